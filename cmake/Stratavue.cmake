@@ -1,0 +1,92 @@
+# Helpers that make one library per source folder and one test program per test folder.
+# Sources are globbed so that adding a file needs no CMake edit.
+
+# The one precompiled header shared by every Qt target (see sv_qt_pch below).
+set(SV_QT_PCH_HEADERS
+    <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QTimer> <QtCore/QSettings>
+    <QtCore/QDir> <QtCore/QFileInfo> <QtGui/QAction> <QtWidgets/QWidget> <QtWidgets/QMainWindow>
+    <QtWidgets/QMdiArea> <QtWidgets/QMdiSubWindow> <QtWidgets/QLabel> <QtWidgets/QLineEdit>
+    <QtWidgets/QPushButton> <QtWidgets/QComboBox> <QtWidgets/QCheckBox> <QtWidgets/QRadioButton>
+    <QtWidgets/QTableView> <QtWidgets/QMessageBox> <QtWidgets/QLayout> <QtWidgets/QMenu>
+    <QtWidgets/QMenuBar> <QtWidgets/QToolBar> <QtCharts/QChart> <QtCharts/QChartView>
+    <QtCharts/QLineSeries> <QtCharts/QValueAxis>
+    <string> <vector> <map> <memory> <functional> <algorithm> <cmath>)
+
+function(sv_collect_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(sv_has_cpp out)
+  set(any FALSE)
+  foreach(f IN LISTS ARGN)
+    if(f MATCHES "\\.cpp$")
+      set(any TRUE)
+    endif()
+  endforeach()
+  set(${out} ${any} PARENT_SCOPE)
+endfunction()
+
+# Attach the shared precompiled header: the first Qt target builds it, the rest reuse it.
+function(sv_qt_pch target)
+  get_property(owner GLOBAL PROPERTY SV_QT_PCH_OWNER)
+  if(NOT owner)
+    target_precompile_headers(${target} PRIVATE ${SV_QT_PCH_HEADERS})
+    set_property(GLOBAL PROPERTY SV_QT_PCH_OWNER ${target})
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  endif()
+endfunction()
+
+# sv_library(<name> [QT] [LINKS targets...]) builds the folder's sources into a static library.
+# Without QT the library may not include Qt: it is not linked, so a stray include fails the build.
+function(sv_library name)
+  cmake_parse_arguments(ARG "QT" "" "LINKS" ${ARGN})
+  sv_collect_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  sv_has_cpp(has_cpp ${sources})
+  if(NOT has_cpp)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::Charts Qt6::PrintSupport Qt6::Network)
+    sv_qt_pch(${name})
+  endif()
+endfunction()
+
+# sv_tests(<name> [QT] [LINKS targets...]) builds every *.cpp of the test folder into one program.
+# Qt test programs share tests/support/QtTestMain.cpp, which runs windows headless.
+function(sv_tests name)
+  cmake_parse_arguments(ARG "QT" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  sv_has_cpp(has_cpp ${sources})
+  if(NOT has_cpp)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+      SV_PROGRAM_DIR="${SV_PROGRAM_DIR}" SV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Charts Qt6::Test)
+    sv_qt_pch(${name})
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  add_dependencies(${name} sv_program_folder)
+  gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,22 @@
+// Shared main() of the window tests: a QApplication on the offscreen platform, then GoogleTest.
+#include <QApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    // Test discovery runs this binary without the test environment; a Qt program without a
+    // platform would abort there.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const QByteArray runtimeDir = QDir::tempPath().toUtf8() + "/stratavue-test-runtime";
+        QDir().mkpath(QString::fromUtf8(runtimeDir));
+        setenv("XDG_RUNTIME_DIR", runtimeDir.constData(), 1);
+    }
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
