@@ -1,0 +1,47 @@
+#include "common/DataFolders.h"
+
+#include <gtest/gtest.h>
+
+TEST(DataFolders, DerivesEveryFolderFromTheProgramFolder)
+{
+    const DataFolders f = deriveDataFolders("/opt/sv");
+    const std::pair<const std::string*, const char*> expected[] = {
+        {&f.AppFolder, "/opt/sv/"},
+        {&f.AppFilesFolder, "/opt/sv/DATA/Stratavue/"},
+        {&f.ExportFolder, "/opt/sv/DATA/EXPORT/"},
+        {&f.TemplateFolder, "/opt/sv/PRTEM/"},
+        {&f.MaterialFilesFolder, "/opt/sv/DATA/MATDAT/"},
+        {&f.SubstrateFilesFolder, "/opt/sv/DATA/SUBDAT/"},
+        {&f.MC_FilesFolder, "/opt/sv/DATA/MACDAT/"},
+        {&f.ParadoxFolder, "/opt/sv/PADBTE55/"},
+        {&f.DBaseFolder, "/opt/sv/DBDBTE55/"},
+        {&f.ZaviFolder, "/opt/sv/zavi/"},
+        {&f.DM_MaterialFilesFolder, "/opt/sv/DATA/DEMOMA/"},
+        {&f.DMMC_FilesFolder, "/opt/sv/DATA/DEMOMA/demoms/"},
+        {&f.SettingsFolder, "/opt/sv/zavi/Stvuinf/"},
+        {&f.SummaryFolder, "/opt/sv/DATA/Stratavue/Summary Documents/"},
+        {&f.NetZipFolder, "/opt/sv/zavi/NetZip/"},
+        {&f.OpcServerFolder, "/opt/sv/zavi/TnDCEOPC/"},
+        {&f.MachineImagesFolder, "/opt/sv/DATA/MACDAT/Images/"},
+        {&f.HelpFolder, "/opt/sv/zavi/help/"},
+        {&f.LogFolder, "/opt/sv/VCX20DL/"},
+        {&f.LogDataFolder, "/opt/sv/VCX20DL/VCX20DF/"},
+        {&f.LogEventFolder, "/opt/sv/VCX20DL/VCX20EF/"},
+        {&f.OMErrorFolder, "/opt/sv/DATA/OMERAN/"},
+        {&f.HelpFilePath, "/opt/sv/zavi/help/index.html"},
+    };
+    for (const auto& [actual, want] : expected)
+        EXPECT_EQ(*actual, want);
+}
+
+TEST(DataFolders, TrailingSlashIsNotDoubled)
+{
+    EXPECT_EQ(deriveDataFolders("/opt/sv/").AppFolder, "/opt/sv/");
+    EXPECT_EQ(deriveDataFolders("/opt/sv/").ZaviFolder, "/opt/sv/zavi/");
+}
+
+TEST(DataFolders, ProgramWideSetKeepsWhatWasSet)
+{
+    setDataFolders(deriveDataFolders("/a/b"));
+    EXPECT_EQ(dataFolders().MaterialFilesFolder, "/a/b/DATA/MATDAT/");
+}
