@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/vurazo/MaterialFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The material model: one loaded library entry whose n and k are evaluated at any wavelength.
+//
+// Calling protocol (program-wide instance materialModel(), or an instance of the caller's own):
+//   1. MaterialFolder := dataFolders().MaterialFilesFolder or .SubstrateFilesFolder;
+//   2. MaterialFileName := the entry name (cut to 12 characters on load), MaterialLoadMode := 1,
+//      LoadOrEvaluateMaterial();
+//   3. optionally read MaterialLambdaMin / MaterialLambdaMax [nm] and MaterialFileBad;
+//   4. per wavelength: MaterialWavelength := wavelength [um], MaterialLoadMode := 0,
+//      LoadOrEvaluateMaterial(); read MaterialN, MaterialK.
+// load() and evaluate() do steps 2 and 4 in one call each; nkAt() evaluates without touching the
+// outputs. The loaded model stays until the next successful load.
+//
+// A file that fails its check sets MaterialFileBad := 1, keeps the previous model and outputs, and
+// reports the "not compatible" message through the refusal reporter when MaterialFolder is one of
+// the two library folders. A missing or unreadable file throws FileIoError. A rational model whose
+// denominator is 0 (or a linear table segment of zero width) throws MathError on evaluation.
+class MaterialModel
+{
+public:
+    // Inputs.
+    std::string MaterialFolder; // the library folder the file is read from (ends with "/")
+    std::string MaterialFileName;
+    std::uint8_t MaterialLoadMode = 0; // 1 load, 0 evaluate
+    double MaterialWavelength = 0.0;   // [um]
+
+    // Outputs.
+    double MaterialN = 0.0;
+    double MaterialK = 0.0;
+    double MaterialLambdaMin = 0.0;  // [nm]
+    double MaterialLambdaMax = 0.0;  // [nm]
+    std::string MaterialDescription; // the save-date text of the loaded file
+    std::uint8_t MaterialFileBad = 0;
+
+    void LoadOrEvaluateMaterial();
+
+    // Sets MaterialFolder and MaterialFileName and loads. Returns true when the file passed its check.
+    bool load(const std::string& folder, const std::string& entryName);
+    // Evaluates at wavelengthUm into MaterialN and MaterialK.
+    void evaluate(double wavelengthUm);
+
+    struct NK
+    {
+        double n = 0.0;
+        double k = 0.0;
+    };
+    NK nkAt(double wavelengthUm) const;
+
+    // The text of the last refusal (empty when the last load succeeded or was silent).
+    const std::string& lastRefusalMessage() const { return m_lastRefusal; }
+    // The loaded table wavelengths [um] and models.
+    const std::vector<double>& tableLambdaUm() const { return m_lambdaUm; }
+    const DispersionModel& nModel() const { return m_nModel; }
+    const DispersionModel& kModel() const { return m_kModel; }
+
+    // Receives the refusal message of every instance (the windows show it as an error box).
+    static void setRefusalReporter(std::function<void(const std::string&)> reporter);
+
+private:
+    void loadFile();
+
+    std::vector<double> m_lambdaUm;
+    std::vector<double> m_n;
+    std::vector<double> m_k;
+    DispersionModel m_nModel;
+    DispersionModel m_kModel;
+    std::string m_lastRefusal;
+};
+
+// The program-wide material model.
+MaterialModel& materialModel();
+
+// Value of one quantity's model at x [um]; the linear kind interpolates the table (x and values
+// in parallel arrays, ascending x). Throws MathError on a zero denominator.
+double evaluateDispersionModel(const DispersionModel& model, const std::vector<double>& tableLambdaUm,
+                               const std::vector<double>& tableValues, double x);
+
+// The first 12 characters of an entry name (characters, not bytes).
+std::string materialEntryName(const std::string& name);
