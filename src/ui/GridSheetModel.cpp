@@ -1,0 +1,131 @@
+#include "ui/GridSheetModel.h"
+
+#include "common/GridSheet.h"
+#include "common/NumberFormat.h"
+#include "ui/MessageHelper.h"
+
+GridSheetModel::GridSheetModel(GridSheet& sheet, QObject* parent)
+    : QAbstractTableModel(parent), m_sheet(sheet)
+{
+}
+
+void GridSheetModel::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void GridSheetModel::refreshCells(int row1, int col1, int row2, int col2)
+{
+    if (rowCount() == 0 || columnCount() == 0)
+        return;
+    const int r1 = std::clamp(row1, 1, rowCount()) - 1;
+    const int r2 = std::clamp(row2, 1, rowCount()) - 1;
+    const int c1 = std::clamp(col1, 1, columnCount()) - 1;
+    const int c2 = std::clamp(col2, 1, columnCount()) - 1;
+    emit dataChanged(index(r1, c1), index(r2, c2));
+}
+
+int GridSheetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_sheet.maxRow();
+}
+
+int GridSheetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_sheet.maxCol();
+}
+
+QVariant GridSheetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row() + 1;
+    const int col = index.column() + 1;
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(m_sheet.text(row, col));
+    case Qt::EditRole:
+        // A number is edited at full precision, not as its rounded display.
+        if (m_sheet.isNumber(row, col))
+            return QString::fromStdString(formatNumber(m_sheet.number(row, col), ""));
+        return QString::fromStdString(m_sheet.text(row, col));
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (m_sheet.isNumber(row, col) ? Qt::AlignRight : Qt::AlignLeft));
+    default:
+        return {};
+    }
+}
+
+QVariant GridSheetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal) {
+        const std::string heading = m_sheet.colHeading(section + 1);
+        return heading.empty() ? columnLetters(section + 1) : QString::fromStdString(heading);
+    }
+    const std::string heading = m_sheet.rowHeading(section + 1);
+    return heading.empty() ? QString::number(section + 1) : QString::fromStdString(heading);
+}
+
+Qt::ItemFlags GridSheetModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (isEditable(index.row() + 1, index.column() + 1))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool GridSheetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    return enterText(index.row() + 1, index.column() + 1, value.toString());
+}
+
+bool GridSheetModel::enterText(int row, int col, const QString& text)
+{
+    if (!isEditable(row, col))
+        return false;
+    const std::string entry = text.toStdString();
+    if (const GridSheet::ValidationRule* rule = m_sheet.validationRule(row, col)) {
+        double value = 0.0;
+        if (!parseNumber(entry, value) || value < rule->minimum || value > rule->maximum) {
+            showWarning(QString::fromStdString(rule->message));
+            return false;
+        }
+    }
+    if (m_entryHandler && !m_entryHandler(row, col, text))
+        return false;
+    const int oldRows = m_sheet.maxRow();
+    const int oldCols = m_sheet.maxCol();
+    m_sheet.setEntry(row, col, entry);
+    if (m_sheet.maxRow() != oldRows || m_sheet.maxCol() != oldCols)
+        refresh();
+    else
+        refreshCells(row, col, row, col);
+    emit cellEdited(row, col);
+    return true;
+}
+
+QString GridSheetModel::columnLetters(int col)
+{
+    QString letters;
+    while (col > 0) {
+        const int rest = (col - 1) % 26;
+        letters.prepend(QChar('A' + rest));
+        col = (col - 1) / 26;
+    }
+    return letters;
+}
+
+bool GridSheetModel::isEditable(int row, int col) const
+{
+    if (m_readOnly || row < 1 || col < 1)
+        return false;
+    return !(m_sheet.isProtected() && m_sheet.isColLocked(col));
+}
