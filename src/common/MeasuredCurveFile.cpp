@@ -1,0 +1,205 @@
+#include "common/MeasuredCurveFile.h"
+
+#include "common/Cp1252.h"
+#include "common/Errors.h"
+#include "common/FileFormatMessages.h"
+#include "common/FileIo.h"
+#include "common/NumberFormat.h"
+#include "common/RecordIo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+namespace Off = SpectralDataOffset;
+
+constexpr std::size_t kHeaderCapacity = 12;
+constexpr std::size_t kMaxPieces = 5;
+constexpr std::size_t kFirstNamePieceRecord = 10; // 1-based
+
+enum HeaderItem : std::size_t // 0-based record index of each header item
+{
+    RecordCountItem = 0,
+    TurningPointCountItem,
+    QuantityItem,
+    SubstrateItem,
+    MatchExtremaItem,
+    SampleTypeItem,
+    AngleItem,
+    PolarizationItem,
+    PieceCountItem
+};
+
+bool parseCount(std::string_view text, std::size_t& count)
+{
+    double number = 0.0;
+    if (!parseNumber(text, number) || number < 0 || number != std::floor(number) || number > 1e9)
+        return false;
+    count = static_cast<std::size_t>(number);
+    return true;
+}
+
+[[noreturn]] void refuse(const std::filesystem::path& path)
+{
+    throw FileFormatError(kIncompatibleFileMessage, path.string());
+}
+
+const char* quantityText(MeasuredQuantity quantity)
+{
+    switch (quantity) {
+    case MeasuredQuantity::Transmittance:
+        return "T";
+    case MeasuredQuantity::Reflectance:
+        return "R";
+    case MeasuredQuantity::None:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeSpectralDataRecord(const TSpectralDataRecord& r)
+{
+    RecordWriter w(kSpectralDataRecordSize);
+    w.setDouble(Off::CurveLambda, r.CurveLambda);
+    w.setDouble(Off::CurveValue, r.CurveValue);
+    w.setDouble(Off::TurningPoint, r.TurningPoint);
+    w.setShortString(Off::HeaderText, kHeaderCapacity, r.HeaderText);
+    return w.take();
+}
+
+TSpectralDataRecord decodeSpectralDataRecord(std::span<const std::uint8_t> bytes)
+{
+    const RecordReader in(bytes);
+    in.byteAt(kSpectralDataRecordSize - 1); // the whole record must be there
+    TSpectralDataRecord r;
+    r.CurveLambda = in.doubleAt(Off::CurveLambda);
+    r.CurveValue = in.doubleAt(Off::CurveValue);
+    r.TurningPoint = in.doubleAt(Off::TurningPoint);
+    r.HeaderText = in.shortStringAt(Off::HeaderText, kHeaderCapacity);
+    return r;
+}
+
+std::vector<std::string> fileNamePieces(std::string_view fileName)
+{
+    const std::string bytes = utf8ToCp1252(fileName);
+    if (bytes.size() > kMaxPieces * kHeaderCapacity)
+        return {cp1252ToUtf8(bytes.substr(0, kHeaderCapacity))};
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    do {
+        pieces.push_back(cp1252ToUtf8(bytes.substr(start, kHeaderCapacity)));
+        start += kHeaderCapacity;
+    } while (start < bytes.size());
+    return pieces;
+}
+
+std::vector<TSpectralDataRecord> assembleSpectralDataRecords(const MeasuredCurve& curve)
+{
+    const std::size_t p = curve.curve.size();
+    const std::size_t u = curve.turningPoints.size();
+    const std::size_t n = std::max({p, kSpectralDataMinRecords, 2 * u});
+    std::vector<TSpectralDataRecord> records(n);
+
+    for (std::size_t i = 0; i < p; ++i) {
+        if (curve.curve[i].wavelengthNm == 0.0)
+            throw StratavueError("A measured curve point cannot have a wavelength of 0 nm.");
+        records[i].CurveLambda = curve.curve[i].wavelengthNm;
+        records[i].CurveValue = curve.curve[i].valuePercent;
+    }
+    for (std::size_t i = 0; i < u; ++i) {
+        records[i].TurningPoint = curve.turningPoints[i].wavelengthNm;
+        records[u + i].TurningPoint = curve.turningPoints[i].valuePercent;
+    }
+
+    const std::vector<std::string> pieces = fileNamePieces(curve.fileName);
+    records[RecordCountItem].HeaderText = std::to_string(n);
+    records[TurningPointCountItem].HeaderText = std::to_string(u);
+    records[QuantityItem].HeaderText = quantityText(curve.quantity);
+    records[SubstrateItem].HeaderText = curve.substrateName;
+    records[MatchExtremaItem].HeaderText = curve.matchExtrema ? "ME" : "";
+    records[SampleTypeItem].HeaderText = curve.highIndexOnLowIndex ? "H" : "L";
+    records[AngleItem].HeaderText = curve.angleText;
+    records[PolarizationItem].HeaderText = curve.polarizationText;
+    records[PieceCountItem].HeaderText = std::to_string(pieces.size());
+    for (std::size_t j = 0; j < pieces.size(); ++j)
+        records[kFirstNamePieceRecord - 1 + j].HeaderText = pieces[j];
+    return records;
+}
+
+void writeSpectralDataRecords(const std::filesystem::path& path, std::span<const TSpectralDataRecord> records)
+{
+    if (std::filesystem::exists(path) && isReadOnly(path))
+        throw FileIoError("Cannot write the file " + path.string() + ": it is read-only.", path.string());
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(records.size() * kSpectralDataRecordSize);
+    for (const TSpectralDataRecord& r : records) {
+        const std::vector<std::uint8_t> one = encodeSpectralDataRecord(r);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    writeFileAtomically(path, bytes);
+}
+
+std::vector<TSpectralDataRecord> writeMeasuredCurveFile(const std::filesystem::path& path,
+                                                        const MeasuredCurve& curve)
+{
+    std::vector<TSpectralDataRecord> records = assembleSpectralDataRecords(curve);
+    writeSpectralDataRecords(path, records);
+    return records;
+}
+
+std::vector<TSpectralDataRecord> readSpectralDataRecords(const std::filesystem::path& path)
+{
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    std::vector<TSpectralDataRecord> records;
+    for (const auto& record : splitRecords(bytes, kSpectralDataRecordSize, path.string()))
+        records.push_back(decodeSpectralDataRecord(record));
+    return records;
+}
+
+MeasuredCurve decodeMeasuredCurve(std::span<const TSpectralDataRecord> records,
+                                  const std::filesystem::path& path)
+{
+    const std::size_t n = records.size();
+    std::size_t storedCount = 0;
+    std::size_t u = 0;
+    if (n <= PolarizationItem || !parseCount(records[RecordCountItem].HeaderText, storedCount) ||
+        storedCount != n || !parseCount(records[TurningPointCountItem].HeaderText, u) || 2 * u > n)
+        refuse(path);
+
+    MeasuredCurve curve;
+    for (const TSpectralDataRecord& r : records)
+        if (r.CurveLambda != 0.0)
+            curve.curve.push_back({r.CurveLambda, r.CurveValue});
+    for (std::size_t j = 0; j < u; ++j)
+        curve.turningPoints.push_back({records[j].TurningPoint, records[u + j].TurningPoint});
+
+    const std::string& quantity = records[QuantityItem].HeaderText;
+    curve.quantity = quantity == "T"   ? MeasuredQuantity::Transmittance
+                     : quantity == "R" ? MeasuredQuantity::Reflectance
+                                       : MeasuredQuantity::None;
+    curve.substrateName = records[SubstrateItem].HeaderText;
+    curve.matchExtrema = records[MatchExtremaItem].HeaderText == "ME";
+    curve.highIndexOnLowIndex = records[SampleTypeItem].HeaderText == "H";
+    curve.angleText = records[AngleItem].HeaderText;
+    curve.polarizationText = records[PolarizationItem].HeaderText;
+
+    std::size_t pieces = 0;
+    if (n > PieceCountItem && parseCount(records[PieceCountItem].HeaderText, pieces))
+        for (std::size_t j = 0; j < pieces && kFirstNamePieceRecord - 1 + j < n; ++j)
+            curve.fileName += records[kFirstNamePieceRecord - 1 + j].HeaderText;
+    return curve;
+}
+
+MeasuredCurve readMeasuredCurveFile(const std::filesystem::path& path)
+{
+    std::vector<TSpectralDataRecord> records;
+    try {
+        records = readSpectralDataRecords(path);
+    } catch (const FileFormatError&) {
+        refuse(path);
+    }
+    return decodeMeasuredCurve(records, path);
+}

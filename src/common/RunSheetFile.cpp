@@ -1,0 +1,264 @@
+#include "common/RunSheetFile.h"
+
+#include "common/Cp1252.h"
+#include "common/Errors.h"
+#include "common/FileFormatMessages.h"
+#include "common/FileIo.h"
+#include "common/NumberFormat.h"
+#include "common/RecordIo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+namespace Off = RunSheetOffset;
+
+constexpr std::size_t kHeaderCapacity = 255;
+constexpr std::size_t kChipCapacity = 12;
+constexpr std::size_t kCutoffCapacity = 20;
+constexpr std::size_t kYesNoCapacity = 3;
+constexpr std::size_t kScalingCapacity = 5;
+
+std::int16_t toInt16(int value, const char* field)
+{
+    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
+        throw StratavueError(std::string("The run sheet value ") + std::to_string(value) + " (" + field +
+                             ") is out of range.");
+    return static_cast<std::int16_t>(value);
+}
+
+std::string fixedDecimals(double value, int decimals)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
+}
+
+bool parseInteger(std::string_view text, int& value)
+{
+    double number = 0.0;
+    if (!parseNumber(text, number) || number != std::floor(number) || std::fabs(number) > 1e9)
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+[[noreturn]] void refuse(const std::filesystem::path& path)
+{
+    throw FileFormatError(kIncompatibleFileMessage, path.string());
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeRunSheetRecord(const TRunSheetRecord& r)
+{
+    RecordWriter w(kRunSheetRecordSize);
+    w.setShortString(Off::HeaderText, kHeaderCapacity, r.HeaderText);
+    w.setShortString(Off::OpticalChip, kChipCapacity, r.OpticalChip);
+    w.setShortString(Off::ChipSubstrate, kChipCapacity, r.ChipSubstrate);
+    w.setDouble(Off::MonitorWavelength, r.MonitorWavelength);
+    w.setShortString(Off::Cutoff, kCutoffCapacity, r.Cutoff);
+    w.setDouble(Off::OMGain, r.OMGain);
+    w.setShortString(Off::XtalChange, kYesNoCapacity, r.XtalChange);
+    w.setInt16(Off::Crucible, r.Crucible);
+    w.setInt16(Off::Sweep, r.Sweep);
+    w.setInt16(Off::Crucible2, r.Crucible2);
+    w.setInt16(Off::Crucible3, r.Crucible3);
+    w.setInt32(Off::RecordTally, r.RecordTally);
+    w.setShortString(Off::XtalChange2, kYesNoCapacity, r.XtalChange2);
+    w.setShortString(Off::XtalChange3, kYesNoCapacity, r.XtalChange3);
+    w.setInt16(Off::Sweep2, r.Sweep2);
+    w.setInt16(Off::Sweep3, r.Sweep3);
+    w.setInt16(Off::IADPower, r.IADPower);
+    w.setShortString(Off::ScalingFactor, kScalingCapacity, r.ScalingFactor);
+    return w.take();
+}
+
+TRunSheetRecord decodeRunSheetRecord(std::span<const std::uint8_t> bytes)
+{
+    const RecordReader in(bytes);
+    in.byteAt(kRunSheetRecordSize - 1); // the whole record must be there
+    TRunSheetRecord r;
+    r.HeaderText = in.shortStringAt(Off::HeaderText, kHeaderCapacity);
+    r.OpticalChip = in.shortStringAt(Off::OpticalChip, kChipCapacity);
+    r.ChipSubstrate = in.shortStringAt(Off::ChipSubstrate, kChipCapacity);
+    r.MonitorWavelength = in.doubleAt(Off::MonitorWavelength);
+    r.Cutoff = in.shortStringAt(Off::Cutoff, kCutoffCapacity);
+    r.OMGain = in.doubleAt(Off::OMGain);
+    r.XtalChange = in.shortStringAt(Off::XtalChange, kYesNoCapacity);
+    r.Crucible = in.int16At(Off::Crucible);
+    r.Sweep = in.int16At(Off::Sweep);
+    r.Crucible2 = in.int16At(Off::Crucible2);
+    r.Crucible3 = in.int16At(Off::Crucible3);
+    r.RecordTally = in.int32At(Off::RecordTally);
+    r.XtalChange2 = in.shortStringAt(Off::XtalChange2, kYesNoCapacity);
+    r.XtalChange3 = in.shortStringAt(Off::XtalChange3, kYesNoCapacity);
+    r.Sweep2 = in.int16At(Off::Sweep2);
+    r.Sweep3 = in.int16At(Off::Sweep3);
+    r.IADPower = in.int16At(Off::IADPower);
+    r.ScalingFactor = in.shortStringAt(Off::ScalingFactor, kScalingCapacity);
+    return r;
+}
+
+std::string fitScalingFactorText(std::string_view text)
+{
+    if (utf8ToCp1252(text).size() <= kScalingCapacity)
+        return std::string(text);
+    double value = 0.0;
+    if (!parseNumber(text, value))
+        return cp1252ToUtf8(utf8ToCp1252(text).substr(0, kScalingCapacity));
+    for (int decimals = 4; decimals >= 0; --decimals) {
+        const std::string rounded = fixedDecimals(value, decimals);
+        if (rounded.size() <= kScalingCapacity)
+            return rounded;
+    }
+    throw StratavueError("The scaling factor " + std::string(text) + " does not fit the run sheet file.");
+}
+
+std::vector<TRunSheetRecord> assembleRunSheetRecords(const RunSheetData& data)
+{
+    const std::size_t layerCount = data.layers.size();
+    std::vector<TRunSheetRecord> records(std::max(layerCount, kRunSheetHeaderItems));
+
+    const std::string header[kRunSheetHeaderItems] = {
+        data.designName,   data.machineName, std::to_string(layerCount), data.saveDate,   data.saveTime,
+        data.runSheetName, data.tsc1Seconds, data.tsc2Seconds,           data.tsc3Seconds};
+    for (std::size_t i = 0; i < kRunSheetHeaderItems; ++i)
+        records[i].HeaderText = header[i];
+    records[0].ScalingFactor = fitScalingFactorText(data.offsetPercentText);
+    records[1].ScalingFactor = fitScalingFactorText(data.shiftPercentText);
+    records[2].ScalingFactor = fitScalingFactorText(data.pShiftPercentText);
+
+    for (std::size_t i = 0; i < layerCount; ++i) {
+        const RunSheetLayer& layer = data.layers[i];
+        TRunSheetRecord& r = records[i];
+        r.OpticalChip = layer.opticalChip;
+        r.ChipSubstrate = layer.chipSubstrate;
+        r.MonitorWavelength = layer.monitorWavelengthNm;
+        r.Cutoff = layer.cutoff;
+        r.OMGain = layer.omGain;
+        r.XtalChange = layer.xtalChange;
+        r.Crucible = toInt16(layer.crucible, "pocket");
+        r.Sweep = toInt16(layer.sweep, "sweep pattern");
+        r.IADPower = toInt16(layer.iadPower, "ion-assist power");
+        if (layer.second) {
+            r.Crucible2 = toInt16(layer.second->crucible, "second-material pocket");
+            r.XtalChange2 = layer.second->xtalChange;
+            r.Sweep2 = toInt16(layer.second->sweep, "second-material sweep pattern");
+        }
+        if (layer.third) {
+            r.Crucible3 = toInt16(layer.third->crucible, "third-material pocket");
+            r.XtalChange3 = layer.third->xtalChange;
+            r.Sweep3 = toInt16(layer.third->sweep, "third-material sweep pattern");
+        }
+    }
+    setRunSheetTallies(records);
+    return records;
+}
+
+void setRunSheetTallies(std::vector<TRunSheetRecord>& records)
+{
+    if (records.empty())
+        return;
+    for (std::size_t k = 0; k + 1 < records.size(); ++k)
+        records[k].RecordTally = static_cast<std::int32_t>(k + 1);
+    records.back().RecordTally = static_cast<std::int32_t>(positionTallySum(records.size()));
+}
+
+bool runSheetTallyMatches(std::span<const TRunSheetRecord> records)
+{
+    std::vector<std::int32_t> tallies;
+    tallies.reserve(records.size());
+    for (const TRunSheetRecord& r : records)
+        tallies.push_back(r.RecordTally);
+    return storedTallyMatches(tallies);
+}
+
+void writeRunSheetRecords(const std::filesystem::path& path, std::span<const TRunSheetRecord> records)
+{
+    if (std::filesystem::exists(path) && isReadOnly(path))
+        throw FileIoError("Cannot write the file " + path.string() + ": it is read-only.", path.string());
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(records.size() * kRunSheetRecordSize);
+    for (const TRunSheetRecord& r : records) {
+        const std::vector<std::uint8_t> one = encodeRunSheetRecord(r);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    writeFileAtomically(path, bytes);
+}
+
+std::vector<TRunSheetRecord> writeRunSheetFile(const std::filesystem::path& path, const RunSheetData& data)
+{
+    std::vector<TRunSheetRecord> records = assembleRunSheetRecords(data);
+    writeRunSheetRecords(path, records);
+    return records;
+}
+
+std::vector<TRunSheetRecord> readRunSheetRecords(const std::filesystem::path& path)
+{
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    std::vector<TRunSheetRecord> records;
+    for (const auto& record : splitRecords(bytes, kRunSheetRecordSize, path.string()))
+        records.push_back(decodeRunSheetRecord(record));
+    return records;
+}
+
+double runSheetScalingFactor(std::string_view text)
+{
+    if (text.empty())
+        return 0.0;
+    double value = 0.0;
+    if (!parseNumber(text, value))
+        throw FileFormatError("'" + std::string(text) + "' is not a valid floating point value.");
+    return value;
+}
+
+RunSheetData readRunSheetFile(const std::filesystem::path& path)
+{
+    std::vector<TRunSheetRecord> records;
+    try {
+        records = readRunSheetRecords(path);
+    } catch (const FileFormatError&) {
+        refuse(path);
+    }
+    if (records.size() < kRunSheetHeaderItems || !runSheetTallyMatches(records))
+        refuse(path);
+    int layerCount = 0;
+    if (!parseInteger(records[2].HeaderText, layerCount) || layerCount < 0 ||
+        static_cast<std::size_t>(layerCount) > records.size())
+        refuse(path);
+
+    RunSheetData data;
+    data.designName = records[0].HeaderText;
+    data.machineName = records[1].HeaderText;
+    data.saveDate = records[3].HeaderText;
+    data.saveTime = records[4].HeaderText;
+    data.runSheetName = records[5].HeaderText;
+    data.tsc1Seconds = records[6].HeaderText;
+    data.tsc2Seconds = records[7].HeaderText;
+    data.tsc3Seconds = records[8].HeaderText;
+    data.offsetPercentText = records[0].ScalingFactor;
+    data.shiftPercentText = records[1].ScalingFactor;
+    data.pShiftPercentText = records[2].ScalingFactor;
+    for (int i = 0; i < layerCount; ++i) {
+        const TRunSheetRecord& r = records[static_cast<std::size_t>(i)];
+        RunSheetLayer layer;
+        layer.opticalChip = r.OpticalChip;
+        layer.chipSubstrate = r.ChipSubstrate;
+        layer.monitorWavelengthNm = r.MonitorWavelength;
+        layer.cutoff = r.Cutoff;
+        layer.omGain = r.OMGain;
+        layer.xtalChange = r.XtalChange;
+        layer.crucible = r.Crucible;
+        layer.sweep = r.Sweep;
+        layer.iadPower = r.IADPower;
+        if (r.Crucible2 != 0)
+            layer.second = RunSheetCoDeposition{r.Crucible2, r.XtalChange2, r.Sweep2};
+        if (r.Crucible3 != 0)
+            layer.third = RunSheetCoDeposition{r.Crucible3, r.XtalChange3, r.Sweep3};
+        data.layers.push_back(std::move(layer));
+    }
+    return data;
+}
