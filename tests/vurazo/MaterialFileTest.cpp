@@ -1,0 +1,104 @@
+#include "core/vurazo/MaterialFile.h"
+
+#include "common/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+MaterialEntry eightPointEntry()
+{
+    MaterialEntry e;
+    for (int i = 0; i < 8; ++i) {
+        e.lambdaNm.push_back(400 + 50 * i);
+        e.n.push_back(2.0 - 0.01 * i);
+        e.k.push_back(0.001 * i);
+    }
+    e.lambdaMinNm = 400;
+    e.lambdaMaxNm = 750;
+    // n: rational with constant term, degrees 3 and 2 (T = 5); k: rational without constant term.
+    e.nModel = {0, 3, 5, kRationalModel, {}};
+    for (int i = 0; i <= 5; ++i)
+        e.nModel.coef[static_cast<std::size_t>(i)] = 1.0 + i;
+    e.kModel = {1, 1, 2, kRationalModel, {}};
+    e.kModel.coef[1] = 0.5;
+    e.kModel.coef[2] = 0.25;
+    e.dateText = "12.12.2026";
+    e.timeText = "10:43:00";
+    return e;
+}
+
+TEST(MaterialFile, RecordsPlaceHeaderCoefficientsAndTallies)
+{
+    const auto records = buildMaterialRecords(eightPointEntry());
+    ASSERT_EQ(records.size(), 8u);
+    for (std::size_t r = 0; r < 6; ++r)
+        EXPECT_EQ(records[r].NCoef, 1.0 + static_cast<double>(r)) << r;
+    EXPECT_EQ(records[6].NCoef, 0.0);
+    EXPECT_EQ(records[7].NCoef, 0.0);
+    // k with F = 1: records 1 and 2 carry c[1] and c[2], record 3 the unused c[3] = 0.
+    EXPECT_EQ(records[0].KCoef, 0.5);
+    EXPECT_EQ(records[1].KCoef, 0.25);
+    EXPECT_EQ(records[2].KCoef, 0.0);
+    EXPECT_EQ(records[0].NModelA, 0);
+    EXPECT_EQ(records[0].NModelB, 3);
+    EXPECT_EQ(records[1].NModelA, 5);
+    EXPECT_EQ(records[1].NModelB, kRationalModel);
+    EXPECT_EQ(records[6].RecordTally, 7);
+    EXPECT_EQ(records[7].RecordTally, 28);
+    EXPECT_TRUE(materialRecordsPassCheck(records));
+}
+
+TEST(MaterialFile, FieldsSitAtTheirOffsets)
+{
+    TMaterialRecord r;
+    r.Lambda = 550;
+    r.NModelB = -3;
+    r.KCoef = 0.125;
+    r.SavedStamp = "1.2.2026";
+    r.RecordTally = 0x01020304;
+    const auto bytes = encodeMaterialRecord(r);
+    ASSERT_EQ(bytes.size(), 96u);
+    double lambda, kCoef;
+    std::int16_t nModelB;
+    std::int32_t tally;
+    std::memcpy(&lambda, &bytes[0], 8);
+    std::memcpy(&nModelB, &bytes[34], 2);
+    std::memcpy(&kCoef, &bytes[56], 8);
+    std::memcpy(&tally, &bytes[88], 4);
+    EXPECT_EQ(lambda, 550);
+    EXPECT_EQ(nModelB, -3);
+    EXPECT_EQ(kCoef, 0.125);
+    EXPECT_EQ(bytes[64], 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[65]), 8), "1.2.2026");
+    EXPECT_EQ(tally, 0x01020304);
+    EXPECT_EQ(decodeMaterialRecord(bytes).SavedStamp, "1.2.2026");
+}
+
+TEST(MaterialFile, EntrySurvivesWriteAndRead)
+{
+    const auto path = std::filesystem::temp_directory_path() / "sv_material_file_roundtrip";
+    const MaterialEntry e = eightPointEntry();
+    writeMaterialFile(path, buildMaterialRecords(e));
+    const MaterialFileContents contents = readMaterialFile(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(contents.passesCheck);
+    const MaterialEntry back = materialEntryFromRecords(contents.records);
+    EXPECT_EQ(back.lambdaNm, e.lambdaNm);
+    EXPECT_EQ(back.n, e.n);
+    EXPECT_EQ(back.k, e.k);
+    EXPECT_EQ(back.nModel.coef, e.nModel.coef);
+    EXPECT_EQ(back.kModel.coef, e.kModel.coef);
+    EXPECT_EQ(back.kModel.firstIndex, 1);
+    EXPECT_EQ(back.dateText, e.dateText);
+    EXPECT_EQ(back.timeText, e.timeText);
+}
+
+TEST(MaterialFile, EmptyTableIsNotBuilt)
+{
+    EXPECT_THROW(buildMaterialRecords(MaterialEntry{}), StratavueError);
+}
+
+} // namespace
