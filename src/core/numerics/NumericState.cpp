@@ -1,0 +1,40 @@
+#include "core/numerics/NumericState.h"
+
+NumericState makeFittingCopy()
+{
+    return NumericState{};
+}
+
+NumericState makeOptimizationCopy()
+{
+    NumericState st;
+    st.regression.FitMethod = 1;
+    st.behaviour.simplexStartScale = 1.5;
+    st.behaviour.allMinimizersReport = true;
+    st.behaviour.continuesIterationCount = true;
+    st.behaviour.marquardtHonoursIterationLimit = false;
+    st.behaviour.minimizersAlwaysSucceed = true;
+    st.behaviour.minimizerLogAvailable = false;
+    st.behaviour.invertsHessianAfterDerivativeFreeFit = false;
+    st.behaviour.nonlinearFitAlwaysSucceeds = true;
+    st.behaviour.annealingRepeatsFailedCycles = true;
+    return st;
+}
+
+NumericState& fittingNumerics()
+{
+    static NumericState state = makeFittingCopy();
+    return state;
+}
+
+NumericState& optimizationNumerics()
+{
+    static NumericState state = makeOptimizationCopy();
+    return state;
+}
+
+int failWith(NumericState& st, int code, FitCause cause)
+{
+    st.lastFitCause = code == 0 ? FitCause::None : cause;
+    return code;
+}
