@@ -1,0 +1,111 @@
+#include "core/vurazo/KernelMath.h"
+
+#include "core/vurazo/Matrix.h"
+
+#include "common/Errors.h"
+
+#include <cmath>
+
+TComplex tiltedAdmittance(double n, double k, double a)
+{
+    const TComplex eta = TComplex(n * n - k * k - a * a, -2.0 * n * k).sqrt();
+    return {std::fabs(eta.re), eta.im};
+}
+
+TComplex clampThickLayerPhase(TComplex delta)
+{
+    // |sin(x + iy)|^2 = sin^2 x + sinh^2 y; beyond |y| = 15 it exceeds 1e12 whatever x.
+    const double sx = std::sin(delta.re);
+    const double shy = std::sinh(std::fmin(std::fabs(delta.im), 15.0));
+    const double limit2 = kThickLayerSine * kThickLayerSine;
+    if (std::fabs(delta.im) < 15.0 && sx * sx + shy * shy < limit2)
+        return delta;
+    const double y = std::asinh(std::sqrt(limit2 - sx * sx));
+    return {delta.re, std::copysign(y, delta.im)};
+}
+
+StackEnd stackEnd(TComplex p11, TComplex p12, TComplex p21, TComplex p22, TComplex etaX)
+{
+    StackEnd e;
+    e.b = p11 + p12 * etaX;
+    e.c = p21 + p22 * etaX;
+    e.y = e.b.abs() >= 1e-6 ? e.c / e.b : e.c;
+    return e;
+}
+
+namespace {
+
+double realQuotient(double num, double den)
+{
+    if (den == 0.0)
+        throw MathError("Division by zero");
+    return num / den;
+}
+
+} // namespace
+
+PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end, TComplex etaX, double reX,
+                                double y0)
+{
+    PointQuantities q;
+    const TComplex ty0(y0);
+    const TComplex w = ty0 * end.b + end.c;
+    if (req.wantR()) {
+        const TComplex r = (ty0 - end.y) / (ty0 + end.y);
+        q.r = std::fabs((r * r.conj()).re);
+    }
+    if (req.wantT() || req.plotQuantity == 2) {
+        const double den = std::fabs((w * w.conj()).re);
+        if (req.wantT())
+            q.t = realQuotient(4.0 * y0 * reX, den);
+        if (req.plotQuantity == 2)
+            q.a = realQuotient(4.0 * y0 * std::fabs((end.b * end.c.conj() - etaX).re), den);
+    }
+    if (req.plotQuantity == 3)
+        q.phaseR = phaseDegrees(-2.0 * y0 * end.y.im, y0 * y0 - end.y.re * end.y.re - end.y.im * end.y.im);
+    if (req.plotQuantity == 4)
+        q.phaseT = phaseDegrees(-w.im, w.re);
+    return q;
+}
+
+void writePointQuantities(DesignState& st, const QuantityRequest& req, int side, int point,
+                          const PointQuantities& s, const PointQuantities* p)
+{
+    auto& res = st.SpectralResults;
+    auto setAll = [&](int qty, double v) {
+        res[kPolS][qty][side][point] = v;
+        res[kPolP][qty][side][point] = v;
+        res[kPolMean][qty][side][point] = v;
+    };
+    if (req.wantR())
+        setAll(kQtyR, s.r);
+    if (req.wantT())
+        setAll(kQtyT, s.t);
+    if (req.plotQuantity == 2)
+        setAll(kQtyA, s.a);
+    if (req.plotQuantity == 3) {
+        res[kPolS][kQtyR][side][point] = s.phaseR;
+        res[kPolMean][kQtyR][side][point] = s.phaseR;
+    }
+    if (req.plotQuantity == 4) {
+        res[kPolS][kQtyT][side][point] = s.phaseT;
+        res[kPolMean][kQtyT][side][point] = s.phaseT;
+    }
+    if (!p)
+        return;
+    auto setP = [&](int qty, double sv, double pv, bool keepMean) {
+        res[kPolP][qty][side][point] = pv;
+        if (!keepMean)
+            res[kPolMean][qty][side][point] = (sv + pv) / 2.0;
+    };
+    if (req.wantR())
+        setP(kQtyR, s.r, p->r, req.plotQuantity == 3);
+    if (req.wantT())
+        setP(kQtyT, s.t, p->t, req.plotQuantity == 4);
+    if (req.plotQuantity == 2)
+        setP(kQtyA, s.a, p->a, false);
+    if (req.plotQuantity == 3)
+        res[kPolP][kQtyR][side][point] = p->phaseR;
+    if (req.plotQuantity == 4)
+        res[kPolP][kQtyT][side][point] = p->phaseT;
+}

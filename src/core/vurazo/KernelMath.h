@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/vurazo/DesignState.h"
+
+#include "common/TComplex.h"
+
+// Pieces shared by the kernel and its copies (monitor chip, film on substrate).
+
+inline constexpr double kProductOverflow = 1e21; // stop of the kernel's running product
+inline constexpr double kThickLayerSine = 1e6;   // |sin delta| from which a layer counts as opaque
+
+// Tilted admittance of a layer or medium of index n - ik for the Snell invariant a: the principal
+// root of N^2 - a^2 with its real part made non-negative.
+TComplex tiltedAdmittance(double n, double k, double a);
+
+// A phase thickness whose |sin delta| reaches 1e6 keeps its real part and has its imaginary part
+// (same sign) clamped to where |sin delta| = 1e6, so an opaque layer stays opaque and finite.
+TComplex clampThickLayerPhase(TComplex delta);
+
+// B, C and the input admittance Y (C / B, or C when |B| < 1e-6) of a product.
+struct StackEnd
+{
+    TComplex b, c, y;
+};
+StackEnd stackEnd(TComplex p11, TComplex p12, TComplex p21, TComplex p22, TComplex etaX);
+
+struct QuantityRequest
+{
+    int plotQuantity = 0; // 0 R, 1 T, 2 A, 3 reflection phase, 4 transmission phase
+    int sideCount = 1;    // 2 forms R and T whatever the quantity
+    bool wantR() const { return plotQuantity == 0 || sideCount == 2; }
+    bool wantT() const { return plotQuantity == 1 || sideCount == 2; }
+};
+
+struct PointQuantities
+{
+    double r = 0.0, t = 0.0, a = 0.0, phaseR = 0.0, phaseT = 0.0;
+};
+
+// R, T, A and the phases of one polarization from the stack end, the exit admittance etaX, its
+// |Re| and the entry admittance y0. Throws ComplexDivisionByZero or MathError for a zero
+// denominator.
+PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end, TComplex etaX, double reX,
+                                double y0);
+
+// Writes the quantities of S (and P with their mean when p is given) into SpectralResults of the
+// side and point: S values also into the P and mean slots, P values into P and the mean as
+// (S + P) / 2; a phase goes to S and mean (S) or P only, so the mean of a phase is the S phase.
+void writePointQuantities(DesignState& st, const QuantityRequest& req, int side, int point,
+                          const PointQuantities& s, const PointQuantities* p);

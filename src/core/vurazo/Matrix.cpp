@@ -1,0 +1,142 @@
+#include "core/vurazo/Matrix.h"
+
+#include "core/vurazo/KernelMath.h"
+#include "core/vurazo/LayerPlan.h"
+
+#include "common/Errors.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+struct LayerMatrix
+{
+    TComplex m11, m12, m21, m22;
+};
+
+// Layer matrix [[cos d, i sin d / eta], [i eta sin d, cos d]].
+LayerMatrix layerMatrix(TComplex delta, TComplex eta)
+{
+    const TComplex c = delta.cos();
+    const TComplex s = delta.sin();
+    return {c, s.timesI() / eta, (eta * s).timesI(), c};
+}
+
+TComplex thickLayerDelta(TComplex eta, double thicknessNm, double lambdaUm)
+{
+    return clampThickLayerPhase(eta * TComplex(std::numbers::pi * thicknessNm / (lambdaUm * 500.0)));
+}
+
+struct Product
+{
+    TComplex p11{1.0}, p12{}, p21{}, p22{1.0};
+};
+
+// Running product from the entry side, stopping once X = P11 + P12 etaX leaves +-1e21.
+Product multiplyStack(const std::vector<LayerMatrix>& layers, int count, TComplex etaX)
+{
+    Product p;
+    for (int i = 1; i <= count; ++i) {
+        const LayerMatrix& m = layers[i];
+        const Product n{p.p11 * m.m11 + p.p12 * m.m21, p.p11 * m.m12 + p.p12 * m.m22,
+                        p.p21 * m.m11 + p.p22 * m.m21, p.p21 * m.m12 + p.p22 * m.m22};
+        p = n;
+        const TComplex x = p.p11 + p.p12 * etaX;
+        if (std::fabs(x.re) > kProductOverflow || std::fabs(x.im) > kProductOverflow) {
+            p.p12 = p.p11;
+            p.p22 = p.p21;
+            break;
+        }
+    }
+    return p;
+}
+
+} // namespace
+
+double phaseDegrees(double num, double den)
+{
+    constexpr double toDeg = 180.0 / std::numbers::pi;
+    if (den > 0.0)
+        return std::atan(num / den) * toDeg;
+    if (den < 0.0)
+        return std::atan(num / den) * toDeg + (num >= 0.0 ? 180.0 : -180.0);
+    if (num > 0.0)
+        return 90.0;
+    if (num < 0.0)
+        return -90.0;
+    return 0.0;
+}
+
+void Matrix(DesignState& st)
+{
+    const int side = st.CalcSide == 2 ? 2 : 1;
+    const int p = st.PointIndex;
+    const int count = st.LayerCount[side];
+    const double theta = st.CalcAngle;
+    const bool doP = theta != 0.0;
+    const double lambda = st.GridWavelengthUm[p];
+    const double a = st.EntryMediumN[p] * st.MediumSine[p];
+
+    thread_local LayerPlan plan;
+    thread_local std::vector<TComplex> eta;
+    thread_local std::vector<LayerMatrix> ms, mp;
+    plan.build(st, side, count);
+    eta.resize(count + 1);
+    ms.resize(count + 1);
+    mp.resize(count + 1);
+
+    for (int i = 1; i <= count; ++i) {
+        const int j = plan.firstMaterial[i];
+        const int m = plan.firstIdentical[i];
+        if (m < i) {
+            ms[i] = ms[m];
+            if (doP)
+                mp[i] = mp[m];
+            continue;
+        }
+        const double n = st.NTable[i][p];
+        const double k = st.KTable[i][p];
+        if (j == i)
+            eta[i] = tiltedAdmittance(n, k, a);
+        const TComplex e = eta[j];
+        const TComplex delta = thickLayerDelta(e, st.LayerPhysicalThickness[side][i], lambda);
+        ms[i] = layerMatrix(delta, e);
+        if (doP)
+            mp[i] = layerMatrix(delta, TComplex(n, -k).sqr() / e);
+    }
+
+    const double nx = st.NTable[count + 1][p];
+    const double kx = st.KTable[count + 1][p];
+    const TComplex etaX = tiltedAdmittance(nx, kx, a);
+    const double reX = std::fabs(etaX.re);
+    TComplex etaXP;
+    double reXP = 0.0;
+    if (doP) {
+        etaXP = TComplex(nx, -kx).sqr() / etaX;
+        reXP = std::fabs(etaXP.re);
+    }
+
+    const Product ps = multiplyStack(ms, count, etaX);
+    const StackEnd endS = stackEnd(ps.p11, ps.p12, ps.p21, ps.p22, etaX);
+    Product pp;
+    StackEnd endP;
+    if (doP) {
+        pp = multiplyStack(mp, count, etaX);
+        endP = stackEnd(pp.p11, pp.p12, pp.p21, pp.p22, etaXP);
+    }
+
+    const QuantityRequest req{st.PlotQuantity, st.SideCount};
+    const double y0 = st.EntryAdmittanceS[p];
+    const PointQuantities qs = pointQuantities(req, endS, etaX, reX, y0);
+    PointQuantities qp;
+    if (doP)
+        qp = pointQuantities(req, endP, etaXP, reXP, st.EntryAdmittanceP[p]);
+    st.InputAdmittanceReS = std::fabs(endS.y.re);
+    writePointQuantities(st, req, side, p, qs, doP ? &qp : nullptr);
+}
+
+void Matrix()
+{
+    Matrix(designState());
+}

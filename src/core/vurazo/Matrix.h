@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/vurazo/DesignState.h"
+
+// Characteristic-matrix kernel. Computes, for point PointIndex of side CalcSide (any value other
+// than 2 counts as 1), the response of the side's LayerCount layers between the entry medium
+// (EntryMediumN, MediumSine, EntryAdmittanceS/P at the point) and the exit medium (row
+// LayerCount + 1 of NTable/KTable): R, T, A or the reflection or transmission phase by
+// PlotQuantity (R and T both when SideCount is 2), for S and, when CalcAngle is not 0, for P and
+// their mean. Results go to SpectralResults[pol][quantity][side][point] as fractions (phases in
+// degrees); InputAdmittanceReS receives |Re Y| of the S input admittance.
+// Layers repeating a material reuse its admittance; layers repeating a material and thickness
+// reuse the whole matrix. A layer with |sin delta| >= 1e6 keeps Re delta and has Im delta clamped
+// to where |sin delta| = 1e6; the running product stops when |Re X| or |Im X| of
+// X = P11 + P12 etaX exceeds 1e21.
+// Throws ComplexDivisionByZero when an admittance has squared modulus <= 1e-12 (a lossless layer
+// or exit medium exactly at its critical angle); nothing is written for that point.
+void Matrix(DesignState& state);
+void Matrix();
+
+// The kernel for the points first..last of side CalcSide, skipping point m when include is given
+// and include[m] is false. Gives the results of Matrix at each point (within 1e-12) with the
+// work laid out per layer across the points: one root per material and point, one sin/cos per
+// distinct layer and point, real arithmetic where every layer is lossless. Throws as Matrix,
+// before writing anything. InputAdmittanceReS ends as Matrix leaves it after the last point.
+void MatrixPoints(DesignState& state, int first, int last, const bool* include = nullptr);
+
+// Phase in degrees of the complex value den + i num: in (-180, 180]; 180 for a zero numerator over
+// a negative denominator; +-90 (or 0) for a zero denominator.
+double phaseDegrees(double num, double den);

@@ -1,0 +1,427 @@
+// The kernel across many points at once: per layer, one pass over the points, so the loops run on
+// contiguous arrays the compiler can vectorize. Gives Matrix's results at every point.
+
+#include "core/vurazo/Matrix.h"
+
+#include "core/vurazo/KernelMath.h"
+#include "core/vurazo/LayerPlan.h"
+
+#include "common/Errors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxCachedBlocks = 64; // beyond this, repeated work is recomputed (same results)
+
+// One polarization's layer matrix at every point: [[c, m12], [m21, c]]. Lossless layers keep c
+// real and m12, m21 imaginary and use only cr, m12i, m21i.
+struct MatrixBlock
+{
+    double* cr;
+    double* ci;
+    double* m12r;
+    double* m12i;
+    double* m21r;
+    double* m21i;
+};
+
+struct Workspace
+{
+    int np = 0;
+    std::vector<int> index;
+    std::vector<double> lambda, invariant, factor;
+    std::vector<double> etaXr, etaXi;
+    std::vector<double> prodS, prodP;     // 8 arrays each: p11r p11i p12r p12i p21r p21i p22r p22i
+    std::vector<double> frozenS, frozenP; // p11r p11i p21r p21i at the stop
+    std::vector<char> stoppedS, stoppedP;
+    std::vector<double> scratch;  // one layer's S and P blocks
+    std::vector<double> cache;    // blocks of reused layers
+    std::vector<double> etaCache; // per material: eta r, i and P eta r, i
+    std::vector<int> cacheSlot, etaSlot;
+    std::vector<char> materialLossless;
+
+    void size(int points, int layers)
+    {
+        np = points;
+        const auto n = static_cast<std::size_t>(points);
+        index.resize(n);
+        lambda.resize(n);
+        invariant.resize(n);
+        factor.resize(n);
+        etaXr.resize(n);
+        etaXi.resize(n);
+        prodS.resize(8 * n);
+        prodP.resize(8 * n);
+        frozenS.resize(4 * n);
+        frozenP.resize(4 * n);
+        stoppedS.resize(n);
+        stoppedP.resize(n);
+        scratch.resize(12 * n);
+        cacheSlot.assign(layers + 1, -1);
+        etaSlot.assign(layers + 1, -1);
+        materialLossless.assign(layers + 1, 0);
+    }
+    MatrixBlock block(double* base) const
+    {
+        const auto n = static_cast<std::size_t>(np);
+        return {base, base + n, base + 2 * n, base + 3 * n, base + 4 * n, base + 5 * n};
+    }
+};
+
+// True when the material has k = 0 and n^2 - a^2 clear of the division limit at every point, so
+// its admittance, phase and matrix are real (S and P).
+bool isLossless(const double* n, const double* k, const Workspace& ws)
+{
+    for (int j = 0; j < ws.np; ++j) {
+        const int m = ws.index[j];
+        const double a = ws.invariant[j];
+        const double e2 = n[m] * n[m] - a * a;
+        if (k[m] != 0.0 || !(e2 > 1e-9))
+            return false;
+        const double etaP = n[m] * n[m] / std::sqrt(e2);
+        if (!(etaP * etaP > 1e-9))
+            return false;
+    }
+    return true;
+}
+
+// Admittances of material row j at every point: S (er, ei) and P = N^2 / eta (pr, pi).
+void materialAdmittances(const double* n, const double* k, const Workspace& ws, bool lossless, bool doP,
+                         double* er, double* ei, double* pr, double* pi)
+{
+    for (int j = 0; j < ws.np; ++j) {
+        const int m = ws.index[j];
+        if (lossless) {
+            const double a = ws.invariant[j];
+            er[j] = std::sqrt(n[m] * n[m] - a * a);
+            ei[j] = 0.0;
+            pr[j] = n[m] * n[m] / er[j];
+            pi[j] = 0.0;
+            continue;
+        }
+        const TComplex eta = tiltedAdmittance(n[m], k[m], ws.invariant[j]);
+        if (eta.norm() <= TComplex::kDivisionLimit)
+            throw ComplexDivisionByZero();
+        er[j] = eta.re;
+        ei[j] = eta.im;
+        if (doP) {
+            const TComplex ep = TComplex(n[m], -k[m]).sqr() / eta;
+            if (ep.norm() <= TComplex::kDivisionLimit)
+                throw ComplexDivisionByZero();
+            pr[j] = ep.re;
+            pi[j] = ep.im;
+        }
+    }
+}
+
+void losslessMatrices(int np, double thickness, const double* __restrict factor, const double* __restrict er,
+                      const double* __restrict pr, bool doP, MatrixBlock s, MatrixBlock p)
+{
+    double* __restrict c = s.cr;
+    double* __restrict s12 = s.m12i;
+    double* __restrict s21 = s.m21i;
+    if (!doP) {
+        for (int j = 0; j < np; ++j) {
+            const double x = er[j] * thickness * factor[j];
+            const double sn = std::sin(x);
+            c[j] = std::cos(x);
+            s12[j] = sn / er[j];
+            s21[j] = er[j] * sn;
+        }
+        return;
+    }
+    double* __restrict pc = p.cr;
+    double* __restrict p12 = p.m12i;
+    double* __restrict p21 = p.m21i;
+    for (int j = 0; j < np; ++j) {
+        const double x = er[j] * thickness * factor[j];
+        const double sn = std::sin(x);
+        const double cs = std::cos(x);
+        c[j] = cs;
+        s12[j] = sn / er[j];
+        s21[j] = er[j] * sn;
+        pc[j] = cs;
+        p12[j] = sn / pr[j];
+        p21[j] = pr[j] * sn;
+    }
+}
+
+void absorbingMatrices(int np, double thickness, const double* factor, const double* er, const double* ei,
+                       const double* pr, const double* pi, bool doP, MatrixBlock s, MatrixBlock p)
+{
+    for (int j = 0; j < np; ++j) {
+        const TComplex eta(er[j], ei[j]);
+        const TComplex delta = clampThickLayerPhase(eta * TComplex(thickness * factor[j]));
+        const TComplex c = delta.cos();
+        const TComplex sn = delta.sin();
+        const TComplex m12 = sn.timesI() / eta;
+        const TComplex m21 = (eta * sn).timesI();
+        s.cr[j] = c.re;
+        s.ci[j] = c.im;
+        s.m12r[j] = m12.re;
+        s.m12i[j] = m12.im;
+        s.m21r[j] = m21.re;
+        s.m21i[j] = m21.im;
+        if (doP) {
+            const TComplex ep(pr[j], pi[j]);
+            const TComplex q12 = sn.timesI() / ep;
+            const TComplex q21 = (ep * sn).timesI();
+            p.cr[j] = c.re;
+            p.ci[j] = c.im;
+            p.m12r[j] = q12.re;
+            p.m12i[j] = q12.im;
+            p.m21r[j] = q21.re;
+            p.m21i[j] = q21.im;
+        }
+    }
+}
+
+// P := P x M for every point; returns whether any point's X = P11 + P12 etaX left +-1e21.
+bool multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, const double* __restrict xr,
+                 const double* __restrict xi)
+{
+    const auto n = static_cast<std::size_t>(np);
+    double* __restrict a11r = prod;
+    double* __restrict a11i = prod + n;
+    double* __restrict a12r = prod + 2 * n;
+    double* __restrict a12i = prod + 3 * n;
+    double* __restrict a21r = prod + 4 * n;
+    double* __restrict a21i = prod + 5 * n;
+    double* __restrict a22r = prod + 6 * n;
+    double* __restrict a22i = prod + 7 * n;
+    const double* __restrict cr = m.cr;
+    const double* __restrict s12 = m.m12i;
+    const double* __restrict s21 = m.m21i;
+    int over = 0;
+    if (lossless) {
+        for (int j = 0; j < np; ++j) {
+            const double c = cr[j], u = s12[j], v = s21[j];
+            const double n11r = a11r[j] * c - a12i[j] * v, n11i = a11i[j] * c + a12r[j] * v;
+            const double n12r = a12r[j] * c - a11i[j] * u, n12i = a12i[j] * c + a11r[j] * u;
+            const double n21r = a21r[j] * c - a22i[j] * v, n21i = a21i[j] * c + a22r[j] * v;
+            const double n22r = a22r[j] * c - a21i[j] * u, n22i = a22i[j] * c + a21r[j] * u;
+            a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;
+            a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
+            const double x = n11r + n12r * xr[j] - n12i * xi[j];
+            const double y = n11i + n12r * xi[j] + n12i * xr[j];
+            over |= (std::fabs(x) > kProductOverflow) | (std::fabs(y) > kProductOverflow);
+        }
+        return over != 0;
+    }
+    const double* __restrict ci = m.ci;
+    const double* __restrict b12r = m.m12r;
+    const double* __restrict b21r = m.m21r;
+    for (int j = 0; j < np; ++j) {
+        const double c_r = cr[j], c_i = ci[j];
+        const double ur = b12r[j], ui = s12[j], vr = b21r[j], vi = s21[j];
+        const double n11r = a11r[j] * c_r - a11i[j] * c_i + a12r[j] * vr - a12i[j] * vi;
+        const double n11i = a11r[j] * c_i + a11i[j] * c_r + a12r[j] * vi + a12i[j] * vr;
+        const double n12r = a11r[j] * ur - a11i[j] * ui + a12r[j] * c_r - a12i[j] * c_i;
+        const double n12i = a11r[j] * ui + a11i[j] * ur + a12r[j] * c_i + a12i[j] * c_r;
+        const double n21r = a21r[j] * c_r - a21i[j] * c_i + a22r[j] * vr - a22i[j] * vi;
+        const double n21i = a21r[j] * c_i + a21i[j] * c_r + a22r[j] * vi + a22i[j] * vr;
+        const double n22r = a21r[j] * ur - a21i[j] * ui + a22r[j] * c_r - a22i[j] * c_i;
+        const double n22i = a21r[j] * ui + a21i[j] * ur + a22r[j] * c_i + a22i[j] * c_r;
+        a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;
+        a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
+        const double x = n11r + n12r * xr[j] - n12i * xi[j];
+        const double y = n11i + n12r * xi[j] + n12i * xr[j];
+        over |= (std::fabs(x) > kProductOverflow) | (std::fabs(y) > kProductOverflow);
+    }
+    return over != 0;
+}
+
+// Records the points whose product just left the bound; returns how many points have stopped.
+int recordStops(const Workspace& ws, const double* prod, double* frozen, char* stopped, int alreadyStopped)
+{
+    const auto n = static_cast<std::size_t>(ws.np);
+    int count = alreadyStopped;
+    for (int j = 0; j < ws.np; ++j) {
+        if (stopped[j])
+            continue;
+        const double p11r = prod[j], p11i = prod[n + j], p12r = prod[2 * n + j], p12i = prod[3 * n + j];
+        const double x = p11r + p12r * ws.etaXr[j] - p12i * ws.etaXi[j];
+        const double y = p11i + p12r * ws.etaXi[j] + p12i * ws.etaXr[j];
+        if (std::fabs(x) > kProductOverflow || std::fabs(y) > kProductOverflow) {
+            stopped[j] = 1;
+            frozen[j] = p11r;
+            frozen[n + j] = p11i;
+            frozen[2 * n + j] = prod[4 * n + j];
+            frozen[3 * n + j] = prod[5 * n + j];
+            ++count;
+        }
+    }
+    return count;
+}
+
+void setIdentity(std::vector<double>& prod, int np)
+{
+    std::fill(prod.begin(), prod.end(), 0.0);
+    std::fill_n(prod.begin(), np, 1.0);
+    std::fill_n(prod.begin() + 6 * static_cast<std::ptrdiff_t>(np), np, 1.0);
+}
+
+void endOfProduct(const Workspace& ws, const std::vector<double>& prod, const std::vector<double>& frozen,
+                  const std::vector<char>& stopped, int j, TComplex& p11, TComplex& p12, TComplex& p21,
+                  TComplex& p22)
+{
+    const auto n = static_cast<std::size_t>(ws.np);
+    if (stopped[j]) {
+        p11 = p12 = TComplex(frozen[j], frozen[n + j]);
+        p21 = p22 = TComplex(frozen[2 * n + j], frozen[3 * n + j]);
+        return;
+    }
+    p11 = TComplex(prod[j], prod[n + j]);
+    p12 = TComplex(prod[2 * n + j], prod[3 * n + j]);
+    p21 = TComplex(prod[4 * n + j], prod[5 * n + j]);
+    p22 = TComplex(prod[6 * n + j], prod[7 * n + j]);
+}
+
+} // namespace
+
+void MatrixPoints(DesignState& st, int first, int last, const bool* include)
+{
+    const int side = st.CalcSide == 2 ? 2 : 1;
+    const int count = st.LayerCount[side];
+    const bool doP = st.CalcAngle != 0.0;
+
+    thread_local Workspace ws;
+    thread_local LayerPlan plan;
+    int np = 0;
+    for (int m = first; m <= last; ++m)
+        np += (!include || include[m]) ? 1 : 0;
+    if (np == 0)
+        return;
+    ws.size(np, count);
+    plan.build(st, side, count);
+    {
+        int j = 0;
+        for (int m = first; m <= last; ++m) {
+            if (include && !include[m])
+                continue;
+            ws.index[j] = m;
+            ws.lambda[j] = st.GridWavelengthUm[m];
+            ws.invariant[j] = st.EntryMediumN[m] * st.MediumSine[m];
+            ws.factor[j] = std::numbers::pi / (st.GridWavelengthUm[m] * 500.0);
+            ++j;
+        }
+    }
+
+    // Exit medium.
+    thread_local std::vector<TComplex> exitP;
+    thread_local std::vector<double> exitReX, exitReXP;
+    exitP.resize(np);
+    exitReX.resize(np);
+    exitReXP.resize(np);
+    {
+        const double* nx = st.NTable[count + 1];
+        const double* kx = st.KTable[count + 1];
+        for (int j = 0; j < np; ++j) {
+            const int m = ws.index[j];
+            const TComplex etaX = tiltedAdmittance(nx[m], kx[m], ws.invariant[j]);
+            ws.etaXr[j] = etaX.re;
+            ws.etaXi[j] = etaX.im;
+            exitReX[j] = std::fabs(etaX.re);
+            if (doP) {
+                exitP[j] = TComplex(nx[m], -kx[m]).sqr() / etaX;
+                exitReXP[j] = std::fabs(exitP[j].re);
+            }
+        }
+    }
+
+    // Admittances of every material, checked before anything is written.
+    int etaSlots = 0;
+    for (int i = 1; i <= count; ++i)
+        if (plan.firstMaterial[i] == i && etaSlots < kMaxCachedBlocks)
+            ws.etaSlot[i] = etaSlots++;
+    ws.etaCache.resize(static_cast<std::size_t>(4 * np) * std::max(etaSlots, 1));
+    std::vector<double> etaTemp;
+    for (int i = 1; i <= count; ++i) {
+        if (plan.firstMaterial[i] != i)
+            continue;
+        ws.materialLossless[i] = isLossless(st.NTable[i], st.KTable[i], ws);
+        if (ws.etaSlot[i] >= 0) {
+            double* e = ws.etaCache.data() + static_cast<std::size_t>(4 * np) * ws.etaSlot[i];
+            materialAdmittances(st.NTable[i], st.KTable[i], ws, ws.materialLossless[i], doP, e, e + np,
+                                e + 2 * np, e + 3 * np);
+        } else {
+            etaTemp.resize(4 * np);
+            double* e = etaTemp.data();
+            materialAdmittances(st.NTable[i], st.KTable[i], ws, ws.materialLossless[i], doP, e, e + np,
+                                e + 2 * np, e + 3 * np);
+        }
+    }
+    int layerSlots = 0;
+    for (int i = 1; i <= count; ++i)
+        if (plan.reusedLater[i] && layerSlots < kMaxCachedBlocks)
+            ws.cacheSlot[i] = layerSlots++;
+    ws.cache.resize(static_cast<std::size_t>(12 * np) * std::max(layerSlots, 1));
+
+    setIdentity(ws.prodS, np);
+    setIdentity(ws.prodP, np);
+    std::fill(ws.stoppedS.begin(), ws.stoppedS.end(), 0);
+    std::fill(ws.stoppedP.begin(), ws.stoppedP.end(), 0);
+    int stoppedS = 0, stoppedP = 0;
+
+    for (int i = 1; i <= count; ++i) {
+        const int mat = plan.firstMaterial[i];
+        const int same = plan.firstIdentical[i];
+        const bool lossless = ws.materialLossless[mat];
+        double* blocks = nullptr;
+        if (same < i && ws.cacheSlot[same] >= 0) {
+            blocks = ws.cache.data() + static_cast<std::size_t>(12 * np) * ws.cacheSlot[same];
+        } else {
+            const int owner = same; // the layer whose thickness this matrix has
+            blocks = ws.cacheSlot[owner] >= 0
+                         ? ws.cache.data() + static_cast<std::size_t>(12 * np) * ws.cacheSlot[owner]
+                         : ws.scratch.data();
+            const double* e = nullptr;
+            if (ws.etaSlot[mat] >= 0) {
+                e = ws.etaCache.data() + static_cast<std::size_t>(4 * np) * ws.etaSlot[mat];
+            } else {
+                etaTemp.resize(4 * np);
+                materialAdmittances(st.NTable[mat], st.KTable[mat], ws, lossless, doP, etaTemp.data(),
+                                    etaTemp.data() + np, etaTemp.data() + 2 * np, etaTemp.data() + 3 * np);
+                e = etaTemp.data();
+            }
+            const double d = st.LayerPhysicalThickness[side][owner];
+            const MatrixBlock bs = ws.block(blocks);
+            const MatrixBlock bp = ws.block(blocks + 6 * np);
+            if (lossless)
+                losslessMatrices(np, d, ws.factor.data(), e, e + 2 * np, doP, bs, bp);
+            else
+                absorbingMatrices(np, d, ws.factor.data(), e, e + np, e + 2 * np, e + 3 * np, doP, bs, bp);
+        }
+        if (stoppedS < np &&
+            multiplyAll(np, ws.prodS.data(), ws.block(blocks), lossless, ws.etaXr.data(), ws.etaXi.data()))
+            stoppedS = recordStops(ws, ws.prodS.data(), ws.frozenS.data(), ws.stoppedS.data(), stoppedS);
+        if (doP && stoppedP < np &&
+            multiplyAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, ws.etaXr.data(),
+                        ws.etaXi.data()))
+            stoppedP = recordStops(ws, ws.prodP.data(), ws.frozenP.data(), ws.stoppedP.data(), stoppedP);
+        if (stoppedS == np && (!doP || stoppedP == np))
+            break;
+    }
+
+    const QuantityRequest req{st.PlotQuantity, st.SideCount};
+    for (int j = 0; j < np; ++j) {
+        const int m = ws.index[j];
+        const TComplex etaX(ws.etaXr[j], ws.etaXi[j]);
+        TComplex p11, p12, p21, p22;
+        endOfProduct(ws, ws.prodS, ws.frozenS, ws.stoppedS, j, p11, p12, p21, p22);
+        const StackEnd endS = stackEnd(p11, p12, p21, p22, etaX);
+        const PointQuantities qs = pointQuantities(req, endS, etaX, exitReX[j], st.EntryAdmittanceS[m]);
+        PointQuantities qp;
+        if (doP) {
+            endOfProduct(ws, ws.prodP, ws.frozenP, ws.stoppedP, j, p11, p12, p21, p22);
+            const StackEnd endP = stackEnd(p11, p12, p21, p22, exitP[j]);
+            qp = pointQuantities(req, endP, exitP[j], exitReXP[j], st.EntryAdmittanceP[m]);
+        }
+        writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
+        st.InputAdmittanceReS = std::fabs(endS.y.re);
+    }
+}
