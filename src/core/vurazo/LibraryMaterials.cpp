@@ -1,0 +1,34 @@
+#include "core/vurazo/MaterialLookup.h"
+
+#include "core/vurazo/MaterialModel.h"
+
+#include "common/DataFolders.h"
+
+namespace {
+
+class LibraryMaterials final : public MaterialLookup
+{
+public:
+    void load(Library library, const std::string& entryName) override
+    {
+        const DataFolders& folders = dataFolders();
+        materialModel().load(library == Library::Materials ? folders.MaterialFilesFolder
+                                                           : folders.SubstrateFilesFolder,
+                             materialEntryName(entryName));
+    }
+    void nkAt(double wavelengthUm, double& n, double& k) override
+    {
+        MaterialModel& model = materialModel();
+        model.evaluate(wavelengthUm);
+        n = model.MaterialN;
+        k = model.MaterialK;
+    }
+};
+
+} // namespace
+
+MaterialLookup& libraryMaterials()
+{
+    static LibraryMaterials lookup;
+    return lookup;
+}

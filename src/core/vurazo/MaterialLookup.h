@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// Where the engines get n and k of a library entry: load an entry once, evaluate it per
+// wavelength. The program's lookup goes through the material model; tests supply their own.
+class MaterialLookup
+{
+public:
+    enum class Library
+    {
+        Materials,  // coating materials
+        Substrates, // substrates and media
+    };
+    virtual ~MaterialLookup() = default;
+
+    // Loads the entry (the name cut to 12 characters). Throws what the material model throws for a
+    // missing or unreadable file; a file that fails its check leaves the previous entry loaded.
+    virtual void load(Library library, const std::string& entryName) = 0;
+    // n and k of the loaded entry at the wavelength [um].
+    virtual void nkAt(double wavelengthUm, double& n, double& k) = 0;
+};
+
+// The lookup through the program's material model and its library folders.
+MaterialLookup& libraryMaterials();

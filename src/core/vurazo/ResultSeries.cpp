@@ -1,0 +1,78 @@
+#include "core/vurazo/ResultSeries.h"
+
+#include <cmath>
+
+int curveSeriesIndex(int sideBlock, int polarization, int overlaySlot)
+{
+    return 30 * sideBlock + 10 * polarization + overlaySlot - 1;
+}
+
+void ResultSeries::AddPointS(int point)
+{
+    addPolarization(0, point);
+}
+
+void ResultSeries::AddPointP(int point)
+{
+    addPolarization(1, point);
+}
+
+void ResultSeries::AddPointA(int point)
+{
+    addPolarization(2, point);
+}
+
+void ResultSeries::AddPointSP(int point)
+{
+    addPolarization(0, point);
+    addPolarization(1, point);
+}
+
+void ResultSeries::AddPointSPA(int point)
+{
+    addPolarization(0, point);
+    addPolarization(1, point);
+    addPolarization(2, point);
+}
+
+void ResultSeries::addPolarization(int q, int point)
+{
+    const DesignState& st = m_state;
+    const double plotted[3] = {st.PlotDbS, st.PlotDbP, st.PlotDbMean};
+    if (st.PlotQuantity == 3 || st.PlotQuantity == 4) {
+        addPhase(q, point, plotted[q]);
+        return;
+    }
+    const double both[3] = {st.PointBothSidesS, st.PointBothSidesP, st.PointBothSidesMean};
+    const int slot = st.PlotOverSlot;
+    if (st.CalcSide != 2) {
+        m_sink.addPoint(curveSeriesIndex(0, q, slot), st.PointX, plotted[q], st.TraceColor[q]);
+        return;
+    }
+    m_sink.addPoint(curveSeriesIndex(1, q, slot), st.PointX, plotted[q], st.TraceColor[3 + q]);
+    m_sink.addPoint(curveSeriesIndex(2, q, slot), st.PointX, both[q], st.TraceColor[6 + q]);
+}
+
+void ResultSeries::addPhase(int q, int point, double value)
+{
+    DesignState& st = m_state;
+    std::array<double, 3>& w = q == 0 ? st.PhaseWindowS : q == 1 ? st.PhaseWindowP : st.PhaseWindowMean;
+    const ColorRef colour = q == 0 ? st.PointColorS : q == 1 ? st.PointColorP : st.PointColorMean;
+    const int series = curveSeriesIndex(0, q, st.PlotOverSlot);
+    const bool firstPoint = st.XAxisMode == 1 ? point >= st.PointCount : point <= 1;
+    if (firstPoint)
+        w = {value, value, value};
+    else
+        w = {w[1], w[2], value};
+    const double previous = w[1];
+    if (!firstPoint && std::fabs(value - previous) > 180.0) {
+        // The curve runs on through +-180 and comes back from the other edge.
+        const double edge = value > previous ? -180.0 : 180.0;
+        const double unwrapped = value > previous ? value - 360.0 : value + 360.0;
+        const double f = (edge - previous) / (unwrapped - previous);
+        const double x = m_lastX[q] + f * (st.PointX - m_lastX[q]);
+        m_sink.addPhaseBreak(series, x, edge, -edge, colour);
+    }
+    m_sink.addPoint(series, st.PointX, value, colour);
+    m_lastX[q] = st.PointX;
+}

@@ -1,0 +1,389 @@
+#include "core/vurazo/SpectralSweep.h"
+
+#include "core/vurazo/EngineErrors.h"
+#include "core/vurazo/Matrix.h"
+#include "core/vurazo/ResultSeries.h"
+
+#include "common/GridSheet.h"
+#include "common/NumberFormat.h"
+#include "common/TComplex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+constexpr double kLightSpeed = 299792.458;          // um THz, with the x 1000 of the grid formulas
+constexpr double kDbCap[3] = {139.9, 140.1, 140.0}; // S, P, mean
+
+using Library = MaterialLookup::Library;
+
+void checkInput(const DesignState& st)
+{
+    if (st.PointCount < 2)
+        throw EngineInputError("The spectral sweep needs at least 2 points.");
+    if (st.PointCount > kMaxPoints - 1)
+        throw EngineInputError("The spectral sweep takes at most 1001 points.");
+    for (int side = 1; side <= std::min(std::max(st.SideCount, 1), 2); ++side)
+        if (st.LayerCount[side] < 0 || st.LayerCount[side] > kMaxDesignLayers)
+            throw EngineInputError("A coated side holds at most 1000 layers.");
+    if (st.XAxisMode == 1 && (st.FrequencyMin <= 0.0 || st.FrequencyMax <= 0.0))
+        throw EngineInputError("The frequency range must lie above 0 THz.");
+    if (st.XAxisMode != 1 && (st.LambdaMinUm <= 0.0 || st.LambdaMaxUm <= 0.0))
+        throw EngineInputError("The wavelength range must lie above 0 nm.");
+}
+
+void buildGrid(DesignState& st)
+{
+    const int count = st.PointCount;
+    if (st.XAxisMode == 1) {
+        st.PointStep = (st.FrequencyMin - st.FrequencyMax) / (count - 1);
+        for (int m = 1; m <= count; ++m)
+            st.GridWavelengthUm[m] = kLightSpeed / ((st.FrequencyMax + (m - 1) * st.PointStep) * 1000.0);
+        return;
+    }
+    st.PointStep = (st.LambdaMaxUm - st.LambdaMinUm) / (count - 1);
+    for (int m = 1; m <= count; ++m)
+        st.GridWavelengthUm[m] = st.LambdaMinUm + (m - 1) * st.PointStep;
+}
+
+double quotient(double num, double den)
+{
+    if (den == 0.0)
+        throw MathError("Division by zero");
+    return num / den;
+}
+
+// Media and layers of side e at every grid point (and the layers at the design wavelength).
+void loadSide(DesignState& st, MaterialLookup& materials, int e)
+{
+    const int count = st.PointCount;
+    const int layers = st.LayerCount[e];
+    const std::string& entry = e == 1 ? st.IncidentMediumName : st.SubstrateName;
+    const std::string& exit = e == 1 ? st.SubstrateName : st.ExitMediumName;
+    const double* grid = st.GridWavelengthUm.data();
+    evaluateEntry(materials, Library::Substrates, entry, grid, count, st.EntryMediumN.data(),
+                  st.EntryMediumK.data());
+    double n = 0.0, k = 0.0;
+    materials.nkAt(st.DesignWavelengthUm, n, k);
+    if (e == 1)
+        st.IncidentIndexAtDWL = n;
+    evaluateEntry(materials, Library::Substrates, exit, grid, count, st.NTable[layers + 1],
+                  st.KTable[layers + 1]);
+    for (int i = 1; i <= layers; ++i) {
+        const std::string& name = st.LayerMaterial[e][i];
+        int first = i;
+        for (int j = 1; j < i; ++j)
+            if (st.LayerMaterial[e][j] == name) {
+                first = j;
+                break;
+            }
+        if (first == i) {
+            evaluateEntry(materials, Library::Materials, name, grid, count, st.NTable[i], st.KTable[i]);
+            materials.nkAt(st.DesignWavelengthUm, st.LayerN[e][i], st.LayerK[e][i]);
+        } else {
+            std::copy_n(st.NTable[first], count + 1, st.NTable[i]);
+            std::copy_n(st.KTable[first], count + 1, st.KTable[i]);
+            st.LayerN[e][i] = st.LayerN[e][first];
+            st.LayerK[e][i] = st.LayerK[e][first];
+        }
+    }
+}
+
+void exchangeMedia(DesignState& st, int row)
+{
+    for (int m = 1; m <= st.PointCount; ++m) {
+        std::swap(st.EntryMediumN[m], st.NTable[row][m]);
+        std::swap(st.EntryMediumK[m], st.KTable[row][m]);
+    }
+}
+
+// The first side seen from the substrate: its reflectance into side slot 3.
+void reversePass(DesignState& st, double theta)
+{
+    const int l1 = st.LayerCount[1];
+    const int count = st.PointCount;
+    bool include[kMaxPoints + 1] = {};
+    for (int m = 1; m <= count; ++m) {
+        const double nSub = st.NTable[l1 + 1][m];
+        const double s = std::sin(theta) * quotient(st.EntryMediumN[m], nSub);
+        st.MediumSine[m] = s;
+        st.SnellSine[m] = s;
+        include[m] = s < 1.0;
+        if (!include[m]) {
+            for (int pol = kPolS; pol <= kPolMean; ++pol)
+                st.SpectralResults[pol][kQtyR][3][m] = 0.0;
+            continue;
+        }
+        const double c = std::sqrt(1.0 - s * s);
+        st.EntryAdmittanceS[m] = nSub * c;
+        st.EntryAdmittanceP[m] = nSub / c;
+    }
+    exchangeMedia(st, l1 + 1);
+    reverseLayers(st, 1, l1, true);
+    MatrixPoints(st, 1, count, include);
+    for (int m = 1; m <= count; ++m)
+        if (include[m])
+            for (int pol = kPolS; pol <= kPolMean; ++pol)
+                st.SpectralResults[pol][kQtyR][3][m] = st.SpectralResults[pol][kQtyR][1][m];
+    exchangeMedia(st, l1 + 1);
+    reverseLayers(st, 1, l1, true);
+}
+
+void forwardEntryValues(DesignState& st, int e, double theta)
+{
+    for (int m = 1; m <= st.PointCount; ++m) {
+        double s = std::sin(theta);
+        double c = std::cos(theta);
+        if (e == 2) {
+            if (st.SnellSine[m] >= 1.0)
+                continue;
+            s = st.SnellSine[m];
+            c = std::sqrt(1.0 - s * s);
+        }
+        st.MediumSine[m] = s;
+        st.EntryAdmittanceS[m] = st.EntryMediumN[m] * c;
+        st.EntryAdmittanceP[m] = st.EntryMediumN[m] / c;
+    }
+}
+
+void convertThicknesses(DesignState& st, int e)
+{
+    const double dwlNm = st.DesignWavelengthUm * 1000.0;
+    for (int i = 1; i <= st.LayerCount[e]; ++i) {
+        const double n = st.LayerN[e][i];
+        const double k = st.LayerK[e][i];
+        if (st.ThicknessUnit == 0) {
+            st.MediumSine[0] = std::sin(st.PhaseThicknessAngle) * st.IncidentIndexAtDWL;
+            const double ms = st.MediumSine[0];
+            const double ne = std::fabs(TComplex(n * n - k * k - ms * ms, -2.0 * n * k).sqrt().re);
+            st.LayerPhysicalThickness[e][i] = quotient(st.LayerPhaseThickness[e][i] * dwlNm, ne * 360.0);
+        } else if (st.ThicknessUnit == 2) {
+            st.LayerPhysicalThickness[e][i] = quotient(st.LayerOpticalThickness[e][i] * dwlNm, n);
+        }
+    }
+}
+
+struct Selection
+{
+    int count = 1;
+    int pols[3] = {0, 0, 0}; // 0 S, 1 P, 2 mean
+};
+
+Selection selectionOf(const std::string& text)
+{
+    if (text == "SP")
+        return {2, {0, 1, 0}};
+    if (text == "SPA")
+        return {3, {0, 1, 2}};
+    if (text == "P")
+        return {1, {1, 0, 0}};
+    if (text == "A")
+        return {1, {2, 0, 0}};
+    return {1, {0, 0, 0}};
+}
+
+int quantitySlot(int plotQuantity)
+{
+    return plotQuantity == 1 || plotQuantity == 4 ? kQtyT : plotQuantity == 2 ? kQtyA : kQtyR;
+}
+
+double decibels(double fraction, double cap)
+{
+    if (fraction <= 0.0)
+        return cap;
+    return std::min(-10.0 * std::log10(fraction), cap);
+}
+
+// The two coated sides through the substrate of internal transmittance x, as a fraction.
+double bothSides(const DesignState& st, int pol, int m, double x)
+{
+    const auto& res = st.SpectralResults;
+    const double r1 = res[pol][kQtyR][1][m], t1 = res[pol][kQtyT][1][m];
+    const double r2 = res[pol][kQtyR][2][m], t2 = res[pol][kQtyT][2][m];
+    const double r1b = res[pol][kQtyR][3][m];
+    const double d = 1.0 - x * x * r1b * r2;
+    if (st.PlotQuantity == 0)
+        return r1 + quotient(t1 * t1 * x * x * r2, d);
+    if (st.PlotQuantity == 1)
+        return quotient(t1 * t2 * x, d);
+    return 1.0 - (r1 + quotient(t1 * t1 * x * x * r2 + t1 * t2 * x, d));
+}
+
+// One point of side e of the block: x, values, both-sides values, sheet, curves and chart.
+void writePoint(DesignState& st, PlotResultSink& sink, ResultSeries& series, const Selection& sel, int e,
+                int m, int row)
+{
+    const bool frequency = st.XAxisMode == 1;
+    const int mode = st.YAxisMode; // 0 %, 1 dB, 2 phase
+    const bool phase = mode == 2;
+    const double lambda = st.GridWavelengthUm[m];
+    if (frequency) {
+        st.PointX = kLightSpeed / (lambda * 1000.0);
+        sink.setStatusText(" Calculating...   Frequency = " + formatNumber(st.PointX, "0.000") + "THz");
+    } else {
+        st.PointLambdaNm = lambda * 1000.0;
+        st.PointX = st.PointLambdaNm;
+        sink.setStatusText(" Calculating...   Wavelength = " + formatNumber(st.PointX, "0.00") + "nm");
+    }
+    GridSheet& sheet = sink.dataSheet();
+    st.PlotCurveData[0][row] = st.PointX;
+    sheet.setNumber(row, 1, st.PointX);
+
+    double x = 1.0;
+    if (!phase) {
+        const double s = st.SnellSine[m];
+        if (s >= 1.0)
+            x = 0.0; // no light enters the substrate
+        else if (st.SkipSubstrateAbsorptionTest)
+            x = std::exp(-4.0 * std::numbers::pi * st.EntryMediumK[m] * st.SubstrateThickness * 1000.0 /
+                         (lambda * std::sqrt(1.0 - s * s)));
+    }
+
+    const int qty = quantitySlot(st.PlotQuantity);
+    double* pointValue[3] = {&st.PointValueS, &st.PointValueP, &st.PointValueMean};
+    double* pointDb[3] = {&st.PointDbS, &st.PointDbP, &st.PointDbMean};
+    double* plotted[3] = {&st.PlotDbS, &st.PlotDbP, &st.PlotDbMean};
+    double* both[3] = {&st.PointBothSidesS, &st.PointBothSidesP, &st.PointBothSidesMean};
+    const auto& res = st.SpectralResults;
+    for (int idx = 0; idx < sel.count; ++idx) {
+        const int q = sel.pols[idx];
+        const int pol = q + 1;
+        const double v = res[pol][qty][e][m];
+        double value = 0.0;
+        if (mode == 1) {
+            value = decibels(v, kDbCap[q]);
+            *pointDb[q] = value;
+        } else {
+            value = phase ? v : 100.0 * v;
+            *pointValue[q] = value;
+        }
+        *plotted[q] = value;
+        if (e == 2 && !phase) {
+            // Unpolarized light: the mean of the S and P combinations, not a combination of means.
+            const double combined = q == 2 ? (bothSides(st, kPolS, m, x) + bothSides(st, kPolP, m, x)) / 2.0
+                                           : bothSides(st, pol, m, x);
+            *both[q] = mode == 1 ? decibels(combined, kDbCap[q]) : 100.0 * combined;
+        }
+        if (e == 1) {
+            st.PlotCurveData[1 + q][row] = value;
+            sheet.setNumber(row, 2 + idx, value);
+        } else if (!phase) {
+            st.PlotCurveData[4 + q][row] = value;
+            st.PlotCurveData[7 + q][row] = *both[q];
+            sheet.setNumber(row, 2 + sel.count + idx, value);
+            sheet.setNumber(row, 2 + 2 * sel.count + idx, *both[q]);
+        }
+    }
+    if (phase && e == 2)
+        return; // phase sweeps show the first side only
+    const std::string& text = st.PolarizationText;
+    if (text == "SP")
+        series.AddPointSP(m);
+    else if (text == "SPA")
+        series.AddPointSPA(m);
+    else if (text == "P")
+        series.AddPointP(m);
+    else if (text == "A")
+        series.AddPointA(m);
+    else
+        series.AddPointS(m);
+}
+
+} // namespace
+
+void evaluateEntry(MaterialLookup& materials, MaterialLookup::Library library, const std::string& name,
+                   const double* gridUm, int count, double* n, double* k)
+{
+    materials.load(library, name);
+    for (int m = 1; m <= count; ++m)
+        materials.nkAt(gridUm[m], n[m], k[m]);
+}
+
+void reverseLayers(DesignState& st, int side, int count, bool withTables)
+{
+    const int half = count <= 1 ? count : count / 2;
+    for (int i = 1; i <= half; ++i) {
+        const int j = count - i + 1;
+        std::swap(st.LayerMaterial[side][i], st.LayerMaterial[side][j]);
+        std::swap(st.LayerPhysicalThickness[side][i], st.LayerPhysicalThickness[side][j]);
+        if (withTables && i != j)
+            for (int m = 0; m < st.NTable.cols(); ++m) {
+                std::swap(st.NTable[i][m], st.NTable[j][m]);
+                std::swap(st.KTable[i][m], st.KTable[j][m]);
+            }
+    }
+}
+
+void ND_KD_Declaration(DesignState& st)
+{
+    int rows = st.LayerCount[1];
+    if (st.SideCount == 2)
+        rows = std::max(rows, st.LayerCount[2]);
+    st.NTable.assign(rows + 2, st.PointCount + 1);
+    st.KTable.assign(rows + 2, st.PointCount + 1);
+}
+
+void ND_KD_Free(DesignState& st)
+{
+    st.NTable.clear();
+    st.KTable.clear();
+}
+
+void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& materials)
+{
+    checkInput(st);
+    ND_KD_Declaration(st);
+    buildGrid(st);
+    sink.setStatusText(" Collecting data ... Please wait");
+    ResultSeries series(st, sink);
+    const Selection sel = selectionOf(st.PolarizationText);
+    const int count = st.PointCount;
+    const int sides = st.SideCount == 2 ? 2 : 1;
+    try {
+        for (int e = 1; e <= sides; ++e) {
+            st.CalcSide = e;
+            loadSide(st, materials, e);
+            st.PhaseThicknessAngle = st.DesignAOI * std::numbers::pi / 180.0;
+            st.DesignAORRad = st.DesignAOR * std::numbers::pi / 180.0;
+            st.IncidenceAngleRad = st.PhaseThicknessAngle + st.DesignAORRad;
+            st.CalcAngle = st.IncidenceAngleRad;
+            const double theta = st.CalcAngle;
+            if (e == 1 && sides == 2)
+                reversePass(st, theta);
+            forwardEntryValues(st, e, theta);
+            convertThicknesses(st, e);
+            if (e == 2)
+                reverseLayers(st, 2, st.LayerCount[2], true);
+
+            MatrixPoints(st, 1, count);
+            const bool frequency = st.XAxisMode == 1;
+            for (int step = 1; step <= count; ++step) {
+                const int m = frequency ? count - step + 1 : step;
+                writePoint(st, sink, series, sel, e, m, step);
+                if (m % 10 == 0)
+                    sink.refreshChart();
+            }
+            PlotResultSink::AxisRequest axes;
+            axes.bottomAutomatic = st.XAxisAuto == 1;
+            axes.leftAutomatic = st.YAxisAuto == 1;
+            axes.bottomIncrement = 0.0;
+            axes.leftIncrement = 0.001;
+            sink.setAxes(axes);
+            sink.refreshChart();
+        }
+    } catch (...) {
+        sink.setStatusText("");
+        ND_KD_Free(st);
+        throw;
+    }
+    sink.setStatusText("");
+    ND_KD_Free(st);
+}
+
+void MainProgram(PlotResultSink& sink)
+{
+    MainProgram(designState(), sink, libraryMaterials());
+}
