@@ -147,6 +147,7 @@ struct DesignState
     PointArray<double> MediumSine{}; // [0]: sine for the phase-thickness conversion
     PointArray<double> SnellSine{};  // sine of the angle inside the substrate
     double InputAdmittanceReS = 0.0;
+    double InputAdmittanceReP = 0.0; // the same for P (S at normal incidence); the P field reads it
     std::array<double, 3> PhaseWindowS{}, PhaseWindowP{}, PhaseWindowMean{};
     ColorRef PointColorS = 0, PointColorP = 0, PointColorMean = 0;
     std::array<ColorRef, 9> TraceColor{};              // by side block b and polarization q: [3 b + q]

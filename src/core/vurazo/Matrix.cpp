@@ -133,6 +133,7 @@ void Matrix(DesignState& st)
     if (doP)
         qp = pointQuantities(req, endP, etaXP, reXP, st.EntryAdmittanceP[p]);
     st.InputAdmittanceReS = std::fabs(endS.y.re);
+    st.InputAdmittanceReP = doP ? std::fabs(endP.y.re) : st.InputAdmittanceReS;
     writePointQuantities(st, req, side, p, qs, doP ? &qp : nullptr);
 }
 

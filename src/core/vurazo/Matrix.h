@@ -8,7 +8,7 @@
 // LayerCount + 1 of NTable/KTable): R, T, A or the reflection or transmission phase by
 // PlotQuantity (R and T both when SideCount is 2), for S and, when CalcAngle is not 0, for P and
 // their mean. Results go to SpectralResults[pol][quantity][side][point] as fractions (phases in
-// degrees); InputAdmittanceReS receives |Re Y| of the S input admittance.
+// degrees); InputAdmittanceReS and InputAdmittanceReP receive |Re Y| of the S and P input admittances.
 // Layers repeating a material reuse its admittance; layers repeating a material and thickness
 // reuse the whole matrix. A layer with |sin delta| >= 1e6 keeps Re delta and has Im delta clamped
 // to where |sin delta| = 1e6; the running product stops when |Re X| or |Im X| of

@@ -416,12 +416,14 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
         const StackEnd endS = stackEnd(p11, p12, p21, p22, etaX);
         const PointQuantities qs = pointQuantities(req, endS, etaX, exitReX[j], st.EntryAdmittanceS[m]);
         PointQuantities qp;
+        st.InputAdmittanceReS = std::fabs(endS.y.re);
+        st.InputAdmittanceReP = st.InputAdmittanceReS;
         if (doP) {
             endOfProduct(ws, ws.prodP, ws.frozenP, ws.stoppedP, j, p11, p12, p21, p22);
             const StackEnd endP = stackEnd(p11, p12, p21, p22, exitP[j]);
             qp = pointQuantities(req, endP, exitP[j], exitReXP[j], st.EntryAdmittanceP[m]);
+            st.InputAdmittanceReP = std::fabs(endP.y.re);
         }
         writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
-        st.InputAdmittanceReS = std::fabs(endS.y.re);
     }
 }
