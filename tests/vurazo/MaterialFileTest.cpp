@@ -1,9 +1,13 @@
 #include "core/vurazo/MaterialFile.h"
 
+#include "common/DataFolders.h"
+#include "core/vurazo/MaterialModel.h"
+
 #include "common/Errors.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -99,6 +103,50 @@ TEST(MaterialFile, EntrySurvivesWriteAndRead)
 TEST(MaterialFile, EmptyTableIsNotBuilt)
 {
     EXPECT_THROW(buildMaterialRecords(MaterialEntry{}), StratavueError);
+}
+
+// The library shipped in the program folder reads back through the model and reproduces published
+// indices at the helium d line (587.56 nm).
+TEST(MaterialFile, ShippedLibraryReadsBackWithPublishedIndices)
+{
+    const DataFolders folders = deriveDataFolders(SV_PROGRAM_DIR);
+    struct Case
+    {
+        const std::string* folder;
+        const char* name;
+        double um, n;
+    };
+    const double tio2 = std::sqrt(5.913 + 0.2441 / (0.55 * 0.55 - 0.0803));
+    const Case cases[] = {
+        {&folders.MaterialFilesFolder, "SiO2", 0.5875618, 1.4585},
+        {&folders.MaterialFilesFolder, "MgF2", 0.5875618, 1.3777},
+        {&folders.MaterialFilesFolder, "Al2O3", 0.5875618, 1.7682},
+        {&folders.MaterialFilesFolder, "TiO2", 0.55, tio2},
+        {&folders.MaterialFilesFolder, "HfO2", 0.55, 2.12},
+        {&folders.MaterialFilesFolder, "Ta2O5", 0.55, 2.13},
+        {&folders.MaterialFilesFolder, "Nb2O5", 0.55, 2.32},
+        {&folders.MaterialFilesFolder, "AIR", 0.55, 1.0},
+        {&folders.SubstrateFilesFolder, "AIR", 2.0, 1.0},
+        {&folders.SubstrateFilesFolder, "Glass", 0.55, 1.52},
+        {&folders.SubstrateFilesFolder, "CrownGlass", 0.5875618, 1.5168},
+    };
+    MaterialModel model;
+    for (const auto& [folder, name, um, n] : cases) {
+        ASSERT_TRUE(readMaterialFile(*folder + name).passesCheck) << name;
+        ASSERT_TRUE(model.load(*folder, name)) << name;
+        EXPECT_LT(model.MaterialLambdaMin, um * 1000) << name;
+        EXPECT_GT(model.MaterialLambdaMax, um * 1000) << name;
+        model.evaluate(um);
+        EXPECT_NEAR(model.MaterialN, n, 0.006) << name;
+        EXPECT_EQ(model.MaterialK, 0.0) << name;
+    }
+    // Published values to the fourth decimal for the entries from measured formulas.
+    ASSERT_TRUE(model.load(folders.MaterialFilesFolder, "SiO2"));
+    model.evaluate(0.5875618);
+    EXPECT_NEAR(model.MaterialN, 1.45846, 5e-5);
+    ASSERT_TRUE(model.load(folders.SubstrateFilesFolder, "CrownGlass"));
+    model.evaluate(0.5875618);
+    EXPECT_NEAR(model.MaterialN, 1.51680, 5e-5);
 }
 
 } // namespace
