@@ -69,7 +69,8 @@ void ResultSeries::addPhase(int q, int point, double value)
         // The curve runs on through +-180 and comes back from the other edge.
         const double edge = value > previous ? -180.0 : 180.0;
         const double unwrapped = value > previous ? value - 360.0 : value + 360.0;
-        const double f = (edge - previous) / (unwrapped - previous);
+        // Values exactly at both edges (180 then -180) break at the previous point.
+        const double f = unwrapped == previous ? 0.0 : (edge - previous) / (unwrapped - previous);
         const double x = m_lastX[q] + f * (st.PointX - m_lastX[q]);
         m_sink.addPhaseBreak(series, x, edge, -edge, colour);
     }
