@@ -16,10 +16,14 @@ std::vector<std::uint8_t> readFileBytes(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw FileIoError("Cannot open the file " + path.string() + " for reading.", path.string());
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw FileIoError("Cannot read the file " + path.string() + ".", path.string());
-    return bytes;
+    // A directory opens but fails on the first read, which the stream reports by throwing.
+    try {
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.bad())
+            return bytes;
+    } catch (const std::ios_base::failure&) {
+    }
+    throw FileIoError("Cannot read the file " + path.string() + ".", path.string());
 }
 
 void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes)

@@ -238,6 +238,8 @@ TEST_F(MaterialModelTest, MissingFileAndUnsafeNamesThrow)
     MaterialModel model;
     EXPECT_THROW(model.load(matdat(), "NOPE"), FileIoError);
     EXPECT_THROW(model.load(matdat(), "../SUBDAT/X"), FileIoError);
+    fs::create_directory(matdat() + "FOLDER");
+    EXPECT_THROW(model.load(matdat(), "FOLDER"), FileIoError);
 }
 
 TEST_F(MaterialModelTest, ZeroDenominatorRaisesMathError)
