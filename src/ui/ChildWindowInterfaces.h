@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ui/MdiChild.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// What the main window and the child registry need of particular child windows. Each window class
+// derives from MdiChild and from the interface of its kind; the registry finds the interface with
+// dynamic_cast, so a window without it is simply not asked.
+
+// Design window (TFrmDES): its links to the windows that belong to it, and the few services the
+// main window calls.
+class DesignWindowInterface
+{
+public:
+    virtual ~DesignWindowInterface() = default;
+
+    // The kinds a design links to, in the order of the link fields Edit2 .. Edit8.
+    static constexpr std::array<ChildKind, 7> LinkedKinds = {
+        ChildKind::Plot,          ChildKind::Optimization,    ChildKind::DepositionMonitor,
+        ChildKind::RunSheet,      ChildKind::MaterialManager, ChildKind::Report,
+        ChildKind::MachineManager};
+
+    // Positions of the linked plot, optimization, deposition monitor, run sheet, material manager,
+    // report and machine manager windows (the design's hidden edits); -1 when there is none. The
+    // registry keeps them current.
+    int Edit2 = -1;
+    int Edit3 = -1;
+    int Edit4 = -1;
+    int Edit5 = -1;
+    int Edit6 = -1;
+    int Edit7 = -1;
+    int Edit8 = -1;
+
+    // The link field of a linked kind; throws std::invalid_argument for ChildKind::Design.
+    int& link(ChildKind kind);
+    int link(ChildKind kind) const { return const_cast<DesignWindowInterface*>(this)->link(kind); }
+
+    // True while the window shows its summary (its Summary/Design toggle ToolButton26 reads "Design").
+    virtual bool isShowingSummary() const = 0;
+    // The Summary/Design toggle's click: with the summary shown it returns to the design pages.
+    virtual void ToolButton26Click() = 0;
+    // The design name kept in the hidden design sheet (row "Design Name").
+    virtual QString designName() const = 0;
+    // Shows a text as the simple text of the window's status bar (the design file's path).
+    virtual void setStatusBarText(const QString& text) = 0;
+};
+
+// Machine configuration manager (TFrmMAC).
+class MachineManagerInterface
+{
+public:
+    virtual ~MachineManagerInterface() = default;
+    // Ends the cell editing of the grids F1Book2 and F1Book3.
+    virtual void endGridEditing() = 0;
+};
+
+// Material and substrate manager (TFrmMASU).
+class MaterialManagerInterface
+{
+public:
+    virtual ~MaterialManagerInterface() = default;
+    // Caption of the measured-curve page: the name of the measured-curve file shown there.
+    virtual void setMeasuredCurveCaption(const QString& name) = 0;
+};
+
+// Deposition monitor (TFrmDEPMO): what the main window's Deposition Monitor command does to
+// prepare a new monitor, and where an opened summary goes while the monitor is on top.
+class DepositionMonitorInterface
+{
+public:
+    virtual ~DepositionMonitorInterface() = default;
+
+    // Hides the tabs of pages 1, 3 and 4 of PageControl2.
+    virtual void hideStartupTabs() = 0;
+    // The entries of the machine list FileListBox1, in order.
+    virtual QStringList machineList() const = 0;
+    // The default monitor machine shown in Panel82 at creation (empty when none).
+    virtual QString defaultMachine() const = 0;
+    // Selects machine-list entry `index` and loads it (FileListBox1Change), disables the machine
+    // list, writes the loaded configuration's optical-monitor entry into F1Book1 cell (10, 11) and
+    // returns the cell's text as read back ("No" for a machine without an optical monitor).
+    virtual QString loadMachine(int index) = 0;
+    // Hides the "Optical Monitor" tab, captions Panel77 "Crystal Sensor Setup", hides every set-up
+    // grid but F1Book5 and gives F1Book5 the focus.
+    virtual void showCrystalSensorSetupOnly() = 0;
+    // Index of the first ticked entry of the material list JvCheckLB1, -1 when none is ticked.
+    virtual int firstTickedMaterial() const = 0;
+    // Selects material-list entry `index` and opens that monitor material (JvXPB2Click).
+    virtual void openMaterial(int index) = 0;
+    // Clears the machine selection, empties the material list, enables the machine list and
+    // resets Panel82 (raised bevel of width 1, empty caption, button-face colour).
+    virtual void clearMachineSelection() = 0;
+    // Gives F1Book1 the focus when it is visible and enabled.
+    virtual void focusSetupGrid() = 0;
+    // Loads an RTF file into the monitor's notes editor (NotesEditor).
+    virtual void openNotesFile(const QString& path) = 0;
+};

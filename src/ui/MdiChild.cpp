@@ -1,0 +1,48 @@
+#include "ui/MdiChild.h"
+
+#include "ui/ChildRegistry.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+
+MdiChild::MdiChild(ChildKind kind, QWidget* parent) : QWidget(parent), m_kind(kind) {}
+
+QMdiSubWindow* MdiChild::subWindow() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+void MdiChild::closeWindow()
+{
+    if (QMdiSubWindow* frame = subWindow())
+        frame->close();
+    else
+        close();
+}
+
+void MdiChild::runActivation()
+{
+    if (ChildRegistry* registry = ChildRegistry::current())
+        registry->ActiveForm();
+    FormActivate();
+}
+
+void MdiChild::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    ChildRegistry* registry = ChildRegistry::current();
+    if (registry != nullptr)
+        registry->ClosingChildIndex = Edit1;
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    if (registry != nullptr)
+        registry->childClosing(*this);
+    m_closed = true;
+    event->accept();
+}
