@@ -343,7 +343,9 @@ int MinimizeMarquardt(NumericState& st, const ObjectiveFunc& Func, const HessGra
                 code = LineMinimize(Func, X, deltaX, Lb, Ub, kLineSearchSteps, kLineSearchTol, f1);
                 if (code != 0)
                     cause = FitCause::LineSearchExhausted;
-                accepted = f1 - F_min < 1e-10 * F_min;
+                // An objective already at 0 (an exact fit) cannot be lowered: that step is accepted
+                // instead of raising the damping until the run fails.
+                accepted = f1 - F_min < 1e-10 * F_min || (F_min == 0.0 && f1 <= 0.0);
                 if (!accepted)
                     lambda *= 10.0;
                 if (lambda > 1000.0) {

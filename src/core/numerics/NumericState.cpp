@@ -18,6 +18,7 @@ NumericState makeOptimizationCopy()
     st.behaviour.invertsHessianAfterDerivativeFreeFit = false;
     st.behaviour.nonlinearFitAlwaysSucceeds = true;
     st.behaviour.annealingRepeatsFailedCycles = true;
+    st.behaviour.usesExternalModel = true;
     return st;
 }
 

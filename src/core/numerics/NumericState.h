@@ -119,6 +119,7 @@ struct CopyBehaviour
     bool invertsHessianAfterDerivativeFreeFit = true; // methods 1 and 3 derive the covariance from H
     bool nonlinearFitAlwaysSucceeds = false;          // NonlinearFit returns 0 whatever the minimizer says
     bool annealingRepeatsFailedCycles = false;        // cycles go on while they fail; the result is 0
+    bool usesExternalModel = false; // the model fit runs the thin-film model of externalModel, weighted
 };
 
 /// Hooks called once per minimizer iteration; each may be empty.
