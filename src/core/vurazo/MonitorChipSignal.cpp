@@ -1,0 +1,432 @@
+#include "core/vurazo/MonitorChipSignal.h"
+
+#include "core/vurazo/EngineErrors.h"
+#include "core/vurazo/KernelMath.h"
+#include "core/vurazo/LayerPlan.h"
+#include "core/vurazo/SpectralSweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kMonitorOverflow = 1e8;
+
+using Product = MonitorChipSignal::Product;
+using Library = MaterialLookup::Library;
+
+Product multiply(const Product& a, const Product& b)
+{
+    return {a.a11 * b.a11 + a.a12 * b.a21, a.a11 * b.a12 + a.a12 * b.a22, a.a21 * b.a11 + a.a22 * b.a21,
+            a.a21 * b.a12 + a.a22 * b.a22};
+}
+
+bool overflows(const Product& p, TComplex etaX)
+{
+    const TComplex x = p.a11 + p.a12 * etaX;
+    return std::fabs(x.re) > kMonitorOverflow || std::fabs(x.im) > kMonitorOverflow;
+}
+
+Product stopped(const Product& p)
+{
+    return {p.a11, p.a11, p.a21, p.a21};
+}
+
+// Adjugate over the determinant (1 up to rounding for a product of layer matrices).
+Product inverse(const Product& p)
+{
+    const TComplex invDet = (p.a11 * p.a22 - p.a12 * p.a21).inverse();
+    return {p.a22 * invDet, -p.a12 * invDet, -p.a21 * invDet, p.a11 * invDet};
+}
+
+double quotient(double num, double den)
+{
+    if (den == 0.0)
+        throw MathError("Division by zero");
+    return num / den;
+}
+
+// The running product of one polarization, keeping the slot-3 products around layer L.
+struct FullProduct
+{
+    Product result;
+    Product before;
+    Product after;
+    Product overflow;
+    bool overflowed = false;
+};
+
+FullProduct fullProduct(const std::vector<Product>& layers, int count, int growing, TComplex etaX,
+                        const Product& oldAfter, const Product& oldOverflow)
+{
+    FullProduct f;
+    f.after = oldAfter;
+    f.overflow = oldOverflow;
+    Product p;
+    Product atGrowing;
+    for (int k = 1; k <= count; ++k) {
+        p = multiply(p, layers[k]);
+        if (overflows(p, etaX)) {
+            f.overflow = stopped(p);
+            f.result = f.overflow;
+            f.overflowed = true;
+            return f;
+        }
+        if (k == growing - 1)
+            f.before = p;
+        if (k == growing)
+            atGrowing = p;
+    }
+    f.result = p;
+    f.after = multiply(inverse(atGrowing), p);
+    return f;
+}
+
+} // namespace
+
+void MonitorChipSignal::AllocMonitorNKTables()
+{
+    m_st.NTable.resize(m_st.LayerCount[1] + 2, 2);
+    m_st.KTable.resize(m_st.LayerCount[1] + 2, 2);
+}
+
+void MonitorChipSignal::FreeMonitorNKTables()
+{
+    m_st.NTable.clear();
+    m_st.KTable.clear();
+}
+
+MonitorChipSignal::LayerMatrices MonitorChipSignal::layerMatrices(int row, TComplex eta, double thicknessNm,
+                                                                  bool doP) const
+{
+    const double lambda = m_st.GridWavelengthUm[1];
+    const TComplex delta =
+        clampThickLayerPhase(eta * TComplex(std::numbers::pi * thicknessNm / (lambda * 500.0)));
+    const TComplex c = delta.cos();
+    const TComplex s = delta.sin();
+    LayerMatrices m;
+    m.s = {c, s.timesI() / eta, (eta * s).timesI(), c};
+    if (doP) {
+        const TComplex etaP = TComplex(m_st.NTable[row][1], -m_st.KTable[row][1]).sqr() / eta;
+        m.p = {c, s.timesI() / etaP, (etaP * s).timesI(), c};
+    }
+    return m;
+}
+
+void MonitorChipSignal::exitAdmittances(int row, TComplex& etaX, TComplex& etaXP) const
+{
+    const double n = m_st.NTable[row][1];
+    const double k = m_st.KTable[row][1];
+    etaX = tiltedAdmittance(n, k, MonitorSinAngle * m_st.EntryMediumN[1]);
+    if (MonitorAngle != 0.0)
+        etaXP = TComplex(n, -k).sqr() / etaX;
+}
+
+void MonitorChipSignal::finish(const Product& ps, const Product& pp, TComplex etaX, TComplex etaXP)
+{
+    const int side = MonitorSide;
+    const bool doP = MonitorAngle != 0.0;
+    const QuantityRequest req{m_st.PlotQuantity == 1 ? 1 : 0, m_st.SideCount};
+    const StackEnd endS = stackEnd(ps.a11, ps.a12, ps.a21, ps.a22, etaX);
+    const PointQuantities qs = pointQuantities(req, endS, etaX, std::fabs(etaX.re), m_st.EntryAdmittanceS[1]);
+    PointQuantities qp;
+    if (doP) {
+        const StackEnd endP = stackEnd(pp.a11, pp.a12, pp.a21, pp.a22, etaXP);
+        qp = pointQuantities(req, endP, etaXP, std::fabs(etaXP.re), m_st.EntryAdmittanceP[1]);
+    }
+    writePointQuantities(m_st, req, side, 1, qs, doP ? &qp : nullptr);
+}
+
+void MonitorChipSignal::ComputeStackFull(int growingLayer)
+{
+    const int side = MonitorSide == 2 ? 2 : 1;
+    const int count = m_st.LayerCount[side];
+    const bool doP = MonitorAngle != 0.0;
+    const double invariant = MonitorSinAngle * m_st.EntryMediumN[1];
+    TComplex etaX, etaXP;
+    exitAdmittances(count + 1, etaX, etaXP);
+    if (side == 2) {
+        finish(Product{}, Product{}, etaX, etaXP);
+        return;
+    }
+    thread_local LayerPlan plan;
+    thread_local std::vector<TComplex> eta;
+    thread_local std::vector<Product> ms, mp;
+    plan.build(m_st, side, count);
+    eta.resize(count + 1);
+    ms.resize(count + 1);
+    mp.resize(count + 1);
+    for (int i = 1; i <= count; ++i) {
+        const int j = plan.firstMaterial[i];
+        const int same = plan.firstIdentical[i];
+        if (same < i) {
+            ms[i] = ms[same];
+            mp[i] = mp[same];
+            continue;
+        }
+        if (j == i)
+            eta[i] = tiltedAdmittance(m_st.NTable[i][1], m_st.KTable[i][1], invariant);
+        const LayerMatrices m = layerMatrices(j, eta[j], m_st.LayerPhysicalThickness[side][i], doP);
+        ms[i] = m.s;
+        mp[i] = m.p;
+    }
+    const FullProduct fs = fullProduct(ms, count, growingLayer, etaX, StackAfterS[3], StackOverflowS[3]);
+    StackBeforeS[3] = fs.before;
+    StackAfterS[3] = fs.after;
+    StackOverflowS[3] = fs.overflow;
+    StackOverflowFlagS[3] = fs.overflowed;
+    FullProduct fp;
+    if (doP) {
+        fp = fullProduct(mp, count, growingLayer, etaX, StackAfterP[3], StackOverflowP[3]);
+        StackBeforeP[3] = fp.before;
+        StackAfterP[3] = fp.after;
+        StackOverflowP[3] = fp.overflow;
+        StackOverflowFlagP[3] = fp.overflowed;
+    }
+    finish(fs.result, fp.result, etaX, etaXP);
+}
+
+void MonitorChipSignal::ComputeStackIncremental(int growingLayer, int view)
+{
+    const int side = MonitorSide == 2 ? 2 : 1;
+    const int count = m_st.LayerCount[side];
+    const bool doP = MonitorAngle != 0.0;
+    TComplex etaX, etaXP;
+    exitAdmittances(count + 1, etaX, etaXP);
+    if (side == 2) {
+        finish(Product{}, Product{}, etaX, etaXP);
+        return;
+    }
+    const int slot = view + 1;
+    const int row = growingLayer;
+    const TComplex eta =
+        tiltedAdmittance(m_st.NTable[row][1], m_st.KTable[row][1], MonitorSinAngle * m_st.EntryMediumN[1]);
+    const LayerMatrices m = layerMatrices(row, eta, m_st.LayerPhysicalThickness[side][growingLayer], doP);
+    auto through = [&](const Product& before, const Product& after, const Product& overflow, bool flag,
+                       const Product& layer) {
+        if (flag)
+            return overflow;
+        const Product q = multiply(before, layer);
+        if (overflows(q, etaX))
+            return stopped(q);
+        return multiply(q, after);
+    };
+    const Product ps =
+        through(StackBeforeS[slot], StackAfterS[slot], StackOverflowS[slot], StackOverflowFlagS[slot], m.s);
+    Product pp;
+    if (doP)
+        pp = through(StackBeforeP[slot], StackAfterP[slot], StackOverflowP[slot], StackOverflowFlagP[slot],
+                     m.p);
+    finish(ps, pp, etaX, etaXP);
+}
+
+void MonitorChipSignal::reverseRows(int count)
+{
+    const int half = count <= 1 ? count : count / 2;
+    for (int i = 1; i <= half; ++i) {
+        const int j = count - i + 1;
+        std::swap(m_st.NTable[i][1], m_st.NTable[j][1]);
+        std::swap(m_st.KTable[i][1], m_st.KTable[j][1]);
+    }
+}
+
+void MonitorChipSignal::loadMedium(const std::string& name, double& n, double& k)
+{
+    m_materials.load(Library::Substrates, name);
+    m_materials.nkAt(m_st.GridWavelengthUm[1], n, k);
+}
+
+void MonitorChipSignal::loadLayers(int side)
+{
+    for (int i = 1; i <= m_st.LayerCount[side]; ++i) {
+        const std::string& name = m_st.LayerMaterial[side][i];
+        int prior = i;
+        for (int j = 1; j < i; ++j)
+            if (m_st.LayerMaterial[side][j] == name) {
+                prior = j;
+                break;
+            }
+        if (prior < i) {
+            m_st.NTable[i][1] = m_st.NTable[prior][1];
+            m_st.KTable[i][1] = m_st.KTable[prior][1];
+        } else {
+            m_materials.load(Library::Materials, name);
+            m_materials.nkAt(m_st.GridWavelengthUm[1], m_st.NTable[i][1], m_st.KTable[i][1]);
+        }
+    }
+}
+
+void MonitorChipSignal::copySlot(int slot)
+{
+    // The flag always travels with the products, so an earlier overflow never outlives its layer.
+    StackOverflowFlagS[slot] = StackOverflowFlagS[3];
+    if (StackOverflowFlagS[3]) {
+        StackOverflowS[slot] = StackOverflowS[3];
+    } else {
+        StackBeforeS[slot] = StackBeforeS[3];
+        StackAfterS[slot] = StackAfterS[3];
+    }
+    if (MonitorAngle == 0.0)
+        return;
+    StackOverflowFlagP[slot] = StackOverflowFlagP[3];
+    if (StackOverflowFlagP[3]) {
+        StackOverflowP[slot] = StackOverflowP[3];
+    } else {
+        StackBeforeP[slot] = StackBeforeP[3];
+        StackAfterP[slot] = StackAfterP[3];
+    }
+}
+
+void MonitorChipSignal::combineFaces(int e)
+{
+    const auto& res = m_st.SpectralResults;
+    const int qty = m_st.PlotQuantity == 1 ? kQtyT : kQtyR;
+    auto faceValue = [&](int pol) { return res[pol][qty][e][1] * 100.0; };
+    auto twoFaces = [&](int pol) {
+        const double r1 = res[pol][kQtyR][1][1], t1 = res[pol][kQtyT][1][1];
+        const double r2 = res[pol][kQtyR][2][1], t2 = res[pol][kQtyT][2][1];
+        const double d = 1.0 - res[pol][kQtyR][3][1] * r2;
+        if (qty == kQtyR)
+            return (quotient(t1 * t1 * r2, d) + r1) * 100.0;
+        return quotient(t1 * t2, d) * 100.0;
+    };
+    double* pointValue = nullptr;
+    double* bothSides = nullptr;
+    int pol = 0;
+    if (Polarization == "S") {
+        pol = kPolS;
+        pointValue = &m_st.PointValueS;
+        bothSides = &m_st.PointBothSidesS;
+    } else if (Polarization == "P") {
+        pol = kPolP;
+        pointValue = &m_st.PointValueP;
+        bothSides = &m_st.PointBothSidesP;
+    } else if (Polarization == "Ave") {
+        pol = kPolMean;
+        pointValue = &m_st.PointValueMean;
+        bothSides = &m_st.PointBothSidesMean;
+    } else {
+        return;
+    }
+    *pointValue = faceValue(pol);
+    if (e == 2)
+        // Unpolarized light: the mean of the S and P two-face values.
+        *bothSides = pol == kPolMean ? (twoFaces(kPolS) + twoFaces(kPolP)) / 2.0 : twoFaces(pol);
+    MonitorSignal = m_st.SideCount == 2 ? (e == 2 ? *bothSides : MonitorSignal) : *pointValue;
+}
+
+void MonitorChipSignal::ComputeMonitorSignal(int fullReload, int prepareOnly)
+{
+    DesignState& st = m_st;
+    const int n = st.LayerCount[1];
+    if (n < 1 || n > kMaxDesignLayers)
+        throw EngineInputError("A monitor chip holds 1 to 1000 layers.");
+    if (st.NTable.rows() < n + 2)
+        AllocMonitorNKTables();
+    st.LayerCount[2] = 0;
+    reverseLayers(st, 1, n, false);
+    const int sides = st.SideCount == 2 ? 2 : 1;
+    for (int e = 1; e <= sides; ++e) {
+        MonitorSide = e;
+        const int exitRow = st.LayerCount[e] + 1;
+        if (fullReload == 1 || sides == 2) {
+            loadMedium(e == 1 ? st.IncidentMediumName : st.SubstrateName, st.EntryMediumN[1],
+                       st.EntryMediumK[1]);
+            loadMedium(e == 1 ? st.SubstrateName : st.ExitMediumName, st.NTable[exitRow][1],
+                       st.KTable[exitRow][1]);
+            if (!MonitorTablesReady || sides == 2)
+                loadLayers(e);
+            else
+                reverseRows(n);
+        } else {
+            if (SubstrateNKStale) {
+                loadMedium(st.IncidentMediumName, st.EntryMediumN[1], st.EntryMediumK[1]);
+                loadMedium(st.SubstrateName, st.NTable[n + 1][1], st.KTable[n + 1][1]);
+                CachedSubstrateN = st.NTable[n + 1][1];
+                CachedSubstrateK = st.KTable[n + 1][1];
+                SubstrateNKStale = false;
+            } else {
+                st.NTable[n + 1][1] = CachedSubstrateN;
+                st.KTable[n + 1][1] = CachedSubstrateK;
+            }
+            if (MonitorTablesReady) {
+                reverseRows(n);
+            } else {
+                // Grow: the finished layers' rows 1..n-1 in deposition order move behind the new one.
+                reverseRows(n - 1);
+                for (int i = n - 1; i >= 1; --i) {
+                    st.NTable[i + 1][1] = st.NTable[i][1];
+                    st.KTable[i + 1][1] = st.KTable[i][1];
+                }
+                int prior = 0;
+                for (int j = n; j >= 2 && prior == 0; --j)
+                    if (st.LayerMaterial[1][j] == st.LayerMaterial[1][1])
+                        prior = j;
+                if (prior != 0) {
+                    st.NTable[1][1] = st.NTable[prior][1];
+                    st.KTable[1][1] = st.KTable[prior][1];
+                } else {
+                    m_materials.load(Library::Materials, st.LayerMaterial[1][1]);
+                    m_materials.nkAt(st.GridWavelengthUm[1], st.NTable[1][1], st.KTable[1][1]);
+                }
+            }
+            if (prepareOnly == 1)
+                break;
+        }
+
+        MonitorAngle = st.IncidenceAngleRad;
+        if (e == 1 && sides == 2) {
+            const double nSub = st.NTable[n + 1][1];
+            const double s = std::sin(st.IncidenceAngleRad) * quotient(st.EntryMediumN[1], nSub);
+            MonitorSinAngle = s;
+            MonitorSubstrateSin = s;
+            if (s >= 1.0) {
+                for (int pol = kPolS; pol <= kPolMean; ++pol)
+                    st.SpectralResults[pol][kQtyR][3][1] = 0.0;
+            } else {
+                MonitorCosAngle = std::sqrt(1.0 - s * s);
+                st.EntryAdmittanceS[1] = nSub * MonitorCosAngle;
+                st.EntryAdmittanceP[1] = nSub / MonitorCosAngle;
+                std::swap(st.EntryMediumN[1], st.NTable[n + 1][1]);
+                std::swap(st.EntryMediumK[1], st.KTable[n + 1][1]);
+                reverseLayers(st, 1, n, true);
+                if (MonitorTablesReady) {
+                    ComputeStackIncremental(n, 1);
+                } else {
+                    ComputeStackFull(n);
+                    copySlot(2);
+                }
+                for (int pol = kPolS; pol <= kPolMean; ++pol)
+                    st.SpectralResults[pol][kQtyR][3][1] = st.SpectralResults[pol][kQtyR][1][1];
+                std::swap(st.EntryMediumN[1], st.NTable[n + 1][1]);
+                std::swap(st.EntryMediumK[1], st.KTable[n + 1][1]);
+                reverseLayers(st, 1, n, true);
+            }
+        }
+        if (e == 1) {
+            MonitorSinAngle = std::sin(st.IncidenceAngleRad);
+            MonitorCosAngle = std::cos(st.IncidenceAngleRad);
+            st.EntryAdmittanceS[1] = st.EntryMediumN[1] * MonitorCosAngle;
+            st.EntryAdmittanceP[1] = st.EntryMediumN[1] / MonitorCosAngle;
+        } else if (MonitorSubstrateSin < 1.0) {
+            MonitorSinAngle = MonitorSubstrateSin;
+            MonitorCosAngle = std::sqrt(1.0 - MonitorSubstrateSin * MonitorSubstrateSin);
+            st.EntryAdmittanceS[1] = st.EntryMediumN[1] * MonitorCosAngle;
+            st.EntryAdmittanceP[1] = st.EntryMediumN[1] / MonitorCosAngle;
+        }
+        if (MonitorTablesReady) {
+            ComputeStackIncremental(1, 0);
+        } else {
+            ComputeStackFull(1);
+            copySlot(1);
+        }
+        st.PointLambdaNm = st.GridWavelengthUm[1] * 1000.0;
+        st.PointX = st.PointLambdaNm;
+        combineFaces(e);
+    }
+    reverseLayers(st, 1, n, true); // back to deposition order
+    MonitorTablesReady = true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/vurazo/DesignState.h"
+#include "core/vurazo/MaterialLookup.h"
+
+#include "common/TComplex.h"
+
+#include <array>
+#include <string>
+
+// The signal of a monitor chip while a layer grows on it, at one monitoring wavelength
+// (GridWavelengthUm[1]) and angle (IncidenceAngleRad), in reflectance (PlotQuantity 0) or
+// transmittance (1), of the coated face alone (SideCount 1) or with the bare back face through the
+// substrate (SideCount 2). The chip's layers are LayerMaterial[1] / LayerPhysicalThickness[1] in
+// deposition order, the last one growing. The first point of a layer forms the full product and
+// keeps the products in front of and behind the growing layer; every further point multiplies
+// only the growing layer's new matrix between them.
+//
+// Each owner (run sheet, deposition monitor) keeps its own instance; the instance works on the
+// given design state and material lookup.
+class MonitorChipSignal
+{
+public:
+    struct Product
+    {
+        TComplex a11{1.0}, a12{}, a21{}, a22{1.0};
+    };
+
+    MonitorChipSignal(DesignState& state, MaterialLookup& materials) : m_st(state), m_materials(materials) {}
+
+    // Inputs set by the caller.
+    bool SubstrateNKStale = true; // reload the incident medium and the substrate on the next call
+    double CachedSubstrateN = 0.0;
+    double CachedSubstrateK = 0.0;
+    std::string Polarization = "S";  // "S", "P" or "Ave"
+    bool MonitorTablesReady = false; // cleared by the caller before a layer's first point
+
+    // Module state.
+    int MonitorSide = 1;
+    double MonitorAngle = 0.0;
+    double MonitorSinAngle = 0.0;
+    double MonitorCosAngle = 0.0;
+    double MonitorSubstrateSin = 0.0;
+    double MonitorSignal = 0.0; // percent
+    // Slots 1 front view, 2 substrate-side view, 3 the last full product.
+    std::array<Product, 4> StackBeforeS{}, StackBeforeP{}, StackAfterS{}, StackAfterP{};
+    std::array<Product, 4> StackOverflowS{}, StackOverflowP{};
+    std::array<bool, 4> StackOverflowFlagS{}, StackOverflowFlagP{};
+
+    // Sizes NTable/KTable to LayerCount[1] + 2 rows of 2 columns, keeping what they hold.
+    void AllocMonitorNKTables();
+    void FreeMonitorNKTables();
+
+    // Full product of side MonitorSide at the current thickness; keeps the slot-3 products.
+    void ComputeStackFull(int growingLayer);
+    // The same outputs from the kept products of slot view + 1 (0 front, 1 substrate side).
+    void ComputeStackIncremental(int growingLayer, int view);
+    // The whole computation for the chip; result in MonitorSignal [%]. fullReload 1 reloads media
+    // and every layer; 0 grows the table by the new layer and caches the substrate. prepareOnly 1
+    // (with fullReload 0 and one face) only grows the table. Throws EngineInputError for a chip
+    // without layers or with more than 1000; material and division errors propagate.
+    void ComputeMonitorSignal(int fullReload, int prepareOnly);
+
+private:
+    struct LayerMatrices
+    {
+        Product s, p;
+    };
+    LayerMatrices layerMatrices(int row, TComplex eta, double thicknessNm, bool doP) const;
+    void exitAdmittances(int row, TComplex& etaX, TComplex& etaXP) const;
+    void finish(const Product& ps, const Product& pp, TComplex etaX, TComplex etaXP);
+    void reverseRows(int count);
+    void loadMedium(const std::string& name, double& n, double& k);
+    void loadLayers(int side);
+    void copySlot(int slot);
+    void combineFaces(int e);
+
+    DesignState& m_st;
+    MaterialLookup& m_materials;
+};
