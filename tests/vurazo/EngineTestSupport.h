@@ -26,7 +26,13 @@ public:
         m_current = &m_entries.at(entryName);
     }
     void nkAt(double um, double& n, double& k) override { (*m_current)(um, n, k); }
+    void validRangeNm(double& minNm, double& maxNm) override
+    {
+        minNm = rangeMinNm;
+        maxNm = rangeMaxNm;
+    }
     int loads = 0;
+    double rangeMinNm = 200.0, rangeMaxNm = 2500.0;
 
 private:
     std::map<std::string, Nk> m_entries;

@@ -23,6 +23,11 @@ public:
         n = model.MaterialN;
         k = model.MaterialK;
     }
+    void validRangeNm(double& minNm, double& maxNm) override
+    {
+        minNm = materialModel().MaterialLambdaMin;
+        maxNm = materialModel().MaterialLambdaMax;
+    }
 };
 
 } // namespace

@@ -19,6 +19,12 @@ public:
     virtual void load(Library library, const std::string& entryName) = 0;
     // n and k of the loaded entry at the wavelength [um].
     virtual void nkAt(double wavelengthUm, double& n, double& k) = 0;
+    // The loaded entry's validity range [nm]; without one, every wavelength.
+    virtual void validRangeNm(double& minNm, double& maxNm)
+    {
+        minNm = 0.0;
+        maxNm = 1e300;
+    }
 };
 
 // The lookup through the program's material model and its library folders.
