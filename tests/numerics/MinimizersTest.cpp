@@ -261,3 +261,15 @@ TEST(Minimizers, OptimizationCopyPausesAndResumesTheIterationCount)
     EXPECT_EQ(calls, 41);
     EXPECT_EQ(st.nextIteration, 101);
 }
+
+TEST(Minimizers, MarquardtAcceptsAStartThatFitsExactly)
+{
+    // A sum of squares already at 0 cannot be lowered; that is convergence, not a failure.
+    NumericState st;
+    TMatrix hinv(2, TVector(2));
+    double fmin = 0;
+    TVector r = {1.0, 1.0};
+    EXPECT_EQ(MinimizeMarquardt(st, rosenbrock, rosenbrockHessGrad, r, 0, 1, 100, 1e-6, fmin, hinv), 0);
+    EXPECT_EQ(r, (TVector{1.0, 1.0}));
+    EXPECT_EQ(fmin, 0.0);
+}

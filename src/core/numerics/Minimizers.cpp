@@ -129,8 +129,12 @@ int GoldenSectionSearch(const LineFunction& F1, double A, double B, int MaxIter,
         f1 = Fb;
         f2 = F1(x2);
     }
+    // The interval is measured against the points' magnitudes, which never count for less than
+    // 2^-26: a minimum at the start of the line (a direction that cannot lower the function, such
+    // as a zero step at an exact fit) would otherwise never meet the test and exhaust the steps.
     int iter = 0;
-    while (iter <= MaxIter && std::fabs(x3 - x0) > Tol * (std::fabs(x1) + std::fabs(x2))) {
+    while (iter <= MaxIter &&
+           std::fabs(x3 - x0) > Tol * (std::fabs(x1) + std::fabs(x2) + SqrtMachineEpsilon)) {
         if (f2 < f1) {
             x0 = x1;
             x1 = x2;
