@@ -6,30 +6,30 @@ namespace {
 
 using R = TDesignRecord;
 
-DesignLayerFields readLayer(const RecordReader& in, std::size_t base)
+DesignLayerFields readLayer(const RecordReader& in, const R::LayerOffsets& at)
 {
     DesignLayerFields layer;
-    layer.number = in.int32At(base + R::kLayerNumber);
-    layer.material = in.shortStringAt(base + R::kLayerMaterial, R::kNameCapacity);
-    layer.n = in.doubleAt(base + R::kLayerN);
-    layer.k = in.doubleAt(base + R::kLayerK);
-    layer.phase = in.doubleAt(base + R::kLayerPhase);
-    layer.physical = in.doubleAt(base + R::kLayerPhysical);
-    layer.fwot = in.doubleAt(base + R::kLayerFwot);
-    layer.optim = in.shortStringAt(base + R::kLayerOptim, R::kOptimCapacity);
+    layer.number = in.int32At(at.number);
+    layer.material = in.shortStringAt(at.material, R::kNameCapacity);
+    layer.n = in.doubleAt(at.n);
+    layer.k = in.doubleAt(at.k);
+    layer.phase = in.doubleAt(at.phase);
+    layer.physical = in.doubleAt(at.physical);
+    layer.fwot = in.doubleAt(at.fwot);
+    layer.optim = in.shortStringAt(at.optim, R::kOptimCapacity);
     return layer;
 }
 
-void writeLayer(RecordWriter& out, std::size_t base, const DesignLayerFields& layer)
+void writeLayer(RecordWriter& out, const R::LayerOffsets& at, const DesignLayerFields& layer)
 {
-    out.setInt32(base + R::kLayerNumber, layer.number);
-    out.setShortString(base + R::kLayerMaterial, R::kNameCapacity, layer.material);
-    out.setDouble(base + R::kLayerN, layer.n);
-    out.setDouble(base + R::kLayerK, layer.k);
-    out.setDouble(base + R::kLayerPhase, layer.phase);
-    out.setDouble(base + R::kLayerPhysical, layer.physical);
-    out.setDouble(base + R::kLayerFwot, layer.fwot);
-    out.setShortString(base + R::kLayerOptim, R::kOptimCapacity, layer.optim);
+    out.setInt32(at.number, layer.number);
+    out.setShortString(at.material, R::kNameCapacity, layer.material);
+    out.setDouble(at.n, layer.n);
+    out.setDouble(at.k, layer.k);
+    out.setDouble(at.phase, layer.phase);
+    out.setDouble(at.physical, layer.physical);
+    out.setDouble(at.fwot, layer.fwot);
+    out.setShortString(at.optim, R::kOptimCapacity, layer.optim);
 }
 
 } // namespace

@@ -50,17 +50,13 @@ struct TDesignRecord
     static constexpr std::size_t kFormulaFS = 284;
     static constexpr std::size_t kFormulaSS = 297;
     static constexpr std::size_t kNameCapacity = 12;
-    static constexpr std::size_t kLayerFS = 312;
-    static constexpr std::size_t kLayerSS = 380;
-    // Offsets within a layer group.
-    static constexpr std::size_t kLayerNumber = 0;
-    static constexpr std::size_t kLayerMaterial = 4;
-    static constexpr std::size_t kLayerN = 24;
-    static constexpr std::size_t kLayerK = 32;
-    static constexpr std::size_t kLayerPhase = 40;
-    static constexpr std::size_t kLayerPhysical = 48;
-    static constexpr std::size_t kLayerFwot = 56;
-    static constexpr std::size_t kLayerOptim = 64;
+    // Field offsets of the two layer groups (the groups are padded differently).
+    struct LayerOffsets
+    {
+        std::size_t number, material, n, k, phase, physical, fwot, optim;
+    };
+    static constexpr LayerOffsets kLayerFS{312, 316, 336, 344, 352, 360, 368, 376};
+    static constexpr LayerOffsets kLayerSS{380, 384, 400, 408, 416, 424, 432, 440};
     static constexpr std::size_t kOptimCapacity = 3;
     static constexpr std::size_t kTargetLambda = 448;
     static constexpr std::size_t kTargetAoi = 456;
