@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -180,44 +181,47 @@ void absorbingMatrices(int np, double thickness, const double* factor, const dou
     }
 }
 
-// P := P x M for every point; returns whether any point's X = P11 + P12 etaX left +-1e21.
-bool multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, const double* __restrict xr,
-                 const double* __restrict xi)
+// One layer for every point, each loop on its own restrict-qualified arrays so the compiler can
+// vectorize it. Each returns whether any point's X = P11 + P12 etaX left +-1e21 (a max reduction,
+// which the simd pragma lets the compiler vectorize).
+
+// A lossless layer [[c, i u], [i v, c]] on a general product.
+bool multiplyLossless(int np, double* __restrict a11r, double* __restrict a11i, double* __restrict a12r,
+                      double* __restrict a12i, double* __restrict a21r, double* __restrict a21i,
+                      double* __restrict a22r, double* __restrict a22i, const double* __restrict cr,
+                      const double* __restrict s12, const double* __restrict s21, const double* __restrict xr,
+                      const double* __restrict xi)
 {
-    const auto n = static_cast<std::size_t>(np);
-    double* __restrict a11r = prod;
-    double* __restrict a11i = prod + n;
-    double* __restrict a12r = prod + 2 * n;
-    double* __restrict a12i = prod + 3 * n;
-    double* __restrict a21r = prod + 4 * n;
-    double* __restrict a21i = prod + 5 * n;
-    double* __restrict a22r = prod + 6 * n;
-    double* __restrict a22i = prod + 7 * n;
-    const double* __restrict cr = m.cr;
-    const double* __restrict s12 = m.m12i;
-    const double* __restrict s21 = m.m21i;
-    int over = 0;
-    if (lossless) {
-        for (int j = 0; j < np; ++j) {
-            const double c = cr[j], u = s12[j], v = s21[j];
-            const double n11r = a11r[j] * c - a12i[j] * v, n11i = a11i[j] * c + a12r[j] * v;
-            const double n12r = a12r[j] * c - a11i[j] * u, n12i = a12i[j] * c + a11r[j] * u;
-            const double n21r = a21r[j] * c - a22i[j] * v, n21i = a21i[j] * c + a22r[j] * v;
-            const double n22r = a22r[j] * c - a21i[j] * u, n22i = a22i[j] * c + a21r[j] * u;
-            a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;
-            a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
-            const double x = n11r + n12r * xr[j] - n12i * xi[j];
-            const double y = n11i + n12r * xi[j] + n12i * xr[j];
-            over |= (std::fabs(x) > kProductOverflow) | (std::fabs(y) > kProductOverflow);
-        }
-        return over != 0;
+    double peak = 0.0;
+#pragma omp simd reduction(max : peak)
+    for (int j = 0; j < np; ++j) {
+        const double c = cr[j], u = s12[j], v = s21[j];
+        const double n11r = a11r[j] * c - a12i[j] * v, n11i = a11i[j] * c + a12r[j] * v;
+        const double n12r = a12r[j] * c - a11i[j] * u, n12i = a12i[j] * c + a11r[j] * u;
+        const double n21r = a21r[j] * c - a22i[j] * v, n21i = a21i[j] * c + a22r[j] * v;
+        const double n22r = a22r[j] * c - a21i[j] * u, n22i = a22i[j] * c + a21r[j] * u;
+        a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;
+        a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
+        const double x = n11r + n12r * xr[j] - n12i * xi[j];
+        const double y = n11i + n12r * xi[j] + n12i * xr[j];
+        peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
     }
-    const double* __restrict ci = m.ci;
-    const double* __restrict b12r = m.m12r;
-    const double* __restrict b21r = m.m21r;
+    return peak > kProductOverflow;
+}
+
+// A general layer [[c, m12], [m21, c]] on a general product.
+bool multiplyGeneral(int np, double* __restrict a11r, double* __restrict a11i, double* __restrict a12r,
+                     double* __restrict a12i, double* __restrict a21r, double* __restrict a21i,
+                     double* __restrict a22r, double* __restrict a22i, const double* __restrict cr,
+                     const double* __restrict ci, const double* __restrict b12r,
+                     const double* __restrict b12i, const double* __restrict b21r,
+                     const double* __restrict b21i, const double* __restrict xr, const double* __restrict xi)
+{
+    double peak = 0.0;
+#pragma omp simd reduction(max : peak)
     for (int j = 0; j < np; ++j) {
         const double c_r = cr[j], c_i = ci[j];
-        const double ur = b12r[j], ui = s12[j], vr = b21r[j], vi = s21[j];
+        const double ur = b12r[j], ui = b12i[j], vr = b21r[j], vi = b21i[j];
         const double n11r = a11r[j] * c_r - a11i[j] * c_i + a12r[j] * vr - a12i[j] * vi;
         const double n11i = a11r[j] * c_i + a11i[j] * c_r + a12r[j] * vi + a12i[j] * vr;
         const double n12r = a11r[j] * ur - a11i[j] * ui + a12r[j] * c_r - a12i[j] * c_i;
@@ -230,9 +234,23 @@ bool multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, const doubl
         a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
         const double x = n11r + n12r * xr[j] - n12i * xi[j];
         const double y = n11i + n12r * xi[j] + n12i * xr[j];
-        over |= (std::fabs(x) > kProductOverflow) | (std::fabs(y) > kProductOverflow);
+        peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
     }
-    return over != 0;
+    return peak > kProductOverflow;
+}
+
+// P := P x M for every point; returns whether any point's X left +-1e21.
+bool multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, const double* xr, const double* xi)
+{
+    const auto n = static_cast<std::size_t>(np);
+    double* a[8];
+    for (std::size_t q = 0; q < 8; ++q)
+        a[q] = prod + q * n;
+    if (lossless)
+        return multiplyLossless(np, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], m.cr, m.m12i, m.m21i, xr,
+                                xi);
+    return multiplyGeneral(np, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], m.cr, m.ci, m.m12r, m.m12i,
+                           m.m21r, m.m21i, xr, xi);
 }
 
 // Records the points whose product just left the bound; returns how many points have stopped.
