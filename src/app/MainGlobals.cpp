@@ -1,0 +1,7 @@
+#include "app/MainGlobals.h"
+
+MainGlobals& mainGlobals()
+{
+    static MainGlobals globals;
+    return globals;
+}

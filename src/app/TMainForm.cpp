@@ -1,0 +1,651 @@
+#include "app/TMainForm.h"
+
+#include "app/MainGlobals.h"
+#include "app/StartRegistry.h"
+#include "app/StartupChecks.h"
+#include "app/TAboutBox.h"
+#include "app/TFrmSplash.h"
+#include "app/UStartup.h"
+#include "common/DataFolders.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "common/TableDatabase.h"
+#include "core/vurazo/DesignState.h"
+#include "ui/FormTimer.h"
+#include "ui/HelpViewer.h"
+#include "ui/MdiChild.h"
+#include "ui/MessageHelper.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+void processPendingMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+QAction* disabledAction(QMenu* menu, const QString& caption)
+{
+    QAction* action = menu->addAction(caption);
+    action->setEnabled(false);
+    return action;
+}
+
+} // namespace
+
+TMainForm::TMainForm(const MainFormEnvironment& environment, QWidget* parent)
+    : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
+{
+    setWindowTitle(QStringLiteral("MDI Application"));
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(m_mdiArea);
+    statusBar()->setSizeGripEnabled(true);
+
+    Edit2 = new QLineEdit(this);
+    Edit2->hide();
+    Button1 = new QPushButton(this);
+    Button1->hide();
+
+    createActions();
+    createMenus();
+    setInitialMenuState();
+    Timer1 = new FormTimer(
+        250, [this] { Timer1Timer(); }, this);
+
+    FormCreate(environment);
+    if (!mainGlobals().StartupFailed)
+        Timer1->setEnabled(true);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::createActions()
+{
+    File1 = new QMenu(QStringLiteral("&File"), this);
+    New1 = new QMenu(QStringLiteral("New"), this);
+    NewDesign = disabledAction(New1, QStringLiteral("Design"));
+    NewReport = disabledAction(New1, QStringLiteral("Report"));
+    Open = disabledAction(File1, QStringLiteral("Open..."));
+    OpenDES = disabledAction(File1, QStringLiteral("Open Design"));
+    mm1Reopen = new QMenu(QStringLiteral("Reopen"), this);
+    OpenSummary = disabledAction(File1, QStringLiteral("Open Summary..."));
+    Save = disabledAction(File1, QStringLiteral("&Save"));
+    SaveAs = disabledAction(File1, QStringLiteral("Save As..."));
+    SaveReportAs = disabledAction(File1, QStringLiteral("Save Report As..."));
+    Export1 = disabledAction(File1, QStringLiteral("Export"));
+    Import1 = new QMenu(QStringLiteral("Import"), this);
+    DES_Spectrum = disabledAction(Import1, QStringLiteral("Design Spectrum - CSV files"));
+    MA_T_Spectrum = disabledAction(Import1, QStringLiteral("Material Transmittance Spectrum - CSV files"));
+    MA_R_Spectrum = disabledAction(Import1, QStringLiteral("Material Reflectance Spectrum - CSV files"));
+    MASU_Data = disabledAction(Import1, QStringLiteral("Material or Substrate n && k data - TXT files"));
+    MASU_Data_CSV = disabledAction(Import1, QStringLiteral("Material or Substrate n && k data - CSV files"));
+    DEScsvF = disabledAction(Import1, QStringLiteral("Design - CSV files - { Material, Thickness [nm] }"));
+    RunSheet_New = disabledAction(File1, QStringLiteral("New Run Sheet"));
+    OpenRunSheetFile = disabledAction(File1, QStringLiteral("Open Run Sheet"));
+    CloseRunSheetFile = disabledAction(File1, QStringLiteral("Close Run Sheet"));
+    OpenOMEAF = disabledAction(File1, QStringLiteral("Open OM Error Analysis File"));
+    SaveOMEAF = disabledAction(File1, QStringLiteral("Save OM Error Analysis File"));
+    Close1 = File1->addAction(QStringLiteral("&Close"), m_mdiArea, &QMdiArea::closeActiveSubWindow);
+    PageSetup = disabledAction(File1, QStringLiteral("Page Setup..."));
+    PrintPreview = disabledAction(File1, QStringLiteral("Print Preview"));
+    Print1 = disabledAction(File1, QStringLiteral("&Print..."));
+    Stratavue_Exit = File1->addAction(QStringLiteral("E&xit"), this, &TMainForm::Stratavue_ExitClick);
+
+    Edit_D = new QMenu(QStringLiteral("&Edit"), this);
+    CopyDesFS_ = disabledAction(Edit_D, QStringLiteral("Copy Design - First Side"));
+    CopyDesSS_ = disabledAction(Edit_D, QStringLiteral("Copy Design - Second Side"));
+    CopyDesPlot_ = disabledAction(Edit_D, QStringLiteral("Copy Design Plot"));
+    CopyOptPlot_ = disabledAction(Edit_D, QStringLiteral("Copy Optimization Plot"));
+    CopyRSPlot_ = disabledAction(Edit_D, QStringLiteral("Copy Run Sheet Plot"));
+    Copy_TSD = disabledAction(Edit_D, QStringLiteral("Copy Tabular Spectral Data"));
+    LockAll = disabledAction(Edit_D, QStringLiteral("Lock All Layers"));
+    UnlockAll = disabledAction(Edit_D, QStringLiteral("Unlock All Layers"));
+
+    Performance = new QMenu(QStringLiteral("&Performance"), this);
+    Plot = disabledAction(Performance, QStringLiteral("Plot"));
+    PlotOver = disabledAction(Performance, QStringLiteral("Plot Over"));
+
+    Optimization = new QMenu(QStringLiteral("&Optimization"), this);
+    auto* algorithms = new QActionGroup(this);
+    Simplex_Algo = disabledAction(Optimization, QStringLiteral("Simplex"));
+    BFGS_Algo = disabledAction(Optimization, QStringLiteral("Broyden-Fletcher-Goldfarb-Shanno (BFGS)"));
+    for (QAction* algorithm : {Simplex_Algo, BFGS_Algo}) {
+        algorithm->setCheckable(true);
+        algorithms->addAction(algorithm);
+    }
+
+    // The rich-text editing menus; the shared rich-text actions fill them.
+    Edit_R = new QMenu(QStringLiteral("&Edit"), this);
+    Font_R = new QMenu(QStringLiteral("F&ont"), this);
+    Para_R = new QMenu(QStringLiteral("&Paragraph"), this);
+    Format_R = new QMenu(QStringLiteral("Fo&rmat"), this);
+    Insert_R = new QMenu(QStringLiteral("&Insert"), this);
+    Table_R = new QMenu(QStringLiteral("T&able"), this);
+
+    Analysis_P = new QMenu(QStringLiteral("&Analysis"), this);
+    DesParAnalysis_ = disabledAction(Analysis_P, QStringLiteral("Design Parameter Analysis"));
+    LayerThickVariation_ = disabledAction(Analysis_P, QStringLiteral("Layer Thickness Variation - Activate"));
+
+    Window1 = new QMenu(QStringLiteral("&Window"), this);
+    WindowCascadeItem =
+        Window1->addAction(QStringLiteral("&Cascade"), m_mdiArea, &QMdiArea::cascadeSubWindows);
+    WindowTileItem =
+        Window1->addAction(QStringLiteral("&Tile Horizontally"), m_mdiArea, &QMdiArea::tileSubWindows);
+    WindowTileItem2 =
+        Window1->addAction(QStringLiteral("Tile &Vertically"), m_mdiArea, &QMdiArea::tileSubWindows);
+    WindowMinimizeItem = Window1->addAction(QStringLiteral("&Minimize All"), this, [this] {
+        for (QMdiSubWindow* child : m_mdiArea->subWindowList())
+            child->showMinimized();
+    });
+    ShowAllItem = disabledAction(Window1, QStringLiteral("Show All"));
+
+    Tools1 = new QMenu(QStringLiteral("&Tools"), this);
+    MaSuManager = disabledAction(Tools1, QStringLiteral("Open Material && Substrate Manager"));
+    MaSuList = disabledAction(Tools1, QStringLiteral("Open Material && Substrate Library"));
+    OpenCoatingMachineManager = disabledAction(Tools1, QStringLiteral("Open Coating Machine Manager"));
+    DepositionMonitor1 = disabledAction(Tools1, QStringLiteral("Deposition Monitor"));
+    RIP = disabledAction(Tools1, QStringLiteral("Refractive Index Profile"));
+    FileManager1 = disabledAction(Tools1, QStringLiteral("Open File Manager - Delete/Rename File"));
+    MRO_Files = disabledAction(Tools1, QStringLiteral("Most Recently Opened Files"));
+    Setup = disabledAction(Tools1, QStringLiteral("Setup"));
+    DefaultDES = disabledAction(Tools1, QStringLiteral("Set Default Machine Configuration - Design"));
+    DefaultMAC =
+        disabledAction(Tools1, QStringLiteral("Set Default Machine Configuration - Deposition Monitor"));
+    Upload = disabledAction(Tools1, QStringLiteral("Upload Files to Network"));
+    Download = disabledAction(Tools1, QStringLiteral("Download Files from Network"));
+    Open_DLF = disabledAction(Tools1, QStringLiteral("Open Production Data Log File"));
+    Connection = disabledAction(Tools1, QStringLiteral("Connect to Server"));
+    Xtal_Auto_Manual = disabledAction(Tools1, QStringLiteral("Crystal Monitor - AUTO Mode"));
+    Run_Mode = disabledAction(Tools1, QStringLiteral("VCX-20 Simulation Mode"));
+    RS232_Main = disabledAction(Tools1, QStringLiteral("RS232 Settings"));
+    QAction** sources[] = {&UnlockSource1, &UnlockSource2, &UnlockSource3,
+                           &UnlockSource4, &UnlockSource5, &UnlockSource6};
+    for (int i = 0; i < 6; ++i)
+        *sources[i] = disabledAction(Tools1, QStringLiteral("Unlock Source %1").arg(i + 1));
+    QAction** sensors[] = {&UnlockSensor1, &UnlockSensor2, &UnlockSensor3, &UnlockSensor4};
+    for (int i = 0; i < 4; ++i)
+        *sensors[i] = disabledAction(Tools1, QStringLiteral("Unlock Sensor %1").arg(i + 1));
+    UnlockPFT = disabledAction(Tools1, QStringLiteral("Unlock Pre-Fire Timer"));
+    UnlockSOT = disabledAction(Tools1, QStringLiteral("Unlock Soak Timer"));
+    UnlockOM = disabledAction(Tools1, QStringLiteral("Unlock Optical Monitor"));
+    UnlockAllSources = disabledAction(Tools1, QStringLiteral("Unlock All Sources"));
+    UnlockAllSensors = disabledAction(Tools1, QStringLiteral("Unlock All Sensors"));
+    LockAllSources = disabledAction(Tools1, QStringLiteral("Lock All Sources"));
+    LockAllSensors = disabledAction(Tools1, QStringLiteral("Lock All Sensors"));
+
+    Help1 = new QMenu(QStringLiteral("&Help"), this);
+    Help = Help1->addAction(QStringLiteral("Stratavue Help"), this, &TMainForm::HelpClick);
+    HelpAboutItem = Help1->addAction(QStringLiteral("About..."), this, &TMainForm::HelpAbout1Execute);
+}
+
+void TMainForm::createMenus()
+{
+    // Items were added to their menus in creation order; this places submenus and separators.
+    File1->insertMenu(Open, New1);
+    File1->insertMenu(OpenSummary, mm1Reopen);
+    File1->insertSeparator(Save);
+    File1->insertMenu(RunSheet_New, Import1);
+    File1->insertSeparator(RunSheet_New);
+    File1->insertSeparator(Close1);
+    File1->insertSeparator(PageSetup);
+    File1->insertSeparator(Stratavue_Exit);
+    Edit_D->insertSeparator(LockAll);
+    Window1->insertSeparator(ShowAllItem);
+    Tools1->insertSeparator(RIP);
+    Tools1->insertSeparator(FileManager1);
+    Tools1->insertSeparator(Connection);
+    Tools1->insertSeparator(UnlockSource1);
+    Help1->insertSeparator(HelpAboutItem);
+
+    QMenuBar* MM1 = menuBar();
+    for (QMenu* menu : {File1, Edit_D, Performance, Optimization, Edit_R, Font_R, Para_R, Format_R, Insert_R,
+                        Table_R, Analysis_P, Window1, Tools1, Help1})
+        MM1->addMenu(menu);
+}
+
+void TMainForm::setInitialMenuState()
+{
+    // The state the menu-state timer gives a frame with no child window.
+    for (QMenu* menu : {Edit_D, Performance, Optimization, Edit_R, Font_R, Para_R, Format_R, Insert_R,
+                        Table_R, Analysis_P, Window1})
+        menu->menuAction()->setVisible(false);
+    for (QAction* item : {OpenDES,
+                          Export1,
+                          Save,
+                          SaveAs,
+                          SaveReportAs,
+                          MA_R_Spectrum,
+                          OpenRunSheetFile,
+                          CloseRunSheetFile,
+                          PageSetup,
+                          PrintPreview,
+                          Print1,
+                          Xtal_Auto_Manual,
+                          DES_Spectrum,
+                          DEScsvF,
+                          MASU_Data,
+                          MASU_Data_CSV,
+                          OpenOMEAF,
+                          SaveOMEAF,
+                          RIP,
+                          Connection,
+                          Open_DLF,
+                          Run_Mode,
+                          RS232_Main,
+                          UnlockSource1,
+                          UnlockSource2,
+                          UnlockSource3,
+                          UnlockSource4,
+                          UnlockSource5,
+                          UnlockSource6,
+                          UnlockSensor1,
+                          UnlockSensor2,
+                          UnlockSensor3,
+                          UnlockSensor4,
+                          UnlockPFT,
+                          UnlockSOT,
+                          UnlockOM,
+                          UnlockAllSources,
+                          UnlockAllSensors,
+                          LockAllSources,
+                          LockAllSensors})
+        item->setVisible(false);
+}
+
+void TMainForm::FormCreate(const MainFormEnvironment& environment)
+{
+    MainGlobals& g = mainGlobals();
+    g.PendingCommandLineFile.clear();
+    setDataFolders(deriveDataFolders(environment.programFolder.toStdString()));
+    for (const QString& argument : environment.arguments)
+        HandleCommandLineFile(argument);
+    g.StartupFailed = false;
+
+    processPendingMessages();
+    writeStartRegistryValues(dataFolders());
+    processPendingMessages();
+
+    if (environment.splash != nullptr)
+        environment.splash->show();
+    processPendingMessages();
+
+    if (!runStartupChecks(environment))
+        return;
+
+    g.ControllerConfigured = false;
+    g.DefaultTitleFont = QStringLiteral("[Arial], 10, [Bold], [clBlack]");
+    processPendingMessages();
+
+    try {
+        registerTableAliases();
+    } catch (const StratavueError& e) {
+        failStartup(QString::fromStdString(e.what()));
+        return;
+    }
+    setDefaults();
+    setMenuHints();
+    g.LibrarySummaryOpenCount = 0;
+    g.LayerWindowCreated = 0;
+    g.IndexProfileWindowCreated = 0;
+    g.ProcessRunning = false;
+    g.PredictionRunning = false;
+    g.MonitorRunSheetOpening = false;
+
+    if (!readSettings())
+        return;
+    configureRecentFiles();
+    deleteTemporaryFiles(dataFolders());
+
+    if (const auto failure = checkHelpFile(dataFolders())) {
+        failStartup(QString::fromStdString(failure->message));
+        return;
+    }
+    g.SimulationResetTicks = 0;
+    g.ManualPanelIsReset = false;
+    g.WaitingForOpcServer = false;
+    g.MasuCsvImportPending = false;
+    g.ScalingDialogCancelled = false;
+    copyCommunicationSettings();
+}
+
+bool TMainForm::runStartupChecks(const MainFormEnvironment& environment)
+{
+    if (const auto failure = checkDataFolderTree(dataFolders())) {
+        failStartup(QString::fromStdString(failure->message));
+        return false;
+    }
+    MainGlobals& g = mainGlobals();
+    g.ScreenPixelsPerInch = environment.pixelsPerInch > 0 ? environment.pixelsPerInch : logicalDpiX();
+    if (const auto failure = checkScreenResolution(g.ScreenPixelsPerInch)) {
+        failStartup(QString::fromStdString(failure->message), true);
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::failStartup(const QString& message, bool warningIcon)
+{
+    if (warningIcon)
+        showWarning(message, this);
+    else
+        showError(message, this);
+    mainGlobals().StartupFailed = true;
+}
+
+void TMainForm::registerTableAliases()
+{
+    registerTableAlias(kMaterialTablesAlias, dataFolders().ParadoxFolder);
+    registerTableAlias(kPrintTablesAlias, dataFolders().DBaseFolder);
+}
+
+void TMainForm::setDefaults()
+{
+    MainGlobals& g = mainGlobals();
+    g.ClipboardChangeCount = 0;
+    g.IndexProfileShown = false;
+    g.TargetDesignIndex = QStringLiteral("0");
+    g.NewDesignCounter = 0;
+    g.NewReportCounter = 0;
+    g.ReportWindowWidth = 700;
+    g.ReportWindowHeight = 500;
+    g.DesignWindowWidth = 708;
+    g.DesignWindowHeight = 641;
+    g.PlotWindowWidth = 738;
+    g.PlotWindowHeight = 542;
+    g.MaSuWindowWidth = 984;
+    g.MaSuWindowHeight = 660;
+    g.OptWindowWidth = 980;
+    g.OptWindowHeight = 644;
+    g.MacWindowWidth = 742;
+    g.MacWindowHeight = 460;
+    g.RunShWindowWidth = 1016;
+    g.RunShWindowHeight = 681;
+    g.DepMoWindowWidth = 1;
+    g.DepMoWindowHeight = 1;
+    g.MainCloseAccepted = false;
+    setWindowTitle(QString::fromLatin1(AppCaption));
+    setWindowIcon(QApplication::windowIcon());
+    g.PhaseCellRow = g.PhysicalCellRow = g.OpticalCellRow = 1;
+    g.KeyDownRow = g.KeyDownCol = g.DesignPage = 1;
+    g.Msg1Result = 1;
+    DesignState& design = designState();
+    design.MaxLayers = 1000;
+    g.LayerScratchRow1 = design.MaxLayers + 1;
+    g.LayerScratchRow2 = design.MaxLayers + 2;
+    design.DesignPointCount = 251;
+    design.PointCount = 251;
+    design.PointIntervals = design.PointCount - 1;
+    g.GridOddRowColor = g.GridOddRowColor2 = 0xFFFFFF;
+    g.GridEvenRowColor = g.GridEvenRowColor2 = 12898211;
+    g.GridAccentColor = g.GridAccentColor2 = 16768220;
+}
+
+void TMainForm::setMenuHints()
+{
+    const std::pair<QAction*, const char*> hints[] = {
+        {Open, "|Opens a file"},
+        {NewDesign, "|Creates a new design"},
+        {Save, "|Saves a current file"},
+        {SaveAs, "|Saves a current file with different name"},
+        {NewReport, "|Creates a new report"},
+        {SaveReportAs, "|Saves a current report with different name"},
+        {Export1, "|Exports a current file"},
+        {Close1, "|Closes a current window"},
+        {PageSetup, "|Sets margins, paper size, orientation, source, headers and footers"},
+        {PrintPreview, "|Shows the document as it will be printed"},
+        {Print1, "|Sets print settings and prints the document"},
+        {Stratavue_Exit, "|Exits the Stratavue application"},
+        {MaSuList, "|Opens a list of materials and substrates used in the Stratavue application"},
+        {MaSuManager, "|Opens the Material & Substrate Manager"},
+    };
+    // The text after "|" is the long hint the status bar shows.
+    for (const auto& [action, hint] : hints)
+        action->setStatusTip(QString::fromLatin1(hint).section(QLatin1Char('|'), 1));
+}
+
+bool TMainForm::readSettings()
+{
+    try {
+        const std::filesystem::path path =
+            std::filesystem::path(dataFolders().SettingsFolder) / "Stvuinf.svx";
+        settingsRecords() = readCheckedSettingsFile(path);
+        copySettingsValues();
+        return true;
+    } catch (const StratavueError& e) {
+        // A file of the wrong layout, a failed tally or a slot that does not parse all end here
+        // with the settings file's own message.
+        failStartup(QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+void TMainForm::copySettingsValues()
+{
+    const SettingsFile& s = settingsRecords();
+    MainGlobals& g = mainGlobals();
+    g.MinLayerQuarterWaves = minLayerQuarterWaves(s);
+    double* calibration[] = {&g.MonitorCalibration.MFC1Size,    &g.MonitorCalibration.MFC2Size,
+                             &g.MonitorCalibration.MFC1Adj,     &g.MonitorCalibration.MFC2Adj,
+                             &g.MonitorCalibration.PressureAdj, &g.MonitorCalibration.OMGain,
+                             &g.MonitorCalibration.OMOffset};
+    for (std::size_t i = 0; i < SettingsSlot::CalibrationValueCount; ++i)
+        *calibration[i] = s.real(SettingsSlot::FirstCalibrationValue + i);
+    g.DataLogMode = s.integer(SettingsSlot::DataLogTimeOption);
+    g.MonitorProcessPriority = s.integer(SettingsSlot::ProcessPriority);
+    g.RecentFilesMaxItems = s.integer(SettingsSlot::RecentFilesCount);
+    g.MaxPDP = s.integer(SettingsSlot::MaxPDPCount);
+    if (const auto factor = omStabilityFactor(s))
+        g.OMStabilityFactor = *factor;
+    g.DesignSpectrumImportFolder = QString::fromStdString(s.text(SettingsSlot::ImportDesignSpectrumDir));
+    g.MaterialSpectrumImportFolder = QString::fromStdString(s.text(SettingsSlot::ImportMaterialSpectrumDir));
+    for (std::size_t i = 0; i < SettingsSlot::UserOutputCount; ++i)
+        g.UserIONames[i] = QString::fromStdString(s.text(SettingsSlot::FirstUserOutputName + i));
+    g.DesignCsvImportFolder = QString::fromStdString(s.text(SettingsSlot::ImportDesignDir));
+}
+
+void TMainForm::copyCommunicationSettings()
+{
+    const SettingsFile& s = settingsRecords();
+    MainGlobals& g = mainGlobals();
+    g.CommMode = communicationMode(s);
+    g.RemoteHostName = QString::fromStdString(s.text(SettingsSlot::RemoteHost));
+}
+
+void TMainForm::configureRecentFiles()
+{
+    // The recent-files list (File > Reopen) takes its maximum length, RecentFilesMaxItems, here.
+}
+
+void TMainForm::HandleCommandLineFile(const QString& path)
+{
+    mainGlobals().PendingCommandLineFile = path;
+    if (windowTitle() == QLatin1String(AppCaption))
+        openPendingCommandLineFile();
+}
+
+void TMainForm::openPendingCommandLineFile()
+{
+    emit fileOpenRequested(mainGlobals().PendingCommandLineFile);
+}
+
+int TMainForm::WMCopyData(quint32 tag, const QByteArray& block)
+{
+    if (tag != CopyDataTag) {
+        // Answer first, so that the sender is not kept waiting while the message is shown.
+        QTimer::singleShot(0, this,
+                           [] { showError(QStringLiteral("Invalid data structure passed in WM_COPYDATA")); });
+        return 0;
+    }
+    const QString path = firstHandOverString(block);
+    QTimer::singleShot(0, this, [this, path] { HandleCommandLineFile(path); });
+    return 1;
+}
+
+void TMainForm::WMRestoreInstance()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    if (mainGlobals().StartupFailed)
+        QTimer::singleShot(0, this, &QWidget::close);
+    if (!mainGlobals().PendingCommandLineFile.isEmpty())
+        openPendingCommandLineFile();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMainForm::FormActivate()
+{
+    // The layer information and refractive index profile windows are created at the first
+    // activation (counter reaching 1) and kept for the whole run.
+    MainGlobals& g = mainGlobals();
+    ++g.LayerWindowCreated;
+    ++g.IndexProfileWindowCreated;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    MainGlobals& g = mainGlobals();
+    if (g.ProcessRunning || g.PredictionRunning)
+        return false;
+    g.MainCloseAccepted = true;
+    m_mdiArea->closeAllSubWindows();
+    // A child that refused to close keeps the program open.
+    g.MainCloseAccepted = m_mdiArea->subWindowList().isEmpty();
+    return g.MainCloseAccepted;
+}
+
+void TMainForm::FormClose()
+{
+    Timer1->setEnabled(false);
+    if (!mainGlobals().StartupFailed)
+        deleteTemporaryFiles(dataFolders());
+    DesignState& design = designState();
+    design.NTable.clear();
+    design.KTable.clear();
+}
+
+void TMainForm::Stratavue_ExitClick()
+{
+    close();
+}
+
+void TMainForm::HelpAbout1Execute()
+{
+    if (m_aboutBox == nullptr)
+        return;
+    if (const QScreen* screen = m_aboutBox->screen())
+        m_aboutBox->move(screen->geometry().center() - m_aboutBox->rect().center());
+    m_aboutBox->exec();
+}
+
+void TMainForm::HelpClick()
+{
+    showHelpContents();
+}
+
+void TMainForm::Timer1Timer()
+{
+    // The menu-state rules run here.
+}
+
+void TMainForm::ShowDatabaseEngineError()
+{
+    showWarning(QString::fromStdString(databaseEngineErrorMessage()), this);
+}
+
+void TMainForm::Disable_ALL_MDIChildren()
+{
+    setChildrenEnabled(false);
+}
+
+void TMainForm::Enable_ALL_MDIChildren()
+{
+    setChildrenEnabled(true);
+}
+
+void TMainForm::setChildrenEnabled(bool enabled)
+{
+    // Activation history ends with the topmost child, which is left alone.
+    QList<QMdiSubWindow*> children = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    if (!children.isEmpty())
+        children.removeLast();
+    for (QMdiSubWindow* child : children) {
+        const auto* form = qobject_cast<MdiChild*>(child->widget());
+        if (form == nullptr || form->kind() == ChildKind::DepositionMonitor)
+            continue;
+        child->setEnabled(enabled);
+    }
+}
+
+bool TMainForm::hasBorder() const
+{
+    return !windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+void TMainForm::ToggleFullScreen()
+{
+    if (hasBorder()) {
+        m_savedWindowState = windowState();
+        m_savedBounds = geometry();
+        QScreen* display = screen();
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        setWindowState(Qt::WindowNoState);
+        if (display != nullptr)
+            setGeometry(display->geometry());
+        show();
+    } else {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        if (m_savedWindowState.testFlag(Qt::WindowMaximized)) {
+            showMaximized();
+        } else {
+            setWindowState(Qt::WindowNoState);
+            setGeometry(m_savedBounds);
+            show();
+        }
+    }
+}

@@ -1,0 +1,195 @@
+#include "app/UStartup.h"
+
+#include "common/Cp1252.h"
+
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
+
+namespace {
+
+constexpr int kFrameHeaderBytes = 12;
+
+QByteArray frame(quint32 message, quint32 tag, const QByteArray& bytes)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream << message << tag << static_cast<quint32>(bytes.size());
+    out.append(bytes);
+    return out;
+}
+
+// Sends one frame and waits for its answer; 0 when no answer came in time.
+qint32 sendFrame(QLocalSocket& socket, quint32 message, quint32 tag, const QByteArray& bytes, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    socket.write(frame(message, tag, bytes));
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+            return 0;
+    }
+    while (socket.bytesAvailable() < 4) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return 0;
+    }
+    QDataStream stream(&socket);
+    qint32 answer = 0;
+    stream >> answer;
+    return answer;
+}
+
+QString lockFilePath(const QString& name)
+{
+    return QDir::temp().filePath(name + ".lock");
+}
+
+} // namespace
+
+QString instanceServerName()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = QString::number(getuid());
+    return QString::fromLatin1(MainWindowClassName) + "-" + user;
+}
+
+QByteArray buildHandOverBlock(const QStringList& arguments)
+{
+    QByteArray block;
+    for (const QString& argument : arguments) {
+        const std::string ansi = utf8ToCp1252(argument.toStdString());
+        block.append(ansi.data(), static_cast<qsizetype>(ansi.size()));
+        block.append('\0');
+    }
+    block.append('\0');
+    return block;
+}
+
+QString firstHandOverString(const QByteArray& block)
+{
+    const qsizetype end = block.indexOf('\0');
+    const QByteArray first = end < 0 ? block : block.left(end);
+    return QString::fromStdString(cp1252ToUtf8(first.toStdString()));
+}
+
+InstanceServer::InstanceServer(const QString& name, std::unique_ptr<QLockFile> lock)
+    : m_lock(std::move(lock)), m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(name);
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
+    m_server->listen(name);
+}
+
+InstanceServer::~InstanceServer()
+{
+    m_server->close();
+}
+
+std::unique_ptr<InstanceServer> InstanceServer::tryListen(const QString& name)
+{
+    auto lock = std::make_unique<QLockFile>(lockFilePath(name));
+    // The lock is held for the whole run; only a dead owner makes it stale.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    std::unique_ptr<InstanceServer> server(new InstanceServer(name, std::move(lock)));
+    if (!server->m_server->isListening())
+        return nullptr;
+    return server;
+}
+
+void InstanceServer::setReceivers(CopyDataReceiver copyData, RestoreReceiver restore)
+{
+    m_copyData = std::move(copyData);
+    m_restore = std::move(restore);
+    processAllPending();
+}
+
+void InstanceServer::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        readFrames(socket);
+    }
+}
+
+void InstanceServer::processAllPending()
+{
+    for (QLocalSocket* socket : findChildren<QLocalSocket*>())
+        readFrames(socket);
+}
+
+void InstanceServer::readFrames(QLocalSocket* socket)
+{
+    if (!m_copyData || !m_restore)
+        return; // kept until the main window can receive them
+    while (socket->bytesAvailable() >= kFrameHeaderBytes) {
+        const QByteArray header = socket->peek(kFrameHeaderBytes);
+        QDataStream in(header);
+        quint32 message = 0, tag = 0, length = 0;
+        in >> message >> tag >> length;
+        if (socket->bytesAvailable() < kFrameHeaderBytes + static_cast<qint64>(length))
+            return;
+        socket->skip(kFrameHeaderBytes);
+        const QByteArray bytes = socket->read(length);
+        qint32 answer = 0;
+        if (message == CopyDataMessage)
+            answer = m_copyData(tag, bytes);
+        QByteArray reply;
+        QDataStream out(&reply, QIODevice::WriteOnly);
+        out << answer;
+        socket->write(reply);
+        socket->flush();
+        if (message == RestoreInstanceMessage)
+            m_restore();
+    }
+}
+
+std::unique_ptr<QLocalSocket> FindFirstInstance(const QString& name)
+{
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(name);
+    if (!socket->waitForConnected(1000))
+        return nullptr;
+    return socket;
+}
+
+bool SendCommandLine(QLocalSocket& instance, const QStringList& arguments, int timeoutMs)
+{
+    return sendFrame(instance, CopyDataMessage, CopyDataTag, buildHandOverBlock(arguments), timeoutMs) == 1;
+}
+
+bool HandOverToFirstInstance(QLocalSocket& instance, const QStringList& arguments, int timeoutMs)
+{
+    Q_ASSERT(instance.state() == QLocalSocket::ConnectedState);
+    const bool handedOver = arguments.isEmpty() || SendCommandLine(instance, arguments, timeoutMs);
+    if (handedOver)
+        sendFrame(instance, RestoreInstanceMessage, 0, {}, timeoutMs);
+    return handedOver;
+}
+
+InstanceDecision IsFirstInstance(const QStringList& arguments, const QString& name, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (std::unique_ptr<QLocalSocket> instance = FindFirstInstance(name)) {
+            const int remaining = std::max<int>(1, static_cast<int>(deadline.remainingTime()));
+            if (HandOverToFirstInstance(*instance, arguments, remaining))
+                return {false, nullptr};
+            return {true, nullptr};
+        }
+        if (std::unique_ptr<InstanceServer> server = InstanceServer::tryListen(name))
+            return {true, std::move(server)};
+        // Another start holds the lock and is about to listen (or hangs): wait for it a while.
+        if (deadline.hasExpired())
+            return {true, nullptr};
+        QThread::msleep(50);
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+// Single instance: the first start listens on a local socket under a fixed name; a later start
+// connects, hands its command line over and ends. A message on the socket is a frame
+//   message number (uint32) | tag (uint32) | length (uint32) | bytes
+// answered by one int32 result. Message 74 carries the command line (tag CopyDataTag, the bytes a
+// hand-over block), message 1025 asks the running instance to restore and come to the front.
+
+// Base of the local socket name; the user's name is appended so that users do not meet.
+inline constexpr const char* MainWindowClassName = "Stratavue.MainWindow";
+inline constexpr quint32 CopyDataTag = 0x53565550;
+inline constexpr quint32 CopyDataMessage = 74;
+inline constexpr quint32 RestoreInstanceMessage = 1025;
+// How long a later start waits for the running instance before it starts on its own.
+inline constexpr int HandOverTimeoutMs = 5000;
+
+// The socket name for this user.
+QString instanceServerName();
+
+// Every argument in Windows-1252 followed by a NUL, then one final NUL.
+QByteArray buildHandOverBlock(const QStringList& arguments);
+// The first NUL-terminated string of a block (the first argument).
+QString firstHandOverString(const QByteArray& block);
+
+// The running instance's side: holds the instance lock and the listening socket. Frames that
+// arrive before a receiver is set wait for it.
+class InstanceServer : public QObject
+{
+    Q_OBJECT
+public:
+    // Receives the command line: returns the answer (1 = taken).
+    using CopyDataReceiver = std::function<int(quint32 tag, const QByteArray& block)>;
+    using RestoreReceiver = std::function<void()>;
+
+    ~InstanceServer() override;
+
+    // Takes the instance lock (a stale lock of a crashed run is taken over), removes a stale
+    // socket and listens. nullptr when another start holds the lock or listening fails.
+    static std::unique_ptr<InstanceServer> tryListen(const QString& name);
+
+    void setReceivers(CopyDataReceiver copyData, RestoreReceiver restore);
+
+private:
+    InstanceServer(const QString& name, std::unique_ptr<QLockFile> lock);
+    void acceptConnections();
+    void readFrames(QLocalSocket* socket);
+    void processAllPending();
+
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server;
+    CopyDataReceiver m_copyData;
+    RestoreReceiver m_restore;
+};
+
+// The later start's side. Blocking calls with a time-out; they need no event loop.
+
+// Connects to the running instance; nullptr when none listens.
+std::unique_ptr<QLocalSocket> FindFirstInstance(const QString& name);
+// Sends the command line (when there is one) and then the restore request; true when the running
+// instance took over. An instance that does not answer within timeoutMs counts as a refusal.
+bool HandOverToFirstInstance(QLocalSocket& instance, const QStringList& arguments, int timeoutMs);
+// Sends the hand-over block; true exactly when the answer is 1.
+bool SendCommandLine(QLocalSocket& instance, const QStringList& arguments, int timeoutMs);
+
+struct InstanceDecision
+{
+    bool runAsProgram = true;               // false: the running instance took over; end at once
+    std::unique_ptr<InstanceServer> server; // set when this start became the running instance
+};
+
+// Decides whether this start runs the program. Two starts at the same moment: one takes the lock
+// and listens, the other waits for it and hands over. When no running instance answers within
+// timeoutMs, this start runs on its own (without a server).
+InstanceDecision IsFirstInstance(const QStringList& arguments, const QString& name,
+                                 int timeoutMs = HandOverTimeoutMs);

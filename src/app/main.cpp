@@ -1,0 +1,18 @@
+// The program's entry: one running instance per user; a later start hands its files over.
+#include "app/EntrySequence.h"
+#include "app/ProgramArt.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Ulmar Vurazo"));
+    QApplication::setApplicationName(QStringLiteral("Stratavue"));
+    QApplication::setWindowIcon(programIcon());
+
+    EntryOptions options;
+    options.arguments = QApplication::arguments().mid(1);
+    options.programFolder = QApplication::applicationDirPath();
+    return runProgram(options);
+}

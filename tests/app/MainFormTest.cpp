@@ -1,0 +1,224 @@
+#include "app/EntrySequence.h"
+#include "app/MainGlobals.h"
+#include "app/StartupChecks.h"
+#include "app/TFrmSplash.h"
+#include "app/TMainForm.h"
+#include "common/SettingsFile.h"
+#include "ui/MessageHelper.h"
+
+#include "ProgramFolderCopy.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+struct StartFixture
+{
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    int pauses = 0;
+
+    EntryOptions options(QStringList arguments = {})
+    {
+        EntryOptions o;
+        o.arguments = std::move(arguments);
+        o.programFolder = folder.root();
+        o.instanceName = ProgramFolderCopy::uniqueInstanceName();
+        o.pause = [this] { ++pauses; };
+        return o;
+    }
+    MainFormEnvironment environment(QStringList arguments = {})
+    {
+        MainFormEnvironment e;
+        e.arguments = std::move(arguments);
+        e.programFolder = folder.root();
+        return e;
+    }
+};
+
+QStringList menuTitles(const QMainWindow& window)
+{
+    QStringList titles;
+    for (QAction* action : window.menuBar()->actions())
+        if (action->isVisible())
+            titles << action->text();
+    return titles;
+}
+
+} // namespace
+
+TEST(Splash, LabelAfterFourStepsShowsFortyDots)
+{
+    TFrmSplash splash;
+    EXPECT_EQ(splash.lLoading->text(), "Loading");
+    for (int i = 0; i < 4; ++i)
+        splash.StepProgress("Loading");
+    EXPECT_EQ(splash.StepCount(), 4);
+    EXPECT_EQ(splash.lLoading->text(),
+              "Loading Stratavue application " + QString(40, '.') + " " + QChar(0xBB));
+    EXPECT_EQ(TFrmSplash::dotTrail(1), QString(16, '.') + " " + QChar(0xBB));
+}
+
+TEST(StartUp, CompleteFolderTreeReachesTheMainWindow)
+{
+    StartFixture f;
+    StartedProgram started = startProgram(f.options());
+    ASSERT_TRUE(started.runAsProgram);
+    ASSERT_TRUE(started.mainForm);
+    EXPECT_TRUE(f.messages.texts().empty()) << f.messages.texts().front().toStdString();
+    EXPECT_EQ(started.mainForm->windowTitle(), "Stratavue");
+    EXPECT_FALSE(mainGlobals().StartupFailed);
+    EXPECT_EQ(started.splashSteps, 13);
+    EXPECT_EQ(f.pauses, 12);
+    EXPECT_NE(started.mainForm->aboutBox(), nullptr);
+    EXPECT_EQ(menuTitles(*started.mainForm), (QStringList{"&File", "&Tools", "&Help"}));
+    EXPECT_EQ(started.mainForm->Open->statusTip(), "Opens a file");
+    EXPECT_EQ(mainGlobals().DesignWindowWidth, 708);
+    EXPECT_EQ(mainGlobals().ScreenPixelsPerInch, 96);
+}
+
+TEST(StartUp, MissingExportFolderShowsOnlyErr0003AndNoMainWindow)
+{
+    StartFixture f;
+    ASSERT_TRUE(f.folder.removeFolder("DATA/EXPORT"));
+    ASSERT_TRUE(f.folder.removeFolder("PRTEM"));
+    StartedProgram started = startProgram(f.options());
+    EXPECT_TRUE(started.runAsProgram);
+    EXPECT_FALSE(started.mainForm);
+    ASSERT_EQ(f.messages.messages().size(), 1u);
+    EXPECT_EQ(f.messages.messages()[0].caption, "Stratavue");
+    EXPECT_EQ(f.messages.messages()[0].icon, MessageIcon::Error);
+    EXPECT_EQ(f.messages.texts()[0].toStdString(), missingItemMessage("EXPORT", "Folder", "Err0003"));
+    EXPECT_EQ(started.splashSteps, 1);
+    EXPECT_EQ(f.pauses, 0);
+}
+
+TEST(StartUp, FailedChecksOfSettingsResolutionAndHelp)
+{
+    {
+        StartFixture f;
+        const std::string settings = f.folder.path("zavi/Stvuinf/Stvuinf.svx").toStdString();
+        std::filesystem::permissions(settings, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        changeSettingsFile(settings, [](SettingsFile& s) { s.setTally(0, s.tally(0) + 1); });
+        TMainForm form(f.environment());
+        EXPECT_TRUE(mainGlobals().StartupFailed);
+        ASSERT_EQ(f.messages.texts().size(), 1u);
+        EXPECT_EQ(f.messages.texts()[0],
+                  "The file 'Stvuinf.svx' that the Stratavue program attempts to open is not "
+                  "compatible with required format. Operation Canceled.");
+    }
+    {
+        StartFixture f;
+        MainFormEnvironment environment = f.environment();
+        environment.pixelsPerInch = 120;
+        TMainForm form(environment);
+        EXPECT_TRUE(mainGlobals().StartupFailed);
+        ASSERT_EQ(f.messages.messages().size(), 1u);
+        EXPECT_EQ(f.messages.messages()[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(f.messages.texts()[0].toStdString(), screenResolutionMessage());
+    }
+    {
+        StartFixture f;
+        QFile::remove(f.folder.path("zavi/help/index.html"));
+        TMainForm form(f.environment());
+        EXPECT_TRUE(mainGlobals().StartupFailed);
+        ASSERT_EQ(f.messages.texts().size(), 1u);
+        EXPECT_TRUE(f.messages.texts()[0].contains("Err0023"));
+    }
+}
+
+TEST(StartUp, FirstStartOpensTheLastFileOnlyOnceShown)
+{
+    StartFixture f;
+    TMainForm form(f.environment({"a.svu", "b.svu"}));
+    QSignalSpy opened(&form, &TMainForm::fileOpenRequested);
+    EXPECT_EQ(mainGlobals().PendingCommandLineFile, "b.svu");
+    EXPECT_EQ(opened.count(), 0);
+    form.show();
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toString(), "b.svu");
+}
+
+TEST(StartUp, SecondStartHandsItsFirstFileToTheRunningInstance)
+{
+    StartFixture f;
+    EntryOptions firstOptions = f.options();
+    StartedProgram first = startProgram(firstOptions);
+    ASSERT_TRUE(first.mainForm && first.server);
+    first.mainForm->show();
+    QSignalSpy opened(first.mainForm.get(), &TMainForm::fileOpenRequested);
+
+    EntryOptions secondOptions = firstOptions;
+    secondOptions.arguments = QStringList{"first.svu", "second.svu"};
+    auto second = std::async(std::launch::async, [&] {
+        return IsFirstInstance(secondOptions.arguments, secondOptions.instanceName, 3000).runAsProgram;
+    });
+    QTRY_VERIFY(second.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+    EXPECT_FALSE(second.get());
+    QTRY_COMPARE(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toString(), "first.svu");
+
+    // Without files the second start only brings the running window back.
+    first.mainForm->showMinimized();
+    auto third = std::async(std::launch::async, [&] {
+        return IsFirstInstance({}, secondOptions.instanceName, 3000).runAsProgram;
+    });
+    QTRY_VERIFY(third.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+    EXPECT_FALSE(third.get());
+    QTRY_VERIFY(!first.mainForm->isMinimized());
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_TRUE(f.messages.texts().empty());
+}
+
+TEST(MainForm, WrongTagIsRefusedWithItsMessage)
+{
+    StartFixture f;
+    TMainForm form(f.environment());
+    EXPECT_EQ(form.WMCopyData(CopyDataTag + 1, buildHandOverBlock({"x.svu"})), 0);
+    QTRY_COMPARE(f.messages.texts().size(), size_t(1));
+    EXPECT_EQ(f.messages.texts()[0], "Invalid data structure passed in WM_COPYDATA");
+    EXPECT_TRUE(mainGlobals().PendingCommandLineFile.isEmpty());
+}
+
+TEST(MainForm, CloseIsRefusedWhileAProcessRunsAndCleansUpAfterwards)
+{
+    StartFixture f;
+    TMainForm form(f.environment());
+    form.show();
+    const QString report = f.folder.path("PRTEM/DERTF3.RTF");
+    QFile(report).open(QIODevice::WriteOnly);
+    mainGlobals().ProcessRunning = true;
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(QFile::exists(report));
+    mainGlobals().ProcessRunning = false;
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(mainGlobals().MainCloseAccepted);
+    EXPECT_FALSE(QFile::exists(report));
+}
+
+TEST(MainForm, ToggleFullScreenTwiceRestoresTheFrame)
+{
+    StartFixture f;
+    TMainForm form(f.environment());
+    form.setGeometry(100, 100, 640, 480);
+    form.show();
+    const QRect normal = form.geometry();
+    form.ToggleFullScreen();
+    EXPECT_FALSE(form.hasBorder());
+    form.ToggleFullScreen();
+    EXPECT_TRUE(form.hasBorder());
+    EXPECT_EQ(form.geometry(), normal);
+
+    form.showMaximized();
+    form.ToggleFullScreen();
+    form.ToggleFullScreen();
+    EXPECT_TRUE(form.isMaximized());
+}

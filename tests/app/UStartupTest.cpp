@@ -1,0 +1,112 @@
+#include "app/UStartup.h"
+
+#include "ProgramFolderCopy.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+// Runs a later start's blocking calls on a thread while this thread serves the running instance.
+template <class F> auto runLaterStart(F f)
+{
+    auto result = std::async(std::launch::async, f);
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(5);
+    return result.get();
+}
+
+struct Received
+{
+    std::vector<std::pair<quint32, QByteArray>> commandLines;
+    int restores = 0;
+};
+
+void receiveInto(InstanceServer& server, Received& received, int answer = 1)
+{
+    server.setReceivers(
+        [&received, answer](quint32 tag, const QByteArray& block) {
+            received.commandLines.emplace_back(tag, block);
+            return answer;
+        },
+        [&received] { ++received.restores; });
+}
+
+} // namespace
+
+TEST(HandOverBlock, ArgumentsAreNulTerminatedAnsiWithAFinalNul)
+{
+    EXPECT_EQ(buildHandOverBlock({"a.svu"}), QByteArray("a.svu\0\0", 7));
+    EXPECT_EQ(buildHandOverBlock({}), QByteArray("\0", 1));
+    const QByteArray block = buildHandOverBlock({QString::fromUtf8("/d/Schicht\u00e9.svu"), "b.rst"});
+    EXPECT_EQ(block, QByteArray("/d/Schicht\xe9.svu\0b.rst\0\0", 23));
+    EXPECT_EQ(firstHandOverString(block), QString::fromUtf8("/d/Schicht\u00e9.svu"));
+}
+
+TEST(SingleInstance, SecondStartWithTwoFilesHandsOverTheBlockAndRestores)
+{
+    const QString name = ProgramFolderCopy::uniqueInstanceName();
+    InstanceDecision first = IsFirstInstance({}, name, 500);
+    ASSERT_TRUE(first.runAsProgram);
+    ASSERT_TRUE(first.server);
+    Received received;
+    receiveInto(*first.server, received);
+
+    const bool runs = runLaterStart([&] {
+        return IsFirstInstance({"one.svu", "two.svu"}, name, 3000).runAsProgram;
+    });
+    EXPECT_FALSE(runs);
+    QTest::qWait(20);
+    ASSERT_EQ(received.commandLines.size(), 1u);
+    EXPECT_EQ(received.commandLines[0].first, CopyDataTag);
+    EXPECT_EQ(firstHandOverString(received.commandLines[0].second), "one.svu");
+    EXPECT_EQ(received.restores, 1);
+
+    const bool runsWithoutFiles = runLaterStart([&] { return IsFirstInstance({}, name, 3000).runAsProgram; });
+    EXPECT_FALSE(runsWithoutFiles);
+    QTest::qWait(20);
+    EXPECT_EQ(received.commandLines.size(), 1u);
+    EXPECT_EQ(received.restores, 2);
+}
+
+TEST(SingleInstance, RefusedOrUnansweredHandOverStartsAFurtherInstance)
+{
+    const QString name = ProgramFolderCopy::uniqueInstanceName();
+    InstanceDecision first = IsFirstInstance({}, name, 500);
+    ASSERT_TRUE(first.server);
+
+    // No receiver yet: the running instance does not answer (as a hung one would).
+    const auto hung = runLaterStart([&] { return IsFirstInstance({"x.svu"}, name, 300); });
+    EXPECT_TRUE(hung.runAsProgram);
+    EXPECT_FALSE(hung.server);
+
+    Received received;
+    receiveInto(*first.server, received, 0);
+    const auto refused = runLaterStart([&] { return IsFirstInstance({"y.svu"}, name, 3000); });
+    EXPECT_TRUE(refused.runAsProgram);
+    EXPECT_FALSE(refused.server);
+    EXPECT_EQ(received.restores, 0);
+}
+
+TEST(SingleInstance, StaleSocketIsReplacedAndTheLockAdmitsOneInstance)
+{
+    const QString name = ProgramFolderCopy::uniqueInstanceName();
+    {
+        // A socket file left behind by a crashed run.
+        QLocalServer crashed;
+        crashed.setSocketOptions(QLocalServer::UserAccessOption);
+        ASSERT_TRUE(crashed.listen(name));
+        const QString socketPath = crashed.fullServerName();
+        crashed.close();
+        QFile(socketPath).open(QIODevice::WriteOnly);
+    }
+    std::unique_ptr<InstanceServer> server = InstanceServer::tryListen(name);
+    ASSERT_TRUE(server);
+    EXPECT_FALSE(InstanceServer::tryListen(name));
+    server.reset();
+    EXPECT_TRUE(InstanceServer::tryListen(name));
+}
