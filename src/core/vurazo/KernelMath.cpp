@@ -29,7 +29,8 @@ StackEnd stackEnd(TComplex p11, TComplex p12, TComplex p21, TComplex p22, TCompl
     StackEnd e;
     e.b = p11 + p12 * etaX;
     e.c = p21 + p22 * etaX;
-    e.y = e.b.abs() >= 1e-6 ? e.c / e.b : e.c;
+    // |B| >= 1e-6 compared as |B|^2 against 1e-12, the division guard's own limit.
+    e.y = e.b.norm() > TComplex::kDivisionLimit ? e.c / e.b : e.c;
     return e;
 }
 

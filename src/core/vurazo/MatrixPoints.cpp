@@ -14,6 +14,13 @@
 #include <numbers>
 #include <vector>
 
+// The products run in clones for the processors with wider vectors, picked when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define SV_VECTOR_CLONES
+#endif
+
 namespace {
 
 constexpr int kMaxCachedBlocks = 64; // beyond this, repeated work is recomputed (same results)
@@ -186,11 +193,13 @@ void absorbingMatrices(int np, double thickness, const double* factor, const dou
 // which the simd pragma lets the compiler vectorize).
 
 // A lossless layer [[c, i u], [i v, c]] on a general product.
-bool multiplyLossless(int np, double* __restrict a11r, double* __restrict a11i, double* __restrict a12r,
-                      double* __restrict a12i, double* __restrict a21r, double* __restrict a21i,
-                      double* __restrict a22r, double* __restrict a22i, const double* __restrict cr,
-                      const double* __restrict s12, const double* __restrict s21, const double* __restrict xr,
-                      const double* __restrict xi)
+SV_VECTOR_CLONES bool multiplyLossless(int np, double* __restrict a11r, double* __restrict a11i,
+                                       double* __restrict a12r, double* __restrict a12i,
+                                       double* __restrict a21r, double* __restrict a21i,
+                                       double* __restrict a22r, double* __restrict a22i,
+                                       const double* __restrict cr, const double* __restrict s12,
+                                       const double* __restrict s21, const double* __restrict xr,
+                                       const double* __restrict xi)
 {
     double peak = 0.0;
 #pragma omp simd reduction(max : peak)
@@ -209,13 +218,36 @@ bool multiplyLossless(int np, double* __restrict a11r, double* __restrict a11i, 
     return peak > kProductOverflow;
 }
 
+// A lossless layer on a product of lossless layers, [[a, i b], [i c, d]] with a, b, c, d real:
+// half the work of the general form.
+SV_VECTOR_CLONES bool multiplyReal(int np, double* __restrict a, double* __restrict b, double* __restrict c,
+                                   double* __restrict d, const double* __restrict cr,
+                                   const double* __restrict s12, const double* __restrict s21,
+                                   const double* __restrict xr, const double* __restrict xi)
+{
+    double peak = 0.0;
+#pragma omp simd reduction(max : peak)
+    for (int j = 0; j < np; ++j) {
+        const double cs = cr[j], u = s12[j], v = s21[j];
+        const double na = a[j] * cs - b[j] * v, nb = a[j] * u + b[j] * cs;
+        const double nc = c[j] * cs + d[j] * v, nd = d[j] * cs - c[j] * u;
+        a[j] = na, b[j] = nb, c[j] = nc, d[j] = nd;
+        const double x = na - nb * xi[j];
+        const double y = nb * xr[j];
+        peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
+    }
+    return peak > kProductOverflow;
+}
+
 // A general layer [[c, m12], [m21, c]] on a general product.
-bool multiplyGeneral(int np, double* __restrict a11r, double* __restrict a11i, double* __restrict a12r,
-                     double* __restrict a12i, double* __restrict a21r, double* __restrict a21i,
-                     double* __restrict a22r, double* __restrict a22i, const double* __restrict cr,
-                     const double* __restrict ci, const double* __restrict b12r,
-                     const double* __restrict b12i, const double* __restrict b21r,
-                     const double* __restrict b21i, const double* __restrict xr, const double* __restrict xi)
+SV_VECTOR_CLONES bool multiplyGeneral(int np, double* __restrict a11r, double* __restrict a11i,
+                                      double* __restrict a12r, double* __restrict a12i,
+                                      double* __restrict a21r, double* __restrict a21i,
+                                      double* __restrict a22r, double* __restrict a22i,
+                                      const double* __restrict cr, const double* __restrict ci,
+                                      const double* __restrict b12r, const double* __restrict b12i,
+                                      const double* __restrict b21r, const double* __restrict b21i,
+                                      const double* __restrict xr, const double* __restrict xi)
 {
     double peak = 0.0;
 #pragma omp simd reduction(max : peak)
@@ -239,13 +271,17 @@ bool multiplyGeneral(int np, double* __restrict a11r, double* __restrict a11i, d
     return peak > kProductOverflow;
 }
 
-// P := P x M for every point; returns whether any point's X left +-1e21.
-bool multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, const double* xr, const double* xi)
+// P := P x M for every point; returns whether any point's X left +-1e21. allReal: every layer of the
+// product is lossless, so P11 and P22 are real and P12 and P21 imaginary.
+bool multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, bool allReal, const double* xr,
+                 const double* xi)
 {
     const auto n = static_cast<std::size_t>(np);
     double* a[8];
     for (std::size_t q = 0; q < 8; ++q)
         a[q] = prod + q * n;
+    if (allReal)
+        return multiplyReal(np, a[0], a[3], a[5], a[6], m.cr, m.m12i, m.m21i, xr, xi);
     if (lossless)
         return multiplyLossless(np, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], m.cr, m.m12i, m.m21i, xr,
                                 xi);
@@ -373,6 +409,9 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
                                 e + 2 * np, e + 3 * np);
         }
     }
+    bool allReal = true;
+    for (int i = 1; i <= count; ++i)
+        allReal = allReal && ws.materialLossless[plan.firstMaterial[i]];
     int layerSlots = 0;
     for (int i = 1; i <= count; ++i)
         if (plan.reusedLater[i] && layerSlots < kMaxCachedBlocks)
@@ -414,11 +453,11 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
             else
                 absorbingMatrices(np, d, ws.factor.data(), e, e + np, e + 2 * np, e + 3 * np, doP, bs, bp);
         }
-        if (stoppedS < np &&
-            multiplyAll(np, ws.prodS.data(), ws.block(blocks), lossless, ws.etaXr.data(), ws.etaXi.data()))
+        if (stoppedS < np && multiplyAll(np, ws.prodS.data(), ws.block(blocks), lossless, allReal,
+                                         ws.etaXr.data(), ws.etaXi.data()))
             stoppedS = recordStops(ws, ws.prodS.data(), ws.frozenS.data(), ws.stoppedS.data(), stoppedS);
         if (doP && stoppedP < np &&
-            multiplyAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, ws.etaXr.data(),
+            multiplyAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, allReal, ws.etaXr.data(),
                         ws.etaXi.data()))
             stoppedP = recordStops(ws, ws.prodP.data(), ws.frozenP.data(), ws.stoppedP.data(), stoppedP);
         if (stoppedS == np && (!doP || stoppedP == np))
