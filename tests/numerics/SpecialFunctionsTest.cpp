@@ -126,6 +126,15 @@ TEST(SpecialFunctions, IncompleteBetaEdges)
     EXPECT_EQ(st.MathErrorCode, kMathDomain);
 }
 
+TEST(SpecialFunctions, SlowContinuedFractionReportsNoConvergence)
+{
+    // Near the mean of a very narrow distribution the fraction needs more than 401 pairs; the last
+    // convergent is still used.
+    NumericState st;
+    EXPECT_NEAR(IncompleteBeta(st, 1e6, 1e6, 0.5), 0.5, 1e-6);
+    EXPECT_EQ(st.MathErrorCode, kMathNoConvergence);
+}
+
 TEST(SpecialFunctions, FUpperTailMatchesClosedFormAndTables)
 {
     NumericState st;
