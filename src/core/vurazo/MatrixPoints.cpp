@@ -46,9 +46,10 @@ struct Workspace
     std::vector<double> prodS, prodP;     // 8 arrays each: p11r p11i p12r p12i p21r p21i p22r p22i
     std::vector<double> frozenS, frozenP; // p11r p11i p21r p21i at the stop
     std::vector<char> stoppedS, stoppedP;
-    std::vector<double> scratch;  // one layer's S and P blocks
-    std::vector<double> cache;    // blocks of reused layers
-    std::vector<double> etaCache; // per material: eta r, i and P eta r, i
+    std::vector<double> scratch;     // one layer's S and P blocks
+    std::vector<double> phase, sine; // one layer's phase thickness and its sine at every point
+    std::vector<double> cache;       // blocks of reused layers
+    std::vector<double> etaCache;    // per material: eta r, i and P eta r, i
     std::vector<int> cacheSlot, etaSlot;
     std::vector<char> materialLossless;
 
@@ -69,6 +70,8 @@ struct Workspace
         stoppedS.resize(n);
         stoppedP.resize(n);
         scratch.resize(12 * n);
+        phase.resize(n);
+        sine.resize(n);
         cacheSlot.assign(layers + 1, -1);
         etaSlot.assign(layers + 1, -1);
         materialLossless.assign(layers + 1, 0);
@@ -126,65 +129,128 @@ void materialAdmittances(const double* n, const double* k, const Workspace& ws, 
     }
 }
 
-void losslessMatrices(int np, double thickness, const double* __restrict factor, const double* __restrict er,
-                      const double* __restrict pr, bool doP, MatrixBlock s, MatrixBlock p)
+// Sine and cosine of every x, |x| up to 1e5 (phase thicknesses of real layers stay far below):
+// reduction by pi/2 in three parts (exact products for these arguments) and the minimax
+// polynomials on [-pi/4, pi/4]; within a few ulp of the library functions. Written without calls
+// or branches so the loop vectorizes.
+SV_VECTOR_CLONES void sinCosSmall(int np, const double* __restrict x, double* __restrict sn,
+                                  double* __restrict cs)
 {
-    double* __restrict c = s.cr;
-    double* __restrict s12 = s.m12i;
-    double* __restrict s21 = s.m21i;
-    if (!doP) {
-        for (int j = 0; j < np; ++j) {
-            const double x = er[j] * thickness * factor[j];
-            const double sn = std::sin(x);
-            c[j] = std::cos(x);
-            s12[j] = sn / er[j];
-            s21[j] = er[j] * sn;
-        }
+    constexpr double twoOverPi = 6.36619772367581382433e-01;
+    constexpr double pio2_1 = 1.57079632673412561417e+00;
+    constexpr double pio2_2 = 6.07710050630396597660e-11;
+    constexpr double pio2_3 = 2.02226624871116645580e-21;
+    constexpr double round = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+#pragma omp simd
+    for (int j = 0; j < np; ++j) {
+        const double k = (x[j] * twoOverPi + round) - round;
+        const double r = ((x[j] - k * pio2_1) - k * pio2_2) - k * pio2_3;
+        const double z = r * r;
+        const double ps =
+            r + r * z *
+                    (-1.66666666666666324348e-01 +
+                     z * (8.33333333332248946124e-03 +
+                          z * (-1.98412698298579493134e-04 +
+                               z * (2.75573137070700676789e-06 +
+                                    z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+        const double pc =
+            1.0 - 0.5 * z +
+            z * z *
+                (4.16666666666666019037e-02 +
+                 z * (-1.38888888888741095749e-03 +
+                      z * (2.48015872894767294178e-05 +
+                           z * (-2.75573143513906633035e-07 +
+                                z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+        const double q = k - 4.0 * std::floor(k * 0.25); // quadrant 0..3
+        const bool odd = q == 1.0 || q == 3.0;
+        const double s0 = odd ? pc : ps;
+        const double c0 = odd ? ps : pc;
+        sn[j] = q >= 2.0 ? -s0 : s0;
+        cs[j] = (q == 1.0 || q == 2.0) ? -c0 : c0;
+    }
+}
+
+void sinCos(int np, const double* x, double* sn, double* cs)
+{
+    double peak = 0.0;
+    for (int j = 0; j < np; ++j)
+        peak = std::max(peak, std::fabs(x[j]));
+    if (peak < 1e5) {
+        sinCosSmall(np, x, sn, cs);
         return;
     }
+    for (int j = 0; j < np; ++j) {
+        sn[j] = std::sin(x[j]);
+        cs[j] = std::cos(x[j]);
+    }
+}
+
+// Matrices of a lossless layer: [[cos d, i sin d / eta], [i eta sin d, cos d]] with real eta and
+// d, for S and, with the same phase, for P (admittance pr).
+void losslessMatrices(int np, double thickness, const double* __restrict factor, const double* __restrict er,
+                      const double* __restrict pr, bool doP, MatrixBlock s, MatrixBlock p,
+                      double* __restrict phase, double* __restrict sine)
+{
+    for (int j = 0; j < np; ++j)
+        phase[j] = er[j] * thickness * factor[j];
+    double* __restrict c = s.cr;
+    sinCos(np, phase, sine, c);
+    double* __restrict s12 = s.m12i;
+    double* __restrict s21 = s.m21i;
+    for (int j = 0; j < np; ++j) {
+        s12[j] = sine[j] / er[j];
+        s21[j] = er[j] * sine[j];
+    }
+    if (!doP)
+        return;
     double* __restrict pc = p.cr;
     double* __restrict p12 = p.m12i;
     double* __restrict p21 = p.m21i;
     for (int j = 0; j < np; ++j) {
-        const double x = er[j] * thickness * factor[j];
-        const double sn = std::sin(x);
-        const double cs = std::cos(x);
-        c[j] = cs;
-        s12[j] = sn / er[j];
-        s21[j] = er[j] * sn;
-        pc[j] = cs;
-        p12[j] = sn / pr[j];
-        p21[j] = pr[j] * sn;
+        pc[j] = c[j];
+        p12[j] = sine[j] / pr[j];
+        p21[j] = pr[j] * sine[j];
     }
 }
 
+void setMatrix(MatrixBlock b, int j, TComplex c, TComplex sn, TComplex eta)
+{
+    const TComplex m12 = sn.timesI() / eta;
+    const TComplex m21 = (eta * sn).timesI();
+    b.cr[j] = c.re;
+    b.ci[j] = c.im;
+    b.m12r[j] = m12.re;
+    b.m12i[j] = m12.im;
+    b.m21r[j] = m21.re;
+    b.m21i[j] = m21.im;
+}
+
+// Matrices of an absorbing layer: complex phase delta = eta pi d / (lambda 500), opaque layers
+// clamped to |sin delta| = 1e6. sin and cos of delta from one sin/cos pair and one exponential.
 void absorbingMatrices(int np, double thickness, const double* factor, const double* er, const double* ei,
                        const double* pr, const double* pi, bool doP, MatrixBlock s, MatrixBlock p)
 {
+    constexpr double limit2 = kThickLayerSine * kThickLayerSine;
     for (int j = 0; j < np; ++j) {
         const TComplex eta(er[j], ei[j]);
-        const TComplex delta = clampThickLayerPhase(eta * TComplex(thickness * factor[j]));
-        const TComplex c = delta.cos();
-        const TComplex sn = delta.sin();
-        const TComplex m12 = sn.timesI() / eta;
-        const TComplex m21 = (eta * sn).timesI();
-        s.cr[j] = c.re;
-        s.ci[j] = c.im;
-        s.m12r[j] = m12.re;
-        s.m12i[j] = m12.im;
-        s.m21r[j] = m21.re;
-        s.m21i[j] = m21.im;
-        if (doP) {
-            const TComplex ep(pr[j], pi[j]);
-            const TComplex q12 = sn.timesI() / ep;
-            const TComplex q21 = (ep * sn).timesI();
-            p.cr[j] = c.re;
-            p.ci[j] = c.im;
-            p.m12r[j] = q12.re;
-            p.m12i[j] = q12.im;
-            p.m21r[j] = q21.re;
-            p.m21i[j] = q21.im;
+        TComplex delta(er[j] * thickness * factor[j], ei[j] * thickness * factor[j]);
+        const double sx = std::sin(delta.re), cx = std::cos(delta.re);
+        double ch = 0.0, sh = 0.0;
+        if (std::fabs(delta.im) < 15.0) {
+            const double e = std::exp(delta.im);
+            ch = 0.5 * (e + 1.0 / e);
+            sh = std::fabs(delta.im) < 1e-3 ? std::sinh(delta.im) : 0.5 * (e - 1.0 / e);
         }
+        if (std::fabs(delta.im) >= 15.0 || sx * sx + sh * sh >= limit2) {
+            delta = clampThickLayerPhase(delta);
+            ch = std::cosh(delta.im);
+            sh = std::sinh(delta.im);
+        }
+        const TComplex c(cx * ch, -sx * sh);
+        const TComplex sn(sx * ch, cx * sh);
+        setMatrix(s, j, c, sn, eta);
+        if (doP)
+            setMatrix(p, j, c, sn, TComplex(pr[j], pi[j]));
     }
 }
 
@@ -449,7 +515,8 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
             const MatrixBlock bs = ws.block(blocks);
             const MatrixBlock bp = ws.block(blocks + 6 * np);
             if (lossless)
-                losslessMatrices(np, d, ws.factor.data(), e, e + 2 * np, doP, bs, bp);
+                losslessMatrices(np, d, ws.factor.data(), e, e + 2 * np, doP, bs, bp, ws.phase.data(),
+                                 ws.sine.data());
             else
                 absorbingMatrices(np, d, ws.factor.data(), e, e + np, e + 2 * np, e + 3 * np, doP, bs, bp);
         }
