@@ -121,6 +121,38 @@ TEST(LinearAlgebra, SvdReconstructsTheMatrix)
     expectMatrixNear(multiply(vt, v), {{1, 0}, {0, 1}}, 1e-13);
 }
 
+TEST(LinearAlgebra, SvdOfALargerMatrixIsOrthogonalAndExact)
+{
+    // 6 x 4 with entries from a fixed sequence, on indices 1.. (row and column 0 unused).
+    TMatrix original(7, TVector(5, 0.0));
+    for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 4; ++j)
+            original[i][j] = std::sin(1.7 * i + 0.3 * j * j) + (i == j ? 2.0 : 0.0);
+    TMatrix u = original;
+    TVector s(5);
+    TMatrix v(5, TVector(5));
+    ASSERT_EQ(SvdDecompose(u, 1, 6, 4, s, v), 0);
+    for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 4; ++j) {
+            double sum = 0.0;
+            for (int k = 1; k <= 4; ++k)
+                sum += u[i][k] * s[k] * v[j][k];
+            EXPECT_NEAR(sum, original[i][j], 1e-13);
+        }
+    for (int a = 1; a <= 4; ++a) {
+        EXPECT_GE(s[a], 0.0);
+        for (int b = 1; b <= 4; ++b) {
+            double uu = 0.0, vv = 0.0;
+            for (int i = 1; i <= 6; ++i)
+                uu += u[i][a] * u[i][b];
+            for (int j = 1; j <= 4; ++j)
+                vv += v[j][a] * v[j][b];
+            EXPECT_NEAR(uu, a == b ? 1.0 : 0.0, 1e-13);
+            EXPECT_NEAR(vv, a == b ? 1.0 : 0.0, 1e-13);
+        }
+    }
+}
+
 TEST(LinearAlgebra, SvdSolveGivesTheMinimumNormLeastSquaresSolution)
 {
     // Least squares of y = b0 + b1 x through (1,3), (2,5), (3,7): exactly 1 + 2x.
