@@ -1,0 +1,64 @@
+#include "design/LayerGridDelegate.h"
+
+#include <QComboBox>
+
+namespace {
+
+constexpr int kMaterialColumn = 2;
+
+// Grid colours are stored as 0x00BBGGRR values.
+QColor fromBgr(QRgb bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+} // namespace
+
+QColor LayerGridDelegate::cellColour(int row, int col) const
+{
+    if (row % 2 == 1)
+        return fromBgr(kOddRowColour);
+    return fromBgr(col == m_accentColumn ? kAccentColour : kEvenRowColour);
+}
+
+void LayerGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->backgroundBrush = cellColour(index.row() + 1, index.column() + 1);
+    option->palette.setColor(QPalette::Text, Qt::black);
+}
+
+QWidget* LayerGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const
+{
+    if (index.column() + 1 != kMaterialColumn)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* list = new QComboBox(parent);
+    list->addItems(m_materials);
+    list->setMaxVisibleItems(9);
+    return list;
+}
+
+void LayerGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* list = qobject_cast<QComboBox*>(editor);
+    if (list == nullptr) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    // An empty cell proposes the first material of the list.
+    const int at = list->findText(index.data(Qt::DisplayRole).toString());
+    list->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void LayerGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const
+{
+    auto* list = qobject_cast<QComboBox*>(editor);
+    if (list == nullptr) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    if (list->currentIndex() >= 0)
+        model->setData(index, list->currentText(), Qt::EditRole);
+}

@@ -1,0 +1,126 @@
+#include "design/ValidatedEdit.h"
+
+#include "common/NumberFormat.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPalette>
+
+#include <algorithm>
+
+ValidatedEdit::ValidatedEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    showValue();
+}
+
+double ValidatedEdit::clamp(double value) const
+{
+    if (!m_hasLimits)
+        return value;
+    return std::clamp(value, m_minimum, m_maximum);
+}
+
+void ValidatedEdit::showValue()
+{
+    setText(QString::number(m_value, 'f', m_decimals));
+}
+
+bool ValidatedEdit::shownNumber(double& number) const
+{
+    if (text() == QString::number(m_value, 'f', m_decimals)) {
+        number = m_value;
+        return true;
+    }
+    return parseNumber(text().toStdString(), number);
+}
+
+void ValidatedEdit::setValue(double value)
+{
+    const double clamped = clamp(value);
+    const bool changed = clamped != m_value;
+    m_value = clamped;
+    showValue();
+    if (changed)
+        emit valueChanged();
+}
+
+void ValidatedEdit::setValueQuietly(double value)
+{
+    m_value = clamp(value);
+    showValue();
+}
+
+void ValidatedEdit::setLimits(double minimum, double maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_hasLimits = true;
+}
+
+void ValidatedEdit::clearLimits()
+{
+    m_hasLimits = false;
+}
+
+void ValidatedEdit::setDecimals(int decimals)
+{
+    m_decimals = decimals;
+    showValue();
+}
+
+void ValidatedEdit::finishEditing()
+{
+    if (text() == QString::number(m_value, 'f', m_decimals))
+        return; // untouched: the value keeps its full precision
+    double typed = 0.0;
+    if (!parseNumber(text().toStdString(), typed))
+        typed = m_value; // a text that is no number leaves the value as it was
+    setValue(typed);
+    showValue();
+}
+
+void ValidatedEdit::setBackground(const QColor& colour)
+{
+    m_background = colour;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, colour);
+    setPalette(p);
+}
+
+void ValidatedEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_value = m_valueOnEntry;
+        showValue();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void ValidatedEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    QLineEdit::keyReleaseEvent(event);
+    if (!event->isAutoRepeat())
+        emit keyReleased(event->key());
+}
+
+void ValidatedEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    m_valueOnEntry = m_value;
+    emit entered();
+}
+
+void ValidatedEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    leave();
+}
+
+void ValidatedEdit::leave()
+{
+    finishEditing();
+    emit left();
+}

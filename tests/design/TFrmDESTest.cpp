@@ -1,0 +1,493 @@
+// The design window driven as a user would: typing into the parameter edits, picking materials and
+// typing thicknesses in the layer grids, closing with and without changes.
+#include "design/TFrmDES.h"
+
+#include "common/DataFolders.h"
+#include "core/vurazo/DesignState.h"
+#include "core/vurazo/MaterialFile.h"
+#include "design/DesignFile.h"
+#include "design/DesignHandover.h"
+#include "design/LayerGrid.h"
+#include "design/ValidatedEdit.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/MessageHelper.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr double c = 299792.458;
+
+// A library entry with constant n and k over [minNm, maxNm].
+void writeEntry(const std::string& folder, const std::string& name, double n, double k, double minNm,
+                double maxNm)
+{
+    MaterialEntry entry;
+    entry.lambdaNm = {minNm, maxNm};
+    entry.n = {n, n};
+    entry.k = {k, k};
+    entry.lambdaMinNm = minNm;
+    entry.lambdaMaxNm = maxNm;
+    entry.nModel.kind = kLinearModel;
+    entry.kModel.kind = kLinearModel;
+    writeMaterialFile(folder + name, buildMaterialRecords(entry));
+}
+
+// A program folder of its own: media AIR and Glass, layer materials with known constants.
+class DesignWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folders = deriveDataFolders(m_dir.path().toStdString());
+        for (const std::string* f :
+             {&m_folders.MaterialFilesFolder, &m_folders.SubstrateFilesFolder, &m_folders.MC_FilesFolder,
+              &m_folders.SettingsFolder, &m_folders.AppFilesFolder})
+            std::filesystem::create_directories(*f);
+        writeEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0, 200, 2000);
+        writeEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0, 300, 1500);
+        writeEntry(m_folders.MaterialFilesFolder, "N15", 1.5, 0.0, 300, 1000);
+        writeEntry(m_folders.MaterialFilesFolder, "N20", 2.0, 0.0, 300, 1000);
+        writeEntry(m_folders.MaterialFilesFolder, "NARROW", 1.8, 0.0, 450, 800);
+        const std::filesystem::path settings =
+            std::filesystem::path(SV_PROGRAM_DIR) / "zavi/Stvuinf/Stvuinf.svx";
+        if (std::filesystem::exists(settings))
+            std::filesystem::copy_file(settings, m_folders.SettingsFolder + "Stvuinf.svx");
+        setDataFolders(m_folders);
+        resetDesignState(designState());
+        window = std::make_unique<TFrmDES>("Test1");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        setDataFolders(DataFolders{});
+    }
+
+    // Types a value into a parameter edit and leaves it.
+    void type(int edit, const QString& text)
+    {
+        ValidatedEdit* e = window->JvEdit[edit];
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        e->leave();
+    }
+
+    // Picks a material in a layer grid's material cell, as the drop-down list does.
+    void pick(int side, int row, const QString& material)
+    {
+        GridSheetView* view = side == 1 ? window->F1Book1View : window->F1Book2View;
+        view->model()->enterText(row, LayerColumns::Material, material);
+    }
+
+    // Types into a layer grid cell through the grid's in-cell editor path.
+    void typeCell(int side, int row, int col, const QString& text)
+    {
+        GridSheetView* view = side == 1 ? window->F1Book1View : window->F1Book2View;
+        view->model()->enterText(row, col, text);
+    }
+
+    double cell(int side, int row, int col) const
+    {
+        return (side == 1 ? window->F1Book1 : window->F1Book2).number(row, col);
+    }
+
+    QTemporaryDir m_dir;
+    DataFolders m_folders;
+    std::unique_ptr<TFrmDES> window;
+};
+
+TEST_F(DesignWindowTest, NewWindowShowsTheDefaults)
+{
+    const double expected[] = {0, 0, 520, 576.5239576923077, 700, 400, 749.481145, 428.27494, 100, 0, 0, 80};
+    for (int r = 1; r <= 12; ++r)
+        EXPECT_DOUBLE_EQ(window->F1Book3.value(r), expected[r - 1]) << "row " << r;
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::NSU), 1);
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::Response), 100);
+    EXPECT_EQ(window->F1Book3.textValue(DesignRows::NoOfOP), "0");
+    EXPECT_EQ(window->F1Book3.textValue(DesignRows::DesignName), "Test1");
+    EXPECT_EQ(window->windowTitle(), "Test1");
+
+    EXPECT_FALSE(window->PageControl1->isTabVisible(2)); // second side hidden
+    EXPECT_FALSE(window->PopupMenu1Items[2]->isEnabled());
+    EXPECT_FALSE(window->ToolButton36->isEnabled()); // Plot Over
+    EXPECT_EQ(window->ToolButton30->text(), "Double");
+    EXPECT_EQ(window->ToolButton32->text(), "Mean");
+
+    EXPECT_EQ(window->JvEdit[3]->text(), "520.00");
+    EXPECT_EQ(window->JvEdit[4]->text(), "576.524");
+    EXPECT_EQ(window->JvEdit[7]->text(), "749.481");
+    EXPECT_EQ(window->JvEdit[8]->text(), "428.275");
+    EXPECT_EQ(window->ComboBox2->currentText(), "AIR");
+    EXPECT_EQ(window->ComboBox3->currentText(), "Glass");
+    EXPECT_EQ(window->ComboBox4->currentText(), "AIR");
+    EXPECT_EQ(window->Panel41->text(), "1.52000");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::RIIDWLS1), 1.0);
+    EXPECT_EQ(window->Panel8->text(), "0");
+}
+
+TEST_F(DesignWindowTest, MaterialInFirstEmptyRowMakesAQuarterWaveLayer)
+{
+    RecordingMessageResponder messages;
+    pick(1, 1, "N15");
+
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N15");
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Layer), 1);
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::N), 1.5);
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::K), 0.0);
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 90.0);
+    EXPECT_NEAR(cell(1, 1, LayerColumns::Physical), 520.0 / 4 / 1.5, 1e-9);
+    EXPECT_NEAR(cell(1, 1, LayerColumns::FWOT), 0.25, 1e-12);
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Optim), "No");
+    EXPECT_EQ(window->Panel8->text(), "1");
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::Counter1), 1);
+    EXPECT_EQ(window->Panel48->text(), "86.67");
+
+    pick(1, 2, "N20");
+    EXPECT_EQ(window->Panel8->text(), "2");
+    EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Physical), "65.00");
+}
+
+TEST_F(DesignWindowTest, TypedThicknessConvertsToTheOtherForms)
+{
+    type(3, "500"); // design wavelength 500 nm
+    pick(1, 1, "N20");
+    struct Case
+    {
+        int col;
+        const char* text;
+        double phase, physical, fwot;
+    };
+    const Case cases[] = {
+        {LayerColumns::Phase, "180", 180, 125, 0.5},    // double of the quarter wave
+        {LayerColumns::Physical, "200", 288, 200, 0.8}, // n = 2 at 500 nm, normal incidence
+        {LayerColumns::FWOT, "0.25", 90, 62.5, 0.25},
+        {LayerColumns::Physical, "", 0, 0, 0}, // an emptied cell becomes 0
+    };
+    for (const Case& t : cases) {
+        typeCell(1, 1, t.col, t.text);
+        EXPECT_NEAR(cell(1, 1, LayerColumns::Phase), t.phase, 1e-9) << t.text;
+        EXPECT_NEAR(cell(1, 1, LayerColumns::Physical), t.physical, 1e-9) << t.text;
+        EXPECT_NEAR(cell(1, 1, LayerColumns::FWOT), t.fwot, 1e-12) << t.text;
+    }
+    typeCell(1, 1, LayerColumns::Physical, "1500000");
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Physical), "1.50E+06");
+    EXPECT_EQ(window->Panel48->text(), "1.50E+06");
+}
+
+TEST_F(DesignWindowTest, RefusedThicknessKeepsTheOldValue)
+{
+    window->ToolButton30Click(); // two coated sides
+    pick(1, 1, "N15");
+    pick(2, 1, "N15");
+    struct Case
+    {
+        int side;
+        int col;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, LayerColumns::Phase, "12%", "Invalid numeric entry. Try again."},
+        {2, LayerColumns::Physical, "1/2", "Invalid numeric entry. Try again."},
+        {1, LayerColumns::Phase, "-5",
+         "Phase Thickness must be a number greater than or equal to 0 and smaller than or equal to 10E+09."},
+        // The second side is checked like the first.
+        {2, LayerColumns::Phase, "-5",
+         "Phase Thickness must be a number greater than or equal to 0 and smaller than or equal to 10E+09."},
+        {2, LayerColumns::FWOT, "2e9",
+         "Optical Thickness must be a number greater than or equal to 0 and smaller than or equal to "
+         "10E+09."},
+    };
+    for (const Case& t : cases) {
+        RecordingMessageResponder messages;
+        const double before = cell(t.side, 1, t.col);
+        typeCell(t.side, 1, t.col, t.text);
+        ASSERT_EQ(messages.texts().size(), 1u) << t.text;
+        EXPECT_EQ(messages.texts()[0], t.message);
+        EXPECT_EQ(messages.messages()[0].caption, "Stratavue");
+        EXPECT_DOUBLE_EQ(cell(t.side, 1, t.col), before) << t.text;
+    }
+}
+
+TEST_F(DesignWindowTest, MaterialOutsideTheDesignRangeIsRefused)
+{
+    const QString refusal =
+        "Material  ' NARROW '  is not defined within the wavelength or frequency range specified in "
+        "the Design Data. Try a different material or change the design parameters. Operation "
+        "Canceled.";
+    {
+        RecordingMessageResponder messages;
+        pick(1, 1, "NARROW"); // 450..800 nm does not cover the range 400..700 nm
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_EQ(messages.texts()[0], refusal);
+        EXPECT_TRUE(window->F1Book1.isEmpty(1, LayerColumns::Layer));
+        EXPECT_TRUE(window->F1Book1.isEmpty(1, LayerColumns::Material));
+        EXPECT_EQ(window->Panel8->text(), "0");
+    }
+    // An existing layer keeps its material, n, k and thicknesses.
+    pick(1, 1, "N15");
+    typeCell(1, 1, LayerColumns::Phase, "45");
+    RecordingMessageResponder messages;
+    pick(1, 1, "NARROW");
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N15");
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::N), 1.5);
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 45);
+    EXPECT_EQ(window->Panel8->text(), "1");
+}
+
+TEST_F(DesignWindowTest, RangeEditRefusedWithItsMessageAndOldValueStays)
+{
+    window->F1Book3.setInteger(DesignRows::POC, 3);
+    window->ToolButton36->setEnabled(true);
+    RecordingMessageResponder messages;
+    type(5, "400"); // maximum equal to the minimum
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0],
+              "The Maximum Wavelength must be greater than the Minimum Wavelength. Operation Canceled.");
+    EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Error);
+    EXPECT_EQ(window->JvEdit[5]->text(), "700.00");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::LambMax), 700);
+    EXPECT_DOUBLE_EQ(designState().LambdaMax, 700);
+    // Even a refused change of the X range ends overlaying.
+    EXPECT_FALSE(window->ToolButton36->isEnabled());
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::POC), 0);
+
+    messages.clear();
+    type(5, "400.02");
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::LambMax), 400.02);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::FreqMin), c / 400.02);
+    EXPECT_DOUBLE_EQ(designState().FrequencyMin, c / 400.02);
+
+    messages.clear();
+    type(8, "800"); // minimum frequency above the maximum
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0],
+              "The Minimum Frequency must be smaller than the Maximum Frequency. Operation Canceled.");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::FreqMin), c / 400.02);
+    EXPECT_DOUBLE_EQ(designState().LambdaMax, 400.02);
+}
+
+TEST_F(DesignWindowTest, WavelengthAndFrequencyStayCoupled)
+{
+    pick(1, 1, "N15");
+    type(3, "500");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::DWL), 500);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::FreqDes), c / 500);
+    EXPECT_EQ(window->JvEdit[4]->text(), "599.585");
+    EXPECT_EQ(window->Panel51->text(), "500.00");
+    // The layers follow the new design wavelength: the phase stays, the physical thickness scales.
+    EXPECT_NEAR(cell(1, 1, LayerColumns::Physical), 500.0 / 4 / 1.5, 1e-9);
+
+    type(4, "600");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::FreqDes), 600);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::DWL), 499.65409666666665);
+    EXPECT_EQ(window->JvEdit[3]->text(), "499.65");
+    EXPECT_DOUBLE_EQ(designEditorState().DesignWavelengthEdit, 499.65409666666665);
+
+    // A wavelength the layer material does not cover is refused; the old values stay.
+    RecordingMessageResponder messages;
+    type(3, "1200");
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].startsWith("FIRST SIDE Material  ' N15 '"));
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::DWL), 499.65409666666665);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::FreqDes), 600);
+}
+
+TEST_F(DesignWindowTest, AnglesAndTheirCouplings)
+{
+    type(1, "30");
+    window->JvEdit[2]->setValue(10);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AOR), 10);
+    EXPECT_EQ(window->Panel50->text(), "40.0");
+    type(1, "20"); // a new angle of incidence clears the off-axis angle
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AOR), 0);
+    EXPECT_DOUBLE_EQ(window->JvEdit[2]->value(), 0);
+
+    type(1, "30");
+    window->JvEdit[2]->setValue(60); // total above 89.999: refused
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AOR), 0);
+    window->JvEdit[2]->setValue(59.99);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AOR), 59.99);
+}
+
+TEST_F(DesignWindowTest, PercentAndDecibelPairsFollowEachOther)
+{
+    type(9, "50");
+    EXPECT_NEAR(window->F1Book3.value(DesignRows::AttenMIN), 3.0103, 1e-4);
+    type(12, "20");
+    EXPECT_NEAR(window->F1Book3.value(DesignRows::MagnMIN), 1.0, 1e-12);
+    type(12, "75");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AttenMAX), 80);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::MagnMIN), 0);
+
+    // A percent maximum below the 0.001 % width has no decibel pair: the attenuation maximum is
+    // refused instead of taking the logarithm of a negative number.
+    type(11, "70");
+    EXPECT_NEAR(window->F1Book3.value(DesignRows::MagnMAX), 1e-5, 1e-15);
+    type(12, "60");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AttenMAX), 80);
+    EXPECT_DOUBLE_EQ(window->JvEdit[12]->value(), 80);
+}
+
+TEST_F(DesignWindowTest, PhaseFunctionSwitchesUnitsAndBack)
+{
+    window->ToolButton30Click(); // two-sided
+    type(1, "30");
+    window->ComboBox7->setCurrentIndex(3);             // Reflectance Phase
+    EXPECT_EQ(window->ToolButton30->text(), "Double"); // one-sided again
+    EXPECT_EQ(window->ToolButton32->text(), "S-Pol");
+    EXPECT_EQ(window->ComboBox9->count(), 4);
+    EXPECT_EQ(window->ComboBox9->currentText(), "Phase Shift [deg]");
+    EXPECT_FALSE(window->ComboBox9->isEnabled());
+    EXPECT_EQ(window->Panel25->text(), "Max [deg]");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::MagnMAX), 180);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::MagnMIN), -180);
+
+    window->ComboBox7->setCurrentIndex(1); // Transmittance
+    EXPECT_EQ(window->ComboBox9->count(), 2);
+    EXPECT_EQ(window->ComboBox9->currentText(), "Magnitude [%]");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::MagnMAX), 100);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AttenMIN), 0);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AttenMAX), 80);
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::RTA), 1);
+}
+
+TEST_F(DesignWindowTest, ThicknessUnitChangesNoNumber)
+{
+    pick(1, 1, "N15");
+    const double physical = cell(1, 1, LayerColumns::Physical);
+    window->ComboBox10->setCurrentIndex(2);
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::TH), 2);
+    EXPECT_EQ(designState().ThicknessUnit, 2);
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Physical), physical);
+    // A new layer now starts from the full-wave optical thickness 0.25.
+    pick(1, 2, "N20");
+    EXPECT_DOUBLE_EQ(cell(1, 2, LayerColumns::FWOT), 0.25);
+    EXPECT_NEAR(cell(1, 2, LayerColumns::Physical), 0.25 * 520 / 2.0, 1e-9);
+}
+
+TEST_F(DesignWindowTest, SavePromptOnlyWhenTheDesignChanged)
+{
+    {
+        RecordingMessageResponder messages;
+        EXPECT_TRUE(window->FormCloseQuery());
+        EXPECT_TRUE(messages.texts().empty()); // nothing changed since creation
+    }
+    window->ToolButton30Click(); // the number of coated sides alone is no change
+    {
+        RecordingMessageResponder messages;
+        EXPECT_TRUE(window->FormCloseQuery());
+        EXPECT_TRUE(messages.texts().empty());
+    }
+    pick(1, 1, "N15");
+
+    int saves = 0;
+    bool saveSucceeds = false;
+    TFrmDES::saveDesignAsHandler = [&](TFrmDES&) {
+        ++saves;
+        return saveSucceeds;
+    };
+    struct Case
+    {
+        MessageAnswer answer;
+        bool saveSucceeds;
+        bool closes;
+        int saves;
+    };
+    const Case cases[] = {
+        {MessageAnswer::Cancel, false, false, 0},
+        {MessageAnswer::No, false, true, 0},
+        {MessageAnswer::Yes, false, false, 1}, // Save As cancelled: the window stays open
+        {MessageAnswer::Yes, true, true, 1},
+    };
+    for (const Case& t : cases) {
+        RecordingMessageResponder messages;
+        messages.queueAnswer(t.answer);
+        saves = 0;
+        saveSucceeds = t.saveSucceeds;
+        EXPECT_EQ(window->FormCloseQuery(), t.closes);
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_EQ(messages.texts()[0], "Do you want to save the changes you made to the Design ' Test1 ' ?");
+        EXPECT_EQ(messages.messages()[0].buttons, MessageButtons::YesNoCancel);
+        EXPECT_EQ(saves, t.saves);
+        EXPECT_EQ(window->F1Book3.integer(DesignRows::Response), 100);
+    }
+    TFrmDES::saveDesignAsHandler = nullptr;
+}
+
+TEST_F(DesignWindowTest, OpenedDesignFillsANewWindowWithoutChanges)
+{
+    window->ToolButton30Click();
+    type(3, "550");
+    pick(1, 1, "N15");
+    pick(1, 2, "N20");
+    typeCell(1, 2, LayerColumns::Phase, "180");
+    pick(2, 1, "N20");
+    window->F1Book1Click(1, LayerColumns::Optim); // first layer optimized
+    window->OrganizeDataClick();
+    const DesignRecordBuild build =
+        buildDesignRecords(window->F1Book3, window->F1Book1, window->F1Book2,
+                           window->Panel48->text().toStdString(), window->Panel49->text().toStdString());
+    const std::string path = m_folders.AppFilesFolder + "Stack.svu";
+    writeDesignFile(path, build.records);
+
+    std::unique_ptr<TFrmDES> opened;
+    TFrmDES* result = Open_Stratavue_Design(path, [&](const QString& name) {
+        opened = std::make_unique<TFrmDES>(name);
+        return opened.get();
+    });
+    ASSERT_EQ(result, opened.get());
+    EXPECT_EQ(opened->windowTitle(), "Stack");
+    EXPECT_EQ(opened->JvEdit[3]->text(), "550.00");
+    EXPECT_EQ(opened->Panel8->text(), "2");
+    EXPECT_EQ(opened->Panel10->text(), "1");
+    EXPECT_EQ(opened->ToolButton30->text(), "Single"); // second-side layers: two coated sides
+    EXPECT_EQ(opened->F1Book1.text(2, LayerColumns::Material), "N20");
+    EXPECT_EQ(opened->F1Book1.text(1, LayerColumns::Optim), "Yes");
+    EXPECT_NEAR(opened->F1Book1.number(2, LayerColumns::Physical), 550.0 / 2 / 2.0, 1e-9);
+
+    RecordingMessageResponder messages;
+    EXPECT_TRUE(opened->FormCloseQuery());
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(DesignWindowTest, OpeningARefusedFileCreatesNoWindow)
+{
+    const std::string path = m_folders.AppFilesFolder + "Broken.svu";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(520, '\x01');
+    }
+    RecordingMessageResponder messages;
+    bool created = false;
+    EXPECT_EQ(Open_Stratavue_Design(path,
+                                    [&](const QString&) {
+                                        created = true;
+                                        return nullptr;
+                                    }),
+              nullptr);
+    EXPECT_FALSE(created);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0],
+              "The File that the Stratavue program attempts to open is not compatible with "
+              "required format. Operation Canceled.");
+}
+
+} // namespace
