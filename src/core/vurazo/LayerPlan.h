@@ -14,4 +14,7 @@ struct LayerPlan
     std::vector<char> reusedLater; // a later layer takes this layer's matrix
 
     void build(const DesignState& state, int side, int count);
+
+private:
+    std::vector<int> order;
 };
