@@ -217,6 +217,7 @@ void writePoint(DesignState& st, PlotResultSink& sink, ResultSeries& series, con
                 int m, int row)
 {
     const bool frequency = st.XAxisMode == 1;
+    st.PointIndex = m;
     const int mode = st.YAxisMode; // 0 %, 1 dB, 2 phase
     const bool phase = mode == 2;
     const double lambda = st.GridWavelengthUm[m];
