@@ -3,6 +3,7 @@
 #include "common/DataFolders.h"
 #include "core/vurazo/DesignState.h"
 #include "design/DesignHandover.h"
+#include "design/DesignPlotCommands.h"
 #include "design/LayerGridDelegate.h"
 #include "design/ValidatedEdit.h"
 #include "ui/GridSheetModel.h"
@@ -34,9 +35,9 @@
 #include <QVBoxLayout>
 
 std::function<bool(TFrmDES&)> TFrmDES::saveDesignAsHandler;
-std::function<void(TFrmDES&)> TFrmDES::plotHandler;
-std::function<void(TFrmDES&)> TFrmDES::plotOverHandler;
-std::function<void(TFrmDES&)> TFrmDES::calculateHandler;
+std::function<void(TFrmDES&)> TFrmDES::plotHandler = plotDesign;
+std::function<void(TFrmDES&)> TFrmDES::plotOverHandler = plotOverDesign;
+std::function<void(TFrmDES&)> TFrmDES::calculateHandler = calculateDesign;
 std::function<void(TFrmDES&)> TFrmDES::optimizeHandler;
 
 namespace {
@@ -107,23 +108,23 @@ void TFrmDES::buildWindow()
     Panel51 = makePanel("520.0", "Design Wavelength [nm]", this, 70);
     Panel48 = makePanel("0.00", "First Side Total Thickness [nm]", this, 80);
     Panel8 = makePanel("0", "First Side Layer Count", this, 40);
-    BitBtn3 = new QPushButton("FS Formula", this);
+    BitBtn3 = new QPushButton("Formula", this);
     BitBtn3->setToolTip("First Side Formula");
     Panel49 = makePanel("0.00", "Second Side Total Thickness [nm]", this, 80);
     Panel10 = makePanel("0", "Second Side Layer Count", this, 40);
-    BitBtn4 = new QPushButton("SS Formula", this);
+    BitBtn4 = new QPushButton("Formula", this);
     BitBtn4->setToolTip("Second Side Formula");
     strip->addWidget(new QLabel("AOI:", this));
     strip->addWidget(Panel50);
     strip->addWidget(new QLabel("DWL:", this));
     strip->addWidget(Panel51);
     strip->addSpacing(8);
-    strip->addWidget(new QLabel("1st side:", this));
+    strip->addWidget(new QLabel("Side 1:", this));
     strip->addWidget(Panel48);
     strip->addWidget(Panel8);
     strip->addWidget(BitBtn3);
     strip->addSpacing(8);
-    strip->addWidget(new QLabel("2nd side:", this));
+    strip->addWidget(new QLabel("Side 2:", this));
     strip->addWidget(Panel49);
     strip->addWidget(Panel10);
     strip->addWidget(BitBtn4);
@@ -147,7 +148,7 @@ void TFrmDES::buildWindow()
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setDocumentMode(true);
-    PageControl1->setFixedHeight(469);
+    PageControl1->setMinimumHeight(469);
     DesignDataTab = buildDesignDataPage();
     FirstSideTab = buildLayerPage(1);
     SecondSideTab = buildLayerPage(2);
@@ -157,7 +158,7 @@ void TFrmDES::buildWindow()
     PageControl1->addTab(SecondSideTab, "Second Side");
     PageControl1->addTab(DataTab, "DATA");
     PageControl1->setTabVisible(3, false);
-    layout->addWidget(PageControl1);
+    layout->addWidget(PageControl1, 1);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 
     RichViewEdit1 = new QTextEdit(this);
@@ -463,7 +464,7 @@ QWidget* TFrmDES::buildLayerPage(int side)
                               "Physical\nThickness\n[nm]",
                               "FW Optical\nThickness",
                               "Optim."};
-    const int widths[] = {7, 15, 11, 11, 11, 11, 11, 7};
+    const int widths[] = {5, 10, 9, 10, 9, 9, 9, 6};
     for (int c = 1; c <= kLayerColumns; ++c) {
         sheet.setColHeading(c, headings[c - 1]);
         sheet.setColWidth(c, widths[c - 1]);
@@ -721,8 +722,7 @@ void TFrmDES::ToolButton38Click()
 
 void TFrmDES::Button1Click()
 {
-    if (plotHandler)
-        plotHandler(*this);
+    bringUpPlotWindow(*this);
 }
 
 void TFrmDES::Button2Click()
