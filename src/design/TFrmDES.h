@@ -112,6 +112,13 @@ public:
     void FIRSTSIDE2Click();
     void SECONDSIDE2Click();
 
+    // --- saving ---------------------------------------------------------------------------------
+    // The design file's records (WriteDES_Variable), built after the caller organized the data. A
+    // phase design is stored, and from then on shown, as a reflectance design.
+    DesignRecords WriteDES_Variable();
+    // Takes the records read back after a save as the saved state of the save prompt.
+    void showSavedRecords(const DesignRecords& records);
+
     // --- layer grids ----------------------------------------------------------------------------
     // Chooses a material for a layer row as picking it from the material list does (side 1 or 2).
     void chooseLayerMaterial(int side, int row, const QString& material);

@@ -291,6 +291,37 @@ void TFrmDES::Check_File_Changes()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Saving
+
+DesignRecords TFrmDES::WriteDES_Variable()
+{
+    DesignRecordBuild build = buildDesignRecords(F1Book3, F1Book1, F1Book2, Panel48->text().toStdString(),
+                                                 Panel49->text().toStdString());
+    if (build.phaseStoredAsReflectance) {
+        storePhaseDesignAsReflectance(F1Book3, F1Book4);
+        const bool wasLoading = m_loadingSelectors;
+        m_loadingSelectors = true;
+        ComboBox7->setCurrentIndex(0);
+        m_loadingSelectors = wasLoading;
+        ComboBox7Change();
+        const bool wasJudging = m_judging;
+        m_judging = true;
+        JvEdit[9]->setValue(100);
+        JvEdit[10]->setValue(0);
+        m_judging = wasJudging;
+        JvEdit9Exit();
+        JvEdit10Exit();
+    }
+    return build.records;
+}
+
+void TFrmDES::showSavedRecords(const DesignRecords& records)
+{
+    F1Book4.clear();
+    F1Book4.fillFromRecords(records);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Filling the window from a design file
 
 void TFrmDES::OpenFile_Read_Design_Data()

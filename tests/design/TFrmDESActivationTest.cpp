@@ -1,0 +1,160 @@
+// Activation of the design window (materials of the default design machine), the design picker
+// and the save warning.
+#include "design/TFrmDES.h"
+
+#include "common/DataFolders.h"
+#include "common/FileIo.h"
+#include "common/RecordIo.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "core/vurazo/DesignState.h"
+#include "core/vurazo/MaterialFile.h"
+#include "design/DesignFile.h"
+#include "design/DesignPicker.h"
+#include "design/TFrmMsg1.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/MessageHelper.h"
+
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+void writeEntry(const std::string& folder, const std::string& name)
+{
+    MaterialEntry entry;
+    entry.lambdaNm = {200, 2000};
+    entry.n = {1.5, 1.5};
+    entry.k = {0, 0};
+    entry.lambdaMinNm = 200;
+    entry.lambdaMaxNm = 2000;
+    entry.nModel.kind = kLinearModel;
+    entry.kModel.kind = kLinearModel;
+    writeMaterialFile(folder + name, buildMaterialRecords(entry));
+}
+
+// A machine configuration whose sources use the given materials.
+void writeMachine(const std::string& path, const std::vector<std::string>& sources)
+{
+    const std::size_t records = std::max<std::size_t>(sources.size() + 1, 3);
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 1; i <= records; ++i) {
+        RecordWriter record(176);
+        if (i == 2)
+            record.setDouble(16, static_cast<double>(sources.size() + 1));
+        if (i <= sources.size())
+            record.setShortString(37, 12, sources[i - 1]);
+        bytes.insert(bytes.end(), record.bytes().begin(), record.bytes().end());
+    }
+    writeFileAtomically(path, bytes);
+}
+
+class DesignActivationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folders = deriveDataFolders(m_dir.path().toStdString());
+        for (const std::string* f :
+             {&m_folders.MaterialFilesFolder, &m_folders.SubstrateFilesFolder, &m_folders.MC_FilesFolder,
+              &m_folders.SettingsFolder, &m_folders.AppFilesFolder})
+            std::filesystem::create_directories(*f);
+        writeEntry(m_folders.SubstrateFilesFolder, "AIR");
+        writeEntry(m_folders.SubstrateFilesFolder, "Glass");
+        for (const char* m : {"TiO2", "SiO2", "MgF2"})
+            writeEntry(m_folders.MaterialFilesFolder, m);
+        const std::filesystem::path settings =
+            std::filesystem::path(SV_PROGRAM_DIR) / "zavi/Stvuinf/Stvuinf.svx";
+        ASSERT_TRUE(std::filesystem::exists(settings));
+        std::filesystem::copy_file(settings, m_folders.SettingsFolder + "Stvuinf.svx");
+        setDataFolders(m_folders);
+        resetDesignState(designState());
+    }
+    void TearDown() override { setDataFolders(DataFolders{}); }
+
+    void setDefaultMachine(const std::string& name)
+    {
+        changeSettingsFile(m_folders.SettingsFolder + "Stvuinf.svx",
+                           [&](SettingsFile& s) { s.setText(SettingsSlot::DesignDefaultMachine, name); });
+    }
+
+    QTemporaryDir m_dir;
+    DataFolders m_folders;
+};
+
+TEST_F(DesignActivationTest, LayerMaterialsFollowTheDefaultMachine)
+{
+    TFrmDES window("Design1");
+    writeMachine(m_folders.MC_FilesFolder + "Box1", {"TiO2", "SiO2", "SiO2"});
+    setDefaultMachine("Box1");
+    RecordingMessageResponder messages;
+    window.FormActivate();
+    EXPECT_EQ(window.materialListItems[1], QStringList({"SiO2", "SiO2", "TiO2"}));
+    EXPECT_EQ(window.materialListItems[2], window.materialListItems[1]);
+
+    // Without a default machine every material file is offered again, new files included.
+    setDefaultMachine("");
+    writeEntry(m_folders.MaterialFilesFolder, "Al2O3");
+    window.FormActivate();
+    EXPECT_EQ(window.materialListItems[1], QStringList({"Al2O3", "MgF2", "SiO2", "TiO2"}));
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(DesignActivationTest, MissingMachineFileGivesOneMessageAndEveryMaterial)
+{
+    TFrmDES window("Design1");
+    setDefaultMachine("Gone");
+    RecordingMessageResponder messages;
+    window.FormActivate();
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].contains("' Gone '"));
+    EXPECT_EQ(window.materialListItems[1], QStringList({"MgF2", "SiO2", "TiO2"}));
+}
+
+TEST_F(DesignActivationTest, PointCountIsRestoredAtActivation)
+{
+    TFrmDES window("Design1");
+    designState().PointCount = 1001;
+    window.FormActivate();
+    EXPECT_EQ(designState().PointCount, designState().DesignPointCount);
+}
+
+TEST_F(DesignActivationTest, PickerOffersDesignsOfTheMachineMaterialsOnly)
+{
+    writeMachine(m_folders.MC_FilesFolder + "Box1", {"TiO2", "SiO2"});
+    auto saveDesign = [&](const char* name, const char* material) {
+        TFrmDES window(name);
+        window.F1Book1View->model()->enterText(1, 2, material);
+        window.OrganizeDataClick();
+        writeDesignFile(m_folders.AppFilesFolder + name + ".svu", window.WriteDES_Variable());
+    };
+    saveDesign("Zeta", "SiO2");
+    saveDesign("Alpha", "TiO2");
+    saveDesign("Other", "MgF2");
+    EXPECT_EQ(designsForMachine(m_folders, "Box1"), (std::vector<std::string>{"Alpha", "Zeta"}));
+    EXPECT_TRUE(isReadOnly(m_folders.AppFilesFolder + "Zeta.svu"));
+    EXPECT_TRUE(designsForMachine(m_folders, "").empty());
+}
+
+TEST(DesignSaveWarning, AnswersYesOrNo)
+{
+    TFrmMsg1 dialog("D1", {"Run1", "Run2"});
+    EXPECT_EQ(dialog.windowTitle(), "Warning - D1");
+    EXPECT_EQ(dialog.ListBox1->count(), 2);
+    dialog.show();
+    EXPECT_EQ(dialog.Msg1Result, -1);
+    dialog.JvXPButton1Click();
+    EXPECT_EQ(dialog.Msg1Result, 1);
+    dialog.show();
+    dialog.JvXPButton2Click();
+    EXPECT_EQ(dialog.Msg1Result, 0);
+}
+
+} // namespace
