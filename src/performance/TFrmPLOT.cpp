@@ -1,0 +1,506 @@
+#include "performance/TFrmPLOT.h"
+
+#include "performance/PlotColours.h"
+#include "performance/PlotLayoutSettings.h"
+#include "performance/PlotSnapshot.h"
+
+#include "common/Errors.h"
+#include "core/vurazo/DesignState.h"
+#include "core/vurazo/ElectricField.h"
+#include "core/vurazo/SpectralSweep.h"
+#include "design/DesignPlotCommands.h"
+#include "ui/ChildRegistry.h"
+#include "ui/ChildWindowInterfaces.h"
+#include "ui/MessageHelper.h"
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLinearGradient>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+int TFrmPLOT::PlotWindowWidth = 738;
+int TFrmPLOT::PlotWindowHeight = 542;
+
+namespace {
+
+QColor toQColor(ColorRef c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+constexpr ColorRef kNavy = 0x800000;
+
+} // namespace
+
+// The engines' view of the window: points go into per-series buffers that reach the chart in one
+// append per series when a side is done, so the sweep never waits for the chart.
+class TFrmPLOT::ChartSink final : public PlotResultSink
+{
+public:
+    explicit ChartSink(TFrmPLOT& window) : m_window(window) {}
+
+    GridSheet& dataSheet() override { return m_window.F1Book1; }
+    void addPoint(int series, double x, double y, ColorRef) override
+    {
+        m_window.m_pending[static_cast<std::size_t>(series)].emplace_back(x, y);
+    }
+    void addPhaseBreak(int series, double x, double yLeave, double yEnter, ColorRef) override
+    {
+        auto& points = m_window.m_pending[static_cast<std::size_t>(series)];
+        points.emplace_back(x, yLeave);
+        points.emplace_back(x, yEnter);
+    }
+    void setStatusText(const std::string& text) override { m_statusText = text; }
+    void setAxes(const AxisRequest& request) override
+    {
+        m_window.flushPoints();
+        if (request.bottomAutomatic)
+            m_window.autoScale(m_window.m_bottomAxis, true, request.bottomIncrement);
+        if (request.leftAutomatic)
+            m_window.autoScale(m_window.m_leftAxis, false, request.leftIncrement);
+        if (request.leftIncrementTenth)
+            m_window.m_leftAxis->setTickCount(11);
+    }
+    void showBoundaryMarker(int markerSeries, double x, ColorRef) override
+    {
+        m_window.showBoundaryMarker(markerSeries, x);
+    }
+    void setPointsPerLayerText(const std::string& text) override { m_pointsPerLayer = text; }
+    // The status text shows once the computation returns to the event loop.
+    const std::string& statusText() const { return m_statusText; }
+
+private:
+    TFrmPLOT& m_window;
+    std::string m_statusText;
+    std::string m_pointsPerLayer;
+};
+
+TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
+    : MdiChild(ChildKind::Plot, parent), m_sink(std::make_unique<ChartSink>(*this))
+{
+    QString title = caption;
+    if (title.isEmpty())
+        if (ChildRegistry* registry = ChildRegistry::current())
+            title = registry->PendingChildCaption;
+    buildWindow();
+    resize(PlotWindowWidth, PlotWindowHeight);
+    m_slotClearSkip = true;
+
+    DesignState& state = designState();
+    Panel7 = false;
+    Panel8 = true;
+    Panel5 = state.PolarizationText;
+    Panel6 = state.SideCount == 2 ? 2 : 1;
+    Panel9 = state.PlotOverSlot;
+
+    fillStyleSheet(F1B4, title.toStdString(), plotLayoutSettings());
+    SHOW_SERIES_INITIALIZE();
+    applyChartLook();
+    SHOW_SERIES();
+    state.PointColorS = 0x0000FF;
+    state.PointColorP = 0xFF0000;
+    state.PointColorMean = 0x000000;
+    prepareSnapshotSheet(F1Book3);
+    Open_PL = QStringLiteral("False");
+    setWindowTitle(QString::fromStdString(F1B4.text(StyleRows::DefaultChartTitleStr, 1)));
+}
+
+TFrmPLOT::~TFrmPLOT() = default;
+
+void registerPlotWindow(ChildRegistry& registry)
+{
+    registry.setFactory(ChildKind::Plot, [] { return new TFrmPLOT; });
+}
+
+void TFrmPLOT::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar1 = new QToolBar(this);
+    ToolButton33 = ToolBar1->addAction(QStringLiteral("Design"));
+    ToolButton33->setToolTip(QStringLiteral("Design"));
+    ToolButton14 = ToolBar1->addAction(QStringLiteral("Grid"));
+    ToolButton14->setToolTip(QStringLiteral("Grid On/Off"));
+    ToolButton15 = ToolBar1->addAction(QStringLiteral("Auto Scale"));
+    ToolButton15->setToolTip(QStringLiteral("Axis Auto Scaling On/Off"));
+    connect(ToolButton33, &QAction::triggered, this, [this] { ToolButton33Click(); });
+    connect(ToolButton14, &QAction::triggered, this, [this] { ToolButton14Click(); });
+    connect(ToolButton15, &QAction::triggered, this, [this] { ToolButton15Click(); });
+    layout->addWidget(ToolBar1);
+
+    Chart1 = new QChart;
+    Chart1->legend()->setAlignment(Qt::AlignRight);
+    Chart1->setAnimationOptions(QChart::NoAnimation);
+    m_bottomAxis = new QValueAxis;
+    m_leftAxis = new QValueAxis;
+    Chart1->addAxis(m_bottomAxis, Qt::AlignBottom);
+    Chart1->addAxis(m_leftAxis, Qt::AlignLeft);
+    for (QValueAxis* axis : {m_bottomAxis, m_leftAxis}) {
+        axis->setMinorTickCount(4);
+        axis->setGridLineVisible(true);
+        axis->setTickCount(11);
+    }
+    for (std::size_t i = 0; i < m_series.size(); ++i) {
+        auto* s = new QLineSeries;
+        s->setName(QStringLiteral("Series%1").arg(i + 1));
+        Chart1->addSeries(s);
+        s->attachAxis(m_bottomAxis);
+        s->attachAxis(m_leftAxis);
+        m_series[i] = s;
+    }
+    for (int marker : {kTraceSeries, kTraceSeries + 1}) {
+        QPen pen(toQColor(kNavy));
+        pen.setWidth(2);
+        m_series[marker]->setPen(pen);
+        m_series[marker]->setVisible(false);
+    }
+    Chart1View = new QChartView(Chart1, this);
+    Chart1View->setRenderHint(QPainter::Antialiasing);
+    layout->addWidget(Chart1View, 1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+    for (std::size_t i = 0; i < m_series.size(); ++i)
+        for (QLegendMarker* marker : Chart1->legend()->markers(m_series[i]))
+            marker->setVisible(false);
+}
+
+bool TFrmPLOT::hasLegendEntry(int seriesIndex) const
+{
+    const auto markers = Chart1->legend()->markers(series(seriesIndex));
+    return !markers.isEmpty() && markers.front()->isVisible() && series(seriesIndex)->isVisible();
+}
+
+// --- style -------------------------------------------------------------------------------------
+
+void TFrmPLOT::SHOW_SERIES_INITIALIZE()
+{
+    ::SHOW_SERIES_INITIALIZE(F1B4, Panel5, Panel6);
+}
+
+void TFrmPLOT::SHOW_SERIES()
+{
+    const auto styles = traceStyles(F1B4, m_traceColor);
+    DesignState& state = designState();
+    for (int f = 0; f < kTraceFamilies; ++f) {
+        const TraceStyle& style = styles[f];
+        m_traceColor[f] = style.colour;
+        state.TraceColor[f] = style.colour;
+        QLineSeries* first = m_series[traceSeriesIndex(f, 1)];
+        first->setName(QString::fromStdString(style.title));
+        QPen pen = first->pen();
+        pen.setColor(toQColor(style.colour));
+        pen.setWidth(style.width);
+        if (style.line == TraceLineStyle::Solid)
+            pen.setStyle(Qt::SolidLine);
+        else if (style.line == TraceLineStyle::Dash)
+            pen.setStyle(Qt::DashLine);
+        else if (style.line == TraceLineStyle::Dot)
+            pen.setStyle(Qt::DotLine);
+        for (int s = 1; s <= kOverlaySlots; ++s)
+            m_series[traceSeriesIndex(f, s)]->setPen(pen);
+    }
+}
+
+void TFrmPLOT::SERIES_MANIPULATION()
+{
+    DesignState& state = designState();
+    state.PolarizationText = Panel5;
+    state.SideCount = Panel6;
+    state.PlotOverSlot = Panel9;
+    const SeriesFlags active = activeSeries(shownFamilies(F1B4, Panel5, Panel6), Panel9);
+    for (int i = 0; i < kTraceSeries; ++i)
+        m_series[i]->setVisible(active[i]);
+    if (m_slotClearSkip) {
+        m_slotClearSkip = false;
+        return;
+    }
+    const FamilyFlags empty = familiesToEmpty(Panel5, Panel6);
+    if (Panel9 >= 1 && Panel9 <= kOverlaySlots)
+        for (int f = 0; f < kTraceFamilies; ++f)
+            if (empty[f]) {
+                m_series[traceSeriesIndex(f, Panel9)]->clear();
+                m_pending[traceSeriesIndex(f, Panel9)].clear();
+            }
+}
+
+void TFrmPLOT::SHOW_LEGEND()
+{
+    SeriesFlags active{};
+    for (int i = 0; i < kTraceSeries; ++i)
+        active[i] = m_series[i]->isVisible();
+    const FamilyFlags entries = legendEntries(F1B4, active);
+    for (int i = 0; i < static_cast<int>(m_series.size()); ++i) {
+        const bool entry = i < kTraceSeries && i % kOverlaySlots == 0 && entries[i / kOverlaySlots];
+        for (QLegendMarker* marker : Chart1->legend()->markers(m_series[i]))
+            marker->setVisible(entry);
+    }
+}
+
+void TFrmPLOT::ApplyTitleFont(const std::string& fontDescription)
+{
+    FontSpec fallback;
+    fallback.name = Chart1->titleFont().family().toStdString();
+    fallback.size = Chart1->titleFont().pointSize();
+    const FontSpec spec = parseFontDescription(fontDescription, fallback);
+    QFont font(QString::fromStdString(spec.name), spec.size);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setStrikeOut(spec.strikeout);
+    Chart1->setTitleFont(font);
+    Chart1->setTitleBrush(toQColor(spec.colour));
+}
+
+void TFrmPLOT::applyTitle()
+{
+    ApplyTitleFont(chartTitleFont(F1B4, plotLayoutSettings().DefaultTitleFont));
+    Chart1->setTitle(QString::fromStdString(chartTitleText(F1B4)));
+}
+
+void TFrmPLOT::applyChartLook()
+{
+    const PlotLayoutSettings& layout = plotLayoutSettings();
+    const ChartLook& look = layout.current;
+    if (look.gradientVisible) {
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        if (look.gradientDirection == 1 || look.gradientDirection == 3)
+            gradient.setFinalStop(1, 0);
+        gradient.setColorAt(0, toQColor(look.gradientStartColor));
+        gradient.setColorAt(1, toQColor(look.gradientEndColor));
+        Chart1->setBackgroundBrush(gradient);
+    } else {
+        Chart1->setBackgroundBrush(toQColor(look.color));
+    }
+    Chart1->setPlotAreaBackgroundBrush(toQColor(look.backColor));
+    Chart1->setPlotAreaBackgroundVisible(true);
+    const int w = std::max(width(), 100);
+    const int h = std::max(height(), 100);
+    Chart1->setMargins(QMargins(layout.plotLeftMargin() * w / 100, 2 * h / 100,
+                                layout.plotRightMargin() * w / 100, 4 * h / 100));
+    const int quantity = designState().PlotQuantity;
+    m_leftAxis->setLabelFormat(
+        QString::fromStdString(printfAxisFormat(leftAxisFormat(quantity, layout.plotLeftAxisDecimals()))));
+    m_bottomAxis->setLabelFormat(QString::fromStdString(
+        printfAxisFormat(bottomAxisFormat(quantity, layout.plotBottomAxisDecimals()))));
+}
+
+// --- axes --------------------------------------------------------------------------------------
+
+void TFrmPLOT::setAxisRange(QValueAxis* axis, double minimum, double maximum, int divisions)
+{
+    if (!(maximum > minimum))
+        maximum = minimum + 1.0;
+    axis->setRange(minimum, maximum);
+    axis->setTickCount(std::clamp(divisions, 1, 50) + 1);
+}
+
+void TFrmPLOT::setupAxes()
+{
+    DesignState& state = designState();
+    const AxisSetting bottom = state.XAxisMode == 2 ? distanceAxis(state, F1Book3) : bottomAxisSetting(state);
+    setAxisRange(m_bottomAxis, bottom.minimum, bottom.maximum,
+                 state.XAxisDivisions > 0 ? state.XAxisDivisions : 10);
+    m_bottomAxis->setTitleText(QString::fromStdString(bottom.title));
+    const AxisSetting left = leftAxisSetting(state);
+    m_leftAxis->setReverse(left.inverted);
+    setAxisRange(m_leftAxis, left.minimum, left.maximum,
+                 state.YAxisDivisions > 0 ? state.YAxisDivisions : 10);
+    m_leftAxis->setTitleText(QString::fromStdString(
+        leftAxisTitle(state.PlotQuantity, state.YAxisMode, m_leftAxis->titleText().toStdString())));
+    m_bottomAuto = m_leftAuto = false;
+}
+
+void TFrmPLOT::autoScale(QValueAxis* axis, bool horizontal, double)
+{
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (int i = 0; i < kTraceSeries; ++i) {
+        if (!m_series[i]->isVisible())
+            continue;
+        for (const QPointF& p : m_series[i]->points()) {
+            const double v = horizontal ? p.x() : p.y();
+            if (std::isfinite(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+    }
+    (horizontal ? m_bottomAuto : m_leftAuto) = true;
+    if (!(lo <= hi))
+        return;
+    if (hi - lo < 1e-9) {
+        lo -= 1.0;
+        hi += 1.0;
+    }
+    axis->setRange(lo, hi);
+    axis->applyNiceNumbers();
+}
+
+void TFrmPLOT::flushPoints()
+{
+    for (std::size_t i = 0; i < m_series.size(); ++i) {
+        auto& pending = m_pending[i];
+        if (pending.empty())
+            continue;
+        m_series[i]->append(QList<QPointF>(pending.begin(), pending.end()));
+        pending.clear();
+    }
+}
+
+void TFrmPLOT::showBoundaryMarker(int markerSeries, double x)
+{
+    QLineSeries* s = m_series.at(static_cast<std::size_t>(markerSeries));
+    s->clear();
+    s->append(x, m_leftAxis->min());
+    s->append(x, m_leftAxis->max());
+    s->setVisible(true);
+}
+
+void TFrmPLOT::ToolButton14Click()
+{
+    m_leftAxis->setGridLineVisible(!m_leftAxis->isGridLineVisible());
+    m_bottomAxis->setGridLineVisible(!m_bottomAxis->isGridLineVisible());
+}
+
+void TFrmPLOT::ToolButton15Click()
+{
+    const DesignState& state = designState();
+    const auto fixFromSnapshot = [&](bool horizontal) {
+        if (horizontal) {
+            const int mode = static_cast<int>(F1Book3.number(18, 1));
+            if (mode == 0)
+                setAxisRange(m_bottomAxis, F1Book3.number(6, 1), F1Book3.number(5, 1), state.XAxisDivisions);
+            else if (mode == 1)
+                setAxisRange(m_bottomAxis, F1Book3.number(8, 1), F1Book3.number(7, 1), state.XAxisDivisions);
+            m_bottomAuto = false;
+            return;
+        }
+        const int mode = static_cast<int>(F1Book3.number(19, 1));
+        if (mode == 0) {
+            m_leftAxis->setReverse(false);
+            setAxisRange(m_leftAxis, F1Book3.number(10, 1), F1Book3.number(9, 1), state.YAxisDivisions);
+        } else if (mode == 1) {
+            m_leftAxis->setReverse(true);
+            setAxisRange(m_leftAxis, F1Book3.number(11, 1), F1Book3.number(12, 1), state.YAxisDivisions);
+        }
+        m_leftAuto = false;
+    };
+    if (m_leftAuto)
+        fixFromSnapshot(false);
+    else
+        autoScale(m_leftAxis, false, 0.001);
+    if (m_bottomAuto)
+        fixFromSnapshot(true);
+    else
+        autoScale(m_bottomAxis, true, 0.0);
+}
+
+void TFrmPLOT::ToolButton33Click()
+{
+    ChildRegistry* registry = ChildRegistry::current();
+    if (registry == nullptr)
+        return;
+    for (MdiChild* child : registry->children()) {
+        auto* design = dynamic_cast<DesignWindowInterface*>(child);
+        if (child != this && design != nullptr && design->Edit2 == Edit1) {
+            registry->bringToFront(child->Edit1);
+            return;
+        }
+    }
+    ToolButton33->setEnabled(false);
+}
+
+// --- activation and computation ------------------------------------------------------------------
+
+void TFrmPLOT::FormActivate()
+{
+    applyTitle();
+    PlotHandover& handover = plotHandover();
+    DesignState& state = designState();
+    if (!handover.PlotRecalcRequest) {
+        m_slotClearSkip = true;
+        SHOW_SERIES();
+        SERIES_MANIPULATION();
+        SHOW_LEGEND();
+        ReloadWindowCurves(F1Book1, Panel5, Panel6, m_pointCount, state);
+        state.PointCount = m_pointCount > 0 ? m_pointCount : state.PointCount;
+        state.PointIntervals = state.PointCount - 1;
+        return;
+    }
+    Chart1View->show();
+    StatusBar1->show();
+    if (!handover.PlotParamsLoaded) {
+        takeSnapshot(F1Book3, state);
+        SnapshotAOR = state.DesignAOR;
+        StatusBar1->clearMessage();
+    }
+    handover.PlotParamsLoaded = true;
+    Panel7 = false;
+    static const char* texts[] = {"A", "S", "P", "SP", "SPA"};
+    const int choice = static_cast<int>(F1Book3.number(24, 1));
+    const std::string text = choice >= 0 && choice <= 4 ? texts[choice] : "";
+    const int sides = static_cast<int>(F1Book3.number(13, 1)) == 2 ? 2 : 1;
+    Panel5 = state.PolarizationText;
+    Panel6 = state.SideCount == 2 ? 2 : 1;
+    Panel9 = state.PlotOverSlot;
+    if (text != Panel5 || sides != Panel6 || F1B4.text(StyleRows::FirstShow, 1).empty())
+        SHOW_SERIES_INITIALIZE();
+    computePlot();
+    handover.PlotRecalcRequest = false;
+}
+
+void TFrmPLOT::computePlot()
+{
+    DesignState& state = designState();
+    SHOW_SERIES();
+    SERIES_MANIPULATION();
+    SHOW_LEGEND();
+    for (int marker : {kTraceSeries, kTraceSeries + 1}) {
+        m_series[marker]->clear();
+        m_series[marker]->setVisible(false);
+    }
+    applyChartLook();
+    setupAxes();
+    if (isMinimized())
+        showNormal();
+    try {
+        if (state.PlotQuantity == 5) {
+            state.PointCount = 501;
+            MainProgram_ElectricField(*m_sink, F1Book3);
+        } else {
+            state.PointCount = state.DesignPointCount;
+            state.PointIntervals = state.PointCount - 1;
+            MainProgram(*m_sink);
+        }
+        m_pointCount = state.PointCount;
+    } catch (const StratavueError& e) {
+        m_pointCount = 0;
+        showError(QString::fromStdString(e.what()), this);
+    }
+    flushPoints();
+    for (int marker : {kTraceSeries, kTraceSeries + 1})
+        for (QLegendMarker* m : Chart1->legend()->markers(m_series[marker]))
+            m->setVisible(false);
+    StatusBar1->showMessage(QString::fromStdString(m_sink->statusText()));
+}
+
+void TFrmPLOT::FormClose()
+{
+    for (QLineSeries* s : ImportedSpectrumSeries)
+        Chart1->removeSeries(s);
+    qDeleteAll(ImportedSpectrumSeries);
+    ImportedSpectrumSeries.clear();
+}

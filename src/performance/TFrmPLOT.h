@@ -1,0 +1,118 @@
+#pragma once
+
+#include "common/GridSheet.h"
+#include "core/vurazo/PlotResultSink.h"
+#include "performance/PlotSeries.h"
+#include "ui/MdiChild.h"
+
+#include <QPointF>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ChildRegistry;
+class QAction;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QStatusBar;
+class QToolBar;
+class QValueAxis;
+
+// The plot window: the computed spectrum (or field profile) of one design with up to ten
+// overlays. On the first activation after its design's Plot, Plot Over or Calculate it takes a
+// snapshot of the published design (F1Book3), computes into the requested overlay slot and keeps
+// the curves in its data sheet F1Book1; any other activation redraws its own curves and puts its
+// polarization, side count, overlay slot and curves back into the shared state.
+class TFrmPLOT : public MdiChild
+{
+    Q_OBJECT
+public:
+    // Builds the window (FormCreate). The caption is the opening design's caption: the registry's
+    // pending child caption, or `caption` when given.
+    explicit TFrmPLOT(const QString& caption = {}, QWidget* parent = nullptr);
+    ~TFrmPLOT() override;
+
+    void FormActivate() override;
+    void FormDeactivate() override {}
+
+    // The chart series (0..89 curves, 90 and 91 the field profile's boundary markers).
+    QLineSeries* series(int index) const { return m_series.at(static_cast<std::size_t>(index)); }
+    QChart* chart() const { return Chart1; }
+    QValueAxis* bottomAxis() const { return m_bottomAxis; }
+    QValueAxis* leftAxis() const { return m_leftAxis; }
+    // The number of points of the window's last computation.
+    int pointCount() const { return m_pointCount; }
+    // Whether a legend entry of the chart is shown for a series.
+    bool hasLegendEntry(int seriesIndex) const;
+
+    // --- style and series -------------------------------------------------------------------------
+    void SHOW_SERIES_INITIALIZE();
+    void SHOW_SERIES();
+    void SERIES_MANIPULATION();
+    void SHOW_LEGEND();
+    void ApplyTitleFont(const std::string& fontDescription);
+    void ToolButton14Click(); // grid lines on/off
+    void ToolButton15Click(); // automatic scaling on/off
+    void ToolButton33Click(); // the linked design window to the front
+
+    // --- sheets and hidden state ----------------------------------------------------------------
+    GridSheet F1Book1;   // curves: x in column 1, values in 2..10
+    GridSheet F1Book3;   // parameter snapshot
+    GridSheet F1B4;      // style sheet
+    std::string Panel5;  // polarization text of the last computation
+    int Panel6 = 1;      // coated sides of the last computation
+    int Panel9 = 1;      // overlay slot of the last computation
+    bool Panel7 = false; // the design asked for the read-out choices to be cleared
+    bool Panel8 = true;  // an appended plot goes to the end of the report
+    QString Open_PL = QStringLiteral("False");
+    double SnapshotAOR = 0.0; // off-axis angle of the snapshot [deg]
+    // Imported spectra shown in this window (series owned by the chart); emptied when it closes.
+    std::vector<QLineSeries*> ImportedSpectrumSeries;
+
+    QStatusBar* StatusBar1 = nullptr;
+    QAction* ToolButton14 = nullptr;
+    QAction* ToolButton15 = nullptr;
+    QAction* ToolButton33 = nullptr;
+
+    // Default size of a new plot window.
+    static int PlotWindowWidth;
+    static int PlotWindowHeight;
+
+protected:
+    void FormClose() override;
+
+private:
+    class ChartSink;
+    friend class ChartSink;
+
+    void buildWindow();
+    void applyChartLook();
+    void applyTitle();
+    void setupAxes();
+    void computePlot();
+    void flushPoints();
+    void autoScale(QValueAxis* axis, bool horizontal, double increment);
+    void setAxisRange(QValueAxis* axis, double minimum, double maximum, int divisions);
+    void showBoundaryMarker(int markerSeries, double x);
+
+    QChartView* Chart1View = nullptr;
+    QChart* Chart1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QValueAxis* m_bottomAxis = nullptr;
+    QValueAxis* m_leftAxis = nullptr;
+    std::array<QLineSeries*, kTraceSeries + 2> m_series{};
+    std::array<std::vector<QPointF>, kTraceSeries + 2> m_pending;
+    std::array<ColorRef, kTraceFamilies> m_traceColor{};
+    std::unique_ptr<ChartSink> m_sink;
+    int m_pointCount = 0;
+    bool m_slotClearSkip = true;
+    bool m_bottomAuto = false;
+    bool m_leftAuto = false;
+};
+
+// Registers the plot window as the registry's window of kind Plot.
+void registerPlotWindow(ChildRegistry& registry);

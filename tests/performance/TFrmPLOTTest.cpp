@@ -1,0 +1,253 @@
+// The plot road driven as a user drives it: a design window's Plot, Plot Over and Calculate, the
+// linked plot window that computes on its activation, and plot windows of several designs.
+#include "performance/TFrmPLOT.h"
+
+#include "common/DataFolders.h"
+#include "common/FileIo.h"
+#include "core/vurazo/DesignState.h"
+#include "core/vurazo/MaterialFile.h"
+#include "design/DesignPlotCommands.h"
+#include "design/LayerGrid.h"
+#include "design/TFrmDES.h"
+#include "design/ValidatedEdit.h"
+#include "performance/PlotLayoutSettings.h"
+#include "ui/ChildRegistry.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/MessageHelper.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineSeries>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+void writeEntry(const std::string& folder, const std::string& name, double n, double k)
+{
+    MaterialEntry entry;
+    entry.lambdaNm = {200, 2000};
+    entry.n = {n, n};
+    entry.k = {k, k};
+    entry.lambdaMinNm = 200;
+    entry.lambdaMaxNm = 2000;
+    entry.nModel.kind = kLinearModel;
+    entry.kModel.kind = kLinearModel;
+    writeMaterialFile(folder + name, buildMaterialRecords(entry));
+}
+
+// A main window frame with the child registry, and a program folder of the test's own: media AIR
+// (n = 1), Glass (n = 1.52) and ABSORB (k = 0.001), layer materials N138 and N230.
+class PlotRoadTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folders = deriveDataFolders(m_dir.path().toStdString());
+        for (const std::string* f :
+             {&m_folders.MaterialFilesFolder, &m_folders.SubstrateFilesFolder, &m_folders.MC_FilesFolder,
+              &m_folders.SettingsFolder, &m_folders.AppFilesFolder})
+            std::filesystem::create_directories(*f);
+        writeEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0);
+        writeEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0);
+        writeEntry(m_folders.SubstrateFilesFolder, "ABSORB", 1.0, 0.001);
+        writeEntry(m_folders.MaterialFilesFolder, "N138", 1.38, 0.0);
+        writeEntry(m_folders.MaterialFilesFolder, "N230", 2.30, 0.0);
+        const std::filesystem::path settings = m_folders.SettingsFolder + "Stvuinf.svx";
+        std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "zavi/Stvuinf/Stvuinf.svx",
+                                   settings);
+        setDataFolders(m_folders);
+        resetDesignState(designState());
+        plotHandover() = {};
+        plotLayoutSettings() = PlotLayoutSettings();
+        LoadLayoutSettings(plotLayoutSettings(), settings);
+
+        area = new QMdiArea;
+        frame.setCentralWidget(area);
+        frame.resize(1200, 900);
+        frame.show();
+        registry = std::make_unique<ChildRegistry>(area);
+        registry->setFactory(ChildKind::Design,
+                             [this] { return new TFrmDES(registry->PendingChildCaption); });
+        registerPlotWindow(*registry);
+    }
+
+    void TearDown() override
+    {
+        for (QMdiSubWindow* w : area->subWindowList())
+            delete w;
+        registry.reset();
+        setDataFolders(DataFolders{});
+    }
+
+    TFrmDES* newDesign() { return static_cast<TFrmDES*>(registry->NewDesignClick()); }
+    TFrmPLOT* plotOf(const TFrmDES* design) const
+    {
+        return design->Edit2 < 0 ? nullptr : dynamic_cast<TFrmPLOT*>(registry->MDIChildren(design->Edit2));
+    }
+    void activate(MdiChild* child) { area->setActiveSubWindow(child->subWindow()); }
+    static void pick(TFrmDES* design, int row, const QString& material)
+    {
+        design->F1Book1View->model()->enterText(row, LayerColumns::Material, material);
+    }
+
+    QTemporaryDir m_dir;
+    DataFolders m_folders;
+    QMainWindow frame;
+    QMdiArea* area = nullptr;
+    std::unique_ptr<ChildRegistry> registry;
+};
+
+TEST_F(PlotRoadTest, QuarterWaveLayerReflectanceMatchesClosedForm)
+{
+    RecordingMessageResponder messages;
+    TFrmDES* design = newDesign();
+    pick(design, 1, "N138"); // a quarter wave at the design wavelength, 520 nm
+    design->ToolButton34Click();
+    EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+
+    TFrmPLOT* plot = plotOf(design);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(registry->topChild(), plot);
+    EXPECT_EQ(plot->windowTitle(), design->windowTitle());
+    EXPECT_FALSE(plotHandover().PlotRecalcRequest);
+    EXPECT_EQ(plot->pointCount(), 251);
+
+    // 400 to 700 nm in 250 steps: point 101 lies at the design wavelength.
+    const double n0 = 1.0, n1 = 1.38, ns = 1.52;
+    const double r = (n0 * ns - n1 * n1) / (n0 * ns + n1 * n1);
+    EXPECT_DOUBLE_EQ(plot->F1Book1.number(101, 1), 520.0);
+    EXPECT_NEAR(plot->F1Book1.number(101, 2) / 100.0, r * r, 1e-9);
+
+    // The mean of the first side ("A") is drawn in series 20 (family 2, slot 1), with a legend entry.
+    QLineSeries* mean = plot->series(20);
+    ASSERT_EQ(mean->count(), 251);
+    EXPECT_NEAR(mean->at(100).y() / 100.0, r * r, 1e-9);
+    EXPECT_TRUE(mean->isVisible());
+    EXPECT_TRUE(plot->hasLegendEntry(20));
+    EXPECT_FALSE(plot->series(0)->isVisible());
+    EXPECT_EQ(plot->leftAxis()->titleText(), "Reflectance [%]");
+    EXPECT_EQ(plot->bottomAxis()->titleText(), "Wavelength [nm]");
+    EXPECT_EQ(QString::asprintf(plot->bottomAxis()->labelFormat().toLatin1().constData(), 12345.0),
+              "12,345.0");
+    EXPECT_EQ(plot->F1Book3.number(14, 1), 1);
+    EXPECT_EQ(plot->F1Book3.text(1, 2), "N138");
+    EXPECT_EQ(plot->F1Book3.text(28, 1), "Glass");
+    EXPECT_TRUE(plot->F1Book3.isEmpty(2, 1));
+
+    if (const char* shot = std::getenv("SV_PLOT_SCREENSHOT")) {
+        plot->subWindow()->resize(800, 560);
+        plot->grab().save(QString::fromLocal8Bit(shot));
+    }
+}
+
+TEST_F(PlotRoadTest, AbsorbingInputMediumIsRefused)
+{
+    RecordingMessageResponder messages;
+    TFrmDES* design = newDesign();
+    pick(design, 1, "N138");
+    design->ComboBox2->setCurrentText("ABSORB");
+    ASSERT_EQ(design->F1Book3.textValue(DesignRows::RIIMS), "ABSORB");
+    messages.clear();
+
+    design->ToolButton34Click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(
+        messages.texts().front().toStdString(),
+        "There is at least one wavelength in the wavelength region  " +
+            design->JvEdit[6]->text().toStdString() + " nm  to  " + design->JvEdit[5]->text().toStdString() +
+            " nm  for which the  INPUT MEDIUM  ' ABSORB '  has an extinction coefficient different from "
+            "zero. THIN FILM CALCULATIONS CAN BE CARRIED OUT ONLY FOR NON-ABSORBING  INPUT MEDIUM.  "
+            "Operation Canceled.");
+    EXPECT_EQ(design->Edit2, -1); // no plot window
+    EXPECT_FALSE(plotHandover().PlotRecalcRequest);
+}
+
+TEST_F(PlotRoadTest, EleventhOverlayShowsTheLimitAndTheNextPlotRestarts)
+{
+    RecordingMessageResponder messages;
+    TFrmDES* design = newDesign();
+    pick(design, 1, "N138");
+    design->ToolButton34Click();
+    for (int i = 2; i <= 10; ++i) {
+        design->JvEdit[3]->setValue(500.0 + 5 * i); // another design wavelength for each overlay
+        design->ToolButton36Click();
+    }
+    TFrmPLOT* plot = plotOf(design);
+    ASSERT_NE(plot, nullptr);
+    for (int slot = 1; slot <= 10; ++slot)
+        EXPECT_EQ(plot->series(19 + slot)->count(), 251) << "slot " << slot;
+    EXPECT_EQ(design->F1Book3.integer(DesignRows::POC), 10);
+    EXPECT_TRUE(messages.texts().empty());
+
+    design->ToolButton36Click(); // the eleventh
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().front(),
+              "The number of Plot Over operations is limitted to 10. Operation Canceled.");
+    EXPECT_EQ(design->F1Book3.integer(DesignRows::POC), 0);
+    EXPECT_EQ(design->F1Book3.integer(DesignRows::PlotOver), 0);
+    EXPECT_FALSE(design->ToolButton36->isEnabled());
+    EXPECT_EQ(registry->topChild(), plot);
+    for (int slot = 1; slot <= 10; ++slot)
+        EXPECT_TRUE(plot->series(19 + slot)->isVisible());
+
+    const QPointF before = plot->series(20)->at(100);
+    design->JvEdit[3]->setValue(600.0);
+    activate(design);
+    design->ToolButton34Click(); // back to slot 1: recomputed, the other overlays hidden
+    EXPECT_EQ(design->F1Book3.integer(DesignRows::POC), 1);
+    EXPECT_TRUE(design->ToolButton36->isEnabled());
+    EXPECT_NE(plot->series(20)->at(100), before);
+    EXPECT_FALSE(plot->series(21)->isVisible());
+    EXPECT_EQ(plot->series(21)->count(), 251); // kept until its slot is computed again
+}
+
+TEST_F(PlotRoadTest, ReactivatedPlotWindowKeepsItsOwnCurves)
+{
+    RecordingMessageResponder messages;
+    TFrmDES* first = newDesign();
+    pick(first, 1, "N138");
+    first->ToolButton34Click();
+    TFrmPLOT* firstPlot = plotOf(first);
+    ASSERT_NE(firstPlot, nullptr);
+    const QList<QPointF> firstCurve = firstPlot->series(20)->points();
+
+    // Another design, S and P, over fewer points.
+    TFrmDES* second = newDesign();
+    pick(second, 1, "N230");
+    pick(second, 2, "N138");
+    second->F1Book3.setInteger(DesignRows::Plott, 3);
+    designState().DesignPointCount = 101;
+    second->ToolButton34Click();
+    TFrmPLOT* secondPlot = plotOf(second);
+    ASSERT_NE(secondPlot, nullptr);
+    ASSERT_NE(secondPlot, firstPlot);
+    EXPECT_EQ(secondPlot->pointCount(), 101);
+    EXPECT_EQ(designState().PolarizationText, "SP");
+
+    activate(firstPlot);
+    EXPECT_EQ(firstPlot->series(20)->points(), firstCurve); // not recomputed
+    const DesignState& state = designState();
+    EXPECT_EQ(state.PolarizationText, "A");
+    EXPECT_EQ(state.SideCount, 1);
+    EXPECT_EQ(state.PlotOverSlot, 1);
+    EXPECT_EQ(state.PointCount, 251);
+    for (int i = 1; i <= 251; ++i) {
+        ASSERT_DOUBLE_EQ(state.PlotCurveData[0][i], firstCurve[i - 1].x()) << "point " << i;
+        ASSERT_DOUBLE_EQ(state.PlotCurveData[3][i], firstCurve[i - 1].y()) << "point " << i;
+    }
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+} // namespace
