@@ -355,7 +355,10 @@ void TFrmPLOT::flushPoints()
         auto& pending = m_pending[i];
         if (pending.empty())
             continue;
-        m_series[i]->append(QList<QPointF>(pending.begin(), pending.end()));
+        // One replace per series: appending point by point redraws the whole curve each time.
+        QList<QPointF> points = m_series[i]->points();
+        points.append(QList<QPointF>(pending.begin(), pending.end()));
+        m_series[i]->replace(points);
         pending.clear();
     }
 }
