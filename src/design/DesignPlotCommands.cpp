@@ -11,6 +11,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -26,8 +32,11 @@ int rowInteger(const DesignDataSheet& data, int row)
     }
 }
 
-// Commits what is being typed: the focused edit or layer cell of the window.
-void endEditing(TFrmDES& window)
+} // namespace
+
+std::function<void(MdiChild&)> clearPlotReadoutChoices;
+
+void endDesignEditing(TFrmDES& window)
 {
     if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && window.isAncestorOf(focused))
         focused->clearFocus();
@@ -38,6 +47,8 @@ void endEditing(TFrmDES& window)
         window.F1Book2Exit();
     window.update();
 }
+
+namespace {
 
 bool mediumAbsorbs(DesignState& st, const std::string& name, MaterialLookup& materials)
 {
@@ -155,7 +166,7 @@ void bringUpPlotWindow(TFrmDES& window)
 
 void plotDesign(TFrmDES& window)
 {
-    endEditing(window);
+    endDesignEditing(window);
     DesignState& state = designState();
     const PlotSlotDecision decision = choosePlotSlot(window.F1Book3, state);
     window.ToolButton36->setEnabled(decision.plotOverEnabled);
@@ -172,7 +183,7 @@ void plotDesign(TFrmDES& window)
 
 void plotOverDesign(TFrmDES& window)
 {
-    endEditing(window);
+    endDesignEditing(window);
     const int slot = rowInteger(window.F1Book3, DesignRows::POC) + 1;
     designState().PlotOverSlot = slot;
     window.F1Book3.setInteger(DesignRows::POC, slot);
@@ -205,4 +216,67 @@ void calculateDesign(TFrmDES& window)
     plotHandover().PlotRecalcRequest = true;
     plotHandover().PlotParamsLoaded = false;
     bringUpPlotWindow(window);
+}
+
+void resetOverlays(TFrmDES& window)
+{
+    designState().PlotOverSlot = 0;
+    window.ToolButton36->setEnabled(false);
+    window.F1Book3.setInteger(DesignRows::POC, 0);
+    window.F1Book3.setInteger(DesignRows::PlotOver, 0);
+}
+
+void FrmPLOT_Unchecked_Items_PopupMenu1(TFrmDES& window)
+{
+    ChildRegistry* registry = ChildRegistry::current();
+    if (registry == nullptr || window.Edit2 < 0 || !clearPlotReadoutChoices)
+        return;
+    if (MdiChild* plot = registry->MDIChildren(window.Edit2);
+        plot != nullptr && plot->kind() == ChildKind::Plot)
+        clearPlotReadoutChoices(*plot);
+}
+
+void choosePolarization(TFrmDES& window, int choice)
+{
+    static const char* captions[] = {"Mean", "S-Pol", "P-Pol", "SP-Pol", "SPMean"};
+    if (choice < 0 || choice > 4)
+        return;
+    if (window.ToolButton32->text() != QLatin1String(captions[choice])) {
+        resetOverlays(window);
+        FrmPLOT_Unchecked_Items_PopupMenu1(window);
+    }
+    window.ToolButton32->setText(captions[choice]);
+    window.F1Book3.setInteger(DesignRows::Plott, choice);
+    QAction* items[] = {window.Mean, window.S_Pol, window.P_Pol, window.SP_Pol, window.SP_Mean};
+    for (int i = 0; i < 5; ++i)
+        items[i]->setChecked(i == choice);
+    if (choice <= 3)
+        for (QRadioButton* button : window.RG1)
+            button->setEnabled(choice >= 2);
+}
+
+void PopupMenu4Popup(TFrmDES& window)
+{
+    const bool oblique = window.JvEdit[1]->value() + window.JvEdit[2]->value() != 0.0;
+    for (QAction* item : {window.S_Pol, window.P_Pol, window.SP_Pol, window.SP_Mean})
+        item->setEnabled(oblique);
+    window.Mean->setEnabled(true);
+}
+
+void finishCoatedSidesToggle(TFrmDES& window, bool twoSided)
+{
+    if (twoSided) {
+        window.Panel10->setStyleSheet({});
+        window.Panel49->setStyleSheet({});
+    } else {
+        window.BitBtn3->setEnabled(window.PageControl1->currentIndex() == 1);
+        window.BitBtn4->setEnabled(false);
+        window.Panel10->setStyleSheet(QStringLiteral("background-color: #C0C0C0"));
+        window.Panel49->setStyleSheet(QStringLiteral("background-color: #C0C0C0"));
+        window.JvCB1->setChecked(false);
+        window.JvThick->setValue(0);
+    }
+    designState().SideCount = twoSided ? 2 : 1;
+    resetOverlays(window);
+    FrmPLOT_Unchecked_Items_PopupMenu1(window);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class DesignDataSheet;
+class MdiChild;
 class MaterialLookup;
 class TFrmDES;
 struct DesignState;
@@ -67,3 +69,21 @@ void plotDesign(TFrmDES& window);
 void plotOverDesign(TFrmDES& window);
 void calculateDesign(TFrmDES& window);
 void bringUpPlotWindow(TFrmDES& window);
+
+// The polarization choice (MeanClick .. SP_MeanClick, code 0..4): another choice than the one
+// shown resets the overlay series and the linked plot window's read-out choices; the field
+// component choice is disabled for Mean and S, enabled for P and S && P.
+void choosePolarization(TFrmDES& window, int choice);
+// Opening the polarization menu: the S and P items only while the total angle is not 0.
+void PopupMenu4Popup(TFrmDES& window);
+// What the single/double toggle does besides switching the pages: the panels of the second side,
+// the skip box and substrate thickness of a one-sided design, and the overlay reset.
+void finishCoatedSidesToggle(TFrmDES& window, bool twoSided);
+// Ends in-cell and edit typing before a design command (rows 57: 2 first side, 3 second side).
+void endDesignEditing(TFrmDES& window);
+// Overlay reset: PlotOverSlot := 0, Plot Over disabled, rows 19 and 20 := 0.
+void resetOverlays(TFrmDES& window);
+// FrmPLOT_Unchecked_Items_PopupMenu1: clears the read-out choices of the window's linked plot
+// window (installed by the plot window).
+void FrmPLOT_Unchecked_Items_PopupMenu1(TFrmDES& window);
+extern std::function<void(MdiChild&)> clearPlotReadoutChoices;

@@ -261,6 +261,7 @@ void TFrmDES::buildToolBars(QVBoxLayout* layout)
     P_Pol = PopupMenu4->addAction("P - Polarization");
     SP_Pol = PopupMenu4->addAction("S && P - Polarization");
     SP_Mean = PopupMenu4->addAction("S && P && Mean");
+    connect(PopupMenu4, &QMenu::aboutToShow, this, [this] { PopupMenu4Popup(*this); });
     for (QAction* a : {Mean, S_Pol, P_Pol, SP_Pol, SP_Mean})
         a->setCheckable(true);
     if (auto* button = qobject_cast<QToolButton*>(ToolBar2->widgetForAction(ToolButton32))) {
@@ -691,6 +692,7 @@ void TFrmDES::ToolButton28Click()
 void TFrmDES::ToolButton30Click()
 {
     // Double <-> single coated side.
+    endDesignEditing(*this);
     const bool makeDouble = m_sideCount == 1;
     m_sideCount = makeDouble ? 2 : 1;
     F1Book3.setInteger(DesignRows::NSU, m_sideCount);
@@ -701,6 +703,7 @@ void TFrmDES::ToolButton30Click()
     Panel33->setVisible(makeDouble);
     if (!makeDouble && PageControl1->currentIndex() == 2)
         PageControl1->setCurrentIndex(0);
+    finishCoatedSidesToggle(*this, makeDouble);
 }
 
 void TFrmDES::ToolButton34Click()
@@ -752,23 +755,23 @@ void TFrmDES::setPolarization(int choice)
 
 void TFrmDES::MeanClick()
 {
-    setPolarization(0);
+    choosePolarization(*this, 0);
 }
 void TFrmDES::S_PolClick()
 {
-    setPolarization(1);
+    choosePolarization(*this, 1);
 }
 void TFrmDES::P_PolClick()
 {
-    setPolarization(2);
+    choosePolarization(*this, 2);
 }
 void TFrmDES::SP_PolClick()
 {
-    setPolarization(3);
+    choosePolarization(*this, 3);
 }
 void TFrmDES::SP_MeanClick()
 {
-    setPolarization(4);
+    choosePolarization(*this, 4);
 }
 
 // ---------------------------------------------------------------------------------------------

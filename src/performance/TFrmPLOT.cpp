@@ -120,6 +120,10 @@ TFrmPLOT::~TFrmPLOT() = default;
 void registerPlotWindow(ChildRegistry& registry)
 {
     registry.setFactory(ChildKind::Plot, [] { return new TFrmPLOT; });
+    clearPlotReadoutChoices = [](MdiChild& child) {
+        if (auto* plot = dynamic_cast<TFrmPLOT*>(&child))
+            plot->Panel7 = true;
+    };
 }
 
 void TFrmPLOT::buildWindow()

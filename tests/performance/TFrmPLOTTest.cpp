@@ -17,12 +17,16 @@
 #include "ui/MessageHelper.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
 #include <QLineSeries>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -97,6 +101,14 @@ protected:
         return design->Edit2 < 0 ? nullptr : dynamic_cast<TFrmPLOT*>(registry->MDIChildren(design->Edit2));
     }
     void activate(MdiChild* child) { area->setActiveSubWindow(child->subWindow()); }
+    // Types a value into a parameter edit and leaves it.
+    static void type(TFrmDES* design, int edit, const QString& text)
+    {
+        ValidatedEdit* e = design->JvEdit[edit];
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        e->leave();
+    }
     static void pick(TFrmDES* design, int row, const QString& material)
     {
         design->F1Book1View->model()->enterText(row, LayerColumns::Material, material);
@@ -181,7 +193,8 @@ TEST_F(PlotRoadTest, EleventhOverlayShowsTheLimitAndTheNextPlotRestarts)
     pick(design, 1, "N138");
     design->ToolButton34Click();
     for (int i = 2; i <= 10; ++i) {
-        design->JvEdit[3]->setValue(500.0 + 5 * i); // another design wavelength for each overlay
+        activate(design);
+        type(design, 3, QString::number(500 + 5 * i)); // another design wavelength for each overlay
         design->ToolButton36Click();
     }
     TFrmPLOT* plot = plotOf(design);
@@ -203,8 +216,8 @@ TEST_F(PlotRoadTest, EleventhOverlayShowsTheLimitAndTheNextPlotRestarts)
         EXPECT_TRUE(plot->series(19 + slot)->isVisible());
 
     const QPointF before = plot->series(20)->at(100);
-    design->JvEdit[3]->setValue(600.0);
     activate(design);
+    type(design, 3, "600");
     design->ToolButton34Click(); // back to slot 1: recomputed, the other overlays hidden
     EXPECT_EQ(design->F1Book3.integer(DesignRows::POC), 1);
     EXPECT_TRUE(design->ToolButton36->isEnabled());
@@ -248,6 +261,90 @@ TEST_F(PlotRoadTest, ReactivatedPlotWindowKeepsItsOwnCurves)
         ASSERT_DOUBLE_EQ(state.PlotCurveData[3][i], firstCurve[i - 1].y()) << "point " << i;
     }
     EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(PlotRoadTest, PolarizationChangeRestartsTheOverlays)
+{
+    RecordingMessageResponder messages;
+    TFrmDES* design = newDesign();
+    pick(design, 1, "N138");
+    type(design, 1, "30");
+    design->ToolButton34Click();
+    activate(design);
+    design->ToolButton36Click();
+    TFrmPLOT* plot = plotOf(design);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(design->F1Book3.integer(DesignRows::POC), 2);
+
+    activate(design);
+    design->MeanClick(); // the choice shown: the overlays go on
+    EXPECT_EQ(design->F1Book3.integer(DesignRows::POC), 2);
+    EXPECT_TRUE(design->ToolButton36->isEnabled());
+    EXPECT_FALSE(plot->Panel7);
+
+    design->SP_PolClick();
+    EXPECT_EQ(design->ToolButton32->text(), "SP-Pol");
+    EXPECT_EQ(design->F1Book3.integer(DesignRows::POC), 0);
+    EXPECT_EQ(design->F1Book3.integer(DesignRows::PlotOver), 0);
+    EXPECT_FALSE(design->ToolButton36->isEnabled());
+    EXPECT_TRUE(plot->Panel7);
+
+    design->ToolButton34Click();
+    EXPECT_EQ(plot->Panel5, "SP");
+    EXPECT_FALSE(plot->Panel7);
+    EXPECT_EQ(plot->series(0)->count(), 251);  // S, slot 1
+    EXPECT_EQ(plot->series(10)->count(), 251); // P, slot 1
+    EXPECT_EQ(plot->F1Book3.number(1, 1), 30.0) << designState().DesignAOI;
+    EXPECT_NE(plot->series(0)->at(50).y(), plot->series(10)->at(50).y());
+    EXPECT_FALSE(plot->series(20)->isVisible()); // the mean curves are hidden
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(PlotRoadTest, PolarizationMenuOffersOnlyMeanAtNormalIncidence)
+{
+    TFrmDES* design = newDesign();
+    emit design->PopupMenu4->aboutToShow();
+    EXPECT_TRUE(design->Mean->isEnabled());
+    for (QAction* item : {design->S_Pol, design->P_Pol, design->SP_Pol, design->SP_Mean})
+        EXPECT_FALSE(item->isEnabled());
+    type(design, 2, "5"); // an off-axis angle alone makes the angle oblique
+    emit design->PopupMenu4->aboutToShow();
+    for (QAction* item : {design->S_Pol, design->P_Pol, design->SP_Pol, design->SP_Mean})
+        EXPECT_TRUE(item->isEnabled());
+}
+
+TEST_F(PlotRoadTest, SubstrateAbsorptionIsTestedOnlyForTwoSides)
+{
+    RecordingMessageResponder messages;
+    TFrmDES* design = newDesign();
+    pick(design, 1, "N138");
+    design->ComboBox3->setCurrentText("ABSORB");
+    ASSERT_EQ(design->F1Book3.textValue(DesignRows::RISS), "ABSORB");
+    messages.clear();
+    design->ToolButton34Click(); // one side: plots
+    EXPECT_TRUE(messages.texts().empty());
+    ASSERT_NE(plotOf(design), nullptr);
+
+    activate(design);
+    design->ToolButton30Click(); // two sides
+    EXPECT_EQ(design->ToolButton30->text(), "Single");
+    design->ToolButton34Click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_NE(messages.texts().front().indexOf("SUBSTRATE  ' ABSORB '"), -1);
+
+    design->JvCB1->setChecked(true); // skip the substrate absorption test
+    design->JvThick->setValue(1.0);
+    design->ToolButton34Click();
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(plotOf(design)->Panel6, 2);
+    EXPECT_EQ(plotOf(design)->series(60 + 20)->count(), 251); // mean, both sides
+
+    activate(design);
+    design->ToolButton30Click(); // back to one side
+    EXPECT_FALSE(design->JvCB1->isChecked());
+    EXPECT_EQ(design->JvThick->value(), 0.0);
+    EXPECT_EQ(design->F1Book3.integer(DesignRows::POC), 0);
+    EXPECT_FALSE(design->ToolButton36->isEnabled());
 }
 
 } // namespace
