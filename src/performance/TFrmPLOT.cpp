@@ -8,6 +8,8 @@
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/ElectricField.h"
 #include "core/vurazo/SpectralSweep.h"
+#include "common/SettingsFile.h"
+#include "design/TFrmDES.h"
 #include "design/DesignPlotCommands.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
@@ -88,6 +90,7 @@ private:
 TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
     : MdiChild(ChildKind::Plot, parent), m_sink(std::make_unique<ChartSink>(*this))
 {
+    ensurePlotLayoutLoaded();
     QString title = caption;
     if (title.isEmpty())
         if (ChildRegistry* registry = ChildRegistry::current())
@@ -124,6 +127,32 @@ void registerPlotWindow(ChildRegistry& registry)
         if (auto* plot = dynamic_cast<TFrmPLOT*>(&child))
             plot->Panel7 = true;
     };
+}
+
+void installPlotWindows(ChildRegistry& registry, QAction* plot, QAction* plotOver)
+{
+    registerPlotWindow(registry);
+    const auto onTopDesign = [&registry](void (TFrmDES::*command)()) {
+        if (auto* design = dynamic_cast<TFrmDES*>(registry.topChild()))
+            (design->*command)();
+    };
+    QObject::connect(plot, &QAction::triggered, &registry,
+                     [onTopDesign] { onTopDesign(&TFrmDES::ToolButton34Click); });
+    QObject::connect(plotOver, &QAction::triggered, &registry,
+                     [onTopDesign] { onTopDesign(&TFrmDES::ToolButton36Click); });
+}
+
+void ensurePlotLayoutLoaded()
+{
+    static bool attempted = false;
+    if (attempted || plotLayoutSettings().loaded)
+        return;
+    attempted = true;
+    try {
+        LoadLayoutSettings(plotLayoutSettings(), settingsFilePath());
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()));
+    }
 }
 
 void TFrmPLOT::buildWindow()
