@@ -413,33 +413,49 @@ void TFrmPLOT::ToolButton14Click()
 
 void TFrmPLOT::ToolButton15Click()
 {
+    // A fixed axis takes its range from the linked design's live data sheet.
+    const DesignDataSheet* data = nullptr;
+    if (ChildRegistry* registry = ChildRegistry::current())
+        for (MdiChild* child : registry->children())
+            if (auto* design = dynamic_cast<TFrmDES*>(child); design != nullptr && design->Edit2 == Edit1)
+                data = &design->F1Book3;
     const DesignState& state = designState();
-    const auto fixFromSnapshot = [&](bool horizontal) {
-        if (horizontal) {
-            const int mode = static_cast<int>(F1Book3.number(18, 1));
-            if (mode == 0)
-                setAxisRange(m_bottomAxis, F1Book3.number(6, 1), F1Book3.number(5, 1), state.XAxisDivisions);
-            else if (mode == 1)
-                setAxisRange(m_bottomAxis, F1Book3.number(8, 1), F1Book3.number(7, 1), state.XAxisDivisions);
-            m_bottomAuto = false;
-            return;
-        }
-        const int mode = static_cast<int>(F1Book3.number(19, 1));
-        if (mode == 0) {
-            m_leftAxis->setReverse(false);
-            setAxisRange(m_leftAxis, F1Book3.number(10, 1), F1Book3.number(9, 1), state.YAxisDivisions);
-        } else if (mode == 1) {
-            m_leftAxis->setReverse(true);
-            setAxisRange(m_leftAxis, F1Book3.number(11, 1), F1Book3.number(12, 1), state.YAxisDivisions);
-        }
+    const auto fixLeft = [&] {
         m_leftAuto = false;
+        if (data == nullptr)
+            return;
+        const int unit = static_cast<int>(data->value(DesignRows::IA));
+        if (unit == 0) {
+            m_leftAxis->setReverse(false);
+            setAxisRange(m_leftAxis, data->value(DesignRows::MagnMIN), data->value(DesignRows::MagnMAX),
+                         state.YAxisDivisions);
+        } else if (unit == 1) {
+            m_leftAxis->setReverse(true);
+            setAxisRange(m_leftAxis, data->value(DesignRows::AttenMIN), data->value(DesignRows::AttenMAX),
+                         state.YAxisDivisions);
+        }
+    };
+    const auto fixBottom = [&] {
+        m_bottomAuto = false;
+        if (data == nullptr)
+            return;
+        const int unit = static_cast<int>(data->value(DesignRows::WF));
+        if (unit == 0) {
+            setAxisRange(m_bottomAxis, data->value(DesignRows::LambMin), data->value(DesignRows::LambMax),
+                         state.XAxisDivisions);
+            m_bottomAxis->setTitleText(QStringLiteral("Wavelength (nm)"));
+        } else if (unit == 1) {
+            setAxisRange(m_bottomAxis, data->value(DesignRows::FreqMin), data->value(DesignRows::FreqMax),
+                         state.XAxisDivisions);
+            m_bottomAxis->setTitleText(QStringLiteral("Frequency (THz)"));
+        }
     };
     if (m_leftAuto)
-        fixFromSnapshot(false);
+        fixLeft();
     else
         autoScale(m_leftAxis, false, 0.001);
     if (m_bottomAuto)
-        fixFromSnapshot(true);
+        fixBottom();
     else
         autoScale(m_bottomAxis, true, 0.0);
 }

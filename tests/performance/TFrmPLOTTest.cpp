@@ -158,6 +158,15 @@ TEST_F(PlotRoadTest, QuarterWaveLayerReflectanceMatchesClosedForm)
     EXPECT_EQ(plot->F1Book3.text(28, 1), "Glass");
     EXPECT_TRUE(plot->F1Book3.isEmpty(2, 1));
 
+    // Automatic scaling fits the curve; switched off, the axes take the design's ranges again.
+    plot->ToolButton15Click();
+    EXPECT_LT(plot->leftAxis()->max(), 10.0);
+    EXPECT_GE(plot->leftAxis()->max(), mean->at(0).y());
+    plot->ToolButton15Click();
+    EXPECT_DOUBLE_EQ(plot->leftAxis()->max(), 100.0);
+    EXPECT_DOUBLE_EQ(plot->bottomAxis()->min(), 400.0);
+    EXPECT_EQ(plot->bottomAxis()->titleText(), "Wavelength (nm)");
+
     if (const char* shot = std::getenv("SV_PLOT_SCREENSHOT")) {
         plot->subWindow()->resize(800, 560);
         plot->grab().save(QString::fromLocal8Bit(shot));
@@ -241,6 +250,7 @@ TEST_F(PlotRoadTest, ReactivatedPlotWindowKeepsItsOwnCurves)
     pick(second, 1, "N230");
     pick(second, 2, "N138");
     second->F1Book3.setInteger(DesignRows::Plott, 3);
+    type(second, 2, "5"); // an off-axis angle
     designState().DesignPointCount = 101;
     second->ToolButton34Click();
     TFrmPLOT* secondPlot = plotOf(second);
@@ -248,6 +258,8 @@ TEST_F(PlotRoadTest, ReactivatedPlotWindowKeepsItsOwnCurves)
     ASSERT_NE(secondPlot, firstPlot);
     EXPECT_EQ(secondPlot->pointCount(), 101);
     EXPECT_EQ(designState().PolarizationText, "SP");
+    EXPECT_EQ(secondPlot->SnapshotAOR, 5.0);
+    EXPECT_EQ(firstPlot->SnapshotAOR, 0.0);
 
     activate(firstPlot);
     EXPECT_EQ(firstPlot->series(20)->points(), firstCurve); // not recomputed
