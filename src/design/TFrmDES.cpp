@@ -676,6 +676,7 @@ void TFrmDES::DES_Tool_Buttons_Are_True()
 void TFrmDES::ToolButton26Click()
 {
     // Summary <-> design pages.
+    endDesignEditing(*this);
     const bool showSummary = ToolButton26->text() == "Summary";
     PageControl1->setVisible(!showSummary);
     RichViewEdit1->setVisible(showSummary);
@@ -686,6 +687,7 @@ void TFrmDES::ToolButton26Click()
 
 void TFrmDES::ToolButton28Click()
 {
+    endDesignEditing(*this);
     PopupMenu3->popup(mapToGlobal(QPoint(0, ToolBar2->geometry().bottom())));
 }
 
@@ -720,6 +722,7 @@ void TFrmDES::ToolButton36Click()
 
 void TFrmDES::ToolButton38Click()
 {
+    endDesignEditing(*this);
     Button2Click();
 }
 

@@ -504,11 +504,12 @@ void TFrmPLOT::FormActivate()
     static const char* texts[] = {"A", "S", "P", "SP", "SPA"};
     const int choice = static_cast<int>(F1Book3.number(24, 1));
     const std::string text = choice >= 0 && choice <= 4 ? texts[choice] : "";
-    const int sides = static_cast<int>(F1Book3.number(13, 1)) == 2 ? 2 : 1;
+    // A plot of another polarization or side count starts from the default trace visibility.
+    const bool changed = text != Panel5 || F1Book3.text(13, 1) != std::to_string(Panel6);
     Panel5 = state.PolarizationText;
     Panel6 = state.SideCount == 2 ? 2 : 1;
     Panel9 = state.PlotOverSlot;
-    if (text != Panel5 || sides != Panel6 || F1B4.text(StyleRows::FirstShow, 1).empty())
+    if (changed)
         SHOW_SERIES_INITIALIZE();
     computePlot();
     handover.PlotRecalcRequest = false;

@@ -349,7 +349,14 @@ TEST_F(PlotRoadTest, SubstrateAbsorptionIsTestedOnlyForTwoSides)
     design->ToolButton34Click();
     EXPECT_EQ(messages.texts().size(), 1);
     EXPECT_EQ(plotOf(design)->Panel6, 2);
-    EXPECT_EQ(plotOf(design)->series(60 + 20)->count(), 251); // mean, both sides
+    TFrmPLOT* plot = plotOf(design);
+    EXPECT_EQ(plot->series(80)->count(), 251); // mean, both sides
+    EXPECT_TRUE(plot->series(80)->isVisible());
+    EXPECT_TRUE(plot->hasLegendEntry(80));
+    EXPECT_FALSE(plot->series(20)->isVisible()); // the first side alone is hidden
+    EXPECT_FALSE(plot->series(50)->isVisible());
+    EXPECT_EQ(plot->F1B4.text(StyleRows::FirstShow + 8, 1), "Yes");
+    EXPECT_EQ(plot->F1B4.text(StyleRows::FirstShow + 2, 1), "No");
 
     activate(design);
     design->ToolButton30Click(); // back to one side
