@@ -1,6 +1,9 @@
 #include "app/TMainForm.h"
 
+#include "app/DesignCommands.h"
 #include "app/MainGlobals.h"
+#include "app/OpenDispatch.h"
+#include "app/RecentFiles.h"
 #include "app/StartRegistry.h"
 #include "app/StartupChecks.h"
 #include "app/TAboutBox.h"
@@ -11,6 +14,8 @@
 #include "common/SettingsSlots.h"
 #include "common/TableDatabase.h"
 #include "core/vurazo/DesignState.h"
+#include "performance/TFrmPLOT.h"
+#include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/HelpViewer.h"
 #include "ui/MdiChild.h"
@@ -52,6 +57,10 @@ TMainForm::TMainForm(const MainFormEnvironment& environment, QWidget* parent)
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdiArea);
+    m_registry = std::make_unique<ChildRegistry>(m_mdiArea);
+    m_registry->setFullScreenToggle([this] { ToggleFullScreen(); });
+    m_recentFiles = std::make_unique<RecentFiles>();
+    m_openDispatch = std::make_unique<OpenDispatch>(*m_registry, *m_recentFiles);
     statusBar()->setSizeGripEnabled(true);
 
     Edit2 = new QLineEdit(this);
@@ -62,6 +71,7 @@ TMainForm::TMainForm(const MainFormEnvironment& environment, QWidget* parent)
     createActions();
     createMenus();
     setInitialMenuState();
+    connectChildCommands();
     Timer1 = new FormTimer(
         250, [this] { Timer1Timer(); }, this);
 
@@ -466,7 +476,101 @@ void TMainForm::copyCommunicationSettings()
 
 void TMainForm::configureRecentFiles()
 {
-    // The recent-files list (File > Reopen) takes its maximum length, RecentFilesMaxItems, here.
+    m_recentFiles->setMaxItems(mainGlobals().RecentFilesMaxItems);
+    m_recentFiles->load();
+    refreshReopenMenu();
+}
+
+void TMainForm::refreshReopenMenu()
+{
+    m_recentFiles->fillMenu(mm1Reopen, [this](const QString& path) { adpMRUClick(path); });
+}
+
+void TMainForm::connectChildCommands()
+{
+    connect(this, &TMainForm::fileOpenRequested, this, [this] { OPEN_FILE_EXTERNAL(); });
+    connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
+    registerDesignWindows(*m_registry, *m_openDispatch);
+    installPlotWindows(*m_registry, Plot, PlotOver);
+    connect(NewDesign, &QAction::triggered, this, &TMainForm::NewDesignClick);
+    connect(OpenDES, &QAction::triggered, this, [this] { OpenDESClick(*m_openDispatch, this); });
+    OpenDES->setEnabled(true); // shown only while a default design machine is set
+    connect(NewReport, &QAction::triggered, this, &TMainForm::NewReportClick);
+    connect(Open, &QAction::triggered, this, &TMainForm::OpenClick);
+    connect(OpenSummary, &QAction::triggered, this, &TMainForm::OpenSummaryClick);
+    connect(MaSuManager, &QAction::triggered, this, &TMainForm::MaSu_FormClick);
+    connect(OpenCoatingMachineManager, &QAction::triggered, this, &TMainForm::CMM_FormClick);
+    connect(DepositionMonitor1, &QAction::triggered, this, &TMainForm::DepositionMonitor1Click);
+    Open->setEnabled(true);
+    OpenSummary->setEnabled(true);
+    connect(File1, &QMenu::aboutToShow, this, [this] {
+        updateChildCommands();
+        refreshReopenMenu();
+    });
+    connect(Tools1, &QMenu::aboutToShow, this, &TMainForm::updateChildCommands);
+}
+
+void TMainForm::updateChildCommands()
+{
+    // A command that opens a window is offered once that window's kind can be created.
+    NewDesign->setEnabled(m_registry->hasFactory(ChildKind::Design));
+    NewReport->setEnabled(m_registry->hasFactory(ChildKind::Report));
+    MaSuManager->setEnabled(m_registry->hasFactory(ChildKind::MaterialManager));
+    OpenCoatingMachineManager->setEnabled(m_registry->hasFactory(ChildKind::MachineManager));
+    DepositionMonitor1->setEnabled(m_registry->hasFactory(ChildKind::DepositionMonitor));
+}
+
+void TMainForm::Button1Click()
+{
+    bool isNumber = false;
+    const int position = Edit2->text().toInt(&isNumber);
+    if (isNumber)
+        m_registry->Edit2 = position;
+    m_registry->Button1Click();
+}
+
+void TMainForm::NewDesignClick() { m_registry->NewDesignClick(); }
+
+void TMainForm::NewReportClick() { m_registry->NewReportClick(); }
+
+void TMainForm::OpenClick()
+{
+    m_openDispatch->OpenClick(this, OpenDES->isVisible(),
+                              QString::fromStdString(dataFolders().AppFilesFolder));
+}
+
+void TMainForm::OpenSummaryClick()
+{
+    m_openDispatch->OpenSummaryClick(this, QString::fromStdString(dataFolders().SummaryFolder));
+}
+
+void TMainForm::adpMRUClick(const QString& path) { m_openDispatch->adpMRUClick(path); }
+
+void TMainForm::OPEN_FILE_EXTERNAL()
+{
+    m_openDispatch->OPEN_FILE_EXTERNAL(mainGlobals().PendingCommandLineFile);
+}
+
+void TMainForm::MaSu_FormClick()
+{
+    if (!probeTable(kMaterialTablesAlias, "MaSuData")) {
+        ShowDatabaseEngineError();
+        return;
+    }
+    m_registry->openSingleInstance(ChildKind::MaterialManager);
+}
+
+void TMainForm::CMM_FormClick() { m_registry->openSingleInstance(ChildKind::MachineManager); }
+
+void TMainForm::DepositionMonitor1Click()
+{
+    if (m_registry->childCount() > 0)
+        return;
+    if (!probeTable(kMaterialTablesAlias, "DepMoCon")) {
+        ShowDatabaseEngineError();
+        return;
+    }
+    m_registry->openDepositionMonitor();
 }
 
 void TMainForm::HandleCommandLineFile(const QString& path)
@@ -478,7 +582,9 @@ void TMainForm::HandleCommandLineFile(const QString& path)
 
 void TMainForm::openPendingCommandLineFile()
 {
-    emit fileOpenRequested(mainGlobals().PendingCommandLineFile);
+    // A copy: the receivers may clear the pending file while the signal is delivered.
+    const QString path = mainGlobals().PendingCommandLineFile;
+    emit fileOpenRequested(path);
 }
 
 int TMainForm::WMCopyData(quint32 tag, const QByteArray& block)

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -14,6 +16,9 @@ class QPushButton;
 class FormTimer;
 class TAboutBox;
 class TFrmSplash;
+class ChildRegistry;
+class OpenDispatch;
+class RecentFiles;
 
 // What the main window's creation needs from the entry sequence.
 struct MainFormEnvironment
@@ -66,6 +71,23 @@ public:
     void HelpAbout1Execute();
     void HelpClick();
     void Stratavue_ExitClick();
+
+    // The child-window registry, the open dispatch and the recent-files list (File > Reopen).
+    ChildRegistry& registry() const { return *m_registry; }
+    OpenDispatch& openDispatch() const { return *m_openDispatch; }
+    RecentFiles& recentFiles() const { return *m_recentFiles; }
+    // Brings the child at the position in Edit2 to the front.
+    void Button1Click();
+    void NewDesignClick();
+    void NewReportClick();
+    void OpenClick();
+    void OpenSummaryClick();
+    void adpMRUClick(const QString& path);
+    // Opens PendingCommandLineFile by its extension.
+    void OPEN_FILE_EXTERNAL();
+    void MaSu_FormClick();
+    void CMM_FormClick();
+    void DepositionMonitor1Click();
     // One tick of the 250 ms menu-state timer.
     void Timer1Timer();
 
@@ -202,9 +224,15 @@ private:
     void copySettingsValues();
     void copyCommunicationSettings();
     void configureRecentFiles();
+    void connectChildCommands();
+    void updateChildCommands();
+    void refreshReopenMenu();
     void setChildrenEnabled(bool enabled);
 
     QMdiArea* m_mdiArea;
+    std::unique_ptr<ChildRegistry> m_registry;
+    std::unique_ptr<RecentFiles> m_recentFiles;
+    std::unique_ptr<OpenDispatch> m_openDispatch;
     TAboutBox* m_aboutBox = nullptr;
     bool m_shown = false;
     bool m_settingsReadFailed = false;

@@ -164,6 +164,7 @@ TEST(StartUp, SecondStartHandsItsFirstFileToTheRunningInstance)
     EXPECT_FALSE(second.get());
     QTRY_COMPARE(opened.count(), 1);
     EXPECT_EQ(opened[0][0].toString(), "first.svu");
+    f.messages.clear(); // the design reader reports that "first.svu" cannot be read
 
     // Without files the second start only brings the running window back.
     first.mainForm->showMinimized();
