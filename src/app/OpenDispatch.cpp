@@ -120,7 +120,9 @@ void OpenDispatch::OPEN_FILE_EXTERNAL(QString& pendingCommandLineFile)
     const auto kind = documentKindOf(path);
     if (!kind)
         return;
-    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    // The folder as the reader found it, so that a relative command-line path still gives a
+    // recent-files entry that opens from anywhere.
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     // Only a reader that opened its document leaves a new window on top to caption.
     if (dispatch(*kind, path)) {
         const QString name = nameAfterCommandLineOpen(*kind, path);

@@ -1,5 +1,6 @@
 #include "ui/ChildRegistry.h"
 
+#include "common/Errors.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
 
@@ -443,7 +444,14 @@ MdiChild* ChildRegistry::construct(ChildKind kind, const std::function<void(MdiC
         return nullptr;
     }
     FlagScope creating(CreatingChild);
-    MdiChild* child = factory();
+    MdiChild* child = nullptr;
+    try {
+        child = factory();
+    } catch (const StratavueError& e) {
+        // A window that cannot be built says why; no half-made child is registered.
+        showError(QString::fromStdString(e.what()));
+        return nullptr;
+    }
     if (child == nullptr)
         return nullptr;
     QMdiSubWindow* frame = m_area->addSubWindow(child);

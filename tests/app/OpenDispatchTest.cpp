@@ -6,6 +6,7 @@
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -219,8 +220,13 @@ TEST_F(OpenDispatchTest, KindWithoutReaderSaysSo)
 
 TEST_F(OpenDispatchTest, CommandLineDesignTakesItsStoredName)
 {
-    QString pending = file("D1.svu");
+    file("D1.svu");
+    // A path relative to the current folder still gives a full path in the recent-files list.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QString pending = "D1.svu";
     dispatch.OPEN_FILE_EXTERNAL(pending);
+    QDir::setCurrent(previous);
     EXPECT_TRUE(pending.isEmpty());
     ASSERT_EQ(registry->DesignCount, 1);
     EXPECT_EQ(registry->topChild()->windowTitle(), "StoredName");

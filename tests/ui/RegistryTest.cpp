@@ -1,4 +1,5 @@
 #include "ui/ChildRegistry.h"
+#include "common/Errors.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
 
@@ -340,6 +341,18 @@ TEST_F(RegistryTest, KindWithoutWindowSaysSoAndOpensNothing)
     EXPECT_EQ(d1->Edit3, -1);
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.texts()[0], "The Optimization window is not available in this version of Stratavue.");
+}
+
+TEST_F(RegistryTest, WindowThatFailsToBuildIsReportedAndNotRegistered)
+{
+    registry->setFactory(ChildKind::Report,
+                         []() -> MdiChild* { throw FileFormatError("The template is damaged."); });
+    EXPECT_EQ(registry->NewReportClick(), nullptr);
+    EXPECT_EQ(registry->ReportCount, 0);
+    EXPECT_EQ(registry->childCount(), 0);
+    EXPECT_FALSE(registry->CreatingChild);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], "The template is damaged.");
 }
 
 TEST_F(RegistryTest, DepositionMonitorOpensOnlyWithoutOtherChildren)
