@@ -43,9 +43,12 @@ MachineMaterials readDefaultMachineMaterials(const DataFolders& folders)
     try {
         settings = readCheckedSettingsFile(folders.SettingsFolder + "Stvuinf.svx");
         result.machineName = settings.text(SettingsSlot::DesignDefaultMachine);
-    } catch (const StratavueError& e) {
+    } catch (const SettingsFileError& e) {
         result.settingsRefused = true;
         result.message = e.what();
+        return result;
+    } catch (const FileIoError&) {
+        // The start-up checks guard the settings file; without it no machine limits the materials.
         return result;
     }
     if (result.machineName.empty())

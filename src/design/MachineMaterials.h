@@ -24,7 +24,8 @@ struct MachineMaterials
 // Reads the settings file and, when a default design machine is named, its machine configuration
 // file (176-byte records; record 2's real at offset 16 = source rows + 1; the source material of
 // record i at offset 37, string[12]). A machine file that is missing or unreadable gives a message
-// and no restriction, so the user can go on with every material.
+// and no restriction, so the user can go on with every material; so does a settings file that
+// cannot be read at all (without a message: the start-up checks report it).
 MachineMaterials readDefaultMachineMaterials(const DataFolders& folders);
 
 // The source materials of a machine configuration file's bytes, in record order. Throws
