@@ -153,7 +153,7 @@ TEST_F(PlotRoadTest, QuarterWaveLayerReflectanceMatchesClosedForm)
     EXPECT_EQ(plot->bottomAxis()->titleText(), "Wavelength [nm]");
     EXPECT_EQ(QString::asprintf(plot->bottomAxis()->labelFormat().toLatin1().constData(), 12345.0),
               "12,345.0");
-    EXPECT_EQ(plot->F1Book3.number(14, 1), 1);
+    EXPECT_EQ(plot->F1Book3.text(14, 1), "1");
     EXPECT_EQ(plot->F1Book3.text(1, 2), "N138");
     EXPECT_EQ(plot->F1Book3.text(28, 1), "Glass");
     EXPECT_TRUE(plot->F1Book3.isEmpty(2, 1));
@@ -272,6 +272,9 @@ TEST_F(PlotRoadTest, ReactivatedPlotWindowKeepsItsOwnCurves)
         ASSERT_DOUBLE_EQ(state.PlotCurveData[0][i], firstCurve[i - 1].x()) << "point " << i;
         ASSERT_DOUBLE_EQ(state.PlotCurveData[3][i], firstCurve[i - 1].y()) << "point " << i;
     }
+
+    firstPlot->ToolButton33Click(); // "Design": its own design comes to the front
+    EXPECT_EQ(registry->topChild(), first);
     EXPECT_TRUE(messages.texts().empty());
 }
 
