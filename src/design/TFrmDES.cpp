@@ -84,7 +84,15 @@ TFrmDES::TFrmDES(const QString& designName, QWidget* parent) : MdiChild(ChildKin
     setCreationDefaults(designName);
 }
 
-TFrmDES::~TFrmDES() = default;
+TFrmDES::~TFrmDES()
+{
+    // The child controls outlive the sheets: closing the window moves the focus out of an edit,
+    // whose handlers would otherwise write into sheets already destroyed.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    F1Book1View->removeEventFilter(this);
+    F1Book2View->removeEventFilter(this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Building the window

@@ -14,6 +14,7 @@
 #include "ui/MessageHelper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -488,6 +489,108 @@ TEST_F(DesignWindowTest, OpeningARefusedFileCreatesNoWindow)
     EXPECT_EQ(messages.texts()[0],
               "The File that the Stratavue program attempts to open is not compatible with "
               "required format. Operation Canceled.");
+}
+
+TEST_F(DesignWindowTest, PagesRememberTheGridCursorAndPublish)
+{
+    window->ToolButton30Click();
+    pick(1, 1, "N15");
+    pick(1, 2, "N15");
+    window->SECONDSIDE2Click(); // two tabs forward from the Design Data page
+    EXPECT_EQ(window->PageControl1->currentIndex(), 2);
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::LastSheet), 3);
+    EXPECT_TRUE(window->BitBtn4->isEnabled());
+    EXPECT_FALSE(window->BitBtn3->isEnabled());
+
+    window->FIRSTSIDE2Click();
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::LastSheet), 2);
+    window->F1Book1.setActiveCell(2, 6);
+    window->DESIGNDATA2Click();
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::F1Book1_acR), 2);
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::F1Book1_acC), 6);
+    EXPECT_TRUE(window->PopupMenu1Items[0]->isChecked());
+
+    // Entering a layer page publishes the design and puts the cursor back.
+    designState().LayerCount[1] = 0;
+    designState().SideCount = 0;
+    window->FIRSTSIDE2Click();
+    EXPECT_EQ(designState().LayerCount[1], 2);
+    EXPECT_EQ(designState().SideCount, 2);
+    EXPECT_EQ(window->F1Book1.activeRow(), 2);
+    EXPECT_EQ(window->F1Book1.activeCol(), 6);
+}
+
+TEST_F(DesignWindowTest, AnotherWindowInFrontDropsUncommittedEntries)
+{
+    ValidatedEdit* wavelength = window->JvEdit[3];
+    wavelength->selectAll();
+    QTest::keyClicks(wavelength, "612");
+    window->FormDeactivate();
+    EXPECT_EQ(wavelength->text(), "520.00");
+    EXPECT_FALSE(window->ParamEditTyped[3]);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::DWL), 520);
+    EXPECT_EQ(window->F1Book3.textValue(DesignRows::F1Book_A_P), "Reset");
+}
+
+TEST_F(DesignWindowTest, MediumNotCoveringTheDesignIsRefused)
+{
+    writeEntry(m_folders.SubstrateFilesFolder, "UVONLY", 1.4, 0.0, 200, 500);
+    window->FormActivate(); // the substrate list now offers it
+    RecordingMessageResponder messages;
+    window->ComboBox2->setCurrentText("UVONLY");
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(
+        messages.texts()[0],
+        "INPUT MEDIUM  ' UVONLY '  is not defined within the wavelength or frequency range specified in the "
+        "Design Data. It will be set to the original  ' AIR '  Input Medium. Operation Canceled.");
+    EXPECT_EQ(window->ComboBox2->currentText(), "AIR");
+    EXPECT_EQ(window->F1Book3.textValue(DesignRows::RIIMS), "AIR");
+
+    // A medium that covers the design is taken, with its index at the design wavelength.
+    messages.clear();
+    window->ComboBox2->setCurrentText("Glass");
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(window->F1Book3.textValue(DesignRows::RIIMS), "Glass");
+    EXPECT_EQ(window->Panel35->text(), "1.52000");
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::RIIDWLS1), 1.52);
+}
+
+TEST_F(DesignWindowTest, AngleOfIncidenceChoosesThePolarization)
+{
+    window->S_PolClick();
+    type(1, "0");
+    type(1, "10");
+    type(1, "0");
+    EXPECT_EQ(window->ToolButton32->text(), "Mean");
+    window->ComboBox7->setCurrentIndex(3); // phase: degrees on the Y axis
+    type(1, "45");
+    EXPECT_EQ(window->ToolButton32->text(), "S-Pol");
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::Plott), 1);
+}
+
+TEST_F(DesignWindowTest, EnterMovesThroughTheEditsOfTheActiveUnits)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    if (!QTest::qWaitForWindowActive(window.get()))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    struct Case
+    {
+        int from;
+        int xUnit;
+        int yUnit;
+        int to; // 0: the focus stays
+    };
+    const Case cases[] = {{12, 0, 0, 1}, {13, 0, 0, 1}, {6, 0, 1, 11},
+                          {2, 1, 0, 4},  {7, 1, 0, 8},  {11, 0, 1, 12}};
+    for (const Case& t : cases) {
+        window->ComboBox8->setCurrentIndex(t.xUnit);
+        window->ComboBox9->setCurrentIndex(t.yUnit);
+        window->JvEdit[t.from]->setFocus();
+        QTest::keyClick(window->JvEdit[t.from], Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), window->JvEdit[t.to == 0 ? t.from : t.to])
+            << "from " << t.from;
+    }
 }
 
 } // namespace
