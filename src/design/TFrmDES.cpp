@@ -8,6 +8,7 @@
 #include "design/ValidatedEdit.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
+#include "ui/HelpViewer.h"
 #include "ui/MessageHelper.h"
 
 #include <QAction>
@@ -39,6 +40,8 @@ std::function<void(TFrmDES&)> TFrmDES::plotHandler = plotDesign;
 std::function<void(TFrmDES&)> TFrmDES::plotOverHandler = plotOverDesign;
 std::function<void(TFrmDES&)> TFrmDES::calculateHandler = calculateDesign;
 std::function<void(TFrmDES&)> TFrmDES::optimizeHandler;
+std::function<QString(TFrmDES&)> TFrmDES::optimizationCloseBlocker;
+std::function<void(TFrmDES&)> TFrmDES::closeLinkedOptimization;
 
 namespace {
 
@@ -283,6 +286,7 @@ void TFrmDES::buildToolBars(QVBoxLayout* layout)
     connect(ToolButton34, &QAction::triggered, this, [this] { ToolButton34Click(); });
     connect(ToolButton36, &QAction::triggered, this, [this] { ToolButton36Click(); });
     connect(ToolButton38, &QAction::triggered, this, [this] { ToolButton38Click(); });
+    connect(HelpDes, &QAction::triggered, this, [] { showHelpTopic(400); });
     connect(Mean, &QAction::triggered, this, [this] { MeanClick(); });
     connect(S_Pol, &QAction::triggered, this, [this] { S_PolClick(); });
     connect(P_Pol, &QAction::triggered, this, [this] { P_PolClick(); });
@@ -790,6 +794,13 @@ void TFrmDES::SP_MeanClick()
 
 bool TFrmDES::FormCloseQuery()
 {
+    if (optimizationCloseBlocker) {
+        const QString blocked = optimizationCloseBlocker(*this);
+        if (!blocked.isEmpty()) {
+            showInformation(blocked, this);
+            return false;
+        }
+    }
     F1Book3.setInteger(DesignRows::Response, 100);
     Check_File_Changes();
     const int answer = intRow(DesignRows::Response);
@@ -800,6 +811,8 @@ bool TFrmDES::FormCloseQuery()
     } else if (answer == static_cast<int>(MessageAnswer::Cancel)) {
         canClose = false;
     }
+    if (canClose && closeLinkedOptimization)
+        closeLinkedOptimization(*this);
     F1Book3.setInteger(DesignRows::Response, 100);
     return canClose;
 }

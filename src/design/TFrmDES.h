@@ -69,6 +69,11 @@ public:
     static std::function<void(TFrmDES&)> plotOverHandler;
     static std::function<void(TFrmDES&)> calculateHandler;
     static std::function<void(TFrmDES&)> optimizeHandler;
+    // The linked optimization window's say in closing: the message to show while it runs or awaits
+    // the decision on the new thicknesses (the close is then refused), empty otherwise.
+    static std::function<QString(TFrmDES&)> optimizationCloseBlocker;
+    // Closes the linked optimization window, if any, when the design closes.
+    static std::function<void(TFrmDES&)> closeLinkedOptimization;
 
     // --- commands -------------------------------------------------------------------------------
     void ToolButton26Click() override; // Summary / Design

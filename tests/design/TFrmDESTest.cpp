@@ -433,6 +433,31 @@ TEST_F(DesignWindowTest, SavePromptOnlyWhenTheDesignChanged)
     TFrmDES::saveDesignAsHandler = nullptr;
 }
 
+TEST_F(DesignWindowTest, RunningOptimizationKeepsTheDesignOpen)
+{
+    pick(1, 1, "N15");
+    int optimizationCloses = 0;
+    QString blocker = "You are currently optimizing the design.";
+    TFrmDES::optimizationCloseBlocker = [&](TFrmDES&) { return blocker; };
+    TFrmDES::closeLinkedOptimization = [&](TFrmDES&) { ++optimizationCloses; };
+    {
+        RecordingMessageResponder messages;
+        EXPECT_FALSE(window->FormCloseQuery());
+        ASSERT_EQ(messages.texts().size(), 1u); // no save question while it runs
+        EXPECT_EQ(messages.texts()[0], blocker);
+        EXPECT_EQ(optimizationCloses, 0);
+    }
+    blocker.clear();
+    for (MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::No}) {
+        RecordingMessageResponder messages;
+        messages.queueAnswer(answer);
+        EXPECT_EQ(window->FormCloseQuery(), answer == MessageAnswer::No);
+    }
+    EXPECT_EQ(optimizationCloses, 1); // closed with the design, not on Cancel
+    TFrmDES::optimizationCloseBlocker = nullptr;
+    TFrmDES::closeLinkedOptimization = nullptr;
+}
+
 TEST_F(DesignWindowTest, OpenedDesignFillsANewWindowWithoutChanges)
 {
     window->ToolButton30Click();
