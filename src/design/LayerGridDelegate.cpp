@@ -36,6 +36,12 @@ QWidget* LayerGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
     auto* list = new QComboBox(parent);
     list->addItems(m_materials);
     list->setMaxVisibleItems(9);
+    // Picking an item is the choice: it is committed at once and the list closes.
+    connect(list, &QComboBox::activated, this, [this, list] {
+        auto* self = const_cast<LayerGridDelegate*>(this);
+        emit self->commitData(list);
+        emit self->closeEditor(list, QAbstractItemDelegate::NoHint);
+    });
     return list;
 }
 

@@ -163,6 +163,23 @@ TEST_F(DesignWindowTest, MaterialInFirstEmptyRowMakesAQuarterWaveLayer)
     EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Physical), "65.00");
 }
 
+TEST_F(DesignWindowTest, PickingFromTheMaterialListAppliesTheMaterial)
+{
+    GridSheetView* view = window->F1Book1View;
+    const QModelIndex index = view->model()->index(0, LayerColumns::Material - 1);
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto* list = view->indexWidget(index) ? qobject_cast<QComboBox*>(view->indexWidget(index))
+                                          : view->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 3); // N15, N20, NARROW
+    list->setCurrentIndex(list->findText("N20"));
+    emit list->activated(list->currentIndex());
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::N), 2.0);
+    EXPECT_EQ(window->Panel8->text(), "1");
+}
+
 TEST_F(DesignWindowTest, TypedThicknessConvertsToTheOtherForms)
 {
     type(3, "500"); // design wavelength 500 nm
