@@ -325,7 +325,6 @@ QWidget* TFrmDES::buildDesignDataPage()
             form->addWidget(field, r, label != nullptr ? 1 : 0, 1, label != nullptr ? 1 : 2);
             ++r;
         }
-        form->setRowStretch(r, 1);
     };
 
     auto* parameters = new QGroupBox("Design Parameters", page);
