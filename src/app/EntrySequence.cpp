@@ -6,6 +6,7 @@
 #include "app/TMainForm.h"
 
 #include <QApplication>
+#include <QScreen>
 
 void EntryOptions::SplashPauseDefault()
 {
@@ -87,6 +88,9 @@ int runProgram(const EntryOptions& options)
     StartedProgram started = startProgram(options);
     if (!started.runAsProgram || !started.mainForm)
         return 0;
+    // Without a window manager a maximize request is not honoured: cover the screen first.
+    if (const QScreen* screen = started.mainForm->screen())
+        started.mainForm->setGeometry(screen->availableGeometry());
     started.mainForm->showMaximized();
     return QApplication::exec();
 }

@@ -33,19 +33,19 @@ QPixmap splashPicture(int width, int height)
 
     // A light ray reflected by the stack.
     p.setPen(QPen(QColor(255, 220, 80), 4));
-    p.drawLine(QPointF(width * 0.25, height * 0.12), QPointF(width * 0.45, height * 0.45));
-    p.drawLine(QPointF(width * 0.45, height * 0.45), QPointF(width * 0.65, height * 0.12));
+    p.drawLine(QPointF(width * 0.30, height * 0.30), QPointF(width * 0.45, height * 0.45));
+    p.drawLine(QPointF(width * 0.45, height * 0.45), QPointF(width * 0.60, height * 0.30));
 
     p.setPen(Qt::white);
     QFont title(QStringLiteral("DejaVu Sans"));
     title.setPixelSize(height / 9);
     title.setBold(true);
     p.setFont(title);
-    p.drawText(QRectF(0, height * 0.16, width, height * 0.2), Qt::AlignCenter, QStringLiteral("Stratavue"));
+    p.drawText(QRectF(0, height * 0.04, width, height * 0.16), Qt::AlignCenter, QStringLiteral("Stratavue"));
     QFont subtitle(QStringLiteral("DejaVu Sans"));
     subtitle.setPixelSize(height / 28);
     p.setFont(subtitle);
-    p.drawText(QRectF(0, height * 0.33, width, height * 0.08), Qt::AlignCenter,
+    p.drawText(QRectF(0, height * 0.19, width, height * 0.07), Qt::AlignCenter,
                QStringLiteral("Optical thin-film coating design"));
     return pixmap;
 }

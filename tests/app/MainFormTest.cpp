@@ -175,7 +175,7 @@ TEST(StartUp, SecondStartHandsItsFirstFileToTheRunningInstance)
     EXPECT_FALSE(third.get());
     QTRY_VERIFY(!first.mainForm->isMinimized());
     EXPECT_EQ(opened.count(), 1);
-    EXPECT_TRUE(f.messages.texts().empty());
+    EXPECT_TRUE(f.messages.texts().empty()) << f.messages.texts().front().toStdString();
 }
 
 TEST(MainForm, WrongTagIsRefusedWithItsMessage)
