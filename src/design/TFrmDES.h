@@ -278,6 +278,7 @@ private:
     bool selectComboText(QComboBox* combo, const QString& text);
     bool lookupMediumInCombo(int medium);
     void layerCellEntered(int side, int row, int col);
+    void endGridEditing(int side, bool keepMaterialChoice);
     bool layerEntry(int side, int row, int col, const QString& text);
     bool ApplyLayerMaterial(int side, int row);
     void ConvertEditedThickness(int side, int row, int col);

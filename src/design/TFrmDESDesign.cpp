@@ -99,8 +99,9 @@ void TFrmDES::OrganizeDataClick()
     for (int r :
          {DesignRows::F1Book1_acR, DesignRows::F1Book1_acC, DesignRows::F1Book2_acR, DesignRows::F1Book2_acC})
         F1Book3.setInteger(r, 1);
-    ParkFirstSideList();
-    ParkSecondSideList();
+    // A value being typed is committed before the layers are organized.
+    endGridEditing(1, true);
+    endGridEditing(2, true);
     OrganizingDataClick();
     F1Book1.setActiveCell(1, 1);
     F1Book2.setActiveCell(1, 1);

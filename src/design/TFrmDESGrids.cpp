@@ -270,16 +270,28 @@ void TFrmDES::Thickness_Conversion_FS_SS()
     refreshLayerGrids();
 }
 
+void TFrmDES::endGridEditing(int side, bool keepMaterialChoice)
+{
+    GridSheetView* view = layerView(side);
+    const QModelIndex current = view->currentIndex();
+    QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr;
+    if (editor == nullptr)
+        return;
+    QAbstractItemDelegate* delegate = view->itemDelegate();
+    // A typed thickness is committed; a material open in the list is applied only when asked.
+    if (current.column() + 1 != LayerColumns::Material || keepMaterialChoice)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TFrmDES::ParkFirstSideList()
 {
-    F1Book1View->closePersistentEditor(F1Book1View->currentIndex());
-    F1Book1View->setCurrentIndex(F1Book1View->currentIndex()); // ends any in-cell editing
+    endGridEditing(1, false);
 }
 
 void TFrmDES::ParkSecondSideList()
 {
-    F1Book2View->closePersistentEditor(F1Book2View->currentIndex());
-    F1Book2View->setCurrentIndex(F1Book2View->currentIndex());
+    endGridEditing(2, false);
 }
 
 void TFrmDES::PreserveDesignData_MainMenu1()

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,6 +179,22 @@ TEST_F(DesignWindowTest, PickingFromTheMaterialListAppliesTheMaterial)
     EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
     EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::N), 2.0);
     EXPECT_EQ(window->Panel8->text(), "1");
+}
+
+TEST_F(DesignWindowTest, OrganizeDataCommitsTheThicknessBeingTyped)
+{
+    pick(1, 1, "N15");
+    GridSheetView* view = window->F1Book1View;
+    const QModelIndex index = view->model()->index(0, LayerColumns::Phase - 1);
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
+    ASSERT_NE(editor, nullptr);
+    editor->setText("180");
+    window->OrganizeDataClick();
+    EXPECT_EQ(view->indexWidget(index), nullptr);
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 180);
+    EXPECT_NEAR(cell(1, 1, LayerColumns::Physical), 520.0 / 2 / 1.5, 1e-9);
 }
 
 TEST_F(DesignWindowTest, TypedThicknessConvertsToTheOtherForms)
