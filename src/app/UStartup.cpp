@@ -3,6 +3,7 @@
 #include "common/Cp1252.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -12,13 +13,15 @@
 
 namespace {
 
-constexpr int kFrameHeaderBytes = 12;
+constexpr int kFrameHeaderBytes = 20;
+// A request is carried out only while its sender still has this long to receive the answer.
+constexpr qint64 kAnswerMarginMs = 500;
 
-QByteArray frame(quint32 message, quint32 tag, const QByteArray& bytes)
+QByteArray frame(quint32 message, quint32 tag, qint64 deadlineMs, const QByteArray& bytes)
 {
     QByteArray out;
     QDataStream stream(&out, QIODevice::WriteOnly);
-    stream << message << tag << static_cast<quint32>(bytes.size());
+    stream << message << tag << deadlineMs << static_cast<quint32>(bytes.size());
     out.append(bytes);
     return out;
 }
@@ -27,7 +30,7 @@ QByteArray frame(quint32 message, quint32 tag, const QByteArray& bytes)
 qint32 sendFrame(QLocalSocket& socket, quint32 message, quint32 tag, const QByteArray& bytes, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    socket.write(frame(message, tag, bytes));
+    socket.write(frame(message, tag, QDateTime::currentMSecsSinceEpoch() + timeoutMs, bytes));
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
             return 0;
@@ -134,11 +137,16 @@ void InstanceServer::readFrames(QLocalSocket* socket)
         const QByteArray header = socket->peek(kFrameHeaderBytes);
         QDataStream in(header);
         quint32 message = 0, tag = 0, length = 0;
-        in >> message >> tag >> length;
+        qint64 deadlineMs = 0;
+        in >> message >> tag >> deadlineMs >> length;
         if (socket->bytesAvailable() < kFrameHeaderBytes + static_cast<qint64>(length))
             return;
         socket->skip(kFrameHeaderBytes);
         const QByteArray bytes = socket->read(length);
+        // A sender that gave up waiting (this instance was busy) has started on its own: its
+        // request is void.
+        if (QDateTime::currentMSecsSinceEpoch() + kAnswerMarginMs > deadlineMs)
+            continue;
         qint32 answer = 0;
         if (message == CopyDataMessage)
             answer = m_copyData(tag, bytes);

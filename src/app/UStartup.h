@@ -14,9 +14,10 @@ class QLockFile;
 
 // Single instance: the first start listens on a local socket under a fixed name; a later start
 // connects, hands its command line over and ends. A message on the socket is a frame
-//   message number (uint32) | tag (uint32) | length (uint32) | bytes
-// answered by one int32 result. Message 74 carries the command line (tag CopyDataTag, the bytes a
-// hand-over block), message 1025 asks the running instance to restore and come to the front.
+//   message number (uint32) | tag (uint32) | deadline (int64, ms since the epoch) | length (uint32) | bytes
+// answered by one int32 result. A frame read after its sender's deadline is dropped unanswered. Message 74
+// carries the command line (tag CopyDataTag, the bytes a hand-over block), message 1025 asks the running
+// instance to restore and come to the front.
 
 // Base of the local socket name; the user's name is appended so that users do not meet.
 inline constexpr const char* MainWindowClassName = "Stratavue.MainWindow";

@@ -115,6 +115,16 @@ TEST(StartUp, FailedChecksOfSettingsResolutionAndHelp)
                   "compatible with required format. Operation Canceled.");
     }
     {
+        // A slot that does not parse ends the start with the same message, not an exception.
+        StartFixture f;
+        changeSettingsFile(f.folder.path("zavi/Stvuinf/Stvuinf.svx").toStdString(),
+                           [](SettingsFile& s) { s.setText(10, "a quarter"); });
+        TMainForm form(f.environment());
+        EXPECT_TRUE(mainGlobals().StartupFailed);
+        ASSERT_EQ(f.messages.texts().size(), 1u);
+        EXPECT_TRUE(f.messages.texts()[0].startsWith("The file 'Stvuinf.svx'"));
+    }
+    {
         StartFixture f;
         MainFormEnvironment environment = f.environment();
         environment.pixelsPerInch = 120;

@@ -90,6 +90,9 @@ TEST(SingleInstance, RefusedOrUnansweredHandOverStartsAFurtherInstance)
     EXPECT_TRUE(refused.runAsProgram);
     EXPECT_FALSE(refused.server);
     EXPECT_EQ(received.restores, 0);
+    // The request of the start that gave up waiting is not carried out late.
+    ASSERT_EQ(received.commandLines.size(), 1u);
+    EXPECT_EQ(firstHandOverString(received.commandLines[0].second), "y.svu");
 }
 
 TEST(SingleInstance, StaleSocketIsReplacedAndTheLockAdmitsOneInstance)
