@@ -706,26 +706,12 @@ void TMainForm::ShowDatabaseEngineError()
 
 void TMainForm::Disable_ALL_MDIChildren()
 {
-    setChildrenEnabled(false);
+    m_registry->Disable_ALL_MDIChildren();
 }
 
 void TMainForm::Enable_ALL_MDIChildren()
 {
-    setChildrenEnabled(true);
-}
-
-void TMainForm::setChildrenEnabled(bool enabled)
-{
-    // Activation history ends with the topmost child, which is left alone.
-    QList<QMdiSubWindow*> children = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
-    if (!children.isEmpty())
-        children.removeLast();
-    for (QMdiSubWindow* child : children) {
-        const auto* form = qobject_cast<MdiChild*>(child->widget());
-        if (form == nullptr || form->kind() == ChildKind::DepositionMonitor)
-            continue;
-        child->setEnabled(enabled);
-    }
+    m_registry->Enable_ALL_MDIChildren();
 }
 
 bool TMainForm::hasBorder() const

@@ -227,7 +227,6 @@ private:
     void connectChildCommands();
     void updateChildCommands();
     void refreshReopenMenu();
-    void setChildrenEnabled(bool enabled);
 
     QMdiArea* m_mdiArea;
     std::unique_ptr<ChildRegistry> m_registry;
