@@ -1,7 +1,5 @@
 #include "app/UStartup.h"
 
-#include "common/Cp1252.h"
-
 #include <QDataStream>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -64,8 +62,7 @@ QByteArray buildHandOverBlock(const QStringList& arguments)
 {
     QByteArray block;
     for (const QString& argument : arguments) {
-        const std::string ansi = utf8ToCp1252(argument.toStdString());
-        block.append(ansi.data(), static_cast<qsizetype>(ansi.size()));
+        block.append(argument.toUtf8());
         block.append('\0');
     }
     block.append('\0');
@@ -76,7 +73,7 @@ QString firstHandOverString(const QByteArray& block)
 {
     const qsizetype end = block.indexOf('\0');
     const QByteArray first = end < 0 ? block : block.left(end);
-    return QString::fromStdString(cp1252ToUtf8(first.toStdString()));
+    return QString::fromUtf8(first);
 }
 
 InstanceServer::InstanceServer(const QString& name, std::unique_ptr<QLockFile> lock)

@@ -30,7 +30,8 @@ inline constexpr int HandOverTimeoutMs = 5000;
 // The socket name for this user.
 QString instanceServerName();
 
-// Every argument in Windows-1252 followed by a NUL, then one final NUL.
+// Every argument in the system's 8-bit encoding (UTF-8, so that any path survives) followed by
+// a NUL, then one final NUL.
 QByteArray buildHandOverBlock(const QStringList& arguments);
 // The first NUL-terminated string of a block (the first argument).
 QString firstHandOverString(const QByteArray& block);

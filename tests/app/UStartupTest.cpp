@@ -38,13 +38,15 @@ void receiveInto(InstanceServer& server, Received& received, int answer = 1)
 
 } // namespace
 
-TEST(HandOverBlock, ArgumentsAreNulTerminatedAnsiWithAFinalNul)
+TEST(HandOverBlock, ArgumentsAreNulTerminatedWithAFinalNul)
 {
     EXPECT_EQ(buildHandOverBlock({"a.svu"}), QByteArray("a.svu\0\0", 7));
     EXPECT_EQ(buildHandOverBlock({}), QByteArray("\0", 1));
-    const QByteArray block = buildHandOverBlock({QString::fromUtf8("/d/Schicht\u00e9.svu"), "b.rst"});
-    EXPECT_EQ(block, QByteArray("/d/Schicht\xe9.svu\0b.rst\0\0", 23));
-    EXPECT_EQ(firstHandOverString(block), QString::fromUtf8("/d/Schicht\u00e9.svu"));
+    // Any path survives, also characters outside the Western code page.
+    const QString path = QString::fromUtf8("/d/Schicht\u00e9 \u03a9.svu");
+    const QByteArray block = buildHandOverBlock({path, "b.rst"});
+    EXPECT_EQ(block, path.toUtf8() + QByteArray("\0b.rst\0\0", 8));
+    EXPECT_EQ(firstHandOverString(block), path);
 }
 
 TEST(SingleInstance, SecondStartWithTwoFilesHandsOverTheBlockAndRestores)
