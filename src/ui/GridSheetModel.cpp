@@ -4,6 +4,8 @@
 #include "common/NumberFormat.h"
 #include "ui/MessageHelper.h"
 
+#include <charconv>
+
 GridSheetModel::GridSheetModel(GridSheet& sheet, QObject* parent)
     : QAbstractTableModel(parent), m_sheet(sheet)
 {
@@ -46,9 +48,14 @@ QVariant GridSheetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return QString::fromStdString(m_sheet.text(row, col));
     case Qt::EditRole:
-        // A number is edited at full precision, not as its rounded display.
-        if (m_sheet.isNumber(row, col))
-            return QString::fromStdString(formatNumber(m_sheet.number(row, col), ""));
+        // A number is edited as the shortest text that reads back as the same double, so that
+        // confirming an unchanged entry keeps the value exactly.
+        if (m_sheet.isNumber(row, col)) {
+            char buffer[32];
+            const double value = m_sheet.number(row, col);
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+            return QString::fromLatin1(buffer, result.ptr - buffer);
+        }
         return QString::fromStdString(m_sheet.text(row, col));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |

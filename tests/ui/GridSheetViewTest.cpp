@@ -62,6 +62,21 @@ TEST(GridSheetModel, EntryPassesRuleAndHandlerBeforeReachingTheSheet)
     EXPECT_EQ(edited, (std::vector<std::pair<int, int>>{{1, 3}}));
 }
 
+TEST(GridSheetModel, ConfirmingAnUnchangedNumberKeepsItExactly)
+{
+    GridSheet sheet(1, 2);
+    for (const double value : {0.1 + 0.2, 1.0 / 3.0, 6.02214076e23, -2.5e-17}) {
+        sheet.setNumber(1, 1, value);
+        GridSheetModel model(sheet);
+        const QModelIndex cell = model.index(0, 0);
+        ASSERT_TRUE(model.setData(cell, model.data(cell, Qt::EditRole)));
+        EXPECT_EQ(sheet.number(1, 1), value);
+    }
+    sheet.setNumber(1, 1, 0.1);
+    GridSheetModel model(sheet);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toString(), "0.1");
+}
+
 TEST(GridSheetModel, ProtectedLockedColumnsAndReadOnlyRefuseEdits)
 {
     GridSheet sheet = sampleSheet();
