@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/FileIo.h"
 #include "common/NumberFormat.h"
+#include "design/DesignFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,16 +113,14 @@ bool SaveDispatch::warningDeclined(DesignSaveTarget& design, const std::string& 
     if (Msg1Result == 1)
         return false;
     Msg1Result = 1;
-    design.repaint();
+    design.refresh();
     return true;
 }
 
 void SaveDispatch::writeDesign(DesignSaveTarget& design, const fs::path& path)
 {
     DesignOutRecords = design.designRecords();
-    setDesignRecordTallies(DesignOutRecords);
-    clearReadOnly(path);
-    writeFileAtomically(path, encodeDesignRecords(DesignOutRecords));
+    writeDesignFile(path, DesignOutRecords);
 }
 
 void SaveDispatch::saveDesign(DesignSaveTarget& design)
@@ -129,13 +128,13 @@ void SaveDispatch::saveDesign(DesignSaveTarget& design)
     const std::string name = design.caption();
     if (warningDeclined(design, name))
         return;
-    design.repaint();
+    design.refresh();
     design.setDesignName(name);
     design.organizeData();
     TargetDesignIndex = "0";
     const fs::path path = m_appFilesFolder / (name + ".svu");
     writeDesign(design, path);
-    DesignRecords_ = decodeDesignRecords(readFileBytes(path), path.string());
+    DesignRecords_ = readDesignRecords(path);
     design.showSavedRecords(DesignRecords_);
 }
 
@@ -149,13 +148,13 @@ bool SaveDispatch::saveDesignAs(DesignSaveTarget& design)
     const std::string name = withoutLastFour(chosen->filename().string());
     if (warningDeclined(design, name))
         return false;
-    design.repaint();
+    design.refresh();
     design.setDesignName(name);
     writeDesign(design, *chosen);
     design.setCaption(name);
-    design.repaint();
+    design.refresh();
     if (!design.isBeingClosed()) {
-        DesignRecords_ = decodeDesignRecords(readFileBytes(*chosen), chosen->string());
+        DesignRecords_ = readDesignRecords(*chosen);
         design.showSavedRecords(DesignRecords_);
     }
     return true;
@@ -275,6 +274,6 @@ void SaveDispatch::Export1Click()
         if (plot->showsChart())
             plot->insertPlotIntoSummary();
         plot->exportSummary(kExportPlotTitle, m_exportFolder, plot->caption());
-        plot->repaint();
+        plot->refresh();
     }
 }

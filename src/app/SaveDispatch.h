@@ -3,6 +3,7 @@
 #include "common/MeasuredCurveFile.h"
 #include "common/RunSheetFile.h"
 #include "design/DesignRecord.h"
+#include "ui/SaveTargets.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,8 +12,9 @@
 #include <vector>
 
 // Save, Save As and Export of the main window. The dispatcher decides by the kind of the window on
-// top which document is written and writes it; the windows are reached through the small
-// interfaces below, so the dispatch runs and is tested without them.
+// top which document is written and writes it; the windows are reached through small interfaces
+// (DesignSaveTarget below, the others in ui/SaveTargets.h), so the dispatch runs and is tested
+// without them.
 
 enum class SaveDialogKind
 {
@@ -37,79 +39,17 @@ public:
     virtual ~DesignSaveTarget() = default;
     virtual std::string caption() const = 0;
     virtual void setCaption(const std::string& name) = 0;
-    virtual void repaint() = 0;
+    virtual void refresh() = 0;
     // "Organize Data": sorts and renumbers the layers.
     virtual void organizeData() = 0;
     // Writes the name into the design data sheet ("Design Name").
     virtual void setDesignName(const std::string& name) = 0;
-    // The records of the design file, as many as the design needs (at least 25).
+    // The records of the design file with their tallies, as many as the design needs (at least 25).
     virtual DesignRecords designRecords() = 0;
     // True while the window is being closed (its save question holds an answer).
     virtual bool isBeingClosed() const = 0;
     // Takes the records read back from the file as the design's saved state.
     virtual void showSavedRecords(const DesignRecords& records) = 0;
-};
-
-// A report window: its own rich-text Save and Export.
-class ReportSaveTarget
-{
-public:
-    virtual ~ReportSaveTarget() = default;
-    virtual void saveReport() = 0;
-    virtual void exportReport() = 0;
-};
-
-// A plot window as Export needs it.
-class PlotExportTarget
-{
-public:
-    virtual ~PlotExportTarget() = default;
-    virtual std::string caption() const = 0;
-    // True while the chart is shown rather than the summary.
-    virtual bool showsChart() const = 0;
-    // Puts the plot picture into the summary, centred.
-    virtual void insertPlotIntoSummary() = 0;
-    // Runs the rich-text export of the summary with that dialog title, folder and proposed name.
-    virtual void exportSummary(const std::string& title, const std::filesystem::path& folder,
-                               const std::string& fileName) = 0;
-    virtual void repaint() = 0;
-};
-
-// The measured-curve page of the material manager.
-class MeasuredCurveSaveSource
-{
-public:
-    virtual ~MeasuredCurveSaveSource() = default;
-    virtual std::string pageCaption() const = 0;
-    virtual void setPageCaption(const std::string& caption) = 0;
-    // The curve, turning points and measurement conditions; the file name is set by the save.
-    virtual MeasuredCurve measuredCurve() const = 0;
-};
-
-enum class RunSheetTestResult
-{
-    Passed,
-    Failed,
-    Cancelled
-};
-
-// A run-sheet window as Save and Save As need it.
-class RunSheetSaveSource
-{
-public:
-    virtual ~RunSheetSaveSource() = default;
-    virtual std::string caption() const = 0;
-    virtual void setCaption(const std::string& name) = 0;
-    // "Optical Mon" of the basic setup reads "Yes".
-    virtual bool usesOpticalMonitor() const = 0;
-    // Runs the optical-monitor test over all layers while its progress is shown.
-    virtual RunSheetTestResult runPreSaveTest() = 0;
-    // Shows why the test refused the run sheet.
-    virtual void showTestRefusal(const std::string& message) = 0;
-    // The run sheet's content from its grids and controls (name, date and time are set by the save).
-    virtual RunSheetData runSheetData() const = 0;
-    // Keeps what was saved, so that the window can tell later changes.
-    virtual void keepSavedValues(const RunSheetData& saved) = 0;
 };
 
 // What the main window offers the dispatch.

@@ -23,7 +23,7 @@ struct FakeDesign : DesignSaveTarget
 
     std::string caption() const override { return title; }
     void setCaption(const std::string& name) override { title = name; }
-    void repaint() override { calls.push_back("repaint"); }
+    void refresh() override { calls.push_back("refresh"); }
     void organizeData() override { calls.push_back("organize"); }
     void setDesignName(const std::string& name) override { designName = name; }
     DesignRecords designRecords() override
@@ -31,6 +31,7 @@ struct FakeDesign : DesignSaveTarget
         DesignRecords records(25);
         records[0].designText = designName;
         records[6].designInt = 3;
+        setDesignRecordTallies(records);
         return records;
     }
     bool isBeingClosed() const override { return closing; }
@@ -103,7 +104,7 @@ struct FakePlot : PlotExportTarget
     {
         calls.push_back(title + "|" + folder.filename().string() + "|" + fileName);
     }
-    void repaint() override { calls.push_back("repaint"); }
+    void refresh() override { calls.push_back("refresh"); }
 };
 
 struct FakeHost : SaveHost
@@ -355,7 +356,7 @@ TEST_F(SaveDispatchTest, ReportsAndPlotsAreSavedAndExportedByTheirWindows)
     m_host.plot = &plot;
     save.Export1Click();
     EXPECT_EQ(plot.calls,
-              (std::vector<std::string>{"insert", "Export Plot As|EXPORT|Plot - Coat1", "repaint"}));
+              (std::vector<std::string>{"insert", "Export Plot As|EXPORT|Plot - Coat1", "refresh"}));
     plot.calls.clear();
     plot.chart = false;
     save.Export1Click();

@@ -1,0 +1,278 @@
+#include "app/SaveCommands.h"
+
+#include "app/MainGlobals.h"
+#include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "common/Errors.h"
+#include "design/DesignFile.h"
+#include "design/TFrmDES.h"
+#include "ui/ChildRegistry.h"
+#include "ui/MessageHelper.h"
+
+#include <QAction>
+#include <QDate>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+MainSaveHost::SaveFileChooser& saveFileChooser()
+{
+    static MainSaveHost::SaveFileChooser chooser;
+    return chooser;
+}
+
+MdiChild* topChild()
+{
+    ChildRegistry* registry = ChildRegistry::current();
+    return registry != nullptr ? registry->topChild() : nullptr;
+}
+
+template <typename Role> Role* topChildAs()
+{
+    return dynamic_cast<Role*>(topChild());
+}
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Design window
+
+std::string DesignWindowSaveTarget::caption() const
+{
+    return m_window.windowTitle().toStdString();
+}
+
+void DesignWindowSaveTarget::setCaption(const std::string& name)
+{
+    m_window.setWindowTitle(qt(name));
+}
+
+void DesignWindowSaveTarget::refresh()
+{
+    m_window.update();
+}
+
+void DesignWindowSaveTarget::organizeData()
+{
+    m_window.OrganizeDataClick();
+}
+
+void DesignWindowSaveTarget::setDesignName(const std::string& name)
+{
+    m_window.F1Book3.setTextValue(DesignRows::DesignName, name);
+}
+
+DesignRecords DesignWindowSaveTarget::designRecords()
+{
+    const std::string firstTotal = m_window.Panel48 ? m_window.Panel48->text().toStdString() : std::string();
+    const std::string secondTotal = m_window.Panel49 ? m_window.Panel49->text().toStdString() : std::string();
+    DesignRecordBuild build =
+        buildDesignRecords(m_window.F1Book3, m_window.F1Book1, m_window.F1Book2, firstTotal, secondTotal);
+    if (build.phaseStoredAsReflectance)
+        storePhaseDesignAsReflectance(m_window.F1Book3, m_window.F1Book4);
+    return std::move(build.records);
+}
+
+bool DesignWindowSaveTarget::isBeingClosed() const
+{
+    return m_window.F1Book3.textValue(DesignRows::Response) != "100";
+}
+
+void DesignWindowSaveTarget::showSavedRecords(const DesignRecords& records)
+{
+    m_window.F1Book4.fillFromRecords(records);
+    dumpTargetsToDataSheet(records, m_window.F1Book3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main window host
+
+void MainSaveHost::setSaveFileChooser(SaveFileChooser chooser)
+{
+    saveFileChooser() = std::move(chooser);
+}
+
+DesignSaveTarget* MainSaveHost::designWindowAt(int position)
+{
+    TFrmDES* window = closingDesign;
+    if (window == nullptr) {
+        ChildRegistry* registry = ChildRegistry::current();
+        window = registry != nullptr ? dynamic_cast<TFrmDES*>(registry->MDIChildren(position)) : nullptr;
+    }
+    if (window == nullptr)
+        return nullptr;
+    m_design = std::make_unique<DesignWindowSaveTarget>(*window);
+    return m_design.get();
+}
+
+ReportSaveTarget* MainSaveHost::reportOnTop()
+{
+    return topChildAs<ReportSaveTarget>();
+}
+
+MeasuredCurveSaveSource* MainSaveHost::materialManagerOnTop()
+{
+    return topChildAs<MeasuredCurveSaveSource>();
+}
+
+RunSheetSaveSource* MainSaveHost::runSheetOnTop()
+{
+    return topChildAs<RunSheetSaveSource>();
+}
+
+PlotExportTarget* MainSaveHost::plotOnTop()
+{
+    return topChildAs<PlotExportTarget>();
+}
+
+std::optional<fs::path> MainSaveHost::askSaveFileName(SaveDialogKind kind, const fs::path& folder,
+                                                      const std::string& proposedName)
+{
+    if (saveFileChooser())
+        return saveFileChooser()(kind, folder, proposedName);
+    const SaveDialogSpec spec = saveDialogSpec(kind);
+    const std::string_view filter = spec.filter.substr(0, spec.filter.find('|'));
+    QFileDialog dialog(m_dialogParent, qt(std::string(spec.title)), qt((folder / proposedName).string()),
+                       qt(std::string(filter)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(qt(std::string(spec.defaultSuffix)));
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return fs::path(dialog.selectedFiles().constFirst().toStdString());
+}
+
+QString runSheetWarningText(const QString& designName, const std::vector<std::string>& runSheetNames)
+{
+    QString text = QStringLiteral("Warning - ") + designName + QStringLiteral("\n\n") +
+                   QStringLiteral("The following Run Sheet file(s) reference the Design\n"
+                                  "file you want to save. Keep in mind that Design\n"
+                                  "changes will often affect the Run Sheet performance\n"
+                                  "and will require to recreate the Run Sheet file(s).\n\n");
+    for (const std::string& name : runSheetNames)
+        text += qt(name) + QLatin1Char('\n');
+    return text + QStringLiteral("\nDo you still want to save the Design file?");
+}
+
+int MainSaveHost::askSaveDesignUsedByRunSheets(const std::string& designName,
+                                               const std::vector<std::string>& runSheetNames)
+{
+    const MessageAnswer answer =
+        showMessage(runSheetWarningText(qt(designName), runSheetNames), MessageIcon::Warning,
+                    MessageButtons::YesNo, MessageAnswer::No, m_dialogParent);
+    return answer == MessageAnswer::Yes ? 1 : 0;
+}
+
+std::string MainSaveHost::dateText() const
+{
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+}
+
+std::string MainSaveHost::timeText() const
+{
+    // The long time format without the time zone.
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    return QLocale::system().toString(QTime::currentTime(), format.trimmed()).toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+SaveCommands::SaveCommands(TMainForm& mainForm)
+    : SaveCommands(mainForm, mainForm.Save, mainForm.SaveAs, mainForm.Export1)
+{
+}
+
+SaveCommands::SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QAction* export1)
+    : QObject(&owner), m_host(&owner)
+{
+    connect(save, &QAction::triggered, this, [this] { SaveClick(); });
+    connect(saveAs, &QAction::triggered, this, [this] { SaveAsClick(); });
+    connect(export1, &QAction::triggered, this, [this] { Export1Click(); });
+    TFrmDES::saveDesignAsHandler = [this](TFrmDES& design) { return saveClosingDesign(design); };
+}
+
+SaveCommands::~SaveCommands()
+{
+    TFrmDES::saveDesignAsHandler = nullptr;
+}
+
+SaveDispatch& SaveCommands::dispatch()
+{
+    if (!m_dispatch) {
+        const DataFolders& folders = dataFolders();
+        m_dispatch = std::make_unique<SaveDispatch>(m_host, fs::path(folders.AppFilesFolder),
+                                                    fs::path(folders.ExportFolder));
+    }
+    return *m_dispatch;
+}
+
+bool SaveCommands::run(const std::function<bool(SaveDispatch&)>& command)
+{
+    SaveDispatch& save = dispatch();
+    MainGlobals& globals = mainGlobals();
+    save.TargetDesignIndex = globals.TargetDesignIndex.toStdString();
+    save.MinLayerQuarterWaves = globals.MinLayerQuarterWaves;
+    const auto publish = [&] {
+        globals.TargetDesignIndex = qt(save.TargetDesignIndex);
+        globals.Msg1Result = save.Msg1Result;
+        if (ChildRegistry* registry = ChildRegistry::current())
+            registry->TargetDesignIndex = globals.TargetDesignIndex;
+    };
+    try {
+        const bool result = command(save);
+        publish();
+        return result;
+    } catch (const StratavueError& e) {
+        save.SaveFromDesignClose = false;
+        save.Msg1Result = 1;
+        publish();
+        showError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void SaveCommands::SaveClick()
+{
+    run([](SaveDispatch& save) {
+        save.SaveClick();
+        return true;
+    });
+}
+
+bool SaveCommands::SaveAsClick()
+{
+    return run([](SaveDispatch& save) { return save.SaveAsClick(); });
+}
+
+void SaveCommands::Export1Click()
+{
+    run([](SaveDispatch& save) {
+        save.Export1Click();
+        return true;
+    });
+}
+
+bool SaveCommands::saveClosingDesign(TFrmDES& design)
+{
+    m_host.closingDesign = &design;
+    const bool written = run([&design](SaveDispatch& save) {
+        save.TargetDesignIndex = std::to_string(design.Edit1);
+        save.SaveFromDesignClose = true;
+        return save.SaveAsClick();
+    });
+    m_host.closingDesign = nullptr;
+    return written;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/SaveDispatch.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QWidget;
+class TFrmDES;
+class TMainForm;
+
+// The design window as Save and Save As see it.
+class DesignWindowSaveTarget : public DesignSaveTarget
+{
+public:
+    explicit DesignWindowSaveTarget(TFrmDES& window) : m_window(window) {}
+
+    std::string caption() const override;
+    void setCaption(const std::string& name) override;
+    void refresh() override;
+    void organizeData() override;
+    void setDesignName(const std::string& name) override;
+    DesignRecords designRecords() override;
+    bool isBeingClosed() const override;
+    void showSavedRecords(const DesignRecords& records) override;
+
+private:
+    TFrmDES& m_window;
+};
+
+// The main window's side of the dispatch: the children come from the child registry, file names
+// from the save dialogs, the run-sheet warning goes through the message helper.
+class MainSaveHost : public SaveHost
+{
+public:
+    explicit MainSaveHost(QWidget* dialogParent) : m_dialogParent(dialogParent) {}
+
+    using SaveFileChooser = std::function<std::optional<std::filesystem::path>(
+        SaveDialogKind kind, const std::filesystem::path& folder, const std::string& proposedName)>;
+    // Replaces the save dialogs (tests answer them this way); an empty chooser restores them.
+    static void setSaveFileChooser(SaveFileChooser chooser);
+
+    // While set, the design window Save As works on, whatever its position (a closing design).
+    TFrmDES* closingDesign = nullptr;
+
+    DesignSaveTarget* designWindowAt(int position) override;
+    ReportSaveTarget* reportOnTop() override;
+    MeasuredCurveSaveSource* materialManagerOnTop() override;
+    RunSheetSaveSource* runSheetOnTop() override;
+    PlotExportTarget* plotOnTop() override;
+    std::optional<std::filesystem::path> askSaveFileName(SaveDialogKind kind,
+                                                         const std::filesystem::path& folder,
+                                                         const std::string& proposedName) override;
+    int askSaveDesignUsedByRunSheets(const std::string& designName,
+                                     const std::vector<std::string>& runSheetNames) override;
+    std::string dateText() const override;
+    std::string timeText() const override;
+
+private:
+    QWidget* m_dialogParent;
+    std::unique_ptr<DesignWindowSaveTarget> m_design;
+};
+
+// The text of the warning that run sheets were built from the design about to be saved.
+QString runSheetWarningText(const QString& designName, const std::vector<std::string>& runSheetNames);
+
+// File > Save, Save As and Export of the main window: one dispatch, kept while the window lives.
+// Errors of a command are shown with the message helper; the old files stay as they were.
+class SaveCommands : public QObject
+{
+public:
+    // Connects the main window's Save, SaveAs and Export1 actions and installs the design window's
+    // Save As hook (used when a changed design is closed).
+    explicit SaveCommands(TMainForm& mainForm);
+    // The same for any window that holds the three actions.
+    SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QAction* export1);
+    ~SaveCommands() override;
+
+    void SaveClick();
+    bool SaveAsClick();
+    void Export1Click();
+    // Save As of a design window that is being closed; true when the design was written.
+    bool saveClosingDesign(TFrmDES& design);
+
+    MainSaveHost& host() { return m_host; }
+    SaveDispatch& dispatch();
+
+private:
+    // Runs a command with the main window's shared values; shows an error instead of throwing.
+    bool run(const std::function<bool(SaveDispatch&)>& command);
+
+    MainSaveHost m_host;
+    std::unique_ptr<SaveDispatch> m_dispatch;
+};

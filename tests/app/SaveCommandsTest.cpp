@@ -1,0 +1,160 @@
+// Save As of a real design window through the main window's commands: the child registry puts the
+// design on top, the save dialog is answered by a chooser, the run-sheet warning by the message
+// responder.
+#include "app/SaveCommands.h"
+
+#include "app/MainGlobals.h"
+#include "common/DataFolders.h"
+#include "common/FileIo.h"
+#include "core/vurazo/DesignState.h"
+#include "core/vurazo/MaterialFile.h"
+#include "design/DesignFile.h"
+#include "design/TFrmDES.h"
+#include "ui/ChildRegistry.h"
+#include "ui/MessageHelper.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeEntry(const std::string& folder, const std::string& name, double n)
+{
+    MaterialEntry entry;
+    entry.lambdaNm = {200, 2000};
+    entry.n = {n, n};
+    entry.k = {0, 0};
+    entry.lambdaMinNm = 200;
+    entry.lambdaMaxNm = 2000;
+    entry.nModel.kind = kLinearModel;
+    entry.kModel.kind = kLinearModel;
+    writeMaterialFile(folder + name, buildMaterialRecords(entry));
+}
+
+class SaveCommandsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folders = deriveDataFolders(m_dir.path().toStdString());
+        for (const std::string* f :
+             {&m_folders.MaterialFilesFolder, &m_folders.SubstrateFilesFolder, &m_folders.MC_FilesFolder,
+              &m_folders.SettingsFolder, &m_folders.AppFilesFolder})
+            fs::create_directories(*f);
+        writeEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0);
+        writeEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52);
+        writeEntry(m_folders.MaterialFilesFolder, "N15", 1.5);
+        setDataFolders(m_folders);
+        resetDesignState(designState());
+
+        m_area = new QMdiArea(&m_owner);
+        m_registry = new ChildRegistry(m_area, &m_owner);
+        m_registry->setFactory(ChildKind::Design,
+                               [this] { return new TFrmDES(m_registry->PendingChildCaption); });
+        m_commands = new SaveCommands(m_owner, &m_save, &m_saveAs, &m_export);
+        MainSaveHost::setSaveFileChooser(
+            [this](SaveDialogKind kind, const fs::path&, const std::string& proposed) {
+                m_proposals.push_back(std::string(saveDialogSpec(kind).title) + ":" + proposed);
+                return m_chosen;
+            });
+    }
+
+    void TearDown() override
+    {
+        MainSaveHost::setSaveFileChooser({});
+        setDataFolders(DataFolders{});
+    }
+
+    void addRunSheet(const std::string& name, const std::string& designName)
+    {
+        RunSheetData data;
+        data.designName = designName;
+        writeRunSheetFile(fs::path(m_folders.AppFilesFolder) / (name + ".rst"), data);
+    }
+
+    RecordingMessageResponder m_responder; // no message box may wait for a user
+    QTemporaryDir m_dir;
+    DataFolders m_folders;
+    QWidget m_owner;
+    QAction m_save{"Save"};
+    QAction m_saveAs{"Save As..."};
+    QAction m_export{"Export"};
+    QMdiArea* m_area = nullptr;
+    ChildRegistry* m_registry = nullptr;
+    SaveCommands* m_commands = nullptr;
+    std::optional<fs::path> m_chosen;
+    std::vector<std::string> m_proposals;
+};
+
+} // namespace
+
+TEST_F(SaveCommandsTest, DesignSavedAsLandsUnderTheNewNameAfterTheRunSheetWarning)
+{
+    addRunSheet("RS-A", "Coat2");
+    addRunSheet("RS-B", "Coat2");
+    addRunSheet("RS-C", "Coat1");
+    auto* design = dynamic_cast<TFrmDES*>(m_registry->CreateMDI_Design("Coat1"));
+    ASSERT_NE(design, nullptr);
+    ASSERT_EQ(m_registry->topChild(), design);
+    design->chooseLayerMaterial(1, 1, "N15");
+    design->chooseLayerMaterial(1, 2, "N15");
+    const fs::path target = fs::path(m_folders.AppFilesFolder) / "Coat2.svu";
+    m_chosen = target;
+
+    RecordingMessageResponder& responder = m_responder;
+    responder.clear();
+    responder.queueAnswer(MessageAnswer::No);
+    m_saveAs.trigger();
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(design->windowTitle(), "Coat1");
+    ASSERT_EQ(responder.messages().size(), 1u);
+    const QString warning = responder.messages()[0].text;
+    EXPECT_TRUE(warning.startsWith("Warning - Coat2")) << warning.toStdString();
+    EXPECT_TRUE(warning.contains("RS-A\nRS-B\n")) << warning.toStdString();
+    EXPECT_FALSE(warning.contains("RS-C"));
+    EXPECT_EQ(responder.messages()[0].defaultAnswer, MessageAnswer::No);
+
+    responder.queueAnswer(MessageAnswer::Yes);
+    m_saveAs.trigger();
+    EXPECT_EQ(m_proposals.back(), "Save Design As:Coat1");
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(design->windowTitle(), "Coat2");
+    EXPECT_EQ(design->designName(), "Coat2");
+    const DesignRecords records = readDesignRecords(target);
+    ASSERT_EQ(records.size(), 25u);
+    EXPECT_TRUE(designRecordTalliesMatch(records));
+    EXPECT_EQ(records[6].designInt, 2); // first-side layer count
+    EXPECT_EQ(records[0].layerFS.material, "N15");
+    EXPECT_EQ(mainGlobals().Msg1Result, 1);
+    EXPECT_EQ(mainGlobals().TargetDesignIndex, "0");
+    EXPECT_FALSE(design->designDiffersFromSavedState());
+
+    // Save writes the file of the new caption in place, again after the warning for Coat2.
+    responder.clear();
+    responder.queueAnswer(MessageAnswer::Yes);
+    m_save.trigger();
+    EXPECT_EQ(responder.messages().size(), 1u);
+    EXPECT_EQ(readDesignRecords(target).size(), 25u);
+}
+
+TEST_F(SaveCommandsTest, FailedSaveShowsTheErrorAndKeepsTheWindow)
+{
+    auto* design = dynamic_cast<TFrmDES*>(m_registry->CreateMDI_Design("Coat1"));
+    ASSERT_NE(design, nullptr);
+    m_chosen = fs::path(m_folders.AppFilesFolder) / "missing-folder" / "Coat9.svu";
+    RecordingMessageResponder& responder = m_responder;
+    responder.clear();
+    EXPECT_FALSE(m_commands->SaveAsClick());
+    ASSERT_EQ(responder.messages().size(), 1u);
+    EXPECT_EQ(responder.messages()[0].icon, MessageIcon::Error);
+    EXPECT_EQ(design->windowTitle(), "Coat1");
+    EXPECT_EQ(mainGlobals().Msg1Result, 1);
+}
