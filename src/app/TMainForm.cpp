@@ -4,6 +4,7 @@
 #include "app/MainGlobals.h"
 #include "app/OpenDispatch.h"
 #include "app/RecentFiles.h"
+#include "app/SaveCommands.h"
 #include "app/StartRegistry.h"
 #include "app/StartupChecks.h"
 #include "app/TAboutBox.h"
@@ -498,6 +499,9 @@ void TMainForm::connectChildCommands()
     connect(NewReport, &QAction::triggered, this, &TMainForm::NewReportClick);
     connect(Open, &QAction::triggered, this, &TMainForm::OpenClick);
     connect(OpenSummary, &QAction::triggered, this, &TMainForm::OpenSummaryClick);
+    new SaveCommands(*this); // Save, Save As and Export; owned by the main window
+    Save->setEnabled(true);
+    SaveAs->setEnabled(true);
     connect(MaSuManager, &QAction::triggered, this, &TMainForm::MaSu_FormClick);
     connect(OpenCoatingMachineManager, &QAction::triggered, this, &TMainForm::CMM_FormClick);
     connect(DepositionMonitor1, &QAction::triggered, this, &TMainForm::DepositionMonitor1Click);
