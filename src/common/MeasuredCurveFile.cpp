@@ -166,14 +166,16 @@ MeasuredCurve decodeMeasuredCurve(std::span<const TSpectralDataRecord> records,
     std::size_t storedCount = 0;
     std::size_t u = 0;
     if (n <= PolarizationItem || !parseCount(records[RecordCountItem].HeaderText, storedCount) ||
-        storedCount != n || !parseCount(records[TurningPointCountItem].HeaderText, u) || 2 * u > n)
+        storedCount != n || !parseCount(records[TurningPointCountItem].HeaderText, u))
         refuse(path);
 
     MeasuredCurve curve;
     for (const TSpectralDataRecord& r : records)
         if (r.CurveLambda != 0.0)
             curve.curve.push_back({r.CurveLambda, r.CurveValue});
-    for (std::size_t j = 0; j < u; ++j)
+    // Older writers kept n records even when the turning points needed more; those whose value
+    // did not fit were never stored and are left out.
+    for (std::size_t j = 0; j < u && u + j < n; ++j)
         curve.turningPoints.push_back({records[j].TurningPoint, records[u + j].TurningPoint});
 
     const std::string& quantity = records[QuantityItem].HeaderText;

@@ -83,9 +83,10 @@ std::vector<TSpectralDataRecord> writeMeasuredCurveFile(const std::filesystem::p
 // number of records.
 std::vector<TSpectralDataRecord> readSpectralDataRecords(const std::filesystem::path& path);
 
-// Reads and checks a measured curve: record 1 must hold the record count and the turning points
-// must fit, else FileFormatError with the system's compatibility message. Records with a
-// wavelength of 0 are not curve points.
+// Reads and checks a measured curve: record 1 must hold the record count and record 2 a count of
+// turning points, else FileFormatError with the system's compatibility message. Records with a
+// wavelength of 0 are not curve points; turning points whose value record lies beyond the file
+// (older files with more than n/2 of them) are left out.
 MeasuredCurve readMeasuredCurveFile(const std::filesystem::path& path);
 // The same from records already read (the path only names the file in the error).
 MeasuredCurve decodeMeasuredCurve(std::span<const TSpectralDataRecord> records,

@@ -175,7 +175,7 @@ TEST_F(MeasuredCurveFileTest, WrongCountsAreRefusedWithTheCompatibilityMessage)
         const char* count;
         const char* turningPoints;
     };
-    for (const Case c : {Case{"15", "0"}, Case{"13", "0"}, Case{"abc", "0"}, Case{"14", "8"}}) {
+    for (const Case c : {Case{"15", "0"}, Case{"13", "0"}, Case{"abc", "0"}, Case{"14", "-1"}}) {
         SCOPED_TRACE(c.count);
         std::vector<TSpectralDataRecord> records = assembleSpectralDataRecords(curveOf(5, 0));
         records[0].HeaderText = c.count;
@@ -188,6 +188,12 @@ TEST_F(MeasuredCurveFileTest, WrongCountsAreRefusedWithTheCompatibilityMessage)
             EXPECT_STREQ(e.what(), kIncompatibleFileMessage);
         }
     }
+    // More turning points than the records hold: those whose value is in the file are read.
+    std::vector<TSpectralDataRecord> crowded = assembleSpectralDataRecords(curveOf(5, 0));
+    crowded[1].HeaderText = "8";
+    writeSpectralDataRecords(path, crowded);
+    EXPECT_EQ(readMeasuredCurveFile(path).turningPoints.size(), 6u);
+
     writeFileAtomically(path, std::vector<std::uint8_t>(14 * kSpectralDataRecordSize + 3, 0));
     EXPECT_THROW(readMeasuredCurveFile(path), FileFormatError);
 }
