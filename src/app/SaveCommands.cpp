@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QDate>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -75,13 +74,7 @@ void DesignWindowSaveTarget::setDesignName(const std::string& name)
 
 DesignRecords DesignWindowSaveTarget::designRecords()
 {
-    const std::string firstTotal = m_window.Panel48 ? m_window.Panel48->text().toStdString() : std::string();
-    const std::string secondTotal = m_window.Panel49 ? m_window.Panel49->text().toStdString() : std::string();
-    DesignRecordBuild build =
-        buildDesignRecords(m_window.F1Book3, m_window.F1Book1, m_window.F1Book2, firstTotal, secondTotal);
-    if (build.phaseStoredAsReflectance)
-        storePhaseDesignAsReflectance(m_window.F1Book3, m_window.F1Book4);
-    return std::move(build.records);
+    return m_window.WriteDES_Variable();
 }
 
 bool DesignWindowSaveTarget::isBeingClosed() const
@@ -91,7 +84,7 @@ bool DesignWindowSaveTarget::isBeingClosed() const
 
 void DesignWindowSaveTarget::showSavedRecords(const DesignRecords& records)
 {
-    m_window.F1Book4.fillFromRecords(records);
+    m_window.showSavedRecords(records);
     dumpTargetsToDataSheet(records, m_window.F1Book3);
 }
 
