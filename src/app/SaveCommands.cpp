@@ -195,11 +195,15 @@ SaveCommands::SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QActi
     connect(saveAs, &QAction::triggered, this, [this] { SaveAsClick(); });
     connect(export1, &QAction::triggered, this, [this] { Export1Click(); });
     TFrmDES::saveDesignAsHandler = [this](TFrmDES& design) { return saveClosingDesign(design); };
+    RunSheetSaveSource::saveAsHandler = [this](RunSheetSaveSource& runSheet) {
+        return saveClosingRunSheet(runSheet);
+    };
 }
 
 SaveCommands::~SaveCommands()
 {
     TFrmDES::saveDesignAsHandler = nullptr;
+    RunSheetSaveSource::saveAsHandler = nullptr;
 }
 
 SaveDispatch& SaveCommands::dispatch()
@@ -268,4 +272,9 @@ bool SaveCommands::saveClosingDesign(TFrmDES& design)
     });
     m_host.closingDesign = nullptr;
     return written;
+}
+
+bool SaveCommands::saveClosingRunSheet(RunSheetSaveSource& runSheet)
+{
+    return run([&runSheet](SaveDispatch& save) { return save.saveRunSheetAs(runSheet); });
 }

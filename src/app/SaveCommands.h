@@ -75,8 +75,8 @@ QString runSheetWarningText(const QString& designName, const std::vector<std::st
 class SaveCommands : public QObject
 {
 public:
-    // Connects the main window's Save, SaveAs and Export1 actions and installs the design window's
-    // Save As hook (used when a changed design is closed).
+    // Connects the main window's Save, SaveAs and Export1 actions and installs the Save As hooks of
+    // the design and run-sheet windows (used when a changed document is closed).
     explicit SaveCommands(TMainForm& mainForm);
     // The same for any window that holds the three actions.
     SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QAction* export1);
@@ -87,6 +87,8 @@ public:
     void Export1Click();
     // Save As of a design window that is being closed; true when the design was written.
     bool saveClosingDesign(TFrmDES& design);
+    // Save As of a run-sheet window that is being closed; true when the run sheet was written.
+    bool saveClosingRunSheet(RunSheetSaveSource& runSheet);
 
     MainSaveHost& host() { return m_host; }
     SaveDispatch& dispatch();

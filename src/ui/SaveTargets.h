@@ -4,6 +4,7 @@
 #include "common/RunSheetFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // The roles a child window takes in the main window's Save, Save As and Export. A window class
@@ -58,6 +59,11 @@ class RunSheetSaveSource
 {
 public:
     virtual ~RunSheetSaveSource() = default;
+
+    // Save As of a run sheet whose user chose to save it while closing; true when it was written.
+    // Installed by the main window; without it the window cannot save on closing.
+    static inline std::function<bool(RunSheetSaveSource&)> saveAsHandler;
+
     virtual std::string caption() const = 0;
     virtual void setCaption(const std::string& name) = 0;
     // "Optical Mon" of the basic setup reads "Yes".

@@ -158,3 +158,33 @@ TEST_F(SaveCommandsTest, FailedSaveShowsTheErrorAndKeepsTheWindow)
     EXPECT_EQ(design->windowTitle(), "Coat1");
     EXPECT_EQ(mainGlobals().Msg1Result, 1);
 }
+
+TEST_F(SaveCommandsTest, ClosingRunSheetIsSavedThroughItsHook)
+{
+    struct ClosingRunSheet : RunSheetSaveSource
+    {
+        std::string title = "Coat1";
+        std::string caption() const override { return title; }
+        void setCaption(const std::string& name) override { title = name; }
+        bool usesOpticalMonitor() const override { return false; }
+        RunSheetTestResult runPreSaveTest() override { return RunSheetTestResult::Failed; }
+        void showTestRefusal(const std::string&) override {}
+        RunSheetData runSheetData() const override
+        {
+            RunSheetData d;
+            d.designName = "Coat1";
+            d.layers.resize(12);
+            return d;
+        }
+        void keepSavedValues(const RunSheetData&) override {}
+    } runSheet;
+    m_chosen = fs::path(m_folders.AppFilesFolder) / "Coat1 run.rst";
+    ASSERT_TRUE(RunSheetSaveSource::saveAsHandler);
+    EXPECT_TRUE(RunSheetSaveSource::saveAsHandler(runSheet));
+    EXPECT_EQ(runSheet.title, "Coat1 run");
+    EXPECT_EQ(m_proposals.back(), "Save Run Sheet As:Coat1");
+    const RunSheetData saved = readRunSheetFile(*m_chosen);
+    EXPECT_EQ(saved.runSheetName, "Coat1 run");
+    EXPECT_EQ(saved.layers.size(), 12u);
+    EXPECT_FALSE(saved.saveDate.empty());
+}
