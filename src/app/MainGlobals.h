@@ -19,9 +19,6 @@ struct MainGlobals
     QString DefaultTitleFont;
     int ClipboardChangeCount = 0;
     bool IndexProfileShown = false;
-    QString TargetDesignIndex = QStringLiteral("0");
-    int NewDesignCounter = 0;
-    int NewReportCounter = 0;
     int ReportWindowWidth = 0, ReportWindowHeight = 0;
     int DesignWindowWidth = 0, DesignWindowHeight = 0;
     int PlotWindowWidth = 0, PlotWindowHeight = 0;

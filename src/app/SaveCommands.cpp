@@ -220,13 +220,14 @@ bool SaveCommands::run(const std::function<bool(SaveDispatch&)>& command)
 {
     SaveDispatch& save = dispatch();
     MainGlobals& globals = mainGlobals();
-    save.TargetDesignIndex = globals.TargetDesignIndex.toStdString();
+    ChildRegistry* registry = ChildRegistry::current();
+    if (registry != nullptr)
+        save.TargetDesignIndex = registry->TargetDesignIndex.toStdString();
     save.MinLayerQuarterWaves = globals.MinLayerQuarterWaves;
     const auto publish = [&] {
-        globals.TargetDesignIndex = qt(save.TargetDesignIndex);
         globals.Msg1Result = save.Msg1Result;
-        if (ChildRegistry* registry = ChildRegistry::current())
-            registry->TargetDesignIndex = globals.TargetDesignIndex;
+        if (registry != nullptr)
+            registry->TargetDesignIndex = qt(save.TargetDesignIndex);
     };
     try {
         const bool result = command(save);

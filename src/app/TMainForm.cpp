@@ -367,9 +367,6 @@ void TMainForm::setDefaults()
     MainGlobals& g = mainGlobals();
     g.ClipboardChangeCount = 0;
     g.IndexProfileShown = false;
-    g.TargetDesignIndex = QStringLiteral("0");
-    g.NewDesignCounter = 0;
-    g.NewReportCounter = 0;
     g.ReportWindowWidth = 700;
     g.ReportWindowHeight = 500;
     g.DesignWindowWidth = 708;

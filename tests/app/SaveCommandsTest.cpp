@@ -7,11 +7,12 @@
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/MaterialFile.h"
 #include "design/DesignFile.h"
 #include "design/TFrmDES.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
+
+#include "support/TestLibrary.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -25,33 +26,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeEntry(const std::string& folder, const std::string& name, double n)
-{
-    MaterialEntry entry;
-    entry.lambdaNm = {200, 2000};
-    entry.n = {n, n};
-    entry.k = {0, 0};
-    entry.lambdaMinNm = 200;
-    entry.lambdaMaxNm = 2000;
-    entry.nModel.kind = kLinearModel;
-    entry.kModel.kind = kLinearModel;
-    writeMaterialFile(folder + name, buildMaterialRecords(entry));
-}
-
 class SaveCommandsTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_folders = deriveDataFolders(m_dir.path().toStdString());
-        for (const std::string* f :
-             {&m_folders.MaterialFilesFolder, &m_folders.SubstrateFilesFolder, &m_folders.MC_FilesFolder,
-              &m_folders.SettingsFolder, &m_folders.AppFilesFolder})
-            fs::create_directories(*f);
-        writeEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0);
-        writeEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52);
-        writeEntry(m_folders.MaterialFilesFolder, "N15", 1.5);
+        m_folders = createDataFolderTree(m_dir.path().toStdString());
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "N15", 1.5, 0);
         setDataFolders(m_folders);
         resetDesignState(designState());
 
@@ -134,7 +118,7 @@ TEST_F(SaveCommandsTest, DesignSavedAsLandsUnderTheNewNameAfterTheRunSheetWarnin
     EXPECT_EQ(records[6].designInt, 2); // first-side layer count
     EXPECT_EQ(records[0].layerFS.material, "N15");
     EXPECT_EQ(mainGlobals().Msg1Result, 1);
-    EXPECT_EQ(mainGlobals().TargetDesignIndex, "0");
+    EXPECT_EQ(m_registry->TargetDesignIndex, "0");
     EXPECT_FALSE(design->designDiffersFromSavedState());
 
     // Save writes the file of the new caption in place, again after the warning for Coat2.
