@@ -11,12 +11,13 @@
 #include "core/vurazo/PlotResultSink.h"
 #include "core/vurazo/SpectralSweep.h"
 
+#include "support/TempFolder.h"
+#include "support/TestLibrary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -37,37 +38,19 @@ public:
     std::array<std::vector<std::pair<double, double>>, 92> points;
 };
 
-void writeConstant(const std::filesystem::path& path, double n)
-{
-    MaterialEntry entry;
-    entry.lambdaNm = {200, 2000};
-    entry.n = {n, n};
-    entry.k = {0, 0};
-    entry.lambdaMinNm = 200;
-    entry.lambdaMaxNm = 2000;
-    entry.nModel.kind = kLinearModel;
-    entry.kModel.kind = kLinearModel;
-    writeMaterialFile(path, buildMaterialRecords(entry));
-}
-
+// A library of its own: layer materials H235 and L146, media AIR and Glass.
 struct Library
 {
     Library()
     {
-        root = std::filesystem::temp_directory_path() / ("sv_plotbench_" + std::to_string(::getpid()));
-        DataFolders folders;
-        folders.MaterialFilesFolder = (root / "MATDAT").string() + "/";
-        folders.SubstrateFilesFolder = (root / "SUBDAT").string() + "/";
-        std::filesystem::create_directories(folders.MaterialFilesFolder);
-        std::filesystem::create_directories(folders.SubstrateFilesFolder);
-        writeConstant(folders.MaterialFilesFolder + "H235", 2.35);
-        writeConstant(folders.MaterialFilesFolder + "L146", 1.46);
-        writeConstant(folders.SubstrateFilesFolder + "AIR", 1.0);
-        writeConstant(folders.SubstrateFilesFolder + "Glass", 1.52);
+        const DataFolders folders = createDataFolderTree(root.path());
+        writeConstantEntry(folders.MaterialFilesFolder, "H235", 2.35, 0);
+        writeConstantEntry(folders.MaterialFilesFolder, "L146", 1.46, 0);
+        writeConstantEntry(folders.SubstrateFilesFolder, "AIR", 1.0, 0);
+        writeConstantEntry(folders.SubstrateFilesFolder, "Glass", 1.52, 0);
         setDataFolders(folders);
     }
-    ~Library() { std::filesystem::remove_all(root); }
-    std::filesystem::path root;
+    TempFolder root{"plotbench"};
 };
 
 void publish(DesignState& st)

@@ -6,7 +6,7 @@
 #include "common/SettingsFile.h"
 #include "ui/MessageHelper.h"
 
-#include "ProgramFolderCopy.h"
+#include "support/ProgramFolderCopy.h"
 
 #include <QLabel>
 #include <QMenuBar>

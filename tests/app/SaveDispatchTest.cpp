@@ -3,11 +3,12 @@
 #include "common/Errors.h"
 #include "common/FileIo.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -152,27 +153,16 @@ struct FakeHost : SaveHost
 class SaveDispatchTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("sv_save_" + std::to_string(::getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "EXPORT");
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
+    void SetUp() override { fs::create_directories(m_dir / "EXPORT"); }
     void addRunSheet(const std::string& name, const std::string& designName)
     {
         RunSheetData data;
         data.designName = designName;
         writeRunSheetFile(m_dir / (name + ".rst"), data);
     }
-    SaveDispatch dispatch() { return SaveDispatch(m_host, m_dir, m_dir / "EXPORT"); }
+    SaveDispatch dispatch() { return SaveDispatch(m_host, m_dir.path(), m_dir / "EXPORT"); }
 
-    fs::path m_dir;
+    TempFolder m_dir{"save"};
     FakeHost m_host;
 };
 

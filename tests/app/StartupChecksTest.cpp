@@ -1,6 +1,6 @@
 #include "app/StartupChecks.h"
 
-#include "ProgramFolderCopy.h"
+#include "support/ProgramFolderCopy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/UStartup.h"
 
-#include "ProgramFolderCopy.h"
+#include "support/ProgramFolderCopy.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

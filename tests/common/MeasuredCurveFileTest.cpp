@@ -4,11 +4,12 @@
 #include "common/FileFormatMessages.h"
 #include "common/FileIo.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,19 +18,7 @@ namespace {
 class MeasuredCurveFileTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("sv_msd_" + std::to_string(::getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    fs::path m_dir;
+    TempFolder m_dir{"msd"};
 };
 
 MeasuredCurve curveOf(std::size_t points, std::size_t turningPoints)

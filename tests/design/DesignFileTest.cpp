@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{
             "InputMediumOutOfRange",
             [](DesignFileTest& t, const auto&) {
-                DesignLibraryFixture::writeEntry(t.folders.SubstrateFilesFolder + "AIR", 1, 0, 450, 800);
+                writeConstantEntry(t.folders.SubstrateFilesFolder, "AIR", 1, 0, 450, 800);
             },
             "The Input Medium  ' AIR '  that was used when the file was originally saved has been modified "
             "afterwards, and is not defined within the wavelength or frequency range specified in the design "
@@ -443,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{
             "SecondSideMaterialEndsBelowLambMax",
             [](DesignFileTest& t, const auto&) {
-                DesignLibraryFixture::writeEntry(t.folders.MaterialFilesFolder + "LOW", 1.5, 0, 380, 650);
+                writeConstantEntry(t.folders.MaterialFilesFolder, "LOW", 1.5, 0, 380, 650);
             },
             "The Second Side material  ' LOW '  that was used when the file was originally saved has been "
             "modified afterwards, and is not defined within the wavelength or frequency range specified in "

@@ -8,13 +8,14 @@
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/MaterialFile.h"
 #include "design/DesignFile.h"
 #include "design/DesignPicker.h"
 #include "design/TFrmMsg1.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
+
+#include "support/TestLibrary.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -25,19 +26,6 @@
 #include <memory>
 
 namespace {
-
-void writeEntry(const std::string& folder, const std::string& name)
-{
-    MaterialEntry entry;
-    entry.lambdaNm = {200, 2000};
-    entry.n = {1.5, 1.5};
-    entry.k = {0, 0};
-    entry.lambdaMinNm = 200;
-    entry.lambdaMaxNm = 2000;
-    entry.nModel.kind = kLinearModel;
-    entry.kModel.kind = kLinearModel;
-    writeMaterialFile(folder + name, buildMaterialRecords(entry));
-}
 
 // A machine configuration whose sources use the given materials.
 void writeMachine(const std::string& path, const std::vector<std::string>& sources)
@@ -61,19 +49,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_folders = deriveDataFolders(m_dir.path().toStdString());
-        for (const std::string* f :
-             {&m_folders.MaterialFilesFolder, &m_folders.SubstrateFilesFolder, &m_folders.MC_FilesFolder,
-              &m_folders.SettingsFolder, &m_folders.AppFilesFolder})
-            std::filesystem::create_directories(*f);
-        writeEntry(m_folders.SubstrateFilesFolder, "AIR");
-        writeEntry(m_folders.SubstrateFilesFolder, "Glass");
+        m_folders = createDataFolderTree(m_dir.path().toStdString());
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.5, 0);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.5, 0);
         for (const char* m : {"TiO2", "SiO2", "MgF2"})
-            writeEntry(m_folders.MaterialFilesFolder, m);
-        const std::filesystem::path settings =
-            std::filesystem::path(SV_PROGRAM_DIR) / "zavi/Stvuinf/Stvuinf.svx";
-        ASSERT_TRUE(std::filesystem::exists(settings));
-        std::filesystem::copy_file(settings, m_folders.SettingsFolder + "Stvuinf.svx");
+            writeConstantEntry(m_folders.MaterialFilesFolder, m, 1.5, 0);
+        copyShippedSettings(m_folders.SettingsFolder + "Stvuinf.svx");
         setDataFolders(m_folders);
         resetDesignState(designState());
     }
@@ -101,7 +82,7 @@ TEST_F(DesignActivationTest, LayerMaterialsFollowTheDefaultMachine)
 
     // Without a default machine every material file is offered again, new files included.
     setDefaultMachine("");
-    writeEntry(m_folders.MaterialFilesFolder, "Al2O3");
+    writeConstantEntry(m_folders.MaterialFilesFolder, "Al2O3", 1.5, 0);
     window.FormActivate();
     EXPECT_EQ(window.materialListItems[1], QStringList({"Al2O3", "MgF2", "SiO2", "TiO2"}));
     EXPECT_TRUE(messages.texts().empty());

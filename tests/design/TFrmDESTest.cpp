@@ -4,7 +4,6 @@
 
 #include "common/DataFolders.h"
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/MaterialFile.h"
 #include "design/DesignFile.h"
 #include "design/DesignHandover.h"
 #include "design/LayerGrid.h"
@@ -12,6 +11,8 @@
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
+
+#include "support/TestLibrary.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,21 +33,6 @@ namespace {
 
 constexpr double c = 299792.458;
 
-// A library entry with constant n and k over [minNm, maxNm].
-void writeEntry(const std::string& folder, const std::string& name, double n, double k, double minNm,
-                double maxNm)
-{
-    MaterialEntry entry;
-    entry.lambdaNm = {minNm, maxNm};
-    entry.n = {n, n};
-    entry.k = {k, k};
-    entry.lambdaMinNm = minNm;
-    entry.lambdaMaxNm = maxNm;
-    entry.nModel.kind = kLinearModel;
-    entry.kModel.kind = kLinearModel;
-    writeMaterialFile(folder + name, buildMaterialRecords(entry));
-}
-
 // A program folder of its own: media AIR and Glass, layer materials with known constants.
 class DesignWindowTest : public testing::Test
 {
@@ -54,20 +40,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_folders = deriveDataFolders(m_dir.path().toStdString());
-        for (const std::string* f :
-             {&m_folders.MaterialFilesFolder, &m_folders.SubstrateFilesFolder, &m_folders.MC_FilesFolder,
-              &m_folders.SettingsFolder, &m_folders.AppFilesFolder})
-            std::filesystem::create_directories(*f);
-        writeEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0, 200, 2000);
-        writeEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0, 300, 1500);
-        writeEntry(m_folders.MaterialFilesFolder, "N15", 1.5, 0.0, 300, 1000);
-        writeEntry(m_folders.MaterialFilesFolder, "N20", 2.0, 0.0, 300, 1000);
-        writeEntry(m_folders.MaterialFilesFolder, "NARROW", 1.8, 0.0, 450, 800);
-        const std::filesystem::path settings =
-            std::filesystem::path(SV_PROGRAM_DIR) / "zavi/Stvuinf/Stvuinf.svx";
-        if (std::filesystem::exists(settings))
-            std::filesystem::copy_file(settings, m_folders.SettingsFolder + "Stvuinf.svx");
+        m_folders = createDataFolderTree(m_dir.path().toStdString());
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0, 200, 2000);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0, 300, 1500);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "N15", 1.5, 0.0, 300, 1000);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "N20", 2.0, 0.0, 300, 1000);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "NARROW", 1.8, 0.0, 450, 800);
+        copyShippedSettings(m_folders.SettingsFolder + "Stvuinf.svx");
         setDataFolders(m_folders);
         resetDesignState(designState());
         window = std::make_unique<TFrmDES>("Test1");
@@ -593,7 +572,7 @@ TEST_F(DesignWindowTest, AnotherWindowInFrontDropsUncommittedEntries)
 
 TEST_F(DesignWindowTest, MediumNotCoveringTheDesignIsRefused)
 {
-    writeEntry(m_folders.SubstrateFilesFolder, "UVONLY", 1.4, 0.0, 200, 500);
+    writeConstantEntry(m_folders.SubstrateFilesFolder, "UVONLY", 1.4, 0.0, 200, 500);
     window->FormActivate(); // the substrate list now offers it
     RecordingMessageResponder messages;
     window->ComboBox2->setCurrentText("UVONLY");

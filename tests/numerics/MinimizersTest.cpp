@@ -1,5 +1,7 @@
 #include "core/numerics/Minimizers.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -223,8 +225,7 @@ TEST(Minimizers, BfgsAtAStationaryPointReturnsAtOnce)
 
 TEST(Minimizers, LogFileIsWrittenOnlyWhenSwitchedOn)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "sv_numerics_log";
-    std::filesystem::create_directories(dir);
+    const TempFolder dir("numerics_log");
     NumericState st;
     st.logFileName = (dir / "optim.log").string();
     std::filesystem::remove(st.logFileName);
@@ -235,7 +236,6 @@ TEST(Minimizers, LogFileIsWrittenOnlyWhenSwitchedOn)
     st.OptimLogEnabled = true;
     (void)MinimizeSimplex(st, rosenbrock, x, 0, 1, 3, 1e-6, fmin);
     EXPECT_TRUE(std::filesystem::exists(st.logFileName));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Minimizers, OptimizationCopyPausesAndResumesTheIterationCount)

@@ -3,6 +3,8 @@
 #include "common/FileIo.h"
 #include "common/SettingsFile.h"
 
+#include "support/TestLibrary.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         path = std::filesystem::path(m_dir.path().toStdString()) / "Stvuinf.svx";
-        std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "zavi/Stvuinf/Stvuinf.svx", path);
+        copyShippedSettings(path);
         setReadOnly(path, false);
     }
     SettingsFile file() const { return readSettingsFile(path); }

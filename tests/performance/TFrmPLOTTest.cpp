@@ -5,7 +5,6 @@
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/MaterialFile.h"
 #include "design/DesignPlotCommands.h"
 #include "design/LayerGrid.h"
 #include "design/TFrmDES.h"
@@ -15,6 +14,8 @@
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
+
+#include "support/TestLibrary.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,19 +38,6 @@
 
 namespace {
 
-void writeEntry(const std::string& folder, const std::string& name, double n, double k)
-{
-    MaterialEntry entry;
-    entry.lambdaNm = {200, 2000};
-    entry.n = {n, n};
-    entry.k = {k, k};
-    entry.lambdaMinNm = 200;
-    entry.lambdaMaxNm = 2000;
-    entry.nModel.kind = kLinearModel;
-    entry.kModel.kind = kLinearModel;
-    writeMaterialFile(folder + name, buildMaterialRecords(entry));
-}
-
 // A main window frame with the child registry, and a program folder of the test's own: media AIR
 // (n = 1), Glass (n = 1.52) and ABSORB (k = 0.001), layer materials N138 and N230.
 class PlotRoadTest : public testing::Test
@@ -58,19 +46,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_folders = deriveDataFolders(m_dir.path().toStdString());
-        for (const std::string* f :
-             {&m_folders.MaterialFilesFolder, &m_folders.SubstrateFilesFolder, &m_folders.MC_FilesFolder,
-              &m_folders.SettingsFolder, &m_folders.AppFilesFolder})
-            std::filesystem::create_directories(*f);
-        writeEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0);
-        writeEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0);
-        writeEntry(m_folders.SubstrateFilesFolder, "ABSORB", 1.0, 0.001);
-        writeEntry(m_folders.MaterialFilesFolder, "N138", 1.38, 0.0);
-        writeEntry(m_folders.MaterialFilesFolder, "N230", 2.30, 0.0);
+        m_folders = createDataFolderTree(m_dir.path().toStdString());
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "ABSORB", 1.0, 0.001);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "N138", 1.38, 0.0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "N230", 2.30, 0.0);
         const std::filesystem::path settings = m_folders.SettingsFolder + "Stvuinf.svx";
-        std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "zavi/Stvuinf/Stvuinf.svx",
-                                   settings);
+        copyShippedSettings(settings);
         setDataFolders(m_folders);
         resetDesignState(designState());
         plotHandover() = {};

@@ -5,6 +5,8 @@
 
 #include "common/Errors.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,7 +85,8 @@ TEST(MaterialFile, FieldsSitAtTheirOffsets)
 
 TEST(MaterialFile, EntrySurvivesWriteAndRead)
 {
-    const auto path = std::filesystem::temp_directory_path() / "sv_material_file_roundtrip";
+    const TempFolder dir("material_file");
+    const auto path = dir / "roundtrip";
     const MaterialEntry e = eightPointEntry();
     writeMaterialFile(path, buildMaterialRecords(e));
     const MaterialFileContents contents = readMaterialFile(path);

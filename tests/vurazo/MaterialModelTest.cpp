@@ -3,12 +3,13 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -70,19 +71,16 @@ class MaterialModelTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("sv_material_" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
         fs::create_directories(m_root / "DATA/MATDAT");
         fs::create_directories(m_root / "DATA/SUBDAT");
         fs::create_directories(m_root / "elsewhere");
-        setDataFolders(deriveDataFolders(m_root));
+        setDataFolders(deriveDataFolders(m_root.path()));
         MaterialModel::setRefusalReporter([this](const std::string& text) { m_reported.push_back(text); });
     }
     void TearDown() override
     {
         MaterialModel::setRefusalReporter({});
         setDataFolders({});
-        fs::remove_all(m_root);
     }
     std::string matdat() const { return dataFolders().MaterialFilesFolder; }
     std::string subdat() const { return dataFolders().SubstrateFilesFolder; }
@@ -95,7 +93,7 @@ protected:
                                    {800, 1.7, 0.9, 0, 0, 0, 0, 0, 0, 0.5}});
     }
 
-    fs::path m_root;
+    TempFolder m_root{"material"};
     std::vector<std::string> m_reported;
 };
 
