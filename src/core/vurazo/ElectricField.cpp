@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 
@@ -56,9 +55,7 @@ double fieldOf(double t, double reY)
 {
     if (t == 0.0)
         return 0.0;
-    if (reY == 0.0)
-        throw MathError("Division by zero");
-    return kFieldAmplitude * std::sqrt(t / reY);
+    return kFieldAmplitude * std::sqrt(quotient(t, reY));
 }
 
 } // namespace
@@ -72,11 +69,7 @@ void MainProgram_ElectricField(DesignState& st, PlotResultSink& sink, MaterialLo
     const int sb = st.EFieldSubstrate == 1 ? 1 : 0;
     checkRange(st, first, last);
 
-    st.PhaseThicknessAngle = st.DesignAOI * std::numbers::pi / 180.0;
-    st.DesignAORRad = st.DesignAOR * std::numbers::pi / 180.0;
-    st.IncidenceAngleRad = st.PhaseThicknessAngle + st.DesignAORRad;
-    st.CalcAngle = st.IncidenceAngleRad;
-    const double theta = st.CalcAngle;
+    const double theta = setIncidenceAngles(st);
     st.MediumSine[1] = std::sin(theta);
 
     // Ranges and sampling first, so a refused profile leaves the state as published.

@@ -9,3 +9,11 @@ class EngineInputError : public StratavueError
 public:
     using StratavueError::StratavueError;
 };
+
+// num / den; a zero denominator throws MathError("Division by zero").
+inline double quotient(double num, double den)
+{
+    if (den == 0.0)
+        throw MathError("Division by zero");
+    return num / den;
+}

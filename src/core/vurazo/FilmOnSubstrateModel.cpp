@@ -11,13 +11,6 @@ namespace {
 
 using Library = MaterialLookup::Library;
 
-double quotient(double num, double den)
-{
-    if (den == 0.0)
-        throw MathError("Division by zero");
-    return num / den;
-}
-
 } // namespace
 
 void FilmOnSubstrateModel::ND_KD_Declaration_MASU()

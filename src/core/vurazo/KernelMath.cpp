@@ -1,5 +1,6 @@
 #include "core/vurazo/KernelMath.h"
 
+#include "core/vurazo/EngineErrors.h"
 #include "core/vurazo/Matrix.h"
 
 #include "common/Errors.h"
@@ -34,17 +35,6 @@ StackEnd stackEnd(TComplex p11, TComplex p12, TComplex p21, TComplex p22, TCompl
     return e;
 }
 
-namespace {
-
-double realQuotient(double num, double den)
-{
-    if (den == 0.0)
-        throw MathError("Division by zero");
-    return num / den;
-}
-
-} // namespace
-
 PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end, TComplex etaX, double reX,
                                 double y0)
 {
@@ -58,9 +48,9 @@ PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end,
     if (req.wantT() || req.plotQuantity == 2) {
         const double den = std::fabs((w * w.conj()).re);
         if (req.wantT())
-            q.t = realQuotient(4.0 * y0 * reX, den);
+            q.t = quotient(4.0 * y0 * reX, den);
         if (req.plotQuantity == 2)
-            q.a = realQuotient(4.0 * y0 * std::fabs((end.b * end.c.conj() - etaX).re), den);
+            q.a = quotient(4.0 * y0 * std::fabs((end.b * end.c.conj() - etaX).re), den);
     }
     if (req.plotQuantity == 3)
         q.phaseR = phaseDegrees(-2.0 * y0 * end.y.im, y0 * y0 - end.y.re * end.y.re - end.y.im * end.y.im);

@@ -42,13 +42,6 @@ Product inverse(const Product& p)
     return {p.a22 * invDet, -p.a12 * invDet, -p.a21 * invDet, p.a11 * invDet};
 }
 
-double quotient(double num, double den)
-{
-    if (den == 0.0)
-        throw MathError("Division by zero");
-    return num / den;
-}
-
 // The running product of one polarization, keeping the slot-3 products around layer L.
 struct FullProduct
 {

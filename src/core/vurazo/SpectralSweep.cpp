@@ -49,13 +49,6 @@ void buildGrid(DesignState& st)
         st.GridWavelengthUm[m] = st.LambdaMinUm + (m - 1) * st.PointStep;
 }
 
-double quotient(double num, double den)
-{
-    if (den == 0.0)
-        throw MathError("Division by zero");
-    return num / den;
-}
-
 // Media and layers of side e at every grid point (and the layers at the design wavelength).
 void loadSide(DesignState& st, MaterialLookup& materials, int e)
 {
@@ -303,6 +296,15 @@ void evaluateEntry(MaterialLookup& materials, MaterialLookup::Library library, c
         materials.nkAt(gridUm[m], n[m], k[m]);
 }
 
+double setIncidenceAngles(DesignState& st)
+{
+    st.PhaseThicknessAngle = st.DesignAOI * std::numbers::pi / 180.0;
+    st.DesignAORRad = st.DesignAOR * std::numbers::pi / 180.0;
+    st.IncidenceAngleRad = st.PhaseThicknessAngle + st.DesignAORRad;
+    st.CalcAngle = st.IncidenceAngleRad;
+    return st.CalcAngle;
+}
+
 void reverseLayers(DesignState& st, int side, int count, bool withTables)
 {
     const int half = count <= 1 ? count : count / 2;
@@ -347,11 +349,7 @@ void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& material
         for (int e = 1; e <= sides; ++e) {
             st.CalcSide = e;
             loadSide(st, materials, e);
-            st.PhaseThicknessAngle = st.DesignAOI * std::numbers::pi / 180.0;
-            st.DesignAORRad = st.DesignAOR * std::numbers::pi / 180.0;
-            st.IncidenceAngleRad = st.PhaseThicknessAngle + st.DesignAORRad;
-            st.CalcAngle = st.IncidenceAngleRad;
-            const double theta = st.CalcAngle;
+            const double theta = setIncidenceAngles(st);
             if (e == 1 && sides == 2)
                 reversePass(st, theta);
             forwardEntryValues(st, e, theta);

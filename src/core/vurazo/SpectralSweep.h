@@ -28,6 +28,10 @@ void MainProgram(PlotResultSink& sink); // on designState() and the library
 void evaluateEntry(MaterialLookup& materials, MaterialLookup::Library library, const std::string& name,
                    const double* gridUm, int count, double* n, double* k);
 
+// Sets the calculation angles from DesignAOI and DesignAOR (degrees): PhaseThicknessAngle,
+// DesignAORRad, IncidenceAngleRad and CalcAngle, their sum; returns CalcAngle.
+double setIncidenceAngles(DesignState& state);
+
 // Reverses layers 1..count of a side in place: materials, physical thicknesses and, when the
 // tables hold the rows, the rows 1..count of NTable and KTable.
 void reverseLayers(DesignState& state, int side, int count, bool withTables);
