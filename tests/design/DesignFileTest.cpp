@@ -423,8 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::filesystem::remove(t.folders.SubstrateFilesFolder + "Glass");
                 },
                 "The Substrate  ' Glass '  that was used when the file was originally saved does not exist "
-                "in the "
-                "substrate database. Operation canceled."},
+                "in the substrate database. Operation canceled."},
         Refusal{
             "InputMediumOutOfRange",
             [](DesignFileTest& t, const auto&) {
@@ -453,8 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DesignLibraryFixture::writeBadEntry(t.folders.MaterialFilesFolder + "LOW");
                 },
                 "The Material File LOW that the Stratavue program attempts to open is not compatible with "
-                "required "
-                "format. Operation Canceled."}),
+                "required format. Operation Canceled."}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(DesignFileTest, RefusalsCarryTheirReason)

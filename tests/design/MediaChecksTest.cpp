@@ -9,7 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
+
+// The message of the DesignRangeRefused that check throws; a failure when it throws none.
+template <class Check> std::string refusalOf(Check check)
+{
+    try {
+        check();
+    } catch (const DesignRangeRefused& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no DesignRangeRefused";
+    return {};
+}
 
 TEST(RangeTest, BoundsAreIncluded)
 {
@@ -70,26 +84,17 @@ TEST_F(MediaChecksTest, LookupAcceptsACoveringMediumAndStoresItsIndex)
 TEST_F(MediaChecksTest, LookupRefusalKeepsThePreviousMedium)
 {
     lookupMedium(DesignMedium::Output, "AIR", data, state, editor, model, folders);
-    try {
-        lookupMedium(DesignMedium::Output, "Narrow", data, state, editor, model, folders);
-        FAIL();
-    } catch (const DesignRangeRefused& e) {
-        EXPECT_STREQ(e.what(),
-                     "OUTPUT MEDIUM  ' Narrow '  is not defined within the wavelength or frequency range "
-                     "specified in the Design Data. It will be set to the original  ' AIR '  Output "
-                     "Medium. Operation Canceled.");
-    }
+    EXPECT_EQ(
+        refusalOf([&] { lookupMedium(DesignMedium::Output, "Narrow", data, state, editor, model, folders); }),
+        "OUTPUT MEDIUM  ' Narrow '  is not defined within the wavelength or frequency range "
+        "specified in the Design Data. It will be set to the original  ' AIR '  Output "
+        "Medium. Operation Canceled.");
     EXPECT_EQ(data.textValue(DesignRows::RIOMS), "AIR");
     EXPECT_EQ(state.ExitMediumName, "AIR");
 
-    try {
-        lookupMedium(DesignMedium::Input, "Missing", data, state, editor, model, folders);
-        FAIL();
-    } catch (const DesignRangeRefused& e) {
-        EXPECT_STREQ(e.what(),
-                     "INPUT MEDIUM  ' Missing '  does not exist in the substrate database. Operation "
-                     "Canceled.");
-    }
+    EXPECT_EQ(
+        refusalOf([&] { lookupMedium(DesignMedium::Input, "Missing", data, state, editor, model, folders); }),
+        "INPUT MEDIUM  ' Missing '  does not exist in the substrate database. Operation Canceled.");
     EXPECT_EQ(data.textValue(DesignRows::RIIMS), "AIR");
 }
 
@@ -123,39 +128,23 @@ TEST_F(DesignMaterialsInRangeTest, AcceptsAndReevaluatesTheMedia)
 TEST_F(DesignMaterialsInRangeTest, RefusesTheFirstMediumOrMaterialThatDoesNotCover)
 {
     data.setTextValue(DesignRows::RISS, "Glass");
-    EXPECT_THROW(
-        {
-            try {
-                CheckDesignMaterialsInRange({520, 340, 700}, data, state, editor, model, folders);
-            } catch (const DesignRangeRefused& e) {
-                EXPECT_STREQ(e.what(),
-                             "SUBSTRATE  ' Glass '  is not defined within the wavelength or frequency "
-                             "range specified in the Design Data. Try a different medium or change the "
-                             "design parameters. Operation Canceled.");
-                throw;
-            }
-        },
-        DesignRangeRefused);
+    const auto check = [&](const DesignWavelengths& design) {
+        return refusalOf([&] { CheckDesignMaterialsInRange(design, data, state, editor, model, folders); });
+    };
+    EXPECT_EQ(
+        check({520, 340, 700}),
+        "SUBSTRATE  ' Glass '  is not defined within the wavelength or frequency range specified in the "
+        "Design Data. Try a different medium or change the design parameters. Operation Canceled.");
 
     // A one-sided design with a stale second-side layer still has it checked.
     state.LayerCount[2] = 1;
     state.LayerMaterial[2][1] = "Short";
-    try {
-        CheckDesignMaterialsInRange({520, 400, 700}, data, state, editor, model, folders);
-        FAIL();
-    } catch (const DesignRangeRefused& e) {
-        EXPECT_STREQ(e.what(),
-                     "SECOND SIDE Material  ' Short '  is not defined within the wavelength or frequency "
-                     "range specified in the Design Data. Try a different material or change the "
-                     "design parameters. Operation Canceled.");
-    }
+    EXPECT_EQ(check({520, 400, 700}),
+              "SECOND SIDE Material  ' Short '  is not defined within the wavelength or frequency range "
+              "specified in the Design Data. Try a different material or change the design parameters. "
+              "Operation Canceled.");
     state.LayerMaterial[1][3] = "Short";
-    try {
-        CheckDesignMaterialsInRange({520, 400, 700}, data, state, editor, model, folders);
-        FAIL();
-    } catch (const DesignRangeRefused& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("FIRST SIDE Material  ' Short '  is not defined", 0), 0u);
-    }
+    EXPECT_EQ(check({520, 400, 700}).rfind("FIRST SIDE Material  ' Short '  is not defined", 0), 0u);
 }
 
 TEST_F(DesignMaterialsInRangeTest, ALibraryFileThatFailsItsCheckStopsTheCheck)
