@@ -287,6 +287,8 @@ private:
     void overlayReset();
     void setPolarization(int choice);
     void showTotalAngle();
+    // Mean at normal incidence; otherwise phases and fields take S in place of Mean and SPMean.
+    void polarizationForAngle(bool normalIncidence);
     void enterNavigation(int editNumber);
     void setEditColours();
     GridSheet& layerSheet(int side) { return side == 1 ? F1Book1 : F1Book2; }

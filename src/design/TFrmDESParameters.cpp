@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -62,14 +63,14 @@ void TFrmDES::connectParameterEdits()
     follow(11, [&state](double v) { state.AttenuationMin = v; });
     follow(12, [&state](double v) { state.AttenuationMax = v; });
     follow(13, [this](double v) { CalcTableStep = v; });
-    connect(JvEdit[14], &QLineEdit::textChanged, this, [this] {
-        const double v = JvEdit[14]->value();
-        Panel48->setText(QString::fromStdString(formatNumber(v, v > 999999 ? "0.00E+00" : "0.00")));
-    });
-    connect(JvEdit[15], &QLineEdit::textChanged, this, [this] {
-        const double v = JvEdit[15]->value();
-        Panel49->setText(QString::fromStdString(formatNumber(v, v > 999999 ? "0.00E+00" : "0.00")));
-    });
+    auto mirror = [this](int n, QLabel* panel) {
+        connect(JvEdit[n], &QLineEdit::textChanged, this, [this, n, panel] {
+            const double v = JvEdit[n]->value();
+            panel->setText(QString::fromStdString(formatNumber(v, v > 999999 ? "0.00E+00" : "0.00")));
+        });
+    };
+    mirror(14, Panel48);
+    mirror(15, Panel49);
 
     for (int n = 1; n <= 13; ++n) {
         connect(JvEdit[n], &ValidatedEdit::keyReleased, this, [this, n](int key) {
@@ -112,34 +113,16 @@ void TFrmDES::connectParameterEdits()
     connect(JvEdit[12], &ValidatedEdit::left, this, [this] { JvEdit12Exit(); });
     connect(JvEdit[13], &ValidatedEdit::left, this, [this] { JvEdit13Exit(); });
 
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loadingSelectors)
-            ComboBox2Change();
-    });
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loadingSelectors)
-            ComboBox3Change();
-    });
-    connect(ComboBox4, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loadingSelectors)
-            ComboBox4Change();
-    });
-    connect(ComboBox7, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loadingSelectors)
-            ComboBox7Change();
-    });
-    connect(ComboBox8, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loadingSelectors)
-            ComboBox8Change();
-    });
-    connect(ComboBox9, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loadingSelectors)
-            ComboBox9Change();
-    });
-    connect(ComboBox10, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loadingSelectors)
-            ComboBox10Change();
-    });
+    const std::pair<QComboBox*, void (TFrmDES::*)()> selectors[] = {
+        {ComboBox2, &TFrmDES::ComboBox2Change},  {ComboBox3, &TFrmDES::ComboBox3Change},
+        {ComboBox4, &TFrmDES::ComboBox4Change},  {ComboBox7, &TFrmDES::ComboBox7Change},
+        {ComboBox8, &TFrmDES::ComboBox8Change},  {ComboBox9, &TFrmDES::ComboBox9Change},
+        {ComboBox10, &TFrmDES::ComboBox10Change}};
+    for (const auto& [box, change] : selectors)
+        connect(box, &QComboBox::currentIndexChanged, this, [this, change] {
+            if (!m_loadingSelectors)
+                (this->*change)();
+        });
     connect(ComboBox5, &QComboBox::currentIndexChanged, this,
             [this, &state](int index) { state.XAxisAuto = index == 0 ? 0 : 1; });
     connect(ComboBox6, &QComboBox::currentIndexChanged, this,
@@ -176,6 +159,16 @@ void TFrmDES::overlayReset()
 // ---------------------------------------------------------------------------------------------
 // Angles
 
+void TFrmDES::polarizationForAngle(bool normalIncidence)
+{
+    if (normalIncidence) {
+        MeanClick();
+    } else if ((ComboBox9->currentIndex() == 2 || ComboBox9->currentIndex() == 3) &&
+               (ToolButton32->text() == "Mean" || ToolButton32->text() == "SPMean")) {
+        S_PolClick();
+    }
+}
+
 void TFrmDES::JvEdit1ValueChanged()
 {
     if (m_judging || !ParamEditTyped[1])
@@ -197,12 +190,7 @@ void TFrmDES::JvEdit1ValueChanged()
     showTotalAngle();
     Thickness_Conversion_FS_SS();
     ParamEditTyped[1] = false;
-    if (state.DesignAOI == 0) {
-        MeanClick();
-    } else if ((ComboBox9->currentIndex() == 2 || ComboBox9->currentIndex() == 3) &&
-               (ToolButton32->text() == "Mean" || ToolButton32->text() == "SPMean")) {
-        S_PolClick();
-    }
+    polarizationForAngle(state.DesignAOI == 0);
     m_judging = false;
 }
 
@@ -218,12 +206,7 @@ void TFrmDES::JvEdit2ValueChanged()
     setRow(DesignRows::AOR, JvEdit[2]->value());
     state.DesignAOR = dataRow(DesignRows::AOR);
     showTotalAngle();
-    if (JvEdit[16]->value() == 0) {
-        MeanClick();
-    } else if ((ComboBox9->currentIndex() == 2 || ComboBox9->currentIndex() == 3) &&
-               (ToolButton32->text() == "Mean" || ToolButton32->text() == "SPMean")) {
-        S_PolClick();
-    }
+    polarizationForAngle(JvEdit[16]->value() == 0);
     m_judging = false;
 }
 
