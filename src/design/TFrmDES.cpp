@@ -531,6 +531,14 @@ void TFrmDES::fillMediaCombos()
     m_loadingSelectors = false;
 }
 
+void TFrmDES::setLayerMaterialLists(const QStringList& materials)
+{
+    for (int side = 1; side <= 2; ++side) {
+        materialListItems[side] = materials;
+        static_cast<LayerGridDelegate*>(layerView(side)->itemDelegate())->setMaterials(materials);
+    }
+}
+
 bool TFrmDES::selectComboText(QComboBox* combo, const QString& text)
 {
     const int at = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -562,11 +570,7 @@ void TFrmDES::setCreationDefaults(const QString& designName)
     DES_Tool_Buttons_Are_False();
 
     F1Book3.applyCreationDefaults(designName.toStdString());
-    materialListItems[1] = materialFiles;
-    materialListItems[2] = materialFiles;
-    for (int side = 1; side <= 2; ++side)
-        static_cast<LayerGridDelegate*>(layerView(side)->itemDelegate())
-            ->setMaterials(materialListItems[side]);
+    setLayerMaterialLists(materialFiles);
     fillMediaCombos();
 
     Panel8->setText("0");

@@ -274,7 +274,8 @@ private:
     void setCreationDefaults(const QString& designName);
     void refreshFileLists();
     void fillMediaCombos();
-    void fillMaterialLists();
+    // The material list of both layer grids and their cell editors.
+    void setLayerMaterialLists(const QStringList& materials);
     bool selectComboText(QComboBox* combo, const QString& text);
     bool lookupMediumInCombo(int medium);
     void layerCellEntered(int side, int row, int col);

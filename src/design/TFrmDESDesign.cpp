@@ -11,7 +11,6 @@
 #include "design/DesignFile.h"
 #include "design/DesignHandover.h"
 #include "design/LayerGrid.h"
-#include "design/LayerGridDelegate.h"
 #include "design/MachineMaterials.h"
 #include "design/MediaChecks.h"
 #include "design/ValidatedEdit.h"
@@ -57,15 +56,10 @@ void TFrmDES::FormActivate()
         for (const std::string& name : machine.materials)
             LB1 << QString::fromStdString(name);
         LB1.sort(Qt::CaseInsensitive);
-        materialListItems[1] = LB1;
-        materialListItems[2] = LB1;
+        setLayerMaterialLists(LB1);
     } else {
-        materialListItems[1] = materialFiles;
-        materialListItems[2] = materialFiles;
+        setLayerMaterialLists(materialFiles);
     }
-    for (int side = 1; side <= 2; ++side)
-        static_cast<LayerGridDelegate*>(layerView(side)->itemDelegate())
-            ->setMaterials(materialListItems[side]);
 
     // Media lists: refreshed, showing the design's media.
     fillMediaCombos();
