@@ -70,6 +70,30 @@ std::string sideCaption(int side)
     return side == 1 ? "The First Side material  ' " : "The Second Side material  ' ";
 }
 
+// Loads a medium (substrate library) or layer material of a design being opened; refuses the
+// design when the entry is gone or no longer covers the design's wavelengths. `caption` is the
+// text the messages start with, before the name.
+void loadCoveringEntry(MaterialModel& model, const std::string& folder, LibraryKind kind,
+                       const std::string& caption, const std::string& name,
+                       const DesignWavelengths& wavelengths)
+{
+    const bool medium = kind == LibraryKind::Substrate;
+    const std::string subject = caption + name;
+    if (!libraryEntryExists(folder, name))
+        throw DesignFileRefused(
+            medium ? DesignFileRefused::Reason::MediumMissing : DesignFileRefused::Reason::MaterialMissing,
+            subject + " '  that was used when the file was originally saved does not exist in the " +
+                (medium ? "substrate" : "material") + " database. Operation canceled.");
+    loadLibraryEntry(model, folder, name, kind);
+    if (!rangeCoversDesign(model.MaterialLambdaMin, model.MaterialLambdaMax, wavelengths))
+        throw DesignFileRefused(medium ? DesignFileRefused::Reason::MediumOutOfRange
+                                       : DesignFileRefused::Reason::MaterialOutOfRange,
+                                subject +
+                                    " '  that was used when the file was originally saved has been modified "
+                                    "afterwards, and is not defined within the wavelength or frequency range "
+                                    "specified in the design data. Operation canceled.");
+}
+
 // The records a reader needs: the tallies match and the counts fit in what is there.
 DesignRecords checkedRecords(const std::filesystem::path& path)
 {
@@ -219,20 +243,8 @@ OpenedDesign readDesignForOpening(const std::filesystem::path& path, const DataF
 
     for (int m = 0; m < 3; ++m) {
         const std::string name = records[kInputMediumRecord - 1 + m].formulaFS;
-        if (!libraryEntryExists(folders.SubstrateFilesFolder, name))
-            throw DesignFileRefused(
-                DesignFileRefused::Reason::MediumMissing,
-                mediumCaption(m) + name +
-                    " '  that was used when the file was originally saved does not exist in "
-                    "the substrate database. Operation canceled.");
-        loadLibraryEntry(model, folders.SubstrateFilesFolder, name, LibraryKind::Substrate);
-        if (!rangeCoversDesign(model.MaterialLambdaMin, model.MaterialLambdaMax, wavelengths))
-            throw DesignFileRefused(
-                DesignFileRefused::Reason::MediumOutOfRange,
-                mediumCaption(m) + name +
-                    " '  that was used when the file was originally saved has been modified "
-                    "afterwards, and is not defined within the wavelength or frequency range "
-                    "specified in the design data. Operation canceled.");
+        loadCoveringEntry(model, folders.SubstrateFilesFolder, LibraryKind::Substrate, mediumCaption(m), name,
+                          wavelengths);
         if (m == 0) {
             model.evaluate(dwlNm / 1000.0);
             design.incidentIndexAtDWL = model.MaterialN;
@@ -245,21 +257,8 @@ OpenedDesign readDesignForOpening(const std::filesystem::path& path, const DataF
         const int count = side == 1 ? design.firstSideLayerCount : design.secondSideLayerCount;
         for (int i = 1; i <= count; ++i) {
             DesignLayerFields& layer = side == 1 ? records[i - 1].layerFS : records[i - 1].layerSS;
-            const std::string& name = layer.material;
-            if (!libraryEntryExists(folders.MaterialFilesFolder, name))
-                throw DesignFileRefused(
-                    DesignFileRefused::Reason::MaterialMissing,
-                    sideCaption(side) + name +
-                        " '  that was used when the file was originally saved does not exist "
-                        "in the material database. Operation canceled.");
-            loadLibraryEntry(model, folders.MaterialFilesFolder, name, LibraryKind::Material);
-            if (!rangeCoversDesign(model.MaterialLambdaMin, model.MaterialLambdaMax, wavelengths))
-                throw DesignFileRefused(
-                    DesignFileRefused::Reason::MaterialOutOfRange,
-                    sideCaption(side) + name +
-                        " '  that was used when the file was originally saved has been "
-                        "modified afterwards, and is not defined within the wavelength or "
-                        "frequency range specified in the design data. Operation canceled.");
+            loadCoveringEntry(model, folders.MaterialFilesFolder, LibraryKind::Material, sideCaption(side),
+                              layer.material, wavelengths);
             model.evaluate(dwlNm / 1000.0);
             layer.n = model.MaterialN;
             layer.k = model.MaterialK;
