@@ -70,11 +70,6 @@ void OpenDispatch::registerReader(DocumentKind kind, Reader reader)
     m_readers[slot(kind)] = std::move(reader);
 }
 
-bool OpenDispatch::hasReader(DocumentKind kind) const
-{
-    return kind == DocumentKind::Report || kind == DocumentKind::TextReport || bool(m_readers[slot(kind)]);
-}
-
 QString OpenDispatch::openDialogFilter(bool designMachineSet)
 {
     QString filter = designMachineSet ? QString() : QStringLiteral("Stratavue Design files (*.svu);;");

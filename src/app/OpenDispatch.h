@@ -44,7 +44,6 @@ public:
     OpenDispatch(ChildRegistry& registry, RecentFiles& recentFiles);
 
     void registerReader(DocumentKind kind, Reader reader);
-    bool hasReader(DocumentKind kind) const;
 
     // The Open dialog's filter; designs are left out while a default machine for designs is set
     // (they are then opened through the open-design picker).

@@ -234,7 +234,6 @@ private:
     std::unique_ptr<OpenDispatch> m_openDispatch;
     TAboutBox* m_aboutBox = nullptr;
     bool m_shown = false;
-    bool m_settingsReadFailed = false;
     Qt::WindowStates m_savedWindowState;
     QRect m_savedBounds;
 };

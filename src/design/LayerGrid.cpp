@@ -1,29 +1,5 @@
 #include "design/LayerGrid.h"
 
-std::string layerColumnHeading(int column)
-{
-    switch (column) {
-    case LayerColumns::Layer:
-        return "Layer";
-    case LayerColumns::Material:
-        return "Material";
-    case LayerColumns::N:
-        return "Refractive\r\nIndex";
-    case LayerColumns::K:
-        return "Extinction\r\nCoefficient";
-    case LayerColumns::Phase:
-        return "Phase\r\nThickness\r\n[deg]";
-    case LayerColumns::Physical:
-        return "Physical\r\nThickness\r\n[nm]";
-    case LayerColumns::FWOT:
-        return "FW Optical\r\nThickness";
-    case LayerColumns::Optim:
-        return "Optim.";
-    default:
-        return {};
-    }
-}
-
 std::string thicknessNumberFormat(int column, double value)
 {
     switch (column) {

@@ -35,9 +35,6 @@ enum ThicknessUnitCode : int
     kFwotUnit = 2,     // full-wave optical thickness
 };
 
-// Heading of a layer grid column (lines separated by "\r\n").
-std::string layerColumnHeading(int column);
-
 // Number format of a thickness cell for the value it will hold: "0.000" for the phase, "0.00" for
 // the physical thickness and "0.00000" for the full-wave optical thickness, scientific above
 // 99999, 999999 and 999 respectively. Other columns: "" (General).

@@ -283,7 +283,6 @@ private:
     bool layerEntry(int side, int row, int col, const QString& text);
     bool ApplyLayerMaterial(int side, int row);
     void ConvertEditedThickness(int side, int row, int col);
-    void FormatThicknessCells(int side, int row);
     void updateTotalThickness(int side);
     void overlayReset();
     void setPolarization(int choice);

@@ -58,11 +58,6 @@ void ValidatedEdit::setLimits(double minimum, double maximum)
     m_hasLimits = true;
 }
 
-void ValidatedEdit::clearLimits()
-{
-    m_hasLimits = false;
-}
-
 void ValidatedEdit::setDecimals(int decimals)
 {
     m_decimals = decimals;

@@ -22,7 +22,6 @@ public:
     void setValueQuietly(double value);
 
     void setLimits(double minimum, double maximum);
-    void clearLimits();
     bool hasLimits() const { return m_hasLimits; }
     double minimum() const { return m_minimum; }
     double maximum() const { return m_maximum; }
