@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* kExportPlotTitle = "Export Plot As";
 
-bool hasSuffix(const std::string& text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Record 1's design name of a run sheet, or nullopt when the file holds no whole record.
 std::optional<std::string> runSheetDesignName(const fs::path& path)
 {
@@ -73,7 +67,7 @@ std::vector<std::string> runSheetsUsingDesign(const fs::path& folder, const std:
 
 std::string proposedMeasuredCurveName(const std::string& pageCaption)
 {
-    if (hasSuffix(pageCaption, ".csv") || hasSuffix(pageCaption, ".msd"))
+    if (pageCaption.ends_with(".csv") || pageCaption.ends_with(".msd"))
         return pageCaption.substr(0, pageCaption.size() - 4);
     return {};
 }
