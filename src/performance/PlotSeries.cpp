@@ -4,6 +4,7 @@
 #include "performance/PlotLayoutSettings.h"
 
 #include "common/GridSheet.h"
+#include "core/numerics/ElementaryFunctions.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -22,17 +23,9 @@ const char* yesNo(bool on)
     return on ? "Yes" : "No";
 }
 
-std::string trim(const std::string& s)
-{
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos)
-        return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 bool parseInt(const std::string& text, int& value)
 {
-    const std::string t = trim(text);
+    const std::string t = TrimSpaces(text);
     if (t.empty())
         return false;
     char* end = nullptr;
@@ -197,7 +190,7 @@ FontSpec parseFontDescription(const std::string& description, const FontSpec& fa
         while (start <= styles.size()) {
             const auto bar = styles.find('|', start);
             const std::string word =
-                trim(styles.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+                TrimSpaces(styles.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
             font.bold |= word == "Bold";
             font.italic |= word == "Italic";
             font.underline |= word == "Underline";
