@@ -144,6 +144,12 @@ FilmOnSubstrateModel::Outcome FilmOnSubstrateModel::MainProgram_MASU()
             MasuCalcAngle = MasuAOIRad;
 
             if (p == 1 && MasuSideCount == 2) {
+                const auto exchangeExitMedium = [&] {
+                    for (int i = 1; i <= count; ++i) {
+                        std::swap(st.EntryMediumN[i], st.NTable[exitRow][i]);
+                        std::swap(st.EntryMediumK[i], st.KTable[exitRow][i]);
+                    }
+                };
                 // The coated front face seen from inside the substrate.
                 for (int i = 1; i <= count; ++i) {
                     const double nSub = st.NTable[exitRow][i];
@@ -159,10 +165,7 @@ FilmOnSubstrateModel::Outcome FilmOnSubstrateModel::MainProgram_MASU()
                     st.EntryAdmittanceS[i] = nSub * c;
                     st.EntryAdmittanceP[i] = nSub / c;
                 }
-                for (int i = 1; i <= count; ++i) {
-                    std::swap(st.EntryMediumN[i], st.NTable[exitRow][i]);
-                    std::swap(st.EntryMediumK[i], st.KTable[exitRow][i]);
-                }
+                exchangeExitMedium();
                 for (int i = 1; i <= count; ++i) {
                     if (MasuEntrySine[i] >= 1.0)
                         continue;
@@ -171,10 +174,7 @@ FilmOnSubstrateModel::Outcome FilmOnSubstrateModel::MainProgram_MASU()
                     for (int pol = kPolS; pol <= kPolMean; ++pol)
                         st.SpectralResults[pol][kQtyR][3][i] = st.SpectralResults[pol][kQtyR][1][i];
                 }
-                for (int i = 1; i <= count; ++i) {
-                    std::swap(st.EntryMediumN[i], st.NTable[exitRow][i]);
-                    std::swap(st.EntryMediumK[i], st.KTable[exitRow][i]);
-                }
+                exchangeExitMedium();
             }
             for (int i = 1; i <= count; ++i) {
                 double s = std::sin(MasuAOIRad), c = std::cos(MasuAOIRad);
