@@ -40,21 +40,14 @@ std::string sideMaterialMessage(int side, const std::string& name)
            "Try a different material or change the design parameters. Operation Canceled.";
 }
 
-std::string withSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 } // namespace
 
 bool libraryEntryExists(const std::string& folder, const std::string& name)
 {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    if (!isBareEntryName(name))
         return false;
     std::error_code ec;
-    return std::filesystem::is_regular_file(withSlash(folder) + name, ec);
+    return std::filesystem::is_regular_file(withTrailingSlash(folder) + name, ec);
 }
 
 void loadLibraryEntry(MaterialModel& model, const std::string& folder, const std::string& name,

@@ -15,13 +15,6 @@ std::function<void(const std::string&)>& refusalReporter()
     return reporter;
 }
 
-std::string withTrailingSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 double divide(double numerator, double denominator)
 {
     if (denominator == 0.0)
@@ -104,6 +97,18 @@ std::string materialEntryName(const std::string& name)
     return name;
 }
 
+bool isBareEntryName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::string withTrailingSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 void MaterialModel::setRefusalReporter(std::function<void(const std::string&)> reporter)
 {
     refusalReporter() = std::move(reporter);
@@ -147,9 +152,7 @@ void MaterialModel::loadFile()
     m_lastRefusal.clear();
     const std::string folder = withTrailingSlash(MaterialFolder);
     const std::string path = folder + MaterialFileName;
-    // The entry name is a bare file name; anything else would reach outside the library folder.
-    if (MaterialFileName.empty() || MaterialFileName == "." || MaterialFileName == ".." ||
-        MaterialFileName.find('/') != std::string::npos)
+    if (!isBareEntryName(MaterialFileName))
         throw FileIoError("Cannot open the file " + path + " for reading.", path);
 
     const MaterialFileContents contents = readMaterialFile(path);

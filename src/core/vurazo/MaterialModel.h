@@ -85,3 +85,9 @@ double evaluateDispersionModel(const DispersionModel& model, const std::vector<d
 
 // The first 12 characters of an entry name (characters, not bytes).
 std::string materialEntryName(const std::string& name);
+
+// Whether an entry name is a bare file name (not empty, "." or ".." and without "/"): anything
+// else would reach outside the library folder.
+bool isBareEntryName(const std::string& name);
+// A library folder with "/" added when missing, ready for an entry name.
+std::string withTrailingSlash(std::string folder);
