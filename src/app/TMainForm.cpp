@@ -697,7 +697,8 @@ void TMainForm::HelpClick()
 
 void TMainForm::Timer1Timer()
 {
-    // The menu-state rules run here.
+    // Ticks every 250 ms after a successful start; the menu and tool-bar rules that follow the
+    // topmost child are not built yet.
 }
 
 void TMainForm::ShowDatabaseEngineError()
