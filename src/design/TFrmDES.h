@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -285,6 +287,10 @@ private:
     void ConvertEditedThickness(int side, int row, int col);
     void updateTotalThickness(int side);
     void overlayReset();
+    // Writes values into the edits from the program; such writes are not user entries, so the
+    // edits' handlers leave them alone.
+    void setEditsQuietly(std::initializer_list<std::pair<int, double>> values);
+    void showSheetRowsInEdits(int firstRow, int lastRow);
     void setPolarization(int choice);
     void showTotalAngle();
     // Mean at normal incidence; otherwise phases and fields take S in place of Mean and SPMean.

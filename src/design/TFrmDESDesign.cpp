@@ -127,11 +127,7 @@ void TFrmDES::PublishDesignParameters()
     if (Panel65->isVisible())
         window.yAxisAuto = ComboBox11->currentIndex() == 0 ? 0 : 1;
     // The sheet is the master of rows 4 to 12: the edits take its values first.
-    const bool wasJudging = m_judging;
-    m_judging = true;
-    for (int r = 4; r <= 12; ++r)
-        JvEdit[r]->setValue(dataRow(r));
-    m_judging = wasJudging;
+    showSheetRowsInEdits(4, 12);
     try {
         publishDesignParameters(F1Book3, window, designState(), designEditorState());
     } catch (const StratavueError& e) {
@@ -254,11 +250,7 @@ bool TFrmDES::CheckDesignMaterialsInRange()
         return true;
     } catch (const StratavueError& e) {
         // The edits go back to the accepted values of the sheet.
-        const bool wasJudging = m_judging;
-        m_judging = true;
-        for (int r = 3; r <= 8; ++r)
-            JvEdit[r]->setValue(dataRow(r));
-        m_judging = wasJudging;
+        showSheetRowsInEdits(3, 8);
         const auto* rejected = dynamic_cast<const MaterialFileRejected*>(&e);
         if (rejected == nullptr || !rejected->alreadyReported())
             showWarning(QString::fromStdString(e.what()), this);
@@ -299,11 +291,7 @@ DesignRecords TFrmDES::WriteDES_Variable()
         ComboBox7->setCurrentIndex(0);
         m_loadingSelectors = wasLoading;
         ComboBox7Change();
-        const bool wasJudging = m_judging;
-        m_judging = true;
-        JvEdit[9]->setValue(100);
-        JvEdit[10]->setValue(0);
-        m_judging = wasJudging;
+        setEditsQuietly({{9, 100.0}, {10, 0.0}});
         JvEdit9Exit();
         JvEdit10Exit();
     }
@@ -321,11 +309,7 @@ void TFrmDES::showSavedRecords(const DesignRecords& records)
 
 void TFrmDES::OpenFile_Read_Design_Data()
 {
-    const bool wasJudging = m_judging;
-    m_judging = true;
-    for (int r = 1; r <= 12; ++r)
-        JvEdit[r]->setValue(dataRow(r));
-    m_judging = wasJudging;
+    showSheetRowsInEdits(1, 12);
     publishReadDesignParameters(F1Book3, designState(), designEditorState());
     showTotalAngle();
     JvEdit[17]->setValueQuietly(JvEdit[3]->value());

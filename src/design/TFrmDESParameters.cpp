@@ -139,12 +139,26 @@ void TFrmDES::showTotalAngle()
 
 void TFrmDES::ReloadParameterEdits()
 {
-    const bool wasJudging = m_judging;
-    m_judging = true; // reloaded values are not entries
-    for (int n = 1; n <= 13; ++n) {
-        JvEdit[n]->setValue(dataRow(n));
+    showSheetRowsInEdits(1, 13);
+    for (int n = 1; n <= 13; ++n)
         ParamEditTyped[n] = false;
-    }
+}
+
+void TFrmDES::setEditsQuietly(std::initializer_list<std::pair<int, double>> values)
+{
+    const bool wasJudging = m_judging;
+    m_judging = true;
+    for (const auto& [edit, value] : values)
+        JvEdit[edit]->setValue(value);
+    m_judging = wasJudging;
+}
+
+void TFrmDES::showSheetRowsInEdits(int firstRow, int lastRow)
+{
+    const bool wasJudging = m_judging;
+    m_judging = true;
+    for (int r = firstRow; r <= lastRow; ++r)
+        JvEdit[r]->setValue(dataRow(r));
     m_judging = wasJudging;
 }
 
@@ -404,10 +418,7 @@ void TFrmDES::JvEdit9Exit()
         if (const auto db = decibel(state.MagnitudeMax)) {
             setRow(DesignRows::AttenMIN, -*db);
             state.AttenuationMin = dataRow(DesignRows::AttenMIN);
-            const bool wasJudging = m_judging;
-            m_judging = true;
-            JvEdit[11]->setValue(state.AttenuationMin);
-            m_judging = wasJudging;
+            setEditsQuietly({{11, state.AttenuationMin}});
         }
     }
     ParamEditTyped[9] = false;
@@ -422,10 +433,7 @@ void TFrmDES::JvEdit10Exit()
         const auto db = decibel(state.MagnitudeMin);
         setRow(DesignRows::AttenMAX, db ? -*db : 80.0);
         state.AttenuationMax = dataRow(DesignRows::AttenMAX);
-        const bool wasJudging = m_judging;
-        m_judging = true;
-        JvEdit[12]->setValue(state.AttenuationMax);
-        m_judging = wasJudging;
+        setEditsQuietly({{12, state.AttenuationMax}});
     }
     ParamEditTyped[10] = false;
 }
@@ -437,10 +445,7 @@ void TFrmDES::JvEdit11Exit()
     state.AttenuationMin = dataRow(DesignRows::AttenMIN);
     setRow(DesignRows::MagnMAX, 100.0 * std::pow(10.0, -state.AttenuationMin / 10.0));
     state.MagnitudeMax = dataRow(DesignRows::MagnMAX);
-    const bool wasJudging = m_judging;
-    m_judging = true;
-    JvEdit[9]->setValue(state.MagnitudeMax);
-    m_judging = wasJudging;
+    setEditsQuietly({{9, state.MagnitudeMax}});
     ParamEditTyped[11] = false;
 }
 
