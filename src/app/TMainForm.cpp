@@ -530,9 +530,15 @@ void TMainForm::Button1Click()
     m_registry->Button1Click();
 }
 
-void TMainForm::NewDesignClick() { m_registry->NewDesignClick(); }
+void TMainForm::NewDesignClick()
+{
+    m_registry->NewDesignClick();
+}
 
-void TMainForm::NewReportClick() { m_registry->NewReportClick(); }
+void TMainForm::NewReportClick()
+{
+    m_registry->NewReportClick();
+}
 
 void TMainForm::OpenClick()
 {
@@ -545,7 +551,10 @@ void TMainForm::OpenSummaryClick()
     m_openDispatch->OpenSummaryClick(this, QString::fromStdString(dataFolders().SummaryFolder));
 }
 
-void TMainForm::adpMRUClick(const QString& path) { m_openDispatch->adpMRUClick(path); }
+void TMainForm::adpMRUClick(const QString& path)
+{
+    m_openDispatch->adpMRUClick(path);
+}
 
 void TMainForm::OPEN_FILE_EXTERNAL()
 {
@@ -561,7 +570,10 @@ void TMainForm::MaSu_FormClick()
     m_registry->openSingleInstance(ChildKind::MaterialManager);
 }
 
-void TMainForm::CMM_FormClick() { m_registry->openSingleInstance(ChildKind::MachineManager); }
+void TMainForm::CMM_FormClick()
+{
+    m_registry->openSingleInstance(ChildKind::MachineManager);
+}
 
 void TMainForm::DepositionMonitor1Click()
 {

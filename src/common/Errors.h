@@ -17,7 +17,9 @@ class FileIoError : public StratavueError
 {
 public:
     FileIoError(const std::string& message, std::string path)
-        : StratavueError(message), m_path(std::move(path)) {}
+        : StratavueError(message), m_path(std::move(path))
+    {
+    }
     const std::string& path() const { return m_path; }
 
 private:
@@ -29,7 +31,9 @@ class FileFormatError : public StratavueError
 {
 public:
     explicit FileFormatError(const std::string& message, std::string path = {}, std::size_t offset = 0)
-        : StratavueError(message), m_path(std::move(path)), m_offset(offset) {}
+        : StratavueError(message), m_path(std::move(path)), m_offset(offset)
+    {
+    }
     const std::string& path() const { return m_path; }
     std::size_t offset() const { return m_offset; }
 
@@ -45,7 +49,9 @@ public:
     TruncatedRecord(std::size_t offset, std::size_t needed, std::size_t available)
         : FileFormatError("Record too short: field at offset " + std::to_string(offset) + " needs " +
                               std::to_string(needed) + " bytes, record holds " + std::to_string(available),
-                          {}, offset) {}
+                          {}, offset)
+    {
+    }
 };
 
 // A numerical operation the original platform would have trapped: division by zero, overflow,

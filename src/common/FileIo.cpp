@@ -18,7 +18,8 @@ std::vector<std::uint8_t> readFileBytes(const fs::path& path)
         throw FileIoError("Cannot open the file " + path.string() + " for reading.", path.string());
     // A directory opens but fails on the first read, which the stream reports by throwing.
     try {
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         if (!in.bad())
             return bytes;
     } catch (const std::ios_base::failure&) {

@@ -86,7 +86,12 @@ public:
 private:
     struct Cell
     {
-        enum class Kind : unsigned char { Empty, Number, Text } kind = Kind::Empty;
+        enum class Kind : unsigned char
+        {
+            Empty,
+            Number,
+            Text
+        } kind = Kind::Empty;
         double number = 0.0;
         std::string text;
     };

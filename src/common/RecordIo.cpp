@@ -146,12 +146,12 @@ void RecordWriter::setShortString(std::size_t offset, std::size_t capacity, std:
     setShortStringBytes(offset, capacity, utf8ToCp1252(utf8Text));
 }
 
-std::vector<std::span<const std::uint8_t>> splitRecords(std::span<const std::uint8_t> file, std::size_t recordSize,
-                                                         const std::string& pathForMessage)
+std::vector<std::span<const std::uint8_t>>
+splitRecords(std::span<const std::uint8_t> file, std::size_t recordSize, const std::string& pathForMessage)
 {
     if (recordSize == 0 || file.size() % recordSize != 0)
-        throw FileFormatError("File length " + std::to_string(file.size()) + " is not a multiple of the record size " +
-                                  std::to_string(recordSize),
+        throw FileFormatError("File length " + std::to_string(file.size()) +
+                                  " is not a multiple of the record size " + std::to_string(recordSize),
                               pathForMessage, file.size() - file.size() % (recordSize ? recordSize : 1));
     std::vector<std::span<const std::uint8_t>> records;
     records.reserve(file.size() / recordSize);

@@ -65,8 +65,9 @@ private:
 
 // Splits a whole file into records of recordSize bytes; throws FileFormatError when the file
 // length is not a whole number of records.
-std::vector<std::span<const std::uint8_t>> splitRecords(std::span<const std::uint8_t> file, std::size_t recordSize,
-                                                         const std::string& pathForMessage = {});
+std::vector<std::span<const std::uint8_t>> splitRecords(std::span<const std::uint8_t> file,
+                                                        std::size_t recordSize,
+                                                        const std::string& pathForMessage = {});
 
 // Record tallies. Every record but the last carries its 1-based position; the last carries a sum.
 // The "stored" rule sums the tallies stored in records 1..n-1; the "position" rule sums 1..n-1.

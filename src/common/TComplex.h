@@ -26,7 +26,7 @@ struct TComplex
     TComplex inverse() const;
     constexpr TComplex sqr() const { return {re * re - im * im, 2.0 * re * im}; }
     TComplex sqrt() const;
-    constexpr TComplex timesI() const { return {-im, re}; }     // multiplication by +i
+    constexpr TComplex timesI() const { return {-im, re}; }      // multiplication by +i
     constexpr TComplex timesMinusI() const { return {im, -re}; } // multiplication by -i
     TComplex cos() const;
     TComplex sin() const;

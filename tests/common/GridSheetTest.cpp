@@ -35,9 +35,17 @@ TEST(GridSheet, InsertAndDeleteRowsShiftCells)
 
 TEST(NumberFormat, Patterns)
 {
-    struct Case { double v; const char* pattern; const char* text; };
-    const Case cases[] = {{1234567.891, "#,##0.00", "1,234,567.89"}, {-0.0001, "0.00", "0.00"},
-                          {2.4, "0", "2"}, {0.000123, "0.00E+00", "1.23E-04"}, {550, "", "550"},
+    struct Case
+    {
+        double v;
+        const char* pattern;
+        const char* text;
+    };
+    const Case cases[] = {{1234567.891, "#,##0.00", "1,234,567.89"},
+                          {-0.0001, "0.00", "0.00"},
+                          {2.4, "0", "2"},
+                          {0.000123, "0.00E+00", "1.23E-04"},
+                          {550, "", "550"},
                           {-1234.5, "#,##0.0", "-1,234.5"}};
     for (const auto& c : cases)
         EXPECT_EQ(formatNumber(c.v, c.pattern), c.text) << c.pattern;

@@ -31,7 +31,8 @@ TEST(TableDatabase, AliasCreatesItsDatabaseOnceAndProbesTables)
     registerTableAlias(kMaterialTablesAlias, folder.string());
     EXPECT_TRUE(probeTable(kMaterialTablesAlias, "MaSuData"));
 
-    EXPECT_THROW(registerTableAlias(kPrintTablesAlias, (folder / "missing" / "deeper").string()), FileIoError);
+    EXPECT_THROW(registerTableAlias(kPrintTablesAlias, (folder / "missing" / "deeper").string()),
+                 FileIoError);
     clearTableAliases();
     fs::remove_all(folder);
 }
