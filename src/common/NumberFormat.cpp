@@ -32,6 +32,23 @@ std::string groupThousands(const std::string& fixed)
     return out + fixed.substr(end);
 }
 
+// A value that lies exactly halfway between two numbers of the given decimals (0.125 to two
+// decimals) is moved one step away from zero, so that ties round away from zero ("0.13") as
+// spreadsheet patterns do; printf alone rounds them to even ("0.12").
+double awayFromZeroAtTie(double value, int decimals)
+{
+    char exact[512];
+    std::snprintf(exact, sizeof exact, "%.*f", decimals + 25, value);
+    const std::string digits = exact;
+    const std::size_t dot = digits.find('.');
+    if (dot == std::string::npos)
+        return value;
+    const std::string tail = digits.substr(dot + 1 + decimals);
+    if (tail.empty() || tail[0] != '5' || tail.find_first_not_of('0', 1) != std::string::npos)
+        return value;
+    return std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+}
+
 } // namespace
 
 std::string formatNumber(double value, std::string_view pattern)
@@ -55,7 +72,7 @@ std::string formatNumber(double value, std::string_view pattern)
         std::snprintf(buf, sizeof buf, "%.*E", decimals, value);
         return buf;
     }
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, awayFromZeroAtTie(value, decimals));
     std::string text = buf;
     if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos)
         if (text[0] == '-')
