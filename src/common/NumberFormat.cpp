@@ -67,19 +67,25 @@ std::string formatNumber(double value, std::string_view pattern)
     if (dot != std::string_view::npos)
         for (std::size_t i = dot + 1; i < mantissa.size() && (mantissa[i] == '0' || mantissa[i] == '#'); ++i)
             ++decimals;
-    char buf[512];
     if (exponent != std::string_view::npos) {
+        char buf[512];
         std::snprintf(buf, sizeof buf, "%.*E", decimals, value);
         return buf;
     }
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, awayFromZeroAtTie(value, decimals));
-    std::string text = buf;
+    std::string text = formatFixed(value, decimals);
     if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos)
         if (text[0] == '-')
             text.erase(0, 1); // no "-0.00"
     if (mantissa.find(',') != std::string_view::npos)
         text = groupThousands(text);
     return percent ? text + "%" : text;
+}
+
+std::string formatFixed(double value, int decimals)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, awayFromZeroAtTie(value, decimals));
+    return buf;
 }
 
 bool parseNumber(std::string_view text, double& value)

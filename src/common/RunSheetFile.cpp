@@ -29,13 +29,6 @@ std::int16_t toInt16(int value, const char* field)
     return static_cast<std::int16_t>(value);
 }
 
-std::string fixedDecimals(double value, int decimals)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
-
 bool parseInteger(std::string_view text, int& value)
 {
     double number = 0.0;
@@ -110,7 +103,7 @@ std::string fitScalingFactorText(std::string_view text)
     if (!parseNumber(text, value))
         return cp1252ToUtf8(utf8ToCp1252(text).substr(0, kScalingCapacity));
     for (int decimals = 4; decimals >= 0; --decimals) {
-        const std::string rounded = fixedDecimals(value, decimals);
+        const std::string rounded = formatFixed(value, decimals);
         if (rounded.size() <= kScalingCapacity)
             return rounded;
     }

@@ -21,14 +21,19 @@ double ValidatedEdit::clamp(double value) const
     return std::clamp(value, m_minimum, m_maximum);
 }
 
+QString ValidatedEdit::shownText() const
+{
+    return QString::fromStdString(formatFixed(m_value, m_decimals));
+}
+
 void ValidatedEdit::showValue()
 {
-    setText(QString::number(m_value, 'f', m_decimals));
+    setText(shownText());
 }
 
 bool ValidatedEdit::shownNumber(double& number) const
 {
-    if (text() == QString::number(m_value, 'f', m_decimals)) {
+    if (text() == shownText()) {
         number = m_value;
         return true;
     }
@@ -66,7 +71,7 @@ void ValidatedEdit::setDecimals(int decimals)
 
 void ValidatedEdit::finishEditing()
 {
-    if (text() == QString::number(m_value, 'f', m_decimals))
+    if (text() == shownText())
         return; // untouched: the value keeps its full precision
     double typed = 0.0;
     if (!parseNumber(text().toStdString(), typed))

@@ -52,6 +52,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The value as the edit shows it, with its decimals.
+    QString shownText() const;
     double clamp(double value) const;
     void showValue();
 
