@@ -9,7 +9,13 @@
 
 TComplex tiltedAdmittance(double n, double k, double a)
 {
-    const TComplex eta = TComplex(n * n - k * k - a * a, -2.0 * n * k).sqrt();
+    const TComplex arg(n * n - k * k - a * a, -2.0 * n * k);
+    const TComplex eta = arg.sqrt();
+    // A lossless medium beyond its critical angle carries an evanescent wave. It must decay away
+    // from the face as it does in a slightly absorbing medium: -i sqrt(|x|), not the root's +i.
+    // Inside a layer either sign gives the same matrix; in the exit medium only this one is right.
+    if (arg.im == 0.0 && arg.re < 0.0)
+        return {0.0, -eta.im};
     return {std::fabs(eta.re), eta.im};
 }
 
@@ -82,8 +88,15 @@ void writePointQuantities(DesignState& st, const QuantityRequest& req, int side,
         res[kPolS][kQtyT][side][point] = s.phaseT;
         res[kPolMean][kQtyT][side][point] = s.phaseT;
     }
-    if (!p)
+    if (!p) {
+        // At normal incidence P is S: its phase slot gets the S phase rather than keeping a value
+        // of an earlier point or the reflectance written above.
+        if (req.plotQuantity == 3)
+            res[kPolP][kQtyR][side][point] = s.phaseR;
+        if (req.plotQuantity == 4)
+            res[kPolP][kQtyT][side][point] = s.phaseT;
         return;
+    }
     auto setP = [&](int qty, double sv, double pv, bool keepMean) {
         res[kPolP][qty][side][point] = pv;
         if (!keepMean)

@@ -10,7 +10,8 @@ inline constexpr double kProductOverflow = 1e21; // stop of the kernel's running
 inline constexpr double kThickLayerSine = 1e6;   // |sin delta| from which a layer counts as opaque
 
 // Tilted admittance of a layer or medium of index n - ik for the Snell invariant a: the principal
-// root of N^2 - a^2 with its real part made non-negative.
+// root of N^2 - a^2 with its real part made non-negative; beyond the critical angle of a lossless
+// medium, -i sqrt(a^2 - n^2), the wave that decays away from the face.
 TComplex tiltedAdmittance(double n, double k, double a);
 
 // A phase thickness whose |sin delta| reaches 1e6 keeps its real part and has its imaginary part
@@ -46,5 +47,6 @@ PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end,
 // Writes the quantities of S (and P with their mean when p is given) into SpectralResults of the
 // side and point: S values also into the P and mean slots, P values into P and the mean as
 // (S + P) / 2; a phase goes to S and mean (S) or P only, so the mean of a phase is the S phase.
+// Without p (normal incidence) the S phase also goes to P.
 void writePointQuantities(DesignState& st, const QuantityRequest& req, int side, int point,
                           const PointQuantities& s, const PointQuantities* p);
