@@ -27,9 +27,12 @@ std::vector<std::string> machineSourceMaterials(const std::vector<unsigned char>
     if (records.size() < 2)
         return materials;
     const double stored = RecordReader(records[1]).doubleAt(kItemValueOffset);
-    const long rows = std::isfinite(stored) ? std::lround(stored) - 1 : 0;
-    // Only records the file holds can name a source.
-    const long last = std::min<long>(rows, static_cast<long>(records.size()));
+    // Only records the file holds can name a source; the stored count is bounded before rounding
+    // so that no value from the file overflows.
+    const auto available = static_cast<long>(records.size());
+    const long last = std::isfinite(stored)
+                          ? std::lround(std::clamp(stored, 0.0, static_cast<double>(available + 1))) - 1
+                          : 0;
     for (long i = 1; i <= last; ++i)
         materials.push_back(
             RecordReader(records[i - 1]).shortStringAt(kSourceMaterialOffset, kSourceMaterialCapacity));

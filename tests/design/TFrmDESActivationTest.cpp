@@ -10,6 +10,7 @@
 #include "core/vurazo/DesignState.h"
 #include "design/DesignFile.h"
 #include "design/DesignPicker.h"
+#include "design/MachineMaterials.h"
 #include "design/TFrmMsg1.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -122,6 +124,30 @@ TEST_F(DesignActivationTest, PickerOffersDesignsOfTheMachineMaterialsOnly)
     EXPECT_EQ(designsForMachine(m_folders, "Box1"), (std::vector<std::string>{"Alpha", "Zeta"}));
     EXPECT_TRUE(isReadOnly(m_folders.AppFilesFolder + "Zeta.svu"));
     EXPECT_TRUE(designsForMachine(m_folders, "").empty());
+}
+
+TEST(MachineSourceMaterials, StoredRowCountOutsideTheFileIsBounded)
+{
+    const std::vector<std::string> all = {"TiO2", "SiO2", "MgF2"};
+    const struct
+    {
+        double stored;
+        std::size_t expected;
+    } cases[] = {{3, 2}, {1e300, 3}, {-1e300, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 1; i <= all.size(); ++i) {
+            RecordWriter record(176);
+            if (i == 2)
+                record.setDouble(16, c.stored);
+            record.setShortString(37, 12, all[i - 1]);
+            bytes.insert(bytes.end(), record.bytes().begin(), record.bytes().end());
+        }
+        const auto materials = machineSourceMaterials(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        EXPECT_EQ(materials,
+                  std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(c.expected)))
+            << c.stored;
+    }
 }
 
 TEST(DesignSaveWarning, AnswersYesOrNo)
