@@ -97,6 +97,12 @@ void loadCoveringEntry(MaterialModel& model, const std::string& folder, LibraryK
 // The records a reader needs: the tallies match and the counts fit in what is there.
 DesignRecords checkedRecords(const std::filesystem::path& path)
 {
+    // A file longer than the most records a design holds is refused before it is read, so its
+    // size never decides how much is allocated.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > static_cast<std::uintmax_t>(kMaxDesignRecords) * TDesignRecord::kSize)
+        refuseFormat();
     DesignRecords records;
     try {
         records = decodeDesignRecords(readFileBytes(path), path.string());

@@ -405,6 +405,11 @@ INSTANTIATE_TEST_SUITE_P(
                 kIncompatibleFileMessage},
         Refusal{"EmptyFile", [](DesignFileTest&, const auto& p) { writeBytes(p, {}); },
                 kIncompatibleFileMessage},
+        // A sparse file of a gibibyte: refused by its size, without reading it.
+        Refusal{
+            "FarTooLong",
+            [](DesignFileTest&, const auto& p) { std::filesystem::resize_file(p, std::uintmax_t{1} << 30); },
+            kIncompatibleFileMessage},
         Refusal{"FewerRecordsThanLayers",
                 [](DesignFileTest&, const auto& p) {
                     rewrite(p, [](auto& b) { put(b, 6 * 520 + 16, std::int32_t{26}); });
