@@ -221,6 +221,10 @@ TEST_F(MaterialModelTest, FilesOutsideTheFormatAreRefused)
     EXPECT_TRUE(refused("LONG"));
     writeRaw(matdat() + "FULL", std::vector<RawRecord>(500, RawRecord{500, 1.5}));
     EXPECT_FALSE(refused("FULL"));
+    // A sparse gibibyte is refused by its size, without reading it.
+    std::ofstream(matdat() + "HUGE").close();
+    fs::resize_file(matdat() + "HUGE", std::uintmax_t{1} << 30);
+    EXPECT_TRUE(refused("HUGE"));
 
     writeLinearAndRational("TAIL");
     std::ofstream(matdat() + "TAIL", std::ios::app) << "x";

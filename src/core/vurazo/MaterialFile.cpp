@@ -108,8 +108,14 @@ bool materialRecordsPassCheck(const std::vector<TMaterialRecord>& records)
 
 MaterialFileContents readMaterialFile(const std::filesystem::path& path)
 {
-    const std::vector<std::uint8_t> bytes = readFileBytes(path);
     MaterialFileContents contents;
+    // A file longer than the most records an entry holds fails unread, so its size never decides
+    // how much is allocated.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxMaterialRecords * kMaterialRecordSize)
+        return contents;
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
     if (bytes.empty() || bytes.size() % kMaterialRecordSize != 0 ||
         bytes.size() / kMaterialRecordSize > kMaxMaterialRecords)
         return contents;
