@@ -3,6 +3,7 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/FileIo.h"
+#include "design/DesignFile.h"
 #include "design/DesignRecord.h"
 #include "design/MachineMaterials.h"
 
@@ -49,6 +50,11 @@ std::vector<std::string> designsForMachine(const DataFolders& folders, const std
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folders.AppFilesFolder, error)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".svu")
+            continue;
+        // A file longer than any design is not read: it could not be opened anyway.
+        std::error_code sizeError;
+        const std::uintmax_t size = entry.file_size(sizeError);
+        if (sizeError || size > static_cast<std::uintmax_t>(kMaxDesignRecords) * TDesignRecord::kSize)
             continue;
         try {
             const DesignRecords records = decodeDesignRecords(readFileBytes(entry.path()));

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -121,6 +122,9 @@ TEST_F(DesignActivationTest, PickerOffersDesignsOfTheMachineMaterialsOnly)
     saveDesign("Zeta", "SiO2");
     saveDesign("Alpha", "TiO2");
     saveDesign("Other", "MgF2");
+    // A sparse file of two million zeroed records named like a design is passed over unread.
+    std::ofstream(m_folders.AppFilesFolder + "Huge.svu").close();
+    std::filesystem::resize_file(m_folders.AppFilesFolder + "Huge.svu", std::uintmax_t{520} << 21);
     EXPECT_EQ(designsForMachine(m_folders, "Box1"), (std::vector<std::string>{"Alpha", "Zeta"}));
     EXPECT_TRUE(isReadOnly(m_folders.AppFilesFolder + "Zeta.svu"));
     EXPECT_TRUE(designsForMachine(m_folders, "").empty());
