@@ -2,6 +2,7 @@
 
 #include "core/vurazo/DesignState.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -97,17 +98,21 @@ struct PlotLayoutSettings
     {
         return value[static_cast<int>(kind)][static_cast<int>(context)];
     }
-    // The plot window's four values as its chart reads them from the edits.
-    int plotLeftMargin() const { return item(LayoutValue::LeftMargin, LayoutContext::Plot).editValue; }
-    int plotRightMargin() const { return item(LayoutValue::RightMargin, LayoutContext::Plot).editValue; }
+    // The plot window's four values as its chart reads them from the edits, kept within each
+    // edit's range whatever the settings file held.
+    int plotLeftMargin() const { return withinRange(item(LayoutValue::LeftMargin, LayoutContext::Plot)); }
+    int plotRightMargin() const { return withinRange(item(LayoutValue::RightMargin, LayoutContext::Plot)); }
     int plotLeftAxisDecimals() const
     {
-        return item(LayoutValue::LeftAxisFormat, LayoutContext::Plot).editValue;
+        return withinRange(item(LayoutValue::LeftAxisFormat, LayoutContext::Plot));
     }
     int plotBottomAxisDecimals() const
     {
-        return item(LayoutValue::BottomAxisFormat, LayoutContext::Plot).editValue;
+        return withinRange(item(LayoutValue::BottomAxisFormat, LayoutContext::Plot));
     }
+
+private:
+    static int withinRange(const LayoutItem& i) { return std::clamp(i.editValue, i.minimum, i.maximum); }
 };
 
 // The program's one plot layout store.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 namespace {
@@ -81,6 +82,24 @@ TEST_F(PlotLayoutSettingsTest, FailedTallyLoadsNothing)
     EXPECT_FALSE(store.loaded);
     EXPECT_EQ(store.plotLeftMargin(), 3); // the form default
     EXPECT_TRUE(store.TitleFontSpec.empty());
+}
+
+TEST_F(PlotLayoutSettingsTest, PlotValuesStayWithinTheirEditRanges)
+{
+    SettingsFile f = file();
+    f.setInteger(21, INT_MAX); // plot left margin, 1..5
+    f.setInteger(31, -7);      // plot right margin, 0..4
+    f.setInteger(41, INT_MIN); // plot left axis decimals, 1..5
+    f.setInteger(51, INT_MAX); // plot bottom axis decimals, 0..3
+    writeSettingsFile(path, f);
+
+    PlotLayoutSettings store;
+    LoadLayoutSettings(store, path);
+    EXPECT_EQ(store.plotLeftMargin(), 5);
+    EXPECT_EQ(store.plotRightMargin(), 0);
+    EXPECT_EQ(store.plotLeftAxisDecimals(), 1);
+    EXPECT_EQ(store.plotBottomAxisDecimals(), 3);
+    EXPECT_EQ(store.item(LayoutValue::LeftMargin, LayoutContext::Plot).panelValue, INT_MAX);
 }
 
 TEST_F(PlotLayoutSettingsTest, SaveAndResetRewriteOnlyTheirRecord)
