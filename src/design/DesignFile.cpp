@@ -13,6 +13,7 @@
 #include "design/ThicknessConversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -114,6 +115,10 @@ DesignRecords checkedRecords(const std::filesystem::path& path)
     const int n = static_cast<int>(records.size());
     if (n < kNeededRecords || n > kMaxDesignRecords)
         refuseFormat();
+    // The parameters are saved from the window's edits, which only hold numbers.
+    for (int i = 0; i < kDesignParamRecords; ++i)
+        if (!std::isfinite(records[static_cast<std::size_t>(i)].designParam))
+            refuseFormat();
     const int first = records[kFirstCountRecord - 1].designInt;
     const int second = records[kSecondCountRecord - 1].designInt;
     const int targets = records[kTargetCountRecord - 1].designInt;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -410,6 +411,11 @@ INSTANTIATE_TEST_SUITE_P(
             "FarTooLong",
             [](DesignFileTest&, const auto& p) { std::filesystem::resize_file(p, std::uintmax_t{1} << 30); },
             kIncompatibleFileMessage},
+        Refusal{"ParameterNotANumber",
+                [](DesignFileTest&, const auto& p) {
+                    rewrite(p, [](auto& b) { put(b, 7 * 520, std::numeric_limits<double>::quiet_NaN()); });
+                },
+                kIncompatibleFileMessage},
         Refusal{"FewerRecordsThanLayers",
                 [](DesignFileTest&, const auto& p) {
                     rewrite(p, [](auto& b) { put(b, 6 * 520 + 16, std::int32_t{26}); });
