@@ -54,13 +54,15 @@ public:
     GridSheet& dataSheet() override { return m_window.F1Book1; }
     void addPoint(int series, double x, double y, ColorRef) override
     {
-        m_window.m_pending[static_cast<std::size_t>(series)].emplace_back(x, y);
+        if (std::vector<QPointF>* points = pending(series))
+            points->emplace_back(x, y);
     }
     void addPhaseBreak(int series, double x, double yLeave, double yEnter, ColorRef) override
     {
-        auto& points = m_window.m_pending[static_cast<std::size_t>(series)];
-        points.emplace_back(x, yLeave);
-        points.emplace_back(x, yEnter);
+        if (std::vector<QPointF>* points = pending(series)) {
+            points->emplace_back(x, yLeave);
+            points->emplace_back(x, yEnter);
+        }
     }
     void setStatusText(const std::string& text) override { m_statusText = text; }
     void setAxes(const AxisRequest& request) override
@@ -82,6 +84,15 @@ public:
     const std::string& statusText() const { return m_statusText; }
 
 private:
+    // The buffer of a series, or none for an index outside the chart's series (an overlay slot of
+    // 0 after an overlay reset), which is then not drawn rather than written out of bounds.
+    std::vector<QPointF>* pending(int series)
+    {
+        if (series < 0 || static_cast<std::size_t>(series) >= m_window.m_pending.size())
+            return nullptr;
+        return &m_window.m_pending[static_cast<std::size_t>(series)];
+    }
+
     TFrmPLOT& m_window;
     std::string m_statusText;
     std::string m_pointsPerLayer;
