@@ -6,6 +6,7 @@
 #include "core/vurazo/SpectralSweep.h"
 
 #include "common/GridSheet.h"
+#include "common/ScopeExit.h"
 #include "common/NumberFormat.h"
 
 #include <algorithm>
@@ -116,156 +117,152 @@ void MainProgram_ElectricField(DesignState& st, PlotResultSink& sink, MaterialLo
     const int layers = st.LayerCount[1];
     st.NTable.assign(layers + 2, 2);
     st.KTable.assign(layers + 2, 2);
-    try {
-        st.GridWavelengthUm[1] = st.DesignWavelengthUm;
-        sink.setStatusText(" Collecting data ... Please wait");
-        st.CalcSide = 1;
-        st.PointIndex = 1;
-        const double lambda = st.DesignWavelengthUm;
-        materials.load(Library::Substrates, st.IncidentMediumName);
-        materials.nkAt(lambda, st.EntryMediumN[1], st.EntryMediumK[1]);
-        st.IncidentIndexAtDWL = st.EntryMediumN[1];
-        materials.load(Library::Substrates, st.SubstrateName);
-        materials.nkAt(lambda, st.NTable[layers + 1][1], st.KTable[layers + 1][1]);
-        st.EntryAdmittanceS[1] = st.EntryMediumN[1] * std::cos(theta);
-        st.EntryAdmittanceP[1] = st.EntryMediumN[1] / std::cos(theta);
-        for (int i = 1; i <= layers; ++i) {
-            const std::string& name = st.LayerMaterial[1][i];
-            int prior = i;
-            for (int j = 1; j < i; ++j)
-                if (st.LayerMaterial[1][j] == name) {
-                    prior = j;
-                    break;
-                }
-            if (prior < i) {
-                st.NTable[i][1] = st.NTable[prior][1];
-                st.KTable[i][1] = st.KTable[prior][1];
-            } else {
-                const bool medium = (im == 1 && i == 1) || (sb == 1 && i == layers);
-                materials.load(medium ? Library::Substrates : Library::Materials, name);
-                materials.nkAt(lambda, st.NTable[i][1], st.KTable[i][1]);
-            }
-            st.LayerN[1][i] = st.NTable[i][1];
-            st.LayerK[1][i] = st.KTable[i][1];
-        }
-
-        st.PlotQuantity = 1;
-        Matrix(st);
-        const double tS = st.SpectralResults[kPolS][kQtyT][1][1];
-        const double tP = st.SpectralResults[kPolP][kQtyT][1][1];
-        const double tMean = st.SpectralResults[kPolMean][kQtyT][1][1];
-        st.PlotQuantity = 5;
-
-        double c = 0.0;
-        if (im == 0)
-            for (int i = 1; i < first; ++i)
-                c += st.LayerPhysicalThickness[1][i];
-        dropFrontLayers(st, s - 1);
-
-        GridSheet& sheet = sink.dataSheet();
-        sheet.clearRange({1, 11, std::max(35, parts), 14});
-        double end = 0.0;
-        for (int k = 1; k <= parts; ++k) {
-            const double t = st.LayerPhysicalThickness[1][k];
-            const bool mediumPart = im == 1 && k == 1;
-            const double start = mediumPart ? -t : (k == 1 ? c : end);
-            end = mediumPart ? 0.0 : start + t;
-            const int w = s + k - 1; // part number counted with the medium part
-            const int layerNumber = mediumPart ? -1 : w - im;
-            sheet.setNumber(k, 11, start);
-            sheet.setNumber(k, 12, end);
-            sheet.setNumber(k, 13, k * r);
-            sheet.setNumber(k, 14, layerNumber);
-        }
-
-        ResultSeries series(st, sink);
-        const std::string& text = st.PolarizationText;
-        const bool wantS = text == "S" || text == "SP" || text == "SPA";
-        const bool wantP = text == "P" || text == "SP" || text == "SPA";
-        const bool wantMean = text == "A" || text == "SPA" || text.empty();
-        int d = 0;
-        for (int k = 1; k <= parts; ++k) {
-            if (k > 1)
-                dropFrontLayers(st, 1);
-            const double t = st.LayerPhysicalThickness[1][1];
-            const bool mediumPart = im == 1 && k == 1;
-            for (int j = r; j >= 1; --j) {
-                ++d;
-                const double remaining = (j - 1) * t / (r - 1);
-                st.LayerPhysicalThickness[1][1] = remaining;
-                Matrix(st);
-                const double x = mediumPart ? -remaining : c + (r - j) * t / (r - 1);
-                st.PointLambdaNm = x;
-                st.PointX = x;
-                sink.setStatusText(
-                    " Calculating...   Distance from Input Medium = " + formatNumber(x, "0.0") + "nm");
-                st.PlotCurveData[0][d] = x;
-                sheet.setNumber(d, 1, x);
-                const double fieldS = fieldOf(tS, st.InputAdmittanceReS);
-                const double fieldP = fieldOf(tP, st.InputAdmittanceReP);
-                int column = 2;
-                if (wantS) {
-                    st.PointValueS = tS;
-                    st.PlotDbS = fieldS;
-                    st.PlotCurveData[1][d] = fieldS;
-                    sheet.setNumber(d, column++, fieldS);
-                }
-                if (wantP) {
-                    st.PointValueP = tP;
-                    st.PlotDbP = fieldP;
-                    st.PlotCurveData[2][d] = fieldP;
-                    sheet.setNumber(d, column++, fieldP);
-                }
-                if (wantMean) {
-                    // Unpolarized light: the mean intensity of S and P (the S field at normal incidence).
-                    const double fieldMean = std::sqrt((fieldS * fieldS + fieldP * fieldP) / 2.0);
-                    st.PointValueMean = tMean;
-                    st.PlotDbMean = fieldMean;
-                    st.PlotCurveData[3][d] = fieldMean;
-                    sheet.setNumber(d, column++, fieldMean);
-                }
-                if (text == "SP")
-                    series.AddPointSP(j);
-                else if (text == "SPA")
-                    series.AddPointSPA(j);
-                else if (text == "P")
-                    series.AddPointP(j);
-                else if (wantS)
-                    series.AddPointS(j);
-                else
-                    series.AddPointA(j);
-                if (j % 10 == 0)
-                    sink.refreshChart();
-            }
-            // The incident-medium part ends at the boundary, distance 0, where the layers start.
-            if (!mediumPart)
-                c += t;
-        }
-
-        st.PointCount = d;
-        st.PointIntervals = r;
-        PlotResultSink::AxisRequest axes;
-        axes.bottomAutomatic = st.XAxisAuto == 1;
-        axes.leftAutomatic = st.YAxisAuto == 1;
-        axes.bottomIncrement = 0.001;
-        axes.leftIncrementTenth = true;
-        sink.setAxes(axes);
-        if (im == 1)
-            sink.showBoundaryMarker(90, 0.0, kMarkerColour);
-        if (sb == 1) {
-            double boundary = 0.0;
-            for (int n = 1; n <= std::min(last, designLayers); ++n)
-                boundary += snapshot.number(n, 5);
-            sink.showBoundaryMarker(91, boundary, kMarkerColour);
-        }
-        sink.refreshChart();
-    } catch (...) {
+    const ScopeExit endOfRun([&] {
         sink.setStatusText("");
         ND_KD_Free(st);
-        throw;
+    });
+    st.GridWavelengthUm[1] = st.DesignWavelengthUm;
+    sink.setStatusText(" Collecting data ... Please wait");
+    st.CalcSide = 1;
+    st.PointIndex = 1;
+    const double lambda = st.DesignWavelengthUm;
+    materials.load(Library::Substrates, st.IncidentMediumName);
+    materials.nkAt(lambda, st.EntryMediumN[1], st.EntryMediumK[1]);
+    st.IncidentIndexAtDWL = st.EntryMediumN[1];
+    materials.load(Library::Substrates, st.SubstrateName);
+    materials.nkAt(lambda, st.NTable[layers + 1][1], st.KTable[layers + 1][1]);
+    st.EntryAdmittanceS[1] = st.EntryMediumN[1] * std::cos(theta);
+    st.EntryAdmittanceP[1] = st.EntryMediumN[1] / std::cos(theta);
+    for (int i = 1; i <= layers; ++i) {
+        const std::string& name = st.LayerMaterial[1][i];
+        int prior = i;
+        for (int j = 1; j < i; ++j)
+            if (st.LayerMaterial[1][j] == name) {
+                prior = j;
+                break;
+            }
+        if (prior < i) {
+            st.NTable[i][1] = st.NTable[prior][1];
+            st.KTable[i][1] = st.KTable[prior][1];
+        } else {
+            const bool medium = (im == 1 && i == 1) || (sb == 1 && i == layers);
+            materials.load(medium ? Library::Substrates : Library::Materials, name);
+            materials.nkAt(lambda, st.NTable[i][1], st.KTable[i][1]);
+        }
+        st.LayerN[1][i] = st.NTable[i][1];
+        st.LayerK[1][i] = st.KTable[i][1];
     }
-    sink.setStatusText("");
-    ND_KD_Free(st);
+
+    st.PlotQuantity = 1;
+    Matrix(st);
+    const double tS = st.SpectralResults[kPolS][kQtyT][1][1];
+    const double tP = st.SpectralResults[kPolP][kQtyT][1][1];
+    const double tMean = st.SpectralResults[kPolMean][kQtyT][1][1];
+    st.PlotQuantity = 5;
+
+    double c = 0.0;
+    if (im == 0)
+        for (int i = 1; i < first; ++i)
+            c += st.LayerPhysicalThickness[1][i];
+    dropFrontLayers(st, s - 1);
+
+    GridSheet& sheet = sink.dataSheet();
+    sheet.clearRange({1, 11, std::max(35, parts), 14});
+    double end = 0.0;
+    for (int k = 1; k <= parts; ++k) {
+        const double t = st.LayerPhysicalThickness[1][k];
+        const bool mediumPart = im == 1 && k == 1;
+        const double start = mediumPart ? -t : (k == 1 ? c : end);
+        end = mediumPart ? 0.0 : start + t;
+        const int w = s + k - 1; // part number counted with the medium part
+        const int layerNumber = mediumPart ? -1 : w - im;
+        sheet.setNumber(k, 11, start);
+        sheet.setNumber(k, 12, end);
+        sheet.setNumber(k, 13, k * r);
+        sheet.setNumber(k, 14, layerNumber);
+    }
+
+    ResultSeries series(st, sink);
+    const std::string& text = st.PolarizationText;
+    const bool wantS = text == "S" || text == "SP" || text == "SPA";
+    const bool wantP = text == "P" || text == "SP" || text == "SPA";
+    const bool wantMean = text == "A" || text == "SPA" || text.empty();
+    int d = 0;
+    for (int k = 1; k <= parts; ++k) {
+        if (k > 1)
+            dropFrontLayers(st, 1);
+        const double t = st.LayerPhysicalThickness[1][1];
+        const bool mediumPart = im == 1 && k == 1;
+        for (int j = r; j >= 1; --j) {
+            ++d;
+            const double remaining = (j - 1) * t / (r - 1);
+            st.LayerPhysicalThickness[1][1] = remaining;
+            Matrix(st);
+            const double x = mediumPart ? -remaining : c + (r - j) * t / (r - 1);
+            st.PointLambdaNm = x;
+            st.PointX = x;
+            sink.setStatusText(" Calculating...   Distance from Input Medium = " + formatNumber(x, "0.0") +
+                               "nm");
+            st.PlotCurveData[0][d] = x;
+            sheet.setNumber(d, 1, x);
+            const double fieldS = fieldOf(tS, st.InputAdmittanceReS);
+            const double fieldP = fieldOf(tP, st.InputAdmittanceReP);
+            int column = 2;
+            if (wantS) {
+                st.PointValueS = tS;
+                st.PlotDbS = fieldS;
+                st.PlotCurveData[1][d] = fieldS;
+                sheet.setNumber(d, column++, fieldS);
+            }
+            if (wantP) {
+                st.PointValueP = tP;
+                st.PlotDbP = fieldP;
+                st.PlotCurveData[2][d] = fieldP;
+                sheet.setNumber(d, column++, fieldP);
+            }
+            if (wantMean) {
+                // Unpolarized light: the mean intensity of S and P (the S field at normal incidence).
+                const double fieldMean = std::sqrt((fieldS * fieldS + fieldP * fieldP) / 2.0);
+                st.PointValueMean = tMean;
+                st.PlotDbMean = fieldMean;
+                st.PlotCurveData[3][d] = fieldMean;
+                sheet.setNumber(d, column++, fieldMean);
+            }
+            if (text == "SP")
+                series.AddPointSP(j);
+            else if (text == "SPA")
+                series.AddPointSPA(j);
+            else if (text == "P")
+                series.AddPointP(j);
+            else if (wantS)
+                series.AddPointS(j);
+            else
+                series.AddPointA(j);
+            if (j % 10 == 0)
+                sink.refreshChart();
+        }
+        // The incident-medium part ends at the boundary, distance 0, where the layers start.
+        if (!mediumPart)
+            c += t;
+    }
+
+    st.PointCount = d;
+    st.PointIntervals = r;
+    PlotResultSink::AxisRequest axes;
+    axes.bottomAutomatic = st.XAxisAuto == 1;
+    axes.leftAutomatic = st.YAxisAuto == 1;
+    axes.bottomIncrement = 0.001;
+    axes.leftIncrementTenth = true;
+    sink.setAxes(axes);
+    if (im == 1)
+        sink.showBoundaryMarker(90, 0.0, kMarkerColour);
+    if (sb == 1) {
+        double boundary = 0.0;
+        for (int n = 1; n <= std::min(last, designLayers); ++n)
+            boundary += snapshot.number(n, 5);
+        sink.showBoundaryMarker(91, boundary, kMarkerColour);
+    }
+    sink.refreshChart();
 }
 
 void MainProgram_ElectricField(PlotResultSink& sink, const GridSheet& parameterSnapshot)

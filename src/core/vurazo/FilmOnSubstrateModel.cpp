@@ -3,6 +3,8 @@
 #include "core/vurazo/EngineErrors.h"
 #include "core/vurazo/Matrix.h"
 
+#include "common/ScopeExit.h"
+
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -39,15 +41,13 @@ void FilmOnSubstrateModel::Matrix_MASU()
     st.PlotQuantity = MasuQuantity == 1 ? 1 : 0;
     st.SideCount = MasuSideCount;
     st.MediumSine[p] = MasuEntrySine[p];
-    try {
+    {
+        const ScopeExit restore([&] {
+            st.CalcSide = side, st.PlotQuantity = quantity, st.SideCount = sides;
+            st.CalcAngle = angle, st.MediumSine[p] = sine;
+        });
         Matrix(st);
-    } catch (...) {
-        st.CalcSide = side, st.PlotQuantity = quantity, st.SideCount = sides;
-        st.CalcAngle = angle, st.MediumSine[p] = sine;
-        throw;
     }
-    st.CalcSide = side, st.PlotQuantity = quantity, st.SideCount = sides;
-    st.CalcAngle = angle, st.MediumSine[p] = sine;
     st.InputAdmittanceReS = reS, st.InputAdmittanceReP = reP;
 }
 
@@ -115,110 +115,105 @@ FilmOnSubstrateModel::Outcome FilmOnSubstrateModel::MainProgram_MASU()
     }
 
     Outcome outcome;
-    try {
-        for (int p = 1; p <= MasuSideCount; ++p) {
-            MasuCalcSide = p;
-            const std::string entry = p == 1 ? AirEntryName : SubstrateEntryName;
-            const std::string exit = p == 1 ? SubstrateEntryName : AirEntryName;
-            const int exitRow = st.LayerCount[p] + 1;
-            bool inRange = true;
-            outcome.warning = loadChecked(entry, inRange);
-            if (!inRange)
-                break;
-            for (int i = 1; i <= count; ++i)
-                m_materials.nkAt(st.GridWavelengthUm[i], st.EntryMediumN[i], st.EntryMediumK[i]);
-            outcome.warning = loadChecked(exit, inRange);
-            if (!inRange)
-                break;
+    const ScopeExit freeTables([this] { ND_KD_Free_MASU(); });
+    for (int p = 1; p <= MasuSideCount; ++p) {
+        MasuCalcSide = p;
+        const std::string entry = p == 1 ? AirEntryName : SubstrateEntryName;
+        const std::string exit = p == 1 ? SubstrateEntryName : AirEntryName;
+        const int exitRow = st.LayerCount[p] + 1;
+        bool inRange = true;
+        outcome.warning = loadChecked(entry, inRange);
+        if (!inRange)
+            break;
+        for (int i = 1; i <= count; ++i)
+            m_materials.nkAt(st.GridWavelengthUm[i], st.EntryMediumN[i], st.EntryMediumK[i]);
+        outcome.warning = loadChecked(exit, inRange);
+        if (!inRange)
+            break;
+        for (int i = 1; i <= count; ++i) {
+            m_materials.nkAt(st.GridWavelengthUm[i], st.NTable[exitRow][i], st.KTable[exitRow][i]);
+            if (p == 1 && MasuAtGivenPoints)
+                MasuSubstrateN[i] = st.NTable[exitRow][i];
+        }
+        if (p == 1 && st.LayerCount[1] == 1)
             for (int i = 1; i <= count; ++i) {
-                m_materials.nkAt(st.GridWavelengthUm[i], st.NTable[exitRow][i], st.KTable[exitRow][i]);
-                if (p == 1 && MasuAtGivenPoints)
-                    MasuSubstrateN[i] = st.NTable[exitRow][i];
+                st.NTable[1][i] = MasuFilmN[i];
+                st.KTable[1][i] = MasuFilmK[i];
             }
-            if (p == 1 && st.LayerCount[1] == 1)
-                for (int i = 1; i <= count; ++i) {
-                    st.NTable[1][i] = MasuFilmN[i];
-                    st.KTable[1][i] = MasuFilmK[i];
-                }
-            MasuAOIRad = std::numbers::pi * MasuAOI / 180.0;
-            MasuCalcAngle = MasuAOIRad;
+        MasuAOIRad = std::numbers::pi * MasuAOI / 180.0;
+        MasuCalcAngle = MasuAOIRad;
 
-            if (p == 1 && MasuSideCount == 2) {
-                const auto exchangeExitMedium = [&] {
-                    for (int i = 1; i <= count; ++i) {
-                        std::swap(st.EntryMediumN[i], st.NTable[exitRow][i]);
-                        std::swap(st.EntryMediumK[i], st.KTable[exitRow][i]);
-                    }
-                };
-                // The coated front face seen from inside the substrate.
+        if (p == 1 && MasuSideCount == 2) {
+            const auto exchangeExitMedium = [&] {
                 for (int i = 1; i <= count; ++i) {
-                    const double nSub = st.NTable[exitRow][i];
-                    const double s = std::sin(MasuAOIRad) * quotient(st.EntryMediumN[i], nSub);
-                    MasuEntrySine[i] = s;
-                    MasuSubstrateSine[i] = s;
-                    if (s >= 1.0) {
-                        for (int pol = kPolS; pol <= kPolMean; ++pol)
-                            st.SpectralResults[pol][kQtyR][3][i] = 0.0;
-                        continue;
-                    }
-                    const double c = std::sqrt(1.0 - s * s);
-                    st.EntryAdmittanceS[i] = nSub * c;
-                    st.EntryAdmittanceP[i] = nSub / c;
+                    std::swap(st.EntryMediumN[i], st.NTable[exitRow][i]);
+                    std::swap(st.EntryMediumK[i], st.KTable[exitRow][i]);
                 }
-                exchangeExitMedium();
-                for (int i = 1; i <= count; ++i) {
-                    if (MasuEntrySine[i] >= 1.0)
-                        continue;
-                    st.PointIndex = i;
-                    Matrix_MASU();
-                    for (int pol = kPolS; pol <= kPolMean; ++pol)
-                        st.SpectralResults[pol][kQtyR][3][i] = st.SpectralResults[pol][kQtyR][1][i];
-                }
-                exchangeExitMedium();
-            }
+            };
+            // The coated front face seen from inside the substrate.
             for (int i = 1; i <= count; ++i) {
-                double s = std::sin(MasuAOIRad), c = std::cos(MasuAOIRad);
-                if (p == 2) {
-                    if (MasuSubstrateSine[i] >= 1.0)
-                        continue; // beyond the critical angle the previous pass's values stay
-                    s = MasuSubstrateSine[i];
-                    c = std::sqrt(1.0 - s * s);
-                }
+                const double nSub = st.NTable[exitRow][i];
+                const double s = std::sin(MasuAOIRad) * quotient(st.EntryMediumN[i], nSub);
                 MasuEntrySine[i] = s;
-                st.EntryAdmittanceS[i] = st.EntryMediumN[i] * c;
-                st.EntryAdmittanceP[i] = st.EntryMediumN[i] / c;
+                MasuSubstrateSine[i] = s;
+                if (s >= 1.0) {
+                    for (int pol = kPolS; pol <= kPolMean; ++pol)
+                        st.SpectralResults[pol][kQtyR][3][i] = 0.0;
+                    continue;
+                }
+                const double c = std::sqrt(1.0 - s * s);
+                st.EntryAdmittanceS[i] = nSub * c;
+                st.EntryAdmittanceP[i] = nSub / c;
             }
-
-            const int pol = PolarizationIndex == 1 ? kPolP : PolarizationIndex == 2 ? kPolMean : kPolS;
-            const int qty = MasuQuantity == 0 ? kQtyR : kQtyT;
-            double* pointValue[3] = {&st.PointValueS, &st.PointValueP, &st.PointValueMean};
+            exchangeExitMedium();
             for (int i = 1; i <= count; ++i) {
+                if (MasuEntrySine[i] >= 1.0)
+                    continue;
                 st.PointIndex = i;
                 Matrix_MASU();
-                st.PointLambdaNm = st.GridWavelengthUm[i] * 1000.0;
-                st.PointX = st.PointLambdaNm;
-                MasuOneFaceValue = st.SpectralResults[pol][qty][p][i] * 100.0;
-                *pointValue[pol - 1] = MasuOneFaceValue;
-                if (p == 2)
-                    // Unpolarized light: the mean of the S and P two-face values.
-                    MasuTwoFaceValue =
-                        pol == kPolMean ? (twoFaces(kPolS, i) + twoFaces(kPolP, i)) / 2.0 : twoFaces(pol, i);
-                if (!MasuAtGivenPoints)
-                    Bare_Substrate_Graph_MASU();
-                if (MasuSideCount == 1)
-                    MasuFrontFaceValues[i] = MasuOneFaceValue;
-                if (MasuAtGivenPoints && p == 2)
-                    MasuSampleValues[i] = MasuTwoFaceValue;
+                for (int pol = kPolS; pol <= kPolMean; ++pol)
+                    st.SpectralResults[pol][kQtyR][3][i] = st.SpectralResults[pol][kQtyR][1][i];
             }
+            exchangeExitMedium();
         }
-    } catch (...) {
-        ND_KD_Free_MASU();
-        throw;
+        for (int i = 1; i <= count; ++i) {
+            double s = std::sin(MasuAOIRad), c = std::cos(MasuAOIRad);
+            if (p == 2) {
+                if (MasuSubstrateSine[i] >= 1.0)
+                    continue; // beyond the critical angle the previous pass's values stay
+                s = MasuSubstrateSine[i];
+                c = std::sqrt(1.0 - s * s);
+            }
+            MasuEntrySine[i] = s;
+            st.EntryAdmittanceS[i] = st.EntryMediumN[i] * c;
+            st.EntryAdmittanceP[i] = st.EntryMediumN[i] / c;
+        }
+
+        const int pol = PolarizationIndex == 1 ? kPolP : PolarizationIndex == 2 ? kPolMean : kPolS;
+        const int qty = MasuQuantity == 0 ? kQtyR : kQtyT;
+        double* pointValue[3] = {&st.PointValueS, &st.PointValueP, &st.PointValueMean};
+        for (int i = 1; i <= count; ++i) {
+            st.PointIndex = i;
+            Matrix_MASU();
+            st.PointLambdaNm = st.GridWavelengthUm[i] * 1000.0;
+            st.PointX = st.PointLambdaNm;
+            MasuOneFaceValue = st.SpectralResults[pol][qty][p][i] * 100.0;
+            *pointValue[pol - 1] = MasuOneFaceValue;
+            if (p == 2)
+                // Unpolarized light: the mean of the S and P two-face values.
+                MasuTwoFaceValue =
+                    pol == kPolMean ? (twoFaces(kPolS, i) + twoFaces(kPolP, i)) / 2.0 : twoFaces(pol, i);
+            if (!MasuAtGivenPoints)
+                Bare_Substrate_Graph_MASU();
+            if (MasuSideCount == 1)
+                MasuFrontFaceValues[i] = MasuOneFaceValue;
+            if (MasuAtGivenPoints && p == 2)
+                MasuSampleValues[i] = MasuTwoFaceValue;
+        }
     }
     if (!outcome.warning.empty())
         outcome.completed = false;
     else if (!MasuAtGivenPoints && RefreshChart)
         RefreshChart();
-    ND_KD_Free_MASU();
     return outcome;
 }

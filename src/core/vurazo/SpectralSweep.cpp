@@ -6,6 +6,7 @@
 
 #include "common/GridSheet.h"
 #include "common/NumberFormat.h"
+#include "common/ScopeExit.h"
 #include "common/TComplex.h"
 
 #include <algorithm>
@@ -345,41 +346,37 @@ void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& material
     const Selection sel = selectionOf(st.PolarizationText);
     const int count = st.PointCount;
     const int sides = st.SideCount == 2 ? 2 : 1;
-    try {
-        for (int e = 1; e <= sides; ++e) {
-            st.CalcSide = e;
-            loadSide(st, materials, e);
-            const double theta = setIncidenceAngles(st);
-            if (e == 1 && sides == 2)
-                reversePass(st, theta);
-            forwardEntryValues(st, e, theta);
-            convertThicknesses(st, e);
-            if (e == 2)
-                reverseLayers(st, 2, st.LayerCount[2], true);
-
-            MatrixPoints(st, 1, count);
-            const bool frequency = st.XAxisMode == 1;
-            for (int step = 1; step <= count; ++step) {
-                const int m = frequency ? count - step + 1 : step;
-                writePoint(st, sink, series, sel, e, m, step);
-                if (m % 10 == 0)
-                    sink.refreshChart();
-            }
-            PlotResultSink::AxisRequest axes;
-            axes.bottomAutomatic = st.XAxisAuto == 1;
-            axes.leftAutomatic = st.YAxisAuto == 1;
-            axes.bottomIncrement = 0.0;
-            axes.leftIncrement = 0.001;
-            sink.setAxes(axes);
-            sink.refreshChart();
-        }
-    } catch (...) {
+    const ScopeExit endOfRun([&] {
         sink.setStatusText("");
         ND_KD_Free(st);
-        throw;
+    });
+    for (int e = 1; e <= sides; ++e) {
+        st.CalcSide = e;
+        loadSide(st, materials, e);
+        const double theta = setIncidenceAngles(st);
+        if (e == 1 && sides == 2)
+            reversePass(st, theta);
+        forwardEntryValues(st, e, theta);
+        convertThicknesses(st, e);
+        if (e == 2)
+            reverseLayers(st, 2, st.LayerCount[2], true);
+
+        MatrixPoints(st, 1, count);
+        const bool frequency = st.XAxisMode == 1;
+        for (int step = 1; step <= count; ++step) {
+            const int m = frequency ? count - step + 1 : step;
+            writePoint(st, sink, series, sel, e, m, step);
+            if (m % 10 == 0)
+                sink.refreshChart();
+        }
+        PlotResultSink::AxisRequest axes;
+        axes.bottomAutomatic = st.XAxisAuto == 1;
+        axes.leftAutomatic = st.YAxisAuto == 1;
+        axes.bottomIncrement = 0.0;
+        axes.leftIncrement = 0.001;
+        sink.setAxes(axes);
+        sink.refreshChart();
     }
-    sink.setStatusText("");
-    ND_KD_Free(st);
 }
 
 void MainProgram(PlotResultSink& sink)
