@@ -33,8 +33,8 @@ enum HeaderItem : std::size_t // 0-based record index of each header item
 
 bool parseCount(std::string_view text, std::size_t& count)
 {
-    double number = 0.0;
-    if (!parseNumber(text, number) || number < 0 || number != std::floor(number) || number > 1e9)
+    long long number = 0;
+    if (!parseWholeNumber(text, number) || number < 0 || number > 1000000000LL)
         return false;
     count = static_cast<std::size_t>(number);
     return true;

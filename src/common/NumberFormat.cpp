@@ -1,19 +1,28 @@
 #include "common/NumberFormat.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace {
+
+// Room for any double in fixed notation with the extra digits the tie test asks for.
+using NumberBuffer = std::array<char, 400>;
+
+std::string toChars(double value, std::chars_format format, int precision)
+{
+    NumberBuffer buf;
+    const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), value, format, precision);
+    return std::string(buf.data(), result.ptr);
+}
 
 std::string generalFormat(double value)
 {
     if (value == 0.0)
         return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
+    return toChars(value, std::chars_format::general, 15);
 }
 
 std::string groupThousands(const std::string& fixed)
@@ -34,12 +43,12 @@ std::string groupThousands(const std::string& fixed)
 
 // A value that lies exactly halfway between two numbers of the given decimals (0.125 to two
 // decimals) is moved one step away from zero, so that ties round away from zero ("0.13") as
-// spreadsheet patterns do; printf alone rounds them to even ("0.12").
+// spreadsheet patterns do; the exact conversion alone rounds them to even ("0.12").
 double awayFromZeroAtTie(double value, int decimals)
 {
-    char exact[512];
-    std::snprintf(exact, sizeof exact, "%.*f", decimals + 25, value);
-    const std::string digits = exact;
+    if (!std::isfinite(value))
+        return value;
+    const std::string digits = toChars(value, std::chars_format::fixed, decimals + 25);
     const std::size_t dot = digits.find('.');
     if (dot == std::string::npos)
         return value;
@@ -47,6 +56,102 @@ double awayFromZeroAtTie(double value, int decimals)
     if (tail.empty() || tail[0] != '5' || tail.find_first_not_of('0', 1) != std::string::npos)
         return value;
     return std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+}
+
+// "1.50e+03" as the patterns show it: "1.50E+03".
+std::string scientific(double value, int decimals)
+{
+    if (value == 0.0)
+        value = 0.0; // no "-0.00E+00"
+    std::string text = toChars(value, std::chars_format::scientific, decimals);
+    for (char& c : text)
+        if (c == 'e')
+            c = 'E';
+    return text;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::size_t countDigits(std::string_view text, std::size_t from)
+{
+    std::size_t at = from;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    return at - from;
+}
+
+// The integer part with its thousands separators removed, or false when a separator stands out of
+// place: the first group has one to three digits, every later group exactly three.
+bool stripThousands(std::string_view integer, std::string& out)
+{
+    if (integer.find(',') == std::string_view::npos) {
+        out.append(integer);
+        return true;
+    }
+    std::size_t at = 0;
+    const std::size_t first = countDigits(integer, 0);
+    if (first < 1 || first > 3)
+        return false;
+    out.append(integer.substr(0, first));
+    at = first;
+    while (at < integer.size()) {
+        if (integer[at] != ',' || countDigits(integer, at + 1) != 3)
+            return false;
+        out.append(integer.substr(at + 1, 3));
+        at += 4;
+    }
+    return true;
+}
+
+// Rewrites a number text in the plain syntax from_chars reads ("-1234.5e3"), or returns false when
+// the text is not [sign] digits [, groups] [. digits] [e|E [sign] digits] with at least one digit.
+bool plainNumberText(std::string_view text, std::string& plain)
+{
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        if (text[at] == '-')
+            plain += '-';
+        ++at;
+    }
+    std::size_t integerEnd = at;
+    while (integerEnd < text.size() && (isDigit(text[integerEnd]) || text[integerEnd] == ','))
+        ++integerEnd;
+    if (!stripThousands(text.substr(at, integerEnd - at), plain))
+        return false;
+    std::size_t mantissaDigits = integerEnd - at;
+    at = integerEnd;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction = countDigits(text, at + 1);
+        plain.append(text.substr(at, fraction + 1));
+        mantissaDigits += fraction;
+        at += fraction + 1;
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        plain += 'e';
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            plain += text[at++];
+        const std::size_t exponent = countDigits(text, at);
+        if (exponent == 0)
+            return false;
+        plain.append(text.substr(at, exponent));
+        at += exponent;
+    }
+    return at == text.size();
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
 }
 
 } // namespace
@@ -67,15 +172,11 @@ std::string formatNumber(double value, std::string_view pattern)
     if (dot != std::string_view::npos)
         for (std::size_t i = dot + 1; i < mantissa.size() && (mantissa[i] == '0' || mantissa[i] == '#'); ++i)
             ++decimals;
-    if (exponent != std::string_view::npos) {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%.*E", decimals, value);
-        return buf;
-    }
+    if (exponent != std::string_view::npos)
+        return scientific(value, decimals);
     std::string text = formatFixed(value, decimals);
-    if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos)
-        if (text[0] == '-')
-            text.erase(0, 1); // no "-0.00"
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1); // no "-0.00"
     if (mantissa.find(',') != std::string_view::npos)
         text = groupThousands(text);
     return percent ? text + "%" : text;
@@ -83,26 +184,30 @@ std::string formatNumber(double value, std::string_view pattern)
 
 std::string formatFixed(double value, int decimals)
 {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, awayFromZeroAtTie(value, decimals));
-    return buf;
+    return toChars(awayFromZeroAtTie(value, decimals), std::chars_format::fixed, decimals);
 }
 
 bool parseNumber(std::string_view text, double& value)
 {
-    std::string cleaned;
-    cleaned.reserve(text.size());
-    for (const char c : text)
-        if (c != ',')
-            cleaned += c;
-    const std::size_t first = cleaned.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
+    std::string plain;
+    if (!plainNumberText(trimBlanks(text), plain))
         return false;
-    const std::size_t last = cleaned.find_last_not_of(" \t\r\n");
-    cleaned = cleaned.substr(first, last - first + 1);
-    char* end = nullptr;
-    const double parsed = std::strtod(cleaned.c_str(), &end);
-    if (end != cleaned.c_str() + cleaned.size())
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), parsed);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool parseWholeNumber(std::string_view text, long long& value)
+{
+    const std::size_t digitsFrom = (!text.empty() && text[0] == '-') ? 1 : 0;
+    if (countDigits(text, digitsFrom) != text.size() - digitsFrom || text.size() == digitsFrom)
+        return false;
+    long long parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size())
         return false;
     value = parsed;
     return true;

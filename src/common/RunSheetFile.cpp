@@ -31,8 +31,8 @@ std::int16_t toInt16(int value, const char* field)
 
 bool parseInteger(std::string_view text, int& value)
 {
-    double number = 0.0;
-    if (!parseNumber(text, number) || number != std::floor(number) || std::fabs(number) > 1e9)
+    long long number = 0;
+    if (!parseWholeNumber(text, number) || number < -1000000000LL || number > 1000000000LL)
         return false;
     value = static_cast<int>(number);
     return true;

@@ -193,12 +193,12 @@ bool TFrmDES::typeLayerCell(int side, int row, int col, const QString& text)
     if (grid.isEmpty(row, col) || grid.isEmpty(row, LayerColumns::Layer))
         return false;
     const std::string entry = text.trimmed().toStdString();
-    if (entry.find_first_of("$%/") != std::string::npos) {
-        showWarning("Invalid numeric entry. Try again.", this);
+    double value = 0.0;
+    if (entry.find_first_of("$%/") != std::string::npos || (!entry.empty() && !parseNumber(entry, value))) {
+        showWarning(kInvalidNumericEntry, this);
         return false;
     }
-    double value = 0.0;
-    if (!entry.empty() && (!parseNumber(entry, value) || value < 0.0 || value > kMaxThickness)) {
+    if (value < 0.0 || value > kMaxThickness) {
         showWarning(thicknessRangeMessage(col), this);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "design/ValidatedEdit.h"
 
 #include "common/NumberFormat.h"
+#include "ui/MessageHelper.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -74,8 +75,13 @@ void ValidatedEdit::finishEditing()
     if (text() == shownText())
         return; // untouched: the value keeps its full precision
     double typed = 0.0;
-    if (!parseNumber(text().toStdString(), typed))
-        typed = m_value; // a text that is no number leaves the value as it was
+    if (!parseNumber(text().toStdString(), typed)) {
+        // A text that is no number leaves the value as it was; the text is put back before the
+        // message so that leaving the edit again for the message box finds nothing to refuse.
+        showValue();
+        showWarning(kInvalidNumericEntry, this);
+        return;
+    }
     setValue(typed);
     showValue();
 }

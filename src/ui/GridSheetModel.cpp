@@ -101,7 +101,11 @@ bool GridSheetModel::enterText(int row, int col, const QString& text)
     const std::string entry = text.toStdString();
     if (const GridSheet::ValidationRule* rule = m_sheet.validationRule(row, col)) {
         double value = 0.0;
-        if (!parseNumber(entry, value) || value < rule->minimum || value > rule->maximum) {
+        if (!parseNumber(entry, value)) {
+            showWarning(kInvalidNumericEntry);
+            return false;
+        }
+        if (value < rule->minimum || value > rule->maximum) {
             showWarning(QString::fromStdString(rule->message));
             return false;
         }

@@ -61,6 +61,9 @@ using MessageResponder = std::function<MessageAnswer(const MessageRequest&)>;
 MessageAnswer showMessage(const QString& text, MessageIcon icon = MessageIcon::Information,
                           MessageButtons buttons = MessageButtons::Ok,
                           MessageAnswer defaultAnswer = MessageAnswer::Ok, QWidget* parent = nullptr);
+// The refusal of a grid cell or numeric edit whose text is not a number.
+inline const QString kInvalidNumericEntry = QStringLiteral("Invalid numeric entry. Try again.");
+
 void showError(const QString& text, QWidget* parent = nullptr);
 void showWarning(const QString& text, QWidget* parent = nullptr);
 void showInformation(const QString& text, QWidget* parent = nullptr);

@@ -53,9 +53,62 @@ TEST(NumberFormat, Patterns)
                           {-1234.5, "#,##0.0", "-1,234.5"}};
     for (const auto& c : cases)
         EXPECT_EQ(formatNumber(c.v, c.pattern), c.text) << c.pattern;
-    double v = 0;
-    EXPECT_FALSE(parseNumber("1.2.3", v));
-    EXPECT_FALSE(parseNumber("", v));
-    EXPECT_TRUE(parseNumber("1e3", v));
-    EXPECT_EQ(v, 1000.0);
+    EXPECT_EQ(formatNumber(-0.000001, "0.00000"), "0.00000");
+    EXPECT_EQ(formatNumber(-0.0, "0.00E+00"), "0.00E+00");
+}
+
+TEST(NumberFormat, ParsesOnlyWholeFiniteNumbers)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {{"1e3", true, 1000.0},
+                          {" 2.5 ", true, 2.5},
+                          {"-.5", true, -0.5},
+                          {"+7.", true, 7.0},
+                          {"1,234.5", true, 1234.5},
+                          {"-12,345,678", true, -12345678.0},
+                          {"1.5E-2", true, 0.015},
+                          {"1,5", false, 0},
+                          {"1,2", false, 0},
+                          {"12,34", false, 0},
+                          {"1234,567", false, 0},
+                          {",123", false, 0},
+                          {"1.234,5", false, 0},
+                          {"1.2.3", false, 0},
+                          {"", false, 0},
+                          {"   ", false, 0},
+                          {"nan", false, 0},
+                          {"inf", false, 0},
+                          {"-Infinity", false, 0},
+                          {"0x1A", false, 0},
+                          {"1e400", false, 0},
+                          {"1e", false, 0},
+                          {".", false, 0},
+                          {"--1", false, 0},
+                          {"abc", false, 0},
+                          {"x", false, 0}};
+    for (const auto& c : cases) {
+        double v = -99.0;
+        EXPECT_EQ(parseNumber(c.text, v), c.ok) << c.text;
+        EXPECT_EQ(v, c.ok ? c.value : -99.0) << c.text;
+    }
+}
+
+TEST(NumberFormat, WholeNumbersAreDigitsOnly)
+{
+    const char* refused[] = {"0x3", "0,3", "0.3e1", " 3 ", "3 ", "1,2", "", "-", "3.0", "+3", "99999999999999999999"};
+    for (const char* text : refused) {
+        long long v = -1;
+        EXPECT_FALSE(parseWholeNumber(text, v)) << text;
+        EXPECT_EQ(v, -1) << text;
+    }
+    long long v = 0;
+    EXPECT_TRUE(parseWholeNumber("-42", v));
+    EXPECT_EQ(v, -42);
+    EXPECT_TRUE(parseWholeNumber("0014", v));
+    EXPECT_EQ(v, 14);
 }

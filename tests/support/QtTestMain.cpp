@@ -1,6 +1,7 @@
 // Shared main() of the window tests: a QApplication on the offscreen platform, then GoogleTest.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
         const QByteArray runtimeDir = QDir::tempPath().toUtf8() + "/stratavue-test-runtime";
         QDir().mkpath(QString::fromUtf8(runtimeDir));
+        QFile::setPermissions(QString::fromUtf8(runtimeDir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setenv("XDG_RUNTIME_DIR", runtimeDir.constData(), 1);
     }
     QApplication app(argc, argv);

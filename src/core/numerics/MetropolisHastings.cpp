@@ -1,6 +1,7 @@
 #include "core/numerics/MetropolisHastings.h"
 
 #include "common/FileIo.h"
+#include "common/NumberFormat.h"
 #include "core/numerics/ElementaryFunctions.h"
 #include "core/numerics/LinearAlgebra.h"
 #include "core/numerics/RandomGenerator.h"
@@ -117,8 +118,8 @@ void writeSimulationFile(const std::string& fileName, const TMatrix& Xmat, int L
         std::snprintf(buffer, sizeof buffer, "%5d", l);
         text += buffer;
         for (int i = Lb; i <= Ub; ++i) {
-            std::snprintf(buffer, sizeof buffer, " %14.6f", Xmat[i][l]);
-            text += buffer;
+            const std::string number = formatFixed(Xmat[i][l], 6); // "." in every locale
+            text += std::string(number.size() < 14 ? 15 - number.size() : 1, ' ') + number;
         }
         text += '\n';
     }

@@ -1,5 +1,7 @@
 #include "core/numerics/Minimizers.h"
 
+#include "common/NumberFormat.h"
+
 #include "core/numerics/ElementaryFunctions.h"
 #include "core/numerics/LinearAlgebra.h"
 
@@ -46,9 +48,8 @@ bool logEnabled(const NumericState& st)
 
 std::string logNumber(double value)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%12.5E", value);
-    return buffer;
+    const std::string text = formatNumber(value, "0.00000E+00"); // "." in every locale
+    return std::string(text.size() < 12 ? 12 - text.size() : 0, ' ') + text;
 }
 
 MinimizerLog::MinimizerLog(bool enabled, const std::string& fileName)
