@@ -4,10 +4,16 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,14 +54,48 @@ QString lockFilePath(const QString& name)
     return QDir::temp().filePath(name + ".lock");
 }
 
+// A folder only this user can enter: it exists, is a real folder, belongs to this user and
+// grants nothing to others (a folder another user made cannot be taken over).
+bool isPrivateFolder(const QString& path)
+{
+    struct stat info = {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+QString makePrivateFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isPrivateFolder(path) ? path : QString();
+}
+
 } // namespace
+
+QString privateInstanceFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (isPrivateFolder(runtime))
+        return runtime;
+    return makePrivateFolder(QDir::home().filePath(QStringLiteral(".stratavue-runtime")));
+}
 
 QString instanceServerName()
 {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = QString::number(getuid());
-    return QString::fromLatin1(MainWindowClassName) + "-" + user;
+    QString folder = privateInstanceFolder();
+    if (folder.isEmpty()) // no private folder at all: the user's own name in the shared one
+        folder = QDir::tempPath() + "/" + QString::number(::getuid());
+    return folder + "/" + QString::fromLatin1(MainWindowClassName);
+}
+
+QStringList absoluteArguments(const QStringList& arguments, const QDir& currentFolder)
+{
+    QStringList absolute;
+    for (const QString& argument : arguments)
+        absolute.append(argument.isEmpty() ? argument
+                                           : QDir::cleanPath(currentFolder.absoluteFilePath(argument)));
+    return absolute;
 }
 
 QByteArray buildHandOverBlock(const QStringList& arguments)
@@ -147,6 +187,8 @@ void InstanceServer::readFrames(QLocalSocket* socket)
         qint32 answer = 0;
         if (message == CopyDataMessage)
             answer = m_copyData(tag, bytes);
+        else if (message == RestoreInstanceMessage)
+            answer = 1; // lets a start without files know that this instance is alive
         QByteArray reply;
         QDataStream out(&reply, QIODevice::WriteOnly);
         out << answer;
@@ -174,10 +216,12 @@ bool SendCommandLine(QLocalSocket& instance, const QStringList& arguments, int t
 bool HandOverToFirstInstance(QLocalSocket& instance, const QStringList& arguments, int timeoutMs)
 {
     Q_ASSERT(instance.state() == QLocalSocket::ConnectedState);
-    const bool handedOver = arguments.isEmpty() || SendCommandLine(instance, arguments, timeoutMs);
-    if (handedOver)
-        sendFrame(instance, RestoreInstanceMessage, 0, {}, timeoutMs);
-    return handedOver;
+    if (!arguments.isEmpty() && !SendCommandLine(instance, arguments, timeoutMs))
+        return false;
+    const bool restored = sendFrame(instance, RestoreInstanceMessage, 0, {}, timeoutMs) == 1;
+    // Files handed over are taken even when the restore goes unanswered; a start without files
+    // counts as taken over only when the running instance answers.
+    return restored || !arguments.isEmpty();
 }
 
 InstanceDecision IsFirstInstance(const QStringList& arguments, const QString& name, int timeoutMs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,7 @@ class QLockFile;
 // carries the command line (tag CopyDataTag, the bytes a hand-over block), message 1025 asks the running
 // instance to restore and come to the front.
 
-// Base of the local socket name; the user's name is appended so that users do not meet.
+// Name of the local socket in the user's private folder.
 inline constexpr const char* MainWindowClassName = "Stratavue.MainWindow";
 inline constexpr quint32 CopyDataTag = 0x53565550;
 inline constexpr quint32 CopyDataMessage = 74;
@@ -27,8 +28,16 @@ inline constexpr quint32 RestoreInstanceMessage = 1025;
 // How long a later start waits for the running instance before it starts on its own.
 inline constexpr int HandOverTimeoutMs = 5000;
 
-// The socket name for this user.
+// The user's private runtime folder (mode 0700, owned by the user), or a private folder in the
+// user's home when there is none; empty when neither can be had.
+QString privateInstanceFolder();
+// The socket's full path for this user, in the private folder, so that another local user can
+// neither claim the name nor receive the file paths; the lock file lies beside it.
 QString instanceServerName();
+
+// The command-line arguments made absolute against the folder the start was made in, so that a
+// hand-over or a file kept for later means the same file in the running instance.
+QStringList absoluteArguments(const QStringList& arguments, const QDir& currentFolder);
 
 // Every argument in the system's 8-bit encoding (UTF-8, so that any path survives) followed by
 // a NUL, then one final NUL.

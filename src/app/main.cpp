@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(programIcon());
 
     EntryOptions options;
-    options.arguments = QApplication::arguments().mid(1);
+    options.arguments = absoluteArguments(QApplication::arguments().mid(1), QDir::current());
     options.programFolder = QApplication::applicationDirPath();
     return runProgram(options);
 }

@@ -2,12 +2,14 @@
 
 #include "support/ProgramFolderCopy.h"
 
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <future>
+#include <unistd.h>
 
 namespace {
 
@@ -114,4 +116,35 @@ TEST(SingleInstance, StaleSocketIsReplacedAndTheLockAdmitsOneInstance)
     EXPECT_FALSE(InstanceServer::tryListen(name));
     server.reset();
     EXPECT_TRUE(InstanceServer::tryListen(name));
+}
+
+TEST(SingleInstance, StartWithoutFilesAgainstAFrozenInstanceRunsOnItsOwn)
+{
+    const QString name = ProgramFolderCopy::uniqueInstanceName();
+    InstanceDecision first = IsFirstInstance({}, name, 500);
+    ASSERT_TRUE(first.server);
+    // No receiver: the running instance answers nothing, as a frozen one would.
+    const auto later = runLaterStart([&] { return IsFirstInstance({}, name, 300); });
+    EXPECT_TRUE(later.runAsProgram);
+    EXPECT_FALSE(later.server);
+}
+
+TEST(SingleInstance, ArgumentsAreMadeAbsoluteAgainstTheStartFolder)
+{
+    const QStringList absolute =
+        absoluteArguments({"d100.svu", "/data/x.svu", "../other/b.rst", "./sub/c.msd"}, QDir("/work/files"));
+    EXPECT_EQ(absolute, QStringList({"/work/files/d100.svu", "/data/x.svu", "/work/other/b.rst",
+                                     "/work/files/sub/c.msd"}));
+}
+
+TEST(SingleInstance, SocketLiesInThePrivateFolderOfTheUser)
+{
+    const QFileInfo socket(instanceServerName());
+    const QFileInfo folder(socket.absolutePath());
+    EXPECT_NE(folder.absoluteFilePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(folder.ownerId(), ::getuid());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(socket.fileName(), QString::fromLatin1(MainWindowClassName));
 }

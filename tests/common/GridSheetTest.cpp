@@ -100,7 +100,8 @@ TEST(NumberFormat, ParsesOnlyWholeFiniteNumbers)
 
 TEST(NumberFormat, WholeNumbersAreDigitsOnly)
 {
-    const char* refused[] = {"0x3", "0,3", "0.3e1", " 3 ", "3 ", "1,2", "", "-", "3.0", "+3", "99999999999999999999"};
+    const char* refused[] = {
+        "0x3", "0,3", "0.3e1", " 3 ", "3 ", "1,2", "", "-", "3.0", "+3", "99999999999999999999"};
     for (const char* text : refused) {
         long long v = -1;
         EXPECT_FALSE(parseWholeNumber(text, v)) << text;
