@@ -92,8 +92,14 @@ TEST_F(ShippedSettings, EveryTextAndRealSlotIsUsable)
     }
     EXPECT_TRUE(fs::exists(s_settings.text(SettingsSlot::SerialPortName)) ||
                 s_settings.text(SettingsSlot::SerialPortName).starts_with("/dev/"));
-    EXPECT_GE(serialBaudRate(s_settings), 110);
-    EXPECT_LE(serialBaudRate(s_settings), 921600);
+    // The controller link accepts 9600 baud, 8 data bits, no parity, 1 stop bit, RTS/CTS and no
+    // XON/XOFF (each field in the serial driver's enumeration order).
+    EXPECT_EQ(serialBaudRate(s_settings), 9600);
+    EXPECT_EQ(s_settings.integer(SettingsSlot::SerialDataBits), 3);
+    EXPECT_EQ(s_settings.integer(SettingsSlot::SerialParity), 0);
+    EXPECT_EQ(s_settings.integer(SettingsSlot::SerialStopBits), 0);
+    EXPECT_EQ(s_settings.integer(SettingsSlot::SerialHardwareFlow), 2);
+    EXPECT_EQ(s_settings.integer(SettingsSlot::SerialSoftwareFlow), 0);
     for (const std::size_t slot : {SettingsSlot::ImportDesignSpectrumDir,
                                    SettingsSlot::ImportMaterialSpectrumDir, SettingsSlot::ImportDesignDir})
         EXPECT_TRUE(fs::is_directory(s_settings.text(slot))) << s_settings.text(slot);
