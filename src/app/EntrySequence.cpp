@@ -4,6 +4,8 @@
 #include "app/TAboutBox.h"
 #include "app/TFrmSplash.h"
 #include "app/TMainForm.h"
+#include "core/vurazo/MaterialModel.h"
+#include "ui/MessageHelper.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -36,6 +38,12 @@ void createRunDialogs(TMainForm& mainForm, TFrmSplash& splash, const std::functi
 
 } // namespace
 
+void installMaterialRefusalReporter()
+{
+    MaterialModel::setRefusalReporter(
+        [](const std::string& text) { showError(QString::fromStdString(text)); });
+}
+
 StartedProgram startProgram(const EntryOptions& options)
 {
     StartedProgram started;
@@ -46,6 +54,7 @@ StartedProgram startProgram(const EntryOptions& options)
         return started;
     }
     started.server = std::move(decision.server);
+    installMaterialRefusalReporter();
 
     auto splash = std::make_unique<TFrmSplash>();
     splash->hide();

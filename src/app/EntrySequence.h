@@ -35,5 +35,9 @@ struct StartedProgram
 // window is created but not yet shown.
 StartedProgram startProgram(const EntryOptions& options);
 
+// Routes the material model's refusal of a library file ("not compatible with required format")
+// to an error box; startProgram installs it before any window can load a material.
+void installMaterialRefusalReporter();
+
 // The whole program: startProgram, show the main window maximized, run the message loop.
 int runProgram(const EntryOptions& options);

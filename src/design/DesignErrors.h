@@ -1,24 +1,9 @@
 #pragma once
 
 #include "common/Errors.h"
+#include "core/vurazo/MaterialErrors.h"
 
 #include <string>
-
-// A material or medium file that failed the material model's own record check. The text is the
-// model's message; alreadyReported() is true when the model has shown it already through its
-// refusal reporter, so the window does not show it a second time.
-class MaterialFileRejected : public StratavueError
-{
-public:
-    MaterialFileRejected(const std::string& message, bool alreadyReported)
-        : StratavueError(message), m_alreadyReported(alreadyReported)
-    {
-    }
-    bool alreadyReported() const { return m_alreadyReported; }
-
-private:
-    bool m_alreadyReported;
-};
 
 // A design file the reader refuses. format(): the file does not have the design layout (shown as
 // an error box); otherwise a medium or material is missing or no longer covers the design

@@ -5,7 +5,9 @@
 #include "design/ValidatedEdit.h"
 
 #include "core/vurazo/DesignState.h"
+#include "core/vurazo/MaterialErrors.h"
 #include "core/vurazo/MaterialLookup.h"
+#include "core/vurazo/SpectralSweep.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
 
@@ -193,17 +195,20 @@ void plotOverDesign(TFrmDES& window)
 void calculateDesign(TFrmDES& window)
 {
     window.OrganizeDataClick();
-    window.PublishDesignParameters();
-    if (!publicationAccepted(window.F1Book3))
+    if (!window.PublishDesignParameters() || !publicationAccepted(window.F1Book3))
         return;
     DesignState& state = designState();
     const int sides = rowInteger(window.F1Book3, DesignRows::NSU);
     AbsorptionTestResult result;
     try {
+        // Every library file of the design is loaded first: a refused one stops the plot before
+        // anything is computed with another entry's n and k.
+        loadSweepEntries(state, libraryMaterials());
         result = testMediaAbsorption(state, window.F1Book3.textValue(DesignRows::RIIMS),
                                      window.F1Book3.textValue(DesignRows::RISS), sides, libraryMaterials());
     } catch (const StratavueError& e) {
-        showError(QString::fromStdString(e.what()), &window);
+        if (!errorAlreadyReported(e))
+            showError(QString::fromStdString(e.what()), &window);
         return;
     }
     if (result.medium != AbsorbingMedium::None) {

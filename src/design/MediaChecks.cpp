@@ -53,17 +53,7 @@ bool libraryEntryExists(const std::string& folder, const std::string& name)
 void loadLibraryEntry(MaterialModel& model, const std::string& folder, const std::string& name,
                       LibraryKind kind)
 {
-    if (model.load(folder, name))
-        return;
-    if (!model.lastRefusalMessage().empty())
-        throw MaterialFileRejected(model.lastRefusalMessage(), true);
-    // Loaded from outside the library folders the model stays silent; the text is the same.
-    throw MaterialFileRejected(
-        std::string(kind == LibraryKind::Material ? "The Material File " : "The Substrate File ") +
-            materialEntryName(name) +
-            " that the Stratavue program attempts to open is not compatible with required "
-            "format. Operation Canceled.",
-        false);
+    model.loadChecked(folder, name, kind == LibraryKind::Material);
 }
 
 bool rangeCoversDesign(double materialMinNm, double materialMaxNm, const DesignWavelengths& design)

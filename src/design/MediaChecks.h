@@ -17,7 +17,8 @@ enum class LibraryKind
 };
 
 // Loads a library entry into the model. Throws FileIoError when the file is missing or
-// unreadable, MaterialFileRejected (with the model's message) when it fails its record check.
+// unreadable, MaterialFileRejected (with the model's message, marked as already shown when the
+// model's refusal reporter showed it) when it fails its record check.
 void loadLibraryEntry(MaterialModel& model, const std::string& folder, const std::string& name,
                       LibraryKind kind);
 

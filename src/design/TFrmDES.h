@@ -110,7 +110,8 @@ public:
     // --- hand-over and organizing ---------------------------------------------------------------
     void OrganizeDataClick();
     void OrganizingDataClick();
-    void PublishDesignParameters();
+    // False when a value was refused or a medium's library file failed its check (both shown).
+    bool PublishDesignParameters();
     void OpenFile_Read_Design_Data();
     // Fills a new window with a design read from a file (sheets, selectors, panels, media).
     void fillFromOpenedDesign(const OpenedDesign& design);
@@ -309,6 +310,7 @@ private:
     int m_designPage = 1; // DesignPage: 1 Design Data, 2 First Side, 3 Second Side
     bool m_loadingSelectors = false;
     int m_sideCount = 1;
+    bool m_mediumFileRejected = false; // the last medium lookup met a file that failed its check
 };
 
 // Reads a design file and, when the reading is accepted, creates its window through createWindow

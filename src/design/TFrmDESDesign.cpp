@@ -112,7 +112,7 @@ void TFrmDES::OrganizingDataClick()
     refreshLayerGrids();
 }
 
-void TFrmDES::PublishDesignParameters()
+bool TFrmDES::PublishDesignParameters()
 {
     DesignWindowValues window;
     window.aoiDeg = JvEdit[1]->value();
@@ -132,11 +132,14 @@ void TFrmDES::PublishDesignParameters()
         publishDesignParameters(F1Book3, window, designState(), designEditorState());
     } catch (const StratavueError& e) {
         showError(QString::fromStdString(e.what()), this);
-        return;
+        return false;
     }
-    LookupInputMedium();
-    LookupSubstrate();
-    LookupOutputMedium();
+    bool mediaReadable = true;
+    for (int medium = 0; medium < 3; ++medium) {
+        lookupMediumInCombo(medium);
+        mediaReadable = mediaReadable && !m_mediumFileRejected;
+    }
+    return mediaReadable;
 }
 
 void TFrmDES::PageControl1Change()
@@ -207,6 +210,7 @@ bool TFrmDES::lookupMediumInCombo(int medium)
     QLabel* kPanels[] = {Panel36, Panel42, Panel44};
     QComboBox* combo = combos[medium];
     const int nameRow = mediumRow(static_cast<DesignMedium>(medium));
+    m_mediumFileRejected = false;
     if (combo->currentIndex() < 0)
         return false; // the substrate folder is empty: nothing to look up
     try {
@@ -217,6 +221,7 @@ bool TFrmDES::lookupMediumInCombo(int medium)
         kPanels[medium]->setText(formatted(nk.k, "0.00000"));
         return true;
     } catch (const MaterialFileRejected& e) {
+        m_mediumFileRejected = true;
         if (!e.alreadyReported())
             showError(QString::fromStdString(e.what()), this);
     } catch (const DesignRangeRefused& e) {

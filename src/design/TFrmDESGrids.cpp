@@ -144,7 +144,10 @@ bool TFrmDES::ApplyLayerMaterial(int side, int row)
     try {
         loadLibraryEntry(model, dataFolders().MaterialFilesFolder, name, LibraryKind::Material);
     } catch (const MaterialFileRejected& e) {
-        return refuse(QString::fromStdString(e.what()), e.alreadyReported());
+        // The model's own message is an error box; its reporter has usually shown it already.
+        if (!e.alreadyReported())
+            showError(QString::fromStdString(e.what()), this);
+        return refuse({}, true);
     } catch (const StratavueError& e) {
         return refuse(QString::fromStdString(e.what()), false);
     }

@@ -7,6 +7,7 @@
 #include "common/Errors.h"
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/ElectricField.h"
+#include "core/vurazo/MaterialErrors.h"
 #include "core/vurazo/SpectralSweep.h"
 #include "common/SettingsFile.h"
 #include "design/TFrmDES.h"
@@ -552,7 +553,8 @@ void TFrmPLOT::computePlot()
         m_pointCount = state.PointCount;
     } catch (const StratavueError& e) {
         m_pointCount = 0;
-        showError(QString::fromStdString(e.what()), this);
+        if (!errorAlreadyReported(e))
+            showError(QString::fromStdString(e.what()), this);
     }
     flushPoints();
     for (int marker : {kTraceSeries, kTraceSeries + 1})

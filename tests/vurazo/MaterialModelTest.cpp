@@ -1,5 +1,7 @@
 #include "core/vurazo/MaterialModel.h"
 
+#include "core/vurazo/MaterialErrors.h"
+#include "core/vurazo/MaterialLookup.h"
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 
@@ -203,6 +205,44 @@ TEST_F(MaterialModelTest, BadFileKeepsPreviousModelAndRaisesFlag)
 
     EXPECT_TRUE(model.load(matdat(), "GOOD"));
     EXPECT_EQ(model.MaterialFileBad, 0);
+}
+
+// The engines' lookup never hands out the previous entry's n and k for a refused file: the load
+// throws, marked as shown exactly when a reporter received the model's message.
+TEST_F(MaterialModelTest, LibraryLookupThrowsForAFileThatFailsItsCheck)
+{
+    using Library = MaterialLookup::Library;
+    writeLinearAndRational("GOOD");
+    writeRaw(matdat() + "BAD", {{400, 9}, {500, 9}}, false); // last tally 0 instead of 1
+    writeRaw(subdat() + "BAD", {{400, 9}, {500, 9}}, false);
+    MaterialLookup& lookup = libraryMaterials();
+
+    struct Case
+    {
+        Library library;
+        bool reporter;
+        const char* text;
+    };
+    for (const Case& c : {Case{Library::Materials, true, "The Material File BAD"},
+                          Case{Library::Substrates, true, "The Substrate File BAD"},
+                          Case{Library::Materials, false, "The Material File BAD"}}) {
+        if (!c.reporter)
+            MaterialModel::setRefusalReporter({});
+        m_reported.clear();
+        lookup.load(Library::Materials, "GOOD");
+        try {
+            lookup.load(c.library, "BAD");
+            ADD_FAILURE() << c.text;
+        } catch (const MaterialFileRejected& e) {
+            const std::string expected = std::string(c.text) +
+                                         " that the Stratavue program attempts to open is not compatible "
+                                         "with required format. Operation Canceled.";
+            EXPECT_EQ(e.what(), expected);
+            EXPECT_EQ(e.alreadyReported(), c.reporter);
+            EXPECT_EQ(m_reported,
+                      c.reporter ? std::vector<std::string>{expected} : std::vector<std::string>{});
+        }
+    }
 }
 
 TEST_F(MaterialModelTest, FilesOutsideTheFormatAreRefused)

@@ -207,3 +207,35 @@ TEST(SpectralSweep, RepeatedMaterialsLoadOnce)
     EXPECT_EQ(mats.loads, 4); // two media, two materials
     EXPECT_EQ(st->LayerN[1][3], 2.35);
 }
+
+// The entries a plot checks before it computes: the media of the coated sides and every layer
+// material of each side ("GONE" is not in the library, so loading it throws).
+TEST(SpectralSweep, SweepEntriesAreTheMediaAndLayersOfTheCoatedSides)
+{
+    struct Case
+    {
+        int sides;
+        const char* exitMedium;
+        const char* secondSideLayer;
+        bool throws;
+        int loads;
+    };
+    for (const Case& c : {Case{1, "GONE", "GONE", false, 4}, Case{2, "GONE", "L", true, 0},
+                          Case{2, "AIR", "GONE", true, 0}, Case{2, "AIR", "DENSE", false, 6}}) {
+        auto st = publishedDesign("S", c.sides, 5);
+        st->ExitMediumName = c.exitMedium;
+        st->LayerCount[1] = 3;
+        st->LayerMaterial[1][1] = st->LayerMaterial[1][3] = "H";
+        st->LayerMaterial[1][2] = "L";
+        st->LayerCount[2] = 2;
+        st->LayerMaterial[2][1] = "H";
+        st->LayerMaterial[2][2] = c.secondSideLayer;
+        FakeMaterials mats = library();
+        if (c.throws) {
+            EXPECT_ANY_THROW(loadSweepEntries(*st, mats)) << c.sides << c.exitMedium << c.secondSideLayer;
+            continue;
+        }
+        loadSweepEntries(*st, mats);
+        EXPECT_EQ(mats.loads, c.loads) << c.sides; // each material once
+    }
+}

@@ -11,10 +11,11 @@ class LibraryMaterials final : public MaterialLookup
 public:
     void load(Library library, const std::string& entryName) override
     {
+        // A refused file stops the caller: its n and k would be the previous entry's.
         const DataFolders& folders = dataFolders();
-        materialModel().load(library == Library::Materials ? folders.MaterialFilesFolder
-                                                           : folders.SubstrateFilesFolder,
-                             materialEntryName(entryName));
+        const bool coating = library == Library::Materials;
+        materialModel().loadChecked(coating ? folders.MaterialFilesFolder : folders.SubstrateFilesFolder,
+                                    materialEntryName(entryName), coating);
     }
     void nkAt(double wavelengthUm, double& n, double& k) override
     {

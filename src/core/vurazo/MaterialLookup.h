@@ -15,7 +15,8 @@ public:
     virtual ~MaterialLookup() = default;
 
     // Loads the entry (the name cut to 12 characters). Throws what the material model throws for a
-    // missing or unreadable file; a file that fails its check leaves the previous entry loaded.
+    // missing or unreadable file, and MaterialFileRejected for a file that fails its check (the
+    // previous entry's n and k are never handed out in its place).
     virtual void load(Library library, const std::string& entryName) = 0;
     // n and k of the loaded entry at the wavelength [um].
     virtual void nkAt(double wavelengthUm, double& n, double& k) = 0;

@@ -1,5 +1,7 @@
 #include "core/vurazo/MaterialModel.h"
 
+#include "core/vurazo/MaterialErrors.h"
+
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 
@@ -13,6 +15,13 @@ std::function<void(const std::string&)>& refusalReporter()
 {
     static std::function<void(const std::string&)> reporter;
     return reporter;
+}
+
+std::string notCompatibleMessage(bool coatingMaterial, const std::string& name)
+{
+    return std::string(coatingMaterial ? "The Material File " : "The Substrate File ") + name +
+           " that the Stratavue program attempts to open is not compatible with required format. "
+           "Operation Canceled.";
 }
 
 double divide(double numerator, double denominator)
@@ -131,6 +140,15 @@ bool MaterialModel::load(const std::string& folder, const std::string& entryName
     return MaterialFileBad == 0;
 }
 
+void MaterialModel::loadChecked(const std::string& folder, const std::string& entryName, bool coatingMaterial)
+{
+    if (load(folder, entryName))
+        return;
+    if (!m_lastRefusal.empty())
+        throw MaterialFileRejected(m_lastRefusal, m_lastRefusalReported);
+    throw MaterialFileRejected(notCompatibleMessage(coatingMaterial, MaterialFileName), false);
+}
+
 void MaterialModel::evaluate(double wavelengthUm)
 {
     MaterialWavelength = wavelengthUm;
@@ -150,6 +168,7 @@ void MaterialModel::loadFile()
     MaterialFileName = materialEntryName(MaterialFileName);
     MaterialFileBad = 0;
     m_lastRefusal.clear();
+    m_lastRefusalReported = false;
     const std::string folder = withTrailingSlash(MaterialFolder);
     const std::string path = folder + MaterialFileName;
     if (!isBareEntryName(MaterialFileName))
@@ -160,15 +179,12 @@ void MaterialModel::loadFile()
         MaterialFileBad = 1;
         const DataFolders& folders = dataFolders();
         if (!folders.MaterialFilesFolder.empty() && folder == folders.MaterialFilesFolder)
-            m_lastRefusal = "The Material File " + MaterialFileName;
+            m_lastRefusal = notCompatibleMessage(true, MaterialFileName);
         else if (!folders.SubstrateFilesFolder.empty() && folder == folders.SubstrateFilesFolder)
-            m_lastRefusal = "The Substrate File " + MaterialFileName;
-        if (!m_lastRefusal.empty()) {
-            m_lastRefusal +=
-                " that the Stratavue program attempts to open is not compatible with required format. "
-                "Operation Canceled.";
-            if (refusalReporter())
-                refusalReporter()(m_lastRefusal);
+            m_lastRefusal = notCompatibleMessage(false, MaterialFileName);
+        if (!m_lastRefusal.empty() && refusalReporter()) {
+            refusalReporter()(m_lastRefusal);
+            m_lastRefusalReported = true;
         }
         return;
     }

@@ -21,8 +21,9 @@
 //
 // A file that fails its check sets MaterialFileBad := 1, keeps the previous model and outputs, and
 // reports the "not compatible" message through the refusal reporter when MaterialFolder is one of
-// the two library folders. A missing or unreadable file throws FileIoError. A rational model whose
-// denominator is 0 (or a linear table segment of zero width) throws MathError on evaluation.
+// the two library folders (the program installs a reporter that shows it as an error box). A
+// missing or unreadable file throws FileIoError. A rational model whose denominator is 0 (or a
+// linear table segment of zero width) throws MathError on evaluation.
 class MaterialModel
 {
 public:
@@ -44,6 +45,10 @@ public:
 
     // Sets MaterialFolder and MaterialFileName and loads. Returns true when the file passed its check.
     bool load(const std::string& folder, const std::string& entryName);
+    // load() for callers that must not go on with the previous entry: a file that fails its check
+    // throws MaterialFileRejected with the model's message, or with the same text when the refusal
+    // was silent (a folder outside the libraries; coatingMaterial picks "Material" or "Substrate").
+    void loadChecked(const std::string& folder, const std::string& entryName, bool coatingMaterial);
     // Evaluates at wavelengthUm into MaterialN and MaterialK.
     void evaluate(double wavelengthUm);
 
@@ -56,6 +61,8 @@ public:
 
     // The text of the last refusal (empty when the last load succeeded or was silent).
     const std::string& lastRefusalMessage() const { return m_lastRefusal; }
+    // Whether the last refusal went to an installed refusal reporter (that is, was shown).
+    bool lastRefusalReported() const { return m_lastRefusalReported; }
     // The loaded table wavelengths [um] and models.
     const std::vector<double>& tableLambdaUm() const { return m_lambdaUm; }
     const DispersionModel& nModel() const { return m_nModel; }
@@ -73,6 +80,7 @@ private:
     DispersionModel m_nModel;
     DispersionModel m_kModel;
     std::string m_lastRefusal;
+    bool m_lastRefusalReported = false;
 };
 
 // The program-wide material model.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <utility>
 
 namespace {
@@ -288,6 +289,22 @@ void writePoint(DesignState& st, PlotResultSink& sink, ResultSeries& series, con
 }
 
 } // namespace
+
+void loadSweepEntries(const DesignState& st, MaterialLookup& materials)
+{
+    const int sides = st.SideCount == 2 ? 2 : 1;
+    materials.load(Library::Substrates, st.IncidentMediumName);
+    materials.load(Library::Substrates, st.SubstrateName);
+    if (sides == 2)
+        materials.load(Library::Substrates, st.ExitMediumName);
+    std::set<std::string> loaded;
+    for (int e = 1; e <= sides; ++e) {
+        const int layers = std::clamp(st.LayerCount[e], 0, kMaxDesignLayers);
+        for (int i = 1; i <= layers; ++i)
+            if (loaded.insert(st.LayerMaterial[e][i]).second)
+                materials.load(Library::Materials, st.LayerMaterial[e][i]);
+    }
+}
 
 void evaluateEntry(MaterialLookup& materials, MaterialLookup::Library library, const std::string& name,
                    const double* gridUm, int count, double* n, double* k)

@@ -24,6 +24,11 @@ void ND_KD_Free(DesignState& state);
 void MainProgram(DesignState& state, PlotResultSink& sink, MaterialLookup& materials);
 void MainProgram(PlotResultSink& sink); // on designState() and the library
 
+// Loads every library entry the sweep of the published design reads (the media and the distinct
+// layer materials of each coated side), so that a file the lookup refuses stops a plot before
+// anything is computed or drawn. Errors of the material lookup propagate unchanged.
+void loadSweepEntries(const DesignState& state, MaterialLookup& materials);
+
 // Loads an entry and evaluates it at the grid points 1..count into n[1..], k[1..].
 void evaluateEntry(MaterialLookup& materials, MaterialLookup::Library library, const std::string& name,
                    const double* gridUm, int count, double* n, double* k);
