@@ -372,8 +372,8 @@ void TMainForm::setDefaults()
     g.ReportWindowHeight = 500;
     g.DesignWindowWidth = 708;
     g.DesignWindowHeight = 641;
-    g.PlotWindowWidth = 738;
-    g.PlotWindowHeight = 542;
+    TFrmPLOT::PlotWindowWidth = 738;
+    TFrmPLOT::PlotWindowHeight = 542;
     g.MaSuWindowWidth = 984;
     g.MaSuWindowHeight = 660;
     g.OptWindowWidth = 980;
