@@ -21,7 +21,7 @@ struct MainGlobals
     bool IndexProfileShown = false;
     int ReportWindowWidth = 0, ReportWindowHeight = 0;
     int DesignWindowWidth = 0, DesignWindowHeight = 0;
-    int PlotWindowWidth = 0, PlotWindowHeight = 0;
+    // The plot window keeps its own default size (TFrmPLOT::PlotWindowWidth, PlotWindowHeight).
     int MaSuWindowWidth = 0, MaSuWindowHeight = 0;
     int OptWindowWidth = 0, OptWindowHeight = 0;
     int MacWindowWidth = 0, MacWindowHeight = 0;

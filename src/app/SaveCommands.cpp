@@ -13,6 +13,8 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -80,6 +82,11 @@ DesignRecords DesignWindowSaveTarget::designRecords()
 bool DesignWindowSaveTarget::isBeingClosed() const
 {
     return m_window.F1Book3.textValue(DesignRows::Response) != "100";
+}
+
+bool DesignWindowSaveTarget::isUntitled() const
+{
+    return m_window.isUntitled();
 }
 
 void DesignWindowSaveTarget::showSavedRecords(const DesignRecords& records)
@@ -183,13 +190,27 @@ std::string MainSaveHost::timeText() const
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+bool hasSaveTarget(MdiChild* top)
+{
+    return dynamic_cast<ReportSaveTarget*>(top) != nullptr || hasSaveAsTarget(top);
+}
+
+bool hasSaveAsTarget(MdiChild* top)
+{
+    return dynamic_cast<TFrmDES*>(top) != nullptr || dynamic_cast<MeasuredCurveSaveSource*>(top) != nullptr ||
+           dynamic_cast<RunSheetSaveSource*>(top) != nullptr;
+}
+
 SaveCommands::SaveCommands(TMainForm& mainForm)
     : SaveCommands(mainForm, mainForm.Save, mainForm.SaveAs, mainForm.Export1)
 {
+    connect(mainForm.mdiArea(), &QMdiArea::subWindowActivated, this, &SaveCommands::updateActions);
+    connect(mainForm.File1, &QMenu::aboutToShow, this, &SaveCommands::updateActions);
+    updateActions();
 }
 
 SaveCommands::SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QAction* export1)
-    : QObject(&owner), m_host(&owner)
+    : QObject(&owner), m_host(&owner), m_save(save), m_saveAs(saveAs)
 {
     connect(save, &QAction::triggered, this, [this] { SaveClick(); });
     connect(saveAs, &QAction::triggered, this, [this] { SaveAsClick(); });
@@ -229,17 +250,36 @@ bool SaveCommands::run(const std::function<bool(SaveDispatch&)>& command)
         if (registry != nullptr)
             registry->TargetDesignIndex = qt(save.TargetDesignIndex);
     };
+    const auto failed = [&](const QString& message) {
+        save.SaveFromDesignClose = false;
+        save.Msg1Result = 1;
+        publish();
+        showError(message);
+    };
     try {
         const bool result = command(save);
         publish();
         return result;
     } catch (const StratavueError& e) {
-        save.SaveFromDesignClose = false;
-        save.Msg1Result = 1;
-        publish();
-        showError(QString::fromUtf8(e.what()));
-        return false;
+        failed(QString::fromUtf8(e.what()));
+    } catch (const fs::filesystem_error& e) {
+        // A file-system query that failed (a name too long, a folder that cannot be searched): the
+        // save did not happen; the program and the other windows go on.
+        failed(
+            QStringLiteral("Cannot write the file %1 (%2).")
+                .arg(QString::fromStdString(e.path1().string()), QString::fromStdString(e.code().message())));
     }
+    return false;
+}
+
+void SaveCommands::updateActions()
+{
+    ChildRegistry* registry = ChildRegistry::current();
+    MdiChild* top = registry != nullptr ? registry->topChild() : nullptr;
+    if (m_save)
+        m_save->setEnabled(hasSaveTarget(top));
+    if (m_saveAs)
+        m_saveAs->setEnabled(hasSaveAsTarget(top));
 }
 
 void SaveCommands::SaveClick()

@@ -3,6 +3,7 @@
 #include "app/SaveDispatch.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+class MdiChild;
 class QAction;
 class QWidget;
 class TFrmDES;
@@ -28,6 +30,7 @@ public:
     void setDesignName(const std::string& name) override;
     DesignRecords designRecords() override;
     bool isBeingClosed() const override;
+    bool isUntitled() const override;
     void showSavedRecords(const DesignRecords& records) override;
 
 private:
@@ -70,13 +73,19 @@ private:
 // The text of the warning that run sheets were built from the design about to be saved.
 QString runSheetWarningText(const QString& designName, const std::vector<std::string>& runSheetNames);
 
+// Whether File > Save and File > Save As have something to write with this child on top (a design,
+// report, material manager or run sheet for Save; the same but a report for Save As).
+bool hasSaveTarget(MdiChild* top);
+bool hasSaveAsTarget(MdiChild* top);
+
 // File > Save, Save As and Export of the main window: one dispatch, kept while the window lives.
 // Errors of a command are shown with the message helper; the old files stay as they were.
 class SaveCommands : public QObject
 {
 public:
     // Connects the main window's Save, SaveAs and Export1 actions and installs the Save As hooks of
-    // the design and run-sheet windows (used when a changed document is closed).
+    // the design and run-sheet windows (used when a changed document is closed). Save and Save As
+    // follow the window on top: updated when another child comes on top and when File opens.
     explicit SaveCommands(TMainForm& mainForm);
     // The same for any window that holds the three actions.
     SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QAction* export1);
@@ -85,6 +94,8 @@ public:
     void SaveClick();
     bool SaveAsClick();
     void Export1Click();
+    // Enables Save and Save As by the child on top of the current child registry.
+    void updateActions();
     // Save As of a design window that is being closed; true when the design was written.
     bool saveClosingDesign(TFrmDES& design);
     // Save As of a run-sheet window that is being closed; true when the run sheet was written.
@@ -99,4 +110,6 @@ private:
 
     MainSaveHost m_host;
     std::unique_ptr<SaveDispatch> m_dispatch;
+    QPointer<QAction> m_save;
+    QPointer<QAction> m_saveAs;
 };

@@ -120,13 +120,20 @@ void SaveDispatch::writeDesign(DesignSaveTarget& design, const fs::path& path)
 void SaveDispatch::saveDesign(DesignSaveTarget& design)
 {
     const std::string name = design.caption();
+    const fs::path path = m_appFilesFolder / (name + ".svu");
+    // New designs are numbered from 1 at every start, so their name may be an older design's file.
+    std::error_code ec;
+    if (design.isUntitled() && fs::exists(path, ec)) {
+        TargetDesignIndex = "0";
+        saveDesignAs(design);
+        return;
+    }
     if (warningDeclined(design, name))
         return;
     design.refresh();
     design.setDesignName(name);
     design.organizeData();
     TargetDesignIndex = "0";
-    const fs::path path = m_appFilesFolder / (name + ".svu");
     writeDesign(design, path);
     DesignRecords_ = readDesignRecords(path);
     design.showSavedRecords(DesignRecords_);

@@ -48,6 +48,8 @@ public:
     virtual DesignRecords designRecords() = 0;
     // True while the window is being closed (its save question holds an answer).
     virtual bool isBeingClosed() const = 0;
+    // True for a new design that has no file of its own yet.
+    virtual bool isUntitled() const = 0;
     // Takes the records read back from the file as the design's saved state.
     virtual void showSavedRecords(const DesignRecords& records) = 0;
 };
@@ -97,6 +99,8 @@ public:
     SaveDispatch(SaveHost& host, std::filesystem::path appFilesFolder, std::filesystem::path exportFolder);
 
     // File > Save: every branch whose window is on top (design, report, material manager, run sheet).
+    // A new design whose file name is taken by an older file goes through Save As instead, so that
+    // the file is not replaced without a question.
     void SaveClick();
     // File > Save As: the design window at TargetDesignIndex, the material manager or the run sheet
     // on top. Returns true when a file was written. A Save As for a design window being closed

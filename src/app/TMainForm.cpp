@@ -25,6 +25,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -94,7 +95,9 @@ void TMainForm::createActions()
     mm1Reopen = new QMenu(QStringLiteral("Reopen"), this);
     OpenSummary = disabledAction(File1, QStringLiteral("Open Summary..."));
     Save = disabledAction(File1, QStringLiteral("&Save"));
+    Save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveAs = disabledAction(File1, QStringLiteral("Save As..."));
+    SaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     SaveReportAs = disabledAction(File1, QStringLiteral("Save Report As..."));
     Export1 = disabledAction(File1, QStringLiteral("Export"));
     Import1 = new QMenu(QStringLiteral("Import"), this);
@@ -235,8 +238,6 @@ void TMainForm::setInitialMenuState()
         menu->menuAction()->setVisible(false);
     for (QAction* item : {OpenDES,
                           Export1,
-                          Save,
-                          SaveAs,
                           SaveReportAs,
                           MA_R_Spectrum,
                           OpenRunSheetFile,
@@ -371,8 +372,8 @@ void TMainForm::setDefaults()
     g.ReportWindowHeight = 500;
     g.DesignWindowWidth = 708;
     g.DesignWindowHeight = 641;
-    g.PlotWindowWidth = 738;
-    g.PlotWindowHeight = 542;
+    TFrmPLOT::PlotWindowWidth = 738;
+    TFrmPLOT::PlotWindowHeight = 542;
     g.MaSuWindowWidth = 984;
     g.MaSuWindowHeight = 660;
     g.OptWindowWidth = 980;
@@ -496,9 +497,8 @@ void TMainForm::connectChildCommands()
     connect(NewReport, &QAction::triggered, this, &TMainForm::NewReportClick);
     connect(Open, &QAction::triggered, this, &TMainForm::OpenClick);
     connect(OpenSummary, &QAction::triggered, this, &TMainForm::OpenSummaryClick);
-    new SaveCommands(*this); // Save, Save As and Export; owned by the main window
-    Save->setEnabled(true);
-    SaveAs->setEnabled(true);
+    // Save, Save As and Export; owned by the main window. Save and Save As follow the child on top.
+    new SaveCommands(*this);
     connect(MaSuManager, &QAction::triggered, this, &TMainForm::MaSu_FormClick);
     connect(OpenCoatingMachineManager, &QAction::triggered, this, &TMainForm::CMM_FormClick);
     connect(DepositionMonitor1, &QAction::triggered, this, &TMainForm::DepositionMonitor1Click);

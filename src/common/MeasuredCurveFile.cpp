@@ -131,7 +131,9 @@ std::vector<TSpectralDataRecord> assembleSpectralDataRecords(const MeasuredCurve
 
 void writeSpectralDataRecords(const std::filesystem::path& path, std::span<const TSpectralDataRecord> records)
 {
-    if (std::filesystem::exists(path) && isReadOnly(path))
+    // A name the file system refuses (too long, say) is reported by the write below.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && isReadOnly(path))
         throw FileIoError("Cannot write the file " + path.string() + ": it is read-only.", path.string());
     std::vector<std::uint8_t> bytes;
     bytes.reserve(records.size() * kSpectralDataRecordSize);

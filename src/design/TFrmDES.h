@@ -126,6 +126,8 @@ public:
     DesignRecords WriteDES_Variable();
     // Takes the records read back after a save as the saved state of the save prompt.
     void showSavedRecords(const DesignRecords& records);
+    // True for a new design that was neither read from nor written to a file yet.
+    bool isUntitled() const { return m_isUntitled; }
 
     // --- layer grids ----------------------------------------------------------------------------
     // Chooses a material for a layer row as picking it from the material list does (side 1 or 2).
@@ -309,6 +311,7 @@ private:
     bool m_judging = false;
     int m_designPage = 1; // DesignPage: 1 Design Data, 2 First Side, 3 Second Side
     bool m_loadingSelectors = false;
+    bool m_isUntitled = true;
     int m_sideCount = 1;
     bool m_mediumFileRejected = false; // the last medium lookup met a file that failed its check
 };

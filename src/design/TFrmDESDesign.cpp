@@ -307,6 +307,7 @@ void TFrmDES::showSavedRecords(const DesignRecords& records)
 {
     F1Book4.clear();
     F1Book4.fillFromRecords(records);
+    m_isUntitled = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -330,6 +331,7 @@ void TFrmDES::OpenFile_Read_Design_Data()
 void TFrmDES::fillFromOpenedDesign(const OpenedDesign& design)
 {
     fillDesignSheets(design, F1Book3, F1Book1, F1Book2, F1Book4);
+    m_isUntitled = false;
     setWindowTitle(QString::fromStdString(design.designName));
 
     const bool wasLoading = m_loadingSelectors;

@@ -22,6 +22,8 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLinearGradient>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -131,6 +133,37 @@ TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
 }
 
 TFrmPLOT::~TFrmPLOT() = default;
+
+void TFrmPLOT::showEvent(QShowEvent* event)
+{
+    MdiChild::showEvent(event);
+    if (!m_placed)
+        m_placed = placeInArea();
+}
+
+bool TFrmPLOT::placeInArea()
+{
+    QMdiSubWindow* frame = subWindow();
+    QMdiArea* area = frame != nullptr ? frame->mdiArea() : nullptr;
+    if (area == nullptr)
+        return false;
+    if (frame->isMaximized() || frame->isMinimized())
+        return true;
+    // The area sizes a new frame by the chart's small size hint and places it by that size; the
+    // default size would then reach past the visible part. Bounded by the visible part, the frame
+    // stays where the area put it as far as it fits.
+    const QRect visible = area->viewport()->rect();
+    QSize size(PlotWindowWidth, PlotWindowHeight);
+    if (!visible.isEmpty())
+        size = size.boundedTo(visible.size());
+    frame->resize(size);
+    if (!visible.isEmpty()) {
+        const int x = std::clamp(frame->x(), visible.left(), visible.left() + visible.width() - size.width());
+        const int y = std::clamp(frame->y(), visible.top(), visible.top() + visible.height() - size.height());
+        frame->move(x, y);
+    }
+    return true;
+}
 
 void registerPlotWindow(ChildRegistry& registry)
 {

@@ -78,12 +78,13 @@ public:
     QAction* ToolButton15 = nullptr;
     QAction* ToolButton33 = nullptr;
 
-    // Default size of a new plot window.
+    // Default size of a new plot window with its frame (set at program start).
     static int PlotWindowWidth;
     static int PlotWindowHeight;
 
 protected:
     void FormClose() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class ChartSink;
@@ -98,6 +99,9 @@ private:
     void autoScale(QValueAxis* axis, bool horizontal, double increment);
     void setAxisRange(QValueAxis* axis, double minimum, double maximum, int divisions);
     void showBoundaryMarker(int markerSeries, double x);
+    // Gives the frame of a new window its default size inside the visible part of the MDI area;
+    // false while the window is not hosted in an area yet.
+    bool placeInArea();
 
     QChartView* Chart1View = nullptr;
     QChart* Chart1 = nullptr;
@@ -112,6 +116,7 @@ private:
     bool m_slotClearSkip = true;
     bool m_bottomAuto = false;
     bool m_leftAuto = false;
+    bool m_placed = false;
 };
 
 // Registers the plot window as the registry's window of kind Plot.

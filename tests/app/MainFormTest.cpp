@@ -3,17 +3,25 @@
 #include "app/StartupChecks.h"
 #include "app/TFrmSplash.h"
 #include "app/TMainForm.h"
+#include "common/DataFolders.h"
 #include "common/SettingsFile.h"
+#include "design/TFrmDES.h"
+#include "performance/TFrmPLOT.h"
+#include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
 
 #include "support/ProgramFolderCopy.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 namespace {
@@ -232,4 +240,47 @@ TEST(MainForm, ToggleFullScreenTwiceRestoresTheFrame)
     form.ToggleFullScreen();
     form.ToggleFullScreen();
     EXPECT_TRUE(form.isMaximized());
+}
+
+TEST(MainForm, SaveAndSaveAsFollowTheWindowOnTop)
+{
+    StartFixture f;
+    TMainForm form(f.environment());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_TRUE(form.File1->actions().contains(form.Save));
+    EXPECT_TRUE(form.Save->isVisible());
+    EXPECT_TRUE(form.SaveAs->isVisible());
+    EXPECT_EQ(form.Save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(form.SaveAs->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    const auto expectEnabled = [&](bool enabled) {
+        EXPECT_EQ(form.Save->isEnabled(), enabled);
+        EXPECT_EQ(form.SaveAs->isEnabled(), enabled);
+    };
+    expectEnabled(false); // nothing on top
+
+    form.NewDesignClick();
+    auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
+    ASSERT_NE(design, nullptr);
+    expectEnabled(true);
+    // Ctrl+S saves the new design under its caption (a free name: no dialog).
+    const std::filesystem::path saved = std::filesystem::path(dataFolders().AppFilesFolder) / "Design1.svu";
+    std::filesystem::remove(saved);
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(design->isUntitled());
+
+    design->ToolButton34Click(); // its plot window comes on top: nothing to save there
+    ASSERT_NE(dynamic_cast<TFrmPLOT*>(form.registry().topChild()), nullptr);
+    expectEnabled(false);
+    form.registry().bringToFront(design->Edit1);
+    expectEnabled(true);
+    form.Save->setEnabled(false);
+    emit form.File1->aboutToShow(); // opening File shows the state of the window on top
+    expectEnabled(true);
+
+    form.mdiArea()->closeAllSubWindows();
+    EXPECT_EQ(form.registry().topChild(), nullptr);
+    expectEnabled(false);
+    EXPECT_TRUE(f.messages.texts().empty()) << f.messages.texts().front().toStdString();
 }

@@ -21,10 +21,31 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+struct ClosingRunSheet : RunSheetSaveSource
+{
+    std::string title = "Coat1";
+    std::string caption() const override { return title; }
+    void setCaption(const std::string& name) override { title = name; }
+    bool usesOpticalMonitor() const override { return false; }
+    RunSheetTestResult runPreSaveTest() override { return RunSheetTestResult::Failed; }
+    void showTestRefusal(const std::string&) override {}
+    RunSheetData runSheetData() const override
+    {
+        RunSheetData d;
+        d.designName = "Coat1";
+        d.layers.resize(12);
+        return d;
+    }
+    void keepSavedValues(const RunSheetData&) override {}
+};
 
 class SaveCommandsTest : public testing::Test
 {
@@ -76,6 +97,30 @@ protected:
     SaveCommands* m_commands = nullptr;
     std::optional<fs::path> m_chosen;
     std::vector<std::string> m_proposals;
+
+    // Save As of a design window and of a closing run sheet to a path that cannot be written: each
+    // shows one error and writes nothing; the windows keep their names.
+    void expectShownWriteFailure(const fs::path& path)
+    {
+        auto* design = dynamic_cast<TFrmDES*>(m_registry->CreateMDI_Design("Coat1"));
+        ASSERT_NE(design, nullptr);
+        ClosingRunSheet runSheet;
+        m_chosen = path;
+        const std::function<bool()> saves[] = {[&] { return m_commands->SaveAsClick(); },
+                                               [&] { return RunSheetSaveSource::saveAsHandler(runSheet); }};
+        for (const auto& saveAs : saves) {
+            m_responder.clear();
+            EXPECT_FALSE(saveAs());
+            ASSERT_EQ(m_responder.messages().size(), 1u);
+            EXPECT_EQ(m_responder.messages()[0].icon, MessageIcon::Error);
+            EXPECT_TRUE(m_responder.texts()[0].startsWith("Cannot write the file"))
+                << m_responder.texts()[0].toStdString();
+        }
+        EXPECT_EQ(design->windowTitle(), "Coat1");
+        EXPECT_EQ(runSheet.title, "Coat1");
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(path, ec));
+    }
 };
 
 } // namespace
@@ -145,23 +190,7 @@ TEST_F(SaveCommandsTest, FailedSaveShowsTheErrorAndKeepsTheWindow)
 
 TEST_F(SaveCommandsTest, ClosingRunSheetIsSavedThroughItsHook)
 {
-    struct ClosingRunSheet : RunSheetSaveSource
-    {
-        std::string title = "Coat1";
-        std::string caption() const override { return title; }
-        void setCaption(const std::string& name) override { title = name; }
-        bool usesOpticalMonitor() const override { return false; }
-        RunSheetTestResult runPreSaveTest() override { return RunSheetTestResult::Failed; }
-        void showTestRefusal(const std::string&) override {}
-        RunSheetData runSheetData() const override
-        {
-            RunSheetData d;
-            d.designName = "Coat1";
-            d.layers.resize(12);
-            return d;
-        }
-        void keepSavedValues(const RunSheetData&) override {}
-    } runSheet;
+    ClosingRunSheet runSheet;
     m_chosen = fs::path(m_folders.AppFilesFolder) / "Coat1 run.rst";
     ASSERT_TRUE(RunSheetSaveSource::saveAsHandler);
     EXPECT_TRUE(RunSheetSaveSource::saveAsHandler(runSheet));
@@ -171,4 +200,58 @@ TEST_F(SaveCommandsTest, ClosingRunSheetIsSavedThroughItsHook)
     EXPECT_EQ(saved.runSheetName, "Coat1 run");
     EXPECT_EQ(saved.layers.size(), 12u);
     EXPECT_FALSE(saved.saveDate.empty());
+}
+
+TEST_F(SaveCommandsTest, NewDesignGoesThroughSaveAsWhenItsNameIsAnOlderFile)
+{
+    const fs::path older = fs::path(m_folders.AppFilesFolder) / "Design1.svu";
+    const std::vector<std::uint8_t> olderBytes{1, 2, 3};
+    writeFileAtomically(older, olderBytes);
+    auto* design = dynamic_cast<TFrmDES*>(m_registry->NewDesignClick());
+    ASSERT_NE(design, nullptr);
+    ASSERT_EQ(design->windowTitle(), "Design1");
+    EXPECT_TRUE(design->isUntitled());
+
+    m_save.trigger(); // the dialog is cancelled
+    EXPECT_EQ(m_proposals, std::vector<std::string>{"Save Design As:Design1"});
+    EXPECT_EQ(readFileBytes(older), olderBytes);
+    EXPECT_EQ(design->windowTitle(), "Design1");
+
+    const fs::path chosen = fs::path(m_folders.AppFilesFolder) / "Lens AR.svu";
+    m_chosen = chosen;
+    m_save.trigger();
+    EXPECT_EQ(m_proposals.size(), 2u);
+    EXPECT_EQ(design->windowTitle(), "Lens AR");
+    EXPECT_EQ(readDesignRecords(chosen).size(), 25u);
+    EXPECT_EQ(readFileBytes(older), olderBytes);
+    EXPECT_FALSE(design->isUntitled());
+
+    // Saved once, the design is saved in place; a new design whose name is free is written at once.
+    m_save.trigger();
+    auto* second = dynamic_cast<TFrmDES*>(m_registry->NewDesignClick());
+    ASSERT_NE(second, nullptr);
+    m_save.trigger();
+    EXPECT_EQ(m_proposals.size(), 2u);
+    EXPECT_EQ(readDesignRecords(fs::path(m_folders.AppFilesFolder) / "Design2.svu").size(), 25u);
+    EXPECT_FALSE(second->isUntitled());
+    EXPECT_TRUE(m_responder.messages().empty());
+}
+
+TEST_F(SaveCommandsTest, OverLongFileNameShowsTheWriteFailure)
+{
+    expectShownWriteFailure(fs::path(m_folders.AppFilesFolder) / (std::string(300, 'x') + ".svu"));
+}
+
+TEST_F(SaveCommandsTest, FolderWithoutWritePermissionShowsTheWriteFailure)
+{
+    const fs::path locked = fs::path(m_folders.AppFilesFolder) / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool refusesWrites = ::access(locked.c_str(), W_OK) != 0;
+    if (!refusesWrites) {
+        fs::permissions(locked, fs::perms::owner_all);
+        GTEST_SKIP() << "the folder stays writable for this user (root)";
+    }
+    expectShownWriteFailure(locked / "Coat9.svu");
+    fs::permissions(locked, fs::perms::owner_all);
 }

@@ -36,6 +36,7 @@ struct FakeDesign : DesignSaveTarget
         return records;
     }
     bool isBeingClosed() const override { return closing; }
+    bool isUntitled() const override { return false; }
     void showSavedRecords(const DesignRecords& records) override { shown = records; }
 };
 

@@ -20,6 +20,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QLineSeries>
@@ -153,6 +157,47 @@ TEST_F(PlotRoadTest, QuarterWaveLayerReflectanceMatchesClosedForm)
     if (const char* shot = std::getenv("SV_PLOT_SCREENSHOT")) {
         plot->subWindow()->resize(800, 560);
         plot->grab().save(QString::fromLocal8Bit(shot));
+    }
+}
+
+namespace {
+
+// The visible texts of a chart that the chart shortened to fit ("Refl...").
+QStringList cutChartTexts(QChart* chart)
+{
+    QApplication::processEvents();
+    QStringList cut;
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text != nullptr && text->isVisible() && text->toPlainText().endsWith(QStringLiteral("...")))
+            cut << text->toPlainText();
+    }
+    return cut;
+}
+
+} // namespace
+
+TEST_F(PlotRoadTest, NewPlotWindowOpensAtItsDefaultSizeInsideTheVisibleArea)
+{
+    // A main window large enough for the default size, and one whose area is smaller.
+    for (const QSize mainSize : {QSize(1200, 900), QSize(640, 480)}) {
+        SCOPED_TRACE(mainSize.width());
+        frame.resize(mainSize);
+        RecordingMessageResponder messages;
+        TFrmDES* design = newDesign();
+        pick(design, 1, "N138");
+        design->ToolButton34Click();
+        TFrmPLOT* plot = plotOf(design);
+        ASSERT_NE(plot, nullptr);
+        const QRect visible = area->viewport()->rect();
+        const QRect window = plot->subWindow()->geometry();
+        EXPECT_EQ(window.size(), QSize(738, 542).boundedTo(visible.size()));
+        EXPECT_TRUE(visible.contains(window)) << window.x() << "," << window.y();
+        if (window.size() == QSize(738, 542)) {
+            EXPECT_EQ(cutChartTexts(plot->chart()), QStringList());
+        }
+        for (QMdiSubWindow* w : area->subWindowList())
+            w->close();
     }
 }
 
