@@ -738,20 +738,3 @@ TEST(ValidatedEditTest, ZeroIsShownWithoutASign)
 }
 
 } // namespace
-
-namespace {
-
-// Writes pictures of the window's pages for a look at the layout; run on demand with
-// --gtest_also_run_disabled_tests --gtest_filter=*WindowPictures*.
-TEST_F(DesignWindowTest, DISABLED_WindowPictures)
-{
-    window->ToolButton30Click();
-    pick(1, 1, "N15");
-    pick(1, 2, "N20");
-    window->show();
-    window->grab().save("design-window-data.png");
-    window->PageControl1->setCurrentIndex(1);
-    window->grab().save("design-window-first-side.png");
-}
-
-} // namespace
