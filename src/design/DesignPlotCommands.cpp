@@ -7,6 +7,7 @@
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialErrors.h"
 #include "core/vurazo/MaterialLookup.h"
+#include "core/vurazo/MaterialModel.h"
 #include "core/vurazo/SpectralSweep.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
@@ -129,7 +130,8 @@ AbsorptionTestResult testMediaAbsorption(DesignState& st, const std::string& inp
     for (int pass = 1; pass <= sideCount && pass <= 2; ++pass) {
         if (pass == 2 && st.SkipSubstrateAbsorptionTest)
             break;
-        const std::string name = (pass == 1 ? inputMedium : substrate).substr(0, 12);
+        // Names are cut by characters: a cut inside a multi-byte letter names no file.
+        const std::string name = materialEntryName(pass == 1 ? inputMedium : substrate);
         if (mediumAbsorbs(st, name, materials)) {
             result.medium = pass == 1 ? AbsorbingMedium::Input : AbsorbingMedium::Substrate;
             result.name = name;

@@ -1,10 +1,32 @@
 #include "design/LayerGridDelegate.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 
 namespace {
 
 constexpr int kMaterialColumn = 2;
+
+// The material list of a cell. Keys on the closed list (a name's first letters, the arrow keys)
+// only move its choice; the choice is made with Enter, Tab or by leaving the cell. A pick in the
+// open list is the choice at once.
+class MaterialList : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    bool changingByKey() const { return m_changingByKey; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        m_changingByKey = true;
+        QComboBox::keyPressEvent(event);
+        m_changingByKey = false;
+    }
+
+private:
+    bool m_changingByKey = false;
+};
 
 // Grid colours are stored as 0x00BBGGRR values.
 QColor fromBgr(QRgb bgr)
@@ -33,11 +55,13 @@ QWidget* LayerGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
 {
     if (index.column() + 1 != kMaterialColumn)
         return QStyledItemDelegate::createEditor(parent, option, index);
-    auto* list = new QComboBox(parent);
+    auto* list = new MaterialList(parent);
     list->addItems(m_materials);
     list->setMaxVisibleItems(9);
     // Picking an item is the choice: it is committed at once and the list closes.
     connect(list, &QComboBox::activated, this, [this, list] {
+        if (list->changingByKey())
+            return;
         auto* self = const_cast<LayerGridDelegate*>(this);
         emit self->commitData(list);
         emit self->closeEditor(list, QAbstractItemDelegate::NoHint);

@@ -258,6 +258,10 @@ void TFrmDES::buildToolBars(QVBoxLayout* layout)
     ToolButton38->setToolTip("Optimizes design for thicknesses marked 'Yes' in in the Optimization column of "
                              "the design spreadsheet");
     HelpDes = ToolBar2->addAction("Help");
+    // No summary page and no optimization window are built yet: their commands stay disabled
+    // until they have something to do.
+    ToolButton26->setEnabled(false);
+    ToolButton38->setEnabled(static_cast<bool>(optimizeHandler));
     layout->addWidget(ToolBar2);
 
     PopupMenu3 = new QMenu(this);
@@ -292,13 +296,16 @@ void TFrmDES::buildToolBars(QVBoxLayout* layout)
     connect(P_Pol, &QAction::triggered, this, [this] { P_PolClick(); });
     connect(SP_Pol, &QAction::triggered, this, [this] { SP_PolClick(); });
     connect(SP_Mean, &QAction::triggered, this, [this] { SP_MeanClick(); });
+    // The orientation button names the choice that the summary will use.
     connect(LayerNextTo_IM, &QAction::triggered, this, [this] {
         LayerNextTo_IM->setChecked(true);
         LayerNextTo_SUB->setChecked(false);
+        ToolButton28->setText("1st - I/O");
     });
     connect(LayerNextTo_SUB, &QAction::triggered, this, [this] {
         LayerNextTo_SUB->setChecked(true);
         LayerNextTo_IM->setChecked(false);
+        ToolButton28->setText("1st - SUB");
     });
 }
 
@@ -476,7 +483,8 @@ QWidget* TFrmDES::buildLayerPage(int side)
                               "Physical\nThickness\n[nm]",
                               "FW Optical\nThickness",
                               "Optim."};
-    const int widths[] = {5, 10, 9, 10, 9, 9, 9, 6};
+    // The index columns show every digit of the General format (15 significant digits).
+    const int widths[] = {5, 10, 16, 9, 9, 9, 9, 5};
     for (int c = 1; c <= kLayerColumns; ++c) {
         sheet.setColHeading(c, headings[c - 1]);
         sheet.setColWidth(c, widths[c - 1]);
@@ -497,6 +505,8 @@ QWidget* TFrmDES::buildLayerPage(int side)
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    view->setEnterMovesDown(true);
+    view->model()->setHandlerWritesSheet(true);
     view->model()->setEntryHandler(
         [this, side](int row, int col, const QString& text) { return layerEntry(side, row, col, text); });
     connect(view, &QWidget::customContextMenuRequested, this,

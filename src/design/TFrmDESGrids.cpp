@@ -59,11 +59,16 @@ void TFrmDES::refreshLayerGrids()
 
 bool TFrmDES::layerEntry(int side, int row, int col, const QString& text)
 {
-    if (col == LayerColumns::Material)
+    // The window writes the grid itself and refreshes the view from it; the result tells the grid
+    // whether the entry was taken (a refused one keeps the cursor where it is).
+    if (col == LayerColumns::Material) {
         chooseLayerMaterial(side, row, text);
-    else if (col >= LayerColumns::Phase && col <= LayerColumns::FWOT)
-        typeLayerCell(side, row, col, text);
-    // The window writes the grid itself; the view is refreshed from it.
+        const GridSheet& grid = layerSheet(side);
+        return !text.isEmpty() && !grid.isEmpty(row, LayerColumns::Optim) &&
+               grid.text(row, LayerColumns::Material) == materialEntryName(text.toStdString());
+    }
+    if (col >= LayerColumns::Phase && col <= LayerColumns::FWOT)
+        return typeLayerCell(side, row, col, text);
     return false;
 }
 

@@ -1,7 +1,6 @@
 #include "design/ThicknessConversion.h"
 
 #include "common/DataFolders.h"
-#include "common/TComplex.h"
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialModel.h"
 #include "design/DesignDataSheet.h"
@@ -74,18 +73,9 @@ double writeSide(GridSheet& grid, const std::vector<LayerValues>& values)
 
 } // namespace
 
-double EffectiveIndex(double n, double k, double n0, double thetaRad)
-{
-    if (thetaRad == 0.0)
-        return floored(n);
-    const double s = n0 * std::sin(thetaRad);
-    const TComplex root = TComplex(n * n - k * k - s * s, -2.0 * n * k).sqrt();
-    return floored(std::fabs(root.re));
-}
-
 LayerThicknesses thicknessesFromPhase(double phaseDeg, double lambdaNm, double f, double n)
 {
-    const double physical = phaseDeg * lambdaNm / (360.0 * floored(f));
+    const double physical = physicalFromPhase(phaseDeg, lambdaNm, f);
     return {phaseDeg, physical, physical / (lambdaNm / n)};
 }
 

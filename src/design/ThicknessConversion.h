@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/vurazo/EffectiveIndex.h"
+
 #include <optional>
 
 struct DataFolders;
@@ -8,13 +10,8 @@ class MaterialModel;
 struct DesignState;
 class DesignDataSheet;
 
-// Floor of the effective index, so that no thickness conversion divides by zero.
-inline constexpr double kMinEffectiveIndex = 1e-9;
-
-// Index of a layer n - ik at the angle of incidence thetaRad, n0 being the input medium's index at
-// the design wavelength: |Re sqrt((n - ik)^2 - (n0 sin theta)^2)| with the principal root, exactly
-// n when theta is 0, and at least kMinEffectiveIndex.
-double EffectiveIndex(double n, double k, double n0, double thetaRad);
+// EffectiveIndex and its floor kMinEffectiveIndex are shared with the computation
+// (core/vurazo/EffectiveIndex.h).
 
 // The three thickness forms of one layer.
 struct LayerThicknesses

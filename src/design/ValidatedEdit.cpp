@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <string>
 
 ValidatedEdit::ValidatedEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -24,7 +25,9 @@ double ValidatedEdit::clamp(double value) const
 
 QString ValidatedEdit::shownText() const
 {
-    return QString::fromStdString(formatFixed(m_value, m_decimals));
+    // Through a pattern, so that a value that shows as zero has no sign ("0.00000", never "-0.00000").
+    const std::string pattern = m_decimals > 0 ? "0." + std::string(m_decimals, '0') : "0";
+    return QString::fromStdString(formatNumber(m_value, pattern));
 }
 
 void ValidatedEdit::showValue()

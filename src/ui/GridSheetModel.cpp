@@ -7,14 +7,26 @@
 #include <charconv>
 
 GridSheetModel::GridSheetModel(GridSheet& sheet, QObject* parent)
-    : QAbstractTableModel(parent), m_sheet(sheet)
+    : QAbstractTableModel(parent), m_sheet(sheet), m_shownRows(sheet.maxRow()), m_shownCols(sheet.maxCol())
 {
 }
 
 void GridSheetModel::refresh()
 {
-    beginResetModel();
-    endResetModel();
+    if (m_sheet.maxRow() == m_shownRows && m_sheet.maxCol() == m_shownCols) {
+        // A reset would close an open editor under its delegate and lose the current cell.
+        if (m_shownRows > 0 && m_shownCols > 0) {
+            emit dataChanged(index(0, 0), index(m_shownRows - 1, m_shownCols - 1));
+            emit headerDataChanged(Qt::Horizontal, 0, m_shownCols - 1);
+            emit headerDataChanged(Qt::Vertical, 0, m_shownRows - 1);
+        }
+    } else {
+        beginResetModel();
+        m_shownRows = m_sheet.maxRow();
+        m_shownCols = m_sheet.maxCol();
+        endResetModel();
+    }
+    emit refreshed();
 }
 
 void GridSheetModel::refreshCells(int row1, int col1, int row2, int col2)
@@ -103,19 +115,22 @@ bool GridSheetModel::enterText(int row, int col, const QString& text)
         double value = 0.0;
         if (!parseNumber(entry, value)) {
             showWarning(kInvalidNumericEntry);
+            emit entryRefused(row, col);
             return false;
         }
         if (value < rule->minimum || value > rule->maximum) {
             showWarning(QString::fromStdString(rule->message));
+            emit entryRefused(row, col);
             return false;
         }
     }
-    if (m_entryHandler && !m_entryHandler(row, col, text))
+    if (m_entryHandler && !m_entryHandler(row, col, text)) {
+        emit entryRefused(row, col);
         return false;
-    const int oldRows = m_sheet.maxRow();
-    const int oldCols = m_sheet.maxCol();
-    m_sheet.setEntry(row, col, entry);
-    if (m_sheet.maxRow() != oldRows || m_sheet.maxCol() != oldCols)
+    }
+    if (!(m_entryHandler && m_handlerWritesSheet))
+        m_sheet.setEntry(row, col, entry);
+    if (m_sheet.maxRow() != m_shownRows || m_sheet.maxCol() != m_shownCols)
         refresh();
     else
         refreshCells(row, col, row, col);

@@ -15,8 +15,10 @@ class GridSheet;
 //      range, showing the rule's message through the message helper (warning icon);
 //   2. the window's entry handler (setEntryHandler) may refuse it by returning false (it shows its
 //      own message);
-//   3. the text is written with GridSheet::setEntry, and cellEdited(row, col) is emitted (1-based).
-// A protected sheet refuses edits of locked columns; setReadOnly(true) refuses every edit.
+//   3. the text is written with GridSheet::setEntry (unless the handler writes the sheet itself,
+//      setHandlerWritesSheet), and cellEdited(row, col) is emitted (1-based).
+// A refused entry emits entryRefused(row, col). A protected sheet refuses edits of locked columns;
+// setReadOnly(true) refuses every edit.
 // After changing the sheet directly, the window calls refresh() (or refreshCells for a range).
 class GridSheetModel : public QAbstractTableModel
 {
@@ -31,8 +33,13 @@ public:
     void setEntryHandler(EntryHandler handler) { m_entryHandler = std::move(handler); }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
+    // With true, an entry the handler accepts is one it has already written into the sheet itself
+    // (the model then only shows it); the handler still returns false to refuse.
+    void setHandlerWritesSheet(bool writes) { m_handlerWritesSheet = writes; }
 
-    // Re-reads the whole sheet (size, headings, cells).
+    // Re-reads the whole sheet (size, headings, cells). While the size is unchanged the cells and
+    // headings are re-read in place, so an open editor, the current cell and the focus stay;
+    // a changed size resets the model. Emits refreshed() either way.
     void refresh();
     // Re-reads the cells of a 1-based range whose size did not change.
     void refreshCells(int row1, int col1, int row2, int col2);
@@ -52,6 +59,8 @@ public:
 
 signals:
     void cellEdited(int row, int col);
+    void entryRefused(int row, int col);
+    void refreshed();
 
 private:
     bool isEditable(int row, int col) const;
@@ -59,4 +68,8 @@ private:
     GridSheet& m_sheet;
     EntryHandler m_entryHandler;
     bool m_readOnly = false;
+    bool m_handlerWritesSheet = false;
+    // The size the views were last told about.
+    int m_shownRows = 0;
+    int m_shownCols = 0;
 };

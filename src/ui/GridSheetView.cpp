@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 GridSheetView::GridSheetView(GridSheet& sheet, QWidget* parent)
     : QTableView(parent), m_model(new GridSheetModel(sheet, this))
@@ -16,9 +17,15 @@ GridSheetView::GridSheetView(GridSheet& sheet, QWidget* parent)
             &GridSheetView::writeSelectionToSheet);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             &GridSheetView::writeSelectionToSheet);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    connect(m_model, &GridSheetModel::refreshed, this, [this] {
         applyColumns();
         showSheetSelection();
+    });
+    connect(m_model, &GridSheetModel::entryRefused, this, [this] { m_entryRefused = true; });
+    // A reset releases every editor without closing it one by one.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_openEditors.clear();
+        m_enterEditor = nullptr;
     });
     applyColumns();
     showSheetSelection();
@@ -88,4 +95,64 @@ void GridSheetView::writeSelectionToSheet()
         sheet().setSelection(r);
     }
     emit sheetSelectionChanged();
+}
+
+bool GridSheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    if (QWidget* editor = indexWidget(index); editor != nullptr && !m_openEditors.contains(editor)) {
+        m_openEditors.append(editor);
+        editor->installEventFilter(this);
+    }
+    return true;
+}
+
+bool GridSheetView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* editor = qobject_cast<QWidget*>(watched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_openEditors.contains(editor)) {
+            m_enterEditor = editor;
+            m_entryRefused = false;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void GridSheetView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // A delegate may ask twice, e.g. once when a message box takes the focus from the editor and
+    // once more for the Enter that committed it; a closed editor is hidden until it is deleted.
+    const bool tracked = m_openEditors.removeOne(editor);
+    if (!tracked && (editor == nullptr || !editor->isVisible()))
+        return;
+    const bool moveDown = m_enterMovesDown && editor == m_enterEditor && !m_entryRefused &&
+                          hint != QAbstractItemDelegate::RevertModelCache;
+    if (editor == m_enterEditor)
+        m_enterEditor = nullptr;
+    QTableView::closeEditor(editor, hint);
+    if (moveDown)
+        moveCurrentDown();
+}
+
+void GridSheetView::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_enterMovesDown && state() != EditingState && currentIndex().isValid() &&
+        (m_model->flags(currentIndex()) & Qt::ItemIsEditable)) {
+        moveCurrentDown();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridSheetView::moveCurrentDown()
+{
+    const QModelIndex current = currentIndex();
+    const QModelIndex below = m_model->index(current.row() + 1, current.column());
+    if (current.isValid() && below.isValid())
+        setCurrentIndex(below);
 }

@@ -16,12 +16,17 @@ class GridSheetModel;
 // characters) and selection. A selection made in the view is written to the sheet at once
 // (bounding range; the current cell is the active cell when a single cell is selected) and
 // announced by sheetSelectionChanged().
+//
+// With setEnterMovesDown(true), Enter in an editable cell moves the current cell one row down in
+// the same column (never past the last row): after an in-cell edit it ends with Enter, unless the
+// entry was refused, and on a cell that is not being edited.
 class GridSheetView : public QTableView
 {
     Q_OBJECT
 public:
     explicit GridSheetView(GridSheet& sheet, QWidget* parent = nullptr);
 
+    using QTableView::edit;
     GridSheetModel* model() const { return m_model; }
     GridSheet& sheet() const;
 
@@ -30,13 +35,29 @@ public:
     // Shows the sheet's selection in the view.
     void showSheetSelection();
 
+    void setEnterMovesDown(bool moves) { m_enterMovesDown = moves; }
+    bool enterMovesDown() const { return m_enterMovesDown; }
+
 signals:
     void sheetSelectionChanged();
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyColumns();
     void writeSelectionToSheet();
+    void moveCurrentDown();
 
     GridSheetModel* m_model;
     bool m_applyingSelection = false;
+    bool m_enterMovesDown = false;
+    // Editors this view opened and has not closed yet.
+    QList<QWidget*> m_openEditors;
+    // The editor in which Enter was pressed, and whether its entry was refused since.
+    QWidget* m_enterEditor = nullptr;
+    bool m_entryRefused = false;
 };

@@ -12,6 +12,7 @@
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 
+#include "support/QtMessageLog.h"
 #include "support/TestLibrary.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -343,6 +345,8 @@ TEST_F(DesignWindowTest, AnglesAndTheirCouplings)
 
 TEST_F(DesignWindowTest, PercentAndDecibelPairsFollowEachOther)
 {
+    type(9, "100"); // 100 % is 0 dB, shown without a sign
+    EXPECT_EQ(window->JvEdit[11]->text(), "0.00000");
     type(9, "50");
     EXPECT_NEAR(window->F1Book3.value(DesignRows::AttenMIN), 3.0103, 1e-4);
     type(12, "20");
@@ -631,21 +635,106 @@ TEST_F(DesignWindowTest, EnterMovesThroughTheEditsOfTheActiveUnits)
     }
 }
 
-} // namespace
-
-namespace {
-
-// Writes pictures of the window's pages for a look at the layout; run on demand with
-// --gtest_also_run_disabled_tests --gtest_filter=*WindowPictures*.
-TEST_F(DesignWindowTest, DISABLED_WindowPictures)
+// Types into whatever has the keyboard focus; pending queued work (an Enter commits later) runs
+// after each key.
+void typeKeys(const QString& keys)
 {
-    window->ToolButton30Click();
-    pick(1, 1, "N15");
-    pick(1, 2, "N20");
+    for (const QChar ch : keys) {
+        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QCoreApplication::processEvents();
+    }
+}
+
+void pressEnter()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+// Material, Enter, next material, Enter: the keys on the closed list only move its choice, Enter
+// applies it and goes one row down in the material column, and the grid keeps the focus.
+TEST_F(DesignWindowTest, LayersTypedWithTheKeyboardLandInConsecutiveRows)
+{
     window->show();
-    window->grab().save("design-window-data.png");
     window->PageControl1->setCurrentIndex(1);
-    window->grab().save("design-window-first-side.png");
+    QApplication::setActiveWindow(window.get());
+    if (!QTest::qWaitForWindowActive(window.get()))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    GridSheetView* view = window->F1Book1View;
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, LayerColumns::Material - 1));
+
+    QtMessageLog warnings;
+    RecordingMessageResponder messages;
+    typeKeys("N2"); // N15 is proposed; N moves on to N20
+    pressEnter();
+    typeKeys("N1");
+    pressEnter();
+
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::N), 2.0);
+    EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Material), "N15");
+    EXPECT_DOUBLE_EQ(cell(1, 2, LayerColumns::Layer), 2);
+    EXPECT_EQ(window->Panel8->text(), "2");
+    EXPECT_EQ(view->currentIndex(), view->model()->index(2, LayerColumns::Material - 1));
+    EXPECT_TRUE(view->hasFocus());
+
+    // A typed thickness moves down in its own column too.
+    view->setCurrentIndex(view->model()->index(0, LayerColumns::Phase - 1));
+    typeKeys("45");
+    pressEnter();
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 45);
+    EXPECT_EQ(view->currentIndex(), view->model()->index(1, LayerColumns::Phase - 1));
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_TRUE(QtMessageLog::messages().empty()) << QtMessageLog::text();
+}
+
+TEST_F(DesignWindowTest, IndexColumnShowsEveryDigitOfItsNumber)
+{
+    pick(1, 1, "N15");
+    window->F1Book1.setNumber(1, LayerColumns::N, 1.77260091423139);
+    window->refreshLayerGrids();
+    GridSheetView* view = window->F1Book1View;
+    const QString shown = view->model()->index(0, LayerColumns::N - 1).data().toString();
+    EXPECT_EQ(shown, "1.77260091423139");
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    EXPECT_GE(view->columnWidth(LayerColumns::N - 1), view->fontMetrics().horizontalAdvance(shown) + margins);
+}
+
+TEST_F(DesignWindowTest, SummaryOrientationButtonNamesTheChoice)
+{
+    EXPECT_EQ(window->ToolButton28->text(), "1st - I/O");
+    window->LayerNextTo_SUB->trigger();
+    EXPECT_EQ(window->ToolButton28->text(), "1st - SUB");
+    EXPECT_TRUE(window->LayerNextTo_SUB->isChecked());
+    EXPECT_FALSE(window->LayerNextTo_IM->isChecked());
+    window->LayerNextTo_IM->trigger();
+    EXPECT_EQ(window->ToolButton28->text(), "1st - I/O");
+    EXPECT_TRUE(window->LayerNextTo_IM->isChecked());
+
+    // Commands whose windows are not built yet are offered disabled.
+    EXPECT_FALSE(window->ToolButton26->isEnabled()); // Summary
+    EXPECT_FALSE(window->ToolButton38->isEnabled()); // Optimize
+}
+
+TEST(ValidatedEditTest, ZeroIsShownWithoutASign)
+{
+    struct Case
+    {
+        double value;
+        int decimals;
+        const char* shown;
+    };
+    const Case cases[] = {{-0.0, 5, "0.00000"},  {-0.000004, 5, "0.00000"},
+                          {-0.5, 5, "-0.50000"}, {12.345678, 5, "12.34568"},
+                          {-0.4, 0, "0"},        {-1.5, 0, "-2"}};
+    for (const Case& t : cases) {
+        ValidatedEdit edit;
+        edit.setDecimals(t.decimals);
+        edit.setValue(t.value);
+        EXPECT_EQ(edit.text(), t.shown) << t.value;
+    }
 }
 
 } // namespace

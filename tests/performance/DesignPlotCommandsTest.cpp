@@ -96,4 +96,22 @@ TEST(AbsorptionTest, InputAlwaysSubstrateOnlyForTwoSidesWithoutSkip)
         "Operation Canceled.");
 }
 
+TEST(AbsorptionTest, MediumNamesAreCutToTwelveCharactersNotBytes)
+{
+    auto state = std::make_unique<DesignState>();
+    state->LambdaMinUm = 0.4;
+    state->LambdaMaxUm = 0.7;
+    state->PointCount = 11;
+    TableLookup media;
+    const std::string twelve = "Äußeres-Öl-É"; // 12 characters, 16 bytes
+    media.absorbingFromUm[twelve] = 0.0;
+
+    AbsorptionTestResult r = testMediaAbsorption(*state, twelve, "AIR", 1, media);
+    EXPECT_EQ(r.medium, AbsorbingMedium::Input);
+    EXPECT_EQ(r.name, twelve);
+    r = testMediaAbsorption(*state, twelve + "ü", "AIR", 1, media);
+    EXPECT_EQ(r.medium, AbsorbingMedium::Input);
+    EXPECT_EQ(r.name, twelve);
+}
+
 } // namespace

@@ -1,10 +1,15 @@
 #include "ui/GridSheetView.h"
 
 #include "common/GridSheet.h"
+#include "common/NumberFormat.h"
 #include "ui/GridSheetModel.h"
 #include "ui/MessageHelper.h"
 
+#include "support/QtMessageLog.h"
+
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +22,22 @@ GridSheet sampleSheet()
     sheet.setNumberFormat({1, 2, 3, 2}, "#,##0.00");
     sheet.setText(2, 1, "SiO2");
     return sheet;
+}
+
+// Types into whatever has the keyboard focus, as a user at the keyboard does; pending queued
+// work (the delegate commits an Enter later) runs after each key.
+void typeKeys(const QString& keys)
+{
+    for (const QChar ch : keys) {
+        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QCoreApplication::processEvents();
+    }
+}
+
+void pressEnter()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -114,4 +135,63 @@ TEST(GridSheetView, SelectionAndHiddenColumnsFollowTheSheet)
     view.refresh();
     EXPECT_FALSE(view.isColumnHidden(2));
     EXPECT_EQ(view.model()->rowCount(), 5);
+}
+
+// A window's entry handler writes the sheet itself and refreshes the view while the editor that
+// produced the entry is still open: the editor must close normally, Enter must land in the next
+// row of the same column and the grid must keep the keyboard focus.
+TEST(GridSheetView, KeyboardEntriesWithEnterLandInConsecutiveRows)
+{
+    GridSheet sheet(4, 2);
+    sheet.setProtected(true);
+    sheet.setColLocked(1, true);
+    sheet.setColLocked(2, false);
+    sheet.setActiveCell(1, 2);
+    GridSheetView view(sheet);
+    view.setEnterMovesDown(true);
+    view.setEditTriggers(QAbstractItemView::AnyKeyPressed);
+    view.model()->setHandlerWritesSheet(true);
+    bool refuse = false;
+    view.model()->setEntryHandler([&](int row, int col, const QString& text) {
+        if (refuse)
+            return false;
+        double value = 0.0;
+        if (!parseNumber(text.toStdString(), value))
+            return false;
+        sheet.setNumber(row, col, 10 * value);
+        sheet.setText(row, 1, "layer");
+        view.refresh();
+        return true;
+    });
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    QtMessageLog warnings;
+    typeKeys("12");
+    pressEnter();
+    typeKeys("3");
+    pressEnter();
+
+    EXPECT_DOUBLE_EQ(sheet.number(1, 2), 120.0);
+    EXPECT_DOUBLE_EQ(sheet.number(2, 2), 30.0);
+    EXPECT_EQ(view.currentIndex(), view.model()->index(2, 1));
+    EXPECT_EQ(sheet.activeRow(), 3);
+    EXPECT_EQ(sheet.activeCol(), 2);
+    EXPECT_TRUE(view.hasFocus());
+    EXPECT_EQ(view.indexWidget(view.model()->index(1, 1)), nullptr); // the editor closed
+
+    // A refused entry keeps the cell; Enter on a cell that is not edited moves down, never past
+    // the last row.
+    refuse = true;
+    typeKeys("7");
+    pressEnter();
+    EXPECT_TRUE(sheet.isEmpty(3, 2));
+    EXPECT_EQ(view.currentIndex(), view.model()->index(2, 1));
+    EXPECT_TRUE(view.hasFocus());
+    pressEnter();
+    pressEnter();
+    EXPECT_EQ(view.currentIndex(), view.model()->index(3, 1));
+    EXPECT_TRUE(QtMessageLog::messages().empty()) << QtMessageLog::text();
 }

@@ -1,5 +1,6 @@
 #include "core/vurazo/SpectralSweep.h"
 
+#include "core/vurazo/EffectiveIndex.h"
 #include "core/vurazo/EngineErrors.h"
 #include "core/vurazo/ResultSeries.h"
 
@@ -181,6 +182,28 @@ TEST(SpectralSweep, ThicknessConversionAndSecondSideReversal)
     EXPECT_NEAR(st->LayerPhysicalThickness[2][1], 180.0 * 550.0 / (std::sqrt(1.46 * 1.46 - a * a) * 360.0),
                 1e-9);
     EXPECT_EQ(st->LayerMaterial[1][1], "H");
+}
+
+// A lossless layer beyond its critical angle has an effective index of 0: the sweep takes the
+// floored index, as the design window does, instead of dividing by zero.
+TEST(SpectralSweep, PhaseThicknessBeyondTheCriticalAngleUsesTheFlooredIndex)
+{
+    auto st = publishedDesign("SPA", 1, 5);
+    st->IncidentMediumName = "DENSE";
+    st->ThicknessUnit = 0;
+    st->DesignAOI = 60.0;
+    st->LayerCount[1] = 1;
+    st->LayerMaterial[1][1] = "L";
+    st->LayerPhaseThickness[1][1] = 90.0;
+    FakeMaterials mats = library();
+    RecordingSink sink;
+    ASSERT_NO_THROW(MainProgram(*st, sink, mats));
+    const double f = EffectiveIndex(1.46, 0.0, 1.8, 60.0 * std::numbers::pi / 180.0);
+    EXPECT_EQ(f, kMinEffectiveIndex);
+    EXPECT_DOUBLE_EQ(st->LayerPhysicalThickness[1][1], 90.0 * 550.0 / (360.0 * kMinEffectiveIndex));
+    EXPECT_EQ(st->LayerPhysicalThickness[1][1], physicalFromPhase(90.0, st->DesignWavelengthUm * 1000.0, f));
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_TRUE(std::isfinite(sink.sheet.number(row, 2))) << "row " << row;
 }
 
 TEST(SpectralSweep, RefusesGridsWithoutTwoPoints)

@@ -1,5 +1,6 @@
 #include "core/vurazo/SpectralSweep.h"
 
+#include "core/vurazo/EffectiveIndex.h"
 #include "core/vurazo/EngineErrors.h"
 #include "core/vurazo/Matrix.h"
 #include "core/vurazo/ResultSeries.h"
@@ -7,7 +8,6 @@
 #include "common/GridSheet.h"
 #include "common/NumberFormat.h"
 #include "common/ScopeExit.h"
-#include "common/TComplex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,9 +152,10 @@ void convertThicknesses(DesignState& st, int e)
         const double k = st.LayerK[e][i];
         if (st.ThicknessUnit == 0) {
             st.MediumSine[0] = std::sin(st.PhaseThicknessAngle) * st.IncidentIndexAtDWL;
-            const double ms = st.MediumSine[0];
-            const double ne = std::fabs(TComplex(n * n - k * k - ms * ms, -2.0 * n * k).sqrt().re);
-            st.LayerPhysicalThickness[e][i] = quotient(st.LayerPhaseThickness[e][i] * dwlNm, ne * 360.0);
+            // The design window's conversion, floor included: a lossless layer beyond its
+            // critical angle keeps the thickness the window shows.
+            const double ne = EffectiveIndex(n, k, st.IncidentIndexAtDWL, st.PhaseThicknessAngle);
+            st.LayerPhysicalThickness[e][i] = physicalFromPhase(st.LayerPhaseThickness[e][i], dwlNm, ne);
         } else if (st.ThicknessUnit == 2) {
             st.LayerPhysicalThickness[e][i] = quotient(st.LayerOpticalThickness[e][i] * dwlNm, n);
         }
