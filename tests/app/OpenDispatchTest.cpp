@@ -6,6 +6,8 @@
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
 
+#include "support/QuietMenuInterfaces.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -27,7 +29,7 @@ public:
     int format;
 };
 
-class TestDesign : public MdiChild, public DesignWindowInterface
+class TestDesign : public MdiChild, public QuietDesignMenus
 {
 public:
     TestDesign() : MdiChild(ChildKind::Design) {}
@@ -46,7 +48,7 @@ public:
     QString curveCaption;
 };
 
-class TestMonitor : public MdiChild, public DepositionMonitorInterface
+class TestMonitor : public MdiChild, public QuietMonitorMenus
 {
 public:
     TestMonitor() : MdiChild(ChildKind::DepositionMonitor) {}

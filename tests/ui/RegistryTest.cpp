@@ -3,6 +3,8 @@
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
 
+#include "support/QuietMenuInterfaces.h"
+
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -27,7 +29,7 @@ public:
     bool allowClose = true;
 };
 
-class TestDesign : public TestChild, public DesignWindowInterface
+class TestDesign : public TestChild, public QuietDesignMenus
 {
 public:
     TestDesign() : TestChild(ChildKind::Design) {}
@@ -45,7 +47,7 @@ public:
     QString statusText;
 };
 
-class TestMonitor : public TestChild, public DepositionMonitorInterface
+class TestMonitor : public TestChild, public QuietMonitorMenus
 {
 public:
     TestMonitor() : TestChild(ChildKind::DepositionMonitor) {}
