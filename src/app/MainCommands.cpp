@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 void copyChartToClipboard(QChart* chart)

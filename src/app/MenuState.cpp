@@ -4,7 +4,6 @@
 #include "app/ChildCommandTable.h"
 #include "app/MainGlobals.h"
 #include "app/TMainForm.h"
-#include "core/vurazo/DesignState.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"
@@ -16,7 +15,6 @@
 #include <QMenu>
 #include <QStatusBar>
 
-#include <cmath>
 
 namespace {
 
@@ -143,12 +141,11 @@ void TMainForm::Timer1Timer()
     if (g.IndexProfileShown)
         closeIndexProfile();
 
-    const ChildKind kind = top != nullptr ? top->kind() : ChildKind::Design;
     if (top == nullptr) {
         showMenu(Analysis_P, false);
         return;
     }
-    switch (kind) {
+    switch (top->kind()) {
     case ChildKind::Plot:
         plotOnTop(*top);
         break;
