@@ -5,6 +5,7 @@
 
 #include "common/Errors.h"
 
+#include <bit>
 #include <cmath>
 
 TComplex tiltedAdmittance(double n, double k, double a)
@@ -29,6 +30,107 @@ TComplex clampThickLayerPhase(TComplex delta)
         return delta;
     const double y = std::asinh(std::sqrt(limit2 - sx * sx));
     return {delta.re, std::copysign(y, delta.im)};
+}
+
+void layerCosSin(TComplex delta, TComplex& c, TComplex& s)
+{
+    double sx = std::sin(delta.re), cx = std::cos(delta.re);
+    double y = delta.im, ch = 1.0, sh = 0.0;
+    // |sin(x + iy)|^2 = sin^2 x + sinh^2 y; past |y| = 15 it exceeds the opaque limit whatever x.
+    bool clamp = std::fabs(y) >= 15.0;
+    if (!clamp) {
+        // sinh and cosh from expm1, accurate also for small |y|.
+        const double em = std::expm1(y);
+        const double inv = 1.0 / (em + 1.0);
+        sh = 0.5 * em * (em + 2.0) * inv;
+        ch = 0.5 * (em + 1.0 + inv);
+        clamp = sx * sx + sh * sh >= kThickLayerSine * kThickLayerSine;
+    }
+    if (clamp) {
+        y = clampThickLayerPhase(delta).im;
+        sh = std::sinh(y);
+        ch = std::cosh(y);
+    }
+    c = TComplex(cx * ch, -sx * sh);
+    s = TComplex(sx * ch, cx * sh);
+}
+
+namespace {
+
+std::uint64_t mixBits(std::uint64_t h, double v)
+{
+    // +0.0 turns -0.0 into 0.0, which compares equal to it.
+    h ^= std::bit_cast<std::uint64_t>(v + 0.0) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+bool sameConstants(const DesignState& st, int a, int b, const int* points, int np)
+{
+    const double* na = st.NTable[a];
+    const double* nb = st.NTable[b];
+    const double* ka = st.KTable[a];
+    const double* kb = st.KTable[b];
+    bool same = true;
+    for (int j = 0; j < np; ++j) {
+        const int m = points[j];
+        same &= na[m] == nb[m] && ka[m] == kb[m];
+    }
+    return same;
+}
+
+} // namespace
+
+int LayerReuse::insert(std::uint64_t hash, int layer, int ownerKind, const DesignState& st, int side,
+                       const int* points, int np)
+{
+    // Open addressing; slots hold the first layer of each key. ownerKind 0 keys on the constants,
+    // 1 on the material and the thickness.
+    const std::size_t mask = m_slotLayer.size() - 1;
+    for (std::size_t q = hash & mask;; q = (q + 1) & mask) {
+        const int other = m_slotLayer[q];
+        if (other == 0) {
+            m_slotLayer[q] = layer;
+            m_slotHash[q] = hash;
+            return layer;
+        }
+        if (m_slotHash[q] != hash)
+            continue;
+        const bool same = ownerKind == 0 ? sameConstants(st, other, layer, points, np)
+                                         : firstMaterial[other] == firstMaterial[layer] &&
+                                               st.LayerPhysicalThickness[side][other] ==
+                                                   st.LayerPhysicalThickness[side][layer];
+        if (same)
+            return other;
+    }
+}
+
+void LayerReuse::build(const DesignState& st, int side, int count, const int* points, int np)
+{
+    firstMaterial.assign(count + 1, 0);
+    firstIdentical.assign(count + 1, 0);
+    reusedLater.assign(count + 1, 0);
+    std::size_t slots = 16;
+    while (slots < 2 * static_cast<std::size_t>(count) + 2)
+        slots *= 2;
+    // Constants: hashed on a few points, compared on all of them.
+    m_slotLayer.assign(slots, 0);
+    m_slotHash.resize(slots);
+    const int probes[] = {points[0], points[np / 2], points[np - 1]};
+    for (int i = 1; i <= count; ++i) {
+        std::uint64_t h = 0;
+        for (const int m : probes)
+            h = mixBits(mixBits(h, st.NTable[i][m]), st.KTable[i][m]);
+        firstMaterial[i] = insert(h, i, 0, st, side, points, np);
+    }
+    // Whole layers: the material found above and the thickness.
+    std::fill(m_slotLayer.begin(), m_slotLayer.end(), 0);
+    for (int i = 1; i <= count; ++i) {
+        const double d = st.LayerPhysicalThickness[side][i];
+        const std::uint64_t h = mixBits(static_cast<std::uint64_t>(firstMaterial[i]) * 0x100000001b3ULL, d);
+        firstIdentical[i] = insert(h, i, 1, st, side, points, np);
+        if (firstIdentical[i] < i)
+            reusedLater[firstIdentical[i]] = 1;
+    }
 }
 
 StackEnd stackEnd(TComplex p11, TComplex p12, TComplex p21, TComplex p22, TComplex etaX)

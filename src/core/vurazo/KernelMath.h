@@ -4,6 +4,9 @@
 
 #include "common/TComplex.h"
 
+#include <cstdint>
+#include <vector>
+
 // Pieces shared by the kernel and its copies (monitor chip, film on substrate).
 
 inline constexpr double kProductOverflow = 1e21; // stop of the kernel's running product
@@ -17,6 +20,32 @@ TComplex tiltedAdmittance(double n, double k, double a);
 // A phase thickness whose |sin delta| reaches 1e6 keeps its real part and has its imaginary part
 // (same sign) clamped to where |sin delta| = 1e6, so an opaque layer stays opaque and finite.
 TComplex clampThickLayerPhase(TComplex delta);
+
+// cos delta and sin delta of a layer's phase thickness after clampThickLayerPhase, from one sine and
+// cosine of Re delta and one exponential of Im delta.
+void layerCosSin(TComplex delta, TComplex& c, TComplex& s);
+
+// Which layers of a side can take an earlier layer's work, decided on the values alone (two layers
+// of one name may hold different constants): firstMaterial[i] is the first layer with the same n
+// and k at every point of the call (its admittances), firstIdentical[i] the first with the same n,
+// k and physical thickness (its whole matrix); reusedLater marks layers whose matrix a later layer
+// takes. The Snell invariant is one for all layers of a call. NaN equals nothing. Indexed 1..count.
+class LayerReuse
+{
+public:
+    std::vector<int> firstMaterial;
+    std::vector<int> firstIdentical;
+    std::vector<char> reusedLater;
+
+    // points: the np point columns of NTable / KTable the call computes.
+    void build(const DesignState& state, int side, int count, const int* points, int np);
+
+private:
+    int insert(std::uint64_t hash, int layer, int ownerKind, const DesignState& state, int side,
+               const int* points, int np);
+    std::vector<int> m_slotLayer;
+    std::vector<std::uint64_t> m_slotHash;
+};
 
 // B, C and the input admittance Y (C / B, or C when |B| < 1e-6) of a product.
 struct StackEnd

@@ -1,7 +1,6 @@
 #include "core/vurazo/Matrix.h"
 
 #include "core/vurazo/KernelMath.h"
-#include "core/vurazo/LayerPlan.h"
 
 #include "common/Errors.h"
 
@@ -15,18 +14,22 @@ struct LayerMatrix
     TComplex m11, m12, m21, m22;
 };
 
-// Layer matrix [[cos d, i sin d / eta], [i eta sin d, cos d]].
-LayerMatrix layerMatrix(TComplex delta, TComplex eta)
+// Layer matrix [[cos d, i sin d / eta], [i eta sin d, cos d]] with 1 / eta given.
+LayerMatrix layerMatrix(TComplex c, TComplex s, TComplex eta, TComplex invEta)
 {
-    const TComplex c = delta.cos();
-    const TComplex s = delta.sin();
-    return {c, s.timesI() / eta, (eta * s).timesI(), c};
+    return {c, s.timesI() * invEta, (eta * s).timesI(), c};
 }
 
 TComplex thickLayerDelta(TComplex eta, double thicknessNm, double lambdaUm)
 {
-    return clampThickLayerPhase(eta * TComplex(std::numbers::pi * thicknessNm / (lambdaUm * 500.0)));
+    return eta * TComplex(std::numbers::pi * thicknessNm / (lambdaUm * 500.0));
 }
+
+// A material's S and P admittances at the point and their reciprocals, each guarded once.
+struct Admittances
+{
+    TComplex s, invS, p, invP;
+};
 
 struct Product
 {
@@ -78,32 +81,39 @@ void Matrix(DesignState& st)
     const double lambda = st.GridWavelengthUm[p];
     const double a = st.EntryMediumN[p] * st.MediumSine[p];
 
-    thread_local LayerPlan plan;
-    thread_local std::vector<TComplex> eta;
+    thread_local LayerReuse reuse;
+    thread_local std::vector<Admittances> eta;
     thread_local std::vector<LayerMatrix> ms, mp;
-    plan.build(st, side, count);
+    reuse.build(st, side, count, &p, 1);
     eta.resize(count + 1);
     ms.resize(count + 1);
     mp.resize(count + 1);
 
     for (int i = 1; i <= count; ++i) {
-        const int j = plan.firstMaterial[i];
-        const int m = plan.firstIdentical[i];
+        const int j = reuse.firstMaterial[i];
+        const int m = reuse.firstIdentical[i];
         if (m < i) {
             ms[i] = ms[m];
             if (doP)
                 mp[i] = mp[m];
             continue;
         }
-        const double n = st.NTable[i][p];
-        const double k = st.KTable[i][p];
-        if (j == i)
-            eta[i] = tiltedAdmittance(n, k, a);
-        const TComplex e = eta[j];
-        const TComplex delta = thickLayerDelta(e, st.LayerPhysicalThickness[side][i], lambda);
-        ms[i] = layerMatrix(delta, e);
+        Admittances& e = eta[j];
+        if (j == i) {
+            const double n = st.NTable[i][p];
+            const double k = st.KTable[i][p];
+            e.s = tiltedAdmittance(n, k, a);
+            e.invS = e.s.inverse();
+            if (doP) {
+                e.p = TComplex(n, -k).sqr() * e.invS;
+                e.invP = e.p.inverse();
+            }
+        }
+        TComplex c, sn;
+        layerCosSin(thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], lambda), c, sn);
+        ms[i] = layerMatrix(c, sn, e.s, e.invS);
         if (doP)
-            mp[i] = layerMatrix(delta, TComplex(n, -k).sqr() / e);
+            mp[i] = layerMatrix(c, sn, e.p, e.invP);
     }
 
     const double nx = st.NTable[count + 1][p];

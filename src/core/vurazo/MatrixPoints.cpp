@@ -4,7 +4,6 @@
 #include "core/vurazo/Matrix.h"
 
 #include "core/vurazo/KernelMath.h"
-#include "core/vurazo/LayerPlan.h"
 
 #include "common/Errors.h"
 
@@ -410,14 +409,13 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
     const bool doP = st.CalcAngle != 0.0;
 
     thread_local Workspace ws;
-    thread_local LayerPlan plan;
+    thread_local LayerReuse plan;
     int np = 0;
     for (int m = first; m <= last; ++m)
         np += (!include || include[m]) ? 1 : 0;
     if (np == 0)
         return;
     ws.size(np, count);
-    plan.build(st, side, count);
     {
         int j = 0;
         for (int m = first; m <= last; ++m) {
@@ -430,6 +428,7 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
             ++j;
         }
     }
+    plan.build(st, side, count, ws.index.data(), np);
 
     // Exit medium.
     thread_local std::vector<TComplex> exitP;
