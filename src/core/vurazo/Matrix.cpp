@@ -31,28 +31,59 @@ struct Admittances
     TComplex s, invS, p, invP;
 };
 
+// Plain complex arithmetic for the running product: its parts are not flushed to zero step by
+// step (the stack end is formed with the engine's complex type).
+struct Cx
+{
+    double re, im;
+};
+
+inline Cx mul(Cx a, Cx b)
+{
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+
+inline Cx mulAdd(Cx a, Cx b, Cx c, Cx d) // a b + c d
+{
+    return {a.re * b.re - a.im * b.im + c.re * d.re - c.im * d.im,
+            a.re * b.im + a.im * b.re + c.re * d.im + c.im * d.re};
+}
+
 struct Product
 {
-    TComplex p11{1.0}, p12{}, p21{}, p22{1.0};
+    Cx p11{1.0, 0.0}, p12{0.0, 0.0}, p21{0.0, 0.0}, p22{1.0, 0.0};
 };
+
+Cx cx(TComplex z)
+{
+    return {z.re, z.im};
+}
 
 // Running product from the entry side, stopping once X = P11 + P12 etaX leaves +-1e21.
 Product multiplyStack(const std::vector<LayerMatrix>& layers, int count, TComplex etaX)
 {
     Product p;
+    const Cx ex = cx(etaX);
     for (int i = 1; i <= count; ++i) {
         const LayerMatrix& m = layers[i];
-        const Product n{p.p11 * m.m11 + p.p12 * m.m21, p.p11 * m.m12 + p.p12 * m.m22,
-                        p.p21 * m.m11 + p.p22 * m.m21, p.p21 * m.m12 + p.p22 * m.m22};
-        p = n;
-        const TComplex x = p.p11 + p.p12 * etaX;
-        if (std::fabs(x.re) > kProductOverflow || std::fabs(x.im) > kProductOverflow) {
+        const Cx m11 = cx(m.m11), m12 = cx(m.m12), m21 = cx(m.m21), m22 = cx(m.m22);
+        p = {mulAdd(p.p11, m11, p.p12, m21), mulAdd(p.p11, m12, p.p12, m22), mulAdd(p.p21, m11, p.p22, m21),
+             mulAdd(p.p21, m12, p.p22, m22)};
+        const Cx t = mul(p.p12, ex);
+        const double xr = p.p11.re + t.re, xi = p.p11.im + t.im;
+        if (std::fabs(xr) > kProductOverflow || std::fabs(xi) > kProductOverflow) {
             p.p12 = p.p11;
             p.p22 = p.p21;
             break;
         }
     }
     return p;
+}
+
+StackEnd endOf(const Product& p, TComplex etaX)
+{
+    auto tc = [](Cx z) { return TComplex(z.re, z.im); };
+    return stackEnd(tc(p.p11), tc(p.p12), tc(p.p21), tc(p.p22), etaX);
 }
 
 } // namespace
@@ -84,20 +115,21 @@ void Matrix(DesignState& st)
     thread_local LayerReuse reuse;
     thread_local std::vector<Admittances> eta;
     thread_local std::vector<LayerMatrix> ms, mp;
+    thread_local std::vector<int> own;
+    thread_local std::vector<double> re, im, imSafe, sx, cxs, sh, ch;
     reuse.build(st, side, count, &p, 1);
     eta.resize(count + 1);
     ms.resize(count + 1);
     mp.resize(count + 1);
 
+    // Admittances once per material; phase thicknesses of the layers that form their own matrix.
+    own.clear();
+    re.clear();
+    im.clear();
     for (int i = 1; i <= count; ++i) {
-        const int j = reuse.firstMaterial[i];
-        const int m = reuse.firstIdentical[i];
-        if (m < i) {
-            ms[i] = ms[m];
-            if (doP)
-                mp[i] = mp[m];
+        if (reuse.firstIdentical[i] < i)
             continue;
-        }
+        const int j = reuse.firstMaterial[i];
         Admittances& e = eta[j];
         if (j == i) {
             const double n = st.NTable[i][p];
@@ -109,11 +141,46 @@ void Matrix(DesignState& st)
                 e.invP = e.p.inverse();
             }
         }
-        TComplex c, sn;
-        layerCosSin(thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], lambda), c, sn);
+        const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], lambda);
+        own.push_back(i);
+        re.push_back(delta.re);
+        im.push_back(delta.im);
+    }
+    // sin, cos, sinh and cosh of all of them at once.
+    const int n = static_cast<int>(own.size());
+    sx.resize(n);
+    cxs.resize(n);
+    sh.resize(n);
+    ch.resize(n);
+    imSafe.resize(n);
+    for (int q = 0; q < n; ++q) // sinhCoshArray takes |y| < 15; beyond, the layer is clamped anyway
+        imSafe[q] = std::fabs(im[q]) < 15.0 ? im[q] : 0.0;
+    sinCosArray(n, re.data(), sx.data(), cxs.data());
+    sinhCoshArray(n, imSafe.data(), sh.data(), ch.data());
+    constexpr double limit2 = kThickLayerSine * kThickLayerSine;
+    for (int q = 0; q < n; ++q) {
+        const int i = own[q];
+        const Admittances& e = eta[reuse.firstMaterial[i]];
+        if (std::fabs(im[q]) >= 15.0 || sx[q] * sx[q] + sh[q] * sh[q] >= limit2) {
+            // Opaque: Im delta clamped to where |sin delta| = 1e6.
+            const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], lambda);
+            const double y = clampThickLayerPhase(delta).im;
+            sh[q] = std::sinh(y);
+            ch[q] = std::cosh(y);
+        }
+        const TComplex c(cxs[q] * ch[q], -sx[q] * sh[q]);
+        const TComplex sn(sx[q] * ch[q], cxs[q] * sh[q]);
         ms[i] = layerMatrix(c, sn, e.s, e.invS);
         if (doP)
             mp[i] = layerMatrix(c, sn, e.p, e.invP);
+    }
+    for (int i = 1; i <= count; ++i) {
+        const int m = reuse.firstIdentical[i];
+        if (m < i) {
+            ms[i] = ms[m];
+            if (doP)
+                mp[i] = mp[m];
+        }
     }
 
     const double nx = st.NTable[count + 1][p];
@@ -127,14 +194,10 @@ void Matrix(DesignState& st)
         reXP = std::fabs(etaXP.re);
     }
 
-    const Product ps = multiplyStack(ms, count, etaX);
-    const StackEnd endS = stackEnd(ps.p11, ps.p12, ps.p21, ps.p22, etaX);
-    Product pp;
+    const StackEnd endS = endOf(multiplyStack(ms, count, etaX), etaX);
     StackEnd endP;
-    if (doP) {
-        pp = multiplyStack(mp, count, etaX);
-        endP = stackEnd(pp.p11, pp.p12, pp.p21, pp.p22, etaXP);
-    }
+    if (doP)
+        endP = endOf(multiplyStack(mp, count, etaX), etaXP);
 
     const QuantityRequest req{st.PlotQuantity, st.SideCount};
     const double y0 = st.EntryAdmittanceS[p];

@@ -13,13 +13,6 @@
 #include <numbers>
 #include <vector>
 
-// The products run in clones for the processors with wider vectors, picked when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define SV_VECTOR_CLONES
-#endif
-
 namespace {
 
 constexpr int kMaxCachedBlocks = 64; // beyond this, repeated work is recomputed (same results)
@@ -128,62 +121,6 @@ void materialAdmittances(const double* n, const double* k, const Workspace& ws, 
     }
 }
 
-// Sine and cosine of every x, |x| up to 1e5 (phase thicknesses of real layers stay far below):
-// reduction by pi/2 in three parts (exact products for these arguments) and the minimax
-// polynomials on [-pi/4, pi/4]; within a few ulp of the library functions. Written without calls
-// or branches so the loop vectorizes.
-SV_VECTOR_CLONES void sinCosSmall(int np, const double* __restrict x, double* __restrict sn,
-                                  double* __restrict cs)
-{
-    constexpr double twoOverPi = 6.36619772367581382433e-01;
-    constexpr double pio2_1 = 1.57079632673412561417e+00;
-    constexpr double pio2_2 = 6.07710050630396597660e-11;
-    constexpr double pio2_3 = 2.02226624871116645580e-21;
-    constexpr double round = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
-#pragma omp simd
-    for (int j = 0; j < np; ++j) {
-        const double k = (x[j] * twoOverPi + round) - round;
-        const double r = ((x[j] - k * pio2_1) - k * pio2_2) - k * pio2_3;
-        const double z = r * r;
-        const double ps =
-            r + r * z *
-                    (-1.66666666666666324348e-01 +
-                     z * (8.33333333332248946124e-03 +
-                          z * (-1.98412698298579493134e-04 +
-                               z * (2.75573137070700676789e-06 +
-                                    z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-        const double pc =
-            1.0 - 0.5 * z +
-            z * z *
-                (4.16666666666666019037e-02 +
-                 z * (-1.38888888888741095749e-03 +
-                      z * (2.48015872894767294178e-05 +
-                           z * (-2.75573143513906633035e-07 +
-                                z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-        const double q = k - 4.0 * std::floor(k * 0.25); // quadrant 0..3
-        const bool odd = q == 1.0 || q == 3.0;
-        const double s0 = odd ? pc : ps;
-        const double c0 = odd ? ps : pc;
-        sn[j] = q >= 2.0 ? -s0 : s0;
-        cs[j] = (q == 1.0 || q == 2.0) ? -c0 : c0;
-    }
-}
-
-void sinCos(int np, const double* x, double* sn, double* cs)
-{
-    double peak = 0.0;
-    for (int j = 0; j < np; ++j)
-        peak = std::max(peak, std::fabs(x[j]));
-    if (peak < 1e5) {
-        sinCosSmall(np, x, sn, cs);
-        return;
-    }
-    for (int j = 0; j < np; ++j) {
-        sn[j] = std::sin(x[j]);
-        cs[j] = std::cos(x[j]);
-    }
-}
-
 // Matrices of a lossless layer: [[cos d, i sin d / eta], [i eta sin d, cos d]] with real eta and
 // d, for S and, with the same phase, for P (admittance pr).
 void losslessMatrices(int np, double thickness, const double* __restrict factor, const double* __restrict er,
@@ -193,7 +130,7 @@ void losslessMatrices(int np, double thickness, const double* __restrict factor,
     for (int j = 0; j < np; ++j)
         phase[j] = er[j] * thickness * factor[j];
     double* __restrict c = s.cr;
-    sinCos(np, phase, sine, c);
+    sinCosArray(np, phase, sine, c);
     double* __restrict s12 = s.m12i;
     double* __restrict s21 = s.m21i;
     for (int j = 0; j < np; ++j) {
