@@ -84,6 +84,7 @@ SV_VECTOR_CLONES void sinCosSmall(int np, const double* __restrict x, double* __
 void sinCosArray(int np, const double* x, double* sn, double* cs)
 {
     double peak = 0.0;
+#pragma omp simd reduction(max : peak)
     for (int j = 0; j < np; ++j)
         peak = std::max(peak, std::fabs(x[j]));
     if (peak < 1e5) {
@@ -195,12 +196,19 @@ bool sameConstants(const DesignState& st, int a, int b, const int* points, int n
     const double* nb = st.NTable[b];
     const double* ka = st.KTable[a];
     const double* kb = st.KTable[b];
-    bool same = true;
+    int differ = 0;
+    if (points[np - 1] - points[0] == np - 1) {
+        // Consecutive points (the usual case): a plain loop over the columns that vectorizes.
+#pragma omp simd reduction(| : differ)
+        for (int m = points[0]; m <= points[np - 1]; ++m)
+            differ |= (na[m] != nb[m]) | (ka[m] != kb[m]);
+        return differ == 0;
+    }
     for (int j = 0; j < np; ++j) {
         const int m = points[j];
-        same &= na[m] == nb[m] && ka[m] == kb[m];
+        differ |= (na[m] != nb[m]) | (ka[m] != kb[m]);
     }
-    return same;
+    return differ == 0;
 }
 
 } // namespace
@@ -233,38 +241,45 @@ void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
 {
     // One point: a short look back over the distinct keys met so far is cheaper than hashing; a
     // key further back is simply not reused (the work is redone with the same result).
-    constexpr int kLookBack = 8;
+    constexpr std::size_t kLookBack = 4;
     m_distinct.clear();
     m_distinctLayers.clear();
+    m_keyA.clear();
+    m_keyB.clear();
+    m_layerMaterial.clear();
+    m_layerThickness.clear();
     const auto& thickness = st.LayerPhysicalThickness[side];
     for (int i = 1; i <= count; ++i) {
         const double n = st.NTable[i][m], k = st.KTable[i][m];
         int found = i;
-        const int seen = static_cast<int>(m_distinct.size());
-        for (int q = seen - 1; q >= 0 && q >= seen - kLookBack; --q) {
-            const int j = m_distinct[q];
-            if (st.NTable[j][m] == n && st.KTable[j][m] == k) {
-                found = j;
+        for (std::size_t q = m_distinct.size(); q > 0 && q + kLookBack > m_distinct.size(); --q) {
+            if (m_keyA[q - 1] == n && m_keyB[q - 1] == k) {
+                found = m_distinct[q - 1];
                 break;
             }
         }
-        if (found == i)
+        if (found == i) {
             m_distinct.push_back(i);
+            m_keyA.push_back(n);
+            m_keyB.push_back(k);
+        }
         firstMaterial[i] = found;
-        found = i;
-        const int layers = static_cast<int>(m_distinctLayers.size());
-        for (int q = layers - 1; q >= 0 && q >= layers - kLookBack; --q) {
-            const int j = m_distinctLayers[q];
-            if (firstMaterial[j] == firstMaterial[i] && thickness[j] == thickness[i]) {
-                found = j;
+        const double d = thickness[i];
+        int same = i;
+        for (std::size_t q = m_distinctLayers.size(); q > 0 && q + kLookBack > m_distinctLayers.size(); --q) {
+            if (m_layerMaterial[q - 1] == found && m_layerThickness[q - 1] == d) {
+                same = m_distinctLayers[q - 1];
                 break;
             }
         }
-        if (found == i)
+        if (same == i) {
             m_distinctLayers.push_back(i);
-        else
-            reusedLater[found] = 1;
-        firstIdentical[i] = found;
+            m_layerMaterial.push_back(found);
+            m_layerThickness.push_back(d);
+        } else {
+            reusedLater[same] = 1;
+        }
+        firstIdentical[i] = same;
     }
 }
 

@@ -60,7 +60,8 @@ private:
                const int* points, int np);
     std::vector<int> m_slotLayer;
     std::vector<std::uint64_t> m_slotHash;
-    std::vector<int> m_distinct, m_distinctLayers;
+    std::vector<int> m_distinct, m_distinctLayers, m_layerMaterial;
+    std::vector<double> m_keyA, m_keyB, m_layerThickness;
 };
 
 // B, C and the input admittance Y (C / B, or C when |B| < 1e-6) of a product.

@@ -9,20 +9,33 @@
 
 namespace {
 
-struct LayerMatrix
+// S and P side by side: lane 0 S, lane 1 P, so the two running products take one vector
+// instruction per step.
+typedef double Lanes __attribute__((vector_size(16)));
+
+// A layer's matrices [[c, m12], [m21, c]] of S and P (c is the same for both).
+struct LayerPair
 {
-    TComplex m11, m12, m21, m22;
+    Lanes cr, ci, m12r, m12i, m21r, m21i;
 };
 
-// Layer matrix [[cos d, i sin d / eta], [i eta sin d, cos d]] with 1 / eta given.
-LayerMatrix layerMatrix(TComplex c, TComplex s, TComplex eta, TComplex invEta)
+// Layer matrix parts i sin d / eta (m12) and i eta sin d (m21) from sin d = (snr, sni), with
+// 1 / eta given.
+struct OffDiagonal
 {
-    return {c, s.timesI() * invEta, (eta * s).timesI(), c};
+    double m12r, m12i, m21r, m21i;
+};
+
+inline OffDiagonal offDiagonal(double snr, double sni, TComplex eta, TComplex invEta)
+{
+    return {-sni * invEta.re - snr * invEta.im, snr * invEta.re - sni * invEta.im,
+            -(eta.re * sni + eta.im * snr), eta.re * snr - eta.im * sni};
 }
 
-TComplex thickLayerDelta(TComplex eta, double thicknessNm, double lambdaUm)
+// Phase thickness eta pi d / (lambda 500); factor = pi / (lambda 500).
+TComplex thickLayerDelta(TComplex eta, double thicknessNm, double factor)
 {
-    return eta * TComplex(std::numbers::pi * thicknessNm / (lambdaUm * 500.0));
+    return eta * TComplex(thicknessNm * factor);
 }
 
 // A material's S and P admittances at the point and their reciprocals, each guarded once.
@@ -31,59 +44,55 @@ struct Admittances
     TComplex s, invS, p, invP;
 };
 
-// Plain complex arithmetic for the running product: its parts are not flushed to zero step by
-// step (the stack end is formed with the engine's complex type).
-struct Cx
+struct StackEnds
 {
-    double re, im;
+    StackEnd s, p;
 };
 
-inline Cx mul(Cx a, Cx b)
+// Running products of S and P from the entry side; each stops once its X = P11 + P12 etaX (etaX of
+// S for both) leaves +-1e21, keeping (P11, P11, P21, P21) of that layer.
+StackEnds multiplyStack(const std::vector<LayerPair>& layers, int count, TComplex etaX, TComplex etaXP)
 {
-    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-
-inline Cx mulAdd(Cx a, Cx b, Cx c, Cx d) // a b + c d
-{
-    return {a.re * b.re - a.im * b.im + c.re * d.re - c.im * d.im,
-            a.re * b.im + a.im * b.re + c.re * d.im + c.im * d.re};
-}
-
-struct Product
-{
-    Cx p11{1.0, 0.0}, p12{0.0, 0.0}, p21{0.0, 0.0}, p22{1.0, 0.0};
-};
-
-Cx cx(TComplex z)
-{
-    return {z.re, z.im};
-}
-
-// Running product from the entry side, stopping once X = P11 + P12 etaX leaves +-1e21.
-Product multiplyStack(const std::vector<LayerMatrix>& layers, int count, TComplex etaX)
-{
-    Product p;
-    const Cx ex = cx(etaX);
+    Lanes a11r = {1.0, 1.0}, a11i = {}, a12r = {}, a12i = {}, a21r = {}, a21i = {}, a22r = {1.0, 1.0},
+          a22i = {};
+    Lanes f11r = {}, f11i = {}, f21r = {}, f21i = {}; // the stopped lanes' P11 and P21
+    bool stopped[2] = {false, false};
+    const double exr = etaX.re, exi = etaX.im;
     for (int i = 1; i <= count; ++i) {
-        const LayerMatrix& m = layers[i];
-        const Cx m11 = cx(m.m11), m12 = cx(m.m12), m21 = cx(m.m21), m22 = cx(m.m22);
-        p = {mulAdd(p.p11, m11, p.p12, m21), mulAdd(p.p11, m12, p.p12, m22), mulAdd(p.p21, m11, p.p22, m21),
-             mulAdd(p.p21, m12, p.p22, m22)};
-        const Cx t = mul(p.p12, ex);
-        const double xr = p.p11.re + t.re, xi = p.p11.im + t.im;
-        if (std::fabs(xr) > kProductOverflow || std::fabs(xi) > kProductOverflow) {
-            p.p12 = p.p11;
-            p.p22 = p.p21;
-            break;
+        const LayerPair& m = layers[i];
+        const Lanes n11r = a11r * m.cr - a11i * m.ci + a12r * m.m21r - a12i * m.m21i;
+        const Lanes n11i = a11r * m.ci + a11i * m.cr + a12r * m.m21i + a12i * m.m21r;
+        const Lanes n12r = a11r * m.m12r - a11i * m.m12i + a12r * m.cr - a12i * m.ci;
+        const Lanes n12i = a11r * m.m12i + a11i * m.m12r + a12r * m.ci + a12i * m.cr;
+        const Lanes n21r = a21r * m.cr - a21i * m.ci + a22r * m.m21r - a22i * m.m21i;
+        const Lanes n21i = a21r * m.ci + a21i * m.cr + a22r * m.m21i + a22i * m.m21r;
+        const Lanes n22r = a21r * m.m12r - a21i * m.m12i + a22r * m.cr - a22i * m.ci;
+        const Lanes n22i = a21r * m.m12i + a21i * m.m12r + a22r * m.ci + a22i * m.cr;
+        a11r = n11r, a11i = n11i, a12r = n12r, a12i = n12i;
+        a21r = n21r, a21i = n21i, a22r = n22r, a22i = n22i;
+        const Lanes xr = n11r + n12r * exr - n12i * exi;
+        const Lanes xi = n11i + n12r * exi + n12i * exr;
+        for (int lane = 0; lane < 2; ++lane) {
+            if (stopped[lane] ||
+                !(std::fabs(xr[lane]) > kProductOverflow || std::fabs(xi[lane]) > kProductOverflow))
+                continue;
+            stopped[lane] = true;
+            f11r[lane] = n11r[lane], f11i[lane] = n11i[lane];
+            f21r[lane] = n21r[lane], f21i[lane] = n21i[lane];
         }
+        if (stopped[0] && stopped[1])
+            break;
     }
-    return p;
-}
-
-StackEnd endOf(const Product& p, TComplex etaX)
-{
-    auto tc = [](Cx z) { return TComplex(z.re, z.im); };
-    return stackEnd(tc(p.p11), tc(p.p12), tc(p.p21), tc(p.p22), etaX);
+    auto end = [&](int lane, TComplex exit) {
+        TComplex p11(a11r[lane], a11i[lane]), p12(a12r[lane], a12i[lane]);
+        TComplex p21(a21r[lane], a21i[lane]), p22(a22r[lane], a22i[lane]);
+        if (stopped[lane]) {
+            p11 = p12 = TComplex(f11r[lane], f11i[lane]);
+            p21 = p22 = TComplex(f21r[lane], f21i[lane]);
+        }
+        return stackEnd(p11, p12, p21, p22, exit);
+    };
+    return {end(0, etaX), end(1, etaXP)};
 }
 
 } // namespace
@@ -109,18 +118,17 @@ void Matrix(DesignState& st)
     const int count = st.LayerCount[side];
     const double theta = st.CalcAngle;
     const bool doP = theta != 0.0;
-    const double lambda = st.GridWavelengthUm[p];
+    const double factor = std::numbers::pi / (st.GridWavelengthUm[p] * 500.0);
     const double a = st.EntryMediumN[p] * st.MediumSine[p];
 
     thread_local LayerReuse reuse;
     thread_local std::vector<Admittances> eta;
-    thread_local std::vector<LayerMatrix> ms, mp;
+    thread_local std::vector<LayerPair> ms;
     thread_local std::vector<int> own;
     thread_local std::vector<double> re, im, imSafe, sx, cxs, sh, ch;
     reuse.build(st, side, count, &p, 1);
     eta.resize(count + 1);
     ms.resize(count + 1);
-    mp.resize(count + 1);
 
     // Admittances once per material; phase thicknesses of the layers that form their own matrix.
     own.clear();
@@ -141,7 +149,7 @@ void Matrix(DesignState& st)
                 e.invP = e.p.inverse();
             }
         }
-        const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], lambda);
+        const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], factor);
         own.push_back(i);
         re.push_back(delta.re);
         im.push_back(delta.im);
@@ -163,24 +171,23 @@ void Matrix(DesignState& st)
         const Admittances& e = eta[reuse.firstMaterial[i]];
         if (std::fabs(im[q]) >= 15.0 || sx[q] * sx[q] + sh[q] * sh[q] >= limit2) {
             // Opaque: Im delta clamped to where |sin delta| = 1e6.
-            const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], lambda);
+            const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], factor);
             const double y = clampThickLayerPhase(delta).im;
             sh[q] = std::sinh(y);
             ch[q] = std::cosh(y);
         }
-        const TComplex c(cxs[q] * ch[q], -sx[q] * sh[q]);
-        const TComplex sn(sx[q] * ch[q], cxs[q] * sh[q]);
-        ms[i] = layerMatrix(c, sn, e.s, e.invS);
-        if (doP)
-            mp[i] = layerMatrix(c, sn, e.p, e.invP);
+        // cos d = (cx ch, -sx sh), sin d = (sx ch, cx sh).
+        const double cr = cxs[q] * ch[q], ci = -sx[q] * sh[q];
+        const double snr = sx[q] * ch[q], sni = cxs[q] * sh[q];
+        const OffDiagonal os = offDiagonal(snr, sni, e.s, e.invS);
+        const OffDiagonal op = doP ? offDiagonal(snr, sni, e.p, e.invP) : os;
+        ms[i] = {Lanes{cr, cr},           Lanes{ci, ci},           Lanes{os.m12r, op.m12r},
+                 Lanes{os.m12i, op.m12i}, Lanes{os.m21r, op.m21r}, Lanes{os.m21i, op.m21i}};
     }
     for (int i = 1; i <= count; ++i) {
         const int m = reuse.firstIdentical[i];
-        if (m < i) {
+        if (m < i)
             ms[i] = ms[m];
-            if (doP)
-                mp[i] = mp[m];
-        }
     }
 
     const double nx = st.NTable[count + 1][p];
@@ -194,10 +201,9 @@ void Matrix(DesignState& st)
         reXP = std::fabs(etaXP.re);
     }
 
-    const StackEnd endS = endOf(multiplyStack(ms, count, etaX), etaX);
-    StackEnd endP;
-    if (doP)
-        endP = endOf(multiplyStack(mp, count, etaX), etaXP);
+    const StackEnds ends = multiplyStack(ms, count, etaX, doP ? etaXP : etaX);
+    const StackEnd& endS = ends.s;
+    const StackEnd& endP = ends.p;
 
     const QuantityRequest req{st.PlotQuantity, st.SideCount};
     const double y0 = st.EntryAdmittanceS[p];
