@@ -251,13 +251,11 @@ void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
     const auto& thickness = st.LayerPhysicalThickness[side];
     for (int i = 1; i <= count; ++i) {
         const double n = st.NTable[i][m], k = st.KTable[i][m];
+        // The keys met are distinct, so at most one matches: no early exit, no branch to mispredict.
         int found = i;
-        for (std::size_t q = m_distinct.size(); q > 0 && q + kLookBack > m_distinct.size(); --q) {
-            if (m_keyA[q - 1] == n && m_keyB[q - 1] == k) {
-                found = m_distinct[q - 1];
-                break;
-            }
-        }
+        const std::size_t materials = m_distinct.size();
+        for (std::size_t q = materials > kLookBack ? materials - kLookBack : 0; q < materials; ++q)
+            found = m_keyA[q] == n && m_keyB[q] == k ? m_distinct[q] : found;
         if (found == i) {
             m_distinct.push_back(i);
             m_keyA.push_back(n);
@@ -266,12 +264,9 @@ void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
         firstMaterial[i] = found;
         const double d = thickness[i];
         int same = i;
-        for (std::size_t q = m_distinctLayers.size(); q > 0 && q + kLookBack > m_distinctLayers.size(); --q) {
-            if (m_layerMaterial[q - 1] == found && m_layerThickness[q - 1] == d) {
-                same = m_distinctLayers[q - 1];
-                break;
-            }
-        }
+        const std::size_t layers = m_distinctLayers.size();
+        for (std::size_t q = layers > kLookBack ? layers - kLookBack : 0; q < layers; ++q)
+            same = m_layerMaterial[q] == found && m_layerThickness[q] == d ? m_distinctLayers[q] : same;
         if (same == i) {
             m_distinctLayers.push_back(i);
             m_layerMaterial.push_back(found);
