@@ -255,7 +255,7 @@ void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
         int found = i;
         const std::size_t materials = m_distinct.size();
         for (std::size_t q = materials > kLookBack ? materials - kLookBack : 0; q < materials; ++q)
-            found = m_keyA[q] == n && m_keyB[q] == k ? m_distinct[q] : found;
+            found = (m_keyA[q] == n) & (m_keyB[q] == k) ? m_distinct[q] : found;
         if (found == i) {
             m_distinct.push_back(i);
             m_keyA.push_back(n);
@@ -266,7 +266,7 @@ void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
         int same = i;
         const std::size_t layers = m_distinctLayers.size();
         for (std::size_t q = layers > kLookBack ? layers - kLookBack : 0; q < layers; ++q)
-            same = m_layerMaterial[q] == found && m_layerThickness[q] == d ? m_distinctLayers[q] : same;
+            same = (m_layerMaterial[q] == found) & (m_layerThickness[q] == d) ? m_distinctLayers[q] : same;
         if (same == i) {
             m_distinctLayers.push_back(i);
             m_layerMaterial.push_back(found);
