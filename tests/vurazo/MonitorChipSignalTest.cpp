@@ -106,15 +106,16 @@ TEST(MonitorChipSignal, OpaqueChipUpdateEqualsTheFullProduct)
 {
     struct Case
     {
-        int quantity;
+        int quantity, sides;
         double aoi;
         const char* pol;
     };
     const std::vector<TestLayer> metal = {
         {"M", 0.1, 10.0, 100.0}, {"N", 0.1, 10.0, 101.0}, {"H", 2.3, 0.0, 90.0}};
-    for (const Case c : {Case{0, 0.0, "S"}, Case{1, 0.0, "S"}, Case{0, 30.0, "Ave"}, Case{1, 45.0, "P"}}) {
-        Chip grown(metal, c.quantity, 1, c.aoi, c.pol);
-        Chip fresh(metal, c.quantity, 1, c.aoi, c.pol);
+    for (const Case c : {Case{0, 1, 0.0, "S"}, Case{1, 1, 0.0, "S"}, Case{0, 1, 30.0, "Ave"},
+                         Case{1, 1, 45.0, "P"}, Case{0, 2, 20.0, "Ave"}, Case{1, 2, 0.0, "S"}}) {
+        Chip grown(metal, c.quantity, c.sides, c.aoi, c.pol);
+        Chip fresh(metal, c.quantity, c.sides, c.aoi, c.pol);
         for (Chip* chip : {&grown, &fresh}) {
             chip->st->LayerPhysicalThickness[1][1] = 100.0;
             chip->st->LayerPhysicalThickness[1][2] = 101.0;
@@ -124,6 +125,8 @@ TEST(MonitorChipSignal, OpaqueChipUpdateEqualsTheFullProduct)
             const double incremental = grown.signal(3, d, step == 0, 1);
             const double full = fresh.signal(3, d, true, 1);
             ASSERT_NEAR(incremental, full, 1e-12 * std::fabs(full)) << c.pol << " step " << step;
+            if (c.sides == 2)
+                continue; // the two faces' combination is checked elsewhere
             // The full product against the independent computation (growing layer facing the medium).
             std::vector<TestLayer> reversed(metal.rbegin(), metal.rend());
             reversed[0].thicknessNm = d;
