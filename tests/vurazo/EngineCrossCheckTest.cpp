@@ -508,7 +508,13 @@ TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
             single->PointIndex = m;
             Matrix(*single);
         }
+        // Every point, then all but the middle one (the constants are then compared on a gap).
+        auto masked = std::make_unique<DesignState>(*many);
+        bool include[kPoints + 1];
+        std::fill(std::begin(include), std::end(include), true);
+        include[kPoints / 2 + 1] = false;
         MatrixPoints(*many, 1, kPoints);
+        MatrixPoints(*masked, 1, kPoints, include);
         for (int m = 1; m <= kPoints; ++m) {
             const double um = rowWavelengthUm(false, m);
             std::vector<Slab> slabs;
@@ -519,7 +525,9 @@ TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
             }
             for (int pol = 0; pol <= 1; ++pol) {
                 const Face ref = face(1.0, std::sin(aoi), slabs, C(1.52), um, pol == 1);
-                for (const DesignState* st : {single.get(), many.get()}) {
+                for (const DesignState* st : {single.get(), many.get(), masked.get()}) {
+                    if (st == masked.get() && !include[m])
+                        continue;
                     const auto& res = st->SpectralResults[pol + 1];
                     const char* kernel = st == single.get() ? "Matrix" : "MatrixPoints";
                     EXPECT_NEAR(res[kQtyR][1][m], ref.r, kTol) << kernel << " point " << m << " pol " << pol;
