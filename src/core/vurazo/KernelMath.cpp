@@ -190,25 +190,31 @@ std::uint64_t mixBits(std::uint64_t h, double v)
     return h;
 }
 
+// Whether a[0..n) and b[0..n) hold the same values (NaN equals nothing).
+SV_VECTOR_CLONES bool sameValues(const double* __restrict a, const double* __restrict b, int n)
+{
+    double differ = 0.0;
+#pragma omp simd reduction(max : differ)
+    for (int j = 0; j < n; ++j)
+        differ = std::max(differ, a[j] == b[j] ? 0.0 : 1.0);
+    return differ == 0.0;
+}
+
 bool sameConstants(const DesignState& st, int a, int b, const int* points, int np)
 {
     const double* na = st.NTable[a];
     const double* nb = st.NTable[b];
     const double* ka = st.KTable[a];
     const double* kb = st.KTable[b];
-    int differ = 0;
-    if (points[np - 1] - points[0] == np - 1) {
-        // Consecutive points (the usual case): a plain loop over the columns that vectorizes.
-#pragma omp simd reduction(| : differ)
-        for (int m = points[0]; m <= points[np - 1]; ++m)
-            differ |= (na[m] != nb[m]) | (ka[m] != kb[m]);
-        return differ == 0;
-    }
+    const int first = points[0];
+    if (points[np - 1] - first == np - 1) // consecutive points, the usual case
+        return sameValues(na + first, nb + first, np) && sameValues(ka + first, kb + first, np);
+    bool same = true;
     for (int j = 0; j < np; ++j) {
         const int m = points[j];
-        differ |= (na[m] != nb[m]) | (ka[m] != kb[m]);
+        same = same && na[m] == nb[m] && ka[m] == kb[m];
     }
-    return differ == 0;
+    return same;
 }
 
 } // namespace
