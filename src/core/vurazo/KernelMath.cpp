@@ -250,8 +250,8 @@ void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
     constexpr std::size_t kLookBack = 4;
     m_distinct.clear();
     m_distinctLayers.clear();
-    m_keyA.clear();
-    m_keyB.clear();
+    m_keyN.clear();
+    m_keyK.clear();
     m_layerMaterial.clear();
     m_layerThickness.clear();
     const auto& thickness = st.LayerPhysicalThickness[side];
@@ -261,11 +261,11 @@ void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
         int found = i;
         const std::size_t materials = m_distinct.size();
         for (std::size_t q = materials > kLookBack ? materials - kLookBack : 0; q < materials; ++q)
-            found = (m_keyA[q] == n) & (m_keyB[q] == k) ? m_distinct[q] : found;
+            found = (m_keyN[q] == n) & (m_keyK[q] == k) ? m_distinct[q] : found;
         if (found == i) {
             m_distinct.push_back(i);
-            m_keyA.push_back(n);
-            m_keyB.push_back(k);
+            m_keyN.push_back(n);
+            m_keyK.push_back(k);
         }
         firstMaterial[i] = found;
         const double d = thickness[i];

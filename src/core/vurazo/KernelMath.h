@@ -40,10 +40,12 @@ void sinhCoshArray(int n, const double* y, double* sh, double* ch);
 void layerCosSin(TComplex delta, TComplex& c, TComplex& s);
 
 // Which layers of a side can take an earlier layer's work, decided on the values alone (two layers
-// of one name may hold different constants): firstMaterial[i] is the first layer with the same n
-// and k at every point of the call (its admittances), firstIdentical[i] the first with the same n,
-// k and physical thickness (its whole matrix); reusedLater marks layers whose matrix a later layer
-// takes. The Snell invariant is one for all layers of a call. NaN equals nothing. Indexed 1..count.
+// of one name may hold different constants): firstMaterial[i] is a layer j <= i with the same n and
+// k at every point of the call (its admittances), firstIdentical[i] one whose material is
+// firstMaterial[i] and whose physical thickness is the same (its whole matrix); j = i where none
+// is taken (a repeat left unfound is computed afresh with the same result). reusedLater marks
+// layers whose matrix a later layer takes. The Snell invariant is one for all layers of a call.
+// NaN equals nothing. Indexed 1..count.
 class LayerReuse
 {
 public:
@@ -61,7 +63,7 @@ private:
     std::vector<int> m_slotLayer;
     std::vector<std::uint64_t> m_slotHash;
     std::vector<int> m_distinct, m_distinctLayers, m_layerMaterial;
-    std::vector<double> m_keyA, m_keyB, m_layerThickness;
+    std::vector<double> m_keyN, m_keyK, m_layerThickness;
 };
 
 // B, C and the input admittance Y (C / B, or C when |B| < 1e-6) of a product.
