@@ -106,7 +106,13 @@ int designCoatedSides(const DesignRecords& records)
     if (records[0].coatedSides == 1 || records[0].coatedSides == 2)
         return records[0].coatedSides;
     constexpr std::size_t kSecondCountRecord = 8;
-    return records.size() >= kSecondCountRecord && records[kSecondCountRecord - 1].designInt > 0 ? 2 : 1;
+    return sidesBySecondSideLayers(records.size() >= kSecondCountRecord ? records[kSecondCountRecord - 1].designInt
+                                                                        : 0);
+}
+
+int sidesBySecondSideLayers(int secondSideLayerCount)
+{
+    return secondSideLayerCount > 0 ? 2 : 1;
 }
 
 void setDesignRecordTallies(DesignRecords& records)
