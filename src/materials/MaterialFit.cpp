@@ -35,9 +35,11 @@ std::string fitFailureMessage(int code, FitCause cause)
 
 std::string rSquaredText(double r2)
 {
-    if (!(r2 >= 0.0 && r2 <= 1.0))
+    // A perfect fit may come out a rounding error above 1; it still shows as 1.
+    constexpr double rounding = 1e-9;
+    if (!(r2 >= -rounding && r2 <= 1.0 + rounding))
         return {};
-    return formatFixed(r2, 6).substr(0, 8);
+    return formatFixed(std::clamp(r2, 0.0, 1.0), 6).substr(0, 8);
 }
 
 FitOutcome fitQuantity(NumericState& st, const FitSettings& settings, const std::vector<double>& x,
