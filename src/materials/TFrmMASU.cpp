@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -737,10 +738,10 @@ void TFrmMASU::applyChartTitle()
 
 void TFrmMASU::ApplyTitleFont(const std::string& description)
 {
-    TitleFont fallback;
-    fallback.family = Chart1->titleFont().family();
-    fallback.pointSize = Chart1->titleFont().pointSize() > 0 ? Chart1->titleFont().pointSize() : 10;
-    TitleFont font = m_host.parseFont ? m_host.parseFont(description, fallback) : fallback;
+    // Parts of a hand-edited description that do not parse keep the default title font's values.
+    TitleFont font;
+    if (m_host.parseFont)
+        font = m_host.parseFont(description, m_host.parseFont(m_host.defaultTitleFont, TitleFont{}));
     QFont qfont(font.family, font.pointSize);
     qfont.setBold(font.bold);
     qfont.setItalic(font.italic);
@@ -1845,6 +1846,19 @@ void TFrmMASU::showEvent(QShowEvent* event)
 
 bool TFrmMASU::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == JvEdit2 || watched == JvEdit3) && event->type() == QEvent::KeyRelease) {
+        // Enter, Tab or Down in MIN moves to MAX; Enter, Tab or Up in MAX moves to MIN.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool enterOrTab = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab;
+        if (watched == JvEdit2 && (enterOrTab || key == Qt::Key_Down))
+            JvEdit3->setFocus();
+        else if (watched == JvEdit3 && (enterOrTab || key == Qt::Key_Up))
+            JvEdit2->setFocus();
+    }
+    if ((watched == JvEdit2 || watched == JvEdit3) && event->type() == QEvent::FocusIn) {
+        m_rememberedMin = JvEdit2->value();
+        m_rememberedMax = JvEdit3->value();
+    }
     if (watched == DBGrid1) {
         if (event->type() == QEvent::FocusIn)
             DBGrid1Enter();

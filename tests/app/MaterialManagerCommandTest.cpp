@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QtCharts/QChart>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +74,29 @@ TEST_F(MaterialManagerCommandTest, TxtImportCommandTakesThePendingCsvHandOver)
     EXPECT_FALSE(g.MasuCsvImportPending);
     EXPECT_FALSE(std::filesystem::exists(handOver));
     EXPECT_TRUE(messages.texts().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MaterialManagerCommandTest, MalformedTitleFontKeepsTheDefaultFontsParts)
+{
+    emit form.Tools1->aboutToShow();
+    form.MaSuManager->trigger();
+    TFrmMASU* window = manager();
+    ASSERT_NE(window, nullptr);
+    window->F1Book5.setText(4, 5, "No");
+    window->F1Book5.setText(5, 5, "[Courier New], 14, [Italic"); // cut short in a hand-edited settings file
+    window->applyChartTitle();
+    const QFont font = window->Chart1->titleFont();
+    EXPECT_EQ(font.family(), "Courier New");
+    EXPECT_EQ(font.pointSize(), 14);
+    EXPECT_TRUE(font.bold()); // the unclosed styles keep the default title font's
+    EXPECT_FALSE(font.italic());
+    window->F1Book5.setText(5, 5, "x");
+    window->applyChartTitle();
+    EXPECT_EQ(window->Chart1->titleFont().pointSize(), 10);
 }
 
 } // namespace
