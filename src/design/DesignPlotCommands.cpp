@@ -37,8 +37,6 @@ int rowInteger(const DesignDataSheet& data, int row)
 
 } // namespace
 
-std::function<void(MdiChild&)> clearPlotReadoutChoices;
-
 void endDesignEditing(TFrmDES& window)
 {
     if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && window.isAncestorOf(focused))
@@ -82,12 +80,6 @@ bool publicationAccepted(const DesignDataSheet& data)
 
 const char* const kPlotOverLimitMessage =
     "The number of Plot Over operations is limitted to 10. Operation Canceled.";
-
-PlotHandover& plotHandover()
-{
-    static PlotHandover handover;
-    return handover;
-}
 
 PlotSlotDecision choosePlotSlot(DesignDataSheet& data, DesignState& state)
 {
@@ -164,7 +156,7 @@ void bringUpPlotWindow(TFrmDES& window)
     MdiChild* plot = registry->openLinkedWindow(window, ChildKind::Plot);
     // A plot window that was already the active child gets no new activation: it serves the
     // request now, as its activation would.
-    if (plot != nullptr && plotHandover().PlotRecalcRequest && plot == registry->topChild())
+    if (plot != nullptr && designState().PlotRecalcRequest && plot == registry->topChild())
         plot->FormActivate();
 }
 
@@ -176,7 +168,7 @@ void plotDesign(TFrmDES& window)
     window.ToolButton36->setEnabled(decision.plotOverEnabled);
     if (decision.overLimit) {
         showWarning(kPlotOverLimitMessage, &window);
-        plotHandover().PlotRecalcRequest = false;
+        designState().PlotRecalcRequest = false;
         bringUpPlotWindow(window);
         return;
     }
@@ -220,8 +212,8 @@ void calculateDesign(TFrmDES& window)
             &window);
         return;
     }
-    plotHandover().PlotRecalcRequest = true;
-    plotHandover().PlotParamsLoaded = false;
+    designState().PlotRecalcRequest = true;
+    designState().PlotParamsLoaded = false;
     bringUpPlotWindow(window);
 }
 
@@ -236,11 +228,10 @@ void resetOverlays(TFrmDES& window)
 void FrmPLOT_Unchecked_Items_PopupMenu1(TFrmDES& window)
 {
     ChildRegistry* registry = ChildRegistry::current();
-    if (registry == nullptr || window.Edit2 < 0 || !clearPlotReadoutChoices)
+    if (registry == nullptr || window.Edit2 < 0)
         return;
-    if (MdiChild* plot = registry->MDIChildren(window.Edit2);
-        plot != nullptr && plot->kind() == ChildKind::Plot)
-        clearPlotReadoutChoices(*plot);
+    if (auto* plot = dynamic_cast<PlotWindowInterface*>(registry->MDIChildren(window.Edit2)))
+        plot->clearReadoutChoices();
 }
 
 void choosePolarization(TFrmDES& window, int choice)

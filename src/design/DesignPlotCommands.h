@@ -9,18 +9,6 @@ class MaterialLookup;
 class TFrmDES;
 struct DesignState;
 
-// The hand-over between a design's Plot, Plot Over and Calculate commands and the plot windows.
-struct PlotHandover
-{
-    // The next plot window activation must compute (and then clears it).
-    bool PlotRecalcRequest = false;
-    // The plot window has taken its snapshot of the current request.
-    bool PlotParamsLoaded = false;
-};
-
-// The program's one hand-over.
-PlotHandover& plotHandover();
-
 // The overlay slot a Plot computes into, from the design data rows 18 (polarization), 19 (slot
 // of the previous plot) and 20 (requested slot). Writes PolarizationChoice, PolarizationText,
 // PlotOver and PlotOverSlot into the state and rows 19 and 20; a plain Plot (row 20 equal to row
@@ -84,6 +72,5 @@ void endDesignEditing(TFrmDES& window);
 // Overlay reset: PlotOverSlot := 0, Plot Over disabled, rows 19 and 20 := 0.
 void resetOverlays(TFrmDES& window);
 // FrmPLOT_Unchecked_Items_PopupMenu1: clears the read-out choices of the window's linked plot
-// window (installed by the plot window).
+// window.
 void FrmPLOT_Unchecked_Items_PopupMenu1(TFrmDES& window);
-extern std::function<void(MdiChild&)> clearPlotReadoutChoices;

@@ -10,8 +10,6 @@
 #include "core/vurazo/MaterialErrors.h"
 #include "core/vurazo/SpectralSweep.h"
 #include "common/SettingsFile.h"
-#include "design/TFrmDES.h"
-#include "design/DesignPlotCommands.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
@@ -32,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 int TFrmPLOT::PlotWindowWidth = 738;
 int TFrmPLOT::PlotWindowHeight = 542;
@@ -168,23 +167,19 @@ bool TFrmPLOT::placeInArea()
 void registerPlotWindow(ChildRegistry& registry)
 {
     registry.setFactory(ChildKind::Plot, [] { return new TFrmPLOT; });
-    clearPlotReadoutChoices = [](MdiChild& child) {
-        if (auto* plot = dynamic_cast<TFrmPLOT*>(&child))
-            plot->Panel7 = true;
-    };
 }
 
 void installPlotWindows(ChildRegistry& registry, QAction* plot, QAction* plotOver)
 {
     registerPlotWindow(registry);
-    const auto onTopDesign = [&registry](void (TFrmDES::*command)()) {
-        if (auto* design = dynamic_cast<TFrmDES*>(registry.topChild()))
-            (design->*command)();
-    };
-    QObject::connect(plot, &QAction::triggered, &registry,
-                     [onTopDesign] { onTopDesign(&TFrmDES::ToolButton34Click); });
-    QObject::connect(plotOver, &QAction::triggered, &registry,
-                     [onTopDesign] { onTopDesign(&TFrmDES::ToolButton36Click); });
+    QObject::connect(plot, &QAction::triggered, &registry, [&registry] {
+        if (auto* design = dynamic_cast<DesignWindowInterface*>(registry.topChild()))
+            design->ToolButton34Click();
+    });
+    QObject::connect(plotOver, &QAction::triggered, &registry, [&registry] {
+        if (auto* design = dynamic_cast<DesignWindowInterface*>(registry.topChild()))
+            design->ToolButton36Click();
+    });
 }
 
 void ensurePlotLayoutLoaded()
@@ -459,39 +454,34 @@ void TFrmPLOT::ToolButton14Click()
 void TFrmPLOT::ToolButton15Click()
 {
     // A fixed axis takes its range from the linked design's live data sheet.
-    const DesignDataSheet* data = nullptr;
+    std::optional<DesignWindowInterface::AxisRanges> ranges;
     if (ChildRegistry* registry = ChildRegistry::current())
         for (MdiChild* child : registry->children())
-            if (auto* design = dynamic_cast<TFrmDES*>(child); design != nullptr && design->Edit2 == Edit1)
-                data = &design->F1Book3;
+            if (auto* design = dynamic_cast<DesignWindowInterface*>(child);
+                design != nullptr && child != this && design->Edit2 == Edit1)
+                ranges = design->axisRanges();
     const DesignState& state = designState();
     const auto fixLeft = [&] {
         m_leftAuto = false;
-        if (data == nullptr)
+        if (!ranges)
             return;
-        const int unit = static_cast<int>(data->value(DesignRows::IA));
-        if (unit == 0) {
+        if (ranges->leftUnit == 0) {
             m_leftAxis->setReverse(false);
-            setAxisRange(m_leftAxis, data->value(DesignRows::MagnMIN), data->value(DesignRows::MagnMAX),
-                         state.YAxisDivisions);
-        } else if (unit == 1) {
+            setAxisRange(m_leftAxis, ranges->magnitudeMin, ranges->magnitudeMax, state.YAxisDivisions);
+        } else if (ranges->leftUnit == 1) {
             m_leftAxis->setReverse(true);
-            setAxisRange(m_leftAxis, data->value(DesignRows::AttenMIN), data->value(DesignRows::AttenMAX),
-                         state.YAxisDivisions);
+            setAxisRange(m_leftAxis, ranges->attenuationMin, ranges->attenuationMax, state.YAxisDivisions);
         }
     };
     const auto fixBottom = [&] {
         m_bottomAuto = false;
-        if (data == nullptr)
+        if (!ranges)
             return;
-        const int unit = static_cast<int>(data->value(DesignRows::WF));
-        if (unit == 0) {
-            setAxisRange(m_bottomAxis, data->value(DesignRows::LambMin), data->value(DesignRows::LambMax),
-                         state.XAxisDivisions);
+        if (ranges->bottomUnit == 0) {
+            setAxisRange(m_bottomAxis, ranges->lambdaMin, ranges->lambdaMax, state.XAxisDivisions);
             m_bottomAxis->setTitleText(QStringLiteral("Wavelength (nm)"));
-        } else if (unit == 1) {
-            setAxisRange(m_bottomAxis, data->value(DesignRows::FreqMin), data->value(DesignRows::FreqMax),
-                         state.XAxisDivisions);
+        } else if (ranges->bottomUnit == 1) {
+            setAxisRange(m_bottomAxis, ranges->frequencyMin, ranges->frequencyMax, state.XAxisDivisions);
             m_bottomAxis->setTitleText(QStringLiteral("Frequency (THz)"));
         }
     };
@@ -525,9 +515,8 @@ void TFrmPLOT::ToolButton33Click()
 void TFrmPLOT::FormActivate()
 {
     applyTitle();
-    PlotHandover& handover = plotHandover();
     DesignState& state = designState();
-    if (!handover.PlotRecalcRequest) {
+    if (!state.PlotRecalcRequest) {
         m_slotClearSkip = true;
         SHOW_SERIES();
         SERIES_MANIPULATION();
@@ -539,12 +528,12 @@ void TFrmPLOT::FormActivate()
     }
     Chart1View->show();
     StatusBar1->show();
-    if (!handover.PlotParamsLoaded) {
+    if (!state.PlotParamsLoaded) {
         takeSnapshot(F1Book3, state);
         SnapshotAOR = state.DesignAOR;
         StatusBar1->clearMessage();
     }
-    handover.PlotParamsLoaded = true;
+    state.PlotParamsLoaded = true;
     Panel7 = false;
     static const char* texts[] = {"A", "S", "P", "SP", "SPA"};
     const int choice = static_cast<int>(F1Book3.number(24, 1));
@@ -557,7 +546,7 @@ void TFrmPLOT::FormActivate()
     if (changed)
         SHOW_SERIES_INITIALIZE();
     computePlot();
-    handover.PlotRecalcRequest = false;
+    state.PlotRecalcRequest = false;
 }
 
 void TFrmPLOT::computePlot()

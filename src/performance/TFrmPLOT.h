@@ -3,6 +3,7 @@
 #include "common/GridSheet.h"
 #include "core/vurazo/PlotResultSink.h"
 #include "performance/PlotSeries.h"
+#include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"
 
 #include <QPointF>
@@ -27,7 +28,7 @@ class QValueAxis;
 // snapshot of the published design (F1Book3), computes into the requested overlay slot and keeps
 // the curves in its data sheet F1Book1; any other activation redraws its own curves and puts its
 // polarization, side count, overlay slot and curves back into the shared state.
-class TFrmPLOT : public MdiChild
+class TFrmPLOT : public MdiChild, public PlotWindowInterface
 {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ public:
 
     void FormActivate() override;
     void FormDeactivate() override {}
+    void clearReadoutChoices() override { Panel7 = true; }
 
     // The chart series (0..89 curves, 90 and 91 the field profile's boundary markers).
     QLineSeries* series(int index) const { return m_series.at(static_cast<std::size_t>(index)); }

@@ -47,6 +47,33 @@ public:
     virtual QString designName() const = 0;
     // Shows a text as the simple text of the window's status bar (the design file's path).
     virtual void setStatusBarText(const QString& text) = 0;
+
+    // The Plot and Plot Over commands (the main window's Performance menu runs them on the topmost
+    // design).
+    virtual void ToolButton34Click() = 0;
+    virtual void ToolButton36Click() = 0;
+
+    // The fixed axis ranges of the design's data sheet, for a plot window that leaves automatic
+    // scaling: left unit 0 percent, 1 decibels; bottom unit 0 wavelength, 1 frequency.
+    struct AxisRanges
+    {
+        int leftUnit = 0;
+        double magnitudeMin = 0.0, magnitudeMax = 0.0;
+        double attenuationMin = 0.0, attenuationMax = 0.0;
+        int bottomUnit = 0;
+        double lambdaMin = 0.0, lambdaMax = 0.0;       // nm
+        double frequencyMin = 0.0, frequencyMax = 0.0; // THz
+    };
+    virtual AxisRanges axisRanges() const = 0;
+};
+
+// Plot window (TFrmPLOT): what its design asks of it.
+class PlotWindowInterface
+{
+public:
+    virtual ~PlotWindowInterface() = default;
+    // Clears the read-out choices of the plot's pop-up menu (after a polarization change).
+    virtual void clearReadoutChoices() = 0;
 };
 
 // Machine configuration manager (TFrmMAC).

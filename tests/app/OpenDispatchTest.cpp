@@ -35,6 +35,9 @@ public:
     void ToolButton26Click() override {}
     QString designName() const override { return storedName; }
     void setStatusBarText(const QString&) override {}
+    void ToolButton34Click() override {}
+    void ToolButton36Click() override {}
+    AxisRanges axisRanges() const override { return {}; }
     QString storedName = "StoredName";
 };
 

@@ -60,7 +60,6 @@ protected:
         copyShippedSettings(settings);
         setDataFolders(m_folders);
         resetDesignState(designState());
-        plotHandover() = {};
         plotLayoutSettings() = PlotLayoutSettings();
         LoadLayoutSettings(plotLayoutSettings(), settings);
 
@@ -120,7 +119,7 @@ TEST_F(PlotRoadTest, QuarterWaveLayerReflectanceMatchesClosedForm)
     ASSERT_NE(plot, nullptr);
     EXPECT_EQ(registry->topChild(), plot);
     EXPECT_EQ(plot->windowTitle(), design->windowTitle());
-    EXPECT_FALSE(plotHandover().PlotRecalcRequest);
+    EXPECT_FALSE(designState().PlotRecalcRequest);
     EXPECT_EQ(plot->pointCount(), 251);
 
     // 400 to 700 nm in 250 steps: point 101 lies at the design wavelength.
@@ -220,7 +219,7 @@ TEST_F(PlotRoadTest, AbsorbingInputMediumIsRefused)
             "zero. THIN FILM CALCULATIONS CAN BE CARRIED OUT ONLY FOR NON-ABSORBING  INPUT MEDIUM.  "
             "Operation Canceled.");
     EXPECT_EQ(design->Edit2, -1); // no plot window
-    EXPECT_FALSE(plotHandover().PlotRecalcRequest);
+    EXPECT_FALSE(designState().PlotRecalcRequest);
 }
 
 TEST_F(PlotRoadTest, EleventhOverlayShowsTheLimitAndTheNextPlotRestarts)

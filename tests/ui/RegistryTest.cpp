@@ -39,6 +39,9 @@ public:
     }
     QString designName() const override { return windowTitle(); }
     void setStatusBarText(const QString& text) override { statusText = text; }
+    void ToolButton34Click() override {}
+    void ToolButton36Click() override {}
+    AxisRanges axisRanges() const override { return {}; }
 
     bool showingSummary = false;
     int summaryToggles = 0;

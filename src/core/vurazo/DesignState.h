@@ -104,6 +104,12 @@ struct DesignState
     int EFieldSubstrate = 0;
     int EFieldComponent = 0; // 0 parallel, 1 normal, 2 total
     double EFieldYMin = 0.0, EFieldYMax = 0.0;
+    // The design editor's design wavelength [nm] the media and materials are checked against.
+    double DesignWavelengthEdit = 0.0;
+
+    // The plot request of a design's Plot, Plot Over and Calculate commands.
+    bool PlotRecalcRequest = false; // the next plot window activation must compute (and clears it)
+    bool PlotParamsLoaded = false;  // the plot window has taken its snapshot of the current request
 
     // Media: entry names in the substrate library.
     std::string IncidentMediumName;
