@@ -8,8 +8,8 @@
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialFile.h"
 #include "core/vurazo/MaterialLookup.h"
-#include "core/vurazo/PlotResultSink.h"
-#include "core/vurazo/SpectralSweep.h"
+#include "performance/PlotResultSink.h"
+#include "performance/SpectralSweepPlot.h"
 
 #include "support/TempFolder.h"
 #include "support/TestLibrary.h"
@@ -28,6 +28,7 @@ class BufferedSink final : public PlotResultSink
 {
 public:
     GridSheet& dataSheet() override { return sheet; }
+    PlotState& plotState() override { return plot; }
     void addPoint(int series, double x, double y, ColorRef) override { points[series].emplace_back(x, y); }
     void addPhaseBreak(int series, double x, double yLeave, double yEnter, ColorRef) override
     {
@@ -35,6 +36,7 @@ public:
         points[series].emplace_back(x, yEnter);
     }
     GridSheet sheet;
+    PlotState plot;
     std::array<std::vector<std::pair<double, double>>, 92> points;
 };
 

@@ -2,13 +2,13 @@
 
 #include "performance/PlotColours.h"
 #include "performance/PlotLayoutSettings.h"
+#include "performance/ElectricFieldPlot.h"
 #include "performance/PlotSnapshot.h"
+#include "performance/SpectralSweepPlot.h"
 
 #include "common/Errors.h"
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/ElectricField.h"
 #include "core/vurazo/MaterialErrors.h"
-#include "core/vurazo/SpectralSweep.h"
 #include "common/SettingsFile.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
@@ -54,6 +54,7 @@ public:
     explicit ChartSink(TFrmPLOT& window) : m_window(window) {}
 
     GridSheet& dataSheet() override { return m_window.F1Book1; }
+    PlotState& plotState() override { return m_window.m_plotState; }
     void addPoint(int series, double x, double y, ColorRef) override
     {
         if (std::vector<QPointF>* points = pending(series))
@@ -123,9 +124,9 @@ TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
     SHOW_SERIES_INITIALIZE();
     applyChartLook();
     SHOW_SERIES();
-    state.PointColorS = 0x0000FF;
-    state.PointColorP = 0xFF0000;
-    state.PointColorMean = 0x000000;
+    m_plotState.PointColorS = 0x0000FF;
+    m_plotState.PointColorP = 0xFF0000;
+    m_plotState.PointColorMean = 0x000000;
     prepareSnapshotSheet(F1Book3);
     Open_PL = QStringLiteral("False");
     setWindowTitle(QString::fromStdString(F1B4.text(StyleRows::DefaultChartTitleStr, 1)));
@@ -265,11 +266,10 @@ void TFrmPLOT::SHOW_SERIES_INITIALIZE()
 void TFrmPLOT::SHOW_SERIES()
 {
     const auto styles = traceStyles(F1B4, m_traceColor);
-    DesignState& state = designState();
     for (int f = 0; f < kTraceFamilies; ++f) {
         const TraceStyle& style = styles[f];
         m_traceColor[f] = style.colour;
-        state.TraceColor[f] = style.colour;
+        m_plotState.TraceColor[f] = style.colour;
         QLineSeries* first = m_series[traceSeriesIndex(f, 1)];
         first->setName(QString::fromStdString(style.title));
         QPen pen = first->pen();
@@ -521,7 +521,7 @@ void TFrmPLOT::FormActivate()
         SHOW_SERIES();
         SERIES_MANIPULATION();
         SHOW_LEGEND();
-        ReloadWindowCurves(F1Book1, Panel5, Panel6, m_pointCount, state);
+        ReloadWindowCurves(F1Book1, Panel5, Panel6, m_pointCount, state, m_plotState);
         state.PointCount = m_pointCount > 0 ? m_pointCount : state.PointCount;
         state.PointIntervals = state.PointCount - 1;
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "common/GridSheet.h"
-#include "core/vurazo/PlotResultSink.h"
+#include "performance/PlotResultSink.h"
+#include "performance/PlotState.h"
 #include "performance/PlotSeries.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"
@@ -48,6 +49,8 @@ public:
     QValueAxis* leftAxis() const { return m_leftAxis; }
     // The number of points of the window's last computation.
     int pointCount() const { return m_pointCount; }
+    // The window's curves, current point values and trace colours.
+    const PlotState& plotState() const { return m_plotState; }
     // Whether a legend entry of the chart is shown for a series.
     bool hasLegendEntry(int seriesIndex) const;
 
@@ -113,6 +116,7 @@ private:
     std::array<QLineSeries*, kTraceSeries + 2> m_series{};
     std::array<std::vector<QPointF>, kTraceSeries + 2> m_pending;
     std::array<ColorRef, kTraceFamilies> m_traceColor{};
+    PlotState m_plotState;
     std::unique_ptr<ChartSink> m_sink;
     int m_pointCount = 0;
     bool m_slotClearSkip = true;

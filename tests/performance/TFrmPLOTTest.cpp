@@ -296,8 +296,8 @@ TEST_F(PlotRoadTest, ReactivatedPlotWindowKeepsItsOwnCurves)
     EXPECT_EQ(state.PlotOverSlot, 1);
     EXPECT_EQ(state.PointCount, 251);
     for (int i = 1; i <= 251; ++i) {
-        ASSERT_DOUBLE_EQ(state.PlotCurveData[0][i], firstCurve[i - 1].x()) << "point " << i;
-        ASSERT_DOUBLE_EQ(state.PlotCurveData[3][i], firstCurve[i - 1].y()) << "point " << i;
+        ASSERT_DOUBLE_EQ(firstPlot->plotState().PlotCurveData[0][i], firstCurve[i - 1].x()) << "point " << i;
+        ASSERT_DOUBLE_EQ(firstPlot->plotState().PlotCurveData[3][i], firstCurve[i - 1].y()) << "point " << i;
     }
 
     firstPlot->ToolButton33Click(); // "Design": its own design comes to the front

@@ -371,13 +371,20 @@ TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
             SCOPED_TRACE("quantity " + std::to_string(quantity));
             auto st = published(c, sample, quantity);
             FakeMaterials mats = library();
-            RecordingSink sink;
-            MainProgram(*st, sink, mats);
+            const SpectrumResult result = computeSpectrum(*st, mats);
             for (int row = 1; row <= kPoints; ++row) {
                 const double um = rowWavelengthUm(c.frequency, row);
-                const double x = c.frequency ? 299792.458 / (um * 1000.0) : um * 1000.0;
-                ASSERT_NEAR(st->PlotCurveData[0][row], x, 1e-9 * x);
-                const auto& curve = st->PlotCurveData;
+                const int m = c.frequency ? kPoints - row + 1 : row; // frequency grids start at the top
+                ASSERT_NEAR(result.wavelengthUm[m], um, 1e-9 * um);
+                // The sweep's curves: side 1 [1..3], side 2 alone [4..6], both sides [7..9], in
+                // percent (phases in degrees) as the plot shows them.
+                const double scale = quantity >= 3 ? 1.0 : 100.0;
+                const auto curveAt = [&](int index) {
+                    const auto& values = index <= 3   ? result.side1
+                                         : index <= 6 ? result.side2
+                                                      : result.bothSides;
+                    return scale * values[(index - 1) % 3][m];
+                };
                 if (quantity >= 3) {
                     for (int pol = 0; pol <= 1; ++pol) {
                         const Face f = sample.frontFace(um, pol == 1);
@@ -385,21 +392,19 @@ TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
                         if (std::abs(amplitude) < 1e-3)
                             continue; // light that does not get through has no phase to compare
                         const double expected = degrees(amplitude);
-                        EXPECT_NEAR(phaseGap(curve[1 + pol][row], expected), 0.0, kTolDegrees)
+                        EXPECT_NEAR(phaseGap(curveAt(1 + pol), expected), 0.0, kTolDegrees)
                             << "row " << row << " pol " << pol;
                     }
                     continue;
                 }
                 for (int pol = 0; pol <= 2; ++pol) {
-                    EXPECT_NEAR(curve[1 + pol][row], 100 * pick(sample.oneFace(um, pol), quantity),
-                                kTolPercent)
+                    EXPECT_NEAR(curveAt(1 + pol), 100 * pick(sample.oneFace(um, pol), quantity), kTolPercent)
                         << "side 1, row " << row << " pol " << pol;
                     if (c.sides == 1)
                         continue;
-                    EXPECT_NEAR(curve[4 + pol][row], 100 * pick(sample.backOnly(um, pol), quantity),
-                                kTolPercent)
+                    EXPECT_NEAR(curveAt(4 + pol), 100 * pick(sample.backOnly(um, pol), quantity), kTolPercent)
                         << "side 2, row " << row << " pol " << pol;
-                    EXPECT_NEAR(curve[7 + pol][row], 100 * pick(sample.bothFaces(um, pol), quantity),
+                    EXPECT_NEAR(curveAt(7 + pol), 100 * pick(sample.bothFaces(um, pol), quantity),
                                 kTolPercent)
                         << "both sides, row " << row << " pol " << pol;
                 }

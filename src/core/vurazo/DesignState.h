@@ -1,9 +1,6 @@
 #pragma once
 
-#include "common/TComplex.h"
-
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,9 +18,6 @@ inline constexpr int kPolMean = 3;
 inline constexpr int kQtyR = 1; // also the reflection phase
 inline constexpr int kQtyT = 2; // also the transmission phase
 inline constexpr int kQtyA = 3;
-
-// A colour as a 0x00BBGGRR value: 255 is red, 0xFF0000 blue.
-using ColorRef = std::uint32_t;
 
 // n or k of every layer row (0..rows-1) at every point column (0..cols-1), contiguous by row so
 // the kernel walks one row per layer. NTable[i][m] reads as in the engines.
@@ -136,28 +130,18 @@ struct DesignState
     // [pol 1..3][quantity 1..3][side 1..3][point]: fractions, or degrees for phases.
     std::array<std::array<std::array<PointArray<double>, kSideSlots + 1>, 4>, 4> SpectralResults{};
     int PointIndex = 0;
-    std::string CurrentMaterialName;
     double PointX = 0.0;
     double PointLambdaNm = 0.0;
     double PointValueS = 0.0, PointValueP = 0.0, PointValueMean = 0.0;
-    double PointDbS = 0.0, PointDbP = 0.0, PointDbMean = 0.0;
-    double PlotDbS = 0.0, PlotDbP = 0.0, PlotDbMean = 0.0;
     double PointBothSidesS = 0.0, PointBothSidesP = 0.0, PointBothSidesMean = 0.0;
-    // [0] x, [1..3] side 1 S, P, mean, [4..6] side 2, [7..9] both sides; points 1..1002.
-    std::array<PointArray<double>, 10> PlotCurveData{};
 
     // Engine unit (the plot window's computation).
     int CalcSide = 0;
-    double CalcAngle = 0.0; // rad; S only when exactly 0
-    double CosTheta = 0.0;
+    double CalcAngle = 0.0;          // rad; S only when exactly 0
     PointArray<double> MediumSine{}; // [0]: sine for the phase-thickness conversion
     PointArray<double> SnellSine{};  // sine of the angle inside the substrate
     double InputAdmittanceReS = 0.0;
     double InputAdmittanceReP = 0.0; // the same for P (S at normal incidence); the P field reads it
-    std::array<double, 3> PhaseWindowS{}, PhaseWindowP{}, PhaseWindowMean{};
-    ColorRef PointColorS = 0, PointColorP = 0, PointColorMean = 0;
-    std::array<ColorRef, 9> TraceColor{};              // by side block b and polarization q: [3 b + q]
-    std::vector<std::vector<TComplex>> VariationCache; // 32 x 1002, sized by its user
 };
 
 // The one design state of the program.

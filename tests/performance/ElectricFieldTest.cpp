@@ -1,8 +1,8 @@
-#include "core/vurazo/ElectricField.h"
+#include "performance/ElectricFieldPlot.h"
 
 #include "core/vurazo/EngineErrors.h"
 
-#include "EngineTestSupport.h"
+#include "RecordingSink.h"
 
 #include <gtest/gtest.h>
 
