@@ -548,11 +548,12 @@ TEST(EngineCrossCheck, FilmOnSubstrateMatchesReference)
         model.MasuAOI = c.aoiDeg;
         model.MasuFilmN.assign(count + 1, 0.0);
         model.MasuFilmK.assign(count + 1, 0.0);
-        st->LayerCount[1] = c.film ? 1 : 0;
-        st->LayerPhysicalThickness[1][1] = c.thicknessNm;
+        model.MasuFilmLayers = c.film ? 1 : 0;
+        model.MasuFilmThicknessNm = c.thicknessNm;
+        model.MasuWavelengthsUm.assign(count + 1, 0.0);
         std::vector<C> film(count + 1);
         for (int i = 1; i <= count; ++i) {
-            st->GridWavelengthUm[i] = wavelengths[i - 1];
+            model.MasuWavelengthsUm[i] = wavelengths[i - 1];
             model.MasuFilmN[i] = draw.uniform(1.4, 2.6);
             model.MasuFilmK[i] = draw.uniform(0.0, 0.4);
             film[i] = C(model.MasuFilmN[i], -model.MasuFilmK[i]);
