@@ -11,6 +11,9 @@ TEST(DesignState, ResetRestoresProgramStartValues)
     state->LayerCount[1] = 7;
     state->LayerMaterial[2][5] = "TIO2";
     state->NTable.assign(3, 4);
+    state->PlotRecalcRequest = true;
+    state->PlotParamsLoaded = true;
+    state->DesignWavelengthEdit = 633.0;
     resetDesignState(*state);
     EXPECT_EQ(state->DesignPointCount, 251);
     EXPECT_EQ(state->PointCount, 251);
@@ -19,6 +22,10 @@ TEST(DesignState, ResetRestoresProgramStartValues)
     EXPECT_EQ(state->LayerCount[1], 0);
     EXPECT_TRUE(state->LayerMaterial[2][5].empty());
     EXPECT_TRUE(state->NTable.empty());
+    // The plot request and the editor's design wavelength are part of the one reset.
+    EXPECT_FALSE(state->PlotRecalcRequest);
+    EXPECT_FALSE(state->PlotParamsLoaded);
+    EXPECT_EQ(state->DesignWavelengthEdit, 0.0);
 }
 
 TEST(NkTable, ResizeKeepsEntriesWithinBothSizes)
