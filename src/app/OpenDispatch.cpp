@@ -11,6 +11,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <exception>
+#include <new>
+
 namespace {
 
 int slot(DocumentKind kind)
@@ -161,7 +164,7 @@ QString OpenDispatch::nameAfterCommandLineOpen(DocumentKind kind, const QString&
         case DocumentKind::TextReport:
             break;
         }
-    } catch (const StratavueError&) {
+    } catch (const std::exception&) {
         // The reader accepted the file; a name that cannot be read again only loses the
         // recent-files entry.
     }
@@ -224,5 +227,18 @@ bool OpenDispatch::dispatch(DocumentKind kind, const QString& path)
                             .arg(kindName(kind)));
         return false;
     }
-    return reader(path);
+    // Readers report their own refusals; whatever escapes them (a file the reader did not expect,
+    // memory running out) is reported here, so that no file can end the program.
+    try {
+        return reader(path);
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()));
+    } catch (const std::bad_alloc&) {
+        showError(QStringLiteral("There is not enough memory to open the file ' ") + path +
+                  QStringLiteral(" '. Operation Canceled."));
+    } catch (const std::exception& e) {
+        showError(QStringLiteral("The file ' ") + path + QStringLiteral(" ' cannot be opened: ") +
+                  QString::fromStdString(e.what()) + QStringLiteral(". Operation Canceled."));
+    }
+    return false;
 }

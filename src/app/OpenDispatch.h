@@ -38,7 +38,8 @@ class OpenDispatch
 {
 public:
     // Reads the file into a new window; returns true when the document was opened. Readers show
-    // their own failure messages.
+    // their own failure messages; an exception that escapes a reader is shown as an error and
+    // opens nothing.
     using Reader = std::function<bool(const QString& path)>;
 
     OpenDispatch(ChildRegistry& registry, RecentFiles& recentFiles);

@@ -1,5 +1,6 @@
 #include "app/TMainForm.h"
 
+#include "app/ChildCommandTable.h"
 #include "app/DesignCommands.h"
 #include "app/MainGlobals.h"
 #include "app/OpenDispatch.h"
@@ -74,6 +75,8 @@ TMainForm::TMainForm(const MainFormEnvironment& environment, QWidget* parent)
     createMenus();
     setInitialMenuState();
     connectChildCommands();
+    buildCommandTable();
+    connectMenuOpenings();
     Timer1 = new FormTimer(
         250, [this] { Timer1Timer(); }, this);
 
@@ -491,6 +494,7 @@ void TMainForm::connectChildCommands()
     connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
+    Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
     connect(NewDesign, &QAction::triggered, this, &TMainForm::NewDesignClick);
     connect(OpenDES, &QAction::triggered, this, [this] { OpenDESClick(*m_openDispatch, this); });
     OpenDES->setEnabled(true); // shown only while a default design machine is set
@@ -705,12 +709,6 @@ void TMainForm::HelpAbout1Execute()
 void TMainForm::HelpClick()
 {
     showHelpContents();
-}
-
-void TMainForm::Timer1Timer()
-{
-    // Ticks every 250 ms after a successful start; the menu and tool-bar rules that follow the
-    // topmost child are not built yet.
 }
 
 void TMainForm::ShowDatabaseEngineError()

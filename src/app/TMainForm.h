@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/MainMenuItems.h"
+
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 
@@ -16,7 +19,9 @@ class QPushButton;
 class FormTimer;
 class TAboutBox;
 class TFrmSplash;
+class ChildCommandTable;
 class ChildRegistry;
+class MdiChild;
 class OpenDispatch;
 class RecentFiles;
 
@@ -34,9 +39,10 @@ struct MainFormEnvironment
 // step shows its message and sets mainGlobals().StartupFailed; the entry sequence then destroys
 // the window without showing it.
 //
-// Menus are named QAction / QMenu members (the names the menu-state timer and the commands use).
-// Commands whose windows are not part of the program yet are visible and disabled.
-class TMainForm : public QMainWindow
+// Menus are named QAction / QMenu members (MainMenuItems: the names the menu-state timer and the
+// commands use). The menu-state timer Timer1 shows, hides and enables them by the window on top.
+// Commands whose windows are not part of the program yet stay disabled.
+class TMainForm : public QMainWindow, public MainMenuItems
 {
     Q_OBJECT
 public:
@@ -88,110 +94,60 @@ public:
     void MaSu_FormClick();
     void CMM_FormClick();
     void DepositionMonitor1Click();
+
+    // --- menu-state timer (MenuState.cpp) -------------------------------------------------------
     // One tick of the 250 ms menu-state timer.
     void Timer1Timer();
+    // The number of children the previous tick saw.
+    int LastChildCount = 0;
+    // Show or hide the six rich-text menus.
+    void MM1_Report_Items_Visible_True();
+    void MM1_Report_Items_Visible_False();
+    // Window > Show All: shows and restores every child (which reverses their order).
+    void ShowAllItemClick();
+    // The Refractive Index Profile window: shown by Tools > Refractive Index Profile, closed by the
+    // timer when no design with layers is on top. Until one is set the command stays disabled.
+    void setIndexProfileWindow(QWidget* window);
+
+    // --- main-window commands (MainCommands.cpp) ------------------------------------------------
+    // Opening a top-level menu.
+    void File1Click();
+    void Edit_DClick();
+    void PerformanceClick();
+    void OptimizationClick();
+    void Window1Click();
+    void Tools1Click();
+    void Help1Click();
+    // With a design on top: completes its cell editing and refreshes its parameter edits.
+    void PreserveDesignData_MainMenu1();
+    // With the deposition monitor on top: its refresh of the Tools menu's items.
+    void DepMon_TabSheet4_TabSheet31();
+    // Commands dispatched to the topmost child by its kind.
+    void PrintPreviewClick();
+    void Print1Click();
+    void PageSetupClick();
+    void SaveReportAsClick();
+    void DesParAnalysis_Click();
+    void LayerThickVariation_Click();
+    void MASU_DataClick();
+    void LockAllClick();
+    void UnlockAllClick();
+    void Simplex_AlgoClick();
+    void BFGS_AlgoClick();
+    void CopyDesFS_Click();
+    void CopyDesSS_Click();
+    void CopyDesPlot_Click();
+    void CopyOptPlot_Click();
+    void CopyRSPlot_Click();
+    void Copy_TSDClick();
+    void RIPClick();
+    // The clipboard changed: ClipboardChangeCount + 1 when it holds at least one format.
+    void hkClipboardMonitor1Change();
+    // The commands' table: which kinds of window on top each item serves.
+    ChildCommandTable& commandTable() const { return *m_commands; }
 
     TAboutBox* aboutBox() const { return m_aboutBox; }
     void setAboutBox(TAboutBox* box) { m_aboutBox = box; }
-
-    // Main menu MM1.
-    QMenu* File1;
-    QMenu* New1;
-    QMenu* mm1Reopen;
-    QMenu* Import1;
-    QMenu* Edit_D;
-    QMenu* Performance;
-    QMenu* Optimization;
-    QMenu* Edit_R;
-    QMenu* Font_R;
-    QMenu* Para_R;
-    QMenu* Format_R;
-    QMenu* Insert_R;
-    QMenu* Table_R;
-    QMenu* Analysis_P;
-    QMenu* Window1;
-    QMenu* Tools1;
-    QMenu* Help1;
-
-    // File
-    QAction* NewDesign;
-    QAction* NewReport;
-    QAction* Open;
-    QAction* OpenDES;
-    QAction* OpenSummary;
-    QAction* Save;
-    QAction* SaveAs;
-    QAction* SaveReportAs;
-    QAction* Export1;
-    QAction* DES_Spectrum;
-    QAction* MA_T_Spectrum;
-    QAction* MA_R_Spectrum;
-    QAction* MASU_Data;
-    QAction* MASU_Data_CSV;
-    QAction* DEScsvF;
-    QAction* RunSheet_New;
-    QAction* OpenRunSheetFile;
-    QAction* CloseRunSheetFile;
-    QAction* OpenOMEAF;
-    QAction* SaveOMEAF;
-    QAction* Close1;
-    QAction* PageSetup;
-    QAction* PrintPreview;
-    QAction* Print1;
-    QAction* Stratavue_Exit;
-    // Edit
-    QAction* CopyDesFS_;
-    QAction* CopyDesSS_;
-    QAction* CopyDesPlot_;
-    QAction* CopyOptPlot_;
-    QAction* CopyRSPlot_;
-    QAction* Copy_TSD;
-    QAction* LockAll;
-    QAction* UnlockAll;
-    // Performance, Optimization, Analysis
-    QAction* Plot;
-    QAction* PlotOver;
-    QAction* Simplex_Algo;
-    QAction* BFGS_Algo;
-    QAction* DesParAnalysis_;
-    QAction* LayerThickVariation_;
-    // Window
-    QAction* WindowCascadeItem;
-    QAction* WindowTileItem;
-    QAction* WindowTileItem2;
-    QAction* WindowMinimizeItem;
-    QAction* ShowAllItem;
-    // Tools
-    QAction* MaSuManager;
-    QAction* MaSuList;
-    QAction* OpenCoatingMachineManager;
-    QAction* DepositionMonitor1;
-    QAction* RIP;
-    QAction* FileManager1;
-    QAction* MRO_Files;
-    QAction* Setup;
-    QAction* DefaultDES;
-    QAction* DefaultMAC;
-    QAction* Upload;
-    QAction* Download;
-    QAction* Open_DLF;
-    QAction* Connection;
-    QAction* Xtal_Auto_Manual;
-    QAction* Run_Mode;
-    QAction* RS232_Main;
-    // The seventeen source, sensor and timer lock items.
-    QAction *UnlockSource1, *UnlockSource2, *UnlockSource3, *UnlockSource4, *UnlockSource5, *UnlockSource6;
-    QAction *UnlockSensor1, *UnlockSensor2, *UnlockSensor3, *UnlockSensor4;
-    QAction* UnlockPFT;
-    QAction* UnlockSOT;
-    QAction* UnlockOM;
-    QAction* UnlockAllSources;
-    QAction* UnlockAllSensors;
-    QAction* LockAllSources;
-    QAction* LockAllSensors;
-    // Help
-    QAction* Help;
-    QAction* HelpAboutItem;
 
     FormTimer* Timer1;
     QLineEdit* Edit2;     // hidden: position of the child to bring to the front
@@ -227,11 +183,24 @@ private:
     void connectChildCommands();
     void updateChildCommands();
     void refreshReopenMenu();
+    void buildCommandTable();
+    void connectMenuOpenings();
+    // Enables an item the timer's rules enable, when the item has a handler for the window on top.
+    void setCommandEnabled(QAction* item, bool enabled);
+    void showMenu(QMenu* menu, bool visible);
+    void closeIndexProfile();
+    void ensureBorderIcons();
+    void designOnTop(MdiChild& child);
+    void plotOnTop(MdiChild& child);
+    void monitorOnTop(MdiChild& child);
+    void runCommand(QAction* item, bool repaint = false);
 
     QMdiArea* m_mdiArea;
     std::unique_ptr<ChildRegistry> m_registry;
     std::unique_ptr<RecentFiles> m_recentFiles;
     std::unique_ptr<OpenDispatch> m_openDispatch;
+    std::unique_ptr<ChildCommandTable> m_commands;
+    QPointer<QWidget> m_indexProfileWindow;
     TAboutBox* m_aboutBox = nullptr;
     bool m_shown = false;
     Qt::WindowStates m_savedWindowState;

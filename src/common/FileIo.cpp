@@ -1,30 +1,59 @@
 #include "common/FileIo.h"
 
 #include "common/Errors.h"
+#include "common/ScopeExit.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> readFileBytes(const fs::path& path)
+std::vector<std::uint8_t> readFileBytes(const fs::path& path, std::uintmax_t maxBytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto cannotRead = [&](const std::string& why) {
+        return FileIoError("Cannot read the file " + path.string() + " (" + why + ").", path.string());
+    };
+    // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         throw FileIoError("Cannot open the file " + path.string() + " for reading.", path.string());
-    // A directory opens but fails on the first read, which the stream reports by throwing.
-    try {
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        if (!in.bad())
+    const ScopeExit closeFile([fd] { ::close(fd); });
+
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        throw cannotRead(std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        throw cannotRead("it is not a regular file");
+    const auto tooLong = [&] {
+        return FileFormatError("The file " + path.string() + " is longer than any file of its kind (" +
+                                   std::to_string(maxBytes) + " bytes at most).",
+                               path.string());
+    };
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (size > maxBytes)
+        throw tooLong();
+
+    // The size only reserves: a file that grows while it is read still stops at maxBytes.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw cannotRead(std::strerror(errno));
+        }
+        if (n == 0)
             return bytes;
-    } catch (const std::ios_base::failure&) {
+        if (static_cast<std::uintmax_t>(n) > maxBytes - bytes.size())
+            throw tooLong();
+        bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    throw FileIoError("Cannot read the file " + path.string() + ".", path.string());
 }
 
 void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes)
@@ -78,6 +107,8 @@ bool isReadOnly(const fs::path& path)
 void setReadOnly(const fs::path& path, bool readOnly)
 {
     std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return;
     const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     if (readOnly)
         fs::permissions(path, writeBits, fs::perm_options::remove, ec);

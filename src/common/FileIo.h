@@ -5,14 +5,24 @@
 #include <span>
 #include <vector>
 
-// Reads a whole file; throws FileIoError when it cannot be opened or read.
-std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path);
+// Most bytes readFileBytes reads unless its caller names its format's own limit; far above any
+// record file of the system.
+inline constexpr std::uintmax_t kDefaultMaxFileBytes = std::uintmax_t{64} << 20;
+
+// Reads a whole regular file of at most maxBytes. The file is opened without blocking, so a named
+// pipe cannot hold the caller, and anything but a regular file (a pipe, a device, a folder) is
+// refused with FileIoError before a byte is read. A file longer than maxBytes is refused unread
+// with FileFormatError: no file of the caller's format is that long. Throws FileIoError when the
+// file cannot be opened or read.
+std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path,
+                                        std::uintmax_t maxBytes = kDefaultMaxFileBytes);
 
 // The one way every writer saves: the bytes go to a temporary file beside the target, are flushed
 // to disk and renamed over the target, so a failure at any step leaves the old file as it was.
 // Throws FileIoError; the temporary file is removed on failure.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// Read-only attribute handling as the files need it (owner write permission on Linux).
+// Read-only attribute handling as the files need it (owner write permission on Linux). Only
+// regular files carry the attribute: setReadOnly leaves anything else (a device, a pipe) alone.
 bool isReadOnly(const std::filesystem::path& path);
 void setReadOnly(const std::filesystem::path& path, bool readOnly);

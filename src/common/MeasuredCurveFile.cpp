@@ -154,7 +154,8 @@ std::vector<TSpectralDataRecord> writeMeasuredCurveFile(const std::filesystem::p
 
 std::vector<TSpectralDataRecord> readSpectralDataRecords(const std::filesystem::path& path)
 {
-    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    const std::vector<std::uint8_t> bytes =
+        readFileBytes(path, kSpectralDataMaxRecords * kSpectralDataRecordSize);
     std::vector<TSpectralDataRecord> records;
     for (const auto& record : splitRecords(bytes, kSpectralDataRecordSize, path.string()))
         records.push_back(decodeSpectralDataRecord(record));
@@ -171,14 +172,25 @@ MeasuredCurve decodeMeasuredCurve(std::span<const TSpectralDataRecord> records,
         storedCount != n || !parseCount(records[TurningPointCountItem].HeaderText, u))
         refuse(path);
 
+    // Every turning point has its wavelength in record j and its value in record u + j.
+    if (2 * u > n)
+        refuse(path);
+    const auto isWavelength = [](double nm) { return std::isfinite(nm) && nm > 0.0; };
+
     MeasuredCurve curve;
-    for (const TSpectralDataRecord& r : records)
-        if (r.CurveLambda != 0.0)
-            curve.curve.push_back({r.CurveLambda, r.CurveValue});
-    // Older writers kept n records even when the turning points needed more; those whose value
-    // did not fit were never stored and are left out.
-    for (std::size_t j = 0; j < u && u + j < n; ++j)
-        curve.turningPoints.push_back({records[j].TurningPoint, records[u + j].TurningPoint});
+    for (const TSpectralDataRecord& r : records) {
+        if (r.CurveLambda == 0.0)
+            continue; // a record after the curve
+        if (!isWavelength(r.CurveLambda) || !std::isfinite(r.CurveValue))
+            refuse(path);
+        curve.curve.push_back({r.CurveLambda, r.CurveValue});
+    }
+    for (std::size_t j = 0; j < u; ++j) {
+        const CurvePoint point{records[j].TurningPoint, records[u + j].TurningPoint};
+        if (!isWavelength(point.wavelengthNm) || !std::isfinite(point.valuePercent))
+            refuse(path);
+        curve.turningPoints.push_back(point);
+    }
 
     const std::string& quantity = records[QuantityItem].HeaderText;
     curve.quantity = quantity == "T"   ? MeasuredQuantity::Transmittance
@@ -190,10 +202,13 @@ MeasuredCurve decodeMeasuredCurve(std::span<const TSpectralDataRecord> records,
     curve.angleText = records[AngleItem].HeaderText;
     curve.polarizationText = records[PolarizationItem].HeaderText;
 
-    std::size_t pieces = 0;
-    if (n > PieceCountItem && parseCount(records[PieceCountItem].HeaderText, pieces))
-        for (std::size_t j = 0; j < pieces && kFirstNamePieceRecord - 1 + j < n; ++j)
+    if (n > PieceCountItem) {
+        std::size_t pieces = 0;
+        if (!parseCount(records[PieceCountItem].HeaderText, pieces) || pieces > n - kFirstNamePieceRecord + 1)
+            refuse(path);
+        for (std::size_t j = 0; j < pieces; ++j)
             curve.fileName += records[kFirstNamePieceRecord - 1 + j].HeaderText;
+    }
     return curve;
 }
 

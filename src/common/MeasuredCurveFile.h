@@ -14,6 +14,9 @@
 
 inline constexpr std::size_t kSpectralDataRecordSize = 40;
 inline constexpr std::size_t kSpectralDataMinRecords = 14;
+// Most records a reader accepts: far more points than any measured spectrum has; a longer file is
+// refused unread.
+inline constexpr std::size_t kSpectralDataMaxRecords = 1000000;
 
 // One 40-byte record, field by field.
 struct TSpectralDataRecord
@@ -79,14 +82,16 @@ void writeSpectralDataRecords(const std::filesystem::path& path,
 std::vector<TSpectralDataRecord> writeMeasuredCurveFile(const std::filesystem::path& path,
                                                         const MeasuredCurve& curve);
 
-// Reads every record. Throws FileIoError, or FileFormatError for a length that is not a whole
-// number of records.
+// Reads every record. Throws FileIoError (also for anything but a regular file), or
+// FileFormatError for a length that is not a whole number of records or exceeds
+// kSpectralDataMaxRecords.
 std::vector<TSpectralDataRecord> readSpectralDataRecords(const std::filesystem::path& path);
 
-// Reads and checks a measured curve: record 1 must hold the record count and record 2 a count of
-// turning points, else FileFormatError with the system's compatibility message. Records with a
-// wavelength of 0 are not curve points; turning points whose value record lies beyond the file
-// (older files with more than n/2 of them) are left out.
+// Reads and checks a measured curve, else FileFormatError with the system's compatibility message:
+// record 1 must hold the record count, record 2 a count u of turning points that fits the records
+// (2u at most), record 9 the count of name pieces that follow it; every curve point and turning
+// point needs a finite positive wavelength and a finite value. Records with a wavelength of 0 are
+// not curve points.
 MeasuredCurve readMeasuredCurveFile(const std::filesystem::path& path);
 // The same from records already read (the path only names the file in the error).
 MeasuredCurve decodeMeasuredCurve(std::span<const TSpectralDataRecord> records,

@@ -193,7 +193,7 @@ std::vector<TRunSheetRecord> writeRunSheetFile(const std::filesystem::path& path
 
 std::vector<TRunSheetRecord> readRunSheetRecords(const std::filesystem::path& path)
 {
-    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    const std::vector<std::uint8_t> bytes = readFileBytes(path, kRunSheetMaxRecords * kRunSheetRecordSize);
     std::vector<TRunSheetRecord> records;
     for (const auto& record : splitRecords(bytes, kRunSheetRecordSize, path.string()))
         records.push_back(decodeRunSheetRecord(record));
@@ -224,6 +224,24 @@ RunSheetData readRunSheetFile(const std::filesystem::path& path)
     if (!parseInteger(records[2].HeaderText, layerCount) || layerCount < 0 ||
         static_cast<std::size_t>(layerCount) > records.size())
         refuse(path);
+
+    // The texts that readers turn into numbers: the three scaling factors and the three
+    // termination-signal windows, which are whole seconds.
+    for (std::size_t i = 0; i < 3; ++i) {
+        try {
+            runSheetScalingFactor(records[i].ScalingFactor);
+        } catch (const FileFormatError&) {
+            refuse(path);
+        }
+        int seconds = 0;
+        if (!parseInteger(records[6 + i].HeaderText, seconds))
+            refuse(path);
+    }
+    for (int i = 0; i < layerCount; ++i) {
+        const TRunSheetRecord& r = records[static_cast<std::size_t>(i)];
+        if (!std::isfinite(r.MonitorWavelength) || !std::isfinite(r.OMGain))
+            refuse(path);
+    }
 
     RunSheetData data;
     data.designName = records[0].HeaderText;

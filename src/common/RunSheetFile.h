@@ -16,6 +16,9 @@
 
 inline constexpr std::size_t kRunSheetRecordSize = 368;
 inline constexpr std::size_t kRunSheetHeaderItems = 9;
+// Most records a run sheet holds (the size of the read and write buffers); a longer file is
+// refused unread.
+inline constexpr std::size_t kRunSheetMaxRecords = 5000;
 
 // One 368-byte record, field by field. Texts are UTF-8 in memory; capacities in characters.
 struct TRunSheetRecord
@@ -129,12 +132,15 @@ void writeRunSheetRecords(const std::filesystem::path& path, std::span<const TRu
 std::vector<TRunSheetRecord> writeRunSheetFile(const std::filesystem::path& path, const RunSheetData& data);
 
 // Reads every record without checking the tallies (the run-sheet reference scan, the file manager).
-// Throws FileIoError, or FileFormatError when the length is not a whole number of records.
+// Throws FileIoError (also for anything but a regular file), or FileFormatError when the length is
+// not a whole number of records or exceeds kRunSheetMaxRecords.
 std::vector<TRunSheetRecord> readRunSheetRecords(const std::filesystem::path& path);
 
-// Reads and checks a run sheet: at least 9 records and matching tallies, else FileFormatError with
-// the system's compatibility message. Layers are taken from records 1 to the layer count of
-// record 3; co-deposition entries are set where a pocket is stored.
+// Reads and checks a run sheet: at least 9 records and matching tallies, a layer count (record 3)
+// within the records, whole numbers of seconds in records 7 to 9, numbers or empty texts as
+// scaling factors and finite monitor wavelengths and gains, else FileFormatError with the system's
+// compatibility message. Layers are taken from records 1 to the layer count of record 3;
+// co-deposition entries are set where a pocket is stored.
 RunSheetData readRunSheetFile(const std::filesystem::path& path);
 
 // A scaling factor text as readers take it: empty gives 0; throws FileFormatError when not a number.

@@ -137,14 +137,18 @@ namespace {
 SettingsFile readWritable(const std::filesystem::path& path)
 {
     setReadOnly(path, false);
-    std::vector<std::uint8_t> bytes = readFileBytes(path);
     try {
-        SettingsFile settings(std::move(bytes), path.string());
+        // A file longer than the format allows is refused before it is read.
+        SettingsFile settings(readFileBytes(path, SettingsFile::kMaxRecords * SettingsFile::kRecordSize),
+                              path.string());
         settingsRecords() = settings;
         return settings;
     } catch (const SettingsFileError&) {
         setReadOnly(path, true);
         throw;
+    } catch (const FileFormatError&) {
+        setReadOnly(path, true);
+        throw SettingsFileError(path.string());
     }
 }
 

@@ -76,7 +76,8 @@ std::filesystem::path settingsFilePath();
 
 // Reads the settings file: clears its read-only attribute, reads, sets it again, and leaves the
 // content in the program-wide table settingsRecords() as well. Throws FileIoError when the file
-// cannot be read and SettingsFileError when its length is outside the format.
+// cannot be read or is not a regular file, and SettingsFileError when its length is outside the
+// format (a file longer than 500 records is refused unread).
 SettingsFile readSettingsFile(const std::filesystem::path& path);
 // As readSettingsFile, and throws SettingsFileError when the tally check fails.
 SettingsFile readCheckedSettingsFile(const std::filesystem::path& path);

@@ -45,7 +45,7 @@ bool designDiffersFromSaved(const DesignDataSheet& data, const GridSheet& firstS
         if (data.number(r, 1) != savedState.number(r, 1))
             return true;
     for (int r : {DesignRows::TH, DesignRows::RTA, DesignRows::WF, DesignRows::IA, DesignRows::Plott,
-                  DesignRows::Counter1, DesignRows::Counter2})
+                  DesignRows::Counter1, DesignRows::Counter2, DesignRows::NSU})
         if (integerOf(data, r) != integerOf(savedState, r))
             return true;
     for (int r : {DesignRows::Formula_FS, DesignRows::Formula_SS})

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace {
@@ -95,18 +96,45 @@ void loadCoveringEntry(MaterialModel& model, const std::string& folder, LibraryK
                                     "specified in the design data. Operation canceled.");
 }
 
-// The records a reader needs: the tallies match and the counts fit in what is there.
+// A short string's length byte within its field's capacity.
+bool lengthFits(std::span<const std::uint8_t> record, std::size_t offset, std::size_t capacity)
+{
+    return record[offset] <= capacity;
+}
+
+bool allFinite(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// A library entry's name as its length byte gives it: one with a NUL among its characters (a
+// field padded with NULs and counted whole) names no file, although the system would read the
+// path only up to the NUL.
+bool isFileName(const std::string& name)
+{
+    return name.find('\0') == std::string::npos;
+}
+
+// The fields of a layer group that a reader uses: the name and flag within their fields, the name
+// a file name, and the three thicknesses numbers (n and k are evaluated again).
+bool layerFits(std::span<const std::uint8_t> record, const TDesignRecord::LayerOffsets& at,
+               const DesignLayerFields& layer)
+{
+    return lengthFits(record, at.material, TDesignRecord::kNameCapacity) && isFileName(layer.material) &&
+           lengthFits(record, at.optim, TDesignRecord::kOptimCapacity) &&
+           allFinite({layer.phase, layer.physical, layer.fwot});
+}
+
+// The records a reader needs: the tallies match, the counts fit in what is there and every field
+// in use holds what a writer stores.
 DesignRecords checkedRecords(const std::filesystem::path& path)
 {
-    // A file longer than the most records a design holds is refused before it is read, so its
-    // size never decides how much is allocated.
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > static_cast<std::uintmax_t>(kMaxDesignRecords) * TDesignRecord::kSize)
-        refuseFormat();
+    std::vector<std::uint8_t> bytes;
     DesignRecords records;
     try {
-        records = decodeDesignRecords(readFileBytes(path), path.string());
+        // A file longer than the most records a design holds is refused unread.
+        bytes = readFileBytes(path, static_cast<std::uintmax_t>(kMaxDesignRecords) * TDesignRecord::kSize);
+        records = decodeDesignRecords(bytes, path.string());
     } catch (const FileFormatError&) {
         refuseFormat();
     }
@@ -119,12 +147,41 @@ DesignRecords checkedRecords(const std::filesystem::path& path)
     for (int i = 0; i < kDesignParamRecords; ++i)
         if (!std::isfinite(records[static_cast<std::size_t>(i)].designParam))
             refuseFormat();
+    // Thickness unit, quantity, x axis, y axis and polarisation are entries of the window's lists
+    // (a field design is stored with its thickness axis and the y axis of a reflectance design).
+    static constexpr int kIntLimits[kIntRecords] = {2, 2, 2, 3, 4};
+    for (int i = 0; i < kIntRecords; ++i) {
+        const int value = records[static_cast<std::size_t>(i)].designInt;
+        if (value < 0 || value > kIntLimits[i])
+            refuseFormat();
+    }
+    if (records[0].coatedSides < 0 || records[0].coatedSides > 2)
+        refuseFormat();
     const int first = records[kFirstCountRecord - 1].designInt;
     const int second = records[kSecondCountRecord - 1].designInt;
     const int targets = records[kTargetCountRecord - 1].designInt;
     const auto fits = [n](int count, int limit) { return count >= 0 && count <= limit && count <= n; };
     if (!fits(first, kLayerGridRows) || !fits(second, kLayerGridRows) || !fits(targets, kMaxDesignTargets))
         refuseFormat();
+
+    using R = TDesignRecord;
+    for (int i = 0; i < n; ++i) {
+        const auto record =
+            std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(i) * R::kSize, R::kSize);
+        const TDesignRecord& r = records[static_cast<std::size_t>(i)];
+        const bool isMedium = i >= kInputMediumRecord - 1 && i < kNeededRecords;
+        const bool namesFit = (i >= kNeededRecords || lengthFits(record, R::kFormulaFS, R::kNameCapacity)) &&
+                              (!isMedium || isFileName(r.formulaFS)) &&
+                              (i >= kFormulaRecords || lengthFits(record, R::kFormulaSS, R::kNameCapacity));
+        if (!namesFit || (i < first && !layerFits(record, R::kLayerFS, r.layerFS)) ||
+            (i < second && !layerFits(record, R::kLayerSS, r.layerSS)))
+            refuseFormat();
+        if (i < targets &&
+            (!lengthFits(record, R::kTargetType, R::kTargetTypeCapacity) ||
+             !lengthFits(record, R::kTargetPolar, R::kTargetPolarCapacity) ||
+             !allFinite({r.target.lambda, r.target.aoi, r.target.value, r.target.toler, r.target.weight})))
+            refuseFormat();
+    }
     return records;
 }
 
@@ -161,6 +218,7 @@ DesignRecordBuild buildDesignRecords(const DesignDataSheet& data, const GridShee
         records[11].designParam = 80;
     }
     records[5].designInt = 0;
+    records[0].coatedSides = data.integer(DesignRows::NSU) == 2 ? 2 : 1;
     records[kFirstCountRecord - 1].designInt = first;
     records[kSecondCountRecord - 1].designInt = second;
     records[kTargetCountRecord - 1].designInt = targets;
@@ -276,7 +334,7 @@ OpenedDesign readDesignForOpening(const std::filesystem::path& path, const DataF
             convertReadThicknesses(layer, unit, aoiDeg, dwlNm, design.incidentIndexAtDWL);
         }
     }
-    design.coatedSides = design.secondSideLayerCount > 0 ? 2 : 1;
+    design.coatedSides = designCoatedSides(records);
     design.firstSideTotalText = records[2].designText;
     design.secondSideTotalText = records[3].designText;
     return design;

@@ -72,8 +72,8 @@ struct OpenedDesign
     double incidentIndexAtDWL = 0.0;
     int firstSideLayerCount = 0;
     int secondSideLayerCount = 0;
-    // Coated sides the design opens with: 2 when it holds second-side layers (the file has no
-    // field for it), else 1.
+    // Coated sides the design opens with: as saved, or for an older file that does not store
+    // them, 2 when it holds second-side layers (designCoatedSides).
     int coatedSides = 1;
     // Captions of the total thickness panels (records 3 and 4).
     std::string firstSideTotalText;
@@ -81,12 +81,15 @@ struct OpenedDesign
 };
 
 // Open_Stratavue_Design without the window: clears the read-only attribute, reads the file,
-// refuses it when the tallies do not match or the records are fewer than its counts and media
-// need (or more than 10000), checks the three media and every layer material against the
-// design's wavelengths, re-evaluates n and k of every layer at the design wavelength and
-// recomputes its thicknesses. Uses a material model of its own and changes no program-wide
-// state. Throws DesignFileRefused with the exact message, MaterialFileRejected when a library
-// file fails its record check, FileIoError when the design file cannot be read.
+// refuses it when the tallies do not match, the records are fewer than its counts and media
+// need (or more than 10000), a parameter, a layer thickness or a target value is not a finite
+// number, a choice (thickness unit, quantity, axes, polarisation, coated sides) is outside its
+// list, a text's length byte exceeds its field or a medium or layer material name holds a NUL;
+// checks the three media and every layer material against the design's wavelengths,
+// re-evaluates n and k of every layer at the design wavelength and recomputes its thicknesses.
+// Uses a material model of its own and changes no program-wide state. Throws DesignFileRefused
+// with the exact message, MaterialFileRejected when a library file fails its record check,
+// FileIoError when the design file cannot be read or is not a regular file.
 OpenedDesign readDesignForOpening(const std::filesystem::path& path,
                                   const DataFolders& folders = dataFolders());
 

@@ -41,6 +41,7 @@ TDesignRecord TDesignRecord::decode(std::span<const std::uint8_t> bytes)
     TDesignRecord r;
     r.designParam = in.doubleAt(kDesignParam);
     r.designInt = in.int32At(kDesignInt);
+    r.coatedSides = in.int32At(kCoatedSides);
     r.designText = in.shortStringAt(kDesignText, kDesignTextCapacity);
     r.formulaFS = in.shortStringAt(kFormulaFS, kNameCapacity);
     r.formulaSS = in.shortStringAt(kFormulaSS, kNameCapacity);
@@ -62,6 +63,7 @@ std::vector<std::uint8_t> TDesignRecord::encode() const
     RecordWriter out(kSize);
     out.setDouble(kDesignParam, designParam);
     out.setInt32(kDesignInt, designInt);
+    out.setInt32(kCoatedSides, coatedSides);
     out.setShortString(kDesignText, kDesignTextCapacity, designText);
     out.setShortString(kFormulaFS, kNameCapacity, formulaFS);
     out.setShortString(kFormulaSS, kNameCapacity, formulaSS);
@@ -95,6 +97,16 @@ DesignRecords decodeDesignRecords(std::span<const std::uint8_t> bytes, const std
     for (const auto& record : splitRecords(bytes, TDesignRecord::kSize, pathForMessage))
         records.push_back(TDesignRecord::decode(record));
     return records;
+}
+
+int designCoatedSides(const DesignRecords& records)
+{
+    if (records.empty())
+        return 1;
+    if (records[0].coatedSides == 1 || records[0].coatedSides == 2)
+        return records[0].coatedSides;
+    constexpr std::size_t kSecondCountRecord = 8;
+    return records.size() >= kSecondCountRecord && records[kSecondCountRecord - 1].designInt > 0 ? 2 : 1;
 }
 
 void setDesignRecordTallies(DesignRecords& records)

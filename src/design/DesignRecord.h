@@ -45,6 +45,7 @@ struct TDesignRecord
     // Field offsets and string capacities within the record.
     static constexpr std::size_t kDesignParam = 0;
     static constexpr std::size_t kDesignInt = 16;
+    static constexpr std::size_t kCoatedSides = 20;
     static constexpr std::size_t kDesignText = 28;
     static constexpr std::size_t kDesignTextCapacity = 255;
     static constexpr std::size_t kFormulaFS = 284;
@@ -71,6 +72,9 @@ struct TDesignRecord
 
     double designParam = 0.0;
     std::int32_t designInt = 0;
+    // Record 1 only: the number of coated sides the design was saved with, 1 or 2; 0 in files
+    // written before it was stored (the field was reserved and zero).
+    std::int32_t coatedSides = 0;
     std::string designText;
     std::string formulaFS;
     std::string formulaSS;
@@ -96,6 +100,9 @@ std::vector<std::uint8_t> encodeDesignRecords(const DesignRecords& records);
 // of records.
 DesignRecords decodeDesignRecords(std::span<const std::uint8_t> bytes,
                                   const std::string& pathForMessage = {});
+// The coated sides a design opens with: what record 1 stores, or for a file that does not say,
+// 2 when it holds second-side layers and 1 otherwise.
+int designCoatedSides(const DesignRecords& records);
 // Sets the tallies: i in records 1..N-1, 1 + ... + (N-1) in record N.
 void setDesignRecordTallies(DesignRecords& records);
 // The stored-tally check: the tallies of records 1..n-1 sum to the tally of record n.

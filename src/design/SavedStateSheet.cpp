@@ -33,6 +33,7 @@ void SavedStateSheet::fillFromCreation(const DesignDataSheet& data)
     for (int r = DesignRows::RIIMS; r <= DesignRows::RIOMS; ++r)
         setText(r, 1, data.textValue(r));
     copyRows(DesignRows::Counter1, DesignRows::Counter2);
+    copyRows(DesignRows::NSU, DesignRows::NSU);
 }
 
 void SavedStateSheet::fillFromRecords(const DesignRecords& records)
@@ -50,6 +51,7 @@ void SavedStateSheet::fillFromRecords(const DesignRecords& records)
     const int secondCount = record(8).designInt;
     setNumber(DesignRows::Counter1, 1, firstCount);
     setNumber(DesignRows::Counter2, 1, secondCount);
+    setNumber(DesignRows::NSU, 1, designCoatedSides(records));
     setText(DesignRows::Formula_FS, 1, record(1).designText);
     setText(DesignRows::Formula_SS, 1, record(2).designText);
     for (int i = 1; i <= 12; ++i) {

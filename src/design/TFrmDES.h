@@ -54,6 +54,14 @@ public:
     QString designName() const override { return textRow(DesignRows::DesignName); }
     void setStatusBarText(const QString& text) override;
     AxisRanges axisRanges() const override;
+    // DesignWindowInterface: what the main window's menus read and set (TFrmDESMenu.cpp).
+    QString firstSideLayerCountCaption() const override;
+    double designSheetNumber(int row) const override;
+    DesignPage activeDesignPage() const override;
+    QAction* designToolButton(int number) const override;
+    QString optimizationMethod() const override;
+    void setOptimizationMethod(const QString& method) override;
+    void setFirstSideOptimizeFlags(int lastRow, const QString& flag) override;
 
     // Sheets of the design (rows and columns as the design file and the other windows use them).
     GridSheet F1Book1;       // first-side layers
@@ -85,8 +93,8 @@ public:
     void P_PolClick();
     void SP_PolClick();
     void SP_MeanClick();
-    void DES_Tool_Buttons_Are_False();
-    void DES_Tool_Buttons_Are_True();
+    void DES_Tool_Buttons_Are_False() override;
+    void DES_Tool_Buttons_Are_True() override;
 
     // --- activation, links, closing -------------------------------------------------------------
     void FormActivate() override;
@@ -134,7 +142,7 @@ public:
     void ColourLayerGrid(int side);
     void RecountLayers(int side);
     void Thickness_Conversion_FS_SS();
-    void PreserveDesignData_MainMenu1();
+    void PreserveDesignData_MainMenu1() override;
     // Repaints the layer grids after the sheets were changed directly.
     void refreshLayerGrids();
 

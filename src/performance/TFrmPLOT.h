@@ -44,7 +44,9 @@ public:
 
     // The chart series (0..89 curves, 90 and 91 the field profile's boundary markers).
     QLineSeries* series(int index) const { return m_series.at(static_cast<std::size_t>(index)); }
-    QChart* chart() const { return Chart1; }
+    QChart* chart() const override { return Chart1; }
+    // PlotWindowInterface: an opened plot summary is shown (Open_PL not "False").
+    bool isShowingSummary() const override { return Open_PL != QLatin1String("False"); }
     QValueAxis* bottomAxis() const { return m_bottomAxis; }
     QValueAxis* leftAxis() const { return m_leftAxis; }
     // The number of points of the window's last computation.

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "ui/MainMenuItems.h"
 #include "ui/MdiChild.h"
+#include "ui/MonitorMenuRules.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
+
+class QAction;
+class QChart;
 
 // What the main window and the child registry need of particular child windows. Each window class
 // derives from MdiChild and from the interface of its kind; the registry finds the interface with
@@ -65,15 +70,73 @@ public:
         double frequencyMin = 0.0, frequencyMax = 0.0; // THz
     };
     virtual AxisRanges axisRanges() const = 0;
+
+    // --- read and called by the main window's menu timer and commands ---------------------------
+    // Rows of the design data sheet F1Book3 (column 1) that the main window reads.
+    static constexpr int PlotOverCountRow = 20;  // "POC"
+    static constexpr int FirstSideCountRow = 75; // "Counter[1]"
+    static constexpr int SummaryShownRow = 78;   // "Edit_Report": 1 while the summary is shown
+    enum class DesignPage
+    {
+        DesignData,
+        FirstSide,
+        SecondSide,
+        Other
+    };
+    // The caption of Panel8: the first-side layer count as decimal text.
+    virtual QString firstSideLayerCountCaption() const = 0;
+    // A cell of column 1 of F1Book3 as a number, 0 when it holds none.
+    virtual double designSheetNumber(int row) const = 0;
+    // The page of PageControl1 on show.
+    virtual DesignPage activeDesignPage() const = 0;
+    // ToolButton28, ToolButton30, ToolButton32, ToolButton34 (Plot), ToolButton36 (Plot Over) and
+    // ToolButton38 (Optimize) by number; nullptr for any other number.
+    virtual QAction* designToolButton(int number) const = 0;
+    // Enable or disable the summary's rich-text tool buttons.
+    virtual void DES_Tool_Buttons_Are_True() = 0;
+    virtual void DES_Tool_Buttons_Are_False() = 0;
+    // Completes the layer-grid cell being edited and refreshes the parameter edits from F1Book3.
+    virtual void PreserveDesignData_MainMenu1() = 0;
+    // The caption of Panel29: the optimization method, "Simplex" or "BFGS".
+    virtual QString optimizationMethod() const = 0;
+    virtual void setOptimizationMethod(const QString& method) = 0;
+    // Writes the optimize flag ("Yes" or "No") into column 8 of the first-side layer grid F1Book1,
+    // rows 1 to lastRow, and shows the grid again.
+    virtual void setFirstSideOptimizeFlags(int lastRow, const QString& flag) = 0;
 };
 
-// Plot window (TFrmPLOT): what its design asks of it.
+// Plot window (TFrmPLOT): what the main window's menu timer and Edit menu read of it, and what its
+// design asks of it.
 class PlotWindowInterface
 {
 public:
     virtual ~PlotWindowInterface() = default;
+    // True while the window shows its summary or an opened plot summary (Open_PL not "False").
+    virtual bool isShowingSummary() const = 0;
+    // The chart that Copy Design Plot copies.
+    virtual QChart* chart() const = 0;
     // Clears the read-out choices of the plot's pop-up menu (after a polarization change).
     virtual void clearReadoutChoices() = 0;
+};
+
+// A window whose chart the Edit menu copies: the optimization window (Copy Optimization Plot) and
+// the run-sheet window (Copy Run Sheet Plot: the chart of the plot page on show). nullptr when no
+// chart is to be copied.
+class ChartCopySource
+{
+public:
+    virtual ~ChartCopySource() = default;
+    virtual QChart* chartToCopy() const = 0;
+};
+
+// The menu-state rules a window kind brings itself (report, optimization, machine manager, run
+// sheet, material manager): each tick calls them while that window is on top, after the rules
+// shared by every kind.
+class MainMenuRules
+{
+public:
+    virtual ~MainMenuRules() = default;
+    virtual void applyMainMenuRules(MainMenuItems& menus) = 0;
 };
 
 // Machine configuration manager (TFrmMAC).
@@ -125,4 +188,17 @@ public:
     virtual void focusSetupGrid() = 0;
     // Loads an RTF file into the monitor's notes editor (NotesEditor).
     virtual void openNotesFile(const QString& path) = 0;
+
+    // --- read and called by the main window's menu timer and commands ---------------------------
+    // Fills the monitor's runtime state and the states of its controls; the main window adds the
+    // shell's values (CommMode, ProcessRunning, ...).
+    virtual void fillMenuSnapshot(MonitorSnapshot& snapshot) const = 0;
+    // Applies a tick's result to the monitor's own controls (the main menu's items are the main
+    // window's work).
+    virtual void applyMenuState(const MonitorMenuState& state) = 0;
+    // Resets the crystal monitor's manual panel and locks its manual buttons; sets ManualPanelIsReset.
+    virtual void ResetManualPanel() = 0;
+    // The refresh when File, Tools or Help opens: the I/O assignment pick lists, the lock items
+    // of the Tools menu and the caption of Connection.
+    virtual void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) = 0;
 };

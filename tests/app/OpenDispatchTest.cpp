@@ -1,10 +1,13 @@
 #include "app/OpenDispatch.h"
 #include "app/RecentFiles.h"
+#include "common/Errors.h"
 #include "common/MeasuredCurveFile.h"
 #include "common/RunSheetFile.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
+
+#include "support/QuietMenuInterfaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,10 @@
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -27,7 +34,7 @@ public:
     int format;
 };
 
-class TestDesign : public MdiChild, public DesignWindowInterface
+class TestDesign : public MdiChild, public QuietDesignMenus
 {
 public:
     TestDesign() : MdiChild(ChildKind::Design) {}
@@ -35,9 +42,6 @@ public:
     void ToolButton26Click() override {}
     QString designName() const override { return storedName; }
     void setStatusBarText(const QString&) override {}
-    void ToolButton34Click() override {}
-    void ToolButton36Click() override {}
-    AxisRanges axisRanges() const override { return {}; }
     QString storedName = "StoredName";
 };
 
@@ -49,7 +53,7 @@ public:
     QString curveCaption;
 };
 
-class TestMonitor : public MdiChild, public DepositionMonitorInterface
+class TestMonitor : public MdiChild, public QuietMonitorMenus
 {
 public:
     TestMonitor() : MdiChild(ChildKind::DepositionMonitor) {}
@@ -277,6 +281,46 @@ TEST_F(OpenDispatchTest, CommandLineRunSheetAndCurveTakeTheNamesTheirFilesStore)
     dispatch.OPEN_FILE_EXTERNAL(pending);
     EXPECT_EQ(registry->ReportCount, 1);
     EXPECT_EQ(recent.entries().size(), 2);
+}
+
+TEST_F(OpenDispatchTest, NothingAReaderThrowsEscapesAnOpenCommand)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> raise;
+        QString message; // the error shown; %1 is the path
+    };
+    const Case cases[] = {
+        {"no memory", [] { throw std::bad_alloc(); },
+         "There is not enough memory to open the file ' %1 '. Operation Canceled."},
+        {"file error", [] { throw FileIoError("Cannot read the file x (it is not a regular file).", "x"); },
+         "Cannot read the file x (it is not a regular file)."},
+        {"other", [] { throw std::length_error("vector"); },
+         "The file ' %1 ' cannot be opened: vector. Operation Canceled."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const DocumentKind kind :
+             {DocumentKind::Design, DocumentKind::RunSheet, DocumentKind::MeasuredCurve})
+            dispatch.registerReader(kind, [&](const QString&) -> bool {
+                c.raise();
+                return true;
+            });
+        const QString path = file("Bad.rst");
+        QString pending = file("Bad.svu");
+        const QString designPath = pending;
+        messages.clear();
+        EXPECT_NO_THROW(dispatch.openChosenFile(path));
+        EXPECT_NO_THROW(dispatch.adpMRUClick(file("Bad.msd")));
+        EXPECT_NO_THROW(dispatch.OPEN_FILE_EXTERNAL(pending));
+        EXPECT_TRUE(pending.isEmpty());
+        ASSERT_EQ(messages.texts().size(), 3u);
+        EXPECT_EQ(messages.texts()[0], QString(c.message).replace("%1", path));
+        EXPECT_EQ(messages.texts()[2], QString(c.message).replace("%1", designPath));
+        EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Error);
+        EXPECT_EQ(registry->childCount(), 0);
+    }
 }
 
 TEST_F(OpenDispatchTest, SummaryGoesToTheMonitorNotesWhenTheMonitorIsOnTop)

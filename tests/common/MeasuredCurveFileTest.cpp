@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace fs = std::filesystem;
 
@@ -163,12 +164,35 @@ TEST_F(MeasuredCurveFileTest, WrongCountsAreRefusedWithTheCompatibilityMessage)
     {
         const char* count;
         const char* turningPoints;
+        const char* pieces;
     };
-    for (const Case c : {Case{"15", "0"}, Case{"13", "0"}, Case{"abc", "0"}, Case{"14", "-1"}}) {
-        SCOPED_TRACE(c.count);
+    const Case cases[] = {
+        {"15", "0", "1"},
+        {"13", "0", "1"},
+        {"abc", "0", "1"},
+        {"14", "-1", "1"},
+        {"1,4", "0", "1"},
+        {"0xE", "0", "1"},
+        {" 14", "0", "1"},
+        {"14.0", "0", "1"},
+        {"1.4e1", "0", "1"},
+        {"14", "0x1", "1"},
+        {"14", "1,2", "1"},
+        {"14", "", "1"},
+        // more turning points than the records hold: a value would come from another record
+        {"14", "8", "1"},
+        {"14", "15", "1"},
+        // name pieces: a count that is no number or runs past the records
+        {"14", "0", "x"},
+        {"14", "0", "6"},
+        {"14", "0", ""},
+    };
+    for (const Case c : cases) {
+        SCOPED_TRACE(std::string(c.count) + " / " + c.turningPoints + " / " + c.pieces);
         std::vector<TSpectralDataRecord> records = assembleSpectralDataRecords(curveOf(5, 0));
         records[0].HeaderText = c.count;
         records[1].HeaderText = c.turningPoints;
+        records[8].HeaderText = c.pieces;
         writeSpectralDataRecords(path, records);
         try {
             readMeasuredCurveFile(path);
@@ -177,14 +201,58 @@ TEST_F(MeasuredCurveFileTest, WrongCountsAreRefusedWithTheCompatibilityMessage)
             EXPECT_STREQ(e.what(), kIncompatibleFileMessage);
         }
     }
-    // More turning points than the records hold: those whose value is in the file are read.
-    std::vector<TSpectralDataRecord> crowded = assembleSpectralDataRecords(curveOf(5, 0));
-    crowded[1].HeaderText = "8";
-    writeSpectralDataRecords(path, crowded);
-    EXPECT_EQ(readMeasuredCurveFile(path).turningPoints.size(), 6u);
+    // Seven turning points fill the fourteen records exactly.
+    std::vector<TSpectralDataRecord> full = assembleSpectralDataRecords(curveOf(5, 7));
+    ASSERT_EQ(full.size(), 14u);
+    writeSpectralDataRecords(path, full);
+    EXPECT_EQ(readMeasuredCurveFile(path).turningPoints, curveOf(5, 7).turningPoints);
 
     writeFileAtomically(path, std::vector<std::uint8_t>(14 * kSpectralDataRecordSize + 3, 0));
     EXPECT_THROW(readMeasuredCurveFile(path), FileFormatError);
+}
+
+TEST_F(MeasuredCurveFileTest, PointsWithoutAUsableWavelengthOrValueAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::size_t record;
+        std::size_t offset;
+        double value;
+    };
+    const Case cases[] = {
+        {"NaN wavelength", 2, SpectralDataOffset::CurveLambda, nan},
+        {"negative wavelength", 2, SpectralDataOffset::CurveLambda, -500.0},
+        {"infinite wavelength", 4, SpectralDataOffset::CurveLambda, inf},
+        {"NaN past the curve", 9, SpectralDataOffset::CurveLambda, nan},
+        {"NaN value", 1, SpectralDataOffset::CurveValue, nan},
+        {"NaN turning point", 0, SpectralDataOffset::TurningPoint, nan},
+        {"negative turning point", 1, SpectralDataOffset::TurningPoint, -450.0},
+        {"infinite turning-point value", 3, SpectralDataOffset::TurningPoint, -inf},
+    };
+    const fs::path path = m_dir / "points.msd";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TSpectralDataRecord> records = assembleSpectralDataRecords(curveOf(5, 2));
+        TSpectralDataRecord& r = records[c.record];
+        (c.offset == SpectralDataOffset::CurveLambda  ? r.CurveLambda
+         : c.offset == SpectralDataOffset::CurveValue ? r.CurveValue
+                                                      : r.TurningPoint) = c.value;
+        writeSpectralDataRecords(path, records);
+        try {
+            readMeasuredCurveFile(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const FileFormatError& e) {
+            EXPECT_STREQ(e.what(), kIncompatibleFileMessage);
+        }
+    }
+    // A turning-point field past the 2u entries is not read.
+    std::vector<TSpectralDataRecord> records = assembleSpectralDataRecords(curveOf(5, 2));
+    records[4].TurningPoint = nan;
+    writeSpectralDataRecords(path, records);
+    EXPECT_EQ(readMeasuredCurveFile(path).turningPoints.size(), 2u);
 }
 
 TEST_F(MeasuredCurveFileTest, FailedWriteLeavesTheOldFileIntact)

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace fs = std::filesystem;
 
@@ -244,4 +245,77 @@ TEST_F(RunSheetFileTest, FailedWriteLeavesTheOldFileIntact)
     setReadOnly(path, false);
 
     EXPECT_THROW(writeRunSheetFile(m_dir / "no-such-folder" / "x.rst", runSheet(1)), FileIoError);
+}
+
+TEST_F(RunSheetFileTest, TextsReadAsNumbersMustBeNumbers)
+{
+    // Record (0-based) and field of each text, what is stored there, and whether it is taken.
+    enum Field
+    {
+        Header,
+        Scaling
+    };
+    struct Case
+    {
+        std::size_t record;
+        Field field;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        // layer count (record 3), here of a two-layer run sheet
+        {2, Header, "2", true},
+        {2, Header, "0x3", false},
+        {2, Header, "0,3", false},
+        {2, Header, "0.3e1", false},
+        {2, Header, " 3 ", false},
+        {2, Header, "1,2", false},
+        {2, Header, "", false},
+        // termination-signal windows, whole seconds (records 7 to 9)
+        {6, Header, "0", true},
+        {6, Header, "abc", false},
+        {7, Header, "1e400", false},
+        {8, Header, "2.5", false},
+        {8, Header, "", false},
+        // scaling factors (records 1 to 3): a number or empty
+        {0, Scaling, "", true},
+        {1, Scaling, "-2.5", true},
+        {0, Scaling, "x", false},
+        {1, Scaling, "--", false},
+        {2, Scaling, "1,5", false},
+        {2, Scaling, "nan", false},
+    };
+    const fs::path path = m_dir / "texts.rst";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.record + 1) + ": '" + c.text + "'");
+        std::vector<TRunSheetRecord> records = assembleRunSheetRecords(runSheet(2));
+        (c.field == Header ? records[c.record].HeaderText : records[c.record].ScalingFactor) = c.text;
+        writeRunSheetRecords(path, records);
+        try {
+            readRunSheetFile(path);
+            EXPECT_TRUE(c.accepted);
+        } catch (const FileFormatError& e) {
+            EXPECT_FALSE(c.accepted);
+            EXPECT_STREQ(e.what(), kIncompatibleFileMessage);
+        }
+    }
+}
+
+TEST_F(RunSheetFileTest, LayerValuesThatAreNoNumbersAreRefused)
+{
+    const fs::path path = m_dir / "values.rst";
+    for (const double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        for (const bool gain : {false, true}) {
+            std::vector<TRunSheetRecord> records = assembleRunSheetRecords(runSheet(2));
+            (gain ? records[1].OMGain : records[1].MonitorWavelength) = bad;
+            writeRunSheetRecords(path, records);
+            EXPECT_THROW(readRunSheetFile(path), FileFormatError) << bad << (gain ? " gain" : " wavelength");
+            // A record past the layers is not a layer: its fields are not read.
+            records = assembleRunSheetRecords(runSheet(2));
+            records[5].MonitorWavelength = bad;
+            writeRunSheetRecords(path, records);
+            EXPECT_NO_THROW(readRunSheetFile(path));
+        }
+    }
 }

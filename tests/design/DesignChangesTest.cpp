@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"BeyondFifthDecimal",
              [](Design& d) { d.first.setNumber(1, LayerColumns::Physical, 61.2345671); }, false},
         Edit{"Flag", [](Design& d) { d.second.setText(1, LayerColumns::Optim, "Yes"); }, true},
-        Edit{"CoatedSides", [](Design& d) { d.data.setInteger(DesignRows::NSU, 2); }, false},
+        Edit{"CoatedSides", [](Design& d) { d.data.setInteger(DesignRows::NSU, 2); }, true},
         Edit{"Step", [](Design& d) { d.data.setValue(DesignRows::CalcTblStep, 5); }, false},
         Edit{"Targets",
              [](Design& d) {

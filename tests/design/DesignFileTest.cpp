@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -458,6 +459,62 @@ INSTANTIATE_TEST_SUITE_P(
             "The Second Side material  ' LOW '  that was used when the file was originally saved has been "
             "modified afterwards, and is not defined within the wavelength or frequency range specified in "
             "the design data. Operation canceled."},
+        Refusal{"ThicknessNotANumber",
+                [](DesignFileTest&, const auto& p) {
+                    rewrite(p, [](auto& b) { put(b, 360, std::numeric_limits<double>::quiet_NaN()); });
+                },
+                kIncompatibleFileMessage},
+        Refusal{"InfiniteSecondSideThickness",
+                [](DesignFileTest&, const auto& p) {
+                    rewrite(p, [](auto& b) { put(b, 432, -std::numeric_limits<double>::infinity()); });
+                },
+                kIncompatibleFileMessage},
+        Refusal{"TargetNotANumber",
+                [](DesignFileTest&, const auto& p) {
+                    rewrite(p, [](auto& b) { put(b, 488, std::numeric_limits<double>::quiet_NaN()); });
+                },
+                kIncompatibleFileMessage},
+        Refusal{
+            "ThicknessUnitSeven",
+            [](DesignFileTest&, const auto& p) { rewrite(p, [](auto& b) { put(b, 16, std::int32_t{7}); }); },
+            kIncompatibleFileMessage},
+        Refusal{"QuantityNinetyNine",
+                [](DesignFileTest&, const auto& p) {
+                    rewrite(p, [](auto& b) { put(b, 520 + 16, std::int32_t{99}); });
+                },
+                kIncompatibleFileMessage},
+        Refusal{"NegativePolarisation",
+                [](DesignFileTest&, const auto& p) {
+                    rewrite(p, [](auto& b) { put(b, 4 * 520 + 16, std::int32_t{-1}); });
+                },
+                kIncompatibleFileMessage},
+        Refusal{
+            "ThreeCoatedSides",
+            [](DesignFileTest&, const auto& p) { rewrite(p, [](auto& b) { put(b, 20, std::int32_t{3}); }); },
+            kIncompatibleFileMessage},
+        // Length bytes above their field's capacity: a layer material, its flag, a medium, a
+        // second-side formula symbol and a target's type.
+        Refusal{"MaterialLongerThanItsField",
+                [](DesignFileTest&, const auto& p) { rewrite(p, [](auto& b) { b[316] = 13; }); },
+                kIncompatibleFileMessage},
+        Refusal{"FlagLongerThanItsField",
+                [](DesignFileTest&, const auto& p) { rewrite(p, [](auto& b) { b[440] = 4; }); },
+                kIncompatibleFileMessage},
+        Refusal{"MediumLongerThanItsField",
+                [](DesignFileTest&, const auto& p) { rewrite(p, [](auto& b) { b[13 * 520 + 284] = 200; }); },
+                kIncompatibleFileMessage},
+        Refusal{"SymbolLongerThanItsField",
+                [](DesignFileTest&, const auto& p) { rewrite(p, [](auto& b) { b[11 * 520 + 297] = 13; }); },
+                kIncompatibleFileMessage},
+        Refusal{"TargetTypeLongerThanItsField",
+                [](DesignFileTest&, const auto& p) { rewrite(p, [](auto& b) { b[464] = 6; }); },
+                kIncompatibleFileMessage},
+        // A sparse file just past 2 GiB.
+        Refusal{"PastTwoGibibytes",
+                [](DesignFileTest&, const auto& p) {
+                    std::filesystem::resize_file(p, (std::uintmax_t{2} << 30) + 25 * 520);
+                },
+                kIncompatibleFileMessage},
         Refusal{"MaterialFailsItsCheck",
                 [](DesignFileTest& t, const auto&) {
                     DesignLibraryFixture::writeBadEntry(t.folders.MaterialFilesFolder + "LOW");
@@ -465,6 +522,98 @@ INSTANTIATE_TEST_SUITE_P(
                 "The Material File LOW that the Stratavue program attempts to open is not compatible with "
                 "required format. Operation Canceled."}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(DesignFileTest, FieldsPastTheirCountsAreNotChecked)
+{
+    material("HIGH", 2.0);
+    material("LOW", 1.5);
+    const auto path = designPath("Unused");
+    writeBytes(path, goldenFile());
+    // Layer and target groups of record 2 lie past every count; a name is what its length byte
+    // counts, whatever follows it.
+    rewrite(path, [](auto& b) {
+        put(b, 520 + 360, std::numeric_limits<double>::quiet_NaN());
+        b[520 + 316] = 40;
+        b[520 + 464] = 9;
+        put(b, 520 + 480, std::numeric_limits<double>::infinity());
+        std::memset(b.data() + 316 + 1 + 4, 'x', 8);
+    });
+    const OpenedDesign opened = readDesignForOpening(path, folders);
+    EXPECT_EQ(opened.records[0].layerFS.material, "HIGH");
+}
+
+TEST_F(DesignFileTest, NamePaddedWithNulBytesIsRefused)
+{
+    // The length byte counts the whole field, the name and the NUL bytes after it: such a name is
+    // no file name (the library holds "HIGH", "LOW" and "Glass").
+    material("HIGH", 2.0);
+    material("LOW", 1.5);
+    const auto path = designPath("Padded");
+    for (const std::size_t offset : {std::size_t{316}, std::size_t{384}, std::size_t{13 * 520 + 284}}) {
+        SCOPED_TRACE(offset);
+        writeBytes(path, goldenFile());
+        rewrite(path, [&](auto& b) { b[offset] = 12; });
+        try {
+            readDesignForOpening(path, folders);
+            ADD_FAILURE() << "opened";
+        } catch (const DesignFileRefused& e) {
+            EXPECT_STREQ(e.what(), kIncompatibleFileMessage);
+        }
+    }
+}
+
+TEST_F(DesignFileTest, PipesAndDevicesAreRefusedWithoutWaiting)
+{
+    const auto pipe = designPath("Pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const auto zero = designPath("Zero");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const auto& path : {pipe, zero})
+        EXPECT_THROW(readDesignForOpening(path, folders), FileIoError) << path;
+}
+
+TEST_F(DesignFileTest, CoatedSidesAreKeptByTheFile)
+{
+    material("HIGH", 2.0);
+    material("LOW", 1.5);
+    // One side with leftover second-side layers, two sides without any, two sides with layers.
+    struct Case
+    {
+        int sides;
+        int secondSideLayers;
+    };
+    for (const Case c : {Case{1, 2}, Case{2, 0}, Case{2, 1}, Case{1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.sides) + " sides, " + std::to_string(c.secondSideLayers) + " layers");
+        SmallDesign d;
+        d.data.setInteger(DesignRows::NSU, c.sides);
+        for (int i = 1; i <= c.secondSideLayers; ++i)
+            setLayer(d.second, i, "SiO2", 1.46, 90, 520);
+        d.data.setInteger(DesignRows::Counter2, c.secondSideLayers);
+        const auto path = save(d, "Sides");
+
+        const OpenedDesign opened = readDesignForOpening(path, folders);
+        EXPECT_EQ(opened.coatedSides, c.sides);
+        EXPECT_EQ(opened.secondSideLayerCount, c.secondSideLayers);
+        DesignDataSheet data;
+        data.applyCreationDefaults("Sides");
+        GridSheet first, second;
+        SavedStateSheet saved;
+        fillDesignSheets(opened, data, first, second, saved);
+        data.setInteger(DesignRows::NSU, opened.coatedSides); // as the window sets it
+        EXPECT_FALSE(designDiffersFromSaved(d.data, d.first, d.second, saved));
+        EXPECT_FALSE(designDiffersFromSaved(data, first, second, saved));
+        data.setInteger(DesignRows::NSU, 3 - c.sides);
+        EXPECT_TRUE(designDiffersFromSaved(data, first, second, saved));
+    }
+
+    // Files that do not store the sides: two when they hold second-side layers.
+    for (const int secondSideLayers : {1, 0}) {
+        const auto path = designPath("Older");
+        writeBytes(path, goldenFile());
+        rewrite(path, [&](auto& b) { put(b, 7 * 520 + 16, std::int32_t{secondSideLayers}); });
+        EXPECT_EQ(readDesignForOpening(path, folders).coatedSides, secondSideLayers > 0 ? 2 : 1);
+    }
+}
 
 TEST_F(DesignFileTest, RefusalsCarryTheirReason)
 {

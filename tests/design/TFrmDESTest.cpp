@@ -410,7 +410,14 @@ TEST_F(DesignWindowTest, SavePromptOnlyWhenTheDesignChanged)
         EXPECT_TRUE(window->FormCloseQuery());
         EXPECT_TRUE(messages.texts().empty()); // nothing changed since creation
     }
-    window->ToolButton30Click(); // the number of coated sides alone is no change
+    window->ToolButton30Click(); // the design file keeps the coated sides: a change
+    {
+        RecordingMessageResponder messages;
+        messages.queueAnswer(MessageAnswer::Cancel);
+        EXPECT_FALSE(window->FormCloseQuery());
+        EXPECT_EQ(messages.texts().size(), 1u);
+    }
+    window->ToolButton30Click(); // back to one side: as created
     {
         RecordingMessageResponder messages;
         EXPECT_TRUE(window->FormCloseQuery());
@@ -510,6 +517,46 @@ TEST_F(DesignWindowTest, OpenedDesignFillsANewWindowWithoutChanges)
     RecordingMessageResponder messages;
     EXPECT_TRUE(opened->FormCloseQuery());
     EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(DesignWindowTest, OneSidedDesignWithLeftoverSecondSideReopensOneSided)
+{
+    // Layers entered on the second side, then the design made one-sided again: the layers stay.
+    pick(1, 1, "N15");
+    window->ToolButton30Click();
+    pick(2, 1, "N20");
+    window->ToolButton30Click();
+    ASSERT_EQ(window->ToolButton30->text(), "Double");
+    window->OrganizeDataClick();
+    ASSERT_EQ(window->F1Book3.integer(DesignRows::Counter2), 1);
+    const std::string path = m_folders.AppFilesFolder + "OneSided.svu";
+    writeDesignFile(path, window->WriteDES_Variable());
+    window->showSavedRecords(readDesignRecords(path));
+    {
+        RecordingMessageResponder messages;
+        EXPECT_TRUE(window->FormCloseQuery()); // saved as it is
+        EXPECT_TRUE(messages.texts().empty());
+    }
+
+    std::unique_ptr<TFrmDES> opened;
+    Open_Stratavue_Design(path, [&](const QString& name) {
+        opened = std::make_unique<TFrmDES>(name);
+        return opened.get();
+    });
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->ToolButton30->text(), "Double"); // one coated side
+    EXPECT_EQ(opened->F1Book3.integer(DesignRows::NSU), 1);
+    EXPECT_EQ(opened->F1Book2.text(1, LayerColumns::Material), "N20"); // the leftover layer is kept
+    {
+        RecordingMessageResponder messages;
+        EXPECT_TRUE(opened->FormCloseQuery());
+        EXPECT_TRUE(messages.texts().empty());
+    }
+    opened->ToolButton30Click(); // made two-sided: a change to save
+    RecordingMessageResponder messages;
+    messages.queueAnswer(MessageAnswer::Cancel);
+    EXPECT_FALSE(opened->FormCloseQuery());
+    EXPECT_EQ(messages.texts().size(), 1u);
 }
 
 TEST_F(DesignWindowTest, OpeningARefusedFileCreatesNoWindow)

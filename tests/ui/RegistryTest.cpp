@@ -3,6 +3,8 @@
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
 
+#include "support/QuietMenuInterfaces.h"
+
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -27,7 +29,7 @@ public:
     bool allowClose = true;
 };
 
-class TestDesign : public TestChild, public DesignWindowInterface
+class TestDesign : public TestChild, public QuietDesignMenus
 {
 public:
     TestDesign() : TestChild(ChildKind::Design) {}
@@ -39,16 +41,13 @@ public:
     }
     QString designName() const override { return windowTitle(); }
     void setStatusBarText(const QString& text) override { statusText = text; }
-    void ToolButton34Click() override {}
-    void ToolButton36Click() override {}
-    AxisRanges axisRanges() const override { return {}; }
 
     bool showingSummary = false;
     int summaryToggles = 0;
     QString statusText;
 };
 
-class TestMonitor : public TestChild, public DepositionMonitorInterface
+class TestMonitor : public TestChild, public QuietMonitorMenus
 {
 public:
     TestMonitor() : TestChild(ChildKind::DepositionMonitor) {}

@@ -460,6 +460,89 @@ TEST(EngineCrossCheck, SinglePointKernelMatchesReference)
     }
 }
 
+// Layers that share a name need not share their constants (any caller but the sweep can set the
+// tables): both kernels must take each layer's own n and k. The second "A" differs from the first
+// everywhere, or at one point only, with the same or another thickness.
+TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
+{
+    struct Case
+    {
+        const char* label;
+        double n2, k2, thickness2;
+        int onlyAtPoint; // 0: the second "A" differs at every point
+    };
+    const Case cases[] = {{"other n and k, same thickness", 1.70, 0.30, 120.0, 0},
+                          {"other n and k, other thickness", 1.70, 0.30, 80.0, 0},
+                          {"other k at one point only", 2.20, 0.20, 120.0, 3}};
+    const double aoi = 45.0 * kPi / 180.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto nk = [&](int layer, int m, double& n, double& k) {
+            const bool second = layer == 3 && (c.onlyAtPoint == 0 || c.onlyAtPoint == m);
+            const double table[][2] = {{2.20, 0.0}, {1.38, 0.0}, {2.20, 0.0}, {1.52, 0.0}};
+            n = second ? c.n2 : table[layer - 1][0];
+            k = second ? c.k2 : table[layer - 1][1];
+        };
+        const double thickness[] = {120.0, 95.0, c.thickness2};
+        const char* names[] = {"A", "L", "A"};
+        auto single = std::make_unique<DesignState>();
+        auto many = std::make_unique<DesignState>();
+        for (DesignState* st : {single.get(), many.get()}) {
+            st->CalcSide = 1;
+            st->SideCount = 2;
+            st->PlotQuantity = 0;
+            st->LayerCount[1] = 3;
+            st->CalcAngle = aoi;
+            st->NTable.assign(5, kPoints + 1);
+            st->KTable.assign(5, kPoints + 1);
+            for (int i = 1; i <= 3; ++i) {
+                st->LayerMaterial[1][i] = names[i - 1];
+                st->LayerPhysicalThickness[1][i] = thickness[i - 1];
+            }
+            for (int m = 1; m <= kPoints; ++m) {
+                st->GridWavelengthUm[m] = rowWavelengthUm(false, m);
+                st->EntryMediumN[m] = 1.0;
+                st->MediumSine[m] = std::sin(aoi);
+                st->EntryAdmittanceS[m] = std::cos(aoi);
+                st->EntryAdmittanceP[m] = 1.0 / std::cos(aoi);
+                for (int i = 1; i <= 4; ++i)
+                    nk(i, m, st->NTable[i][m], st->KTable[i][m]);
+            }
+        }
+        for (int m = 1; m <= kPoints; ++m) {
+            single->PointIndex = m;
+            Matrix(*single);
+        }
+        // Every point, then all but the middle one (the constants are then compared on a gap).
+        auto masked = std::make_unique<DesignState>(*many);
+        bool include[kPoints + 1];
+        std::fill(std::begin(include), std::end(include), true);
+        include[kPoints / 2 + 1] = false;
+        MatrixPoints(*many, 1, kPoints);
+        MatrixPoints(*masked, 1, kPoints, include);
+        for (int m = 1; m <= kPoints; ++m) {
+            const double um = rowWavelengthUm(false, m);
+            std::vector<Slab> slabs;
+            for (int i = 1; i <= 3; ++i) {
+                double n = 0, k = 0;
+                nk(i, m, n, k);
+                slabs.push_back({C(n, -k), thickness[i - 1]});
+            }
+            for (int pol = 0; pol <= 1; ++pol) {
+                const Face ref = face(1.0, std::sin(aoi), slabs, C(1.52), um, pol == 1);
+                for (const DesignState* st : {single.get(), many.get(), masked.get()}) {
+                    if (st == masked.get() && !include[m])
+                        continue;
+                    const auto& res = st->SpectralResults[pol + 1];
+                    const char* kernel = st == single.get() ? "Matrix" : "MatrixPoints";
+                    EXPECT_NEAR(res[kQtyR][1][m], ref.r, kTol) << kernel << " point " << m << " pol " << pol;
+                    EXPECT_NEAR(res[kQtyT][1][m], ref.t, kTol) << kernel << " point " << m << " pol " << pol;
+                }
+            }
+        }
+    }
+}
+
 // A chip's signal while each layer grows, first point by the full product and the rest by the
 // one-layer update, against the reference stack of the layers deposited so far.
 TEST(EngineCrossCheck, MonitorChipSignalMatchesReference)

@@ -100,16 +100,47 @@ TEST(MonitorChipSignal, TwoFacesCombineThroughTheSubstrate)
     EXPECT_NEAR(signal, 100.0 * (front.ts * front.ts * r2 / (1 - inside.rs * r2) + front.rs), 1e-10);
 }
 
-TEST(MonitorChipSignal, OverflowAtFirstPointKeepsTheLayerFlat)
+// Two metal layers behind the growing one make the product pass the 1e8 bound at every point:
+// the one-layer update still follows the growing layer as the full product does.
+TEST(MonitorChipSignal, OpaqueChipUpdateEqualsTheFullProduct)
 {
-    std::vector<TestLayer> metal = {{"M", 0.1, 10.0, 100.0}, {"N", 0.1, 10.0, 101.0}, {"H", 2.3, 0.0, 0.0}};
-    Chip chip(metal, 0, 1, 0.0, "S");
-    chip.st->LayerPhysicalThickness[1][1] = 100.0;
-    chip.st->LayerPhysicalThickness[1][2] = 101.0;
-    const double first = chip.signal(3, 0.0, true, 1);
-    EXPECT_TRUE(chip.monitor.StackOverflowFlagS[1]);
-    for (const double d : {20.0, 60.0})
-        EXPECT_EQ(chip.signal(3, d, false, 1), first);
+    struct Case
+    {
+        int quantity, sides;
+        double aoi;
+        const char* pol;
+    };
+    const std::vector<TestLayer> metal = {
+        {"M", 0.1, 10.0, 100.0}, {"N", 0.1, 10.0, 101.0}, {"H", 2.3, 0.0, 90.0}};
+    for (const Case c : {Case{0, 1, 0.0, "S"}, Case{1, 1, 0.0, "S"}, Case{0, 1, 30.0, "Ave"},
+                         Case{1, 1, 45.0, "P"}, Case{0, 2, 20.0, "Ave"}, Case{1, 2, 0.0, "S"}}) {
+        Chip grown(metal, c.quantity, c.sides, c.aoi, c.pol);
+        Chip fresh(metal, c.quantity, c.sides, c.aoi, c.pol);
+        for (Chip* chip : {&grown, &fresh}) {
+            chip->st->LayerPhysicalThickness[1][1] = 100.0;
+            chip->st->LayerPhysicalThickness[1][2] = 101.0;
+        }
+        for (int step = 0; step <= 6; ++step) {
+            const double d = 15.0 * step;
+            const double incremental = grown.signal(3, d, step == 0, 1);
+            const double full = fresh.signal(3, d, true, 1);
+            ASSERT_NEAR(incremental, full, 1e-12 * std::fabs(full)) << c.pol << " step " << step;
+            if (c.sides == 2)
+                continue; // the two faces' combination is checked elsewhere
+            // The full product against the independent computation (growing layer facing the medium).
+            std::vector<TestLayer> reversed(metal.rbegin(), metal.rend());
+            reversed[0].thicknessNm = d;
+            const ReferenceResult ref =
+                referenceStack(1.0, reversed, 1.52, 0.0, 0.6, c.aoi * std::numbers::pi / 180.0);
+            const double rp = c.aoi == 0.0 ? ref.rs : ref.rp, tp = c.aoi == 0.0 ? ref.ts : ref.tp;
+            auto byPol = [&](double sv, double pv) {
+                return c.pol[0] == 'S' ? sv : c.pol[0] == 'P' ? pv : (sv + pv) / 2;
+            };
+            const double expected = 100.0 * (c.quantity == 0 ? byPol(ref.rs, rp) : byPol(ref.ts, tp));
+            const double tolerance = c.quantity == 0 ? 1e-10 : 1e-9 * expected; // T is tiny: relative
+            EXPECT_NEAR(full, expected, tolerance) << c.pol << " step " << step;
+        }
+    }
 }
 
 TEST(MonitorChipSignal, PrepareOnlyGrowsTheTableAndComputesNothing)

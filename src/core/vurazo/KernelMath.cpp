@@ -5,7 +5,10 @@
 
 #include "common/Errors.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 TComplex tiltedAdmittance(double n, double k, double a)
 {
@@ -29,6 +32,289 @@ TComplex clampThickLayerPhase(TComplex delta)
         return delta;
     const double y = std::asinh(std::sqrt(limit2 - sx * sx));
     return {delta.re, std::copysign(y, delta.im)};
+}
+
+namespace {
+
+// Sine and cosine of every x, |x| up to 1e5 (phase thicknesses of real layers stay far below):
+// reduction by pi/2 in three parts (exact products for these arguments) and the minimax
+// polynomials on [-pi/4, pi/4]; within a few ulp of the library functions. Written without calls
+// or branches so the loop vectorizes.
+SV_VECTOR_CLONES void sinCosSmall(int np, const double* __restrict x, double* __restrict sn,
+                                  double* __restrict cs)
+{
+    constexpr double twoOverPi = 6.36619772367581382433e-01;
+    constexpr double pio2_1 = 1.57079632673412561417e+00;
+    constexpr double pio2_2 = 6.07710050630396597660e-11;
+    constexpr double pio2_3 = 2.02226624871116645580e-21;
+    constexpr double round = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+#pragma omp simd
+    for (int j = 0; j < np; ++j) {
+        const double t = x[j] * twoOverPi + round;
+        const double k = t - round;
+        const double r = ((x[j] - k * pio2_1) - k * pio2_2) - k * pio2_3;
+        const double z = r * r;
+        const double ps =
+            r + r * z *
+                    (-1.66666666666666324348e-01 +
+                     z * (8.33333333332248946124e-03 +
+                          z * (-1.98412698298579493134e-04 +
+                               z * (2.75573137070700676789e-06 +
+                                    z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+        const double pc =
+            1.0 - 0.5 * z +
+            z * z *
+                (4.16666666666666019037e-02 +
+                 z * (-1.38888888888741095749e-03 +
+                      z * (2.48015872894767294178e-05 +
+                           z * (-2.75573143513906633035e-07 +
+                                z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+        // Quadrant k mod 4 from the integer in t's low bits.
+        const std::uint64_t q = std::bit_cast<std::uint64_t>(t) & 3;
+        const bool odd = (q & 1) != 0;
+        const double s0 = odd ? pc : ps;
+        const double c0 = odd ? ps : pc;
+        sn[j] = (q & 2) != 0 ? -s0 : s0;
+        cs[j] = ((q + 1) & 2) != 0 ? -c0 : c0;
+    }
+}
+
+} // namespace
+
+void sinCosArray(int np, const double* x, double* sn, double* cs)
+{
+    double peak = 0.0;
+#pragma omp simd reduction(max : peak)
+    for (int j = 0; j < np; ++j)
+        peak = std::max(peak, std::fabs(x[j]));
+    if (peak < 1e5) {
+        sinCosSmall(np, x, sn, cs);
+        return;
+    }
+    for (int j = 0; j < np; ++j) {
+        sn[j] = std::sin(x[j]);
+        cs[j] = std::cos(x[j]);
+    }
+}
+
+namespace {
+
+// sinh and cosh of every y, |y| < 15: e^y from a reduction by ln 2 and a polynomial, sinh from its
+// own series below |y| = 0.5 where e^y - e^-y would cancel. Written without calls or branches so the
+// loop vectorizes; within a few ulp of the library functions.
+SV_VECTOR_CLONES void sinhCoshSmall(int np, const double* __restrict y, double* __restrict sh,
+                                    double* __restrict ch)
+{
+    constexpr double invLn2 = 1.44269504088896338700e+00;
+    constexpr double ln2Hi = 6.93147180369123816490e-01;
+    constexpr double ln2Lo = 1.90821492927058770002e-10;
+    constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52: its low bits take an integer
+#pragma omp simd
+    for (int j = 0; j < np; ++j) {
+        const double v = y[j];
+        const double t = v * invLn2 + shifter;
+        const double kf = t - shifter;
+        const double r = (v - kf * ln2Hi) - kf * ln2Lo; // |r| <= ln 2 / 2
+        // e^r by Horner on the Taylor series to r^13 / 13! (truncation below 1e-17).
+        double p = 1.0 / 6227020800.0;
+        p = p * r + 1.0 / 479001600.0;
+        p = p * r + 1.0 / 39916800.0;
+        p = p * r + 1.0 / 3628800.0;
+        p = p * r + 1.0 / 362880.0;
+        p = p * r + 1.0 / 40320.0;
+        p = p * r + 1.0 / 5040.0;
+        p = p * r + 1.0 / 720.0;
+        p = p * r + 1.0 / 120.0;
+        p = p * r + 1.0 / 24.0;
+        p = p * r + 1.0 / 6.0;
+        p = p * r + 0.5;
+        p = p * r + 1.0;
+        p = p * r + 1.0;
+        // 2^k from the integer in t's low bits (|k| <= 22 here).
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
+        const double scale = std::bit_cast<double>((bits + 1023) << 52);
+        const double e = p * scale;
+        const double inv = 1.0 / e;
+        const double v2 = v * v;
+        // sinh v = v (1 + v^2 / 3! + ... + v^14 / 15!) for |v| < 0.5.
+        double q = 1.0 / 1307674368000.0;
+        q = q * v2 + 1.0 / 6227020800.0;
+        q = q * v2 + 1.0 / 39916800.0;
+        q = q * v2 + 1.0 / 362880.0;
+        q = q * v2 + 1.0 / 5040.0;
+        q = q * v2 + 1.0 / 120.0;
+        q = q * v2 + 1.0 / 6.0;
+        q = q * v2 + 1.0;
+        const double series = v * q;
+        sh[j] = std::fabs(v) < 0.5 ? series : 0.5 * (e - inv);
+        ch[j] = 0.5 * (e + inv);
+    }
+}
+
+} // namespace
+
+void sinhCoshArray(int np, const double* y, double* sh, double* ch)
+{
+    sinhCoshSmall(np, y, sh, ch);
+}
+
+void layerCosSin(TComplex delta, TComplex& c, TComplex& s)
+{
+    double sx = std::sin(delta.re), cx = std::cos(delta.re);
+    double y = delta.im, ch = 1.0, sh = 0.0;
+    // |sin(x + iy)|^2 = sin^2 x + sinh^2 y; past |y| = 15 it exceeds the opaque limit whatever x.
+    bool clamp = std::fabs(y) >= 15.0;
+    if (!clamp) {
+        // sinh and cosh from expm1, accurate also for small |y|.
+        const double em = std::expm1(y);
+        const double inv = 1.0 / (em + 1.0);
+        sh = 0.5 * em * (em + 2.0) * inv;
+        ch = 0.5 * (em + 1.0 + inv);
+        clamp = sx * sx + sh * sh >= kThickLayerSine * kThickLayerSine;
+    }
+    if (clamp) {
+        y = clampThickLayerPhase(delta).im;
+        sh = std::sinh(y);
+        ch = std::cosh(y);
+    }
+    c = TComplex(cx * ch, -sx * sh);
+    s = TComplex(sx * ch, cx * sh);
+}
+
+namespace {
+
+std::uint64_t mixBits(std::uint64_t h, double v)
+{
+    // +0.0 turns -0.0 into 0.0, which compares equal to it.
+    h ^= std::bit_cast<std::uint64_t>(v + 0.0) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+// Whether a[0..n) and b[0..n) hold the same values (NaN equals nothing).
+SV_VECTOR_CLONES bool sameValues(const double* __restrict a, const double* __restrict b, int n)
+{
+    double differ = 0.0;
+#pragma omp simd reduction(max : differ)
+    for (int j = 0; j < n; ++j)
+        differ = std::max(differ, a[j] == b[j] ? 0.0 : 1.0);
+    return differ == 0.0;
+}
+
+bool sameConstants(const DesignState& st, int a, int b, const int* points, int np)
+{
+    const double* na = st.NTable[a];
+    const double* nb = st.NTable[b];
+    const double* ka = st.KTable[a];
+    const double* kb = st.KTable[b];
+    const int first = points[0];
+    if (points[np - 1] - first == np - 1) // consecutive points, the usual case
+        return sameValues(na + first, nb + first, np) && sameValues(ka + first, kb + first, np);
+    bool same = true;
+    for (int j = 0; j < np; ++j) {
+        const int m = points[j];
+        same = same && na[m] == nb[m] && ka[m] == kb[m];
+    }
+    return same;
+}
+
+} // namespace
+
+int LayerReuse::insert(std::uint64_t hash, int layer, int ownerKind, const DesignState& st, int side,
+                       const int* points, int np)
+{
+    // Open addressing; slots hold the first layer of each key. ownerKind 0 keys on the constants,
+    // 1 on the material and the thickness.
+    const std::size_t mask = m_slotLayer.size() - 1;
+    for (std::size_t q = hash & mask;; q = (q + 1) & mask) {
+        const int other = m_slotLayer[q];
+        if (other == 0) {
+            m_slotLayer[q] = layer;
+            m_slotHash[q] = hash;
+            return layer;
+        }
+        if (m_slotHash[q] != hash)
+            continue;
+        const bool same = ownerKind == 0 ? sameConstants(st, other, layer, points, np)
+                                         : firstMaterial[other] == firstMaterial[layer] &&
+                                               st.LayerPhysicalThickness[side][other] ==
+                                                   st.LayerPhysicalThickness[side][layer];
+        if (same)
+            return other;
+    }
+}
+
+void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
+{
+    // One point: a short look back over the distinct keys met so far is cheaper than hashing; a
+    // key further back is simply not reused (the work is redone with the same result).
+    constexpr std::size_t kLookBack = 4;
+    m_distinct.clear();
+    m_distinctLayers.clear();
+    m_keyN.clear();
+    m_keyK.clear();
+    m_layerMaterial.clear();
+    m_layerThickness.clear();
+    const auto& thickness = st.LayerPhysicalThickness[side];
+    for (int i = 1; i <= count; ++i) {
+        const double n = st.NTable[i][m], k = st.KTable[i][m];
+        // The keys met are distinct, so at most one matches: no early exit, no branch to mispredict.
+        int found = i;
+        const std::size_t materials = m_distinct.size();
+        for (std::size_t q = materials > kLookBack ? materials - kLookBack : 0; q < materials; ++q)
+            found = (m_keyN[q] == n) & (m_keyK[q] == k) ? m_distinct[q] : found;
+        if (found == i) {
+            m_distinct.push_back(i);
+            m_keyN.push_back(n);
+            m_keyK.push_back(k);
+        }
+        firstMaterial[i] = found;
+        const double d = thickness[i];
+        int same = i;
+        const std::size_t layers = m_distinctLayers.size();
+        for (std::size_t q = layers > kLookBack ? layers - kLookBack : 0; q < layers; ++q)
+            same = (m_layerMaterial[q] == found) & (m_layerThickness[q] == d) ? m_distinctLayers[q] : same;
+        if (same == i) {
+            m_distinctLayers.push_back(i);
+            m_layerMaterial.push_back(found);
+            m_layerThickness.push_back(d);
+        } else {
+            reusedLater[same] = 1;
+        }
+        firstIdentical[i] = same;
+    }
+}
+
+void LayerReuse::build(const DesignState& st, int side, int count, const int* points, int np)
+{
+    firstMaterial.resize(count + 1);
+    firstIdentical.resize(count + 1);
+    reusedLater.assign(count + 1, 0);
+    if (np == 1) {
+        buildAtPoint(st, side, count, points[0]);
+        return;
+    }
+    std::size_t slots = 16;
+    while (slots < 2 * static_cast<std::size_t>(count) + 2)
+        slots *= 2;
+    // Constants: hashed on a few points, compared on all of them.
+    m_slotLayer.assign(slots, 0);
+    m_slotHash.resize(slots);
+    const int probes[] = {points[0], points[np / 2], points[np - 1]};
+    for (int i = 1; i <= count; ++i) {
+        std::uint64_t h = 0;
+        for (const int m : probes)
+            h = mixBits(mixBits(h, st.NTable[i][m]), st.KTable[i][m]);
+        firstMaterial[i] = insert(h, i, 0, st, side, points, np);
+    }
+    // Whole layers: the material found above and the thickness.
+    std::fill(m_slotLayer.begin(), m_slotLayer.end(), 0);
+    for (int i = 1; i <= count; ++i) {
+        const double d = st.LayerPhysicalThickness[side][i];
+        const std::uint64_t h = mixBits(static_cast<std::uint64_t>(firstMaterial[i]) * 0x100000001b3ULL, d);
+        firstIdentical[i] = insert(h, i, 1, st, side, points, np);
+        if (firstIdentical[i] < i)
+            reusedLater[firstIdentical[i]] = 1;
+    }
 }
 
 StackEnd stackEnd(TComplex p11, TComplex p12, TComplex p21, TComplex p22, TComplex etaX)

@@ -4,7 +4,18 @@
 
 #include "common/TComplex.h"
 
+#include <cstdint>
+#include <vector>
+
 // Pieces shared by the kernel and its copies (monitor chip, film on substrate).
+
+// Vectorized loops run in clones for the processors with wider vectors, picked when the program
+// starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define SV_VECTOR_CLONES
+#endif
 
 inline constexpr double kProductOverflow = 1e21; // stop of the kernel's running product
 inline constexpr double kThickLayerSine = 1e6;   // |sin delta| from which a layer counts as opaque
@@ -17,6 +28,43 @@ TComplex tiltedAdmittance(double n, double k, double a);
 // A phase thickness whose |sin delta| reaches 1e6 keeps its real part and has its imaginary part
 // (same sign) clamped to where |sin delta| = 1e6, so an opaque layer stays opaque and finite.
 TComplex clampThickLayerPhase(TComplex delta);
+
+// Sine and cosine of x[0..n) into sn and cs, and sinh and cosh of y[0..n) (each |y| < 15) into sh
+// and ch: vectorized polynomials within a few ulp of the library functions (sinCosArray falls back
+// to them from |x| = 1e5 on).
+void sinCosArray(int n, const double* x, double* sn, double* cs);
+void sinhCoshArray(int n, const double* y, double* sh, double* ch);
+
+// cos delta and sin delta of a layer's phase thickness after clampThickLayerPhase, from one sine and
+// cosine of Re delta and one exponential of Im delta.
+void layerCosSin(TComplex delta, TComplex& c, TComplex& s);
+
+// Which layers of a side can take an earlier layer's work, decided on the values alone (two layers
+// of one name may hold different constants): firstMaterial[i] is a layer j <= i with the same n and
+// k at every point of the call (its admittances), firstIdentical[i] one whose material is
+// firstMaterial[i] and whose physical thickness is the same (its whole matrix); j = i where none
+// is taken (a repeat left unfound is computed afresh with the same result). reusedLater marks
+// layers whose matrix a later layer takes. The Snell invariant is one for all layers of a call.
+// NaN equals nothing. Indexed 1..count.
+class LayerReuse
+{
+public:
+    std::vector<int> firstMaterial;
+    std::vector<int> firstIdentical;
+    std::vector<char> reusedLater;
+
+    // points: the np point columns of NTable / KTable the call computes.
+    void build(const DesignState& state, int side, int count, const int* points, int np);
+
+private:
+    void buildAtPoint(const DesignState& state, int side, int count, int point);
+    int insert(std::uint64_t hash, int layer, int ownerKind, const DesignState& state, int side,
+               const int* points, int np);
+    std::vector<int> m_slotLayer;
+    std::vector<std::uint64_t> m_slotHash;
+    std::vector<int> m_distinct, m_distinctLayers, m_layerMaterial;
+    std::vector<double> m_keyN, m_keyK, m_layerThickness;
+};
 
 // B, C and the input admittance Y (C / B, or C when |B| < 1e-6) of a product.
 struct StackEnd

@@ -1,7 +1,6 @@
 #include "core/vurazo/Matrix.h"
 
 #include "core/vurazo/KernelMath.h"
-#include "core/vurazo/LayerPlan.h"
 
 #include "common/Errors.h"
 
@@ -10,46 +9,90 @@
 
 namespace {
 
-struct LayerMatrix
+// S and P side by side: lane 0 S, lane 1 P, so the two running products take one vector
+// instruction per step.
+typedef double Lanes __attribute__((vector_size(16)));
+
+// A layer's matrices [[c, m12], [m21, c]] of S and P (c is the same for both).
+struct LayerPair
 {
-    TComplex m11, m12, m21, m22;
+    Lanes cr, ci, m12r, m12i, m21r, m21i;
 };
 
-// Layer matrix [[cos d, i sin d / eta], [i eta sin d, cos d]].
-LayerMatrix layerMatrix(TComplex delta, TComplex eta)
+// Layer matrix parts i sin d / eta (m12) and i eta sin d (m21) from sin d = (snr, sni), with
+// 1 / eta given.
+struct OffDiagonal
 {
-    const TComplex c = delta.cos();
-    const TComplex s = delta.sin();
-    return {c, s.timesI() / eta, (eta * s).timesI(), c};
-}
-
-TComplex thickLayerDelta(TComplex eta, double thicknessNm, double lambdaUm)
-{
-    return clampThickLayerPhase(eta * TComplex(std::numbers::pi * thicknessNm / (lambdaUm * 500.0)));
-}
-
-struct Product
-{
-    TComplex p11{1.0}, p12{}, p21{}, p22{1.0};
+    double m12r, m12i, m21r, m21i;
 };
 
-// Running product from the entry side, stopping once X = P11 + P12 etaX leaves +-1e21.
-Product multiplyStack(const std::vector<LayerMatrix>& layers, int count, TComplex etaX)
+inline OffDiagonal offDiagonal(double snr, double sni, TComplex eta, TComplex invEta)
 {
-    Product p;
+    return {-sni * invEta.re - snr * invEta.im, snr * invEta.re - sni * invEta.im,
+            -(eta.re * sni + eta.im * snr), eta.re * snr - eta.im * sni};
+}
+
+// Phase thickness eta pi d / (lambda 500); factor = pi / (lambda 500).
+TComplex thickLayerDelta(TComplex eta, double thicknessNm, double factor)
+{
+    return eta * TComplex(thicknessNm * factor);
+}
+
+// A material's S and P admittances at the point and their reciprocals, each guarded once.
+struct Admittances
+{
+    TComplex s, invS, p, invP;
+};
+
+struct StackEnds
+{
+    StackEnd s, p;
+};
+
+// Running products of S and P from the entry side; each stops once its X = P11 + P12 etaX (etaX of
+// S for both) leaves +-1e21, keeping (P11, P11, P21, P21) of that layer.
+StackEnds multiplyStack(const std::vector<LayerPair>& layers, int count, TComplex etaX, TComplex etaXP)
+{
+    Lanes a11r = {1.0, 1.0}, a11i = {}, a12r = {}, a12i = {}, a21r = {}, a21i = {}, a22r = {1.0, 1.0},
+          a22i = {};
+    Lanes f11r = {}, f11i = {}, f21r = {}, f21i = {}; // the stopped lanes' P11 and P21
+    bool stopped[2] = {false, false};
+    const double exr = etaX.re, exi = etaX.im;
     for (int i = 1; i <= count; ++i) {
-        const LayerMatrix& m = layers[i];
-        const Product n{p.p11 * m.m11 + p.p12 * m.m21, p.p11 * m.m12 + p.p12 * m.m22,
-                        p.p21 * m.m11 + p.p22 * m.m21, p.p21 * m.m12 + p.p22 * m.m22};
-        p = n;
-        const TComplex x = p.p11 + p.p12 * etaX;
-        if (std::fabs(x.re) > kProductOverflow || std::fabs(x.im) > kProductOverflow) {
-            p.p12 = p.p11;
-            p.p22 = p.p21;
-            break;
+        const LayerPair& m = layers[i];
+        const Lanes n11r = a11r * m.cr - a11i * m.ci + a12r * m.m21r - a12i * m.m21i;
+        const Lanes n11i = a11r * m.ci + a11i * m.cr + a12r * m.m21i + a12i * m.m21r;
+        const Lanes n12r = a11r * m.m12r - a11i * m.m12i + a12r * m.cr - a12i * m.ci;
+        const Lanes n12i = a11r * m.m12i + a11i * m.m12r + a12r * m.ci + a12i * m.cr;
+        const Lanes n21r = a21r * m.cr - a21i * m.ci + a22r * m.m21r - a22i * m.m21i;
+        const Lanes n21i = a21r * m.ci + a21i * m.cr + a22r * m.m21i + a22i * m.m21r;
+        const Lanes n22r = a21r * m.m12r - a21i * m.m12i + a22r * m.cr - a22i * m.ci;
+        const Lanes n22i = a21r * m.m12i + a21i * m.m12r + a22r * m.ci + a22i * m.cr;
+        a11r = n11r, a11i = n11i, a12r = n12r, a12i = n12i;
+        a21r = n21r, a21i = n21i, a22r = n22r, a22i = n22i;
+        const Lanes xr = n11r + n12r * exr - n12i * exi;
+        const Lanes xi = n11i + n12r * exi + n12i * exr;
+        for (int lane = 0; lane < 2; ++lane) {
+            if (stopped[lane] ||
+                !(std::fabs(xr[lane]) > kProductOverflow || std::fabs(xi[lane]) > kProductOverflow))
+                continue;
+            stopped[lane] = true;
+            f11r[lane] = n11r[lane], f11i[lane] = n11i[lane];
+            f21r[lane] = n21r[lane], f21i[lane] = n21i[lane];
         }
+        if (stopped[0] && stopped[1])
+            break;
     }
-    return p;
+    auto end = [&](int lane, TComplex exit) {
+        TComplex p11(a11r[lane], a11i[lane]), p12(a12r[lane], a12i[lane]);
+        TComplex p21(a21r[lane], a21i[lane]), p22(a22r[lane], a22i[lane]);
+        if (stopped[lane]) {
+            p11 = p12 = TComplex(f11r[lane], f11i[lane]);
+            p21 = p22 = TComplex(f21r[lane], f21i[lane]);
+        }
+        return stackEnd(p11, p12, p21, p22, exit);
+    };
+    return {end(0, etaX), end(1, etaXP)};
 }
 
 } // namespace
@@ -75,35 +118,76 @@ void Matrix(DesignState& st)
     const int count = st.LayerCount[side];
     const double theta = st.CalcAngle;
     const bool doP = theta != 0.0;
-    const double lambda = st.GridWavelengthUm[p];
+    const double factor = std::numbers::pi / (st.GridWavelengthUm[p] * 500.0);
     const double a = st.EntryMediumN[p] * st.MediumSine[p];
 
-    thread_local LayerPlan plan;
-    thread_local std::vector<TComplex> eta;
-    thread_local std::vector<LayerMatrix> ms, mp;
-    plan.build(st, side, count);
+    thread_local LayerReuse reuse;
+    thread_local std::vector<Admittances> eta;
+    thread_local std::vector<LayerPair> ms;
+    thread_local std::vector<int> own;
+    thread_local std::vector<double> re, im, imSafe, sx, cxs, sh, ch;
+    reuse.build(st, side, count, &p, 1);
     eta.resize(count + 1);
     ms.resize(count + 1);
-    mp.resize(count + 1);
 
+    // Admittances once per material; phase thicknesses of the layers that form their own matrix.
+    own.clear();
+    re.clear();
+    im.clear();
     for (int i = 1; i <= count; ++i) {
-        const int j = plan.firstMaterial[i];
-        const int m = plan.firstIdentical[i];
-        if (m < i) {
-            ms[i] = ms[m];
-            if (doP)
-                mp[i] = mp[m];
+        if (reuse.firstIdentical[i] < i)
             continue;
+        const int j = reuse.firstMaterial[i];
+        Admittances& e = eta[j];
+        if (j == i) {
+            const double n = st.NTable[i][p];
+            const double k = st.KTable[i][p];
+            e.s = tiltedAdmittance(n, k, a);
+            e.invS = e.s.inverse();
+            if (doP) {
+                e.p = TComplex(n, -k).sqr() * e.invS;
+                e.invP = e.p.inverse();
+            }
         }
-        const double n = st.NTable[i][p];
-        const double k = st.KTable[i][p];
-        if (j == i)
-            eta[i] = tiltedAdmittance(n, k, a);
-        const TComplex e = eta[j];
-        const TComplex delta = thickLayerDelta(e, st.LayerPhysicalThickness[side][i], lambda);
-        ms[i] = layerMatrix(delta, e);
-        if (doP)
-            mp[i] = layerMatrix(delta, TComplex(n, -k).sqr() / e);
+        const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], factor);
+        own.push_back(i);
+        re.push_back(delta.re);
+        im.push_back(delta.im);
+    }
+    // sin, cos, sinh and cosh of all of them at once.
+    const int n = static_cast<int>(own.size());
+    sx.resize(n);
+    cxs.resize(n);
+    sh.resize(n);
+    ch.resize(n);
+    imSafe.resize(n);
+    for (int q = 0; q < n; ++q) // sinhCoshArray takes |y| < 15; beyond, the layer is clamped anyway
+        imSafe[q] = std::fabs(im[q]) < 15.0 ? im[q] : 0.0;
+    sinCosArray(n, re.data(), sx.data(), cxs.data());
+    sinhCoshArray(n, imSafe.data(), sh.data(), ch.data());
+    constexpr double limit2 = kThickLayerSine * kThickLayerSine;
+    for (int q = 0; q < n; ++q) {
+        const int i = own[q];
+        const Admittances& e = eta[reuse.firstMaterial[i]];
+        if (std::fabs(im[q]) >= 15.0 || sx[q] * sx[q] + sh[q] * sh[q] >= limit2) {
+            // Opaque: Im delta clamped to where |sin delta| = 1e6.
+            const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], factor);
+            const double y = clampThickLayerPhase(delta).im;
+            sh[q] = std::sinh(y);
+            ch[q] = std::cosh(y);
+        }
+        // cos d = (cx ch, -sx sh), sin d = (sx ch, cx sh).
+        const double cr = cxs[q] * ch[q], ci = -sx[q] * sh[q];
+        const double snr = sx[q] * ch[q], sni = cxs[q] * sh[q];
+        const OffDiagonal os = offDiagonal(snr, sni, e.s, e.invS);
+        const OffDiagonal op = doP ? offDiagonal(snr, sni, e.p, e.invP) : os;
+        ms[i] = {Lanes{cr, cr},           Lanes{ci, ci},           Lanes{os.m12r, op.m12r},
+                 Lanes{os.m12i, op.m12i}, Lanes{os.m21r, op.m21r}, Lanes{os.m21i, op.m21i}};
+    }
+    for (int i = 1; i <= count; ++i) {
+        const int m = reuse.firstIdentical[i];
+        if (m < i)
+            ms[i] = ms[m];
     }
 
     const double nx = st.NTable[count + 1][p];
@@ -117,14 +201,9 @@ void Matrix(DesignState& st)
         reXP = std::fabs(etaXP.re);
     }
 
-    const Product ps = multiplyStack(ms, count, etaX);
-    const StackEnd endS = stackEnd(ps.p11, ps.p12, ps.p21, ps.p22, etaX);
-    Product pp;
-    StackEnd endP;
-    if (doP) {
-        pp = multiplyStack(mp, count, etaX);
-        endP = stackEnd(pp.p11, pp.p12, pp.p21, pp.p22, etaXP);
-    }
+    const StackEnds ends = multiplyStack(ms, count, etaX, doP ? etaXP : etaX);
+    const StackEnd& endS = ends.s;
+    const StackEnd& endP = ends.p;
 
     const QuantityRequest req{st.PlotQuantity, st.SideCount};
     const double y0 = st.EntryAdmittanceS[p];

@@ -9,8 +9,8 @@
 // PlotQuantity (R and T both when SideCount is 2), for S and, when CalcAngle is not 0, for P and
 // their mean. Results go to SpectralResults[pol][quantity][side][point] as fractions (phases in
 // degrees); InputAdmittanceReS and InputAdmittanceReP receive |Re Y| of the S and P input admittances.
-// Layers repeating a material reuse its admittance; layers repeating a material and thickness
-// reuse the whole matrix. A layer with |sin delta| >= 1e6 keeps Re delta and has Im delta clamped
+// Layers with the same n and k (whatever their names) share their admittances; layers with the same
+// n, k and thickness share the whole matrix. A layer with |sin delta| >= 1e6 keeps Re delta and has Im delta clamped
 // to where |sin delta| = 1e6; the running product stops when |Re X| or |Im X| of
 // X = P11 + P12 etaX exceeds 1e21.
 // Throws ComplexDivisionByZero when an admittance has squared modulus <= 1e-12 (a lossless layer

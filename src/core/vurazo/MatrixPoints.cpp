@@ -4,7 +4,6 @@
 #include "core/vurazo/Matrix.h"
 
 #include "core/vurazo/KernelMath.h"
-#include "core/vurazo/LayerPlan.h"
 
 #include "common/Errors.h"
 
@@ -13,13 +12,6 @@
 #include <cstdint>
 #include <numbers>
 #include <vector>
-
-// The products run in clones for the processors with wider vectors, picked when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define SV_VECTOR_CLONES
-#endif
 
 namespace {
 
@@ -48,8 +40,9 @@ struct Workspace
     std::vector<char> stoppedS, stoppedP;
     std::vector<double> scratch;     // one layer's S and P blocks
     std::vector<double> phase, sine; // one layer's phase thickness and its sine at every point
+    std::vector<double> trig;        // an absorbing layer's Im delta, sin, cos, sinh, cosh
     std::vector<double> cache;       // blocks of reused layers
-    std::vector<double> etaCache;    // per material: eta r, i and P eta r, i
+    std::vector<double> etaCache;    // per material: kEtaArrays arrays (MaterialEta)
     std::vector<int> cacheSlot, etaSlot;
     std::vector<char> materialLossless;
 
@@ -72,6 +65,7 @@ struct Workspace
         scratch.resize(12 * n);
         phase.resize(n);
         sine.resize(n);
+        trig.resize(5 * n);
         cacheSlot.assign(layers + 1, -1);
         etaSlot.assign(layers + 1, -1);
         materialLossless.assign(layers + 1, 0);
@@ -100,158 +94,161 @@ bool isLossless(const double* n, const double* k, const Workspace& ws)
     return true;
 }
 
-// Admittances of material row j at every point: S (er, ei) and P = N^2 / eta (pr, pi).
+// A material's admittances at every point and their reciprocals: S eta (er, ei), P eta = N^2 / eta
+// (pr, pi), 1 / eta (ir, ii) and 1 / P eta (ipr, ipi). Lossless materials have the imaginary
+// parts 0.
+constexpr int kEtaArrays = 8;
+struct MaterialEta
+{
+    double *er, *ei, *pr, *pi, *ir, *ii, *ipr, *ipi;
+    MaterialEta(double* base, int np)
+        : er(base), ei(base + np), pr(base + 2 * np), pi(base + 3 * np), ir(base + 4 * np), ii(base + 5 * np),
+          ipr(base + 6 * np), ipi(base + 7 * np)
+    {
+    }
+};
+
+// Admittances of material row j at every point; throws ComplexDivisionByZero for an admittance
+// whose squared modulus is at most 1e-12, before anything is written to the results.
 void materialAdmittances(const double* n, const double* k, const Workspace& ws, bool lossless, bool doP,
-                         double* er, double* ei, double* pr, double* pi)
+                         MaterialEta e)
 {
     for (int j = 0; j < ws.np; ++j) {
         const int m = ws.index[j];
         if (lossless) {
             const double a = ws.invariant[j];
-            er[j] = std::sqrt(n[m] * n[m] - a * a);
-            ei[j] = 0.0;
-            pr[j] = n[m] * n[m] / er[j];
-            pi[j] = 0.0;
+            e.er[j] = std::sqrt(n[m] * n[m] - a * a);
+            e.ir[j] = 1.0 / e.er[j];
+            e.pr[j] = n[m] * n[m] * e.ir[j];
+            e.ipr[j] = 1.0 / e.pr[j];
+            e.ei[j] = e.pi[j] = e.ii[j] = e.ipi[j] = 0.0;
             continue;
         }
         const TComplex eta = tiltedAdmittance(n[m], k[m], ws.invariant[j]);
-        if (eta.norm() <= TComplex::kDivisionLimit)
-            throw ComplexDivisionByZero();
-        er[j] = eta.re;
-        ei[j] = eta.im;
+        const TComplex inv = eta.inverse(); // throws ComplexDivisionByZero
+        e.er[j] = eta.re;
+        e.ei[j] = eta.im;
+        e.ir[j] = inv.re;
+        e.ii[j] = inv.im;
         if (doP) {
-            const TComplex ep = TComplex(n[m], -k[m]).sqr() / eta;
-            if (ep.norm() <= TComplex::kDivisionLimit)
-                throw ComplexDivisionByZero();
-            pr[j] = ep.re;
-            pi[j] = ep.im;
+            const TComplex ep = TComplex(n[m], -k[m]).sqr() * inv;
+            const TComplex invP = ep.inverse();
+            e.pr[j] = ep.re;
+            e.pi[j] = ep.im;
+            e.ipr[j] = invP.re;
+            e.ipi[j] = invP.im;
         }
     }
 }
 
-// Sine and cosine of every x, |x| up to 1e5 (phase thicknesses of real layers stay far below):
-// reduction by pi/2 in three parts (exact products for these arguments) and the minimax
-// polynomials on [-pi/4, pi/4]; within a few ulp of the library functions. Written without calls
-// or branches so the loop vectorizes.
-SV_VECTOR_CLONES void sinCosSmall(int np, const double* __restrict x, double* __restrict sn,
-                                  double* __restrict cs)
+SV_VECTOR_CLONES void phaseOf(int np, double thickness, const double* __restrict factor,
+                              const double* __restrict eta, double* __restrict phase)
 {
-    constexpr double twoOverPi = 6.36619772367581382433e-01;
-    constexpr double pio2_1 = 1.57079632673412561417e+00;
-    constexpr double pio2_2 = 6.07710050630396597660e-11;
-    constexpr double pio2_3 = 2.02226624871116645580e-21;
-    constexpr double round = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
 #pragma omp simd
-    for (int j = 0; j < np; ++j) {
-        const double k = (x[j] * twoOverPi + round) - round;
-        const double r = ((x[j] - k * pio2_1) - k * pio2_2) - k * pio2_3;
-        const double z = r * r;
-        const double ps =
-            r + r * z *
-                    (-1.66666666666666324348e-01 +
-                     z * (8.33333333332248946124e-03 +
-                          z * (-1.98412698298579493134e-04 +
-                               z * (2.75573137070700676789e-06 +
-                                    z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-        const double pc =
-            1.0 - 0.5 * z +
-            z * z *
-                (4.16666666666666019037e-02 +
-                 z * (-1.38888888888741095749e-03 +
-                      z * (2.48015872894767294178e-05 +
-                           z * (-2.75573143513906633035e-07 +
-                                z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-        const double q = k - 4.0 * std::floor(k * 0.25); // quadrant 0..3
-        const bool odd = q == 1.0 || q == 3.0;
-        const double s0 = odd ? pc : ps;
-        const double c0 = odd ? ps : pc;
-        sn[j] = q >= 2.0 ? -s0 : s0;
-        cs[j] = (q == 1.0 || q == 2.0) ? -c0 : c0;
-    }
+    for (int j = 0; j < np; ++j)
+        phase[j] = eta[j] * thickness * factor[j];
 }
 
-void sinCos(int np, const double* x, double* sn, double* cs)
+// A lossless layer's off-diagonal parts i sin d / eta and i eta sin d (their imaginary parts).
+SV_VECTOR_CLONES void losslessOffDiagonal(int np, const double* __restrict sine, const double* __restrict eta,
+                                          const double* __restrict invEta, double* __restrict m12,
+                                          double* __restrict m21)
 {
-    double peak = 0.0;
-    for (int j = 0; j < np; ++j)
-        peak = std::max(peak, std::fabs(x[j]));
-    if (peak < 1e5) {
-        sinCosSmall(np, x, sn, cs);
-        return;
-    }
+#pragma omp simd
     for (int j = 0; j < np; ++j) {
-        sn[j] = std::sin(x[j]);
-        cs[j] = std::cos(x[j]);
+        m12[j] = sine[j] * invEta[j];
+        m21[j] = eta[j] * sine[j];
     }
 }
 
 // Matrices of a lossless layer: [[cos d, i sin d / eta], [i eta sin d, cos d]] with real eta and
-// d, for S and, with the same phase, for P (admittance pr).
-void losslessMatrices(int np, double thickness, const double* __restrict factor, const double* __restrict er,
-                      const double* __restrict pr, bool doP, MatrixBlock s, MatrixBlock p,
-                      double* __restrict phase, double* __restrict sine)
+// d, for S and, with the same phase, for P.
+void losslessMatrices(int np, double thickness, const double* factor, const MaterialEta& e, bool doP,
+                      MatrixBlock s, MatrixBlock p, double* phase, double* sine)
 {
-    for (int j = 0; j < np; ++j)
-        phase[j] = er[j] * thickness * factor[j];
-    double* __restrict c = s.cr;
-    sinCos(np, phase, sine, c);
-    double* __restrict s12 = s.m12i;
-    double* __restrict s21 = s.m21i;
-    for (int j = 0; j < np; ++j) {
-        s12[j] = sine[j] / er[j];
-        s21[j] = er[j] * sine[j];
-    }
+    phaseOf(np, thickness, factor, e.er, phase);
+    sinCosArray(np, phase, sine, s.cr);
+    losslessOffDiagonal(np, sine, e.er, e.ir, s.m12i, s.m21i);
     if (!doP)
         return;
-    double* __restrict pc = p.cr;
-    double* __restrict p12 = p.m12i;
-    double* __restrict p21 = p.m21i;
+    std::copy_n(s.cr, np, p.cr);
+    losslessOffDiagonal(np, sine, e.pr, e.ipr, p.m12i, p.m21i);
+}
+
+// A layer's matrix from cos delta = (cx ch, -sx sh) and sin delta = (sx ch, cx sh):
+// [[cos, i sin / eta], [i eta sin, cos]] for the admittance (er, ei) with reciprocal (ir, ii).
+SV_VECTOR_CLONES void absorbingBlock(int np, const double* __restrict sx, const double* __restrict cx,
+                                     const double* __restrict sh, const double* __restrict ch,
+                                     const double* __restrict er, const double* __restrict ei,
+                                     const double* __restrict ir, const double* __restrict ii,
+                                     double* __restrict cr, double* __restrict ci, double* __restrict m12r,
+                                     double* __restrict m12i, double* __restrict m21r,
+                                     double* __restrict m21i)
+{
+#pragma omp simd
     for (int j = 0; j < np; ++j) {
-        pc[j] = c[j];
-        p12[j] = sine[j] / pr[j];
-        p21[j] = pr[j] * sine[j];
+        const double snr = sx[j] * ch[j], sni = cx[j] * sh[j];
+        cr[j] = cx[j] * ch[j];
+        ci[j] = -sx[j] * sh[j];
+        // i sin / eta = (-sni + i snr)(ir + i ii)
+        m12r[j] = -sni * ir[j] - snr * ii[j];
+        m12i[j] = snr * ir[j] - sni * ii[j];
+        // i eta sin = i ((er snr - ei sni) + i (er sni + ei snr))
+        m21r[j] = -(er[j] * sni + ei[j] * snr);
+        m21i[j] = er[j] * snr - ei[j] * sni;
     }
 }
 
-void setMatrix(MatrixBlock b, int j, TComplex c, TComplex sn, TComplex eta)
+// |y| where it is below 15, else 0 (sinhCoshArray's range; such layers are clamped anyway).
+SV_VECTOR_CLONES void boundedArguments(int np, const double* __restrict y, double* __restrict out)
 {
-    const TComplex m12 = sn.timesI() / eta;
-    const TComplex m21 = (eta * sn).timesI();
-    b.cr[j] = c.re;
-    b.ci[j] = c.im;
-    b.m12r[j] = m12.re;
-    b.m12i[j] = m12.im;
-    b.m21r[j] = m21.re;
-    b.m21i[j] = m21.im;
+#pragma omp simd
+    for (int j = 0; j < np; ++j)
+        out[j] = std::fabs(y[j]) < 15.0 ? y[j] : 0.0;
+}
+
+// Whether any point's |sin delta|^2 = sin^2 x + sinh^2 y reaches the opaque limit or |y| >= 15.
+SV_VECTOR_CLONES bool anyOpaque(int np, const double* __restrict y, const double* __restrict sx,
+                                const double* __restrict sh)
+{
+    constexpr double limit2 = kThickLayerSine * kThickLayerSine;
+    double any = 0.0;
+#pragma omp simd reduction(max : any)
+    for (int j = 0; j < np; ++j)
+        any = std::max(any, !(std::fabs(y[j]) < 15.0) || sx[j] * sx[j] + sh[j] * sh[j] >= limit2 ? 1.0 : 0.0);
+    return any > 0.0;
 }
 
 // Matrices of an absorbing layer: complex phase delta = eta pi d / (lambda 500), opaque layers
-// clamped to |sin delta| = 1e6. sin and cos of delta from one sin/cos pair and one exponential.
-void absorbingMatrices(int np, double thickness, const double* factor, const double* er, const double* ei,
-                       const double* pr, const double* pi, bool doP, MatrixBlock s, MatrixBlock p)
+// clamped to |sin delta| = 1e6; sin and cos of delta from sin and cos of Re delta and sinh and
+// cosh of Im delta, each over all points at once.
+void absorbingMatrices(int np, double thickness, const double* factor, const MaterialEta& e, bool doP,
+                       MatrixBlock s, MatrixBlock p, double* phase, double* trig)
 {
-    constexpr double limit2 = kThickLayerSine * kThickLayerSine;
-    for (int j = 0; j < np; ++j) {
-        const TComplex eta(er[j], ei[j]);
-        TComplex delta(er[j] * thickness * factor[j], ei[j] * thickness * factor[j]);
-        const double sx = std::sin(delta.re), cx = std::cos(delta.re);
-        double ch = 0.0, sh = 0.0;
-        if (std::fabs(delta.im) < 15.0) {
-            const double e = std::exp(delta.im);
-            ch = 0.5 * (e + 1.0 / e);
-            sh = std::fabs(delta.im) < 1e-3 ? std::sinh(delta.im) : 0.5 * (e - 1.0 / e);
+    double* y = trig;
+    double* sx = trig + np;
+    double* cx = trig + 2 * np;
+    double* sh = trig + 3 * np;
+    double* ch = trig + 4 * np;
+    phaseOf(np, thickness, factor, e.er, phase);
+    phaseOf(np, thickness, factor, e.ei, y);
+    sinCosArray(np, phase, sx, cx);
+    boundedArguments(np, y, phase);
+    sinhCoshArray(np, phase, sh, ch);
+    if (anyOpaque(np, y, sx, sh)) {
+        for (int j = 0; j < np; ++j) {
+            if (std::fabs(y[j]) < 15.0 && sx[j] * sx[j] + sh[j] * sh[j] < kThickLayerSine * kThickLayerSine)
+                continue;
+            const TComplex delta(e.er[j] * thickness * factor[j], y[j]);
+            const double clamped = clampThickLayerPhase(delta).im;
+            sh[j] = std::sinh(clamped);
+            ch[j] = std::cosh(clamped);
         }
-        if (std::fabs(delta.im) >= 15.0 || sx * sx + sh * sh >= limit2) {
-            delta = clampThickLayerPhase(delta);
-            ch = std::cosh(delta.im);
-            sh = std::sinh(delta.im);
-        }
-        const TComplex c(cx * ch, -sx * sh);
-        const TComplex sn(sx * ch, cx * sh);
-        setMatrix(s, j, c, sn, eta);
-        if (doP)
-            setMatrix(p, j, c, sn, TComplex(pr[j], pi[j]));
     }
+    absorbingBlock(np, sx, cx, sh, ch, e.er, e.ei, e.ir, e.ii, s.cr, s.ci, s.m12r, s.m12i, s.m21r, s.m21i);
+    if (doP)
+        absorbingBlock(np, sx, cx, sh, ch, e.pr, e.pi, e.ipr, e.ipi, p.cr, p.ci, p.m12r, p.m12i, p.m21r,
+                       p.m21i);
 }
 
 // One layer for every point, each loop on its own restrict-qualified arrays so the compiler can
@@ -410,14 +407,13 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
     const bool doP = st.CalcAngle != 0.0;
 
     thread_local Workspace ws;
-    thread_local LayerPlan plan;
+    thread_local LayerReuse plan;
     int np = 0;
     for (int m = first; m <= last; ++m)
         np += (!include || include[m]) ? 1 : 0;
     if (np == 0)
         return;
     ws.size(np, count);
-    plan.build(st, side, count);
     {
         int j = 0;
         for (int m = first; m <= last; ++m) {
@@ -430,6 +426,7 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
             ++j;
         }
     }
+    plan.build(st, side, count, ws.index.data(), np);
 
     // Exit medium.
     thread_local std::vector<TComplex> exitP;
@@ -458,22 +455,18 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
     for (int i = 1; i <= count; ++i)
         if (plan.firstMaterial[i] == i && etaSlots < kMaxCachedBlocks)
             ws.etaSlot[i] = etaSlots++;
-    ws.etaCache.resize(static_cast<std::size_t>(4 * np) * std::max(etaSlots, 1));
+    const std::size_t etaStride = static_cast<std::size_t>(kEtaArrays) * np;
+    ws.etaCache.resize(etaStride * std::max(etaSlots, 1));
     std::vector<double> etaTemp;
     for (int i = 1; i <= count; ++i) {
         if (plan.firstMaterial[i] != i)
             continue;
         ws.materialLossless[i] = isLossless(st.NTable[i], st.KTable[i], ws);
-        if (ws.etaSlot[i] >= 0) {
-            double* e = ws.etaCache.data() + static_cast<std::size_t>(4 * np) * ws.etaSlot[i];
-            materialAdmittances(st.NTable[i], st.KTable[i], ws, ws.materialLossless[i], doP, e, e + np,
-                                e + 2 * np, e + 3 * np);
-        } else {
-            etaTemp.resize(4 * np);
-            double* e = etaTemp.data();
-            materialAdmittances(st.NTable[i], st.KTable[i], ws, ws.materialLossless[i], doP, e, e + np,
-                                e + 2 * np, e + 3 * np);
-        }
+        if (ws.etaSlot[i] < 0)
+            etaTemp.resize(etaStride);
+        double* base = ws.etaSlot[i] >= 0 ? ws.etaCache.data() + etaStride * ws.etaSlot[i] : etaTemp.data();
+        materialAdmittances(st.NTable[i], st.KTable[i], ws, ws.materialLossless[i], doP,
+                            MaterialEta(base, np));
     }
     bool allReal = true;
     for (int i = 1; i <= count; ++i)
@@ -502,23 +495,22 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
             blocks = ws.cacheSlot[owner] >= 0
                          ? ws.cache.data() + static_cast<std::size_t>(12 * np) * ws.cacheSlot[owner]
                          : ws.scratch.data();
-            const double* e = nullptr;
+            double* base = nullptr;
             if (ws.etaSlot[mat] >= 0) {
-                e = ws.etaCache.data() + static_cast<std::size_t>(4 * np) * ws.etaSlot[mat];
+                base = ws.etaCache.data() + etaStride * ws.etaSlot[mat];
             } else {
-                etaTemp.resize(4 * np);
-                materialAdmittances(st.NTable[mat], st.KTable[mat], ws, lossless, doP, etaTemp.data(),
-                                    etaTemp.data() + np, etaTemp.data() + 2 * np, etaTemp.data() + 3 * np);
-                e = etaTemp.data();
+                etaTemp.resize(etaStride);
+                base = etaTemp.data();
+                materialAdmittances(st.NTable[mat], st.KTable[mat], ws, lossless, doP, MaterialEta(base, np));
             }
+            const MaterialEta e(base, np);
             const double d = st.LayerPhysicalThickness[side][owner];
             const MatrixBlock bs = ws.block(blocks);
             const MatrixBlock bp = ws.block(blocks + 6 * np);
             if (lossless)
-                losslessMatrices(np, d, ws.factor.data(), e, e + 2 * np, doP, bs, bp, ws.phase.data(),
-                                 ws.sine.data());
+                losslessMatrices(np, d, ws.factor.data(), e, doP, bs, bp, ws.phase.data(), ws.sine.data());
             else
-                absorbingMatrices(np, d, ws.factor.data(), e, e + np, e + 2 * np, e + 3 * np, doP, bs, bp);
+                absorbingMatrices(np, d, ws.factor.data(), e, doP, bs, bp, ws.phase.data(), ws.trig.data());
         }
         if (stoppedS < np && multiplyAll(np, ws.prodS.data(), ws.block(blocks), lossless, allReal,
                                          ws.etaXr.data(), ws.etaXi.data()))

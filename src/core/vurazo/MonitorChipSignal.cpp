@@ -2,7 +2,6 @@
 
 #include "core/vurazo/EngineErrors.h"
 #include "core/vurazo/KernelMath.h"
-#include "core/vurazo/LayerPlan.h"
 #include "core/vurazo/SpectralSweep.h"
 
 #include <algorithm>
@@ -30,52 +29,72 @@ bool overflows(const Product& p, TComplex etaX)
     return std::fabs(x.re) > kMonitorOverflow || std::fabs(x.im) > kMonitorOverflow;
 }
 
-Product stopped(const Product& p)
+double largestPart(const Product& p)
 {
-    return {p.a11, p.a11, p.a21, p.a21};
+    double m = 0.0;
+    for (const TComplex& z : {p.a11, p.a12, p.a21, p.a22})
+        m = std::max({m, std::fabs(z.re), std::fabs(z.im)});
+    return m;
 }
 
-// Adjugate over the determinant (1 up to rounding for a product of layer matrices).
-Product inverse(const Product& p)
+// A product times 2^scale. Scaling by powers of two is exact, so a rescaled product gives the
+// same quotients as the unscaled one would.
+struct Scaled
 {
-    const TComplex invDet = (p.a11 * p.a22 - p.a12 * p.a21).inverse();
-    return {p.a22 * invDet, -p.a12 * invDet, -p.a21 * invDet, p.a11 * invDet};
-}
+    Product p;
+    int scale = 0;
 
-// The running product of one polarization, keeping the slot-3 products around layer L.
-struct FullProduct
-{
-    Product result;
-    Product before;
-    Product after;
-    Product overflow;
-    bool overflowed = false;
+    // Brings the largest part near 1 when the trigger fired.
+    void rescaleIf(bool trigger)
+    {
+        if (!trigger)
+            return;
+        const int e = std::ilogb(largestPart(p));
+        auto down = [e](TComplex z) { return TComplex(std::ldexp(z.re, -e), std::ldexp(z.im, -e)); };
+        p = {down(p.a11), down(p.a12), down(p.a21), down(p.a22)};
+        scale += e;
+    }
 };
 
-FullProduct fullProduct(const std::vector<Product>& layers, int count, int growing, TComplex etaX,
-                        const Product& oldAfter, const Product& oldOverflow)
+// The product in front of the growing layer L, the one behind it, and the whole one formed as
+// (front x M_L) x behind, the same steps a later point takes with a new M_L.
+struct FullProduct
+{
+    Scaled before, after, result;
+};
+
+Scaled throughLayer(const Scaled& before, const Product& layer, const Scaled& after, TComplex etaX)
+{
+    Scaled r{multiply(multiply(before.p, layer), after.p), before.scale + after.scale};
+    r.rescaleIf(overflows(r.p, etaX) || largestPart(r.p) > kMonitorOverflow);
+    return r;
+}
+
+FullProduct fullProduct(const std::vector<Product>& layers, int count, int growing, TComplex etaX)
 {
     FullProduct f;
-    f.after = oldAfter;
-    f.overflow = oldOverflow;
-    Product p;
-    Product atGrowing;
-    for (int k = 1; k <= count; ++k) {
-        p = multiply(p, layers[k]);
-        if (overflows(p, etaX)) {
-            f.overflow = stopped(p);
-            f.result = f.overflow;
-            f.overflowed = true;
-            return f;
-        }
-        if (k == growing - 1)
-            f.before = p;
-        if (k == growing)
-            atGrowing = p;
+    for (int k = 1; k < growing; ++k) {
+        f.before.p = multiply(f.before.p, layers[k]);
+        f.before.rescaleIf(overflows(f.before.p, etaX) || largestPart(f.before.p) > kMonitorOverflow);
     }
-    f.result = p;
-    f.after = multiply(inverse(atGrowing), p);
+    for (int k = growing + 1; k <= count; ++k) {
+        f.after.p = multiply(f.after.p, layers[k]);
+        f.after.rescaleIf(largestPart(f.after.p) > kMonitorOverflow);
+    }
+    f.result = throughLayer(f.before, layers[growing], f.after, etaX);
     return f;
+}
+
+// B, C and Y of a product times 2^scale: Y is the unscaled quotient; the 1e-6 guard on |B| looks
+// at the true |B|.
+StackEnd scaledEnd(const Product& p, int scale, TComplex etaX)
+{
+    StackEnd end = stackEnd(p.a11, p.a12, p.a21, p.a22, etaX);
+    const double nb = end.b.norm();
+    if (scale > 0 && !(nb > TComplex::kDivisionLimit) && std::ldexp(nb, 2 * scale) > TComplex::kDivisionLimit)
+        end.y = TComplex((end.c.re * end.b.re + end.c.im * end.b.im) / nb,
+                         (end.c.im * end.b.re - end.c.re * end.b.im) / nb);
+    return end;
 }
 
 } // namespace
@@ -96,10 +115,8 @@ MonitorChipSignal::LayerMatrices MonitorChipSignal::layerMatrices(int row, TComp
                                                                   bool doP) const
 {
     const double lambda = m_st.GridWavelengthUm[1];
-    const TComplex delta =
-        clampThickLayerPhase(eta * TComplex(std::numbers::pi * thicknessNm / (lambda * 500.0)));
-    const TComplex c = delta.cos();
-    const TComplex s = delta.sin();
+    TComplex c, s;
+    layerCosSin(eta * TComplex(std::numbers::pi * thicknessNm / (lambda * 500.0)), c, s);
     LayerMatrices m;
     m.s = {c, s.timesI() / eta, (eta * s).timesI(), c};
     if (doP) {
@@ -118,17 +135,21 @@ void MonitorChipSignal::exitAdmittances(int row, TComplex& etaX, TComplex& etaXP
         etaXP = TComplex(n, -k).sqr() / etaX;
 }
 
-void MonitorChipSignal::finish(const Product& ps, const Product& pp, TComplex etaX, TComplex etaXP)
+void MonitorChipSignal::finish(const Product& ps, int scaleS, const Product& pp, int scaleP, TComplex etaX,
+                               TComplex etaXP)
 {
     const int side = MonitorSide;
     const bool doP = MonitorAngle != 0.0;
     const QuantityRequest req{m_st.PlotQuantity == 1 ? 1 : 0, m_st.SideCount};
-    const StackEnd endS = stackEnd(ps.a11, ps.a12, ps.a21, ps.a22, etaX);
-    const PointQuantities qs = pointQuantities(req, endS, etaX, std::fabs(etaX.re), m_st.EntryAdmittanceS[1]);
+    // R depends on Y alone; T = 4 y0 Re etaX / |y0 B + C|^2 takes the scale squared.
+    const StackEnd endS = scaledEnd(ps, scaleS, etaX);
+    PointQuantities qs = pointQuantities(req, endS, etaX, std::fabs(etaX.re), m_st.EntryAdmittanceS[1]);
+    qs.t = std::ldexp(qs.t, -2 * scaleS);
     PointQuantities qp;
     if (doP) {
-        const StackEnd endP = stackEnd(pp.a11, pp.a12, pp.a21, pp.a22, etaXP);
+        const StackEnd endP = scaledEnd(pp, scaleP, etaXP);
         qp = pointQuantities(req, endP, etaXP, std::fabs(etaXP.re), m_st.EntryAdmittanceP[1]);
+        qp.t = std::ldexp(qp.t, -2 * scaleP);
     }
     writePointQuantities(m_st, req, side, 1, qs, doP ? &qp : nullptr);
 }
@@ -142,13 +163,14 @@ void MonitorChipSignal::ComputeStackFull(int growingLayer)
     TComplex etaX, etaXP;
     exitAdmittances(count + 1, etaX, etaXP);
     if (side == 2) {
-        finish(Product{}, Product{}, etaX, etaXP);
+        finish(Product{}, 0, Product{}, 0, etaX, etaXP);
         return;
     }
-    thread_local LayerPlan plan;
+    thread_local LayerReuse plan;
     thread_local std::vector<TComplex> eta;
     thread_local std::vector<Product> ms, mp;
-    plan.build(m_st, side, count);
+    const int point = 1;
+    plan.build(m_st, side, count, &point, 1);
     eta.resize(count + 1);
     ms.resize(count + 1);
     mp.resize(count + 1);
@@ -166,20 +188,18 @@ void MonitorChipSignal::ComputeStackFull(int growingLayer)
         ms[i] = m.s;
         mp[i] = m.p;
     }
-    const FullProduct fs = fullProduct(ms, count, growingLayer, etaX, StackAfterS[3], StackOverflowS[3]);
-    StackBeforeS[3] = fs.before;
-    StackAfterS[3] = fs.after;
-    StackOverflowS[3] = fs.overflow;
-    StackOverflowFlagS[3] = fs.overflowed;
+    const FullProduct fs = fullProduct(ms, count, growingLayer, etaX);
+    StackBeforeS[3] = fs.before.p;
+    StackAfterS[3] = fs.after.p;
+    StackScaleS[3] = fs.before.scale + fs.after.scale;
     FullProduct fp;
     if (doP) {
-        fp = fullProduct(mp, count, growingLayer, etaX, StackAfterP[3], StackOverflowP[3]);
-        StackBeforeP[3] = fp.before;
-        StackAfterP[3] = fp.after;
-        StackOverflowP[3] = fp.overflow;
-        StackOverflowFlagP[3] = fp.overflowed;
+        fp = fullProduct(mp, count, growingLayer, etaX);
+        StackBeforeP[3] = fp.before.p;
+        StackAfterP[3] = fp.after.p;
+        StackScaleP[3] = fp.before.scale + fp.after.scale;
     }
-    finish(fs.result, fp.result, etaX, etaXP);
+    finish(fs.result.p, fs.result.scale, fp.result.p, fp.result.scale, etaX, etaXP);
 }
 
 void MonitorChipSignal::ComputeStackIncremental(int growingLayer, int view)
@@ -190,7 +210,7 @@ void MonitorChipSignal::ComputeStackIncremental(int growingLayer, int view)
     TComplex etaX, etaXP;
     exitAdmittances(count + 1, etaX, etaXP);
     if (side == 2) {
-        finish(Product{}, Product{}, etaX, etaXP);
+        finish(Product{}, 0, Product{}, 0, etaX, etaXP);
         return;
     }
     const int slot = view + 1;
@@ -198,22 +218,13 @@ void MonitorChipSignal::ComputeStackIncremental(int growingLayer, int view)
     const TComplex eta =
         tiltedAdmittance(m_st.NTable[row][1], m_st.KTable[row][1], MonitorSinAngle * m_st.EntryMediumN[1]);
     const LayerMatrices m = layerMatrices(row, eta, m_st.LayerPhysicalThickness[side][growingLayer], doP);
-    auto through = [&](const Product& before, const Product& after, const Product& overflow, bool flag,
-                       const Product& layer) {
-        if (flag)
-            return overflow;
-        const Product q = multiply(before, layer);
-        if (overflows(q, etaX))
-            return stopped(q);
-        return multiply(q, after);
-    };
-    const Product ps =
-        through(StackBeforeS[slot], StackAfterS[slot], StackOverflowS[slot], StackOverflowFlagS[slot], m.s);
-    Product pp;
+    // The kept scale sits on the front product; the full product's split gives the same sum.
+    const Scaled ps =
+        throughLayer({StackBeforeS[slot], StackScaleS[slot]}, m.s, {StackAfterS[slot], 0}, etaX);
+    Scaled pp;
     if (doP)
-        pp = through(StackBeforeP[slot], StackAfterP[slot], StackOverflowP[slot], StackOverflowFlagP[slot],
-                     m.p);
-    finish(ps, pp, etaX, etaXP);
+        pp = throughLayer({StackBeforeP[slot], StackScaleP[slot]}, m.p, {StackAfterP[slot], 0}, etaX);
+    finish(ps.p, ps.scale, pp.p, pp.scale, etaX, etaXP);
 }
 
 void MonitorChipSignal::reverseRows(int count)
@@ -254,23 +265,14 @@ void MonitorChipSignal::loadLayers(int side)
 
 void MonitorChipSignal::copySlot(int slot)
 {
-    // The flag always travels with the products, so an earlier overflow never outlives its layer.
-    StackOverflowFlagS[slot] = StackOverflowFlagS[3];
-    if (StackOverflowFlagS[3]) {
-        StackOverflowS[slot] = StackOverflowS[3];
-    } else {
-        StackBeforeS[slot] = StackBeforeS[3];
-        StackAfterS[slot] = StackAfterS[3];
-    }
+    StackBeforeS[slot] = StackBeforeS[3];
+    StackAfterS[slot] = StackAfterS[3];
+    StackScaleS[slot] = StackScaleS[3];
     if (MonitorAngle == 0.0)
         return;
-    StackOverflowFlagP[slot] = StackOverflowFlagP[3];
-    if (StackOverflowFlagP[3]) {
-        StackOverflowP[slot] = StackOverflowP[3];
-    } else {
-        StackBeforeP[slot] = StackBeforeP[3];
-        StackAfterP[slot] = StackAfterP[3];
-    }
+    StackBeforeP[slot] = StackBeforeP[3];
+    StackAfterP[slot] = StackAfterP[3];
+    StackScaleP[slot] = StackScaleP[3];
 }
 
 void MonitorChipSignal::combineFaces(int e)

@@ -14,7 +14,10 @@
 // substrate (SideCount 2). The chip's layers are LayerMaterial[1] / LayerPhysicalThickness[1] in
 // deposition order, the last one growing. The first point of a layer forms the full product and
 // keeps the products in front of and behind the growing layer; every further point multiplies
-// only the growing layer's new matrix between them.
+// only the growing layer's new matrix between them, giving the full product's signal. A product
+// whose X = P11 + P12 etaX (or, behind the growing layer, whose largest element) passes 1e8 is
+// rescaled by a power of two and its exponent kept, so an opaque chip neither overflows nor
+// freezes the growing layer's signal.
 //
 // Each owner (run sheet, deposition monitor) keeps its own instance; the instance works on the
 // given design state and material lookup.
@@ -42,10 +45,10 @@ public:
     double MonitorCosAngle = 0.0;
     double MonitorSubstrateSin = 0.0;
     double MonitorSignal = 0.0; // percent
-    // Slots 1 front view, 2 substrate-side view, 3 the last full product.
+    // Slots 1 front view, 2 substrate-side view, 3 the last full product. The true product in
+    // front of times the one behind is StackBefore x StackAfter x 2^StackScale.
     std::array<Product, 4> StackBeforeS{}, StackBeforeP{}, StackAfterS{}, StackAfterP{};
-    std::array<Product, 4> StackOverflowS{}, StackOverflowP{};
-    std::array<bool, 4> StackOverflowFlagS{}, StackOverflowFlagP{};
+    std::array<int, 4> StackScaleS{}, StackScaleP{};
 
     // Sizes NTable/KTable to LayerCount[1] + 2 rows of 2 columns, keeping what they hold.
     void AllocMonitorNKTables();
@@ -68,7 +71,7 @@ private:
     };
     LayerMatrices layerMatrices(int row, TComplex eta, double thicknessNm, bool doP) const;
     void exitAdmittances(int row, TComplex& etaX, TComplex& etaXP) const;
-    void finish(const Product& ps, const Product& pp, TComplex etaX, TComplex etaXP);
+    void finish(const Product& ps, int scaleS, const Product& pp, int scaleP, TComplex etaX, TComplex etaXP);
     void reverseRows(int count);
     void loadMedium(const std::string& name, double& n, double& k);
     void loadLayers(int side);

@@ -1,0 +1,68 @@
+// What the main window's menus read and set of a design window.
+
+#include "design/TFrmDES.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTabWidget>
+
+QString TFrmDES::firstSideLayerCountCaption() const
+{
+    return Panel8->text();
+}
+
+double TFrmDES::designSheetNumber(int row) const
+{
+    double value = 0.0;
+    return F1Book3.tryNumber(row, 1, value) ? value : 0.0;
+}
+
+TFrmDES::DesignPage TFrmDES::activeDesignPage() const
+{
+    const QWidget* page = PageControl1->currentWidget();
+    if (page == DesignDataTab)
+        return DesignPage::DesignData;
+    if (page == FirstSideTab)
+        return DesignPage::FirstSide;
+    if (page == SecondSideTab)
+        return DesignPage::SecondSide;
+    return DesignPage::Other;
+}
+
+QAction* TFrmDES::designToolButton(int number) const
+{
+    switch (number) {
+    case 28:
+        return ToolButton28;
+    case 30:
+        return ToolButton30;
+    case 32:
+        return ToolButton32;
+    case 34:
+        return ToolButton34;
+    case 36:
+        return ToolButton36;
+    case 38:
+        return ToolButton38;
+    default:
+        return nullptr;
+    }
+}
+
+QString TFrmDES::optimizationMethod() const
+{
+    return Panel29->text();
+}
+
+void TFrmDES::setOptimizationMethod(const QString& method)
+{
+    Panel29->setText(method);
+}
+
+void TFrmDES::setFirstSideOptimizeFlags(int lastRow, const QString& flag)
+{
+    const std::string text = flag.toStdString();
+    for (int row = 1; row <= lastRow; ++row)
+        F1Book1.setText(row, 8, text);
+    refreshLayerGrids();
+}

@@ -1,0 +1,240 @@
+#include "ui/MonitorMenuRules.h"
+
+namespace {
+
+bool stampsMatch(const MonitorSnapshot& s)
+{
+    return s.CtrlLastIOAssignment == s.FileLastIOAssignment &&
+           s.CtrlLastSourceSensorConfig == s.FileLastSourceSensorConfig;
+}
+
+bool isEmptyHeader(const std::string& caption)
+{
+    return caption == " " || caption == "0 of 0";
+}
+
+// The alarm item of the controller; an alarm number outside the item list reads as no alarm.
+bool alarmItemSet(const MonitorSnapshot& s)
+{
+    if (s.AlarmOutput == 0)
+        return false;
+    const long long index = 53LL + s.AlarmOutput;
+    if (index < 0 || index >= static_cast<long long>(s.ItemTexts.size()))
+        return false;
+    return s.ItemTexts[static_cast<std::size_t>(index)] == "True";
+}
+
+} // namespace
+
+bool isStoppedStatus(const std::string& status)
+{
+    return status == "Process Stopped" || status == "Process Stopped - Sensor Fail" ||
+           status == "Source Malfunctioning" || status == "Sensor Malfunctioning" ||
+           status == "Source/Sensor Malfunctioning";
+}
+
+MonitorProcessButtons monitorProcessButtons(const MonitorSnapshot& s)
+{
+    MonitorProcessButtons b;
+    const std::string& status = s.JvGHP3Caption;
+    const bool stopped = isStoppedStatus(status);
+
+    if (s.Panel82Color == MonitorColor::ButtonFace || !s.LinkUp || !stampsMatch(s) || s.Res_AlarmEnabled)
+        b.JvXPB5Enabled = false;
+    else if (s.RunLayerCount > 0 && !s.ProcessRunning && !s.MonitorRunSheetOpening && status != "Manual Mode")
+        b.JvXPB5Enabled = !s.ResetInProgress;
+    else if (s.ProcessRunning && s.JvXPB5Caption == "RESUME" && stopped)
+        b.JvXPB5Enabled = !s.ResetInProgress;
+    else
+        b.JvXPB5Enabled = s.JvXPB5Enabled;
+
+    b.Enable_MEEnabled = b.JvXPB5Enabled;
+
+    if (s.Res_AlarmEnabled)
+        b.JvXPB6Enabled = false;
+    else if (b.JvXPB5Enabled && stopped)
+        b.JvXPB6Enabled = !s.ResetInProgress;
+    else if (s.LinkUp && status == "Process End")
+        b.JvXPB6Enabled = !s.ResetInProgress;
+    else
+        b.JvXPB6Enabled = false;
+
+    if (s.Res_AlarmEnabled || !s.LinkUp || b.JvXPB5Enabled || s.StartLayerPending)
+        b.JvXPB7Enabled = false;
+    else if (s.ProcessRunning)
+        b.JvXPB7Enabled = status != "Initializing Next Layer" && status != "Process Started" &&
+                          status != "Process End" && !b.JvXPB6Enabled && !s.ProcessStopped;
+    else
+        b.JvXPB7Enabled = s.JvXPB7Enabled;
+
+    b.ConfirmEnabled = s.SetTTEnabled && s.NewTTCaption != " ";
+    return b;
+}
+
+MonitorConfiguration monitorConfiguration(const MonitorSnapshot& s)
+{
+    MonitorConfiguration c;
+    c.JvLED5On = s.LinkUp && s.CtrlLastIOAssignment == s.FileLastIOAssignment;
+    c.JvLED6On = s.LinkUp && s.CtrlLastSourceSensorConfig == s.FileLastSourceSensorConfig;
+    c.ControllerConfigured = c.JvLED5On && c.JvLED6On;
+    if (s.LinkUp && !s.ProcessRunning && s.UploadConfigStep == -1) {
+        c.Write_IOEnabled = !c.JvLED5On;
+        c.Write_SSEnabled = !c.JvLED6On;
+    }
+    c.UnlockTableButtonsEnabled = !s.LinkUp;
+    c.SaveMachineConfigEnabled = !s.LinkUp && !s.NoMachineLoaded;
+    return c;
+}
+
+MonitorPanels monitorPanels(const MonitorSnapshot& s, const MonitorProcessButtons& process,
+                            const MonitorConfiguration& configuration, int& simulationResetTicks)
+{
+    MonitorPanels p;
+    const std::string& status = s.JvGHP3Caption;
+    const bool startEnabled = process.JvXPB5Enabled;
+    const bool startReadsStart = s.JvXPB5Caption == "START";
+
+    if (s.PageControl1ActivePage == "TabSheet28") {
+        p.ImageButtonsEnabled = s.Image1Visible;
+        p.UpDownEnabled = !isEmptyHeader(s.JvGHP80Caption);
+    }
+
+    if (s.JvCheckLB1ItemIndex >= 0) {
+        const bool isEditedMaterial = s.JvCheckLB1SelectedText == s.JvEdit25Text;
+        p.JvXPB1Enabled = !s.JvCheckLB1SelectedChecked;
+        p.JvXPB2Enabled = s.JvCheckLB1SelectedChecked;
+        p.JvXPB3Enabled = isEditedMaterial;
+        p.JvXPB4Enabled = s.JvCheckLB1SelectedChecked && isEditedMaterial;
+    }
+
+    p.MainMenusEnabled = !((s.LinkUp && s.ProcessRunning) || s.PredictionRunning || s.WaitingForOpcServer ||
+                           s.LogSaveWindowVisible);
+
+    bool sim1Visible = s.Sim1Visible;
+    if (s.LinkUp) {
+        simulationResetTicks = 0;
+        p.ConnectButtonEnabled = false;
+        p.DisconnectButtonEnabled = !s.ProcessRunning;
+        p.Run_ModeEnabled = true;
+    } else {
+        if (s.CommMode != 0) {
+            p.ConnectButtonEnabled = !s.Client3Active;
+            p.DisconnectButtonEnabled = !p.ConnectButtonEnabled;
+        } else {
+            p.ConnectButtonEnabled = !s.TimerCRunning;
+            p.DisconnectButtonEnabled = false;
+        }
+        p.Run_ModeEnabled = false;
+        if (++simulationResetTicks > 26)
+            simulationResetTicks = 0;
+        if (s.Run_ModeCaption != "&VCX-20 Simulation Mode" && s.Run_ModeCaption != "VCX-20 Simulation Mode" &&
+            simulationResetTicks > 25) {
+            p.Run_ModeCaption = "VCX-20 Simulation Mode";
+            p.stopSim1 = s.Sim1Active;
+            p.hideSim1Sim2 = true;
+            sim1Visible = false;
+            simulationResetTicks = 0;
+        }
+    }
+
+    p.Xtal_Auto_ManualEnabled = (startEnabled && startReadsStart) ||
+                                (!startEnabled && !process.JvXPB6Enabled && !process.JvXPB7Enabled);
+
+    if (configuration.ControllerConfigured && s.Panel95Enabled) {
+        p.ManualMVisible = true;
+        p.XPB12Enabled = !s.JvEdit25Text.empty() && p.JvXPB4Enabled && !s.Timer4Running && !s.Timer9Running &&
+                         !s.Timer12Running && !s.Timer16Running;
+        p.UD3Enabled = s.ManualPowerOn;
+        p.ManualPanelIsReset = false;
+    } else if (configuration.ControllerConfigured) {
+        p.runResetManualPanel = !s.ManualPanelIsReset;
+    } else if (s.Panel95Enabled) {
+        p.Xtal_Auto_ManualCaption = "Crystal Monitor - MANUAL Mode";
+        p.runResetManualPanel = true;
+        p.Panel95Enabled = false;
+        p.stopTimer3 = true;
+    }
+
+    p.PC_ServerEnabled = !s.ActServerEnabled && s.Client2Group2Established;
+    p.LogSeriesButtonsEnabled = !(s.ProcessRunning || s.LogViewerFileOpen || s.LoggingPaused);
+
+    p.Res_AlarmEnabled = configuration.JvLED5On && configuration.JvLED6On && alarmItemSet(s);
+    p.AlarmPanelColor = p.Res_AlarmEnabled ? MonitorColor::Red : MonitorColor::ButtonFace;
+
+    p.ChangeSourceButtonsEnabled = !s.ProcessRunning && startEnabled && startReadsStart;
+
+    const bool onIOAssignment =
+        s.PageControl1ActivePage == "TabSheet4" && s.PageControl7ActivePage == "TabSheet31";
+    if ((s.RunLayerCount == 0 && !onIOAssignment) || s.ProcessRunning || sim1Visible) {
+        p.TablesEnabled = false;
+        p.PlotsEnabled = false;
+    } else {
+        p.TablesEnabled = !s.System1Running;
+        p.PlotsEnabled = s.RunSheetUsesOM && s.PageControl2ActiveIndex == 1;
+    }
+    p.Panel194Enabled = sim1Visible;
+
+    p.Open_DLFVisible =
+        (s.CommMode == 0 && !s.ProcessRunning) || (s.CommMode == 1 && s.Panel39Color == MonitorColor::Red);
+
+    if (s.ProcessRunning || s.OMTestMode) {
+        if (s.ProcessTableModeCell == "Manual" || s.ProcessTableModeCell == "Auto") {
+            p.OM_StopVisible = s.AutoTerminationOff;
+            p.OM_StopEnabled = status == "Deposit" || status == "Deposit - OM Test";
+        }
+    }
+
+    if (s.Box4Checked && s.ProcessRunning && s.ProcessTableModeCell != "Crystal" &&
+        s.ProcessTableModeCell != "T&P" && status == "Deposit" && s.Panel36Number &&
+        *s.Panel36Number > s.Chart2RightAxisMaximum) {
+        MonitorAxisRange axis;
+        axis.minimum = 0.0;
+        axis.maximum = 1.1 * *s.Panel36Number;
+        axis.increment = (axis.maximum - axis.minimum) / 6.0;
+        p.Chart2RightAxis = axis;
+    }
+
+    std::string page1 = s.PageControl1ActivePage;
+    if (s.Panel97Visible) {
+        p.showProcessPage = true;
+        page1 = "TabSheet1";
+    }
+
+    p.Save_Mat_NotesEnabled = p.JvXPB2Enabled && p.JvXPB3Enabled;
+    p.Page12TabVisible = s.FileListBox1ItemIndex >= 0 && !s.ProcessRunning;
+
+    const bool linkGreen = s.Panel39Color == MonitorColor::Green;
+    const bool machineGreen = s.Panel82Color == MonitorColor::Green;
+    if (s.CommMode == 0) {
+        p.Page11TabVisible = linkGreen && machineGreen;
+    } else if (linkGreen) {
+        p.Page8TabVisible = false;
+        p.Page9TabVisible = false;
+        p.Page11TabVisible = !s.JvEdit28Text.empty() && s.JvEdit28Text == s.JvEd28Text;
+    } else {
+        p.Page8TabVisible = true;
+        p.Page9TabVisible = true;
+        p.Page11TabVisible = false;
+    }
+
+    p.TabSheet13Visible = !linkGreen && s.RunLayerCount > 0 && s.SetupOpticalMonitorCell == "Yes";
+
+    p.TabSheet11Visible = linkGreen && machineGreen;
+    if (p.TabSheet11Visible)
+        p.HardwarePanelsEnabled = !s.ProcessRunning;
+
+    p.resetFitDisplay = !s.OMFitReady;
+    p.Page10TabVisible = !s.ProcessRunning;
+    p.OMErrorAnalysisMenusVisible =
+        s.RunLayerCount > 0 && page1 == "TabSheet1" && s.PageControl2ActivePage == "TabSheet13";
+    return p;
+}
+
+MonitorMenuState evaluateMonitorMenus(const MonitorSnapshot& s, int& simulationResetTicks)
+{
+    MonitorMenuState state;
+    state.process = monitorProcessButtons(s);
+    state.configuration = monitorConfiguration(s);
+    state.panels = monitorPanels(s, state.process, state.configuration, simulationResetTicks);
+    return state;
+}

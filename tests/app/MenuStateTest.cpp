@@ -1,0 +1,374 @@
+#include "app/MainGlobals.h"
+#include "app/TMainForm.h"
+#include "design/DesignDataSheet.h"
+#include "design/TFrmDES.h"
+#include "performance/TFrmPLOT.h"
+#include "ui/ChildRegistry.h"
+#include "ui/ChildWindowInterfaces.h"
+#include "ui/FormTimer.h"
+#include "ui/MessageHelper.h"
+
+#include "support/ProgramFolderCopy.h"
+#include "support/QuietMenuInterfaces.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window of a kind without its own menu rules that counts its deactivations.
+class CountingReport : public MdiChild
+{
+public:
+    CountingReport() : MdiChild(ChildKind::Report) {}
+    void FormDeactivate() override { ++deactivations; }
+    int deactivations = 0;
+};
+
+// Stands in for the Refractive Index Profile window: records that the timer closed it.
+class RecordingProfileWindow : public QWidget
+{
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++closes;
+        mainGlobals().IndexProfileShown = false; // what the profile window's close handler does
+        QWidget::closeEvent(event);
+    }
+};
+
+// A monitor whose state the test sets; records what the timer applies.
+class RecordingMonitor : public MdiChild, public DepositionMonitorInterface
+{
+public:
+    RecordingMonitor() : MdiChild(ChildKind::DepositionMonitor) {}
+    void hideStartupTabs() override {}
+    QStringList machineList() const override { return {}; }
+    QString defaultMachine() const override { return {}; }
+    QString loadMachine(int) override { return {}; }
+    void showCrystalSensorSetupOnly() override {}
+    int firstTickedMaterial() const override { return -1; }
+    void openMaterial(int) override {}
+    void clearMachineSelection() override {}
+    void focusSetupGrid() override {}
+    void openNotesFile(const QString&) override {}
+    void fillMenuSnapshot(MonitorSnapshot& snapshot) const override { snapshot = state; }
+    void applyMenuState(const MonitorMenuState& result) override
+    {
+        applied = result;
+        ++applications;
+    }
+    void ResetManualPanel() override { ++manualPanelResets; }
+    void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) override
+    {
+        menus.Connection->setText("refreshed");
+    }
+
+    MonitorSnapshot state;
+    MonitorMenuState applied;
+    int applications = 0;
+    int manualPanelResets = 0;
+};
+
+class MenuStateTest : public testing::Test
+{
+protected:
+    MenuStateTest() : form(environment())
+    {
+        form.Timer1->setEnabled(false); // the tests tick by hand
+        mainGlobals().IndexProfileShown = false;
+    }
+
+    MainFormEnvironment environment()
+    {
+        MainFormEnvironment e;
+        e.programFolder = folder.root();
+        return e;
+    }
+    TFrmDES* newDesign()
+    {
+        form.NewDesignClick();
+        return dynamic_cast<TFrmDES*>(form.registry().topChild());
+    }
+    static bool menuShown(const QMenu* menu) { return menu->menuAction()->isVisible(); }
+    bool richTextMenusShown(bool shown) const
+    {
+        for (const QMenu* menu : form.richTextMenus())
+            if (menuShown(menu) != shown)
+                return false;
+        return true;
+    }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    TMainForm form;
+};
+
+TEST_F(MenuStateTest, ClosingAChildDeactivatesTheNewTopChildOnce)
+{
+    form.registry().setFactory(ChildKind::Report, [] { return new CountingReport; });
+    for (int i = 0; i < 3; ++i)
+        form.NewReportClick();
+    form.Timer1Timer();
+    EXPECT_EQ(form.LastChildCount, 3);
+
+    const auto reportAt = [&](int position) {
+        return static_cast<CountingReport*>(form.registry().MDIChildren(position));
+    };
+    reportAt(0)->closeWindow();
+    ASSERT_EQ(form.registry().childCount(), 2);
+    CountingReport* newTop = reportAt(0);
+    CountingReport* below = reportAt(1);
+    newTop->deactivations = below->deactivations = 0;
+    form.Timer1Timer();
+    form.Timer1Timer();
+    EXPECT_EQ(newTop->deactivations, 1);
+    EXPECT_EQ(below->deactivations, 0);
+    EXPECT_TRUE(form.ShowAllItem->isEnabled());
+
+    // Closing the last child calls nothing.
+    below->closeWindow();
+    form.Timer1Timer();
+    newTop->deactivations = 0;
+    newTop->closeWindow();
+    form.Timer1Timer();
+    EXPECT_EQ(form.LastChildCount, 0);
+    EXPECT_FALSE(form.ShowAllItem->isEnabled());
+}
+
+TEST_F(MenuStateTest, NothingOpenShowsOnlyWhatMakesSense)
+{
+    form.Timer1Timer();
+    EXPECT_TRUE(form.DepositionMonitor1->isVisible());
+    EXPECT_TRUE(form.FileManager1->isVisible());
+    EXPECT_TRUE(form.statusBar()->isVisibleTo(&form));
+    for (const QAction* hidden : {form.Save, form.SaveAs, form.SaveReportAs, form.Export1, form.Print1,
+                                  form.PrintPreview, form.PageSetup, form.RIP, form.Connection})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->text().toStdString();
+    for (const QMenu* hidden :
+         {form.Window1, form.Edit_D, form.Performance, form.Optimization, form.Analysis_P})
+        EXPECT_FALSE(menuShown(hidden)) << hidden->title().toStdString();
+    EXPECT_TRUE(richTextMenusShown(false));
+    EXPECT_TRUE(form.DefaultDES->isVisible());
+
+    // A design comes: the monitor item and the status bar go, Window comes.
+    newDesign();
+    form.Timer1Timer();
+    EXPECT_FALSE(form.DepositionMonitor1->isVisible());
+    EXPECT_FALSE(form.statusBar()->isVisibleTo(&form));
+    EXPECT_TRUE(menuShown(form.Window1));
+    EXPECT_TRUE(form.Save->isVisible());
+}
+
+TEST_F(MenuStateTest, DesignWithoutLayersHidesTheIndexProfileAndClosesIt)
+{
+    RecordingProfileWindow profile;
+    form.setIndexProfileWindow(&profile);
+    form.RIPClick();
+    EXPECT_TRUE(mainGlobals().IndexProfileShown);
+    EXPECT_TRUE(profile.isVisible());
+
+    TFrmDES* design = newDesign();
+    ASSERT_NE(design, nullptr);
+    form.Timer1Timer();
+    EXPECT_FALSE(form.RIP->isVisible());
+    EXPECT_EQ(profile.closes, 1);
+    EXPECT_FALSE(mainGlobals().IndexProfileShown);
+
+    design->Panel8->setText("3");
+    form.RIPClick();
+    form.Timer1Timer();
+    EXPECT_TRUE(form.RIP->isVisible());
+    EXPECT_TRUE(form.RIP->isEnabled());
+    EXPECT_EQ(profile.closes, 1);
+
+    // Any other window on top closes it as well.
+    design->ToolButton34Click();
+    ASSERT_NE(dynamic_cast<TFrmPLOT*>(form.registry().topChild()), nullptr);
+    form.Timer1Timer();
+    EXPECT_FALSE(form.RIP->isVisible());
+    EXPECT_EQ(profile.closes, 2);
+}
+
+TEST_F(MenuStateTest, DesignSummaryShowsTheReportMenusInsteadOfSave)
+{
+    TFrmDES* design = newDesign();
+    ASSERT_NE(design, nullptr);
+    form.Timer1Timer();
+    EXPECT_TRUE(form.Save->isVisible());
+    EXPECT_FALSE(form.SaveReportAs->isVisible());
+    EXPECT_TRUE(richTextMenusShown(false));
+    EXPECT_TRUE(design->ToolButton34->isEnabled());
+
+    design->ToolButton26Click(); // the summary
+    form.Timer1Timer();
+    EXPECT_FALSE(form.Save->isVisible());
+    EXPECT_FALSE(form.SaveAs->isVisible());
+    EXPECT_TRUE(form.SaveReportAs->isVisible());
+    EXPECT_TRUE(richTextMenusShown(true));
+    EXPECT_FALSE(menuShown(form.Performance));
+    EXPECT_FALSE(menuShown(form.Edit_D));
+    for (int number : {28, 30, 32, 34, 36, 38})
+        EXPECT_FALSE(design->designToolButton(number)->isEnabled()) << number;
+    EXPECT_TRUE(design->ToolBar1Buttons[1]->isEnabled()); // the rich-text buttons
+
+    design->ToolButton26Click(); // back to the design pages
+    form.Timer1Timer();
+    EXPECT_TRUE(form.Save->isVisible());
+    EXPECT_FALSE(form.SaveReportAs->isVisible());
+    EXPECT_TRUE(richTextMenusShown(false));
+    EXPECT_TRUE(design->ToolButton34->isEnabled());
+    EXPECT_FALSE(design->ToolBar1Buttons[1]->isEnabled());
+}
+
+TEST_F(MenuStateTest, DesignPagesDecideTheLockAndCopyItems)
+{
+    TFrmDES* design = newDesign();
+    ASSERT_NE(design, nullptr);
+    struct Case
+    {
+        QWidget* page;
+        bool lockItemsShown;
+    };
+    for (const Case& c : {Case{design->FirstSideTab, true}, Case{design->DesignDataTab, false}}) {
+        design->PageControl1->setCurrentWidget(c.page);
+        form.Timer1Timer();
+        EXPECT_EQ(form.LockAll->isVisible(), c.lockItemsShown);
+        EXPECT_EQ(form.UnlockAll->isVisible(), c.lockItemsShown);
+        EXPECT_FALSE(form.CopyDesSS_->isEnabled());
+        EXPECT_FALSE(form.CopyDesPlot_->isEnabled());
+    }
+}
+
+TEST_F(MenuStateTest, DesignOnTopShowsPerformanceWhosePlotPlotsIt)
+{
+    form.resize(1000, 800);
+    form.show();
+    TFrmDES* design = newDesign();
+    ASSERT_NE(design, nullptr);
+    form.Timer1Timer();
+    EXPECT_TRUE(menuShown(form.Performance));
+    EXPECT_TRUE(menuShown(form.Optimization));
+    EXPECT_TRUE(form.Plot->isEnabled());
+    EXPECT_FALSE(form.Export1->isVisible());
+
+    form.Plot->trigger();
+    auto* plot = dynamic_cast<TFrmPLOT*>(form.registry().topChild());
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->windowTitle(), design->windowTitle());
+    EXPECT_GT(plot->pointCount(), 0);
+
+    // The plot on top: export and the plot's copy instead of the design's menus.
+    form.Timer1Timer();
+    EXPECT_FALSE(menuShown(form.Performance));
+    EXPECT_TRUE(menuShown(form.Edit_D));
+    EXPECT_TRUE(menuShown(form.Analysis_P));
+    EXPECT_TRUE(form.Export1->isVisible());
+    EXPECT_FALSE(form.Save->isVisible());
+    EXPECT_TRUE(form.CopyDesPlot_->isEnabled());
+    QApplication::clipboard()->clear();
+    form.CopyDesPlot_->trigger();
+    const QImage picture = QApplication::clipboard()->image();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), plot->chart()->size().toSize());
+
+    // An opened plot summary: no analysis, nothing to copy.
+    plot->Open_PL = "True";
+    form.Timer1Timer();
+    EXPECT_FALSE(menuShown(form.Analysis_P));
+    EXPECT_FALSE(form.CopyDesPlot_->isEnabled());
+
+    // Plot Over follows the design's own button.
+    form.registry().bringToFront(design->Edit1);
+    form.Timer1Timer();
+    form.Timer1Timer();
+    EXPECT_EQ(form.PlotOver->isEnabled(), design->ToolButton36->isEnabled());
+    EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+}
+
+TEST_F(MenuStateTest, FullScreenFrameReturnsWhenAnotherChildComesOnTop)
+{
+    form.setGeometry(100, 100, 800, 600);
+    form.show();
+    form.ToggleFullScreen();
+    ASSERT_FALSE(form.hasBorder());
+    newDesign();
+    form.Timer1Timer();
+    EXPECT_TRUE(form.hasBorder());
+}
+
+TEST_F(MenuStateTest, MonitorOnTopAppliesItsRulesAndHidesTheDocumentMenus)
+{
+    form.registry().setFactory(ChildKind::DepositionMonitor, [] { return new RecordingMonitor; });
+    auto* monitor = dynamic_cast<RecordingMonitor*>(form.registry().openDepositionMonitor());
+    ASSERT_NE(monitor, nullptr);
+    form.registry().DepMoCount = 1;
+    MonitorSnapshot& s = monitor->state;
+    s.LinkUp = true;
+    s.Panel82Color = MonitorColor::Green;
+    s.CtrlLastIOAssignment = s.FileLastIOAssignment = "io";
+    s.CtrlLastSourceSensorConfig = s.FileLastSourceSensorConfig = "ss";
+    s.RunLayerCount = 2;
+    s.JvGHP3Caption = "Process Stopped";
+    mainGlobals().ControllerConfigured = false;
+    mainGlobals().ManualPanelIsReset = false;
+
+    form.Timer1Timer();
+    EXPECT_EQ(monitor->applications, 1);
+    EXPECT_TRUE(mainGlobals().ControllerConfigured);
+    EXPECT_TRUE(monitor->applied.process.JvXPB5Enabled);
+    EXPECT_EQ(monitor->manualPanelResets, 1); // configured with the manual panel disabled
+    EXPECT_TRUE(mainGlobals().ManualPanelIsReset);
+    form.Timer1Timer();
+    EXPECT_EQ(monitor->manualPanelResets, 1);
+    for (const QAction* hidden : {form.Save, form.Print1, form.Export1, form.OpenDES, form.DefaultDES})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->text().toStdString();
+    EXPECT_FALSE(menuShown(form.Window1));
+    EXPECT_TRUE(form.DepositionMonitor1->isVisible());
+    EXPECT_TRUE(form.Connection->isVisible());
+    EXPECT_TRUE(form.Xtal_Auto_Manual->isEnabled()); // START is enabled and reads "START"
+
+    // A process running with the link up locks File, Tools and Help.
+    mainGlobals().ProcessRunning = true;
+    form.Timer1Timer();
+    EXPECT_FALSE(form.File1->menuAction()->isEnabled());
+    mainGlobals().ProcessRunning = false;
+    form.Timer1Timer();
+    EXPECT_TRUE(form.File1->menuAction()->isEnabled());
+
+    // Opening Tools hands the menus to the monitor's own refresh.
+    form.Tools1Click();
+    EXPECT_EQ(form.Connection->text(), "refreshed");
+}
+
+TEST_F(MenuStateTest, ShowAllReversesTheOrderAndRestoresEveryChild)
+{
+    form.show();
+    form.registry().setFactory(ChildKind::Report, [] { return new CountingReport; });
+    for (int i = 0; i < 3; ++i)
+        form.NewReportClick();
+    const std::vector<MdiChild*> before = form.registry().children();
+    before[1]->subWindow()->showMinimized();
+    const std::vector<MdiChild*> minimizedOrder = form.registry().children();
+
+    form.ShowAllItemClick();
+    const std::vector<MdiChild*> after = form.registry().children();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(std::vector<MdiChild*>(minimizedOrder.rbegin(), minimizedOrder.rend()), after);
+    for (MdiChild* child : after)
+        EXPECT_FALSE(child->subWindow()->isMinimized());
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "ui/MonitorMenuRules.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+// A monitor with a machine loaded, the link up, the controller configured from the machine's
+// file and a run sheet of three layers, stopped.
+MonitorSnapshot readyMonitor()
+{
+    MonitorSnapshot s;
+    s.LinkUp = true;
+    s.Panel82Color = MonitorColor::Green;
+    s.Panel39Color = MonitorColor::Green;
+    s.CtrlLastIOAssignment = s.FileLastIOAssignment = "2026-12-01 10:00";
+    s.CtrlLastSourceSensorConfig = s.FileLastSourceSensorConfig = "2026-12-01 10:05";
+    s.NoMachineLoaded = false;
+    s.RunLayerCount = 3;
+    s.CurrentLayer = 1;
+    s.JvGHP3Caption = "Process Stopped";
+    s.Panel95Enabled = true;
+    return s;
+}
+
+TEST(MonitorMenuRules, DifferingIOStampBlocksStartAndOffersTheUpload)
+{
+    MonitorSnapshot s = readyMonitor();
+    s.CtrlLastIOAssignment = "2026-11-30 09:00";
+    int ticks = 0;
+    const MonitorMenuState state = evaluateMonitorMenus(s, ticks);
+    EXPECT_FALSE(state.process.JvXPB5Enabled);
+    EXPECT_FALSE(state.process.Enable_MEEnabled);
+    EXPECT_FALSE(state.configuration.JvLED5On);
+    EXPECT_TRUE(state.configuration.JvLED6On);
+    EXPECT_TRUE(state.configuration.Write_IOEnabled);
+    EXPECT_FALSE(state.configuration.Write_SSEnabled);
+    EXPECT_FALSE(state.configuration.ControllerConfigured);
+
+    // The same during an upload or a process: no upload offered.
+    s.UploadConfigStep = 2;
+    EXPECT_FALSE(monitorConfiguration(s).Write_IOEnabled);
+    s.UploadConfigStep = -1;
+    s.ProcessRunning = true;
+    EXPECT_FALSE(monitorConfiguration(s).Write_IOEnabled);
+}
+
+struct ProcessCase
+{
+    const char* name;
+    std::function<void(MonitorSnapshot&)> change;
+    bool start, reset, stop;
+    std::optional<bool> manualShown; // ManualM shown by the rule, or not touched
+    bool manualPanelReset;           // ResetManualPanel runs
+};
+
+TEST(MonitorMenuRules, ProcessButtonsAndManualPanelFollowTheirRows)
+{
+    const ProcessCase cases[] = {
+        {"stopped, ready to start", [](MonitorSnapshot&) {}, true, true, false, true, false},
+        {"stopped while a reset runs", [](MonitorSnapshot& s) { s.ResetInProgress = true; }, false, false,
+         false, true, false},
+        {"stopped in a run that can resume",
+         [](MonitorSnapshot& s) {
+             s.ProcessRunning = true;
+             s.JvXPB5Caption = "RESUME";
+             s.JvGHP3Caption = "Source/Sensor Malfunctioning";
+         },
+         true, true, false, true, false},
+        {"process end",
+         [](MonitorSnapshot& s) {
+             s.ProcessRunning = true;
+             s.JvGHP3Caption = "Process End";
+         },
+         false, true, false, true, false},
+        {"depositing",
+         [](MonitorSnapshot& s) {
+             s.ProcessRunning = true;
+             s.JvGHP3Caption = "Deposit";
+         },
+         false, false, true, true, false},
+        {"depositing, process stopped flag",
+         [](MonitorSnapshot& s) {
+             s.ProcessRunning = true;
+             s.ProcessStopped = true;
+             s.JvGHP3Caption = "Deposit";
+         },
+         false, false, false, true, false},
+        {"alarm to reset",
+         [](MonitorSnapshot& s) {
+             s.Res_AlarmEnabled = true;
+             s.JvXPB7Enabled = true;
+         },
+         false, false, false, true, false},
+        {"link going down",
+         [](MonitorSnapshot& s) {
+             s.LinkUp = false;
+             s.JvXPB5Enabled = true;
+             s.JvXPB7Enabled = true;
+         },
+         false, false, false, std::nullopt, true},
+        {"configured, manual panel locked", [](MonitorSnapshot& s) { s.Panel95Enabled = false; }, true, true,
+         false, std::nullopt, true},
+        {"configured, manual panel locked and already reset",
+         [](MonitorSnapshot& s) {
+             s.Panel95Enabled = false;
+             s.ManualPanelIsReset = true;
+         },
+         true, true, false, std::nullopt, false},
+    };
+    for (const ProcessCase& c : cases) {
+        MonitorSnapshot s = readyMonitor();
+        c.change(s);
+        int ticks = 0;
+        const MonitorMenuState state = evaluateMonitorMenus(s, ticks);
+        EXPECT_EQ(state.process.JvXPB5Enabled, c.start) << c.name;
+        EXPECT_EQ(state.process.JvXPB6Enabled, c.reset) << c.name;
+        EXPECT_EQ(state.process.JvXPB7Enabled, c.stop) << c.name;
+        EXPECT_EQ(state.panels.ManualMVisible, c.manualShown) << c.name;
+        EXPECT_EQ(state.panels.runResetManualPanel, c.manualPanelReset) << c.name;
+    }
+}
+
+TEST(MonitorMenuRules, LinkDownLocksTheManualPanelAndUnlocksTheTables)
+{
+    MonitorSnapshot s = readyMonitor();
+    s.LinkUp = false;
+    int ticks = 0;
+    const MonitorMenuState state = evaluateMonitorMenus(s, ticks);
+    EXPECT_FALSE(state.configuration.JvLED5On);
+    EXPECT_FALSE(state.configuration.JvLED6On);
+    EXPECT_FALSE(state.configuration.ControllerConfigured);
+    EXPECT_FALSE(state.configuration.Write_IOEnabled);
+    EXPECT_TRUE(state.configuration.UnlockTableButtonsEnabled);
+    EXPECT_TRUE(state.configuration.SaveMachineConfigEnabled);
+    EXPECT_EQ(state.panels.Xtal_Auto_ManualCaption, "Crystal Monitor - MANUAL Mode");
+    EXPECT_EQ(state.panels.Panel95Enabled, false);
+    EXPECT_TRUE(state.panels.stopTimer3);
+    EXPECT_FALSE(state.panels.Run_ModeEnabled);
+    EXPECT_TRUE(state.panels.ConnectButtonEnabled); // local link, connect timer idle
+    EXPECT_FALSE(state.panels.DisconnectButtonEnabled);
+}
+
+TEST(MonitorMenuRules, SimulationResetTicksWrapAfterTwentySixTicks)
+{
+    MonitorSnapshot s = readyMonitor();
+    s.LinkUp = false;
+    int ticks = 0;
+    for (int i = 1; i <= 26; ++i) {
+        evaluateMonitorMenus(s, ticks);
+        ASSERT_EQ(ticks, i);
+    }
+    evaluateMonitorMenus(s, ticks);
+    EXPECT_EQ(ticks, 0);
+
+    // Out of simulation mode the caption returns to it after 26 ticks, and the count restarts.
+    s.Run_ModeCaption = "VCX-20 Hardware Mode";
+    s.Sim1Active = s.Sim1Visible = true;
+    MonitorMenuState state;
+    for (int i = 1; i <= 25; ++i) {
+        state = evaluateMonitorMenus(s, ticks);
+        ASSERT_FALSE(state.panels.Run_ModeCaption.has_value()) << i;
+    }
+    state = evaluateMonitorMenus(s, ticks);
+    EXPECT_EQ(state.panels.Run_ModeCaption, "VCX-20 Simulation Mode");
+    EXPECT_TRUE(state.panels.stopSim1);
+    EXPECT_TRUE(state.panels.hideSim1Sim2);
+    EXPECT_FALSE(state.panels.Panel194Enabled); // Sim1 is hidden from then on
+    EXPECT_EQ(ticks, 0);
+
+    // The link up resets the count.
+    ticks = 12;
+    s.LinkUp = true;
+    evaluateMonitorMenus(s, ticks);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST(MonitorMenuRules, AlarmNeedsBothLedsAndTheAlarmItem)
+{
+    MonitorSnapshot s = readyMonitor();
+    s.AlarmOutput = 2;
+    s.ItemTexts.assign(60, "False");
+    s.ItemTexts[55] = "True";
+    int ticks = 0;
+    MonitorMenuState state = evaluateMonitorMenus(s, ticks);
+    EXPECT_TRUE(state.panels.Res_AlarmEnabled);
+    EXPECT_EQ(state.panels.AlarmPanelColor, MonitorColor::Red);
+
+    s.AlarmOutput = 40; // beyond the controller's items: no alarm, no fault
+    state = evaluateMonitorMenus(s, ticks);
+    EXPECT_FALSE(state.panels.Res_AlarmEnabled);
+    EXPECT_EQ(state.panels.AlarmPanelColor, MonitorColor::ButtonFace);
+}
+
+TEST(MonitorMenuRules, MaterialButtonsFollowTheSelectedEntry)
+{
+    struct Case
+    {
+        int index;
+        bool ticked;
+        const char* entry;
+        bool create, open, save, remove;
+    };
+    const Case cases[] = {
+        {-1, false, "", false, false, false, false},   {0, true, "TiO2", false, true, true, true},
+        {0, true, "SiO2", false, true, false, false},  {1, false, "TiO2", true, false, true, false},
+        {1, false, "SiO2", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        MonitorSnapshot s = readyMonitor();
+        s.JvEdit25Text = "TiO2";
+        s.JvCheckLB1ItemIndex = c.index;
+        s.JvCheckLB1SelectedChecked = c.ticked;
+        s.JvCheckLB1SelectedText = c.entry;
+        int ticks = 0;
+        const MonitorPanels p = evaluateMonitorMenus(s, ticks).panels;
+        EXPECT_EQ(p.JvXPB1Enabled, c.create) << c.index << c.entry;
+        EXPECT_EQ(p.JvXPB2Enabled, c.open) << c.index << c.entry;
+        EXPECT_EQ(p.JvXPB3Enabled, c.save) << c.index << c.entry;
+        EXPECT_EQ(p.JvXPB4Enabled, c.remove) << c.index << c.entry;
+        EXPECT_EQ(p.Save_Mat_NotesEnabled, c.open && c.save) << c.index << c.entry;
+    }
+}
+
+} // namespace
