@@ -188,8 +188,9 @@ void report(benchmark::State& state, const DesignState& st)
 
 void runPoints(benchmark::State& state, DesignState& st)
 {
+    KernelWorkspace workspace;
     for (auto _ : state) {
-        MatrixPoints(st, 1, kPoints);
+        MatrixPoints(st, workspace, 1, kPoints);
         benchmark::DoNotOptimize(st.SpectralResults[kPolS][kQtyR][1][kPoints]);
     }
     report(state, st);
@@ -198,10 +199,11 @@ void runPoints(benchmark::State& state, DesignState& st)
 
 void runMatrix(benchmark::State& state, DesignState& st)
 {
+    KernelWorkspace workspace;
     for (auto _ : state) {
         for (int m = 1; m <= kPoints; ++m) {
             st.PointIndex = m;
-            Matrix(st);
+            Matrix(st, workspace);
         }
         benchmark::DoNotOptimize(st.SpectralResults[kPolS][kQtyR][1][kPoints]);
     }

@@ -89,10 +89,11 @@ void BM_PlotRoad_100Layers_1001Points_SPA(benchmark::State& bench)
 {
     static Library library;
     auto st = std::make_unique<DesignState>();
+    KernelWorkspace workspace;
     for (auto _ : bench) {
         publish(*st);
         BufferedSink sink;
-        MainProgram(*st, sink, libraryMaterials());
+        MainProgram(*st, sink, libraryMaterials(), workspace);
         benchmark::DoNotOptimize(sink.points[0].data());
     }
 }

@@ -26,13 +26,13 @@ std::vector<FieldLayer> snapshotFieldLayers(const GridSheet& snapshot)
 }
 
 void MainProgram_ElectricField(DesignState& st, PlotResultSink& sink, MaterialLookup& materials,
-                               const GridSheet& snapshot)
+                               KernelWorkspace& workspace, const GridSheet& snapshot)
 {
     const FieldPlan plan = planFieldProfile(st);
     sink.setPointsPerLayerText(std::to_string(plan.pointsPerPart - 1));
     sink.setStatusText(" Collecting data ... Please wait");
     const ScopeExit endOfRun([&] { sink.setStatusText(""); });
-    const FieldProfile profile = computeFieldProfile(st, materials, snapshotFieldLayers(snapshot));
+    const FieldProfile profile = computeFieldProfile(st, materials, workspace, snapshotFieldLayers(snapshot));
 
     GridSheet& sheet = sink.dataSheet();
     const int parts = static_cast<int>(profile.parts.size());
@@ -107,7 +107,8 @@ void MainProgram_ElectricField(DesignState& st, PlotResultSink& sink, MaterialLo
     sink.refreshChart();
 }
 
-void MainProgram_ElectricField(PlotResultSink& sink, const GridSheet& parameterSnapshot)
+void MainProgram_ElectricField(PlotResultSink& sink, KernelWorkspace& workspace,
+                               const GridSheet& parameterSnapshot)
 {
-    MainProgram_ElectricField(designState(), sink, libraryMaterials(), parameterSnapshot);
+    MainProgram_ElectricField(designState(), sink, libraryMaterials(), workspace, parameterSnapshot);
 }

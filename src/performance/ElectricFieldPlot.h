@@ -7,16 +7,18 @@
 
 class GridSheet;
 
-// The plot window's field profile of the published design (see computeFieldProfile, whose
-// workspace the state is and whose errors propagate): the points-per-layer panel, the data sheet
+// The plot window's field profile of the published design, computed in the window's kernel
+// workspace (see computeFieldProfile, whose working copy of the design the state is and whose
+// errors propagate): the points-per-layer panel, the data sheet
 // (x in column 1, the fields of the chosen polarizations from column 2, per part start, end,
 // last point and layer number in columns 11 to 14), the plot state's curves, the chart and the
 // boundary markers. parameterSnapshot is the plot window's parameter sheet (row 14 column 1 the
 // first side's layer count; per layer row column 2 the material and column 5 the physical
 // thickness [nm]).
 void MainProgram_ElectricField(DesignState& state, PlotResultSink& sink, MaterialLookup& materials,
+                               KernelWorkspace& workspace, const GridSheet& parameterSnapshot);
+void MainProgram_ElectricField(PlotResultSink& sink, KernelWorkspace& workspace,
                                const GridSheet& parameterSnapshot);
-void MainProgram_ElectricField(PlotResultSink& sink, const GridSheet& parameterSnapshot);
 
 // The first side's layers of a parameter snapshot.
 std::vector<FieldLayer> snapshotFieldLayers(const GridSheet& parameterSnapshot);

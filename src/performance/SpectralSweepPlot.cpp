@@ -111,12 +111,12 @@ void writePoint(DesignState& st, PlotResultSink& sink, ResultSeries& series, con
 
 } // namespace
 
-void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& materials)
+void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& materials, KernelWorkspace& workspace)
 {
     checkSweepInput(st);
     sink.setStatusText(" Collecting data ... Please wait");
     const ScopeExit endOfRun([&] { sink.setStatusText(""); });
-    const SpectrumResult result = computeSpectrum(st, materials);
+    const SpectrumResult result = computeSpectrum(st, materials, workspace);
     ResultSeries series(st, sink);
     const Selection sel = selectionOf(st.PolarizationText);
     const int count = result.pointCount;
@@ -139,7 +139,7 @@ void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& material
     }
 }
 
-void MainProgram(PlotResultSink& sink)
+void MainProgram(PlotResultSink& sink, KernelWorkspace& workspace)
 {
-    MainProgram(designState(), sink, libraryMaterials());
+    MainProgram(designState(), sink, libraryMaterials(), workspace);
 }

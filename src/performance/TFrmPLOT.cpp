@@ -566,11 +566,11 @@ void TFrmPLOT::computePlot()
     try {
         if (state.PlotQuantity == 5) {
             state.PointCount = 501;
-            MainProgram_ElectricField(*m_sink, F1Book3);
+            MainProgram_ElectricField(*m_sink, m_workspace, F1Book3);
         } else {
             state.PointCount = state.DesignPointCount;
             state.PointIntervals = state.PointCount - 1;
-            MainProgram(*m_sink);
+            MainProgram(*m_sink, m_workspace);
         }
         m_pointCount = state.PointCount;
     } catch (const StratavueError& e) {

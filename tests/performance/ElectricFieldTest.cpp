@@ -18,6 +18,7 @@ struct FieldSetup
     GridSheet snapshot;
     FakeMaterials mats;
     RecordingSink sink;
+    KernelWorkspace workspace;
 
     // Three quarter-wave layers H L H at 550 nm on glass in air.
     FieldSetup(const std::string& polarization, int first, int last, int im, int sb, double aoi = 0.0)
@@ -51,7 +52,7 @@ struct FieldSetup
             snapshot.setNumber(i, 5, 550.0 / (4.0 * n[i - 1]));
         }
     }
-    void run() { MainProgram_ElectricField(*st, sink, mats, snapshot); }
+    void run() { MainProgram_ElectricField(*st, sink, mats, workspace, snapshot); }
 };
 
 } // namespace

@@ -77,6 +77,7 @@ TEST(ResultSeries, PhaseWrapIsABreakOnlyAcross180)
 
 TEST(ResultSeries, PhaseSweepWritesTheFirstSideOnly)
 {
+    KernelWorkspace ws;
     auto st = std::make_unique<DesignState>();
     st->IncidentMediumName = "AIR";
     st->SubstrateName = "GLASS";
@@ -100,7 +101,7 @@ TEST(ResultSeries, PhaseSweepWritesTheFirstSideOnly)
     mats.add("GLASS", 1.52);
     mats.add("H", 2.35);
     RecordingSink sink;
-    MainProgram(*st, sink, mats);
+    MainProgram(*st, sink, mats, ws);
     for (int row = 1; row <= 21; ++row) {
         EXPECT_FALSE(sink.sheet.isEmpty(row, 3));
         EXPECT_TRUE(sink.sheet.isEmpty(row, 4));

@@ -54,10 +54,11 @@ double bareFaceR(double n0, double n1)
 
 TEST(SpectralSweep, OneSidedWavelengthSweepFillsSheetAndCurve)
 {
+    KernelWorkspace ws;
     auto st = publishedDesign("S", 1, 251);
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats);
+    MainProgram(*st, sink, mats, ws);
     const double r = bareFaceR(1.0, 1.52);
     EXPECT_EQ(sink.sheet.number(1, 1), 400.0);
     EXPECT_NEAR(sink.sheet.number(251, 1), 800.0, 1e-9);
@@ -71,13 +72,14 @@ TEST(SpectralSweep, OneSidedWavelengthSweepFillsSheetAndCurve)
 
 TEST(SpectralSweep, GlassPlateThroughIncoherentSubstrate)
 {
+    KernelWorkspace ws;
     // Both faces bare: R = 2R1 / (1 + R1), T = (1 - R1) / (1 + R1) per polarization.
     for (const double aoi : {0.0, 45.0}) {
         auto st = publishedDesign("SPA", 2, 11);
         st->DesignAOI = aoi;
         FakeMaterials mats = library();
         RecordingSink sink;
-        MainProgram(*st, sink, mats);
+        MainProgram(*st, sink, mats, ws);
         const double th = aoi * std::numbers::pi / 180.0;
         const double s1 = std::sin(th) / 1.52, c0 = std::cos(th), c1 = std::sqrt(1 - s1 * s1);
         const double rs = std::pow((c0 - 1.52 * c1) / (c0 + 1.52 * c1), 2);
@@ -101,6 +103,7 @@ TEST(SpectralSweep, GlassPlateThroughIncoherentSubstrate)
 
 TEST(SpectralSweep, TransmittanceOfPlateWithAbsorbingSubstrate)
 {
+    KernelWorkspace ws;
     auto st = publishedDesign("S", 2, 3);
     st->PlotQuantity = 1;
     st->SkipSubstrateAbsorptionTest = true;
@@ -108,7 +111,7 @@ TEST(SpectralSweep, TransmittanceOfPlateWithAbsorbingSubstrate)
     FakeMaterials mats = library();
     mats.add("GLASS", 1.52, 1e-5);
     RecordingSink sink;
-    MainProgram(*st, sink, mats);
+    MainProgram(*st, sink, mats, ws);
     const double r = bareFaceR(1.0, 1.52);
     const double x = std::exp(-4 * std::numbers::pi * 1e-5 * 1000.0 / 0.4);
     const double t = (1 - r) * (1 - r) * x / (1 - x * x * r * r);
@@ -117,13 +120,14 @@ TEST(SpectralSweep, TransmittanceOfPlateWithAbsorbingSubstrate)
 
 TEST(SpectralSweep, FrequencySweepRowsAscendInFrequency)
 {
+    KernelWorkspace ws;
     auto st = publishedDesign("S", 1, 5);
     st->XAxisMode = 1;
     st->FrequencyMin = 400.0;
     st->FrequencyMax = 600.0;
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats);
+    MainProgram(*st, sink, mats, ws);
     EXPECT_NEAR(st->GridWavelengthUm[1], 299792.458 / 600000.0, 1e-15);
     EXPECT_NEAR(sink.sheet.number(1, 1), 400.0, 1e-9);
     EXPECT_NEAR(sink.sheet.number(5, 1), 600.0, 1e-9);
@@ -132,6 +136,7 @@ TEST(SpectralSweep, FrequencySweepRowsAscendInFrequency)
 
 TEST(SpectralSweep, DecibelCapsAndTotalReflectionInSubstrate)
 {
+    KernelWorkspace ws;
     // From a dense medium at 60 degrees no light enters the glass: T = 0 and the side-3 term is 0.
     auto st = publishedDesign("SPA", 2, 3);
     st->IncidentMediumName = "DENSE";
@@ -142,7 +147,7 @@ TEST(SpectralSweep, DecibelCapsAndTotalReflectionInSubstrate)
     st->SubstrateThickness = 1.0;
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats);
+    MainProgram(*st, sink, mats, ws);
     EXPECT_EQ(sink.sheet.number(2, 8), 139.9);
     EXPECT_EQ(sink.sheet.number(2, 9), 140.1);
     EXPECT_EQ(sink.sheet.number(2, 10), 140.0);
@@ -153,13 +158,14 @@ TEST(SpectralSweep, DecibelCapsAndTotalReflectionInSubstrate)
     st->IncidentMediumName = "DENSE";
     st->DesignAOI = 60.0;
     RecordingSink sinkR;
-    MainProgram(*st, sinkR, mats);
+    MainProgram(*st, sinkR, mats, ws);
     EXPECT_NEAR(sinkR.sheet.number(2, 4), sinkR.sheet.number(2, 2), 1e-12); // both sides = R1 = 100 %
     EXPECT_NEAR(sinkR.sheet.number(2, 2), 100.0, 1e-9);
 }
 
 TEST(SpectralSweep, ThicknessConversionAndSecondSideReversal)
 {
+    KernelWorkspace ws;
     auto st = publishedDesign("S", 2, 3);
     st->ThicknessUnit = 0;
     st->DesignAOI = 30.0;
@@ -173,7 +179,7 @@ TEST(SpectralSweep, ThicknessConversionAndSecondSideReversal)
     st->LayerPhaseThickness[2][2] = 180.0;
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats);
+    MainProgram(*st, sink, mats, ws);
     const double a = std::sin(30.0 * std::numbers::pi / 180.0);
     EXPECT_NEAR(st->LayerPhysicalThickness[1][1], 90.0 * 550.0 / (std::sqrt(2.35 * 2.35 - a * a) * 360.0),
                 1e-9);
@@ -189,6 +195,7 @@ TEST(SpectralSweep, ThicknessConversionAndSecondSideReversal)
 // floored index, as the design window does, instead of dividing by zero.
 TEST(SpectralSweep, PhaseThicknessBeyondTheCriticalAngleUsesTheFlooredIndex)
 {
+    KernelWorkspace ws;
     auto st = publishedDesign("SPA", 1, 5);
     st->IncidentMediumName = "DENSE";
     st->ThicknessUnit = 0;
@@ -198,7 +205,7 @@ TEST(SpectralSweep, PhaseThicknessBeyondTheCriticalAngleUsesTheFlooredIndex)
     st->LayerPhaseThickness[1][1] = 90.0;
     FakeMaterials mats = library();
     RecordingSink sink;
-    ASSERT_NO_THROW(MainProgram(*st, sink, mats));
+    ASSERT_NO_THROW(MainProgram(*st, sink, mats, ws));
     const double f = EffectiveIndex(1.46, 0.0, 1.8, 60.0 * std::numbers::pi / 180.0);
     EXPECT_EQ(f, kMinEffectiveIndex);
     EXPECT_DOUBLE_EQ(st->LayerPhysicalThickness[1][1], 90.0 * 550.0 / (360.0 * kMinEffectiveIndex));
@@ -209,16 +216,18 @@ TEST(SpectralSweep, PhaseThicknessBeyondTheCriticalAngleUsesTheFlooredIndex)
 
 TEST(SpectralSweep, RefusesGridsWithoutTwoPoints)
 {
+    KernelWorkspace ws;
     auto st = publishedDesign("S", 1, 1);
     FakeMaterials mats = library();
     RecordingSink sink;
-    EXPECT_THROW(MainProgram(*st, sink, mats), EngineInputError);
+    EXPECT_THROW(MainProgram(*st, sink, mats, ws), EngineInputError);
     st->PointCount = 1002;
-    EXPECT_THROW(MainProgram(*st, sink, mats), EngineInputError);
+    EXPECT_THROW(MainProgram(*st, sink, mats, ws), EngineInputError);
 }
 
 TEST(SpectralSweep, RepeatedMaterialsLoadOnce)
 {
+    KernelWorkspace ws;
     auto st = publishedDesign("S", 1, 5);
     st->LayerCount[1] = 4;
     for (int i = 1; i <= 4; ++i) {
@@ -227,7 +236,7 @@ TEST(SpectralSweep, RepeatedMaterialsLoadOnce)
     }
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats);
+    MainProgram(*st, sink, mats, ws);
     EXPECT_EQ(mats.loads, 4); // two media, two materials
     EXPECT_EQ(st->LayerN[1][3], 2.35);
 }

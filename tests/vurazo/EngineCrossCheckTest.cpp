@@ -364,6 +364,7 @@ double pick(const Response& r, int quantity)
 // reference at every grid point, for R, T and A.
 TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
 {
+    KernelWorkspace ws;
     for (const SweepCase& c : kSweepCases) {
         SCOPED_TRACE(c.label);
         const Sample sample = sampleOf(c);
@@ -371,7 +372,7 @@ TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
             SCOPED_TRACE("quantity " + std::to_string(quantity));
             auto st = published(c, sample, quantity);
             FakeMaterials mats = library();
-            const SpectrumResult result = computeSpectrum(*st, mats);
+            const SpectrumResult result = computeSpectrum(*st, mats, ws);
             for (int row = 1; row <= kPoints; ++row) {
                 const double um = rowWavelengthUm(c.frequency, row);
                 const int m = c.frequency ? kPoints - row + 1 : row; // frequency grids start at the top
@@ -417,6 +418,7 @@ TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
 // absorptance for A).
 TEST(EngineCrossCheck, SinglePointKernelMatchesReference)
 {
+    KernelWorkspace ws;
     for (const SweepCase& c : kSweepCases) {
         SCOPED_TRACE(c.label);
         const Sample sample = sampleOf(c);
@@ -448,7 +450,7 @@ TEST(EngineCrossCheck, SinglePointKernelMatchesReference)
                 st->KTable[i][m] = d.k(um);
             }
             st->PointIndex = m;
-            Matrix(*st);
+            Matrix(*st, ws);
             for (int pol = 0; pol <= 2; ++pol) {
                 const Response ref = sample.oneFace(um, pol);
                 const auto& res = st->SpectralResults[pol + 1];
@@ -465,6 +467,7 @@ TEST(EngineCrossCheck, SinglePointKernelMatchesReference)
 // everywhere, or at one point only, with the same or another thickness.
 TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
 {
+    KernelWorkspace ws;
     struct Case
     {
         const char* label;
@@ -511,15 +514,15 @@ TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
         }
         for (int m = 1; m <= kPoints; ++m) {
             single->PointIndex = m;
-            Matrix(*single);
+            Matrix(*single, ws);
         }
         // Every point, then all but the middle one (the constants are then compared on a gap).
         auto masked = std::make_unique<DesignState>(*many);
         bool include[kPoints + 1];
         std::fill(std::begin(include), std::end(include), true);
         include[kPoints / 2 + 1] = false;
-        MatrixPoints(*many, 1, kPoints);
-        MatrixPoints(*masked, 1, kPoints, include);
+        MatrixPoints(*many, ws, 1, kPoints);
+        MatrixPoints(*masked, ws, 1, kPoints, include);
         for (int m = 1; m <= kPoints; ++m) {
             const double um = rowWavelengthUm(false, m);
             std::vector<Slab> slabs;

@@ -56,13 +56,14 @@ double quarterWaveR()
 
 TEST(EngineValues, SpectrumFieldAndMonitorSignalFromTheirOwnDesigns)
 {
+    KernelWorkspace ws;
     FakeMaterials mats = library();
 
     auto sweep = quarterWaveDesign();
     sweep->PointCount = 3;
     sweep->LambdaMinUm = 0.45;
     sweep->LambdaMaxUm = 0.65;
-    const SpectrumResult spectrum = computeSpectrum(*sweep, mats);
+    const SpectrumResult spectrum = computeSpectrum(*sweep, mats, ws);
     ASSERT_EQ(spectrum.pointCount, 3);
     EXPECT_NEAR(spectrum.wavelengthUm[2], 0.55, 1e-15);
     for (int q = 0; q < 3; ++q)
@@ -73,7 +74,7 @@ TEST(EngineValues, SpectrumFieldAndMonitorSignalFromTheirOwnDesigns)
     field->PointCount = 501;
     field->EFieldFirstLayer = 1;
     field->EFieldLastLayer = 1;
-    const FieldProfile profile = computeFieldProfile(*field, mats, {{"H", kQuarterNm}});
+    const FieldProfile profile = computeFieldProfile(*field, mats, ws, {{"H", kQuarterNm}});
     ASSERT_EQ(profile.points.size(), 501u);
     EXPECT_NEAR(profile.tS, 1.0 - quarterWaveR(), 1e-12);
     // At the substrate the field is that of the transmitted wave in glass.

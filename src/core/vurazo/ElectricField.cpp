@@ -85,7 +85,7 @@ FieldPlan planFieldProfile(const DesignState& st)
     return plan;
 }
 
-FieldProfile computeFieldProfile(DesignState& st, MaterialLookup& materials,
+FieldProfile computeFieldProfile(DesignState& st, MaterialLookup& materials, KernelWorkspace& workspace,
                                  const std::vector<FieldLayer>& designLayers)
 {
     const int first = st.EFieldFirstLayer;
@@ -156,7 +156,7 @@ FieldProfile computeFieldProfile(DesignState& st, MaterialLookup& materials,
     FieldProfile profile;
     profile.pointsPerPart = r;
     st.PlotQuantity = 1;
-    Matrix(st);
+    Matrix(st, workspace);
     profile.tS = st.SpectralResults[kPolS][kQtyT][1][1];
     profile.tP = st.SpectralResults[kPolP][kQtyT][1][1];
     profile.tMean = st.SpectralResults[kPolMean][kQtyT][1][1];
@@ -186,7 +186,7 @@ FieldProfile computeFieldProfile(DesignState& st, MaterialLookup& materials,
         for (int j = r; j >= 1; --j) {
             const double remaining = (j - 1) * t / (r - 1);
             st.LayerPhysicalThickness[1][1] = remaining;
-            Matrix(st);
+            Matrix(st, workspace);
             FieldPoint point;
             point.x = mediumPart ? -remaining : c + (r - j) * t / (r - 1);
             point.pointInPart = j;

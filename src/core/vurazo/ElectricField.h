@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
+#include "core/vurazo/KernelWorkspace.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include <string>
@@ -68,7 +69,7 @@ FieldPlan planFieldProfile(const DesignState& state);
 // puts them back in front of it; the substrate boundary is their thickness up to the last
 // profiled layer). The state is the computation's workspace: its first side's layers,
 // LayerCount[1], PointCount (the profile's points), PointIntervals (points per part) and
-// PlotQuantity (5) are changed. Throws as planFieldProfile; material lookup and kernel errors
-// propagate.
-FieldProfile computeFieldProfile(DesignState& state, MaterialLookup& materials,
+// PlotQuantity (5) are changed; the kernel works in the caller's workspace. Throws as
+// planFieldProfile; material lookup and kernel errors propagate.
+FieldProfile computeFieldProfile(DesignState& state, MaterialLookup& materials, KernelWorkspace& workspace,
                                  const std::vector<FieldLayer>& designLayers);

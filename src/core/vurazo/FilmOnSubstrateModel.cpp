@@ -46,7 +46,7 @@ void FilmOnSubstrateModel::Matrix_MASU()
             st.CalcSide = side, st.PlotQuantity = quantity, st.SideCount = sides;
             st.CalcAngle = angle, st.MediumSine[p] = sine;
         });
-        Matrix(st);
+        Matrix(st, m_workspace);
     }
     st.InputAdmittanceReS = reS, st.InputAdmittanceReP = reP;
 }

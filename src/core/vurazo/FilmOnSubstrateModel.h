@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
+#include "core/vurazo/KernelWorkspace.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include <string>
@@ -73,4 +74,5 @@ private:
 
     DesignState& m_st;
     MaterialLookup& m_materials;
+    KernelWorkspace m_workspace; // the model's own kernel buffers
 };

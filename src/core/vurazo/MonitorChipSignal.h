@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
+#include "core/vurazo/KernelWorkspace.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include "common/TComplex.h"
@@ -80,4 +81,5 @@ private:
 
     DesignState& m_st;
     MaterialLookup& m_materials;
+    KernelWorkspace m_workspace; // the chip's own product buffers
 };

@@ -92,7 +92,7 @@ void exchangeMedia(DesignState& st, int row)
 }
 
 // The first side seen from the substrate: its reflectance into side slot 3.
-void reversePass(DesignState& st, double theta)
+void reversePass(DesignState& st, KernelWorkspace& workspace, double theta)
 {
     const int l1 = st.LayerCount[1];
     const int count = st.PointCount;
@@ -114,7 +114,7 @@ void reversePass(DesignState& st, double theta)
     }
     exchangeMedia(st, l1 + 1);
     reverseLayers(st, 1, l1, true);
-    MatrixPoints(st, 1, count, include);
+    MatrixPoints(st, workspace, 1, count, include);
     for (int m = 1; m <= count; ++m)
         if (include[m])
             for (int pol = kPolS; pol <= kPolMean; ++pol)
@@ -260,7 +260,7 @@ void checkSweepInput(const DesignState& st)
     checkInput(st);
 }
 
-SpectrumResult computeSpectrum(DesignState& st, MaterialLookup& materials)
+SpectrumResult computeSpectrum(DesignState& st, MaterialLookup& materials, KernelWorkspace& workspace)
 {
     checkInput(st);
     ND_KD_Declaration(st);
@@ -285,12 +285,12 @@ SpectrumResult computeSpectrum(DesignState& st, MaterialLookup& materials)
         loadSide(st, materials, e);
         const double theta = setIncidenceAngles(st);
         if (e == 1 && sides == 2)
-            reversePass(st, theta);
+            reversePass(st, workspace, theta);
         forwardEntryValues(st, e, theta);
         convertThicknesses(st, e);
         if (e == 2)
             reverseLayers(st, 2, st.LayerCount[2], true);
-        MatrixPoints(st, 1, count);
+        MatrixPoints(st, workspace, 1, count);
         auto& out = e == 1 ? result.side1 : result.side2;
         for (int q = 0; q < 3; ++q)
             for (int m = 1; m <= count; ++m)

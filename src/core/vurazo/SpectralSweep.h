@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
+#include "core/vurazo/KernelWorkspace.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include <array>
@@ -31,13 +32,13 @@ void checkSweepInput(const DesignState& state);
 // The spectral sweep of the design described by the state: builds the wavelength or frequency
 // grid of PointCount points, loads media and layers through the material lookup, runs the kernel
 // for every point of each coated side (the first side also seen from the substrate for two
-// sides) and combines the sides through the incoherent substrate. The state is the sweep's
-// workspace: it leaves GridWavelengthUm, SpectralResults and the angles as computed, the first
-// side's thicknesses converted to physical thicknesses and the second side's layers reversed.
-// Throws EngineInputError for a grid of fewer than 2 or more than 1001 points, a non-positive
-// frequency or layer counts beyond 1000; MathError for a zero denominator; errors of the
-// material lookup propagate unchanged.
-SpectrumResult computeSpectrum(DesignState& state, MaterialLookup& materials);
+// sides) and combines the sides through the incoherent substrate. The kernel works in the
+// caller's workspace; the state is the sweep's working copy of the design: it leaves GridWavelengthUm,
+// SpectralResults and the angles as computed, the first side's thicknesses converted to physical thicknesses
+// and the second side's layers reversed. Throws EngineInputError for a grid of fewer than 2 or more than 1001
+// points, a non-positive frequency or layer counts beyond 1000; MathError for a zero denominator; errors of
+// the material lookup propagate unchanged.
+SpectrumResult computeSpectrum(DesignState& state, MaterialLookup& materials, KernelWorkspace& workspace);
 
 // Loads every library entry the sweep of the published design reads (the media and the distinct
 // layer materials of each coated side), so that a file the lookup refuses stops a plot before
