@@ -55,9 +55,9 @@ struct Library
     TempFolder root{"plotbench"};
 };
 
-void publish(DesignState& st)
+void publish(EngineState& st)
 {
-    resetDesignState(st);
+    resetEngineState(st);
     st.SideCount = 1;
     st.LayerCount[1] = 100;
     st.ThicknessUnit = 1;
@@ -88,12 +88,11 @@ void publish(DesignState& st)
 void BM_PlotRoad_100Layers_1001Points_SPA(benchmark::State& bench)
 {
     static Library library;
-    auto st = std::make_unique<DesignState>();
-    KernelWorkspace workspace;
+    auto st = std::make_unique<EngineState>();
     for (auto _ : bench) {
         publish(*st);
         BufferedSink sink;
-        MainProgram(*st, sink, libraryMaterials(), workspace);
+        MainProgram(*st, sink, libraryMaterials());
         benchmark::DoNotOptimize(sink.points[0].data());
     }
 }

@@ -687,9 +687,6 @@ void TMainForm::FormClose()
     Timer1->setEnabled(false);
     if (!mainGlobals().StartupFailed)
         deleteTemporaryFiles(dataFolders());
-    DesignState& design = designState();
-    design.NTable.clear();
-    design.KTable.clear();
 }
 
 void TMainForm::Stratavue_ExitClick()

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -51,7 +52,7 @@ void endDesignEditing(TFrmDES& window)
 
 namespace {
 
-bool mediumAbsorbs(DesignState& st, const std::string& name, MaterialLookup& materials)
+bool mediumAbsorbs(EngineState& st, const std::string& name, MaterialLookup& materials)
 {
     materials.load(MaterialLookup::Library::Substrates, name);
     for (int i = 1; i <= st.PointCount; ++i) {
@@ -109,7 +110,7 @@ PlotSlotDecision choosePlotSlot(DesignDataSheet& data, DesignState& state)
     return decision;
 }
 
-AbsorptionTestResult testMediaAbsorption(DesignState& st, const std::string& inputMedium,
+AbsorptionTestResult testMediaAbsorption(EngineState& st, const std::string& inputMedium,
                                          const std::string& substrate, int sideCount,
                                          MaterialLookup& materials)
 {
@@ -198,7 +199,10 @@ void calculateDesign(TFrmDES& window)
         // Every library file of the design is loaded first: a refused one stops the plot before
         // anything is computed with another entry's n and k.
         loadSweepEntries(state, libraryMaterials());
-        result = testMediaAbsorption(state, window.F1Book3.textValue(DesignRows::RIIMS),
+        // The test's grid and media constants go into an engine state of its own.
+        auto engine = std::make_unique<EngineState>();
+        static_cast<DesignState&>(*engine) = state;
+        result = testMediaAbsorption(*engine, window.F1Book3.textValue(DesignRows::RIIMS),
                                      window.F1Book3.textValue(DesignRows::RISS), sides, libraryMaterials());
     } catch (const StratavueError& e) {
         if (!errorAlreadyReported(e))

@@ -8,6 +8,7 @@ class MdiChild;
 class MaterialLookup;
 class TFrmDES;
 struct DesignState;
+struct EngineState;
 
 // The overlay slot a Plot computes into, from the design data rows 18 (polarization), 19 (slot
 // of the previous plot) and 20 (requested slot). Writes PolarizationChoice, PolarizationText,
@@ -43,7 +44,7 @@ struct AbsorptionTestResult
 // two-sided design unless SkipSubstrateAbsorptionTest; EntryMediumN/K take each tested medium's
 // n and k point by point up to the first point whose k is not exactly 0, which fails the test.
 // Errors of the material lookup propagate.
-AbsorptionTestResult testMediaAbsorption(DesignState& state, const std::string& inputMedium,
+AbsorptionTestResult testMediaAbsorption(EngineState& state, const std::string& inputMedium,
                                          const std::string& substrate, int sideCount,
                                          MaterialLookup& materials);
 

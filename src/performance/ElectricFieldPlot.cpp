@@ -25,14 +25,14 @@ std::vector<FieldLayer> snapshotFieldLayers(const GridSheet& snapshot)
     return layers;
 }
 
-void MainProgram_ElectricField(DesignState& st, PlotResultSink& sink, MaterialLookup& materials,
-                               KernelWorkspace& workspace, const GridSheet& snapshot)
+void MainProgram_ElectricField(EngineState& st, PlotResultSink& sink, MaterialLookup& materials,
+                               const GridSheet& snapshot)
 {
     const FieldPlan plan = planFieldProfile(st);
     sink.setPointsPerLayerText(std::to_string(plan.pointsPerPart - 1));
     sink.setStatusText(" Collecting data ... Please wait");
     const ScopeExit endOfRun([&] { sink.setStatusText(""); });
-    const FieldProfile profile = computeFieldProfile(st, materials, workspace, snapshotFieldLayers(snapshot));
+    const FieldProfile profile = computeFieldProfile(st, materials, snapshotFieldLayers(snapshot));
 
     GridSheet& sheet = sink.dataSheet();
     const int parts = static_cast<int>(profile.parts.size());
@@ -107,8 +107,15 @@ void MainProgram_ElectricField(DesignState& st, PlotResultSink& sink, MaterialLo
     sink.refreshChart();
 }
 
-void MainProgram_ElectricField(PlotResultSink& sink, KernelWorkspace& workspace,
-                               const GridSheet& parameterSnapshot)
+void MainProgram_ElectricField(DesignState& design, PlotResultSink& sink, MaterialLookup& materials,
+                               EngineState& engine, const GridSheet& parameterSnapshot)
 {
-    MainProgram_ElectricField(designState(), sink, libraryMaterials(), workspace, parameterSnapshot);
+    static_cast<DesignState&>(engine) = design;
+    const ScopeExit copyBack([&] { design = engine; });
+    MainProgram_ElectricField(engine, sink, materials, parameterSnapshot);
+}
+
+void MainProgram_ElectricField(PlotResultSink& sink, EngineState& engine, const GridSheet& parameterSnapshot)
+{
+    MainProgram_ElectricField(designState(), sink, libraryMaterials(), engine, parameterSnapshot);
 }

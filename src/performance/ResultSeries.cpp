@@ -37,7 +37,7 @@ void ResultSeries::AddPointSPA(int point)
 
 void ResultSeries::addPolarization(int q, int point)
 {
-    const DesignState& st = m_state;
+    const EngineState& st = m_state;
     const PlotState& plot = m_sink.plotState();
     const double plotted[3] = {plot.PlotDbS, plot.PlotDbP, plot.PlotDbMean};
     if (st.PlotQuantity == 3 || st.PlotQuantity == 4) {
@@ -56,7 +56,7 @@ void ResultSeries::addPolarization(int q, int point)
 
 void ResultSeries::addPhase(int q, int point, double value)
 {
-    const DesignState& st = m_state;
+    const EngineState& st = m_state;
     PlotState& plot = m_sink.plotState();
     std::array<double, 3>& w = q == 0 ? plot.PhaseWindowS : q == 1 ? plot.PhaseWindowP : plot.PhaseWindowMean;
     const ColorRef colour = q == 0 ? plot.PointColorS : q == 1 ? plot.PointColorP : plot.PointColorMean;

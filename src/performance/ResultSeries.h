@@ -14,7 +14,7 @@ int curveSeriesIndex(int sideBlock, int polarization, int overlaySlot);
 class ResultSeries
 {
 public:
-    ResultSeries(const DesignState& state, PlotResultSink& sink) : m_state(state), m_sink(sink) {}
+    ResultSeries(const EngineState& state, PlotResultSink& sink) : m_state(state), m_sink(sink) {}
 
     // point: the grid index of the current point (descending in frequency sweeps; within the part
     // in the field profile). The first point of a sweep (1, or PointCount in frequency sweeps)
@@ -29,7 +29,7 @@ private:
     void addPolarization(int q, int point);
     void addPhase(int q, int point, double value);
 
-    const DesignState& m_state;
+    const EngineState& m_state;
     PlotResultSink& m_sink;
     double m_lastX[3] = {0.0, 0.0, 0.0};
 };

@@ -42,7 +42,7 @@ double decibels(double fraction, double cap)
 }
 
 // One point of side e of the block: x, values, both-sides values, sheet, curves and chart.
-void writePoint(DesignState& st, PlotResultSink& sink, ResultSeries& series, const SpectrumResult& result,
+void writePoint(EngineState& st, PlotResultSink& sink, ResultSeries& series, const SpectrumResult& result,
                 const Selection& sel, int e, int m, int row)
 {
     PlotState& plot = sink.plotState();
@@ -111,12 +111,12 @@ void writePoint(DesignState& st, PlotResultSink& sink, ResultSeries& series, con
 
 } // namespace
 
-void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& materials, KernelWorkspace& workspace)
+void MainProgram(EngineState& st, PlotResultSink& sink, MaterialLookup& materials)
 {
     checkSweepInput(st);
     sink.setStatusText(" Collecting data ... Please wait");
     const ScopeExit endOfRun([&] { sink.setStatusText(""); });
-    const SpectrumResult result = computeSpectrum(st, materials, workspace);
+    const SpectrumResult result = computeSpectrum(st, materials);
     ResultSeries series(st, sink);
     const Selection sel = selectionOf(st.PolarizationText);
     const int count = result.pointCount;
@@ -139,7 +139,14 @@ void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& material
     }
 }
 
-void MainProgram(PlotResultSink& sink, KernelWorkspace& workspace)
+void MainProgram(DesignState& design, PlotResultSink& sink, MaterialLookup& materials, EngineState& engine)
 {
-    MainProgram(designState(), sink, libraryMaterials(), workspace);
+    static_cast<DesignState&>(engine) = design;
+    const ScopeExit copyBack([&] { design = engine; });
+    MainProgram(engine, sink, materials);
+}
+
+void MainProgram(PlotResultSink& sink, EngineState& engine)
+{
+    MainProgram(designState(), sink, libraryMaterials(), engine);
 }

@@ -102,7 +102,8 @@ private:
 };
 
 TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
-    : MdiChild(ChildKind::Plot, parent), m_sink(std::make_unique<ChartSink>(*this))
+    : MdiChild(ChildKind::Plot, parent), m_engine(std::make_unique<EngineState>()),
+      m_sink(std::make_unique<ChartSink>(*this))
 {
     ensurePlotLayoutLoaded();
     QString title = caption;
@@ -566,11 +567,11 @@ void TFrmPLOT::computePlot()
     try {
         if (state.PlotQuantity == 5) {
             state.PointCount = 501;
-            MainProgram_ElectricField(*m_sink, m_workspace, F1Book3);
+            MainProgram_ElectricField(*m_sink, *m_engine, F1Book3);
         } else {
             state.PointCount = state.DesignPointCount;
             state.PointIntervals = state.PointCount - 1;
-            MainProgram(*m_sink, m_workspace);
+            MainProgram(*m_sink, *m_engine);
         }
         m_pointCount = state.PointCount;
     } catch (const StratavueError& e) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/GridSheet.h"
-#include "core/vurazo/KernelWorkspace.h"
+#include "core/vurazo/DesignState.h"
 #include "performance/PlotResultSink.h"
 #include "performance/PlotState.h"
 #include "performance/PlotSeries.h"
@@ -120,7 +120,7 @@ private:
     std::array<std::vector<QPointF>, kTraceSeries + 2> m_pending;
     std::array<ColorRef, kTraceFamilies> m_traceColor{};
     PlotState m_plotState;
-    KernelWorkspace m_workspace; // the window's kernel buffers, reused by every computation
+    std::unique_ptr<EngineState> m_engine; // the window's computations work here, reused by each
     std::unique_ptr<ChartSink> m_sink;
     int m_pointCount = 0;
     bool m_slotClearSkip = true;

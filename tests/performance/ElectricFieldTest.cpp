@@ -14,11 +14,10 @@ namespace {
 
 struct FieldSetup
 {
-    std::unique_ptr<DesignState> st = std::make_unique<DesignState>();
+    std::unique_ptr<EngineState> st = std::make_unique<EngineState>();
     GridSheet snapshot;
     FakeMaterials mats;
     RecordingSink sink;
-    KernelWorkspace workspace;
 
     // Three quarter-wave layers H L H at 550 nm on glass in air.
     FieldSetup(const std::string& polarization, int first, int last, int im, int sb, double aoi = 0.0)
@@ -52,7 +51,7 @@ struct FieldSetup
             snapshot.setNumber(i, 5, 550.0 / (4.0 * n[i - 1]));
         }
     }
-    void run() { MainProgram_ElectricField(*st, sink, mats, workspace, snapshot); }
+    void run() { MainProgram_ElectricField(*st, sink, mats, snapshot); }
 };
 
 } // namespace

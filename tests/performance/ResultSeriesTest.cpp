@@ -13,7 +13,7 @@ TEST(ResultSeries, SeriesIndexAndColourBySideAndPolarization)
     EXPECT_EQ(curveSeriesIndex(0, 0, 1), 0);
     EXPECT_EQ(curveSeriesIndex(1, 2, 10), 59);
     EXPECT_EQ(curveSeriesIndex(2, 2, 10), 89);
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     RecordingSink sink;
     st->PlotOverSlot = 3;
     st->CalcSide = 2;
@@ -48,7 +48,7 @@ TEST(ResultSeries, PhaseWrapIsABreakOnlyAcross180)
         {1, {180, -180, -170}, 1, 10.0, 180},                   // frequency sweep, first point is N
     };
     for (const Case& c : cases) {
-        auto st = std::make_unique<DesignState>();
+        auto st = std::make_unique<EngineState>();
         st->PlotQuantity = 3;
         st->XAxisMode = c.xAxisMode;
         st->PlotOverSlot = 1;
@@ -77,8 +77,7 @@ TEST(ResultSeries, PhaseWrapIsABreakOnlyAcross180)
 
 TEST(ResultSeries, PhaseSweepWritesTheFirstSideOnly)
 {
-    KernelWorkspace ws;
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     st->IncidentMediumName = "AIR";
     st->SubstrateName = "GLASS";
     st->ExitMediumName = "AIR";
@@ -101,7 +100,7 @@ TEST(ResultSeries, PhaseSweepWritesTheFirstSideOnly)
     mats.add("GLASS", 1.52);
     mats.add("H", 2.35);
     RecordingSink sink;
-    MainProgram(*st, sink, mats, ws);
+    MainProgram(*st, sink, mats);
     for (int row = 1; row <= 21; ++row) {
         EXPECT_FALSE(sink.sheet.isEmpty(row, 3));
         EXPECT_TRUE(sink.sheet.isEmpty(row, 4));

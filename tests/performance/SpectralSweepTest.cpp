@@ -16,9 +16,9 @@
 namespace {
 
 // A published two-material design on glass in air, 400..800 nm.
-std::unique_ptr<DesignState> publishedDesign(const std::string& polarization, int sides, int points)
+std::unique_ptr<EngineState> publishedDesign(const std::string& polarization, int sides, int points)
 {
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     st->IncidentMediumName = "AIR";
     st->SubstrateName = "GLASS";
     st->ExitMediumName = "AIR";
@@ -54,11 +54,10 @@ double bareFaceR(double n0, double n1)
 
 TEST(SpectralSweep, OneSidedWavelengthSweepFillsSheetAndCurve)
 {
-    KernelWorkspace ws;
     auto st = publishedDesign("S", 1, 251);
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats, ws);
+    MainProgram(*st, sink, mats);
     const double r = bareFaceR(1.0, 1.52);
     EXPECT_EQ(sink.sheet.number(1, 1), 400.0);
     EXPECT_NEAR(sink.sheet.number(251, 1), 800.0, 1e-9);
@@ -72,14 +71,13 @@ TEST(SpectralSweep, OneSidedWavelengthSweepFillsSheetAndCurve)
 
 TEST(SpectralSweep, GlassPlateThroughIncoherentSubstrate)
 {
-    KernelWorkspace ws;
     // Both faces bare: R = 2R1 / (1 + R1), T = (1 - R1) / (1 + R1) per polarization.
     for (const double aoi : {0.0, 45.0}) {
         auto st = publishedDesign("SPA", 2, 11);
         st->DesignAOI = aoi;
         FakeMaterials mats = library();
         RecordingSink sink;
-        MainProgram(*st, sink, mats, ws);
+        MainProgram(*st, sink, mats);
         const double th = aoi * std::numbers::pi / 180.0;
         const double s1 = std::sin(th) / 1.52, c0 = std::cos(th), c1 = std::sqrt(1 - s1 * s1);
         const double rs = std::pow((c0 - 1.52 * c1) / (c0 + 1.52 * c1), 2);
@@ -103,7 +101,6 @@ TEST(SpectralSweep, GlassPlateThroughIncoherentSubstrate)
 
 TEST(SpectralSweep, TransmittanceOfPlateWithAbsorbingSubstrate)
 {
-    KernelWorkspace ws;
     auto st = publishedDesign("S", 2, 3);
     st->PlotQuantity = 1;
     st->SkipSubstrateAbsorptionTest = true;
@@ -111,7 +108,7 @@ TEST(SpectralSweep, TransmittanceOfPlateWithAbsorbingSubstrate)
     FakeMaterials mats = library();
     mats.add("GLASS", 1.52, 1e-5);
     RecordingSink sink;
-    MainProgram(*st, sink, mats, ws);
+    MainProgram(*st, sink, mats);
     const double r = bareFaceR(1.0, 1.52);
     const double x = std::exp(-4 * std::numbers::pi * 1e-5 * 1000.0 / 0.4);
     const double t = (1 - r) * (1 - r) * x / (1 - x * x * r * r);
@@ -120,14 +117,13 @@ TEST(SpectralSweep, TransmittanceOfPlateWithAbsorbingSubstrate)
 
 TEST(SpectralSweep, FrequencySweepRowsAscendInFrequency)
 {
-    KernelWorkspace ws;
     auto st = publishedDesign("S", 1, 5);
     st->XAxisMode = 1;
     st->FrequencyMin = 400.0;
     st->FrequencyMax = 600.0;
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats, ws);
+    MainProgram(*st, sink, mats);
     EXPECT_NEAR(st->GridWavelengthUm[1], 299792.458 / 600000.0, 1e-15);
     EXPECT_NEAR(sink.sheet.number(1, 1), 400.0, 1e-9);
     EXPECT_NEAR(sink.sheet.number(5, 1), 600.0, 1e-9);
@@ -136,7 +132,6 @@ TEST(SpectralSweep, FrequencySweepRowsAscendInFrequency)
 
 TEST(SpectralSweep, DecibelCapsAndTotalReflectionInSubstrate)
 {
-    KernelWorkspace ws;
     // From a dense medium at 60 degrees no light enters the glass: T = 0 and the side-3 term is 0.
     auto st = publishedDesign("SPA", 2, 3);
     st->IncidentMediumName = "DENSE";
@@ -147,7 +142,7 @@ TEST(SpectralSweep, DecibelCapsAndTotalReflectionInSubstrate)
     st->SubstrateThickness = 1.0;
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats, ws);
+    MainProgram(*st, sink, mats);
     EXPECT_EQ(sink.sheet.number(2, 8), 139.9);
     EXPECT_EQ(sink.sheet.number(2, 9), 140.1);
     EXPECT_EQ(sink.sheet.number(2, 10), 140.0);
@@ -158,14 +153,13 @@ TEST(SpectralSweep, DecibelCapsAndTotalReflectionInSubstrate)
     st->IncidentMediumName = "DENSE";
     st->DesignAOI = 60.0;
     RecordingSink sinkR;
-    MainProgram(*st, sinkR, mats, ws);
+    MainProgram(*st, sinkR, mats);
     EXPECT_NEAR(sinkR.sheet.number(2, 4), sinkR.sheet.number(2, 2), 1e-12); // both sides = R1 = 100 %
     EXPECT_NEAR(sinkR.sheet.number(2, 2), 100.0, 1e-9);
 }
 
 TEST(SpectralSweep, ThicknessConversionAndSecondSideReversal)
 {
-    KernelWorkspace ws;
     auto st = publishedDesign("S", 2, 3);
     st->ThicknessUnit = 0;
     st->DesignAOI = 30.0;
@@ -179,7 +173,7 @@ TEST(SpectralSweep, ThicknessConversionAndSecondSideReversal)
     st->LayerPhaseThickness[2][2] = 180.0;
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats, ws);
+    MainProgram(*st, sink, mats);
     const double a = std::sin(30.0 * std::numbers::pi / 180.0);
     EXPECT_NEAR(st->LayerPhysicalThickness[1][1], 90.0 * 550.0 / (std::sqrt(2.35 * 2.35 - a * a) * 360.0),
                 1e-9);
@@ -195,7 +189,6 @@ TEST(SpectralSweep, ThicknessConversionAndSecondSideReversal)
 // floored index, as the design window does, instead of dividing by zero.
 TEST(SpectralSweep, PhaseThicknessBeyondTheCriticalAngleUsesTheFlooredIndex)
 {
-    KernelWorkspace ws;
     auto st = publishedDesign("SPA", 1, 5);
     st->IncidentMediumName = "DENSE";
     st->ThicknessUnit = 0;
@@ -205,7 +198,7 @@ TEST(SpectralSweep, PhaseThicknessBeyondTheCriticalAngleUsesTheFlooredIndex)
     st->LayerPhaseThickness[1][1] = 90.0;
     FakeMaterials mats = library();
     RecordingSink sink;
-    ASSERT_NO_THROW(MainProgram(*st, sink, mats, ws));
+    ASSERT_NO_THROW(MainProgram(*st, sink, mats));
     const double f = EffectiveIndex(1.46, 0.0, 1.8, 60.0 * std::numbers::pi / 180.0);
     EXPECT_EQ(f, kMinEffectiveIndex);
     EXPECT_DOUBLE_EQ(st->LayerPhysicalThickness[1][1], 90.0 * 550.0 / (360.0 * kMinEffectiveIndex));
@@ -216,18 +209,16 @@ TEST(SpectralSweep, PhaseThicknessBeyondTheCriticalAngleUsesTheFlooredIndex)
 
 TEST(SpectralSweep, RefusesGridsWithoutTwoPoints)
 {
-    KernelWorkspace ws;
     auto st = publishedDesign("S", 1, 1);
     FakeMaterials mats = library();
     RecordingSink sink;
-    EXPECT_THROW(MainProgram(*st, sink, mats, ws), EngineInputError);
+    EXPECT_THROW(MainProgram(*st, sink, mats), EngineInputError);
     st->PointCount = 1002;
-    EXPECT_THROW(MainProgram(*st, sink, mats, ws), EngineInputError);
+    EXPECT_THROW(MainProgram(*st, sink, mats), EngineInputError);
 }
 
 TEST(SpectralSweep, RepeatedMaterialsLoadOnce)
 {
-    KernelWorkspace ws;
     auto st = publishedDesign("S", 1, 5);
     st->LayerCount[1] = 4;
     for (int i = 1; i <= 4; ++i) {
@@ -236,7 +227,7 @@ TEST(SpectralSweep, RepeatedMaterialsLoadOnce)
     }
     FakeMaterials mats = library();
     RecordingSink sink;
-    MainProgram(*st, sink, mats, ws);
+    MainProgram(*st, sink, mats);
     EXPECT_EQ(mats.loads, 4); // two media, two materials
     EXPECT_EQ(st->LayerN[1][3], 2.35);
 }

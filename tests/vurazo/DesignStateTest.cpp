@@ -6,7 +6,7 @@
 
 TEST(DesignState, ResetRestoresProgramStartValues)
 {
-    auto state = std::make_unique<DesignState>();
+    auto state = std::make_unique<EngineState>();
     state->PointCount = 1001;
     state->LayerCount[1] = 7;
     state->LayerMaterial[2][5] = "TIO2";
@@ -14,7 +14,7 @@ TEST(DesignState, ResetRestoresProgramStartValues)
     state->PlotRecalcRequest = true;
     state->PlotParamsLoaded = true;
     state->DesignWavelengthEdit = 633.0;
-    resetDesignState(*state);
+    resetEngineState(*state);
     EXPECT_EQ(state->DesignPointCount, 251);
     EXPECT_EQ(state->PointCount, 251);
     EXPECT_EQ(state->PointIntervals, 250);

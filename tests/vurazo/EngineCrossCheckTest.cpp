@@ -321,9 +321,9 @@ double rowWavelengthUm(bool frequency, int row)
     return 299792.458 / (f * 1000.0);
 }
 
-std::unique_ptr<DesignState> published(const SweepCase& c, const Sample& s, int quantity)
+std::unique_ptr<EngineState> published(const SweepCase& c, const Sample& s, int quantity)
 {
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     st->IncidentMediumName = s.incident;
     st->SubstrateName = s.substrate;
     st->ExitMediumName = s.exit;
@@ -364,7 +364,6 @@ double pick(const Response& r, int quantity)
 // reference at every grid point, for R, T and A.
 TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
 {
-    KernelWorkspace ws;
     for (const SweepCase& c : kSweepCases) {
         SCOPED_TRACE(c.label);
         const Sample sample = sampleOf(c);
@@ -372,7 +371,7 @@ TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
             SCOPED_TRACE("quantity " + std::to_string(quantity));
             auto st = published(c, sample, quantity);
             FakeMaterials mats = library();
-            const SpectrumResult result = computeSpectrum(*st, mats, ws);
+            const SpectrumResult result = computeSpectrum(*st, mats);
             for (int row = 1; row <= kPoints; ++row) {
                 const double um = rowWavelengthUm(c.frequency, row);
                 const int m = c.frequency ? kPoints - row + 1 : row; // frequency grids start at the top
@@ -418,11 +417,10 @@ TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
 // absorptance for A).
 TEST(EngineCrossCheck, SinglePointKernelMatchesReference)
 {
-    KernelWorkspace ws;
     for (const SweepCase& c : kSweepCases) {
         SCOPED_TRACE(c.label);
         const Sample sample = sampleOf(c);
-        auto st = std::make_unique<DesignState>();
+        auto st = std::make_unique<EngineState>();
         const int count = static_cast<int>(sample.front.size());
         st->CalcSide = 1;
         st->SideCount = 2;
@@ -450,7 +448,7 @@ TEST(EngineCrossCheck, SinglePointKernelMatchesReference)
                 st->KTable[i][m] = d.k(um);
             }
             st->PointIndex = m;
-            Matrix(*st, ws);
+            Matrix(*st);
             for (int pol = 0; pol <= 2; ++pol) {
                 const Response ref = sample.oneFace(um, pol);
                 const auto& res = st->SpectralResults[pol + 1];
@@ -467,7 +465,6 @@ TEST(EngineCrossCheck, SinglePointKernelMatchesReference)
 // everywhere, or at one point only, with the same or another thickness.
 TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
 {
-    KernelWorkspace ws;
     struct Case
     {
         const char* label;
@@ -488,9 +485,9 @@ TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
         };
         const double thickness[] = {120.0, 95.0, c.thickness2};
         const char* names[] = {"A", "L", "A"};
-        auto single = std::make_unique<DesignState>();
-        auto many = std::make_unique<DesignState>();
-        for (DesignState* st : {single.get(), many.get()}) {
+        auto single = std::make_unique<EngineState>();
+        auto many = std::make_unique<EngineState>();
+        for (EngineState* st : {single.get(), many.get()}) {
             st->CalcSide = 1;
             st->SideCount = 2;
             st->PlotQuantity = 0;
@@ -514,15 +511,15 @@ TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
         }
         for (int m = 1; m <= kPoints; ++m) {
             single->PointIndex = m;
-            Matrix(*single, ws);
+            Matrix(*single);
         }
         // Every point, then all but the middle one (the constants are then compared on a gap).
-        auto masked = std::make_unique<DesignState>(*many);
+        auto masked = std::make_unique<EngineState>(*many);
         bool include[kPoints + 1];
         std::fill(std::begin(include), std::end(include), true);
         include[kPoints / 2 + 1] = false;
-        MatrixPoints(*many, ws, 1, kPoints);
-        MatrixPoints(*masked, ws, 1, kPoints, include);
+        MatrixPoints(*many, 1, kPoints);
+        MatrixPoints(*masked, 1, kPoints, include);
         for (int m = 1; m <= kPoints; ++m) {
             const double um = rowWavelengthUm(false, m);
             std::vector<Slab> slabs;
@@ -533,7 +530,7 @@ TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
             }
             for (int pol = 0; pol <= 1; ++pol) {
                 const Face ref = face(1.0, std::sin(aoi), slabs, C(1.52), um, pol == 1);
-                for (const DesignState* st : {single.get(), many.get(), masked.get()}) {
+                for (const EngineState* st : {single.get(), many.get(), masked.get()}) {
                     if (st == masked.get() && !include[m])
                         continue;
                     const auto& res = st->SpectralResults[pol + 1];
@@ -563,7 +560,7 @@ TEST(EngineCrossCheck, MonitorChipSignalMatchesReference)
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         Draw draw(c.seed);
         const Stack chip = draw.stack(4, 6, true); // deposition order
-        auto st = std::make_unique<DesignState>();
+        auto st = std::make_unique<EngineState>();
         FakeMaterials mats = library();
         MonitorChipSignal monitor(*st, mats);
         st->IncidentMediumName = "AIR";
@@ -622,7 +619,7 @@ TEST(EngineCrossCheck, FilmOnSubstrateMatchesReference)
     Draw draw(31);
     for (const Case& c : cases) {
         SCOPED_TRACE("aoi " + std::to_string(c.aoiDeg) + " sides " + std::to_string(c.sides));
-        auto st = std::make_unique<DesignState>();
+        auto st = std::make_unique<EngineState>();
         FakeMaterials mats = library();
         FilmOnSubstrateModel model(*st, mats);
         model.SubstrateEntryName = "GLASS";

@@ -27,9 +27,9 @@ FakeMaterials library()
     return m;
 }
 
-std::unique_ptr<DesignState> quarterWaveDesign()
+std::unique_ptr<EngineState> quarterWaveDesign()
 {
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     st->IncidentMediumName = "AIR";
     st->SubstrateName = "GLASS";
     st->ExitMediumName = "AIR";
@@ -56,14 +56,13 @@ double quarterWaveR()
 
 TEST(EngineValues, SpectrumFieldAndMonitorSignalFromTheirOwnDesigns)
 {
-    KernelWorkspace ws;
     FakeMaterials mats = library();
 
     auto sweep = quarterWaveDesign();
     sweep->PointCount = 3;
     sweep->LambdaMinUm = 0.45;
     sweep->LambdaMaxUm = 0.65;
-    const SpectrumResult spectrum = computeSpectrum(*sweep, mats, ws);
+    const SpectrumResult spectrum = computeSpectrum(*sweep, mats);
     ASSERT_EQ(spectrum.pointCount, 3);
     EXPECT_NEAR(spectrum.wavelengthUm[2], 0.55, 1e-15);
     for (int q = 0; q < 3; ++q)
@@ -74,7 +73,7 @@ TEST(EngineValues, SpectrumFieldAndMonitorSignalFromTheirOwnDesigns)
     field->PointCount = 501;
     field->EFieldFirstLayer = 1;
     field->EFieldLastLayer = 1;
-    const FieldProfile profile = computeFieldProfile(*field, mats, ws, {{"H", kQuarterNm}});
+    const FieldProfile profile = computeFieldProfile(*field, mats, {{"H", kQuarterNm}});
     ASSERT_EQ(profile.points.size(), 501u);
     EXPECT_NEAR(profile.tS, 1.0 - quarterWaveR(), 1e-12);
     // At the substrate the field is that of the transmitted wave in glass.

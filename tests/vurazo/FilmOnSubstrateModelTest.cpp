@@ -14,7 +14,7 @@ namespace {
 
 struct Sample
 {
-    std::unique_ptr<DesignState> st = std::make_unique<DesignState>();
+    std::unique_ptr<EngineState> st = std::make_unique<EngineState>();
     FakeMaterials mats;
     FilmOnSubstrateModel model{*st, mats};
 

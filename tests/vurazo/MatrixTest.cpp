@@ -13,14 +13,14 @@
 
 namespace {
 
-double res(const DesignState& st, int pol, int qty, int point = 1, int side = 1)
+double res(const EngineState& st, int pol, int qty, int point = 1, int side = 1)
 {
     return st.SpectralResults[pol][qty][side][point];
 }
 
-std::unique_ptr<DesignState> newState(int quantity = 0, int sideCount = 2)
+std::unique_ptr<EngineState> newState(int quantity = 0, int sideCount = 2)
 {
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     st->PlotQuantity = quantity;
     st->SideCount = sideCount; // 2 forms R and T together
     return st;
@@ -32,7 +32,6 @@ constexpr double kDeg45 = std::numbers::pi / 4.0;
 
 TEST(Matrix, BareInterfaceMatchesFresnel)
 {
-    KernelWorkspace ws;
     struct Case
     {
         double n0, n1, theta;
@@ -40,7 +39,7 @@ TEST(Matrix, BareInterfaceMatchesFresnel)
     for (const Case c : {Case{1.0, 1.52, 0.0}, Case{1.0, 1.52, kDeg45}, Case{1.52, 1.0, 0.3}}) {
         auto st = newState();
         setUpStack(*st, c.n0, {}, c.n1, 0.0, 0.55, c.theta);
-        Matrix(*st, ws);
+        Matrix(*st);
         const double s1 = c.n0 * std::sin(c.theta) / c.n1;
         const double cos0 = std::cos(c.theta), cos1 = std::sqrt(1.0 - s1 * s1);
         const double rs = (c.n0 * cos0 - c.n1 * cos1) / (c.n0 * cos0 + c.n1 * cos1);
@@ -55,11 +54,10 @@ TEST(Matrix, BareInterfaceMatchesFresnel)
 
 TEST(Matrix, QuarterWaveLayerOnGlassAtItsDesignWavelength)
 {
-    KernelWorkspace ws;
     for (const double n1 : {1.38, 2.35}) {
         auto st = newState();
         setUpStack(*st, 1.0, {{"L", n1, 0.0, 550.0 / (4.0 * n1)}}, 1.52, 0.0, 0.55, 0.0);
-        Matrix(*st, ws);
+        Matrix(*st);
         const double r = (1.52 - n1 * n1) / (1.52 + n1 * n1);
         EXPECT_NEAR(res(*st, kPolS, kQtyR), r * r, 1e-14);
         EXPECT_NEAR(res(*st, kPolS, kQtyT), 1.0 - r * r, 1e-14);
@@ -68,24 +66,22 @@ TEST(Matrix, QuarterWaveLayerOnGlassAtItsDesignWavelength)
 
 TEST(Matrix, ReflectionPhaseOfHighIndexQuarterWaveIs180)
 {
-    KernelWorkspace ws;
     auto st = newState(3, 1);
     setUpStack(*st, 1.0, {{"H", 2.35, 0.0, 550.0 / (4.0 * 2.35)}}, 1.52, 0.0, 0.55, 0.0);
-    Matrix(*st, ws);
+    Matrix(*st);
     EXPECT_EQ(res(*st, kPolS, kQtyR), 180.0);
     EXPECT_EQ(res(*st, kPolMean, kQtyR), 180.0);
 }
 
 TEST(Matrix, ObliqueStacksMatchIndependentComputation)
 {
-    KernelWorkspace ws;
     const std::vector<TestLayer> stack = {{"H", 2.1, 0.0, 70.0},  {"A", 1.9, 0.05, 83.0},
                                           {"L", 1.46, 0.0, 94.0}, {"H", 2.1, 0.0, 140.0},
                                           {"A", 1.9, 0.05, 83.0}, {"L", 1.46, 0.0, 0.0}};
     for (const double theta : {0.0, kDeg45, 1.2}) {
         auto st = newState();
         setUpStack(*st, 1.0, stack, 1.52, 0.001, 0.6, theta);
-        Matrix(*st, ws);
+        Matrix(*st);
         const ReferenceResult ref = referenceStack(1.0, stack, 1.52, 0.001, 0.6, theta);
         EXPECT_NEAR(res(*st, kPolS, kQtyR), ref.rs, 1e-12);
         EXPECT_NEAR(res(*st, kPolS, kQtyT), ref.ts, 1e-12);
@@ -97,10 +93,9 @@ TEST(Matrix, ObliqueStacksMatchIndependentComputation)
 
 TEST(Matrix, AbsorbingLayerConservesEnergy)
 {
-    KernelWorkspace ws;
     auto st = newState(2, 2); // R, T and A together
     setUpStack(*st, 1.0, {{"M", 1.9, 0.3, 120.0}}, 1.52, 0.0, 0.5, kDeg45);
-    Matrix(*st, ws);
+    Matrix(*st);
     for (const int pol : {kPolS, kPolP, kPolMean}) {
         const double a = res(*st, pol, kQtyA);
         EXPECT_GT(a, 0.01);
@@ -110,13 +105,12 @@ TEST(Matrix, AbsorbingLayerConservesEnergy)
 
 TEST(Matrix, ZeroThicknessLayerIsTheIdentity)
 {
-    KernelWorkspace ws;
     auto bare = newState();
     setUpStack(*bare, 1.0, {}, 1.52, 0.0, 0.55, kDeg45);
-    Matrix(*bare, ws);
+    Matrix(*bare);
     auto coated = newState();
     setUpStack(*coated, 1.0, {{"H", 2.35, 0.2, 0.0}}, 1.52, 0.0, 0.55, kDeg45);
-    Matrix(*coated, ws);
+    Matrix(*coated);
     for (const int pol : {kPolS, kPolP})
         for (const int q : {kQtyR, kQtyT})
             EXPECT_NEAR(res(*coated, pol, q), res(*bare, pol, q), 1e-15);
@@ -124,37 +118,34 @@ TEST(Matrix, ZeroThicknessLayerIsTheIdentity)
 
 TEST(Matrix, VanishingBTakesCAsTheAdmittance)
 {
-    KernelWorkspace ws;
     // Exit admittance 0 and a quarter-wave layer: B = cos(pi/2) = 0, so Y = C = i eta, R = 1.
     auto st = newState();
     setUpStack(*st, 1.0, {{"H", 2.0, 0.0, 550.0 / 8.0}}, 0.0, 0.0, 0.55, 0.0);
-    ASSERT_NO_THROW(Matrix(*st, ws));
+    ASSERT_NO_THROW(Matrix(*st));
     EXPECT_NEAR(res(*st, kPolS, kQtyR), 1.0, 1e-12);
     EXPECT_EQ(st->InputAdmittanceReS, 0.0);
 }
 
 TEST(Matrix, CriticalAngleAdmittanceThrows)
 {
-    KernelWorkspace ws;
     // a = 2 sin 30 deg = 1 equals the layer index: its admittance is 0.
     auto st = newState();
     setUpStack(*st, 2.0, {{"L", 1.0, 0.0, 100.0}}, 1.52, 0.0, 0.55, std::numbers::pi / 6.0);
-    EXPECT_THROW(Matrix(*st, ws), ComplexDivisionByZero);
+    EXPECT_THROW(Matrix(*st), ComplexDivisionByZero);
 }
 
 TEST(Matrix, OpaqueLayerStaysOpaque)
 {
-    KernelWorkspace ws;
     // n = 2, k = 0.1, 12 um at 0.5 um reaches |sin delta| >= 1e6.
     auto st = newState();
     setUpStack(*st, 1.0, {{"A", 2.0, 0.1, 12000.0}}, 1.52, 0.0, 0.5, 0.0);
-    Matrix(*st, ws);
+    Matrix(*st);
     EXPECT_LT(res(*st, kPolS, kQtyT), 1e-10);
     EXPECT_GT(res(*st, kPolS, kQtyR), 0.1);
     // Just below the trigger nothing changes.
     const std::vector<TestLayer> thinner = {{"A", 2.0, 0.1, 11000.0}};
     setUpStack(*st, 1.0, thinner, 1.52, 0.0, 0.5, 0.0);
-    Matrix(*st, ws);
+    Matrix(*st);
     const ReferenceResult ref = referenceStack(1.0, thinner, 1.52, 0.0, 0.5, 0.0);
     EXPECT_NEAR(res(*st, kPolS, kQtyT), ref.ts, 1e-15);
     EXPECT_NEAR(res(*st, kPolS, kQtyR), ref.rs, 1e-12);
@@ -162,19 +153,18 @@ TEST(Matrix, OpaqueLayerStaysOpaque)
 
 TEST(Matrix, OverflowStopLeavesLaterLayersOut)
 {
-    KernelWorkspace ws;
     // Each metal layer multiplies the product by about cosh(12.6) ~ 1.5e5: the stop comes at layer 4.
     std::vector<TestLayer> metal(9, {"M", 0.1, 10.0, 100.0});
     for (std::size_t i = 0; i < metal.size(); ++i)
         metal[i].thicknessNm = 100.0 + static_cast<double>(i); // no whole-matrix reuse
     auto full = newState();
     setUpStack(*full, 1.0, metal, 1.52, 0.0, 0.5, 0.0);
-    Matrix(*full, ws);
+    Matrix(*full);
     const double rFull = res(*full, kPolS, kQtyR), tFull = res(*full, kPolS, kQtyT);
     EXPECT_TRUE(std::isfinite(rFull));
     auto cut = newState();
     setUpStack(*cut, 1.0, std::vector<TestLayer>(metal.begin(), metal.begin() + 6), 1.52, 0.0, 0.5, 0.0);
-    Matrix(*cut, ws);
+    Matrix(*cut);
     EXPECT_EQ(res(*cut, kPolS, kQtyR), rFull);
     EXPECT_EQ(res(*cut, kPolS, kQtyT), tFull);
     // The stopped product is (P11, P11, P21, P21) of the first layer where X left 1e21, so Y = P21 / P11.
@@ -198,7 +188,6 @@ TEST(Matrix, OverflowStopLeavesLaterLayersOut)
 
 TEST(Matrix, PointsMatchSinglePointKernel)
 {
-    KernelWorkspace ws;
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const char* names[] = {"H", "L", "M", "A"};
@@ -222,9 +211,9 @@ TEST(Matrix, PointsMatchSinglePointKernel)
             setUpStack(*b, 1.0, stack, 1.52, trial % 5 == 0 ? 0.01 : 0.0, 0.4, theta, points, 0.011);
             for (int m = 1; m <= points; ++m) {
                 a->PointIndex = m;
-                Matrix(*a, ws);
+                Matrix(*a);
             }
-            MatrixPoints(*b, ws, 1, points);
+            MatrixPoints(*b, 1, points);
             for (int pol = 1; pol <= 3; ++pol)
                 for (int qty = 1; qty <= 3; ++qty)
                     for (int m = 1; m <= points; ++m)
@@ -239,12 +228,11 @@ TEST(Matrix, PointsMatchSinglePointKernel)
 
 TEST(Matrix, PointsHonourTheIncludeMask)
 {
-    KernelWorkspace ws;
     auto st = newState();
     setUpStack(*st, 1.0, {{"H", 2.35, 0.0, 58.5}}, 1.52, 0.0, 0.5, 0.0, 4, 0.1);
     st->SpectralResults[kPolS][kQtyR][1][2] = -1.0;
     const bool include[5] = {false, true, false, true, true};
-    MatrixPoints(*st, ws, 1, 4, include);
+    MatrixPoints(*st, 1, 4, include);
     EXPECT_EQ(res(*st, kPolS, kQtyR, 2), -1.0);
     EXPECT_GT(res(*st, kPolS, kQtyR, 3), 0.0);
 }

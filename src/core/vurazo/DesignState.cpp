@@ -44,3 +44,8 @@ void resetDesignState(DesignState& state)
     // Built on the heap: the state is too large for a temporary on the stack.
     state = *std::make_unique<DesignState>();
 }
+
+void resetEngineState(EngineState& state)
+{
+    state = std::move(*std::make_unique<EngineState>());
+}

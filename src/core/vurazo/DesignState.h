@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/vurazo/KernelWorkspace.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -48,10 +50,10 @@ template <class T> using PointArray = std::array<T, kMaxPoints + 1>; // [1..1002
 template <class T>
 using LayerArray = std::array<std::array<T, kLayerRows + 1>, kSideSlots + 1>; // [side][layer]
 
-// The program-wide hand-over area of the thin-film engines: the published design and plot
-// parameters, the per-layer arrays of both coated sides, the media, the per-point workspace and
-// the results. Publishers (design editor, optimizer, run sheet, monitor, material manager) fill it
-// before a computation; the engines read and change it. Valid for one computation at a time.
+// The published design: the design and plot parameters, the per-layer arrays of both coated
+// sides, the media, the design editor's design wavelength and the plot request. Publishers
+// (design editor, optimizer, run sheet, monitor, material manager) fill it; a computation takes a
+// copy of it into its own engine state.
 struct DesignState
 {
     // Design and plot parameters.
@@ -84,7 +86,6 @@ struct DesignState
     double LambdaMin = 0.0, LambdaMax = 0.0;       // nm
     double LambdaMinUm = 0.0, LambdaMaxUm = 0.0;   // um
     double FrequencyMin = 0.0, FrequencyMax = 0.0; // THz
-    double PointStep = 0.0;                        // um or THz
     double MagnitudeMin = 0.0, MagnitudeMax = 0.0;
     double AttenuationMin = 0.0, AttenuationMax = 0.0;
     double SubstrateThickness = 0.0; // mm
@@ -118,8 +119,15 @@ struct DesignState
     LayerArray<double> LayerN{};                 // at the design wavelength
     LayerArray<double> LayerK{};
     LayerArray<int> LayerOptimize{};
+};
 
-    // Engine workspace.
+// What a computation works in: its own copy of the design (the engines convert thicknesses,
+// reverse sides and insert medium parts in it), the grid, the media and layer constants per
+// point, the results and the kernel's buffers. Each caller (a plot window, a monitor chip, a
+// sample model, a design command) owns one, allocates it once and reuses it.
+struct EngineState : DesignState
+{
+    double PointStep = 0.0; // um or THz
     PointArray<double> GridWavelengthUm{};
     PointArray<double> EntryMediumN{};
     PointArray<double> EntryMediumK{};
@@ -134,14 +142,13 @@ struct DesignState
     double PointLambdaNm = 0.0;
     double PointValueS = 0.0, PointValueP = 0.0, PointValueMean = 0.0;
     double PointBothSidesS = 0.0, PointBothSidesP = 0.0, PointBothSidesMean = 0.0;
-
-    // Engine unit (the plot window's computation).
     int CalcSide = 0;
     double CalcAngle = 0.0;          // rad; S only when exactly 0
     PointArray<double> MediumSine{}; // [0]: sine for the phase-thickness conversion
     PointArray<double> SnellSine{};  // sine of the angle inside the substrate
     double InputAdmittanceReS = 0.0;
     double InputAdmittanceReP = 0.0; // the same for P (S at normal incidence); the P field reads it
+    KernelWorkspace kernel;
 };
 
 // The one design state of the program.
@@ -150,3 +157,5 @@ DesignState& designState();
 // Back to the program-start values (DesignPointCount 251, PointCount 251, PointIntervals 250,
 // MaxLayers 1000, everything else zero or empty).
 void resetDesignState(DesignState& state);
+// The same for an engine state, its workspace emptied too.
+void resetEngineState(EngineState& state);

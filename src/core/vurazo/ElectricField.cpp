@@ -25,7 +25,7 @@ void checkRange(const DesignState& st, int first, int last)
 }
 
 // Removes the first `count` layers of side 1; later layers and the substrate row move forward.
-void dropFrontLayers(DesignState& st, int count)
+void dropFrontLayers(EngineState& st, int count)
 {
     if (count <= 0)
         return;
@@ -85,7 +85,7 @@ FieldPlan planFieldProfile(const DesignState& st)
     return plan;
 }
 
-FieldProfile computeFieldProfile(DesignState& st, MaterialLookup& materials, KernelWorkspace& workspace,
+FieldProfile computeFieldProfile(EngineState& st, MaterialLookup& materials,
                                  const std::vector<FieldLayer>& designLayers)
 {
     const int first = st.EFieldFirstLayer;
@@ -156,7 +156,7 @@ FieldProfile computeFieldProfile(DesignState& st, MaterialLookup& materials, Ker
     FieldProfile profile;
     profile.pointsPerPart = r;
     st.PlotQuantity = 1;
-    Matrix(st, workspace);
+    Matrix(st);
     profile.tS = st.SpectralResults[kPolS][kQtyT][1][1];
     profile.tP = st.SpectralResults[kPolP][kQtyT][1][1];
     profile.tMean = st.SpectralResults[kPolMean][kQtyT][1][1];
@@ -186,7 +186,7 @@ FieldProfile computeFieldProfile(DesignState& st, MaterialLookup& materials, Ker
         for (int j = r; j >= 1; --j) {
             const double remaining = (j - 1) * t / (r - 1);
             st.LayerPhysicalThickness[1][1] = remaining;
-            Matrix(st, workspace);
+            Matrix(st);
             FieldPoint point;
             point.x = mediumPart ? -remaining : c + (r - j) * t / (r - 1);
             point.pointInPart = j;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/KernelWorkspace.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include <string>
@@ -69,7 +68,7 @@ FieldPlan planFieldProfile(const DesignState& state);
 // puts them back in front of it; the substrate boundary is their thickness up to the last
 // profiled layer). The state is the computation's workspace: its first side's layers,
 // LayerCount[1], PointCount (the profile's points), PointIntervals (points per part) and
-// PlotQuantity (5) are changed; the kernel works in the caller's workspace. Throws as
+// PlotQuantity (5) are changed; it is the caller's workspace. Throws as
 // planFieldProfile; material lookup and kernel errors propagate.
-FieldProfile computeFieldProfile(DesignState& state, MaterialLookup& materials, KernelWorkspace& workspace,
+FieldProfile computeFieldProfile(EngineState& state, MaterialLookup& materials,
                                  const std::vector<FieldLayer>& designLayers);

@@ -31,7 +31,7 @@ void FilmOnSubstrateModel::Matrix_MASU()
 {
     // The reference kernel with the manager's face, angle and quantities; the engine unit's own
     // values are put back afterwards. A bare or single-film face has nothing to reuse.
-    DesignState& st = m_st;
+    EngineState& st = m_st;
     const int p = st.PointIndex;
     const int side = st.CalcSide, quantity = st.PlotQuantity, sides = st.SideCount;
     const double angle = st.CalcAngle, sine = st.MediumSine[p];
@@ -46,7 +46,7 @@ void FilmOnSubstrateModel::Matrix_MASU()
             st.CalcSide = side, st.PlotQuantity = quantity, st.SideCount = sides;
             st.CalcAngle = angle, st.MediumSine[p] = sine;
         });
-        Matrix(st, m_workspace);
+        Matrix(st);
     }
     st.InputAdmittanceReS = reS, st.InputAdmittanceReP = reP;
 }
@@ -86,7 +86,7 @@ double FilmOnSubstrateModel::twoFaces(int pol, int i) const
 
 FilmOnSubstrateModel::Outcome FilmOnSubstrateModel::MainProgram_MASU()
 {
-    DesignState& st = m_st;
+    EngineState& st = m_st;
     const int count = MasuPointCount;
     if (count < (MasuAtGivenPoints ? 1 : 2) || count > kMaxPoints - 1)
         throw EngineInputError("The sample computation takes 2 to 1001 points.");

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/KernelWorkspace.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include <string>
@@ -18,7 +17,7 @@
 class FilmOnSubstrateModel
 {
 public:
-    FilmOnSubstrateModel(DesignState& state, MaterialLookup& materials) : m_st(state), m_materials(materials)
+    FilmOnSubstrateModel(EngineState& state, MaterialLookup& materials) : m_st(state), m_materials(materials)
     {
     }
 
@@ -72,7 +71,6 @@ private:
     void Bare_Substrate_Graph_MASU();
     double twoFaces(int pol, int point) const;
 
-    DesignState& m_st;
+    EngineState& m_st;
     MaterialLookup& m_materials;
-    KernelWorkspace m_workspace; // the model's own kernel buffers
 };

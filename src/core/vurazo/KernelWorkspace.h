@@ -10,6 +10,14 @@
 class KernelWorkspace
 {
 public:
+    KernelWorkspace() = default;
+    // Buffers hold nothing a result depends on: a copy starts empty, an assignment keeps its own.
+    KernelWorkspace(const KernelWorkspace&) {}
+    KernelWorkspace& operator=(const KernelWorkspace&) { return *this; }
+    KernelWorkspace(KernelWorkspace&&) noexcept = default;
+    KernelWorkspace& operator=(KernelWorkspace&&) noexcept = default;
+    ~KernelWorkspace() = default;
+
     struct SinglePoint;  // the single-point kernel's buffers
     struct ManyPoints;   // the many-point kernel's buffers
     struct ChipProducts; // the monitor chip's buffers

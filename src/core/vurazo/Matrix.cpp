@@ -132,7 +132,7 @@ void KernelWorkspace::SinglePointDeleter::operator()(SinglePoint* p) const
     delete p;
 }
 
-void Matrix(DesignState& st, KernelWorkspace& workspace)
+void Matrix(EngineState& st)
 {
     const int side = st.CalcSide == 2 ? 2 : 1;
     const int p = st.PointIndex;
@@ -142,7 +142,7 @@ void Matrix(DesignState& st, KernelWorkspace& workspace)
     const double factor = std::numbers::pi / (st.GridWavelengthUm[p] * 500.0);
     const double a = st.EntryMediumN[p] * st.MediumSine[p];
 
-    KernelWorkspace::SinglePoint& w = workspace.singlePoint();
+    KernelWorkspace::SinglePoint& w = st.kernel.singlePoint();
     LayerReuse& reuse = w.reuse;
     std::vector<Admittances>& eta = w.eta;
     std::vector<LayerPair>& ms = w.ms;

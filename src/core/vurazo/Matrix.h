@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/KernelWorkspace.h"
 
 // Characteristic-matrix kernel. Computes, for point PointIndex of side CalcSide (any value other
 // than 2 counts as 1), the response of the side's LayerCount layers between the entry medium
@@ -15,16 +14,15 @@
 // clamped to where |sin delta| = 1e6; the running product stops when |Re X| or |Im X| of X = P11 + P12 etaX
 // exceeds 1e21. Throws ComplexDivisionByZero when an admittance has squared modulus <= 1e-12 (a lossless
 // layer or exit medium exactly at its critical angle); nothing is written for that point. The kernel's
-// buffers are the caller's workspace.
-void Matrix(DesignState& state, KernelWorkspace& workspace);
+// buffers are the state's.
+void Matrix(EngineState& state);
 
 // The kernel for the points first..last of side CalcSide, skipping point m when include is given
 // and include[m] is false. Gives the results of Matrix at each point (within 1e-12) with the
 // work laid out per layer across the points: one root per material and point, one sin/cos per
 // distinct layer and point, real arithmetic where every layer is lossless. Throws as Matrix,
 // before writing anything. InputAdmittanceReS ends as Matrix leaves it after the last point.
-void MatrixPoints(DesignState& state, KernelWorkspace& workspace, int first, int last,
-                  const bool* include = nullptr);
+void MatrixPoints(EngineState& state, int first, int last, const bool* include = nullptr);
 
 // Phase in degrees of the complex value den + i num: in (-180, 180]; 180 for a zero numerator over
 // a negative denominator; +-90 (or 0) for a zero denominator.

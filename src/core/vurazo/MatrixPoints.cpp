@@ -420,13 +420,13 @@ void KernelWorkspace::ManyPointsDeleter::operator()(ManyPoints* p) const
     delete p;
 }
 
-void MatrixPoints(DesignState& st, KernelWorkspace& workspace, int first, int last, const bool* include)
+void MatrixPoints(EngineState& st, int first, int last, const bool* include)
 {
     const int side = st.CalcSide == 2 ? 2 : 1;
     const int count = st.LayerCount[side];
     const bool doP = st.CalcAngle != 0.0;
 
-    KernelWorkspace::ManyPoints& w = workspace.manyPoints();
+    KernelWorkspace::ManyPoints& w = st.kernel.manyPoints();
     Workspace& ws = w.ws;
     LayerReuse& plan = w.plan;
     int np = 0;

@@ -185,7 +185,7 @@ void MonitorChipSignal::ComputeStackFull(int growingLayer)
         finish(Product{}, 0, Product{}, 0, etaX, etaXP);
         return;
     }
-    KernelWorkspace::ChipProducts& w = m_workspace.chipProducts();
+    KernelWorkspace::ChipProducts& w = m_st.kernel.chipProducts();
     LayerReuse& plan = w.plan;
     std::vector<TComplex>& eta = w.eta;
     std::vector<Product>&ms = w.ms, &mp = w.mp;
@@ -335,7 +335,7 @@ void MonitorChipSignal::combineFaces(int e)
 
 void MonitorChipSignal::ComputeMonitorSignal(int fullReload, int prepareOnly)
 {
-    DesignState& st = m_st;
+    EngineState& st = m_st;
     const int n = st.LayerCount[1];
     if (n < 1 || n > kMaxDesignLayers)
         throw EngineInputError("A monitor chip holds 1 to 1000 layers.");

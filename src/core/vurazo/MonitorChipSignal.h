@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/KernelWorkspace.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include "common/TComplex.h"
@@ -30,7 +29,7 @@ public:
         TComplex a11{1.0}, a12{}, a21{}, a22{1.0};
     };
 
-    MonitorChipSignal(DesignState& state, MaterialLookup& materials) : m_st(state), m_materials(materials) {}
+    MonitorChipSignal(EngineState& state, MaterialLookup& materials) : m_st(state), m_materials(materials) {}
 
     // Inputs set by the caller.
     bool SubstrateNKStale = true; // reload the incident medium and the substrate on the next call
@@ -79,7 +78,6 @@ private:
     void copySlot(int slot);
     void combineFaces(int e);
 
-    DesignState& m_st;
+    EngineState& m_st;
     MaterialLookup& m_materials;
-    KernelWorkspace m_workspace; // the chip's own product buffers
 };

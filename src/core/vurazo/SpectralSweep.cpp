@@ -33,7 +33,7 @@ void checkInput(const DesignState& st)
         throw EngineInputError("The wavelength range must lie above 0 nm.");
 }
 
-void buildGrid(DesignState& st)
+void buildGrid(EngineState& st)
 {
     const int count = st.PointCount;
     if (st.XAxisMode == 1) {
@@ -48,7 +48,7 @@ void buildGrid(DesignState& st)
 }
 
 // Media and layers of side e at every grid point (and the layers at the design wavelength).
-void loadSide(DesignState& st, MaterialLookup& materials, int e)
+void loadSide(EngineState& st, MaterialLookup& materials, int e)
 {
     const int count = st.PointCount;
     const int layers = st.LayerCount[e];
@@ -83,7 +83,7 @@ void loadSide(DesignState& st, MaterialLookup& materials, int e)
     }
 }
 
-void exchangeMedia(DesignState& st, int row)
+void exchangeMedia(EngineState& st, int row)
 {
     for (int m = 1; m <= st.PointCount; ++m) {
         std::swap(st.EntryMediumN[m], st.NTable[row][m]);
@@ -92,7 +92,7 @@ void exchangeMedia(DesignState& st, int row)
 }
 
 // The first side seen from the substrate: its reflectance into side slot 3.
-void reversePass(DesignState& st, KernelWorkspace& workspace, double theta)
+void reversePass(EngineState& st, double theta)
 {
     const int l1 = st.LayerCount[1];
     const int count = st.PointCount;
@@ -114,7 +114,7 @@ void reversePass(DesignState& st, KernelWorkspace& workspace, double theta)
     }
     exchangeMedia(st, l1 + 1);
     reverseLayers(st, 1, l1, true);
-    MatrixPoints(st, workspace, 1, count, include);
+    MatrixPoints(st, 1, count, include);
     for (int m = 1; m <= count; ++m)
         if (include[m])
             for (int pol = kPolS; pol <= kPolMean; ++pol)
@@ -123,7 +123,7 @@ void reversePass(DesignState& st, KernelWorkspace& workspace, double theta)
     reverseLayers(st, 1, l1, true);
 }
 
-void forwardEntryValues(DesignState& st, int e, double theta)
+void forwardEntryValues(EngineState& st, int e, double theta)
 {
     for (int m = 1; m <= st.PointCount; ++m) {
         double s = std::sin(theta);
@@ -140,7 +140,7 @@ void forwardEntryValues(DesignState& st, int e, double theta)
     }
 }
 
-void convertThicknesses(DesignState& st, int e)
+void convertThicknesses(EngineState& st, int e)
 {
     const double dwlNm = st.DesignWavelengthUm * 1000.0;
     for (int i = 1; i <= st.LayerCount[e]; ++i) {
@@ -164,7 +164,7 @@ int quantitySlot(int plotQuantity)
 }
 
 // The two coated sides through the substrate of internal transmittance x, as a fraction.
-double bothSides(const DesignState& st, int pol, int m, double x)
+double bothSides(const EngineState& st, int pol, int m, double x)
 {
     const auto& res = st.SpectralResults;
     const double r1 = res[pol][kQtyR][1][m], t1 = res[pol][kQtyT][1][m];
@@ -179,7 +179,7 @@ double bothSides(const DesignState& st, int pol, int m, double x)
 }
 
 // Internal transmittance of the substrate at point m as the second side's pass sees it.
-double substrateTransmittance(const DesignState& st, int m)
+double substrateTransmittance(const EngineState& st, int m)
 {
     const double s = st.SnellSine[m];
     if (s >= 1.0)
@@ -216,7 +216,7 @@ void evaluateEntry(MaterialLookup& materials, MaterialLookup::Library library, c
         materials.nkAt(gridUm[m], n[m], k[m]);
 }
 
-double setIncidenceAngles(DesignState& st)
+double setIncidenceAngles(EngineState& st)
 {
     st.PhaseThicknessAngle = st.DesignAOI * std::numbers::pi / 180.0;
     st.DesignAORRad = st.DesignAOR * std::numbers::pi / 180.0;
@@ -225,7 +225,7 @@ double setIncidenceAngles(DesignState& st)
     return st.CalcAngle;
 }
 
-void reverseLayers(DesignState& st, int side, int count, bool withTables)
+void reverseLayers(EngineState& st, int side, int count, bool withTables)
 {
     const int half = count <= 1 ? count : count / 2;
     for (int i = 1; i <= half; ++i) {
@@ -240,7 +240,7 @@ void reverseLayers(DesignState& st, int side, int count, bool withTables)
     }
 }
 
-void ND_KD_Declaration(DesignState& st)
+void ND_KD_Declaration(EngineState& st)
 {
     int rows = st.LayerCount[1];
     if (st.SideCount == 2)
@@ -249,7 +249,7 @@ void ND_KD_Declaration(DesignState& st)
     st.KTable.assign(rows + 2, st.PointCount + 1);
 }
 
-void ND_KD_Free(DesignState& st)
+void ND_KD_Free(EngineState& st)
 {
     st.NTable.clear();
     st.KTable.clear();
@@ -260,7 +260,7 @@ void checkSweepInput(const DesignState& st)
     checkInput(st);
 }
 
-SpectrumResult computeSpectrum(DesignState& st, MaterialLookup& materials, KernelWorkspace& workspace)
+SpectrumResult computeSpectrum(EngineState& st, MaterialLookup& materials)
 {
     checkInput(st);
     ND_KD_Declaration(st);
@@ -285,12 +285,12 @@ SpectrumResult computeSpectrum(DesignState& st, MaterialLookup& materials, Kerne
         loadSide(st, materials, e);
         const double theta = setIncidenceAngles(st);
         if (e == 1 && sides == 2)
-            reversePass(st, workspace, theta);
+            reversePass(st, theta);
         forwardEntryValues(st, e, theta);
         convertThicknesses(st, e);
         if (e == 2)
             reverseLayers(st, 2, st.LayerCount[2], true);
-        MatrixPoints(st, workspace, 1, count);
+        MatrixPoints(st, 1, count);
         auto& out = e == 1 ? result.side1 : result.side2;
         for (int q = 0; q < 3; ++q)
             for (int m = 1; m <= count; ++m)

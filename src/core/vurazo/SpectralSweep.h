@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/KernelWorkspace.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include <array>
@@ -10,9 +9,9 @@
 
 // Sizes NTable and KTable for the published design: (R + 2) rows by (PointCount + 1) columns,
 // R = LayerCount[1], or the larger of both sides' counts for two coated sides.
-void ND_KD_Declaration(DesignState& state);
+void ND_KD_Declaration(EngineState& state);
 // Releases NTable and KTable.
-void ND_KD_Free(DesignState& state);
+void ND_KD_Free(EngineState& state);
 
 // What the spectral sweep of a design gives: at every grid point 1..pointCount (in grid order: a
 // frequency grid starts at the highest frequency) the quantity PlotQuantity of the first side,
@@ -32,13 +31,13 @@ void checkSweepInput(const DesignState& state);
 // The spectral sweep of the design described by the state: builds the wavelength or frequency
 // grid of PointCount points, loads media and layers through the material lookup, runs the kernel
 // for every point of each coated side (the first side also seen from the substrate for two
-// sides) and combines the sides through the incoherent substrate. The kernel works in the
-// caller's workspace; the state is the sweep's working copy of the design: it leaves GridWavelengthUm,
+// sides) and combines the sides through the incoherent substrate. The state is the caller's
+// workspace and the sweep's working copy of the design: it leaves GridWavelengthUm,
 // SpectralResults and the angles as computed, the first side's thicknesses converted to physical thicknesses
 // and the second side's layers reversed. Throws EngineInputError for a grid of fewer than 2 or more than 1001
 // points, a non-positive frequency or layer counts beyond 1000; MathError for a zero denominator; errors of
 // the material lookup propagate unchanged.
-SpectrumResult computeSpectrum(DesignState& state, MaterialLookup& materials, KernelWorkspace& workspace);
+SpectrumResult computeSpectrum(EngineState& state, MaterialLookup& materials);
 
 // Loads every library entry the sweep of the published design reads (the media and the distinct
 // layer materials of each coated side), so that a file the lookup refuses stops a plot before
@@ -51,8 +50,8 @@ void evaluateEntry(MaterialLookup& materials, MaterialLookup::Library library, c
 
 // Sets the calculation angles from DesignAOI and DesignAOR (degrees): PhaseThicknessAngle,
 // DesignAORRad, IncidenceAngleRad and CalcAngle, their sum; returns CalcAngle.
-double setIncidenceAngles(DesignState& state);
+double setIncidenceAngles(EngineState& state);
 
 // Reverses layers 1..count of a side in place: materials, physical thicknesses and, when the
 // tables hold the rows, the rows 1..count of NTable and KTable.
-void reverseLayers(DesignState& state, int side, int count, bool withTables);
+void reverseLayers(EngineState& state, int side, int count, bool withTables);
