@@ -22,6 +22,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -11,6 +11,7 @@
 #include "core/vurazo/SpectralSweep.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QApplication>

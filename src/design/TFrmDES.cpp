@@ -11,6 +11,7 @@
 #include "ui/GridSheetView.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,6 +6,7 @@
 #include "design/DesignHandover.h"
 #include "design/ValidatedEdit.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -20,6 +20,7 @@
 
 #include "support/ProgramFolderCopy.h"
 #include "support/TestLibrary.h"
+#include "ui/PublishedDesign.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>

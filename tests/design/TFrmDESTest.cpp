@@ -15,6 +15,7 @@
 
 #include "support/QtMessageLog.h"
 #include "support/TestLibrary.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QApplication>

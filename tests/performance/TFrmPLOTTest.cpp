@@ -16,6 +16,7 @@
 #include "ui/MessageHelper.h"
 
 #include "support/TestLibrary.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QCheckBox>

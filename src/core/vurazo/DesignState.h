@@ -151,9 +151,6 @@ struct EngineState : DesignState
     KernelWorkspace kernel;
 };
 
-// The one design state of the program.
-DesignState& designState();
-
 // Back to the program-start values (DesignPointCount 251, PointCount 251, PointIntervals 250,
 // MaxLayers 1000, everything else zero or empty).
 void resetDesignState(DesignState& state);
