@@ -29,7 +29,7 @@ class QValueAxis;
 // overlays. On the first activation after its design's Plot, Plot Over or Calculate it takes a
 // snapshot of the published design (F1Book3), computes into the requested overlay slot and keeps
 // the curves in its data sheet F1Book1; any other activation redraws its own curves and puts its
-// polarization, side count, overlay slot and curves back into the shared state.
+// polarization, side count and overlay slot back into the published design.
 class TFrmPLOT : public MdiChild, public PlotWindowInterface
 {
     Q_OBJECT

@@ -66,9 +66,9 @@ FieldPlan planFieldProfile(const DesignState& state);
 
 // The profile. designLayers are the first side's layers as published (the incident-medium part
 // puts them back in front of it; the substrate boundary is their thickness up to the last
-// profiled layer). The state is the computation's workspace: its first side's layers,
-// LayerCount[1], PointCount (the profile's points), PointIntervals (points per part) and
-// PlotQuantity (5) are changed; it is the caller's workspace. Throws as
-// planFieldProfile; material lookup and kernel errors propagate.
+// profiled layer). The engine state is the caller's workspace and the profile's working copy of
+// the design: its first side's layers, LayerCount[1], PointCount (the profile's points),
+// PointIntervals (points per part) and PlotQuantity (5) are changed. Throws as planFieldProfile;
+// material lookup and kernel errors propagate.
 FieldProfile computeFieldProfile(EngineState& state, MaterialLookup& materials,
                                  const std::vector<FieldLayer>& designLayers);

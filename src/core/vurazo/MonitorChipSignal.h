@@ -19,8 +19,9 @@
 // rescaled by a power of two and its exponent kept, so an opaque chip neither overflows nor
 // freezes the growing layer's signal.
 //
-// Each owner (run sheet, deposition monitor) keeps its own instance; the instance works on the
-// given design state and material lookup.
+// Each owner (run sheet, deposition monitor) keeps its own instance and its own engine state: the
+// chip's description goes into that state, the signal comes out in MonitorSignal, and the
+// products' buffers are the state's.
 class MonitorChipSignal
 {
 public:

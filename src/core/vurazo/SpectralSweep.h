@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// Sizes NTable and KTable for the published design: (R + 2) rows by (PointCount + 1) columns,
+// Sizes NTable and KTable for the state's design: (R + 2) rows by (PointCount + 1) columns,
 // R = LayerCount[1], or the larger of both sides' counts for two coated sides.
 void ND_KD_Declaration(EngineState& state);
 // Releases NTable and KTable.
@@ -28,15 +28,15 @@ struct SpectrumResult
 // Throws what computeSpectrum throws for its input, without computing.
 void checkSweepInput(const DesignState& state);
 
-// The spectral sweep of the design described by the state: builds the wavelength or frequency
+// The spectral sweep of the design the engine state holds: builds the wavelength or frequency
 // grid of PointCount points, loads media and layers through the material lookup, runs the kernel
 // for every point of each coated side (the first side also seen from the substrate for two
 // sides) and combines the sides through the incoherent substrate. The state is the caller's
-// workspace and the sweep's working copy of the design: it leaves GridWavelengthUm,
-// SpectralResults and the angles as computed, the first side's thicknesses converted to physical thicknesses
-// and the second side's layers reversed. Throws EngineInputError for a grid of fewer than 2 or more than 1001
-// points, a non-positive frequency or layer counts beyond 1000; MathError for a zero denominator; errors of
-// the material lookup propagate unchanged.
+// workspace and the sweep's working copy of the design: it is left with GridWavelengthUm,
+// SpectralResults and the angles as computed, the first side's thicknesses converted to
+// physical thicknesses and the second side's layers reversed. Throws EngineInputError for a grid
+// of fewer than 2 or more than 1001 points, a non-positive frequency or layer counts beyond
+// 1000; MathError for a zero denominator; errors of the material lookup propagate unchanged.
 SpectrumResult computeSpectrum(EngineState& state, MaterialLookup& materials);
 
 // Loads every library entry the sweep of the published design reads (the media and the distinct
