@@ -49,6 +49,14 @@ QAction* TFrmDES::designToolButton(int number) const
     }
 }
 
+bool TFrmDES::designToolButtonHasCommand(int number) const
+{
+    // Optimize has nothing to do until an optimization window can be opened.
+    if (number == 38)
+        return static_cast<bool>(optimizeHandler);
+    return designToolButton(number) != nullptr;
+}
+
 QString TFrmDES::optimizationMethod() const
 {
     return Panel29->text();
