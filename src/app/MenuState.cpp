@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QStatusBar>
 
-
 namespace {
 
 void setItemsVisible(std::initializer_list<QAction*> items, bool visible)
@@ -196,7 +195,7 @@ void TMainForm::designOnTop(MdiChild& child)
 
     const auto setToolButton = [design](int number, bool enabled) {
         if (QAction* button = design->designToolButton(number))
-            button->setEnabled(enabled);
+            button->setEnabled(enabled && design->designToolButtonHasCommand(number));
     };
     const QAction* plotOverButton = design->designToolButton(36);
     PlotOver->setEnabled(plotOverButton != nullptr && plotOverButton->isEnabled());

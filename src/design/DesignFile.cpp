@@ -218,7 +218,10 @@ DesignRecordBuild buildDesignRecords(const DesignDataSheet& data, const GridShee
         records[11].designParam = 80;
     }
     records[5].designInt = 0;
-    records[0].coatedSides = data.integer(DesignRows::NSU) == 2 ? 2 : 1;
+    // The sides are stored only where the second-side layers alone would say otherwise, so that
+    // every other design is written as the format always had it (the field reserved and zero).
+    const int sides = data.integer(DesignRows::NSU) == 2 ? 2 : 1;
+    records[0].coatedSides = sides == sidesBySecondSideLayers(second) ? 0 : sides;
     records[kFirstCountRecord - 1].designInt = first;
     records[kSecondCountRecord - 1].designInt = second;
     records[kTargetCountRecord - 1].designInt = targets;

@@ -72,8 +72,9 @@ struct TDesignRecord
 
     double designParam = 0.0;
     std::int32_t designInt = 0;
-    // Record 1 only: the number of coated sides the design was saved with, 1 or 2; 0 in files
-    // written before it was stored (the field was reserved and zero).
+    // Record 1 only: the number of coated sides the design was saved with, 1 or 2, where its
+    // second-side layers would give the other count; otherwise 0 (the field is reserved and zero
+    // in the format, and in every file written before the count was stored).
     std::int32_t coatedSides = 0;
     std::string designText;
     std::string formulaFS;
@@ -103,6 +104,8 @@ DesignRecords decodeDesignRecords(std::span<const std::uint8_t> bytes,
 // The coated sides a design opens with: what record 1 stores, or for a file that does not say,
 // 2 when it holds second-side layers and 1 otherwise.
 int designCoatedSides(const DesignRecords& records);
+// The sides a design without a stored side count has: 2 when it holds second-side layers.
+int sidesBySecondSideLayers(int secondSideLayerCount);
 // Sets the tallies: i in records 1..N-1, 1 + ... + (N-1) in record N.
 void setDesignRecordTallies(DesignRecords& records);
 // The stored-tally check: the tallies of records 1..n-1 sum to the tally of record n.

@@ -59,6 +59,7 @@ public:
     double designSheetNumber(int row) const override;
     DesignPage activeDesignPage() const override;
     QAction* designToolButton(int number) const override;
+    bool designToolButtonHasCommand(int number) const override;
     QString optimizationMethod() const override;
     void setOptimizationMethod(const QString& method) override;
     void setFirstSideOptimizeFlags(int lastRow, const QString& flag) override;

@@ -92,6 +92,8 @@ public:
     // ToolButton28, ToolButton30, ToolButton32, ToolButton34 (Plot), ToolButton36 (Plot Over) and
     // ToolButton38 (Optimize) by number; nullptr for any other number.
     virtual QAction* designToolButton(int number) const = 0;
+    // False for a tool button whose command has nothing to do yet; it is then never enabled.
+    virtual bool designToolButtonHasCommand(int number) const { return designToolButton(number) != nullptr; }
     // Enable or disable the summary's rich-text tool buttons.
     virtual void DES_Tool_Buttons_Are_True() = 0;
     virtual void DES_Tool_Buttons_Are_False() = 0;

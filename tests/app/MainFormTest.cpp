@@ -3,6 +3,7 @@
 #include "app/StartupChecks.h"
 #include "app/TFrmSplash.h"
 #include "app/TMainForm.h"
+#include "ui/FormTimer.h"
 #include "common/DataFolders.h"
 #include "common/SettingsFile.h"
 #include "design/TFrmDES.h"
@@ -246,6 +247,7 @@ TEST(MainForm, SaveAndSaveAsFollowTheWindowOnTop)
 {
     StartFixture f;
     TMainForm form(f.environment());
+    form.Timer1->setEnabled(false); // the menu-state rules have tests of their own
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_TRUE(form.File1->actions().contains(form.Save));

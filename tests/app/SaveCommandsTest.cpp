@@ -240,7 +240,9 @@ TEST_F(SaveCommandsTest, NewDesignGoesThroughSaveAsWhenItsNameIsAnOlderFile)
 
 TEST_F(SaveCommandsTest, OverLongFileNameShowsTheWriteFailure)
 {
-    expectShownWriteFailure(fs::path(m_folders.AppFilesFolder) / (std::string(300, 'x') + ".svu"));
+    std::string name(300, 'x');
+    name += ".svu";
+    expectShownWriteFailure(fs::path(m_folders.AppFilesFolder) / name);
 }
 
 TEST_F(SaveCommandsTest, FolderWithoutWritePermissionShowsTheWriteFailure)

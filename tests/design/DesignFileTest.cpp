@@ -591,6 +591,11 @@ TEST_F(DesignFileTest, CoatedSidesAreKeptByTheFile)
             setLayer(d.second, i, "SiO2", 1.46, 90, 520);
         d.data.setInteger(DesignRows::Counter2, c.secondSideLayers);
         const auto path = save(d, "Sides");
+        // Only a count the layers would get wrong is stored; else the reserved field stays zero.
+        const auto bytes = readFileBytes(path);
+        std::int32_t stored = 0;
+        std::memcpy(&stored, bytes.data() + 20, sizeof stored);
+        EXPECT_EQ(stored, c.sides == (c.secondSideLayers > 0 ? 2 : 1) ? 0 : c.sides);
 
         const OpenedDesign opened = readDesignForOpening(path, folders);
         EXPECT_EQ(opened.coatedSides, c.sides);
