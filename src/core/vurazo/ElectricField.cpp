@@ -178,6 +178,7 @@ FieldProfile computeFieldProfile(EngineState& st, MaterialLookup& materials,
         profile.parts.push_back({start, end, k * r, mediumPart ? -1 : w - im});
     }
 
+    profile.points.reserve(static_cast<std::size_t>(parts) * r);
     for (int k = 1; k <= parts; ++k) {
         if (k > 1)
             dropFrontLayers(st, 1);
