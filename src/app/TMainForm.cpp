@@ -24,6 +24,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -692,9 +693,6 @@ void TMainForm::FormClose()
     Timer1->setEnabled(false);
     if (!mainGlobals().StartupFailed)
         deleteTemporaryFiles(dataFolders());
-    DesignState& design = designState();
-    design.NTable.clear();
-    design.KTable.clear();
 }
 
 void TMainForm::Stratavue_ExitClick()
