@@ -602,13 +602,13 @@ void TFrmMASU::buildPages()
         auto* layout = new QVBoxLayout(page);
         view = new QTextEdit(page);
         view->setReadOnly(true);
-        view->setMaximumHeight(120);
+        view->setFixedHeight(150);
         layout->addWidget(view);
         auto* sheets = new QHBoxLayout;
         coefView = new QTableView(page);
         coefView->setModel(new SheetModel(
             coefSheet, {QStringLiteral("Formula\nCoeff."), QStringLiteral("Calculated value")}));
-        coefView->setFixedWidth(273);
+        coefView->setFixedWidth(230);
         dataView = new QTableView(page);
         dataView->setModel(new SheetModel(
             dataSheet,
@@ -617,12 +617,16 @@ void TFrmMASU::buildPages()
              extinction ? QStringLiteral("Ext. Coeff.\nCalculated")
                         : QStringLiteral("Refr. Index\nCalculated"),
              QStringLiteral("Residual")}));
-        dataView->setMinimumWidth(386);
+        dataView->setMinimumWidth(330);
         for (QTableView* v : {coefView, dataView}) {
             v->setEditTriggers(QAbstractItemView::NoEditTriggers);
             v->verticalHeader()->setDefaultSectionSize(20);
             v->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         }
+        dataView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        coefView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        coefView->horizontalHeader()->setStretchLastSection(true);
+        coefView->setColumnWidth(0, 70);
         sheets->addWidget(coefView);
         sheets->addWidget(dataView, 1);
         layout->addLayout(sheets, 1);
@@ -1691,7 +1695,7 @@ void TFrmMASU::showEquation(const FitOutcome& outcome, const std::vector<double>
     for (int i = outcome.firstParam; i <= outcome.lastParam; ++i) {
         const int row = outcome.firstParam == 1 ? i : i + 1;
         coef.setText(row, 1, outcome.parameterNames[static_cast<std::size_t>(i)]);
-        coef.setText(row, 2, formatNumber(outcome.b[static_cast<std::size_t>(i)], "General"));
+        coef.setText(row, 2, formatNumber(outcome.b[static_cast<std::size_t>(i)], "0.000000E+00"));
     }
     data.clear();
     const int n = static_cast<int>(x.size()) - 1;
@@ -1700,9 +1704,9 @@ void TFrmMASU::showEquation(const FitOutcome& outcome, const std::vector<double>
         const auto i = static_cast<std::size_t>(m);
         data.setText(m, 1, std::to_string(m));
         data.setText(m, 2, formatNumber(x[i], "General"));
-        data.setText(m, 3, formatNumber(y[i], "General"));
-        data.setText(m, 4, formatNumber(outcome.ycalc[i], "General"));
-        data.setText(m, 5, formatNumber(y[i] - outcome.ycalc[i], "General"));
+        data.setText(m, 3, formatNumber(y[i], "0.0000000"));
+        data.setText(m, 4, formatNumber(outcome.ycalc[i], "0.0000000"));
+        data.setText(m, 5, formatNumber(y[i] - outcome.ycalc[i], "0.0000000"));
     }
     resetSheetView(extinction ? F1Book3View : F1Book1View);
     resetSheetView(extinction ? F1Book4View : F1Book2View);
