@@ -584,14 +584,14 @@ void TFrmMASU::buildPages()
     Chart1View->setRenderHint(QPainter::Antialiasing);
     Chart1View->setRubberBand(QChartView::RectangleRubberBand);
     connect(BottomAxis, &QValueAxis::rangeChanged, this, [this] {
-        // A zoom (rubber band or wheel) sets the fine increments.
+        // A zoomed chart keeps a fixed number of labels: the fine increments of 0.001 nm,
+        // 0.0001 and 0.000001 would put thousands of labels on a zoomed axis.
         if (!Chart1->isZoomed())
             return;
-        BottomAxis->setTickInterval(0.001);
-        LeftAxis->setTickInterval(0.0001);
-        RightAxis->setTickInterval(0.000001);
-        for (QValueAxis* a : {BottomAxis, LeftAxis, RightAxis})
+        for (QValueAxis* a : {BottomAxis, LeftAxis, RightAxis}) {
             a->setTickType(QValueAxis::TicksFixed);
+            a->setTickCount(9);
+        }
     });
     PageControl1->addTab(Chart1View, QStringLiteral("Plot"));
 
