@@ -6,6 +6,7 @@
 #include "common/NumberFormat.h"
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialModel.h"
+#include "ui/ProgramMaterials.h"
 #include "design/DesignChanges.h"
 #include "design/DesignErrors.h"
 #include "design/DesignFile.h"
