@@ -237,7 +237,8 @@ std::optional<Refusal> runPass(std::string& t, bool& expanded)
             collected.clear();
         } else if (isFilmSymbol(c)) {
             const auto last = collected.find_last_not_of(' ');
-            const std::string factor = last == std::string::npos ? std::string() : collected.substr(0, last + 1);
+            const std::string factor =
+                last == std::string::npos ? std::string() : collected.substr(0, last + 1);
             if (!factor.empty() && !readFactor(factor))
                 return Refusal{FormulaMessages::kFactor, i};
             collected.clear();
@@ -341,16 +342,17 @@ std::string FormulaMessages::countLimit(char c)
 {
     switch (c) {
     case '(':
-        return "The Maximum number of Open Parentheses in the expression can not exceed 1000. Operation Canceled.";
+        return "The Maximum number of Open Parentheses in the expression can not exceed 1000. Operation "
+               "Canceled.";
     case ')':
         return "The Maximum number of Closed Parentheses in the expression can not exceed 1000. Operation "
                "Canceled.";
     case '^':
         return "The Maximum number of Hat signs in the expression can not exceed 1000. Operation Canceled.";
     default:
-        std::string message = "The Maximum number of '";
-        message.push_back(c);
-        message.append("' Characters in the expression can not exceed 1000. Operation Canceled.");
+        std::string message =
+            "The Maximum number of '?' Characters in the expression can not exceed 1000. Operation Canceled.";
+        message[message.find('?')] = c;
         return message;
     }
 }
@@ -412,7 +414,8 @@ const std::array<FormulaPreset, 7>& formulaPresets()
          "(HL)^5 1.1H 1.2L 1.3H (1.4L1.4H)^6"},
         {"Hot Mirror @ 0 deg & 415nm (e.g., SiO2 & TiO2)",
          {'L', ' ', ' ', 'H', ' ', ' '},
-         "1.07L (2H2L)^8 2.6H 2.64L 2.8H 2.46L 2.14H 2.2L (2.6H2.6L)^3 2.6H 2.74L (2.9H2.9L)^5 2.74H 3.08L 0.4H"},
+         "1.07L (2H2L)^8 2.6H 2.64L 2.8H 2.46L 2.14H 2.2L (2.6H2.6L)^3 2.6H 2.74L (2.9H2.9L)^5 2.74H 3.08L "
+         "0.4H"},
         {"Double-cavity Fabry-Perot filter (e.g., SiO2 & Ta2O5)",
          {'L', ' ', ' ', 'H', ' ', ' '},
          "(HL)^3 2H (LH)^3 L (HL)^3 2H (LH)^3"},

@@ -49,18 +49,24 @@ inline const std::string kProperOrder = "The Open and Closed Parentheses in the 
 inline const std::string kHatInPrimary =
     "The Hat sign can not be placed within the Primary Parentheses. Operation Canceled.";
 inline const std::string kHatPlacement =
-    "The Hat sign can be used only in conjunction with Closed Parentheses. No other character except the Blank "
+    "The Hat sign can be used only in conjunction with Closed Parentheses. No other character except the "
+    "Blank "
     "Space can be placed between the Hat sign and the Closed Parenthesis. Operation Canceled.";
-inline const std::string kExponent = "The Exponent in the formula must be a positive integer. Operation Canceled.";
-inline const std::string kFactor = "A Multiplication Factor in front of the Film Symbol must be a number greater "
-                                   "than or equal to zero. Operation Canceled.";
+inline const std::string kExponent =
+    "The Exponent in the formula must be a positive integer. Operation Canceled.";
+inline const std::string kFactor =
+    "A Multiplication Factor in front of the Film Symbol must be a number greater "
+    "than or equal to zero. Operation Canceled.";
 inline const std::string kSymbolFollower =
-    "Within the formula, no character except a blank space (spaces) can be placed between the Film Symbol and "
+    "Within the formula, no character except a blank space (spaces) can be placed between the Film Symbol "
+    "and "
     "the Open/Closed Parenthesis or the end of the formula. Operation Canceled.";
-inline const std::string kRealNumbers = "Within the formula, the only valid Real Numbers are the ones that are "
-                                        "followed by the Film Symbol. Operation Canceled.";
-inline const std::string kTooManyLayers = "The number of layers calculated from the formula exceeds the maximum "
-                                          "number of layers. Operation Canceled.";
+inline const std::string kRealNumbers =
+    "Within the formula, the only valid Real Numbers are the ones that are "
+    "followed by the Film Symbol. Operation Canceled.";
+inline const std::string kTooManyLayers =
+    "The number of layers calculated from the formula exceeds the maximum "
+    "number of layers. Operation Canceled.";
 // The count limit of one of the characters ( ) ^ A B C H L M.
 std::string countLimit(char c);
 } // namespace FormulaMessages

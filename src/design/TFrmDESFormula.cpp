@@ -74,7 +74,8 @@ void TFrmDES::MapFormulaSymbols()
     TFrmFormula& formula = TFrmFormula::instance();
     for (char letter : kSymbolOrder)
         for (int k = 1; k <= 6; ++k)
-            if (formula.symbolList(k)->currentIndex() >= 0 && formula.symbolList(k)->currentText() == QChar(letter))
+            if (formula.symbolList(k)->currentIndex() >= 0 &&
+                formula.symbolList(k)->currentText() == QChar(letter))
                 formula.SymbolMaterial[letter] = formula.materialList(k)->currentText().left(12);
 }
 
@@ -127,7 +128,8 @@ void TFrmDES::applyFormula(int side)
     state.LambdaMax = JvEdit[5]->value();
     state.LambdaMin = JvEdit[6]->value();
     state.DesignWavelength = JvEdit[3]->value();
-    const DesignWavelengths design{designEditorState().DesignWavelengthEdit, state.LambdaMin, state.LambdaMax};
+    const DesignWavelengths design{designEditorState().DesignWavelengthEdit, state.LambdaMin,
+                                   state.LambdaMax};
 
     // Every material is read and checked before anything changes; n and k at the design wavelength.
     std::map<QString, OpticalConstants> constants;
@@ -137,12 +139,14 @@ void TFrmDES::applyFormula(int side)
         if (constants.count(name) != 0)
             continue;
         try {
-            loadLibraryEntry(model, dataFolders().MaterialFilesFolder, name.toStdString(), LibraryKind::Material);
+            loadLibraryEntry(model, dataFolders().MaterialFilesFolder, name.toStdString(),
+                             LibraryKind::Material);
             if (!rangeCoversDesign(model.MaterialLambdaMin, model.MaterialLambdaMax, design)) {
                 formula.FormulaAccepted = false;
                 showWarning("Material  ' " + name + " '  is not defined within " +
                                 "the wavelength or frequency range specified in the Design Data. Try a " +
-                                "different material or change the design parameters. Operation " + "Canceled.",
+                                "different material or change the design parameters. Operation " +
+                                "Canceled.",
                             this);
                 return;
             }

@@ -44,8 +44,7 @@ TFrmFormula& TFrmFormula::instance()
     if (!dialog) {
         dialog.reset(new TFrmFormula());
         // The dialog lives until the application object goes.
-        if (QCoreApplication::instance() != nullptr)
-            QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { dialogHolder().reset(); });
+        qAddPostRoutine([] { dialogHolder().reset(); });
     }
     return *dialog;
 }
@@ -161,7 +160,8 @@ void TFrmFormula::setMaterialNames(const QStringList& names)
 
 bool TFrmFormula::selectText(QComboBox* list, const QString& text)
 {
-    const int index = text.isEmpty() ? -1 : list->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    const int index =
+        text.isEmpty() ? -1 : list->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     list->setCurrentIndex(index);
     return index >= 0;
 }

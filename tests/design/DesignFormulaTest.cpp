@@ -124,12 +124,14 @@ TEST(DesignFormula, RefusedFormulasGiveTheirMessageAndCaret)
 
 TEST(DesignFormula, CountLimitsNameTheirCharacter)
 {
-    EXPECT_EQ(M::countLimit('('),
-              "The Maximum number of Open Parentheses in the expression can not exceed 1000. Operation Canceled.");
+    EXPECT_EQ(
+        M::countLimit('('),
+        "The Maximum number of Open Parentheses in the expression can not exceed 1000. Operation Canceled.");
     EXPECT_EQ(M::countLimit('^'),
               "The Maximum number of Hat signs in the expression can not exceed 1000. Operation Canceled.");
-    EXPECT_EQ(M::countLimit('M'),
-              "The Maximum number of 'M' Characters in the expression can not exceed 1000. Operation Canceled.");
+    EXPECT_EQ(
+        M::countLimit('M'),
+        "The Maximum number of 'M' Characters in the expression can not exceed 1000. Operation Canceled.");
     // The first character to pass its limit in the expanded text is the one named.
     EXPECT_EQ(expandFormula("(HL)^1001", 0).message, M::countLimit('H'));
     EXPECT_EQ(expandFormula("(LH)^1001", 0).message, M::countLimit('L'));
