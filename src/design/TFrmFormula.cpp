@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -25,6 +26,27 @@ std::unique_ptr<TFrmFormula>& dialogHolder()
     static std::unique_ptr<TFrmFormula> dialog;
     return dialog;
 }
+
+// A drop-down list that reports its list opening and closing.
+class PopupComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onDropDown;
+    std::function<void()> onCloseUp;
+    void showPopup() override
+    {
+        if (onDropDown)
+            onDropDown();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (onCloseUp)
+            onCloseUp();
+    }
+};
 
 QLabel* captionPanel(const QString& text, QWidget* parent)
 {
@@ -83,7 +105,9 @@ TFrmFormula::TFrmFormula(QWidget* parent)
     // Pairs 1..3 in the upper row, 4..6 in the lower row: material list, then symbol list.
     auto* pairs = new QGridLayout();
     for (int k = 1; k <= 12; ++k) {
-        auto* list = new QComboBox(this);
+        auto* list = new PopupComboBox(this);
+        // A closed list gives the focus away, so that the mouse wheel does not change it.
+        list->onCloseUp = [this] { Panel5->setFocus(); };
         ComboBox[k] = list;
         m_lists[k - 1] = list;
         if (k > 6) {
@@ -109,7 +133,8 @@ TFrmFormula::TFrmFormula(QWidget* parent)
     Panel5 = captionPanel("Select filter design from drop-down menu", this);
     Panel5->setFocusPolicy(Qt::StrongFocus);
     presets->addWidget(Panel5);
-    CB_Designs = new QComboBox(this);
+    auto* designs = new PopupComboBox(this);
+    CB_Designs = designs;
     for (const FormulaPreset& preset : formulaPresets())
         CB_Designs->addItem(preset.caption);
     CB_Designs->setMaxVisibleItems(13);
@@ -117,6 +142,18 @@ TFrmFormula::TFrmFormula(QWidget* parent)
     QFont bold = CB_Designs->font();
     bold.setBold(true);
     CB_Designs->setFont(bold);
+    // The open list is shown in the normal font, the closed one in bold.
+    designs->onDropDown = [designs] {
+        QFont f = designs->font();
+        f.setBold(false);
+        designs->setFont(f);
+    };
+    designs->onCloseUp = [this, designs] {
+        QFont f = designs->font();
+        f.setBold(true);
+        designs->setFont(f);
+        Panel5->setFocus();
+    };
     connect(CB_Designs, &QComboBox::activated, this, &TFrmFormula::CB_DesignsChange);
     presets->addWidget(CB_Designs, 1);
     layout->addLayout(presets);

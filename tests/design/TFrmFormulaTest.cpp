@@ -193,6 +193,21 @@ TEST_F(FormulaWindowTest, MaterialOutsideTheRangeChangesNothing)
     unchanged();
 }
 
+TEST_F(FormulaWindowTest, UnreadableMaterialStopsTheApply)
+{
+    apply(1, "H");
+    // The default machine offers a material whose file is gone.
+    window->DesignMachineSet = true;
+    window->LB1 = QStringList{"GONE", "N15", "N20"};
+    RecordingMessageResponder messages;
+    apply(1, "LH", "GONE");
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].contains("GONE")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
+    EXPECT_TRUE(window->F1Book1.isEmpty(2, LayerColumns::Layer));
+    EXPECT_EQ(row(DesignRows::Formula_FS), "H");
+}
+
 TEST_F(FormulaWindowTest, EmptyFormulaClearsTheSide)
 {
     apply(1, "(LH)^3");
