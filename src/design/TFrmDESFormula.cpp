@@ -14,6 +14,7 @@
 #include "design/ValidatedEdit.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -124,12 +125,11 @@ void TFrmDES::applyFormula(int side)
     MapFormulaSymbols();
 
     DesignState& state = designState();
-    designEditorState().DesignWavelengthEdit = JvEdit[3]->value();
+    state.DesignWavelengthEdit = JvEdit[3]->value();
     state.LambdaMax = JvEdit[5]->value();
     state.LambdaMin = JvEdit[6]->value();
     state.DesignWavelength = JvEdit[3]->value();
-    const DesignWavelengths design{designEditorState().DesignWavelengthEdit, state.LambdaMin,
-                                   state.LambdaMax};
+    const DesignWavelengths design{state.DesignWavelengthEdit, state.LambdaMin, state.LambdaMax};
 
     // Every material is read and checked before anything changes; n and k at the design wavelength.
     std::map<QString, OpticalConstants> constants;

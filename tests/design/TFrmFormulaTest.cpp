@@ -9,6 +9,7 @@
 #include "design/TFrmDES.h"
 #include "design/ValidatedEdit.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include "support/TestLibrary.h"
 
