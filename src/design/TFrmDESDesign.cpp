@@ -53,6 +53,7 @@ void TFrmDES::FormActivate()
         showError(QString::fromStdString(machine.message), this);
     if (machine.settingsRefused)
         return; // lists, colours and the rest of the activation stay as they were
+    DesignMachineSet = machine.restricted;
     if (machine.restricted) {
         LB1.clear();
         for (const std::string& name : machine.materials)
