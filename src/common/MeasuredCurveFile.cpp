@@ -5,7 +5,7 @@
 #include "common/FileFormatMessages.h"
 #include "common/FileIo.h"
 #include "common/NumberFormat.h"
-#include "common/RecordIo.h"
+#include "common/RecordDescription.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,28 +58,27 @@ const char* quantityText(MeasuredQuantity quantity)
     return "";
 }
 
+using R = TSpectralDataRecord;
+constexpr RecordField<R> kSpectralDataFields[] = {
+    recordField<&R::CurveLambda>("CurveLambda", Off::CurveLambda),
+    recordField<&R::CurveValue>("CurveValue", Off::CurveValue),
+    recordField<&R::TurningPoint>("TurningPoint", Off::TurningPoint),
+    recordText<&R::HeaderText>("HeaderText", Off::HeaderText, kHeaderCapacity),
+};
+// No tally: record 1 holds the record count as text, which the reader checks.
+constexpr RecordDescription<R> kSpectralDataRecord{kSpectralDataRecordSize, kSpectralDataFields};
+static_assert(fieldsFit(kSpectralDataRecord));
+
 } // namespace
 
-std::vector<std::uint8_t> encodeSpectralDataRecord(const TSpectralDataRecord& r)
+std::vector<std::uint8_t> encodeSpectralDataRecord(const TSpectralDataRecord& record)
 {
-    RecordWriter w(kSpectralDataRecordSize);
-    w.setDouble(Off::CurveLambda, r.CurveLambda);
-    w.setDouble(Off::CurveValue, r.CurveValue);
-    w.setDouble(Off::TurningPoint, r.TurningPoint);
-    w.setShortString(Off::HeaderText, kHeaderCapacity, r.HeaderText);
-    return w.take();
+    return encodeRecord(kSpectralDataRecord, record);
 }
 
 TSpectralDataRecord decodeSpectralDataRecord(std::span<const std::uint8_t> bytes)
 {
-    const RecordReader in(bytes);
-    in.byteAt(kSpectralDataRecordSize - 1); // the whole record must be there
-    TSpectralDataRecord r;
-    r.CurveLambda = in.doubleAt(Off::CurveLambda);
-    r.CurveValue = in.doubleAt(Off::CurveValue);
-    r.TurningPoint = in.doubleAt(Off::TurningPoint);
-    r.HeaderText = in.shortStringAt(Off::HeaderText, kHeaderCapacity);
-    return r;
+    return decodeRecord(kSpectralDataRecord, bytes);
 }
 
 std::vector<std::string> fileNamePieces(std::string_view fileName)
@@ -135,13 +134,7 @@ void writeSpectralDataRecords(const std::filesystem::path& path, std::span<const
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && isReadOnly(path))
         throw FileIoError("Cannot write the file " + path.string() + ": it is read-only.", path.string());
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(records.size() * kSpectralDataRecordSize);
-    for (const TSpectralDataRecord& r : records) {
-        const std::vector<std::uint8_t> one = encodeSpectralDataRecord(r);
-        bytes.insert(bytes.end(), one.begin(), one.end());
-    }
-    writeFileAtomically(path, bytes);
+    writeFileAtomically(path, encodeRecords(kSpectralDataRecord, records));
 }
 
 std::vector<TSpectralDataRecord> writeMeasuredCurveFile(const std::filesystem::path& path,
@@ -156,10 +149,7 @@ std::vector<TSpectralDataRecord> readSpectralDataRecords(const std::filesystem::
 {
     const std::vector<std::uint8_t> bytes =
         readFileBytes(path, kSpectralDataMaxRecords * kSpectralDataRecordSize);
-    std::vector<TSpectralDataRecord> records;
-    for (const auto& record : splitRecords(bytes, kSpectralDataRecordSize, path.string()))
-        records.push_back(decodeSpectralDataRecord(record));
-    return records;
+    return decodeRecords(kSpectralDataRecord, bytes, path.string());
 }
 
 MeasuredCurve decodeMeasuredCurve(std::span<const TSpectralDataRecord> records,

@@ -5,7 +5,7 @@
 #include "common/FileFormatMessages.h"
 #include "common/FileIo.h"
 #include "common/NumberFormat.h"
-#include "common/RecordIo.h"
+#include "common/RecordDescription.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,56 +43,41 @@ bool parseInteger(std::string_view text, int& value)
     throw FileFormatError(kIncompatibleFileMessage, path.string());
 }
 
+using R = TRunSheetRecord;
+constexpr RecordField<R> kRunSheetFields[] = {
+    recordText<&R::HeaderText>("HeaderText", Off::HeaderText, kHeaderCapacity),
+    recordText<&R::OpticalChip>("OpticalChip", Off::OpticalChip, kChipCapacity),
+    recordText<&R::ChipSubstrate>("ChipSubstrate", Off::ChipSubstrate, kChipCapacity),
+    recordField<&R::MonitorWavelength>("MonitorWavelength", Off::MonitorWavelength),
+    recordText<&R::Cutoff>("Cutoff", Off::Cutoff, kCutoffCapacity),
+    recordField<&R::OMGain>("OMGain", Off::OMGain),
+    recordText<&R::XtalChange>("XtalChange", Off::XtalChange, kYesNoCapacity),
+    recordField<&R::Crucible>("Crucible", Off::Crucible),
+    recordField<&R::Sweep>("Sweep", Off::Sweep),
+    recordField<&R::Crucible2>("Crucible2", Off::Crucible2),
+    recordField<&R::Crucible3>("Crucible3", Off::Crucible3),
+    recordField<&R::RecordTally>("RecordTally", Off::RecordTally),
+    recordText<&R::XtalChange2>("XtalChange2", Off::XtalChange2, kYesNoCapacity),
+    recordText<&R::XtalChange3>("XtalChange3", Off::XtalChange3, kYesNoCapacity),
+    recordField<&R::Sweep2>("Sweep2", Off::Sweep2),
+    recordField<&R::Sweep3>("Sweep3", Off::Sweep3),
+    recordField<&R::IADPower>("IADPower", Off::IADPower),
+    recordText<&R::ScalingFactor>("ScalingFactor", Off::ScalingFactor, kScalingCapacity),
+};
+constexpr RecordDescription<R> kRunSheetRecord{kRunSheetRecordSize, kRunSheetFields, TallyRule::StoredSum,
+                                               &R::RecordTally};
+static_assert(fieldsFit(kRunSheetRecord));
+
 } // namespace
 
-std::vector<std::uint8_t> encodeRunSheetRecord(const TRunSheetRecord& r)
+std::vector<std::uint8_t> encodeRunSheetRecord(const TRunSheetRecord& record)
 {
-    RecordWriter w(kRunSheetRecordSize);
-    w.setShortString(Off::HeaderText, kHeaderCapacity, r.HeaderText);
-    w.setShortString(Off::OpticalChip, kChipCapacity, r.OpticalChip);
-    w.setShortString(Off::ChipSubstrate, kChipCapacity, r.ChipSubstrate);
-    w.setDouble(Off::MonitorWavelength, r.MonitorWavelength);
-    w.setShortString(Off::Cutoff, kCutoffCapacity, r.Cutoff);
-    w.setDouble(Off::OMGain, r.OMGain);
-    w.setShortString(Off::XtalChange, kYesNoCapacity, r.XtalChange);
-    w.setInt16(Off::Crucible, r.Crucible);
-    w.setInt16(Off::Sweep, r.Sweep);
-    w.setInt16(Off::Crucible2, r.Crucible2);
-    w.setInt16(Off::Crucible3, r.Crucible3);
-    w.setInt32(Off::RecordTally, r.RecordTally);
-    w.setShortString(Off::XtalChange2, kYesNoCapacity, r.XtalChange2);
-    w.setShortString(Off::XtalChange3, kYesNoCapacity, r.XtalChange3);
-    w.setInt16(Off::Sweep2, r.Sweep2);
-    w.setInt16(Off::Sweep3, r.Sweep3);
-    w.setInt16(Off::IADPower, r.IADPower);
-    w.setShortString(Off::ScalingFactor, kScalingCapacity, r.ScalingFactor);
-    return w.take();
+    return encodeRecord(kRunSheetRecord, record);
 }
 
 TRunSheetRecord decodeRunSheetRecord(std::span<const std::uint8_t> bytes)
 {
-    const RecordReader in(bytes);
-    in.byteAt(kRunSheetRecordSize - 1); // the whole record must be there
-    TRunSheetRecord r;
-    r.HeaderText = in.shortStringAt(Off::HeaderText, kHeaderCapacity);
-    r.OpticalChip = in.shortStringAt(Off::OpticalChip, kChipCapacity);
-    r.ChipSubstrate = in.shortStringAt(Off::ChipSubstrate, kChipCapacity);
-    r.MonitorWavelength = in.doubleAt(Off::MonitorWavelength);
-    r.Cutoff = in.shortStringAt(Off::Cutoff, kCutoffCapacity);
-    r.OMGain = in.doubleAt(Off::OMGain);
-    r.XtalChange = in.shortStringAt(Off::XtalChange, kYesNoCapacity);
-    r.Crucible = in.int16At(Off::Crucible);
-    r.Sweep = in.int16At(Off::Sweep);
-    r.Crucible2 = in.int16At(Off::Crucible2);
-    r.Crucible3 = in.int16At(Off::Crucible3);
-    r.RecordTally = in.int32At(Off::RecordTally);
-    r.XtalChange2 = in.shortStringAt(Off::XtalChange2, kYesNoCapacity);
-    r.XtalChange3 = in.shortStringAt(Off::XtalChange3, kYesNoCapacity);
-    r.Sweep2 = in.int16At(Off::Sweep2);
-    r.Sweep3 = in.int16At(Off::Sweep3);
-    r.IADPower = in.int16At(Off::IADPower);
-    r.ScalingFactor = in.shortStringAt(Off::ScalingFactor, kScalingCapacity);
-    return r;
+    return decodeRecord(kRunSheetRecord, bytes);
 }
 
 std::string fitScalingFactorText(std::string_view text)
@@ -153,20 +138,12 @@ std::vector<TRunSheetRecord> assembleRunSheetRecords(const RunSheetData& data)
 
 void setRunSheetTallies(std::vector<TRunSheetRecord>& records)
 {
-    if (records.empty())
-        return;
-    for (std::size_t k = 0; k + 1 < records.size(); ++k)
-        records[k].RecordTally = static_cast<std::int32_t>(k + 1);
-    records.back().RecordTally = static_cast<std::int32_t>(positionTallySum(records.size()));
+    setRecordTallies(kRunSheetRecord, std::span(records));
 }
 
 bool runSheetTallyMatches(std::span<const TRunSheetRecord> records)
 {
-    std::vector<std::int32_t> tallies;
-    tallies.reserve(records.size());
-    for (const TRunSheetRecord& r : records)
-        tallies.push_back(r.RecordTally);
-    return storedTallyMatches(tallies);
+    return recordTalliesMatch(kRunSheetRecord, records);
 }
 
 void writeRunSheetRecords(const std::filesystem::path& path, std::span<const TRunSheetRecord> records)
@@ -175,13 +152,7 @@ void writeRunSheetRecords(const std::filesystem::path& path, std::span<const TRu
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && isReadOnly(path))
         throw FileIoError("Cannot write the file " + path.string() + ": it is read-only.", path.string());
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(records.size() * kRunSheetRecordSize);
-    for (const TRunSheetRecord& r : records) {
-        const std::vector<std::uint8_t> one = encodeRunSheetRecord(r);
-        bytes.insert(bytes.end(), one.begin(), one.end());
-    }
-    writeFileAtomically(path, bytes);
+    writeFileAtomically(path, encodeRecords(kRunSheetRecord, records));
 }
 
 std::vector<TRunSheetRecord> writeRunSheetFile(const std::filesystem::path& path, const RunSheetData& data)
@@ -194,10 +165,7 @@ std::vector<TRunSheetRecord> writeRunSheetFile(const std::filesystem::path& path
 std::vector<TRunSheetRecord> readRunSheetRecords(const std::filesystem::path& path)
 {
     const std::vector<std::uint8_t> bytes = readFileBytes(path, kRunSheetMaxRecords * kRunSheetRecordSize);
-    std::vector<TRunSheetRecord> records;
-    for (const auto& record : splitRecords(bytes, kRunSheetRecordSize, path.string()))
-        records.push_back(decodeRunSheetRecord(record));
-    return records;
+    return decodeRecords(kRunSheetRecord, bytes, path.string());
 }
 
 double runSheetScalingFactor(std::string_view text)

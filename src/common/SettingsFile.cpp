@@ -2,28 +2,65 @@
 
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
-#include "common/RecordIo.h"
+#include "common/RecordDescription.h"
+
+#include <algorithm>
 
 namespace {
-
-constexpr std::size_t kTextOffset = 0;
-constexpr std::size_t kIntegerOffset = 256;
-constexpr std::size_t kRealOffset = 264;
-constexpr std::size_t kFlagOffset = 272;
-constexpr std::size_t kTallyOffset = 276;
 
 constexpr const char* kNotCompatible = "The file 'Stvuinf.svx' that the Stratavue program attempts to open "
                                        "is not compatible with required format. "
                                        "Operation Canceled.";
 
-template <typename Setter> void patch(std::vector<std::uint8_t>& bytes, std::size_t offset, Setter set)
+// One 280-byte record: every slot has a text, an integer, a real, a flag and its tally.
+struct TSettingsRecord
 {
-    RecordWriter record(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                                                  bytes.begin() + static_cast<std::ptrdiff_t>(offset) +
-                                                      SettingsFile::kRecordSize));
-    set(record);
-    std::copy(record.bytes().begin(), record.bytes().end(),
-              bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::string text; // UTF-8 in memory
+    std::int32_t integer = 0;
+    double real = 0.0;
+    bool flag = false;
+    std::int32_t tally = 0;
+};
+
+using S = TSettingsRecord;
+enum SettingsField : std::size_t
+{
+    TextField,
+    IntegerField,
+    RealField,
+    FlagField,
+    TallyField
+};
+constexpr RecordField<S> kSettingsFields[] = {
+    recordText<&S::text>("text", 0, SettingsFile::kTextCapacity),
+    recordField<&S::integer>("integer", 256),
+    recordField<&S::real>("real", 264),
+    recordField<&S::flag>("flag", 272),
+    recordField<&S::tally>("tally", 276),
+};
+constexpr RecordDescription<S> kSettingsRecord{SettingsFile::kRecordSize, kSettingsFields,
+                                               TallyRule::StoredSum, &S::tally};
+static_assert(fieldsFit(kSettingsRecord));
+
+// Slots are read and changed one field at a time, so that every other byte of the file stays as
+// it was read.
+TSettingsRecord readSlotField(const std::vector<std::uint8_t>& bytes, std::size_t offset, SettingsField which)
+{
+    const RecordReader in(std::span<const std::uint8_t>(bytes).subspan(offset, SettingsFile::kRecordSize));
+    const RecordField<S>& field = kSettingsFields[which];
+    TSettingsRecord record;
+    field.read(in, field, record);
+    return record;
+}
+
+void writeSlotField(std::vector<std::uint8_t>& bytes, std::size_t offset, SettingsField which,
+                    const TSettingsRecord& record)
+{
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
+    RecordWriter out(std::vector<std::uint8_t>(first, first + SettingsFile::kRecordSize));
+    const RecordField<S>& field = kSettingsFields[which];
+    field.write(out, field, record);
+    std::copy(out.bytes().begin(), out.bytes().end(), first);
 }
 
 } // namespace
@@ -52,71 +89,71 @@ std::size_t SettingsFile::recordOffset(std::size_t slot) const
 
 std::string SettingsFile::text(std::size_t slot) const
 {
-    const RecordReader record(
-        std::span<const std::uint8_t>(m_bytes).subspan(recordOffset(slot), kRecordSize));
-    return record.shortStringAt(kTextOffset, kTextCapacity);
+    return readSlotField(m_bytes, recordOffset(slot), TextField).text;
 }
 
 std::int32_t SettingsFile::integer(std::size_t slot) const
 {
-    const RecordReader record(
-        std::span<const std::uint8_t>(m_bytes).subspan(recordOffset(slot), kRecordSize));
-    return record.int32At(kIntegerOffset);
+    return readSlotField(m_bytes, recordOffset(slot), IntegerField).integer;
 }
 
 double SettingsFile::real(std::size_t slot) const
 {
-    const RecordReader record(
-        std::span<const std::uint8_t>(m_bytes).subspan(recordOffset(slot), kRecordSize));
-    return record.doubleAt(kRealOffset);
+    return readSlotField(m_bytes, recordOffset(slot), RealField).real;
 }
 
 bool SettingsFile::flag(std::size_t slot) const
 {
-    const RecordReader record(
-        std::span<const std::uint8_t>(m_bytes).subspan(recordOffset(slot), kRecordSize));
-    return record.boolAt(kFlagOffset);
+    return readSlotField(m_bytes, recordOffset(slot), FlagField).flag;
 }
 
 std::int32_t SettingsFile::tally(std::size_t slot) const
 {
-    const RecordReader record(
-        std::span<const std::uint8_t>(m_bytes).subspan(recordOffset(slot), kRecordSize));
-    return record.int32At(kTallyOffset);
+    return readSlotField(m_bytes, recordOffset(slot), TallyField).tally;
 }
 
 void SettingsFile::setText(std::size_t slot, std::string_view utf8Text)
 {
-    patch(m_bytes, recordOffset(slot),
-          [&](RecordWriter& r) { r.setShortString(kTextOffset, kTextCapacity, utf8Text); });
+    TSettingsRecord record;
+    record.text = utf8Text;
+    writeSlotField(m_bytes, recordOffset(slot), TextField, record);
 }
 
 void SettingsFile::setInteger(std::size_t slot, std::int32_t value)
 {
-    patch(m_bytes, recordOffset(slot), [&](RecordWriter& r) { r.setInt32(kIntegerOffset, value); });
+    TSettingsRecord record;
+    record.integer = value;
+    writeSlotField(m_bytes, recordOffset(slot), IntegerField, record);
 }
 
 void SettingsFile::setReal(std::size_t slot, double value)
 {
-    patch(m_bytes, recordOffset(slot), [&](RecordWriter& r) { r.setDouble(kRealOffset, value); });
+    TSettingsRecord record;
+    record.real = value;
+    writeSlotField(m_bytes, recordOffset(slot), RealField, record);
 }
 
 void SettingsFile::setFlag(std::size_t slot, bool value)
 {
-    patch(m_bytes, recordOffset(slot), [&](RecordWriter& r) { r.setBool(kFlagOffset, value); });
+    TSettingsRecord record;
+    record.flag = value;
+    writeSlotField(m_bytes, recordOffset(slot), FlagField, record);
 }
 
 void SettingsFile::setTally(std::size_t slot, std::int32_t value)
 {
-    patch(m_bytes, recordOffset(slot), [&](RecordWriter& r) { r.setInt32(kTallyOffset, value); });
+    TSettingsRecord record;
+    record.tally = value;
+    writeSlotField(m_bytes, recordOffset(slot), TallyField, record);
 }
 
 bool SettingsFile::tallyCheckPasses() const
 {
     std::vector<std::int32_t> tallies;
+    tallies.reserve(recordCount());
     for (std::size_t slot = 0; slot < recordCount(); ++slot)
         tallies.push_back(tally(slot));
-    return storedTallyMatches(tallies);
+    return tallyRuleHolds(kSettingsRecord.tallyRule, tallies);
 }
 
 std::filesystem::path settingsFilePath()

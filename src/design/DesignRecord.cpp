@@ -1,102 +1,72 @@
 #include "design/DesignRecord.h"
 
-#include "common/RecordIo.h"
+#include "common/RecordDescription.h"
 
 namespace {
 
 using R = TDesignRecord;
+using L = DesignLayerFields;
+using T = DesignTargetFields;
 
-DesignLayerFields readLayer(const RecordReader& in, const R::LayerOffsets& at)
-{
-    DesignLayerFields layer;
-    layer.number = in.int32At(at.number);
-    layer.material = in.shortStringAt(at.material, R::kNameCapacity);
-    layer.n = in.doubleAt(at.n);
-    layer.k = in.doubleAt(at.k);
-    layer.phase = in.doubleAt(at.phase);
-    layer.physical = in.doubleAt(at.physical);
-    layer.fwot = in.doubleAt(at.fwot);
-    layer.optim = in.shortStringAt(at.optim, R::kOptimCapacity);
-    return layer;
-}
+constexpr RecordField<R> kDesignFields[] = {
+    recordField<&R::designParam>("designParam", R::kDesignParam),
+    recordField<&R::designInt>("designInt", R::kDesignInt),
+    recordField<&R::coatedSides>("coatedSides", R::kCoatedSides),
+    recordText<&R::designText>("designText", R::kDesignText, R::kDesignTextCapacity),
+    recordText<&R::formulaFS>("formulaFS", R::kFormulaFS, R::kNameCapacity),
+    recordText<&R::formulaSS>("formulaSS", R::kFormulaSS, R::kNameCapacity),
 
-void writeLayer(RecordWriter& out, const R::LayerOffsets& at, const DesignLayerFields& layer)
-{
-    out.setInt32(at.number, layer.number);
-    out.setShortString(at.material, R::kNameCapacity, layer.material);
-    out.setDouble(at.n, layer.n);
-    out.setDouble(at.k, layer.k);
-    out.setDouble(at.phase, layer.phase);
-    out.setDouble(at.physical, layer.physical);
-    out.setDouble(at.fwot, layer.fwot);
-    out.setShortString(at.optim, R::kOptimCapacity, layer.optim);
-}
+    recordField<&R::layerFS, &L::number>("layerFS.number", R::kLayerFS.number),
+    recordText<&R::layerFS, &L::material>("layerFS.material", R::kLayerFS.material, R::kNameCapacity),
+    recordField<&R::layerFS, &L::n>("layerFS.n", R::kLayerFS.n),
+    recordField<&R::layerFS, &L::k>("layerFS.k", R::kLayerFS.k),
+    recordField<&R::layerFS, &L::phase>("layerFS.phase", R::kLayerFS.phase),
+    recordField<&R::layerFS, &L::physical>("layerFS.physical", R::kLayerFS.physical),
+    recordField<&R::layerFS, &L::fwot>("layerFS.fwot", R::kLayerFS.fwot),
+    recordText<&R::layerFS, &L::optim>("layerFS.optim", R::kLayerFS.optim, R::kOptimCapacity),
+
+    recordField<&R::layerSS, &L::number>("layerSS.number", R::kLayerSS.number),
+    recordText<&R::layerSS, &L::material>("layerSS.material", R::kLayerSS.material, R::kNameCapacity),
+    recordField<&R::layerSS, &L::n>("layerSS.n", R::kLayerSS.n),
+    recordField<&R::layerSS, &L::k>("layerSS.k", R::kLayerSS.k),
+    recordField<&R::layerSS, &L::phase>("layerSS.phase", R::kLayerSS.phase),
+    recordField<&R::layerSS, &L::physical>("layerSS.physical", R::kLayerSS.physical),
+    recordField<&R::layerSS, &L::fwot>("layerSS.fwot", R::kLayerSS.fwot),
+    recordText<&R::layerSS, &L::optim>("layerSS.optim", R::kLayerSS.optim, R::kOptimCapacity),
+
+    recordField<&R::target, &T::lambda>("target.lambda", R::kTargetLambda),
+    recordField<&R::target, &T::aoi>("target.aoi", R::kTargetAoi),
+    recordText<&R::target, &T::type>("target.type", R::kTargetType, R::kTargetTypeCapacity),
+    recordText<&R::target, &T::polar>("target.polar", R::kTargetPolar, R::kTargetPolarCapacity),
+    recordField<&R::target, &T::value>("target.value", R::kTargetValue),
+    recordField<&R::target, &T::toler>("target.toler", R::kTargetToler),
+    recordField<&R::target, &T::weight>("target.weight", R::kTargetWeight),
+
+    recordField<&R::recordTally>("recordTally", R::kRecordTally),
+};
+constexpr RecordDescription<R> kDesignRecord{R::kSize, kDesignFields, TallyRule::StoredSum, &R::recordTally};
+static_assert(fieldsFit(kDesignRecord));
 
 } // namespace
 
 TDesignRecord TDesignRecord::decode(std::span<const std::uint8_t> bytes)
 {
-    const RecordReader in(bytes.size() > kSize ? bytes.first(kSize) : bytes);
-    in.byteAt(kSize - 1); // the whole record must be there
-    TDesignRecord r;
-    r.designParam = in.doubleAt(kDesignParam);
-    r.designInt = in.int32At(kDesignInt);
-    r.coatedSides = in.int32At(kCoatedSides);
-    r.designText = in.shortStringAt(kDesignText, kDesignTextCapacity);
-    r.formulaFS = in.shortStringAt(kFormulaFS, kNameCapacity);
-    r.formulaSS = in.shortStringAt(kFormulaSS, kNameCapacity);
-    r.layerFS = readLayer(in, kLayerFS);
-    r.layerSS = readLayer(in, kLayerSS);
-    r.target.lambda = in.doubleAt(kTargetLambda);
-    r.target.aoi = in.doubleAt(kTargetAoi);
-    r.target.type = in.shortStringAt(kTargetType, kTargetTypeCapacity);
-    r.target.polar = in.shortStringAt(kTargetPolar, kTargetPolarCapacity);
-    r.target.value = in.doubleAt(kTargetValue);
-    r.target.toler = in.doubleAt(kTargetToler);
-    r.target.weight = in.doubleAt(kTargetWeight);
-    r.recordTally = in.int32At(kRecordTally);
-    return r;
+    return decodeRecord(kDesignRecord, bytes);
 }
 
 std::vector<std::uint8_t> TDesignRecord::encode() const
 {
-    RecordWriter out(kSize);
-    out.setDouble(kDesignParam, designParam);
-    out.setInt32(kDesignInt, designInt);
-    out.setInt32(kCoatedSides, coatedSides);
-    out.setShortString(kDesignText, kDesignTextCapacity, designText);
-    out.setShortString(kFormulaFS, kNameCapacity, formulaFS);
-    out.setShortString(kFormulaSS, kNameCapacity, formulaSS);
-    writeLayer(out, kLayerFS, layerFS);
-    writeLayer(out, kLayerSS, layerSS);
-    out.setDouble(kTargetLambda, target.lambda);
-    out.setDouble(kTargetAoi, target.aoi);
-    out.setShortString(kTargetType, kTargetTypeCapacity, target.type);
-    out.setShortString(kTargetPolar, kTargetPolarCapacity, target.polar);
-    out.setDouble(kTargetValue, target.value);
-    out.setDouble(kTargetToler, target.toler);
-    out.setDouble(kTargetWeight, target.weight);
-    out.setInt32(kRecordTally, recordTally);
-    return out.take();
+    return encodeRecord(kDesignRecord, *this);
 }
 
 std::vector<std::uint8_t> encodeDesignRecords(const DesignRecords& records)
 {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(records.size() * TDesignRecord::kSize);
-    for (const TDesignRecord& r : records) {
-        const std::vector<std::uint8_t> one = r.encode();
-        bytes.insert(bytes.end(), one.begin(), one.end());
-    }
-    return bytes;
+    return encodeRecords(kDesignRecord, std::span(records));
 }
 
 DesignRecords decodeDesignRecords(std::span<const std::uint8_t> bytes, const std::string& pathForMessage)
 {
-    DesignRecords records;
-    for (const auto& record : splitRecords(bytes, TDesignRecord::kSize, pathForMessage))
-        records.push_back(TDesignRecord::decode(record));
-    return records;
+    return decodeRecords(kDesignRecord, bytes, pathForMessage);
 }
 
 int designCoatedSides(const DesignRecords& records)
@@ -106,8 +76,8 @@ int designCoatedSides(const DesignRecords& records)
     if (records[0].coatedSides == 1 || records[0].coatedSides == 2)
         return records[0].coatedSides;
     constexpr std::size_t kSecondCountRecord = 8;
-    return sidesBySecondSideLayers(records.size() >= kSecondCountRecord ? records[kSecondCountRecord - 1].designInt
-                                                                        : 0);
+    return sidesBySecondSideLayers(
+        records.size() >= kSecondCountRecord ? records[kSecondCountRecord - 1].designInt : 0);
 }
 
 int sidesBySecondSideLayers(int secondSideLayerCount)
@@ -117,18 +87,10 @@ int sidesBySecondSideLayers(int secondSideLayerCount)
 
 void setDesignRecordTallies(DesignRecords& records)
 {
-    const std::size_t n = records.size();
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        records[i].recordTally = static_cast<std::int32_t>(i + 1);
-    if (n > 0)
-        records[n - 1].recordTally = static_cast<std::int32_t>(positionTallySum(n));
+    setRecordTallies(kDesignRecord, std::span(records));
 }
 
 bool designRecordTalliesMatch(const DesignRecords& records)
 {
-    std::vector<std::int32_t> tallies;
-    tallies.reserve(records.size());
-    for (const TDesignRecord& r : records)
-        tallies.push_back(r.recordTally);
-    return storedTallyMatches(tallies);
+    return recordTalliesMatch(kDesignRecord, std::span(records));
 }

@@ -456,6 +456,10 @@ MdiChild* ChildRegistry::construct(ChildKind kind, const std::function<void(MdiC
         return nullptr;
     QMdiSubWindow* frame = m_area->addSubWindow(child);
     frame->setAttribute(Qt::WA_DeleteOnClose);
+    // A window of fixed size gets a frame that fits it; the area's default size would leave it
+    // floating in a larger frame with an empty band above it.
+    if (child->minimumSize() == child->maximumSize())
+        frame->resize(frame->minimumSizeHint());
     frame->show();
     m_area->setActiveSubWindow(frame);
     if (prepare)

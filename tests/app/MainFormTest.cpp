@@ -286,3 +286,23 @@ TEST(MainForm, SaveAndSaveAsFollowTheWindowOnTop)
     expectEnabled(false);
     EXPECT_TRUE(f.messages.texts().empty()) << f.messages.texts().front().toStdString();
 }
+
+TEST(MainForm, DesignWindowFillsItsFrame)
+{
+    StartFixture f;
+    TMainForm form(f.environment());
+    form.Timer1->setEnabled(false);
+    form.resize(1280, 1000);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.NewDesignClick();
+    QTest::qWait(50);
+    auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
+    ASSERT_NE(design, nullptr);
+    const QMdiSubWindow* frame = form.mdiArea()->activeSubWindow();
+    ASSERT_NE(frame, nullptr);
+    // No empty band: the window sits right below the title bar and the frame ends with it.
+    const QRect inFrame = design->geometry();
+    EXPECT_EQ(frame->height() - inFrame.bottom() - 1, frame->width() - inFrame.right() - 1); // the border
+    EXPECT_LE(inFrame.top(), 40);
+}

@@ -2,7 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/FileIo.h"
-#include "common/RecordIo.h"
+#include "common/RecordDescription.h"
 
 namespace {
 
@@ -18,6 +18,25 @@ constexpr std::size_t kKModelBOffset = 50;
 constexpr std::size_t kKCoefOffset = 56;
 constexpr std::size_t kSavedStampOffset = 64;
 constexpr std::size_t kRecordTallyOffset = 88;
+
+using R = TMaterialRecord;
+constexpr RecordField<R> kMaterialFields[] = {
+    recordField<&R::Lambda>("Lambda", kLambdaOffset),
+    recordField<&R::N>("N", kNOffset),
+    recordField<&R::K>("K", kKOffset),
+    recordField<&R::LambdaLimit>("LambdaLimit", kLambdaLimitOffset),
+    recordField<&R::NModelA>("NModelA", kNModelAOffset),
+    recordField<&R::NModelB>("NModelB", kNModelBOffset),
+    recordField<&R::NCoef>("NCoef", kNCoefOffset),
+    recordField<&R::KModelA>("KModelA", kKModelAOffset),
+    recordField<&R::KModelB>("KModelB", kKModelBOffset),
+    recordField<&R::KCoef>("KCoef", kKCoefOffset),
+    recordText<&R::SavedStamp>("SavedStamp", kSavedStampOffset, kSavedStampCapacity),
+    recordField<&R::RecordTally>("RecordTally", kRecordTallyOffset),
+};
+constexpr RecordDescription<R> kMaterialRecord{kMaterialRecordSize, kMaterialFields, TallyRule::PositionSum,
+                                               &R::RecordTally};
+static_assert(fieldsFit(kMaterialRecord));
 
 bool headerInRange(int first, int numeratorDegree, int last)
 {
@@ -60,46 +79,19 @@ void takeCoefficient(DispersionModel& model, std::size_t r, double value)
 
 TMaterialRecord decodeMaterialRecord(std::span<const std::uint8_t> bytes)
 {
-    const RecordReader in(bytes);
-    TMaterialRecord r;
-    r.Lambda = in.doubleAt(kLambdaOffset);
-    r.N = in.doubleAt(kNOffset);
-    r.K = in.doubleAt(kKOffset);
-    r.LambdaLimit = in.doubleAt(kLambdaLimitOffset);
-    r.NModelA = in.int16At(kNModelAOffset);
-    r.NModelB = in.int16At(kNModelBOffset);
-    r.NCoef = in.doubleAt(kNCoefOffset);
-    r.KModelA = in.int16At(kKModelAOffset);
-    r.KModelB = in.int16At(kKModelBOffset);
-    r.KCoef = in.doubleAt(kKCoefOffset);
-    r.SavedStamp = in.shortStringAt(kSavedStampOffset, kSavedStampCapacity);
-    r.RecordTally = in.int32At(kRecordTallyOffset);
-    return r;
+    return decodeRecord(kMaterialRecord, bytes);
 }
 
-std::vector<std::uint8_t> encodeMaterialRecord(const TMaterialRecord& r)
+std::vector<std::uint8_t> encodeMaterialRecord(const TMaterialRecord& record)
 {
-    RecordWriter out(kMaterialRecordSize);
-    out.setDouble(kLambdaOffset, r.Lambda);
-    out.setDouble(kNOffset, r.N);
-    out.setDouble(kKOffset, r.K);
-    out.setDouble(kLambdaLimitOffset, r.LambdaLimit);
-    out.setInt16(kNModelAOffset, r.NModelA);
-    out.setInt16(kNModelBOffset, r.NModelB);
-    out.setDouble(kNCoefOffset, r.NCoef);
-    out.setInt16(kKModelAOffset, r.KModelA);
-    out.setInt16(kKModelBOffset, r.KModelB);
-    out.setDouble(kKCoefOffset, r.KCoef);
-    out.setShortString(kSavedStampOffset, kSavedStampCapacity, r.SavedStamp);
-    out.setInt32(kRecordTallyOffset, r.RecordTally);
-    return out.take();
+    return encodeRecord(kMaterialRecord, record);
 }
 
 bool materialRecordsPassCheck(const std::vector<TMaterialRecord>& records)
 {
     if (records.size() < kMinMaterialRecords || records.size() > kMaxMaterialRecords)
         return false;
-    if (!positionTallyMatches(records.size(), records.back().RecordTally))
+    if (!recordTalliesMatch(kMaterialRecord, std::span(records)))
         return false;
     // A header that would place or read coefficients outside c[0..50] is not a file we wrote.
     return headerInRange(records[0].NModelA, records[0].NModelB, records[1].NModelA) &&
@@ -119,9 +111,7 @@ MaterialFileContents readMaterialFile(const std::filesystem::path& path)
     if (bytes.empty() || bytes.size() % kMaterialRecordSize != 0 ||
         bytes.size() / kMaterialRecordSize > kMaxMaterialRecords)
         return contents;
-    std::vector<TMaterialRecord> records;
-    for (const auto record : splitRecords(bytes, kMaterialRecordSize, path.string()))
-        records.push_back(decodeMaterialRecord(record));
+    std::vector<TMaterialRecord> records = decodeRecords(kMaterialRecord, bytes, path.string());
     if (!materialRecordsPassCheck(records))
         return contents;
     contents.passesCheck = true;
@@ -131,13 +121,7 @@ MaterialFileContents readMaterialFile(const std::filesystem::path& path)
 
 void writeMaterialFile(const std::filesystem::path& path, const std::vector<TMaterialRecord>& records)
 {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(records.size() * kMaterialRecordSize);
-    for (const TMaterialRecord& r : records) {
-        const auto encoded = encodeMaterialRecord(r);
-        bytes.insert(bytes.end(), encoded.begin(), encoded.end());
-    }
-    writeFileAtomically(path, bytes);
+    writeFileAtomically(path, encodeRecords(kMaterialRecord, std::span(records)));
 }
 
 std::vector<TMaterialRecord> buildMaterialRecords(const MaterialEntry& entry)
@@ -154,7 +138,6 @@ std::vector<TMaterialRecord> buildMaterialRecords(const MaterialEntry& entry)
         r.K = entry.k[i];
         r.NCoef = placedCoefficient(entry.nModel, position);
         r.KCoef = placedCoefficient(entry.kModel, position);
-        r.RecordTally = static_cast<std::int32_t>(position);
     }
     TMaterialRecord& first = records[0];
     first.LambdaLimit = entry.lambdaMinNm;
@@ -172,7 +155,7 @@ std::vector<TMaterialRecord> buildMaterialRecords(const MaterialEntry& entry)
         second.KModelB = static_cast<std::int16_t>(entry.kModel.kind);
         second.SavedStamp = entry.timeText;
     }
-    records.back().RecordTally = static_cast<std::int32_t>(positionTallySum(count));
+    setRecordTallies(kMaterialRecord, std::span(records));
     return records;
 }
 
