@@ -21,10 +21,12 @@ constexpr int kRecords = 5000;
 const char* const kTemplate =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green220\\blue240;}\n"
     "\\pard{\\b Run \\{\\{Head.Name\\}\\}}\\par\n"
-    "\\trowd\\trgaph80\\trpaddl80\\trpaddfl3\\clcbpat1\\cellx1500\\clcbpat1\\cellx3000\\clcbpat1\\cellx4500\\clcbpat1\\cellx6000\n"
+    "\\trowd\\trgaph80\\trpaddl80\\trpaddfl3\\clcbpat1\\cellx1500\\clcbpat1\\cellx3000\\clcbpat1\\cellx4500\\"
+    "clcbpat1\\cellx6000\n"
     "\\pard\\intbl Point\\cell Lambda\\cell N\\cell K\\cell\\row\n"
     "\\trowd\\trgaph80\\trpaddl80\\trpaddfl3\\cellx1500\\cellx3000\\cellx4500\\cellx6000\n"
-    "\\pard\\intbl\\{\\{#Data\\}\\}\\{\\{Data.Points\\}\\}\\cell\\{\\{Data.Lambda\\}\\}\\cell{\\i \\{\\{Data.N\\}\\}}\\cell"
+    "\\pard\\intbl\\{\\{#Data\\}\\}\\{\\{Data.Points\\}\\}\\cell\\{\\{Data.Lambda\\}\\}\\cell{\\i "
+    "\\{\\{Data.N\\}\\}}\\cell"
     "\\{\\{Data.K\\}\\}\\cell\\row\n\\pard End\\par}";
 
 void fillTables(const TempFolder& folder)
@@ -36,8 +38,8 @@ void fillTables(const TempFolder& folder)
         records.push_back({double(i + 1), 400.0 + i * 0.1, 1.5 + i * 1e-5, i * 1e-6});
     writeReportTable(kPrintTablesAlias, "Head", {ReportField::string("Name")}, {{std::string("Bench")}});
     writeReportTable(kPrintTablesAlias, "Data",
-                     {ReportField::smallInt("Points"), ReportField::bcd("Lambda", 10, 2), ReportField::bcd("N", 9, 5),
-                      ReportField::bcd("K", 9, 5)},
+                     {ReportField::smallInt("Points"), ReportField::bcd("Lambda", 10, 2),
+                      ReportField::bcd("N", 9, 5), ReportField::bcd("K", 9, 5)},
                      records);
 }
 
@@ -71,7 +73,8 @@ void BM_Read2MbRtfWith5000Rows(benchmark::State& state)
     for (int r = 0; r < kRecords; ++r)
         for (int c = 0; c < 4; ++c) {
             RtCell cell;
-            cell.paragraphs.push_back(RtParagraph{{}, {}, {RtRun{QString::number(r * 4 + c + 0.12345, 'f', 5), {}}}});
+            cell.paragraphs.push_back(
+                RtParagraph{{}, {}, {RtRun{QString::number(r * 4 + c + 0.12345, 'f', 5), {}}}});
             table.cells.push_back(cell);
         }
     model.items.emplace_back(table);

@@ -357,7 +357,8 @@ TEST(RtfDocument, TextFiltersReadAndWriteTheirEncodings)
     const QString text = QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC 5 \xC2\xB5m\nline 2");
     const QByteArray ansi("caf\xE9 \x80 5 \xB5m\r\nline 2");
     QByteArray utf16("\xFF\xFE", 2);
-    for (const QChar ch : QString(text).replace("\n", "\r\n")) {
+    const QString crlf = QString(text).replace("\n", "\r\n");
+    for (const QChar ch : crlf) {
         utf16.append(static_cast<char>(ch.unicode() & 0xFF));
         utf16.append(static_cast<char>(ch.unicode() >> 8));
     }
