@@ -1,4 +1,5 @@
 // Report merge and RTF reading at the sizes monitor and run-sheet summaries reach.
+#include "common/NumberFormat.h"
 #include "common/ReportTable.h"
 #include "common/TableDatabase.h"
 #include "ui/RtfReader.h"
@@ -60,32 +61,42 @@ void BM_MergeAndWrite5000Records(benchmark::State& state)
 }
 BENCHMARK(BM_MergeAndWrite5000Records)->Unit(benchmark::kMillisecond);
 
+// A 5,000-row table of four cells, padded with paragraphs of text to 2 MB.
+const std::string& twoMegabyteRtf()
+{
+    static const std::string rtf = [] {
+        RtDocument model;
+        RtTable table;
+        table.rows = kRecords;
+        table.columns = 4;
+        table.format.setBorder(0);
+        table.format.setCellPadding(4);
+        table.format.setColumnWidthConstraints(
+            QList<QTextLength>(4, QTextLength(QTextLength::FixedLength, 100)));
+        for (int r = 0; r < kRecords; ++r)
+            for (int c = 0; c < 4; ++c) {
+                RtCell cell;
+                cell.paragraphs.push_back(
+                    RtParagraph{{}, {}, {RtRun{QString::fromStdString(formatFixed(r * 4 + c + 0.12345, 5)), {}}}});
+                table.cells.push_back(cell);
+            }
+        model.items.emplace_back(table);
+        std::string rtf = writeRtf(model);
+        const std::size_t target = std::size_t{2} << 20;
+        if (rtf.size() < target) {
+            std::string filler = "\\pard ";
+            while (filler.size() + rtf.size() < target)
+                filler += "Filler text of the summary report, paragraph after paragraph.\\par\n";
+            rtf.insert(rtf.size() - 2, filler);
+        }
+        return rtf;
+    }();
+    return rtf;
+}
+
 void BM_Read2MbRtfWith5000Rows(benchmark::State& state)
 {
-    // A 5,000-row table of bordered cells, padded with a paragraph of text to 2 MB.
-    RtDocument model;
-    RtTable table;
-    table.rows = kRecords;
-    table.columns = 4;
-    table.format.setBorder(0);
-    table.format.setCellPadding(4);
-    table.format.setColumnWidthConstraints(QList<QTextLength>(4, QTextLength(QTextLength::FixedLength, 100)));
-    for (int r = 0; r < kRecords; ++r)
-        for (int c = 0; c < 4; ++c) {
-            RtCell cell;
-            cell.paragraphs.push_back(
-                RtParagraph{{}, {}, {RtRun{QString::number(r * 4 + c + 0.12345, 'f', 5), {}}}});
-            table.cells.push_back(cell);
-        }
-    model.items.emplace_back(table);
-    std::string rtf = writeRtf(model);
-    const std::size_t target = std::size_t{2} << 20;
-    if (rtf.size() < target) {
-        std::string filler = "\\pard ";
-        while (filler.size() + rtf.size() < target)
-            filler += "Filler text of the summary report, paragraph after paragraph.\\par\n";
-        rtf.insert(rtf.size() - 2, filler);
-    }
+    const std::string& rtf = twoMegabyteRtf();
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size());
     for (auto _ : state) {
         QTextDocument document;
@@ -96,6 +107,16 @@ void BM_Read2MbRtfWith5000Rows(benchmark::State& state)
     state.counters["input_bytes"] = double(rtf.size());
 }
 BENCHMARK(BM_Read2MbRtfWith5000Rows)->Unit(benchmark::kMillisecond);
+
+// The parsing part of the read alone (RTF to the document model, no QTextDocument).
+void BM_Parse2MbRtfWith5000Rows(benchmark::State& state)
+{
+    const std::string& rtf = twoMegabyteRtf();
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseRtf(bytes).items.size());
+}
+BENCHMARK(BM_Parse2MbRtfWith5000Rows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

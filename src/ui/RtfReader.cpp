@@ -107,6 +107,8 @@ struct Picture
 };
 
 constexpr int kMaxTableColumns = 256;
+constexpr int kMaxTwips = 31680;
+constexpr std::size_t kMaxTableCells = 1000000;
 
 int hexDigit(char c)
 {
@@ -521,7 +523,7 @@ private:
             return;
         }
         if (w == "cellx") {
-            m_cell.right = p;
+            m_cell.right = std::clamp(p, 0, kMaxTwips * 4);
             if (static_cast<int>(m_row.cells.size()) < kMaxTableColumns)
                 m_row.cells.push_back(m_cell);
             m_cell = CellDef{};
@@ -807,8 +809,8 @@ private:
             pict.goalWidth > 0 ? twipsToPixels(pict.goalWidth) : (image.isNull() ? 0 : image.width());
         double height =
             pict.goalHeight > 0 ? twipsToPixels(pict.goalHeight) : (image.isNull() ? 0 : image.height());
-        width = width * std::clamp(pict.scaleX, 1, 1000) / 100.0;
-        height = height * std::clamp(pict.scaleY, 1, 1000) / 100.0;
+        width = std::min(width * std::clamp(pict.scaleX, 1, 1000) / 100.0, twipsToPixels(kMaxTwips));
+        height = std::min(height * std::clamp(pict.scaleY, 1, 1000) / 100.0, twipsToPixels(kMaxTwips));
         if (bytes.isEmpty()) {
             // Other picture kinds, and pictures that do not decode: an empty placeholder of their size.
             const int w = std::clamp(static_cast<int>(width), 1, 2000);
@@ -922,6 +924,10 @@ private:
         std::sort(bounds.begin(), bounds.end());
         bounds.erase(std::unique(bounds.begin(), bounds.end(), [](int a, int b) { return b - a < 10; }),
                      bounds.end());
+        // Every row gets a cell per column: a few wide rows among many narrow ones must not
+        // blow up into millions of cells.
+        if (bounds.size() * rows.size() > kMaxTableCells)
+            throw RtfFormatError("The rich-text file cannot be read: a table is too large.");
         if (bounds.size() > static_cast<std::size_t>(kMaxTableColumns))
             throw RtfFormatError("The rich-text file cannot be read: a table has too many columns.");
         auto column = [&bounds](int edge) {

@@ -7,6 +7,8 @@
 #include "ui/RtfReader.h"
 #include "ui/RtfWriter.h"
 
+#include <QTextDocument>
+
 #include <filesystem>
 #include <map>
 
@@ -267,8 +269,14 @@ TemplateMergeResult TemplateReport::execute(const QString& errorCode) const
         return result;
     }
     try {
+        // The template goes through the reader into a document, as any loaded report does.
         const std::vector<std::uint8_t> bytes = readFileBytes(m_template.toStdString());
-        saveRtf(m_output, merge(parseRtf(bytes)));
+        QTextDocument document;
+        QString error;
+        if (!readRtf(bytes, document, &error))
+            throw StratavueError("The report template '" + m_template.toStdString() +
+                                 "' cannot be read: " + error.toStdString());
+        saveRtf(m_output, merge(fromDocument(document)));
     } catch (const std::exception& e) {
         std::filesystem::remove(output, ec);
         result.status = TemplateMergeResult::Status::Failed;

@@ -336,9 +336,20 @@ TEST(RtfDocument, BrokenFilesFailWithoutDocument)
 {
     TempFolder folder("rtfbroken");
     const std::string valid = writeRtf(RtDocument{{RtParagraph{{}, {}, {RtRun{"text", {}}}}}, {}});
-    const std::vector<std::string> cases = {valid.substr(0, valid.size() / 2), "{\\rtf1 {\\b x}",
+    // One row of 250 columns among 5,000 narrow rows would be 1.25 million cells.
+    std::string wide = "{\\rtf1 \\trowd";
+    for (int c = 1; c <= 250; ++c)
+        wide += "\\cellx" + std::to_string(c * 20);
+    wide += "\\row";
+    for (int r = 0; r < 5000; ++r)
+        wide += "\\trowd\\cellx5000\\intbl x\\cell\\row";
+    wide += "}";
+    const std::vector<std::string> cases = {valid.substr(0, valid.size() / 2),
+                                            "{\\rtf1 {\\b x}",
+                                            wide,
                                             std::string(100000, '{') + "\\rtf1" + std::string(100000, '}'),
-                                            "{\\rtf1 {\\pict\\pngblip\\bin4000000000 x}}", "not rtf at all"};
+                                            "{\\rtf1 {\\pict\\pngblip\\bin4000000000 x}}",
+                                            "not rtf at all"};
     for (const std::string& bytes : cases) {
         const auto path = folder / "broken.rtf";
         std::ofstream(path, std::ios::binary) << bytes;
