@@ -37,10 +37,10 @@ struct Material
 
 constexpr int kPoints = 1001;
 
-std::unique_ptr<DesignState> stack(const std::vector<Material>& layers,
+std::unique_ptr<EngineState> stack(const std::vector<Material>& layers,
                                    const std::vector<double>& thicknessNm, double aoiDeg, int sideCount)
 {
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     const int count = static_cast<int>(layers.size());
     const double theta = aoiDeg * std::numbers::pi / 180.0;
     st->CalcSide = 1;
@@ -69,7 +69,7 @@ std::unique_ptr<DesignState> stack(const std::vector<Material>& layers,
     return st;
 }
 
-std::unique_ptr<DesignState> stackA()
+std::unique_ptr<EngineState> stackA()
 {
     std::vector<Material> layers;
     std::vector<double> d;
@@ -81,7 +81,7 @@ std::unique_ptr<DesignState> stackA()
     return stack(layers, d, 0.0, 1);
 }
 
-std::unique_ptr<DesignState> stackB(bool distinct)
+std::unique_ptr<EngineState> stackB(bool distinct)
 {
     const Material mats[] = {{"H", 2.1, 0.0}, {"L", 1.46, 0.0}, {"M", 1.9, 0.05}};
     std::vector<Material> layers;
@@ -100,7 +100,7 @@ struct PlainResult
     std::vector<double> rs, ts, rp, tp;
 };
 
-void plainKernel(const DesignState& st, PlainResult& out)
+void plainKernel(const EngineState& st, PlainResult& out)
 {
     using C = std::complex<double>;
     const int count = st.LayerCount[1];
@@ -156,7 +156,7 @@ PlainResult newPlainResult()
 }
 
 // Largest difference of the engine's R (and T) of S (and P) from the plain kernel's.
-double differenceFromPlain(const DesignState& st)
+double differenceFromPlain(const EngineState& st)
 {
     PlainResult ref = newPlainResult();
     plainKernel(st, ref);
@@ -177,7 +177,7 @@ double differenceFromPlain(const DesignState& st)
     return worst;
 }
 
-void report(benchmark::State& state, const DesignState& st)
+void report(benchmark::State& state, const EngineState& st)
 {
     const double work = static_cast<double>(st.LayerCount[1]) * kPoints;
     // Seconds per layer x wavelength, printed with its SI prefix ("7.0n" is 7 ns).
@@ -186,7 +186,7 @@ void report(benchmark::State& state, const DesignState& st)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void runPoints(benchmark::State& state, DesignState& st)
+void runPoints(benchmark::State& state, EngineState& st)
 {
     for (auto _ : state) {
         MatrixPoints(st, 1, kPoints);
@@ -196,7 +196,7 @@ void runPoints(benchmark::State& state, DesignState& st)
     state.counters["vs_plain"] = differenceFromPlain(st);
 }
 
-void runMatrix(benchmark::State& state, DesignState& st)
+void runMatrix(benchmark::State& state, EngineState& st)
 {
     for (auto _ : state) {
         for (int m = 1; m <= kPoints; ++m) {
@@ -209,7 +209,7 @@ void runMatrix(benchmark::State& state, DesignState& st)
     state.counters["vs_plain"] = differenceFromPlain(st);
 }
 
-void runPlainKernel(benchmark::State& state, DesignState& st)
+void runPlainKernel(benchmark::State& state, EngineState& st)
 {
     PlainResult out = newPlainResult();
     for (auto _ : state) {
@@ -270,7 +270,7 @@ void BM_B_Distinct60_PlainKernel(benchmark::State& state)
 // reversed (the growing layer first), kept products formed.
 struct ChipBench
 {
-    std::unique_ptr<DesignState> st = std::make_unique<DesignState>();
+    std::unique_ptr<EngineState> st = std::make_unique<EngineState>();
     class NoMaterials : public MaterialLookup
     {
     public:

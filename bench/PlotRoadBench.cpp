@@ -8,8 +8,8 @@
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialFile.h"
 #include "core/vurazo/MaterialLookup.h"
-#include "core/vurazo/PlotResultSink.h"
-#include "core/vurazo/SpectralSweep.h"
+#include "performance/PlotResultSink.h"
+#include "performance/SpectralSweepPlot.h"
 
 #include "support/TempFolder.h"
 #include "support/TestLibrary.h"
@@ -28,6 +28,7 @@ class BufferedSink final : public PlotResultSink
 {
 public:
     GridSheet& dataSheet() override { return sheet; }
+    PlotState& plotState() override { return plot; }
     void addPoint(int series, double x, double y, ColorRef) override { points[series].emplace_back(x, y); }
     void addPhaseBreak(int series, double x, double yLeave, double yEnter, ColorRef) override
     {
@@ -35,6 +36,7 @@ public:
         points[series].emplace_back(x, yEnter);
     }
     GridSheet sheet;
+    PlotState plot;
     std::array<std::vector<std::pair<double, double>>, 92> points;
 };
 
@@ -53,9 +55,9 @@ struct Library
     TempFolder root{"plotbench"};
 };
 
-void publish(DesignState& st)
+void publish(EngineState& st)
 {
-    resetDesignState(st);
+    resetEngineState(st);
     st.SideCount = 1;
     st.LayerCount[1] = 100;
     st.ThicknessUnit = 1;
@@ -86,7 +88,7 @@ void publish(DesignState& st)
 void BM_PlotRoad_100Layers_1001Points_SPA(benchmark::State& bench)
 {
     static Library library;
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     for (auto _ : bench) {
         publish(*st);
         BufferedSink sink;

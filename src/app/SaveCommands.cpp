@@ -215,7 +215,11 @@ SaveCommands::SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QActi
     connect(save, &QAction::triggered, this, [this] { SaveClick(); });
     connect(saveAs, &QAction::triggered, this, [this] { SaveAsClick(); });
     connect(export1, &QAction::triggered, this, [this] { Export1Click(); });
-    TFrmDES::saveDesignAsHandler = [this](TFrmDES& design) { return saveClosingDesign(design); };
+    if (ChildRegistry* registry = ChildRegistry::current())
+        registry->setDesignSaver([this](MdiChild& child) {
+            auto* design = dynamic_cast<TFrmDES*>(&child);
+            return design != nullptr && saveClosingDesign(*design);
+        });
     RunSheetSaveSource::saveAsHandler = [this](RunSheetSaveSource& runSheet) {
         return saveClosingRunSheet(runSheet);
     };
@@ -223,7 +227,8 @@ SaveCommands::SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QActi
 
 SaveCommands::~SaveCommands()
 {
-    TFrmDES::saveDesignAsHandler = nullptr;
+    if (ChildRegistry* registry = ChildRegistry::current())
+        registry->setDesignSaver({});
     RunSheetSaveSource::saveAsHandler = nullptr;
 }
 

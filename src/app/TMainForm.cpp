@@ -22,6 +22,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -687,9 +688,6 @@ void TMainForm::FormClose()
     Timer1->setEnabled(false);
     if (!mainGlobals().StartupFailed)
         deleteTemporaryFiles(dataFolders());
-    DesignState& design = designState();
-    design.NTable.clear();
-    design.KTable.clear();
 }
 
 void TMainForm::Stratavue_ExitClick()

@@ -31,14 +31,8 @@ int rounded(const DesignDataSheet& data, int row)
 
 } // namespace
 
-DesignEditorState& designEditorState()
-{
-    static DesignEditorState state;
-    return state;
-}
-
 void publishDesignParameters(const DesignDataSheet& data, const DesignWindowValues& window,
-                             DesignState& state, DesignEditorState& editor)
+                             DesignState& state)
 {
     const int sideCount = data.integer(DesignRows::NSU);
     const int firstCount = data.integer(DesignRows::Counter1);
@@ -53,7 +47,7 @@ void publishDesignParameters(const DesignDataSheet& data, const DesignWindowValu
     state.DesignAOR = window.aorDeg;
     state.DesignWavelength = window.dwlNm;
     state.DesignWavelengthUm = window.dwlNm / 1000.0;
-    editor.DesignWavelengthEdit = window.dwlNm;
+    state.DesignWavelengthEdit = window.dwlNm;
     publishRanges(data, state);
     state.SubstrateIndexAtDWL = data.value(DesignRows::RISDWL);
     state.EFieldFirstLayer = rounded(data, DesignRows::JvSEFL);
@@ -80,14 +74,14 @@ void publishDesignParameters(const DesignDataSheet& data, const DesignWindowValu
     state.YAxisAuto = window.yAxisAuto;
 }
 
-void publishReadDesignParameters(const DesignDataSheet& data, DesignState& state, DesignEditorState& editor)
+void publishReadDesignParameters(const DesignDataSheet& data, DesignState& state)
 {
     state.DesignAOI = data.value(DesignRows::AOI);
     state.DesignAOIRad = state.DesignAOI * kDegToRad;
     state.DesignAOR = data.value(DesignRows::AOR);
     state.DesignWavelength = data.value(DesignRows::DWL);
     state.DesignWavelengthUm = state.DesignWavelength / 1000.0;
-    editor.DesignWavelengthEdit = state.DesignWavelength;
+    state.DesignWavelengthEdit = state.DesignWavelength;
     publishRanges(data, state);
     state.IncidentMediumName = materialEntryName(data.textValue(DesignRows::RIIMS));
     state.SubstrateName = materialEntryName(data.textValue(DesignRows::RISS));

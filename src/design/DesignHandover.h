@@ -6,17 +6,6 @@ class GridSheet;
 class DesignDataSheet;
 struct DesignState;
 
-// Values of the design editor that the range checks and the parameter edits share beside the
-// engines' design state.
-struct DesignEditorState
-{
-    double DesignWavelengthEdit =
-        0.0; // [nm] the design wavelength the media and materials are checked against
-};
-
-// The program-wide design editor values.
-DesignEditorState& designEditorState();
-
 // What PublishDesignParameters takes from the window's controls besides the design data sheet.
 struct DesignWindowValues
 {
@@ -35,12 +24,12 @@ struct DesignWindowValues
 // 5 and 6, and rows 64, 75, 76, 14 to 17 (strict integers; an empty or non-numeric cell throws
 // DesignValueError before anything is published). The media lookups follow as separate calls.
 void publishDesignParameters(const DesignDataSheet& data, const DesignWindowValues& window,
-                             DesignState& state, DesignEditorState& editor);
+                             DesignState& state);
 
 // The state values a design just read from a file gives (OpenFile_Read_Design_Data): angles,
 // design wavelength and rows 4 to 12 from the sheet, and the media names from rows 61 to 63 (first
 // 12 characters). The media lookups follow as separate calls.
-void publishReadDesignParameters(const DesignDataSheet& data, DesignState& state, DesignEditorState& editor);
+void publishReadDesignParameters(const DesignDataSheet& data, DesignState& state);
 
 struct OrganizedSide
 {

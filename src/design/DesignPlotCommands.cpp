@@ -11,6 +11,7 @@
 #include "core/vurazo/SpectralSweep.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -37,8 +39,6 @@ int rowInteger(const DesignDataSheet& data, int row)
 
 } // namespace
 
-std::function<void(MdiChild&)> clearPlotReadoutChoices;
-
 void endDesignEditing(TFrmDES& window)
 {
     if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && window.isAncestorOf(focused))
@@ -53,7 +53,7 @@ void endDesignEditing(TFrmDES& window)
 
 namespace {
 
-bool mediumAbsorbs(DesignState& st, const std::string& name, MaterialLookup& materials)
+bool mediumAbsorbs(EngineState& st, const std::string& name, MaterialLookup& materials)
 {
     materials.load(MaterialLookup::Library::Substrates, name);
     for (int i = 1; i <= st.PointCount; ++i) {
@@ -83,12 +83,6 @@ bool publicationAccepted(const DesignDataSheet& data)
 const char* const kPlotOverLimitMessage =
     "The number of Plot Over operations is limitted to 10. Operation Canceled.";
 
-PlotHandover& plotHandover()
-{
-    static PlotHandover handover;
-    return handover;
-}
-
 PlotSlotDecision choosePlotSlot(DesignDataSheet& data, DesignState& state)
 {
     const int choice = rowInteger(data, DesignRows::Plott);
@@ -117,7 +111,7 @@ PlotSlotDecision choosePlotSlot(DesignDataSheet& data, DesignState& state)
     return decision;
 }
 
-AbsorptionTestResult testMediaAbsorption(DesignState& st, const std::string& inputMedium,
+AbsorptionTestResult testMediaAbsorption(EngineState& st, const std::string& inputMedium,
                                          const std::string& substrate, int sideCount,
                                          MaterialLookup& materials)
 {
@@ -164,7 +158,7 @@ void bringUpPlotWindow(TFrmDES& window)
     MdiChild* plot = registry->openLinkedWindow(window, ChildKind::Plot);
     // A plot window that was already the active child gets no new activation: it serves the
     // request now, as its activation would.
-    if (plot != nullptr && plotHandover().PlotRecalcRequest && plot == registry->topChild())
+    if (plot != nullptr && designState().PlotRecalcRequest && plot == registry->topChild())
         plot->FormActivate();
 }
 
@@ -176,7 +170,7 @@ void plotDesign(TFrmDES& window)
     window.ToolButton36->setEnabled(decision.plotOverEnabled);
     if (decision.overLimit) {
         showWarning(kPlotOverLimitMessage, &window);
-        plotHandover().PlotRecalcRequest = false;
+        designState().PlotRecalcRequest = false;
         bringUpPlotWindow(window);
         return;
     }
@@ -206,7 +200,10 @@ void calculateDesign(TFrmDES& window)
         // Every library file of the design is loaded first: a refused one stops the plot before
         // anything is computed with another entry's n and k.
         loadSweepEntries(state, libraryMaterials());
-        result = testMediaAbsorption(state, window.F1Book3.textValue(DesignRows::RIIMS),
+        // The test's grid and media constants go into an engine state of its own.
+        auto engine = std::make_unique<EngineState>();
+        static_cast<DesignState&>(*engine) = state;
+        result = testMediaAbsorption(*engine, window.F1Book3.textValue(DesignRows::RIIMS),
                                      window.F1Book3.textValue(DesignRows::RISS), sides, libraryMaterials());
     } catch (const StratavueError& e) {
         if (!errorAlreadyReported(e))
@@ -220,8 +217,8 @@ void calculateDesign(TFrmDES& window)
             &window);
         return;
     }
-    plotHandover().PlotRecalcRequest = true;
-    plotHandover().PlotParamsLoaded = false;
+    designState().PlotRecalcRequest = true;
+    designState().PlotParamsLoaded = false;
     bringUpPlotWindow(window);
 }
 
@@ -236,11 +233,10 @@ void resetOverlays(TFrmDES& window)
 void FrmPLOT_Unchecked_Items_PopupMenu1(TFrmDES& window)
 {
     ChildRegistry* registry = ChildRegistry::current();
-    if (registry == nullptr || window.Edit2 < 0 || !clearPlotReadoutChoices)
+    if (registry == nullptr || window.Edit2 < 0)
         return;
-    if (MdiChild* plot = registry->MDIChildren(window.Edit2);
-        plot != nullptr && plot->kind() == ChildKind::Plot)
-        clearPlotReadoutChoices(*plot);
+    if (auto* plot = dynamic_cast<PlotWindowInterface*>(registry->MDIChildren(window.Edit2)))
+        plot->clearReadoutChoices();
 }
 
 void choosePolarization(TFrmDES& window, int choice)

@@ -8,18 +8,7 @@ class MdiChild;
 class MaterialLookup;
 class TFrmDES;
 struct DesignState;
-
-// The hand-over between a design's Plot, Plot Over and Calculate commands and the plot windows.
-struct PlotHandover
-{
-    // The next plot window activation must compute (and then clears it).
-    bool PlotRecalcRequest = false;
-    // The plot window has taken its snapshot of the current request.
-    bool PlotParamsLoaded = false;
-};
-
-// The program's one hand-over.
-PlotHandover& plotHandover();
+struct EngineState;
 
 // The overlay slot a Plot computes into, from the design data rows 18 (polarization), 19 (slot
 // of the previous plot) and 20 (requested slot). Writes PolarizationChoice, PolarizationText,
@@ -55,7 +44,7 @@ struct AbsorptionTestResult
 // two-sided design unless SkipSubstrateAbsorptionTest; EntryMediumN/K take each tested medium's
 // n and k point by point up to the first point whose k is not exactly 0, which fails the test.
 // Errors of the material lookup propagate.
-AbsorptionTestResult testMediaAbsorption(DesignState& state, const std::string& inputMedium,
+AbsorptionTestResult testMediaAbsorption(EngineState& state, const std::string& inputMedium,
                                          const std::string& substrate, int sideCount,
                                          MaterialLookup& materials);
 
@@ -84,6 +73,5 @@ void endDesignEditing(TFrmDES& window);
 // Overlay reset: PlotOverSlot := 0, Plot Over disabled, rows 19 and 20 := 0.
 void resetOverlays(TFrmDES& window);
 // FrmPLOT_Unchecked_Items_PopupMenu1: clears the read-out choices of the window's linked plot
-// window (installed by the plot window).
+// window.
 void FrmPLOT_Unchecked_Items_PopupMenu1(TFrmDES& window);
-extern std::function<void(MdiChild&)> clearPlotReadoutChoices;

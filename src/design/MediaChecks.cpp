@@ -68,13 +68,12 @@ int mediumRow(DesignMedium medium)
 }
 
 OpticalConstants lookupMedium(DesignMedium medium, const std::string& chosenName, DesignDataSheet& data,
-                              DesignState& state, DesignEditorState& editor, MaterialModel& model,
-                              const DataFolders& folders)
+                              DesignState& state, MaterialModel& model, const DataFolders& folders)
 {
-    editor.DesignWavelengthEdit = data.value(DesignRows::DWL);
+    state.DesignWavelengthEdit = data.value(DesignRows::DWL);
     state.LambdaMax = data.value(DesignRows::LambMax);
     state.LambdaMin = data.value(DesignRows::LambMin);
-    const DesignWavelengths design{editor.DesignWavelengthEdit, state.LambdaMin, state.LambdaMax};
+    const DesignWavelengths design{state.DesignWavelengthEdit, state.LambdaMin, state.LambdaMax};
     const MediumTexts texts = mediumTexts(medium);
     const std::string name = materialEntryName(chosenName);
 
@@ -99,7 +98,7 @@ OpticalConstants lookupMedium(DesignMedium medium, const std::string& chosenName
         break;
     }
     data.setTextValue(mediumRow(medium), chosenName);
-    model.evaluate(editor.DesignWavelengthEdit / 1000.0);
+    model.evaluate(state.DesignWavelengthEdit / 1000.0);
     const OpticalConstants nk{model.MaterialN, model.MaterialK};
     if (medium == DesignMedium::Input) {
         state.IncidentIndexAtDWL = nk.n;
@@ -112,10 +111,10 @@ OpticalConstants lookupMedium(DesignMedium medium, const std::string& chosenName
 }
 
 MediaConstants CheckDesignMaterialsInRange(const DesignWavelengths& proposed, DesignDataSheet& data,
-                                           DesignState& state, DesignEditorState& editor,
-                                           MaterialModel& model, const DataFolders& folders)
+                                           DesignState& state, MaterialModel& model,
+                                           const DataFolders& folders)
 {
-    editor.DesignWavelengthEdit = proposed.designNm;
+    state.DesignWavelengthEdit = proposed.designNm;
     state.LambdaMax = proposed.maxNm;
     state.LambdaMin = proposed.minNm;
 

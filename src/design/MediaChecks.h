@@ -7,7 +7,6 @@ struct DataFolders;
 class MaterialModel;
 struct DesignState;
 class DesignDataSheet;
-struct DesignEditorState;
 
 // The two libraries a design draws from.
 enum class LibraryKind
@@ -65,8 +64,7 @@ struct OpticalConstants
 // then goes back to the medium of the data row. A medium that is not in the substrate folder
 // throws DesignRangeRefused with the missing-medium text.
 OpticalConstants lookupMedium(DesignMedium medium, const std::string& chosenName, DesignDataSheet& data,
-                              DesignState& state, DesignEditorState& editor, MaterialModel& model,
-                              const DataFolders& folders);
+                              DesignState& state, MaterialModel& model, const DataFolders& folders);
 
 // Constants of the three media at the design wavelength, in the order input, substrate, output.
 struct MediaConstants
@@ -83,8 +81,8 @@ struct MediaConstants
 // wavelength: IncidentIndexAtDWL and row 58 from the input medium, SubstrateIndexAtDWL from the
 // substrate, and returns the three media's n and k.
 MediaConstants CheckDesignMaterialsInRange(const DesignWavelengths& proposed, DesignDataSheet& data,
-                                           DesignState& state, DesignEditorState& editor,
-                                           MaterialModel& model, const DataFolders& folders);
+                                           DesignState& state, MaterialModel& model,
+                                           const DataFolders& folders);
 
 // Position of a medium name in the medium list, or -1 when the list does not hold it (the list is
 // searched once; a missing name never keeps the caller waiting).

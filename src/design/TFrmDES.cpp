@@ -7,9 +7,11 @@
 #include "design/LayerGridDelegate.h"
 #include "design/ValidatedEdit.h"
 #include "ui/GridSheetModel.h"
+#include "ui/ChildRegistry.h"
 #include "ui/GridSheetView.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,14 +36,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-std::function<bool(TFrmDES&)> TFrmDES::saveDesignAsHandler;
-std::function<void(TFrmDES&)> TFrmDES::plotHandler = plotDesign;
-std::function<void(TFrmDES&)> TFrmDES::plotOverHandler = plotOverDesign;
-std::function<void(TFrmDES&)> TFrmDES::calculateHandler = calculateDesign;
-std::function<void(TFrmDES&)> TFrmDES::optimizeHandler;
-std::function<QString(TFrmDES&)> TFrmDES::optimizationCloseBlocker;
-std::function<void(TFrmDES&)> TFrmDES::closeLinkedOptimization;
 
 namespace {
 
@@ -261,7 +255,8 @@ void TFrmDES::buildToolBars(QVBoxLayout* layout)
     // No summary page and no optimization window are built yet: their commands stay disabled
     // until they have something to do.
     ToolButton26->setEnabled(false);
-    ToolButton38->setEnabled(static_cast<bool>(optimizeHandler));
+    ChildRegistry* registry = ChildRegistry::current();
+    ToolButton38->setEnabled(registry != nullptr && registry->hasFactory(ChildKind::Optimization));
     layout->addWidget(ToolBar2);
 
     PopupMenu3 = new QMenu(this);
@@ -628,7 +623,7 @@ void TFrmDES::setCreationDefaults(const QString& designName)
     state.MagnitudeMin = JvEdit[10]->value();
     state.AttenuationMin = JvEdit[11]->value();
     state.AttenuationMax = JvEdit[12]->value();
-    designEditorState().DesignWavelengthEdit = state.DesignWavelength;
+    designState().DesignWavelengthEdit = state.DesignWavelength;
     showTotalAngle();
     Panel51->setText(JvEdit[3]->text());
 
@@ -735,14 +730,28 @@ void TFrmDES::ToolButton30Click()
 
 void TFrmDES::ToolButton34Click()
 {
-    if (plotHandler)
-        plotHandler(*this);
+    plotDesign(*this);
+}
+
+DesignWindowInterface::AxisRanges TFrmDES::axisRanges() const
+{
+    AxisRanges r;
+    r.leftUnit = static_cast<int>(F1Book3.value(DesignRows::IA));
+    r.magnitudeMin = F1Book3.value(DesignRows::MagnMIN);
+    r.magnitudeMax = F1Book3.value(DesignRows::MagnMAX);
+    r.attenuationMin = F1Book3.value(DesignRows::AttenMIN);
+    r.attenuationMax = F1Book3.value(DesignRows::AttenMAX);
+    r.bottomUnit = static_cast<int>(F1Book3.value(DesignRows::WF));
+    r.lambdaMin = F1Book3.value(DesignRows::LambMin);
+    r.lambdaMax = F1Book3.value(DesignRows::LambMax);
+    r.frequencyMin = F1Book3.value(DesignRows::FreqMin);
+    r.frequencyMax = F1Book3.value(DesignRows::FreqMax);
+    return r;
 }
 
 void TFrmDES::ToolButton36Click()
 {
-    if (plotOverHandler)
-        plotOverHandler(*this);
+    plotOverDesign(*this);
 }
 
 void TFrmDES::ToolButton38Click()
@@ -758,14 +767,14 @@ void TFrmDES::Button1Click()
 
 void TFrmDES::Button2Click()
 {
-    if (optimizeHandler)
-        optimizeHandler(*this);
+    ChildRegistry* registry = ChildRegistry::current();
+    if (registry != nullptr && registry->hasFactory(ChildKind::Optimization))
+        registry->openLinkedWindow(*this, ChildKind::Optimization);
 }
 
 void TFrmDES::Button7_CalculateClick()
 {
-    if (calculateHandler)
-        calculateHandler(*this);
+    calculateDesign(*this);
 }
 
 void TFrmDES::setPolarization(int choice)
@@ -808,7 +817,7 @@ void TFrmDES::SP_MeanClick()
 bool TFrmDES::FormCloseQuery()
 {
     if (optimizationCloseBlocker) {
-        const QString blocked = optimizationCloseBlocker(*this);
+        const QString blocked = optimizationCloseBlocker();
         if (!blocked.isEmpty()) {
             showInformation(blocked, this);
             return false;
@@ -820,12 +829,13 @@ bool TFrmDES::FormCloseQuery()
     bool canClose = true;
     if (answer == static_cast<int>(MessageAnswer::Yes)) {
         // Close only when the design was written; a cancelled Save As keeps the window open.
-        canClose = saveDesignAsHandler && saveDesignAsHandler(*this);
+        ChildRegistry* registry = ChildRegistry::current();
+        canClose = registry != nullptr && registry->saveClosingDesign(*this);
     } else if (answer == static_cast<int>(MessageAnswer::Cancel)) {
         canClose = false;
     }
     if (canClose && closeLinkedOptimization)
-        closeLinkedOptimization(*this);
+        closeLinkedOptimization();
     F1Book3.setInteger(DesignRows::Response, 100);
     return canClose;
 }

@@ -53,6 +53,7 @@ public:
     bool isShowingSummary() const override;
     QString designName() const override { return textRow(DesignRows::DesignName); }
     void setStatusBarText(const QString& text) override;
+    AxisRanges axisRanges() const override;
     // DesignWindowInterface: what the main window's menus read and set (TFrmDESMenu.cpp).
     QString firstSideLayerCountCaption() const override;
     double designSheetNumber(int row) const override;
@@ -71,27 +72,19 @@ public:
     GridSheet F1Book5;       // scratch of Paste Rows
     GridSheet F1Book6;       // scratch of the design clipboard copies
 
-    // --- hooks the other windows fill -----------------------------------------------------------
-    // Saves the design through Save As; returns true only when the design was written. Installed
-    // by the main window; without it the close question's Yes keeps the window open.
-    static std::function<bool(TFrmDES&)> saveDesignAsHandler;
-    // Plot, Plot Over, Calculate and Optimize commands, filled by the plot and optimization windows.
-    static std::function<void(TFrmDES&)> plotHandler;
-    static std::function<void(TFrmDES&)> plotOverHandler;
-    static std::function<void(TFrmDES&)> calculateHandler;
-    static std::function<void(TFrmDES&)> optimizeHandler;
-    // The linked optimization window's say in closing: the message to show while it runs or awaits
-    // the decision on the new thicknesses (the close is then refused), empty otherwise.
-    static std::function<QString(TFrmDES&)> optimizationCloseBlocker;
-    // Closes the linked optimization window, if any, when the design closes.
-    static std::function<void(TFrmDES&)> closeLinkedOptimization;
+    // --- what the linked optimization window sets ---------------------------------------------
+    // Its say in closing: the message to show while it runs or awaits the decision on the new
+    // thicknesses (the close is then refused), empty otherwise.
+    std::function<QString()> optimizationCloseBlocker;
+    // Closes the linked optimization window when the design closes.
+    std::function<void()> closeLinkedOptimization;
 
     // --- commands -------------------------------------------------------------------------------
     void ToolButton26Click() override; // Summary / Design
     void ToolButton28Click();          // summary orientation
     void ToolButton30Click();          // Double / Single
-    void ToolButton34Click();          // Plot
-    void ToolButton36Click();          // Plot Over
+    void ToolButton34Click() override; // Plot
+    void ToolButton36Click() override; // Plot Over
     void ToolButton38Click();          // Optimize
     void Button1Click();               // bring up the plot window
     void Button2Click();               // bring up the optimization window

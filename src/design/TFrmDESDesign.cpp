@@ -17,6 +17,7 @@
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -129,7 +130,7 @@ bool TFrmDES::PublishDesignParameters()
     // The sheet is the master of rows 4 to 12: the edits take its values first.
     showSheetRowsInEdits(4, 12);
     try {
-        publishDesignParameters(F1Book3, window, designState(), designEditorState());
+        publishDesignParameters(F1Book3, window, designState());
     } catch (const StratavueError& e) {
         showError(QString::fromStdString(e.what()), this);
         return false;
@@ -216,7 +217,7 @@ bool TFrmDES::lookupMediumInCombo(int medium)
     try {
         const OpticalConstants nk =
             lookupMedium(static_cast<DesignMedium>(medium), combo->currentText().toStdString(), F1Book3,
-                         designState(), designEditorState(), materialModel(), dataFolders());
+                         designState(), materialModel(), dataFolders());
         nPanels[medium]->setText(formatted(nk.n, "0.00000"));
         kPanels[medium]->setText(formatted(nk.k, "0.00000"));
         return true;
@@ -238,15 +239,15 @@ bool TFrmDES::CheckDesignMaterialsInRange()
 {
     const DesignState& state = designState();
     DesignWavelengths proposed;
-    proposed.designNm = (ParamEditTyped[3] || ParamEditTyped[4]) ? designEditorState().DesignWavelengthEdit
+    proposed.designNm = (ParamEditTyped[3] || ParamEditTyped[4]) ? designState().DesignWavelengthEdit
                                                                  : dataRow(DesignRows::DWL);
     proposed.maxNm =
         (ParamEditTyped[5] || ParamEditTyped[8]) ? state.LambdaMax : dataRow(DesignRows::LambMax);
     proposed.minNm =
         (ParamEditTyped[6] || ParamEditTyped[7]) ? state.LambdaMin : dataRow(DesignRows::LambMin);
     try {
-        const MediaConstants media = ::CheckDesignMaterialsInRange(
-            proposed, F1Book3, designState(), designEditorState(), materialModel(), dataFolders());
+        const MediaConstants media =
+            ::CheckDesignMaterialsInRange(proposed, F1Book3, designState(), materialModel(), dataFolders());
         QLabel* panels[3][2] = {{Panel35, Panel36}, {Panel41, Panel42}, {Panel43, Panel44}};
         for (int m = 0; m < 3; ++m) {
             panels[m][0]->setText(formatted(media.media[m].n, "0.00000"));
@@ -316,7 +317,7 @@ void TFrmDES::showSavedRecords(const DesignRecords& records)
 void TFrmDES::OpenFile_Read_Design_Data()
 {
     showSheetRowsInEdits(1, 12);
-    publishReadDesignParameters(F1Book3, designState(), designEditorState());
+    publishReadDesignParameters(F1Book3, designState());
     showTotalAngle();
     JvEdit[17]->setValueQuietly(JvEdit[3]->value());
     Panel51->setText(JvEdit[3]->text());

@@ -15,6 +15,7 @@
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -156,8 +157,7 @@ bool TFrmDES::ApplyLayerMaterial(int side, int row)
     } catch (const StratavueError& e) {
         return refuse(QString::fromStdString(e.what()), false);
     }
-    const DesignWavelengths design{designEditorState().DesignWavelengthEdit, state.LambdaMin,
-                                   state.LambdaMax};
+    const DesignWavelengths design{designState().DesignWavelengthEdit, state.LambdaMin, state.LambdaMax};
     if (!rangeCoversDesign(model.MaterialLambdaMin, model.MaterialLambdaMax, design)) {
         return refuse(QString::fromStdString(
                           "Material  ' " + name + " '  is not defined within the " +

@@ -1,6 +1,7 @@
 // What the main window's menus read and set of a design window.
 
 #include "design/TFrmDES.h"
+#include "ui/ChildRegistry.h"
 
 #include <QAction>
 #include <QLabel>
@@ -52,8 +53,10 @@ QAction* TFrmDES::designToolButton(int number) const
 bool TFrmDES::designToolButtonHasCommand(int number) const
 {
     // Optimize has nothing to do until an optimization window can be opened.
-    if (number == 38)
-        return static_cast<bool>(optimizeHandler);
+    if (number == 38) {
+        const ChildRegistry* registry = ChildRegistry::current();
+        return registry != nullptr && registry->hasFactory(ChildKind::Optimization);
+    }
     return designToolButton(number) != nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "design/DesignHandover.h"
 #include "design/ValidatedEdit.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,7 +47,7 @@ void TFrmDES::connectParameterEdits()
     };
     follow(1, [&state](double v) { state.DesignAOI = v; });
     follow(2, [&state](double v) { state.DesignAOR = v; });
-    follow(3, [this](double v) { designEditorState().DesignWavelengthEdit = v; });
+    follow(3, [this](double v) { designState().DesignWavelengthEdit = v; });
     follow(4, [&state](double v) { state.DesignFrequency = v; });
     follow(5, [&state](double v) { state.LambdaMax = v; });
     follow(6, [&state](double v) { state.LambdaMin = v; });
@@ -238,7 +239,7 @@ void TFrmDES::JvEdit3ValueChanged()
     SuppressEFieldRefresh = false;
     CheckDesignMaterialsInRange(); // a refusal restores the edits, so the old value is committed
     setRow(DesignRows::DWL, JvEdit[3]->value());
-    designEditorState().DesignWavelengthEdit = dataRow(DesignRows::DWL);
+    designState().DesignWavelengthEdit = dataRow(DesignRows::DWL);
     setRow(DesignRows::FreqDes, c / dataRow(DesignRows::DWL));
     state.DesignFrequency = dataRow(DesignRows::FreqDes);
     JvEdit[4]->setValue(state.DesignFrequency);
@@ -255,7 +256,7 @@ void TFrmDES::JvEdit4ValueChanged()
         return;
     m_judging = true;
     DesignState& state = designState();
-    designEditorState().DesignWavelengthEdit = c / state.DesignFrequency;
+    designState().DesignWavelengthEdit = c / state.DesignFrequency;
     SuppressEFieldRefresh = true;
     OrganizeDataClick();
     SuppressEFieldRefresh = false;
@@ -263,8 +264,8 @@ void TFrmDES::JvEdit4ValueChanged()
     setRow(DesignRows::FreqDes, JvEdit[4]->value());
     state.DesignFrequency = dataRow(DesignRows::FreqDes);
     setRow(DesignRows::DWL, c / dataRow(DesignRows::FreqDes));
-    designEditorState().DesignWavelengthEdit = dataRow(DesignRows::DWL);
-    JvEdit[3]->setValue(designEditorState().DesignWavelengthEdit);
+    designState().DesignWavelengthEdit = dataRow(DesignRows::DWL);
+    JvEdit[3]->setValue(designState().DesignWavelengthEdit);
     JvEdit[17]->setValueQuietly(JvEdit[3]->value());
     Panel51->setText(JvEdit[3]->text());
     Thickness_Conversion_FS_SS();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vurazo/DesignState.h"
+#include "performance/PlotState.h"
 
 #include <string>
 

@@ -289,8 +289,7 @@ AxisSetting distanceAxis(DesignState& state, const GridSheet& snapshot)
     constexpr double pi = 3.1415926535897932385;
     state.IncidenceAngleRad = state.DesignAOI * pi / 180.0;
     state.DesignAORRad = state.DesignAOR * pi / 180.0;
-    state.CalcAngle = state.IncidenceAngleRad + state.DesignAORRad;
-    const double angle = state.CalcAngle;
+    const double angle = state.IncidenceAngleRad + state.DesignAORRad;
     const int first = state.EFieldFirstLayer;
     const int last = state.EFieldLastLayer;
     double shown = 0.0;

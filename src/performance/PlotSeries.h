@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vurazo/DesignState.h"
+#include "performance/PlotState.h"
 
 #include <array>
 #include <string>
@@ -134,5 +134,5 @@ AxisSetting bottomAxisSetting(const DesignState& state);
 AxisSetting leftAxisSetting(const DesignState& state);
 
 // The distance axis of the field profile from the snapshot's layer thicknesses (column 5) and
-// the field rows of the state. Sets CalcAngle (and IncidenceAngleRad, DesignAORRad) on the state.
+// the field rows of the state. Sets IncidenceAngleRad and DesignAORRad on the state.
 AxisSetting distanceAxis(DesignState& state, const GridSheet& snapshot);

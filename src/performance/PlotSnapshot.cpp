@@ -4,6 +4,7 @@
 
 #include "common/GridSheet.h"
 #include "core/vurazo/DesignState.h"
+#include "performance/PlotState.h"
 
 #include <algorithm>
 
@@ -108,7 +109,7 @@ void curveColumns(const std::string& text, int sideCount, int (&column)[10])
 }
 
 void ReloadWindowCurves(const GridSheet& dataSheet, const std::string& polarizationText, int sideCount,
-                        int pointCount, DesignState& state)
+                        int pointCount, DesignState& state, PlotState& plot)
 {
     state.PolarizationText = polarizationText;
     state.SideCount = sideCount;
@@ -116,9 +117,9 @@ void ReloadWindowCurves(const GridSheet& dataSheet, const std::string& polarizat
     curveColumns(polarizationText, sideCount, column);
     const int rows = std::clamp(pointCount, 0, kMaxPoints);
     for (int i = 1; i <= rows; ++i) {
-        state.PlotCurveData[0][i] = dataSheet.number(i, 1);
+        plot.PlotCurveData[0][i] = dataSheet.number(i, 1);
         for (int c = 1; c <= 9; ++c)
             if (column[c] != 0)
-                state.PlotCurveData[c][i] = dataSheet.number(i, column[c]);
+                plot.PlotCurveData[c][i] = dataSheet.number(i, column[c]);
     }
 }

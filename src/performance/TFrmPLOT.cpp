@@ -2,19 +2,18 @@
 
 #include "performance/PlotColours.h"
 #include "performance/PlotLayoutSettings.h"
+#include "performance/ElectricFieldPlot.h"
 #include "performance/PlotSnapshot.h"
+#include "performance/SpectralSweepPlot.h"
 
 #include "common/Errors.h"
 #include "core/vurazo/DesignState.h"
-#include "core/vurazo/ElectricField.h"
 #include "core/vurazo/MaterialErrors.h"
-#include "core/vurazo/SpectralSweep.h"
 #include "common/SettingsFile.h"
-#include "design/TFrmDES.h"
-#include "design/DesignPlotCommands.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QChart>
@@ -32,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 int TFrmPLOT::PlotWindowWidth = 738;
 int TFrmPLOT::PlotWindowHeight = 542;
@@ -55,6 +55,7 @@ public:
     explicit ChartSink(TFrmPLOT& window) : m_window(window) {}
 
     GridSheet& dataSheet() override { return m_window.F1Book1; }
+    PlotState& plotState() override { return m_window.m_plotState; }
     void addPoint(int series, double x, double y, ColorRef) override
     {
         if (std::vector<QPointF>* points = pending(series))
@@ -102,7 +103,8 @@ private:
 };
 
 TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
-    : MdiChild(ChildKind::Plot, parent), m_sink(std::make_unique<ChartSink>(*this))
+    : MdiChild(ChildKind::Plot, parent), m_engine(std::make_unique<EngineState>()),
+      m_sink(std::make_unique<ChartSink>(*this))
 {
     ensurePlotLayoutLoaded();
     QString title = caption;
@@ -124,9 +126,9 @@ TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
     SHOW_SERIES_INITIALIZE();
     applyChartLook();
     SHOW_SERIES();
-    state.PointColorS = 0x0000FF;
-    state.PointColorP = 0xFF0000;
-    state.PointColorMean = 0x000000;
+    m_plotState.PointColorS = 0x0000FF;
+    m_plotState.PointColorP = 0xFF0000;
+    m_plotState.PointColorMean = 0x000000;
     prepareSnapshotSheet(F1Book3);
     Open_PL = QStringLiteral("False");
     setWindowTitle(QString::fromStdString(F1B4.text(StyleRows::DefaultChartTitleStr, 1)));
@@ -168,23 +170,19 @@ bool TFrmPLOT::placeInArea()
 void registerPlotWindow(ChildRegistry& registry)
 {
     registry.setFactory(ChildKind::Plot, [] { return new TFrmPLOT; });
-    clearPlotReadoutChoices = [](MdiChild& child) {
-        if (auto* plot = dynamic_cast<TFrmPLOT*>(&child))
-            plot->Panel7 = true;
-    };
 }
 
 void installPlotWindows(ChildRegistry& registry, QAction* plot, QAction* plotOver)
 {
     registerPlotWindow(registry);
-    const auto onTopDesign = [&registry](void (TFrmDES::*command)()) {
-        if (auto* design = dynamic_cast<TFrmDES*>(registry.topChild()))
-            (design->*command)();
-    };
-    QObject::connect(plot, &QAction::triggered, &registry,
-                     [onTopDesign] { onTopDesign(&TFrmDES::ToolButton34Click); });
-    QObject::connect(plotOver, &QAction::triggered, &registry,
-                     [onTopDesign] { onTopDesign(&TFrmDES::ToolButton36Click); });
+    QObject::connect(plot, &QAction::triggered, &registry, [&registry] {
+        if (auto* design = dynamic_cast<DesignWindowInterface*>(registry.topChild()))
+            design->ToolButton34Click();
+    });
+    QObject::connect(plotOver, &QAction::triggered, &registry, [&registry] {
+        if (auto* design = dynamic_cast<DesignWindowInterface*>(registry.topChild()))
+            design->ToolButton36Click();
+    });
 }
 
 void ensurePlotLayoutLoaded()
@@ -270,11 +268,10 @@ void TFrmPLOT::SHOW_SERIES_INITIALIZE()
 void TFrmPLOT::SHOW_SERIES()
 {
     const auto styles = traceStyles(F1B4, m_traceColor);
-    DesignState& state = designState();
     for (int f = 0; f < kTraceFamilies; ++f) {
         const TraceStyle& style = styles[f];
         m_traceColor[f] = style.colour;
-        state.TraceColor[f] = style.colour;
+        m_plotState.TraceColor[f] = style.colour;
         QLineSeries* first = m_series[traceSeriesIndex(f, 1)];
         first->setName(QString::fromStdString(style.title));
         QPen pen = first->pen();
@@ -459,39 +456,34 @@ void TFrmPLOT::ToolButton14Click()
 void TFrmPLOT::ToolButton15Click()
 {
     // A fixed axis takes its range from the linked design's live data sheet.
-    const DesignDataSheet* data = nullptr;
+    std::optional<DesignWindowInterface::AxisRanges> ranges;
     if (ChildRegistry* registry = ChildRegistry::current())
         for (MdiChild* child : registry->children())
-            if (auto* design = dynamic_cast<TFrmDES*>(child); design != nullptr && design->Edit2 == Edit1)
-                data = &design->F1Book3;
+            if (auto* design = dynamic_cast<DesignWindowInterface*>(child);
+                design != nullptr && child != this && design->Edit2 == Edit1)
+                ranges = design->axisRanges();
     const DesignState& state = designState();
     const auto fixLeft = [&] {
         m_leftAuto = false;
-        if (data == nullptr)
+        if (!ranges)
             return;
-        const int unit = static_cast<int>(data->value(DesignRows::IA));
-        if (unit == 0) {
+        if (ranges->leftUnit == 0) {
             m_leftAxis->setReverse(false);
-            setAxisRange(m_leftAxis, data->value(DesignRows::MagnMIN), data->value(DesignRows::MagnMAX),
-                         state.YAxisDivisions);
-        } else if (unit == 1) {
+            setAxisRange(m_leftAxis, ranges->magnitudeMin, ranges->magnitudeMax, state.YAxisDivisions);
+        } else if (ranges->leftUnit == 1) {
             m_leftAxis->setReverse(true);
-            setAxisRange(m_leftAxis, data->value(DesignRows::AttenMIN), data->value(DesignRows::AttenMAX),
-                         state.YAxisDivisions);
+            setAxisRange(m_leftAxis, ranges->attenuationMin, ranges->attenuationMax, state.YAxisDivisions);
         }
     };
     const auto fixBottom = [&] {
         m_bottomAuto = false;
-        if (data == nullptr)
+        if (!ranges)
             return;
-        const int unit = static_cast<int>(data->value(DesignRows::WF));
-        if (unit == 0) {
-            setAxisRange(m_bottomAxis, data->value(DesignRows::LambMin), data->value(DesignRows::LambMax),
-                         state.XAxisDivisions);
+        if (ranges->bottomUnit == 0) {
+            setAxisRange(m_bottomAxis, ranges->lambdaMin, ranges->lambdaMax, state.XAxisDivisions);
             m_bottomAxis->setTitleText(QStringLiteral("Wavelength (nm)"));
-        } else if (unit == 1) {
-            setAxisRange(m_bottomAxis, data->value(DesignRows::FreqMin), data->value(DesignRows::FreqMax),
-                         state.XAxisDivisions);
+        } else if (ranges->bottomUnit == 1) {
+            setAxisRange(m_bottomAxis, ranges->frequencyMin, ranges->frequencyMax, state.XAxisDivisions);
             m_bottomAxis->setTitleText(QStringLiteral("Frequency (THz)"));
         }
     };
@@ -525,26 +517,25 @@ void TFrmPLOT::ToolButton33Click()
 void TFrmPLOT::FormActivate()
 {
     applyTitle();
-    PlotHandover& handover = plotHandover();
     DesignState& state = designState();
-    if (!handover.PlotRecalcRequest) {
+    if (!state.PlotRecalcRequest) {
         m_slotClearSkip = true;
         SHOW_SERIES();
         SERIES_MANIPULATION();
         SHOW_LEGEND();
-        ReloadWindowCurves(F1Book1, Panel5, Panel6, m_pointCount, state);
+        ReloadWindowCurves(F1Book1, Panel5, Panel6, m_pointCount, state, m_plotState);
         state.PointCount = m_pointCount > 0 ? m_pointCount : state.PointCount;
         state.PointIntervals = state.PointCount - 1;
         return;
     }
     Chart1View->show();
     StatusBar1->show();
-    if (!handover.PlotParamsLoaded) {
+    if (!state.PlotParamsLoaded) {
         takeSnapshot(F1Book3, state);
         SnapshotAOR = state.DesignAOR;
         StatusBar1->clearMessage();
     }
-    handover.PlotParamsLoaded = true;
+    state.PlotParamsLoaded = true;
     Panel7 = false;
     static const char* texts[] = {"A", "S", "P", "SP", "SPA"};
     const int choice = static_cast<int>(F1Book3.number(24, 1));
@@ -557,7 +548,7 @@ void TFrmPLOT::FormActivate()
     if (changed)
         SHOW_SERIES_INITIALIZE();
     computePlot();
-    handover.PlotRecalcRequest = false;
+    state.PlotRecalcRequest = false;
 }
 
 void TFrmPLOT::computePlot()
@@ -577,11 +568,11 @@ void TFrmPLOT::computePlot()
     try {
         if (state.PlotQuantity == 5) {
             state.PointCount = 501;
-            MainProgram_ElectricField(*m_sink, F1Book3);
+            MainProgram_ElectricField(*m_sink, *m_engine, F1Book3);
         } else {
             state.PointCount = state.DesignPointCount;
             state.PointIntervals = state.PointCount - 1;
-            MainProgram(*m_sink);
+            MainProgram(*m_sink, *m_engine);
         }
         m_pointCount = state.PointCount;
     } catch (const StratavueError& e) {

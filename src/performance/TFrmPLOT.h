@@ -1,7 +1,9 @@
 #pragma once
 
 #include "common/GridSheet.h"
-#include "core/vurazo/PlotResultSink.h"
+#include "core/vurazo/DesignState.h"
+#include "performance/PlotResultSink.h"
+#include "performance/PlotState.h"
 #include "performance/PlotSeries.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"
@@ -27,7 +29,7 @@ class QValueAxis;
 // overlays. On the first activation after its design's Plot, Plot Over or Calculate it takes a
 // snapshot of the published design (F1Book3), computes into the requested overlay slot and keeps
 // the curves in its data sheet F1Book1; any other activation redraws its own curves and puts its
-// polarization, side count, overlay slot and curves back into the shared state.
+// polarization, side count and overlay slot back into the published design.
 class TFrmPLOT : public MdiChild, public PlotWindowInterface
 {
     Q_OBJECT
@@ -39,6 +41,7 @@ public:
 
     void FormActivate() override;
     void FormDeactivate() override {}
+    void clearReadoutChoices() override { Panel7 = true; }
 
     // The chart series (0..89 curves, 90 and 91 the field profile's boundary markers).
     QLineSeries* series(int index) const { return m_series.at(static_cast<std::size_t>(index)); }
@@ -49,6 +52,8 @@ public:
     QValueAxis* leftAxis() const { return m_leftAxis; }
     // The number of points of the window's last computation.
     int pointCount() const { return m_pointCount; }
+    // The window's curves, current point values and trace colours.
+    const PlotState& plotState() const { return m_plotState; }
     // Whether a legend entry of the chart is shown for a series.
     bool hasLegendEntry(int seriesIndex) const;
 
@@ -114,6 +119,8 @@ private:
     std::array<QLineSeries*, kTraceSeries + 2> m_series{};
     std::array<std::vector<QPointF>, kTraceSeries + 2> m_pending;
     std::array<ColorRef, kTraceFamilies> m_traceColor{};
+    PlotState m_plotState;
+    std::unique_ptr<EngineState> m_engine; // the window's computations work here, reused by each
     std::unique_ptr<ChartSink> m_sink;
     int m_pointCount = 0;
     bool m_slotClearSkip = true;

@@ -52,6 +52,10 @@ public:
     bool hasFactory(ChildKind kind) const;
     // Switches the main window to or from its full-screen frame (run before a monitor opens).
     void setFullScreenToggle(std::function<void()> toggle) { m_fullScreenToggle = std::move(toggle); }
+    // The main window's Save As for a design that closes with unsaved changes: true only when the
+    // design was written. Without one a closing design cannot be saved.
+    void setDesignSaver(std::function<bool(MdiChild& design)> saver) { m_designSaver = std::move(saver); }
+    bool saveClosingDesign(MdiChild& design) const { return m_designSaver && m_designSaver(design); }
 
     // --- the children ------------------------------------------------------------------------
     // The open children by position (index 0 topmost); closed children are no longer listed.
@@ -178,5 +182,6 @@ private:
     QMdiArea* m_area;
     std::array<ChildFactory, ChildKindCount> m_factories;
     std::function<void()> m_fullScreenToggle;
+    std::function<bool(MdiChild&)> m_designSaver;
     QPointer<MdiChild> m_activeChild;
 };

@@ -53,6 +53,24 @@ public:
     // Shows a text as the simple text of the window's status bar (the design file's path).
     virtual void setStatusBarText(const QString& text) = 0;
 
+    // The Plot and Plot Over commands (the main window's Performance menu runs them on the topmost
+    // design).
+    virtual void ToolButton34Click() = 0;
+    virtual void ToolButton36Click() = 0;
+
+    // The fixed axis ranges of the design's data sheet, for a plot window that leaves automatic
+    // scaling: left unit 0 percent, 1 decibels; bottom unit 0 wavelength, 1 frequency.
+    struct AxisRanges
+    {
+        int leftUnit = 0;
+        double magnitudeMin = 0.0, magnitudeMax = 0.0;
+        double attenuationMin = 0.0, attenuationMax = 0.0;
+        int bottomUnit = 0;
+        double lambdaMin = 0.0, lambdaMax = 0.0;       // nm
+        double frequencyMin = 0.0, frequencyMax = 0.0; // THz
+    };
+    virtual AxisRanges axisRanges() const = 0;
+
     // --- read and called by the main window's menu timer and commands ---------------------------
     // Rows of the design data sheet F1Book3 (column 1) that the main window reads.
     static constexpr int PlotOverCountRow = 20;  // "POC"
@@ -89,7 +107,8 @@ public:
     virtual void setFirstSideOptimizeFlags(int lastRow, const QString& flag) = 0;
 };
 
-// Plot window (TFrmPLOT): what the main window's menu timer and Edit menu read of it.
+// Plot window (TFrmPLOT): what the main window's menu timer and Edit menu read of it, and what its
+// design asks of it.
 class PlotWindowInterface
 {
 public:
@@ -98,6 +117,8 @@ public:
     virtual bool isShowingSummary() const = 0;
     // The chart that Copy Design Plot copies.
     virtual QChart* chart() const = 0;
+    // Clears the read-out choices of the plot's pop-up menu (after a polarization change).
+    virtual void clearReadoutChoices() = 0;
 };
 
 // A window whose chart the Edit menu copies: the optimization window (Copy Optimization Plot) and

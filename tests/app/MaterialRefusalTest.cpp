@@ -9,6 +9,7 @@
 #include "core/vurazo/MaterialModel.h"
 #include "design/DesignDataSheet.h"
 #include "design/DesignFile.h"
+#include "core/vurazo/DesignState.h"
 #include "design/DesignPlotCommands.h"
 #include "design/LayerGrid.h"
 #include "design/TFrmDES.h"
@@ -19,6 +20,7 @@
 
 #include "support/ProgramFolderCopy.h"
 #include "support/TestLibrary.h"
+#include "ui/PublishedDesign.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -130,7 +132,7 @@ TEST_F(MaterialRefusalTest, RefusedLibraryFileStopsOpenGridPickAndPlotWithOneMes
     EXPECT_EQ(shownErrors(), std::vector<std::string>{notCompatible("Material", "Probe")});
     EXPECT_EQ(design->Edit2, -1);
     EXPECT_EQ(started.mainForm->registry().findKind(ChildKind::Plot), nullptr);
-    EXPECT_FALSE(plotHandover().PlotRecalcRequest);
+    EXPECT_FALSE(designState().PlotRecalcRequest);
 
     // A medium: the list goes back to the design's medium; a plot stops at the first refusal.
     writeConstantEntry(folders.MaterialFilesFolder, "Probe", 2.0, 0.0);

@@ -13,6 +13,7 @@
 #include "ui/MessageHelper.h"
 
 #include "support/TestLibrary.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QMdiArea>

@@ -10,6 +10,7 @@
 #include "design/LayerGrid.h"
 #include "design/SavedStateSheet.h"
 #include "design/ThicknessConversion.h"
+#include "ui/PublishedDesign.h"
 
 #include <gtest/gtest.h>
 

@@ -69,16 +69,15 @@ TEST(PublishDesignTest, CopiesTheScalarsAndRefusesABadIntegerRowFirst)
     data.setValue(DesignRows::JvSEFL, 1.6);
     data.setValue(DesignRows::RISDWL, 1.52);
     DesignState state;
-    DesignEditorState editor;
     const DesignWindowValues window{30, 5, 550, true, 1.5, 1, 0};
 
-    publishDesignParameters(data, window, state, editor);
+    publishDesignParameters(data, window, state);
     EXPECT_EQ(state.DesignAOI, 30);
     EXPECT_DOUBLE_EQ(state.DesignAOIRad, 30 * 3.141592653589793 / 180);
     EXPECT_EQ(state.DesignAOR, 5);
     EXPECT_EQ(state.DesignWavelength, 550);
     EXPECT_EQ(state.DesignWavelengthUm, 0.55);
-    EXPECT_EQ(editor.DesignWavelengthEdit, 550);
+    EXPECT_EQ(state.DesignWavelengthEdit, 550);
     EXPECT_EQ(state.LambdaMax, 700);
     EXPECT_EQ(state.LambdaMinUm, 0.4);
     EXPECT_EQ(state.FrequencyMax, 749.481145);
@@ -95,7 +94,7 @@ TEST(PublishDesignTest, CopiesTheScalarsAndRefusesABadIntegerRowFirst)
 
     data.setTextValue(DesignRows::Counter2, "");
     DesignState untouched;
-    EXPECT_THROW(publishDesignParameters(data, window, untouched, editor), DesignValueError);
+    EXPECT_THROW(publishDesignParameters(data, window, untouched), DesignValueError);
     EXPECT_EQ(untouched.DesignAOI, 0);
 }
 
@@ -106,11 +105,10 @@ TEST(PublishDesignTest, ReadDesignTakesItsValuesFromTheSheet)
     data.setValue(DesignRows::AOI, 45);
     data.setTextValue(DesignRows::RISS, "VERYLONGSUBSTRATE");
     DesignState state;
-    DesignEditorState editor;
-    publishReadDesignParameters(data, state, editor);
+    publishReadDesignParameters(data, state);
     EXPECT_EQ(state.DesignAOI, 45);
     EXPECT_EQ(state.DesignWavelength, 520);
-    EXPECT_EQ(editor.DesignWavelengthEdit, 520);
+    EXPECT_EQ(state.DesignWavelengthEdit, 520);
     EXPECT_EQ(state.FrequencyMin, 428.27494);
     EXPECT_EQ(state.SubstrateName, "VERYLONGSUBS");
     EXPECT_EQ(state.IncidentMediumName, "AIR");

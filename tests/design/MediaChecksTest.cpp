@@ -58,24 +58,23 @@ protected:
 
     DesignDataSheet data;
     DesignState state;
-    DesignEditorState editor;
     MaterialModel model;
 };
 
 TEST_F(MediaChecksTest, LookupAcceptsACoveringMediumAndStoresItsIndex)
 {
     const OpticalConstants glass =
-        lookupMedium(DesignMedium::Substrate, "Glass", data, state, editor, model, folders);
+        lookupMedium(DesignMedium::Substrate, "Glass", data, state, model, folders);
     EXPECT_DOUBLE_EQ(glass.n, 1.52);
     EXPECT_DOUBLE_EQ(glass.k, 0.001);
     EXPECT_EQ(state.SubstrateName, "Glass");
     EXPECT_DOUBLE_EQ(state.SubstrateIndexAtDWL, 1.52);
     EXPECT_DOUBLE_EQ(data.value(DesignRows::RISDWL), 1.52);
-    EXPECT_EQ(editor.DesignWavelengthEdit, 520);
+    EXPECT_EQ(state.DesignWavelengthEdit, 520);
     EXPECT_EQ(state.LambdaMin, 400);
 
     // Ends exactly at the design's maximum wavelength: accepted.
-    lookupMedium(DesignMedium::Input, "Edge", data, state, editor, model, folders);
+    lookupMedium(DesignMedium::Input, "Edge", data, state, model, folders);
     EXPECT_EQ(data.textValue(DesignRows::RIIMS), "Edge");
     EXPECT_DOUBLE_EQ(state.IncidentIndexAtDWL, 1.33);
     EXPECT_DOUBLE_EQ(data.value(DesignRows::RIIDWLS1), 1.33);
@@ -83,18 +82,16 @@ TEST_F(MediaChecksTest, LookupAcceptsACoveringMediumAndStoresItsIndex)
 
 TEST_F(MediaChecksTest, LookupRefusalKeepsThePreviousMedium)
 {
-    lookupMedium(DesignMedium::Output, "AIR", data, state, editor, model, folders);
-    EXPECT_EQ(
-        refusalOf([&] { lookupMedium(DesignMedium::Output, "Narrow", data, state, editor, model, folders); }),
-        "OUTPUT MEDIUM  ' Narrow '  is not defined within the wavelength or frequency range "
-        "specified in the Design Data. It will be set to the original  ' AIR '  Output "
-        "Medium. Operation Canceled.");
+    lookupMedium(DesignMedium::Output, "AIR", data, state, model, folders);
+    EXPECT_EQ(refusalOf([&] { lookupMedium(DesignMedium::Output, "Narrow", data, state, model, folders); }),
+              "OUTPUT MEDIUM  ' Narrow '  is not defined within the wavelength or frequency range "
+              "specified in the Design Data. It will be set to the original  ' AIR '  Output "
+              "Medium. Operation Canceled.");
     EXPECT_EQ(data.textValue(DesignRows::RIOMS), "AIR");
     EXPECT_EQ(state.ExitMediumName, "AIR");
 
-    EXPECT_EQ(
-        refusalOf([&] { lookupMedium(DesignMedium::Input, "Missing", data, state, editor, model, folders); }),
-        "INPUT MEDIUM  ' Missing '  does not exist in the substrate database. Operation Canceled.");
+    EXPECT_EQ(refusalOf([&] { lookupMedium(DesignMedium::Input, "Missing", data, state, model, folders); }),
+              "INPUT MEDIUM  ' Missing '  does not exist in the substrate database. Operation Canceled.");
     EXPECT_EQ(data.textValue(DesignRows::RIIMS), "AIR");
 }
 
@@ -115,13 +112,12 @@ protected:
 
 TEST_F(DesignMaterialsInRangeTest, AcceptsAndReevaluatesTheMedia)
 {
-    const MediaConstants media =
-        CheckDesignMaterialsInRange({550, 390, 790}, data, state, editor, model, folders);
+    const MediaConstants media = CheckDesignMaterialsInRange({550, 390, 790}, data, state, model, folders);
     EXPECT_DOUBLE_EQ(media.media[1].n, 1.52);
     EXPECT_DOUBLE_EQ(state.IncidentIndexAtDWL, 1.0);
     EXPECT_DOUBLE_EQ(data.value(DesignRows::RIIDWLS1), 1.0);
     EXPECT_DOUBLE_EQ(state.SubstrateIndexAtDWL, 1.52);
-    EXPECT_EQ(editor.DesignWavelengthEdit, 550);
+    EXPECT_EQ(state.DesignWavelengthEdit, 550);
     EXPECT_EQ(state.LambdaMax, 790);
 }
 
@@ -129,7 +125,7 @@ TEST_F(DesignMaterialsInRangeTest, RefusesTheFirstMediumOrMaterialThatDoesNotCov
 {
     data.setTextValue(DesignRows::RISS, "Glass");
     const auto check = [&](const DesignWavelengths& design) {
-        return refusalOf([&] { CheckDesignMaterialsInRange(design, data, state, editor, model, folders); });
+        return refusalOf([&] { CheckDesignMaterialsInRange(design, data, state, model, folders); });
     };
     EXPECT_EQ(
         check({520, 340, 700}),
@@ -151,7 +147,7 @@ TEST_F(DesignMaterialsInRangeTest, ALibraryFileThatFailsItsCheckStopsTheCheck)
 {
     writeBadEntry(folders.MaterialFilesFolder + "H");
     try {
-        CheckDesignMaterialsInRange({520, 400, 700}, data, state, editor, model, folders);
+        CheckDesignMaterialsInRange({520, 400, 700}, data, state, model, folders);
         FAIL();
     } catch (const MaterialFileRejected& e) {
         EXPECT_STREQ(e.what(),

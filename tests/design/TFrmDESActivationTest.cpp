@@ -17,6 +17,7 @@
 #include "ui/MessageHelper.h"
 
 #include "support/TestLibrary.h"
+#include "ui/PublishedDesign.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>

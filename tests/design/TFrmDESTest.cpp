@@ -8,18 +8,21 @@
 #include "design/DesignHandover.h"
 #include "design/LayerGrid.h"
 #include "design/ValidatedEdit.h"
+#include "ui/ChildRegistry.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 
 #include "support/QtMessageLog.h"
 #include "support/TestLibrary.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -315,7 +318,7 @@ TEST_F(DesignWindowTest, WavelengthAndFrequencyStayCoupled)
     EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::FreqDes), 600);
     EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::DWL), 499.65409666666665);
     EXPECT_EQ(window->JvEdit[3]->text(), "499.65");
-    EXPECT_DOUBLE_EQ(designEditorState().DesignWavelengthEdit, 499.65409666666665);
+    EXPECT_DOUBLE_EQ(designState().DesignWavelengthEdit, 499.65409666666665);
 
     // A wavelength the layer material does not cover is refused; the old values stay.
     RecordingMessageResponder messages;
@@ -425,10 +428,12 @@ TEST_F(DesignWindowTest, SavePromptOnlyWhenTheDesignChanged)
 
     int saves = 0;
     bool saveSucceeds = false;
-    TFrmDES::saveDesignAsHandler = [&](TFrmDES&) {
+    QMdiArea area;
+    ChildRegistry registry(&area);
+    registry.setDesignSaver([&](MdiChild&) {
         ++saves;
         return saveSucceeds;
-    };
+    });
     struct Case
     {
         MessageAnswer answer;
@@ -454,7 +459,6 @@ TEST_F(DesignWindowTest, SavePromptOnlyWhenTheDesignChanged)
         EXPECT_EQ(saves, t.saves);
         EXPECT_EQ(window->F1Book3.integer(DesignRows::Response), 100);
     }
-    TFrmDES::saveDesignAsHandler = nullptr;
 }
 
 TEST_F(DesignWindowTest, RunningOptimizationKeepsTheDesignOpen)
@@ -462,8 +466,8 @@ TEST_F(DesignWindowTest, RunningOptimizationKeepsTheDesignOpen)
     pick(1, 1, "N15");
     int optimizationCloses = 0;
     QString blocker = "You are currently optimizing the design.";
-    TFrmDES::optimizationCloseBlocker = [&](TFrmDES&) { return blocker; };
-    TFrmDES::closeLinkedOptimization = [&](TFrmDES&) { ++optimizationCloses; };
+    window->optimizationCloseBlocker = [&] { return blocker; };
+    window->closeLinkedOptimization = [&] { ++optimizationCloses; };
     {
         RecordingMessageResponder messages;
         EXPECT_FALSE(window->FormCloseQuery());
@@ -478,8 +482,6 @@ TEST_F(DesignWindowTest, RunningOptimizationKeepsTheDesignOpen)
         EXPECT_EQ(window->FormCloseQuery(), answer == MessageAnswer::No);
     }
     EXPECT_EQ(optimizationCloses, 1); // closed with the design, not on Cancel
-    TFrmDES::optimizationCloseBlocker = nullptr;
-    TFrmDES::closeLinkedOptimization = nullptr;
 }
 
 TEST_F(DesignWindowTest, OpenedDesignFillsANewWindowWithoutChanges)

@@ -15,7 +15,7 @@ TEST(PlotSlots, PlotRestartsAndPlotOverAdvancesUpToTen)
 {
     DesignDataSheet data;
     data.applyCreationDefaults("D");
-    auto state = std::make_unique<DesignState>();
+    auto state = std::make_unique<EngineState>();
     data.setInteger(DesignRows::Plott, 3);
     data.setInteger(DesignRows::PlotOver, 0);
     data.setInteger(DesignRows::POC, 0);
@@ -68,7 +68,7 @@ private:
 
 TEST(AbsorptionTest, InputAlwaysSubstrateOnlyForTwoSidesWithoutSkip)
 {
-    auto state = std::make_unique<DesignState>();
+    auto state = std::make_unique<EngineState>();
     state->LambdaMinUm = 0.4;
     state->LambdaMaxUm = 0.7;
     state->PointCount = 251;
@@ -98,7 +98,7 @@ TEST(AbsorptionTest, InputAlwaysSubstrateOnlyForTwoSidesWithoutSkip)
 
 TEST(AbsorptionTest, MediumNamesAreCutToTwelveCharactersNotBytes)
 {
-    auto state = std::make_unique<DesignState>();
+    auto state = std::make_unique<EngineState>();
     state->LambdaMinUm = 0.4;
     state->LambdaMaxUm = 0.7;
     state->PointCount = 11;

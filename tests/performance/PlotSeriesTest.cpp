@@ -174,11 +174,12 @@ TEST(PlotSeries, ReloadPutsEachColumnBackInItsCurve)
         for (int c = 1; c <= 7; ++c)
             data.setNumber(r, c, 10 * c + r);
     auto state = std::make_unique<DesignState>();
-    ReloadWindowCurves(data, "SP", 2, 3, *state);
+    PlotState plot;
+    ReloadWindowCurves(data, "SP", 2, 3, *state, plot);
     const int expectedColumn[10] = {1, 2, 3, 0, 4, 5, 0, 6, 7, 0};
     for (int curve = 0; curve <= 9; ++curve)
         for (int r = 1; r <= 3; ++r)
-            EXPECT_EQ(state->PlotCurveData[curve][r],
+            EXPECT_EQ(plot.PlotCurveData[curve][r],
                       expectedColumn[curve] ? 10 * expectedColumn[curve] + r : 0.0)
                 << "curve " << curve << " row " << r;
     EXPECT_EQ(state->PolarizationText, "SP");

@@ -16,6 +16,7 @@
 #include "ui/MessageHelper.h"
 
 #include "support/TestLibrary.h"
+#include "ui/PublishedDesign.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -60,7 +61,6 @@ protected:
         copyShippedSettings(settings);
         setDataFolders(m_folders);
         resetDesignState(designState());
-        plotHandover() = {};
         plotLayoutSettings() = PlotLayoutSettings();
         LoadLayoutSettings(plotLayoutSettings(), settings);
 
@@ -120,7 +120,7 @@ TEST_F(PlotRoadTest, QuarterWaveLayerReflectanceMatchesClosedForm)
     ASSERT_NE(plot, nullptr);
     EXPECT_EQ(registry->topChild(), plot);
     EXPECT_EQ(plot->windowTitle(), design->windowTitle());
-    EXPECT_FALSE(plotHandover().PlotRecalcRequest);
+    EXPECT_FALSE(designState().PlotRecalcRequest);
     EXPECT_EQ(plot->pointCount(), 251);
 
     // 400 to 700 nm in 250 steps: point 101 lies at the design wavelength.
@@ -220,7 +220,7 @@ TEST_F(PlotRoadTest, AbsorbingInputMediumIsRefused)
             "zero. THIN FILM CALCULATIONS CAN BE CARRIED OUT ONLY FOR NON-ABSORBING  INPUT MEDIUM.  "
             "Operation Canceled.");
     EXPECT_EQ(design->Edit2, -1); // no plot window
-    EXPECT_FALSE(plotHandover().PlotRecalcRequest);
+    EXPECT_FALSE(designState().PlotRecalcRequest);
 }
 
 TEST_F(PlotRoadTest, EleventhOverlayShowsTheLimitAndTheNextPlotRestarts)
@@ -297,8 +297,8 @@ TEST_F(PlotRoadTest, ReactivatedPlotWindowKeepsItsOwnCurves)
     EXPECT_EQ(state.PlotOverSlot, 1);
     EXPECT_EQ(state.PointCount, 251);
     for (int i = 1; i <= 251; ++i) {
-        ASSERT_DOUBLE_EQ(state.PlotCurveData[0][i], firstCurve[i - 1].x()) << "point " << i;
-        ASSERT_DOUBLE_EQ(state.PlotCurveData[3][i], firstCurve[i - 1].y()) << "point " << i;
+        ASSERT_DOUBLE_EQ(firstPlot->plotState().PlotCurveData[0][i], firstCurve[i - 1].x()) << "point " << i;
+        ASSERT_DOUBLE_EQ(firstPlot->plotState().PlotCurveData[3][i], firstCurve[i - 1].y()) << "point " << i;
     }
 
     firstPlot->ToolButton33Click(); // "Design": its own design comes to the front

@@ -17,6 +17,9 @@ public:
     QString optimizationMethod() const override { return QStringLiteral("Simplex"); }
     void setOptimizationMethod(const QString&) override {}
     void setFirstSideOptimizeFlags(int, const QString&) override {}
+    void ToolButton34Click() override {}
+    void ToolButton36Click() override {}
+    AxisRanges axisRanges() const override { return {}; }
 };
 
 class QuietMonitorMenus : public DepositionMonitorInterface

@@ -6,12 +6,15 @@
 
 TEST(DesignState, ResetRestoresProgramStartValues)
 {
-    auto state = std::make_unique<DesignState>();
+    auto state = std::make_unique<EngineState>();
     state->PointCount = 1001;
     state->LayerCount[1] = 7;
     state->LayerMaterial[2][5] = "TIO2";
     state->NTable.assign(3, 4);
-    resetDesignState(*state);
+    state->PlotRecalcRequest = true;
+    state->PlotParamsLoaded = true;
+    state->DesignWavelengthEdit = 633.0;
+    resetEngineState(*state);
     EXPECT_EQ(state->DesignPointCount, 251);
     EXPECT_EQ(state->PointCount, 251);
     EXPECT_EQ(state->PointIntervals, 250);
@@ -19,6 +22,10 @@ TEST(DesignState, ResetRestoresProgramStartValues)
     EXPECT_EQ(state->LayerCount[1], 0);
     EXPECT_TRUE(state->LayerMaterial[2][5].empty());
     EXPECT_TRUE(state->NTable.empty());
+    // The plot request and the editor's design wavelength are part of the one reset.
+    EXPECT_FALSE(state->PlotRecalcRequest);
+    EXPECT_FALSE(state->PlotParamsLoaded);
+    EXPECT_EQ(state->DesignWavelengthEdit, 0.0);
 }
 
 TEST(NkTable, ResizeKeepsEntriesWithinBothSizes)

@@ -321,9 +321,9 @@ double rowWavelengthUm(bool frequency, int row)
     return 299792.458 / (f * 1000.0);
 }
 
-std::unique_ptr<DesignState> published(const SweepCase& c, const Sample& s, int quantity)
+std::unique_ptr<EngineState> published(const SweepCase& c, const Sample& s, int quantity)
 {
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     st->IncidentMediumName = s.incident;
     st->SubstrateName = s.substrate;
     st->ExitMediumName = s.exit;
@@ -371,13 +371,20 @@ TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
             SCOPED_TRACE("quantity " + std::to_string(quantity));
             auto st = published(c, sample, quantity);
             FakeMaterials mats = library();
-            RecordingSink sink;
-            MainProgram(*st, sink, mats);
+            const SpectrumResult result = computeSpectrum(*st, mats);
             for (int row = 1; row <= kPoints; ++row) {
                 const double um = rowWavelengthUm(c.frequency, row);
-                const double x = c.frequency ? 299792.458 / (um * 1000.0) : um * 1000.0;
-                ASSERT_NEAR(st->PlotCurveData[0][row], x, 1e-9 * x);
-                const auto& curve = st->PlotCurveData;
+                const int m = c.frequency ? kPoints - row + 1 : row; // frequency grids start at the top
+                ASSERT_NEAR(result.wavelengthUm[m], um, 1e-9 * um);
+                // The sweep's curves: side 1 [1..3], side 2 alone [4..6], both sides [7..9], in
+                // percent (phases in degrees) as the plot shows them.
+                const double scale = quantity >= 3 ? 1.0 : 100.0;
+                const auto curveAt = [&](int index) {
+                    const auto& values = index <= 3   ? result.side1
+                                         : index <= 6 ? result.side2
+                                                      : result.bothSides;
+                    return scale * values[(index - 1) % 3][m];
+                };
                 if (quantity >= 3) {
                     for (int pol = 0; pol <= 1; ++pol) {
                         const Face f = sample.frontFace(um, pol == 1);
@@ -385,21 +392,19 @@ TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
                         if (std::abs(amplitude) < 1e-3)
                             continue; // light that does not get through has no phase to compare
                         const double expected = degrees(amplitude);
-                        EXPECT_NEAR(phaseGap(curve[1 + pol][row], expected), 0.0, kTolDegrees)
+                        EXPECT_NEAR(phaseGap(curveAt(1 + pol), expected), 0.0, kTolDegrees)
                             << "row " << row << " pol " << pol;
                     }
                     continue;
                 }
                 for (int pol = 0; pol <= 2; ++pol) {
-                    EXPECT_NEAR(curve[1 + pol][row], 100 * pick(sample.oneFace(um, pol), quantity),
-                                kTolPercent)
+                    EXPECT_NEAR(curveAt(1 + pol), 100 * pick(sample.oneFace(um, pol), quantity), kTolPercent)
                         << "side 1, row " << row << " pol " << pol;
                     if (c.sides == 1)
                         continue;
-                    EXPECT_NEAR(curve[4 + pol][row], 100 * pick(sample.backOnly(um, pol), quantity),
-                                kTolPercent)
+                    EXPECT_NEAR(curveAt(4 + pol), 100 * pick(sample.backOnly(um, pol), quantity), kTolPercent)
                         << "side 2, row " << row << " pol " << pol;
-                    EXPECT_NEAR(curve[7 + pol][row], 100 * pick(sample.bothFaces(um, pol), quantity),
+                    EXPECT_NEAR(curveAt(7 + pol), 100 * pick(sample.bothFaces(um, pol), quantity),
                                 kTolPercent)
                         << "both sides, row " << row << " pol " << pol;
                 }
@@ -415,7 +420,7 @@ TEST(EngineCrossCheck, SinglePointKernelMatchesReference)
     for (const SweepCase& c : kSweepCases) {
         SCOPED_TRACE(c.label);
         const Sample sample = sampleOf(c);
-        auto st = std::make_unique<DesignState>();
+        auto st = std::make_unique<EngineState>();
         const int count = static_cast<int>(sample.front.size());
         st->CalcSide = 1;
         st->SideCount = 2;
@@ -480,9 +485,9 @@ TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
         };
         const double thickness[] = {120.0, 95.0, c.thickness2};
         const char* names[] = {"A", "L", "A"};
-        auto single = std::make_unique<DesignState>();
-        auto many = std::make_unique<DesignState>();
-        for (DesignState* st : {single.get(), many.get()}) {
+        auto single = std::make_unique<EngineState>();
+        auto many = std::make_unique<EngineState>();
+        for (EngineState* st : {single.get(), many.get()}) {
             st->CalcSide = 1;
             st->SideCount = 2;
             st->PlotQuantity = 0;
@@ -509,7 +514,7 @@ TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
             Matrix(*single);
         }
         // Every point, then all but the middle one (the constants are then compared on a gap).
-        auto masked = std::make_unique<DesignState>(*many);
+        auto masked = std::make_unique<EngineState>(*many);
         bool include[kPoints + 1];
         std::fill(std::begin(include), std::end(include), true);
         include[kPoints / 2 + 1] = false;
@@ -525,7 +530,7 @@ TEST(EngineCrossCheck, SameNamedLayersKeepTheirOwnConstants)
             }
             for (int pol = 0; pol <= 1; ++pol) {
                 const Face ref = face(1.0, std::sin(aoi), slabs, C(1.52), um, pol == 1);
-                for (const DesignState* st : {single.get(), many.get(), masked.get()}) {
+                for (const EngineState* st : {single.get(), many.get(), masked.get()}) {
                     if (st == masked.get() && !include[m])
                         continue;
                     const auto& res = st->SpectralResults[pol + 1];
@@ -555,7 +560,7 @@ TEST(EngineCrossCheck, MonitorChipSignalMatchesReference)
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         Draw draw(c.seed);
         const Stack chip = draw.stack(4, 6, true); // deposition order
-        auto st = std::make_unique<DesignState>();
+        auto st = std::make_unique<EngineState>();
         FakeMaterials mats = library();
         MonitorChipSignal monitor(*st, mats);
         st->IncidentMediumName = "AIR";
@@ -614,7 +619,7 @@ TEST(EngineCrossCheck, FilmOnSubstrateMatchesReference)
     Draw draw(31);
     for (const Case& c : cases) {
         SCOPED_TRACE("aoi " + std::to_string(c.aoiDeg) + " sides " + std::to_string(c.sides));
-        auto st = std::make_unique<DesignState>();
+        auto st = std::make_unique<EngineState>();
         FakeMaterials mats = library();
         FilmOnSubstrateModel model(*st, mats);
         model.SubstrateEntryName = "GLASS";
@@ -626,11 +631,12 @@ TEST(EngineCrossCheck, FilmOnSubstrateMatchesReference)
         model.MasuAOI = c.aoiDeg;
         model.MasuFilmN.assign(count + 1, 0.0);
         model.MasuFilmK.assign(count + 1, 0.0);
-        st->LayerCount[1] = c.film ? 1 : 0;
-        st->LayerPhysicalThickness[1][1] = c.thicknessNm;
+        model.MasuFilmLayers = c.film ? 1 : 0;
+        model.MasuFilmThicknessNm = c.thicknessNm;
+        model.MasuWavelengthsUm.assign(count + 1, 0.0);
         std::vector<C> film(count + 1);
         for (int i = 1; i <= count; ++i) {
-            st->GridWavelengthUm[i] = wavelengths[i - 1];
+            model.MasuWavelengthsUm[i] = wavelengths[i - 1];
             model.MasuFilmN[i] = draw.uniform(1.4, 2.6);
             model.MasuFilmK[i] = draw.uniform(0.0, 0.4);
             film[i] = C(model.MasuFilmN[i], -model.MasuFilmK[i]);

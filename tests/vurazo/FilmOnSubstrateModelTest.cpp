@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <numbers>
 
@@ -13,10 +14,9 @@ namespace {
 
 struct Sample
 {
-    std::unique_ptr<DesignState> st = std::make_unique<DesignState>();
+    std::unique_ptr<EngineState> st = std::make_unique<EngineState>();
     FakeMaterials mats;
     FilmOnSubstrateModel model{*st, mats};
-    std::vector<std::pair<double, double>> curve;
 
     Sample()
     {
@@ -25,7 +25,6 @@ struct Sample
         model.SubstrateEntryName = "GLASS";
         model.XAxisMinNm = 400.0;
         model.XAxisMaxNm = 800.0;
-        model.BareSubstrateCurve = [this](double x, double v) { curve.emplace_back(x, v); };
     }
 };
 
@@ -40,11 +39,12 @@ TEST(FilmOnSubstrateModel, BareSubstrateCurve)
         s.model.PolarizationIndex = 1; // no effect at normal incidence
         const auto outcome = s.model.MainProgram_MASU();
         EXPECT_TRUE(outcome.completed);
-        ASSERT_EQ(s.curve.size(), 251u);
-        EXPECT_NEAR(s.curve.front().first, 400.0, 1e-9);
-        EXPECT_NEAR(s.curve.back().first, 800.0, 1e-9);
+        const auto& curve = s.model.BareSubstrateValues;
+        ASSERT_EQ(curve.size(), 251u);
+        EXPECT_NEAR(curve.front().first, 400.0, 1e-9);
+        EXPECT_NEAR(curve.back().first, 800.0, 1e-9);
         const double expected = sides == 1 ? 1 - r : (1 - r) / (1 + r);
-        EXPECT_NEAR(s.curve[100].second, 100 * expected, 1e-10);
+        EXPECT_NEAR(curve[100].second, 100 * expected, 1e-10);
         if (sides == 1) {
             EXPECT_NEAR(s.model.MasuFrontFaceValues[7], 100 * (1 - r), 1e-10);
         }
@@ -55,8 +55,8 @@ TEST(FilmOnSubstrateModel, BareSubstrateCurve)
 TEST(FilmOnSubstrateModel, CoatedSampleAtGivenPointsMatchesIndependentFaces)
 {
     Sample s;
-    s.st->LayerCount[1] = 1;
-    s.st->LayerPhysicalThickness[1][1] = 100.0;
+    s.model.MasuFilmLayers = 1;
+    s.model.MasuFilmThicknessNm = 100.0;
     s.model.MasuAtGivenPoints = true;
     s.model.MasuPointCount = 3;
     s.model.MasuAOI = 30.0;
@@ -64,8 +64,7 @@ TEST(FilmOnSubstrateModel, CoatedSampleAtGivenPointsMatchesIndependentFaces)
     s.model.MasuFilmN = {0, 2.0, 2.1, 2.2};
     s.model.MasuFilmK = {0, 0.05, 0.04, 0.03};
     const double lambdas[] = {0, 0.45, 0.55, 0.65};
-    for (int i = 1; i <= 3; ++i)
-        s.st->GridWavelengthUm[i] = lambdas[i];
+    s.model.MasuWavelengthsUm.assign(std::begin(lambdas), std::end(lambdas));
     ASSERT_TRUE(s.model.MainProgram_MASU().completed);
     const double th = std::numbers::pi / 6, thSub = std::asin(std::sin(th) / 1.52);
     for (int i = 1; i <= 3; ++i) {
@@ -90,6 +89,6 @@ TEST(FilmOnSubstrateModel, MediumOutsideTheRangeStopsWithTheWarning)
               "SUBSTRATE  ' AIR '  is not defined within the wavelength range specified in the "
               "chart layout. Try a different medium or change the wavelength range. "
               "Operation Canceled.");
-    EXPECT_TRUE(s.curve.empty());
+    EXPECT_TRUE(s.model.BareSubstrateValues.empty());
     EXPECT_TRUE(s.st->NTable.empty());
 }

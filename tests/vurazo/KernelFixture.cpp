@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-void setUpStack(DesignState& st, double n0, const std::vector<TestLayer>& layers, double nx, double kx,
+void setUpStack(EngineState& st, double n0, const std::vector<TestLayer>& layers, double nx, double kx,
                 double lambdaUm, double thetaRad, int points, double lambdaStepUm)
 {
     const int count = static_cast<int>(layers.size());

@@ -16,7 +16,7 @@ struct TestLayer
 
 // Puts a stack on side 1 at point 1 (and optionally more points with the same constants):
 // entry medium n0, exit medium (nx, kx), angle theta [rad] in the entry medium.
-void setUpStack(DesignState& st, double n0, const std::vector<TestLayer>& layers, double nx, double kx,
+void setUpStack(EngineState& st, double n0, const std::vector<TestLayer>& layers, double nx, double kx,
                 double lambdaUm, double thetaRad, int points = 1, double lambdaStepUm = 0.0);
 
 // Independent plain transfer-matrix result with std::complex (no flush, no guards).

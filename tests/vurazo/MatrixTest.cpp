@@ -13,14 +13,14 @@
 
 namespace {
 
-double res(const DesignState& st, int pol, int qty, int point = 1, int side = 1)
+double res(const EngineState& st, int pol, int qty, int point = 1, int side = 1)
 {
     return st.SpectralResults[pol][qty][side][point];
 }
 
-std::unique_ptr<DesignState> newState(int quantity = 0, int sideCount = 2)
+std::unique_ptr<EngineState> newState(int quantity = 0, int sideCount = 2)
 {
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     st->PlotQuantity = quantity;
     st->SideCount = sideCount; // 2 forms R and T together
     return st;

@@ -13,7 +13,7 @@ namespace {
 
 struct Chip
 {
-    std::unique_ptr<DesignState> st = std::make_unique<DesignState>();
+    std::unique_ptr<EngineState> st = std::make_unique<EngineState>();
     FakeMaterials mats;
     MonitorChipSignal monitor{*st, mats};
 

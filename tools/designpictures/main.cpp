@@ -6,6 +6,7 @@
 #include "design/TFrmDES.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
+#include "ui/PublishedDesign.h"
 
 #include <QApplication>
 #include <QDir>

@@ -33,14 +33,13 @@ void NkTable::clear()
     m_cols = 0;
 }
 
-DesignState& designState()
-{
-    static const std::unique_ptr<DesignState> state = std::make_unique<DesignState>();
-    return *state;
-}
-
 void resetDesignState(DesignState& state)
 {
     // Built on the heap: the state is too large for a temporary on the stack.
     state = *std::make_unique<DesignState>();
+}
+
+void resetEngineState(EngineState& state)
+{
+    state = std::move(*std::make_unique<EngineState>());
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "common/TComplex.h"
+#include "core/vurazo/KernelWorkspace.h"
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,6 @@ inline constexpr int kPolMean = 3;
 inline constexpr int kQtyR = 1; // also the reflection phase
 inline constexpr int kQtyT = 2; // also the transmission phase
 inline constexpr int kQtyA = 3;
-
-// A colour as a 0x00BBGGRR value: 255 is red, 0xFF0000 blue.
-using ColorRef = std::uint32_t;
 
 // n or k of every layer row (0..rows-1) at every point column (0..cols-1), contiguous by row so
 // the kernel walks one row per layer. NTable[i][m] reads as in the engines.
@@ -54,10 +50,10 @@ template <class T> using PointArray = std::array<T, kMaxPoints + 1>; // [1..1002
 template <class T>
 using LayerArray = std::array<std::array<T, kLayerRows + 1>, kSideSlots + 1>; // [side][layer]
 
-// The program-wide hand-over area of the thin-film engines: the published design and plot
-// parameters, the per-layer arrays of both coated sides, the media, the per-point workspace and
-// the results. Publishers (design editor, optimizer, run sheet, monitor, material manager) fill it
-// before a computation; the engines read and change it. Valid for one computation at a time.
+// The published design: the design and plot parameters, the per-layer arrays of both coated
+// sides, the media, the design editor's design wavelength and the plot request. Publishers
+// (design editor, optimizer, run sheet, monitor, material manager) fill it; a computation takes a
+// copy of it into its own engine state.
 struct DesignState
 {
     // Design and plot parameters.
@@ -90,7 +86,6 @@ struct DesignState
     double LambdaMin = 0.0, LambdaMax = 0.0;       // nm
     double LambdaMinUm = 0.0, LambdaMaxUm = 0.0;   // um
     double FrequencyMin = 0.0, FrequencyMax = 0.0; // THz
-    double PointStep = 0.0;                        // um or THz
     double MagnitudeMin = 0.0, MagnitudeMax = 0.0;
     double AttenuationMin = 0.0, AttenuationMax = 0.0;
     double SubstrateThickness = 0.0; // mm
@@ -104,6 +99,12 @@ struct DesignState
     int EFieldSubstrate = 0;
     int EFieldComponent = 0; // 0 parallel, 1 normal, 2 total
     double EFieldYMin = 0.0, EFieldYMax = 0.0;
+    // The design editor's design wavelength [nm] the media and materials are checked against.
+    double DesignWavelengthEdit = 0.0;
+
+    // The plot request of a design's Plot, Plot Over and Calculate commands.
+    bool PlotRecalcRequest = false; // the next plot window activation must compute (and clears it)
+    bool PlotParamsLoaded = false;  // the plot window has taken its snapshot of the current request
 
     // Media: entry names in the substrate library.
     std::string IncidentMediumName;
@@ -118,8 +119,15 @@ struct DesignState
     LayerArray<double> LayerN{};                 // at the design wavelength
     LayerArray<double> LayerK{};
     LayerArray<int> LayerOptimize{};
+};
 
-    // Engine workspace.
+// What a computation works in: its own copy of the design (the engines convert thicknesses,
+// reverse sides and insert medium parts in it), the grid, the media and layer constants per
+// point, the results and the kernel's buffers. Each caller (a plot window, a monitor chip, a
+// sample model, a design command) owns one, allocates it once and reuses it.
+struct EngineState : DesignState
+{
+    double PointStep = 0.0; // um or THz
     PointArray<double> GridWavelengthUm{};
     PointArray<double> EntryMediumN{};
     PointArray<double> EntryMediumK{};
@@ -130,33 +138,21 @@ struct DesignState
     // [pol 1..3][quantity 1..3][side 1..3][point]: fractions, or degrees for phases.
     std::array<std::array<std::array<PointArray<double>, kSideSlots + 1>, 4>, 4> SpectralResults{};
     int PointIndex = 0;
-    std::string CurrentMaterialName;
     double PointX = 0.0;
     double PointLambdaNm = 0.0;
     double PointValueS = 0.0, PointValueP = 0.0, PointValueMean = 0.0;
-    double PointDbS = 0.0, PointDbP = 0.0, PointDbMean = 0.0;
-    double PlotDbS = 0.0, PlotDbP = 0.0, PlotDbMean = 0.0;
     double PointBothSidesS = 0.0, PointBothSidesP = 0.0, PointBothSidesMean = 0.0;
-    // [0] x, [1..3] side 1 S, P, mean, [4..6] side 2, [7..9] both sides; points 1..1002.
-    std::array<PointArray<double>, 10> PlotCurveData{};
-
-    // Engine unit (the plot window's computation).
     int CalcSide = 0;
-    double CalcAngle = 0.0; // rad; S only when exactly 0
-    double CosTheta = 0.0;
+    double CalcAngle = 0.0;          // rad; S only when exactly 0
     PointArray<double> MediumSine{}; // [0]: sine for the phase-thickness conversion
     PointArray<double> SnellSine{};  // sine of the angle inside the substrate
     double InputAdmittanceReS = 0.0;
     double InputAdmittanceReP = 0.0; // the same for P (S at normal incidence); the P field reads it
-    std::array<double, 3> PhaseWindowS{}, PhaseWindowP{}, PhaseWindowMean{};
-    ColorRef PointColorS = 0, PointColorP = 0, PointColorMean = 0;
-    std::array<ColorRef, 9> TraceColor{};              // by side block b and polarization q: [3 b + q]
-    std::vector<std::vector<TComplex>> VariationCache; // 32 x 1002, sized by its user
+    KernelWorkspace kernel;
 };
-
-// The one design state of the program.
-DesignState& designState();
 
 // Back to the program-start values (DesignPointCount 251, PointCount 251, PointIntervals 250,
 // MaxLayers 1000, everything else zero or empty).
 void resetDesignState(DesignState& state);
+// The same for an engine state, its workspace emptied too.
+void resetEngineState(EngineState& state);

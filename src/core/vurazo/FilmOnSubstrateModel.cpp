@@ -31,7 +31,7 @@ void FilmOnSubstrateModel::Matrix_MASU()
 {
     // The reference kernel with the manager's face, angle and quantities; the engine unit's own
     // values are put back afterwards. A bare or single-film face has nothing to reuse.
-    DesignState& st = m_st;
+    EngineState& st = m_st;
     const int p = st.PointIndex;
     const int side = st.CalcSide, quantity = st.PlotQuantity, sides = st.SideCount;
     const double angle = st.CalcAngle, sine = st.MediumSine[p];
@@ -69,12 +69,10 @@ std::string FilmOnSubstrateModel::loadChecked(const std::string& name, bool& inR
 
 void FilmOnSubstrateModel::Bare_Substrate_Graph_MASU()
 {
-    if (!BareSubstrateCurve)
-        return;
     if (MasuSideCount == 1 && MasuCalcSide == 1)
-        BareSubstrateCurve(m_st.PointX, MasuOneFaceValue);
+        BareSubstrateValues.emplace_back(m_st.PointX, MasuOneFaceValue);
     else if (MasuSideCount == 2 && MasuCalcSide == 2)
-        BareSubstrateCurve(m_st.PointX, MasuTwoFaceValue);
+        BareSubstrateValues.emplace_back(m_st.PointX, MasuTwoFaceValue);
 }
 
 double FilmOnSubstrateModel::twoFaces(int pol, int i) const
@@ -88,16 +86,21 @@ double FilmOnSubstrateModel::twoFaces(int pol, int i) const
 
 FilmOnSubstrateModel::Outcome FilmOnSubstrateModel::MainProgram_MASU()
 {
-    DesignState& st = m_st;
+    EngineState& st = m_st;
     const int count = MasuPointCount;
     if (count < (MasuAtGivenPoints ? 1 : 2) || count > kMaxPoints - 1)
         throw EngineInputError("The sample computation takes 2 to 1001 points.");
-    if (st.LayerCount[1] == 1 &&
+    if (MasuFilmLayers == 1 &&
         (static_cast<int>(MasuFilmN.size()) <= count || static_cast<int>(MasuFilmK.size()) <= count))
         throw EngineInputError("The film's n and k are missing for some of the points.");
-    if (st.LayerCount[1] < 0 || st.LayerCount[1] > 1)
+    if (MasuFilmLayers < 0 || MasuFilmLayers > 1)
         throw EngineInputError("The sample carries no film or one film.");
+    if (MasuAtGivenPoints && static_cast<int>(MasuWavelengthsUm.size()) <= count)
+        throw EngineInputError("The wavelengths are missing for some of the points.");
+    st.LayerCount[1] = MasuFilmLayers;
+    st.LayerPhysicalThickness[1][1] = MasuFilmThicknessNm;
     st.LayerCount[2] = 0;
+    BareSubstrateValues.clear();
     ND_KD_Declaration_MASU();
     const auto size = static_cast<std::size_t>(count + 1);
     MasuEntrySine.assign(size, 0.0);
@@ -108,6 +111,8 @@ FilmOnSubstrateModel::Outcome FilmOnSubstrateModel::MainProgram_MASU()
     if (MasuAtGivenPoints) {
         MasuSampleValues.assign(size, 0.0);
         MasuSubstrateN.assign(size, 0.0);
+        for (int i = 1; i <= count; ++i)
+            st.GridWavelengthUm[i] = MasuWavelengthsUm[static_cast<std::size_t>(i)];
     } else {
         st.PointStep = (XAxisMaxNm - XAxisMinNm) / ((count - 1) * 1000.0);
         for (int i = 1; i <= count; ++i)
@@ -213,7 +218,5 @@ FilmOnSubstrateModel::Outcome FilmOnSubstrateModel::MainProgram_MASU()
     }
     if (!outcome.warning.empty())
         outcome.completed = false;
-    else if (!MasuAtGivenPoints && RefreshChart)
-        RefreshChart();
     return outcome;
 }

@@ -200,7 +200,7 @@ SV_VECTOR_CLONES bool sameValues(const double* __restrict a, const double* __res
     return differ == 0.0;
 }
 
-bool sameConstants(const DesignState& st, int a, int b, const int* points, int np)
+bool sameConstants(const EngineState& st, int a, int b, const int* points, int np)
 {
     const double* na = st.NTable[a];
     const double* nb = st.NTable[b];
@@ -219,7 +219,7 @@ bool sameConstants(const DesignState& st, int a, int b, const int* points, int n
 
 } // namespace
 
-int LayerReuse::insert(std::uint64_t hash, int layer, int ownerKind, const DesignState& st, int side,
+int LayerReuse::insert(std::uint64_t hash, int layer, int ownerKind, const EngineState& st, int side,
                        const int* points, int np)
 {
     // Open addressing; slots hold the first layer of each key. ownerKind 0 keys on the constants,
@@ -243,7 +243,7 @@ int LayerReuse::insert(std::uint64_t hash, int layer, int ownerKind, const Desig
     }
 }
 
-void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
+void LayerReuse::buildAtPoint(const EngineState& st, int side, int count, int m)
 {
     // One point: a short look back over the distinct keys met so far is cheaper than hashing; a
     // key further back is simply not reused (the work is redone with the same result).
@@ -284,7 +284,7 @@ void LayerReuse::buildAtPoint(const DesignState& st, int side, int count, int m)
     }
 }
 
-void LayerReuse::build(const DesignState& st, int side, int count, const int* points, int np)
+void LayerReuse::build(const EngineState& st, int side, int count, const int* points, int np)
 {
     firstMaterial.resize(count + 1);
     firstIdentical.resize(count + 1);
@@ -351,7 +351,7 @@ PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end,
     return q;
 }
 
-void writePointQuantities(DesignState& st, const QuantityRequest& req, int side, int point,
+void writePointQuantities(EngineState& st, const QuantityRequest& req, int side, int point,
                           const PointQuantities& s, const PointQuantities* p)
 {
     auto& res = st.SpectralResults;

@@ -54,11 +54,11 @@ public:
     std::vector<char> reusedLater;
 
     // points: the np point columns of NTable / KTable the call computes.
-    void build(const DesignState& state, int side, int count, const int* points, int np);
+    void build(const EngineState& state, int side, int count, const int* points, int np);
 
 private:
-    void buildAtPoint(const DesignState& state, int side, int count, int point);
-    int insert(std::uint64_t hash, int layer, int ownerKind, const DesignState& state, int side,
+    void buildAtPoint(const EngineState& state, int side, int count, int point);
+    int insert(std::uint64_t hash, int layer, int ownerKind, const EngineState& state, int side,
                const int* points, int np);
     std::vector<int> m_slotLayer;
     std::vector<std::uint64_t> m_slotHash;
@@ -96,5 +96,5 @@ PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end,
 // side and point: S values also into the P and mean slots, P values into P and the mean as
 // (S + P) / 2; a phase goes to S and mean (S) or P only, so the mean of a phase is the S phase.
 // Without p (normal incidence) the S phase also goes to P.
-void writePointQuantities(DesignState& st, const QuantityRequest& req, int side, int point,
+void writePointQuantities(EngineState& st, const QuantityRequest& req, int side, int point,
                           const PointQuantities& s, const PointQuantities* p);

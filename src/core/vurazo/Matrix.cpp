@@ -111,7 +111,28 @@ double phaseDegrees(double num, double den)
     return 0.0;
 }
 
-void Matrix(DesignState& st)
+struct KernelWorkspace::SinglePoint
+{
+    LayerReuse reuse;
+    std::vector<Admittances> eta;
+    std::vector<LayerPair> ms;
+    std::vector<int> own;
+    std::vector<double> re, im, imSafe, sx, cxs, sh, ch;
+};
+
+KernelWorkspace::SinglePoint& KernelWorkspace::singlePoint()
+{
+    if (!m_singlePoint)
+        m_singlePoint.reset(new SinglePoint);
+    return *m_singlePoint;
+}
+
+void KernelWorkspace::SinglePointDeleter::operator()(SinglePoint* p) const
+{
+    delete p;
+}
+
+void Matrix(EngineState& st)
 {
     const int side = st.CalcSide == 2 ? 2 : 1;
     const int p = st.PointIndex;
@@ -121,11 +142,13 @@ void Matrix(DesignState& st)
     const double factor = std::numbers::pi / (st.GridWavelengthUm[p] * 500.0);
     const double a = st.EntryMediumN[p] * st.MediumSine[p];
 
-    thread_local LayerReuse reuse;
-    thread_local std::vector<Admittances> eta;
-    thread_local std::vector<LayerPair> ms;
-    thread_local std::vector<int> own;
-    thread_local std::vector<double> re, im, imSafe, sx, cxs, sh, ch;
+    KernelWorkspace::SinglePoint& w = st.kernel.singlePoint();
+    LayerReuse& reuse = w.reuse;
+    std::vector<Admittances>& eta = w.eta;
+    std::vector<LayerPair>& ms = w.ms;
+    std::vector<int>& own = w.own;
+    std::vector<double>&re = w.re, &im = w.im, &imSafe = w.imSafe, &sx = w.sx, &cxs = w.cxs, &sh = w.sh,
+    &ch = w.ch;
     reuse.build(st, side, count, &p, 1);
     eta.resize(count + 1);
     ms.resize(count + 1);
@@ -214,9 +237,4 @@ void Matrix(DesignState& st)
     st.InputAdmittanceReS = std::fabs(endS.y.re);
     st.InputAdmittanceReP = doP ? std::fabs(endP.y.re) : st.InputAdmittanceReS;
     writePointQuantities(st, req, side, p, qs, doP ? &qp : nullptr);
-}
-
-void Matrix()
-{
-    Matrix(designState());
 }

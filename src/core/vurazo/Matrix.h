@@ -10,20 +10,19 @@
 // their mean. Results go to SpectralResults[pol][quantity][side][point] as fractions (phases in
 // degrees); InputAdmittanceReS and InputAdmittanceReP receive |Re Y| of the S and P input admittances.
 // Layers with the same n and k (whatever their names) share their admittances; layers with the same
-// n, k and thickness share the whole matrix. A layer with |sin delta| >= 1e6 keeps Re delta and has Im delta clamped
-// to where |sin delta| = 1e6; the running product stops when |Re X| or |Im X| of
-// X = P11 + P12 etaX exceeds 1e21.
-// Throws ComplexDivisionByZero when an admittance has squared modulus <= 1e-12 (a lossless layer
-// or exit medium exactly at its critical angle); nothing is written for that point.
-void Matrix(DesignState& state);
-void Matrix();
+// n, k and thickness share the whole matrix. A layer with |sin delta| >= 1e6 keeps Re delta and has Im delta
+// clamped to where |sin delta| = 1e6; the running product stops when |Re X| or |Im X| of X = P11 + P12 etaX
+// exceeds 1e21. Throws ComplexDivisionByZero when an admittance has squared modulus <= 1e-12 (a lossless
+// layer or exit medium exactly at its critical angle); nothing is written for that point. The kernel's
+// buffers are the state's.
+void Matrix(EngineState& state);
 
 // The kernel for the points first..last of side CalcSide, skipping point m when include is given
 // and include[m] is false. Gives the results of Matrix at each point (within 1e-12) with the
 // work laid out per layer across the points: one root per material and point, one sin/cos per
 // distinct layer and point, real arithmetic where every layer is lossless. Throws as Matrix,
 // before writing anything. InputAdmittanceReS ends as Matrix leaves it after the last point.
-void MatrixPoints(DesignState& state, int first, int last, const bool* include = nullptr);
+void MatrixPoints(EngineState& state, int first, int last, const bool* include = nullptr);
 
 // Phase in degrees of the complex value den + i num: in (-180, 180]; 180 for a zero numerator over
 // a negative denominator; +-90 (or 0) for a zero denominator.

@@ -400,14 +400,35 @@ void endOfProduct(const Workspace& ws, const std::vector<double>& prod, const st
 
 } // namespace
 
-void MatrixPoints(DesignState& st, int first, int last, const bool* include)
+struct KernelWorkspace::ManyPoints
+{
+    Workspace ws;
+    LayerReuse plan;
+    std::vector<TComplex> exitP;
+    std::vector<double> exitReX, exitReXP;
+};
+
+KernelWorkspace::ManyPoints& KernelWorkspace::manyPoints()
+{
+    if (!m_manyPoints)
+        m_manyPoints.reset(new ManyPoints);
+    return *m_manyPoints;
+}
+
+void KernelWorkspace::ManyPointsDeleter::operator()(ManyPoints* p) const
+{
+    delete p;
+}
+
+void MatrixPoints(EngineState& st, int first, int last, const bool* include)
 {
     const int side = st.CalcSide == 2 ? 2 : 1;
     const int count = st.LayerCount[side];
     const bool doP = st.CalcAngle != 0.0;
 
-    thread_local Workspace ws;
-    thread_local LayerReuse plan;
+    KernelWorkspace::ManyPoints& w = st.kernel.manyPoints();
+    Workspace& ws = w.ws;
+    LayerReuse& plan = w.plan;
     int np = 0;
     for (int m = first; m <= last; ++m)
         np += (!include || include[m]) ? 1 : 0;
@@ -429,8 +450,8 @@ void MatrixPoints(DesignState& st, int first, int last, const bool* include)
     plan.build(st, side, count, ws.index.data(), np);
 
     // Exit medium.
-    thread_local std::vector<TComplex> exitP;
-    thread_local std::vector<double> exitReX, exitReXP;
+    std::vector<TComplex>& exitP = w.exitP;
+    std::vector<double>&exitReX = w.exitReX, &exitReXP = w.exitReXP;
     exitP.resize(np);
     exitReX.resize(np);
     exitReXP.resize(np);

@@ -154,6 +154,25 @@ void MonitorChipSignal::finish(const Product& ps, int scaleS, const Product& pp,
     writePointQuantities(m_st, req, side, 1, qs, doP ? &qp : nullptr);
 }
 
+struct KernelWorkspace::ChipProducts
+{
+    LayerReuse plan;
+    std::vector<TComplex> eta;
+    std::vector<MonitorChipSignal::Product> ms, mp;
+};
+
+KernelWorkspace::ChipProducts& KernelWorkspace::chipProducts()
+{
+    if (!m_chipProducts)
+        m_chipProducts.reset(new ChipProducts);
+    return *m_chipProducts;
+}
+
+void KernelWorkspace::ChipProductsDeleter::operator()(ChipProducts* p) const
+{
+    delete p;
+}
+
 void MonitorChipSignal::ComputeStackFull(int growingLayer)
 {
     const int side = MonitorSide == 2 ? 2 : 1;
@@ -166,9 +185,10 @@ void MonitorChipSignal::ComputeStackFull(int growingLayer)
         finish(Product{}, 0, Product{}, 0, etaX, etaXP);
         return;
     }
-    thread_local LayerReuse plan;
-    thread_local std::vector<TComplex> eta;
-    thread_local std::vector<Product> ms, mp;
+    KernelWorkspace::ChipProducts& w = m_st.kernel.chipProducts();
+    LayerReuse& plan = w.plan;
+    std::vector<TComplex>& eta = w.eta;
+    std::vector<Product>&ms = w.ms, &mp = w.mp;
     const int point = 1;
     plan.build(m_st, side, count, &point, 1);
     eta.resize(count + 1);
@@ -315,7 +335,7 @@ void MonitorChipSignal::combineFaces(int e)
 
 void MonitorChipSignal::ComputeMonitorSignal(int fullReload, int prepareOnly)
 {
-    DesignState& st = m_st;
+    EngineState& st = m_st;
     const int n = st.LayerCount[1];
     if (n < 1 || n > kMaxDesignLayers)
         throw EngineInputError("A monitor chip holds 1 to 1000 layers.");

@@ -19,8 +19,9 @@
 // rescaled by a power of two and its exponent kept, so an opaque chip neither overflows nor
 // freezes the growing layer's signal.
 //
-// Each owner (run sheet, deposition monitor) keeps its own instance; the instance works on the
-// given design state and material lookup.
+// Each owner (run sheet, deposition monitor) keeps its own instance and its own engine state: the
+// chip's description goes into that state, the signal comes out in MonitorSignal, and the
+// products' buffers are the state's.
 class MonitorChipSignal
 {
 public:
@@ -29,7 +30,7 @@ public:
         TComplex a11{1.0}, a12{}, a21{}, a22{1.0};
     };
 
-    MonitorChipSignal(DesignState& state, MaterialLookup& materials) : m_st(state), m_materials(materials) {}
+    MonitorChipSignal(EngineState& state, MaterialLookup& materials) : m_st(state), m_materials(materials) {}
 
     // Inputs set by the caller.
     bool SubstrateNKStale = true; // reload the incident medium and the substrate on the next call
@@ -78,6 +79,6 @@ private:
     void copySlot(int slot);
     void combineFaces(int e);
 
-    DesignState& m_st;
+    EngineState& m_st;
     MaterialLookup& m_materials;
 };

@@ -3,10 +3,7 @@
 #include "core/vurazo/EffectiveIndex.h"
 #include "core/vurazo/EngineErrors.h"
 #include "core/vurazo/Matrix.h"
-#include "core/vurazo/ResultSeries.h"
 
-#include "common/GridSheet.h"
-#include "common/NumberFormat.h"
 #include "common/ScopeExit.h"
 
 #include <algorithm>
@@ -17,8 +14,7 @@
 
 namespace {
 
-constexpr double kLightSpeed = 299792.458;          // um THz, with the x 1000 of the grid formulas
-constexpr double kDbCap[3] = {139.9, 140.1, 140.0}; // S, P, mean
+constexpr double kLightSpeed = 299792.458; // um THz, with the x 1000 of the grid formulas
 
 using Library = MaterialLookup::Library;
 
@@ -37,7 +33,7 @@ void checkInput(const DesignState& st)
         throw EngineInputError("The wavelength range must lie above 0 nm.");
 }
 
-void buildGrid(DesignState& st)
+void buildGrid(EngineState& st)
 {
     const int count = st.PointCount;
     if (st.XAxisMode == 1) {
@@ -52,7 +48,7 @@ void buildGrid(DesignState& st)
 }
 
 // Media and layers of side e at every grid point (and the layers at the design wavelength).
-void loadSide(DesignState& st, MaterialLookup& materials, int e)
+void loadSide(EngineState& st, MaterialLookup& materials, int e)
 {
     const int count = st.PointCount;
     const int layers = st.LayerCount[e];
@@ -87,7 +83,7 @@ void loadSide(DesignState& st, MaterialLookup& materials, int e)
     }
 }
 
-void exchangeMedia(DesignState& st, int row)
+void exchangeMedia(EngineState& st, int row)
 {
     for (int m = 1; m <= st.PointCount; ++m) {
         std::swap(st.EntryMediumN[m], st.NTable[row][m]);
@@ -96,7 +92,7 @@ void exchangeMedia(DesignState& st, int row)
 }
 
 // The first side seen from the substrate: its reflectance into side slot 3.
-void reversePass(DesignState& st, double theta)
+void reversePass(EngineState& st, double theta)
 {
     const int l1 = st.LayerCount[1];
     const int count = st.PointCount;
@@ -127,7 +123,7 @@ void reversePass(DesignState& st, double theta)
     reverseLayers(st, 1, l1, true);
 }
 
-void forwardEntryValues(DesignState& st, int e, double theta)
+void forwardEntryValues(EngineState& st, int e, double theta)
 {
     for (int m = 1; m <= st.PointCount; ++m) {
         double s = std::sin(theta);
@@ -144,7 +140,7 @@ void forwardEntryValues(DesignState& st, int e, double theta)
     }
 }
 
-void convertThicknesses(DesignState& st, int e)
+void convertThicknesses(EngineState& st, int e)
 {
     const double dwlNm = st.DesignWavelengthUm * 1000.0;
     for (int i = 1; i <= st.LayerCount[e]; ++i) {
@@ -162,39 +158,13 @@ void convertThicknesses(DesignState& st, int e)
     }
 }
 
-struct Selection
-{
-    int count = 1;
-    int pols[3] = {0, 0, 0}; // 0 S, 1 P, 2 mean
-};
-
-Selection selectionOf(const std::string& text)
-{
-    if (text == "SP")
-        return {2, {0, 1, 0}};
-    if (text == "SPA")
-        return {3, {0, 1, 2}};
-    if (text == "P")
-        return {1, {1, 0, 0}};
-    if (text == "A")
-        return {1, {2, 0, 0}};
-    return {1, {0, 0, 0}};
-}
-
 int quantitySlot(int plotQuantity)
 {
     return plotQuantity == 1 || plotQuantity == 4 ? kQtyT : plotQuantity == 2 ? kQtyA : kQtyR;
 }
 
-double decibels(double fraction, double cap)
-{
-    if (fraction <= 0.0)
-        return cap;
-    return std::min(-10.0 * std::log10(fraction), cap);
-}
-
 // The two coated sides through the substrate of internal transmittance x, as a fraction.
-double bothSides(const DesignState& st, int pol, int m, double x)
+double bothSides(const EngineState& st, int pol, int m, double x)
 {
     const auto& res = st.SpectralResults;
     const double r1 = res[pol][kQtyR][1][m], t1 = res[pol][kQtyT][1][m];
@@ -208,85 +178,16 @@ double bothSides(const DesignState& st, int pol, int m, double x)
     return 1.0 - (r1 + quotient(t1 * t1 * x * x * r2 + t1 * t2 * x, d));
 }
 
-// One point of side e of the block: x, values, both-sides values, sheet, curves and chart.
-void writePoint(DesignState& st, PlotResultSink& sink, ResultSeries& series, const Selection& sel, int e,
-                int m, int row)
+// Internal transmittance of the substrate at point m as the second side's pass sees it.
+double substrateTransmittance(const EngineState& st, int m)
 {
-    const bool frequency = st.XAxisMode == 1;
-    st.PointIndex = m;
-    const int mode = st.YAxisMode; // 0 %, 1 dB, 2 phase
-    const bool phase = mode == 2;
-    const double lambda = st.GridWavelengthUm[m];
-    if (frequency) {
-        st.PointX = kLightSpeed / (lambda * 1000.0);
-        sink.setStatusText(" Calculating...   Frequency = " + formatNumber(st.PointX, "0.000") + "THz");
-    } else {
-        st.PointLambdaNm = lambda * 1000.0;
-        st.PointX = st.PointLambdaNm;
-        sink.setStatusText(" Calculating...   Wavelength = " + formatNumber(st.PointX, "0.00") + "nm");
-    }
-    GridSheet& sheet = sink.dataSheet();
-    st.PlotCurveData[0][row] = st.PointX;
-    sheet.setNumber(row, 1, st.PointX);
-
-    double x = 1.0;
-    if (!phase) {
-        const double s = st.SnellSine[m];
-        if (s >= 1.0)
-            x = 0.0; // no light enters the substrate
-        else if (st.SkipSubstrateAbsorptionTest)
-            x = std::exp(-4.0 * std::numbers::pi * st.EntryMediumK[m] * st.SubstrateThickness * 1000.0 /
-                         (lambda * std::sqrt(1.0 - s * s)));
-    }
-
-    const int qty = quantitySlot(st.PlotQuantity);
-    double* pointValue[3] = {&st.PointValueS, &st.PointValueP, &st.PointValueMean};
-    double* pointDb[3] = {&st.PointDbS, &st.PointDbP, &st.PointDbMean};
-    double* plotted[3] = {&st.PlotDbS, &st.PlotDbP, &st.PlotDbMean};
-    double* both[3] = {&st.PointBothSidesS, &st.PointBothSidesP, &st.PointBothSidesMean};
-    const auto& res = st.SpectralResults;
-    for (int idx = 0; idx < sel.count; ++idx) {
-        const int q = sel.pols[idx];
-        const int pol = q + 1;
-        const double v = res[pol][qty][e][m];
-        double value = 0.0;
-        if (mode == 1) {
-            value = decibels(v, kDbCap[q]);
-            *pointDb[q] = value;
-        } else {
-            value = phase ? v : 100.0 * v;
-            *pointValue[q] = value;
-        }
-        *plotted[q] = value;
-        if (e == 2 && !phase) {
-            // Unpolarized light: the mean of the S and P combinations, not a combination of means.
-            const double combined = q == 2 ? (bothSides(st, kPolS, m, x) + bothSides(st, kPolP, m, x)) / 2.0
-                                           : bothSides(st, pol, m, x);
-            *both[q] = mode == 1 ? decibels(combined, kDbCap[q]) : 100.0 * combined;
-        }
-        if (e == 1) {
-            st.PlotCurveData[1 + q][row] = value;
-            sheet.setNumber(row, 2 + idx, value);
-        } else if (!phase) {
-            st.PlotCurveData[4 + q][row] = value;
-            st.PlotCurveData[7 + q][row] = *both[q];
-            sheet.setNumber(row, 2 + sel.count + idx, value);
-            sheet.setNumber(row, 2 + 2 * sel.count + idx, *both[q]);
-        }
-    }
-    if (phase && e == 2)
-        return; // phase sweeps show the first side only
-    const std::string& text = st.PolarizationText;
-    if (text == "SP")
-        series.AddPointSP(m);
-    else if (text == "SPA")
-        series.AddPointSPA(m);
-    else if (text == "P")
-        series.AddPointP(m);
-    else if (text == "A")
-        series.AddPointA(m);
-    else
-        series.AddPointS(m);
+    const double s = st.SnellSine[m];
+    if (s >= 1.0)
+        return 0.0; // no light enters the substrate
+    if (!st.SkipSubstrateAbsorptionTest)
+        return 1.0;
+    return std::exp(-4.0 * std::numbers::pi * st.EntryMediumK[m] * st.SubstrateThickness * 1000.0 /
+                    (st.GridWavelengthUm[m] * std::sqrt(1.0 - s * s)));
 }
 
 } // namespace
@@ -315,7 +216,7 @@ void evaluateEntry(MaterialLookup& materials, MaterialLookup::Library library, c
         materials.nkAt(gridUm[m], n[m], k[m]);
 }
 
-double setIncidenceAngles(DesignState& st)
+double setIncidenceAngles(EngineState& st)
 {
     st.PhaseThicknessAngle = st.DesignAOI * std::numbers::pi / 180.0;
     st.DesignAORRad = st.DesignAOR * std::numbers::pi / 180.0;
@@ -324,7 +225,7 @@ double setIncidenceAngles(DesignState& st)
     return st.CalcAngle;
 }
 
-void reverseLayers(DesignState& st, int side, int count, bool withTables)
+void reverseLayers(EngineState& st, int side, int count, bool withTables)
 {
     const int half = count <= 1 ? count : count / 2;
     for (int i = 1; i <= half; ++i) {
@@ -339,7 +240,7 @@ void reverseLayers(DesignState& st, int side, int count, bool withTables)
     }
 }
 
-void ND_KD_Declaration(DesignState& st)
+void ND_KD_Declaration(EngineState& st)
 {
     int rows = st.LayerCount[1];
     if (st.SideCount == 2)
@@ -348,26 +249,37 @@ void ND_KD_Declaration(DesignState& st)
     st.KTable.assign(rows + 2, st.PointCount + 1);
 }
 
-void ND_KD_Free(DesignState& st)
+void ND_KD_Free(EngineState& st)
 {
     st.NTable.clear();
     st.KTable.clear();
 }
 
-void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& materials)
+void checkSweepInput(const DesignState& st)
+{
+    checkInput(st);
+}
+
+SpectrumResult computeSpectrum(EngineState& st, MaterialLookup& materials)
 {
     checkInput(st);
     ND_KD_Declaration(st);
+    const ScopeExit freeTables([&] { ND_KD_Free(st); });
     buildGrid(st);
-    sink.setStatusText(" Collecting data ... Please wait");
-    ResultSeries series(st, sink);
-    const Selection sel = selectionOf(st.PolarizationText);
     const int count = st.PointCount;
     const int sides = st.SideCount == 2 ? 2 : 1;
-    const ScopeExit endOfRun([&] {
-        sink.setStatusText("");
-        ND_KD_Free(st);
-    });
+    const int qty = quantitySlot(st.PlotQuantity);
+    SpectrumResult result;
+    result.pointCount = count;
+    result.sideCount = sides;
+    result.wavelengthUm.assign(st.GridWavelengthUm.begin(), st.GridWavelengthUm.begin() + count + 1);
+    for (int q = 0; q < 3; ++q) {
+        result.side1[q].assign(count + 1, 0.0);
+        if (sides == 2) {
+            result.side2[q].assign(count + 1, 0.0);
+            result.bothSides[q].assign(count + 1, 0.0);
+        }
+    }
     for (int e = 1; e <= sides; ++e) {
         st.CalcSide = e;
         loadSide(st, materials, e);
@@ -378,26 +290,21 @@ void MainProgram(DesignState& st, PlotResultSink& sink, MaterialLookup& material
         convertThicknesses(st, e);
         if (e == 2)
             reverseLayers(st, 2, st.LayerCount[2], true);
-
         MatrixPoints(st, 1, count);
-        const bool frequency = st.XAxisMode == 1;
-        for (int step = 1; step <= count; ++step) {
-            const int m = frequency ? count - step + 1 : step;
-            writePoint(st, sink, series, sel, e, m, step);
-            if (m % 10 == 0)
-                sink.refreshChart();
-        }
-        PlotResultSink::AxisRequest axes;
-        axes.bottomAutomatic = st.XAxisAuto == 1;
-        axes.leftAutomatic = st.YAxisAuto == 1;
-        axes.bottomIncrement = 0.0;
-        axes.leftIncrement = 0.001;
-        sink.setAxes(axes);
-        sink.refreshChart();
+        auto& out = e == 1 ? result.side1 : result.side2;
+        for (int q = 0; q < 3; ++q)
+            for (int m = 1; m <= count; ++m)
+                out[q][m] = st.SpectralResults[q + 1][qty][e][m];
     }
-}
-
-void MainProgram(PlotResultSink& sink)
-{
-    MainProgram(designState(), sink, libraryMaterials());
+    if (sides == 2 && st.PlotQuantity <= 2)
+        for (int m = 1; m <= count; ++m) {
+            const double x = substrateTransmittance(st, m);
+            const double s = bothSides(st, kPolS, m, x);
+            const double p = bothSides(st, kPolP, m, x);
+            result.bothSides[0][m] = s;
+            result.bothSides[1][m] = p;
+            // Unpolarized light: the mean of the S and P combinations, not a combination of means.
+            result.bothSides[2][m] = (s + p) / 2.0;
+        }
+    return result;
 }

@@ -1,8 +1,8 @@
-#include "core/vurazo/ResultSeries.h"
+#include "performance/ResultSeries.h"
 
-#include "core/vurazo/SpectralSweep.h"
+#include "performance/SpectralSweepPlot.h"
 
-#include "EngineTestSupport.h"
+#include "RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,15 @@ TEST(ResultSeries, SeriesIndexAndColourBySideAndPolarization)
     EXPECT_EQ(curveSeriesIndex(0, 0, 1), 0);
     EXPECT_EQ(curveSeriesIndex(1, 2, 10), 59);
     EXPECT_EQ(curveSeriesIndex(2, 2, 10), 89);
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
+    RecordingSink sink;
     st->PlotOverSlot = 3;
     st->CalcSide = 2;
     st->PointX = 500.0;
-    st->PlotDbP = 12.0;
+    sink.plot.PlotDbP = 12.0;
     st->PointBothSidesP = 7.0;
     for (int i = 0; i < 9; ++i)
-        st->TraceColor[i] = 100 + i;
-    RecordingSink sink;
+        sink.plot.TraceColor[i] = 100 + i;
     ResultSeries(*st, sink).AddPointP(1);
     ASSERT_EQ(sink.points.size(), 2u);
     EXPECT_EQ(sink.points[0].series, 42);
@@ -48,19 +48,19 @@ TEST(ResultSeries, PhaseWrapIsABreakOnlyAcross180)
         {1, {180, -180, -170}, 1, 10.0, 180},                   // frequency sweep, first point is N
     };
     for (const Case& c : cases) {
-        auto st = std::make_unique<DesignState>();
+        auto st = std::make_unique<EngineState>();
         st->PlotQuantity = 3;
         st->XAxisMode = c.xAxisMode;
         st->PlotOverSlot = 1;
         st->PointCount = static_cast<int>(c.phases.size());
-        st->PointColorS = 255;
         RecordingSink sink;
+        sink.plot.PointColorS = 255;
         ResultSeries series(*st, sink);
         for (std::size_t i = 0; i < c.phases.size(); ++i) {
             const int point =
                 c.xAxisMode == 1 ? st->PointCount - static_cast<int>(i) : static_cast<int>(i) + 1;
             st->PointX = 10.0 + static_cast<double>(i);
-            st->PlotDbS = c.phases[i];
+            sink.plot.PlotDbS = c.phases[i];
             series.AddPointS(point);
         }
         ASSERT_EQ(static_cast<int>(sink.breaks.size()), c.breaks);
@@ -77,7 +77,7 @@ TEST(ResultSeries, PhaseWrapIsABreakOnlyAcross180)
 
 TEST(ResultSeries, PhaseSweepWritesTheFirstSideOnly)
 {
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     st->IncidentMediumName = "AIR";
     st->SubstrateName = "GLASS";
     st->ExitMediumName = "AIR";
@@ -111,5 +111,5 @@ TEST(ResultSeries, PhaseSweepWritesTheFirstSideOnly)
     EXPECT_EQ(sink.seriesPoints(curveSeriesIndex(1, 0, 1)).size(), 0u);
     EXPECT_FALSE(sink.breaks.empty()); // a thick layer wraps its phase
     // The stored curve keeps the computed phases.
-    EXPECT_EQ(st->PlotCurveData[1][5], sink.sheet.number(5, 2));
+    EXPECT_EQ(sink.plot.PlotCurveData[1][5], sink.sheet.number(5, 2));
 }

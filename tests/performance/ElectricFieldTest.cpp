@@ -1,8 +1,8 @@
-#include "core/vurazo/ElectricField.h"
+#include "performance/ElectricFieldPlot.h"
 
 #include "core/vurazo/EngineErrors.h"
 
-#include "EngineTestSupport.h"
+#include "RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 struct FieldSetup
 {
-    std::unique_ptr<DesignState> st = std::make_unique<DesignState>();
+    std::unique_ptr<EngineState> st = std::make_unique<EngineState>();
     GridSheet snapshot;
     FakeMaterials mats;
     RecordingSink sink;

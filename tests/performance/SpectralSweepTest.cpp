@@ -1,10 +1,11 @@
 #include "core/vurazo/SpectralSweep.h"
+#include "performance/SpectralSweepPlot.h"
 
 #include "core/vurazo/EffectiveIndex.h"
 #include "core/vurazo/EngineErrors.h"
-#include "core/vurazo/ResultSeries.h"
+#include "performance/ResultSeries.h"
 
-#include "EngineTestSupport.h"
+#include "RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@
 namespace {
 
 // A published two-material design on glass in air, 400..800 nm.
-std::unique_ptr<DesignState> publishedDesign(const std::string& polarization, int sides, int points)
+std::unique_ptr<EngineState> publishedDesign(const std::string& polarization, int sides, int points)
 {
-    auto st = std::make_unique<DesignState>();
+    auto st = std::make_unique<EngineState>();
     st->IncidentMediumName = "AIR";
     st->SubstrateName = "GLASS";
     st->ExitMediumName = "AIR";
@@ -62,7 +63,7 @@ TEST(SpectralSweep, OneSidedWavelengthSweepFillsSheetAndCurve)
     EXPECT_NEAR(sink.sheet.number(251, 1), 800.0, 1e-9);
     EXPECT_NEAR(sink.sheet.number(251, 2), 100.0 * r, 1e-12);
     EXPECT_TRUE(sink.sheet.isEmpty(1, 3));
-    EXPECT_NEAR(st->PlotCurveData[1][100], 100.0 * r, 1e-12);
+    EXPECT_NEAR(sink.plot.PlotCurveData[1][100], 100.0 * r, 1e-12);
     EXPECT_EQ(sink.seriesPoints(curveSeriesIndex(0, 0, 1)).size(), 251u);
     EXPECT_EQ(sink.statusTexts.back(), "");
     EXPECT_TRUE(st->NTable.empty());
@@ -89,7 +90,7 @@ TEST(SpectralSweep, GlassPlateThroughIncoherentSubstrate)
             EXPECT_NEAR(sink.sheet.number(row, 8), 100 * plateS, 1e-10);
             EXPECT_NEAR(sink.sheet.number(row, 9), 100 * plateP, 1e-10);
             EXPECT_NEAR(sink.sheet.number(row, 10), 50 * (plateS + plateP), 1e-10);
-            EXPECT_NEAR(st->PlotCurveData[9][row], 50 * (plateS + plateP), 1e-10);
+            EXPECT_NEAR(sink.plot.PlotCurveData[9][row], 50 * (plateS + plateP), 1e-10);
         }
         // Side-1 series on the first pass, side 2 and both sides on the second.
         EXPECT_EQ(sink.seriesPoints(curveSeriesIndex(0, 2, 1)).size(), 11u);

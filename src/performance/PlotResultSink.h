@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/vurazo/DesignState.h"
+#include "performance/PlotState.h"
 
 #include <string>
 
 class GridSheet;
 
-// What the engines need of the plot window: its chart (90 curve series, indices 0..89, and two
-// boundary markers), its data sheet, its status bar and its points-per-layer panel. The plot
-// window implements it; tests record what arrives.
+// What the sweep and field adapters need of the plot window: its chart (90 curve series, indices 0..89, and
+// two boundary markers), its data sheet, its status bar and its points-per-layer panel. The plot window
+// implements it; tests record what arrives.
 class PlotResultSink
 {
 public:
@@ -17,6 +17,8 @@ public:
     // The data sheet the sweep and the field profile fill (x in column 1, curves in 2..10, the
     // field's layer boundaries in 11..14).
     virtual GridSheet& dataSheet() = 0;
+    // The window's curves, current point values and trace colours.
+    virtual PlotState& plotState() = 0;
 
     // Appends (x, y) to a curve series in the given colour.
     virtual void addPoint(int series, double x, double y, ColorRef colour) = 0;

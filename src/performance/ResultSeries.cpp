@@ -1,4 +1,4 @@
-#include "core/vurazo/ResultSeries.h"
+#include "performance/ResultSeries.h"
 
 #include <cmath>
 
@@ -37,8 +37,9 @@ void ResultSeries::AddPointSPA(int point)
 
 void ResultSeries::addPolarization(int q, int point)
 {
-    const DesignState& st = m_state;
-    const double plotted[3] = {st.PlotDbS, st.PlotDbP, st.PlotDbMean};
+    const EngineState& st = m_state;
+    const PlotState& plot = m_sink.plotState();
+    const double plotted[3] = {plot.PlotDbS, plot.PlotDbP, plot.PlotDbMean};
     if (st.PlotQuantity == 3 || st.PlotQuantity == 4) {
         addPhase(q, point, plotted[q]);
         return;
@@ -46,18 +47,19 @@ void ResultSeries::addPolarization(int q, int point)
     const double both[3] = {st.PointBothSidesS, st.PointBothSidesP, st.PointBothSidesMean};
     const int slot = st.PlotOverSlot;
     if (st.CalcSide != 2) {
-        m_sink.addPoint(curveSeriesIndex(0, q, slot), st.PointX, plotted[q], st.TraceColor[q]);
+        m_sink.addPoint(curveSeriesIndex(0, q, slot), st.PointX, plotted[q], plot.TraceColor[q]);
         return;
     }
-    m_sink.addPoint(curveSeriesIndex(1, q, slot), st.PointX, plotted[q], st.TraceColor[3 + q]);
-    m_sink.addPoint(curveSeriesIndex(2, q, slot), st.PointX, both[q], st.TraceColor[6 + q]);
+    m_sink.addPoint(curveSeriesIndex(1, q, slot), st.PointX, plotted[q], plot.TraceColor[3 + q]);
+    m_sink.addPoint(curveSeriesIndex(2, q, slot), st.PointX, both[q], plot.TraceColor[6 + q]);
 }
 
 void ResultSeries::addPhase(int q, int point, double value)
 {
-    DesignState& st = m_state;
-    std::array<double, 3>& w = q == 0 ? st.PhaseWindowS : q == 1 ? st.PhaseWindowP : st.PhaseWindowMean;
-    const ColorRef colour = q == 0 ? st.PointColorS : q == 1 ? st.PointColorP : st.PointColorMean;
+    const EngineState& st = m_state;
+    PlotState& plot = m_sink.plotState();
+    std::array<double, 3>& w = q == 0 ? plot.PhaseWindowS : q == 1 ? plot.PhaseWindowP : plot.PhaseWindowMean;
+    const ColorRef colour = q == 0 ? plot.PointColorS : q == 1 ? plot.PointColorP : plot.PointColorMean;
     const int series = curveSeriesIndex(0, q, st.PlotOverSlot);
     const bool firstPoint = st.XAxisMode == 1 ? point >= st.PointCount : point <= 1;
     if (firstPoint)
