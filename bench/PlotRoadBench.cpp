@@ -8,6 +8,7 @@
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialFile.h"
 #include "core/vurazo/MaterialLookup.h"
+#include "ui/ProgramMaterials.h"
 #include "performance/PlotResultSink.h"
 #include "performance/SpectralSweepPlot.h"
 

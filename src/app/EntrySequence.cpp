@@ -4,7 +4,7 @@
 #include "app/TAboutBox.h"
 #include "app/TFrmSplash.h"
 #include "app/TMainForm.h"
-#include "core/vurazo/MaterialModel.h"
+#include "ui/ProgramMaterials.h"
 #include "ui/MessageHelper.h"
 
 #include <QApplication>
@@ -40,8 +40,7 @@ void createRunDialogs(TMainForm& mainForm, TFrmSplash& splash, const std::functi
 
 void installMaterialRefusalReporter()
 {
-    MaterialModel::setRefusalReporter(
-        [](const std::string& text) { showError(QString::fromStdString(text)); });
+    setMaterialRefusalReporter([](const std::string& text) { showError(QString::fromStdString(text)); });
 }
 
 StartedProgram startProgram(const EntryOptions& options)

@@ -5,6 +5,7 @@
 #include "common/FileIo.h"
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialModel.h"
+#include "ui/ProgramMaterials.h"
 #include "design/DesignDataSheet.h"
 #include "design/DesignErrors.h"
 #include "design/LayerGrid.h"
@@ -311,7 +312,7 @@ OpenedDesign readDesignForOpening(const std::filesystem::path& path, const DataF
     const double dwlNm = records[2].designParam;
     const int unit = records[0].designInt;
     const DesignWavelengths wavelengths{dwlNm, records[5].designParam, records[4].designParam};
-    MaterialModel model;
+    MaterialModel model = reportingMaterialModel();
 
     for (int m = 0; m < 3; ++m) {
         const std::string name = records[kInputMediumRecord - 1 + m].formulaFS;

@@ -8,6 +8,7 @@
 #include "core/vurazo/MaterialErrors.h"
 #include "core/vurazo/MaterialLookup.h"
 #include "core/vurazo/MaterialModel.h"
+#include "ui/ProgramMaterials.h"
 #include "core/vurazo/SpectralSweep.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"

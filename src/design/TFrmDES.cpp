@@ -5,6 +5,7 @@
 #include "design/DesignHandover.h"
 #include "design/DesignPlotCommands.h"
 #include "design/LayerGridDelegate.h"
+#include "design/TFrmFormula.h"
 #include "design/ValidatedEdit.h"
 #include "ui/GridSheetModel.h"
 #include "ui/ChildRegistry.h"
@@ -79,6 +80,9 @@ TFrmDES::TFrmDES(const QString& designName, QWidget* parent) : MdiChild(ChildKin
     setObjectName("TFrmDES");
     buildWindow();
     setCreationDefaults(designName);
+    // A new design window starts without a pending formula result.
+    if (TFrmFormula* formula = TFrmFormula::existing())
+        formula->FormulaAccepted = false;
 }
 
 TFrmDES::~TFrmDES()
@@ -119,6 +123,8 @@ void TFrmDES::buildWindow()
     Panel10 = makePanel("0", "Second Side Layer Count", this, 40);
     BitBtn4 = new QPushButton("Formula", this);
     BitBtn4->setToolTip("Second Side Formula");
+    connect(BitBtn3, &QPushButton::clicked, this, &TFrmDES::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFrmDES::BitBtn4Click);
     strip->addWidget(new QLabel("AOI:", this));
     strip->addWidget(Panel50);
     strip->addWidget(new QLabel("DWL:", this));

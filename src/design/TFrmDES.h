@@ -175,6 +175,13 @@ public:
     void ComboBox8Change();
     void ComboBox9Change();
     void ComboBox10Change();
+
+    // --- design formula (TFrmDESFormula.cpp) ------------------------------------------------------
+    void BitBtn3Click(); // first-side formula
+    void BitBtn4Click(); // second-side formula
+    void Reset_All_Formula_ComboBoxes();
+    void MapFormulaSymbols();
+
     // The save prompt: asks when the design differs from its saved state; answer in row 81.
     void Check_File_Changes();
     // True when the design differs from the saved state F1Book4.
@@ -260,6 +267,7 @@ public:
     GridSheetView* F1Book1View = nullptr;
     GridSheetView* F1Book2View = nullptr;
     QStringList LB1;                  // materials of the default machine, sorted
+    bool DesignMachineSet = false;    // LB1 limits the materials (a default machine is set)
     QStringList materialFiles;        // file names of the material folder
     QStringList substrateFiles;       // file names of the substrate folder
     QStringList materialListItems[3]; // [1], [2]: the material list of each layer grid
@@ -292,6 +300,8 @@ private:
     void ConvertEditedThickness(int side, int row, int col);
     void updateTotalThickness(int side);
     void overlayReset();
+    void openFormula(int side);
+    void applyFormula(int side);
     // Writes values into the edits from the program; such writes are not user entries, so the
     // edits' handlers leave them alone.
     void setEditsQuietly(std::initializer_list<std::pair<int, double>> values);

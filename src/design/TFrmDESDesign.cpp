@@ -6,6 +6,7 @@
 #include "common/NumberFormat.h"
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialModel.h"
+#include "ui/ProgramMaterials.h"
 #include "design/DesignChanges.h"
 #include "design/DesignErrors.h"
 #include "design/DesignFile.h"
@@ -52,6 +53,7 @@ void TFrmDES::FormActivate()
         showError(QString::fromStdString(machine.message), this);
     if (machine.settingsRefused)
         return; // lists, colours and the rest of the activation stay as they were
+    DesignMachineSet = machine.restricted;
     if (machine.restricted) {
         LB1.clear();
         for (const std::string& name : machine.materials)

@@ -5,6 +5,7 @@
 #include "common/NumberFormat.h"
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialModel.h"
+#include "ui/ProgramMaterials.h"
 #include "design/DesignErrors.h"
 #include "design/DesignHandover.h"
 #include "design/LayerGrid.h"

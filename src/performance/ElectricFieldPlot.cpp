@@ -5,6 +5,7 @@
 #include "common/GridSheet.h"
 #include "common/NumberFormat.h"
 #include "common/ScopeExit.h"
+#include "ui/ProgramMaterials.h"
 #include "ui/PublishedDesign.h"
 
 #include <algorithm>

@@ -17,6 +17,7 @@
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
+#include "ui/ProgramMaterials.h"
 
 #include "support/ProgramFolderCopy.h"
 #include "support/TestLibrary.h"
@@ -61,7 +62,7 @@ protected:
     void TearDown() override
     {
         started.mainForm.reset();
-        MaterialModel::setRefusalReporter({});
+        setMaterialRefusalReporter({});
     }
 
     TFrmDES* newDesign()
@@ -105,9 +106,9 @@ TEST_F(MaterialRefusalTest, RefusedLibraryFileStopsOpenGridPickAndPlotWithOneMes
     writeDesignFile(path, design->WriteDES_Variable());
     ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
 
-    // The program routes the model's refusal to an error box from its start on.
+    // The program routes its models' refusals to an error box from its start on.
     corrupt(folders.MaterialFilesFolder + "Probe");
-    MaterialModel model;
+    MaterialModel model = reportingMaterialModel();
     EXPECT_FALSE(model.load(folders.MaterialFilesFolder, "Probe"));
     EXPECT_TRUE(model.lastRefusalReported());
     EXPECT_EQ(shownErrors(), std::vector<std::string>{notCompatible("Material", "Probe")});

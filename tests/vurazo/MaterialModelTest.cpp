@@ -77,12 +77,12 @@ protected:
         fs::create_directories(m_root / "DATA/SUBDAT");
         fs::create_directories(m_root / "elsewhere");
         setDataFolders(deriveDataFolders(m_root.path()));
-        MaterialModel::setRefusalReporter([this](const std::string& text) { m_reported.push_back(text); });
     }
-    void TearDown() override
+    void TearDown() override { setDataFolders({}); }
+    // Makes the model report its refusals into m_reported.
+    void report(MaterialModel& model)
     {
-        MaterialModel::setRefusalReporter({});
-        setDataFolders({});
+        model.setRefusalReporter([this](const std::string& text) { m_reported.push_back(text); });
     }
     std::string matdat() const { return dataFolders().MaterialFilesFolder; }
     std::string subdat() const { return dataFolders().SubstrateFilesFolder; }
@@ -151,7 +151,7 @@ TEST_F(MaterialModelTest, ModelKindsAgainstHandValues)
 TEST_F(MaterialModelTest, ProtocolThroughSharedVariables)
 {
     writeLinearAndRational("ABCDEFGHIJKL");
-    MaterialModel& model = materialModel();
+    MaterialModel model;
     model.MaterialFolder = matdat();
     model.MaterialFileName = "ABCDEFGHIJKLMNO"; // looked up by its first 12 characters
     model.MaterialLoadMode = 1;
@@ -175,6 +175,7 @@ TEST_F(MaterialModelTest, BadFileKeepsPreviousModelAndRaisesFlag)
 {
     writeLinearAndRational("GOOD");
     MaterialModel model;
+    report(model);
     ASSERT_TRUE(model.load(matdat(), "GOOD"));
     model.evaluate(0.5);
 
@@ -215,7 +216,9 @@ TEST_F(MaterialModelTest, LibraryLookupThrowsForAFileThatFailsItsCheck)
     writeLinearAndRational("GOOD");
     writeRaw(matdat() + "BAD", {{400, 9}, {500, 9}}, false); // last tally 0 instead of 1
     writeRaw(subdat() + "BAD", {{400, 9}, {500, 9}}, false);
-    MaterialLookup& lookup = libraryMaterials();
+    MaterialModel model;
+    report(model);
+    LibraryMaterials lookup(model);
 
     struct Case
     {
@@ -227,7 +230,7 @@ TEST_F(MaterialModelTest, LibraryLookupThrowsForAFileThatFailsItsCheck)
                           Case{Library::Substrates, true, "The Substrate File BAD"},
                           Case{Library::Materials, false, "The Material File BAD"}}) {
         if (!c.reporter)
-            MaterialModel::setRefusalReporter({});
+            model.setRefusalReporter({});
         m_reported.clear();
         lookup.load(Library::Materials, "GOOD");
         try {

@@ -4,37 +4,24 @@
 
 #include "common/DataFolders.h"
 
-namespace {
-
-class LibraryMaterials final : public MaterialLookup
+void LibraryMaterials::load(Library library, const std::string& entryName)
 {
-public:
-    void load(Library library, const std::string& entryName) override
-    {
-        // A refused file stops the caller: its n and k would be the previous entry's.
-        const DataFolders& folders = dataFolders();
-        const bool coating = library == Library::Materials;
-        materialModel().loadChecked(coating ? folders.MaterialFilesFolder : folders.SubstrateFilesFolder,
-                                    materialEntryName(entryName), coating);
-    }
-    void nkAt(double wavelengthUm, double& n, double& k) override
-    {
-        MaterialModel& model = materialModel();
-        model.evaluate(wavelengthUm);
-        n = model.MaterialN;
-        k = model.MaterialK;
-    }
-    void validRangeNm(double& minNm, double& maxNm) override
-    {
-        minNm = materialModel().MaterialLambdaMin;
-        maxNm = materialModel().MaterialLambdaMax;
-    }
-};
+    // A refused file stops the caller: its n and k would be the previous entry's.
+    const DataFolders& folders = dataFolders();
+    const bool coating = library == Library::Materials;
+    m_model.loadChecked(coating ? folders.MaterialFilesFolder : folders.SubstrateFilesFolder,
+                        materialEntryName(entryName), coating);
+}
 
-} // namespace
-
-MaterialLookup& libraryMaterials()
+void LibraryMaterials::nkAt(double wavelengthUm, double& n, double& k)
 {
-    static LibraryMaterials lookup;
-    return lookup;
+    m_model.evaluate(wavelengthUm);
+    n = m_model.MaterialN;
+    k = m_model.MaterialK;
+}
+
+void LibraryMaterials::validRangeNm(double& minNm, double& maxNm)
+{
+    minNm = m_model.MaterialLambdaMin;
+    maxNm = m_model.MaterialLambdaMax;
 }

@@ -28,5 +28,18 @@ public:
     }
 };
 
-// The lookup through the program's material model and its library folders.
-MaterialLookup& libraryMaterials();
+class MaterialModel;
+
+// The lookup through a material model and the library folders of the data folder set.
+class LibraryMaterials final : public MaterialLookup
+{
+public:
+    explicit LibraryMaterials(MaterialModel& model) : m_model(model) {}
+
+    void load(Library library, const std::string& entryName) override;
+    void nkAt(double wavelengthUm, double& n, double& k) override;
+    void validRangeNm(double& minNm, double& maxNm) override;
+
+private:
+    MaterialModel& m_model;
+};

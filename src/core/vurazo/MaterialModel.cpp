@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t kEntryNameLength = 12;
 
-std::function<void(const std::string&)>& refusalReporter()
-{
-    static std::function<void(const std::string&)> reporter;
-    return reporter;
-}
-
 std::string notCompatibleMessage(bool coatingMaterial, const std::string& name)
 {
     return std::string(coatingMaterial ? "The Material File " : "The Substrate File ") + name +
@@ -118,11 +112,6 @@ std::string withTrailingSlash(std::string folder)
     return folder;
 }
 
-void MaterialModel::setRefusalReporter(std::function<void(const std::string&)> reporter)
-{
-    refusalReporter() = std::move(reporter);
-}
-
 void MaterialModel::LoadOrEvaluateMaterial()
 {
     if (MaterialLoadMode == 1)
@@ -182,8 +171,8 @@ void MaterialModel::loadFile()
             m_lastRefusal = notCompatibleMessage(true, MaterialFileName);
         else if (!folders.SubstrateFilesFolder.empty() && folder == folders.SubstrateFilesFolder)
             m_lastRefusal = notCompatibleMessage(false, MaterialFileName);
-        if (!m_lastRefusal.empty() && refusalReporter()) {
-            refusalReporter()(m_lastRefusal);
+        if (!m_lastRefusal.empty() && m_reporter) {
+            m_reporter(m_lastRefusal);
             m_lastRefusalReported = true;
         }
         return;
@@ -200,10 +189,4 @@ void MaterialModel::loadFile()
     MaterialLambdaMin = entry.lambdaMinNm;
     MaterialLambdaMax = entry.lambdaMaxNm;
     MaterialDescription = std::move(entry.dateText);
-}
-
-MaterialModel& materialModel()
-{
-    static MaterialModel model;
-    return model;
 }

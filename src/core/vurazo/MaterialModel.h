@@ -9,7 +9,7 @@
 
 // The material model: one loaded library entry whose n and k are evaluated at any wavelength.
 //
-// Calling protocol (program-wide instance materialModel(), or an instance of the caller's own):
+// Calling protocol (the program's instance, materialModel() in src/ui, or one of the caller's own):
 //   1. MaterialFolder := dataFolders().MaterialFilesFolder or .SubstrateFilesFolder;
 //   2. MaterialFileName := the entry name (cut to 12 characters on load), MaterialLoadMode := 1,
 //      LoadOrEvaluateMaterial();
@@ -68,8 +68,11 @@ public:
     const DispersionModel& nModel() const { return m_nModel; }
     const DispersionModel& kModel() const { return m_kModel; }
 
-    // Receives the refusal message of every instance (the windows show it as an error box).
-    static void setRefusalReporter(std::function<void(const std::string&)> reporter);
+    // Receives this model's refusal messages (the program's models show them as an error box).
+    void setRefusalReporter(std::function<void(const std::string&)> reporter)
+    {
+        m_reporter = std::move(reporter);
+    }
 
 private:
     void loadFile();
@@ -81,10 +84,8 @@ private:
     DispersionModel m_kModel;
     std::string m_lastRefusal;
     bool m_lastRefusalReported = false;
+    std::function<void(const std::string&)> m_reporter;
 };
-
-// The program-wide material model.
-MaterialModel& materialModel();
 
 // Value of one quantity's model at x [um]; the linear kind interpolates the table (x and values
 // in parallel arrays, ascending x). Throws MathError on a zero denominator.

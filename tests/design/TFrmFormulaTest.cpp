@@ -1,0 +1,318 @@
+// The formula dialog driven through the design window's formula buttons: the apply into the layer
+// grid, its refusals, the input filter and the stored formula.
+#include "design/TFrmFormula.h"
+
+#include "common/DataFolders.h"
+#include "core/vurazo/DesignState.h"
+#include "design/DesignFile.h"
+#include "design/LayerGrid.h"
+#include "design/TFrmDES.h"
+#include "design/ValidatedEdit.h"
+#include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
+
+#include "support/TestLibrary.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+class FormulaWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folders = createDataFolderTree(m_dir.path().toStdString());
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0, 200, 2000);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0, 300, 1500);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "N15", 1.5, 0.0, 300, 1000);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "N20", 2.0, 0.0, 300, 1000);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "NARROW", 1.8, 0.0, 450, 800);
+        copyShippedSettings(m_folders.SettingsFolder + "Stvuinf.svx");
+        setDataFolders(m_folders);
+        resetDesignState(designState());
+        window = std::make_unique<TFrmDES>("Test1");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        setDataFolders(DataFolders{});
+    }
+
+    // Presses a formula button; `act` works the dialog while it is shown. The dialog is closed
+    // by its close box afterwards if `act` left it open.
+    void formula(int side, const std::function<void(TFrmFormula&)>& act)
+    {
+        QTimer::singleShot(0, [act] {
+            TFrmFormula& d = TFrmFormula::instance();
+            act(d);
+            if (d.isVisible())
+                d.close();
+        });
+        side == 1 ? window->BitBtn3Click() : window->BitBtn4Click();
+    }
+
+    // Assigns a symbol and a material to a pair, as a user picks them.
+    static void pair(TFrmFormula& d, int k, const QString& symbol, const QString& material)
+    {
+        d.symbolList(k)->setCurrentIndex(d.symbolList(k)->findText(symbol));
+        d.SymbolListChange(k);
+        d.materialList(k)->setCurrentIndex(d.materialList(k)->findText(material));
+    }
+
+    // A formula with L and H assigned, confirmed by OK.
+    void apply(int side, const QString& text, const QString& materialL = "N15",
+               const QString& materialH = "N20")
+    {
+        formula(side, [&](TFrmFormula& d) {
+            pair(d, 1, "L", materialL);
+            pair(d, 4, "H", materialH);
+            d.JvMemo1->setPlainText(text);
+            d.BitBtn1Click();
+        });
+    }
+
+    void type(int edit, const QString& text)
+    {
+        ValidatedEdit* e = window->JvEdit[edit];
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        e->leave();
+    }
+
+    void setUnit(int unit)
+    {
+        window->ComboBox10->setCurrentIndex(unit);
+        window->ComboBox10Change();
+    }
+
+    double cell(int side, int row, int col) const
+    {
+        return (side == 1 ? window->F1Book1 : window->F1Book2).number(row, col);
+    }
+    std::string row(int r) const { return window->F1Book3.text(r, 1); }
+
+    QTemporaryDir m_dir;
+    DataFolders m_folders;
+    std::unique_ptr<TFrmDES> window;
+};
+
+TEST_F(FormulaWindowTest, PhaseUnitsGiveQuarterWavesAtTheDesignAngle)
+{
+    type(1, "45");
+    type(2, "10");
+    ASSERT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AOR), 10.0);
+    RecordingMessageResponder messages;
+    apply(1, "L2H");
+    EXPECT_TRUE(messages.texts().empty());
+
+    const double s2 = 0.5; // sin^2 45 deg, input medium n0 = 1
+    const double f15 = std::sqrt(1.5 * 1.5 - s2);
+    const double f20 = std::sqrt(2.0 * 2.0 - s2);
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N15");
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Layer), 1);
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::N), 1.5);
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 90);
+    EXPECT_NEAR(cell(1, 1, LayerColumns::Physical), 520.0 / (4 * f15), 1e-9);
+    EXPECT_NEAR(cell(1, 1, LayerColumns::FWOT), 520.0 / (4 * f15) / (520.0 / 1.5), 1e-12);
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Optim), "No");
+    EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Material), "N20");
+    EXPECT_DOUBLE_EQ(cell(1, 2, LayerColumns::Phase), 180);
+    EXPECT_NEAR(cell(1, 2, LayerColumns::Physical), 2 * 520.0 / (4 * f20), 1e-9);
+    EXPECT_TRUE(window->F1Book1.isEmpty(3, LayerColumns::Layer));
+    EXPECT_EQ(window->Panel8->text(), "2");
+
+    // The off-axis angle is 0 afterwards; the formula and its pairs are in the data rows.
+    EXPECT_DOUBLE_EQ(window->JvEdit[2]->value(), 0.0);
+    EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AOR), 0.0);
+    EXPECT_EQ(row(DesignRows::Formula_FS), "L2H");
+    EXPECT_EQ(row(DesignRows::FormulaFsMaterial1), "N15");
+    EXPECT_EQ(row(DesignRows::FormulaFsChar1), "L");
+    EXPECT_EQ(row(DesignRows::FormulaFsMaterial1 + 3), "N20");
+    EXPECT_EQ(row(DesignRows::FormulaFsChar1 + 3), "H");
+    EXPECT_EQ(row(DesignRows::FormulaFsChar1 + 1), "");
+}
+
+TEST_F(FormulaWindowTest, FullWaveUnitsIgnoreTheAngleAndPhysicalSwitchesToPhase)
+{
+    type(1, "45");
+    setUnit(kFwotUnit);
+    apply(1, "(L)^3");
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::FWOT), 0.75);
+    EXPECT_NEAR(cell(1, 1, LayerColumns::Physical), 3 * 520.0 / (4 * 1.5), 1e-9);
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::TH), kFwotUnit);
+
+    setUnit(kPhysicalUnit);
+    apply(1, "L");
+    EXPECT_EQ(window->ComboBox10->currentIndex(), kPhaseUnit);
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::TH), kPhaseUnit);
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 90);
+}
+
+TEST_F(FormulaWindowTest, MaterialOutsideTheRangeChangesNothing)
+{
+    apply(1, "H");
+    type(2, "5");
+    setUnit(kPhysicalUnit);
+    const std::string refusal =
+        "Material  ' NARROW '  is not defined within the wavelength or frequency range "
+        "specified in the Design Data. Try a different material or change the design "
+        "parameters. Operation Canceled.";
+    {
+        RecordingMessageResponder messages;
+        apply(1, "L", "NARROW");
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_EQ(messages.texts()[0].toStdString(), refusal);
+        EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Warning);
+    }
+    auto unchanged = [&] {
+        EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
+        EXPECT_TRUE(window->F1Book1.isEmpty(2, LayerColumns::Layer));
+        EXPECT_EQ(row(DesignRows::Formula_FS), "H");
+        EXPECT_EQ(row(DesignRows::FormulaFsChar1), "");
+        EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AOR), 5.0);
+        EXPECT_EQ(window->ComboBox10->currentIndex(), kPhysicalUnit);
+    };
+    unchanged();
+    // The refused result is not applied when the next dialog is closed by its close box.
+    RecordingMessageResponder messages;
+    formula(1, [](TFrmFormula& d) { d.close(); });
+    EXPECT_TRUE(messages.texts().empty());
+    unchanged();
+}
+
+TEST_F(FormulaWindowTest, UnreadableMaterialStopsTheApply)
+{
+    apply(1, "H");
+    // The default machine offers a material whose file is gone.
+    window->DesignMachineSet = true;
+    window->LB1 = QStringList{"GONE", "N15", "N20"};
+    RecordingMessageResponder messages;
+    apply(1, "LH", "GONE");
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].contains("GONE")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
+    EXPECT_TRUE(window->F1Book1.isEmpty(2, LayerColumns::Layer));
+    EXPECT_EQ(row(DesignRows::Formula_FS), "H");
+}
+
+TEST_F(FormulaWindowTest, EmptyFormulaClearsTheSide)
+{
+    apply(1, "(LH)^3");
+    ASSERT_EQ(window->Panel8->text(), "6");
+    apply(1, "");
+    EXPECT_TRUE(window->F1Book1.isEmpty(1, LayerColumns::Layer));
+    EXPECT_TRUE(window->F1Book1.isEmpty(1, LayerColumns::Material));
+    EXPECT_EQ(window->Panel8->text(), "0");
+}
+
+TEST_F(FormulaWindowTest, InputFilterAndRefusals)
+{
+    RecordingMessageResponder messages;
+    formula(1, [&](TFrmFormula& d) {
+        pair(d, 1, "L", "N15");
+        d.JvMemo1->setFocus();
+        // Typed small letters become capitals; letters without a symbol and other keys are dropped.
+        QTest::keyClicks(d.JvMemo1, "2lh x(l)^2");
+        EXPECT_EQ(d.JvMemo1->toPlainText(), "2L (L)^2");
+        // A pasted small letter stays small and is refused by the check, caret before the symbol.
+        d.JvMemo1->setPlainText("l2L");
+        EXPECT_EQ(d.JvMemo1->toPlainText(), "l2L");
+        d.BitBtn1Click();
+        EXPECT_TRUE(d.isVisible());
+        // A refused formula keeps the dialog open with the caret at the fault.
+        d.JvMemo1->setPlainText("L2(L)");
+        d.BitBtn1Click();
+        EXPECT_EQ(d.JvMemo1->textCursor().position(), 2);
+        d.BitBtn2Click();
+    });
+    ASSERT_EQ(messages.texts().size(), 2u);
+    EXPECT_EQ(messages.texts()[0].toStdString(), FormulaMessages::kFactor);
+    EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Error);
+    EXPECT_EQ(messages.texts()[1].toStdString(), FormulaMessages::kSymbolFollower);
+    EXPECT_TRUE(window->F1Book1.isEmpty(1, LayerColumns::Layer));
+    EXPECT_EQ(row(DesignRows::Formula_FS), "");
+}
+
+TEST_F(FormulaWindowTest, PresetsAndSymbolLists)
+{
+    formula(1, [](TFrmFormula& d) {
+        d.CB_DesignsChange(1);
+        EXPECT_EQ(d.JvMemo1->toPlainText(), "L(LH)^17");
+        EXPECT_EQ(d.symbolList(1)->currentText(), "L");
+        EXPECT_EQ(d.symbolList(4)->currentText(), "H");
+        EXPECT_EQ(d.materialList(1)->currentText(), "N15"); // first material of the list
+        EXPECT_EQ(d.symbolList(2)->currentIndex(), -1);
+        // A symbol shown by another list is refused, and its pair's material is cleared.
+        d.symbolList(2)->setCurrentIndex(d.symbolList(2)->findText("L"));
+        d.SymbolListChange(2);
+        EXPECT_EQ(d.symbolList(2)->currentIndex(), -1);
+        EXPECT_EQ(d.materialList(2)->currentIndex(), -1);
+        d.BitBtn1Click();
+    });
+    EXPECT_EQ(window->Panel8->text(), "34");
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 180);
+    EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Material), "N15"); // H took the first material too
+}
+
+TEST_F(FormulaWindowTest, StoredMaterialOutsideTheMachineListDropsTheFormula)
+{
+    window->F1Book3.setText(DesignRows::Formula_FS, 1, "L");
+    window->F1Book3.setText(DesignRows::FormulaFsMaterial1, 1, "N15");
+    window->F1Book3.setText(DesignRows::FormulaFsChar1, 1, "L");
+    window->DesignMachineSet = true;
+    window->LB1 = QStringList{"N20"};
+    formula(1, [](TFrmFormula& d) {
+        EXPECT_EQ(d.materialList(1)->count(), 1);
+        EXPECT_EQ(d.JvMemo1->toPlainText(), "");
+        for (int k = 1; k <= 12; ++k)
+            EXPECT_EQ(d.ComboBox[k]->currentIndex(), -1) << k;
+        d.BitBtn2Click();
+    });
+    for (int r = DesignRows::Formula_FS; r < DesignRows::Formula_SS; ++r)
+        EXPECT_EQ(row(r), "") << r;
+}
+
+TEST_F(FormulaWindowTest, FormulaSurvivesSaveAndReopen)
+{
+    window->ToolButton30Click(); // two coated sides
+    apply(2, "(HL)^2 H");
+    EXPECT_EQ(window->F1Book2.text(5, LayerColumns::Material), "N20");
+    window->OrganizeDataClick();
+    const std::string path = m_folders.AppFilesFolder + "Formula.svu";
+    writeDesignFile(path, window->WriteDES_Variable());
+    std::unique_ptr<TFrmDES> opened;
+    Open_Stratavue_Design(path, [&](const QString& name) {
+        opened = std::make_unique<TFrmDES>(name);
+        return opened.get();
+    });
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->F1Book3.text(DesignRows::Formula_SS, 1), "(HL)^2 H");
+    EXPECT_EQ(opened->F1Book3.text(DesignRows::FormulaSsMaterial1, 1), "N15");
+    EXPECT_EQ(opened->F1Book3.text(DesignRows::FormulaSsChar1 + 3, 1), "H");
+    // The reopened design's formula button offers the stored formula and pairs.
+    window = std::move(opened);
+    formula(2, [](TFrmFormula& d) {
+        EXPECT_EQ(d.windowTitle(), "Stratavue - Design Formula: SECOND SIDE");
+        EXPECT_EQ(d.Panel1->text(), "Substrate");
+        EXPECT_EQ(d.JvMemo1->toPlainText(), "(HL)^2 H");
+        EXPECT_EQ(d.materialList(4)->currentText(), "N20");
+        EXPECT_EQ(d.symbolList(1)->currentText(), "L");
+        d.BitBtn2Click();
+    });
+}
+
+} // namespace
