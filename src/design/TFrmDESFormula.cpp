@@ -14,6 +14,7 @@
 #include "design/ValidatedEdit.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
+#include "ui/ProgramMaterials.h"
 #include "ui/PublishedDesign.h"
 
 #include <QComboBox>
