@@ -260,6 +260,8 @@ double ThinFilmTargetValue(OptimizationSession& s, const TVector& B, double x)
     const int e = s.numerics->RegressionPointIndex;
     PreparedPoints& g = s.fit;
     const int n = g.layers;
+    if (e < 1 || e > s.targetCount)
+        return 0.0;
 
     // The variable layers take the parameters; the window's grid follows them while on top.
     const bool onTop = s.onTop();

@@ -160,8 +160,9 @@ void prepareOptimization(OptimizationSession& s, DesignState& design,
                          int plotPointCount, MaterialLookup& materials, TVector& X, TVector& Y, TVector& B,
                          TVector& Bmin, TVector& Bmax);
 
-// Connects the session to its copy: the thin-film model as the copy's external model and the
-// progress report, message pump, Pause and start report as its iteration hooks.
+// Connects the session to its copy (which keeps references to the session: connect again, or
+// clear the copy's hooks and model, before the session goes): the thin-film model as the copy's external
+// model and the progress report, message pump, Pause and start report as its iteration hooks.
 void connectOptimizationCopy(OptimizationSession& s, NumericState& copy);
 
 // Outputs of a fit besides B.
