@@ -29,8 +29,10 @@ bool NKWorkingTable::ensureDataTable(const std::string& alias)
 {
     try {
         NKWorkingTable table(alias);
-        table.exec(std::string("CREATE TABLE IF NOT EXISTS ") + DataTable +
-                   " (Lambda_nm REAL NOT NULL PRIMARY KEY, Refr_Index REAL, Exti_Coef REAL)");
+        std::string statement = "CREATE TABLE IF NOT EXISTS ";
+        statement += DataTable;
+        statement += " (Lambda_nm REAL NOT NULL PRIMARY KEY, Refr_Index REAL, Exti_Coef REAL)";
+        table.exec(statement);
         return true;
     } catch (const StratavueError&) {
         return false;
