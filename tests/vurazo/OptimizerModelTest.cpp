@@ -236,8 +236,9 @@ TEST(OptimizerSpectrum, PointsFollowTheDesignAndKeepValuesWhenHidden)
                 const int q = rt == 0 ? kQtyR : kQtyT;
                 for (int pol : {kPolS, kPolP, kPolMean})
                     EXPECT_NEAR(f.s.spectralResults[pol][q][m], st->SpectralResults[pol][q][1][1], 1e-12);
-                if (aoi == 0.0)
+                if (aoi == 0.0) {
                     EXPECT_EQ(f.s.spectralResults[kPolP][q][m], f.s.spectralResults[kPolS][q][m]);
+                }
             }
         }
         EXPECT_EQ(f.s.plot.cacheIndex, 5);
