@@ -73,6 +73,3 @@ private:
     bool m_finished = false;
     char32_t m_highSurrogate = 0;
 };
-
-// UTF-8 text of one code point.
-void appendUtf8CodePoint(std::string& out, char32_t c);
