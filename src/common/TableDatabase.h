@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <variant>
+#include <vector>
 
 // The program's table database: one SQLite file per alias, the tables inside it under their
 // given names. The aliases MaSuPADir (material and optimization tables, in the Paradox table
@@ -24,3 +26,45 @@ bool probeTable(const std::string& alias, const std::string& tableName);
 
 // Forgets every registered alias (tests; the program registers them once).
 void clearTableAliases();
+
+// Table operations on an alias's database. Each one opens the database, does its work and closes
+// it again; each throws FileIoError when the alias is not registered or SQLite refuses the step.
+
+enum class TableFieldType
+{
+    Integer,
+    Real,
+    Text
+};
+
+struct TableField
+{
+    std::string name;
+    TableFieldType type = TableFieldType::Real;
+};
+
+// One field value: empty (NULL), whole number, floating-point number or text.
+using TableValue = std::variant<std::monostate, long long, double, std::string>;
+using TableRecord = std::vector<TableValue>;
+
+bool tableExists(const std::string& alias, const std::string& tableName);
+
+// Creates a table with the given fields, dropping a table of that name first. The first field is
+// the key: a whole number and the table's primary key.
+void createTable(const std::string& alias, const std::string& tableName,
+                 const std::vector<TableField>& fields);
+
+// Appends records in the given order, all in one transaction; each record has one value per field.
+void appendRecords(const std::string& alias, const std::string& tableName,
+                   const std::vector<TableRecord>& records);
+
+// Every record in ascending order of the key (the first field).
+std::vector<TableRecord> readRecords(const std::string& alias, const std::string& tableName);
+
+long long recordCount(const std::string& alias, const std::string& tableName);
+
+// Drops the table when it exists.
+void dropTable(const std::string& alias, const std::string& tableName);
+
+// Names of every table of the alias's database.
+std::vector<std::string> tableNames(const std::string& alias);

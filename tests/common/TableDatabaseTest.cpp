@@ -36,3 +36,43 @@ TEST(TableDatabase, AliasCreatesItsDatabaseOnceAndProbesTables)
     clearTableAliases();
     fs::remove_all(folder);
 }
+
+TEST(TableDatabase, TableOperationsKeepKeyOrderAndReplaceOnCreate)
+{
+    const fs::path folder = fs::temp_directory_path() / ("sv-tableops-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    clearTableAliases();
+    EXPECT_THROW(createTable(kMaterialTablesAlias, "T", {{"Key", TableFieldType::Integer}}), FileIoError);
+    registerTableAlias(kMaterialTablesAlias, folder.string());
+
+    const std::vector<TableField> fields = {{"Key_Field", TableFieldType::Integer},
+                                            {"Value", TableFieldType::Real},
+                                            {"Text \"q\"", TableFieldType::Text}};
+    createTable(kMaterialTablesAlias, "Odd \"name\"", fields);
+    EXPECT_TRUE(tableExists(kMaterialTablesAlias, "Odd \"name\""));
+    appendRecords(
+        kMaterialTablesAlias, "Odd \"name\"",
+        {{3LL, 0.1, std::string("c")}, {1LL, 2.5, std::string("a")}, {2LL, TableValue{}, std::string("")}});
+    EXPECT_EQ(recordCount(kMaterialTablesAlias, "Odd \"name\""), 3);
+    const std::vector<TableRecord> expected = {
+        {1LL, 2.5, std::string("a")}, {2LL, TableValue{}, std::string("")}, {3LL, 0.1, std::string("c")}};
+    EXPECT_EQ(readRecords(kMaterialTablesAlias, "Odd \"name\""), expected);
+
+    // A duplicate key is refused and the whole append is rolled back.
+    EXPECT_THROW(appendRecords(kMaterialTablesAlias, "Odd \"name\"",
+                               {{4LL, 1.0, std::string("d")}, {1LL, 1.0, std::string("x")}}),
+                 FileIoError);
+    EXPECT_EQ(recordCount(kMaterialTablesAlias, "Odd \"name\""), 3);
+
+    // Creating again starts empty.
+    createTable(kMaterialTablesAlias, "Odd \"name\"", fields);
+    EXPECT_EQ(recordCount(kMaterialTablesAlias, "Odd \"name\""), 0);
+    createTable(kMaterialTablesAlias, "Other", fields);
+    EXPECT_EQ(tableNames(kMaterialTablesAlias), (std::vector<std::string>{"Odd \"name\"", "Other"}));
+    dropTable(kMaterialTablesAlias, "Odd \"name\"");
+    dropTable(kMaterialTablesAlias, "Missing");
+    EXPECT_FALSE(tableExists(kMaterialTablesAlias, "Odd \"name\""));
+    EXPECT_THROW(recordCount(kMaterialTablesAlias, "Missing"), FileIoError);
+    clearTableAliases();
+    fs::remove_all(folder);
+}
