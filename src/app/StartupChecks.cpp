@@ -1,5 +1,8 @@
 #include "app/StartupChecks.h"
 
+#include "common/Errors.h"
+#include "common/TableDatabase.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -114,5 +117,24 @@ void deleteTemporaryFiles(const DataFolders& folders)
         fs::remove(fs::path(folders.TemplateFolder) / ("DERTF" + number + ".RTF"), ec);
         for (const char* extension : {".DB", ".PX", ".VAL"})
             fs::remove(fs::path(folders.ParadoxFolder) / ("OPTtbl" + number + extension), ec);
+    }
+    // The window target tables: "OPTtbl" followed by a positive whole number, without leading zeros.
+    try {
+        tableDatabasePath(kMaterialTablesAlias);
+    } catch (const FileIoError&) {
+        return; // no table database registered
+    }
+    try {
+        for (const std::string& name : tableNames(kMaterialTablesAlias)) {
+            const std::string prefix = "OPTtbl";
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+                name[prefix.size()] == '0')
+                continue;
+            if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+                continue;
+            dropTable(kMaterialTablesAlias, name);
+        }
+    } catch (const FileIoError&) {
+        // A locked or broken database leaves its tables; the next start tries again.
     }
 }

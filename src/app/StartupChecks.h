@@ -33,5 +33,7 @@ std::string databaseEngineErrorMessage();
 
 // Deletes the temporary files an earlier run may have left, numbers 1 to 99: the design reports
 // "DERTF<n>.RTF" in the template folder and the optimization tables "OPTtbl<n>.DB/.PX/.VAL" in the
-// table folder. Files that cannot be deleted are left silently.
+// table folder. Files that cannot be deleted are left silently. Every window target table
+// "OPTtbl<n>" (any positive n) of the MaSuPADir table database is dropped as well when that alias is
+// registered; the shared table OptData stays.
 void deleteTemporaryFiles(const DataFolders& folders);

@@ -1,5 +1,7 @@
 #include "app/StartupChecks.h"
 
+#include "common/TableDatabase.h"
+
 #include "support/ProgramFolderCopy.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +116,20 @@ TEST(StartupChecks, TemporaryFilesOneToNinetyNineAreDeleted)
     EXPECT_FALSE(fs::exists(tables / "OPTtbl7.VAL"));
     for (const fs::path& f : kept)
         EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+TEST(StartupChecks, WindowTargetTablesAreDroppedAndOptDataKept)
+{
+    FolderTree tree;
+    clearTableAliases();
+    registerTableAlias(kMaterialTablesAlias, tree.folders.ParadoxFolder);
+    const std::vector<TableField> fields = {{"Key_Field", TableFieldType::Integer}};
+    for (const char* name : {"OPTtbl1", "OPTtbl7", "OPTtbl150", "OptData", "OPTtbl", "OPTtbl01", "OPTtblX"})
+        createTable(kMaterialTablesAlias, name, fields);
+
+    deleteTemporaryFiles(tree.folders);
+
+    EXPECT_EQ(tableNames(kMaterialTablesAlias),
+              (std::vector<std::string>{"OPTtbl", "OPTtbl01", "OPTtblX", "OptData"}));
+    clearTableAliases();
 }
