@@ -18,6 +18,7 @@
 #include "core/vurazo/DesignState.h"
 #include "performance/TFrmPLOT.h"
 #include "ui/ChildRegistry.h"
+#include "ui/ClipboardWatch.h"
 #include "ui/FormTimer.h"
 #include "ui/HelpViewer.h"
 #include "ui/MdiChild.h"
@@ -370,7 +371,7 @@ void TMainForm::registerTableAliases()
 void TMainForm::setDefaults()
 {
     MainGlobals& g = mainGlobals();
-    g.ClipboardChangeCount = 0;
+    clipboardChangeCount() = 0;
     g.IndexProfileShown = false;
     g.ReportWindowWidth = 700;
     g.ReportWindowHeight = 500;
