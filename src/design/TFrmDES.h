@@ -195,7 +195,6 @@ public:
     void DeleteMaterialClick();
     // The plot link Edit2 changed; at -1 (plot window closed) Plot Over is off.
     void Edit2Change() override;
-    int CopiedRowSpan = 0;
 
     // --- electric-field settings (TFrmDESField.cpp) ----------------------------------------------
     // Resets the profile's layer range to the first-side layer count; stores rows 85..91.

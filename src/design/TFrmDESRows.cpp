@@ -38,6 +38,13 @@ QByteArray& lastCopyToken()
     return token;
 }
 
+// Row2 - Row1 of the last Copy Rows in any design window (a paste may go to another one).
+int& copiedRowSpan()
+{
+    static int span = 0;
+    return span;
+}
+
 } // namespace
 
 bool TFrmDES::rowSelection(int& row1, int& row2) const
@@ -118,7 +125,7 @@ void TFrmDES::CopyRowsClick()
     grid.setSelection(range);
     putGridCopyOnClipboard(grid, range, kLayerRowsMimeType,
                            encodeLayerRows(grid, row1, row2, lastCopyToken()));
-    CopiedRowSpan = row2 - row1;
+    copiedRowSpan() = row2 - row1;
     layerView(side)->showSheetSelection();
     layerView(side)->setFocus();
     F1Book3.setTextValue(DesignRows::F1Book_A_P, "Copy");
@@ -133,8 +140,8 @@ void TFrmDES::PasteRowsClick()
     GridSheet& grid = layerSheet(side);
     const int r = std::max(1, grid.activeRow());
     const int c = std::max(1, grid.activeCol());
-    const int e = r + CopiedRowSpan;
-    if (!pasteFits(r, CopiedRowSpan)) {
+    const int e = r + copiedRowSpan();
+    if (!pasteFits(r, copiedRowSpan())) {
         showWarning(kTooManyRowsToPaste, this);
         return;
     }
