@@ -110,6 +110,11 @@ void TMainForm::buildCommandTable()
     t.add(CopyOptPlot_, ChildKind::Optimization, copyHandedChart);
     t.add(CopyRSPlot_, ChildKind::RunSheet, copyHandedChart);
 
+    t.add(MASU_Data, ChildKind::MaterialManager, [](MdiChild* child) {
+        if (auto* manager = dynamic_cast<MaterialManagerInterface*>(child))
+            manager->Button4Click();
+    });
+
     // Items the timer enables by the window on top start disabled; the others follow their row.
     const QAction* timerEnabled[] = {CopyDesFS_,  CopyDesSS_, CopyDesPlot_, CopyOptPlot_,
                                      CopyRSPlot_, Copy_TSD,   DefaultDES};

@@ -54,6 +54,7 @@ struct MainGlobals
     bool ManualPanelIsReset = false;
     bool WaitingForOpcServer = false;
     bool MasuCsvImportPending = false;
+    QString MasuCsvFileName; // the CSV file of a pending n,k hand-over
     bool ScalingDialogCancelled = false;
 
     // The deposition monitor's values read at start-up.

@@ -3,6 +3,7 @@
 #include "app/ChildCommandTable.h"
 #include "app/DesignCommands.h"
 #include "app/MainGlobals.h"
+#include "app/MaterialCommands.h"
 #include "app/OpenDispatch.h"
 #include "app/RecentFiles.h"
 #include "app/SaveCommands.h"
@@ -16,6 +17,7 @@
 #include "common/SettingsSlots.h"
 #include "common/TableDatabase.h"
 #include "core/vurazo/DesignState.h"
+#include "materials/NKWorkingTable.h"
 #include "performance/TFrmPLOT.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
@@ -496,6 +498,7 @@ void TMainForm::connectChildCommands()
     connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
+    registerMaterialManagerWindow(*m_registry);
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
     connect(NewDesign, &QAction::triggered, this, &TMainForm::NewDesignClick);
     connect(OpenDES, &QAction::triggered, this, [this] { OpenDESClick(*m_openDispatch, this); });
@@ -569,7 +572,9 @@ void TMainForm::OPEN_FILE_EXTERNAL()
 
 void TMainForm::MaSu_FormClick()
 {
-    if (!probeTable(kMaterialTablesAlias, "MaSuData")) {
+    // The working table is created when the database lacks it; only a database that cannot be
+    // opened stops the command.
+    if (!NKWorkingTable::ensureDataTable(kMaterialTablesAlias)) {
         ShowDatabaseEngineError();
         return;
     }

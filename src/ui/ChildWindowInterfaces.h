@@ -160,6 +160,8 @@ public:
     virtual ~MaterialManagerInterface() = default;
     // Caption of the measured-curve page: the name of the measured-curve file shown there.
     virtual void setMeasuredCurveCaption(const QString& name) = 0;
+    // Imports an n,k text file into the working table (File > Import > n & k data - TXT files).
+    virtual void Button4Click() {}
 };
 
 // Deposition monitor (TFrmDEPMO): what the main window's Deposition Monitor command does to

@@ -1,0 +1,87 @@
+#include "app/MaterialCommands.h"
+
+#include "app/MainGlobals.h"
+#include "common/DataFolders.h"
+#include "core/numerics/NumericState.h"
+#include "materials/TFrmMASU.h"
+#include "performance/PlotLayoutSettings.h"
+#include "performance/PlotSeries.h"
+#include "performance/TFrmPLOT.h"
+
+#include <algorithm>
+
+namespace {
+
+int layoutValue(const PlotLayoutSettings& store, LayoutValue kind)
+{
+    const LayoutItem& item = store.item(kind, LayoutContext::MaterialsSubstrates);
+    return std::clamp(item.editValue, item.minimum, item.maximum);
+}
+
+TitleFont toTitleFont(const FontSpec& spec)
+{
+    TitleFont font;
+    font.family = QString::fromStdString(spec.name);
+    font.pointSize = spec.size > 0 ? spec.size : 10;
+    font.bold = spec.bold;
+    font.italic = spec.italic;
+    font.underline = spec.underline;
+    font.strikeout = spec.strikeout;
+    // ColorRef is 0x00BBGGRR.
+    font.colour = QColor(static_cast<int>(spec.colour & 0xFF), static_cast<int>((spec.colour >> 8) & 0xFF),
+                         static_cast<int>((spec.colour >> 16) & 0xFF));
+    return font;
+}
+
+MaterialManagerHost hostValues()
+{
+    ensurePlotLayoutLoaded();
+    const MainGlobals& g = mainGlobals();
+    const PlotLayoutSettings& layout = plotLayoutSettings();
+    MaterialManagerHost host;
+    host.windowWidth = g.MaSuWindowWidth;
+    host.windowHeight = g.MaSuWindowHeight;
+    host.defaultTitleFont = layout.DefaultTitleFont;
+    host.titleFontSpec = layout.TitleFontSpec.empty() ? layout.DefaultTitleFont : layout.TitleFontSpec;
+    host.templateFolder = dataFolders().TemplateFolder;
+    host.chartLayout = [] {
+        const PlotLayoutSettings& store = plotLayoutSettings();
+        MaterialChartLayout values;
+        values.leftMargin = layoutValue(store, LayoutValue::LeftMargin);
+        values.rightMargin = layoutValue(store, LayoutValue::RightMargin);
+        values.leftAxisDecimals = layoutValue(store, LayoutValue::LeftAxisFormat);
+        values.bottomAxisDecimals = layoutValue(store, LayoutValue::BottomAxisFormat);
+        return values;
+    };
+    host.parseFont = [](const std::string& description, const TitleFont& fallback) {
+        FontSpec spec;
+        spec.name = fallback.family.toStdString();
+        spec.size = fallback.pointSize;
+        spec.bold = fallback.bold;
+        spec.italic = fallback.italic;
+        spec.underline = fallback.underline;
+        spec.strikeout = fallback.strikeout;
+        spec.colour = static_cast<ColorRef>(fallback.colour.red()) |
+                      (static_cast<ColorRef>(fallback.colour.green()) << 8) |
+                      (static_cast<ColorRef>(fallback.colour.blue()) << 16);
+        return toTitleFont(parseFontDescription(description, spec));
+    };
+    host.pendingCsvImport = []() -> std::optional<QString> {
+        const MainGlobals& globals = mainGlobals();
+        if (!globals.MasuCsvImportPending)
+            return std::nullopt;
+        return globals.MasuCsvFileName;
+    };
+    host.endCsvImport = [] { mainGlobals().MasuCsvImportPending = false; };
+    return host;
+}
+
+} // namespace
+
+void registerMaterialManagerWindow(ChildRegistry& registry)
+{
+    NumericState& fitting = fittingNumerics();
+    if (!fitting.hooks.progress)
+        fitting.hooks.progress = [](int iteration, double) { materialFitProgress() = iteration; };
+    registerMaterialManager(registry, hostValues);
+}

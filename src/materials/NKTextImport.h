@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The text import of an n,k table: one line per wavelength, "lambda n k" separated by single blanks,
+// numbers with "." as decimal point whatever the locale.
+
+inline constexpr int kMaxNKRows = 500;
+
+// Result codes of ParseNKTextFile.
+enum NKImportResult : int
+{
+    kNKImportOk = 0,
+    kNKImportNotANumber = 252,   // a line without exactly two blanks, or a token that is no number
+    kNKImportTooManyLines = 253, // more than 500 lines
+    kNKImportDuplicate = 254,    // a wavelength repeats (lines in duplicateLineA, duplicateLineB)
+    kNKImportOutOfRange = 255,   // a value outside 1..100000 nm, 0..100, 0..100
+    kNKImportCannotOpen = 1,     // the file cannot be opened or read
+    kNKImportEmpty = 2,          // the file holds no line
+};
+
+struct NKImportData
+{
+    std::vector<double> lambdaNm; // in file order
+    std::vector<double> n;
+    std::vector<double> k;
+    int duplicateLineA = 0; // lines of a repeated wavelength (1-based, A < B)
+    int duplicateLineB = 0;
+};
+
+// Reads and checks the file; on kNKImportOk `data` holds its rows, otherwise it is left empty.
+int ParseNKTextFile(const std::string& path, NKImportData& data);
+
+// The message box text for a result other than kNKImportOk; `name` is the imported file's name.
+std::string nkImportMessage(int result, const std::string& name, const NKImportData& data);

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "common/GridSheet.h"
+#include "core/vurazo/MaterialFile.h"
+#include "materials/MaterialFit.h"
+#include "materials/MaterialManagerHost.h"
+#include "materials/ModelSampling.h"
+#include "materials/NKWorkingTable.h"
+#include "ui/ChildWindowInterfaces.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QChart;
+class QChartView;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QLineSeries;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScatterSeries;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QToolBar;
+class QValueAxis;
+class NKTableModel;
+class NKRowsModel;
+
+// The window's state: one window exists, so these are the values of its one instance.
+struct MaterialManagerState
+{
+    int MaSuLibraryKind = 0;  // 1 material library, 2 substrate library, 0 none chosen
+    int NKDisplayMode = 0;    // chart shows 0 n and k, 1 n, 2 k
+    int RegressionTarget = 0; // 0 none, 1 n, 2 k
+    int FitModelCode = kFitRational;
+    int NModelChoice = 0, KModelChoice = 0; // remembered model radio index; 10 while the target
+    DispersionModel nModel, kModel;         // the QuantityModel records
+    // Fit copy of the table: wavelengths [um], n, k (index 1..count) and the second copies of the
+    // last fit's values, which a linear model uses until the next Test Range, Open or reset.
+    std::vector<double> fitLambdaUm{0.0}, fitN{0.0}, fitK{0.0};
+    std::vector<double> lastFitLambdaUm{0.0}, secondN{0.0}, secondK{0.0};
+    std::vector<NKRow> TableSnapshot;
+    bool NRegressionDone = false, KRegressionDone = false;
+    bool FitSucceeded = false;
+    double SampleLambdaMin = 0.3, SampleLambdaMax = 3.0;
+    int SampleSteps = 1000;
+    bool MaSuReplotNeeded = false;
+    bool FirstActivationDone = false;
+    bool OpeningLibraryFile = false;
+    int importCount = 0;
+    double bottomIncrement = 100.0;
+};
+
+// The Material and Substrate Manager: one entry's n,k working table, chart and fitted dispersion
+// models.
+class TFrmMASU : public MdiChild, public MaterialManagerInterface, public MainMenuRules
+{
+    Q_OBJECT
+public:
+    explicit TFrmMASU(MaterialManagerHost host, QWidget* parent = nullptr);
+    ~TFrmMASU() override;
+
+    // MaterialManagerInterface
+    void setMeasuredCurveCaption(const QString& name) override;
+    // MainMenuRules: the rules the main window's timer applies while this window is on top.
+    void applyMainMenuRules(MainMenuItems& menus) override;
+
+    void FormActivate() override;
+    void FormDeactivate() override {}
+
+    // Handlers (public: the main window and tests call them).
+    void SAVE_Button();
+    void NewMaSu();
+    void Button4Click() override; // import: dialog, or the pending CSV hand-over
+    bool importTextFile(const QString& path, const QString& shownName); // false when refused
+    void Button9Click();                                                // [ n ]
+    void Button10Click();                                               // [ k ]
+    void RadioGroup2Click(int index);
+    void CheckBox1Click();
+    void SpinEditChange();
+    void Button12Click(); // Regression
+    void Button8Click();  // the fit
+    void Button14Click(); // Test Range
+    void CalcTable2Data();
+    void InitializeDISP();
+    void RadioGroup1Click(int index);
+    void PlotNKData();
+    void Update_Series_1_and_2();
+    void ToolButton14Click();
+    void ToolButton16Click();
+    void HelpMASUClick();
+    void DBGrid1Enter();
+    void DBGrid1Exit();
+    void ApplyTitleFont(const std::string& description);
+    void applyChartTitle();
+    // Row edits through the working table's grid; the refusal text, empty when stored.
+    QString postCell(int row, int column, const QString& text);
+    QString insertPendingRow(const QString& lambda, const QString& n, const QString& k);
+    void deleteTableRow(int row);
+
+    MaterialManagerState state;
+    NKWorkingTable& table() { return *m_table; }
+    GridSheet F1Book5; // hidden sheet: title settings (column 5) and the table copy (columns 1..3)
+    GridSheet F1Book1, F1Book2, F1Book3, F1Book4; // coefficient and data sheets of n and k
+
+    // Controls (designer names).
+    QPushButton *Button6 = nullptr, *Button7 = nullptr, *Button16 = nullptr, *Button17 = nullptr,
+                *Button3 = nullptr, *Button11 = nullptr, *Button14 = nullptr, *Button12 = nullptr,
+                *Button9 = nullptr, *Button10 = nullptr;
+    QLineEdit* JvEdit1 = nullptr;
+    QListWidget* FileListBox1 = nullptr;
+    QDoubleSpinBox *JvEdit2 = nullptr, *JvEdit3 = nullptr;
+    QButtonGroup *RadioGroup1 = nullptr, *RadioGroup2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLabel* SpinEdit1Label = nullptr;
+    QSpinBox *SpinEdit1 = nullptr, *SpinEdit2 = nullptr;
+    QLabel *Panel7 = nullptr, *Panel8 = nullptr, *Panel9 = nullptr, *Panel10 = nullptr, *Panel11 = nullptr,
+           *Panel12 = nullptr;
+    QLabel *Panel28 = nullptr, *Panel29 = nullptr, *Panel30 = nullptr, *Panel31 = nullptr;
+    QLabel *Panel15 = nullptr, *Panel16 = nullptr, *Panel17 = nullptr, *Panel20 = nullptr, *Panel79 = nullptr;
+    QToolBar* DBNavigator1 = nullptr;
+    QTableView *DBGrid1 = nullptr, *DBGrid2 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QChart* Chart1 = nullptr;
+    QChartView* Chart1View = nullptr;
+    QScatterSeries *Series1 = nullptr, *Series2 = nullptr;
+    QLineSeries *Series3 = nullptr, *Series4 = nullptr;
+    QValueAxis *BottomAxis = nullptr, *LeftAxis = nullptr, *RightAxis = nullptr;
+    QTextEdit *RV1 = nullptr, *RV2 = nullptr;
+    QTableView *F1Book1View = nullptr, *F1Book2View = nullptr, *F1Book3View = nullptr, *F1Book4View = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QProgressBar* PB1 = nullptr;
+    QToolBar *ToolBar1 = nullptr, *ToolBar2 = nullptr;
+    QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton14 = nullptr,
+            *ToolButton15 = nullptr, *ToolButton16 = nullptr, *HelpMASU = nullptr;
+    std::vector<QAction*> appendButtons;                    // JvXPB1 .. JvXPB9 of the Formatting bar
+    std::vector<QAction*> navigatorButtons;                 // First .. Refresh
+    QString viewSwitchCaption = QStringLiteral("Raw Data"); // the hidden Button5
+
+    // Page indices.
+    enum Page
+    {
+        PlotPage = 0,
+        NPage = 1,
+        KPage = 2,
+        TPage = 3,
+        RPage = 4,
+        DataPage = 5,
+        SummaryPage = 6,
+        HiddenPage = 7,
+        ToolsPage = 8
+    };
+
+    static QColor lime() { return QColor(0, 255, 0); }
+    static QColor red() { return QColor(255, 0, 0); }
+    static QColor indicatorColour(const QLabel* panel);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWindow();
+    QWidget* buildTopPanel();
+    QWidget* buildLeftPanel();
+    void buildPages();
+    void setIndicators(int quantity, const QColor& colour); // 1 n, 2 k, 0 both
+    void setPanelText(QLabel* panel, const QString& text);
+    void setColumnColours();
+    void Update_Chart1();
+    void afterRowsChanged(bool deleted);
+    void compareWithSnapshot(bool setLambdaMin);
+    void copyTableToHiddenSheet();
+    void showTabsForRows();
+    void setRange(double minNm, double maxNm);
+    void showEquation(const FitOutcome& outcome, const std::vector<double>& x, const std::vector<double>& y);
+    void showLinear();
+    void ShowRSquared(double r2);
+    void rangeEditFinished(bool minEdit);
+    void chooseLibrary(int kind);
+    void navigatorAction(int index);
+    void setTargetRights();
+    void refreshGrids();
+    InterpolationTable interpolationTable(bool extinction) const;
+    std::vector<double> shownValues(bool extinction) const;
+    void applyChartLook();
+
+    MaterialManagerHost m_host;
+    std::unique_ptr<NKWorkingTable> m_table;
+    NKTableModel* m_tableModel = nullptr;
+    NKRowsModel* m_plotModel = nullptr;
+    std::vector<NKRow> m_plotRows;
+    double m_rememberedMin = 300.0, m_rememberedMax = 3000.0;
+    bool m_leftGrid = false, m_rightGrid = false;
+    bool m_settingModel = false;
+    bool m_placed = false;
+};
+
+// Registers the window's factory for ChildKind::MaterialManager.
+class ChildRegistry;
+void registerMaterialManager(ChildRegistry& registry, std::function<MaterialManagerHost()> host);

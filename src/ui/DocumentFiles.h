@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QTextFormat>
+
+class QTextDocument;
+
+// Loading and saving the documents of the rich-text editors.
+
+// Import filters of the open step; the numbers are those stored as ReportOpenFormat.
+enum class DocumentImportFilter
+{
+    Rtf = 1,
+    AnsiText = 2,    // Windows-1252
+    UnicodeText = 3, // UTF-16 with its byte-order mark (UTF-8 with one is read too)
+    AutoText = 4     // Unicode when the file carries a byte-order mark or looks like UTF-16, else ANSI
+};
+
+enum class DocumentSaveFormat
+{
+    Rtf,
+    AnsiText,
+    UnicodeText // UTF-16 little-endian with its byte-order mark
+};
+
+// Loads a file into the document through the filter; plain text takes the given paragraph and
+// character format (the editor's current style). On failure the document is left empty and
+// error holds the reason.
+bool loadDocumentFile(const QString& path, DocumentImportFilter filter, QTextDocument& document,
+                      QString* error = nullptr, const QTextCharFormat& textFormat = {},
+                      const QTextBlockFormat& paragraphFormat = {});
+
+// Saves the document through the atomic save; throws FileIoError.
+void saveDocumentFile(const QString& path, DocumentSaveFormat format, const QTextDocument& document);
+
+// The text of a text file in one of the text filters' encodings.
+QString decodeText(const QByteArray& bytes, DocumentImportFilter filter);

@@ -1,0 +1,209 @@
+#include "ui/RichTextModel.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+QString RtParagraph::text() const
+{
+    QString all;
+    for (const RtRun& run : runs)
+        all += run.text;
+    return all;
+}
+
+namespace {
+
+struct Emitter
+{
+    QTextCursor cursor;
+    bool fresh = true; // the cursor sits in an empty block nobody has claimed yet
+    QTextList* list = nullptr;
+
+    void paragraph(const RtParagraph& p, bool inCell)
+    {
+        if (fresh) {
+            cursor.setBlockFormat(p.format);
+            cursor.setBlockCharFormat(p.charFormat);
+        } else {
+            cursor.insertBlock(p.format, p.charFormat);
+        }
+        fresh = false;
+        if (p.list != QTextListFormat::ListStyleUndefined) {
+            if (list && list->format().style() == p.list) {
+                list->add(cursor.block());
+            } else {
+                QTextListFormat lf;
+                lf.setStyle(p.list);
+                list = cursor.createList(lf);
+            }
+        } else if (!inCell) {
+            list = nullptr;
+        }
+        for (const RtRun& run : p.runs) {
+            if (run.format.isImageFormat()) {
+                for (int i = 0; i < run.text.size(); ++i)
+                    cursor.insertImage(run.format.toImageFormat());
+            } else {
+                cursor.insertText(run.text, run.format);
+            }
+        }
+    }
+
+    void table(const RtTable& t)
+    {
+        if (t.rows <= 0 || t.columns <= 0)
+            return;
+        QTextTable* table = cursor.insertTable(t.rows, t.columns, t.format);
+        QTextList* outerList = list;
+        for (int r = 0; r < t.rows; ++r) {
+            for (int c = 0; c < t.columns; ++c) {
+                const RtCell& cell = t.at(r, c);
+                if (cell.covered)
+                    continue;
+                cursor = table->cellAt(r, c).firstCursorPosition();
+                fresh = true;
+                list = nullptr;
+                for (const RtParagraph& p : cell.paragraphs)
+                    paragraph(p, true);
+            }
+        }
+        for (int r = 0; r < t.rows; ++r)
+            for (int c = 0; c < t.columns; ++c) {
+                const RtCell& cell = t.at(r, c);
+                // The cell format lives on the cell's first block, so it is set after the content.
+                if (!cell.covered)
+                    table->cellAt(r, c).setFormat(cell.format);
+                if (!cell.covered && (cell.rowSpan > 1 || cell.columnSpan > 1))
+                    table->mergeCells(r, c, std::min(cell.rowSpan, t.rows - r),
+                                      std::min(cell.columnSpan, t.columns - c));
+            }
+        cursor = table->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        fresh = true;
+        list = outerList ? nullptr : nullptr;
+    }
+};
+
+QByteArray encodedImage(const QTextDocument& document, const QString& name)
+{
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
+    if (resource.userType() == QMetaType::QByteArray)
+        return resource.toByteArray();
+    QImage image;
+    if (resource.userType() == QMetaType::QImage)
+        image = resource.value<QImage>();
+    else if (resource.userType() == QMetaType::QPixmap)
+        image = resource.value<QPixmap>().toImage();
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+RtParagraph paragraphFrom(const QTextBlock& block, RtDocument& model, const QTextDocument& document)
+{
+    RtParagraph p;
+    p.format = block.blockFormat();
+    p.charFormat = block.charFormat();
+    if (QTextList* list = block.textList())
+        p.list = list->format().style();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        RtRun run{fragment.text(), fragment.charFormat()};
+        if (run.format.isImageFormat()) {
+            const QString name = run.format.toImageFormat().name();
+            if (!model.images.contains(name)) {
+                const QByteArray bytes = encodedImage(document, name);
+                if (!bytes.isEmpty())
+                    model.images.insert(name, bytes);
+            }
+        }
+        p.runs.push_back(std::move(run));
+    }
+    return p;
+}
+
+void blocksOf(QTextFrame::iterator it, std::vector<RtParagraph>& out, RtDocument& model,
+              const QTextDocument& document)
+{
+    for (; !it.atEnd(); ++it) {
+        if (QTextFrame* frame = it.currentFrame())
+            blocksOf(frame->begin(), out, model, document); // nested frames are flattened
+        else
+            out.push_back(paragraphFrom(it.currentBlock(), model, document));
+    }
+}
+
+RtTable tableFrom(QTextTable* table, RtDocument& model, const QTextDocument& document)
+{
+    RtTable t;
+    t.format = table->format();
+    t.rows = table->rows();
+    t.columns = table->columns();
+    t.cells.resize(static_cast<std::size_t>(t.rows * t.columns));
+    for (int r = 0; r < t.rows; ++r)
+        for (int c = 0; c < t.columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            RtCell& out = t.at(r, c);
+            if (cell.row() != r || cell.column() != c) {
+                out.covered = true;
+                continue;
+            }
+            out.format = cell.format().toTableCellFormat();
+            out.rowSpan = cell.rowSpan();
+            out.columnSpan = cell.columnSpan();
+            blocksOf(cell.begin(), out.paragraphs, model, document);
+        }
+    return t;
+}
+
+} // namespace
+
+void toDocument(const RtDocument& model, QTextDocument& document)
+{
+    document.clear();
+    for (auto it = model.images.cbegin(); it != model.images.cend(); ++it)
+        document.addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    Emitter emitter{QTextCursor(&document)};
+    emitter.cursor.beginEditBlock();
+    for (const RtItem& item : model.items) {
+        if (const auto* p = std::get_if<RtParagraph>(&item))
+            emitter.paragraph(*p, false);
+        else
+            emitter.table(std::get<RtTable>(item));
+    }
+    emitter.cursor.endEditBlock();
+}
+
+RtDocument fromDocument(const QTextDocument& document)
+{
+    RtDocument model;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* frame = it.currentFrame()) {
+            if (auto* table = qobject_cast<QTextTable*>(frame)) {
+                model.items.emplace_back(tableFrom(table, model, document));
+            } else {
+                std::vector<RtParagraph> paragraphs;
+                blocksOf(frame->begin(), paragraphs, model, document);
+                for (RtParagraph& p : paragraphs)
+                    model.items.emplace_back(std::move(p));
+            }
+        } else {
+            model.items.emplace_back(paragraphFrom(it.currentBlock(), model, document));
+        }
+    }
+    return model;
+}

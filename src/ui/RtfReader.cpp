@@ -1,0 +1,1077 @@
+#include "ui/RtfReader.h"
+
+#include "common/rtf/RtfTokenizer.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+enum class Dest
+{
+    Normal,
+    Skip,
+    FontTable,
+    ColorTable,
+    Pict,
+    FieldInst,
+    Pn
+};
+
+struct CharState
+{
+    int font = -1;
+    double size = 12.0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int foreground = 0;
+    int background = 0;
+    int vertical = 0; // -1 sub, 1 super
+    int link = -1;    // index of the field whose result this text is
+};
+
+struct ParaState
+{
+    Qt::Alignment alignment = Qt::AlignLeft;
+    int left = 0, right = 0, first = 0, before = 0, after = 0;
+    int lineSpacing = 0;
+    bool lineMultiple = false;
+    bool pageBreakBefore = false;
+    bool inTable = false;
+    QTextListFormat::Style list = QTextListFormat::ListStyleUndefined;
+};
+
+struct Group
+{
+    Dest dest = Dest::Normal;
+    CharState chars;
+    int field = -1; // field of this group and its children
+};
+
+struct Field
+{
+    QString instruction;
+    QString href;
+};
+
+struct Border
+{
+    int width = 0; // twips
+    bool present = false;
+    int color = 0;
+};
+
+struct CellDef
+{
+    int right = 0;
+    Border borders[4]; // top, left, bottom, right
+    int fill = 0;
+    int padding[4] = {-1, -1, -1, -1};
+    Qt::Alignment vertical = Qt::AlignTop;
+    bool hFirst = false, hMerge = false, vFirst = false, vMerge = false;
+};
+
+struct RowDef
+{
+    std::vector<CellDef> cells;
+    int padding[4] = {-1, -1, -1, -1}; // top, left, bottom, right in twips
+    int gap = -1;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+struct RowData
+{
+    RowDef def;
+    std::vector<std::vector<RtParagraph>> cells;
+};
+
+struct Picture
+{
+    enum Kind
+    {
+        None,
+        Png,
+        Jpeg,
+        Other
+    } kind = None;
+    int width = 0, height = 0, goalWidth = 0, goalHeight = 0, scaleX = 100, scaleY = 100;
+    QByteArray data;
+    int nibble = -1;
+};
+
+constexpr int kMaxTableColumns = 256;
+constexpr int kMaxTwips = 31680;
+constexpr std::size_t kMaxTableCells = 1000000;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isSkippedDestination(std::string_view w)
+{
+    static const char* const names[] = {"stylesheet",
+                                        "info",
+                                        "header",
+                                        "headerl",
+                                        "headerr",
+                                        "headerf",
+                                        "footer",
+                                        "footerl",
+                                        "footerr",
+                                        "footerf",
+                                        "footnote",
+                                        "annotation",
+                                        "listtable",
+                                        "listoverridetable",
+                                        "revtbl",
+                                        "rsidtbl",
+                                        "xmlnstbl",
+                                        "filetbl",
+                                        "generator",
+                                        "themedata",
+                                        "colorschememapping",
+                                        "latentstyles",
+                                        "datastore",
+                                        "pgdsctbl",
+                                        "object",
+                                        "xe",
+                                        "tc",
+                                        "txe",
+                                        "bkmkstart",
+                                        "bkmkend",
+                                        "private",
+                                        "userprops",
+                                        "docvar",
+                                        "template",
+                                        "pntext",
+                                        "pntxta",
+                                        "pntxtb",
+                                        "nonshppict",
+                                        "atnid",
+                                        "atnauthor",
+                                        "listtext",
+                                        "fldtype",
+                                        "mmathPr",
+                                        "nesttableprops",
+                                        "pnseclvl",
+                                        "author",
+                                        "operator",
+                                        "title",
+                                        "subject",
+                                        "keywords",
+                                        "comment",
+                                        "doccomm",
+                                        "company",
+                                        "creatim",
+                                        "revtim",
+                                        "printim",
+                                        "buptim",
+                                        "picprop",
+                                        "blipuid",
+                                        "shpinst",
+                                        "sp",
+                                        "sn",
+                                        "sv"};
+    return std::any_of(std::begin(names), std::end(names), [w](const char* n) { return w == n; });
+}
+
+class Reader
+{
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : m_tokens(bytes) {}
+
+    RtDocument run()
+    {
+        m_groups.push_back(Group{});
+        while (true) {
+            RtfToken t = m_tokens.next();
+            switch (t.type) {
+            case RtfTokenType::End:
+                finishParagraph(false);
+                flushTable();
+                return std::move(m_doc);
+            case RtfTokenType::GroupStart:
+                m_groups.push_back(m_groups.back());
+                m_star = false;
+                break;
+            case RtfTokenType::GroupEnd:
+                groupEnd();
+                break;
+            case RtfTokenType::ControlWord:
+                controlWord(t);
+                break;
+            case RtfTokenType::Text:
+                text(t.text);
+                m_star = false;
+                break;
+            case RtfTokenType::Binary:
+                if (group().dest == Dest::Pict)
+                    m_pict.data.append(reinterpret_cast<const char*>(t.data.data()),
+                                       static_cast<qsizetype>(t.data.size()));
+                break;
+            }
+        }
+    }
+
+private:
+    Group& group() { return m_groups.back(); }
+    CharState& chars()
+    {
+        m_formatValid = false;
+        return group().chars;
+    }
+
+    void groupEnd()
+    {
+        const Group closed = m_groups.back();
+        if (m_groups.size() > 1)
+            m_groups.pop_back();
+        m_formatValid = false;
+        m_star = false;
+        if (closed.dest == Dest::Pict && group().dest != Dest::Pict)
+            finishPicture(closed);
+        if (closed.dest == Dest::FontTable && !m_fontName.isEmpty())
+            endFontEntry();
+        if (closed.dest == Dest::FieldInst && group().dest != Dest::FieldInst && closed.field >= 0)
+            parseField(m_fields[static_cast<std::size_t>(closed.field)]);
+    }
+
+    void setDest(Dest d) { group().dest = d; }
+
+    void controlWord(const RtfToken& t)
+    {
+        const std::string_view w = t.word;
+        const int p = t.param;
+        const bool on = !t.hasParam || p != 0;
+        if (w == "*") {
+            m_star = true;
+            return;
+        }
+        const bool starred = m_star;
+        m_star = false;
+        Dest& dest = group().dest;
+        if (dest == Dest::Skip)
+            return;
+
+        // Destinations.
+        if (w == "fonttbl")
+            return setDest(Dest::FontTable);
+        if (w == "colortbl") {
+            m_colors.clear();
+            m_colorOpen = false;
+            return setDest(Dest::ColorTable);
+        }
+        if (w == "pict") {
+            m_pict = Picture{};
+            return setDest(Dest::Pict);
+        }
+        if (w == "field") {
+            m_fields.push_back(Field{});
+            group().field = static_cast<int>(m_fields.size()) - 1;
+            return;
+        }
+        if (w == "fldinst")
+            return setDest(Dest::FieldInst);
+        if (w == "fldrslt") {
+            if (group().field >= 0 && !m_fields[static_cast<std::size_t>(group().field)].href.isEmpty())
+                chars().link = group().field;
+            return;
+        }
+        if (w == "shppict")
+            return;
+        if (w == "pn") {
+            m_para.list = QTextListFormat::ListDisc;
+            return setDest(Dest::Pn);
+        }
+        if (isSkippedDestination(w) || (starred && dest != Dest::Pn))
+            return setDest(Dest::Skip);
+
+        switch (dest) {
+        case Dest::FontTable:
+            if (w == "f") {
+                if (!m_fontName.isEmpty())
+                    endFontEntry();
+                m_fontNumber = p;
+            }
+            return;
+        case Dest::ColorTable:
+            if (w == "red" || w == "green" || w == "blue") {
+                if (!m_colorOpen) {
+                    m_current = QColor(0, 0, 0);
+                    m_colorOpen = true;
+                }
+                const int v = std::clamp(p, 0, 255);
+                if (w == "red")
+                    m_current.setRed(v);
+                else if (w == "green")
+                    m_current.setGreen(v);
+                else
+                    m_current.setBlue(v);
+            }
+            return;
+        case Dest::Pict:
+            pictureWord(w, p);
+            return;
+        case Dest::Pn:
+            if (w == "pnlvlbody" || w == "pndec")
+                m_para.list = QTextListFormat::ListDecimal;
+            else if (w == "pnlvlblt")
+                m_para.list = QTextListFormat::ListDisc;
+            return;
+        case Dest::FieldInst:
+        case Dest::Skip:
+            return;
+        case Dest::Normal:
+            break;
+        }
+        normalWord(w, p, t.hasParam, on);
+    }
+
+    void pictureWord(std::string_view w, int p)
+    {
+        if (w == "pngblip")
+            m_pict.kind = Picture::Png;
+        else if (w == "jpegblip")
+            m_pict.kind = Picture::Jpeg;
+        else if (w == "emfblip" || w == "wmetafile" || w == "macpict" || w == "dibitmap" || w == "wbitmap" ||
+                 w == "pmmetafile")
+            m_pict.kind = Picture::Other;
+        else if (w == "picw")
+            m_pict.width = p;
+        else if (w == "pich")
+            m_pict.height = p;
+        else if (w == "picwgoal")
+            m_pict.goalWidth = p;
+        else if (w == "pichgoal")
+            m_pict.goalHeight = p;
+        else if (w == "picscalex")
+            m_pict.scaleX = p;
+        else if (w == "picscaley")
+            m_pict.scaleY = p;
+    }
+
+    void normalWord(std::string_view w, int p, bool hasParam, bool on)
+    {
+        // Paragraph and section breaks, special characters.
+        if (w == "par" || w == "sect")
+            return endParagraph();
+        if (w == "page") {
+            endParagraph();
+            m_pageBreakPending = true;
+            return;
+        }
+        if (w == "line")
+            return text("\u2028");
+        if (w == "tab")
+            return text("\t");
+        if (w == "emdash")
+            return text("\u2014");
+        if (w == "endash")
+            return text("\u2013");
+        if (w == "bullet")
+            return text("\u2022");
+        if (w == "lquote")
+            return text("\u2018");
+        if (w == "rquote")
+            return text("\u2019");
+        if (w == "ldblquote")
+            return text("\u201C");
+        if (w == "rdblquote")
+            return text("\u201D");
+        if (w == "emspace" || w == "enspace" || w == "qmspace")
+            return text(" ");
+        // Paragraph format.
+        if (w == "pard") {
+            m_para = ParaState{};
+            return;
+        }
+        if (w == "ql") {
+            m_para.alignment = Qt::AlignLeft;
+            return;
+        }
+        if (w == "qc") {
+            m_para.alignment = Qt::AlignHCenter;
+            return;
+        }
+        if (w == "qr") {
+            m_para.alignment = Qt::AlignRight;
+            return;
+        }
+        if (w == "qj") {
+            m_para.alignment = Qt::AlignJustify;
+            return;
+        }
+        if (w == "li") {
+            m_para.left = p;
+            return;
+        }
+        if (w == "ri") {
+            m_para.right = p;
+            return;
+        }
+        if (w == "fi") {
+            m_para.first = p;
+            return;
+        }
+        if (w == "sb") {
+            m_para.before = p;
+            return;
+        }
+        if (w == "sa") {
+            m_para.after = p;
+            return;
+        }
+        if (w == "sl") {
+            m_para.lineSpacing = p;
+            return;
+        }
+        if (w == "slmult") {
+            m_para.lineMultiple = on;
+            return;
+        }
+        if (w == "pagebb") {
+            m_para.pageBreakBefore = on;
+            return;
+        }
+        if (w == "intbl") {
+            m_para.inTable = true;
+            return;
+        }
+        if (w == "ls") {
+            if (m_para.list == QTextListFormat::ListStyleUndefined)
+                m_para.list = QTextListFormat::ListDisc;
+            return;
+        }
+        // Character format.
+        if (w == "plain") {
+            const int link = group().chars.link;
+            chars() = CharState{};
+            group().chars.link = link;
+            return;
+        }
+        if (w == "f") {
+            chars().font = p;
+            return;
+        }
+        if (w == "fs") {
+            chars().size = hasParam && p > 0 ? std::min(p, 3276) / 2.0 : 12.0;
+            return;
+        }
+        if (w == "b") {
+            chars().bold = on;
+            return;
+        }
+        if (w == "i") {
+            chars().italic = on;
+            return;
+        }
+        if (w == "ul") {
+            chars().underline = on;
+            return;
+        }
+        if (w == "ulnone") {
+            chars().underline = false;
+            return;
+        }
+        if (w == "uld" || w == "uldb" || w == "ulw" || w == "ulth" || w == "uldash") {
+            chars().underline = on;
+            return;
+        }
+        if (w == "strike" || w == "striked") {
+            chars().strike = on;
+            return;
+        }
+        if (w == "cf") {
+            chars().foreground = p;
+            return;
+        }
+        if (w == "cb" || w == "chcbpat" || w == "highlight") {
+            chars().background = p;
+            return;
+        }
+        if (w == "sub") {
+            chars().vertical = on ? -1 : 0;
+            return;
+        }
+        if (w == "super") {
+            chars().vertical = on ? 1 : 0;
+            return;
+        }
+        if (w == "nosupersub") {
+            chars().vertical = 0;
+            return;
+        }
+        // Tables.
+        if (w == "trowd") {
+            m_row = RowDef{};
+            m_cell = CellDef{};
+            m_borderSide = -1;
+            return;
+        }
+        if (w == "cellx") {
+            m_cell.right = std::clamp(p, 0, kMaxTwips * 4);
+            if (static_cast<int>(m_row.cells.size()) < kMaxTableColumns)
+                m_row.cells.push_back(m_cell);
+            m_cell = CellDef{};
+            m_borderSide = -1;
+            return;
+        }
+        if (w == "cell")
+            return endCell();
+        if (w == "row")
+            return endRow();
+        if (w == "nestcell")
+            return text("\t");
+        if (w == "nestrow")
+            return endParagraph();
+        if (w == "trgaph") {
+            m_row.gap = p;
+            return;
+        }
+        if (w == "trqc") {
+            m_row.alignment = Qt::AlignHCenter;
+            return;
+        }
+        if (w == "trqr") {
+            m_row.alignment = Qt::AlignRight;
+            return;
+        }
+        if (w == "trpaddt") {
+            m_row.padding[0] = p;
+            return;
+        }
+        if (w == "trpaddl") {
+            m_row.padding[1] = p;
+            return;
+        }
+        if (w == "trpaddb") {
+            m_row.padding[2] = p;
+            return;
+        }
+        if (w == "trpaddr") {
+            m_row.padding[3] = p;
+            return;
+        }
+        if (w == "clpadt") {
+            m_cell.padding[0] = p;
+            return;
+        }
+        if (w == "clpadl") {
+            m_cell.padding[1] = p;
+            return;
+        }
+        if (w == "clpadb") {
+            m_cell.padding[2] = p;
+            return;
+        }
+        if (w == "clpadr") {
+            m_cell.padding[3] = p;
+            return;
+        }
+        if (w == "clbrdrt") {
+            m_borderSide = 0;
+            return;
+        }
+        if (w == "clbrdrl") {
+            m_borderSide = 1;
+            return;
+        }
+        if (w == "clbrdrb") {
+            m_borderSide = 2;
+            return;
+        }
+        if (w == "clbrdrr") {
+            m_borderSide = 3;
+            return;
+        }
+        if (w == "trbrdrt" || w == "trbrdrl" || w == "trbrdrb" || w == "trbrdrr" || w == "trbrdrh" ||
+            w == "trbrdrv" || w == "brdrt" || w == "brdrl" || w == "brdrb" || w == "brdrr" || w == "box") {
+            m_borderSide = -1;
+            return;
+        }
+        if (m_borderSide >= 0) {
+            Border& b = m_cell.borders[m_borderSide];
+            if (w == "brdrnil" || w == "brdrnone") {
+                b.present = false;
+                b.width = 0;
+                return;
+            }
+            if (w == "brdrw") {
+                b.width = std::clamp(p, 0, 255);
+                return;
+            }
+            if (w == "brdrcf") {
+                b.color = p;
+                return;
+            }
+            if (w.substr(0, 4) == "brdr") {
+                b.present = true;
+                if (b.width == 0)
+                    b.width = 15;
+                return;
+            }
+        }
+        if (w == "clcbpat") {
+            m_cell.fill = p;
+            return;
+        }
+        if (w == "clvertalt") {
+            m_cell.vertical = Qt::AlignTop;
+            return;
+        }
+        if (w == "clvertalc") {
+            m_cell.vertical = Qt::AlignVCenter;
+            return;
+        }
+        if (w == "clvertalb") {
+            m_cell.vertical = Qt::AlignBottom;
+            return;
+        }
+        if (w == "clmgf") {
+            m_cell.hFirst = true;
+            return;
+        }
+        if (w == "clmrg") {
+            m_cell.hMerge = true;
+            return;
+        }
+        if (w == "clvmgf") {
+            m_cell.vFirst = true;
+            return;
+        }
+        if (w == "clvmrg") {
+            m_cell.vMerge = true;
+            return;
+        }
+    }
+
+    std::optional<QColor> color(int index) const
+    {
+        if (index <= 0 || index >= static_cast<int>(m_colors.size()))
+            return std::nullopt;
+        return m_colors[static_cast<std::size_t>(index)];
+    }
+
+    const QTextCharFormat& format()
+    {
+        if (m_formatValid)
+            return m_format;
+        const CharState& s = group().chars;
+        QTextCharFormat f;
+        const auto font = m_fonts.find(s.font);
+        if (font != m_fonts.end())
+            f.setFontFamilies(QStringList{font->second});
+        f.setFontPointSize(s.size);
+        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(s.italic);
+        f.setFontUnderline(s.underline);
+        f.setFontStrikeOut(s.strike);
+        if (const auto c = color(s.foreground))
+            f.setForeground(*c);
+        if (const auto c = color(s.background))
+            f.setBackground(*c);
+        if (s.vertical != 0)
+            f.setVerticalAlignment(s.vertical < 0 ? QTextCharFormat::AlignSubScript
+                                                  : QTextCharFormat::AlignSuperScript);
+        if (s.link >= 0) {
+            f.setAnchor(true);
+            f.setAnchorHref(m_fields[static_cast<std::size_t>(s.link)].href);
+        }
+        m_format = f;
+        m_formatValid = true;
+        ++m_formatSerial;
+        return m_format;
+    }
+
+    void text(const std::string& utf8)
+    {
+        switch (group().dest) {
+        case Dest::Normal: {
+            const QTextCharFormat& f = format();
+            if (!m_paragraph.runs.empty() && m_lastSerial == m_formatSerial &&
+                !m_paragraph.runs.back().format.isImageFormat()) {
+                m_paragraph.runs.back().text += QString::fromUtf8(utf8);
+            } else {
+                m_paragraph.runs.push_back(RtRun{QString::fromUtf8(utf8), f});
+                m_lastSerial = m_formatSerial;
+            }
+            m_paragraphEmpty = false;
+            return;
+        }
+        case Dest::FontTable:
+            for (const char c : utf8) {
+                if (c == ';')
+                    endFontEntry();
+                else
+                    m_fontBytes += c;
+            }
+            m_fontName = QString::fromUtf8(m_fontBytes);
+            return;
+        case Dest::ColorTable:
+            for (const char c : utf8)
+                if (c == ';') {
+                    m_colors.push_back(m_colorOpen ? std::optional<QColor>(m_current) : std::nullopt);
+                    m_colorOpen = false;
+                }
+            return;
+        case Dest::Pict:
+            for (const char c : utf8) {
+                const int v = hexDigit(c);
+                if (v < 0)
+                    continue;
+                if (m_pict.nibble < 0) {
+                    m_pict.nibble = v;
+                } else {
+                    m_pict.data.append(static_cast<char>(m_pict.nibble * 16 + v));
+                    m_pict.nibble = -1;
+                }
+            }
+            return;
+        case Dest::FieldInst:
+            if (group().field >= 0)
+                m_fields[static_cast<std::size_t>(group().field)].instruction += QString::fromUtf8(utf8);
+            return;
+        default:
+            return;
+        }
+    }
+
+    void endFontEntry()
+    {
+        m_fonts[m_fontNumber] = QString::fromUtf8(m_fontBytes).trimmed();
+        m_fontBytes.clear();
+        m_fontName.clear();
+    }
+
+    static void parseField(Field& field)
+    {
+        const QString inst = field.instruction.trimmed();
+        if (!inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
+            return;
+        QString rest = inst.mid(9).trimmed();
+        QString target, anchor;
+        auto takeArgument = [&rest]() {
+            rest = rest.trimmed();
+            QString value;
+            if (rest.startsWith(QLatin1Char('"'))) {
+                const qsizetype end = rest.indexOf(QLatin1Char('"'), 1);
+                value = rest.mid(1, end < 0 ? -1 : end - 1);
+                rest = end < 0 ? QString() : rest.mid(end + 1);
+            } else {
+                const qsizetype end = rest.indexOf(QLatin1Char(' '));
+                value = rest.left(end < 0 ? rest.size() : end);
+                rest = end < 0 ? QString() : rest.mid(end);
+            }
+            return value;
+        };
+        while (!rest.trimmed().isEmpty()) {
+            rest = rest.trimmed();
+            if (rest.startsWith(QLatin1String("\\l"))) {
+                rest = rest.mid(2);
+                anchor = takeArgument();
+            } else if (rest.startsWith(QLatin1Char('\\'))) {
+                rest = rest.mid(2);
+                if (!rest.trimmed().startsWith(QLatin1Char('\\')))
+                    takeArgument();
+            } else if (target.isEmpty()) {
+                target = takeArgument();
+            } else {
+                takeArgument();
+            }
+        }
+        field.href = anchor.isEmpty() ? target : target + QLatin1Char('#') + anchor;
+    }
+
+    void finishPicture(const Group& closed)
+    {
+        const Picture& pict = m_pict;
+        QImage image;
+        QByteArray bytes;
+        if (pict.kind == Picture::Png || pict.kind == Picture::Jpeg) {
+            if (image.loadFromData(pict.data, pict.kind == Picture::Png ? "PNG" : "JPEG"))
+                bytes = pict.data;
+        }
+        double width =
+            pict.goalWidth > 0 ? twipsToPixels(pict.goalWidth) : (image.isNull() ? 0 : image.width());
+        double height =
+            pict.goalHeight > 0 ? twipsToPixels(pict.goalHeight) : (image.isNull() ? 0 : image.height());
+        width = std::min(width * std::clamp(pict.scaleX, 1, 1000) / 100.0, twipsToPixels(kMaxTwips));
+        height = std::min(height * std::clamp(pict.scaleY, 1, 1000) / 100.0, twipsToPixels(kMaxTwips));
+        if (bytes.isEmpty()) {
+            // Other picture kinds, and pictures that do not decode: an empty placeholder of their size.
+            const int w = std::clamp(static_cast<int>(width), 1, 2000);
+            const int h = std::clamp(static_cast<int>(height), 1, 2000);
+            QImage blank(w, h, QImage::Format_ARGB32);
+            blank.fill(Qt::transparent);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            blank.save(&buffer, "PNG");
+            width = w;
+            height = h;
+        }
+        const QString name = QStringLiteral("rtf-image-%1.%2")
+                                 .arg(++m_imageCount)
+                                 .arg(pict.kind == Picture::Jpeg && !image.isNull() ? QStringLiteral("jpg")
+                                                                                    : QStringLiteral("png"));
+        m_doc.images.insert(name, bytes);
+        QTextImageFormat f;
+        f.merge(format());
+        f.setObjectType(QTextFormat::ImageObject);
+        f.setName(name);
+        f.setWidth(width);
+        f.setHeight(height);
+        (void)closed;
+        m_paragraph.runs.push_back(RtRun{QString(QChar::ObjectReplacementCharacter), f});
+        m_paragraphEmpty = false;
+    }
+
+    RtParagraph takeParagraph()
+    {
+        RtParagraph p = std::move(m_paragraph);
+        m_paragraph = RtParagraph{};
+        QTextBlockFormat& f = p.format;
+        f.setAlignment(m_para.alignment);
+        if (m_para.left)
+            f.setLeftMargin(twipsToPixels(m_para.left));
+        if (m_para.right)
+            f.setRightMargin(twipsToPixels(m_para.right));
+        if (m_para.first)
+            f.setTextIndent(twipsToPixels(m_para.first));
+        if (m_para.before)
+            f.setTopMargin(twipsToPixels(m_para.before));
+        if (m_para.after)
+            f.setBottomMargin(twipsToPixels(m_para.after));
+        if (m_para.lineSpacing > 0 && m_para.lineMultiple)
+            f.setLineHeight(m_para.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        if (m_para.pageBreakBefore || m_pageBreakPending)
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        m_pageBreakPending = false;
+        p.list = m_para.list;
+        p.charFormat = format();
+        m_paragraphEmpty = true;
+        return p;
+    }
+
+    void endParagraph() { finishParagraph(true); }
+
+    // Ends the paragraph being read; at the end of the file only when it holds something.
+    void finishParagraph(bool always)
+    {
+        if (!always && m_paragraph.runs.empty())
+            return;
+        const bool inTable = m_para.inTable;
+        RtParagraph p = takeParagraph();
+        if (inTable) {
+            m_cellParagraphs.push_back(std::move(p));
+        } else {
+            flushTable();
+            m_doc.items.emplace_back(std::move(p));
+        }
+    }
+
+    void endCell()
+    {
+        m_cellParagraphs.push_back(takeParagraph());
+        m_rowCells.push_back(std::move(m_cellParagraphs));
+        m_cellParagraphs.clear();
+    }
+
+    void endRow()
+    {
+        if (!m_cellParagraphs.empty())
+            endCell();
+        m_rows.push_back(RowData{m_row, std::move(m_rowCells)});
+        m_rowCells.clear();
+    }
+
+    void flushTable()
+    {
+        if (!m_cellParagraphs.empty() || !m_rowCells.empty())
+            endRow();
+        if (m_rows.empty())
+            return;
+        std::vector<RowData> rows = std::move(m_rows);
+        m_rows.clear();
+        // Column boundaries: every cell edge of every row.
+        std::vector<int> bounds;
+        for (RowData& row : rows) {
+            while (row.def.cells.size() < row.cells.size()) {
+                CellDef extra;
+                extra.right = (row.def.cells.empty() ? 0 : row.def.cells.back().right) + 1440;
+                row.def.cells.push_back(extra);
+            }
+            int previous = 0;
+            for (CellDef& c : row.def.cells) {
+                c.right = std::max(c.right, previous + 1);
+                previous = c.right;
+                bounds.push_back(c.right);
+            }
+        }
+        std::sort(bounds.begin(), bounds.end());
+        bounds.erase(std::unique(bounds.begin(), bounds.end(), [](int a, int b) { return b - a < 10; }),
+                     bounds.end());
+        // Every row gets a cell per column: a few wide rows among many narrow ones must not
+        // blow up into millions of cells.
+        if (bounds.size() * rows.size() > kMaxTableCells)
+            throw RtfFormatError("The rich-text file cannot be read: a table is too large.");
+        if (bounds.size() > static_cast<std::size_t>(kMaxTableColumns))
+            throw RtfFormatError("The rich-text file cannot be read: a table has too many columns.");
+        auto column = [&bounds](int edge) {
+            const auto it = std::lower_bound(bounds.begin(), bounds.end(), edge - 9);
+            return static_cast<int>(std::min<std::ptrdiff_t>(it - bounds.begin(),
+                                                             static_cast<std::ptrdiff_t>(bounds.size()) - 1));
+        };
+        RtTable t;
+        t.rows = static_cast<int>(rows.size());
+        t.columns = static_cast<int>(bounds.size());
+        t.cells.resize(static_cast<std::size_t>(t.rows) * static_cast<std::size_t>(t.columns));
+        QList<QTextLength> widths;
+        int left = 0;
+        for (const int b : bounds) {
+            widths.append(QTextLength(QTextLength::FixedLength, twipsToPixels(b - left)));
+            left = b;
+        }
+        const RowDef& first = rows.front().def;
+        t.format.setColumnWidthConstraints(widths);
+        t.format.setCellSpacing(0);
+        t.format.setBorderCollapse(true);
+        t.format.setAlignment(first.alignment);
+        const int pad = first.padding[1] >= 0 ? first.padding[1] : std::max(first.gap, 0);
+        t.format.setCellPadding(twipsToPixels(pad));
+        int border = 0;
+        QColor borderColor(Qt::black);
+        if (!first.cells.empty())
+            for (const Border& b : first.cells.front().borders)
+                if (b.present && b.width > border) {
+                    border = b.width;
+                    if (const auto c = color(b.color))
+                        borderColor = *c;
+                }
+        t.format.setBorder(twipsToPixels(border));
+        t.format.setBorderStyle(border > 0 ? QTextFrameFormat::BorderStyle_Solid
+                                           : QTextFrameFormat::BorderStyle_None);
+        t.format.setBorderBrush(borderColor);
+
+        for (int r = 0; r < t.rows; ++r) {
+            RowData& row = rows[static_cast<std::size_t>(r)];
+            int edge = 0;
+            int lastAnchor = -1;
+            for (std::size_t k = 0; k < row.def.cells.size(); ++k) {
+                const CellDef& def = row.def.cells[k];
+                const int c0 = edge == 0 ? 0 : column(edge) + 1;
+                const int c1 = column(def.right);
+                edge = def.right;
+                if (c0 >= t.columns || c1 < c0)
+                    continue;
+                RtCell& cell = t.at(r, c0);
+                if (def.hMerge && lastAnchor >= 0) {
+                    RtCell& anchor = t.at(r, lastAnchor);
+                    anchor.columnSpan = c1 - lastAnchor + 1;
+                    for (int c = c0; c <= c1; ++c)
+                        t.at(r, c).covered = true;
+                    continue;
+                }
+                if (def.vMerge) {
+                    int ar = r - 1;
+                    while (ar >= 0 && t.at(ar, c0).covered)
+                        --ar;
+                    if (ar >= 0) {
+                        t.at(ar, c0).rowSpan = r - ar + 1;
+                        for (int c = c0; c <= c1; ++c)
+                            t.at(r, c).covered = true;
+                        continue;
+                    }
+                }
+                lastAnchor = c0;
+                cell.columnSpan = c1 - c0 + 1;
+                for (int c = c0 + 1; c <= c1; ++c)
+                    t.at(r, c).covered = true;
+                if (k < row.cells.size())
+                    cell.paragraphs = std::move(row.cells[k]);
+                if (const auto fill = color(def.fill))
+                    cell.format.setBackground(*fill);
+                if (def.vertical != Qt::AlignTop)
+                    cell.format.setVerticalAlignment(def.vertical == Qt::AlignVCenter
+                                                         ? QTextCharFormat::AlignMiddle
+                                                         : QTextCharFormat::AlignBottom);
+                const int* cp = def.padding;
+                if (cp[0] >= 0)
+                    cell.format.setTopPadding(twipsToPixels(cp[0]));
+                if (cp[1] >= 0)
+                    cell.format.setLeftPadding(twipsToPixels(cp[1]));
+                if (cp[2] >= 0)
+                    cell.format.setBottomPadding(twipsToPixels(cp[2]));
+                if (cp[3] >= 0)
+                    cell.format.setRightPadding(twipsToPixels(cp[3]));
+            }
+        }
+        m_doc.items.emplace_back(std::move(t));
+    }
+
+    RtfTokenizer m_tokens;
+    RtDocument m_doc;
+    std::vector<Group> m_groups;
+    bool m_star = false;
+
+    std::map<int, QString> m_fonts;
+    int m_fontNumber = 0;
+    std::string m_fontBytes;
+    QString m_fontName;
+    std::vector<std::optional<QColor>> m_colors;
+    QColor m_current;
+    bool m_colorOpen = false;
+    std::vector<Field> m_fields;
+    Picture m_pict;
+    int m_imageCount = 0;
+
+    QTextCharFormat m_format;
+    bool m_formatValid = false;
+    unsigned m_formatSerial = 0;
+    unsigned m_lastSerial = ~0u;
+
+    ParaState m_para;
+    RtParagraph m_paragraph;
+    bool m_paragraphEmpty = true;
+    bool m_pageBreakPending = false;
+
+    RowDef m_row;
+    CellDef m_cell;
+    int m_borderSide = -1;
+    std::vector<RtParagraph> m_cellParagraphs;
+    std::vector<std::vector<RtParagraph>> m_rowCells;
+    std::vector<RowData> m_rows;
+};
+
+} // namespace
+
+RtDocument parseRtf(std::span<const std::uint8_t> bytes)
+{
+    return Reader(bytes).run();
+}
+
+bool readRtf(std::span<const std::uint8_t> bytes, QTextDocument& document, QString* error)
+{
+    try {
+        toDocument(parseRtf(bytes), document);
+        return true;
+    } catch (const std::exception& e) {
+        document.clear();
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}

@@ -1,0 +1,379 @@
+#include "ui/RtfWriter.h"
+
+#include "common/FileIo.h"
+#include "common/rtf/RtfOutput.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+// Text width of the A4 page the header sets up, for tables sized in percent.
+constexpr int kTextWidthTwips = 11906 - 2 * 1134;
+
+class Writer
+{
+public:
+    explicit Writer(const RtDocument& model) : m_model(model) {}
+
+    std::string run()
+    {
+        m_defaultFont = m_out.fontIndex("Arial");
+        for (const RtItem& item : m_model.items) {
+            if (const auto* p = std::get_if<RtParagraph>(&item))
+                paragraph(*p, false, false);
+            else
+                table(std::get<RtTable>(item));
+        }
+        return m_out.finish();
+    }
+
+private:
+    int colorOf(const QBrush& brush)
+    {
+        const QColor c = brush.color();
+        return m_out.colorIndex(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                                static_cast<std::uint8_t>(c.blue()));
+    }
+
+    void paragraphFormat(const RtParagraph& p, bool inTable)
+    {
+        const QTextBlockFormat& f = p.format;
+        m_out.word("pard");
+        if (inTable)
+            m_out.word("intbl");
+        if (p.list != QTextListFormat::ListStyleUndefined) {
+            const bool numbered = p.list == QTextListFormat::ListDecimal;
+            if (numbered) {
+                m_out.body() += "{\\pntext " + std::to_string(++m_listNumber) +
+                                ".\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxta .}}";
+            } else {
+                const int symbol = m_out.fontIndex("Symbol");
+                m_out.body() += "{\\pntext\\f" + std::to_string(symbol) +
+                                "\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf" + std::to_string(symbol) +
+                                "\\pnindent360{\\pntxtb\\'b7}}";
+            }
+        } else {
+            m_listNumber = 0;
+        }
+        const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignHCenter)
+            m_out.word("qc");
+        else if (a & (Qt::AlignRight | Qt::AlignTrailing) && !(a & Qt::AlignLeft))
+            m_out.word("qr");
+        else if (a & Qt::AlignJustify)
+            m_out.word("qj");
+        else
+            m_out.word("ql");
+        int left = pixelsToTwips(f.leftMargin());
+        int first = pixelsToTwips(f.textIndent());
+        if (p.list != QTextListFormat::ListStyleUndefined) {
+            left += 360;
+            first = -360;
+        }
+        if (left)
+            m_out.word("li", left);
+        if (f.rightMargin() != 0)
+            m_out.word("ri", pixelsToTwips(f.rightMargin()));
+        if (first)
+            m_out.word("fi", first);
+        if (f.topMargin() != 0)
+            m_out.word("sb", pixelsToTwips(f.topMargin()));
+        if (f.bottomMargin() != 0)
+            m_out.word("sa", pixelsToTwips(f.bottomMargin()));
+        if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight && f.lineHeight() > 0 &&
+            f.lineHeight() != 100) {
+            m_out.word("sl", std::lround(f.lineHeight() * 240.0 / 100.0));
+            m_out.word("slmult", 1);
+        }
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            m_out.word("pagebb");
+        m_out.body() += ' ';
+    }
+
+    void charFormat(const QTextCharFormat& f)
+    {
+        QString family;
+        const QVariant families = f.property(QTextFormat::FontFamilies);
+        if (families.userType() == QMetaType::QStringList) {
+            const QStringList list = families.value<QStringList>();
+            if (!list.isEmpty())
+                family = list.constFirst();
+        } else if (families.userType() == QMetaType::QString) {
+            family = families.toString();
+        }
+        if (family.isEmpty())
+            family = f.stringProperty(QTextFormat::FontFamily);
+        m_out.word("f", family.isEmpty() ? m_defaultFont : m_out.fontIndex(family.toStdString()));
+        const double size = f.fontPointSize() > 0 ? f.fontPointSize() : 12.0;
+        m_out.word("fs", std::lround(size * 2));
+        if (f.fontWeight() >= QFont::DemiBold)
+            m_out.word("b");
+        if (f.fontItalic())
+            m_out.word("i");
+        if (f.fontUnderline())
+            m_out.word("ul");
+        if (f.fontStrikeOut())
+            m_out.word("strike");
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            m_out.word("cf", colorOf(f.foreground()));
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            m_out.word("chcbpat", colorOf(f.background()));
+        if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+            m_out.word("sub");
+        else if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+            m_out.word("super");
+        m_out.body() += ' ';
+    }
+
+    void picture(const QTextImageFormat& f)
+    {
+        const QByteArray bytes = m_model.images.value(f.name());
+        if (bytes.isEmpty())
+            return;
+        const bool png = bytes.startsWith("\x89PNG");
+        const bool jpeg = bytes.startsWith("\xFF\xD8");
+        QByteArray data = bytes;
+        QImage image;
+        image.loadFromData(bytes);
+        if (image.isNull())
+            return;
+        if (!png && !jpeg) {
+            data.clear();
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        const double width = f.width() > 0 ? f.width() : image.width();
+        const double height = f.height() > 0 ? f.height() : image.height();
+        m_out.body() += "{\\pict";
+        m_out.word(jpeg ? "jpegblip" : "pngblip");
+        m_out.word("picw", image.width());
+        m_out.word("pich", image.height());
+        m_out.word("picwgoal", pixelsToTwips(width));
+        m_out.word("pichgoal", pixelsToTwips(height));
+        m_out.hex(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                  static_cast<std::size_t>(data.size()));
+        m_out.body() += '}';
+    }
+
+    void runText(const QString& text)
+    {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool end = i == text.size();
+            const QChar c = end ? QChar() : text.at(i);
+            if (end || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+                c == QLatin1Char('\n')) {
+                m_out.text(text.mid(start, i - start).toStdString());
+                if (!end)
+                    m_out.word(c == QChar::LineSeparator ? "line " : "par ");
+                start = i + 1;
+            } else if (c == QChar::Nbsp) {
+                m_out.text(text.mid(start, i - start).toStdString());
+                m_out.body() += "\\~";
+                start = i + 1;
+            }
+        }
+    }
+
+    void runs(const std::vector<RtRun>& runs)
+    {
+        QString openLink;
+        for (const RtRun& run : runs) {
+            const QString href = run.format.isAnchor() ? run.format.anchorHref() : QString();
+            if (href != openLink) {
+                if (!openLink.isEmpty())
+                    m_out.body() += "}}}";
+                if (!href.isEmpty()) {
+                    m_out.body() += "{\\field{\\*\\fldinst{HYPERLINK \"";
+                    m_out.text(href.toStdString());
+                    m_out.body() += "\"}}{\\fldrslt{";
+                }
+                openLink = href;
+            }
+            m_out.body() += '{';
+            charFormat(run.format);
+            if (run.format.isImageFormat()) {
+                for (qsizetype i = 0; i < run.text.size(); ++i)
+                    picture(run.format.toImageFormat());
+            } else {
+                runText(run.text);
+            }
+            m_out.body() += '}';
+        }
+        if (!openLink.isEmpty())
+            m_out.body() += "}}}";
+    }
+
+    // One paragraph; in a table the last paragraph of a cell ends with \cell instead of \par.
+    void paragraph(const RtParagraph& p, bool inTable, bool lastInCell)
+    {
+        paragraphFormat(p, inTable);
+        if (p.runs.empty()) {
+            m_out.body() += '{';
+            charFormat(p.charFormat);
+            m_out.body() += '}';
+        }
+        runs(p.runs);
+        m_out.body() += lastInCell ? "\\cell\n" : "\\par\n";
+    }
+
+    std::vector<int> columnWidths(const RtTable& t) const
+    {
+        const QList<QTextLength> constraints = t.format.columnWidthConstraints();
+        std::vector<int> widths;
+        for (int c = 0; c < t.columns; ++c) {
+            int twips = kTextWidthTwips / std::max(t.columns, 1);
+            if (c < constraints.size()) {
+                const QTextLength& l = constraints[c];
+                if (l.type() == QTextLength::FixedLength)
+                    twips = pixelsToTwips(l.rawValue());
+                else if (l.type() == QTextLength::PercentageLength)
+                    twips = static_cast<int>(kTextWidthTwips * l.rawValue() / 100.0);
+            }
+            widths.push_back(std::max(twips, 1));
+        }
+        return widths;
+    }
+
+    void cellBorders(const RtTable& t)
+    {
+        const int border = pixelsToTwips(t.format.border());
+        if (border <= 0 || t.format.borderStyle() == QTextFrameFormat::BorderStyle_None)
+            return;
+        const QBrush brush = t.format.borderBrush();
+        const int color = colorOf(brush.style() == Qt::NoBrush ? QBrush(Qt::black) : brush);
+        for (const char* side : {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"}) {
+            m_out.word(side);
+            m_out.word("brdrs");
+            m_out.word("brdrw", std::min(border, 75));
+            m_out.word("brdrcf", color);
+        }
+    }
+
+    void cellFormat(const RtCell& cell)
+    {
+        const QTextTableCellFormat& f = cell.format;
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            m_out.word("clcbpat", colorOf(f.background()));
+        if (f.verticalAlignment() == QTextCharFormat::AlignMiddle)
+            m_out.word("clvertalc");
+        else if (f.verticalAlignment() == QTextCharFormat::AlignBottom)
+            m_out.word("clvertalb");
+        const struct
+        {
+            QTextFormat::Property property;
+            const char* word;
+            const char* unit;
+        } pads[] = {{QTextFormat::TableCellTopPadding, "clpadt", "clpadft"},
+                    {QTextFormat::TableCellLeftPadding, "clpadl", "clpadfl"},
+                    {QTextFormat::TableCellBottomPadding, "clpadb", "clpadfb"},
+                    {QTextFormat::TableCellRightPadding, "clpadr", "clpadfr"}};
+        for (const auto& pad : pads)
+            if (f.hasProperty(pad.property)) {
+                m_out.word(pad.word, pixelsToTwips(f.doubleProperty(pad.property)));
+                m_out.word(pad.unit, 3);
+            }
+    }
+
+    void table(const RtTable& t)
+    {
+        if (t.rows <= 0 || t.columns <= 0)
+            return;
+        const std::vector<int> widths = columnWidths(t);
+        const int pad = pixelsToTwips(t.format.cellPadding());
+        for (int r = 0; r < t.rows; ++r) {
+            m_out.word("trowd");
+            m_out.word("trgaph", pad);
+            m_out.word("trleft", 0);
+            const Qt::Alignment a = t.format.alignment();
+            if (a & Qt::AlignHCenter)
+                m_out.word("trqc");
+            else if (a & Qt::AlignRight)
+                m_out.word("trqr");
+            for (const char* side : {"trpaddl", "trpaddt", "trpaddr", "trpaddb"})
+                m_out.word(side, pad);
+            for (const char* side : {"trpaddfl", "trpaddft", "trpaddfr", "trpaddfb"})
+                m_out.word(side, 3);
+            // Cell definitions: a cell merged across columns is one wider cell; the rows a cell
+            // spans down carry a continuation cell.
+            std::vector<const RtCell*> contents;
+            int edge = 0;
+            for (int c = 0; c < t.columns;) {
+                const RtCell& cell = t.at(r, c);
+                const RtCell* anchor = &cell;
+                bool continuation = false;
+                if (cell.covered) {
+                    int ar = r;
+                    while (ar > 0 && t.at(ar, c).covered)
+                        --ar;
+                    int ac = c;
+                    while (ac > 0 && t.at(ar, ac).covered)
+                        --ac;
+                    anchor = &t.at(ar, ac);
+                    continuation = true;
+                    if (ar == r) {
+                        ++c; // part of a wider cell already written
+                        continue;
+                    }
+                }
+                const int span = std::max(1, std::min(anchor->columnSpan, t.columns - c));
+                if (continuation)
+                    m_out.word("clvmrg");
+                else if (cell.rowSpan > 1)
+                    m_out.word("clvmgf");
+                cellBorders(t);
+                cellFormat(*anchor);
+                for (int k = 0; k < span; ++k)
+                    edge += widths[static_cast<std::size_t>(c + k)];
+                m_out.word("cellx", edge);
+                contents.push_back(continuation ? nullptr : &cell);
+                c += span;
+            }
+            m_out.body() += '\n';
+            for (const RtCell* cell : contents) {
+                if (!cell || cell->paragraphs.empty()) {
+                    m_out.body() += "\\pard\\intbl\\cell\n";
+                    continue;
+                }
+                for (std::size_t k = 0; k < cell->paragraphs.size(); ++k)
+                    paragraph(cell->paragraphs[k], true, k + 1 == cell->paragraphs.size());
+            }
+            m_out.body() += "\\row\n";
+        }
+        m_out.body() += "\\pard\n";
+    }
+
+    const RtDocument& m_model;
+    RtfOutput m_out;
+    int m_defaultFont = 0;
+    int m_listNumber = 0;
+};
+
+} // namespace
+
+std::string writeRtf(const RtDocument& model)
+{
+    return Writer(model).run();
+}
+
+std::string writeRtf(const QTextDocument& document)
+{
+    return writeRtf(fromDocument(document));
+}
+
+void saveRtf(const QString& path, const RtDocument& model)
+{
+    const std::string rtf = writeRtf(model);
+    writeFileAtomically(path.toStdString(),
+                        std::span(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()));
+}
+
+void saveRtf(const QString& path, const QTextDocument& document)
+{
+    saveRtf(path, fromDocument(document));
+}

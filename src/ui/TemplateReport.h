@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/TableDatabase.h"
+#include "ui/RichTextModel.h"
+
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+// The report merge: fills an RTF template from report tables and writes the output RTF.
+//
+// Field syntax (see docs/report-templates.md):
+//   {{Table.Field}}            the field's value of the current record; outside a band the first
+//                              record, or an empty text when the table has no record
+//   {{#Table}} in the first cell of a table row    the row repeats once per record of Table
+//   {{#Table}} ... {{/Table}}  the paragraphs between the two marker paragraphs repeat per record
+// Values are formatted by field type (ReportTable.h); a memo's line breaks become paragraph
+// breaks; the character format of the field's first character applies to the whole value.
+
+struct TemplateMergeResult
+{
+    enum class Status
+    {
+        Ok,
+        MissingTemplate, // code holds the caller's error code
+        Failed           // message names what went wrong (an unknown table or field, a broken file)
+    };
+    Status status = Status::Ok;
+    QString code;
+    QString message;
+
+    bool ok() const { return status == Status::Ok; }
+};
+
+class TemplateReport
+{
+public:
+    TemplateReport(QString templatePath, QString outputPath, std::string alias = kPrintTablesAlias);
+
+    // Merges the template into the output file. Before anything else the output file of an
+    // earlier merge is removed, so that on any failure no output file is left to be shown as new.
+    // A missing template fails with the given code and touches no table.
+    TemplateMergeResult execute(const QString& errorCode) const;
+
+    // The merge alone, on the template's document model (tables read from the alias); throws
+    // StratavueError naming an unknown table or field.
+    RtDocument merge(const RtDocument& templateModel) const;
+
+private:
+    QString m_template;
+    QString m_output;
+    std::string m_alias;
+};
+
+// "Some of the Input files are not found!. ERROR CODE = " + code + ending.
+QString missingTemplateMessage(const QString& code, const QString& ending);
+// Shows that message as an error box.
+void showMissingTemplate(const QString& code, const QString& ending, QWidget* parent = nullptr);

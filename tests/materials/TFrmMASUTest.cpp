@@ -1,0 +1,332 @@
+#include "materials/TFrmMASU.h"
+
+#include "common/NumberFormat.h"
+#include "core/vurazo/MaterialModel.h"
+#include "ui/MainMenuItems.h"
+#include "ui/MessageHelper.h"
+
+#include "MaterialTestSupport.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A file of points of a known function of x [um], one line per wavelength [nm].
+std::string pointsFile(const std::vector<double>& lambdaNm, const std::function<double(double)>& n,
+                       const std::function<double(double)>& k)
+{
+    std::string text;
+    for (double l : lambdaNm)
+        text += formatNumber(l, "General") + " " + formatNumber(n(l / 1000), "General") + " " +
+                formatNumber(k(l / 1000), "General") + "\n";
+    return text;
+}
+
+// The main window's menu items the material manager's rules set.
+struct MenuItems
+{
+    MenuItems()
+    {
+        for (QAction** a : {&items.Export1, &items.SaveReportAs, &items.DES_Spectrum, &items.MASU_Data,
+                            &items.MASU_Data_CSV, &items.FileManager1, &items.PageSetup, &items.PrintPreview,
+                            &items.Print1, &items.Save, &items.SaveAs})
+            *a = owned.emplace_back(std::make_unique<QAction>(QStringLiteral("item"))).get();
+        for (QMenu** m : {&items.Edit_D, &items.Edit_R, &items.Font_R, &items.Para_R, &items.Format_R,
+                          &items.Insert_R, &items.Table_R})
+            *m = menus.emplace_back(std::make_unique<QMenu>()).get();
+    }
+    MainMenuItems items;
+    std::vector<std::unique_ptr<QAction>> owned;
+    std::vector<std::unique_ptr<QMenu>> menus;
+};
+
+class TFrmMASUTest : public testing::Test
+{
+protected:
+    TFrmMASUTest() { form.FormActivate(); }
+
+    bool import(const std::string& name, const std::string& content)
+    {
+        const std::string path = folder.file(name, content);
+        return form.importTextFile(QString::fromStdString(path), QString::fromStdString(name));
+    }
+    bool lime(const QLabel* panel) const { return TFrmMASU::indicatorColour(panel) == TFrmMASU::lime(); }
+    bool red(const QLabel* panel) const { return TFrmMASU::indicatorColour(panel) == TFrmMASU::red(); }
+    std::vector<double> lambdas()
+    {
+        std::vector<double> l;
+        for (const NKRow& r : form.table().rows())
+            l.push_back(r.lambdaNm);
+        return l;
+    }
+    bool tabShown(int page) const { return form.PageControl1->isTabVisible(page); }
+    void setCell(int row, int column, const QString& text)
+    {
+        QAbstractItemModel* model = form.DBGrid1->model();
+        model->setData(model->index(row, column), text, Qt::EditRole);
+    }
+    // Fits the quantity (1 n, 2 k) with the model radio index and settings.
+    void fit(int quantity, int model, bool constant = false, int first = 1, int second = 1)
+    {
+        quantity == 1 ? form.Button9Click() : form.Button10Click();
+        form.RadioGroup2Click(model);
+        form.CheckBox1->setChecked(constant);
+        form.CheckBox1Click();
+        form.SpinEdit1->setValue(first);
+        form.SpinEdit2->setValue(second);
+        form.Button12Click();
+    }
+
+    MaterialTablesFolder folder;
+    RecordingMessageResponder messages;
+    TFrmMASU form{MaterialManagerHost{}};
+};
+
+TEST_F(TFrmMASUTest, FirstActivationShowsAnEmptyEntry)
+{
+    EXPECT_TRUE(form.JvEdit1->text().isEmpty());
+    EXPECT_EQ(form.JvEdit2->value(), 300.0);
+    EXPECT_EQ(form.JvEdit3->value(), 3000.0);
+    EXPECT_TRUE(form.PageControl1->isHidden());
+    EXPECT_EQ(form.table().rowCount(), 0);
+    EXPECT_TRUE(probeTable(kMaterialTablesAlias, "MaSuData"));
+    EXPECT_TRUE(probeTable(kMaterialTablesAlias, "MaSuPlot"));
+    EXPECT_EQ(form.state.MaSuLibraryKind, 1);
+    EXPECT_FALSE(form.Button14->isEnabled());
+    EXPECT_EQ(form.F1Book5.text(1, 5), "Yes");
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(TFrmMASUTest, ImportShowsTheRowsAscendingWithPlotAndTools)
+{
+    ASSERT_TRUE(import("three.txt", "800 1.46 0\n400 1.5 0.002\n600 1.48 0.001\n"));
+    EXPECT_EQ(lambdas(), (std::vector<double>{400, 600, 800}));
+    EXPECT_FALSE(form.PageControl1->isHidden());
+    EXPECT_TRUE(tabShown(TFrmMASU::PlotPage));
+    EXPECT_TRUE(tabShown(TFrmMASU::ToolsPage));
+    for (int page = 1; page <= 7; ++page)
+        EXPECT_FALSE(tabShown(page)) << page;
+    EXPECT_EQ(form.JvEdit2->value(), 400.0);
+    EXPECT_EQ(form.JvEdit3->value(), 800.0);
+    EXPECT_EQ(form.JvEdit1->text(), "three.txt");
+    EXPECT_EQ(form.Panel16->text(), "3");
+    EXPECT_EQ(form.F1Book5.number(3, 1), 800.0); // the hidden sheet's copy
+    EXPECT_EQ(form.Panel79->text(), "3");
+    EXPECT_EQ(form.Series1->count(), 3);
+}
+
+TEST_F(TFrmMASUTest, BadFilesLeaveTheWindowAsItWas)
+{
+    ASSERT_TRUE(import("good.txt", "800 1.46 0\n400 1.5 0.002\n600 1.48 0.001\n"));
+    std::string lines501;
+    for (int i = 1; i <= 500; ++i)
+        lines501 += std::to_string(300 + i) + " 1.5 0\n";
+    lines501 += "\n";
+    std::string duplicate = "401 1.5 0\n402 1.5 0\n403 1.5 0\n404 1.5 0\n405 1.5 0\n406 1.5 0\n403 1.6 0\n";
+    const struct
+    {
+        std::string content;
+        std::string text;
+    } cases[] = {
+        {"400  1.5 0\n",
+         "Error reading file bad.txt. Certain values from the file can not be converted to real "
+         "numbers. Please check the data. Operation Canceled."},
+        {"400 1.5 0 \n",
+         "Error reading file bad.txt. Certain values from the file can not be converted to real "
+         "numbers. Please check the data. Operation Canceled."},
+        {"400 1.5\n", "Error reading file bad.txt. Certain values from the file can not be converted to real "
+                      "numbers. Please check the data. Operation Canceled."},
+        {lines501, "The number of input data points in the file bad.txt for regression function exceeds the "
+                   "maximum number of 500 points. Operation Canceled."},
+        {"400 101 0\n",
+         "Error reading file bad.txt. Numerical values for certain data from the file are out of "
+         "range. Please check the data. Operation Canceled."},
+        {duplicate,
+         "It is not possible to have two or more identical values of the wavelength as an input for "
+         "regression function. There are two identical inputs on lines 3 and 7 in the file bad.txt "
+         "that could result in the Primary Key violation (wavelength column). Please check the data. "
+         "Operation Canceled."},
+        {"", "The file bad.txt holds no data lines. Operation Canceled."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(import("bad.txt", c.content));
+        ASSERT_FALSE(messages.texts().empty());
+        EXPECT_EQ(messages.texts().back().toStdString(), c.text);
+        EXPECT_EQ(lambdas(), (std::vector<double>{400, 600, 800}));
+        EXPECT_EQ(form.JvEdit1->text(), "good.txt");
+        EXPECT_EQ(form.JvEdit2->value(), 400.0);
+    }
+    // A file that cannot be opened names the file; nothing changes either.
+    EXPECT_FALSE(form.importTextFile(folder.dir.path() + "/missing.txt", QStringLiteral("missing.txt")));
+    EXPECT_TRUE(messages.texts().back().contains(QStringLiteral("missing.txt")));
+    EXPECT_EQ(form.table().rowCount(), 3);
+}
+
+TEST_F(TFrmMASUTest, EditsTurnTheIndicatorsRedAndDeletesHideTheTabs)
+{
+    ASSERT_TRUE(import("four.txt", "400 1.5 0.01\n500 1.45 0.008\n600 1.42 0.006\n700 1.4 0.004\n"));
+    fit(1, 2); // linear n
+    fit(2, 2); // linear k
+    ASSERT_TRUE(lime(form.Panel28) && lime(form.Panel29));
+    EXPECT_TRUE(form.Button14->isEnabled());
+
+    form.DBGrid1Enter();
+    setCell(1, 1, QStringLiteral("1.47"));
+    EXPECT_TRUE(red(form.Panel28) && red(form.Panel30));
+    EXPECT_TRUE(lime(form.Panel29) && lime(form.Panel31));
+    EXPECT_FALSE(form.Button14->isEnabled());
+
+    fit(1, 2);
+    ASSERT_TRUE(lime(form.Panel28));
+    setCell(3, 0, QStringLiteral("750"));
+    EXPECT_TRUE(red(form.Panel28) && red(form.Panel29) && red(form.Panel30) && red(form.Panel31));
+    EXPECT_EQ(form.JvEdit3->value(), 750.0);
+
+    setCell(0, 1, QString());
+    EXPECT_EQ(form.table().rows()[0].n, 1.0);
+    setCell(0, 2, QString());
+    EXPECT_EQ(form.table().rows()[0].k, 0.0);
+
+    // A refused entry keeps the row as it was and says why.
+    setCell(0, 1, QStringLiteral("101"));
+    EXPECT_EQ(
+        messages.texts().back(),
+        QStringLiteral("101 is not a valid value for field 'Refr_Index'. The allowed range is 0 to 100"));
+    setCell(0, 0, QStringLiteral("500"));
+    EXPECT_TRUE(messages.texts().back().contains(QStringLiteral("500")));
+    EXPECT_EQ(form.table().rows()[0].lambdaNm, 400.0);
+
+    form.deleteTableRow(0);
+    EXPECT_TRUE(tabShown(TFrmMASU::PlotPage));
+    form.deleteTableRow(0);
+    EXPECT_FALSE(tabShown(TFrmMASU::PlotPage));
+    EXPECT_FALSE(tabShown(TFrmMASU::ToolsPage));
+}
+
+TEST_F(TFrmMASUTest, RationalFitRecoversItsModelAndFillsThePlotTable)
+{
+    const auto n = [](double x) { return (2.0 + 0.3 * x) / (1.0 + 0.1 * x); };
+    ASSERT_TRUE(import(
+        "film.txt", pointsFile({400, 500, 600, 700, 800, 1000, 1200, 1500}, n, [](double) { return 0.0; })));
+    fit(1, 0, true, 1, 1);
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(form.Panel20->text(), "1.000000");
+    EXPECT_EQ(form.Panel17->text(), "R-squared  (n)");
+    EXPECT_TRUE(lime(form.Panel28));
+    EXPECT_TRUE(tabShown(TFrmMASU::NPage));
+    EXPECT_NEAR(form.state.nModel.coef[0], 2.0, 1e-6);
+    EXPECT_NEAR(form.state.nModel.coef[1], 0.3, 1e-6);
+    EXPECT_NEAR(form.state.nModel.coef[2], 0.1, 1e-6);
+    EXPECT_EQ(form.F1Book1.text(1, 1), "p0");
+
+    // MaSuPlot holds the 1001 samples of the model, as the library reader evaluates it.
+    const std::vector<NKRow> plot = form.table().readPlot();
+    ASSERT_EQ(plot.size(), 1001u);
+    EXPECT_DOUBLE_EQ(plot.front().lambdaNm, 400.0);
+    EXPECT_NEAR(plot.back().lambdaNm, 1500.0, 1e-9);
+    for (const NKRow& r : plot)
+        ASSERT_DOUBLE_EQ(r.n, evaluateDispersionModel(form.state.nModel, {}, {}, r.lambdaNm / 1000));
+    EXPECT_EQ(form.Series3->count(), 1001);
+}
+
+TEST_F(TFrmMASUTest, TooFewPointsKeepTheIndicatorsRed)
+{
+    ASSERT_TRUE(import("four.txt", "400 1.5 0.01\n500 1.45 0.008\n600 1.42 0.006\n700 1.4 0.004\n"));
+    fit(1, 0, true, 3, 2);
+    ASSERT_FALSE(messages.texts().empty());
+    EXPECT_TRUE(messages.texts().back().endsWith(QStringLiteral("for at least 2.")));
+    EXPECT_TRUE(red(form.Panel28));
+    EXPECT_FALSE(tabShown(TFrmMASU::NPage));
+}
+
+TEST_F(TFrmMASUTest, PolynomialLeavingTheRangeUnderTestRangeDisablesSave)
+{
+    ASSERT_TRUE(
+        import("curve.txt", pointsFile(
+                                {400, 600, 800, 1000, 1200}, [](double x) { return 1.5 + 0.5 * x * x; },
+                                [](double) { return 0.001; })));
+    fit(1, 1, false, 2);
+    fit(2, 2);
+    ASSERT_TRUE(lime(form.Panel28) && lime(form.Panel29));
+    form.JvEdit1->setText(QStringLiteral("CURVE"));
+    MenuItems menus;
+    form.applyMainMenuRules(menus.items);
+    EXPECT_TRUE(form.Button14->isEnabled());
+    EXPECT_TRUE(form.Button12->isEnabled());
+
+    form.JvEdit3->setValue(100000); // 100 um: 1.5 + 0.5 x^2 leaves [0, 100]
+    form.Button14Click();
+    EXPECT_TRUE(red(form.Panel28) && red(form.Panel30));
+    EXPECT_TRUE(lime(form.Panel29));
+    form.applyMainMenuRules(menus.items);
+    EXPECT_FALSE(form.Button14->isEnabled());
+    EXPECT_FALSE(form.Button17->isEnabled());
+    EXPECT_TRUE(menus.items.MASU_Data->isVisible());
+    EXPECT_FALSE(menus.items.Export1->isVisible());
+}
+
+TEST_F(TFrmMASUTest, TheRulesFollowTheRangeEditsAndTheTableSize)
+{
+    MenuItems menus;
+    form.applyMainMenuRules(menus.items);
+    EXPECT_FALSE(form.Button12->isEnabled()); // no rows
+    ASSERT_TRUE(import("three.txt", "400 1.5 0\n500 1.5 0\n600 1.5 0\n"));
+    form.applyMainMenuRules(menus.items);
+    EXPECT_TRUE(form.Button12->isEnabled());
+    // A typed range marks the models for resampling; the rule then keeps Save off.
+    form.JvEdit2->setValue(450);
+    EXPECT_TRUE(form.state.MaSuReplotNeeded);
+}
+
+TEST_F(TFrmMASUTest, InsertIsRefusedAtFiveHundredRows)
+{
+    std::string text;
+    for (int i = 1; i <= 500; ++i)
+        text += std::to_string(300 + i) + " 1.5 0\n";
+    ASSERT_TRUE(import("full.txt", text));
+    form.navigatorButtons[4]->trigger();
+    ASSERT_FALSE(messages.texts().empty());
+    EXPECT_TRUE(messages.texts().back().contains(QStringLiteral("500")));
+    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 500);
+}
+
+TEST_F(TFrmMASUTest, LinearModelShowsNoSheetsAndTargetRightsFollowTheQuantity)
+{
+    ASSERT_TRUE(import("three.txt", "400 1.5 0.01\n500 1.45 0.008\n600 1.42 0.006\n"));
+    fit(1, 2);
+    EXPECT_EQ(form.Panel20->text(), "1.000000");
+    EXPECT_TRUE(form.F1Book1View->isHidden());
+    EXPECT_TRUE(tabShown(TFrmMASU::NPage));
+    const std::vector<NKRow> plot = form.table().readPlot();
+    ASSERT_EQ(plot.size(), 1001u);
+    EXPECT_NEAR(plot[500].n, 1.45, 1e-12); // the table point at 500 nm
+    // k target: wavelengths and n read-only, no insert or delete.
+    form.Button10Click();
+    const QAbstractItemModel* model = form.DBGrid1->model();
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(form.navigatorButtons[4]->isVisible());
+    // Pressing [ k ] again changes nothing.
+    form.Button10Click();
+    EXPECT_EQ(form.state.RegressionTarget, 2);
+}
+
+} // namespace
