@@ -65,11 +65,14 @@ constexpr std::size_t fieldWidth(FieldKind kind, std::size_t capacity)
 // record to 1 + ... + (n-1) under both rules; readers check:
 //   StoredSum:   the last tally equals the sum of the tallies stored in records 1..n-1;
 //   PositionSum: the last tally equals 1 + ... + (n-1) computed from the number of records.
+//   Fixed:       the last tally equals the description's fixedTally; no other record is examined
+//                (writers store fixedTally in the last record).
 enum class TallyRule
 {
     None,
     StoredSum,
-    PositionSum
+    PositionSum,
+    Fixed
 };
 
 template <typename Record> struct RecordField
@@ -91,6 +94,7 @@ template <typename Record> struct RecordDescription
     std::span<const RecordField<Record>> fields;
     TallyRule tallyRule = TallyRule::None;
     std::int32_t Record::*tally = nullptr; // the tally member (also one of the fields), if any
+    std::int32_t fixedTally = 0;           // the last record's tally under TallyRule::Fixed
 };
 
 namespace record_detail {
@@ -308,8 +312,8 @@ std::vector<Record> decodeRecords(const RecordDescription<Record>& description,
 }
 
 // Whether stored tallies pass a rule's check (see TallyRule); None always passes, and an empty
-// list passes no other rule.
-inline bool tallyRuleHolds(TallyRule rule, std::span<const std::int32_t> tallies)
+// list passes no other rule. fixedTally is used by TallyRule::Fixed only.
+inline bool tallyRuleHolds(TallyRule rule, std::span<const std::int32_t> tallies, std::int32_t fixedTally = 0)
 {
     switch (rule) {
     case TallyRule::None:
@@ -318,12 +322,14 @@ inline bool tallyRuleHolds(TallyRule rule, std::span<const std::int32_t> tallies
         return storedTallyMatches(tallies);
     case TallyRule::PositionSum:
         return !tallies.empty() && positionTallyMatches(tallies.size(), tallies.back());
+    case TallyRule::Fixed:
+        return !tallies.empty() && tallies.back() == fixedTally;
     }
     return false;
 }
 
-// Sets the tallies as writers store them: record k holds k, the last record 1 + ... + (n-1).
-// Does nothing for a format without a tally.
+// Sets the tallies as writers store them: record k holds k, the last record 1 + ... + (n-1), or
+// fixedTally under TallyRule::Fixed. Does nothing for a format without a tally.
 template <typename Record>
 void setRecordTallies(const RecordDescription<Record>& description, std::span<Record> records)
 {
@@ -331,7 +337,9 @@ void setRecordTallies(const RecordDescription<Record>& description, std::span<Re
         return;
     for (std::size_t k = 0; k + 1 < records.size(); ++k)
         records[k].*description.tally = static_cast<std::int32_t>(k + 1);
-    records.back().*description.tally = static_cast<std::int32_t>(positionTallySum(records.size()));
+    records.back().*description.tally = description.tallyRule == TallyRule::Fixed
+                                            ? description.fixedTally
+                                            : static_cast<std::int32_t>(positionTallySum(records.size()));
 }
 
 // The format's tally check over records already decoded.
@@ -344,5 +352,5 @@ bool recordTalliesMatch(const RecordDescription<Record>& description, std::span<
     tallies.reserve(records.size());
     for (const Record& record : records)
         tallies.push_back(record.*description.tally);
-    return tallyRuleHolds(description.tallyRule, tallies);
+    return tallyRuleHolds(description.tallyRule, tallies, description.fixedTally);
 }

@@ -2,41 +2,17 @@
 
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
-#include "common/RecordIo.h"
+#include "common/MachineConfigFile.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <strings.h>
 
-namespace {
-
-constexpr std::size_t kMachineRecordSize = 176;
-constexpr std::size_t kItemValueOffset = 16;
-constexpr std::size_t kSourceMaterialOffset = 37;
-constexpr std::size_t kSourceMaterialCapacity = 12;
-
-} // namespace
-
 std::vector<std::string> machineSourceMaterials(const std::vector<unsigned char>& bytes)
 {
-    const auto records = splitRecords(bytes, kMachineRecordSize);
-    std::vector<std::string> materials;
-    if (records.size() < 2)
-        return materials;
-    const double stored = RecordReader(records[1]).doubleAt(kItemValueOffset);
-    // Only records the file holds can name a source; the stored count is bounded before rounding
-    // so that no value from the file overflows.
-    const auto available = static_cast<long>(records.size());
-    const long last = std::isfinite(stored)
-                          ? std::lround(std::clamp(stored, 0.0, static_cast<double>(available + 1))) - 1
-                          : 0;
-    for (long i = 1; i <= last; ++i)
-        materials.push_back(
-            RecordReader(records[i - 1]).shortStringAt(kSourceMaterialOffset, kSourceMaterialCapacity));
-    return materials;
+    return machineConfigSourceMaterials(decodeMachineConfigRecords(bytes));
 }
 
 MachineMaterials readDefaultMachineMaterials(const DataFolders& folders)

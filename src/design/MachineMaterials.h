@@ -21,13 +21,13 @@ struct MachineMaterials
     std::string message;
 };
 
-// Reads the settings file and, when a default design machine is named, its machine configuration
-// file (176-byte records; record 2's real at offset 16 = source rows + 1; the source material of
-// record i at offset 37, string[12]). A machine file that is missing or unreadable gives a message
-// and no restriction, so the user can go on with every material; so does a settings file that
+// Reads the settings file and, when a default design machine is named, the source materials of its
+// machine configuration file (read without the tally check). A machine file that is missing or unreadable
+// gives a message and no restriction, so the user can go on with every material; so does a settings file that
 // cannot be read at all (without a message: the start-up checks report it).
 MachineMaterials readDefaultMachineMaterials(const DataFolders& folders);
 
 // The source materials of a machine configuration file's bytes, in record order. Throws
-// FileFormatError when the length is not a whole number of records.
+// FileFormatError for a file without records, of more than 260 records or whose length is not a
+// whole number of records.
 std::vector<std::string> machineSourceMaterials(const std::vector<unsigned char>& bytes);

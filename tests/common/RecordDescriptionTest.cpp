@@ -183,3 +183,25 @@ TEST(RecordDescription, TallyRulesCheckWhatTheySay)
         EXPECT_TRUE(tallyRuleHolds(TallyRule::None, c.tallies));
     }
 }
+
+TEST(RecordDescription, FixedTallyLooksAtTheLastRecordOnly)
+{
+    constexpr RecordDescription<Sample> fixed{44, kSampleFields, TallyRule::Fixed, &Sample::tally, 496};
+    static_assert(fieldsFit(fixed));
+    std::vector<Sample> records(32);
+    setRecordTallies(fixed, std::span(records));
+    EXPECT_EQ(records[0].tally, 1);
+    EXPECT_EQ(records[30].tally, 31);
+    EXPECT_EQ(records[31].tally, 496);
+    EXPECT_TRUE(recordTalliesMatch(fixed, std::span<const Sample>(records)));
+
+    // Whatever the other records hold, only the last one counts; the fixed value does not depend
+    // on the number of records.
+    const std::int32_t fixedValue = 496;
+    EXPECT_TRUE(tallyRuleHolds(TallyRule::Fixed, std::vector<std::int32_t>{7, -1, 496}, fixedValue));
+    EXPECT_TRUE(tallyRuleHolds(TallyRule::Fixed, std::vector<std::int32_t>{496}, fixedValue));
+    EXPECT_FALSE(tallyRuleHolds(TallyRule::Fixed, std::vector<std::int32_t>{1, 2, 495}, fixedValue));
+    EXPECT_FALSE(tallyRuleHolds(TallyRule::Fixed, std::vector<std::int32_t>{}, fixedValue));
+    records[31].tally = 495;
+    EXPECT_FALSE(recordTalliesMatch(fixed, std::span<const Sample>(records)));
+}

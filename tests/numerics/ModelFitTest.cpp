@@ -236,3 +236,21 @@ TEST(ModelFit, OptimizationCopyFitsItsExternalModel)
     EXPECT_GT(st.nextIteration, 1);
     EXPECT_EQ(v[0][0], 7.0);
 }
+
+TEST(ModelFit, OptimizationCopyLeavesTheDeviationOfAWeightlessPointAtZero)
+{
+    NumericState st = makeOptimizationCopy();
+    st.externalModel.parameterCount = 1;
+    st.externalModel.value = [](double x, const TVector& b) { return b[1] * x; };
+    st.externalModel.weights = {0, 1, 1, 0, 1};
+    const TVector x = {0, 1, 2, 3, 4}, y = {0, 1.1, 1.9, 9.0, 4.2};
+    TVector theta(2), b = {0, 0.5}, ycalc(5), s(5);
+    TMatrix v(2, TVector(2));
+    RegressionTest test;
+    EXPECT_EQ(RunModelFit(st, x, {}, y, 4, false, 500, 1e-10, theta, b, {0, -10}, {0, 10}, v, ycalc, s, test),
+              0);
+    EXPECT_GT(test.ResidualVariance, 0.0);
+    EXPECT_EQ(s[3], 0.0);
+    EXPECT_TRUE(std::isfinite(s[1]));
+    EXPECT_NEAR(s[1], std::sqrt(test.ResidualVariance), 1e-15);
+}

@@ -198,8 +198,12 @@ int MinimizeSimplex(NumericState& st, const ObjectiveFunc& Func, TVector& X, int
     const int last = Ub + 1;
     TMatrix P(static_cast<std::size_t>(last) + 1, X);
     TVector Y(static_cast<std::size_t>(last) + 1, 0.0);
-    for (int i = Lb; i <= Ub; ++i)
-        P[i][i] *= st.behaviour.simplexStartScale;
+    for (int i = Lb; i <= Ub; ++i) {
+        if (P[i][i] == 0.0)
+            P[i][i] = st.behaviour.simplexZeroStartExtent;
+        else
+            P[i][i] *= st.behaviour.simplexStartScale;
+    }
     for (int i = Lb; i <= last; ++i)
         Y[i] = Func(P[i]);
 

@@ -65,8 +65,9 @@ int runExternalModelFit(NumericState& st, const TVector& X, const TVector& Y, in
     }
     RegressionStatistics(st, 1, Y, Ycalc, W, N, 1, last, V, Test);
     Theta[0] = Test.ResidualVariance;
+    // A point of weight 0 does not enter the fit: its deviation is left at 0.
     for (int i = 1; i <= N; ++i)
-        S[i] = std::sqrt(Test.ResidualVariance) / std::sqrt(W[i]);
+        S[i] = W[i] > 0.0 ? std::sqrt(Test.ResidualVariance) / std::sqrt(W[i]) : 0.0;
     return 0;
 }
 

@@ -10,13 +10,16 @@ NumericState makeOptimizationCopy()
     NumericState st;
     st.regression.FitMethod = 1;
     st.behaviour.simplexStartScale = 1.5;
+    // A thickness starting at 0 nm would give the simplex no extent in its direction.
+    st.behaviour.simplexZeroStartExtent = 10.0;
     st.behaviour.allMinimizersReport = true;
     st.behaviour.continuesIterationCount = true;
     st.behaviour.marquardtHonoursIterationLimit = false;
     st.behaviour.minimizersAlwaysSucceed = true;
     st.behaviour.minimizerLogAvailable = false;
     st.behaviour.invertsHessianAfterDerivativeFreeFit = false;
-    st.behaviour.nonlinearFitAlwaysSucceeds = true;
+    // The minimizer's code reaches the caller (B is kept as the minimizer left it).
+    st.behaviour.nonlinearFitAlwaysSucceeds = false;
     st.behaviour.annealingRepeatsFailedCycles = true;
     st.behaviour.usesExternalModel = true;
     return st;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 // The numerical library runs as two independent copies: the fitting copy (material fits and the
@@ -111,6 +112,7 @@ struct ModelSettings
 struct CopyBehaviour
 {
     double simplexStartScale = 0.1;             // coordinate i of simplex vertex i is multiplied by it
+    double simplexZeroStartExtent = 0.0;        // ... or, when that coordinate is 0, set to this
     bool allMinimizersReport = false;           // Marquardt and BFGS call the hooks too (Simplex always)
     bool continuesIterationCount = false;       // iterations count on from nextIteration across runs
     bool marquardtHonoursIterationLimit = true; // otherwise MaxIter is ignored and the code reset per step
@@ -157,6 +159,16 @@ struct NumericState
     int nextIteration = 1; // number the next iteration gets (continued count)
     int lastIteration = 0; // last iteration number of the latest run
     FitCause lastFitCause = FitCause::None;
+    bool fitActive = false; // a nonlinear fit runs on this copy (its message pump may re-enter)
+};
+
+/// A nonlinear fit was started on a copy while another fit was running on it.
+class FitAlreadyRunning : public std::runtime_error
+{
+public:
+    FitAlreadyRunning() : std::runtime_error("a fit is already running on this copy of the numerical library")
+    {
+    }
 };
 
 NumericState makeFittingCopy();

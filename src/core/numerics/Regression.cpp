@@ -246,6 +246,16 @@ int NonlinearFit(NumericState& st, const RegressionFunc& RegFunc, const Derivati
                  const TVector& X, const TVector& Y, const TVector& W, int N, int FirstPar, int LastPar,
                  int MaxIter, double Tol, TVector& B, const TVector& Bmin, const TVector& Bmax, TMatrix& V)
 {
+    // The minimizers pump messages between iterations; a fit started from there would overwrite
+    // the registered data of the one in progress.
+    if (st.fitActive)
+        throw FitAlreadyRunning();
+    st.fitActive = true;
+    struct ActiveFit
+    {
+        NumericState& st;
+        ~ActiveFit() { st.fitActive = false; }
+    } activeFit{st};
     SetRegressionData(st, RegFunc, DerivProc, Mode, X, Y, W, N, FirstPar, LastPar, Bmin, Bmax);
     const ObjectiveFunc objective = [&st](const TVector& b) { return SumSquaresObjective(st, b); };
     const GradientProc gradient = [&st](const ObjectiveFunc&, const TVector& b, int lb, int ub, TVector& G) {
@@ -289,6 +299,16 @@ int NonlinearFit(NumericState& st, const RegressionFunc& RegFunc, const Derivati
             code = failWith(st, InvertMatrix(H, FirstPar, LastPar, V), FitCause::SingularMatrix);
     }
     return st.behaviour.nonlinearFitAlwaysSucceeds ? 0 : code;
+}
+
+void SetFitMethod(NumericState& st, std::uint8_t Code)
+{
+    st.regression.FitMethod = Code;
+}
+
+std::uint8_t GetFitMethod(const NumericState& st)
+{
+    return st.regression.FitMethod;
 }
 
 void RegressionStatistics(NumericState& st, int Mode, const TVector& Y, const TVector& Ycalc,

@@ -31,11 +31,16 @@ struct RegressionTest
 void PowerMatrix(const NumericState& st, const TVector& X, int N, int Deg, TMatrix& U);
 
 /// Nonlinear least squares of RegFunc over the parameters FirstPar..LastPar with the copy's
-/// FitMethod; B: start in, result out; V: unscaled covariance.
+/// FitMethod; B: start in, result out; V: unscaled covariance. Throws FitAlreadyRunning when a fit
+/// is running on the copy already (started again from its message pump).
 [[nodiscard]] int NonlinearFit(NumericState& st, const RegressionFunc& RegFunc,
                                const DerivativeProc& DerivProc, int Mode, const TVector& X, const TVector& Y,
                                const TVector& W, int N, int FirstPar, int LastPar, int MaxIter, double Tol,
                                TVector& B, const TVector& Bmin, const TVector& Bmax, TMatrix& V);
+
+/// The minimizer NonlinearFit uses: 0 Marquardt, 1 Simplex, 2 BFGS, 3 annealing, 4 Metropolis-Hastings.
+void SetFitMethod(NumericState& st, std::uint8_t Code);
+std::uint8_t GetFitMethod(const NumericState& st);
 
 /// Statistics of the fit; scales V by the residual variance into the parameter covariance.
 void RegressionStatistics(NumericState& st, int Mode, const TVector& Y, const TVector& Ycalc,

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "core/numerics/NumericState.h"
+#include "core/numerics/Regression.h"
+#include "core/vurazo/DesignState.h"
+
+#include "common/TComplex.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class MaterialLookup;
+
+// The thickness optimization's thin-film model, its live spectrum and the glue to the optimization
+// copy of the numerical library. The optimization window owns one OptimizationSession per run
+// (its unit's variables), fills it through prepareOptimization and fits through
+// runOptimizationFit; everything here is plain C++ and talks to the window through the observer.
+
+// What the optimization window shows while a fit runs. Every call comes from the fit's thread.
+class OptimizationObserver
+{
+public:
+    virtual ~OptimizationObserver() = default;
+    // True while the optimization window is the main window's topmost (active) child; otherwise no
+    // grid, status, progress, chart or spectrum output happens.
+    virtual bool windowOnTop() { return true; }
+    // Design grid row `layer`: column 4 the start thickness, column 5 the current one and, when
+    // changePercent is given, column 6 (left as it is otherwise).
+    virtual void gridRow(int /*layer*/, double /*start*/, double /*current*/, const double* /*changePercent*/)
+    {
+    }
+    virtual void statusText(const std::string& /*text*/) {}     // status bar 1
+    virtual void iterationPanel(const std::string& /*text*/) {} // status bar 3
+    virtual void progressPosition(int /*iteration*/) {}
+    // Redraws the chart: the window computes its points through optimizationSpectrum.
+    virtual void redrawChart() {}
+    // One pass of the message loop (where Pause may run).
+    virtual void processMessages() {}
+};
+
+// One Target Function.
+struct OptimizationTarget
+{
+    double lambdaNm = 0.0;
+    double angleDeg = 0.0;
+    int type = 0;  // 0 reflectance, 1 transmittance
+    int polar = 0; // 0 mean of s and p, 1 s, 2 p
+    double valuePercent = 0.0;
+    double weight = 1.0;
+};
+
+// A layer's characteristic matrix [[m11, m12], [m21, m22]] as real and imaginary parts.
+struct LayerMatrix
+{
+    double m11r = 1.0, m11i = 0.0, m12r = 0.0, m12i = 0.0, m21r = 0.0, m21i = 0.0, m22r = 1.0, m22i = 0.0;
+};
+
+// Admittances prepared per layer and point (targets of the fit or points of the plot) and the
+// layer matrices kept between calls. Points 1..points, layers 1..layers; per point the layer
+// entries are contiguous.
+struct PreparedPoints
+{
+    int layers = 0;
+    int points = 0;
+    std::vector<double> lambdaUm;       // [point]
+    std::vector<double> entryS, entryP; // n0 cos theta, n0 / cos theta
+    std::vector<TComplex> exitS, exitP; // substrate eta and N^2 / eta
+    std::vector<double> exitReS, exitReP;
+    std::vector<char> tilted; // [point]: the angle is not 0 (p is formed)
+    // [point][layer]: eta with Re >= 0 (its imaginary part is the layer's FitIndexRe) and N^2 / eta.
+    std::vector<TComplex> admS, admP;
+    std::vector<char> lossless;          // [point]: every layer's eta (and p admittance) is real
+    std::vector<int> sameValues;         // [layer]: first layer with the same admittances at every point
+    std::vector<LayerMatrix> matS, matP; // [point][layer], kept between calls
+    int cacheIndex = 0;                  // 0, or points once the last point was computed
+
+    std::size_t at(int point, int layer) const
+    {
+        return static_cast<std::size_t>(point) * (layers + 2) + layer;
+    }
+    void size(int layerCount, int pointCount);
+    // Groups the layers by their admittances (after every entry is filled).
+    void groupLayers();
+
+    // Scratch of one point's work.
+    std::vector<int> identical; // [layer]: earlier layer with the same values and thickness
+    std::vector<double> identicalThickness;
+    std::vector<double> delta, sn, cs; // real phase thicknesses and their sines and cosines
+    std::vector<int> deltaLayer;
+};
+
+// The optimization unit's variables: targets, start thicknesses, counters, the texts and timing
+// the copy writes, Pause, the prepared arrays and the optimizer's spectrum. OptIteration and
+// OptLastIteration are the copy's nextIteration and lastIteration.
+struct OptimizationSession
+{
+    DesignState* design = nullptr;    // the design being optimized (side 1)
+    NumericState* numerics = nullptr; // the optimization copy
+    OptimizationObserver* observer = nullptr;
+    // Monotonic milliseconds; tests replace it.
+    std::function<std::int64_t()> clockMs;
+
+    std::vector<OptimizationTarget> targets; // [0..count-1] for target 1..count
+    std::vector<double> startThickness;      // OptStartThickness [layer 1..]
+    int targetCount = 0;
+    int variableCount = 0;
+    TVector weights; // OptWeights [1..targetCount]
+
+    bool stopRequest = false; // OptStopRequest, set by Pause
+    std::string iterationText, meritText, methodText;
+    std::int64_t lastPlotTime = 0, nowTime = 0, plotElapsedMs = 0;
+
+    PreparedPoints fit;  // per target
+    PreparedPoints plot; // per plot point
+
+    // The optimizer's spectrum: PointIndex, RTPlot ("0" R, "1" T as 0 and 1), the results.
+    int pointIndex = 0;
+    int rtPlot = 0;
+    // [pol kPolS..kPolMean][quantity kQtyR, kQtyT][point 1..]
+    std::array<std::array<std::vector<double>, 3>, 4> spectralResults;
+
+    bool onTop() const { return observer == nullptr || observer->windowOnTop(); }
+    std::int64_t now() const;
+};
+
+// Part of the fit: the index range of the parameter vector.
+inline int ThinFilmFirstParam(const OptimizationSession&)
+{
+    return 1;
+}
+inline int ThinFilmLastParam(const OptimizationSession& s)
+{
+    return s.variableCount;
+}
+
+// R or T (fraction) of the design at target e = the copy's RegressionPointIndex with the variable
+// layers set to B[1..variableCount] (written into the design). The matrices of the fixed layers
+// are kept after the last target's first evaluation; a layer with the same admittances and
+// thickness as an earlier one takes its matrix. A layer with |x Im delta| > 10 has Im delta set to
+// +-10 / x (its sign kept, Re delta kept): opaque and finite. The product stops when |Re P11|
+// exceeds 1e40. Target type other than 0 and 1, or polarization other than 0, 1, 2: 0.
+double ThinFilmTargetValue(OptimizationSession& s, const TVector& B, double x);
+
+// Computes plot point pointIndex of the optimizer's spectrum into spectralResults (only while the
+// window is on top and rtPlot is 0 or 1). A layer tripping |sin delta| >= 1e6 keeps Re delta and
+// has Im delta clamped with its sign. p and the mean are formed when the design's angle is not 0.
+void ThinFilmPlotSpectrum(OptimizationSession& s);
+// All plot points in turn (what the window's chart redraw runs).
+void optimizationSpectrum(OptimizationSession& s);
+
+// The preparation before a fit: the targets and weights, start thicknesses, parameter count, the
+// admittances of the media and layers at every target and plot point (plotPointCount points
+// spread evenly from plotMinNm to plotMaxNm at the design's angle), caches reset, and the fit's
+// vectors X (um), Y (fraction), B (variable thicknesses, nm), Bmin 0 and Bmax 1e6.
+// Throws what the material lookup throws.
+void prepareOptimization(OptimizationSession& s, DesignState& design,
+                         const std::vector<OptimizationTarget>& targets, double plotMinNm, double plotMaxNm,
+                         int plotPointCount, MaterialLookup& materials, TVector& X, TVector& Y, TVector& B,
+                         TVector& Bmin, TVector& Bmax);
+
+// Connects the session to its copy (which keeps references to the session: connect again, or
+// clear the copy's hooks and model, before the session goes): the thin-film model as the copy's external
+// model and the progress report, message pump, Pause and start report as its iteration hooks.
+void connectOptimizationCopy(OptimizationSession& s, NumericState& copy);
+
+// Outputs of a fit besides B.
+struct OptimizationFitResult
+{
+    TVector theta, ycalc, s;
+    TMatrix v;
+    RegressionTest test;
+};
+
+// One run: OptIteration := 1 unless resuming, OptLastIteration := 0, Pause cleared, then the
+// copy's RunModelFit. Returns its code (non-zero: B as the minimizer left it). Throws
+// FitAlreadyRunning when a fit runs on the copy already.
+int runOptimizationFit(OptimizationSession& s, const TVector& X, const TVector& Y, int maxIter, double tol,
+                       bool resume, TVector& B, const TVector& Bmin, const TVector& Bmax,
+                       OptimizationFitResult& out);
+
+// Status bar text of one iteration.
+std::string optimizationStatusText(int iteration, double merit);
