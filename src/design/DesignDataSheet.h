@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/GridSheet.h"
+#include "common/TargetFunction.h"
 
 #include <string>
 #include <vector>
@@ -105,20 +106,6 @@ struct DesignRowInfo
     const char* heading;
     DesignRowType type;
     const char* defaultValue; // nullptr: set by the window when it is created, not by the sheet
-};
-
-// One Target Function of the target table.
-struct TargetFunction
-{
-    double lambda = 0.0; // nm
-    double aoi = 0.0;    // deg
-    std::string type;    // "R [%]" or "T [%]"
-    std::string polar;   // "Ave", "S" or "P"
-    double target = 0.0;
-    double toler = 0.0;
-    double weight = 0.0;
-
-    friend bool operator==(const TargetFunction&, const TargetFunction&) = default;
 };
 
 // A design data sheet value that should hold an integer but does not.

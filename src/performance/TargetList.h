@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/TableDatabase.h"
+#include "common/TargetFunction.h"
 #include "core/vurazo/OptimizerModel.h"
-#include "design/DesignDataSheet.h"
 
 #include <optional>
 #include <string>
