@@ -1,5 +1,7 @@
 #include "performance/TargetList.h"
 
+#include "design/DesignDataSheet.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
