@@ -499,7 +499,8 @@ void TMainForm::connectChildCommands()
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
     registerMaterialManagerWindow(*m_registry);
-    m_registry->setFactory(ChildKind::Report, [registry = m_registry.get()] { return new TFrmREP(*registry); });
+    m_registry->setFactory(ChildKind::Report,
+                           [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
     connect(NewDesign, &QAction::triggered, this, &TMainForm::NewDesignClick);
     connect(OpenDES, &QAction::triggered, this, [this] { OpenDESClick(*m_openDispatch, this); });
