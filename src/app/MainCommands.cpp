@@ -11,6 +11,7 @@
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "ui/ChildRegistry.h"
+#include "ui/ClipboardWatch.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
 
@@ -374,7 +375,5 @@ void TMainForm::RIPClick()
 
 void TMainForm::hkClipboardMonitor1Change()
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (data != nullptr && !data->formats().isEmpty())
-        ++mainGlobals().ClipboardChangeCount;
+    noteClipboardChange();
 }

@@ -17,7 +17,6 @@ struct MainGlobals
 
     // Defaults shared by the windows.
     QString DefaultTitleFont;
-    int ClipboardChangeCount = 0;
     bool IndexProfileShown = false;
     int ReportWindowWidth = 0, ReportWindowHeight = 0;
     int DesignWindowWidth = 0, DesignWindowHeight = 0;

@@ -21,6 +21,7 @@
 #include "materials/NKWorkingTable.h"
 #include "performance/TFrmPLOT.h"
 #include "ui/ChildRegistry.h"
+#include "ui/ClipboardWatch.h"
 #include "ui/FormTimer.h"
 #include "ui/HelpViewer.h"
 #include "ui/MdiChild.h"
@@ -373,7 +374,7 @@ void TMainForm::registerTableAliases()
 void TMainForm::setDefaults()
 {
     MainGlobals& g = mainGlobals();
-    g.ClipboardChangeCount = 0;
+    clipboardChangeCount() = 0;
     g.IndexProfileShown = false;
     g.ReportWindowWidth = 700;
     g.ReportWindowHeight = 500;

@@ -141,7 +141,7 @@ public:
     void CopyRSPlot_Click();
     void Copy_TSDClick();
     void RIPClick();
-    // The clipboard changed: ClipboardChangeCount + 1 when it holds at least one format.
+    // The clipboard changed: clipboardChangeCount() + 1 when it holds at least one format.
     void hkClipboardMonitor1Change();
     // The commands' table: which kinds of window on top each item serves.
     ChildCommandTable& commandTable() const { return *m_commands; }

@@ -206,6 +206,12 @@ void TFrmDES::buildWindow()
     connect(PopupMenu1Items[2], &QAction::triggered, this, [this] { SECONDSIDE2Click(); });
     connect(PopupMenu1Items[3], &QAction::triggered, this, [this] { OrganizeDataClick(); });
     connect(PopupMenu1Items[4], &QAction::triggered, this, [this] { ToolButton34Click(); });
+    connect(PopupMenu1Items[5], &QAction::triggered, this, [this] { InsertRowsClick(); });
+    connect(PopupMenu1Items[6], &QAction::triggered, this, [this] { CopyRowsClick(); });
+    connect(PopupMenu1Items[7], &QAction::triggered, this, [this] { PasteRowsClick(); });
+    connect(PopupMenu1Items[8], &QAction::triggered, this, [this] { DeleteRowsClick(); });
+    connect(PopupMenu1Items[9], &QAction::triggered, this, [this] { DeleteMaterialClick(); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
 
     setFixedSize(kDesignWindowWidth, kDesignWindowHeight);
 }
@@ -344,7 +350,7 @@ QWidget* TFrmDES::buildDesignDataPage()
     auto* function = new QGroupBox("Function", page);
     ComboBox7 = new QComboBox(function);
     ComboBox7->addItems(
-        {"Reflectance", "Transmittance", "Absorptance", "Reflectance Phase", "Transmittance Phase"});
+        {"Reflectance", "Transmittance", "Absorptance", "Reflectance Phase", "Transmittance Phase", "Electric Field"});
     ComboBox8 = new QComboBox(function);
     ComboBox8->addItems({"Wavelength [nm]", "Frequency [THz]"});
     ComboBox9 = new QComboBox(function);
@@ -673,6 +679,13 @@ void TFrmDES::setCreationDefaults(const QString& designName)
     Panel49->setStyleSheet("background-color: #C0C0C0");
     JvThick->setValue(0);
     JvCB1->setChecked(false);
+
+    // Electric-field settings: Max 100, Min 0, the parallel component, the range of no layers.
+    JvEdit[18]->setValueQuietly(100);
+    JvEdit[19]->setValueQuietly(0);
+    RG1[0]->setChecked(true);
+    connectFieldControls();
+    Update_EField_Settings();
 
     F1Book4.fillFromCreation(F1Book3);
     setWindowTitle(designName);

@@ -182,6 +182,35 @@ public:
     void Reset_All_Formula_ComboBoxes();
     void MapFormulaSymbols();
 
+    // --- layer row commands of the grid menu (TFrmDESRows.cpp) -----------------------------------
+    // Enables the row entries for the selection of the side shown.
+    void PopupMenu1Popup();
+    void InsertRowsClick();
+    // Inserts count empty rows at the active row of the side shown (the insert dialog's answer).
+    void insertRows(int count);
+    void CopyRowsClick();
+    void PasteRowsClick();
+    // Also empties a side for the design CSV import (rows 1..1000 of column 1 selected).
+    void DeleteRowsClick();
+    void DeleteMaterialClick();
+    // The plot link Edit2 changed; at -1 (plot window closed) Plot Over is off.
+    void Edit2Change() override;
+
+    // --- electric-field settings (TFrmDESField.cpp) ----------------------------------------------
+    // Resets the profile's layer range to the first-side layer count; stores rows 85..91.
+    void Update_EField_Settings();
+    void JvSEFLChange();
+    void JvSELLChange();
+    void CB1Click();
+    void CB2Click();
+    void JvEdit18ValueChanged();
+    void JvEdit19ValueChanged();
+    void RG1Click();
+    // A media list was closed by a pick: its lookup hands the keyboard to the page.
+    bool InputMediumPicked = false;
+    bool SubstratePicked = false;
+    bool OutputMediumPicked = false;
+
     // The save prompt: asks when the design differs from its saved state; answer in row 81.
     void Check_File_Changes();
     // True when the design differs from the saved state F1Book4.
@@ -312,6 +341,14 @@ private:
     void polarizationForAngle(bool normalIncidence);
     void enterNavigation(int editNumber);
     void setEditColours();
+    bool rowSelection(int& row1, int& row2) const;
+    bool rowsPasteAllowed() const;
+    bool reevaluatePastedRows(int row1, int row2);
+    void connectFieldControls();
+    bool handleSubstrateKey(QObject* watched, QEvent* event);
+    void takeMediumPickedFocus(int medium);
+    int fieldComponent() const;
+    void fieldRangeChanged();
     GridSheet& layerSheet(int side) { return side == 1 ? F1Book1 : F1Book2; }
     GridSheetView* layerView(int side) { return side == 1 ? F1Book1View : F1Book2View; }
     double dataRow(int r) const { return F1Book3.number(r, 1); }

@@ -370,6 +370,8 @@ void TFrmDES::fillFromOpenedDesign(const OpenedDesign& design)
     ComboBox8Change();
     ComboBox9Change();
     OrganizeDataClick();
+    // The field profile's layer range follows the layers read.
+    Update_EField_Settings();
 }
 
 TFrmDES* Open_Stratavue_Design(const std::filesystem::path& path,

@@ -190,6 +190,8 @@ bool TFrmDES::ApplyLayerMaterial(int side, int row)
                                                state.DesignWavelength))
         writeThicknesses(grid, row, *t);
     RecountLayers(side);
+    if (side == 1 && !SuppressEFieldRefresh)
+        Update_EField_Settings();
     return true;
 }
 
@@ -324,6 +326,7 @@ void TFrmDES::F1Book2Exit()
 
 bool TFrmDES::eventFilter(QObject* watched, QEvent* event)
 {
+    handleSubstrateKey(watched, event);
     if (event->type() == QEvent::FocusOut) {
         if (watched == F1Book1View)
             F1Book1Exit();

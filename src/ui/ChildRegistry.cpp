@@ -54,6 +54,31 @@ QString fileNameWithoutExtension(const QString& path)
     return name;
 }
 
+
+// Tells each design whose plot link the registry sets to -1 while this lives (its plot window
+// closed), once the links are settled.
+class PlotLinkWatch
+{
+public:
+    explicit PlotLinkWatch(const std::vector<MdiChild*>& list)
+    {
+        for (MdiChild* child : list)
+            if (DesignWindowInterface* design = asDesign(child); design != nullptr && design->Edit2 != -1)
+                m_linked.push_back(design);
+    }
+    ~PlotLinkWatch()
+    {
+        for (DesignWindowInterface* design : m_linked)
+            if (design->Edit2 == -1)
+                design->Edit2Change();
+    }
+    PlotLinkWatch(const PlotLinkWatch&) = delete;
+    PlotLinkWatch& operator=(const PlotLinkWatch&) = delete;
+
+private:
+    std::vector<DesignWindowInterface*> m_linked;
+};
+
 } // namespace
 
 QString childKindName(ChildKind kind)
@@ -346,6 +371,7 @@ void ChildRegistry::CloseForm()
 {
     ChildrenCount();
     const auto list = children();
+    const PlotLinkWatch plotLinks(list);
     for (int p = 1; p < int(list.size()); ++p) {
         list[p]->Edit1 = p - 1;
         if (auto* design = asDesign(list[p]))
@@ -359,6 +385,7 @@ void ChildRegistry::CloseFormMinimized()
 {
     ChildrenCount();
     const auto list = children();
+    const PlotLinkWatch plotLinks(list);
     const int closing = ClosingChildIndex;
     for (int p = 0; p < int(list.size()); ++p) {
         if (p < closing)

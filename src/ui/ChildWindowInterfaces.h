@@ -40,6 +40,9 @@ public:
     int Edit7 = -1;
     int Edit8 = -1;
 
+    // The registry set the plot link Edit2 to -1 (the linked plot window closed).
+    virtual void Edit2Change() {}
+
     // The link field of a linked kind; throws std::invalid_argument for ChildKind::Design.
     int& link(ChildKind kind);
     int link(ChildKind kind) const { return const_cast<DesignWindowInterface*>(this)->link(kind); }

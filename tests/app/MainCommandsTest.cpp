@@ -8,6 +8,7 @@
 #include "design/DesignDataSheet.h"
 #include "design/TFrmDES.h"
 #include "ui/ChildRegistry.h"
+#include "ui/ClipboardWatch.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(MainCommandsTest, PrintWithoutAMatchingWindowDoesNothing)
 {
-    const int clipboardChanges = mainGlobals().ClipboardChangeCount;
+    const int clipboardChanges = clipboardChangeCount();
     form.Print1Click(); // nothing open
     TFrmDES* design = newDesign();
     ASSERT_NE(design, nullptr);
@@ -65,7 +66,7 @@ TEST_F(MainCommandsTest, PrintWithoutAMatchingWindowDoesNothing)
     form.PageSetupClick();
     EXPECT_EQ(form.registry().childCount(), 1);
     EXPECT_EQ(form.registry().topChild(), design);
-    EXPECT_EQ(mainGlobals().ClipboardChangeCount, clipboardChanges);
+    EXPECT_EQ(clipboardChangeCount(), clipboardChanges);
     EXPECT_TRUE(messages.texts().empty());
     // Commands whose windows are not there yet stay disabled.
     for (const QAction* item : {form.Print1, form.PrintPreview, form.PageSetup, form.Setup, form.MaSuList,
@@ -141,10 +142,10 @@ TEST_F(MainCommandsTest, OptimizationMenuTicksAndSetsTheDesignsMethod)
 
 TEST_F(MainCommandsTest, ClipboardChangesAreCounted)
 {
-    const int before = mainGlobals().ClipboardChangeCount;
+    const int before = clipboardChangeCount();
     QApplication::clipboard()->setText("layer rows");
     QCoreApplication::processEvents();
-    EXPECT_EQ(mainGlobals().ClipboardChangeCount, before + 1);
+    EXPECT_EQ(clipboardChangeCount(), before + 1);
 }
 
 TEST(SavedReportCaption, DropsOnlyLowerCaseReportExtensions)

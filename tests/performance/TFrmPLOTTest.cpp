@@ -27,6 +27,7 @@
 #include <QGraphicsTextItem>
 #include <QDoubleSpinBox>
 #include <QMenu>
+#include <QSpinBox>
 #include <QLineSeries>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -398,3 +399,32 @@ TEST_F(PlotRoadTest, SubstrateAbsorptionIsTestedOnlyForTwoSides)
 }
 
 } // namespace
+
+TEST_F(PlotRoadTest, ElectricFieldPlotsTheChosenLayers)
+{
+    RecordingMessageResponder messages;
+    TFrmDES* design = newDesign();
+    for (int row = 1; row <= 5; ++row)
+        pick(design, row, row % 2 == 1 ? "N230" : "N138");
+    ASSERT_EQ(design->JvSELL->value(), 5);
+    design->ComboBox7->setCurrentIndex(5); // "Electric Field"
+    ASSERT_EQ(design->ComboBox7->currentText(), "Electric Field");
+    design->JvSEFL->setValue(2);
+    design->JvSELL->setValue(4);
+    design->ToolButton34Click();
+    EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+
+    TFrmPLOT* plot = plotOf(design);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(designState().EFieldFirstLayer, 2);
+    EXPECT_EQ(designState().EFieldLastLayer, 4);
+    ASSERT_GT(plot->pointCount(), 1);
+    // The profile spans the physical thickness of layers 2 to 4.
+    double span = 0.0;
+    for (int row = 2; row <= 4; ++row)
+        span += design->F1Book1.number(row, LayerColumns::Physical);
+    const double x0 = plot->F1Book1.number(1, 1);
+    const double x1 = plot->F1Book1.number(plot->pointCount(), 1);
+    EXPECT_NEAR(std::abs(x1 - x0), span, 1e-6 * span);
+    EXPECT_GT(plot->F1Book1.number(plot->pointCount() / 2, 2), 0.0);
+}

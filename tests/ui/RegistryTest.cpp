@@ -41,8 +41,10 @@ public:
     }
     QString designName() const override { return windowTitle(); }
     void setStatusBarText(const QString& text) override { statusText = text; }
+    void Edit2Change() override { ++plotLinkClosures; }
 
     bool showingSummary = false;
+    int plotLinkClosures = 0;
     int summaryToggles = 0;
     QString statusText;
 };
@@ -187,6 +189,8 @@ TEST_F(RegistryTest, ClosingTheTopChildClearsItsLinkAndMovesOthersUp)
     EXPECT_EQ(registry->PlotCount, 0);
     EXPECT_EQ(registry->childCount(), 2);
     EXPECT_EQ(d2->Edit2, -1);
+    EXPECT_EQ(d2->plotLinkClosures, 1); // the design hears of it
+    EXPECT_EQ(d1->plotLinkClosures, 0);
     EXPECT_EQ(d2->Edit1, 0);
     EXPECT_EQ(d1->Edit1, 1);
     // The child below the closed one comes on top.
@@ -213,6 +217,8 @@ TEST_F(RegistryTest, ClosingAChildBelowTheTopRenumbersLinksAroundIt)
     EXPECT_EQ(p1->Edit1, 2);
     EXPECT_EQ(d2->Edit2, -1);
     EXPECT_EQ(d1->Edit2, 2);
+    EXPECT_EQ(d2->plotLinkClosures, 1);
+    EXPECT_EQ(d1->plotLinkClosures, 0); // renumbered, still linked
     EXPECT_EQ(registry->topChild(), d2);
     EXPECT_EQ(registry->PlotCount, 1);
 }
