@@ -2,6 +2,8 @@
 // window on top (dispatched by its kind through the command table) and the clipboard counter.
 
 #include "app/MainCommands.h"
+#include "ui/RichTextActions.h"
+#include "ui/TFrmREP.h"
 
 #include "app/ChildCommandTable.h"
 #include "app/MainGlobals.h"
@@ -86,6 +88,22 @@ void TMainForm::buildCommandTable()
                           LayerThickVariation_, MASU_Data, CopyDesFS_, CopyDesSS_, Copy_TSD, MaSuList,
                           FileManager1, MRO_Files, Setup, DefaultDES, DefaultMAC, Upload, Download, Open_DLF})
         t.addRow(item);
+
+    // Report on top: its own Save As, print preview, print and the page setup kept for the run.
+    t.add(SaveReportAs, ChildKind::Report, [](MdiChild* child) {
+        auto* report = dynamic_cast<TFrmREP*>(child);
+        if (report != nullptr && report->SaveReport_MDI_Child())
+            report->setWindowTitle(savedReportCaption(report->windowTitle()));
+    });
+    t.add(PrintPreview, ChildKind::Report, [](MdiChild* child) {
+        if (auto* report = dynamic_cast<TFrmREP*>(child))
+            report->ToolButton13->trigger();
+    });
+    t.add(Print1, ChildKind::Report, [](MdiChild* child) {
+        if (auto* report = dynamic_cast<TFrmREP*>(child))
+            report->ToolButton22->trigger();
+    });
+    t.add(PageSetup, ChildKind::Report, [this](MdiChild*) { RichTextActions::instance().pageSetup(this); });
 
     t.add(LockAll, ChildKind::Design,
           [](MdiChild* child) { setAllOptimizeFlags(child, QStringLiteral("No")); });

@@ -2,6 +2,7 @@
 
 #include "app/ChildCommandTable.h"
 #include "app/DesignCommands.h"
+#include "ui/TFrmREP.h"
 #include "app/MainGlobals.h"
 #include "app/MaterialCommands.h"
 #include "app/OpenDispatch.h"
@@ -499,6 +500,8 @@ void TMainForm::connectChildCommands()
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
     registerMaterialManagerWindow(*m_registry);
+    m_registry->setFactory(ChildKind::Report,
+                           [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
     connect(NewDesign, &QAction::triggered, this, &TMainForm::NewDesignClick);
     connect(OpenDES, &QAction::triggered, this, [this] { OpenDESClick(*m_openDispatch, this); });

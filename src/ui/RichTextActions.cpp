@@ -1,0 +1,317 @@
+#include "ui/RichTextActions.h"
+
+#include "common/Errors.h"
+#include "ui/MessageHelper.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <QTextEdit>
+#include <QTextTable>
+#include <QUrl>
+
+namespace {
+
+const QString kRtfFilter = QStringLiteral("RTF Files (*.rtf)");
+const QString kAnsiFilter = QStringLiteral("ANSI Text Files (*.txt)");
+const QString kUnicodeFilter = QStringLiteral("Unicode Text Files (*.txt)");
+const QString kHtmlFilter = QStringLiteral("HTML Files (*.htm *.html)");
+
+QString defaultChooser(QWidget* parent, const QString& title, const QString& start, const QString& filters,
+                       QString* selected)
+{
+    return QFileDialog::getSaveFileName(parent, title, start, filters, selected);
+}
+
+int defaultAskSave(QWidget* parent, const QString& name)
+{
+    return QMessageBox::question(parent, QStringLiteral("Stratavue"),
+                                 QStringLiteral("Save changes to %1?").arg(name),
+                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+}
+
+// The name proposed by a save dialog: the recorded name without extension, in the folder when it
+// has none of its own.
+QString proposedPath(const QString& name, const QString& folder)
+{
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+    if (name.contains(QLatin1Char('/')))
+        return info.absolutePath() + QLatin1Char('/') + base;
+    return folder + base;
+}
+
+} // namespace
+
+RichTextActions& RichTextActions::instance()
+{
+    static RichTextActions actions;
+    return actions;
+}
+
+void RichTextActions::BindEditorActions(QTextEdit* editor)
+{
+    m_editor = editor;
+}
+
+QString RichTextActions::documentName(const QTextEdit& editor)
+{
+    return editor.property("documentName").toString();
+}
+
+void RichTextActions::setDocumentName(QTextEdit& editor, const QString& name)
+{
+    editor.setProperty("documentName", name);
+}
+
+bool RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter)
+{
+    QString error;
+    const QTextCursor cursor = editor.textCursor();
+    const bool loaded =
+        loadDocumentFile(path, filter, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
+    if (!loaded) {
+        showError(QStringLiteral("Cannot open the file %1.\r\n%2").arg(path, error), &editor);
+        return false;
+    }
+    setDocumentName(editor, SummaryOwnerCaption);
+    editor.document()->setModified(false);
+    editor.document()->clearUndoRedoStacks();
+    return true;
+}
+
+QString RichTextActions::saveAs(QTextEdit& editor, const QString& title, const QString& folder)
+{
+    const QString filters = QStringList{kRtfFilter, kAnsiFilter, kUnicodeFilter}.join(QStringLiteral(";;"));
+    const QString name = documentName(editor);
+    QString selected = name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? kAnsiFilter : kRtfFilter;
+    const SaveFileChooser& chooser = chooseSaveFile ? chooseSaveFile : SaveFileChooser(defaultChooser);
+    QString path = chooser(&editor, title, proposedPath(name, folder), filters, &selected);
+    if (path.isEmpty())
+        return {};
+    const bool text = selected != kRtfFilter;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += text ? QStringLiteral(".txt") : QStringLiteral(".rtf");
+    const DocumentSaveFormat format = selected == kAnsiFilter      ? DocumentSaveFormat::AnsiText
+                                      : selected == kUnicodeFilter ? DocumentSaveFormat::UnicodeText
+                                                                   : DocumentSaveFormat::Rtf;
+    try {
+        saveDocumentFile(path, format, *editor.document());
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()), &editor);
+        return {};
+    }
+    setDocumentName(editor, path);
+    editor.document()->setModified(false);
+    return path;
+}
+
+QString RichTextActions::exportDocument(QTextEdit& editor, const QString& title, const QString& folder,
+                                        const QString& proposedName)
+{
+    const QString filters =
+        QStringList{kRtfFilter, kAnsiFilter, kUnicodeFilter, kHtmlFilter}.join(QStringLiteral(";;"));
+    QString selected = kRtfFilter;
+    const SaveFileChooser& chooser = chooseSaveFile ? chooseSaveFile : SaveFileChooser(defaultChooser);
+    QString path = chooser(&editor, title, proposedPath(proposedName, folder), filters, &selected);
+    if (path.isEmpty())
+        return {};
+    if (QFileInfo(path).suffix().isEmpty())
+        path += selected == kHtmlFilter  ? QStringLiteral(".htm")
+                : selected == kRtfFilter ? QStringLiteral(".rtf")
+                                         : QStringLiteral(".txt");
+    try {
+        if (selected == kHtmlFilter) {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                throw FileIoError("Cannot write the file " + path.toStdString(), path.toStdString());
+            file.write(editor.document()->toHtml().toUtf8());
+            if (!file.commit())
+                throw FileIoError("Cannot write the file " + path.toStdString(), path.toStdString());
+        } else {
+            saveDocumentFile(path,
+                             selected == kAnsiFilter      ? DocumentSaveFormat::AnsiText
+                             : selected == kUnicodeFilter ? DocumentSaveFormat::UnicodeText
+                                                          : DocumentSaveFormat::Rtf,
+                             *editor.document());
+        }
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()), &editor);
+        return {};
+    }
+    return path;
+}
+
+bool RichTextActions::closeQuery(QTextEdit& editor, QWidget* parent)
+{
+    if (!editor.document()->isModified())
+        return true;
+    const auto& ask = askSave ? askSave : std::function<int(QWidget*, const QString&)>(defaultAskSave);
+    const int answer = ask(parent, QFileInfo(documentName(editor)).fileName());
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Save)
+        return !saveAs(editor, QStringLiteral("Save As"), QString()).isEmpty();
+    return true;
+}
+
+void RichTextActions::toggleBold()
+{
+    if (!m_editor)
+        return;
+    m_editor->setFontWeight(m_editor->fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+}
+
+void RichTextActions::toggleItalic()
+{
+    if (m_editor)
+        m_editor->setFontItalic(!m_editor->fontItalic());
+}
+
+void RichTextActions::toggleUnderline()
+{
+    if (m_editor)
+        m_editor->setFontUnderline(!m_editor->fontUnderline());
+}
+
+void RichTextActions::insertTable(int rows, int columns)
+{
+    if (!m_editor || rows < 1 || columns < 1)
+        return;
+    QTextTableFormat format;
+    format.setCellPadding(TableCellPadding);
+    format.setBorder(1);
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.insertTable(rows, columns, format);
+    m_editor->setTextCursor(cursor);
+}
+
+void RichTextActions::insertPicture(const QString& path)
+{
+    if (!m_editor)
+        return;
+    const QImage image(path);
+    if (image.isNull()) {
+        showError(QStringLiteral("Cannot read the picture %1.").arg(path), m_editor);
+        return;
+    }
+    const QString name = QStringLiteral("picture:") + QFileInfo(path).fileName();
+    m_editor->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(image.width());
+    format.setHeight(image.height());
+    m_editor->textCursor().insertImage(format);
+}
+
+bool RichTextActions::tableProperties()
+{
+    if (!m_editor)
+        return false;
+    QTextCursor cursor = m_editor->textCursor();
+    QTextTable* table = cursor.currentTable();
+    if (table == nullptr)
+        return false;
+    // The interactive dialog is not built yet; both modes apply the padding as one undo step.
+    QTextTableFormat format = table->format();
+    format.setCellPadding(TableCellPadding);
+    cursor.beginEditBlock();
+    table->setFormat(format);
+    cursor.endEditBlock();
+    return false;
+}
+
+QPrinter& RichTextActions::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+void RichTextActions::pageSetup(QWidget* parent)
+{
+    QPageSetupDialog dialog(&printer(), parent);
+    dialog.exec();
+}
+
+void RichTextActions::printTo(QTextEdit& editor, QPrinter& target)
+{
+    editor.document()->print(&target);
+}
+
+void RichTextActions::printPreview(QWidget* parent)
+{
+    if (!m_editor)
+        return;
+    QPrintPreviewDialog dialog(&printer(), parent);
+    QTextEdit* editor = m_editor;
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+            [this, editor](QPrinter* target) { printTo(*editor, *target); });
+    dialog.exec();
+}
+
+void RichTextActions::print(QWidget* parent)
+{
+    if (!m_editor)
+        return;
+    QPrintDialog dialog(&printer(), parent);
+    if (dialog.exec() == QDialog::Accepted)
+        printTo(*m_editor, printer());
+}
+
+bool RichTextActions::detectUrl(QTextEdit& editor)
+{
+    QTextCursor cursor = editor.textCursor();
+    const QTextBlock block = cursor.block();
+    const int end = cursor.position() - block.position();
+    const QString before = block.text().left(end);
+    static const QRegularExpression url(QStringLiteral(R"(((?:https?|ftp)://|www\.|mailto:)\S+$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = url.match(before);
+    if (!match.hasMatch())
+        return false;
+    const QString text = match.captured(0);
+    QTextCursor link(editor.document());
+    link.setPosition(block.position() + match.capturedStart(0));
+    link.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+    if (link.charFormat().isAnchor())
+        return false;
+    QTextCharFormat format;
+    format.setAnchor(true);
+    format.setAnchorHref(text.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
+                             ? QStringLiteral("http://") + text
+                             : text);
+    format.setForeground(QColor(Qt::blue));
+    format.setFontUnderline(true);
+    link.mergeCharFormat(format);
+    // The text typed next is no longer part of the link.
+    QTextCharFormat plain = cursor.charFormat();
+    plain.setAnchor(false);
+    plain.setAnchorHref(QString());
+    plain.clearForeground();
+    plain.setFontUnderline(false);
+    editor.setCurrentCharFormat(plain);
+    return true;
+}
+
+void RichTextActions::followLink(const QString& target)
+{
+    if (target.isEmpty())
+        return;
+    if (openUrl)
+        openUrl(target);
+    else
+        QDesktopServices::openUrl(QUrl::fromUserInput(target));
+}

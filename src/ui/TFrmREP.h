@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/ChildWindowInterfaces.h"
+#include "ui/MdiChild.h"
+#include "ui/SaveTargets.h"
+
+class ChildRegistry;
+class QKeyEvent;
+class QTextEdit;
+class QToolBar;
+class QAction;
+
+// A free-standing report: a rich-text editor with the "Main" and "Formatting" tool bars, bound to
+// the shared rich-text actions while it is in front.
+class TFrmREP : public MdiChild, public ReportSaveTarget, public MainMenuRules
+{
+    Q_OBJECT
+public:
+    // Reads the registry's pending caption, new-report flag and open format.
+    explicit TFrmREP(ChildRegistry& registry, QWidget* parent = nullptr);
+
+    QTextEdit* RichViewEdit1 = nullptr;
+    QToolBar* MainBar = nullptr;
+    QToolBar* FormattingBar = nullptr;
+    QAction* ToolButton11 = nullptr; // New
+    QAction* ToolButton2 = nullptr;  // Save
+    QAction* ToolButton13 = nullptr; // Print Preview
+    QAction* ToolButton22 = nullptr; // Print
+
+    void FormActivate() override;
+    void FormDeactivate() override;
+
+    // Save As of the report; the caption becomes the full path of the saved file.
+    void saveReport() override;
+    void exportReport() override;
+    void applyMainMenuRules(MainMenuItems& menus) override;
+
+    // Runs the shared Save As as the editor's own action: the caption becomes the saved path.
+    bool SaveReport_MDI_Child();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    bool FormCloseQuery() override;
+
+private:
+    ChildRegistry& m_registry;
+};

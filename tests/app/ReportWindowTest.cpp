@@ -1,0 +1,305 @@
+#include "app/MainCommands.h"
+#include "app/OpenDispatch.h"
+#include "app/TMainForm.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/MessageHelper.h"
+#include "ui/RichTextActions.h"
+#include "ui/TFrmREP.h"
+
+#include "support/ProgramFolderCopy.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFragment>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportWindowTest : public testing::Test
+{
+protected:
+    ReportWindowTest() : form(environment())
+    {
+        form.Timer1->setEnabled(false);
+        RichTextActions::chooseSaveFile = [this](QWidget*, const QString& title, const QString& start,
+                                                 const QString&, QString* selected) {
+            dialogTitles << title;
+            proposed << start;
+            if (!chosenFilter.isEmpty())
+                *selected = chosenFilter;
+            return chosen.isEmpty() ? start + QStringLiteral(".rtf") : chosen;
+        };
+    }
+    ~ReportWindowTest() override
+    {
+        RichTextActions::chooseSaveFile = nullptr;
+        RichTextActions::openUrl = nullptr;
+        RichTextActions::askSave = nullptr;
+    }
+
+    MainFormEnvironment environment()
+    {
+        MainFormEnvironment e;
+        e.programFolder = folder.root();
+        return e;
+    }
+    TFrmREP* newReport()
+    {
+        form.NewReportClick();
+        return dynamic_cast<TFrmREP*>(form.registry().topChild());
+    }
+    QString picturePath()
+    {
+        const QString path = temp.filePath(QStringLiteral("dot.png"));
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(path);
+        return path;
+    }
+    // Types "Plain bold", makes "bold" bold, then adds a 2 x 2 table and a picture.
+    void writeContent(TFrmREP& report)
+    {
+        QTextEdit& editor = *report.RichViewEdit1;
+        editor.setFocus();
+        QTest::keyClicks(&editor, QStringLiteral("Plain "));
+        RichTextActions::instance().toggleBold();
+        QTest::keyClicks(&editor, QStringLiteral("bold"));
+        RichTextActions::instance().toggleBold();
+        QTest::keyClick(&editor, Qt::Key_Return);
+        RichTextActions::instance().insertTable(2, 2);
+        QTest::keyClicks(&editor, QStringLiteral("cell"));
+        editor.moveCursor(QTextCursor::End);
+        RichTextActions::instance().insertPicture(picturePath());
+    }
+    static bool hasBoldWord(const QTextDocument& document, const QString& word)
+    {
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().text() == word && it.fragment().charFormat().fontWeight() > QFont::Normal)
+                    return true;
+        return false;
+    }
+    static int pictures(const QTextDocument& document)
+    {
+        int count = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                count += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+        return count;
+    }
+    static QTextTable* firstTable(QTextDocument& document)
+    {
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            if (QTextTable* table = QTextCursor(block).currentTable())
+                return table;
+        return nullptr;
+    }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    TMainForm form;
+    QTemporaryDir temp;
+    QString chosen;
+    QString chosenFilter;
+    QStringList dialogTitles;
+    QStringList proposed;
+};
+
+TEST_F(ReportWindowTest, NewReportsAreNumberedAndCounted)
+{
+    emit form.File1->aboutToShow();
+    EXPECT_TRUE(form.NewReport->isEnabled());
+    TFrmREP* first = newReport();
+    TFrmREP* second = newReport();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->windowTitle(), "Report1");
+    EXPECT_EQ(second->windowTitle(), "Report2");
+    EXPECT_EQ(form.registry().ReportCount, 2);
+    EXPECT_EQ(RichTextActions::instance().editor(), second->RichViewEdit1);
+    second->closeWindow();
+    EXPECT_EQ(form.registry().ReportCount, 1);
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(ReportWindowTest, SaveReportAsDropsOnlyLowerCaseExtensionsAndTheFileReopensTheSame)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    writeContent(*report);
+
+    chosen = temp.filePath(QStringLiteral("Coating.RTF"));
+    form.SaveReportAsClick();
+    EXPECT_EQ(dialogTitles.value(0), "Save Report As");
+    ASSERT_TRUE(QFile::exists(chosen));
+    EXPECT_EQ(report->windowTitle(), "Coating.RTF");
+
+    chosen = temp.filePath(QStringLiteral("Coating.rtf"));
+    form.SaveReportAsClick();
+    EXPECT_EQ(report->windowTitle(), "Coating");
+
+    form.registry().NewReportFlag = 0;
+    form.openDispatch().openChosenFile(chosen);
+    auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    ASSERT_NE(opened, report);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), "Coating");
+    EXPECT_EQ(RichTextActions::documentName(*opened->RichViewEdit1), chosen);
+    QTextDocument& document = *opened->RichViewEdit1->document();
+    EXPECT_TRUE(document.toPlainText().startsWith("Plain bold")) << document.toPlainText().toStdString();
+    EXPECT_TRUE(hasBoldWord(document, "bold"));
+    QTextTable* table = firstTable(document);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->columns(), 2);
+    EXPECT_EQ(table->cellAt(0, 0).firstCursorPosition().block().text(), "cell");
+    EXPECT_EQ(pictures(document), 1);
+    EXPECT_FALSE(document.isModified());
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(ReportWindowTest, SharedSaveKeepsTheFullPathAndALaterSaveWritesThere)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    QTest::keyClicks(report->RichViewEdit1, QStringLiteral("first"));
+    chosen = temp.filePath(QStringLiteral("Notes.rtf"));
+    form.Save->trigger();
+    EXPECT_EQ(report->windowTitle(), chosen);
+
+    QTest::keyClicks(report->RichViewEdit1, QStringLiteral(" second"));
+    chosen.clear(); // accept what the dialog proposes
+    form.Save->trigger();
+    EXPECT_EQ(proposed.value(1), temp.filePath(QStringLiteral("Notes")));
+    QTextDocument reread;
+    ASSERT_TRUE(loadDocumentFile(temp.filePath("Notes.rtf"), DocumentImportFilter::Rtf, reread));
+    EXPECT_EQ(reread.toPlainText(), "first second");
+}
+
+TEST_F(ReportWindowTest, TextFilesOpenAsPlainTextAndSaveAsText)
+{
+    const QString path = temp.filePath(QStringLiteral("Log.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("line one\r\nline two\r\n");
+    file.close();
+    form.openDispatch().openChosenFile(path);
+    auto* report = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->windowTitle(), "Log");
+    EXPECT_TRUE(report->RichViewEdit1->toPlainText().startsWith("line one\nline two"));
+
+    chosen = temp.filePath(QStringLiteral("Copy.txt"));
+    chosenFilter = QStringLiteral("ANSI Text Files (*.txt)");
+    form.SaveReportAsClick();
+    EXPECT_EQ(report->windowTitle(), "Copy");
+    QFile copy(chosen);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().startsWith("line one\r\nline two"));
+}
+
+TEST_F(ReportWindowTest, SilentTablePropertiesSetOnlyThePaddingInOneUndoStep)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    TableCellPadding = 2;
+    RichTextActions::instance().insertTable(2, 2);
+    QTextTable* table = report->RichViewEdit1->textCursor().currentTable();
+    ASSERT_NE(table, nullptr);
+    const QTextTableFormat before = table->format();
+
+    TablePropsInteractive = false;
+    TableCellPadding = 4;
+    EXPECT_FALSE(RichTextActions::instance().tableProperties());
+    QTextTableFormat expected = before;
+    expected.setCellPadding(4);
+    EXPECT_EQ(table->format(), expected);
+    report->RichViewEdit1->undo(); // one undo takes the whole change back
+    EXPECT_EQ(table->format(), before);
+    TablePropsInteractive = true;
+}
+
+TEST_F(ReportWindowTest, TypedUrlBecomesALinkThatOpensWithTheDesktop)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    QTextEdit& editor = *report->RichViewEdit1;
+    QTest::keyClicks(&editor, QStringLiteral("see www.example.com now"));
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(8);
+    EXPECT_TRUE(cursor.charFormat().isAnchor());
+    EXPECT_EQ(cursor.charFormat().anchorHref(), "http://www.example.com");
+    cursor.setPosition(22);
+    EXPECT_FALSE(cursor.charFormat().isAnchor()); // " now" is plain text
+    QString opened;
+    RichTextActions::openUrl = [&opened](const QString& target) { opened = target; };
+    RichTextActions::followLink(editor.anchorAt(editor.cursorRect(QTextCursor(editor.document())).center()));
+    cursor.setPosition(8);
+    RichTextActions::followLink(cursor.charFormat().anchorHref());
+    EXPECT_EQ(opened, "http://www.example.com");
+}
+
+TEST_F(ReportWindowTest, ClosingAModifiedReportAsksAndCancelKeepsIt)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    QTest::keyClicks(report->RichViewEdit1, QStringLiteral("unsaved"));
+    int asked = 0;
+    int answer = QMessageBox::Cancel;
+    RichTextActions::askSave = [&](QWidget*, const QString&) {
+        ++asked;
+        return answer;
+    };
+    report->closeWindow();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(report->isClosed());
+    EXPECT_EQ(form.registry().ReportCount, 1);
+    answer = QMessageBox::Discard;
+    report->closeWindow();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(form.registry().ReportCount, 0);
+}
+
+TEST_F(ReportWindowTest, PrintToPdfWritesAFile)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    writeContent(*report);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = temp.filePath(QStringLiteral("report.pdf"));
+    printer.setOutputFileName(pdf);
+    RichTextActions::instance().printTo(*report->RichViewEdit1, printer);
+    EXPECT_GT(QFile(pdf).size(), 0);
+}
+
+TEST_F(ReportWindowTest, MenuTimerShowsTheReportItemsAndTheRichTextMenus)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    form.Timer1Timer();
+    for (const QAction* item :
+         {form.Save, form.SaveReportAs, form.Export1, form.PageSetup, form.PrintPreview, form.Print1})
+        EXPECT_TRUE(item->isVisible()) << item->text().toStdString();
+    EXPECT_FALSE(form.SaveAs->isVisible());
+    EXPECT_FALSE(form.Edit_D->menuAction()->isVisible());
+    for (const QMenu* menu : form.richTextMenus())
+        EXPECT_TRUE(menu->menuAction()->isVisible()) << menu->title().toStdString();
+    emit form.File1->aboutToShow();
+    for (const QAction* item : {form.SaveReportAs, form.PageSetup, form.PrintPreview, form.Print1})
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+}
+
+} // namespace
