@@ -33,8 +33,10 @@ void setMenusVisible(std::initializer_list<QMenu*> menus, bool visible)
 
 void TMainForm::MM1_Report_Items_Visible_True()
 {
-    for (QMenu* menu : richTextMenus())
+    for (QMenu* menu : richTextMenus()) {
         menu->menuAction()->setVisible(true);
+        menu->menuAction()->setEnabled(!menu->actions().isEmpty()); // a menu with no commands yet
+    }
 }
 
 void TMainForm::MM1_Report_Items_Visible_False()

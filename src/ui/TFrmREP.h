@@ -19,6 +19,9 @@ public:
     // Reads the registry's pending caption, new-report flag and open format.
     explicit TFrmREP(ChildRegistry& registry, QWidget* parent = nullptr);
 
+    // The size a new report window opens at (the MDI area sizes a new frame by its hint).
+    QSize sizeHint() const override { return {700, 500}; }
+
     QTextEdit* RichViewEdit1 = nullptr;
     QToolBar* MainBar = nullptr;
     QToolBar* FormattingBar = nullptr;
