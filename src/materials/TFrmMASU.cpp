@@ -1344,6 +1344,42 @@ void TFrmMASU::setTargetRights()
     navigatorButtons[5]->setVisible(!k);
 }
 
+// Puts the model choice of one quantity back into the shared model controls: its stored constant
+// term and degrees (panels of that quantity) for a fitted model, the defaults otherwise.
+void TFrmMASU::restoreModelControls(const DispersionModel& model, int choice, QLabel* constantTerm,
+                                    QLabel* numeratorDegree, QLabel* denominatorDegree)
+{
+    bool ok = false;
+    if (model.lastIndex != 0) {
+        if (choice == 0) {
+            CheckBox1->setChecked(constantTerm->text() == QLatin1String("Yes"));
+            if (const int d = numeratorDegree->text().toInt(&ok); ok)
+                SpinEdit1->setValue(d);
+            if (const int d = denominatorDegree->text().toInt(&ok); ok)
+                SpinEdit2->setValue(d);
+            RadioGroup2->button(0)->setChecked(true);
+            RadioGroup2Click(0);
+        } else if (choice == 1) {
+            if (const int d = numeratorDegree->text().toInt(&ok); ok)
+                SpinEdit1->setValue(d);
+            RadioGroup2->button(1)->setChecked(true);
+            RadioGroup2Click(1);
+        } else {
+            RadioGroup2->button(2)->setChecked(true);
+            RadioGroup2Click(2);
+        }
+        return;
+    }
+    RadioGroup2->button(0)->setChecked(true);
+    CheckBox1->setChecked(false);
+    SpinEdit1->setValue(1);
+    SpinEdit2->setValue(1);
+    RadioGroup2Click(0);
+    constantTerm->setText(QStringLiteral("No"));
+    numeratorDegree->setText(QStringLiteral("1"));
+    denominatorDegree->setText(QStringLiteral("1"));
+}
+
 void TFrmMASU::Button9Click()
 {
     if (m_table->rowCount() < 2 || state.RegressionTarget == 1)
@@ -1358,38 +1394,7 @@ void TFrmMASU::Button9Click()
         PageControl1->setCurrentIndex(PlotPage);
     setColumnColours();
     m_settingModel = true;
-    const DispersionModel& model = state.nModel;
-    if (model.lastIndex != 0) {
-        const int choice = state.NModelChoice;
-        if (choice == 0) {
-            CheckBox1->setChecked(Panel7->text() == QLatin1String("Yes"));
-            bool ok = false;
-            if (const int d = Panel8->text().toInt(&ok); ok)
-                SpinEdit1->setValue(d);
-            if (const int d = Panel9->text().toInt(&ok); ok)
-                SpinEdit2->setValue(d);
-            RadioGroup2->button(0)->setChecked(true);
-            RadioGroup2Click(0);
-        } else if (choice == 1) {
-            bool ok = false;
-            if (const int d = Panel8->text().toInt(&ok); ok)
-                SpinEdit1->setValue(d);
-            RadioGroup2->button(1)->setChecked(true);
-            RadioGroup2Click(1);
-        } else {
-            RadioGroup2->button(2)->setChecked(true);
-            RadioGroup2Click(2);
-        }
-    } else {
-        RadioGroup2->button(0)->setChecked(true);
-        CheckBox1->setChecked(false);
-        SpinEdit1->setValue(1);
-        SpinEdit2->setValue(1);
-        RadioGroup2Click(0);
-        Panel7->setText(QStringLiteral("No"));
-        Panel8->setText(QStringLiteral("1"));
-        Panel9->setText(QStringLiteral("1"));
-    }
+    restoreModelControls(state.nModel, state.NModelChoice, Panel7, Panel8, Panel9);
     m_settingModel = false;
     setTargetRights();
     state.NModelChoice = 10;
@@ -1409,37 +1414,7 @@ void TFrmMASU::Button10Click()
         PageControl1->setCurrentIndex(PlotPage);
     setColumnColours();
     m_settingModel = true;
-    const DispersionModel& model = state.kModel;
-    if (model.lastIndex != 0) {
-        const int choice = state.KModelChoice;
-        bool ok = false;
-        if (choice == 0) {
-            CheckBox1->setChecked(Panel10->text() == QLatin1String("Yes"));
-            if (const int d = Panel11->text().toInt(&ok); ok)
-                SpinEdit1->setValue(d);
-            if (const int d = Panel12->text().toInt(&ok); ok)
-                SpinEdit2->setValue(d);
-            RadioGroup2->button(0)->setChecked(true);
-            RadioGroup2Click(0);
-        } else if (choice == 1) {
-            if (const int d = Panel11->text().toInt(&ok); ok)
-                SpinEdit1->setValue(d);
-            RadioGroup2->button(1)->setChecked(true);
-            RadioGroup2Click(1);
-        } else {
-            RadioGroup2->button(2)->setChecked(true);
-            RadioGroup2Click(2);
-        }
-    } else {
-        RadioGroup2->button(0)->setChecked(true);
-        CheckBox1->setChecked(false);
-        SpinEdit1->setValue(1);
-        SpinEdit2->setValue(1);
-        RadioGroup2Click(0);
-        Panel10->setText(QStringLiteral("No"));
-        Panel11->setText(QStringLiteral("1"));
-        Panel12->setText(QStringLiteral("1"));
-    }
+    restoreModelControls(state.kModel, state.KModelChoice, Panel10, Panel11, Panel12);
     m_settingModel = false;
     setTargetRights();
     state.KModelChoice = 10;

@@ -170,6 +170,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void restoreModelControls(const DispersionModel& model, int choice, QLabel* constantTerm,
+                              QLabel* numeratorDegree, QLabel* denominatorDegree);
     void buildWindow();
     QWidget* buildTopPanel();
     QWidget* buildLeftPanel();
