@@ -141,8 +141,25 @@ void GridSheet::setEntry(int row, int col, const std::string& text)
 
 void GridSheet::clearCell(int row, int col)
 {
-    if (cellAt(row, col) != nullptr)
-        cellRef(row, col) = Cell{};
+    if (cellAt(row, col) != nullptr) {
+        Cell& c = cellRef(row, col);
+        c.kind = Cell::Kind::Empty;
+        c.number = 0.0;
+        c.text.clear();
+    }
+}
+
+void GridSheet::setCellStyle(int row, int col, const CellStyle& style)
+{
+    if (style == CellStyle{} && cellAt(row, col) == nullptr)
+        return;
+    cellRef(row, col).style = style;
+}
+
+GridSheet::CellStyle GridSheet::cellStyle(int row, int col) const
+{
+    const Cell* c = cellAt(row, col);
+    return c == nullptr ? CellStyle{} : c->style;
 }
 
 void GridSheet::clearRange(const Range& range)

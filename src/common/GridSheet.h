@@ -14,6 +14,16 @@ public:
     {
         int row1 = 1, col1 = 1, row2 = 1, col2 = 1;
     };
+    // How a cell is drawn: a text colour (0xRRGGBB, or none for the view's default), bold and a
+    // point size (0 for the view's default). Clearing a cell's value keeps its style.
+    struct CellStyle
+    {
+        bool hasTextColor = false;
+        unsigned textColor = 0;
+        bool bold = false;
+        int pointSize = 0;
+        bool operator==(const CellStyle&) const = default;
+    };
     struct ValidationRule
     {
         Range range;
@@ -46,7 +56,11 @@ public:
     void setEntry(int row, int col, const std::string& text);
     void clearCell(int row, int col);
     void clearRange(const Range& range);
-    void clear(); // every cell, keeping headings, size and formats
+    void clear(); // every cell and its style, keeping headings, size and number formats
+
+    void setCellStyle(int row, int col, const CellStyle& style);
+    // The cell's style; the default style for a cell never styled.
+    CellStyle cellStyle(int row, int col) const;
 
     void insertRows(int row, int count);
     void deleteRows(int row, int count);
@@ -94,6 +108,7 @@ private:
         } kind = Kind::Empty;
         double number = 0.0;
         std::string text;
+        CellStyle style;
     };
     struct FormatSpan
     {

@@ -4,6 +4,9 @@
 #include "common/NumberFormat.h"
 #include "ui/MessageHelper.h"
 
+#include <QColor>
+#include <QFont>
+
 #include <charconv>
 
 GridSheetModel::GridSheetModel(GridSheet& sheet, QObject* parent)
@@ -72,6 +75,22 @@ QVariant GridSheetModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |
                                    (m_sheet.isNumber(row, col) ? Qt::AlignRight : Qt::AlignLeft));
+    case Qt::ForegroundRole: {
+        const GridSheet::CellStyle style = m_sheet.cellStyle(row, col);
+        if (!style.hasTextColor)
+            return {};
+        return QColor(QRgb(style.textColor));
+    }
+    case Qt::FontRole: {
+        const GridSheet::CellStyle style = m_sheet.cellStyle(row, col);
+        if (!style.bold && style.pointSize <= 0)
+            return {};
+        QFont font;
+        font.setBold(style.bold);
+        if (style.pointSize > 0)
+            font.setPointSize(style.pointSize);
+        return font;
+    }
     default:
         return {};
     }

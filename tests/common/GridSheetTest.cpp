@@ -33,6 +33,23 @@ TEST(GridSheet, InsertAndDeleteRowsShiftCells)
     EXPECT_EQ(s.text(1, 1), "b");
 }
 
+TEST(GridSheet, CellStylesMoveWithRowsAndSurviveClearingTheValue)
+{
+    GridSheet s(10, 5);
+    const GridSheet::CellStyle red{true, 0xFF0000, true, 48};
+    s.setText(2, 3, "--");
+    s.setCellStyle(2, 3, red);
+    s.insertRows(1, 1);
+    EXPECT_EQ(s.cellStyle(3, 3), red);
+    EXPECT_EQ(s.cellStyle(2, 3), GridSheet::CellStyle{});
+    s.clearCell(3, 3);
+    EXPECT_TRUE(s.isEmpty(3, 3));
+    EXPECT_EQ(s.cellStyle(3, 3), red);
+    s.clear();
+    EXPECT_EQ(s.cellStyle(3, 3), GridSheet::CellStyle{});
+    EXPECT_EQ(s.cellStyle(99, 99), GridSheet::CellStyle{});
+}
+
 TEST(NumberFormat, Patterns)
 {
     struct Case
