@@ -109,9 +109,9 @@ TEST_F(NewRunSheetCommandTest, DialogListsWhatTheDefaultMachineCanCoat)
     EXPECT_EQ(designDefaultMachine(m_folders), "M1");
 
     if (const char* shot = std::getenv("SV_RUNSHEET_DIALOG_SCREENSHOT")) {
-        dialog.FormActivate(m_folders, "M1");
+        dialog.show(); // each showing lists afresh, with the settings' default machine
+        QApplication::processEvents();
         dialog.LB1->setCurrentRow(0);
-        dialog.show();
         QApplication::processEvents();
         dialog.grab().save(QString::fromLocal8Bit(shot));
         dialog.hide();

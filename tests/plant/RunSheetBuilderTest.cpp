@@ -285,6 +285,8 @@ TEST_F(RunSheetBuilderTest, RefusalsNameTheFileAndSayWhatFollows)
     tooMany.resize(1001, tooMany[1]);
     setDesignRecordTallies(tooMany);
     writeDesignFile(designPath("TooMany"), tooMany);
+    writeDesign("Huge", {{"A", 10.0}});
+    fs::resize_file(designPath("Huge"), (kMaxDesignRecords + 1) * TDesignRecord::kSize); // refused unread
     std::vector<TMachineConfigRecord> machine = readMachineConfigRecords(m_folders.MC_FilesFolder + "M1");
     machine.back().RecordTally += 1;
     writeMachineConfigRecords(m_folders.MC_FilesFolder + "BadTally", machine);
@@ -307,6 +309,7 @@ TEST_F(RunSheetBuilderTest, RefusalsNameTheFileAndSayWhatFollows)
          "format. Operation Canceled."},
         {"OverCount", "M1", Stop, Kind::Error, designIncompatibleMessage("OverCount")},
         {"TooMany", "M1", Stop, Kind::Error, designIncompatibleMessage("TooMany")},
+        {"Huge", "M1", Stop, Kind::Error, designIncompatibleMessage("Huge")},
         {"SecondOnly", "M1", DialogAgain, Kind::Error,
          "The Design file ' SecondOnly ' has no layers specified in the recipe. The Run Sheet can not be "
          "created "
