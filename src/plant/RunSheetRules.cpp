@@ -4,6 +4,7 @@
 #include "common/NumberFormat.h"
 #include "core/vurazo/MaterialLookup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
