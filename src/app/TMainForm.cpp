@@ -20,6 +20,7 @@
 #include "core/vurazo/DesignState.h"
 #include "materials/NKWorkingTable.h"
 #include "performance/TFrmPLOT.h"
+#include "plant/TFrmMAC.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/FormTimer.h"
@@ -500,6 +501,10 @@ void TMainForm::connectChildCommands()
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
     registerMaterialManagerWindow(*m_registry);
+    registerMachineManager(*m_registry, [] {
+        const MainGlobals& g = mainGlobals();
+        return QSize(g.MacWindowWidth, g.MacWindowHeight);
+    });
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
