@@ -21,6 +21,7 @@
 #include "materials/NKWorkingTable.h"
 #include "performance/TFrmPLOT.h"
 #include "plant/NewRunSheetCommand.h"
+#include "plant/TFrmMAC.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/FormTimer.h"
@@ -502,6 +503,10 @@ void TMainForm::connectChildCommands()
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
     registerMaterialManagerWindow(*m_registry);
+    registerMachineManager(*m_registry, [] {
+        const MainGlobals& g = mainGlobals();
+        return QSize(g.MacWindowWidth, g.MacWindowHeight);
+    });
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)

@@ -151,6 +151,10 @@ public:
     virtual ~MachineManagerInterface() = default;
     // Ends the cell editing of the grids F1Book2 and F1Book3.
     virtual void endGridEditing() = 0;
+    // Print Preview and Print of the configuration's summary (the main window's Print Preview and
+    // Print run them while the manager is on top).
+    virtual void ToolButton2Click() {}
+    virtual void ToolButton3Click() {}
 };
 
 // Material and substrate manager (TFrmMASU).
