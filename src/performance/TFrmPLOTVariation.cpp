@@ -101,7 +101,7 @@ QDoubleSpinBox* percentField(QWidget* parent, const QString& hint, double minimu
     edit->setSuffix(QStringLiteral("%"));
     edit->setDecimals(0);
     edit->setKeyboardTracking(false);
-    edit->setFixedWidth(80);
+    edit->setFixedWidth(66);
     return edit;
 }
 
@@ -137,8 +137,9 @@ void TFrmPLOT::buildVariationControls()
     ComboBox1 = new QComboBox(ToolBar3);
     ComboBox1->setToolTip(QStringLiteral("Layers"));
     ComboBox1->setMaxVisibleItems(20);
-    ComboBox1->setMinimumWidth(150);
-    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboBox1->setMinimumWidth(110);
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox1->setMinimumContentsLength(10);
     PopupMenu4 = new QMenu(this);
     PopupMenu5 = new QMenu(this);
     for (int i = 1; i <= 20; ++i) {
@@ -161,14 +162,14 @@ void TFrmPLOT::buildVariationControls()
     JvEdit4->setValue(-10.0);
     JvEdit5 = percentField(ToolBar3, QStringLiteral("Maximum [%]"), 0.0, 500.0);
     JvEdit5->setValue(10.0);
-    JvEdit6 = readOnlyField(ToolBar3, QStringLiteral("Thickness [nm]"), 70);
+    JvEdit6 = readOnlyField(ToolBar3, QStringLiteral("Thickness [nm]"), 56);
     ScrollBar1 = new QScrollBar(Qt::Horizontal, ToolBar3);
     ScrollBar1->setRange(0, 100);
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(5);
-    ScrollBar1->setMinimumWidth(160);
-    JvEdit7 = readOnlyField(ToolBar3, QStringLiteral("Thickness Change [%]"), 60);
-    JvEdit8 = readOnlyField(ToolBar3, QStringLiteral("Thickness Change [nm]"), 60);
+    ScrollBar1->setMinimumWidth(120);
+    JvEdit7 = readOnlyField(ToolBar3, QStringLiteral("Thickness Change [%]"), 56);
+    JvEdit8 = readOnlyField(ToolBar3, QStringLiteral("Thickness Change [nm]"), 50);
     ToolBar3->addWidget(ComboBox1);
     ToolBar3->addWidget(ToolButton25);
     ToolBar3->addWidget(JvEdit4);
