@@ -307,7 +307,6 @@ TEST_F(VariationTest, DesignPlotAndDesignButtonEndTheVariation)
     ASSERT_NE(p, nullptr);
     p->LayerThicknessVariation_Click();
     p->scrollStep(80);
-    const double changed = p->F1Book3.number(1, 13);
 
     // A design activated while its plot window shows the band has Plot Over disabled.
     design->ToolButton36->setEnabled(true);
@@ -326,7 +325,6 @@ TEST_F(VariationTest, DesignPlotAndDesignButtonEndTheVariation)
     p->LayerThicknessVariation_Click();
     p->scrollStep(10);
     EXPECT_NE(p->F1Book3.number(1, 13), p->F1Book3.number(1, 5));
-    (void)changed;
     design->ToolButton36->setEnabled(true);
     p->ToolButton33Click();
     EXPECT_DOUBLE_EQ(p->F1Book3.number(1, 13), p->F1Book3.number(1, 5));
