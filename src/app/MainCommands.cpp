@@ -140,6 +140,14 @@ void TMainForm::buildCommandTable()
     t.add(CopyOptPlot_, ChildKind::Optimization, copyHandedChart);
     t.add(CopyRSPlot_, ChildKind::RunSheet, copyHandedChart);
 
+    t.add(LayerThickVariation_, ChildKind::Plot, [](MdiChild* child) {
+        if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
+            plot->LayerThicknessVariation_Click();
+    });
+    t.add(DesParAnalysis_, ChildKind::Plot, [](MdiChild* child) {
+        if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
+            plot->DesignParameterAnalysis_Click();
+    });
     t.add(MASU_Data, ChildKind::MaterialManager, [](MdiChild* child) {
         if (auto* manager = dynamic_cast<MaterialManagerInterface*>(child))
             manager->Button4Click();

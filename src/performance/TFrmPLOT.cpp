@@ -136,6 +136,11 @@ TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
 
 TFrmPLOT::~TFrmPLOT() = default;
 
+PlotResultSink& TFrmPLOT::resultSink()
+{
+    return *m_sink;
+}
+
 void TFrmPLOT::showEvent(QShowEvent* event)
 {
     MdiChild::showEvent(event);
@@ -214,6 +219,7 @@ void TFrmPLOT::buildWindow()
     connect(ToolButton14, &QAction::triggered, this, [this] { ToolButton14Click(); });
     connect(ToolButton15, &QAction::triggered, this, [this] { ToolButton15Click(); });
     layout->addWidget(ToolBar1);
+    buildVariationControls();
 
     Chart1 = new QChart;
     Chart1->legend()->setAlignment(Qt::AlignRight);
@@ -499,6 +505,11 @@ void TFrmPLOT::ToolButton15Click()
 
 void TFrmPLOT::ToolButton33Click()
 {
+    if (showsVariationBand())
+        ResetAllLayersClick();
+    const bool ended = m_variationActive;
+    if (ended)
+        setVariationShown(false);
     ChildRegistry* registry = ChildRegistry::current();
     if (registry == nullptr)
         return;
@@ -506,6 +517,8 @@ void TFrmPLOT::ToolButton33Click()
         auto* design = dynamic_cast<DesignWindowInterface*>(child);
         if (child != this && design != nullptr && design->Edit2 == Edit1) {
             registry->bringToFront(child->Edit1);
+            if (QAction* plotOver = design->designToolButton(36); ended && plotOver != nullptr)
+                plotOver->setEnabled(false);
             return;
         }
     }
@@ -534,6 +547,7 @@ void TFrmPLOT::FormActivate()
         takeSnapshot(F1Book3, state);
         SnapshotAOR = state.DesignAOR;
         StatusBar1->clearMessage();
+        LayerThicknessVariation_->setEnabled(F1Book3.number(13, 1) != 2.0);
     }
     state.PlotParamsLoaded = true;
     Panel7 = false;

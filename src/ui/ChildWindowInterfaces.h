@@ -122,6 +122,13 @@ public:
     virtual QChart* chart() const = 0;
     // Clears the read-out choices of the plot's pop-up menu (after a polarization change).
     virtual void clearReadoutChoices() = 0;
+    // The Analysis menu's commands (the main window runs them on the topmost plot window).
+    virtual void LayerThicknessVariation_Click() {}
+    virtual void DesignParameterAnalysis_Click() {}
+    // True while the layer thickness variation band is shown.
+    virtual bool showsVariationBand() const { return false; }
+    // The linked design plotted again: the variation ends where it stands (band hidden, no reset).
+    virtual void endThicknessVariation() {}
 };
 
 // A window whose chart the Edit menu copies: the optimization window (Copy Optimization Plot) and
