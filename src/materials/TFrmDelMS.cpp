@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -84,5 +85,8 @@ void TFrmDelMS::fill(int library, const QString& name, const std::vector<std::st
 void TFrmDelMS::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Centred on the desktop, whatever window asked for it.
+    if (QScreen* desktop = screen())
+        move(desktop->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     JvXPB1->setFocus();
 }
