@@ -141,6 +141,27 @@ PlotResultSink& TFrmPLOT::resultSink()
     return *m_sink;
 }
 
+LibraryEntryUse TFrmPLOT::libraryEntryUse() const
+{
+    LibraryEntryUse use;
+    use.caption = windowTitle();
+    // The counts come from the sheet; a count beyond the layer rows reads no further than them.
+    const auto layers = [this](int countRow, int column, std::vector<std::string>& materials) {
+        double stored = 0.0;
+        if (!F1Book3.tryNumber(countRow, 1, stored) || !std::isfinite(stored))
+            return;
+        const int count = static_cast<int>(std::clamp(stored, 0.0, double(kLayerRows)));
+        for (int row = 1; row <= count; ++row)
+            materials.push_back(F1Book3.text(row, column));
+    };
+    layers(14, 2, use.firstSideLayers);
+    layers(15, 7, use.secondSideLayers);
+    use.inputMedium = F1Book3.text(27, 1);
+    use.substrate = F1Book3.text(28, 1);
+    use.outputMedium = F1Book3.text(29, 1);
+    return use;
+}
+
 void TFrmPLOT::showEvent(QShowEvent* event)
 {
     MdiChild::showEvent(event);

@@ -54,6 +54,7 @@ public:
     // The chart series (0..89 curves, 90 and 91 the field profile's boundary markers).
     QLineSeries* series(int index) const { return m_series.at(static_cast<std::size_t>(index)); }
     QChart* chart() const override { return Chart1; }
+    LibraryEntryUse libraryEntryUse() const override;
     // PlotWindowInterface: an opened plot summary is shown (Open_PL not "False").
     bool isShowingSummary() const override { return Open_PL != QLatin1String("False"); }
     QValueAxis* bottomAxis() const { return m_bottomAxis; }

@@ -8,7 +8,7 @@
 #include "common/NumberFormat.h"
 #include "common/SourceSensorFile.h"
 #include "design/DesignFile.h"
-#include "design/DesignRecord.h"
+#include "common/DesignRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "common/MonitorMaterialFile.h"
 #include "common/SourceSensorFile.h"
 #include "design/DesignFile.h"
-#include "design/DesignRecord.h"
+#include "common/DesignRecord.h"
 #include "plant/RunSheetBuilder.h"
 
 #include "support/TempFolder.h"
