@@ -7,7 +7,9 @@
 
 namespace {
 constexpr const char* kWindowItem = "Boolean.srvVCX20win";
-}
+// Far more than the clients' groups list; a client inventing IDs cannot grow the store for ever.
+constexpr std::size_t kMaxItems = 10000;
+} // namespace
 
 std::string CompanionStore::serverName() const
 {
@@ -40,7 +42,7 @@ StoredItem CompanionStore::item(const std::string& id) const
 
 bool CompanionStore::write(const std::string& id, const std::string& value)
 {
-    if (!isCompanionId(id))
+    if (!isCompanionId(id) || (m_items.size() >= kMaxItems && m_items.find(id) == m_items.end()))
         return false;
     Entry& e = m_items[id];
     if (e.value != value || e.timeStampMs == 0) {

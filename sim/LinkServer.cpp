@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t kMaxGroupsPerConnection = 64;
 constexpr std::size_t kMaxConnections = 64;
+constexpr std::size_t kMaxItemsPerGroup = 4096;
+// A client that leaves this much unread is not keeping up; it is dropped instead of buffered.
+constexpr qint64 kMaxUnsentBytes = 16 * 1024 * 1024;
 constexpr int kTickMs = 50;
 
 qint64 clockMs()
@@ -154,7 +157,8 @@ bool LinkServer::handle(Session& session, const Message& m)
         return true;
     }
     case MessageType::AddGroup: {
-        if (session.groups.size() >= kMaxGroupsPerConnection && !session.groups.count(m.group))
+        if ((session.groups.size() >= kMaxGroupsPerConnection && !session.groups.count(m.group)) ||
+            m.itemIds.size() > kMaxItemsPerGroup)
             return false;
         Group g;
         g.rateMs = static_cast<int>(std::min<std::uint32_t>(m.number, 3600000));
@@ -232,6 +236,10 @@ bool LinkServer::handle(Session& session, const Message& m)
 
 void LinkServer::send(Session& session, const Message& message)
 {
+    if (session.device->bytesToWrite() > kMaxUnsentBytes) {
+        session.stalled = true;
+        return;
+    }
     session.device->write(svlink::encodeFrame(message));
 }
 
@@ -262,7 +270,7 @@ void LinkServer::onTick()
         const bool greetingLate = !session->greeted && now - session->openedAt > m_options.frameTimeoutMs;
         const bool frameLate =
             session->partialSince != 0 && now - session->partialSince > m_options.frameTimeoutMs;
-        if (greetingLate || frameLate) {
+        if (greetingLate || frameLate || session->stalled) {
             stale.push_back(device);
             continue;
         }

@@ -75,6 +75,7 @@ private:
         bool writesAllowed = false;
         qint64 openedAt = 0;
         qint64 partialSince = 0; // when the unfinished frame began; 0 when none
+        bool stalled = false;    // the client stopped reading
         std::map<std::uint32_t, Group> groups;
     };
 
