@@ -33,6 +33,12 @@ inline constexpr std::size_t TitleFont = 22;
 inline constexpr std::size_t FirstLegendText = 23;  // 23..31: spectral traces 1..9
 inline constexpr std::size_t FirstTraceColour = 32; // 32..40
 inline constexpr std::size_t RemoteHost = 41;
+// The item link: the key a companion-server client must present before it may write, the
+// address the companion server listens on over TCP (empty: loopback only) and the controller's
+// network address for the network check (empty: 127.0.0.1).
+inline constexpr std::size_t CompanionAccessKey = 42;
+inline constexpr std::size_t CompanionListenAddress = 43;
+inline constexpr std::size_t ControllerAddress = 44;
 inline constexpr std::size_t TraceCount = 9;
 
 // Integer fields.

@@ -1,0 +1,244 @@
+#include "ControllerModel.h"
+
+#include "common/Errors.h"
+#include "common/FileIo.h"
+#include "common/NumberFormat.h"
+#include "link/OpcCatalogue.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+
+std::int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+constexpr const char* kHeartbeatId = "VCX-20.Counter.COMM-VCX-20";
+constexpr const char* kReadMachineId = "VCX-20.Flag.Read Machine";
+constexpr const char* kConfigStampId = "VCX-20.String.Last Source/Sensor/OM Config";
+constexpr const char* kFlagPrefix = "VCX-20.Flag.";
+
+// The type word of "VCX-20.<type>.<name>".
+std::string typeWord(const std::string& id)
+{
+    const auto first = id.find('.');
+    const auto second = first == std::string::npos ? first : id.find('.', first + 1);
+    if (second == std::string::npos)
+        return {};
+    return id.substr(first + 1, second - first - 1);
+}
+
+bool isFlagType(const std::string& type)
+{
+    return type == "Flag" || type == "Output" || type == "Input";
+}
+
+bool isWholeType(const std::string& type)
+{
+    return type == "Number" || type == "Counter" || type == "Timer";
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The function texts of the I/O assignment that a manual flag of group 6 switches.
+std::map<std::string, std::string> manualFunctions()
+{
+    std::map<std::string, std::string> m;
+    for (int gun = 1; gun <= 3; ++gun) {
+        const std::string g = "E-Gun " + std::to_string(gun) + " ";
+        m[g + "Power Control"] = g + "Power";
+        m[g + "HV ON"] = g + "HV-ON";
+        m[g + "HV OFF Enable"] = g + "HV-OFF-E";
+        m[g + "Gun ON"] = g + "Gun-ON";
+        m[g + "Gun OFF Enable"] = g + "Gun-OFF-E";
+        m[g + "Sweep Control"] = g + "Sweep";
+    }
+    for (int n = 1; n <= 6; ++n) {
+        m["User Output " + std::to_string(n)] = "User Output " + std::to_string(n);
+        m["Source " + std::to_string(n) + " Shutter"] = "SRC " + std::to_string(n) + " Shutter";
+    }
+    for (int n = 1; n <= 4; ++n)
+        m["Sensor " + std::to_string(n) + " Shutter"] = "Xtal " + std::to_string(n) + " Shutter";
+    m["Sensor 1&2 Shutter"] = "Xtal 1&2 Shutter";
+    m["Sensor 3&4 Shutter"] = "Xtal 3&4 Shutter";
+    m["Pump Down"] = "Pump Down";
+    m["System Standby"] = "System Standby";
+    m["Ion Gauge On/Off"] = "Ion Gauge";
+    m["IAD Power"] = "IAD Power";
+    m["Gas 1 On/Off"] = "Gas 1 On/Off";
+    m["Gas 2 On/Off"] = "Gas 2 On/Off";
+    m["OM Chip Change"] = "OM Actuator";
+    return m;
+}
+
+} // namespace
+
+ControllerModel::ControllerModel(std::filesystem::path stateFile) : m_stateFile(std::move(stateFile))
+{
+    const std::int64_t now = nowMs();
+    for (const auto& group : opcClientDefinition(OpcClientKind::Controller).groups)
+        for (const auto& id : group.itemIds) {
+            const std::string type = typeWord(id);
+            const std::string initial = isFlagType(type) ? "False" : type == "String" ? "" : "0";
+            m_tags.emplace(id, Tag{initial, now});
+        }
+    m_tags["VCX-20.String.VCX-20 Firmware Version"].value = "SIM 1.0";
+}
+
+std::string ControllerModel::serverName() const
+{
+    return kControllerServerName;
+}
+
+StoredItem ControllerModel::item(const std::string& id) const
+{
+    const auto it = m_tags.find(id);
+    if (it == m_tags.end())
+        return StoredItem{{}, svlink::Quality::Bad, nowMs()};
+    return StoredItem{it->second.value, svlink::Quality::Good, it->second.timeStampMs};
+}
+
+std::optional<std::string> ControllerModel::normalizedValue(const std::string& id, const std::string& text)
+{
+    const std::string type = typeWord(id);
+    if (isFlagType(type)) {
+        const std::string t = lower(text);
+        if (t == "1" || t == "true")
+            return std::string("True");
+        if (t == "0" || t == "false")
+            return std::string("False");
+        return std::nullopt;
+    }
+    if (isWholeType(type)) {
+        long long v = 0;
+        if (!parseWholeNumber(text, v))
+            return std::nullopt;
+        return std::to_string(v);
+    }
+    if (type == "Float") {
+        double v = 0;
+        if (!parseNumber(text, v))
+            return std::nullopt;
+        return formatNumber(v, "General");
+    }
+    return text;
+}
+
+bool ControllerModel::write(const std::string& id, const std::string& value)
+{
+    if (m_tags.find(id) == m_tags.end())
+        return false;
+    const auto normalized = normalizedValue(id, value);
+    if (!normalized)
+        return false;
+    if (id == kHeartbeatId) {
+        long long v = 0;
+        parseWholeNumber(*normalized, v);
+        m_heartbeat = v;
+    }
+    // The read flag latches: once set it stays set until the next configuration stamp arrives.
+    if (id == kReadMachineId && *normalized == "False" && m_tags[id].value == "True")
+        return true;
+    set(id, *normalized);
+    if (id == kConfigStampId)
+        set(kReadMachineId, "False");
+    if (id.rfind(kFlagPrefix, 0) == 0)
+        switchManualOutputs(id.substr(std::string(kFlagPrefix).size()), *normalized);
+    if (id != kHeartbeatId) {
+        try {
+            save();
+            m_saveError.clear();
+        } catch (const StratavueError& e) {
+            m_saveError = e.what(); // the value stays; the next change tries again
+        }
+    }
+    return true;
+}
+
+void ControllerModel::set(const std::string& id, const std::string& value)
+{
+    Tag& tag = m_tags[id];
+    if (tag.value != value) {
+        tag.value = value;
+        tag.timeStampMs = nowMs();
+    }
+}
+
+void ControllerModel::switchManualOutputs(const std::string& flagName, const std::string& value)
+{
+    static const auto functions = manualFunctions();
+    const auto it = functions.find(flagName);
+    if (it == functions.end())
+        return;
+    const std::string& function = it->second;
+    for (int out = 1; out <= 32; ++out)
+        if (m_tags["VCX-20.String.Out-" + std::to_string(out)].value == function)
+            set("VCX-20.Output.OUT " + std::to_string(out), value);
+    for (int rel = 1; rel <= 15; ++rel)
+        if (m_tags["VCX-20.String.Relay-" + std::to_string(rel)].value == function)
+            set("VCX-20.Output.REL " + std::to_string(rel), value);
+}
+
+void ControllerModel::tick()
+{
+    ++m_heartbeat;
+    set(kHeartbeatId, std::to_string(m_heartbeat));
+}
+
+std::string ControllerModel::status() const
+{
+    std::string s = "mode=controller\nheartbeat=" + std::to_string(m_heartbeat) + "\n";
+    if (!m_saveError.empty())
+        s += "state-file-error=" + m_saveError + "\n";
+    return s;
+}
+
+void ControllerModel::load()
+{
+    if (m_stateFile.empty())
+        return;
+    QFile file(QString::fromStdString(m_stateFile.string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject items = QJsonDocument::fromJson(file.readAll()).object().value("items").toObject();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        const std::string id = it.key().toStdString();
+        const auto tag = m_tags.find(id);
+        if (tag == m_tags.end() || !it.value().isString())
+            continue;
+        // A stored value that does not suit its item (a damaged file) is left at its initial value.
+        if (const auto v = normalizedValue(id, it.value().toString().toStdString()))
+            set(id, *v);
+    }
+    long long counter = 0;
+    if (parseWholeNumber(m_tags[kHeartbeatId].value, counter))
+        m_heartbeat = counter;
+}
+
+void ControllerModel::save() const
+{
+    if (m_stateFile.empty())
+        return;
+    QJsonObject items;
+    for (const auto& [id, tag] : m_tags)
+        items.insert(QString::fromStdString(id), QString::fromStdString(tag.value));
+    QJsonObject root;
+    root.insert("items", items);
+    const QByteArray bytes = QJsonDocument(root).toJson();
+    writeFileAtomically(
+        m_stateFile, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                   static_cast<std::size_t>(bytes.size())));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ItemStore.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+// The process controller as the monitor sees it: one tag per item ID of the controller client's
+// groups (a tag that several groups list is one variable), the heartbeat counter, value rules by
+// type word, the latching read flag, and the manual flags that switch the outputs and relays
+// whose uploaded function matches. The configuration survives a restart in a state file.
+class ControllerModel : public ItemStore
+{
+public:
+    // stateFile empty: nothing is kept across restarts.
+    explicit ControllerModel(std::filesystem::path stateFile = {});
+
+    std::string serverName() const override;
+    StoredItem item(const std::string& id) const override;
+    bool write(const std::string& id, const std::string& value) override;
+    std::string status() const override;
+
+    // One heartbeat: the controller's counter rises by one.
+    void tick();
+    std::int64_t heartbeat() const { return m_heartbeat; }
+
+    // Reads the state file (missing: nothing changes) and writes it through the atomic save.
+    // save() throws FileIoError.
+    void load();
+    void save() const;
+
+    // The value a written text takes for an item of the ID's type word, or empty when the text
+    // does not suit it: flags read "True"/"False", whole numbers and reals as decimal text.
+    static std::optional<std::string> normalizedValue(const std::string& id, const std::string& text);
+
+private:
+    struct Tag
+    {
+        std::string value;
+        std::int64_t timeStampMs = 0;
+    };
+    void set(const std::string& id, const std::string& value);
+    void switchManualOutputs(const std::string& flagName, const std::string& value);
+
+    std::filesystem::path m_stateFile;
+    std::map<std::string, Tag> m_tags;
+    std::int64_t m_heartbeat = 0;
+    std::string m_saveError;
+};

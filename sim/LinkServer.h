@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ItemStore.h"
+
+#include "link/LinkProtocol.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+class QLocalServer;
+class QTcpServer;
+class QTimer;
+
+// Serves an item store over the item link: a local socket for clients on this computer and,
+// optionally, TCP. Each connection keeps its own groups and is sent the changes of its active
+// groups at their update rates, with a full refresh when a group is added, re-activated or
+// refreshed. A connection that sends a malformed or oversized frame, speaks before its greeting or
+// leaves a frame unfinished too long is closed; the others are served on.
+class LinkServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        std::string localName;                  // local socket name
+        std::optional<QHostAddress> tcpAddress; // listen on TCP when set
+        quint16 tcpPort = 0;                    // 0: any free port
+        std::string accessKey;                  // TCP clients must present it to write; empty: no TCP writes
+        int frameTimeoutMs = 5000;              // an unfinished frame or a missing greeting after this closes
+    };
+    // Control commands of local clients: the reply text, given the command and its arguments.
+    using ControlHandler =
+        std::function<std::string(const std::string&, const std::string&, const std::string&)>;
+
+    LinkServer(ItemStore& store, Options options, QObject* parent = nullptr);
+    ~LinkServer() override;
+
+    // Starts listening; false with errorText() set when a socket cannot be opened.
+    bool listen();
+    const std::string& errorText() const { return m_error; }
+    quint16 tcpPort() const;
+
+    void setControlHandler(ControlHandler handler) { m_control = std::move(handler); }
+    // Sends a shutdown request with its reason to every greeted client.
+    void requestShutdown(const std::string& reason);
+    // Closes every connection and stops listening.
+    void close();
+
+    int connectionCount() const { return static_cast<int>(m_sessions.size()); }
+    int droppedConnections() const { return m_dropped; }
+
+private:
+    struct Group
+    {
+        int rateMs = 0;
+        bool active = false;
+        std::vector<std::string> ids;
+        std::vector<std::optional<StoredItem>> lastSent;
+        qint64 lastSentAt = 0;
+    };
+    struct Session
+    {
+        QIODevice* device = nullptr;
+        bool tcp = false;
+        svlink::FrameReader reader;
+        bool greeted = false;
+        bool writesAllowed = false;
+        qint64 openedAt = 0;
+        qint64 partialSince = 0; // when the unfinished frame began; 0 when none
+        bool stalled = false;    // the client stopped reading
+        std::map<std::uint32_t, Group> groups;
+    };
+
+    void accept(QIODevice* device, bool tcp);
+    void readFrom(QIODevice* device);
+    bool handle(Session& session, const svlink::Message& message);
+    void send(Session& session, const svlink::Message& message);
+    void sendItems(Session& session, std::uint32_t number, Group& group, bool everything);
+    void drop(QIODevice* device);
+    void onTick();
+
+    ItemStore& m_store;
+    Options m_options;
+    QLocalServer* m_local = nullptr;
+    QTcpServer* m_tcp = nullptr;
+    QTimer* m_timer = nullptr;
+    std::map<QIODevice*, std::unique_ptr<Session>> m_sessions;
+    ControlHandler m_control;
+    std::string m_error;
+    int m_dropped = 0;
+};

@@ -1,0 +1,37 @@
+#include "link/LinkControl.h"
+
+#include "link/LinkProtocol.h"
+
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+
+std::optional<std::string> sendLinkControl(const std::string& socketName,
+                                           const std::vector<std::string>& words, int timeoutMs)
+{
+    if (words.empty())
+        return std::nullopt;
+    const QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(socketName));
+    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+        return std::nullopt;
+    socket.write(svlink::encodeFrame(svlink::helloMessage("control", {})));
+    socket.write(svlink::encodeFrame(svlink::controlMessage(
+        words[0], words.size() > 1 ? words[1] : std::string(), words.size() > 2 ? words[2] : std::string())));
+    socket.flush();
+    svlink::FrameReader reader;
+    while (!deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+        reader.append(socket.readAll());
+        while (auto payload = reader.next()) {
+            const auto m = svlink::decodePayload(*payload);
+            if (m && m->type == svlink::MessageType::ControlReply)
+                return m->text;
+        }
+        if (reader.failed())
+            break;
+    }
+    return std::nullopt;
+}

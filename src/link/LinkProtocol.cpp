@@ -1,0 +1,318 @@
+#include "link/LinkProtocol.h"
+
+#include <QtEndian>
+
+namespace svlink {
+namespace {
+
+void putU8(QByteArray& out, std::uint8_t v)
+{
+    out.append(static_cast<char>(v));
+}
+
+void putU32(QByteArray& out, std::uint32_t v)
+{
+    char b[4];
+    qToBigEndian(v, b);
+    out.append(b, 4);
+}
+
+void putI64(QByteArray& out, std::int64_t v)
+{
+    char b[8];
+    qToBigEndian(v, b);
+    out.append(b, 8);
+}
+
+void putText(QByteArray& out, const std::string& s)
+{
+    putU32(out, static_cast<std::uint32_t>(s.size()));
+    out.append(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Reads fields from a payload; any read past the end or over a limit sets ok to false, after
+// which every read returns a zero value.
+class Cursor
+{
+public:
+    explicit Cursor(const QByteArray& bytes) : m_bytes(bytes) {}
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_pos == m_bytes.size(); }
+
+    std::uint8_t u8()
+    {
+        if (!need(1))
+            return 0;
+        return static_cast<std::uint8_t>(m_bytes[m_pos++]);
+    }
+    std::uint32_t u32()
+    {
+        if (!need(4))
+            return 0;
+        const auto v = qFromBigEndian<std::uint32_t>(m_bytes.constData() + m_pos);
+        m_pos += 4;
+        return v;
+    }
+    std::int64_t i64()
+    {
+        if (!need(8))
+            return 0;
+        const auto v = qFromBigEndian<std::int64_t>(m_bytes.constData() + m_pos);
+        m_pos += 8;
+        return v;
+    }
+    std::string text(std::uint32_t limit)
+    {
+        const std::uint32_t size = u32();
+        if (size > limit) {
+            m_ok = false;
+            return {};
+        }
+        if (!need(size))
+            return {};
+        std::string s(m_bytes.constData() + m_pos, size);
+        m_pos += size;
+        return s;
+    }
+    // A count of entries that each take at least minBytes: refused when the payload cannot hold them.
+    std::uint32_t count(std::uint32_t minBytes)
+    {
+        const std::uint32_t n = u32();
+        if (static_cast<std::uint64_t>(n) * minBytes > static_cast<std::uint64_t>(m_bytes.size() - m_pos)) {
+            m_ok = false;
+            return 0;
+        }
+        return n;
+    }
+
+private:
+    bool need(qsizetype n)
+    {
+        if (!m_ok || m_bytes.size() - m_pos < n) {
+            m_ok = false;
+            return false;
+        }
+        return true;
+    }
+    const QByteArray& m_bytes;
+    qsizetype m_pos = 0;
+    bool m_ok = true;
+};
+
+constexpr std::uint32_t kMaxNameBytes = 1024;
+
+} // namespace
+
+QByteArray encodeFrame(const Message& m)
+{
+    QByteArray p;
+    putU8(p, static_cast<std::uint8_t>(m.type));
+    switch (m.type) {
+    case MessageType::Hello:
+        putU32(p, m.group);
+        putText(p, m.text);
+        putText(p, m.text2);
+        break;
+    case MessageType::AddGroup:
+        putU32(p, m.group);
+        putU32(p, m.number);
+        putU8(p, m.flag ? 1 : 0);
+        putU32(p, static_cast<std::uint32_t>(m.itemIds.size()));
+        for (const auto& id : m.itemIds)
+            putText(p, id);
+        break;
+    case MessageType::RemoveGroup:
+    case MessageType::Refresh:
+        putU32(p, m.group);
+        break;
+    case MessageType::SetActive:
+        putU32(p, m.group);
+        putU8(p, m.flag ? 1 : 0);
+        break;
+    case MessageType::SetRate:
+        putU32(p, m.group);
+        putU32(p, m.number);
+        break;
+    case MessageType::Write:
+        putU32(p, m.group);
+        putU32(p, m.number);
+        putText(p, m.text);
+        putU32(p, m.request);
+        break;
+    case MessageType::Read:
+        putU32(p, m.group);
+        putU32(p, m.number);
+        putU32(p, m.request);
+        break;
+    case MessageType::Control:
+        putText(p, m.text);
+        putText(p, m.text2);
+        putText(p, m.text3);
+        break;
+    case MessageType::Welcome:
+        putText(p, m.text);
+        putU8(p, m.flag ? 1 : 0);
+        break;
+    case MessageType::DataChange:
+        putU32(p, m.group);
+        putU32(p, static_cast<std::uint32_t>(m.items.size()));
+        for (const auto& item : m.items) {
+            putU32(p, item.index);
+            putText(p, item.value);
+            putU8(p, static_cast<std::uint8_t>(item.quality));
+            putI64(p, item.timeStampMs);
+        }
+        break;
+    case MessageType::WriteDone:
+        putU32(p, m.request);
+        putU8(p, m.flag ? 1 : 0);
+        break;
+    case MessageType::ReadReply:
+        putU32(p, m.request);
+        putText(p, m.text);
+        putU8(p, static_cast<std::uint8_t>(m.quality));
+        putI64(p, m.timeStampMs);
+        break;
+    case MessageType::ShutdownRequest:
+    case MessageType::ControlReply:
+        putText(p, m.text);
+        break;
+    }
+    QByteArray frame;
+    putU32(frame, static_cast<std::uint32_t>(p.size()));
+    frame.append(p);
+    return frame;
+}
+
+std::optional<Message> decodePayload(const QByteArray& payload)
+{
+    Cursor in(payload);
+    Message m;
+    const std::uint8_t type = in.u8();
+    m.type = static_cast<MessageType>(type);
+    auto quality = [&in]() {
+        const std::uint8_t q = in.u8();
+        return q == 0 ? Quality::Good : Quality::Bad;
+    };
+    switch (m.type) {
+    case MessageType::Hello:
+        m.group = in.u32();
+        m.text = in.text(kMaxNameBytes);
+        m.text2 = in.text(kMaxNameBytes);
+        break;
+    case MessageType::AddGroup: {
+        m.group = in.u32();
+        m.number = in.u32();
+        m.flag = in.u8() != 0;
+        const std::uint32_t n = in.count(4);
+        for (std::uint32_t i = 0; i < n && in.ok(); ++i)
+            m.itemIds.push_back(in.text(kMaxNameBytes));
+        break;
+    }
+    case MessageType::RemoveGroup:
+    case MessageType::Refresh:
+        m.group = in.u32();
+        break;
+    case MessageType::SetActive:
+        m.group = in.u32();
+        m.flag = in.u8() != 0;
+        break;
+    case MessageType::SetRate:
+        m.group = in.u32();
+        m.number = in.u32();
+        break;
+    case MessageType::Write:
+        m.group = in.u32();
+        m.number = in.u32();
+        m.text = in.text(kMaxValueBytes);
+        m.request = in.u32();
+        break;
+    case MessageType::Read:
+        m.group = in.u32();
+        m.number = in.u32();
+        m.request = in.u32();
+        break;
+    case MessageType::Control:
+        m.text = in.text(kMaxNameBytes);
+        m.text2 = in.text(kMaxValueBytes);
+        m.text3 = in.text(kMaxValueBytes);
+        break;
+    case MessageType::Welcome:
+        m.text = in.text(kMaxNameBytes);
+        m.flag = in.u8() != 0;
+        break;
+    case MessageType::DataChange: {
+        m.group = in.u32();
+        const std::uint32_t n = in.count(17);
+        for (std::uint32_t i = 0; i < n && in.ok(); ++i) {
+            ItemState item;
+            item.index = in.u32();
+            item.value = in.text(kMaxValueBytes);
+            item.quality = quality();
+            item.timeStampMs = in.i64();
+            m.items.push_back(std::move(item));
+        }
+        break;
+    }
+    case MessageType::WriteDone:
+        m.request = in.u32();
+        m.flag = in.u8() != 0;
+        break;
+    case MessageType::ReadReply:
+        m.request = in.u32();
+        m.text = in.text(kMaxValueBytes);
+        m.quality = quality();
+        m.timeStampMs = in.i64();
+        break;
+    case MessageType::ShutdownRequest:
+        m.text = in.text(kMaxNameBytes);
+        break;
+    case MessageType::ControlReply:
+        m.text = in.text(kMaxFrameBytes);
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!in.ok() || !in.atEnd())
+        return std::nullopt;
+    return m;
+}
+
+std::optional<QByteArray> FrameReader::next()
+{
+    if (m_failed || m_buffer.size() < 4)
+        return std::nullopt;
+    const auto length = qFromBigEndian<std::uint32_t>(m_buffer.constData());
+    if (length == 0 || length > kMaxFrameBytes) {
+        m_failed = true;
+        m_buffer.clear();
+        return std::nullopt;
+    }
+    if (m_buffer.size() - 4 < static_cast<qsizetype>(length))
+        return std::nullopt;
+    QByteArray payload = m_buffer.mid(4, static_cast<qsizetype>(length));
+    m_buffer.remove(0, 4 + static_cast<qsizetype>(length));
+    return payload;
+}
+
+Message helloMessage(const std::string& clientName, const std::string& key)
+{
+    Message m;
+    m.type = MessageType::Hello;
+    m.group = kProtocolVersion;
+    m.text = clientName;
+    m.text2 = key;
+    return m;
+}
+
+Message controlMessage(const std::string& command, const std::string& argument1, const std::string& argument2)
+{
+    Message m;
+    m.type = MessageType::Control;
+    m.text = command;
+    m.text2 = argument1;
+    m.text3 = argument2;
+    return m;
+}
+
+} // namespace svlink

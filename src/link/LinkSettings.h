@@ -1,0 +1,15 @@
+#pragma once
+
+#include "common/SettingsFile.h"
+
+#include <string>
+
+// The item link's settings in the settings file, with their defaults for slots left empty.
+
+// The shared key companion-server clients present before writing; empty means no client over
+// TCP may write.
+std::string companionAccessKey(const SettingsFile& settings);
+// The address the companion server listens on over TCP; "127.0.0.1" when none is configured.
+std::string companionListenAddress(const SettingsFile& settings);
+// The controller's network address for the network check; "127.0.0.1" when none is configured.
+std::string controllerAddress(const SettingsFile& settings);

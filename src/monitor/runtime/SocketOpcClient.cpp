@@ -1,0 +1,374 @@
+#include "monitor/runtime/SocketOpcClient.h"
+
+#include "link/LinkEndpoint.h"
+
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <stdexcept>
+
+using svlink::Message;
+using svlink::MessageType;
+
+namespace {
+
+ItemClock::time_point fromEpochMs(std::int64_t ms)
+{
+    return ItemClock::time_point(std::chrono::milliseconds(ms));
+}
+
+ItemQuality toQuality(svlink::Quality q)
+{
+    return q == svlink::Quality::Good ? ItemQuality::Good : ItemQuality::Bad;
+}
+
+} // namespace
+
+class SocketOpcClient::Group : public OpcGroup
+{
+public:
+    Group(SocketOpcClient& client, const OpcGroupDefinition& definition)
+        : m_client(client), m_definition(definition), m_rateMs(definition.updateRateMs),
+          m_active(definition.activeAtDesign)
+    {
+    }
+
+    int number() const override { return m_definition.number; }
+    const std::vector<std::string>& itemIds() const override { return m_definition.itemIds; }
+    int updateRateMs() const override { return m_rateMs; }
+    void setUpdateRateMs(int rateMs) override
+    {
+        m_rateMs = rateMs;
+        if (m_connected) {
+            Message m;
+            m.type = MessageType::SetRate;
+            m.group = static_cast<std::uint32_t>(number());
+            m.number = static_cast<std::uint32_t>(std::max(rateMs, 0));
+            m_client.send(m);
+        }
+    }
+    bool isActive() const override { return m_active; }
+    void setActive(bool active) override
+    {
+        m_active = active;
+        if (m_connected) {
+            Message m;
+            m.type = MessageType::SetActive;
+            m.group = static_cast<std::uint32_t>(number());
+            m.flag = active;
+            m_client.send(m);
+        }
+    }
+    bool isConnected() const override { return m_connected; }
+    void connectToServer() override
+    {
+        if (m_connected || !m_client.m_connected)
+            return;
+        Message m;
+        m.type = MessageType::AddGroup;
+        m.group = static_cast<std::uint32_t>(number());
+        m.number = static_cast<std::uint32_t>(std::max(m_rateMs, 0));
+        m.flag = m_active;
+        m.itemIds = m_definition.itemIds;
+        m_client.send(m);
+        m_connected = true;
+    }
+    void disconnectFromServer() override
+    {
+        if (!m_connected)
+            return;
+        Message m;
+        m.type = MessageType::RemoveGroup;
+        m.group = static_cast<std::uint32_t>(number());
+        m_client.send(m);
+        m_connected = false;
+    }
+    void refresh() override
+    {
+        if (!m_connected)
+            return;
+        Message m;
+        m.type = MessageType::Refresh;
+        m.group = static_cast<std::uint32_t>(number());
+        m_client.send(m);
+    }
+    void writeItem(int index, const std::string& value) override
+    {
+        if (!m_connected || index < 0 || index >= itemCount())
+            return;
+        Message m;
+        m.type = MessageType::Write;
+        m.group = static_cast<std::uint32_t>(number());
+        m.number = static_cast<std::uint32_t>(index);
+        m.text = value;
+        m.request = m_client.m_nextRequest++;
+        m_client.send(m);
+    }
+    std::optional<ItemReading> readItem(int index) override
+    {
+        if (!m_connected || index < 0 || index >= itemCount())
+            return std::nullopt;
+        return m_client.readNow(number(), index);
+    }
+
+    void lost() { m_connected = false; }
+    void deliver(const Message& m)
+    {
+        if (!m_connected || !m_active || !onDataChange)
+            return;
+        // The handler may change the group (deactivate, disconnect): copy it first.
+        const DataChangeHandler handler = onDataChange;
+        for (const auto& item : m.items) {
+            if (item.index >= static_cast<std::uint32_t>(itemCount()))
+                continue;
+            handler(static_cast<int>(item.index), item.value, toQuality(item.quality),
+                    fromEpochMs(item.timeStampMs));
+        }
+    }
+
+private:
+    SocketOpcClient& m_client;
+    const OpcGroupDefinition& m_definition;
+    int m_rateMs;
+    bool m_active;
+    bool m_connected = false;
+};
+
+SocketOpcClient::SocketOpcClient(OpcClientKind kind, QObject* parent)
+    : QObject(parent), m_definition(opcClientDefinition(kind)), m_serverName(m_definition.serverName),
+      m_tcpPort(svlink::kCompanionTcpPort)
+{
+    for (const auto& g : m_definition.groups)
+        m_groups.push_back(std::make_unique<Group>(*this, g));
+}
+
+SocketOpcClient::~SocketOpcClient()
+{
+    // No events from a client being destroyed.
+    onConnect = nullptr;
+    onDisconnect = nullptr;
+    onServerShutdown = nullptr;
+    closeConnection(false);
+}
+
+OpcGroup& SocketOpcClient::group(int number)
+{
+    if (number < 0 || number >= groupCount())
+        throw std::out_of_range("no item group " + std::to_string(number));
+    return *m_groups[static_cast<std::size_t>(number)];
+}
+
+void SocketOpcClient::connectToServer()
+{
+    open(true);
+}
+
+void SocketOpcClient::connectWithoutGroups()
+{
+    open(false);
+}
+
+void SocketOpcClient::open(bool setUpGroups)
+{
+    if (m_active)
+        return;
+    m_active = true;
+    m_setUpGroups = setUpGroups;
+    m_reader = svlink::FrameReader();
+    m_deferred.clear();
+    m_lastError.clear();
+    if (svlink::isLocalHost(m_host)) {
+        m_local = new QLocalSocket(this);
+        m_device = m_local;
+        connect(m_local, &QLocalSocket::connected, this, &SocketOpcClient::onSocketConnected);
+        connect(m_local, &QLocalSocket::readyRead, this, &SocketOpcClient::onReadyRead);
+        connect(m_local, &QLocalSocket::disconnected, this, &SocketOpcClient::onSocketClosed);
+        connect(m_local, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError) {
+            m_lastError = m_local ? m_local->errorString().toStdString() : std::string();
+            if (!m_connected || (m_local && m_local->state() == QLocalSocket::UnconnectedState))
+                onSocketClosed();
+        });
+        const std::string name =
+            m_localSocketName.empty() ? svlink::localSocketNameFor(m_serverName) : m_localSocketName;
+        m_local->connectToServer(QString::fromStdString(name));
+    } else {
+        m_tcp = new QTcpSocket(this);
+        m_device = m_tcp;
+        connect(m_tcp, &QTcpSocket::connected, this, &SocketOpcClient::onSocketConnected);
+        connect(m_tcp, &QTcpSocket::readyRead, this, &SocketOpcClient::onReadyRead);
+        connect(m_tcp, &QTcpSocket::disconnected, this, &SocketOpcClient::onSocketClosed);
+        connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+            m_lastError = m_tcp ? m_tcp->errorString().toStdString() : std::string();
+            if (!m_connected || (m_tcp && m_tcp->state() == QAbstractSocket::UnconnectedState))
+                onSocketClosed();
+        });
+        m_tcp->connectToHost(QString::fromStdString(m_host), m_tcpPort);
+    }
+}
+
+void SocketOpcClient::onSocketConnected()
+{
+    send(svlink::helloMessage(m_definition.name, m_accessKey));
+}
+
+void SocketOpcClient::onReadyRead()
+{
+    // A synchronous read collects the bytes itself; its waiting emits readyRead as well.
+    if (m_inSyncRead)
+        return;
+    processDeferred();
+    readAvailable();
+    while (m_device && !m_deferred.empty())
+        processDeferred();
+}
+
+void SocketOpcClient::readAvailable()
+{
+    if (!m_device)
+        return;
+    m_reader.append(m_device->readAll());
+    while (auto payload = m_reader.next()) {
+        auto message = svlink::decodePayload(*payload);
+        if (!message) {
+            m_lastError = "malformed frame from the server";
+            closeConnection(true);
+            return;
+        }
+        m_deferred.push_back(std::move(*message));
+    }
+    if (m_reader.failed()) {
+        m_lastError = "oversized frame from the server";
+        closeConnection(true);
+    }
+}
+
+void SocketOpcClient::processDeferred()
+{
+    while (!m_deferred.empty() && m_device) {
+        Message m = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        handle(m);
+    }
+}
+
+void SocketOpcClient::handle(const Message& m)
+{
+    switch (m.type) {
+    case MessageType::Welcome:
+        m_connected = true;
+        m_writesAllowed = m.flag;
+        if (m_setUpGroups)
+            for (auto& g : m_groups)
+                g->connectToServer();
+        if (onConnect)
+            onConnect();
+        break;
+    case MessageType::DataChange:
+        if (m.group < m_groups.size())
+            m_groups[m.group]->deliver(m);
+        break;
+    case MessageType::WriteDone:
+        if (!m.flag)
+            ++m_refusedWrites;
+        break;
+    case MessageType::ShutdownRequest:
+        if (onServerShutdown)
+            onServerShutdown(m.text);
+        break;
+    default:
+        break; // read replies that came too late, control replies: nothing to do
+    }
+}
+
+void SocketOpcClient::send(const Message& message)
+{
+    if (!m_device)
+        return;
+    m_device->write(svlink::encodeFrame(message));
+}
+
+std::optional<ItemReading> SocketOpcClient::readNow(int group, int index)
+{
+    Message m;
+    m.type = MessageType::Read;
+    m.group = static_cast<std::uint32_t>(group);
+    m.number = static_cast<std::uint32_t>(index);
+    m.request = m_nextRequest++;
+    send(m);
+    if (m_local)
+        m_local->flush();
+    if (m_tcp)
+        m_tcp->flush();
+    const QDeadlineTimer deadline(m_readTimeoutMs);
+    m_inSyncRead = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_inSyncRead};
+    // Messages read meanwhile wait their turn behind the answer; they are handled afterwards.
+    std::optional<ItemReading> result;
+    while (m_device && !result) {
+        if (m_device->bytesAvailable() > 0) {
+            m_reader.append(m_device->readAll());
+            while (auto payload = m_reader.next()) {
+                auto message = svlink::decodePayload(*payload);
+                if (!message) {
+                    closeConnection(true);
+                    return std::nullopt;
+                }
+                if (message->type == MessageType::ReadReply && message->request == m.request)
+                    result = ItemReading{message->text, toQuality(message->quality), ItemClock::now()};
+                else
+                    m_deferred.push_back(std::move(*message));
+            }
+            continue;
+        }
+        if (deadline.hasExpired() || !m_device->waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+    }
+    QTimer::singleShot(0, this, [this] { onReadyRead(); });
+    return result;
+}
+
+void SocketOpcClient::onSocketClosed()
+{
+    if (!m_device)
+        return;
+    closeConnection(true);
+}
+
+void SocketOpcClient::disconnectFromServer()
+{
+    closeConnection(true);
+}
+
+void SocketOpcClient::closeConnection(bool notify)
+{
+    const bool wasConnected = m_connected;
+    m_active = false;
+    m_connected = false;
+    m_writesAllowed = false;
+    m_deferred.clear();
+    for (auto& g : m_groups)
+        g->lost();
+    m_device = nullptr;
+    if (m_local) {
+        m_local->disconnect(this);
+        m_local->flush();
+        m_local->abort();
+        m_local->deleteLater();
+        m_local = nullptr;
+    }
+    if (m_tcp) {
+        m_tcp->disconnect(this);
+        m_tcp->flush();
+        m_tcp->abort();
+        m_tcp->deleteLater();
+        m_tcp = nullptr;
+    }
+    if (notify && wasConnected && onDisconnect)
+        onDisconnect();
+}

@@ -1,0 +1,172 @@
+// The companion server: a text store shared by its clients, open to writes over TCP only with the
+// shared key, listening on loopback unless told otherwise.
+#include "SimulatorProcess.h"
+
+#include "common/SettingsSlots.h"
+#include "monitor/runtime/SocketOpcClient.h"
+#include "support/TempFolder.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const char* const kKey = "test-key-51c2";
+
+class CompanionServer : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The shipped settings file with a key of the test's own.
+        const auto shipped = std::filesystem::path(SV_PROGRAM_DIR) / "zavi" / "Stvuinf" / "Stvuinf.svx";
+        m_settings = m_folder / "Stvuinf.svx";
+        std::filesystem::copy_file(shipped, m_settings);
+        std::filesystem::permissions(m_settings, std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_write);
+        changeSettingsFile(m_settings,
+                           [](SettingsFile& s) { s.setText(SettingsSlot::CompanionAccessKey, kKey); });
+        m_socket = uniqueSocketName("comp");
+        m_sim = std::make_unique<SimulatorProcess>(QStringList{
+            "--companion", "--socket", m_socket, "--settings", QString::fromStdString(m_settings.string()),
+            "--port", "0", "--frame-timeout-ms", "400"});
+        ASSERT_TRUE(m_sim->start());
+        m_port = static_cast<std::uint16_t>(m_sim->reported("tcp-port"));
+        ASSERT_GT(m_port, 0);
+    }
+    // A remote client (over TCP) to this computer's companion server.
+    std::unique_ptr<SocketOpcClient> remoteClient(const std::string& key)
+    {
+        auto client = std::make_unique<SocketOpcClient>(OpcClientKind::Remote);
+        client->setHost("127.0.0.1"); // an address: reached over TCP
+        client->setTcpPort(m_port);
+        client->setAccessKey(key);
+        for (int g = 0; g < client->groupCount(); ++g)
+            client->group(g).setActive(true);
+        bool connected = false;
+        client->onConnect = [&connected] { connected = true; };
+        client->connectToServer();
+        EXPECT_TRUE(waitUntil([&] { return connected; })) << client->lastError();
+        client->onConnect = nullptr;
+        return client;
+    }
+    static std::string read(OpcGroup& g, int index)
+    {
+        const auto r = g.readItem(index);
+        return r ? r->value : std::string("<no answer>");
+    }
+
+    TempFolder m_folder{"companion"};
+    std::filesystem::path m_settings;
+    QString m_socket;
+    std::uint16_t m_port = 0;
+    std::unique_ptr<SimulatorProcess> m_sim;
+};
+
+TEST_F(CompanionServer, ClientsWithTheKeyShareTheCommandFlags)
+{
+    auto first = remoteClient(kKey);
+    auto second = remoteClient(kKey);
+    EXPECT_TRUE(first->writesAllowed());
+    std::vector<std::string> firstSees;
+    first->group(1).onDataChange = [&](int index, const std::string& value, ItemQuality,
+                                       ItemClock::time_point) {
+        if (index == 2)
+            firstSees.push_back(value);
+    };
+
+    first->group(1).writeItem(2, "1"); // "Flag.REM-CL-STOP"
+    EXPECT_TRUE(waitUntil([&] { return read(second->group(1), 2) == "1"; }));
+    EXPECT_EQ(read(second->group(1), 0), ""); // START and RESET untouched
+    second->group(1).writeItem(2, "0");
+    EXPECT_TRUE(waitUntil([&] { return !firstSees.empty() && firstSees.back() == "0"; }));
+    EXPECT_EQ(read(first->group(1), 2), "0");
+}
+
+TEST_F(CompanionServer, WithoutTheKeyTcpClientsOnlyRead)
+{
+    auto owner = remoteClient(kKey);
+    owner->group(1).writeItem(0, "0");
+    ASSERT_TRUE(waitUntil([&] { return read(owner->group(1), 0) == "0"; }));
+
+    for (const std::string& key : {std::string(), std::string("wrong-key"), std::string(kKey) + "x"}) {
+        auto stranger = remoteClient(key);
+        EXPECT_FALSE(stranger->writesAllowed());
+        stranger->group(1).writeItem(0, "1"); // remote START
+        EXPECT_TRUE(waitUntil([&] { return stranger->refusedWrites() == 1; }));
+        EXPECT_EQ(read(stranger->group(1), 0), "0") << key;
+    }
+    EXPECT_EQ(read(owner->group(1), 0), "0");
+
+    // Clients on this computer come through the local socket, which only this user can open.
+    SocketOpcClient local(OpcClientKind::Companion);
+    local.setLocalSocketName(m_socket.toStdString());
+    bool connected = false;
+    local.onConnect = [&] { connected = true; };
+    local.connectToServer();
+    ASSERT_TRUE(waitUntil([&] { return connected; }));
+    EXPECT_TRUE(local.writesAllowed());
+    local.group(2).writeItem(0, "1");
+    EXPECT_EQ(read(local.group(2), 0), "1");
+}
+
+TEST_F(CompanionServer, ListensOnLoopbackOnly)
+{
+    QHostAddress outside;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+            outside = a;
+            break;
+        }
+    if (outside.isNull())
+        GTEST_SKIP() << "this computer has no address besides loopback";
+    QTcpSocket probe;
+    probe.connectToHost(outside, m_port);
+    EXPECT_FALSE(probe.waitForConnected(2000)) << outside.toString().toStdString();
+    QTcpSocket loopback;
+    loopback.connectToHost(QHostAddress::LocalHost, m_port);
+    EXPECT_TRUE(loopback.waitForConnected(2000));
+}
+
+TEST_F(CompanionServer, BadFramesOverTcpCloseOnlyTheirConnection)
+{
+    auto client = remoteClient(kKey);
+    auto prefix = [](std::uint32_t n) {
+        char b[4];
+        qToBigEndian(n, b);
+        return QByteArray(b, 4);
+    };
+    const QByteArray hello = svlink::encodeFrame(svlink::helloMessage("raw", ""));
+    const QByteArray attacks[] = {
+        prefix(0xffffffffu),                                         // oversized
+        hello + prefix(2) + QByteArray("\x06\x00", 2),               // a read cut short
+        QByteArray(300, '\x7f'),                                     // garbage
+        hello + prefix(1000),                                        // truncated
+        hello + svlink::encodeFrame(svlink::controlMessage("quit")), // control commands are local only
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const auto& bytes : attacks) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, m_port);
+        ASSERT_TRUE(s->waitForConnected(3000));
+        s->write(bytes);
+        s->flush();
+        sockets.push_back(std::move(s));
+    }
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+        EXPECT_TRUE(waitUntil([&] { return sockets[i]->state() == QAbstractSocket::UnconnectedState; }, 5000))
+            << "attack " << i;
+
+    client->group(1).writeItem(1, "1");
+    EXPECT_TRUE(waitUntil([&] { return read(client->group(1), 1) == "1"; }));
+    EXPECT_EQ(m_sim->process().state(), QProcess::Running);
+    EXPECT_TRUE(m_sim->control({"status"}, m_socket).contains("dropped-connections=5"));
+}
+
+} // namespace

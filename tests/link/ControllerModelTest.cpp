@@ -1,0 +1,141 @@
+#include "CompanionStore.h"
+#include "ControllerModel.h"
+
+#include "link/OpcCatalogue.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string& controllerId(int group, int index)
+{
+    return opcGroupItems(OpcClientKind::Controller, group).at(static_cast<std::size_t>(index));
+}
+
+struct ValueCase
+{
+    const char* id;
+    const char* written;
+    const char* stored; // nullptr: refused
+};
+
+TEST(ControllerModel, ValuesFollowTheirTypeWord)
+{
+    const ValueCase cases[] = {
+        {"VCX-20.Flag.Process Start", "1", "True"},    {"VCX-20.Flag.Process Start", "0", "False"},
+        {"VCX-20.Flag.Process Start", "True", "True"}, {"VCX-20.Flag.Process Start", "false", "False"},
+        {"VCX-20.Flag.Process Start", "2", nullptr},   {"VCX-20.Flag.Process Start", "", nullptr},
+        {"VCX-20.Output.REL 3", "1", "True"},          {"VCX-20.Number.Layer Number", "12", "12"},
+        {"VCX-20.Number.Layer Number", "-3", "-3"},    {"VCX-20.Number.Layer Number", "1.5", nullptr},
+        {"VCX-20.Float.Density", "2.50", "2.5"},       {"VCX-20.Float.Density", "1,5", nullptr},
+        {"VCX-20.Float.Density", "nan", nullptr},      {"VCX-20.String.Layer Material", " TiO2 ", " TiO2 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " := " + c.written);
+        ControllerModel model;
+        const std::string before = model.item(c.id).value;
+        EXPECT_EQ(model.write(c.id, c.written), c.stored != nullptr);
+        EXPECT_EQ(model.item(c.id).value, c.stored ? std::string(c.stored) : before);
+    }
+}
+
+TEST(ControllerModel, StartsAtZeroAndKnowsOnlyItsItems)
+{
+    ControllerModel model;
+    EXPECT_EQ(model.item(controllerId(0, 41)).value, "False");
+    EXPECT_EQ(model.item(controllerId(0, 5)).value, "0");
+    EXPECT_EQ(model.item(controllerId(3, 5)).value, "0");
+    EXPECT_EQ(model.item("VCX-20.Flag.No Such Flag").quality, svlink::Quality::Bad);
+    EXPECT_EQ(model.item("vcx-20.flag.process start").quality, svlink::Quality::Bad);
+    EXPECT_FALSE(model.write("VCX-20.Flag.No Such Flag", "1"));
+    model.tick();
+    model.tick();
+    EXPECT_EQ(model.item(controllerId(0, 5)).value, "2");
+}
+
+TEST(ControllerModel, AnIdInSeveralGroupsIsOneVariable)
+{
+    const std::pair<std::pair<int, int>, std::pair<int, int>> shared[] = {
+        {{1, 64}, {0, 3}}, {{2, 49}, {0, 4}}, {{1, 63}, {0, 1}},
+        {{2, 48}, {0, 1}}, {{0, 44}, {3, 3}}, {{3, 9}, {6, 3}},
+    };
+    for (const auto& [a, b] : shared) {
+        ControllerModel model;
+        const std::string value =
+            controllerId(a.first, a.second).find(".Flag.") != std::string::npos ? "True" : "x1";
+        ASSERT_TRUE(model.write(controllerId(a.first, a.second), value));
+        EXPECT_EQ(model.item(controllerId(b.first, b.second)).value, value)
+            << "g" << a.first << "/" << a.second << " and g" << b.first << "/" << b.second;
+    }
+}
+
+TEST(ControllerModel, ManualFlagsSwitchTheAssignedOutputsAndRelays)
+{
+    ControllerModel model;
+    ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 2 Shutter")); // relay 3
+    ASSERT_TRUE(model.write(controllerId(1, 4), "Gas 1 On/Off"));   // output 5
+    ASSERT_TRUE(model.write(controllerId(1, 49), "SRC 1 Shutter")); // relay 2
+    ASSERT_TRUE(model.write("VCX-20.Flag.Source 2 Shutter", "1"));
+    EXPECT_EQ(model.item(controllerId(0, 104)).value, "True");  // REL 3
+    EXPECT_EQ(model.item(controllerId(0, 103)).value, "False"); // REL 2 stays
+    ASSERT_TRUE(model.write("VCX-20.Flag.Gas 1 On/Off", "True"));
+    EXPECT_EQ(model.item(controllerId(0, 58)).value, "True"); // OUT 5
+    ASSERT_TRUE(model.write("VCX-20.Flag.Source 2 Shutter", "0"));
+    EXPECT_EQ(model.item(controllerId(0, 104)).value, "False");
+}
+
+TEST(ControllerModel, ReadMachineLatchesUntilTheNextConfigurationStamp)
+{
+    ControllerModel model;
+    const std::string& readFlag = controllerId(2, 50);
+    ASSERT_TRUE(model.write(readFlag, "1"));
+    ASSERT_TRUE(model.write(readFlag, "0"));
+    EXPECT_EQ(model.item(readFlag).value, "True");
+    ASSERT_TRUE(model.write(controllerId(2, 49), "12.12.2026 18:00:00"));
+    EXPECT_EQ(model.item(readFlag).value, "False");
+}
+
+TEST(ControllerModel, StateFileKeepsTheConfiguration)
+{
+    TempFolder folder("ctlstate");
+    const auto file = folder / "controller-state.json";
+    {
+        ControllerModel model(file);
+        model.tick();
+        ASSERT_TRUE(model.write(controllerId(1, 64), "12.12.2026 17:01:02"));
+        ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 2 Shutter"));
+        ASSERT_TRUE(model.write(controllerId(6, 59), "1"));
+    }
+    ControllerModel again(file);
+    again.load();
+    EXPECT_EQ(again.item(controllerId(0, 3)).value, "12.12.2026 17:01:02");
+    EXPECT_EQ(again.item(controllerId(1, 50)).value, "SRC 2 Shutter");
+    EXPECT_EQ(again.item(controllerId(6, 59)).value, "True");
+
+    // A damaged file changes nothing and does not stop the start.
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fputs("{\"items\": {\"VCX-20.Flag.Process Start\": \"maybe\"", f);
+    std::fclose(f);
+    ControllerModel damaged(file);
+    damaged.load();
+    EXPECT_EQ(damaged.item(controllerId(6, 59)).value, "False");
+}
+
+TEST(CompanionStore, KeepsTextsAsWrittenUnderTwoPartIds)
+{
+    CompanionStore store;
+    EXPECT_TRUE(store.write("Flag.REM-CL-STOP", "1"));
+    EXPECT_EQ(store.item("Flag.REM-CL-STOP").value, "1");
+    EXPECT_TRUE(store.write("String.Remote State", " Running \t"));
+    EXPECT_EQ(store.item("String.Remote State").value, " Running \t");
+    EXPECT_EQ(store.item("Boolean.srvVCX20win").quality, svlink::Quality::Good);
+    for (const char* bad : {"REM-CL-STOP", "Flag.", "Bool.x", "VCX-20.Flag.Process Start"}) {
+        EXPECT_FALSE(store.write(bad, "1")) << bad;
+        EXPECT_EQ(store.item(bad).quality, svlink::Quality::Bad) << bad;
+    }
+    EXPECT_TRUE(store.write("Boolean.srvVCX20win", "2"));
+    EXPECT_TRUE(store.controllerLinkDown());
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+// Runs the event loop until the condition holds or the time is up; true when it held.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A socket name no other test or test run uses.
+inline QString uniqueSocketName(const char* label)
+{
+    static std::atomic<int> counter{0};
+    return QString("sv-test-%1-%2-%3").arg(label).arg(::getpid()).arg(++counter);
+}
+
+// The simulator program started by a test: waits for its "ready" line, reads the ports it
+// reports, stops it at the end of the test.
+class SimulatorProcess
+{
+public:
+    explicit SimulatorProcess(QStringList arguments) : m_arguments(std::move(arguments)) {}
+    ~SimulatorProcess() { stop(); }
+
+    // Starts the program; false when it does not report ready within the time.
+    bool start(int timeoutMs = 10000)
+    {
+        m_output.clear();
+        m_process.setProgram(SV_SIMULATOR);
+        m_process.setArguments(m_arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(timeoutMs))
+            return false;
+        return waitUntil(
+                   [this] {
+                       m_output += m_process.readAllStandardOutput();
+                       return m_output.contains("ready\n") || m_process.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs) &&
+               m_output.contains("ready\n");
+    }
+    // A "name=value" number the program printed at start, or -1.
+    int reported(const QString& name) const
+    {
+        for (const QByteArray& line : m_output.split('\n'))
+            if (line.startsWith(name.toUtf8() + "="))
+                return line.mid(name.size() + 1).toInt();
+        return -1;
+    }
+    // Runs the program's control command line against this server; returns its output.
+    QString control(const QStringList& words, const QString& socketName) const
+    {
+        QProcess ctl;
+        QStringList args{"--socket", socketName, "--ctl"};
+        args += words;
+        ctl.start(SV_SIMULATOR, args);
+        if (!ctl.waitForFinished(10000)) {
+            ctl.kill();
+            ctl.waitForFinished(1000);
+            return {};
+        }
+        return QString::fromUtf8(ctl.readAllStandardOutput());
+    }
+    bool waitForExit(int timeoutMs = 10000)
+    {
+        return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    QProcess& process() { return m_process; }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QStringList m_arguments;
+    QProcess m_process;
+    QByteArray m_output;
+};
