@@ -424,12 +424,14 @@ TargetGridOutcome TargetList::commitRow(int row, const TargetRowEdit& edit)
     const int removed = removeDuplicateOf(row);
     if (removed >= 0) {
         out.duplicateDeleted = true;
+        out.deletedRow = removed;
         out.deletedLambda = edited.lambda;
         out.information = oneDuplicateDeletedMessage(edited.lambda);
         if (removed < row)
             --out.row;
     }
     if (lambdaChanged) {
+        out.resorted = true;
         sortByWavelength(); // rewrites OptData
         out.row = rowOf(m_entries, edited, out.row);
     } else {

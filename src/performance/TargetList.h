@@ -108,6 +108,8 @@ struct TargetRowEdit
 struct TargetGridOutcome
 {
     int row = 0;
+    bool resorted = false; // the wavelength changed and the list was sorted again
+    int deletedRow = -1;   // where the deleted duplicate stood before, -1 for none
     bool duplicateDeleted = false;
     double deletedLambda = 0.0;
     std::string information;
