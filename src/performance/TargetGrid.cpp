@@ -128,7 +128,7 @@ QVariant TargetGridModel::headerData(int section, Qt::Orientation orientation, i
         return section == m_indicatorRow ? QStringLiteral("\u25B8") : QString();
     }
     if (role == Qt::FontRole)
-        return QFont(QStringLiteral("Arial"));
+        return cellFont(false);
     if (role != Qt::DisplayRole)
         return {};
     static const char* const titles[] = {" Lambda [nm]", "   AOI",    "  Type",  "  Polar.",
@@ -341,16 +341,26 @@ TargetGridView::TargetGridView(QWidget* parent) : QTableView(parent), m_model(ne
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setFont(cellFont(false));
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background-color: rgb(166, 202, 240); font-family: Arial; border: 0px; "
-        "border-right: 1px solid gray; border-bottom: 1px solid gray; padding: 1px; }"));
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: rgb(166, 202, 240); font-family: Arial; "
+                       "font-size: 12px; border: 0px; "
+                       "border-right: 1px solid gray; border-bottom: 1px solid gray; padding: 1px; }"));
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(cellFont(false)).height() + 6);
     verticalHeader()->setMinimumWidth(12);
+    // The columns' widths, widened where the font in use needs more room for the title or a value.
     static const int widths[] = {72, 42, 42, 40, 50, 50, 50};
-    for (int c = 0; c < TargetGridModel::ColumnCount; ++c)
-        setColumnWidth(c, widths[c]);
+    static const char* const widest[] = {"99999.00", "89.99",   "T [%]",  "Ave",
+                                         "100.000",  "100.000", "999.999"};
+    const QFontMetrics headerMetrics(cellFont(false));
+    for (int c = 0; c < TargetGridModel::ColumnCount; ++c) {
+        const QFontMetrics cellMetrics(cellFont(c == TargetGridModel::Lambda || clickColumn(c)));
+        const int title =
+            headerMetrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 10;
+        const int value = cellMetrics.horizontalAdvance(QString::fromLatin1(widest[c])) + 10;
+        setColumnWidth(c, std::max({widths[c], title, value}));
+    }
     setEnabled(m_model->rowCount() > 0);
 }
 

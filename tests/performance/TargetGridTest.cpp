@@ -392,9 +392,9 @@ TEST(TargetGeneratorPanel, SitsBesideTheGridInAWindow)
     emit panel->JvEdit5->returnPressed();
     panel->JvXPButton9->click();
     panel->JvXPButton4->click();
-    host.window.resize(760, 360);
-    host.grid->setGeometry(0, 0, 420, 360);
-    panel->setGeometry(430, 0, 320, 300);
+    host.window.resize(800, 360);
+    host.grid->setGeometry(0, 0, 460, 360);
+    panel->setGeometry(470, 0, 320, 300);
     panel->show();
     host.other->hide();
     host.click(1, TargetGridModel::Polar);
