@@ -392,12 +392,14 @@ void TargetGridView::postEdit()
 
 bool TargetGridView::postAndPlace(int row, int column)
 {
+    const int edited = m_model->editRow();
     const std::optional<TargetGridOutcome> outcome = m_model->post();
     if (!outcome)
         return false;
+    m_lastPost = outcome;
+    m_lastPostRow = edited;
     if (outcome->deletedRow >= 0 && row >= outcome->deletedRow)
         --row;
-    m_rowsMoved = m_rowsMoved || outcome->resorted || outcome->duplicateDeleted;
     place(row, column);
     report(*outcome);
     return true;
@@ -459,9 +461,12 @@ void TargetGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEdit
     }
     default:
         QTableView::closeEditor(editor, hint);
-        // The editor lost the focus to a widget outside the grid: the row is posted.
+        // The editor lost the focus to a widget outside the grid, or the window lost it: the row is
+        // posted. While a mouse button is down the focus is on its way to the grid's click, which
+        // posts (and toggles the Target Function clicked).
         if (QWidget* focus = QApplication::focusWidget();
-            focus == nullptr || (focus != this && !isAncestorOf(focus)))
+            (focus == nullptr && QApplication::mouseButtons() == Qt::NoButton) ||
+            (focus != nullptr && focus != this && !isAncestorOf(focus)))
             postAndPlace(currentIndex().row(), currentIndex().column());
     }
 }
@@ -532,11 +537,14 @@ void TargetGridView::keyPressEvent(QKeyEvent* event)
 void TargetGridView::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex hit = indexAt(event->position().toPoint());
-    m_rowsMoved = false;
+    const std::optional<TargetEntry> clicked =
+        hit.isValid() ? std::optional<TargetEntry>(m_model->rows()[static_cast<std::size_t>(hit.row())])
+                      : std::nullopt;
+    m_lastPost.reset();
     QTableView::mousePressEvent(event);
-    if (!hit.isValid() || event->button() != Qt::LeftButton || !clickColumn(hit.column()))
+    if (!clicked || event->button() != Qt::LeftButton || !clickColumn(hit.column()))
         return;
-    clickCell(hit);
+    clickCell(hit.row(), hit.column(), *clicked);
 }
 
 void TargetGridView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -544,28 +552,38 @@ void TargetGridView::mouseDoubleClickEvent(QMouseEvent* event)
     const QModelIndex hit = indexAt(event->position().toPoint());
     if (hit.isValid() && clickColumn(hit.column()) && event->button() == Qt::LeftButton) {
         // The second click of a double click toggles again.
-        clickCell(hit);
+        m_lastPost.reset();
+        clickCell(hit.row(), hit.column(), m_model->rows()[static_cast<std::size_t>(hit.row())]);
         event->accept();
         return;
     }
     QTableView::mouseDoubleClickEvent(event);
 }
 
-void TargetGridView::clickCell(const QModelIndex& index)
+void TargetGridView::clickCell(int row, int column, const TargetEntry& clicked)
 {
     if (m_model->state() == TargetGridModel::State::Edit)
-        postAndPlace(index.row(), index.column());
-    // A posted edit that deleted or moved rows leaves another Target Function under the pointer:
-    // the click then only selects.
-    if (m_rowsMoved || index.row() >= m_model->rowCount())
+        postAndPlace(row, column);
+    if (m_lastPost) {
+        // The click posted an edit, which may have sorted the list or deleted a duplicate: the
+        // toggle goes to the Target Function that was clicked, wherever it stands now.
+        if (m_lastPostRow == row) {
+            row = m_lastPost->row;
+        } else {
+            const std::vector<TargetEntry>& rows = m_model->rows();
+            const auto it = std::find(rows.begin(), rows.end(), clicked);
+            if (it == rows.end())
+                return; // it was the duplicate the edit deleted
+            row = static_cast<int>(it - rows.begin());
+        }
+    }
+    if (row < 0 || row >= m_model->rowCount())
         return;
-    const TargetGridOutcome outcome = index.column() == TargetGridModel::Type
-                                          ? m_model->toggleType(index.row())
-                                          : m_model->togglePolar(index.row());
-    int row = index.row();
+    const TargetGridOutcome outcome =
+        column == TargetGridModel::Type ? m_model->toggleType(row) : m_model->togglePolar(row);
     if (outcome.deletedRow >= 0 && row >= outcome.deletedRow)
         --row;
-    place(row, index.column());
+    place(row, column);
     report(outcome);
 }
 
@@ -588,8 +606,10 @@ void TargetGridView::deleteCurrentRow()
 void TargetGridView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
-    if (state() != EditingState && m_model->state() == TargetGridModel::State::Edit &&
-        currentIndex().isValid())
+    // A click that brings the focus posts through the press that follows (and toggles the Target
+    // Function clicked).
+    if (event->reason() != Qt::MouseFocusReason && state() != EditingState &&
+        m_model->state() == TargetGridModel::State::Edit && currentIndex().isValid())
         postAndPlace(currentIndex().row(), currentIndex().column());
 }
 

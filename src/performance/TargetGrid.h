@@ -143,11 +143,12 @@ private:
     bool postAndPlace(int row, int column);
     void place(int row, int column);
     void report(const TargetGridOutcome& outcome);
-    void clickCell(const QModelIndex& index);
+    void clickCell(int row, int column, const TargetEntry& clicked);
     void deleteCurrentRow();
 
     TargetGridModel* m_model;
     bool m_placing = false;
-    // Set when a post during the current mouse press deleted or re-sorted rows.
-    bool m_rowsMoved = false;
+    // The last post and the row it committed (the click toggles follow the clicked entry).
+    std::optional<TargetGridOutcome> m_lastPost;
+    int m_lastPostRow = -1;
 };

@@ -289,14 +289,14 @@ std::vector<OptimizationTarget> TargetList::optimizationTargets() const
 
 void TargetList::writeTable(const std::string& tableName) const
 {
-    createTable(kMaterialTablesAlias, tableName, targetTableFields());
     std::vector<TableRecord> records;
     records.reserve(m_entries.size());
     long long key = 1;
     for (const TargetEntry& e : m_entries)
         records.push_back(
             {key++, e.lambda, e.angle, e.typeText, e.polarText, e.target, e.tolerance, e.weight});
-    appendRecords(kMaterialTablesAlias, tableName, records);
+    // Re-created and filled in one transaction: a failure leaves the table as it was.
+    replaceTable(kMaterialTablesAlias, tableName, targetTableFields(), records);
 }
 
 void TargetList::writeOptData() const

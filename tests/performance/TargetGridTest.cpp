@@ -197,6 +197,18 @@ TEST(TargetGrid, ClicksToggleTypeAndPolarization)
     EXPECT_EQ(seen, (std::vector<std::string>{"S1", "P2", "Ave0"}));
     EXPECT_FALSE(host.grid->cellEditorOpen());
 
+    // A click that posts a wavelength edit re-sorts the list first; the toggle still goes to the
+    // Target Function that was clicked (500 nm), not to the row number it had.
+    host.select(0, TargetGridModel::Lambda);
+    host.type("700");
+    host.click(1, TargetGridModel::Type);
+    ASSERT_EQ(targetList().count(), 2);
+    EXPECT_EQ(targetList().entry(0).lambda, 500);
+    EXPECT_EQ(targetList().entry(0).typeText, "T [%]");
+    EXPECT_EQ(targetList().entry(1).lambda, 700);
+    EXPECT_EQ(targetList().entry(1).typeText, "R [%]");
+    EXPECT_EQ(host.grid->currentIndex(), host.cell(0, TargetGridModel::Type));
+
     EXPECT_TRUE(responder.texts().empty());
     host.expectGridEqualsList();
 }
