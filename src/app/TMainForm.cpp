@@ -22,6 +22,7 @@
 #include "performance/TFrmPLOT.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
+#include "ui/DatabaseEngineError.h"
 #include "ui/FormTimer.h"
 #include "ui/HelpViewer.h"
 #include "ui/MdiChild.h"
@@ -720,7 +721,7 @@ void TMainForm::HelpClick()
 
 void TMainForm::ShowDatabaseEngineError()
 {
-    showWarning(QString::fromStdString(databaseEngineErrorMessage()), this);
+    showDatabaseEngineError(this);
 }
 
 void TMainForm::Disable_ALL_MDIChildren()

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool TargetEntry::sameTarget(const TargetEntry& o) const
@@ -85,6 +86,27 @@ std::string nextPolarCaption(const std::string& caption, double angleMin, double
 std::string windowTargetTableName(int windowNumber)
 {
     return "OPTtbl" + std::to_string(windowNumber);
+}
+
+int claimWindowTargetTable()
+{
+    const std::vector<std::string> names = tableNames(kMaterialTablesAlias);
+    int n = 1;
+    while (std::find(names.begin(), names.end(), windowTargetTableName(n)) != names.end())
+        ++n;
+    createTable(kMaterialTablesAlias, windowTargetTableName(n), targetTableFields());
+    return n;
+}
+
+bool ensureOptDataTable()
+{
+    try {
+        if (!tableExists(kMaterialTablesAlias, kOptDataTable))
+            createTable(kMaterialTablesAlias, kOptDataTable, targetTableFields());
+        return true;
+    } catch (const StratavueError&) {
+        return false;
+    }
 }
 
 const std::vector<TableField>& targetTableFields()
