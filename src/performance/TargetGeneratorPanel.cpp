@@ -1,5 +1,6 @@
 #include "performance/TargetGeneratorPanel.h"
 
+#include "common/Errors.h"
 #include "common/NumberFormat.h"
 #include "ui/MessageHelper.h"
 
@@ -211,9 +212,27 @@ void TargetGeneratorPanel::updateButtons()
     JvXPButton3->setEnabled(targetList().count() > 0);
 }
 
+namespace {
+
+// Runs a list operation; a failure to write OptData is shown (the list itself has changed).
+template <typename Operation> TargetEditOutcome reportingTableErrors(QWidget* parent, Operation&& operation)
+{
+    try {
+        return operation();
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()), parent);
+        TargetEditOutcome changed;
+        changed.accepted = true;
+        return changed;
+    }
+}
+
+} // namespace
+
 void TargetGeneratorPanel::insert()
 {
-    const TargetEditOutcome outcome = targetList().insert(generator());
+    const TargetEditOutcome outcome =
+        reportingTableErrors(this, [this] { return targetList().insert(generator()); });
     if (!outcome.accepted) {
         showWarning(QString::fromStdString(outcome.warning), this);
         return;
@@ -226,7 +245,8 @@ void TargetGeneratorPanel::insert()
 
 void TargetGeneratorPanel::replace()
 {
-    const TargetEditOutcome outcome = targetList().replace(generator());
+    const TargetEditOutcome outcome =
+        reportingTableErrors(this, [this] { return targetList().replace(generator()); });
     if (!outcome.accepted) {
         showWarning(QString::fromStdString(outcome.warning), this);
         return;
@@ -237,7 +257,10 @@ void TargetGeneratorPanel::replace()
 
 void TargetGeneratorPanel::clearAll()
 {
-    targetList().clearAll();
+    reportingTableErrors(this, [] {
+        targetList().clearAll();
+        return TargetEditOutcome{};
+    });
     updateButtons();
     emit targetsChanged();
 }

@@ -14,6 +14,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -176,10 +177,28 @@ bool TargetGridModel::setData(const QModelIndex& index, const QVariant& value, i
     return true;
 }
 
+template <typename Work> void TargetGridModel::guarded(Work&& work)
+{
+    try {
+        work();
+    } catch (const StratavueError& e) {
+        m_error = QString::fromStdString(e.what());
+    }
+}
+
+QString TargetGridModel::takeError()
+{
+    return std::exchange(m_error, QString());
+}
+
 void TargetGridModel::reload()
 {
-    std::vector<TargetEntry> rows =
-        haveOptData() ? TargetList::readTable(kOptDataTable) : targetList().entries();
+    // The list is the fallback while OptData cannot be read; the failure is reported.
+    std::vector<TargetEntry> rows = targetList().entries();
+    guarded([&] {
+        if (haveOptData())
+            rows = TargetList::readTable(kOptDataTable);
+    });
     if (rows.size() == m_rows.size()) {
         m_rows = std::move(rows);
         if (!m_rows.empty())
@@ -212,7 +231,9 @@ std::optional<TargetGridOutcome> TargetGridModel::post()
     const int row = m_editRow;
     m_editRow = -1;
     m_typed = {};
-    const TargetGridOutcome outcome = targetList().commitRow(row, edit);
+    TargetGridOutcome outcome;
+    outcome.row = row;
+    guarded([&] { outcome = targetList().commitRow(row, edit); });
     reload();
     return outcome;
 }
@@ -230,21 +251,27 @@ void TargetGridModel::cancel()
 
 TargetGridOutcome TargetGridModel::toggleType(int row)
 {
-    const TargetGridOutcome outcome = targetList().clickType(row);
+    TargetGridOutcome outcome;
+    outcome.row = row;
+    guarded([&] { outcome = targetList().clickType(row); });
     reload();
     return outcome;
 }
 
 TargetGridOutcome TargetGridModel::togglePolar(int row)
 {
-    const TargetGridOutcome outcome = targetList().clickPolar(row);
+    TargetGridOutcome outcome;
+    outcome.row = row;
+    guarded([&] { outcome = targetList().clickPolar(row); });
     reload();
     return outcome;
 }
 
 bool TargetGridModel::deleteRow(int row)
 {
-    const bool deleted = targetList().deleteRow(row);
+    const int before = targetList().count();
+    guarded([&] { targetList().deleteRow(row); });
+    const bool deleted = targetList().count() < before;
     if (deleted)
         reload();
     return deleted;
@@ -369,6 +396,7 @@ void TargetGridView::reload()
     m_model->cancel();
     m_model->reload();
     setEnabled(m_model->rowCount() > 0);
+    showTableError();
 }
 
 void TargetGridView::goToFirstRow()
@@ -419,8 +447,15 @@ void TargetGridView::place(int row, int column)
     m_model->setIndicatorRow(row);
 }
 
+void TargetGridView::showTableError()
+{
+    if (const QString error = m_model->takeError(); !error.isEmpty())
+        showError(error, this);
+}
+
 void TargetGridView::report(const TargetGridOutcome& outcome)
 {
+    showTableError();
     emit listChanged();
     if (!outcome.information.empty())
         showInformation(QString::fromStdString(outcome.information), this);
@@ -597,7 +632,9 @@ void TargetGridView::deleteCurrentRow()
     if (m_model->rowCount() <= 1 ||
         askQuestion(QStringLiteral("Delete record?"), MessageButtons::OkCancel, this) != MessageAnswer::Ok)
         return;
-    if (!m_model->deleteRow(row))
+    const bool deleted = m_model->deleteRow(row);
+    showTableError();
+    if (!deleted)
         return;
     place(row, column);
     emit listChanged();

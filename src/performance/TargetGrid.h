@@ -83,13 +83,20 @@ public:
     // The row the indicator marks.
     void setIndicatorRow(int row);
 
+    // The text of the last failure to read or write OptData ("" for none), taken once. The list
+    // keeps the edit; the grid shows the list while the table cannot be read.
+    QString takeError();
+
 private:
+    template <typename Work> void guarded(Work&& work);
+
     QString cellText(int row, int column, bool forEdit) const;
 
     std::vector<TargetEntry> m_rows;
     int m_editRow = -1;
     std::array<std::optional<QString>, ColumnCount> m_typed;
     int m_indicatorRow = -1;
+    QString m_error;
 };
 
 // The cell editor: a line edit that refuses an out-of-range value with the field message and
@@ -143,6 +150,7 @@ private:
     bool postAndPlace(int row, int column);
     void place(int row, int column);
     void report(const TargetGridOutcome& outcome);
+    void showTableError();
     void clickCell(int row, int column, const TargetEntry& clicked);
     void deleteCurrentRow();
 

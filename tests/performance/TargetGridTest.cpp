@@ -5,6 +5,8 @@
 
 #include "support/TempFolder.h"
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -315,6 +317,32 @@ TEST(TargetGrid, OutOfRangeValueIsRefusedAndStaysInEdit)
     }
     EXPECT_EQ(targetList().entry(0), entry(400, 0, "R [%]", "Ave", 1));
     host.expectGridEqualsList();
+}
+
+TEST(TargetGrid, TableFailureIsShownAndTheGridFollowsTheList)
+{
+    GridHost host({entry(400, 10, "R [%]", "S", 5), entry(500, 10, "R [%]", "S", 5)});
+    RecordingMessageResponder responder;
+    // The database file turns into a folder: OptData can be neither written nor read.
+    const std::filesystem::path database = tableDatabasePath(kMaterialTablesAlias);
+    std::filesystem::remove(database);
+    std::filesystem::create_directory(database);
+
+    host.select(1, TargetGridModel::Target);
+    host.type("7");
+    host.key(Qt::Key_Return);
+    ASSERT_FALSE(responder.texts().empty());
+    EXPECT_TRUE(responder.texts().front().startsWith("The table 'OptData' cannot be"))
+        << responder.texts().front().toStdString();
+    EXPECT_EQ(responder.messages().front().icon, MessageIcon::Error);
+    EXPECT_EQ(targetList().entry(1).target, 7);
+    EXPECT_EQ(host.text(1, TargetGridModel::Target), "7.000");
+
+    responder.clear();
+    TargetGeneratorPanel panel;
+    panel.JvXPButton5->click(); // Clear All: the list empties, the failure is shown
+    EXPECT_EQ(targetList().count(), 0);
+    EXPECT_FALSE(responder.texts().empty());
 }
 
 TEST(TargetGeneratorPanel, ButtonsFillAndEmptyTheListAndEditsFollowTheRules)
