@@ -28,9 +28,6 @@ std::string screenResolutionMessage();
 // The resolution check: a failure with that warning and no code unless dpi is 96.
 std::optional<StartupFailure> checkScreenResolution(int pixelsPerInch);
 
-// The warning shown when a probe table of the table database cannot be opened (Err0001).
-std::string databaseEngineErrorMessage();
-
 // Deletes the temporary files an earlier run may have left, numbers 1 to 99: the design reports
 // "DERTF<n>.RTF" in the template folder and the optimization tables "OPTtbl<n>.DB/.PX/.VAL" in the
 // table folder. Files that cannot be deleted are left silently. Every window target table

@@ -24,6 +24,7 @@
 #include "plant/TFrmMAC.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
+#include "ui/DatabaseEngineError.h"
 #include "ui/FormTimer.h"
 #include "ui/HelpViewer.h"
 #include "ui/MdiChild.h"
@@ -729,7 +730,7 @@ void TMainForm::HelpClick()
 
 void TMainForm::ShowDatabaseEngineError()
 {
-    showWarning(QString::fromStdString(databaseEngineErrorMessage()), this);
+    showDatabaseEngineError(this);
 }
 
 void TMainForm::Disable_ALL_MDIChildren()

@@ -133,36 +133,158 @@ bool tableExists(const std::string& alias, const std::string& tableName)
     return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
 
-void createTable(const std::string& alias, const std::string& tableName,
-                 const std::vector<TableField>& fields)
+namespace {
+
+std::string columnType(const TableField& field)
+{
+    if (!field.declaredType.empty())
+        return field.declaredType;
+    switch (field.type) {
+    case TableFieldType::Integer:
+        return "INTEGER";
+    case TableFieldType::Real:
+        return "REAL";
+    case TableFieldType::Text:
+        break;
+    }
+    return "TEXT";
+}
+
+std::string createStatement(const std::string& tableName, const std::vector<TableField>& fields, TableKey key)
 {
     if (fields.empty())
         throw FileIoError("The table '" + tableName + "' needs at least one field.", tableName);
-    Database db = openAlias(alias, tableName);
     std::string sql = "CREATE TABLE " + quoted(tableName) + " (";
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             sql += ", ";
-        sql += quoted(fields[i].name);
-        if (i == 0)
-            sql += " INTEGER PRIMARY KEY NOT NULL";
-        else if (fields[i].type == TableFieldType::Integer)
-            sql += " INTEGER";
-        else if (fields[i].type == TableFieldType::Real)
-            sql += " REAL";
-        else
-            sql += " TEXT";
+        sql += quoted(fields[i].name) + " " + columnType(fields[i]);
+        if (i == 0 && key == TableKey::FirstField)
+            sql += " PRIMARY KEY NOT NULL";
+        else if (fields[i].required)
+            sql += " NOT NULL";
     }
+    return sql + ")";
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const TableValue& v)
+{
+    if (const long long* i = std::get_if<long long>(&v))
+        sqlite3_bind_int64(stmt, index, *i);
+    else if (const double* d = std::get_if<double>(&v))
+        sqlite3_bind_double(stmt, index, *d);
+    else if (const std::string* s = std::get_if<std::string>(&v))
+        sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(stmt, index);
+}
+
+TableValue columnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return static_cast<long long>(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, i);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+    }
+    default:
+        return std::monostate{};
+    }
+}
+
+// Inserts records inside a transaction the caller holds.
+void insertRecords(sqlite3* db, const std::string& tableName, const std::vector<TableRecord>& records)
+{
+    if (records.empty())
+        return;
+    std::string sql = "INSERT INTO " + quoted(tableName) + " VALUES (";
+    for (std::size_t i = 0; i < records.front().size(); ++i)
+        sql += i == 0 ? "?" : ", ?";
     sql += ")";
-    execute(db.get(), "BEGIN", "created", tableName);
+    Statement stmt = prepare(db, sql, "written", tableName);
+    for (const TableRecord& record : records) {
+        if (record.size() != records.front().size())
+            throw FileIoError("The records for the table '" + tableName + "' differ in length.", tableName);
+        sqlite3_reset(stmt.get());
+        for (std::size_t i = 0; i < record.size(); ++i)
+            bindValue(stmt.get(), static_cast<int>(i) + 1, record[i]);
+        if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+            fail(db, "written", tableName);
+    }
+}
+
+// Runs `work` inside one transaction, rolled back when it throws.
+template <typename Work>
+void inTransaction(sqlite3* db, const std::string& what, const std::string& tableName, Work&& work)
+{
+    execute(db, "BEGIN IMMEDIATE", what, tableName);
     try {
-        execute(db.get(), "DROP TABLE IF EXISTS " + quoted(tableName), "created", tableName);
-        execute(db.get(), sql, "created", tableName);
-        execute(db.get(), "COMMIT", "created", tableName);
+        work();
+        execute(db, "COMMIT", what, tableName);
     } catch (...) {
-        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+struct ColumnInfo
+{
+    std::string name;
+    std::string type;
+    bool notNull = false;
+    bool primaryKey = false;
+};
+
+std::vector<ColumnInfo> columnsOf(sqlite3* db, const std::string& tableName)
+{
+    Statement stmt = prepare(db, "PRAGMA table_info(" + quoted(tableName) + ")", "read", tableName);
+    std::vector<ColumnInfo> columns;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 2));
+        columns.push_back({name ? name : "", type ? type : "", sqlite3_column_int(stmt.get(), 3) != 0,
+                           sqlite3_column_int(stmt.get(), 5) != 0});
+    }
+    return columns;
+}
+
+// The storage class a declared type stands for, by SQLite's affinity rules.
+TableFieldType affinityOf(std::string type)
+{
+    for (char& c : type)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (type.find("INT") != std::string::npos)
+        return TableFieldType::Integer;
+    if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+        type.find("TEXT") != std::string::npos || type.empty())
+        return TableFieldType::Text;
+    return TableFieldType::Real;
+}
+
+} // namespace
+
+void createTable(const std::string& alias, const std::string& tableName,
+                 const std::vector<TableField>& fields, TableKey key)
+{
+    replaceTable(alias, tableName, fields, {}, key);
+}
+
+void replaceTable(const std::string& alias, const std::string& tableName,
+                  const std::vector<TableField>& fields, const std::vector<TableRecord>& records,
+                  TableKey key)
+{
+    const std::string create = createStatement(tableName, fields, key);
+    Database db = openAlias(alias, tableName);
+    inTransaction(db.get(), "created", tableName, [&] {
+        execute(db.get(), "DROP TABLE IF EXISTS " + quoted(tableName), "created", tableName);
+        execute(db.get(), create, "created", tableName);
+        insertRecords(db.get(), tableName, records);
+    });
 }
 
 void appendRecords(const std::string& alias, const std::string& tableName,
@@ -171,75 +293,76 @@ void appendRecords(const std::string& alias, const std::string& tableName,
     if (records.empty())
         return;
     Database db = openAlias(alias, tableName);
-    std::string sql = "INSERT INTO " + quoted(tableName) + " VALUES (";
-    for (std::size_t i = 0; i < records.front().size(); ++i)
-        sql += i == 0 ? "?" : ", ?";
-    sql += ")";
-    execute(db.get(), "BEGIN", "written", tableName);
-    try {
-        Statement stmt = prepare(db.get(), sql, "written", tableName);
-        for (const TableRecord& record : records) {
-            if (record.size() != records.front().size())
-                throw FileIoError("The records for the table '" + tableName + "' differ in length.",
-                                  tableName);
-            sqlite3_reset(stmt.get());
-            for (std::size_t i = 0; i < record.size(); ++i) {
-                const int index = static_cast<int>(i) + 1;
-                const TableValue& v = record[i];
-                if (std::holds_alternative<long long>(v))
-                    sqlite3_bind_int64(stmt.get(), index, std::get<long long>(v));
-                else if (std::holds_alternative<double>(v))
-                    sqlite3_bind_double(stmt.get(), index, std::get<double>(v));
-                else if (std::holds_alternative<std::string>(v))
-                    sqlite3_bind_text(stmt.get(), index, std::get<std::string>(v).c_str(), -1,
-                                      SQLITE_TRANSIENT);
-                else
-                    sqlite3_bind_null(stmt.get(), index);
-            }
-            if (sqlite3_step(stmt.get()) != SQLITE_DONE)
-                fail(db.get(), "written", tableName);
-        }
-        stmt.reset();
-        execute(db.get(), "COMMIT", "written", tableName);
-    } catch (...) {
-        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    inTransaction(db.get(), "written", tableName, [&] { insertRecords(db.get(), tableName, records); });
 }
 
 std::vector<TableRecord> readRecords(const std::string& alias, const std::string& tableName)
 {
     Database db = openAlias(alias, tableName);
+    std::string order = "rowid";
+    for (const ColumnInfo& c : columnsOf(db.get(), tableName))
+        if (c.primaryKey)
+            order = quoted(c.name);
     Statement stmt =
-        prepare(db.get(), "SELECT * FROM " + quoted(tableName) + " ORDER BY 1", "read", tableName);
+        prepare(db.get(), "SELECT * FROM " + quoted(tableName) + " ORDER BY " + order, "read", tableName);
     std::vector<TableRecord> records;
     const int columns = sqlite3_column_count(stmt.get());
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         TableRecord record;
         record.reserve(static_cast<std::size_t>(columns));
-        for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(stmt.get(), i)) {
-            case SQLITE_INTEGER:
-                record.emplace_back(static_cast<long long>(sqlite3_column_int64(stmt.get(), i)));
-                break;
-            case SQLITE_FLOAT:
-                record.emplace_back(sqlite3_column_double(stmt.get(), i));
-                break;
-            case SQLITE_TEXT:
-                record.emplace_back(
-                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i)),
-                                static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), i))));
-                break;
-            default:
-                record.emplace_back(std::monostate{});
-            }
-        }
+        for (int i = 0; i < columns; ++i)
+            record.push_back(columnValue(stmt.get(), i));
         records.push_back(std::move(record));
     }
     if (rc != SQLITE_DONE)
         fail(db.get(), "read", tableName);
     return records;
+}
+
+bool updateRecord(const std::string& alias, const std::string& tableName, const TableValue& key,
+                  const TableRecord& record)
+{
+    Database db = openAlias(alias, tableName);
+    const std::vector<ColumnInfo> columns = columnsOf(db.get(), tableName);
+    if (columns.empty() || record.size() != columns.size())
+        throw FileIoError("The record does not match the fields of the table '" + tableName + "'.",
+                          tableName);
+    std::string sql = "UPDATE " + quoted(tableName) + " SET ";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + quoted(columns[i].name) + " = ?" + std::to_string(i + 1);
+    sql += " WHERE " + quoted(columns.front().name) + " = ?" + std::to_string(columns.size() + 1);
+    Statement stmt = prepare(db.get(), sql, "written", tableName);
+    for (std::size_t i = 0; i < record.size(); ++i)
+        bindValue(stmt.get(), static_cast<int>(i) + 1, record[i]);
+    bindValue(stmt.get(), static_cast<int>(columns.size()) + 1, key);
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+        fail(db.get(), "written", tableName);
+    return sqlite3_changes(db.get()) > 0;
+}
+
+int deleteRecords(const std::string& alias, const std::string& tableName, const TableValue& key)
+{
+    Database db = openAlias(alias, tableName);
+    const std::vector<ColumnInfo> columns = columnsOf(db.get(), tableName);
+    if (columns.empty())
+        fail(db.get(), "written", tableName);
+    Statement stmt = prepare(
+        db.get(), "DELETE FROM " + quoted(tableName) + " WHERE " + quoted(columns.front().name) + " = ?1",
+        "written", tableName);
+    bindValue(stmt.get(), 1, key);
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+        fail(db.get(), "written", tableName);
+    return sqlite3_changes(db.get());
+}
+
+std::vector<TableField> tableFields(const std::string& alias, const std::string& tableName)
+{
+    Database db = openAlias(alias, tableName);
+    std::vector<TableField> fields;
+    for (const ColumnInfo& c : columnsOf(db.get(), tableName))
+        fields.push_back({c.name, affinityOf(c.type), c.type, c.notNull});
+    return fields;
 }
 
 long long recordCount(const std::string& alias, const std::string& tableName)

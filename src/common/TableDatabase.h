@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,8 +40,27 @@ enum class TableFieldType
 
 struct TableField
 {
+    TableField() = default;
+    TableField(std::string fieldName, TableFieldType fieldType, std::string declared = {},
+               bool isRequired = false)
+        : name(std::move(fieldName)), type(fieldType), declaredType(std::move(declared)), required(isRequired)
+    {
+    }
+
     std::string name;
     TableFieldType type = TableFieldType::Real;
+    // The column type written into the table when not empty (e.g. "VARCHAR(20)", "DECIMAL(9,5)");
+    // otherwise INTEGER, REAL or TEXT by `type`. tableFields() reads it back.
+    std::string declaredType;
+    bool required = false; // NOT NULL
+};
+
+// Whether a table is keyed by its first field (a primary key of the field's type, records read in
+// key order) or keeps its records in the order they were appended.
+enum class TableKey
+{
+    FirstField,
+    None
 };
 
 // One field value: empty (NULL), whole number, floating-point number or text.
@@ -49,17 +69,33 @@ using TableRecord = std::vector<TableValue>;
 
 bool tableExists(const std::string& alias, const std::string& tableName);
 
-// Creates a table with the given fields, dropping a table of that name first. The first field is
-// the key: a whole number and the table's primary key.
+// Creates a table with the given fields, dropping a table of that name first. With
+// TableKey::FirstField the first field is the table's primary key (required, unique).
 void createTable(const std::string& alias, const std::string& tableName,
-                 const std::vector<TableField>& fields);
+                 const std::vector<TableField>& fields, TableKey key = TableKey::FirstField);
+
+// Drops, creates and fills a table in one transaction: on failure the old table stays as it was.
+void replaceTable(const std::string& alias, const std::string& tableName,
+                  const std::vector<TableField>& fields, const std::vector<TableRecord>& records,
+                  TableKey key = TableKey::FirstField);
 
 // Appends records in the given order, all in one transaction; each record has one value per field.
 void appendRecords(const std::string& alias, const std::string& tableName,
                    const std::vector<TableRecord>& records);
 
-// Every record in ascending order of the key (the first field).
+// Every record: in ascending order of the key for a keyed table, else in the order appended.
 std::vector<TableRecord> readRecords(const std::string& alias, const std::string& tableName);
+
+// Changes the record whose first field equals `key` to `record` (one value per field); false when
+// no record has that key.
+bool updateRecord(const std::string& alias, const std::string& tableName, const TableValue& key,
+                  const TableRecord& record);
+// Deletes the records whose first field equals `key`; returns how many were deleted.
+int deleteRecords(const std::string& alias, const std::string& tableName, const TableValue& key);
+
+// The fields of a table with their declared types (type by the declared type's affinity), empty
+// when the table does not exist.
+std::vector<TableField> tableFields(const std::string& alias, const std::string& tableName);
 
 long long recordCount(const std::string& alias, const std::string& tableName);
 

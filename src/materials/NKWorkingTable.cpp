@@ -4,13 +4,32 @@
 #include "common/NumberFormat.h"
 #include "common/TableDatabase.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace {
 
-const char* const kColumns = "(Lambda_nm REAL NOT NULL, Refr_Index REAL, Exti_Coef REAL)";
+// MaSuData is keyed by wavelength; MaSuPlot has the same fields without a key.
+const std::vector<TableField>& nkFields()
+{
+    static const std::vector<TableField> fields = {{"Lambda_nm", TableFieldType::Real, "", true},
+                                                   {"Refr_Index", TableFieldType::Real},
+                                                   {"Exti_Coef", TableFieldType::Real}};
+    return fields;
+}
+
+TableRecord nkRecord(const NKRow& row)
+{
+    return {row.lambdaNm, row.n, row.k};
+}
+
+double realOf(const TableValue& v)
+{
+    if (const double* d = std::get_if<double>(&v))
+        return *d;
+    if (const long long* i = std::get_if<long long>(&v))
+        return static_cast<double>(*i);
+    return 0.0;
+}
 
 std::string general(double value)
 {
@@ -28,78 +47,32 @@ std::string fieldRangeMessage(double value, const std::string& field, double min
 bool NKWorkingTable::ensureDataTable(const std::string& alias)
 {
     try {
-        NKWorkingTable table(alias);
-        std::string statement = "CREATE TABLE IF NOT EXISTS ";
-        statement += DataTable;
-        statement += " (Lambda_nm REAL NOT NULL PRIMARY KEY, Refr_Index REAL, Exti_Coef REAL)";
-        table.exec(statement);
+        if (!tableExists(alias, DataTable))
+            createTable(alias, DataTable, nkFields());
         return true;
     } catch (const StratavueError&) {
         return false;
     }
 }
 
-NKWorkingTable::NKWorkingTable(const std::string& alias) : m_path(tableDatabasePath(alias))
+NKWorkingTable::NKWorkingTable(const std::string& alias) : m_alias(alias)
 {
-    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw FileIoError("The table database '" + m_path + "' cannot be opened.", m_path);
-    }
-    sqlite3_busy_timeout(m_db, 2000);
-    // The table may hold rows from an earlier window; the window re-creates it before use.
-    if (probeTable(alias, DataTable))
+    // Opening the database here refuses a folder that cannot hold it. The table may hold rows
+    // from an earlier window; the window re-creates it before use.
+    if (tableExists(alias, DataTable))
         reload();
-}
-
-NKWorkingTable::~NKWorkingTable()
-{
-    sqlite3_close(m_db);
-}
-
-void NKWorkingTable::exec(const std::string& sql) const
-{
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string text = error != nullptr ? error : "unknown error";
-        sqlite3_free(error);
-        throw FileIoError("The table database '" + m_path + "' cannot be written: " + text, m_path);
-    }
-}
-
-void NKWorkingTable::writeRows(const char* table, const std::vector<NKRow>& rows) const
-{
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = std::string("INSERT INTO ") + table + " VALUES (?1, ?2, ?3)";
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        throw FileIoError("The table database '" + m_path + "' cannot be written.", m_path);
-    for (const NKRow& row : rows) {
-        sqlite3_bind_double(stmt, 1, row.lambdaNm);
-        sqlite3_bind_double(stmt, 2, row.n);
-        sqlite3_bind_double(stmt, 3, row.k);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        if (rc != SQLITE_DONE) {
-            sqlite3_finalize(stmt);
-            throw FileIoError("The table database '" + m_path + "' cannot be written.", m_path);
-        }
-    }
-    sqlite3_finalize(stmt);
 }
 
 std::vector<NKRow> NKWorkingTable::readTable(const char* table) const
 {
     std::vector<NKRow> rows;
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = std::string("SELECT Lambda_nm, Refr_Index, Exti_Coef FROM ") + table +
-                            (std::string(table) == DataTable ? " ORDER BY Lambda_nm" : " ORDER BY rowid");
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        return rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        rows.push_back(
-            {sqlite3_column_double(stmt, 0), sqlite3_column_double(stmt, 1), sqlite3_column_double(stmt, 2)});
-    sqlite3_finalize(stmt);
+    try {
+        for (const TableRecord& r : readRecords(m_alias, table))
+            if (r.size() >= 3)
+                rows.push_back({realOf(r[0]), realOf(r[1]), realOf(r[2])});
+    } catch (const FileIoError&) {
+        // A missing table reads as empty.
+    }
     return rows;
 }
 
@@ -118,17 +91,11 @@ void NKWorkingTable::replaceAll(const std::vector<NKRow>& rows)
     std::vector<NKRow> sorted = rows;
     std::sort(sorted.begin(), sorted.end(),
               [](const NKRow& a, const NKRow& b) { return a.lambdaNm < b.lambdaNm; });
-    exec("BEGIN IMMEDIATE");
-    try {
-        exec(std::string("DROP TABLE IF EXISTS ") + DataTable);
-        exec(std::string("CREATE TABLE ") + DataTable +
-             " (Lambda_nm REAL NOT NULL PRIMARY KEY, Refr_Index REAL, Exti_Coef REAL)");
-        writeRows(DataTable, sorted);
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    std::vector<TableRecord> records;
+    records.reserve(sorted.size());
+    for (const NKRow& row : sorted)
+        records.push_back(nkRecord(row));
+    replaceTable(m_alias, DataTable, nkFields(), records);
     m_rows = std::move(sorted);
 }
 
@@ -157,7 +124,7 @@ std::string NKWorkingTable::insertRow(std::optional<double> lambdaNm, std::optio
     const NKRow row{*lambdaNm, n.value_or(1.0), k.value_or(0.0)};
     if (std::string refusal = checkRow(row, -1); !refusal.empty())
         return refusal;
-    writeRows(DataTable, {row});
+    appendRecords(m_alias, DataTable, {nkRecord(row)});
     m_rows.insert(std::lower_bound(m_rows.begin(), m_rows.end(), row,
                                    [](const NKRow& a, const NKRow& b) { return a.lambdaNm < b.lambdaNm; }),
                   row);
@@ -175,19 +142,7 @@ std::string NKWorkingTable::updateRow(int index, std::optional<double> lambdaNm,
     const NKRow row{*lambdaNm, n.value_or(1.0), k.value_or(0.0)};
     if (std::string refusal = checkRow(row, index); !refusal.empty())
         return refusal;
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = std::string("UPDATE ") + DataTable +
-                            " SET Lambda_nm = ?1, Refr_Index = ?2, Exti_Coef = ?3 WHERE Lambda_nm = ?4";
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        throw FileIoError("The table database '" + m_path + "' cannot be written.", m_path);
-    sqlite3_bind_double(stmt, 1, row.lambdaNm);
-    sqlite3_bind_double(stmt, 2, row.n);
-    sqlite3_bind_double(stmt, 3, row.k);
-    sqlite3_bind_double(stmt, 4, old.lambdaNm);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw FileIoError("The table database '" + m_path + "' cannot be written.", m_path);
+    updateRecord(m_alias, DataTable, old.lambdaNm, nkRecord(row));
     m_rows.erase(m_rows.begin() + index);
     m_rows.insert(std::lower_bound(m_rows.begin(), m_rows.end(), row,
                                    [](const NKRow& a, const NKRow& b) { return a.lambdaNm < b.lambdaNm; }),
@@ -199,15 +154,7 @@ void NKWorkingTable::deleteRow(int index)
 {
     if (index < 0 || index >= rowCount())
         return;
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = std::string("DELETE FROM ") + DataTable + " WHERE Lambda_nm = ?1";
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        throw FileIoError("The table database '" + m_path + "' cannot be written.", m_path);
-    sqlite3_bind_double(stmt, 1, m_rows[static_cast<std::size_t>(index)].lambdaNm);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw FileIoError("The table database '" + m_path + "' cannot be written.", m_path);
+    deleteRecords(m_alias, DataTable, m_rows[static_cast<std::size_t>(index)].lambdaNm);
     m_rows.erase(m_rows.begin() + index);
 }
 
@@ -221,16 +168,11 @@ int NKWorkingTable::indexOf(double lambdaNm) const
 
 void NKWorkingTable::rebuildPlot(const std::vector<NKRow>& rows)
 {
-    exec("BEGIN IMMEDIATE");
-    try {
-        exec(std::string("DROP TABLE IF EXISTS ") + PlotTable);
-        exec(std::string("CREATE TABLE ") + PlotTable + " " + kColumns);
-        writeRows(PlotTable, rows);
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    std::vector<TableRecord> records;
+    records.reserve(rows.size());
+    for (const NKRow& row : rows)
+        records.push_back(nkRecord(row));
+    replaceTable(m_alias, PlotTable, nkFields(), records, TableKey::None);
 }
 
 std::vector<NKRow> NKWorkingTable::readPlot() const

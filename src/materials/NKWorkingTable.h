@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-
 // One row of the n,k working table: wavelength [nm], refractive index, extinction coefficient.
 struct NKRow
 {
@@ -29,7 +27,6 @@ public:
 
     // Opens the alias's database; throws FileIoError when it cannot be opened.
     explicit NKWorkingTable(const std::string& alias);
-    ~NKWorkingTable();
     NKWorkingTable(const NKWorkingTable&) = delete;
     NKWorkingTable& operator=(const NKWorkingTable&) = delete;
 
@@ -64,13 +61,10 @@ public:
 
 private:
     std::string checkRow(const NKRow& row, int ignoreIndex) const;
-    void exec(const std::string& sql) const;
-    void writeRows(const char* table, const std::vector<NKRow>& rows) const;
     std::vector<NKRow> readTable(const char* table) const;
     void reload();
 
-    sqlite3* m_db = nullptr;
-    std::string m_path;
+    std::string m_alias;
     std::vector<NKRow> m_rows;
 };
 

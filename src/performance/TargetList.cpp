@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool TargetEntry::sameTarget(const TargetEntry& o) const
@@ -85,6 +86,27 @@ std::string nextPolarCaption(const std::string& caption, double angleMin, double
 std::string windowTargetTableName(int windowNumber)
 {
     return "OPTtbl" + std::to_string(windowNumber);
+}
+
+int claimWindowTargetTable()
+{
+    const std::vector<std::string> names = tableNames(kMaterialTablesAlias);
+    int n = 1;
+    while (std::find(names.begin(), names.end(), windowTargetTableName(n)) != names.end())
+        ++n;
+    createTable(kMaterialTablesAlias, windowTargetTableName(n), targetTableFields());
+    return n;
+}
+
+bool ensureOptDataTable()
+{
+    try {
+        if (!tableExists(kMaterialTablesAlias, kOptDataTable))
+            createTable(kMaterialTablesAlias, kOptDataTable, targetTableFields());
+        return true;
+    } catch (const StratavueError&) {
+        return false;
+    }
 }
 
 const std::vector<TableField>& targetTableFields()
@@ -289,14 +311,14 @@ std::vector<OptimizationTarget> TargetList::optimizationTargets() const
 
 void TargetList::writeTable(const std::string& tableName) const
 {
-    createTable(kMaterialTablesAlias, tableName, targetTableFields());
     std::vector<TableRecord> records;
     records.reserve(m_entries.size());
     long long key = 1;
     for (const TargetEntry& e : m_entries)
         records.push_back(
             {key++, e.lambda, e.angle, e.typeText, e.polarText, e.target, e.tolerance, e.weight});
-    appendRecords(kMaterialTablesAlias, tableName, records);
+    // Re-created and filled in one transaction: a failure leaves the table as it was.
+    replaceTable(kMaterialTablesAlias, tableName, targetTableFields(), records);
 }
 
 void TargetList::writeOptData() const
@@ -424,12 +446,14 @@ TargetGridOutcome TargetList::commitRow(int row, const TargetRowEdit& edit)
     const int removed = removeDuplicateOf(row);
     if (removed >= 0) {
         out.duplicateDeleted = true;
+        out.deletedRow = removed;
         out.deletedLambda = edited.lambda;
         out.information = oneDuplicateDeletedMessage(edited.lambda);
         if (removed < row)
             --out.row;
     }
     if (lambdaChanged) {
+        out.resorted = true;
         sortByWavelength(); // rewrites OptData
         out.row = rowOf(m_entries, edited, out.row);
     } else {

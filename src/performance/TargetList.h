@@ -84,6 +84,13 @@ struct TargetMarker
 
 inline constexpr const char* kOptDataTable = "OptData";
 std::string windowTargetTableName(int windowNumber); // "OPTtbl<N>"
+// An optimization window's own table: the first N whose OPTtbl<N> is not in the database. The table
+// is created empty at once, so a second window opened before the first one parks its list does not
+// take the same name. Throws FileIoError when the database cannot be written.
+int claimWindowTargetTable();
+// The Optimize command's preparation: creates an empty OptData when the database lacks it. False
+// when the table database is not registered or cannot be opened or written.
+bool ensureOptDataTable();
 // The nine fields less the unused algorithm field: Key_Field, Lambda_nm, Incid_Angle, FuncType,
 // Polariz, Target, Tolerance, Weight.
 const std::vector<TableField>& targetTableFields();
@@ -108,6 +115,8 @@ struct TargetRowEdit
 struct TargetGridOutcome
 {
     int row = 0;
+    bool resorted = false; // the wavelength changed and the list was sorted again
+    int deletedRow = -1;   // where the deleted duplicate stood before, -1 for none
     bool duplicateDeleted = false;
     double deletedLambda = 0.0;
     std::string information;

@@ -76,3 +76,45 @@ TEST(TableDatabase, TableOperationsKeepKeyOrderAndReplaceOnCreate)
     clearTableAliases();
     fs::remove_all(folder);
 }
+
+TEST(TableDatabase, ReplaceIsAtomicAndUnkeyedTablesKeepAppendOrder)
+{
+    const fs::path folder = fs::temp_directory_path() / ("sv-tablereplace-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    clearTableAliases();
+    registerTableAlias(kMaterialTablesAlias, folder.string());
+
+    // A real-valued key, records read in key order; update and delete by key.
+    const std::vector<TableField> keyed = {{"Lambda", TableFieldType::Real}, {"N", TableFieldType::Real}};
+    replaceTable(kMaterialTablesAlias, "K", keyed, {{500.0, 1.5}, {400.0, 1.4}});
+    EXPECT_EQ(readRecords(kMaterialTablesAlias, "K"), (std::vector<TableRecord>{{400.0, 1.4}, {500.0, 1.5}}));
+    EXPECT_TRUE(updateRecord(kMaterialTablesAlias, "K", 500.0, {300.0, 1.3}));
+    EXPECT_FALSE(updateRecord(kMaterialTablesAlias, "K", 999.0, {999.0, 1.0}));
+    EXPECT_EQ(deleteRecords(kMaterialTablesAlias, "K", 400.0), 1);
+    EXPECT_EQ(readRecords(kMaterialTablesAlias, "K"), (std::vector<TableRecord>{{300.0, 1.3}}));
+
+    // A failing replace (repeated key) leaves the old table whole.
+    EXPECT_THROW(replaceTable(kMaterialTablesAlias, "K", keyed, {{1.0, 1.0}, {1.0, 2.0}}), FileIoError);
+    EXPECT_EQ(readRecords(kMaterialTablesAlias, "K"), (std::vector<TableRecord>{{300.0, 1.3}}));
+
+    // No key: repeated values allowed, append order kept; declared types and NOT NULL read back.
+    std::vector<TableField> plain = {{"Name", TableFieldType::Text, "VARCHAR(20)", true},
+                                     {"Value", TableFieldType::Real, "DECIMAL(9,5)"}};
+    replaceTable(kMaterialTablesAlias, "P", plain, {{std::string("b"), 2.0}, {std::string("a"), 2.0}},
+                 TableKey::None);
+    appendRecords(kMaterialTablesAlias, "P", {{std::string("a"), TableValue{}}});
+    EXPECT_EQ(readRecords(kMaterialTablesAlias, "P"),
+              (std::vector<TableRecord>{
+                  {std::string("b"), 2LL}, {std::string("a"), 2LL}, {std::string("a"), TableValue{}}}));
+    const std::vector<TableField> read = tableFields(kMaterialTablesAlias, "P");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].declaredType, "VARCHAR(20)");
+    EXPECT_EQ(read[0].type, TableFieldType::Text);
+    EXPECT_TRUE(read[0].required);
+    EXPECT_EQ(read[1].type, TableFieldType::Real);
+    EXPECT_FALSE(read[1].required);
+    EXPECT_THROW(appendRecords(kMaterialTablesAlias, "P", {{TableValue{}, 1.0}}), FileIoError);
+    EXPECT_TRUE(tableFields(kMaterialTablesAlias, "Missing").empty());
+    clearTableAliases();
+    fs::remove_all(folder);
+}

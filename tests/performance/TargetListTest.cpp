@@ -295,3 +295,24 @@ TEST(TargetList, GridEditsKeepTheInvariants)
     EXPECT_EQ(targetFieldRangeMessage(5, -0.5),
               "-0.5 is not a valid value for field 'Toler.'. The allowed range is 0 to 100");
 }
+
+TEST(TargetList, WindowTablesAreClaimedFirstFreeAndOptDataPrepared)
+{
+    TableFolder tables;
+    EXPECT_TRUE(ensureOptDataTable());
+    EXPECT_EQ(recordCount(kMaterialTablesAlias, kOptDataTable), 0);
+    TargetList list;
+    list.replace(grid(400, 500, 1));
+    EXPECT_TRUE(ensureOptDataTable()); // an existing OptData is kept
+    EXPECT_EQ(recordCount(kMaterialTablesAlias, kOptDataTable), 2);
+
+    // Each claim takes the first free number at once, so two windows never share a table.
+    EXPECT_EQ(claimWindowTargetTable(), 1);
+    EXPECT_EQ(claimWindowTargetTable(), 2);
+    dropTable(kMaterialTablesAlias, windowTargetTableName(1));
+    EXPECT_EQ(claimWindowTargetTable(), 1);
+    EXPECT_EQ(claimWindowTargetTable(), 3);
+
+    clearTableAliases();
+    EXPECT_FALSE(ensureOptDataTable());
+}
