@@ -559,8 +559,7 @@ void TFrmSetup::FormActivate()
         edit->clear();
     for (int n = 7; n <= 10; ++n)
         JvEditAccount(n)->setEnabled(false);
-    for (QPushButton* b : {JvXPB4, JvXPB5, JvXPB6})
-        b->setEnabled(false);
+    m_adminSaveAllowed = m_userSavesAllowed = false;
 
     MainGlobals& g = mainGlobals();
     SettingsFile settings;
@@ -614,8 +613,6 @@ void TFrmSetup::FormActivate()
         mode->setChecked(true);
     RemHost->setText(g.RemoteHostName);
     EnableButtons();
-    for (QPushButton* b : {JvXPB4, JvXPB5, JvXPB6})
-        b->setEnabled(false);
 }
 
 void TFrmSetup::stopTimers()
@@ -658,6 +655,10 @@ void TFrmSetup::EnableButtons()
     JvXPB1->setEnabled(true);
     for (QPushButton* b : saveButtons())
         b->setEnabled(true);
+    // The account Saves stay as the credential checks left them.
+    JvXPB4->setEnabled(m_adminSaveAllowed);
+    JvXPB5->setEnabled(m_userSavesAllowed);
+    JvXPB6->setEnabled(m_userSavesAllowed);
 }
 
 // --- status line and Saves -------------------------------------------------------------------
@@ -957,8 +958,9 @@ void TFrmSetup::DefaultAdminKeyUp()
         JvEditAccount(n)->clear();
     for (int n = 7; n <= 10; ++n)
         JvEditAccount(n)->setEnabled(true);
-    for (QPushButton* b : {JvXPB4, JvXPB5, JvXPB6})
-        b->setEnabled(true);
+    m_adminSaveAllowed = m_userSavesAllowed = true;
+    if (!Timer3->isEnabled())
+        EnableButtons();
 }
 
 void TFrmSetup::AdminKeyUp()
@@ -969,8 +971,9 @@ void TFrmSetup::AdminKeyUp()
         JvEditAccount(n)->clear();
     for (int n = 7; n <= 10; ++n)
         JvEditAccount(n)->setEnabled(true);
-    for (QPushButton* b : {JvXPB5, JvXPB6})
-        b->setEnabled(true);
+    m_userSavesAllowed = true;
+    if (!Timer3->isEnabled())
+        EnableButtons();
 }
 
 void TFrmSetup::JvXPB2Click()

@@ -193,4 +193,7 @@ private:
     int m_passwordRestoreTicks = 0;
     int m_confirmationTicks = 0;
     bool m_loading = false;
+    // What the credential checks opened since the last showing.
+    bool m_adminSaveAllowed = false;
+    bool m_userSavesAllowed = false;
 };

@@ -53,6 +53,7 @@ TFrmOpenDES::TFrmOpenDES(const QString& machineName, QWidget* parent) : QDialog(
     auto* machineRow = new QHBoxLayout;
     Panel2 = panel(QStringLiteral("Machine Configuration"), MainPanel);
     Panel2->setFocusPolicy(Qt::StrongFocus);
+    Panel2->setStyleSheet(QStringLiteral("padding: 2px 8px;"));
     Panel3 = panel(machineName, MainPanel, true);
     Panel3->setFrameShadow(QFrame::Sunken);
     machineRow->addWidget(Panel2);

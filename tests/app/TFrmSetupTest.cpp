@@ -293,6 +293,9 @@ TEST_F(SetupWindowTest, ConfirmationLocksTheButtonsForTwentyTicks)
     setup->Timer3Timer(); // the 20th
     EXPECT_TRUE(setup->JvXPB1->isEnabled());
     EXPECT_TRUE(setup->B3->isEnabled());
+    // The account Saves come back only as far as the credential checks opened them.
+    EXPECT_FALSE(setup->JvXPB4->isEnabled());
+    EXPECT_FALSE(setup->JvXPB5->isEnabled());
     EXPECT_FALSE(setup->Timer3->isEnabled());
     EXPECT_FALSE(setup->Panel5->isVisibleTo(setup.get()));
 }
