@@ -37,6 +37,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -134,6 +135,26 @@ TEST_F(SettingsCommandsTest, CommandsAreWiredToTheirWindows)
     form.DefaultMAC->trigger();
     form.commandTable().dispatch(form.DefaultDES);
     EXPECT_EQ(shown, (std::vector<QString>{"TFrmSetup", "TFrmMRO", "TFrmDMpswd", "TFrmDefMac"}));
+}
+
+TEST_F(SettingsCommandsTest, SetupWithTheMonitorOnTopShowsThreePages)
+{
+    form.registry().setFactory(ChildKind::DepositionMonitor,
+                               [] { return new MdiChild(ChildKind::DepositionMonitor); });
+    ASSERT_NE(form.registry().openDepositionMonitor(), nullptr);
+    QStringList pages;
+    ModalRunnerScope runner([&](QDialog& dialog) {
+        auto& setup = dynamic_cast<TFrmSetup&>(dialog);
+        dialog.show();
+        for (int i = 0; i < setup.PageControl1->count(); ++i) {
+            if (setup.PageControl1->isTabVisible(i))
+                pages << setup.PageControl1->tabText(i);
+        }
+        setup.JvXPB1->click();
+        return dialog.result();
+    });
+    form.Setup->trigger();
+    EXPECT_EQ(pages, (QStringList{"Calibration", "Priority", "Default Dir"}));
 }
 
 TEST_F(SettingsCommandsTest, RecentFilesEditorRemovesTheTickedEntries)
