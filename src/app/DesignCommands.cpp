@@ -8,6 +8,7 @@
 #include "design/TFrmOpenDES.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
 
 #include <QLineEdit>
 
@@ -33,9 +34,11 @@ void OpenDESClick(OpenDispatch& dispatch, QWidget* parent)
         return;
     }
     TFrmOpenDES picker(machine, parent);
-    picker.exec();
+    picker.setWindowTitle(QStringLiteral("Open Design... Please Wait..."));
+    picker.MainPanel->hide(); // shown again once the lists are filled
+    runModalCentred(picker);
     const QString name = picker.JvEdit1->text();
-    if (!picker.DesignPickerAccepted || name.isEmpty())
+    if (!picker.OpenDesignResult || name.isEmpty())
         return;
     dispatch.openChosenFile(QString::fromStdString(dataFolders().AppFilesFolder) + name + ".svu");
 }

@@ -7,6 +7,7 @@
 
 #include "app/ChildCommandTable.h"
 #include "app/MainGlobals.h"
+#include "app/SettingsCommands.h"
 #include "app/TMainForm.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
@@ -152,6 +153,8 @@ void TMainForm::buildCommandTable()
         if (auto* manager = dynamic_cast<MaterialManagerInterface*>(child))
             manager->Button4Click();
     });
+
+    registerSettingsCommands(*this, t);
 
     // Items the timer enables by the window on top start disabled; the others follow their row.
     const QAction* timerEnabled[] = {CopyDesFS_,  CopyDesSS_, CopyDesPlot_, CopyOptPlot_,

@@ -69,6 +69,11 @@ struct MainGlobals
     int DataLogMode = 0;
     int MonitorProcessPriority = 0;
     std::array<QString, 6> UserIONames;
+    // The controller link is up (false until the link exists); Setup locks the priority meanwhile.
+    bool LinkUp = false;
+
+    // Which default the default-machine dialog edits: 1 designs, 2 the deposition monitor.
+    int DefaultMachineMode = 1;
 };
 
 // The one set of main-unit values.

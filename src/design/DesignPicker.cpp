@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <strings.h>
 
 namespace {
 
@@ -32,21 +33,70 @@ bool usesOnly(const DesignRecords& records, const std::set<std::string>& materia
     return true;
 }
 
+bool isBareFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
 } // namespace
+
+std::vector<std::string> pickerMachineMaterials(const DataFolders& folders, const std::string& machineName)
+{
+    const std::string message = "The Machine Configuration file ' " + machineName +
+                                " ' of the design default machine is missing or cannot be read. No design "
+                                "can be listed for it.";
+    const std::filesystem::path path = folders.MC_FilesFolder + machineName;
+    std::error_code error;
+    if (!isBareFileName(machineName) || !std::filesystem::is_regular_file(path, error))
+        throw FileIoError(message, path.string());
+    std::vector<std::string> materials;
+    try {
+        if (isReadOnly(path))
+            setReadOnly(path, false);
+        materials = machineSourceMaterials(readFileBytes(path));
+    } catch (const StratavueError&) {
+        throw FileIoError(message, path.string());
+    }
+    std::stable_sort(materials.begin(), materials.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
+    return materials;
+}
+
+std::vector<std::string> monitorMaterialsAmong(const DataFolders& folders,
+                                               const std::vector<std::string>& materials)
+{
+    std::set<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folders.DM_MaterialFilesFolder, error)) {
+        if (entry.is_regular_file())
+            files.insert(entry.path().filename().string());
+    }
+    std::vector<std::string> found;
+    for (const std::string& m : materials) {
+        if (files.count(m) != 0)
+            found.push_back(m);
+    }
+    return found;
+}
 
 std::vector<std::string> designsForMachine(const DataFolders& folders, const std::string& machineName)
 {
-    std::vector<std::string> names;
     if (machineName.empty())
-        return names;
-    std::set<std::string> materials;
+        return {};
     try {
-        for (const std::string& m :
-             machineSourceMaterials(readFileBytes(folders.MC_FilesFolder + machineName)))
-            materials.insert(m);
+        return designsUsingOnly(folders,
+                                machineSourceMaterials(readFileBytes(folders.MC_FilesFolder + machineName)));
     } catch (const StratavueError&) {
-        return names;
+        return {};
     }
+}
+
+std::vector<std::string> designsUsingOnly(const DataFolders& folders,
+                                          const std::vector<std::string>& machineMaterials)
+{
+    std::vector<std::string> names;
+    const std::set<std::string> materials(machineMaterials.begin(), machineMaterials.end());
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folders.AppFilesFolder, error)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".svu")

@@ -1,0 +1,110 @@
+#include "ui/TFrmDMpswd.h"
+
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "ui/MessageHelper.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+HardwareAccess& hardwareAccess()
+{
+    static HardwareAccess access;
+    return access;
+}
+
+AccountPairs accountPairs(const SettingsFile& settings)
+{
+    AccountPairs pairs;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = {QString::fromStdString(settings.text(SettingsSlot::DefaultAdminName + 2 * i)),
+                    QString::fromStdString(settings.text(SettingsSlot::DefaultAdminPassword + 2 * i))};
+    return pairs;
+}
+
+HardwareAccess accessFor(const AccountPairs& accounts, const QString& name, const QString& password)
+{
+    HardwareAccess access;
+    if (name.isEmpty())
+        return access;
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        if (accounts[i].first != name || accounts[i].second != password)
+            continue;
+        access.DMUserAccess = true;
+        if (i == 1) // slots 2 and 3: the ADMIN account
+            access.DMAdminAccess = true;
+    }
+    return access;
+}
+
+TFrmDMpswd::TFrmDMpswd(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("User Name and Password"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(this);
+    JvgLabel1 = new QLabel(this);
+    JvgLabel2 = new QLabel(this);
+    for (QLabel* label : {JvgLabel1, JvgLabel2}) {
+        label->setAlignment(Qt::AlignCenter);
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        layout->addWidget(label);
+    }
+    auto* form = new QFormLayout;
+    UserName = new QLineEdit(this);
+    Password = new QLineEdit(this);
+    Password->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* edit : {UserName, Password})
+        edit->setMaxLength(20);
+    form->addRow(QStringLiteral("User name:"), UserName);
+    form->addRow(QStringLiteral("Password:"), Password);
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    OkButton->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmDMpswd::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TFrmDMpswd::FormActivate()
+{
+    UserName->clear();
+    Password->clear();
+    m_accounts = {};
+    try {
+        m_accounts = accountPairs(readSettingsFile(settingsFilePath()));
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()), this);
+    }
+    UserName->setFocus();
+}
+
+void TFrmDMpswd::FormClose(bool accepted)
+{
+    hardwareAccess() =
+        accepted ? accessFor(m_accounts, UserName->text(), Password->text()) : HardwareAccess{};
+}
+
+void TFrmDMpswd::done(int result)
+{
+    FormClose(result == QDialog::Accepted);
+    QDialog::done(result);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <utility>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SettingsFile;
+
+// The access the hardware password dialog granted at its last closing.
+struct HardwareAccess
+{
+    bool DMUserAccess = false;  // the name and password of one of the four accounts
+    bool DMAdminAccess = false; // the ADMIN account's
+};
+
+HardwareAccess& hardwareAccess();
+
+// The four accounts of the settings file (default ADMIN, ADMIN, user 1, user 2) as name/password
+// pairs.
+using AccountPairs = std::array<std::pair<QString, QString>, 4>;
+AccountPairs accountPairs(const SettingsFile& settings);
+// The access a typed name and password grant. An empty name grants nothing, so an account whose
+// slots are empty stays closed.
+HardwareAccess accessFor(const AccountPairs& accounts, const QString& name, const QString& password);
+
+// The hardware user/password dialog. The caller sets the two prompt lines and shows it modally;
+// each showing reloads the accounts from the settings file and clears the edits; OK sets
+// hardwareAccess() from what was typed, Cancel or closing otherwise clears it.
+class TFrmDMpswd : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmDMpswd(QWidget* parent = nullptr);
+
+    void FormActivate();
+    void FormClose(bool accepted);
+
+    QLabel* JvgLabel1;
+    QLabel* JvgLabel2;
+    QLineEdit* UserName;
+    QLineEdit* Password;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AccountPairs m_accounts;
+};
