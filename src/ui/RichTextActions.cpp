@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "ui/MessageHelper.h"
+#include "ui/RichTextDialogs.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -53,6 +54,13 @@ QString proposedPath(const QString& name, const QString& folder)
     return folder + base;
 }
 
+bool runActionDialog(QDialog& dialog)
+{
+    if (RichTextActions::runDialog)
+        return RichTextActions::runDialog(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 } // namespace
 
 RichTextActions& RichTextActions::instance()
@@ -63,7 +71,24 @@ RichTextActions& RichTextActions::instance()
 
 void RichTextActions::BindEditorActions(QTextEdit* editor)
 {
+    if (editor == m_editor && !m_editorConnections.empty())
+        return;
+    for (const QMetaObject::Connection& connection : m_editorConnections)
+        disconnect(connection);
+    m_editorConnections.clear();
     m_editor = editor;
+    if (editor != nullptr) {
+        const auto update = [this] { updateState(); };
+        m_editorConnections = {
+            connect(editor, &QTextEdit::currentCharFormatChanged, this, update),
+            connect(editor, &QTextEdit::cursorPositionChanged, this, update),
+            connect(editor, &QTextEdit::selectionChanged, this, update),
+            connect(editor, &QTextEdit::undoAvailable, this, update),
+            connect(editor, &QTextEdit::redoAvailable, this, update),
+            connect(editor, &QObject::destroyed, this, update),
+        };
+    }
+    updateState();
 }
 
 QString RichTextActions::documentName(const QTextEdit& editor)
@@ -224,13 +249,19 @@ bool RichTextActions::tableProperties()
     QTextTable* table = cursor.currentTable();
     if (table == nullptr)
         return false;
-    // The interactive dialog is not built yet; both modes apply the padding as one undo step.
-    QTextTableFormat format = table->format();
-    format.setCellPadding(TableCellPadding);
+    TablePropertiesDialog dialog(table->format(), m_editor);
+    bool accepted = false;
+    if (TablePropsInteractive) {
+        if (!runActionDialog(dialog))
+            return false;
+        accepted = true;
+    } else {
+        dialog.setCellPadding(TableCellPadding);
+    }
     cursor.beginEditBlock();
-    table->setFormat(format);
+    table->setFormat(dialog.format());
     cursor.endEditBlock();
-    return false;
+    return accepted;
 }
 
 QPrinter& RichTextActions::printer()
