@@ -218,6 +218,9 @@ void RichTextActions::insertTable(int rows, int columns)
     QTextTableFormat format;
     format.setCellPadding(TableCellPadding);
     format.setBorder(1);
+    // Columns share the text width (an empty table would otherwise shrink to its borders).
+    format.setColumnWidthConstraints(
+        QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
     QTextCursor cursor = m_editor->textCursor();
     cursor.insertTable(rows, columns, format);
     m_editor->setTextCursor(cursor);

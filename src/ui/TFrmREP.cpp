@@ -1,6 +1,7 @@
 #include "ui/TFrmREP.h"
 
 #include "common/DataFolders.h"
+#include "common/NumberFormat.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MainMenuItems.h"
 #include "ui/RichTextActions.h"
@@ -91,7 +92,7 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
 
     FontName = new QFontComboBox(FormattingBar);
     FontName->setToolTip(QStringLiteral("Font"));
-    FontName->setMaximumWidth(180);
+    FontName->setMaximumWidth(150);
     FontSize = new QComboBox(FormattingBar);
     FontSize->setEditable(true);
     FontSize->setToolTip(QStringLiteral("Font size"));
@@ -119,8 +120,8 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
         RichViewEdit1->setFocus();
     });
     connect(FontSize, &QComboBox::textActivated, this, [this](const QString& text) {
-        const double size = text.toDouble();
-        if (size > 0) {
+        double size = 0.0;
+        if (parseNumber(text.toStdString(), size) && size >= 1.0 && size <= 1638.0) {
             QTextCharFormat format;
             format.setFontPointSize(size);
             RichViewEdit1->mergeCurrentCharFormat(format);
@@ -132,7 +133,9 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
         const QSignalBlocker nameBlock(FontName);
         const QSignalBlocker sizeBlock(FontSize);
         FontName->setCurrentFont(font);
-        FontSize->setEditText(QString::number(font.pointSizeF()));
+        // A font given in pixels shows its size in points (a pixel is 3/4 point).
+        const double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+        FontSize->setEditText(QString::fromStdString(formatNumber(size, "General")));
     });
     for (QToolBar* bar : {MainBar, FormattingBar})
         for (QAction* action : bar->actions())
@@ -145,6 +148,8 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
         if (actions.editor() == RichViewEdit1)
             statusBar->showMessage(actions.action(A::InsertTable)->statusTip(), 2000);
     });
+    for (QToolBar* bar : {MainBar, FormattingBar})
+        bar->setIconSize(QSize(20, 20));
     RichTextActions::attachEditorHandlers(*RichViewEdit1);
 
     actions.BindEditorActions(RichViewEdit1);
