@@ -4,6 +4,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/RichTextDialogs.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -85,7 +86,14 @@ void RichTextActions::BindEditorActions(QTextEdit* editor)
             connect(editor, &QTextEdit::selectionChanged, this, update),
             connect(editor, &QTextEdit::undoAvailable, this, update),
             connect(editor, &QTextEdit::redoAvailable, this, update),
-            connect(editor, &QObject::destroyed, this, update),
+            // The editor is half destroyed here: only the actions are touched.
+            connect(editor, &QObject::destroyed, this,
+                    [this] {
+                        if (m_actionOwner)
+                            for (QAction* a : m_actions)
+                                if (a != nullptr)
+                                    a->setEnabled(false);
+                    }),
         };
     }
     updateState();

@@ -49,13 +49,13 @@ struct CommandInfo
 
 // clang-format off
 const CommandInfo kCommands[] = {
-    {C::Undo, "&Undo", "Undoes the last change", "Ctrl+Z", "undo", false},
-    {C::Redo, "&Redo", "Redoes the last undone change", "Ctrl+Y", "redo", false},
-    {C::Cut, "Cu&t", "Cuts the selection to the clipboard", "Ctrl+X", "cut", false},
-    {C::Copy, "&Copy", "Copies the selection to the clipboard", "Ctrl+C", "copy", false},
-    {C::Paste, "&Paste", "Pastes from the clipboard", "Ctrl+V", "paste", false},
+    {C::Undo, "&Undo", "Undoes the last change", "", "undo", false},
+    {C::Redo, "&Redo", "Redoes the last undone change", "", "redo", false},
+    {C::Cut, "Cu&t", "Cuts the selection to the clipboard", "", "cut", false},
+    {C::Copy, "&Copy", "Copies the selection to the clipboard", "", "copy", false},
+    {C::Paste, "&Paste", "Pastes from the clipboard", "", "paste", false},
     {C::PastePlainText, "Paste as P&lain Text", "Pastes the clipboard's text without its formatting", "", "", false},
-    {C::SelectAll, "Select &All", "Selects the whole document", "Ctrl+A", "", false},
+    {C::SelectAll, "Select &All", "Selects the whole document", "", "", false},
     {C::Find, "&Find...", "Finds text", "Ctrl+F", "find", false},
     {C::FindNext, "Find &Next", "Finds the next occurrence of the text", "F3", "", false},
     {C::Replace, "R&eplace...", "Replaces text", "Ctrl+H", "", false},
@@ -357,6 +357,15 @@ void RichTextActions::createActions()
         if (*info.icon != '\0')
             action->setIcon(richTextIcon(info.icon));
         const Command command = info.command;
+        // The editor's own keys, which differ between platforms (redo, for one).
+        const std::pair<Command, QKeySequence::StandardKey> standard[] = {
+            {Undo, QKeySequence::Undo}, {Redo, QKeySequence::Redo},   {Cut, QKeySequence::Cut},
+            {Copy, QKeySequence::Copy}, {Paste, QKeySequence::Paste}, {SelectAll, QKeySequence::SelectAll}};
+        for (const auto& [c, key] : standard)
+            if (c == command) {
+                action->setShortcuts(key);
+                action->setShortcutContext(Qt::WidgetShortcut);
+            }
         connect(action, &QAction::triggered, this, [this, command] { run(command); });
         m_actions[command] = action;
     }

@@ -128,7 +128,7 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
         }
         RichViewEdit1->setFocus();
     });
-    connect(RichViewEdit1, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat& format) {
+    const auto showFormat = [this](const QTextCharFormat& format) {
         const QFont font = format.font();
         const QSignalBlocker nameBlock(FontName);
         const QSignalBlocker sizeBlock(FontSize);
@@ -136,7 +136,8 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
         // A font given in pixels shows its size in points (a pixel is 3/4 point).
         const double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
         FontSize->setEditText(QString::fromStdString(formatNumber(size, "General")));
-    });
+    };
+    connect(RichViewEdit1, &QTextEdit::currentCharFormatChanged, this, showFormat);
     for (QToolBar* bar : {MainBar, FormattingBar})
         for (QAction* action : bar->actions())
             connect(action, &QAction::hovered, statusBar, [this, statusBar, action] {
@@ -164,6 +165,7 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
             registry.ReportOpenFormat == 2 ? DocumentImportFilter::AnsiText : DocumentImportFilter::Rtf;
         RichTextActions::OpenFileInEditor(*RichViewEdit1, caption, filter);
     }
+    showFormat(RichViewEdit1->currentCharFormat()); // the editor signals only later changes
 }
 
 void TFrmREP::FormActivate()

@@ -12,6 +12,7 @@
 #include "support/ProgramFolderCopy.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
@@ -347,6 +348,13 @@ TEST_F(ReportWindowTest, RichTextMenusAndToolBarsActOnTheReportInFront)
     EXPECT_EQ(std::count_if(tables.begin(), tables.end(),
                             [](const QTextTable* t) { return t->rows() == 1 && t->columns() == 2; }),
               1);
+
+    // The size box shows the size at the caret from the start and sets a typed size.
+    EXPECT_EQ(first->FontSize->currentText(), QString::number(first->RichViewEdit1->font().pointSize()));
+    emit second->FontSize->textActivated(QStringLiteral("14"));
+    EXPECT_EQ(second->RichViewEdit1->currentCharFormat().fontPointSize(), 14);
+    emit second->FontSize->textActivated(QStringLiteral("big"));
+    EXPECT_EQ(second->RichViewEdit1->currentCharFormat().fontPointSize(), 14);
 
     // The print button shows a printer, not the save drawing.
     EXPECT_NE(second->ToolButton22->icon().pixmap(24).toImage(),
