@@ -105,6 +105,18 @@ void TMainForm::buildCommandTable()
     });
     t.add(PageSetup, ChildKind::Report, [this](MdiChild*) { RichTextActions::instance().pageSetup(this); });
 
+    // Machine manager on top: its summary's print preview and print.
+    t.add(PrintPreview, ChildKind::MachineManager, [](MdiChild* child) {
+        if (auto* manager = dynamic_cast<MachineManagerInterface*>(child))
+            manager->ToolButton2Click();
+    });
+    t.add(Print1, ChildKind::MachineManager, [](MdiChild* child) {
+        if (auto* manager = dynamic_cast<MachineManagerInterface*>(child))
+            manager->ToolButton3Click();
+    });
+    t.add(PageSetup, ChildKind::MachineManager,
+          [this](MdiChild*) { RichTextActions::instance().pageSetup(this); });
+
     t.add(LockAll, ChildKind::Design,
           [](MdiChild* child) { setAllOptimizeFlags(child, QStringLiteral("No")); });
     t.add(UnlockAll, ChildKind::Design,
@@ -128,6 +140,14 @@ void TMainForm::buildCommandTable()
     t.add(CopyOptPlot_, ChildKind::Optimization, copyHandedChart);
     t.add(CopyRSPlot_, ChildKind::RunSheet, copyHandedChart);
 
+    t.add(LayerThickVariation_, ChildKind::Plot, [](MdiChild* child) {
+        if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
+            plot->LayerThicknessVariation_Click();
+    });
+    t.add(DesParAnalysis_, ChildKind::Plot, [](MdiChild* child) {
+        if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
+            plot->DesignParameterAnalysis_Click();
+    });
     t.add(MASU_Data, ChildKind::MaterialManager, [](MdiChild* child) {
         if (auto* manager = dynamic_cast<MaterialManagerInterface*>(child))
             manager->Button4Click();

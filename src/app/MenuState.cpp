@@ -259,6 +259,9 @@ void TMainForm::plotOnTop(MdiChild& child)
         setCommandEnabled(CopyDesPlot_, true);
         setCommandEnabled(Copy_TSD, true);
     }
+    // The variation band, Reset, the mode buttons and the variation item's caption.
+    if (auto* rules = dynamic_cast<MainMenuRules*>(&child))
+        rules->applyMainMenuRules(*this);
 }
 
 void TMainForm::monitorOnTop(MdiChild& child)

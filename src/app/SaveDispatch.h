@@ -2,7 +2,7 @@
 
 #include "common/MeasuredCurveFile.h"
 #include "common/RunSheetFile.h"
-#include "design/DesignRecord.h"
+#include "common/DesignRecord.h"
 #include "ui/SaveTargets.h"
 
 #include <filesystem>

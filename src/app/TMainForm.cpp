@@ -20,6 +20,8 @@
 #include "core/vurazo/DesignState.h"
 #include "materials/NKWorkingTable.h"
 #include "performance/TFrmPLOT.h"
+#include "plant/NewRunSheetCommand.h"
+#include "plant/TFrmMAC.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/FormTimer.h"
@@ -116,7 +118,8 @@ void TMainForm::createActions()
     MASU_Data = disabledAction(Import1, QStringLiteral("Material or Substrate n && k data - TXT files"));
     MASU_Data_CSV = disabledAction(Import1, QStringLiteral("Material or Substrate n && k data - CSV files"));
     DEScsvF = disabledAction(Import1, QStringLiteral("Design - CSV files - { Material, Thickness [nm] }"));
-    RunSheet_New = disabledAction(File1, QStringLiteral("New Run Sheet"));
+    RunSheet_New = disabledAction(New1, QStringLiteral("Run Sheet"));
+    RunSheet_New->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     OpenRunSheetFile = disabledAction(File1, QStringLiteral("Open Run Sheet"));
     CloseRunSheetFile = disabledAction(File1, QStringLiteral("Close Run Sheet"));
     OpenOMEAF = disabledAction(File1, QStringLiteral("Open OM Error Analysis File"));
@@ -221,8 +224,8 @@ void TMainForm::createMenus()
     File1->insertMenu(Open, New1);
     File1->insertMenu(OpenSummary, mm1Reopen);
     File1->insertSeparator(Save);
-    File1->insertMenu(RunSheet_New, Import1);
-    File1->insertSeparator(RunSheet_New);
+    File1->insertMenu(OpenRunSheetFile, Import1);
+    File1->insertSeparator(OpenRunSheetFile);
     File1->insertSeparator(Close1);
     File1->insertSeparator(PageSetup);
     File1->insertSeparator(Stratavue_Exit);
@@ -502,6 +505,10 @@ void TMainForm::connectChildCommands()
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
     registerMaterialManagerWindow(*m_registry);
+    registerMachineManager(*m_registry, [] {
+        const MainGlobals& g = mainGlobals();
+        return QSize(g.MacWindowWidth, g.MacWindowHeight);
+    });
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
@@ -509,6 +516,7 @@ void TMainForm::connectChildCommands()
     connect(OpenDES, &QAction::triggered, this, [this] { OpenDESClick(*m_openDispatch, this); });
     OpenDES->setEnabled(true); // shown only while a default design machine is set
     connect(NewReport, &QAction::triggered, this, &TMainForm::NewReportClick);
+    connect(RunSheet_New, &QAction::triggered, this, [this] { RunSheet_NewClick(*m_registry, this); });
     connect(Open, &QAction::triggered, this, &TMainForm::OpenClick);
     connect(OpenSummary, &QAction::triggered, this, &TMainForm::OpenSummaryClick);
     // Save, Save As and Export; owned by the main window. Save and Save As follow the child on top.
@@ -530,6 +538,7 @@ void TMainForm::updateChildCommands()
     // A command that opens a window is offered once that window's kind can be created.
     NewDesign->setEnabled(m_registry->hasFactory(ChildKind::Design));
     NewReport->setEnabled(m_registry->hasFactory(ChildKind::Report));
+    RunSheet_New->setEnabled(m_registry->hasFactory(ChildKind::RunSheet));
     MaSuManager->setEnabled(m_registry->hasFactory(ChildKind::MaterialManager));
     OpenCoatingMachineManager->setEnabled(m_registry->hasFactory(ChildKind::MachineManager));
     DepositionMonitor1->setEnabled(m_registry->hasFactory(ChildKind::DepositionMonitor));

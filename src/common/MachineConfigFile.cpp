@@ -117,6 +117,15 @@ std::vector<std::string> machineConfigSourceMaterials(std::span<const TMachineCo
     return materials;
 }
 
+std::vector<std::string> machineConfigChipSubstrates(std::span<const TMachineConfigRecord> records)
+{
+    std::vector<std::string> substrates;
+    const std::size_t rows = std::min(machineChipRowCount(records), records.size());
+    for (std::size_t i = 0; i < rows; ++i)
+        substrates.push_back(records[i].ChipSubstrate);
+    return substrates;
+}
+
 std::vector<TMachineConfigRecord> assembleMachineConfigRecords(const MachineConfigData& data)
 {
     const std::size_t sourceMaxRow = data.sources.size() + 1;

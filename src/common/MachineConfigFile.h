@@ -111,6 +111,8 @@ std::size_t machineSourceRowCount(std::span<const TMachineConfigRecord> records)
 std::size_t machineChipRowCount(std::span<const TMachineConfigRecord> records);
 // The source materials of rows 1 to the source row count, in record order.
 std::vector<std::string> machineConfigSourceMaterials(std::span<const TMachineConfigRecord> records);
+// The chip substrates of rows 1 to the chip row count, in record order.
+std::vector<std::string> machineConfigChipSubstrates(std::span<const TMachineConfigRecord> records);
 
 // Builds the records of a configuration: max(10, sources + 1, chips + 1) records, rows beyond
 // their counts empty (line colour $FFFFFF), tallies set. Throws StratavueError when more than 260

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/DataFolders.h"
-#include "design/DesignRecord.h"
+#include "common/DesignRecord.h"
 
 #include <filesystem>
 #include <string>
@@ -16,8 +16,6 @@ struct DesignState;
 // stored as N = max(25, FS, SS, T) records.
 
 inline constexpr int kMinDesignRecords = 25;
-// Most records a reader accepts (the size of the original record buffers).
-inline constexpr int kMaxDesignRecords = 10000;
 inline constexpr int kMaxDesignTargets = 1002;
 inline constexpr const char* kDesignFileExtension = ".svu";
 

@@ -4,7 +4,7 @@
 #include "common/Errors.h"
 #include "common/FileIo.h"
 #include "design/DesignFile.h"
-#include "design/DesignRecord.h"
+#include "common/DesignRecord.h"
 #include "design/MachineMaterials.h"
 
 #include <algorithm>

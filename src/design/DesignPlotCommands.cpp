@@ -166,6 +166,10 @@ void bringUpPlotWindow(TFrmDES& window)
 void plotDesign(TFrmDES& window)
 {
     endDesignEditing(window);
+    // A thickness variation of the linked plot window ends where it stands.
+    if (ChildRegistry* registry = ChildRegistry::current(); registry != nullptr && window.Edit2 >= 0)
+        if (auto* plot = dynamic_cast<PlotWindowInterface*>(registry->MDIChildren(window.Edit2)))
+            plot->endThicknessVariation();
     DesignState& state = designState();
     const PlotSlotDecision decision = choosePlotSlot(window.F1Book3, state);
     window.ToolButton36->setEnabled(decision.plotOverEnabled);

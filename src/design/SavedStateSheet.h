@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/GridSheet.h"
-#include "design/DesignRecord.h"
+#include "common/DesignRecord.h"
 
 class DesignDataSheet;
 

@@ -63,6 +63,7 @@ public:
     QString optimizationMethod() const override;
     void setOptimizationMethod(const QString& method) override;
     void setFirstSideOptimizeFlags(int lastRow, const QString& flag) override;
+    LibraryEntryUse libraryEntryUse() const override;
 
     // Sheets of the design (rows and columns as the design file and the other windows use them).
     GridSheet F1Book1;       // first-side layers

@@ -15,6 +15,7 @@
 #include "design/MachineMaterials.h"
 #include "design/MediaChecks.h"
 #include "design/ValidatedEdit.h"
+#include "ui/ChildRegistry.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
@@ -75,6 +76,11 @@ void TFrmDES::FormActivate()
     selectComboText(ComboBox4, textRow(DesignRows::RIOMS));
     setEditColours();
     PageControl1->setTabVisible(3, false);
+    // Plot Over would draw over a thickness variation of the linked plot window.
+    if (ChildRegistry* registry = ChildRegistry::current(); registry != nullptr && Edit2 >= 0)
+        if (auto* plot = dynamic_cast<PlotWindowInterface*>(registry->MDIChildren(Edit2));
+            plot != nullptr && plot->showsVariationBand())
+            ToolButton36->setEnabled(false);
     SuppressEFieldRefresh = false;
 }
 

@@ -1,11 +1,15 @@
 // What the main window's menus read and set of a design window.
 
 #include "design/TFrmDES.h"
+#include "design/LayerGrid.h"
 #include "ui/ChildRegistry.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
+
+#include <algorithm>
 
 QString TFrmDES::firstSideLayerCountCaption() const
 {
@@ -76,4 +80,21 @@ void TFrmDES::setFirstSideOptimizeFlags(int lastRow, const QString& flag)
     for (int row = 1; row <= lastRow; ++row)
         F1Book1.setText(row, 8, text);
     refreshLayerGrids();
+}
+
+LibraryEntryUse TFrmDES::libraryEntryUse() const
+{
+    LibraryEntryUse use;
+    use.caption = windowTitle();
+    for (int side = 1; side <= 2; ++side) {
+        const GridSheet& grid = side == 1 ? F1Book1 : F1Book2;
+        std::vector<std::string>& materials = side == 1 ? use.firstSideLayers : use.secondSideLayers;
+        const int last = std::min(grid.lastUsedRow(LayerColumns::Material), kLayerGridRows);
+        for (int row = 1; row <= last; ++row)
+            materials.push_back(grid.text(row, LayerColumns::Material));
+    }
+    use.inputMedium = ComboBox2->currentText().toStdString();
+    use.substrate = ComboBox3->currentText().toStdString();
+    use.outputMedium = ComboBox4->currentText().toStdString();
+    return use;
 }

@@ -6,6 +6,7 @@
 #include "common/TableDatabase.h"
 #include "core/numerics/NumericState.h"
 #include "materials/NKTextImport.h"
+#include "materials/TFrmDelMS.h"
 #include "ui/ChildRegistry.h"
 #include "ui/HelpViewer.h"
 #include "ui/MainMenuItems.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -300,6 +302,12 @@ TFrmMASU::TFrmMASU(MaterialManagerHost host, QWidget* parent)
         sheet->setMaxCol(sheet == &F1Book1 || sheet == &F1Book3 ? 2 : 5);
     }
 
+    SCHOTT.setMaxRow(23);
+    SCHOTT.setMaxCol(2);
+    openWindowUses = [this] { return registryWindowUses(); };
+    runModal = [](QDialog& dialog) { dialog.exec(); };
+    FrmDelMS = new TFrmDelMS(this);
+
     buildWindow();
     applyChartLook();
     PageControl1->setVisible(false);
@@ -353,12 +361,17 @@ QWidget* TFrmMASU::buildTopPanel()
         b->setMinimumWidth(50);
     library->setFixedWidth(270);
     row->addWidget(library);
-    // Open, Save and Delete of library files come with their own work; until then they stay off.
-    for (QPushButton* b : {Button16, Button17, Button3})
-        b->setEnabled(false);
-    connect(Button6, &QPushButton::clicked, this, [this] { chooseLibrary(1); });
-    connect(Button7, &QPushButton::clicked, this, [this] { chooseLibrary(2); });
-    connect(Button11, &QPushButton::clicked, this, [this] { NewMaSu(); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
+    connect(Button16, &QPushButton::clicked, this, [this] { Button16Click(); });
+    connect(Button17, &QPushButton::clicked, this, [this] { Button17Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(FileListBox1, &QListWidget::currentTextChanged, this, [this](const QString& text) {
+        if (FileListBox1->hasFocus())
+            JvEdit1->setText(text.left(12));
+    });
+    connect(FileListBox1, &QListWidget::itemDoubleClicked, this, [this] { FileListBox1DblClick(); });
 
     // Range and display choice.
     auto* range = new QGroupBox(QStringLiteral("Range"), top);
@@ -636,9 +649,20 @@ void TFrmMASU::buildPages()
                          QStringLiteral("( n )"));
     PageControl1->addTab(modelPage(RV2, F1Book3View, F1Book4View, F1Book3, F1Book4, true),
                          QStringLiteral("( k )"));
+    // The measured-curve page: its substrate box (the page's other content comes with its own work).
+    auto* tPage = new QWidget(PageControl1);
+    auto* tLayout = new QHBoxLayout(tPage);
+    ComboBox1 = new QComboBox(tPage);
+    ComboBox1->setMinimumWidth(120);
+    tLayout->addWidget(new QLabel(QStringLiteral("Substrate"), tPage));
+    tLayout->addWidget(ComboBox1);
+    tLayout->addStretch(1);
+    tLayout->setAlignment(Qt::AlignTop);
+    PageControl1->addTab(tPage, QStringLiteral("T (%)"));
     // Pages whose content comes with their own work.
-    for (const char* caption : {"T (%)", "R (%)", "Data", "Summary", "Hidden", "Tools"})
+    for (const char* caption : {"R (%)", "Data", "Summary", "Hidden"})
         PageControl1->addTab(new QWidget(PageControl1), QString::fromLatin1(caption));
+    PageControl1->addTab(buildToolsPage(), QStringLiteral("Tools"));
     for (int i = 0; i < PageControl1->count(); ++i)
         PageControl1->setTabVisible(i, false);
 }
@@ -723,6 +747,8 @@ void TFrmMASU::FormActivate()
     if (!state.FirstActivationDone) {
         state.MaSuLibraryKind = 1;
         chooseLibrary(1);
+        JvEdit1->setText(QStringLiteral("AIR"));
+        Button16Click();
         NewMaSu();
         JvEdit1->clear();
         state.FirstActivationDone = true;
@@ -786,7 +812,7 @@ void TFrmMASU::NewMaSu()
     state.nModel = DispersionModel{};
     state.kModel = DispersionModel{};
     state.nModel.lastIndex = state.kModel.lastIndex = 0;
-    JvEdit1->clear();
+    JvEdit1->setText(QStringLiteral("New_File"));
     setRange(300, 3000);
     Panel16->setText(QStringLiteral("0"));
     F1Book5.setText(2, 5, "");
@@ -831,9 +857,7 @@ void TFrmMASU::setIndicators(int quantity, const QColor& colour)
 void TFrmMASU::SAVE_Button()
 {
     const bool both = indicatorColour(Panel28) == lime() && indicatorColour(Panel29) == lime();
-    // Save writes library files, which come with their own work; Test Range follows the rule.
-    Button17->setEnabled(false);
-    Button17->setProperty("ruleEnabled", both);
+    Button17->setEnabled(both);
     Button14->setEnabled(both);
 }
 
@@ -862,14 +886,12 @@ void TFrmMASU::applyMainMenuRules(MainMenuItems& menus)
 
     const bool named = !JvEdit1->text().isEmpty() && state.MaSuLibraryKind != 0;
     const bool openDelete = named && FileListBox1->count() > 0;
-    Button16->setProperty("ruleEnabled", openDelete);
-    Button3->setProperty("ruleEnabled", openDelete);
-    if (named && !state.MaSuReplotNeeded) {
+    Button16->setEnabled(openDelete);
+    Button3->setEnabled(openDelete);
+    if (named && !state.MaSuReplotNeeded)
         SAVE_Button();
-    } else {
+    else
         Button17->setEnabled(false);
-        Button17->setProperty("ruleEnabled", false);
-    }
 }
 
 // --- the working table ------------------------------------------------------------------------
@@ -1009,6 +1031,20 @@ void TFrmMASU::copyTableToHiddenSheet()
         F1Book5.setNumber(r, 3, rows[i].k);
     }
     Panel79->setText(QString::number(rows.size()));
+}
+
+void TFrmMASU::resetTableGrid()
+{
+    m_tableModel->pending = false;
+    for (QString& t : m_tableModel->pendingText)
+        t.clear();
+    m_tableModel->reset();
+}
+
+void TFrmMASU::selectFirstRow()
+{
+    if (m_tableModel->rowCount() > 0)
+        DBGrid1->setCurrentIndex(m_tableModel->index(0, 0));
 }
 
 void TFrmMASU::DBGrid1Enter()
@@ -1350,7 +1386,8 @@ void TFrmMASU::restoreModelControls(const DispersionModel& model, int choice, QL
                                     QLabel* numeratorDegree, QLabel* denominatorDegree)
 {
     bool ok = false;
-    if (model.lastIndex != 0) {
+    // A linear model keeps no coefficients of its own; a file's may even say none.
+    if (model.lastIndex != 0 || model.kind == kLinearModel) {
         if (choice == 0) {
             CheckBox1->setChecked(constantTerm->text() == QLatin1String("Yes"));
             if (const int d = numeratorDegree->text().toInt(&ok); ok)

@@ -4,6 +4,7 @@
 #include "core/vurazo/MaterialFile.h"
 #include "materials/MaterialFit.h"
 #include "materials/MaterialManagerHost.h"
+#include "materials/MaterialUsers.h"
 #include "materials/ModelSampling.h"
 #include "materials/NKWorkingTable.h"
 #include "ui/ChildWindowInterfaces.h"
@@ -16,6 +17,8 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QChart;
+class QComboBox;
+class QDialog;
 class QChartView;
 class QDoubleSpinBox;
 class QLabel;
@@ -35,6 +38,7 @@ class QToolBar;
 class QValueAxis;
 class NKTableModel;
 class NKRowsModel;
+class TFrmDelMS;
 
 // The window's state: one window exists, so these are the values of its one instance.
 struct MaterialManagerState
@@ -57,6 +61,8 @@ struct MaterialManagerState
     bool MaSuReplotNeeded = false;
     bool FirstActivationDone = false;
     bool OpeningLibraryFile = false;
+    std::string MaSuFileName;               // the entry name the file commands act on
+    std::string SaveDateText, SaveTimeText; // stamps of the last save or open
     int importCount = 0;
     double bottomIncrement = 100.0;
 };
@@ -81,6 +87,30 @@ public:
     // Handlers (public: the main window and tests call them).
     void SAVE_Button();
     void NewMaSu();
+    // Library files.
+    void Button6Click();  // Material Library
+    void Button7Click();  // Substrate Library
+    void Button11Click(); // New
+    void Button16Click(); // Open
+    void Button17Click(); // Save
+    void Button3Click();  // Delete
+    void FileListBox1DblClick();
+    void Update_ComboBox1();
+    // The folder of the chosen library (ends with "/"), empty when none is chosen.
+    std::string libraryFolder() const;
+    // Tools page.
+    void DelTabDataClick();
+    void SRIto1Click();
+    void SECto0Click();
+    void ScaleNClick();
+    void ScaleKClick();
+    void MultNbtnClick();
+    void ShiftNbtnClick();
+    void MultKbtnClick();
+    void ShiftKbtnClick();
+    void IncrBoxNChange(int index);
+    void IncrBoxKChange(int index);
+    void SchottKClick();
     void Button4Click() override; // import: dialog, or the pending CSV hand-over
     bool importTextFile(const QString& path, const QString& shownName); // false when refused
     void Button9Click();                                                // [ n ]
@@ -109,6 +139,13 @@ public:
     void deleteTableRow(int row);
 
     MaterialManagerState state;
+    // The entries the open design and plot windows use (default: the child registry's windows in
+    // their order); tests put their own users here.
+    std::function<std::vector<OpenWindowUse>()> openWindowUses;
+    // Shows a dialog modally (tests answer it in place of the user).
+    std::function<void(QDialog&)> runModal;
+    TFrmDelMS* FrmDelMS = nullptr;
+    GridSheet SCHOTT; // the SCHOTT tool's hidden sheet: wavelengths [nm] and k
     NKWorkingTable& table() { return *m_table; }
     GridSheet F1Book5; // hidden sheet: title settings (column 5) and the table copy (columns 1..3)
     GridSheet F1Book1, F1Book2, F1Book3, F1Book4; // coefficient and data sheets of n and k
@@ -146,6 +183,13 @@ public:
     std::vector<QAction*> appendButtons;                    // JvXPB1 .. JvXPB9 of the Formatting bar
     std::vector<QAction*> navigatorButtons;                 // First .. Refresh
     QString viewSwitchCaption = QStringLiteral("Raw Data"); // the hidden Button5
+    QComboBox* ComboBox1 = nullptr;                         // substrate box of the T (%) page
+    // Tools page.
+    QPushButton *DelTabData = nullptr, *SRIto1 = nullptr, *SECto0 = nullptr, *SchottK = nullptr,
+                *ScaleN = nullptr, *ScaleK = nullptr, *MultNbtn = nullptr, *ShiftNbtn = nullptr,
+                *MultKbtn = nullptr, *ShiftKbtn = nullptr;
+    QDoubleSpinBox *MultiplyN = nullptr, *ShiftN = nullptr, *MultiplyK = nullptr, *ShiftK = nullptr;
+    QComboBox *IncrBoxN = nullptr, *IncrBoxK = nullptr;
 
     // Page indices.
     enum Page
@@ -170,6 +214,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* buildToolsPage();
+    void resetTableGrid(); // the working table's grid shows the table anew, no new row pending
+    void selectFirstRow();
+    void setToolMode(QDoubleSpinBox* enabled, QDoubleSpinBox* disabled);
+    void setAllValues(bool extinction, const std::function<double(double)>& change);
+    bool readMaSu(const std::string& path, const std::string& name, MaterialEntry& entry);
+    void rebuildFromEntry(const MaterialEntry& entry);
+    bool HighResolutionSamplingTest();
+    std::vector<OpenWindowUse> registryWindowUses() const;
+    std::string measuredCurveSubstrate() const;
+    void refreshFileList();
     void restoreModelControls(const DispersionModel& model, int choice, QLabel* constantTerm,
                               QLabel* numeratorDegree, QLabel* denominatorDegree);
     void buildWindow();

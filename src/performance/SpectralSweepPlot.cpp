@@ -45,7 +45,7 @@ double decibels(double fraction, double cap)
 
 // One point of side e of the block: x, values, both-sides values, sheet, curves and chart.
 void writePoint(EngineState& st, PlotResultSink& sink, ResultSeries& series, const SpectrumResult& result,
-                const Selection& sel, int e, int m, int row)
+                const Selection& sel, int e, int m, int row, const double (&dbCap)[3])
 {
     PlotState& plot = sink.plotState();
     const bool frequency = st.XAxisMode == 1;
@@ -75,7 +75,7 @@ void writePoint(EngineState& st, PlotResultSink& sink, ResultSeries& series, con
         const double v = side[q][m];
         double value = 0.0;
         if (mode == 1) {
-            value = decibels(v, kDbCap[q]);
+            value = decibels(v, dbCap[q]);
             *pointDb[q] = value;
         } else {
             value = phase ? v : 100.0 * v;
@@ -84,7 +84,7 @@ void writePoint(EngineState& st, PlotResultSink& sink, ResultSeries& series, con
         *plotted[q] = value;
         if (e == 2 && !phase) {
             const double combined = result.bothSides[q][m];
-            *both[q] = mode == 1 ? decibels(combined, kDbCap[q]) : 100.0 * combined;
+            *both[q] = mode == 1 ? decibels(combined, dbCap[q]) : 100.0 * combined;
         }
         if (e == 1) {
             plot.PlotCurveData[1 + q][row] = value;
@@ -119,6 +119,14 @@ void MainProgram(EngineState& st, PlotResultSink& sink, MaterialLookup& material
     sink.setStatusText(" Collecting data ... Please wait");
     const ScopeExit endOfRun([&] { sink.setStatusText(""); });
     const SpectrumResult result = computeSpectrum(st, materials);
+    writeSpectrumPoints(st, sink, result);
+}
+
+void writeSpectrumPoints(EngineState& st, PlotResultSink& sink, const SpectrumResult& result,
+                         bool uniformDbCap)
+{
+    static constexpr double kUniformCap[3] = {139.9, 139.9, 139.9};
+    const double(&caps)[3] = uniformDbCap ? kUniformCap : kDbCap;
     ResultSeries series(st, sink);
     const Selection sel = selectionOf(st.PolarizationText);
     const int count = result.pointCount;
@@ -127,7 +135,7 @@ void MainProgram(EngineState& st, PlotResultSink& sink, MaterialLookup& material
         st.CalcSide = e;
         for (int step = 1; step <= count; ++step) {
             const int m = frequency ? count - step + 1 : step;
-            writePoint(st, sink, series, result, sel, e, m, step);
+            writePoint(st, sink, series, result, sel, e, m, step, caps);
             if (m % 10 == 0)
                 sink.refreshChart();
         }

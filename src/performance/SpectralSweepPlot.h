@@ -2,6 +2,7 @@
 
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialLookup.h"
+#include "core/vurazo/SpectralSweep.h"
 #include "performance/PlotResultSink.h"
 
 // The plot window's spectral sweep: computes the spectrum of the engine state's design (see
@@ -14,3 +15,8 @@ void MainProgram(EngineState& engine, PlotResultSink& sink, MaterialLookup& mate
 // second side reversed) as before the engine state was its own object.
 void MainProgram(DesignState& design, PlotResultSink& sink, MaterialLookup& materials, EngineState& engine);
 void MainProgram(PlotResultSink& sink, EngineState& engine); // on designState() and the library
+// Hands the points of a computed spectrum to the data sheet, the curves and the chart as MainProgram
+// does (grid order reversed on a frequency axis, so row 1 is the lowest frequency); uniformDbCap
+// caps every polarization at 139.9 dB.
+void writeSpectrumPoints(EngineState& engine, PlotResultSink& sink, const SpectrumResult& result,
+                         bool uniformDbCap = false);

@@ -136,6 +136,32 @@ TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
 
 TFrmPLOT::~TFrmPLOT() = default;
 
+PlotResultSink& TFrmPLOT::resultSink()
+{
+    return *m_sink;
+}
+
+LibraryEntryUse TFrmPLOT::libraryEntryUse() const
+{
+    LibraryEntryUse use;
+    use.caption = windowTitle();
+    // The counts come from the sheet; a count beyond the layer rows reads no further than them.
+    const auto layers = [this](int countRow, int column, std::vector<std::string>& materials) {
+        double stored = 0.0;
+        if (!F1Book3.tryNumber(countRow, 1, stored) || !std::isfinite(stored))
+            return;
+        const int count = static_cast<int>(std::clamp(stored, 0.0, double(kLayerRows)));
+        for (int row = 1; row <= count; ++row)
+            materials.push_back(F1Book3.text(row, column));
+    };
+    layers(14, 2, use.firstSideLayers);
+    layers(15, 7, use.secondSideLayers);
+    use.inputMedium = F1Book3.text(27, 1);
+    use.substrate = F1Book3.text(28, 1);
+    use.outputMedium = F1Book3.text(29, 1);
+    return use;
+}
+
 void TFrmPLOT::showEvent(QShowEvent* event)
 {
     MdiChild::showEvent(event);
@@ -214,6 +240,7 @@ void TFrmPLOT::buildWindow()
     connect(ToolButton14, &QAction::triggered, this, [this] { ToolButton14Click(); });
     connect(ToolButton15, &QAction::triggered, this, [this] { ToolButton15Click(); });
     layout->addWidget(ToolBar1);
+    buildVariationControls();
 
     Chart1 = new QChart;
     Chart1->legend()->setAlignment(Qt::AlignRight);
@@ -499,6 +526,11 @@ void TFrmPLOT::ToolButton15Click()
 
 void TFrmPLOT::ToolButton33Click()
 {
+    if (showsVariationBand())
+        ResetAllLayersClick();
+    const bool ended = m_variationActive;
+    if (ended)
+        setVariationShown(false);
     ChildRegistry* registry = ChildRegistry::current();
     if (registry == nullptr)
         return;
@@ -506,6 +538,8 @@ void TFrmPLOT::ToolButton33Click()
         auto* design = dynamic_cast<DesignWindowInterface*>(child);
         if (child != this && design != nullptr && design->Edit2 == Edit1) {
             registry->bringToFront(child->Edit1);
+            if (QAction* plotOver = design->designToolButton(36); ended && plotOver != nullptr)
+                plotOver->setEnabled(false);
             return;
         }
     }
@@ -534,6 +568,7 @@ void TFrmPLOT::FormActivate()
         takeSnapshot(F1Book3, state);
         SnapshotAOR = state.DesignAOR;
         StatusBar1->clearMessage();
+        LayerThicknessVariation_->setEnabled(F1Book3.number(13, 1) != 2.0);
     }
     state.PlotParamsLoaded = true;
     Panel7 = false;

@@ -5,6 +5,7 @@
 #include "performance/PlotResultSink.h"
 #include "performance/PlotState.h"
 #include "performance/PlotSeries.h"
+#include "core/vurazo/ThicknessVariation.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"
 
@@ -19,6 +20,13 @@
 class ChildRegistry;
 class QAction;
 class QChart;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+class QTimer;
+class QToolButton;
 class QChartView;
 class QLineSeries;
 class QStatusBar;
@@ -30,7 +38,7 @@ class QValueAxis;
 // snapshot of the published design (F1Book3), computes into the requested overlay slot and keeps
 // the curves in its data sheet F1Book1; any other activation redraws its own curves and puts its
 // polarization, side count and overlay slot back into the published design.
-class TFrmPLOT : public MdiChild, public PlotWindowInterface
+class TFrmPLOT : public MdiChild, public PlotWindowInterface, public MainMenuRules
 {
     Q_OBJECT
 public:
@@ -46,6 +54,7 @@ public:
     // The chart series (0..89 curves, 90 and 91 the field profile's boundary markers).
     QLineSeries* series(int index) const { return m_series.at(static_cast<std::size_t>(index)); }
     QChart* chart() const override { return Chart1; }
+    LibraryEntryUse libraryEntryUse() const override;
     // PlotWindowInterface: an opened plot summary is shown (Open_PL not "False").
     bool isShowingSummary() const override { return Open_PL != QLatin1String("False"); }
     QValueAxis* bottomAxis() const { return m_bottomAxis; }
@@ -66,6 +75,55 @@ public:
     void ToolButton14Click(); // grid lines on/off
     void ToolButton15Click(); // automatic scaling on/off
     void ToolButton33Click(); // the linked design window to the front
+
+    // --- layer thickness variation and angle scan (TFrmPLOTVariation.cpp) ----------------------
+    void LayerThicknessVariation_Click() override; // activates or deactivates the variation
+    void DesignParameterAnalysis_Click() override; // the angle scan dialog and the scan
+    bool showsVariationBand() const override;
+    void endThicknessVariation() override;
+    void applyMainMenuRules(MainMenuItems& menus) override;
+    void ComboBox1Change();        // layer selection: places the scroll bar, computes nothing
+    void ScrollBar1Scroll();       // a scroll notification; steps to the latest position
+    void scrollStep(int position); // one scroll step at a position 0..100
+    void ResetCurrentLayerClick();
+    void ResetAllLayersClick();
+    void ToolButton36Click();                 // small changes mode on/off
+    void ToolButton42Click();                 // high sampling rate on/off
+    void presetClick(bool maximum, int item); // minimum (PopupMenu4) or maximum (PopupMenu5) preset 1..24
+    void PLOT_UPDATE_ScrollBar1Scroll();      // the variation's re-sweep
+    void PLOT_Analysis_AOI_Scan();
+    void PLOT_Analysis_Thickness_Variation();
+    bool variationActive() const { return m_variationActive; }
+    bool firstSweepDone() const { return m_firstSweepDone; }
+    int variedLayer() const { return m_variedLayer; }
+    // The number of re-sweeps run and how many of them were full first sweeps.
+    int variationSweeps() const { return m_variationSweeps; }
+    int variationFirstSweeps() const { return m_variationFirstSweeps; }
+
+    QToolButton* AnalysisButton = nullptr;
+    QMenu* PopupMenu3 = nullptr; // Analysis: Design Parameter Analysis, Layer Thickness Variation
+    QAction* DesignParameterAnalysis_ = nullptr;
+    QAction* LayerThicknessVariation_ = nullptr;
+    QToolButton* ToolButton23 = nullptr; // Reset
+    QMenu* PopupMenu6 = nullptr;
+    QAction* ResetCurrentLayer = nullptr;
+    QAction* ResetAllLayers = nullptr;
+    QAction* ToolButton36 = nullptr;     // percentage mode
+    QAction* ToolButton42 = nullptr;     // sampling rate
+    int ToolButton36Image = 30;          // 30 normal, 29 small changes
+    int ToolButton42Image = 43;          // 43 normal, 44 high sampling rate
+    QToolBar* ToolBar3 = nullptr;        // the variation band
+    QComboBox* ComboBox1 = nullptr;      // layers
+    QToolButton* ToolButton25 = nullptr; // Min presets
+    QToolButton* ToolButton27 = nullptr; // Max presets
+    QMenu* PopupMenu4 = nullptr;
+    QMenu* PopupMenu5 = nullptr;
+    QDoubleSpinBox* JvEdit4 = nullptr; // minimum change [%]
+    QDoubleSpinBox* JvEdit5 = nullptr; // maximum change [%]
+    QLineEdit* JvEdit6 = nullptr;      // working thickness [nm]
+    QScrollBar* ScrollBar1 = nullptr;
+    QLineEdit* JvEdit7 = nullptr; // change [%]
+    QLineEdit* JvEdit8 = nullptr; // change [nm]
 
     // --- sheets and hidden state ----------------------------------------------------------------
     GridSheet F1Book1;   // curves: x in column 1, values in 2..10
@@ -110,6 +168,12 @@ private:
     // Gives the frame of a new window its default size inside the visible part of the MDI area;
     // false while the window is not hosted in an area yet.
     bool placeInArea();
+    PlotResultSink& resultSink();
+    void buildVariationControls();
+    void setVariationShown(bool active);
+    void thicknessRange(int row, double& d0, double& tmin, double& tmax) const;
+    void showThicknessChange(int row, double thickness);
+    void setPercentageMode();
 
     QChartView* Chart1View = nullptr;
     QChart* Chart1 = nullptr;
@@ -127,6 +191,17 @@ private:
     bool m_bottomAuto = false;
     bool m_leftAuto = false;
     bool m_placed = false;
+    // The variation: its own cache (valid while m_firstSweepDone and the window keeps its
+    // position), the varied layer and the coalesced scroll position.
+    VariationCache m_variationCache;
+    bool m_variationActive = false;
+    bool m_firstSweepDone = false;
+    int m_cacheWindowIndex = -1;
+    int m_variedLayer = 1;
+    int m_pendingPosition = -1;
+    QTimer* m_scrollTimer = nullptr;
+    int m_variationSweeps = 0;
+    int m_variationFirstSweeps = 0;
 };
 
 // Registers the plot window as the registry's window of kind Plot.

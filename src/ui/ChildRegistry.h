@@ -145,6 +145,10 @@ public:
     // A run-sheet window: new (NewRunSheetFlag 1, caption = argument) or opened from a file
     // (caption = file name without folder and ".rst"). Only one run sheet may be open.
     MdiChild* CreateMDI_RunSheet(const QString& nameOrPath);
+    // Only one run sheet may be open: when one is, shows why the run sheet `fileName` (empty for
+    // a new run sheet) cannot be opened and returns true. The new-run-sheet command asks this
+    // before it reads any file.
+    bool refuseSecondRunSheet(const QString& fileName);
 
     // A design window's button for a linked window (Plot, Optimize, ...): brings the linked
     // window to the front, or creates it as the design's own. `design` must be the topmost child.
@@ -176,7 +180,6 @@ private:
     MdiChild* createAndRegister(ChildKind kind, bool fromMainMenu,
                                 const std::function<void(MdiChild&)>& prepare = {});
     MdiChild* raiseExisting(ChildKind kind);
-    bool refuseSecondRunSheet(const QString& fileName);
     static void prepareMonitor(DepositionMonitorInterface& monitor);
 
     QMdiArea* m_area;

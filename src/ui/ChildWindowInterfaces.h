@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <array>
+#include <string>
+#include <vector>
 
 class QAction;
 class QChart;
@@ -15,6 +17,16 @@ class QChart;
 // What the main window and the child registry need of particular child windows. Each window class
 // derives from MdiChild and from the interface of its kind; the registry finds the interface with
 // dynamic_cast, so a window without it is simply not asked.
+
+// The library entries an open design or plot window uses, as the material manager's in-use check
+// reads them: the layer materials of each side in row order and the three media.
+struct LibraryEntryUse
+{
+    QString caption;
+    std::vector<std::string> firstSideLayers;
+    std::vector<std::string> secondSideLayers;
+    std::string inputMedium, substrate, outputMedium;
+};
 
 // Design window (TFrmDES): its links to the windows that belong to it, and the few services the
 // main window calls.
@@ -108,6 +120,10 @@ public:
     // Writes the optimize flag ("Yes" or "No") into column 8 of the first-side layer grid F1Book1,
     // rows 1 to lastRow, and shows the grid again.
     virtual void setFirstSideOptimizeFlags(int lastRow, const QString& flag) = 0;
+
+    // The materials of both layer grids (column 2, rows 1 to the grid's last used row) and the
+    // texts of the three media boxes, with the window's caption.
+    virtual LibraryEntryUse libraryEntryUse() const { return {}; }
 };
 
 // Plot window (TFrmPLOT): what the main window's menu timer and Edit menu read of it, and what its
@@ -122,6 +138,16 @@ public:
     virtual QChart* chart() const = 0;
     // Clears the read-out choices of the plot's pop-up menu (after a polarization change).
     virtual void clearReadoutChoices() = 0;
+    // The Analysis menu's commands (the main window runs them on the topmost plot window).
+    virtual void LayerThicknessVariation_Click() {}
+    virtual void DesignParameterAnalysis_Click() {}
+    // True while the layer thickness variation band is shown.
+    virtual bool showsVariationBand() const { return false; }
+    // The linked design plotted again: the variation ends where it stands (band hidden, no reset).
+    virtual void endThicknessVariation() {}
+    // The materials of the hidden parameter sheet F1Book3: first-side layers (column 2, rows 1 to
+    // the count in (14,1)), second-side layers (column 7, rows 1 to (15,1)) and the media (27..29,1).
+    virtual LibraryEntryUse libraryEntryUse() const { return {}; }
 };
 
 // A window whose chart the Edit menu copies: the optimization window (Copy Optimization Plot) and
@@ -151,6 +177,10 @@ public:
     virtual ~MachineManagerInterface() = default;
     // Ends the cell editing of the grids F1Book2 and F1Book3.
     virtual void endGridEditing() = 0;
+    // Print Preview and Print of the configuration's summary (the main window's Print Preview and
+    // Print run them while the manager is on top).
+    virtual void ToolButton2Click() {}
+    virtual void ToolButton3Click() {}
 };
 
 // Material and substrate manager (TFrmMASU).

@@ -2,7 +2,10 @@
 #include "app/TMainForm.h"
 #include "design/DesignDataSheet.h"
 #include "design/TFrmDES.h"
+#include "design/LayerGrid.h"
 #include "performance/TFrmPLOT.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/FormTimer.h"
@@ -11,6 +14,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/QuietMenuInterfaces.h"
 
+#include <QToolButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -373,3 +377,50 @@ TEST_F(MenuStateTest, ShowAllReversesTheOrderAndRestoresEveryChild)
 }
 
 } // namespace
+
+TEST_F(MenuStateTest, PlotOnTopRunsTheVariationFromTheAnalysisMenu)
+{
+    form.resize(1000, 800);
+    form.show();
+    TFrmDES* design = newDesign();
+    ASSERT_NE(design, nullptr);
+    design->F1Book1View->model()->enterText(1, LayerColumns::Material, "MgF2");
+    form.Plot->trigger();
+    auto* plot = dynamic_cast<TFrmPLOT*>(form.registry().topChild());
+    ASSERT_NE(plot, nullptr);
+    form.Timer1Timer();
+    EXPECT_TRUE(form.LayerThickVariation_->isEnabled());
+    EXPECT_EQ(form.LayerThickVariation_->text(), "Layer Thickness Variation - Activate");
+    EXPECT_TRUE(plot->ToolButton36->isEnabled());
+    EXPECT_FALSE(plot->ToolButton42->isEnabled());
+
+    form.LayerThickVariation_->trigger();
+    EXPECT_TRUE(plot->variationActive());
+    form.Timer1Timer();
+    EXPECT_EQ(form.LayerThickVariation_->text(), "Layer Thickness Variation - Deactivate");
+    EXPECT_TRUE(plot->ToolButton23->isEnabled());
+    EXPECT_FALSE(plot->ToolButton36->isEnabled());
+    EXPECT_TRUE(plot->ToolButton42->isEnabled());
+
+    // The summary shown: the band hides, the variation stays on; the sampling rate goes back to
+    // normal and the next step sweeps in full.
+    plot->ToolButton42Click();
+    plot->scrollStep(60);
+    ASSERT_TRUE(plot->firstSweepDone());
+    plot->Open_PL = "True";
+    form.Timer1Timer();
+    EXPECT_FALSE(plot->showsVariationBand());
+    EXPECT_TRUE(plot->variationActive());
+    EXPECT_EQ(plot->ToolButton42->toolTip(), "Normal Sampling Rate");
+    EXPECT_FALSE(plot->firstSweepDone());
+    plot->Open_PL = "False";
+    form.Timer1Timer();
+    EXPECT_TRUE(plot->showsVariationBand());
+
+    form.LayerThickVariation_->trigger();
+    EXPECT_FALSE(plot->variationActive());
+    form.Timer1Timer();
+    EXPECT_EQ(form.LayerThickVariation_->text(), "Layer Thickness Variation - Activate");
+    EXPECT_FALSE(plot->ToolButton23->isEnabled());
+    EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+}

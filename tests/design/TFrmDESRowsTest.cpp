@@ -241,3 +241,18 @@ TEST_F(DesignRowsTest, ElectricFieldSettings)
     EXPECT_DOUBLE_EQ(w.JvEdit[18]->value(), 10);
     EXPECT_DOUBLE_EQ(w.F1Book3.value(DesignRows::JvEdit18), 10);
 }
+
+TEST_F(DesignRowsTest, ReportsTheLibraryEntriesItUses)
+{
+    fill(*window, 2);
+    window->ToolButton30Click(); // two coated sides
+    pick(*window, 2, 1, "FROM350");
+    const LibraryEntryUse use = window->libraryEntryUse();
+    EXPECT_EQ(use.firstSideLayers, (std::vector<std::string>{"N15", "N15"}));
+    EXPECT_EQ(use.secondSideLayers, std::vector<std::string>{"FROM350"});
+    EXPECT_EQ(use.inputMedium, window->ComboBox2->currentText().toStdString());
+    EXPECT_EQ(use.substrate, window->ComboBox3->currentText().toStdString());
+    EXPECT_EQ(use.outputMedium, window->ComboBox4->currentText().toStdString());
+    EXPECT_FALSE(use.substrate.empty());
+    EXPECT_EQ(use.caption, window->windowTitle());
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/DataFolders.h"
 #include "common/TableDatabase.h"
+#include "support/TempFolder.h"
+#include "support/TestLibrary.h"
 
 #include <QTemporaryDir>
 
@@ -26,4 +29,21 @@ struct MaterialTablesFolder
     std::string databasePath() const { return tableDatabasePath(kMaterialTablesAlias); }
 
     QTemporaryDir dir;
+};
+
+// A program folder's data folders made for the test and installed as the program's, with the
+// configuration entries "AIR" (both libraries) and "Glass" (substrates). Restores empty folders.
+struct LibraryTree
+{
+    LibraryTree()
+    {
+        writeConstantEntry(folders.MaterialFilesFolder, "AIR", 1.0, 0.0);
+        writeConstantEntry(folders.SubstrateFilesFolder, "AIR", 1.0, 0.0);
+        writeConstantEntry(folders.SubstrateFilesFolder, "Glass", 1.52, 0.0);
+        setDataFolders(folders);
+    }
+    ~LibraryTree() { setDataFolders(DataFolders{}); }
+
+    TempFolder root{"masu"};
+    DataFolders folders = createDataFolderTree(root.path());
 };

@@ -95,6 +95,7 @@ protected:
     }
 
     MaterialTablesFolder folder;
+    LibraryTree library;
     RecordingMessageResponder messages;
     TFrmMASU form{MaterialManagerHost{}};
 };

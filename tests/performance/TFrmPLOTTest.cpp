@@ -145,6 +145,13 @@ TEST_F(PlotRoadTest, QuarterWaveLayerReflectanceMatchesClosedForm)
     EXPECT_EQ(plot->F1Book3.text(1, 2), "N138");
     EXPECT_EQ(plot->F1Book3.text(28, 1), "Glass");
     EXPECT_TRUE(plot->F1Book3.isEmpty(2, 1));
+    // What the material manager's in-use check reads of the plot.
+    const LibraryEntryUse use = plot->libraryEntryUse();
+    EXPECT_EQ(use.firstSideLayers, std::vector<std::string>{"N138"});
+    EXPECT_TRUE(use.secondSideLayers.empty());
+    EXPECT_EQ(use.inputMedium, "AIR");
+    EXPECT_EQ(use.substrate, "Glass");
+    EXPECT_EQ(use.caption, plot->windowTitle());
 
     // Automatic scaling fits the curve; switched off, the axes take the design's ranges again.
     plot->ToolButton15Click();

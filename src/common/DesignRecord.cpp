@@ -1,4 +1,4 @@
-#include "design/DesignRecord.h"
+#include "common/DesignRecord.h"
 
 #include "common/RecordDescription.h"
 

@@ -92,6 +92,9 @@ struct TDesignRecord
     friend bool operator==(const TDesignRecord&, const TDesignRecord&) = default;
 };
 
+// Most records a reader accepts (the size of the original record buffers).
+inline constexpr int kMaxDesignRecords = 10000;
+
 // Records 1..N of a design file (element 0 is record 1).
 using DesignRecords = std::vector<TDesignRecord>;
 

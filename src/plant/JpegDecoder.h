@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// A JPEG picture decoded by libjpeg: rows of 8-bit RGB pixels, top row first.
+struct DecodedJpeg
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb; // width * height * 3 bytes
+};
+
+struct JpegDecodeResult
+{
+    bool ok = false;
+    std::string error; // libjpeg's description of what was wrong, when not ok
+    DecodedJpeg image;
+};
+
+// Decodes a whole JPEG file held in memory. A truncated or corrupt stream (also one libjpeg would
+// only warn about and pad with grey) and an unsupported colour space give ok = false and the
+// reason; libjpeg's errors return here instead of ending the program.
+JpegDecodeResult decodeJpeg(std::span<const std::uint8_t> bytes);

@@ -1,0 +1,55 @@
+#include "plant/NewRunSheetCommand.h"
+
+#include "common/DataFolders.h"
+#include "plant/RunSheetBuilder.h"
+#include "plant/TFrmRS_Dlg.h"
+#include "ui/ChildRegistry.h"
+#include "ui/MessageHelper.h"
+
+std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget* parent,
+                                               const std::function<void(TFrmRS_Dlg&)>& showDialog)
+{
+    TFrmRS_Dlg& dialog = TFrmRS_Dlg::instance();
+    for (;;) {
+        if (showDialog)
+            showDialog(dialog);
+        else
+            dialog.exec();
+        if (dialog.NewRunSheetCancelled)
+            return std::nullopt;
+        registry.NewRunSheetFlag = 1;
+        // Only one run sheet may be open: refused before any file is read.
+        if (registry.refuseSecondRunSheet({}))
+            return std::nullopt;
+
+        const DataFolders& folders = dataFolders();
+        FolderMaterials materials(folders);
+        NewRunSheetResult result =
+            buildNewRunSheet(dialog.NewRunSheetDesign.toStdString(), dialog.NewRunSheetMachine.toStdString(),
+                             folders, materials);
+        if (result.outcome != NewRunSheetOutcome::Built) {
+            const QString text = QString::fromStdString(result.message);
+            switch (result.kind) {
+            case RunSheetMessageKind::Information:
+                showInformation(text, parent);
+                break;
+            case RunSheetMessageKind::Warning:
+                showWarning(text, parent);
+                break;
+            case RunSheetMessageKind::Error:
+                showError(text, parent);
+                break;
+            }
+            if (result.outcome == NewRunSheetOutcome::DialogAgain)
+                continue;
+            return std::nullopt;
+        }
+
+        if (registry.hasFactory(ChildKind::RunSheet)) {
+            MdiChild* window = registry.CreateMDI_RunSheet(dialog.NewRunSheetDesign);
+            if (auto* receiver = dynamic_cast<RunSheetModelReceiver*>(window))
+                receiver->showBuiltRunSheet(result.model);
+        }
+        return std::move(result.model);
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "plant/RunSheetModel.h"
+
+#include <functional>
+#include <optional>
+
+class ChildRegistry;
+class MdiChild;
+class QWidget;
+class TFrmRS_Dlg;
+
+// A run sheet window takes the model the builder made.
+class RunSheetModelReceiver
+{
+public:
+    virtual ~RunSheetModelReceiver() = default;
+    virtual void showBuiltRunSheet(RunSheetModel model) = 0;
+};
+
+// File > New > "Run Sheet": shows the "New Run Sheet" dialog, refuses a second run sheet before
+// any file is read, builds the run sheet and shows the builder's message (an empty design or a
+// material the machine lacks lead back to the dialog). A built run sheet goes to a new run sheet
+// window when the registry can create one; it is also returned. `showDialog` replaces the modal
+// showing of the dialog (tests answer it); it must leave the dialog's result set.
+std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget* parent = nullptr,
+                                               const std::function<void(TFrmRS_Dlg&)>& showDialog = {});

@@ -1,0 +1,279 @@
+// The Images tab of the machine manager: the configuration's pictures, one at a time.
+
+#include "plant/TFrmMAC.h"
+
+#include "common/DataFolders.h"
+#include "common/Errors.h"
+#include "common/FileIo.h"
+#include "plant/JpegDecoder.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPictureFilter =
+    QStringLiteral("All (*.jpg *.jpeg);;JPG Image File (*.jpg);;JPEG Image File (*.jpeg)");
+const QString kNoDesktop = QStringLiteral("No Desktop Folder found.");
+
+QString choosePictureFile(QWidget* parent, const QString& title, const QString& folder)
+{
+    if (TFrmMAC::choosePicture)
+        return TFrmMAC::choosePicture(parent, title, folder, kPictureFilter);
+    return QFileDialog::getOpenFileName(parent, title, folder, kPictureFilter);
+}
+
+} // namespace
+
+void TFrmMAC::buildImagesTab(QWidget* tab)
+{
+    // The frame sits at fixed pixel positions of the tab, as the layout rule gives them.
+    Panel19 = new QFrame(tab);
+    Panel19->setFrameShape(QFrame::Box);
+    Image1 = new QLabel(Panel19);
+    Image1->setScaledContents(true);
+    Image1->hide();
+
+    auto* side = new QWidget(tab);
+    side->setGeometry(436, 10, 130, 300);
+    auto* layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    JvEdit6 = new QLineEdit(side);
+    JvEdit6->setAlignment(Qt::AlignCenter);
+    JvEdit6->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Za-z \\-_@#$%&()\\[\\]?]*")), JvEdit6));
+    layout->addWidget(JvEdit6);
+    JvGHP1 = new QLabel(QStringLiteral(" "), side);
+    JvGHP1->setAlignment(Qt::AlignCenter);
+    layout->addWidget(JvGHP1);
+    UpDown = new QSpinBox(side);
+    UpDown->setRange(1, 1);
+    UpDown->setAlignment(Qt::AlignCenter);
+    layout->addWidget(UpDown);
+    JvXPB4 = new QPushButton(QStringLiteral("Images"), side);
+    JvXPB4->setToolTip(QStringLiteral("Show the first Image from the Image Folder"));
+    JvXPB2 = new QPushButton(QStringLiteral("New Image"), side);
+    JvXPB2->setToolTip(QStringLiteral("Open New Image"));
+    JvXPB3 = new QPushButton(QStringLiteral("Save Image"), side);
+    JvXPB3->setToolTip(QStringLiteral("Save Image in the Image Folder"));
+    JvXPB6 = new QPushButton(QStringLiteral("Copy Image"), side);
+    JvXPB6->setToolTip(QStringLiteral("Copy Image to Clipboard"));
+    JvXPB5 = new QPushButton(QStringLiteral("Image Folder"), side);
+    JvXPB5->setToolTip(QStringLiteral("Open Image Folder"));
+    for (QPushButton* b : {JvXPB4, JvXPB2, JvXPB3, JvXPB6, JvXPB5})
+        layout->addWidget(b);
+    layout->addStretch();
+
+    connect(JvXPB4, &QPushButton::clicked, this, [this] { JvXPB4Click(); });
+    connect(JvXPB2, &QPushButton::clicked, this, [this] { JvXPB2Click(); });
+    connect(JvXPB3, &QPushButton::clicked, this, [this] { JvXPB3Click(); });
+    connect(JvXPB5, &QPushButton::clicked, this, [this] { JvXPB5Click(); });
+    connect(JvXPB6, &QPushButton::clicked, this, [this] { JvXPB6Click(); });
+    connect(UpDown, &QSpinBox::valueChanged, this, [this] { UpDownClick(); });
+    hidePicture();
+}
+
+QString TFrmMAC::imageFolder() const
+{
+    return QString::fromStdString(dataFolders().MachineImagesFolder) + Panel9->text();
+}
+
+QStringList TFrmMAC::imageFiles() const
+{
+    return QDir(imageFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void TFrmMAC::hidePicture()
+{
+    m_frame = kEmptyMachineImageFrame;
+    Panel19->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
+    Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
+    Image1->hide();
+    Image1->clear();
+    m_picture = QImage();
+    m_pictureBytes.clear();
+}
+
+void TFrmMAC::showPicture(const QImage& image, const QByteArray& bytes)
+{
+    m_frame = layoutMachineImageFrame(image.width(), image.height());
+    Panel19->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
+    Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
+    Image1->setPixmap(QPixmap::fromImage(image));
+    Image1->show();
+    m_picture = image;
+    m_pictureBytes = bytes;
+}
+
+bool TFrmMAC::loadPicture(const QString& path)
+{
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(path.toStdString());
+    } catch (const StratavueError& error) {
+        showError(QString::fromStdString(error.what()), this);
+        return false;
+    }
+    const JpegDecodeResult decoded = decodeJpeg(bytes);
+    if (!decoded.ok) {
+        hidePicture();
+        showError(QStringLiteral("The picture ' ") + QFileInfo(path).fileName() +
+                      QStringLiteral(" ' cannot be read: ") + QString::fromStdString(decoded.error) +
+                      QStringLiteral(". Operation canceled."),
+                  this);
+        return false;
+    }
+    QImage image(decoded.image.width, decoded.image.height, QImage::Format_RGB888);
+    const std::size_t rowBytes = static_cast<std::size_t>(decoded.image.width) * 3;
+    for (int y = 0; y < decoded.image.height; ++y)
+        std::copy_n(decoded.image.rgb.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes,
+                    image.scanLine(y));
+    showPicture(
+        image, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    return true;
+}
+
+void TFrmMAC::resetImagesTab()
+{
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet4), true);
+    hidePicture();
+    JvEdit6->clear();
+    JvGHP1->setText(QStringLiteral(" "));
+}
+
+void TFrmMAC::ShowMachineImageAt(int k)
+{
+    if (!QDir(imageFolder()).exists())
+        return;
+    const QStringList files = imageFiles();
+    if (files.isEmpty()) {
+        hidePicture();
+        JvEdit6->clear();
+        JvGHP1->setText(QStringLiteral("0 of 0"));
+        return;
+    }
+    k = std::clamp(k, 0, static_cast<int>(files.size()) - 1);
+    const QString file = files.at(k);
+    if (!loadPicture(imageFolder() + "/" + file))
+        return;
+    JvEdit6->setText(QFileInfo(file).completeBaseName());
+    JvGHP1->setText(QStringLiteral("%1 of %2").arg(k + 1).arg(files.size()));
+    ImageStepperQuiet = true;
+    UpDown->setRange(1, static_cast<int>(files.size()));
+    UpDown->setValue(k + 1);
+    ImageStepperQuiet = false;
+}
+
+void TFrmMAC::JvXPB4Click()
+{
+    ShowMachineImageAt(0);
+    ImageStepperQuiet = false;
+}
+
+void TFrmMAC::UpDownClick()
+{
+    if (!ImageStepperQuiet)
+        ShowMachineImageAt(UpDown->value() - 1);
+    ImageStepperQuiet = false;
+}
+
+void TFrmMAC::JvXPB2Click()
+{
+    const int before = static_cast<int>(imageFiles().size());
+    const QString picked = choosePictureFile(this, QStringLiteral("Open New Image"),
+                                             ImageDialogFolder == kNoDesktop ? QString() : ImageDialogFolder);
+    if (picked.isEmpty()) {
+        if (static_cast<int>(imageFiles().size()) != before)
+            JvXPB4Click();
+        return;
+    }
+    if (!QFileInfo::exists(picked) || !loadPicture(picked))
+        return;
+    JvEdit6->setText(QFileInfo(picked).completeBaseName());
+    JvGHP1->setText(QStringLiteral(" "));
+    ImageDialogFolder = QFileInfo(picked).absolutePath() + "/";
+}
+
+void TFrmMAC::JvXPB3Click()
+{
+    if (m_pictureBytes.isEmpty() || Image1->isHidden())
+        return;
+    const QString name = JvEdit6->text();
+    if (name.trimmed().isEmpty()) {
+        // An empty name would store a hidden file ".jpeg".
+        showInformation(QStringLiteral("Please type a name for the image. Operation canceled."), this);
+        return;
+    }
+    const QString file = name + QStringLiteral(".jpeg");
+    const QString target = imageFolder() + "/" + file;
+    if (QFileInfo::exists(target)) {
+        MachineDialogAnswer = static_cast<int>(
+            showMessage(QStringLiteral("The Image ' ") + name +
+                            QStringLiteral(" ' already exists. Do you want to overwrite it ?"),
+                        MessageIcon::Warning, MessageButtons::YesNoCancel, MessageAnswer::Yes, this));
+        if (MachineDialogAnswer != static_cast<int>(MessageAnswer::Yes))
+            return;
+    }
+    try {
+        QDir().mkpath(imageFolder());
+        writeFileAtomically(target.toStdString(),
+                            std::span(reinterpret_cast<const std::uint8_t*>(m_pictureBytes.constData()),
+                                      static_cast<std::size_t>(m_pictureBytes.size())));
+    } catch (const StratavueError& error) {
+        showError(QString::fromStdString(error.what()), this);
+        return;
+    }
+    const QStringList files = imageFiles();
+    const int k = static_cast<int>(files.indexOf(file));
+    if (k < 0)
+        return;
+    JvGHP1->setText(QStringLiteral("%1 of %2").arg(k + 1).arg(files.size()));
+    ImageStepperQuiet = true;
+    UpDown->setRange(1, static_cast<int>(files.size()));
+    UpDown->setValue(k + 1);
+    ImageStepperQuiet = false;
+    showInformation(QStringLiteral("The Image ' ") + name + QStringLiteral(" ' has been saved."), this);
+}
+
+void TFrmMAC::JvXPB5Click()
+{
+    const int before = static_cast<int>(imageFiles().size());
+    const QString folder = imageFolder() + "/";
+    const QString picked = choosePictureFile(
+        this, QStringLiteral("Open ") + Panel9->text() + QStringLiteral(" Image Folder"), folder);
+    const QFileInfo info(picked);
+    if (!picked.isEmpty() && info.exists() &&
+        info.absoluteFilePath() == QFileInfo(folder + info.fileName()).absoluteFilePath()) {
+        const QStringList files = imageFiles();
+        const int k = static_cast<int>(files.indexOf(info.fileName()));
+        if (k >= 0 && loadPicture(picked)) {
+            JvEdit6->setText(info.completeBaseName());
+            JvGHP1->setText(QStringLiteral("%1 of %2").arg(k + 1).arg(files.size()));
+            ImageStepperQuiet = true;
+            UpDown->setRange(1, static_cast<int>(files.size()));
+            UpDown->setValue(k + 1);
+            ImageStepperQuiet = false;
+            return;
+        }
+    }
+    if (static_cast<int>(imageFiles().size()) != before)
+        JvXPB4Click();
+}
+
+void TFrmMAC::JvXPB6Click()
+{
+    if (!m_picture.isNull() && !Image1->isHidden())
+        QGuiApplication::clipboard()->setImage(m_picture);
+}

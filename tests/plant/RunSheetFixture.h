@@ -1,0 +1,168 @@
+#pragma once
+
+#include "common/DataFolders.h"
+#include "common/MachineConfigFile.h"
+#include "common/MonitorMaterialFile.h"
+#include "common/SourceSensorFile.h"
+#include "design/DesignFile.h"
+#include "common/DesignRecord.h"
+#include "plant/RunSheetBuilder.h"
+
+#include "support/TempFolder.h"
+#include "support/TestLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A data folder tree for run sheets: a small library, machines, monitor materials, a source/sensor
+// file and designs, all written through the formats' own writers.
+//
+// Library: A (n 2.0), B (n 1.5), C (n 1.8, 300 to 850 nm), CO (n 2.2), D (n 1.6, no monitor
+// material), X (on no machine); substrates AIR (200 to 2000 nm), BK7 (350 to 1100 nm), NARROW
+// (600 to 700 nm).
+// Machine M1 (optical monitoring, 400 to 900 nm): sources A, B, C, CO, D; chips W1 (BK7) and W2
+// (NARROW). M1.ssf: source 1 with two sweep outputs and 8 pockets, one IAD output, sensor heads
+// single, dual, multi-crystal, single. Machine M2: crystal monitoring only, the same sources, no
+// .ssf.
+class RunSheetFixture : public testing::Test
+{
+protected:
+    struct SourceSpec
+    {
+        std::string name, material;
+        std::int32_t colorBgr;
+        double crystalTooling, opticalTooling;
+    };
+
+    RunSheetFixture()
+    {
+        m_folders = deriveDataFolders(m_dir.path());
+        for (const std::string* folder :
+             {&m_folders.MaterialFilesFolder, &m_folders.SubstrateFilesFolder, &m_folders.MC_FilesFolder,
+              &m_folders.DM_MaterialFilesFolder, &m_folders.DMMC_FilesFolder, &m_folders.AppFilesFolder,
+              &m_folders.SettingsFolder})
+            std::filesystem::create_directories(*folder);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "A", 2.0, 0.0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "B", 1.5, 0.0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "C", 1.8, 0.0, 300, 850);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "CO", 2.2, 0.0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "D", 1.6, 0.0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "X", 1.4, 0.0);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0, 200, 2000);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "BK7", 1.52, 0.0, 350, 1100);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "NARROW", 1.52, 0.0, 600, 700);
+
+        writeMachine("M1", "Yes", m_sources);
+        writeMachine("M2", "No", m_sources);
+
+        // A: sensors 1 and 2, source 1, rate 2.5, gas 1 12.3 sccm, gas 2 4.
+        writeMonitorMaterial("A", {"", "", "", ""}, {1, 1, 0, 0}, 1, 2.5f, 0.0f, 12.3f, 4.0f);
+        // B and C: sensor 4, sources 2 and 3; B gas 1 in mbar.
+        writeMonitorMaterial("B", {"", "", "", ""}, {0, 0, 0, 1}, 2, 1.2f, 1.0f, 0.0002f, 0.0f);
+        writeMonitorMaterial("C", {"", "", "", ""}, {0, 0, 0, 1}, 3, 3.0f, 0.0f, 0.0f, 0.0f);
+        writeSensorFile("M1");
+    }
+
+    void writeMachine(const std::string& name, const std::string& optical,
+                      const std::vector<SourceSpec>& sources)
+    {
+        MachineConfigData data;
+        data.opticalMonitor = optical;
+        data.medium = "AIR";
+        data.angleOfIncidence = 0.0;
+        data.polarization = "Ave";
+        data.monochromatorMin = 400.0;
+        data.monochromatorMax = 900.0;
+        for (const SourceSpec& s : sources)
+            data.sources.push_back({s.name, s.material, s.colorBgr, s.crystalTooling, s.opticalTooling});
+        data.chips = {{"W1", "BK7", "Polish/Ground", "Reflection"},
+                      {"W2", "NARROW", "Polish/Polish", "Transmission"}};
+        writeMachineConfigRecords(m_folders.MC_FilesFolder + name, assembleMachineConfigRecords(data));
+    }
+
+    void writeMonitorMaterial(const std::string& material, const std::array<std::string, 4>& roles,
+                              const std::array<int, 4>& thicknessSensors, int source, float rate,
+                              float gasUnit, float gas1, float gas2)
+    {
+        std::vector<TDMMaterialRecord> records = newMonitorMaterialRecords();
+        for (int k = 0; k < 4; ++k) {
+            records[k].LongText = roles[k];
+            records[kThicknessSensorRecord - 1 + k].Value = thicknessSensors[k] ? 1.0f : 0.0f;
+        }
+        records[2].Value = static_cast<float>(source);
+        records[28].Value = rate;
+        records[33].Value = gasUnit;
+        records[34].Value = gas1;
+        records[35].Value = gas2;
+        ::writeMonitorMaterial(monitorMaterialPath(m_folders, material), records);
+    }
+
+    void writeSensorFile(const std::string& machine)
+    {
+        std::vector<TSourceSensorRecord> records(kSourceSensorRecordCount);
+        records[0].OutputFunction = "SRC 1 Sweep#";
+        records[1].OutputFunction = "SRC 1 Sweep#";
+        records[2].OutputFunction = "IAD Power#";
+        records[3].OutputFunction = "SRC 2 Shutter";
+        const int pocketChoice[6] = {2, 1, 0, 0, 0, 0}; // 8, 4, 1 pockets
+        for (int s = 0; s < 6; ++s)
+            records[s].CruciblePositions = pocketChoice[s];
+        const int heads[4] = {0, 1, 2, 0};
+        for (int k = 0; k < 4; ++k)
+            records[k].SensorSetting = heads[k];
+        ::writeSourceSensorFile(m_folders.DMMC_FilesFolder + machine + ".ssf", records);
+    }
+
+    // A design of first-side layers (material, thickness) from the incident medium on, and
+    // second-side materials.
+    void writeDesign(const std::string& name, const std::vector<std::pair<std::string, double>>& firstSide,
+                     const std::vector<std::string>& secondSide = {})
+    {
+        writeDesignFile(designPath(name), designRecords(firstSide, secondSide));
+    }
+    static DesignRecords designRecords(const std::vector<std::pair<std::string, double>>& firstSide,
+                                       const std::vector<std::string>& secondSide = {})
+    {
+        DesignRecords records(25);
+        records[6].designInt = static_cast<std::int32_t>(firstSide.size());
+        records[7].designInt = static_cast<std::int32_t>(secondSide.size());
+        for (std::size_t i = 0; i < firstSide.size(); ++i) {
+            records[i].layerFS.material = firstSide[i].first;
+            records[i].layerFS.physical = firstSide[i].second;
+        }
+        for (std::size_t i = 0; i < secondSide.size(); ++i) {
+            records[i].layerSS.material = secondSide[i];
+            records[i].layerSS.physical = 100.0;
+        }
+        setDesignRecordTallies(records);
+        return records;
+    }
+    std::filesystem::path designPath(const std::string& name) const
+    {
+        return m_folders.AppFilesFolder + name + ".svu";
+    }
+
+    NewRunSheetResult build(const std::string& design, const std::string& machine = "M1")
+    {
+        FolderMaterials materials(m_folders);
+        return buildNewRunSheet(design, machine, m_folders, materials);
+    }
+    RunSheetModel built(const std::string& design, const std::string& machine = "M1")
+    {
+        NewRunSheetResult result = build(design, machine);
+        EXPECT_EQ(result.outcome, NewRunSheetOutcome::Built) << result.message;
+        return std::move(result.model);
+    }
+
+    TempFolder m_dir{"runsheet"};
+    DataFolders m_folders;
+    std::vector<SourceSpec> m_sources = {{"Gun A", "A", 0x0000FF, 1.2, 0.9},
+                                         {"Gun B", "B", 0x00FF00, 1.0, 1.1},
+                                         {"Gun C", "C", 0xFF0000, 0.8, 1.0},
+                                         {"Gun CO", "CO", 0x008080, 1.0, 1.0},
+                                         {"Gun D", "D", 0x808080, 1.0, 1.0}};
+};

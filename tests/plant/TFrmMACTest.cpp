@@ -1,0 +1,580 @@
+#include "plant/TFrmMAC.h"
+
+#include "common/DataFolders.h"
+#include "common/FileIo.h"
+#include "common/MachineConfigFile.h"
+#include "common/MonitorMaterialFile.h"
+#include "common/RunSheetFile.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "plant/TFrmMsg2.h"
+#include "plant/TFrmMsg4.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/MainMenuItems.h"
+#include "ui/MessageHelper.h"
+
+#include "support/ProgramFolderCopy.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::uint8_t> jpegBytes(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return {bytes.begin(), bytes.end()};
+}
+
+// A window over a private copy of the program folder; dialogs answered by the test.
+class TFrmMACTest : public testing::Test
+{
+protected:
+    TFrmMACTest()
+    {
+        m_previous = dataFolders();
+        setDataFolders(deriveDataFolders(m_program.root().toStdString()));
+        m_folders = dataFolders();
+        TFrmMAC::chooseColour = [this](QWidget*, const QColor&) { return m_colour; };
+        TFrmMAC::choosePicture = [this](QWidget*, const QString&, const QString&, const QString&) {
+            return m_picture;
+        };
+        window = std::make_unique<TFrmMAC>();
+    }
+    ~TFrmMACTest() override
+    {
+        window.reset();
+        TFrmMAC::chooseColour = nullptr;
+        TFrmMAC::choosePicture = nullptr;
+        TFrmMsg2::modalHook = nullptr;
+        TFrmMsg4::modalHook = nullptr;
+        TFrmMsg4::moveToTrash = nullptr;
+        setDataFolders(m_previous);
+    }
+
+    GridSheetModel& sources() { return *window->F1Book2->model(); }
+    GridSheetModel& chips() { return *window->F1Book3->model(); }
+    // Clicks a material cell, which opens its list, and picks a material from it.
+    void pickMaterial(int row, const QString& material)
+    {
+        window->F1Book2Click(row, SourceColumn::Material);
+        window->endGridEditing();
+        sources().enterText(row, SourceColumn::Material, material);
+    }
+
+    // New, named, with two sources (the second coloured blue) and one chip, as a user enters them.
+    void enterTwoSourcesOneChip(const QString& name)
+    {
+        window->ToolButton31Click();
+        window->JvEdit1->setText(name);
+        sources().enterText(1, 1, "Gun 1");
+        pickMaterial(1, "SiO2");
+        sources().enterText(1, 4, "1.1");
+        sources().enterText(1, 5, "0.9");
+        window->F1Book2Click(2, 1);
+        sources().enterText(2, 1, "Gun 2");
+        pickMaterial(2, "HfO2");
+        m_colour = QColor(0, 0, 255);
+        window->F1Book2DblClick(2, 3);
+        sources().enterText(2, 4, "1");
+        sources().enterText(2, 5, "1");
+        window->F1Book2KeyUp();
+        window->F1Book3Click(1, 1);
+        chips().enterText(1, 1, "W1");
+        chips().enterText(1, 2, "AIR");
+        chips().enterText(1, 3, "Polish/Ground");
+        chips().enterText(1, 4, "Reflection");
+        window->F1Book3KeyUp();
+    }
+
+    static MachineConfigData twoSourcesOneChip()
+    {
+        MachineConfigData data;
+        data.sources = {{"Gun 1", "SiO2", kNewSourceLineColor, 1.1, 0.9},
+                        {"Gun 2", "HfO2", 0xFF0000, 1.0, 1.0}};
+        data.chips = {{"W1", "AIR", "Polish/Ground", "Reflection"}};
+        return data;
+    }
+
+    void writeMachine(const std::string& name, const MachineConfigData& data)
+    {
+        writeMachineConfigRecords(m_folders.MC_FilesFolder + name, assembleMachineConfigRecords(data));
+    }
+
+    ProgramFolderCopy m_program;
+    DataFolders m_previous, m_folders;
+    RecordingMessageResponder responder;
+    std::optional<QColor> m_colour;
+    QString m_picture;
+    std::unique_ptr<TFrmMAC> window;
+};
+
+} // namespace
+
+TEST_F(TFrmMACTest, NewConfigurationSavesTheFileAndReopensUnchanged)
+{
+    enterTwoSourcesOneChip("BOX");
+    EXPECT_EQ(window->sourcesSheet.maxRow(), 3);
+    EXPECT_EQ(window->chipsSheet.maxRow(), 2);
+    window->ToolButton20Click();
+    ASSERT_TRUE(responder.texts().empty()) << responder.texts().front().toStdString();
+
+    const std::string expected = m_folders.MC_FilesFolder + "expected.tmp";
+    writeMachineConfigRecords(expected, assembleMachineConfigRecords(twoSourcesOneChip()));
+    EXPECT_EQ(readFileBytes(m_folders.MC_FilesFolder + "BOX"), readFileBytes(expected));
+    fs::remove(expected);
+    EXPECT_TRUE(window->JvEdit1->isReadOnly());
+    EXPECT_EQ(window->Panel9->text(), "BOX");
+    const MachineConfigModel saved = window->currentModel();
+
+    // A fresh window opens it: the same grids, and closing asks nothing.
+    window = std::make_unique<TFrmMAC>();
+    window->JvEdit3 = "BOX";
+    window->ToolButton18Click();
+    const MachineConfigModel reread = window->currentModel();
+    ASSERT_EQ(reread.sources.size(), saved.sources.size());
+    for (std::size_t r = 0; r < saved.sources.size(); ++r) {
+        EXPECT_EQ(reread.sources[r].name, saved.sources[r].name);
+        EXPECT_EQ(reread.sources[r].material, saved.sources[r].material);
+        EXPECT_EQ(reread.sources[r].lineColor, saved.sources[r].lineColor);
+        EXPECT_EQ(reread.sources[r].crystalToolingFactor, saved.sources[r].crystalToolingFactor);
+    }
+    ASSERT_EQ(reread.chips.size(), saved.chips.size());
+    EXPECT_EQ(reread.chips[0].finish, "Polish/Ground");
+    EXPECT_EQ(window->sourcesSheet.text(1, SourceColumn::CrystalFactor), "1.1000");
+    const GridSheet::CellStyle colour = window->sourcesSheet.cellStyle(2, SourceColumn::LineColor);
+    EXPECT_EQ(colour.textColor, 0x0000FFu);
+    EXPECT_TRUE(colour.bold);
+    EXPECT_EQ(sources().data(sources().index(1, 2), Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+    EXPECT_TRUE(window->FormCloseQuery());
+    EXPECT_TRUE(responder.texts().empty());
+
+    // Save over the existing file asks first; No writes nothing.
+    sources().enterText(1, 4, "2");
+    responder.queueAnswer(MessageAnswer::No);
+    window->ToolButton20Click();
+    ASSERT_EQ(responder.texts().size(), 1u);
+    EXPECT_EQ(responder.texts()[0],
+              "The machine configuration ' BOX ' already exists. Do you want to overwrite it ?");
+    EXPECT_EQ(readMachineConfigRecords(m_folders.MC_FilesFolder + "BOX")[0].CrystalToolingFactor, 1.1);
+}
+
+TEST_F(TFrmMACTest, GridRulesUndoDuplicatesRefuseWhiteAndCoupleChipLists)
+{
+    enterTwoSourcesOneChip("BOX");
+    // A material picked twice is undone on the next click.
+    pickMaterial(3, "SiO2");
+    EXPECT_EQ(window->sourcesSheet.text(3, 2), "SiO2");
+    window->F1Book2Click(1, 1);
+    ASSERT_EQ(responder.texts().size(), 1u);
+    EXPECT_EQ(
+        responder.texts()[0],
+        "The same material cannot be used twice in the Machine configuration file. Operation canceled.");
+    EXPECT_EQ(window->sourcesSheet.text(3, 2), "");
+    // Changing a row's material to another row's gives back the one it had.
+    pickMaterial(2, "SiO2");
+    window->F1Book2KeyUp();
+    EXPECT_EQ(window->sourcesSheet.text(2, 2), "HfO2");
+    EXPECT_EQ(window->sourcesSheet.maxRow(), 3);
+
+    // White is refused and leaves the colour.
+    responder.clear();
+    m_colour = QColor(255, 255, 255);
+    window->F1Book2DblClick(2, 3);
+    ASSERT_EQ(responder.texts().size(), 1u);
+    EXPECT_EQ(responder.texts()[0],
+              "White color cannot be used as a line color. Please choose a different color. "
+              "Operation canceled");
+    EXPECT_EQ(window->lineColor(2), 0xFF0000);
+
+    // Names over ten characters and factors outside 0.1 to 10 are refused.
+    responder.clear();
+    EXPECT_FALSE(sources().enterText(1, 1, "ElevenChars"));
+    EXPECT_FALSE(sources().enterText(1, 4, "10.5"));
+    EXPECT_FALSE(chips().enterText(1, 1, "ElevenChars"));
+    EXPECT_EQ(responder.texts().size(), 3u);
+
+    // A ground back is measured in reflection only; transmission needs both sides polished.
+    EXPECT_EQ(window->cellChoices(3, 1, ChipColumn::Measurement), QStringList{"Reflection"});
+    EXPECT_FALSE(chips().enterText(1, 4, "Transmission"));
+    window->F1Book3Click(2, 1);
+    chips().enterText(2, 4, "Transmission");
+    EXPECT_EQ(window->cellChoices(3, 2, ChipColumn::Finish),
+              (QStringList{"Polish/Polish", "Polish/Polish/AR"}));
+    EXPECT_FALSE(chips().enterText(2, 3, "Polish/Ground"));
+    EXPECT_EQ(window->parkingText(3, 2, ChipColumn::Finish), "Polish/Polish");
+
+    // Delete Rows on the first source keeps the second with its colour.
+    window->sourcesSheet.setSelection({1, 1, 1, 1});
+    EXPECT_TRUE(window->deleteRowsEnabled(2));
+    window->DeleteRowsClick(2);
+    EXPECT_EQ(window->sourcesSheet.maxRow(), 2);
+    EXPECT_EQ(window->sourcesSheet.text(1, 1), "Gun 2");
+    EXPECT_EQ(window->lineColor(1), 0xFF0000);
+}
+
+TEST_F(TFrmMACTest, GridsGrowOneRowAtATimeUpToTheFilesLimit)
+{
+    window->ToolButton31Click();
+    GridSheet& sheet = window->sourcesSheet;
+    const auto fillRow = [&](int r) {
+        sheet.setText(r, 1, "S" + std::to_string(r));
+        sheet.setText(r, 2, "M" + std::to_string(r));
+        sheet.setText(r, 3, "--");
+        sheet.setNumber(r, 4, 1.0);
+        sheet.setNumber(r, 5, 1.0);
+    };
+    for (int r = 1; r <= 99; ++r) {
+        sheet.setMaxRow(r);
+        fillRow(r);
+    }
+    window->F1Book2KeyUp();
+    EXPECT_EQ(sheet.maxRow(), 100);
+    for (int r = 100; r <= 260; ++r) {
+        sheet.setMaxRow(r);
+        fillRow(r);
+    }
+    window->F1Book2KeyUp();
+    EXPECT_EQ(sheet.maxRow(), 260);
+    ASSERT_EQ(responder.texts().size(), 1u);
+    EXPECT_EQ(responder.texts()[0], "A machine configuration holds at most 259 sources. Operation canceled.");
+}
+
+TEST_F(TFrmMACTest, OptionsKeepAverageAtNormalIncidenceAndTheRangeOrdered)
+{
+    window->ToolButton31Click();
+    window->JvEdit2->setValue(0.0);
+    window->JvRadioGroup1->button(1)->click();
+    EXPECT_EQ(window->JvRadioGroup1->checkedId(), 0);
+    window->JvEdit2->setValue(10.0);
+    window->JvRadioGroup1->button(1)->click();
+    EXPECT_EQ(window->JvRadioGroup1->checkedId(), 1);
+    window->JvEdit2->setValue(0.0);
+    EXPECT_EQ(window->JvRadioGroup1->checkedId(), 0);
+
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QCoreApplication::sendEvent(window->JvEdit4, &focusIn);
+    window->JvEdit4->setValue(900.0);
+    EXPECT_EQ(window->JvEdit4->value(), 400.0);
+    QCoreApplication::sendEvent(window->JvEdit5, &focusIn);
+    window->JvEdit5->setValue(300.0);
+    EXPECT_EQ(window->JvEdit5->value(), 900.0);
+    window->JvEdit4->setValue(500.0);
+    EXPECT_EQ(window->JvEdit4->value(), 500.0);
+
+    // The crystal monitor cannot be cleared; the optical monitor shows its tabs.
+    window->CheckBox1->click();
+    EXPECT_TRUE(window->CheckBox1->isChecked());
+    window->CheckBox2->click();
+    EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabSheet2)));
+    EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabSheet3)));
+}
+
+TEST_F(TFrmMACTest, MenuTimerBranchFollowsTheWindowsState)
+{
+    MainMenuItems menus;
+    QAction pageSetup, preview, print, save;
+    QMenu edit;
+    menus.PageSetup = &pageSetup;
+    menus.PrintPreview = &preview;
+    menus.Print1 = &print;
+    menus.Save = &save;
+    menus.Edit_D = &edit;
+
+    window->applyMainMenuRules(menus);
+    EXPECT_FALSE(window->ToolButton2->isEnabled());
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_FALSE(print.isVisible());
+    EXPECT_FALSE(window->ToolButton22->isEnabled());
+    EXPECT_EQ(window->JvEdit1->palette().color(QPalette::Base), QColor(Qt::white));
+
+    window->ToolButton31Click();
+    window->applyMainMenuRules(menus);
+    EXPECT_TRUE(window->ToolButton2->isEnabled());
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_TRUE(print.isVisible());
+    EXPECT_TRUE(pageSetup.isVisible());
+    EXPECT_FALSE(save.isVisible());
+    EXPECT_TRUE(window->ToolButton22->isEnabled());
+    EXPECT_EQ(window->JvEdit1->palette().color(QPalette::Base), QColor(0, 255, 0));
+    EXPECT_EQ(window->Panel3->height(), 1 * 22 + 65);
+
+    // Save needs the name and cells (1,1), (1,2), (1,4), (1,5).
+    const std::pair<int, const char*> cells[] = {{1, "Gun"}, {2, "SiO2"}, {4, "1"}, {5, "1"}};
+    for (const auto& [col, text] : cells) {
+        window->applyMainMenuRules(menus);
+        EXPECT_FALSE(window->ToolButton20->isEnabled()) << col;
+        window->sourcesSheet.setEntry(1, col, text);
+    }
+    window->applyMainMenuRules(menus);
+    EXPECT_TRUE(window->ToolButton20->isEnabled());
+    window->JvEdit1->clear();
+    window->applyMainMenuRules(menus);
+    EXPECT_FALSE(window->ToolButton20->isEnabled());
+    EXPECT_FALSE(window->ToolButton22->isEnabled());
+
+    window->sourcesSheet.setMaxRow(8);
+    window->applyMainMenuRules(menus);
+    EXPECT_EQ(window->Panel3->height(), 8 * 22 + 65);
+    window->sourcesSheet.setMaxRow(9);
+    window->applyMainMenuRules(menus);
+    EXPECT_EQ(window->Panel3->height(), 241);
+
+    // The summary tools follow the Summary tab; the image buttons a shown picture.
+    EXPECT_FALSE(window->ToolButton10->isEnabled());
+    window->JvXPB1Click();
+    window->applyMainMenuRules(menus);
+    EXPECT_TRUE(window->ToolButton10->isEnabled());
+    EXPECT_FALSE(window->JvXPB1->isEnabled());
+    EXPECT_FALSE(window->JvXPB3->isEnabled());
+    EXPECT_FALSE(window->UpDown->isEnabled());
+}
+
+TEST_F(TFrmMACTest, OpenAndCloseDoNotDropIncompleteEditsOrUnsavedChanges)
+{
+    MachineConfigData other;
+    other.sources = {{"Gun", "Ta2O5", 0x0000FF, 1.0, 1.0}};
+    writeMachine("OTHER", other);
+    enterTwoSourcesOneChip("BOX");
+    window->ToolButton20Click();
+    sources().enterText(3, 1, "Half"); // an incomplete new row
+    responder.clear();
+    responder.queueAnswer(MessageAnswer::No);
+    window->JvEdit3 = "OTHER";
+    window->ToolButton18Click();
+    ASSERT_EQ(responder.texts().size(), 1u);
+    EXPECT_EQ(responder.texts()[0],
+              "The machine configuration ' BOX ' is incomplete and cannot be saved. Do you "
+              "want to discard your changes?");
+    EXPECT_EQ(window->Panel9->text(), "BOX");
+    EXPECT_EQ(window->sourcesSheet.text(3, 1), "Half");
+    responder.queueAnswer(MessageAnswer::No);
+    EXPECT_FALSE(window->FormCloseQuery());
+
+    // Yes to saving on closing while MACDAT cannot be reached keeps the window.
+    sources().enterText(3, 1, "");
+    window->sourcesSheet.clearCell(3, 1);
+    sources().enterText(1, 4, "3");
+    fs::rename(m_folders.MC_FilesFolder, m_folders.AppFolder + "DATA/MACDAT-away");
+    responder.clear();
+    responder.queueAnswer(MessageAnswer::Yes);
+    EXPECT_FALSE(window->FormCloseQuery());
+    ASSERT_EQ(responder.texts().size(), 2u);
+    EXPECT_EQ(responder.texts()[1], "Cannot find the ' MACDAT ' directory");
+    fs::rename(m_folders.AppFolder + "DATA/MACDAT-away", m_folders.MC_FilesFolder);
+}
+
+TEST_F(TFrmMACTest, DeleteTakesWhatBelongsToTheConfigurationOnly)
+{
+    MachineConfigData box = twoSourcesOneChip();
+    box.sources.push_back({"Gun 3", "TiO2", 0x00FF00, 1.0, 1.0});
+    writeMachine("BOX", box);
+    MachineConfigData other;
+    other.sources = {{"Gun", "HfO2", 0x0000FF, 1.0, 1.0}};
+    writeMachine("OTHER", other);
+    for (const char* m : {"SiO2", "HfO2"}) {
+        writeMonitorMaterial(monitorMaterialPath(m_folders, m), newMonitorMaterialRecords());
+        writeFileAtomically(monitorMaterialNotesPath(m_folders, m), std::vector<std::uint8_t>{1});
+    }
+    writeFileAtomically(m_folders.DMMC_FilesFolder + "BOX.ssf", std::vector<std::uint8_t>{1});
+    fs::create_directories(m_folders.MachineImagesFolder + "BOX");
+    writeFileAtomically(m_folders.MachineImagesFolder + "BOX/a.jpeg", jpegBytes(4, 4, Qt::red));
+    for (const auto& [file, machine] :
+         {std::pair{"one.rst", "BOX"}, {"two.rst", "BOX"}, {"three.rst", "OTHER"}}) {
+        RunSheetData data;
+        data.designName = "D";
+        data.machineName = machine;
+        writeRunSheetFile(m_folders.AppFilesFolder + file, data);
+    }
+    changeSettingsFile(settingsFilePath(), [](SettingsFile& s) {
+        s.setText(SettingsSlot::DepMonDefaultMachine, "BOX");
+        s.setText(SettingsSlot::DesignDefaultMachine, "OTHER");
+    });
+    setReadOnly(m_folders.MC_FilesFolder + "BOX", true);
+
+    std::vector<fs::path> trashed;
+    TFrmMsg4::moveToTrash = [&](const fs::path& p) {
+        trashed.push_back(p);
+        return fs::remove_all(p) > 0;
+    };
+    window->JvEdit3 = "BOX";
+    window->ToolButton18Click();
+
+    // No: the dialog has listed everything and changed nothing, not even attributes.
+    TFrmMsg4::modalHook = [](TFrmMsg4& dialog) { dialog.JvXPB4m->click(); };
+    responder.queueAnswer(MessageAnswer::Yes);
+    window->ToolButton22Click();
+    const TFrmMsg4& dialog = TFrmMsg4::instance();
+    EXPECT_EQ(dialog.LB3->count(), 3);
+    ASSERT_EQ(dialog.LB4->count(), 1); // HfO2 stays: OTHER lists it
+    EXPECT_EQ(dialog.LB4->item(0)->text(), "SiO2");
+    ASSERT_EQ(dialog.ListBox2m->count(), 2);
+    EXPECT_EQ(dialog.ListBox2m->item(0)->text(), "one");
+    EXPECT_EQ(dialog.LB2mF->text(), "2  files");
+    EXPECT_EQ(dialog.Panel4m->text(), "If you delete Machine Configuration file");
+    EXPECT_EQ(dialog.JvEdit1m->text(), "BOX");
+    EXPECT_TRUE(isReadOnly(m_folders.MC_FilesFolder + "BOX"));
+    EXPECT_TRUE(window->PageControl1->isHidden());
+
+    // A corrupt settings file: nothing is deleted and the dialog stays open.
+    const auto settingsBytes = readFileBytes(settingsFilePath());
+    SettingsFile corrupt(settingsBytes);
+    const std::size_t last = corrupt.recordCount() - 1;
+    corrupt.setTally(last, corrupt.tally(last) + 1);
+    setReadOnly(settingsFilePath(), false);
+    writeFileAtomically(settingsFilePath(), corrupt.bytes());
+    bool accepted = true;
+    TFrmMsg4::modalHook = [&](TFrmMsg4& d) {
+        d.setResult(0);
+        d.JvXPB3m->click();
+        accepted = d.result() == QDialog::Accepted;
+    };
+    responder.clear();
+    responder.queueAnswer(MessageAnswer::Yes);
+    window->JvEdit1->setText("BOX");
+    window->ToolButton22Click();
+    EXPECT_FALSE(accepted);
+    ASSERT_EQ(responder.texts().size(), 2u);
+    EXPECT_EQ(responder.texts()[1],
+              "The file 'Stvuinf.svx' that the Stratavue program attempts to open is not "
+              "compatible with required format. Operation Canceled.");
+    EXPECT_TRUE(fs::exists(m_folders.MC_FilesFolder + "BOX"));
+    EXPECT_TRUE(fs::exists(m_folders.AppFilesFolder + "one.rst"));
+    EXPECT_TRUE(trashed.empty());
+
+    // Yes with a sound settings file.
+    setReadOnly(settingsFilePath(), false);
+    writeFileAtomically(settingsFilePath(), settingsBytes);
+    responder.queueAnswer(MessageAnswer::Yes);
+    window->JvEdit1->setText("BOX");
+    window->ToolButton22Click();
+    EXPECT_TRUE(accepted);
+    for (const std::string& gone :
+         {m_folders.MC_FilesFolder + "BOX", m_folders.DMMC_FilesFolder + "BOX.ssf",
+          m_folders.MachineImagesFolder + "BOX", m_folders.AppFilesFolder + "one.rst",
+          m_folders.AppFilesFolder + "two.rst", monitorMaterialPath(m_folders, "SiO2").string(),
+          monitorMaterialNotesPath(m_folders, "SiO2").string()})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    for (const std::string& kept :
+         {m_folders.MC_FilesFolder + "OTHER", m_folders.AppFilesFolder + "three.rst",
+          monitorMaterialPath(m_folders, "HfO2").string(),
+          monitorMaterialNotesPath(m_folders, "HfO2").string()})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    ASSERT_EQ(trashed.size(), 1u);
+    const SettingsFile settings = readCheckedSettingsFile(settingsFilePath());
+    EXPECT_EQ(settings.text(SettingsSlot::DepMonDefaultMachine), "");
+    EXPECT_EQ(settings.text(SettingsSlot::DesignDefaultMachine), "OTHER");
+    EXPECT_EQ(window->JvEdit1->text(), "");
+}
+
+TEST_F(TFrmMACTest, SavePromptListsTheRunSheetsAndNoSavesNothing)
+{
+    enterTwoSourcesOneChip("BOX");
+    window->ToolButton20Click();
+    RunSheetData data;
+    data.designName = "D";
+    data.machineName = "BOX";
+    writeRunSheetFile(m_folders.AppFilesFolder + "sheet.rst", data);
+    sources().enterText(1, 4, "2");
+    QStringList listed;
+    TFrmMsg2::modalHook = [&](TFrmMsg2& prompt) {
+        for (int i = 0; i < prompt.ListBox1->count(); ++i)
+            listed << prompt.ListBox1->item(i)->text();
+        prompt.JvXPButton2->click();
+    };
+    responder.queueAnswer(MessageAnswer::Yes);
+    window->ToolButton20Click();
+    EXPECT_EQ(listed, QStringList{"sheet"});
+    EXPECT_EQ(TFrmMsg2::instance().windowTitle(), "Warning - BOX");
+    EXPECT_EQ(machineDialogState().MachineSaveAnswer, 1);
+    EXPECT_EQ(readMachineConfigRecords(m_folders.MC_FilesFolder + "BOX")[0].CrystalToolingFactor, 1.1);
+
+    TFrmMsg2::modalHook = [](TFrmMsg2& prompt) { prompt.JvXPButton1->click(); };
+    responder.queueAnswer(MessageAnswer::Yes);
+    window->ToolButton20Click();
+    EXPECT_EQ(readMachineConfigRecords(m_folders.MC_FilesFolder + "BOX")[0].CrystalToolingFactor, 2.0);
+}
+
+TEST_F(TFrmMACTest, ImagesStepSaveAndRefuseBrokenPictures)
+{
+    enterTwoSourcesOneChip("BOX");
+    window->ToolButton20Click();
+    const std::string folder = m_folders.MachineImagesFolder + "BOX/";
+    ASSERT_TRUE(fs::is_directory(folder));
+    window->JvXPB4Click();
+    EXPECT_EQ(window->JvGHP1->text(), "0 of 0");
+
+    writeFileAtomically(folder + "a.jpeg", jpegBytes(1000, 500, Qt::red));
+    writeFileAtomically(folder + "b.jpeg", jpegBytes(500, 1000, Qt::green));
+    writeFileAtomically(folder + "c.jpeg", jpegBytes(300, 300, Qt::blue));
+    window->JvXPB4Click();
+    EXPECT_EQ(window->JvGHP1->text(), "1 of 3");
+    EXPECT_EQ(window->JvEdit6->text(), "a");
+    EXPECT_EQ(window->imageFrame(), (MachineImageFrame{8, 10, 420, 280}));
+    window->UpDown->setValue(3);
+    EXPECT_EQ(window->JvGHP1->text(), "3 of 3");
+    EXPECT_EQ(window->JvEdit6->text(), "c");
+    EXPECT_FALSE(window->Image1->isHidden());
+
+    // New Image under an existing name: No leaves the file's bytes.
+    const std::string picked = m_program.root().toStdString() + "/picked.jpg";
+    writeFileAtomically(picked, jpegBytes(200, 100, Qt::yellow));
+    m_picture = QString::fromStdString(picked);
+    window->JvXPB2Click();
+    EXPECT_EQ(window->JvGHP1->text(), " ");
+    EXPECT_EQ(window->JvEdit6->text(), "picked");
+    window->JvEdit6->setText("b");
+    const auto before = readFileBytes(folder + "b.jpeg");
+    responder.clear();
+    responder.queueAnswer(MessageAnswer::No);
+    window->JvXPB3Click();
+    ASSERT_EQ(responder.texts().size(), 1u);
+    EXPECT_EQ(responder.texts()[0], "The Image ' b ' already exists. Do you want to overwrite it ?");
+    EXPECT_EQ(readFileBytes(folder + "b.jpeg"), before);
+
+    // An empty name is refused; a new name stores the picture's own bytes.
+    window->JvEdit6->clear();
+    window->JvXPB3Click();
+    EXPECT_FALSE(fs::exists(folder + ".jpeg"));
+    window->JvEdit6->setText("plant view");
+    window->JvXPB3Click();
+    EXPECT_EQ(readFileBytes(folder + "plant view.jpeg"), readFileBytes(picked));
+    EXPECT_EQ(window->JvGHP1->text(), "4 of 4");
+    EXPECT_EQ(responder.texts().back(), "The Image ' plant view ' has been saved.");
+
+    // A truncated picture shows nothing and a message.
+    auto truncated = jpegBytes(400, 300, Qt::gray);
+    truncated.resize(truncated.size() / 2);
+    writeFileAtomically(folder + "0broken.jpeg", truncated);
+    responder.clear();
+    window->JvXPB4Click();
+    EXPECT_TRUE(window->Image1->isHidden());
+    ASSERT_EQ(responder.messages().size(), 1u);
+    EXPECT_EQ(responder.messages()[0].icon, MessageIcon::Error);
+}
