@@ -30,6 +30,7 @@
 #include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
 #include "ui/PublishedDesign.h"
+#include "ui/RichTextActions.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -160,6 +161,7 @@ void TMainForm::createActions()
     Format_R = new QMenu(QStringLiteral("Fo&rmat"), this);
     Insert_R = new QMenu(QStringLiteral("&Insert"), this);
     Table_R = new QMenu(QStringLiteral("T&able"), this);
+    RichTextActions::instance().fillMenus(Edit_R, Font_R, Para_R, Format_R, Insert_R, Table_R);
 
     Analysis_P = new QMenu(QStringLiteral("&Analysis"), this);
     DesParAnalysis_ = disabledAction(Analysis_P, QStringLiteral("Design Parameter Analysis"));

@@ -13,6 +13,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/MessageHelper.h"
 #include "ui/PublishedDesign.h"
+#include "ui/RichTextActions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -78,6 +79,9 @@ QStringList folderFileNames(const std::string& folder)
 TFrmDES::TFrmDES(const QString& designName, QWidget* parent) : MdiChild(ChildKind::Design, parent)
 {
     setObjectName("TFrmDES");
+    // The design report's tables get their padding through the table properties without the dialog.
+    TablePropsInteractive = true;
+    TableCellPadding = 4;
     buildWindow();
     setCreationDefaults(designName);
     // A new design window starts without a pending formula result.
@@ -174,6 +178,7 @@ void TFrmDES::buildWindow()
 
     RichViewEdit1 = new QTextEdit(this);
     RichViewEdit1->hide();
+    RichTextActions::attachEditorHandlers(*RichViewEdit1);
     layout->addWidget(RichViewEdit1, 1);
 
     // Hidden command buttons that other windows press.
@@ -243,6 +248,29 @@ void TFrmDES::buildToolBars(QVBoxLayout* layout)
         ToolBar1Buttons[number] = ToolBar1->addAction(caption);
         ToolBar1Buttons[number]->setObjectName(QString("ToolButton%1").arg(number));
     }
+    // The summary's editing buttons run the shared rich-text actions on the summary editor.
+    using A = RichTextActions;
+    const std::pair<int, A::Command> sharedCommands[] = {{5, A::Find},
+                                                         {6, A::Replace},
+                                                         {8, A::Cut},
+                                                         {9, A::Copy},
+                                                         {10, A::Paste},
+                                                         {12, A::Undo},
+                                                         {13, A::Redo},
+                                                         {15, A::InsertPicture},
+                                                         {17, A::InsertTable},
+                                                         {18, A::InsertColumnLeft},
+                                                         {19, A::InsertColumnRight},
+                                                         {20, A::InsertRowAbove},
+                                                         {21, A::InsertRowBelow},
+                                                         {22, A::DeleteRows},
+                                                         {23, A::DeleteColumns},
+                                                         {24, A::DeleteTable}};
+    for (const auto& [number, command] : sharedCommands)
+        connect(ToolBar1Buttons[number], &QAction::triggered, this, [this, command] {
+            RichTextActions::instance().BindEditorActions(RichViewEdit1);
+            RichTextActions::instance().action(command)->trigger();
+        });
     layout->addWidget(ToolBar1);
 
     ToolBar2 = new QToolBar("Formatting", this);
@@ -719,6 +747,8 @@ void TFrmDES::ToolButton26Click()
     const bool showSummary = ToolButton26->text() == "Summary";
     PageControl1->setVisible(!showSummary);
     RichViewEdit1->setVisible(showSummary);
+    if (showSummary)
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
     ToolButton26->setText(showSummary ? "Design" : "Summary");
     F1Book3.setInteger(DesignRows::Edit_Report, showSummary ? 1 : 0);
     showSummary ? DES_Tool_Buttons_Are_True() : DES_Tool_Buttons_Are_False();

@@ -20,6 +20,7 @@
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 #include "ui/PublishedDesign.h"
+#include "ui/RichTextActions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,6 +45,9 @@ QString formatted(double value, const char* pattern)
 
 void TFrmDES::FormActivate()
 {
+    // The rich-text menus act on the summary while it is shown.
+    if (isShowingSummary())
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
     DesignState& state = designState();
     state.PointCount = state.DesignPointCount;
     refreshFileLists();

@@ -2,7 +2,9 @@
 
 #include "common/Errors.h"
 #include "ui/MessageHelper.h"
+#include "ui/RichTextDialogs.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -53,6 +55,13 @@ QString proposedPath(const QString& name, const QString& folder)
     return folder + base;
 }
 
+bool runActionDialog(QDialog& dialog)
+{
+    if (RichTextActions::runDialog)
+        return RichTextActions::runDialog(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 } // namespace
 
 RichTextActions& RichTextActions::instance()
@@ -63,7 +72,31 @@ RichTextActions& RichTextActions::instance()
 
 void RichTextActions::BindEditorActions(QTextEdit* editor)
 {
+    if (editor == m_editor && !m_editorConnections.empty())
+        return;
+    for (const QMetaObject::Connection& connection : m_editorConnections)
+        disconnect(connection);
+    m_editorConnections.clear();
     m_editor = editor;
+    if (editor != nullptr) {
+        const auto update = [this] { updateState(); };
+        m_editorConnections = {
+            connect(editor, &QTextEdit::currentCharFormatChanged, this, update),
+            connect(editor, &QTextEdit::cursorPositionChanged, this, update),
+            connect(editor, &QTextEdit::selectionChanged, this, update),
+            connect(editor, &QTextEdit::undoAvailable, this, update),
+            connect(editor, &QTextEdit::redoAvailable, this, update),
+            // The editor is half destroyed here: only the actions are touched.
+            connect(editor, &QObject::destroyed, this,
+                    [this] {
+                        if (m_actionOwner)
+                            for (QAction* a : m_actions)
+                                if (a != nullptr)
+                                    a->setEnabled(false);
+                    }),
+        };
+    }
+    updateState();
 }
 
 QString RichTextActions::documentName(const QTextEdit& editor)
@@ -193,6 +226,9 @@ void RichTextActions::insertTable(int rows, int columns)
     QTextTableFormat format;
     format.setCellPadding(TableCellPadding);
     format.setBorder(1);
+    // Columns share the text width (an empty table would otherwise shrink to its borders).
+    format.setColumnWidthConstraints(
+        QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
     QTextCursor cursor = m_editor->textCursor();
     cursor.insertTable(rows, columns, format);
     m_editor->setTextCursor(cursor);
@@ -224,13 +260,19 @@ bool RichTextActions::tableProperties()
     QTextTable* table = cursor.currentTable();
     if (table == nullptr)
         return false;
-    // The interactive dialog is not built yet; both modes apply the padding as one undo step.
-    QTextTableFormat format = table->format();
-    format.setCellPadding(TableCellPadding);
+    TablePropertiesDialog dialog(table->format(), m_editor);
+    bool accepted = false;
+    if (TablePropsInteractive) {
+        if (!runActionDialog(dialog))
+            return false;
+        accepted = true;
+    } else {
+        dialog.setCellPadding(TableCellPadding);
+    }
     cursor.beginEditBlock();
-    table->setFormat(format);
+    table->setFormat(dialog.format());
     cursor.endEditBlock();
-    return false;
+    return accepted;
 }
 
 QPrinter& RichTextActions::printer()

@@ -2,15 +2,23 @@
 
 #include "ui/DocumentFiles.h"
 
+#include <QColor>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTextDocument>
 
+#include <array>
+#include <vector>
 #include <functional>
 #include <memory>
 
 #include <QPrinter>
 #include <QTextEdit>
+class QAction;
+class QDialog;
+class QMenu;
 class QWidget;
 
 // Program-wide hand-over state read by the shared rich-text actions.
@@ -28,7 +36,114 @@ class RichTextActions : public QObject
 {
     Q_OBJECT
 public:
+    // The actions of the editing menus and tool bars, by category.
+    enum Command
+    {
+        // Edit
+        Undo,
+        Redo,
+        Cut,
+        Copy,
+        Paste,
+        PastePlainText,
+        SelectAll,
+        Find,
+        FindNext,
+        Replace,
+        CharacterCase,
+        // Text
+        Font,
+        Bold,
+        Italic,
+        Underline,
+        StrikeOut,
+        Overline,
+        AllCaps,
+        Subscript,
+        Superscript,
+        GrowFont,
+        ShrinkFont,
+        GrowFontOnePoint,
+        ShrinkFontOnePoint,
+        TextColour,
+        TextBackColour,
+        // Paragraph and list
+        Paragraph,
+        AlignLeft,
+        AlignCentre,
+        AlignRight,
+        AlignJustify,
+        IndentIncrease,
+        IndentDecrease,
+        LineSpacing100,
+        LineSpacing150,
+        LineSpacing200,
+        ParagraphColour,
+        Bullets,
+        Numbering,
+        BulletsNumbering,
+        // Miscellaneous
+        BackgroundColour,
+        FillColour,
+        ShowSpecialCharacters,
+        WordWrap,
+        InsertPageBreak,
+        RemovePageBreak,
+        // Insert
+        InsertFile,
+        InsertPicture,
+        InsertHorizontalLine,
+        InsertHyperlink,
+        InsertSymbol,
+        // Table
+        InsertTable,
+        InsertRowAbove,
+        InsertRowBelow,
+        InsertColumnLeft,
+        InsertColumnRight,
+        DeleteRows,
+        DeleteColumns,
+        DeleteTable,
+        MergeCells,
+        SplitCells,
+        SelectTable,
+        SelectRows,
+        SelectColumns,
+        SelectCell,
+        CellAlignTop,
+        CellAlignMiddle,
+        CellAlignBottom,
+        CellAlignDefault,
+        CellBorderLeft,
+        CellBorderRight,
+        CellBorderTop,
+        CellBorderBottom,
+        CellBordersAll,
+        CellBordersNone,
+        TableProperties,
+        CommandCount
+    };
+
     static RichTextActions& instance();
+
+    // The action of a command (created on first use, owned by the application).
+    QAction* action(Command command);
+    // Fills the six editing menus of the main window with the actions.
+    void fillMenus(QMenu* edit, QMenu* font, QMenu* paragraph, QMenu* format, QMenu* insert, QMenu* table);
+    // A drop-down holding the table-size picker: a chosen size inserts a table into the bound editor.
+    QMenu* createTableSizeMenu(QWidget* parent);
+    // The printer drawing of the print buttons.
+    static QIcon printIcon();
+    static QIcon printPreviewIcon();
+
+    // The editor handlers every editor window carries: a typed URL becomes a link after Tab, Enter,
+    // blank, "," or ";"; Ctrl+click follows a link; the actions' shortcuts act on the editor.
+    static void attachEditorHandlers(QTextEdit& editor);
+
+    // Runs a dialog of the actions modally: true when accepted. Tests replace it to fill and answer.
+    static inline std::function<bool(QDialog&)> runDialog;
+    // Open file dialog: (parent, title, filter list) -> chosen path, empty when cancelled.
+    static inline std::function<QString(QWidget*, const QString&, const QString&)> chooseOpenFile;
 
     // Binds the actions to the editor (nullptr unbinds).
     void BindEditorActions(QTextEdit* editor);
@@ -65,6 +180,15 @@ public:
     void insertPicture(const QString& path);
     // Table properties of the table at the caret; see TablePropsInteractive.
     bool tableProperties();
+    // Makes the selection (or the link at the caret) a link to target with the text shown; an empty
+    // target removes the link.
+    void insertHyperlink(const QString& text, const QString& target);
+
+    // Find and replace in the bound editor. findText selects the next match (wrapping around once);
+    // replaceNext replaces the selected match and finds the next; replaceAll is one undo step.
+    bool findText(const QString& text, QTextDocument::FindFlags flags);
+    bool replaceNext(const QString& text, const QString& replacement, QTextDocument::FindFlags flags);
+    int replaceAll(const QString& text, const QString& replacement, QTextDocument::FindFlags flags);
 
     // Printing through the page setup kept for the run.
     QPrinter& printer();
@@ -83,6 +207,30 @@ public:
 
 private:
     RichTextActions() = default;
+    void createActions();
+    void run(Command command);
+    void updateState();
+    QColor chooseColour(const QColor& initial, const QString& title);
+    void findDialog(bool replace);
+    void changeCase();
+    void changeFontSize(int step, bool byPoint);
+    void paragraphDialog();
+    void indent(int direction);
+    void setLineSpacing(int percent);
+    void applyList(int style);
+    void insertDocumentFile();
+    void insertHorizontalLine();
+    void hyperlinkDialog();
+    void symbolDialog();
+    void insertTableDialog();
+    void tableCommand(Command command);
+    void cellBorders(Command command);
+
     QPointer<QTextEdit> m_editor;
+    std::vector<QMetaObject::Connection> m_editorConnections;
     std::unique_ptr<QPrinter> m_printer;
+    QPointer<QObject> m_actionOwner;
+    std::array<QAction*, CommandCount> m_actions{};
+    QString m_lastFind;
+    QTextDocument::FindFlags m_lastFindFlags;
 };

@@ -1004,6 +1004,15 @@ private:
                     cell.paragraphs = std::move(row.cells[k]);
                 if (const auto fill = color(def.fill))
                     cell.format.setBackground(*fill);
+                // Sides that differ from the table's border are the cell's own.
+                const QTextFormat::Property sides[] = {
+                    QTextFormat::TableCellTopBorder, QTextFormat::TableCellLeftBorder,
+                    QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder};
+                for (int s = 0; s < 4; ++s) {
+                    const int width = def.borders[s].present ? def.borders[s].width : 0;
+                    if (width != border)
+                        cell.format.setProperty(sides[s], twipsToPixels(width));
+                }
                 if (def.vertical != Qt::AlignTop)
                     cell.format.setVerticalAlignment(def.vertical == Qt::AlignVCenter
                                                          ? QTextCharFormat::AlignMiddle

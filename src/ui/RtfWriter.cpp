@@ -240,18 +240,33 @@ private:
         return widths;
     }
 
-    void cellBorders(const RtTable& t)
+    // The table's border on every side of a cell, except where the cell has a side of its own.
+    void cellBorders(const RtTable& t, const RtCell& cell)
     {
-        const int border = pixelsToTwips(t.format.border());
-        if (border <= 0 || t.format.borderStyle() == QTextFrameFormat::BorderStyle_None)
-            return;
-        const QBrush brush = t.format.borderBrush();
-        const int color = colorOf(brush.style() == Qt::NoBrush ? QBrush(Qt::black) : brush);
-        for (const char* side : {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"}) {
-            m_out.word(side);
+        const bool tableBorder = t.format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+        const QBrush tableBrush = t.format.borderBrush();
+        const struct
+        {
+            const char* word;
+            QTextFormat::Property width;
+            QTextFormat::Property brush;
+        } sides[] = {{"clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderBrush},
+                     {"clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderBrush},
+                     {"clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderBrush},
+                     {"clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderBrush}};
+        for (const auto& side : sides) {
+            const bool own = cell.format.hasProperty(side.width);
+            const int border = pixelsToTwips(own ? cell.format.doubleProperty(side.width)
+                                                 : (tableBorder ? t.format.border() : 0.0));
+            if (border <= 0)
+                continue;
+            QBrush brush = own ? cell.format.brushProperty(side.brush) : tableBrush;
+            if (brush.style() == Qt::NoBrush)
+                brush = tableBrush.style() == Qt::NoBrush ? QBrush(Qt::black) : tableBrush;
+            m_out.word(side.word);
             m_out.word("brdrs");
             m_out.word("brdrw", std::min(border, 75));
-            m_out.word("brdrcf", color);
+            m_out.word("brdrcf", colorOf(brush));
         }
     }
 
@@ -326,7 +341,7 @@ private:
                     m_out.word("clvmrg");
                 else if (cell.rowSpan > 1)
                     m_out.word("clvmgf");
-                cellBorders(t);
+                cellBorders(t, *anchor);
                 cellFormat(*anchor);
                 for (int k = 0; k < span; ++k)
                     edge += widths[static_cast<std::size_t>(c + k)];

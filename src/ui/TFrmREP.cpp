@@ -1,32 +1,28 @@
 #include "ui/TFrmREP.h"
 
 #include "common/DataFolders.h"
+#include "common/NumberFormat.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MainMenuItems.h"
 #include "ui/RichTextActions.h"
 
 #include <QAction>
-#include <QKeyEvent>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-QAction* toolAction(QToolBar* bar, QStyle::StandardPixmap icon, const QString& text, const QString& hint)
+QAction* toolAction(QToolBar* bar, const QIcon& icon, const QString& text, const QString& hint)
 {
-    QAction* action = bar->addAction(bar->style()->standardIcon(icon), text);
-    action->setToolTip(hint);
-    action->setStatusTip(hint);
-    return action;
-}
-
-QAction* textAction(QToolBar* bar, const QString& text, const QString& hint)
-{
-    QAction* action = bar->addAction(text);
+    QAction* action = bar->addAction(icon, text);
     action->setToolTip(hint);
     action->setStatusTip(hint);
     return action;
@@ -46,7 +42,6 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
     FormattingBar = new QToolBar(QStringLiteral("Formatting"), this);
     RichViewEdit1 = new QTextEdit(this);
     RichViewEdit1->setAcceptRichText(true);
-    RichViewEdit1->installEventFilter(this);
     auto* statusBar = new QStatusBar(this);
     layout->addWidget(MainBar);
     layout->addWidget(FormattingBar);
@@ -54,14 +49,17 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
     layout->addWidget(statusBar);
 
     RichTextActions& actions = RichTextActions::instance();
-    ToolButton11 = toolAction(MainBar, QStyle::SP_FileIcon, QStringLiteral("&New"),
+    using A = RichTextActions;
+    ToolButton11 = toolAction(MainBar, style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("&New"),
                               QStringLiteral("Creates a new report"));
-    ToolButton2 = toolAction(MainBar, QStyle::SP_DialogSaveButton, QStringLiteral("&Save"),
-                             QStringLiteral("Saves a current report with different name"));
+    ToolButton2 =
+        toolAction(MainBar, style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("&Save"),
+                   QStringLiteral("Saves a current report with different name"));
     MainBar->addSeparator();
-    ToolButton13 = toolAction(MainBar, QStyle::SP_FileDialogContentsView, QStringLiteral("P&rint Preview..."),
-                              QStringLiteral("Shows the report as it will be printed"));
-    ToolButton22 = toolAction(MainBar, QStyle::SP_DriveFDIcon, QStringLiteral("&Print..."),
+    ToolButton13 =
+        toolAction(MainBar, RichTextActions::printPreviewIcon(), QStringLiteral("P&rint Preview..."),
+                   QStringLiteral("Shows the report as it will be printed"));
+    ToolButton22 = toolAction(MainBar, RichTextActions::printIcon(), QStringLiteral("&Print..."),
                               QStringLiteral("Sets print settings and prints the report"));
     connect(ToolButton11, &QAction::triggered, this, [this] { m_registry.NewReportClick(); });
     connect(ToolButton2, &QAction::triggered, this, [this] { saveReport(); });
@@ -73,30 +71,87 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
         RichTextActions::instance().BindEditorActions(RichViewEdit1);
         RichTextActions::instance().print(this);
     });
+    MainBar->addSeparator();
+    for (const A::Command command : {A::Cut, A::Copy, A::Paste})
+        MainBar->addAction(actions.action(command));
+    MainBar->addSeparator();
+    for (const A::Command command : {A::Undo, A::Redo})
+        MainBar->addAction(actions.action(command));
+    MainBar->addSeparator();
+    MainBar->addAction(actions.action(A::Find));
+    MainBar->addSeparator();
+    // The insert-table button: a click opens the table-size dialog, its arrow the size picker.
+    InsertTableButton = new QToolButton(MainBar);
+    InsertTableButton->setDefaultAction(actions.action(A::InsertTable));
+    pmFakeDropDown = actions.createTableSizeMenu(InsertTableButton);
+    InsertTableButton->setMenu(pmFakeDropDown);
+    InsertTableButton->setPopupMode(QToolButton::MenuButtonPopup);
+    MainBar->addWidget(InsertTableButton);
+    for (const A::Command command : {A::InsertPicture, A::InsertHyperlink, A::InsertSymbol})
+        MainBar->addAction(actions.action(command));
 
-    QAction* bold = textAction(FormattingBar, QStringLiteral("B"), QStringLiteral("Bold"));
-    QFont boldFont = bold->font();
-    boldFont.setBold(true);
-    bold->setFont(boldFont);
-    QAction* italic = textAction(FormattingBar, QStringLiteral("I"), QStringLiteral("Italic"));
-    QFont italicFont = italic->font();
-    italicFont.setItalic(true);
-    italic->setFont(italicFont);
-    QAction* underline = textAction(FormattingBar, QStringLiteral("U"), QStringLiteral("Underline"));
-    QFont underlineFont = underline->font();
-    underlineFont.setUnderline(true);
-    underline->setFont(underlineFont);
+    FontName = new QFontComboBox(FormattingBar);
+    FontName->setToolTip(QStringLiteral("Font"));
+    FontName->setMaximumWidth(150);
+    FontSize = new QComboBox(FormattingBar);
+    FontSize->setEditable(true);
+    FontSize->setToolTip(QStringLiteral("Font size"));
+    for (const int size : QFontDatabase::standardSizes())
+        FontSize->addItem(QString::number(size));
+    FontSize->setMinimumContentsLength(3);
+    FormattingBar->addWidget(FontName);
+    FormattingBar->addWidget(FontSize);
     FormattingBar->addSeparator();
-    QAction* table =
-        textAction(FormattingBar, QStringLiteral("Table"), QStringLiteral("Inserts a 2 x 2 table"));
-    connect(bold, &QAction::triggered, this, [] { RichTextActions::instance().toggleBold(); });
-    connect(italic, &QAction::triggered, this, [] { RichTextActions::instance().toggleItalic(); });
-    connect(underline, &QAction::triggered, this, [] { RichTextActions::instance().toggleUnderline(); });
-    connect(table, &QAction::triggered, this, [] { RichTextActions::instance().insertTable(2, 2); });
+    for (const A::Command command : {A::Bold, A::Italic, A::Underline})
+        FormattingBar->addAction(actions.action(command));
+    FormattingBar->addSeparator();
+    for (const A::Command command : {A::TextColour, A::TextBackColour, A::ParagraphColour})
+        FormattingBar->addAction(actions.action(command));
+    FormattingBar->addSeparator();
+    for (const A::Command command : {A::AlignLeft, A::AlignCentre, A::AlignRight, A::AlignJustify})
+        FormattingBar->addAction(actions.action(command));
+    FormattingBar->addSeparator();
+    for (const A::Command command : {A::Bullets, A::Numbering, A::IndentDecrease, A::IndentIncrease})
+        FormattingBar->addAction(actions.action(command));
+    connect(FontName, &QFontComboBox::textActivated, this, [this](const QString& family) {
+        QTextCharFormat format;
+        format.setFontFamilies({family});
+        RichViewEdit1->mergeCurrentCharFormat(format);
+        RichViewEdit1->setFocus();
+    });
+    connect(FontSize, &QComboBox::textActivated, this, [this](const QString& text) {
+        double size = 0.0;
+        if (parseNumber(text.toStdString(), size) && size >= 1.0 && size <= 1638.0) {
+            QTextCharFormat format;
+            format.setFontPointSize(size);
+            RichViewEdit1->mergeCurrentCharFormat(format);
+        }
+        RichViewEdit1->setFocus();
+    });
+    const auto showFormat = [this](const QTextCharFormat& format) {
+        const QFont font = format.font();
+        const QSignalBlocker nameBlock(FontName);
+        const QSignalBlocker sizeBlock(FontSize);
+        FontName->setCurrentFont(font);
+        // A font given in pixels shows its size in points (a pixel is 3/4 point).
+        const double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+        FontSize->setEditText(QString::fromStdString(formatNumber(size, "General")));
+    };
+    connect(RichViewEdit1, &QTextEdit::currentCharFormatChanged, this, showFormat);
     for (QToolBar* bar : {MainBar, FormattingBar})
         for (QAction* action : bar->actions())
-            connect(action, &QAction::hovered, statusBar,
-                    [statusBar, action] { statusBar->showMessage(action->statusTip(), 2000); });
+            connect(action, &QAction::hovered, statusBar, [this, statusBar, action] {
+                // The shared actions sit on every report's tool bars: the report in front shows the hint.
+                if (RichTextActions::instance().editor() == RichViewEdit1)
+                    statusBar->showMessage(action->statusTip(), 2000);
+            });
+    connect(actions.action(A::InsertTable), &QAction::hovered, statusBar, [this, statusBar, &actions] {
+        if (actions.editor() == RichViewEdit1)
+            statusBar->showMessage(actions.action(A::InsertTable)->statusTip(), 2000);
+    });
+    for (QToolBar* bar : {MainBar, FormattingBar})
+        bar->setIconSize(QSize(20, 20));
+    RichTextActions::attachEditorHandlers(*RichViewEdit1);
 
     actions.BindEditorActions(RichViewEdit1);
     resize(700, 500);
@@ -110,6 +165,7 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
             registry.ReportOpenFormat == 2 ? DocumentImportFilter::AnsiText : DocumentImportFilter::Rtf;
         RichTextActions::OpenFileInEditor(*RichViewEdit1, caption, filter);
     }
+    showFormat(RichViewEdit1->currentCharFormat()); // the editor signals only later changes
 }
 
 void TFrmREP::FormActivate()
@@ -166,16 +222,4 @@ void TFrmREP::applyMainMenuRules(MainMenuItems& menus)
 bool TFrmREP::FormCloseQuery()
 {
     return RichTextActions::instance().closeQuery(*RichViewEdit1, this);
-}
-
-bool TFrmREP::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == RichViewEdit1 && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-            text == QStringLiteral(" ") || text == QStringLiteral(",") || text == QStringLiteral(";"))
-            RichTextActions::detectUrl(*RichViewEdit1);
-    }
-    return MdiChild::eventFilter(watched, event);
 }

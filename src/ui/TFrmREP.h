@@ -5,10 +5,13 @@
 #include "ui/SaveTargets.h"
 
 class ChildRegistry;
-class QKeyEvent;
+class QAction;
+class QComboBox;
+class QFontComboBox;
+class QMenu;
 class QTextEdit;
 class QToolBar;
-class QAction;
+class QToolButton;
 
 // A free-standing report: a rich-text editor with the "Main" and "Formatting" tool bars, bound to
 // the shared rich-text actions while it is in front.
@@ -29,6 +32,10 @@ public:
     QAction* ToolButton2 = nullptr;  // Save
     QAction* ToolButton13 = nullptr; // Print Preview
     QAction* ToolButton22 = nullptr; // Print
+    QToolButton* InsertTableButton = nullptr;
+    QMenu* pmFakeDropDown = nullptr; // the table-size picker under the insert-table button
+    QFontComboBox* FontName = nullptr;
+    QComboBox* FontSize = nullptr;
 
     void FormActivate() override;
     void FormDeactivate() override;
@@ -40,8 +47,6 @@ public:
 
     // Runs the shared Save As as the editor's own action: the caption becomes the saved path.
     bool SaveReport_MDI_Child();
-
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
     bool FormCloseQuery() override;

@@ -4,17 +4,22 @@
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
+#include "design/TFrmDES.h"
 #include "ui/RichTextActions.h"
+#include "ui/RichTextDialogs.h"
 #include "ui/TFrmREP.h"
 
 #include "support/ProgramFolderCopy.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QSet>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -295,11 +300,97 @@ TEST_F(ReportWindowTest, MenuTimerShowsTheReportItemsAndTheRichTextMenus)
         EXPECT_TRUE(item->isVisible()) << item->text().toStdString();
     EXPECT_FALSE(form.SaveAs->isVisible());
     EXPECT_FALSE(form.Edit_D->menuAction()->isVisible());
-    for (const QMenu* menu : form.richTextMenus())
+    for (const QMenu* menu : form.richTextMenus()) {
         EXPECT_TRUE(menu->menuAction()->isVisible()) << menu->title().toStdString();
+        EXPECT_TRUE(menu->menuAction()->isEnabled()) << menu->title().toStdString();
+    }
     emit form.File1->aboutToShow();
     for (const QAction* item : {form.SaveReportAs, form.PageSetup, form.PrintPreview, form.Print1})
         EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+}
+
+TEST_F(ReportWindowTest, RichTextMenusAndToolBarsActOnTheReportInFront)
+{
+    TFrmREP* first = newReport();
+    TFrmREP* second = newReport();
+    ASSERT_NE(second, nullptr);
+    const auto command = [this](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (action->text().remove(QLatin1Char('&')) == text)
+                return action;
+        ADD_FAILURE() << text.toStdString();
+        return nullptr;
+    };
+    RichTextActions::runDialog = [](QDialog& dialog) {
+        auto& table = dynamic_cast<InsertTableDialog&>(dialog);
+        table.rows->setValue(3);
+        table.columns->setValue(2);
+        return true;
+    };
+    command(form.Table_R, "Insert Table...")->trigger();
+    RichTextActions::runDialog = nullptr;
+    QTextTable* table = firstTable(*second->RichViewEdit1->document());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 3);
+    EXPECT_EQ(firstTable(*first->RichViewEdit1->document()), nullptr);
+
+    // The insert-table button's drop-down picker inserts into its own report.
+    auto* picker = second->pmFakeDropDown->findChild<TableSizePicker*>();
+    ASSERT_NE(picker, nullptr);
+    second->RichViewEdit1->moveCursor(QTextCursor::End);
+    picker->resize(picker->sizeHint());
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->cellCentre(1, 2));
+    QSet<QTextTable*> tables;
+    for (QTextBlock block = second->RichViewEdit1->document()->begin(); block.isValid(); block = block.next())
+        if (QTextTable* t = QTextCursor(block).currentTable())
+            tables.insert(t);
+    ASSERT_EQ(tables.size(), 2);
+    EXPECT_EQ(std::count_if(tables.begin(), tables.end(),
+                            [](const QTextTable* t) { return t->rows() == 1 && t->columns() == 2; }),
+              1);
+
+    // The size box shows the size at the caret from the start and sets a typed size.
+    EXPECT_EQ(first->FontSize->currentText(), QString::number(first->RichViewEdit1->font().pointSize()));
+    emit second->FontSize->textActivated(QStringLiteral("14"));
+    EXPECT_EQ(second->RichViewEdit1->currentCharFormat().fontPointSize(), 14);
+    emit second->FontSize->textActivated(QStringLiteral("big"));
+    EXPECT_EQ(second->RichViewEdit1->currentCharFormat().fontPointSize(), 14);
+
+    // The print button shows a printer, not the save drawing.
+    EXPECT_NE(second->ToolButton22->icon().pixmap(24).toImage(),
+              second->ToolButton2->icon().pixmap(24).toImage());
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(ReportWindowTest, DesignSummaryBindsTheSharedActions)
+{
+    TablePropsInteractive = false;
+    TableCellPadding = 2;
+    form.NewDesignClick();
+    auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
+    ASSERT_NE(design, nullptr);
+    EXPECT_TRUE(TablePropsInteractive);
+    EXPECT_EQ(TableCellPadding, 4);
+    design->ToolButton26Click(); // the summary
+    form.Timer1Timer();
+    EXPECT_EQ(RichTextActions::instance().editor(), design->RichViewEdit1);
+    RichTextActions::instance().action(RichTextActions::Bold)->trigger();
+    QTest::keyClicks(design->RichViewEdit1, QStringLiteral("summary"));
+    EXPECT_TRUE(hasBoldWord(*design->RichViewEdit1->document(), "summary"));
+
+    // The summary's tool buttons run the shared actions on the summary.
+    RichTextActions::runDialog = [](QDialog&) { return true; }; // the proposed 2 x 2 table
+    design->ToolBar1Buttons[17]->trigger();
+    RichTextActions::runDialog = nullptr;
+    EXPECT_NE(firstTable(*design->RichViewEdit1->document()), nullptr);
+
+    // A URL typed into the summary becomes a link as in a report.
+    QTest::keyClicks(design->RichViewEdit1, QStringLiteral("www.example.com "));
+    bool link = false;
+    for (QTextBlock block = design->RichViewEdit1->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            link = link || it.fragment().charFormat().anchorHref() == "http://www.example.com";
+    EXPECT_TRUE(link);
 }
 
 } // namespace

@@ -283,6 +283,36 @@ TEST(RtfDocument, VerticalMergeAndBulletsSurvive)
     EXPECT_EQ(cellText(tb->at(1, 1)), "b");
 }
 
+TEST(RtfDocument, CellsKeepTheirOwnBorderSides)
+{
+    RtDocument model;
+    RtTable t;
+    t.rows = 1;
+    t.columns = 2;
+    t.cells.resize(2);
+    t.format.setBorder(1);
+    t.format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    t.at(0, 0).format.setLeftBorder(0); // no left side
+    t.at(0, 1).format.setTopBorder(2);  // a thicker top
+    t.at(0, 1).format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+    for (RtCell& cell : t.cells)
+        cell.paragraphs.push_back(RtParagraph{{}, {}, {RtRun{"x", {}}}});
+    model.items.emplace_back(t);
+    QTextDocument doc;
+    toDocument(model, doc);
+    const RtDocument back = roundTrip(doc);
+    const RtTable* tb = firstTable(back);
+    ASSERT_NE(tb, nullptr);
+    EXPECT_DOUBLE_EQ(tb->format.border(), 1.0);
+    const QTextTableCellFormat& first = tb->at(0, 0).format;
+    EXPECT_DOUBLE_EQ(first.leftBorder(), 0.0);
+    EXPECT_FALSE(first.hasProperty(QTextFormat::TableCellRightBorder)); // the table's border
+    const QTextTableCellFormat& second = tb->at(0, 1).format;
+    EXPECT_DOUBLE_EQ(second.topBorder(), 2.0);
+    EXPECT_FALSE(second.hasProperty(QTextFormat::TableCellLeftBorder));
+    EXPECT_EQ(second.verticalAlignment(), QTextCharFormat::AlignBottom);
+}
+
 TEST(RtfDocument, ReadsWhatWordProcessorsWrite)
 {
     const std::string rtf =
