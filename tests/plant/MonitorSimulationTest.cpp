@@ -119,11 +119,11 @@ TEST(MonitorSimulation, SingleLayerMatchesTheClosedForm)
             EXPECT_NEAR(t.samples[k].y, singleLayerR(n, k * 1.5 * q / 100, lambda), 1e-9) << k;
         ASSERT_EQ(t.turning.size(), 1u);
         const double h = 1.5 * q / 100;
-        EXPECT_NEAR(t.turning[0].x, q, h);
+        EXPECT_NEAR(t.turning[0].x, q, 0.01 * h);
         // The parabola through samples j..j+2 moves the turn towards the true top.
         const double sampled = t.samples[static_cast<std::size_t>(q / h)].y;
         EXPECT_LT(std::fabs(t.turning[0].y - atQuarter), std::fabs(sampled - atQuarter));
-        EXPECT_NEAR(t.turning[0].y, atQuarter, 1e-3);
+        EXPECT_NEAR(t.turning[0].y, atQuarter, 1e-5); // 2.8e-6 measured
         EXPECT_EQ(s.model.F1Book1.text(1, BasicCol::Qwot), "1.5000");
         EXPECT_EQ(s.model.F1Book1.text(1, BasicCol::SignalStart), "R=" + formatNumber(bare, "0.00"));
         const double end = singleLayerR(n, 1.5 * q, lambda);
@@ -306,6 +306,51 @@ TEST(MonitorSimulation, OnlyLayersOnAChipWithAWavelength)
     ASSERT_EQ(s.trace(4).samples.size(), before.size());
     for (std::size_t k = 0; k < before.size(); ++k)
         EXPECT_NEAR(s.trace(4).samples[k].y, before[k].y, 1e-10);
+}
+
+// Layers before the range join the chip stack without being sampled (a one-layer update of the
+// kept products); the curves equal those of a Plot over every layer and of the single-layer path.
+// Curve points, turning points and markers reach the sink.
+TEST(MonitorSimulation, RangeAfterEarlierChipLayers)
+{
+    struct Recording : MonitorChartSink
+    {
+        std::map<int, int> points, turningCalls;
+        std::map<int, std::string> labels;
+        void curvePoint(int row, int, Point, bool) override { ++points[row]; }
+        void turningPoints(int row, const std::vector<Point>&) override { ++turningCalls[row]; }
+        void marker(int row, Point, const std::string& label) override { labels[row] = label; }
+    };
+    const std::vector<Layer> layers = {
+        {"H", 70.0, 550}, {"L", 95.0, 550}, {"H", 140.0, 550}, {"M", 60.0, 550}};
+    Sheet all(layers, {{1, 4}});
+    all.sim->plot();
+    Sheet part(layers, {{1, 4}});
+    Recording rec;
+    part.sim->sink = &rec;
+    part.model.rangeStart = 3;
+    part.model.rangeEnd = 4;
+    part.sim->plot();
+    EXPECT_FALSE(part.trace(2).computed);
+    for (int row : {3, 4}) {
+        ASSERT_EQ(part.trace(row).samples.size(), all.trace(row).samples.size());
+        for (std::size_t k = 0; k < all.trace(row).samples.size(); ++k)
+            ASSERT_NEAR(part.trace(row).samples[k].y, all.trace(row).samples[k].y, 1e-10) << row << " " << k;
+        EXPECT_EQ(rec.points[row], static_cast<int>(all.trace(row).samples.size()));
+        EXPECT_EQ(part.term(row, 3), all.term(row, 3));
+    }
+    EXPECT_GT(rec.turningCalls[3], 0);
+    EXPECT_EQ(rec.labels[3], "C1 L3");
+    EXPECT_EQ(rec.labels[4], "C1 L4");
+    EXPECT_EQ(rec.labels.count(2), 0u);
+    EXPECT_EQ(part.sim->state.MarkerFirstLayer, 3);
+    EXPECT_FALSE(part.sim->state.MarkerSingleLayer);
+    // The single-layer path (every evaluation reloads n and k) gives the same curve.
+    part.model.rangeStart = part.model.rangeEnd = 3;
+    part.sim->plot();
+    for (std::size_t k = 0; k < all.trace(3).samples.size(); ++k)
+        ASSERT_NEAR(part.trace(3).samples[k].y, all.trace(3).samples[k].y, 1e-10) << k;
+    EXPECT_TRUE(part.sim->state.MarkerSingleLayer);
 }
 
 TEST(MonitorSimulation, CancelStopsBeforeTheNextLayer)
