@@ -58,16 +58,26 @@ double awayFromZeroAtTie(double value, int decimals)
     return std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
 }
 
-// "1.50e+03" as the patterns show it: "1.50E+03".
-std::string scientific(double value, int decimals)
+// "1.50e+03" as the patterns show it. The exponent has at least minDigits digits; "E+" always
+// writes its sign, "E-" only a minus: "0.00E+00" 1.50E+03, "0.00E+0" 1.50E+3, "0.0E-0" 1.5E3.
+std::string scientific(double value, int decimals, int minDigits, bool alwaysSign)
 {
     if (value == 0.0)
         value = 0.0; // no "-0.00E+00"
-    std::string text = toChars(value, std::chars_format::scientific, decimals);
-    for (char& c : text)
-        if (c == 'e')
-            c = 'E';
-    return text;
+    const std::string text = toChars(value, std::chars_format::scientific, decimals);
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos)
+        return text;
+    const char sign = text[e + 1];
+    std::string digits = text.substr(e + 2);
+    const std::size_t nonZero = digits.find_first_not_of('0');
+    digits = nonZero == std::string::npos ? "0" : digits.substr(nonZero);
+    if (static_cast<int>(digits.size()) < minDigits)
+        digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
+    std::string out = text.substr(0, e) + "E";
+    if (sign == '-' || alwaysSign)
+        out += sign;
+    return out + digits;
 }
 
 bool isDigit(char c)
@@ -172,8 +182,17 @@ std::string formatNumber(double value, std::string_view pattern)
     if (dot != std::string_view::npos)
         for (std::size_t i = dot + 1; i < mantissa.size() && (mantissa[i] == '0' || mantissa[i] == '#'); ++i)
             ++decimals;
-    if (exponent != std::string_view::npos)
-        return scientific(value, decimals);
+    if (exponent != std::string_view::npos) {
+        // The zeros after "E+" or "E-" give the least count of exponent digits; any other
+        // exponent pattern writes two digits and the sign.
+        const std::string_view tail = pattern.substr(exponent + 1);
+        int zeros = 0;
+        while (zeros + 1 < static_cast<int>(tail.size()) && tail[zeros + 1] == '0')
+            ++zeros;
+        if (tail.empty() || (tail[0] != '+' && tail[0] != '-') || zeros == 0)
+            return scientific(value, decimals, 2, true);
+        return scientific(value, decimals, zeros, tail[0] == '+');
+    }
     std::string text = formatFixed(value, decimals);
     if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
         text.erase(0, 1); // no "-0.00"

@@ -9,6 +9,8 @@
 // Formats a number with a spreadsheet pattern as the windows show them: "0", "0.00", "0.00000",
 // "#,##0.00" (thousands separators), "0.00E+00" (scientific), "0.0%" (percent) or "General"/""
 // (up to 15 significant digits, no trailing zeros). A value that rounds to zero has no sign.
+// Scientific patterns write at least as many exponent digits as there are "0" after "E+"/"E-";
+// "E+" always shows the exponent's sign, "E-" only a minus ("0.00E+0": 5.00E-4, 1.23E+3).
 std::string formatNumber(double value, std::string_view pattern);
 
 // A number with a fixed count of decimals, ties rounded away from zero; the sign stays as printf

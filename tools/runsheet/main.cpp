@@ -1,9 +1,16 @@
 // runsheet build --design D --machine M --dump [--program FOLDER]: builds a new run sheet as the
 // "New Run Sheet" command does (nothing is written) and prints every grid, or the message that
 // refused it (exit status 1).
+// runsheet simulate FILE --csv [--program FOLDER]: rebuilds the run sheet FILE names (its design and
+// machine), applies its chips, monitor wavelengths, cut-off types and TSC windows as the window's
+// rules do, runs the optical-monitor Plot over every layer and prints, per layer, the samples, the
+// turning points, the figures, TSV and TSC as CSV.
 
 #include "common/DataFolders.h"
+#include "plant/MonitorSimulationCsv.h"
 #include "plant/RunSheetBuilder.h"
+
+#include <exception>
 
 #include <iostream>
 #include <string>
@@ -12,7 +19,8 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: runsheet build --design DESIGN --machine MACHINE --dump [--program FOLDER]\n";
+    std::cerr << "usage: runsheet build --design DESIGN --machine MACHINE --dump [--program FOLDER]\n"
+                 "       runsheet simulate FILE --csv [--program FOLDER]\n";
     return 2;
 }
 
@@ -20,6 +28,36 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "simulate") {
+        std::string program = SV_PROGRAM_DIR;
+        bool csv = false;
+        for (int i = 3; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--csv")
+                csv = true;
+            else if (arg == "--program" && i + 1 < argc)
+                program = argv[++i];
+            else
+                return usage();
+        }
+        if (!csv)
+            return usage();
+        try {
+            const DataFolders folders = deriveDataFolders(program);
+            FolderMaterials materials(folders);
+            const RunSheetSimulationCsv result = simulateRunSheetFile(argv[2], folders, materials);
+            if (!result.refusal.empty()) {
+                std::cerr << result.refusal;
+                return 1;
+            }
+            std::cerr << result.messages;
+            std::cout << result.csv;
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
+            return 1;
+        }
+    }
     if (argc < 2 || std::string(argv[1]) != "build")
         return usage();
     std::string design, machine, program = SV_PROGRAM_DIR;
