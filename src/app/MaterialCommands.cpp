@@ -1,6 +1,8 @@
 #include "app/MaterialCommands.h"
 
 #include "app/MainGlobals.h"
+#include "app/OpenDispatch.h"
+#include "common/MeasuredCurveFile.h"
 #include "common/DataFolders.h"
 #include "core/numerics/NumericState.h"
 #include "materials/TFrmMASU.h"
@@ -8,7 +10,10 @@
 #include "performance/PlotSeries.h"
 #include "performance/TFrmPLOT.h"
 
+#include <QAction>
+
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -84,4 +89,23 @@ void registerMaterialManagerWindow(ChildRegistry& registry)
     if (!fitting.hooks.progress)
         fitting.hooks.progress = [](int iteration, double) { materialFitProgress() = iteration; };
     registerMaterialManager(registry, hostValues);
+}
+
+void registerMeasuredCurveReader(OpenDispatch& dispatch, std::function<TFrmMASU*()> openManager,
+                                 QAction* save)
+{
+    dispatch.registerReader(DocumentKind::MeasuredCurve, [openManager, save](const QString& path) {
+        // The file is read and checked before the manager is touched; a refusal reaches the
+        // dispatch, which shows it.
+        const MeasuredCurve curve = readMeasuredCurveFile(std::filesystem::path(path.toStdString()));
+        TFrmMASU* manager = openManager();
+        if (!manager)
+            return false;
+        manager->saveMeasuredCurvePage = [save] {
+            if (save)
+                save->trigger();
+        };
+        manager->openMeasuredCurve(curve);
+        return true;
+    });
 }

@@ -649,18 +649,11 @@ void TFrmMASU::buildPages()
                          QStringLiteral("( n )"));
     PageControl1->addTab(modelPage(RV2, F1Book3View, F1Book4View, F1Book3, F1Book4, true),
                          QStringLiteral("( k )"));
-    // The measured-curve page: its substrate box (the page's other content comes with its own work).
-    auto* tPage = new QWidget(PageControl1);
-    auto* tLayout = new QHBoxLayout(tPage);
-    ComboBox1 = new QComboBox(tPage);
-    ComboBox1->setMinimumWidth(120);
-    tLayout->addWidget(new QLabel(QStringLiteral("Substrate"), tPage));
-    tLayout->addWidget(ComboBox1);
-    tLayout->addStretch(1);
-    tLayout->setAlignment(Qt::AlignTop);
-    PageControl1->addTab(tPage, QStringLiteral("T (%)"));
+    PageControl1->addTab(buildCurvePage(), QStringLiteral("T (%)"));
+    PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("R (%)"));
+    PageControl1->addTab(buildDataPage(), QStringLiteral("Data"));
     // Pages whose content comes with their own work.
-    for (const char* caption : {"R (%)", "Data", "Summary", "Hidden"})
+    for (const char* caption : {"Summary", "Hidden"})
         PageControl1->addTab(new QWidget(PageControl1), QString::fromLatin1(caption));
     PageControl1->addTab(buildToolsPage(), QStringLiteral("Tools"));
     for (int i = 0; i < PageControl1->count(); ++i)
@@ -737,7 +730,10 @@ void TFrmMASU::applyChartLook()
 
 void TFrmMASU::setMeasuredCurveCaption(const QString& name)
 {
-    PageControl1->setTabText(TPage, name.isEmpty() ? QStringLiteral("T (%)") : name);
+    const bool reflectance = curveQuantity == MeasuredQuantity::Reflectance;
+    PageControl1->setTabText(
+        reflectance ? RPage : TPage,
+        name.isEmpty() ? (reflectance ? QStringLiteral("R (%)") : QStringLiteral("T (%)")) : name);
 }
 
 // --- activation, title, library --------------------------------------------------------------
@@ -1862,6 +1858,8 @@ void TFrmMASU::showEvent(QShowEvent* event)
 
 bool TFrmMASU::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ComboBox1 && event->type() == QEvent::FocusIn)
+        ComboBox1Enter();
     if ((watched == JvEdit2 || watched == JvEdit3) && event->type() == QEvent::KeyRelease) {
         // Enter, Tab or Down in MIN moves to MAX; Enter, Tab or Up in MAX moves to MIN.
         const int key = static_cast<QKeyEvent*>(event)->key();
