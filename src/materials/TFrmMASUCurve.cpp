@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -119,16 +120,9 @@ QWidget* TFrmMASU::buildCurvePage()
     Chart2 = new QChart;
     Chart2->legend()->hide();
     Series5 = new QLineSeries(Chart2);
-    Series5->setColor(Qt::black);
     Series6 = new QScatterSeries(Chart2);
-    Series6->setColor(Qt::red);
-    Series6->setMarkerSize(7);
     Series7 = new QLineSeries(Chart2);
-    Series7->setColor(Qt::blue);
     Series8 = new QScatterSeries(Chart2);
-    Series8->setColor(lime());
-    Series8->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    Series8->setMarkerSize(7);
     Chart2Bottom = new QValueAxis(Chart2);
     Chart2Bottom->setTitleText(QStringLiteral("Wavelength (nm)"));
     Chart2Bottom->setLabelFormat(QStringLiteral("%.2f"));
@@ -144,6 +138,16 @@ QWidget* TFrmMASU::buildCurvePage()
         s->attachAxis(Chart2Bottom);
         s->attachAxis(Chart2Left);
     }
+    // Colours after adding: the chart's theme sets its own when a series is added.
+    Series5->setPen(QPen(Qt::black, 1.5));
+    Series7->setPen(QPen(Qt::blue, 1.5));
+    Series6->setColor(Qt::red);
+    Series6->setBorderColor(Qt::red);
+    Series6->setMarkerSize(7);
+    Series8->setColor(lime());
+    Series8->setBorderColor(Qt::darkGreen);
+    Series8->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    Series8->setMarkerSize(7);
     auto* menu = new QMenu(page);
     Find_T_Maximum =
         menu->addAction(QStringLiteral("Find Maximum "), this, [this] { Find_T_MaximumClick(); });
@@ -257,7 +261,8 @@ QWidget* TFrmMASU::buildDataPage()
     SG1 = new QTableWidget(0, 2, page);
     SG1->setHorizontalHeaderLabels({QStringLiteral("Lambda [nm]"), QStringLiteral("T [%]")});
     SG1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SG1->setMaximumWidth(220);
+    SG1->setFixedWidth(230);
+    SG1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     Panel60 = new QLabel(page);
     auto* count = new QHBoxLayout;
     count->addWidget(new QLabel(QStringLiteral("# Points"), page));
@@ -273,6 +278,7 @@ QWidget* TFrmMASU::buildDataPage()
                                     QStringLiteral("Refr. Index"), QStringLiteral("Extin. Coeff.")});
     SG2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    SG2->verticalHeader()->setDefaultSectionSize(22);
     right->addWidget(SG2, 1);
 
     auto* panels = new QGridLayout;
@@ -317,12 +323,18 @@ QWidget* TFrmMASU::buildDataPage()
     JvEdit12 = limitEdit(page, 1, 999999, 400);
     JvEdit13 = limitEdit(page, 0.001, 100, 100, 3);
     JvEdit14 = limitEdit(page, 0, 99.999, 0, 3);
-    addRow(QStringLiteral("X - Axis"), ComboBox2);
-    addRow(QStringLiteral("Max [nm]"), JvEdit11);
-    addRow(QStringLiteral("Min [nm]"), JvEdit12);
-    addRow(QStringLiteral("Y - Axis"), ComboBox3);
-    addRow(QStringLiteral("Max [%]"), JvEdit13);
-    addRow(QStringLiteral("Min [%]"), JvEdit14);
+    row = 0;
+    const auto addRight = [&](const QString& caption, QWidget* w) {
+        panels->addWidget(new QLabel(caption, page), row, 3);
+        panels->addWidget(w, row, 4);
+        ++row;
+    };
+    addRight(QStringLiteral("X - Axis"), ComboBox2);
+    addRight(QStringLiteral("Max [nm]"), JvEdit11);
+    addRight(QStringLiteral("Min [nm]"), JvEdit12);
+    addRight(QStringLiteral("Y - Axis"), ComboBox3);
+    addRight(QStringLiteral("Max [%]"), JvEdit13);
+    addRight(QStringLiteral("Min [%]"), JvEdit14);
     connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
     connect(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
     // A change that would invert a range puts the edit's previous value back.
@@ -343,17 +355,19 @@ QWidget* TFrmMASU::buildDataPage()
     limitPair(JvEdit11, JvEdit12, true);
     limitPair(JvEdit13, JvEdit14, false);
     CheckBox2 = new QCheckBox(QStringLiteral("Match extrema"), page);
-    panels->addWidget(CheckBox2, row++, 0, 1, 3);
+    panels->setColumnMinimumWidth(2, 12);
+    panels->addWidget(CheckBox2, row++, 0, 1, 2);
     BitBtn1 = new QPushButton(QStringLiteral("Extract n&&k"), page);
     BitBtn4 = new QPushButton(QStringLiteral("Export n&&k"), page);
     BitBtn5 = new QPushButton(QStringLiteral("Save Data"), page);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
-    panels->addWidget(BitBtn1, row, 0);
-    panels->addWidget(BitBtn4, row, 1);
-    panels->addWidget(BitBtn5, row, 2);
-    panels->setRowStretch(row + 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn4);
+    buttons->addWidget(BitBtn5);
+    panels->addLayout(buttons, row, 0, 1, 5);
     right->addLayout(panels);
     layout->addLayout(right, 1);
     return page;
