@@ -58,6 +58,22 @@ MaterialManagerHost hostValues()
         values.bottomAxisDecimals = layoutValue(store, LayoutValue::BottomAxisFormat);
         return values;
     };
+    host.chartLook = [] {
+        const ChartLook& look = plotLayoutSettings().current;
+        const auto colour = [](ColorRef c) {
+            // ColorRef is 0x00BBGGRR.
+            return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                          static_cast<int>((c >> 16) & 0xFF));
+        };
+        MaterialChartLook values;
+        values.gradientVisible = look.gradientVisible;
+        values.color = colour(look.color);
+        values.backColor = colour(look.backColor);
+        values.gradientStartColor = colour(look.gradientStartColor);
+        values.gradientEndColor = colour(look.gradientEndColor);
+        values.gradientDirection = look.gradientDirection;
+        return values;
+    };
     host.parseFont = [](const std::string& description, const TitleFont& fallback) {
         FontSpec spec;
         spec.name = fallback.family.toStdString();

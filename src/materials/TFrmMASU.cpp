@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -724,8 +725,24 @@ void TFrmMASU::buildWindow()
 
 void TFrmMASU::applyChartLook()
 {
-    Chart1->setBackgroundBrush(Qt::white);
-    Chart1->setPlotAreaBackgroundVisible(false);
+    const MaterialChartLook look = m_host.chartLook ? m_host.chartLook() : MaterialChartLook{};
+    for (QChart* chart : {Chart1, Chart2}) {
+        if (!chart)
+            continue;
+        if (look.gradientVisible) {
+            QLinearGradient gradient(0, 0, 0, 1);
+            gradient.setCoordinateMode(QGradient::ObjectMode);
+            if (look.gradientDirection == 1 || look.gradientDirection == 3)
+                gradient.setFinalStop(1, 0);
+            gradient.setColorAt(0, look.gradientStartColor);
+            gradient.setColorAt(1, look.gradientEndColor);
+            chart->setBackgroundBrush(gradient);
+        } else {
+            chart->setBackgroundBrush(look.color);
+        }
+        chart->setPlotAreaBackgroundBrush(look.backColor);
+        chart->setPlotAreaBackgroundVisible(m_host.chartLook != nullptr);
+    }
 }
 
 void TFrmMASU::setMeasuredCurveCaption(const QString& name)
@@ -870,9 +887,7 @@ void TFrmMASU::applyMainMenuRules(MainMenuItems& menus)
     menus.FileManager1->setVisible(true);
     for (QAction* item : {menus.PageSetup, menus.PrintPreview, menus.Print1})
         item->setVisible(ToolButton2->isEnabled());
-    // Save and Save As serve the measured-curve data page, which this window does not hold yet.
-    menus.Save->setVisible(false);
-    menus.SaveAs->setVisible(false);
+    applyCurvePageRules(menus);
 
     const bool summaryTab = PageControl1->isVisible() && PageControl1->isTabVisible(SummaryPage);
     for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})

@@ -307,6 +307,7 @@ private:
                         const std::vector<double>& tcalc);
     void fillCurve(const std::vector<CurvePoint>& points);
     void setCurveCommandsEnabled(bool enabled);
+    void applyCurvePageRules(MainMenuItems& menus);       // the timer's rules of the measured-curve pages
     void selectText(QComboBox* box, const QString& text); // stops when no item matches
     void resetTableGrid(); // the working table's grid shows the table anew, no new row pending
     void selectFirstRow();

@@ -10,6 +10,7 @@
 #include "core/vurazo/MaterialLookup.h"
 #include "core/vurazo/MaterialModel.h"
 #include "materials/EnvelopeExtraction.h"
+#include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
 
 #include <QApplication>
@@ -926,6 +927,7 @@ void TFrmMASU::showMeasuredCurve(const std::vector<CurvePoint>& points, const QS
 {
     curveQuantity = MeasuredQuantity::Transmittance;
     FindExtremumMode = 0;
+    applyChartLook();
     fillCurve(points);
     Update_JvEdit7_SB1_SG2_P66_P68();
     PageControl1->setVisible(true);
@@ -945,6 +947,7 @@ void TFrmMASU::openMeasuredCurve(const MeasuredCurve& c)
     curveQuantity = c.quantity == MeasuredQuantity::Reflectance ? MeasuredQuantity::Reflectance
                                                                 : MeasuredQuantity::Transmittance;
     const bool transmittance = curveQuantity == MeasuredQuantity::Transmittance;
+    applyChartLook();
     fillCurve(c.curve);
     for (const CurvePoint& p : c.turningPoints)
         if (turningPoints.add(p) == TurningPointSet::AddResult::Full)
@@ -1017,4 +1020,66 @@ MeasuredCurve TFrmMASU::measuredCurve() const
     c.angleText = formatFixed(JvEdit9->value(), 0);
     c.polarizationText = ComboBox4->currentText().toStdString();
     return c;
+}
+
+void TFrmMASU::applyCurvePageRules(MainMenuItems& menus)
+{
+    const bool tShown = PageControl1->isVisible() && PageControl1->isTabVisible(TPage);
+    const bool dataShown = PageControl1->isVisible() && PageControl1->isTabVisible(DataPage);
+    const auto cellFilled = [this](int row, int column) {
+        const QTableWidgetItem* item = SG2->item(row, column);
+        return item && !item->text().isEmpty();
+    };
+    if (extracting) {
+        menus.Save->setEnabled(false);
+        menus.SaveAs->setEnabled(false);
+        return;
+    }
+    if (Series7->count() > 0) {
+        if (tShown) {
+            JvEdit9->setEnabled(true);
+            SB3->setEnabled(true);
+            if (JvEdit9->value() == 0.0) {
+                ComboBox4->setCurrentIndex(2);
+                ComboBox4->setEnabled(false);
+            } else {
+                ComboBox4->setEnabled(true);
+            }
+        }
+    } else if (tShown) {
+        {
+            const QSignalBlocker b1(JvEdit9), b2(SB3);
+            JvEdit9->setValue(0);
+            SB3->setValue(0);
+            m_sb3Position = 0;
+        }
+        JvEdit9->setEnabled(false);
+        SB3->setEnabled(false);
+        ComboBox4->setCurrentIndex(2);
+        ComboBox4->setEnabled(false);
+    }
+    if (Series8->count() == 0) {
+        if (dataShown)
+            Panel68->clear();
+        if (tShown) {
+            const QSignalBlocker b(SB2);
+            JvEdit8->setValue(0);
+            SB2->setValue(0);
+            m_sb2Position = 0;
+            SB2->setEnabled(false);
+        }
+    } else if (tShown) {
+        SB2->setEnabled(true);
+    }
+    const bool result = cellFilled(0, 4);
+    for (QAction* a : {menus.Save, menus.SaveAs}) {
+        a->setVisible(result);
+        a->setEnabled(result);
+    }
+    BitBtn4->setVisible(result);
+    BitBtn4->setEnabled(result);
+    BitBtn5->setVisible(result);
+    BitBtn5->setEnabled(result);
+    if (tShown)
+        BitBtn1->setEnabled(cellFilled(2, 0) && !ComboBox1->currentText().isEmpty());
 }
