@@ -1,6 +1,8 @@
 #include "app/MaterialCommands.h"
 
 #include "app/MainGlobals.h"
+#include "app/OpenDispatch.h"
+#include "common/MeasuredCurveFile.h"
 #include "common/DataFolders.h"
 #include "core/numerics/NumericState.h"
 #include "materials/TFrmMASU.h"
@@ -8,7 +10,10 @@
 #include "performance/PlotSeries.h"
 #include "performance/TFrmPLOT.h"
 
+#include <QAction>
+
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -53,6 +58,22 @@ MaterialManagerHost hostValues()
         values.bottomAxisDecimals = layoutValue(store, LayoutValue::BottomAxisFormat);
         return values;
     };
+    host.chartLook = [] {
+        const ChartLook& look = plotLayoutSettings().current;
+        const auto colour = [](ColorRef c) {
+            // ColorRef is 0x00BBGGRR.
+            return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                          static_cast<int>((c >> 16) & 0xFF));
+        };
+        MaterialChartLook values;
+        values.gradientVisible = look.gradientVisible;
+        values.color = colour(look.color);
+        values.backColor = colour(look.backColor);
+        values.gradientStartColor = colour(look.gradientStartColor);
+        values.gradientEndColor = colour(look.gradientEndColor);
+        values.gradientDirection = look.gradientDirection;
+        return values;
+    };
     host.parseFont = [](const std::string& description, const TitleFont& fallback) {
         FontSpec spec;
         spec.name = fallback.family.toStdString();
@@ -84,4 +105,23 @@ void registerMaterialManagerWindow(ChildRegistry& registry)
     if (!fitting.hooks.progress)
         fitting.hooks.progress = [](int iteration, double) { materialFitProgress() = iteration; };
     registerMaterialManager(registry, hostValues);
+}
+
+void registerMeasuredCurveReader(OpenDispatch& dispatch, std::function<TFrmMASU*()> openManager,
+                                 QAction* save)
+{
+    dispatch.registerReader(DocumentKind::MeasuredCurve, [openManager, save](const QString& path) {
+        // The file is read and checked before the manager is touched; a refusal reaches the
+        // dispatch, which shows it.
+        const MeasuredCurve curve = readMeasuredCurveFile(std::filesystem::path(path.toStdString()));
+        TFrmMASU* manager = openManager();
+        if (!manager)
+            return false;
+        manager->saveMeasuredCurvePage = [save] {
+            if (save)
+                save->trigger();
+        };
+        manager->openMeasuredCurve(curve);
+        return true;
+    });
 }

@@ -5,6 +5,7 @@
 #include "ui/TFrmREP.h"
 #include "app/MainGlobals.h"
 #include "app/MaterialCommands.h"
+#include "materials/TFrmMASU.h"
 #include "app/OpenDispatch.h"
 #include "app/RecentFiles.h"
 #include "app/SaveCommands.h"
@@ -506,6 +507,14 @@ void TMainForm::connectChildCommands()
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
     registerMaterialManagerWindow(*m_registry);
+    registerMeasuredCurveReader(
+        *m_openDispatch,
+        [this] {
+            MaSu_FormClick();
+            MdiChild* top = m_registry->topChild();
+            return top && top->kind() == ChildKind::MaterialManager ? dynamic_cast<TFrmMASU*>(top) : nullptr;
+        },
+        Save);
     registerMachineManager(*m_registry, [] {
         const MainGlobals& g = mainGlobals();
         return QSize(g.MacWindowWidth, g.MacWindowHeight);

@@ -33,6 +33,17 @@ struct MaterialChartLayout
     int bottomAxisDecimals = 0;
 };
 
+// The chart look every chart uses (the plot layout's current values).
+struct MaterialChartLook
+{
+    bool gradientVisible = false;
+    QColor color = Qt::white;
+    QColor backColor = Qt::white;
+    QColor gradientStartColor = Qt::white;
+    QColor gradientEndColor = Qt::white;
+    int gradientDirection = 0; // 1 and 3 run left to right, the others top to bottom
+};
+
 struct MaterialManagerHost
 {
     int windowWidth = 984;
@@ -42,6 +53,8 @@ struct MaterialManagerHost
     // Folder of the CSV hand-over file MaSuX.txt (ends with "/").
     std::string templateFolder;
     std::function<MaterialChartLayout()> chartLayout;
+    // The chart look; without it the charts are white.
+    std::function<MaterialChartLook()> chartLook;
     // Parses a FontDescription; parts that do not parse keep the fallback's values.
     std::function<TitleFont(const std::string& description, const TitleFont& fallback)> parseFont;
     // The CSV file the user chose while a CSV import is pending, nothing otherwise.

@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -649,18 +650,11 @@ void TFrmMASU::buildPages()
                          QStringLiteral("( n )"));
     PageControl1->addTab(modelPage(RV2, F1Book3View, F1Book4View, F1Book3, F1Book4, true),
                          QStringLiteral("( k )"));
-    // The measured-curve page: its substrate box (the page's other content comes with its own work).
-    auto* tPage = new QWidget(PageControl1);
-    auto* tLayout = new QHBoxLayout(tPage);
-    ComboBox1 = new QComboBox(tPage);
-    ComboBox1->setMinimumWidth(120);
-    tLayout->addWidget(new QLabel(QStringLiteral("Substrate"), tPage));
-    tLayout->addWidget(ComboBox1);
-    tLayout->addStretch(1);
-    tLayout->setAlignment(Qt::AlignTop);
-    PageControl1->addTab(tPage, QStringLiteral("T (%)"));
+    PageControl1->addTab(buildCurvePage(), QStringLiteral("T (%)"));
+    PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("R (%)"));
+    PageControl1->addTab(buildDataPage(), QStringLiteral("Data"));
     // Pages whose content comes with their own work.
-    for (const char* caption : {"R (%)", "Data", "Summary", "Hidden"})
+    for (const char* caption : {"Summary", "Hidden"})
         PageControl1->addTab(new QWidget(PageControl1), QString::fromLatin1(caption));
     PageControl1->addTab(buildToolsPage(), QStringLiteral("Tools"));
     for (int i = 0; i < PageControl1->count(); ++i)
@@ -731,13 +725,32 @@ void TFrmMASU::buildWindow()
 
 void TFrmMASU::applyChartLook()
 {
-    Chart1->setBackgroundBrush(Qt::white);
-    Chart1->setPlotAreaBackgroundVisible(false);
+    const MaterialChartLook look = m_host.chartLook ? m_host.chartLook() : MaterialChartLook{};
+    for (QChart* chart : {Chart1, Chart2}) {
+        if (!chart)
+            continue;
+        if (look.gradientVisible) {
+            QLinearGradient gradient(0, 0, 0, 1);
+            gradient.setCoordinateMode(QGradient::ObjectMode);
+            if (look.gradientDirection == 1 || look.gradientDirection == 3)
+                gradient.setFinalStop(1, 0);
+            gradient.setColorAt(0, look.gradientStartColor);
+            gradient.setColorAt(1, look.gradientEndColor);
+            chart->setBackgroundBrush(gradient);
+        } else {
+            chart->setBackgroundBrush(look.color);
+        }
+        chart->setPlotAreaBackgroundBrush(look.backColor);
+        chart->setPlotAreaBackgroundVisible(m_host.chartLook != nullptr);
+    }
 }
 
 void TFrmMASU::setMeasuredCurveCaption(const QString& name)
 {
-    PageControl1->setTabText(TPage, name.isEmpty() ? QStringLiteral("T (%)") : name);
+    const bool reflectance = curveQuantity == MeasuredQuantity::Reflectance;
+    PageControl1->setTabText(
+        reflectance ? RPage : TPage,
+        name.isEmpty() ? (reflectance ? QStringLiteral("R (%)") : QStringLiteral("T (%)")) : name);
 }
 
 // --- activation, title, library --------------------------------------------------------------
@@ -874,9 +887,7 @@ void TFrmMASU::applyMainMenuRules(MainMenuItems& menus)
     menus.FileManager1->setVisible(true);
     for (QAction* item : {menus.PageSetup, menus.PrintPreview, menus.Print1})
         item->setVisible(ToolButton2->isEnabled());
-    // Save and Save As serve the measured-curve data page, which this window does not hold yet.
-    menus.Save->setVisible(false);
-    menus.SaveAs->setVisible(false);
+    applyCurvePageRules(menus);
 
     const bool summaryTab = PageControl1->isVisible() && PageControl1->isTabVisible(SummaryPage);
     for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
@@ -1862,6 +1873,8 @@ void TFrmMASU::showEvent(QShowEvent* event)
 
 bool TFrmMASU::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ComboBox1 && event->type() == QEvent::FocusIn)
+        ComboBox1Enter();
     if ((watched == JvEdit2 || watched == JvEdit3) && event->type() == QEvent::KeyRelease) {
         // Enter, Tab or Down in MIN moves to MAX; Enter, Tab or Up in MAX moves to MIN.
         const int key = static_cast<QKeyEvent*>(event)->key();

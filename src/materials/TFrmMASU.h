@@ -7,10 +7,13 @@
 #include "materials/MaterialUsers.h"
 #include "materials/ModelSampling.h"
 #include "materials/NKWorkingTable.h"
+#include "materials/TurningPoints.h"
 #include "ui/ChildWindowInterfaces.h"
+#include "ui/SaveTargets.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -28,6 +31,10 @@ class QLineSeries;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollBar;
+class QSlider;
+class QTableWidget;
+class QMenu;
 class QScatterSeries;
 class QSpinBox;
 class QStatusBar;
@@ -69,7 +76,10 @@ struct MaterialManagerState
 
 // The Material and Substrate Manager: one entry's n,k working table, chart and fitted dispersion
 // models.
-class TFrmMASU : public MdiChild, public MaterialManagerInterface, public MainMenuRules
+class TFrmMASU : public MdiChild,
+                 public MaterialManagerInterface,
+                 public MainMenuRules,
+                 public MeasuredCurveSaveSource
 {
     Q_OBJECT
 public:
@@ -96,6 +106,45 @@ public:
     void Button3Click();  // Delete
     void FileListBox1DblClick();
     void Update_ComboBox1();
+
+    // Measured-curve pages (T (%), R (%) and Data).
+    // Shows a measured transmittance curve (wavelength [nm], T [%]) with no turning points, e.g.
+    // from a CSV import; the caption names the T (%) tab. Plots the bare-substrate curve.
+    void showMeasuredCurve(const std::vector<CurvePoint>& points, const QString& caption);
+    // Fills the pages from a measured-curve file already read and checked.
+    void openMeasuredCurve(const MeasuredCurve& curve);
+    // MeasuredCurveSaveSource
+    std::string pageCaption() const override;
+    void setPageCaption(const std::string& caption) override;
+    MeasuredCurve measuredCurve() const override;
+    void Find_T_MaximumClick();
+    void Find_T_MinimumClick();
+    void Find_Maximum_Minimum();
+    void IsIt_Maximum_OR_Minimum();
+    void Update_JvEdit7_SB1_SG2_P66_P68();
+    void Delete_T_PointClick();
+    void DeletePointClick();
+    void DeleteAll_T_PointsClick();
+    void SB1Change(int position);
+    void SB2Scroll(int position);
+    void UpDown1Click(int position);
+    void Set_toDefault_valueClick();
+    void JvEdit9ValueChanged();
+    void SB3Scroll(int position);
+    void ComboBox4Change();
+    void ComboBox1Enter();
+    void ComboBox1Change();
+    void Button2Click();
+    void ComboBox2Change(); // X axis
+    void ComboBox3Change(); // Y axis
+    void Plot_T_bare_SubsClick();
+    void Plot_T_Coated_Subs();
+    void Delete_T_bare_SubsClick();
+    void BitBtn1Click(); // Extract n&k
+    void BitBtn4Click(); // Export n&k
+    void BitBtn5Click(); // Save Data
+    // The main window's Save for "Save Data" (set by the registration).
+    std::function<void()> saveMeasuredCurvePage;
     // The folder of the chosen library (ends with "/"), empty when none is chosen.
     std::string libraryFolder() const;
     // Tools page.
@@ -184,6 +233,41 @@ public:
     std::vector<QAction*> navigatorButtons;                 // First .. Refresh
     QString viewSwitchCaption = QStringLiteral("Raw Data"); // the hidden Button5
     QComboBox* ComboBox1 = nullptr;                         // substrate box of the T (%) page
+    // Measured-curve pages.
+    std::vector<CurvePoint> curvePoints; // the measured curve
+    TurningPointSet turningPoints;
+    MeasuredQuantity curveQuantity = MeasuredQuantity::None;
+    int FindExtremumMode = 0;
+    double TurningPointLambda = 0.0;
+    bool HighIndexOnLowIndex = true;
+    bool extracting = false;
+    QString PreviousSubstrateName;
+    TurningPointMenu chartMenu;
+    QChart* Chart2 = nullptr;
+    QChartView* Chart2View = nullptr;
+    QLineSeries *Series5 = nullptr, *Series7 = nullptr;
+    QScatterSeries *Series6 = nullptr, *Series8 = nullptr;
+    QValueAxis *Chart2Bottom = nullptr, *Chart2Left = nullptr;
+    QAction *Find_T_Maximum = nullptr, *Find_T_Minimum = nullptr, *Delete_T_Point = nullptr,
+            *DeleteAll_T_Points = nullptr, *DeletePoint = nullptr;
+    QLineEdit* JvEdit7 = nullptr;
+    QSlider* SB1 = nullptr;
+    QDoubleSpinBox *JvEdit8 = nullptr, *JvEdit9 = nullptr;
+    QScrollBar *SB2 = nullptr, *SB3 = nullptr;
+    QComboBox* ComboBox4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QTableWidget *SG1 = nullptr, *SG2 = nullptr;
+    QLabel *Panel60 = nullptr, *Panel66 = nullptr, *Panel68 = nullptr, *Panel73 = nullptr, *Panel76 = nullptr,
+           *Panel78 = nullptr, *Panel43 = nullptr;
+    QSpinBox* UpDown1 = nullptr;
+    QComboBox *ComboBox2 = nullptr, *ComboBox3 = nullptr;
+    QDoubleSpinBox *JvEdit11 = nullptr, *JvEdit12 = nullptr, *JvEdit13 = nullptr, *JvEdit14 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QPushButton *BitBtn1 = nullptr, *BitBtn4 = nullptr, *BitBtn5 = nullptr;
+    double extractedThickness = 0.0; // the hidden JvEdit23
+    int m_sb2Position = 50, m_sb3Position = 0;
+    bool m_settingCurveAxes = false;
     // Tools page.
     QPushButton *DelTabData = nullptr, *SRIto1 = nullptr, *SECto0 = nullptr, *SchottK = nullptr,
                 *ScaleN = nullptr, *ScaleK = nullptr, *MultNbtn = nullptr, *ShiftNbtn = nullptr,
@@ -215,6 +299,16 @@ protected:
 
 private:
     QWidget* buildToolsPage();
+    QWidget* buildCurvePage();
+    QWidget* buildDataPage();
+    std::optional<VisibleWindow> chartWindow() const;
+    void showTurningPoints();
+    void showResultRows(const std::vector<double>& n, const std::vector<double>& k,
+                        const std::vector<double>& tcalc);
+    void fillCurve(const std::vector<CurvePoint>& points);
+    void setCurveCommandsEnabled(bool enabled);
+    void applyCurvePageRules(MainMenuItems& menus);       // the timer's rules of the measured-curve pages
+    void selectText(QComboBox* box, const QString& text); // stops when no item matches
     void resetTableGrid(); // the working table's grid shows the table anew, no new row pending
     void selectFirstRow();
     void setToolMode(QDoubleSpinBox* enabled, QDoubleSpinBox* disabled);

@@ -1,5 +1,7 @@
 #include "app/MainGlobals.h"
+#include "app/OpenDispatch.h"
 #include "app/TMainForm.h"
+#include "common/MeasuredCurveFile.h"
 #include "common/DataFolders.h"
 #include "common/TableDatabase.h"
 #include "materials/TFrmMASU.h"
@@ -10,6 +12,12 @@
 #include "support/ProgramFolderCopy.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
 #include <QLineEdit>
 #include <QtCharts/QChart>
 #include <gtest/gtest.h>
@@ -100,3 +108,45 @@ TEST_F(MaterialManagerCommandTest, MalformedTitleFontKeepsTheDefaultFontsParts)
 }
 
 } // namespace
+
+TEST_F(MaterialManagerCommandTest, FileOpenShowsAMeasuredCurveAndRefusesACountMismatch)
+{
+    MeasuredCurve curve;
+    curve.curve = {{400, 80}, {450, 75}, {500, 85}, {550, 74}, {600, 86}};
+    curve.turningPoints = {{450, 75}, {500, 85}};
+    curve.quantity = MeasuredQuantity::Transmittance;
+    curve.substrateName = "AIR";
+    curve.matchExtrema = true;
+    curve.highIndexOnLowIndex = true;
+    curve.angleText = "30";
+    curve.polarizationText = " Mean";
+    curve.fileName = "five.msd";
+    const std::filesystem::path path = std::filesystem::path(dataFolders().AppFilesFolder) / "five.msd";
+    writeMeasuredCurveFile(path, curve);
+    form.openDispatch().openChosenFile(QString::fromStdString(path.string()));
+    TFrmMASU* window = manager();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(window->Series5->count(), 5);
+    EXPECT_EQ(window->Series6->count(), 2);
+    EXPECT_TRUE(window->CheckBox2->isChecked());
+    EXPECT_EQ(window->Label1->text(), "High Index Material on Low Index Substrate");
+    EXPECT_EQ(window->JvEdit9->value(), 30.0);
+    EXPECT_EQ(window->ComboBox4->currentText(), " Mean");
+    EXPECT_EQ(window->pageCaption(), "five.msd");
+
+    // Record 1 claiming 15 records of a 14-record file: refused, the manager as it was.
+    auto records = assembleSpectralDataRecords(curve);
+    records[0].HeaderText = "15";
+    const std::filesystem::path bad = std::filesystem::path(dataFolders().AppFilesFolder) / "bad.msd";
+    writeSpectralDataRecords(bad, records);
+    form.openDispatch().openChosenFile(QString::fromStdString(bad.string()));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0],
+              "The File that the Stratavue program attempts to open is not compatible with "
+              "required format. Operation Canceled.");
+    EXPECT_EQ(window->Series5->count(), 5);
+    EXPECT_EQ(window->pageCaption(), "five.msd");
+    std::filesystem::remove(path);
+    std::filesystem::remove(bad);
+}

@@ -1,0 +1,225 @@
+#include "materials/TFrmMASU.h"
+
+#include "core/vurazo/FilmOnSubstrateModel.h"
+#include "materials/EnvelopeExtraction.h"
+#include "ui/MessageHelper.h"
+#include "vurazo/EngineTestSupport.h"
+
+#include "MaterialTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// T of a film (n 2.1, k 1e-3, 600 nm) on glass 1.52, 400 to 900 nm in 0.1 nm steps.
+std::vector<CurvePoint> filmCurve()
+{
+    auto st = std::make_unique<EngineState>();
+    FakeMaterials mats;
+    mats.add("AIR", 1.0);
+    mats.add("Glass", 1.52);
+    FilmOnSubstrateModel model(*st, mats);
+    model.SubstrateEntryName = "Glass";
+    model.PolarizationIndex = 2;
+    FilmOnSubstrateComputation computation(model);
+    std::vector<CurvePoint> out;
+    for (int chunk = 0; chunk < 6; ++chunk) {
+        std::vector<double> l;
+        for (int i = chunk * 1000; i < std::min(5001, (chunk + 1) * 1000); ++i)
+            l.push_back(400.0 + 0.1 * i);
+        if (l.empty())
+            break;
+        const auto t = computation.coatedSample(l, std::vector<double>(l.size(), 2.1),
+                                                std::vector<double>(l.size(), 1e-3), 600.0);
+        for (std::size_t i = 0; i < l.size(); ++i)
+            out.push_back({l[i], t[i]});
+    }
+    return out;
+}
+
+MeasuredCurve fivePointCurve()
+{
+    MeasuredCurve c;
+    c.curve = {{400, 80}, {450, 75}, {500, 85}, {550, 74}, {600, 86}};
+    c.turningPoints = {{450, 75}, {500, 85}};
+    c.quantity = MeasuredQuantity::Transmittance;
+    c.substrateName = "Glass";
+    c.matchExtrema = true;
+    c.highIndexOnLowIndex = true;
+    c.angleText = "30";
+    c.polarizationText = " Mean";
+    c.fileName = "five.msd";
+    return c;
+}
+
+class MeasuredCurvePageTest : public testing::Test
+{
+protected:
+    MeasuredCurvePageTest()
+    {
+        form.FormActivate();
+        form.Update_ComboBox1();
+    }
+    MeasuredCurve roundTrip(const MeasuredCurve& c)
+    {
+        const std::filesystem::path path = library.root.path() / c.fileName;
+        writeMeasuredCurveFile(path, c);
+        return readMeasuredCurveFile(path);
+    }
+
+    MaterialTablesFolder folder;
+    LibraryTree library;
+    RecordingMessageResponder messages;
+    TFrmMASU form{MaterialManagerHost{}};
+};
+
+} // namespace
+
+TEST_F(MeasuredCurvePageTest, OpensAFileAndSavesItBackEqual)
+{
+    const MeasuredCurve written = fivePointCurve();
+    const MeasuredCurve read = roundTrip(written);
+    form.openMeasuredCurve(read);
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(form.Series5->count(), 5);
+    EXPECT_EQ(form.Series6->count(), 2);
+    EXPECT_EQ(form.Series7->count(), 251); // the bare-substrate curve
+    EXPECT_TRUE(form.CheckBox2->isChecked());
+    EXPECT_EQ(form.Label1->text(), "High Index Material on Low Index Substrate");
+    EXPECT_EQ(form.JvEdit9->value(), 30.0);
+    EXPECT_EQ(form.ComboBox4->currentText(), " Mean");
+    EXPECT_EQ(form.ComboBox1->currentText(), "Glass");
+    EXPECT_EQ(form.JvEdit7->text(), "450.00");
+    EXPECT_EQ(form.Panel60->text(), "5");
+    EXPECT_EQ(form.Panel66->text(), "2");
+    EXPECT_EQ(form.SG2->item(1, 0)->text(), "500.00");
+    EXPECT_TRUE(form.PageControl1->isTabVisible(TFrmMASU::TPage));
+    EXPECT_TRUE(form.PageControl1->isTabVisible(TFrmMASU::DataPage));
+    EXPECT_FALSE(form.PageControl1->isTabVisible(TFrmMASU::RPage));
+    EXPECT_EQ(form.pageCaption(), "five.msd");
+    // The bare substrate, both faces: 2 ns / (ns^2 + 1) at AOI 0 is 91.83 %; at 30 deg a bit less.
+    EXPECT_NEAR(form.Series7->at(100).y(), 91.8, 0.5);
+
+    MeasuredCurve saved = form.measuredCurve();
+    saved.fileName = "again.msd";
+    const MeasuredCurve back = roundTrip(saved);
+    EXPECT_EQ(back.curve, written.curve);
+    EXPECT_EQ(back.turningPoints, written.turningPoints);
+    EXPECT_EQ(back.substrateName, "Glass");
+    EXPECT_TRUE(back.matchExtrema);
+    EXPECT_TRUE(back.highIndexOnLowIndex);
+    EXPECT_EQ(back.angleText, "30");
+    EXPECT_EQ(back.polarizationText, " Mean");
+    EXPECT_EQ(back.quantity, MeasuredQuantity::Transmittance);
+}
+
+TEST_F(MeasuredCurvePageTest, ReflectanceMissingSubstrateAndNoTurningPoints)
+{
+    MeasuredCurve r = fivePointCurve();
+    r.quantity = MeasuredQuantity::Reflectance;
+    r.substrateName = "Gone";
+    form.openMeasuredCurve(roundTrip(r));
+    EXPECT_TRUE(messages.texts().empty()); // the substrate steps are skipped
+    EXPECT_TRUE(form.PageControl1->isTabVisible(TFrmMASU::RPage));
+    EXPECT_FALSE(form.PageControl1->isTabVisible(TFrmMASU::TPage));
+    EXPECT_EQ(form.SG1->rowCount(), 5);
+    EXPECT_EQ(form.Series7->count(), 0);
+
+    MeasuredCurve t = fivePointCurve();
+    t.substrateName = "Gone";
+    t.turningPoints.clear();
+    form.openMeasuredCurve(roundTrip(t));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0],
+              "SUBSTRATE  ' Gone '  that was used when the file was originally saved does not "
+              "exist in the substrate database. Choose a different substrate from the "
+              "dropdown menu. ");
+    EXPECT_EQ(form.Series5->count(), 5);
+    EXPECT_EQ(form.Series6->count(), 0);
+    EXPECT_EQ(form.JvEdit7->text(), "500.00"); // the middle of the curve
+}
+
+TEST_F(MeasuredCurvePageTest, AoiZeroForcesMeanAndDisablesThePolarizationBox)
+{
+    form.openMeasuredCurve(roundTrip(fivePointCurve()));
+    form.ComboBox4->setCurrentIndex(0);
+    EXPECT_TRUE(form.ComboBox4->isEnabled());
+    form.JvEdit9->setValue(0);
+    EXPECT_EQ(form.ComboBox4->currentText(), " Mean");
+    EXPECT_FALSE(form.ComboBox4->isEnabled());
+}
+
+TEST_F(MeasuredCurvePageTest, FindExtractAndExportInTheWindow)
+{
+    form.ComboBox1->setCurrentText(QStringLiteral("Glass"));
+    form.showMeasuredCurve(filmCurve(), QStringLiteral("film.csv"));
+    EXPECT_EQ(form.pageCaption(), "film.csv");
+    EXPECT_EQ(form.Series7->count(), 251);
+    // Zoom onto each extremum of order m = 6..12 and find it.
+    for (int m = 12; m >= 6; --m) {
+        const double centre = 4 * 2.1 * 600 / m;
+        form.Chart2Bottom->setRange(centre * m / (m + 0.15), centre * m / (m - 0.15));
+        const bool minimum = m % 2 == 1;
+        ASSERT_EQ(form.Find_T_Minimum->isEnabled(), minimum) << m;
+        ASSERT_EQ(form.Find_T_Maximum->isEnabled(), !minimum) << m;
+        minimum ? form.Find_T_MinimumClick() : form.Find_T_MaximumClick();
+        EXPECT_FALSE(form.Find_T_Minimum->isEnabled());
+    }
+    // The same extremum again is not added twice.
+    form.Find_T_MaximumClick();
+    form.FindExtremumMode = 2;
+    form.Find_Maximum_Minimum();
+    ASSERT_EQ(form.Series6->count(), 7);
+    EXPECT_EQ(form.Panel66->text(), "7");
+
+    form.BitBtn1Click();
+    EXPECT_TRUE(messages.texts().empty()) << messages.texts()[0].toStdString();
+    EXPECT_EQ(form.Series8->count(), 7);
+    for (int r = 0; r < 7; ++r)
+        EXPECT_NEAR(form.SG2->item(r, 4)->text().toDouble(), 2.1, 2.1 * 0.005) << r;
+    EXPECT_NEAR(form.JvEdit8->value(), 600.0, 600 * 0.003);
+    EXPECT_EQ(form.Panel73->text(), "Glass");
+    EXPECT_TRUE(form.BitBtn1->isEnabled());
+    if (const char* shot = std::getenv("SV_MASU_SHOTS")) {
+        form.resize(984, 660);
+        form.ComboBox2Change(); // the whole curve again
+        form.PageControl1->setCurrentIndex(TFrmMASU::TPage);
+        form.grab().save(QString::fromLatin1(shot) + "/t-page.png");
+        form.PageControl1->setCurrentIndex(TFrmMASU::DataPage);
+        form.grab().save(QString::fromLatin1(shot) + "/data-page.png");
+    }
+
+    form.BitBtn4Click();
+    EXPECT_EQ(form.table().rowCount(), 7);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0],
+              "7 new wavelength data points from the transmittance curve have been inserted in "
+              "the database table.");
+    messages.clear();
+    form.BitBtn4Click();
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(form.table().rowCount(), 7);
+    // Deleting a middle turning point keeps the film entries aligned.
+    const double n3 = form.turningPoints.filmN[3];
+    form.JvEdit7->setText(form.SG2->item(2, 0)->text());
+    form.DeletePointClick();
+    EXPECT_EQ(form.Series6->count(), 6);
+    EXPECT_EQ(form.Series8->count(), 6);
+    EXPECT_EQ(form.turningPoints.filmN[2], n3);
+}
