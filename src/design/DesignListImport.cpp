@@ -11,6 +11,7 @@
 #include "design/MediaChecks.h"
 #include "design/TFrmDES.h"
 #include "design/ValidatedEdit.h"
+#include "ui/PublishedDesign.h"
 
 #include <QComboBox>
 #include <QTabWidget>

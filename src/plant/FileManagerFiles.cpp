@@ -23,7 +23,7 @@ void sortNames(std::vector<std::string>& names)
                      [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
 }
 
-bool exists(const fs::path& path)
+bool isFile(const fs::path& path)
 {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
@@ -45,7 +45,7 @@ void makeWritable(const fs::path& path)
 
 bool removeFile(const fs::path& path)
 {
-    if (!exists(path))
+    if (!isFile(path))
         return false;
     makeWritable(path);
     std::error_code ec;
@@ -90,7 +90,7 @@ bool renameChecked(const fs::path& from, const fs::path& to)
     makeWritable(from);
     std::error_code ec;
     fs::rename(from, to, ec);
-    return !ec && exists(to) && !anyExists(from);
+    return !ec && isFile(to) && !anyExists(from);
 }
 
 } // namespace
@@ -174,7 +174,7 @@ std::vector<std::string> FileManagerFiles::runSheetsOfMachine(const std::string&
 
 MachineDeleteListing FileManagerFiles::machineListing(const std::string& machine) const
 {
-    if (exists(fs::path(m_folders.MC_FilesFolder) / machine))
+    if (isFile(fs::path(m_folders.MC_FilesFolder) / machine))
         makeWritable(fs::path(m_folders.MC_FilesFolder) / machine);
     return listMachineDelete(m_folders, machine);
 }
@@ -186,7 +186,7 @@ FileManagerFiles::Result FileManagerFiles::deleteDesign(const std::string& desig
     if (design.empty() || !isBareEntryName(design + ".svu"))
         return result;
     const fs::path file = fs::path(m_folders.AppFilesFolder) / (design + ".svu");
-    if (!exists(file))
+    if (!isFile(file))
         return result;
     if (!removeFile(file)) {
         result.message = "The Design file '" + design + "' could not be deleted. Operation Canceled.";
@@ -211,7 +211,7 @@ FileManagerFiles::Result FileManagerFiles::renameDesign(const std::string& oldNa
     }
     const fs::path from = fs::path(m_folders.AppFilesFolder) / (oldName + ".svu");
     const fs::path to = fs::path(m_folders.AppFilesFolder) / (newName + ".svu");
-    if (oldName.empty() || !exists(from))
+    if (oldName.empty() || !isFile(from))
         return result;
     if (anyExists(to)) {
         result.message = takenMessage("Design", newName);
@@ -223,7 +223,7 @@ FileManagerFiles::Result FileManagerFiles::renameDesign(const std::string& oldNa
     }
     for (const std::string& sheet : runSheets) {
         const fs::path path = fs::path(m_folders.AppFilesFolder) / (sheet + ".rst");
-        if (isBareEntryName(sheet + ".rst") && exists(path))
+        if (isBareEntryName(sheet + ".rst") && isFile(path))
             rewriteRunSheetHeaderText(path, 0, newName);
     }
     result.done = true;
@@ -253,7 +253,7 @@ FileManagerFiles::Result FileManagerFiles::renameMachine(const std::string& oldN
         return result;
     }
     const fs::path machines(m_folders.MC_FilesFolder);
-    if (!isBareEntryName(oldName) || !exists(machines / oldName))
+    if (!isBareEntryName(oldName) || !isFile(machines / oldName))
         return result;
     if (anyExists(machines / newName)) {
         result.message = takenMessage("Machine Configuration", newName);
@@ -261,7 +261,7 @@ FileManagerFiles::Result FileManagerFiles::renameMachine(const std::string& oldN
     }
     const fs::path sensorsFrom = fs::path(m_folders.DMMC_FilesFolder) / (oldName + ".ssf");
     const fs::path sensorsTo = fs::path(m_folders.DMMC_FilesFolder) / (newName + ".ssf");
-    if (exists(sensorsFrom) && anyExists(sensorsTo)) {
+    if (isFile(sensorsFrom) && anyExists(sensorsTo)) {
         result.message = takenMessage("Source/Sensor", newName + ".ssf");
         return result;
     }
@@ -277,11 +277,11 @@ FileManagerFiles::Result FileManagerFiles::renameMachine(const std::string& oldN
         result.message = kRenameFailedMessage;
         return result;
     }
-    if (exists(sensorsFrom))
+    if (isFile(sensorsFrom))
         renameChecked(sensorsFrom, sensorsTo);
     for (const std::string& sheet : runSheets) {
         const fs::path path = fs::path(m_folders.AppFilesFolder) / (sheet + ".rst");
-        if (isBareEntryName(sheet + ".rst") && exists(path))
+        if (isBareEntryName(sheet + ".rst") && isFile(path))
             rewriteRunSheetHeaderText(path, 1, newName);
     }
     try {

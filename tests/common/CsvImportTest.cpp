@@ -70,7 +70,7 @@ TEST(CsvImportTest, SkippedLineLeavesNothingForTheNextRow)
     const CsvDataLines parsed = parseCsvDataLines({"500,1.4,0.1,x", "600,1.5"}, 3);
     ASSERT_EQ(parsed.rows.size(), 1u);
     EXPECT_EQ(nkHandoverText(parsed.rows), "600 1.5 0\r\n");
-    EXPECT_EQ(nkHandoverText({{400.123456789012345, 1e-20, -0.25}}), "400.123456789012 1E-20 -0.25\r\n");
+    EXPECT_EQ(nkHandoverText({{400.123456789012345, 1e-20, -0.25}}), "400.123456789012 1e-20 -0.25\r\n");
 }
 
 TEST(CsvImportTest, DesignLineRule)

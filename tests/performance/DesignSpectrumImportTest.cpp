@@ -1,6 +1,7 @@
 #include "performance/DesignSpectrumImport.h"
 
 #include "performance/TFrmPLOT.h"
+#include "ui/MessageHelper.h"
 
 #include <QLineSeries>
 
@@ -8,6 +9,7 @@
 
 TEST(DesignSpectrumImportTest, EachImportTakesTheNextColumnsAndCounterUpToTen)
 {
+    RecordingMessageResponder messages;
     TFrmPLOT plot;
     const CsvDataLines first = parseCsvDataLines({"x,y", "400,90", "500,80.5", "600,70"}, 2);
     EXPECT_FALSE(addImportedSpectrum(plot, "first", first));

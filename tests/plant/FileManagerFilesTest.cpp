@@ -145,8 +145,8 @@ TEST_F(FileManagerFilesTest, MachineNameCharacters)
         bool machine, design;
     };
     const Case cases[] = {
-        {"Box-1_@#$%&()[]?", false, true}, // 17 characters
-        {"Box-1_@#$%&()[]", true, true},    {"A B", false, true}, {".", false, false},
+        {"Box-12_@#$%&()[]?", false, true}, // 17 characters
+        {"Box-1_@#$%&()[]?", true, true},    {"A B", false, true}, {".", false, false},
         {"a.b", false, true},               {" ", false, false},  {"", false, false},
         {"x/y", false, false},              {"ä", false, false},
     };
