@@ -112,8 +112,8 @@ void addImportCommands(ChildCommandTable& t, const ImportMenuItems& items)
         auto* manager = dynamic_cast<TFrmMASU*>(child);
         if (manager == nullptr)
             return;
-        const QString path =
-            chooseExisting(QStringLiteral("Import Material / Substrate [Lambda(nm), n, k] data"), QStringLiteral("/"));
+        const QString path = chooseExisting(
+            QStringLiteral("Import Material / Substrate [Lambda(nm), n, k] data"), QStringLiteral("/"));
         if (!path.isEmpty())
             importNkCsv(*manager, path);
     });

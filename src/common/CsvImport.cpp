@@ -159,7 +159,8 @@ CsvDesignList parseCsvDesignLines(const std::vector<std::string>& lines, const C
         const std::vector<std::string> fields = splitCsvFields(lines[i]);
         CsvDesignLayer layer;
         double thickness = 0.0;
-        if (fields.size() < 2 || !materialOk || !materialOk(fields[0]) || !parseCsvNumber(fields[1], thickness)) {
+        if (fields.size() < 2 || !materialOk || !materialOk(fields[0]) ||
+            !parseCsvNumber(fields[1], thickness)) {
             result.layers.clear();
             result.failedLine = i + 1;
             return result;

@@ -19,7 +19,8 @@
 std::optional<std::string> importDesignList(TFrmDES& design, const std::vector<std::string>& lines)
 {
     const QStringList& materials = design.materialListItems[1];
-    const DesignWavelengths range{design.JvEdit[3]->value(), designState().LambdaMin, designState().LambdaMax};
+    const DesignWavelengths range{design.JvEdit[3]->value(), designState().LambdaMin,
+                                  designState().LambdaMax};
     const CsvMaterialCheck check = [&](const std::string& name) {
         if (!materials.contains(QString::fromStdString(name), Qt::CaseSensitive) || !isBareEntryName(name))
             return false;

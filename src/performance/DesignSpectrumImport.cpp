@@ -15,7 +15,8 @@ std::string importedSpectrumTitle(const std::string& path)
     return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
-std::optional<std::string> addImportedSpectrum(TFrmPLOT& plot, const std::string& title, const CsvDataLines& data)
+std::optional<std::string> addImportedSpectrum(TFrmPLOT& plot, const std::string& title,
+                                               const CsvDataLines& data)
 {
     double counter = 1.0;
     if (!plot.F1Book3.tryNumber(39, 1, counter))

@@ -15,7 +15,8 @@ inline constexpr int kMaxImportedSpectra = 10;
 // columns 2k + 19 (x) and 2k + 20 (y) from row 1, and its point count to F1Book3 row k + 40.
 // A row without y adds no point and leaves its y cell empty. An eleventh spectrum is refused:
 // returns the message and changes nothing.
-std::optional<std::string> addImportedSpectrum(TFrmPLOT& plot, const std::string& title, const CsvDataLines& data);
+std::optional<std::string> addImportedSpectrum(TFrmPLOT& plot, const std::string& title,
+                                               const CsvDataLines& data);
 
 // The series title of an imported file: its name without folder and without the last four
 // characters (the ".csv").

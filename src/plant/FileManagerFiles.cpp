@@ -19,8 +19,9 @@ namespace {
 
 void sortNames(std::vector<std::string>& names)
 {
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
 }
 
 bool isFile(const fs::path& path)
@@ -53,7 +54,8 @@ bool removeFile(const fs::path& path)
 }
 
 // Run sheets of the folder whose record `recordIndex` names `name`; each is made writable.
-std::vector<std::string> runSheetsNaming(const fs::path& folder, std::size_t recordIndex, const std::string& name)
+std::vector<std::string> runSheetsNaming(const fs::path& folder, std::size_t recordIndex,
+                                         const std::string& name)
 {
     std::vector<std::string> names;
     std::error_code ec;
@@ -124,10 +126,12 @@ void rewriteRunSheetHeaderText(const fs::path& path, std::size_t recordIndex, co
     if (records.size() <= recordIndex)
         throw FileFormatError("The run sheet '" + path.filename().string() + "' has too few records.");
     const std::size_t start = recordIndex * kRunSheetRecordSize;
-    RecordWriter writer(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                                                  bytes.begin() + static_cast<std::ptrdiff_t>(start + kRunSheetRecordSize)));
+    RecordWriter writer(
+        std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(start + kRunSheetRecordSize)));
     writer.setShortString(RunSheetOffset::HeaderText, 255, text);
-    std::copy(writer.bytes().begin(), writer.bytes().end(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    std::copy(writer.bytes().begin(), writer.bytes().end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(start));
     writeFileAtomically(path, bytes);
 }
 
@@ -199,7 +203,8 @@ FileManagerFiles::Result FileManagerFiles::deleteDesign(const std::string& desig
     return result;
 }
 
-FileManagerFiles::Result FileManagerFiles::renameDesign(const std::string& oldName, const std::string& newName,
+FileManagerFiles::Result FileManagerFiles::renameDesign(const std::string& oldName,
+                                                        const std::string& newName,
                                                         const std::vector<std::string>& runSheets) const
 {
     Result result;
@@ -242,7 +247,8 @@ FileManagerFiles::Result FileManagerFiles::deleteMachine(const MachineDeleteList
     return result;
 }
 
-FileManagerFiles::Result FileManagerFiles::renameMachine(const std::string& oldName, const std::string& newName,
+FileManagerFiles::Result FileManagerFiles::renameMachine(const std::string& oldName,
+                                                         const std::string& newName,
                                                          const std::vector<std::string>& runSheets) const
 {
     Result result;
@@ -288,7 +294,8 @@ FileManagerFiles::Result FileManagerFiles::renameMachine(const std::string& oldN
         changeSettingsFile(
             m_settingsPath,
             [&](SettingsFile& settings) {
-                for (std::size_t slot : {SettingsSlot::DepMonDefaultMachine, SettingsSlot::DesignDefaultMachine})
+                for (std::size_t slot :
+                     {SettingsSlot::DepMonDefaultMachine, SettingsSlot::DesignDefaultMachine})
                     if (settings.text(slot) == oldName)
                         settings.setText(slot, newName);
             },

@@ -66,4 +66,5 @@ bool isValidFileManagerName(const std::string& name, bool machinePage);
 
 // Sets the header text of record `recordIndex` (0-based) of a run sheet and writes the file back
 // with every other byte as read. Throws StratavueError.
-void rewriteRunSheetHeaderText(const std::filesystem::path& path, std::size_t recordIndex, const std::string& text);
+void rewriteRunSheetHeaderText(const std::filesystem::path& path, std::size_t recordIndex,
+                               const std::string& text);

@@ -105,7 +105,8 @@ QWidget* TFrmFMng::buildPage(bool machine)
             });
     };
     QLabel*& head = machine ? Panel2m : Panel2;
-    head = panel(machine ? QStringLiteral("Machine Configuration file") : QStringLiteral("Design file"), page);
+    head =
+        panel(machine ? QStringLiteral("Machine Configuration file") : QStringLiteral("Design file"), page);
     if (machine) {
         addList(0, head, ListBox1m, LB1mF, false);
         addList(1, panel(QStringLiteral("Machine\nConfiguration\nMaterials"), page), LB3, LB3F, true);
@@ -187,9 +188,10 @@ QWidget* TFrmFMng::buildPage(bool machine)
 TFrmFMng::Page TFrmFMng::page(bool machine)
 {
     if (machine)
-        return {Panel2m, ListBox1m, ListBox2m, Panel4m, Panel5m, Panel6m, JvEdit1m, JvEdit2m,
-                JvXPB1m, JvXPB2m, JvXPB3m, JvXPB4m, JvXPB5m};
-    return {Panel2, ListBox1, ListBox2, Panel4, Panel5, Panel6, JvEdit1, JvEdit2, JvXPB1, JvXPB2, JvXPB3, JvXPB4, JvXPB5};
+        return {Panel2m,  ListBox1m, ListBox2m, Panel4m, Panel5m, Panel6m, JvEdit1m,
+                JvEdit2m, JvXPB1m,   JvXPB2m,   JvXPB3m, JvXPB4m, JvXPB5m};
+    return {Panel2,  ListBox1, ListBox2, Panel4, Panel5, Panel6, JvEdit1,
+            JvEdit2, JvXPB1,   JvXPB2,   JvXPB3, JvXPB4, JvXPB5};
 }
 
 FileManagerFiles TFrmFMng::files() const
@@ -271,7 +273,8 @@ void TFrmFMng::selectedState(bool machine)
     p.del->setEnabled(true);
     p.rename->setEnabled(true);
     p.head->setText(machine ? QStringLiteral("Machine Configuration file") : QStringLiteral("Design file"));
-    for (QWidget* w : std::initializer_list<QWidget*>{p.newName, p.panel4, p.panel5, p.panel6, p.oldName, p.yes, p.no})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{p.newName, p.panel4, p.panel5, p.panel6, p.oldName, p.yes, p.no})
         w->hide();
     p.exit->show();
     updateCounts();
@@ -282,7 +285,8 @@ void TFrmFMng::ListBox1Click()
     if (ListBox1->currentRow() < 0)
         return;
     ListBox2->clear();
-    ListBox2->addItems(toStringList(files().runSheetsOfDesign(ListBox1->currentItem()->text().toStdString())));
+    ListBox2->addItems(
+        toStringList(files().runSheetsOfDesign(ListBox1->currentItem()->text().toStdString())));
     selectedState(false);
 }
 
@@ -312,7 +316,8 @@ void TFrmFMng::askDelete(bool machine)
     p.rename->setEnabled(false);
     p.oldName->setText(p.files->currentItem()->text());
     p.oldName->show();
-    const QString kind = machine ? QStringLiteral("Machine Configuration file") : QStringLiteral("Design file");
+    const QString kind =
+        machine ? QStringLiteral("Machine Configuration file") : QStringLiteral("Design file");
     if (p.runSheets->count() == 0) {
         p.panel4->setText(kind + QStringLiteral(" to be deleted"));
         p.panel5->hide();
@@ -344,7 +349,8 @@ void TFrmFMng::askRename(bool machine)
     p.oldName->setText(p.files->currentItem()->text());
     p.oldName->show();
     if (p.runSheets->count() == 0) {
-        p.panel4->setText(machine ? QStringLiteral("Old Machine Configuration") : QStringLiteral("Old Design Name"));
+        p.panel4->setText(machine ? QStringLiteral("Old Machine Configuration")
+                                  : QStringLiteral("Old Design Name"));
         p.panel5->hide();
     } else {
         p.panel4->setText(machine ? QStringLiteral("If you rename Machine Configuration file")
@@ -389,12 +395,39 @@ void TFrmFMng::yes(bool machine)
         listState(machine);
 }
 
-void TFrmFMng::JvXPB1Click() { askDelete(false); }
-void TFrmFMng::JvXPB2Click() { askRename(false); }
-void TFrmFMng::JvXPB3Click() { yes(false); }
-void TFrmFMng::JvXPB4Click() { selectedState(false); }
-void TFrmFMng::JvXPB1mClick() { askDelete(true); }
-void TFrmFMng::JvXPB2mClick() { askRename(true); }
-void TFrmFMng::JvXPB3mClick() { yes(true); }
-void TFrmFMng::JvXPB4mClick() { selectedState(true); }
-void TFrmFMng::JvXPB5Click() { reject(); }
+void TFrmFMng::JvXPB1Click()
+{
+    askDelete(false);
+}
+void TFrmFMng::JvXPB2Click()
+{
+    askRename(false);
+}
+void TFrmFMng::JvXPB3Click()
+{
+    yes(false);
+}
+void TFrmFMng::JvXPB4Click()
+{
+    selectedState(false);
+}
+void TFrmFMng::JvXPB1mClick()
+{
+    askDelete(true);
+}
+void TFrmFMng::JvXPB2mClick()
+{
+    askRename(true);
+}
+void TFrmFMng::JvXPB3mClick()
+{
+    yes(true);
+}
+void TFrmFMng::JvXPB4mClick()
+{
+    selectedState(true);
+}
+void TFrmFMng::JvXPB5Click()
+{
+    reject();
+}

@@ -57,7 +57,8 @@ public:
     QLabel *LB1mF = nullptr, *LB2mF = nullptr, *LB3F = nullptr, *LB4F = nullptr;
     QLabel *Panel4m = nullptr, *Panel5m = nullptr, *Panel6m = nullptr;
     QLineEdit *JvEdit1m = nullptr, *JvEdit2m = nullptr;
-    QPushButton *JvXPB1m = nullptr, *JvXPB2m = nullptr, *JvXPB3m = nullptr, *JvXPB4m = nullptr, *JvXPB5m = nullptr;
+    QPushButton *JvXPB1m = nullptr, *JvXPB2m = nullptr, *JvXPB3m = nullptr, *JvXPB4m = nullptr,
+                *JvXPB5m = nullptr;
 
 private:
     struct Page;

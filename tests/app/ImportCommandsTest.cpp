@@ -69,7 +69,8 @@ TEST_F(ImportCommandsTest, NkCsvBecomesAManagerEntryNamedAfterTheFile)
     form.MaSuManager->trigger();
     TFrmMASU* window = manager();
     ASSERT_NE(window, nullptr);
-    m_choice = csv("measured-film-x.csv", "Lambda,n,k\r\n\"400\",\"1.6\",\"0.01\"\r\n500,1.4,0.1,x\r\n500,1.5\r\n600,1.4,0\r\n");
+    m_choice = csv("measured-film-x.csv",
+                   "Lambda,n,k\r\n\"400\",\"1.6\",\"0.01\"\r\n500,1.4,0.1,x\r\n500,1.5\r\n600,1.4,0\r\n");
     form.MASU_Data_CSV->trigger();
     ASSERT_EQ(titles.size(), 1);
     EXPECT_EQ(titles[0], "Import Material / Substrate [Lambda(nm), n, k] data");

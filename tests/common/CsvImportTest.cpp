@@ -13,11 +13,11 @@ TEST(CsvImportTest, NumberSyntaxIsStrict)
         double value;
     };
     const Case cases[] = {
-        {"1e3", true, 1000.0},  {"-.5", true, -0.5},   {"+2.", true, 2.0},     {"  450.5", true, 450.5},
-        {"1.5E-2", true, 0.015}, {"7", true, 7.0},      {"1.5 ", false, 0},     {"", false, 0},
-        {" ", false, 0},        {".", false, 0},       {"1,5", false, 0},      {"1e", false, 0},
-        {"1e+", false, 0},      {"nan", false, 0},     {"inf", false, 0},      {"0x10", false, 0},
-        {"1e999", false, 0},    {"--1", false, 0},     {"1.2.3", false, 0},    {"1 000", false, 0},
+        {"1e3", true, 1000.0},   {"-.5", true, -0.5}, {"+2.", true, 2.0},  {"  450.5", true, 450.5},
+        {"1.5E-2", true, 0.015}, {"7", true, 7.0},    {"1.5 ", false, 0},  {"", false, 0},
+        {" ", false, 0},         {".", false, 0},     {"1,5", false, 0},   {"1e", false, 0},
+        {"1e+", false, 0},       {"nan", false, 0},   {"inf", false, 0},   {"0x10", false, 0},
+        {"1e999", false, 0},     {"--1", false, 0},   {"1.2.3", false, 0}, {"1 000", false, 0},
     };
     for (const Case& c : cases) {
         double value = -99.0;
@@ -50,13 +50,13 @@ TEST(CsvImportTest, DataLineRule)
     };
     const Case cases[] = {
         {{"\"400\",\"1.5\",\"0.01\""}, {{400, 1.5, 0.01}}, 0},
-        {{"400,90,"}, {}, 1},                                 // trailing comma
-        {{"400 ,90"}, {}, 1},                                 // blank before a comma
-        {{" 400, 90"}, {{400, 90}}, 0},                       // leading blanks
+        {{"400,90,"}, {}, 1},                                          // trailing comma
+        {{"400 ,90"}, {}, 1},                                          // blank before a comma
+        {{" 400, 90"}, {{400, 90}}, 0},                                // leading blanks
         {{"400,90", "Lambda,T", "500,80"}, {{400, 90}, {500, 80}}, 1}, // header in the middle
-        {{"400,90,7,8"}, {{400, 90, 7}}, 0},                  // later fields only tested
-        {{"400,90,x"}, {}, 1},                                // ... but must convert
-        {{"", "400"}, {{400}}, 1},                            // empty line; short line is data
+        {{"400,90,7,8"}, {{400, 90, 7}}, 0},                           // later fields only tested
+        {{"400,90,x"}, {}, 1},                                         // ... but must convert
+        {{"", "400"}, {{400}}, 1},                                     // empty line; short line is data
     };
     for (const Case& c : cases) {
         const CsvDataLines parsed = parseCsvDataLines(c.lines, 3);
@@ -78,7 +78,8 @@ TEST(CsvImportTest, DesignLineRule)
     const std::set<std::string> valid = {"SiO2", "Ta2O5"};
     const CsvMaterialCheck check = [&](const std::string& name) { return valid.count(name) > 0; };
 
-    const CsvDesignList ok = parseCsvDesignLines({"SiO2,100", "\"Ta2O5\",\"62.5\",ignored", "SiO2, 1e2"}, check);
+    const CsvDesignList ok =
+        parseCsvDesignLines({"SiO2,100", "\"Ta2O5\",\"62.5\",ignored", "SiO2, 1e2"}, check);
     EXPECT_EQ(ok.failedLine, 0u);
     ASSERT_EQ(ok.layers.size(), 3u);
     EXPECT_EQ(ok.layers[1].material, "Ta2O5");
@@ -91,8 +92,12 @@ TEST(CsvImportTest, DesignLineRule)
         std::size_t failedLine;
     };
     const Case failing[] = {
-        {{"Material,Thickness", "SiO2,100"}, 1}, {{"SiO2,100", "sio2,100"}, 2}, {{"SiO2,100", "SiO2"}, 2},
-        {{"SiO2,100", ""}, 2},                   {{"SiO2,abc"}, 1},             {{" SiO2,100"}, 1},
+        {{"Material,Thickness", "SiO2,100"}, 1},
+        {{"SiO2,100", "sio2,100"}, 2},
+        {{"SiO2,100", "SiO2"}, 2},
+        {{"SiO2,100", ""}, 2},
+        {{"SiO2,abc"}, 1},
+        {{" SiO2,100"}, 1},
         {{"SiO2,100 "}, 1},
     };
     for (const Case& c : failing) {
@@ -114,7 +119,8 @@ TEST(CsvImportTest, DesignLineRule)
 
 TEST(CsvImportTest, MeasuredCurveGridRounds)
 {
-    const auto rows = measuredCurveGridRows(parseCsvDataLines({"Lambda,T", "450.5,91.234", "1200,91.2346"}, 2));
+    const auto rows =
+        measuredCurveGridRows(parseCsvDataLines({"Lambda,T", "450.5,91.234", "1200,91.2346"}, 2));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].wavelength, "450.50");
     EXPECT_EQ(rows[0].transmittance, "91.234");

@@ -72,6 +72,7 @@ TEST_F(DesignListImportTest, ThreeLibraryMaterialsFillTheFirstSide)
     EXPECT_NEAR(window->F1Book1.number(1, LayerColumns::FWOT), 62.5 * 2.0 / lambda, 1e-9);
     EXPECT_EQ(window->ComboBox10->currentIndex(), kPhysicalUnit);
     EXPECT_EQ(cell(1, LayerColumns::Optim), "No");
+    EXPECT_EQ(window->designSheetNumber(DesignWindowInterface::FirstSideCountRow), 3.0);
     EXPECT_TRUE(messages.texts().empty());
 }
 
@@ -108,4 +109,5 @@ TEST_F(DesignListImportTest, EmptyFileClearsTheFirstSide)
     EXPECT_FALSE(importDesignList(*window, {}));
     EXPECT_TRUE(window->F1Book1.isEmpty(1, LayerColumns::Layer));
     EXPECT_TRUE(window->F1Book1.isEmpty(1, LayerColumns::Material));
+    EXPECT_EQ(window->designSheetNumber(DesignWindowInterface::FirstSideCountRow), 0.0);
 }

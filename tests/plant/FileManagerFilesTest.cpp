@@ -146,9 +146,14 @@ TEST_F(FileManagerFilesTest, MachineNameCharacters)
     };
     const Case cases[] = {
         {"Box-12_@#$%&()[]?", false, true}, // 17 characters
-        {"Box-1_@#$%&()[]?", true, true},    {"A B", false, true}, {".", false, false},
-        {"a.b", false, true},               {" ", false, false},  {"", false, false},
-        {"x/y", false, false},              {"ä", false, false},
+        {"Box-1_@#$%&()[]?", true, true},
+        {"A B", false, true},
+        {".", false, false},
+        {"a.b", false, true},
+        {" ", false, false},
+        {"", false, false},
+        {"x/y", false, false},
+        {"ä", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isValidFileManagerName(c.name, true), c.machine) << c.name;
@@ -158,9 +163,8 @@ TEST_F(FileManagerFilesTest, MachineNameCharacters)
 
 TEST_F(FileManagerFilesTest, DeleteMachineKeepsSharedMonitorMaterialsAndEmptiesSlots)
 {
-    const auto result = files.deleteMachine(files.machineListing("BOX"), [](const fs::path& p) {
-        return fs::remove_all(p) > 0;
-    });
+    const auto result = files.deleteMachine(files.machineListing("BOX"),
+                                            [](const fs::path& p) { return fs::remove_all(p) > 0; });
     EXPECT_TRUE(result.done);
     EXPECT_FALSE(present(m_folders.MC_FilesFolder + "BOX"));
     EXPECT_FALSE(present(m_folders.DMMC_FilesFolder + "BOX.ssf"));
@@ -193,8 +197,9 @@ TEST_F(FileManagerFilesTest, RenameMachineFollowsThroughRunSheetsAndSettings)
 TEST_F(FileManagerFilesTest, BrokenSettingsFileStopsMachineChangesBeforeAnyFile)
 {
     breakSettings();
-    const std::string compatibility = "The file 'Stvuinf.svx' that the Stratavue program attempts to open is not "
-                                      "compatible with required format. Operation Canceled.";
+    const std::string compatibility =
+        "The file 'Stvuinf.svx' that the Stratavue program attempts to open is not "
+        "compatible with required format. Operation Canceled.";
     const auto deleted = files.deleteMachine(files.machineListing("BOX"), {});
     EXPECT_FALSE(deleted.done);
     ASSERT_TRUE(deleted.message);
