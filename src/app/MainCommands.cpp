@@ -6,6 +6,7 @@
 #include "ui/TFrmREP.h"
 
 #include "app/ChildCommandTable.h"
+#include "app/ImportCommands.h"
 #include "app/MainGlobals.h"
 #include "app/SettingsCommands.h"
 #include "app/TMainForm.h"
@@ -155,6 +156,7 @@ void TMainForm::buildCommandTable()
     });
 
     registerSettingsCommands(*this, t);
+    addImportCommands(t, {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF, FileManager1});
 
     // Items the timer enables by the window on top start disabled; the others follow their row.
     const QAction* timerEnabled[] = {CopyDesFS_,  CopyDesSS_, CopyDesPlot_, CopyOptPlot_,
@@ -188,6 +190,8 @@ void TMainForm::buildCommandTable()
     };
     for (const auto& [item, handler] : handlers)
         connect(item, &QAction::triggered, this, handler);
+    for (QAction* item : {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF})
+        connect(item, &QAction::triggered, this, [this, item] { runCommand(item); });
     for (QAction* item :
          {MaSuList, FileManager1, MRO_Files, Setup, DefaultDES, DefaultMAC, Upload, Download, Open_DLF})
         connect(item, &QAction::triggered, this, [this, item] { runCommand(item); });

@@ -70,7 +70,7 @@ TEST_F(MainCommandsTest, PrintWithoutAMatchingWindowDoesNothing)
     EXPECT_TRUE(messages.texts().empty());
     // Commands whose windows are not there yet stay disabled.
     for (const QAction* item : {form.Print1, form.PrintPreview, form.PageSetup, form.MaSuList,
-                                form.FileManager1, form.Upload, form.Download})
+                                form.Upload, form.Download})
         EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
 }
 

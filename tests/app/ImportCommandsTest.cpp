@@ -1,0 +1,107 @@
+#include "app/ImportCommands.h"
+
+#include "app/MainGlobals.h"
+#include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "materials/TFrmMASU.h"
+#include "plant/TFrmFMng.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/MessageHelper.h"
+#include "support/ProgramFolderCopy.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class ImportCommandsTest : public testing::Test
+{
+protected:
+    ImportCommandsTest() : form(environment())
+    {
+        form.Timer1->setEnabled(false);
+        chooseCsvFile() = [this](const QString& title, const QString&) {
+            titles << title;
+            return m_choice;
+        };
+    }
+    ~ImportCommandsTest() override
+    {
+        chooseCsvFile() = nullptr;
+        TFrmFMng::modalHook = nullptr;
+    }
+    MainFormEnvironment environment()
+    {
+        MainFormEnvironment e;
+        e.programFolder = folder.root();
+        return e;
+    }
+    TFrmMASU* manager() { return dynamic_cast<TFrmMASU*>(form.registry().topChild()); }
+    QString csv(const std::string& name, const std::string& text)
+    {
+        const std::string path = folder.path("csv").toStdString();
+        std::filesystem::create_directories(path);
+        std::ofstream(path + "/" + name) << text;
+        return QString::fromStdString(path + "/" + name);
+    }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    TMainForm form;
+    QString m_choice;
+    QStringList titles;
+};
+
+} // namespace
+
+TEST_F(ImportCommandsTest, NkCsvBecomesAManagerEntryNamedAfterTheFile)
+{
+    emit form.Tools1->aboutToShow();
+    form.MaSuManager->trigger();
+    TFrmMASU* window = manager();
+    ASSERT_NE(window, nullptr);
+    m_choice = csv("measured-film-x.csv",
+                   "Lambda,n,k\r\n\"400\",\"1.6\",\"0.01\"\r\n500,1.4,0.1,x\r\n500,1.5\r\n600,1.4,0\r\n");
+    form.MASU_Data_CSV->trigger();
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles[0], "Import Material / Substrate [Lambda(nm), n, k] data");
+    EXPECT_EQ(window->table().rowCount(), 3);
+    EXPECT_EQ(window->JvEdit1->text(), "measured-fil");
+    EXPECT_FALSE(mainGlobals().MasuCsvImportPending);
+    EXPECT_FALSE(std::filesystem::exists(dataFolders().TemplateFolder + "MaSuX.txt"));
+    EXPECT_TRUE(messages.texts().empty());
+
+    // Cancelled: nothing is read.
+    m_choice.clear();
+    form.MASU_Data_CSV->trigger();
+    EXPECT_EQ(window->table().rowCount(), 3);
+
+    // The reflectance command shows the "R (%)" and "Data" pages.
+    form.MA_R_Spectrum->trigger();
+    EXPECT_TRUE(window->PageControl1->isTabVisible(4));
+    EXPECT_TRUE(window->PageControl1->isTabVisible(5));
+}
+
+TEST_F(ImportCommandsTest, FileManagerCommandOpensOnTheDesignPage)
+{
+    bool shown = false;
+    TFrmFMng::modalHook = [&](TFrmFMng& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.PageControl1->currentIndex(), 0);
+        EXPECT_EQ(dialog.Panel2->text(), "Design file");
+        EXPECT_FALSE(dialog.JvXPB1->isEnabled());
+        EXPECT_EQ(dialog.LB1F->text(), QString::number(dialog.ListBox1->count()) + "  files");
+    };
+    ASSERT_TRUE(form.FileManager1->isEnabled());
+    form.FileManager1->trigger();
+    EXPECT_TRUE(shown);
+}
