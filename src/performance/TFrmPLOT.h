@@ -166,7 +166,8 @@ public:
     bool crosshairShown() const;
     QLabel* Panel2 = nullptr; // x
     QLabel* Panel4 = nullptr; // y
-    std::array<QLabel*, 8> LayerPanels{}; // Pan5..Pan12: caption and value of layer, material, index, thickness
+    // Pan5..Pan12: caption and value of layer, material, index and thickness.
+    std::array<QLabel*, 8> LayerPanels{};
     QWidget* LayerPanelBox = nullptr;
     QMenu* PopupMenu1 = nullptr;
     std::array<QAction*, kPopupItems> PopupItems{};

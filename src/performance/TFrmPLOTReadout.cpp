@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
@@ -131,6 +132,8 @@ void TFrmPLOT::buildReadoutControls()
     // The summary editor shares the chart's place.
     RichViewEdit1 = new QTextEdit(this);
     RichViewEdit1->hide();
+    RichViewEdit1->installEventFilter(this);             // typed web addresses become hyperlinks
+    RichViewEdit1->viewport()->installEventFilter(this); // a click follows a hyperlink
     auto* box = qobject_cast<QVBoxLayout*>(layout());
     box->insertWidget(box->indexOf(Chart1View) + 1, RichViewEdit1, 1);
 
@@ -175,9 +178,10 @@ void TFrmPLOT::buildReadoutControls()
         PopupItems[static_cast<std::size_t>(i)] = item;
     }
     m_popupChecked[0] = true;
-    Chart1View->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Chart1View, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(Chart1View->mapToGlobal(at)); });
+    Chart1View->setContextMenuPolicy(Qt::PreventContextMenu);
+    // A left drag zooms into a rectangle, a double click undoes the zoom; the right button is the
+    // popup's, never the chart's zoom-out.
+    Chart1View->setRubberBand(QChartView::RectangleRubberBand);
     Chart1View->setMouseTracking(true);
     Chart1View->viewport()->setMouseTracking(true);
     Chart1View->viewport()->installEventFilter(this);
@@ -201,10 +205,29 @@ void TFrmPLOT::buildReadoutControls()
 
 bool TFrmPLOT::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == RichViewEdit1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            text == QStringLiteral(" ") || text == QStringLiteral(",") || text == QStringLiteral(";"))
+            RichTextActions::detectUrl(*RichViewEdit1);
+    }
+    if (watched == RichViewEdit1->viewport() && event->type() == QEvent::MouseButtonRelease)
+        RichTextActions::followLink(
+            RichViewEdit1->anchorAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
     if (Chart1View != nullptr && watched == Chart1View->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             readoutAt(Chart1->mapFromScene(Chart1View->mapToScene(mouse->position().toPoint())));
+        } else if ((event->type() == QEvent::MouseButtonPress ||
+                    event->type() == QEvent::MouseButtonRelease) &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                PopupMenu1->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            Chart1->zoomReset(); // Chart1UndoZoom
+            return true;
         } else if (event->type() == QEvent::MouseButtonPress) {
             Chart1View->setFocus(); // Chart1Click
         } else if (event->type() == QEvent::Leave) {

@@ -35,6 +35,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTest>
 #include <QTextFragment>
 #include <QValueAxis>
 
@@ -209,6 +210,11 @@ TEST_F(PlotReadoutWindowTest, SummaryHoldsOneCentredPictureAndExportWritesIt)
     EXPECT_EQ(doc->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_FALSE(doc->toPlainText().contains("typed note"));
     EXPECT_TRUE(QApplication::clipboard()->text().contains("typed note"));
+    // A web address typed into the summary becomes a hyperlink at the next blank.
+    plot->RichViewEdit1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(plot->RichViewEdit1, "www.example.com ");
+    EXPECT_TRUE(plot->RichViewEdit1->toHtml().contains("href=\"http://www.example.com\""))
+        << plot->RichViewEdit1->toHtml().toStdString();
 
     // The main window's Export with the chart shown: a fresh picture, written as RTF.
     plot->ToolButton31Click();
