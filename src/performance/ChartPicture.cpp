@@ -15,6 +15,7 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <algorithm>
 #include <span>
 
 QImage renderChartPicture(QChart& chart, QSize size)
@@ -24,7 +25,10 @@ QImage renderChartPicture(QChart& chart, QSize size)
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     const QRectF old = chart.geometry();
-    chart.setGeometry(QRectF(old.topLeft(), QSizeF(size)));
+    // Laid out at least 720 pixels wide and scaled into the picture, so that the axis labels of a
+    // small picture keep their text rather than being shortened.
+    const double scale = std::max(1.0, 720.0 / size.width());
+    chart.setGeometry(QRectF(old.topLeft(), QSizeF(size) * scale));
     if (QGraphicsScene* scene = chart.scene()) {
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -2,6 +2,7 @@
 
 #include "performance/ChartPicture.h"
 #include "performance/PlotLayoutSettings.h"
+#include "performance/TFrmPLOT.h"
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
@@ -209,6 +210,7 @@ bool TFrmIndexPr::loadFromTopDesign()
 
 void TFrmIndexPr::fullDraw()
 {
+    ensurePlotLayoutLoaded();
     const PlotLayoutSettings& layout = plotLayoutSettings();
     const ChartLook& look = layout.current;
     if (look.gradientVisible) {
