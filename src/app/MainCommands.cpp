@@ -142,6 +142,18 @@ void TMainForm::buildCommandTable()
     t.add(CopyOptPlot_, ChildKind::Optimization, copyHandedChart);
     t.add(CopyRSPlot_, ChildKind::RunSheet, copyHandedChart);
 
+    t.add(Copy_TSD, ChildKind::Plot, [](MdiChild* child) {
+        if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
+            plot->copyTabularData();
+    });
+    t.add(PrintPreview, ChildKind::Plot, [](MdiChild* child) {
+        if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
+            plot->printPreviewSummary();
+    });
+    t.add(Print1, ChildKind::Plot, [](MdiChild* child) {
+        if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
+            plot->printSummary();
+    });
     t.add(LayerThickVariation_, ChildKind::Plot, [](MdiChild* child) {
         if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
             plot->LayerThicknessVariation_Click();

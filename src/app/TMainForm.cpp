@@ -20,6 +20,7 @@
 #include "common/TableDatabase.h"
 #include "core/vurazo/DesignState.h"
 #include "materials/NKWorkingTable.h"
+#include "performance/TFrmIndexPr.h"
 #include "performance/TFrmPLOT.h"
 #include "plant/NewRunSheetCommand.h"
 #include "plant/TFrmMAC.h"
@@ -506,6 +507,8 @@ void TMainForm::connectChildCommands()
     connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
+    // The refractive index profile window: created once, hidden until its command shows it.
+    setIndexProfileWindow(new TFrmIndexPr(&mainGlobals().IndexProfileShown, this));
     registerMaterialManagerWindow(*m_registry);
     registerMeasuredCurveReader(
         *m_openDispatch,

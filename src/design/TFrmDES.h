@@ -64,6 +64,7 @@ public:
     void setOptimizationMethod(const QString& method) override;
     void setFirstSideOptimizeFlags(int lastRow, const QString& flag) override;
     LibraryEntryUse libraryEntryUse() const override;
+    const GridSheet* firstSideLayerGrid() const override { return &F1Book1; }
 
     // Sheets of the design (rows and columns as the design file and the other windows use them).
     GridSheet F1Book1;       // first-side layers

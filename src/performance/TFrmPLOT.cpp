@@ -7,6 +7,7 @@
 #include "performance/SpectralSweepPlot.h"
 
 #include "common/Errors.h"
+#include "common/NumberFormat.h"
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialErrors.h"
 #include "common/SettingsFile.h"
@@ -83,7 +84,13 @@ public:
     {
         m_window.showBoundaryMarker(markerSeries, x);
     }
-    void setPointsPerLayerText(const std::string& text) override { m_pointsPerLayer = text; }
+    void setPointsPerLayerText(const std::string& text) override
+    {
+        m_pointsPerLayer = text;
+        long long points = 0;
+        if (parseWholeNumber(text, points))
+            m_window.m_pointsPerSegment = static_cast<int>(points);
+    }
     // The status text shows once the computation returns to the event loop.
     const std::string& statusText() const { return m_statusText; }
 
@@ -112,6 +119,7 @@ TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
         if (ChildRegistry* registry = ChildRegistry::current())
             title = registry->PendingChildCaption;
     buildWindow();
+    buildReadoutControls();
     resize(PlotWindowWidth, PlotWindowHeight);
     m_slotClearSkip = true;
 
@@ -560,6 +568,7 @@ void TFrmPLOT::FormActivate()
         ReloadWindowCurves(F1Book1, Panel5, Panel6, m_pointCount, state, m_plotState);
         state.PointCount = m_pointCount > 0 ? m_pointCount : state.PointCount;
         state.PointIntervals = state.PointCount - 1;
+        ApplyTraceVisibility();
         return;
     }
     Chart1View->show();
@@ -571,6 +580,9 @@ void TFrmPLOT::FormActivate()
         LayerThicknessVariation_->setEnabled(F1Book3.number(13, 1) != 2.0);
     }
     state.PlotParamsLoaded = true;
+    if (Panel7)
+        for (int item = 2; item < kPopupItems; ++item)
+            m_popupChecked[static_cast<std::size_t>(item)] = false;
     Panel7 = false;
     static const char* texts[] = {"A", "S", "P", "SP", "SPA"};
     const int choice = static_cast<int>(F1Book3.number(24, 1));
@@ -620,6 +632,9 @@ void TFrmPLOT::computePlot()
         for (QLegendMarker* m : Chart1->legend()->markers(m_series[marker]))
             m->setVisible(false);
     StatusBar1->showMessage(QString::fromStdString(m_sink->statusText()));
+    xDecimals = state.XAxisMode == 0 ? 3 : 5;
+    yDecimals = state.YAxisMode == 0 ? 5 : 7;
+    ApplyTraceVisibility();
 }
 
 void TFrmPLOT::FormClose()

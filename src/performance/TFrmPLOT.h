@@ -8,17 +8,24 @@
 #include "core/vurazo/ThicknessVariation.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"
+#include "ui/SaveTargets.h"
+#include "performance/PlotReadout.h"
 
 #include <QPointF>
 #include <QString>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ChildRegistry;
 class QAction;
+class QGraphicsLineItem;
+class QLabel;
+class QTextEdit;
+class QWidget;
 class QChart;
 class QComboBox;
 class QDoubleSpinBox;
@@ -38,7 +45,7 @@ class QValueAxis;
 // snapshot of the published design (F1Book3), computes into the requested overlay slot and keeps
 // the curves in its data sheet F1Book1; any other activation redraws its own curves and puts its
 // polarization, side count and overlay slot back into the published design.
-class TFrmPLOT : public MdiChild, public PlotWindowInterface, public MainMenuRules
+class TFrmPLOT : public MdiChild, public PlotWindowInterface, public MainMenuRules, public PlotExportTarget
 {
     Q_OBJECT
 public:
@@ -56,7 +63,7 @@ public:
     QChart* chart() const override { return Chart1; }
     LibraryEntryUse libraryEntryUse() const override;
     // PlotWindowInterface: an opened plot summary is shown (Open_PL not "False").
-    bool isShowingSummary() const override { return Open_PL != QLatin1String("False"); }
+    bool isShowingSummary() const override { return m_summaryShown || Open_PL != QLatin1String("False"); }
     QValueAxis* bottomAxis() const { return m_bottomAxis; }
     QValueAxis* leftAxis() const { return m_leftAxis; }
     // The number of points of the window's last computation.
@@ -125,6 +132,63 @@ public:
     QLineEdit* JvEdit7 = nullptr; // change [%]
     QLineEdit* JvEdit8 = nullptr; // change [nm]
 
+    // --- read-out, summary page and exports (TFrmPLOTReadout.cpp) -------------------------------
+    std::string caption() const override;
+    bool showsChart() const override { return !m_summaryShown; }
+    void insertPlotIntoSummary() override; // PrintPlot, centred
+    void exportSummary(const std::string& title, const std::filesystem::path& folder,
+                       const std::string& fileName) override;
+    void refresh() override;
+    void copyTabularData() override { Copy_Tabular_Spectral_Data_To_Clipboard(); }
+    void printPreviewSummary() override { ToolButton2Click(); }
+    void printSummary() override { ToolButton3Click(); }
+    void Copy_Tabular_Spectral_Data_To_Clipboard();
+    void ApplyTraceVisibility();
+    void popupClick(int item); // PopupMenu1 item 0 (cross-hair) or a read-out choice 2..16
+    // The read-out at a position in chart coordinates (Chart1MouseMove).
+    void readoutAt(const QPointF& chartPosition);
+    void clearReadout();
+    void Chart1ClickSeries(QLineSeries* series);
+    void ToolButton31Click(); // Summary / Plot
+    void PrintPlot();         // the chart picture replaces the summary's content
+    void ToolButton1Click();  // Save Summary
+    void ToolButton2Click();  // Print Preview
+    void ToolButton3Click();  // Print
+    void ToolButton10Click(); // Delete Summary
+    void PLOT_Tool_Buttons_Are_False();
+    void PLOT_Tool_Buttons_Are_True();
+    void Append_Plot_EndClick();
+    void Append_Plot_BeginningClick();
+    void HelpPlotClick();
+    // The read-out's state: the popup's check marks, the curve read and the cross-hair lines.
+    const PopupFlags& popupChecked() const { return m_popupChecked; }
+    ReadoutSelection readoutSelection() const { return m_readout; }
+    bool crosshairShown() const;
+    QLabel* Panel2 = nullptr; // x
+    QLabel* Panel4 = nullptr; // y
+    // Pan5..Pan12: caption and value of layer, material, index and thickness.
+    std::array<QLabel*, 8> LayerPanels{};
+    QWidget* LayerPanelBox = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    std::array<QAction*, kPopupItems> PopupItems{};
+    QTextEdit* RichViewEdit1 = nullptr;
+    QAction* ToolButton31 = nullptr; // Summary / Plot
+    QAction* SaveSummaryButton = nullptr;
+    QAction* PrintPreviewButton = nullptr;
+    QAction* PrintButton = nullptr;
+    QAction* DeleteSummaryButton = nullptr;
+    QAction* EditButton = nullptr;
+    QAction* FormatButton = nullptr;
+    QAction* SelectCellButton = nullptr;
+    QAction* FillColorButton = nullptr;
+    QToolButton* AppendButton = nullptr;
+    QAction* Append_Plot_End = nullptr;
+    QAction* Append_Plot_Beginning = nullptr;
+    QAction* HelpPlot = nullptr;
+    GridSheet F1Book2{0, 10}; // the clipboard table
+    int xDecimals = 3;        // read-out decimals of x (3 wavelength, 5 otherwise)
+    int yDecimals = 5;        // and of y (5 percent, 7 otherwise)
+
     // --- sheets and hidden state ----------------------------------------------------------------
     GridSheet F1Book1;   // curves: x in column 1, values in 2..10
     GridSheet F1Book3;   // parameter snapshot
@@ -174,6 +238,9 @@ private:
     void thicknessRange(int row, double& d0, double& tmin, double& tmax) const;
     void showThicknessChange(int row, double thickness);
     void setPercentageMode();
+    void buildReadoutControls();
+    void setSummaryShown(bool shown);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QChartView* Chart1View = nullptr;
     QChart* Chart1 = nullptr;
@@ -202,6 +269,12 @@ private:
     QTimer* m_scrollTimer = nullptr;
     int m_variationSweeps = 0;
     int m_variationFirstSweeps = 0;
+    PopupFlags m_popupChecked{};
+    ReadoutSelection m_readout;
+    bool m_summaryShown = false;
+    int m_pointsPerSegment = 0; // a field profile's points per segment minus 1
+    QGraphicsLineItem* m_crossV = nullptr;
+    QGraphicsLineItem* m_crossH = nullptr;
 };
 
 // Registers the plot window as the registry's window of kind Plot.

@@ -234,6 +234,7 @@ void TFrmPLOT::endThicknessVariation()
 
 void TFrmPLOT::applyMainMenuRules(MainMenuItems& menus)
 {
+    isShowingSummary() ? PLOT_Tool_Buttons_Are_True() : PLOT_Tool_Buttons_Are_False();
     if (isShowingSummary()) {
         if (m_variationActive)
             ToolBar3->hide();

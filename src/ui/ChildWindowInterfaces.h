@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class GridSheet;
 class QAction;
 class QChart;
 
@@ -100,6 +101,8 @@ public:
     };
     // The caption of Panel8: the first-side layer count as decimal text.
     virtual QString firstSideLayerCountCaption() const = 0;
+    // The first-side layer grid (column 2 material, 3 index, 6 physical thickness), or none.
+    virtual const GridSheet* firstSideLayerGrid() const { return nullptr; }
     // A cell of column 1 of F1Book3 as a number, 0 when it holds none.
     virtual double designSheetNumber(int row) const = 0;
     // The page of PageControl1 on show.
@@ -139,6 +142,11 @@ public:
     // Clears the read-out choices of the plot's pop-up menu (after a polarization change).
     virtual void clearReadoutChoices() = 0;
     // The Analysis menu's commands (the main window runs them on the topmost plot window).
+    // Copy Tabular Spectral Data: the curves as a tab-separated table on the clipboard.
+    virtual void copyTabularData() {}
+    // The main window's Print Preview and Print: the window's summary page.
+    virtual void printPreviewSummary() {}
+    virtual void printSummary() {}
     virtual void LayerThicknessVariation_Click() {}
     virtual void DesignParameterAnalysis_Click() {}
     // True while the layer thickness variation band is shown.

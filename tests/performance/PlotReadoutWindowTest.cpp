@@ -1,0 +1,324 @@
+// The plot window's read-out, summary page and exports, and the index profile window, driven as a
+// user drives them.
+#include "performance/TFrmIndexPr.h"
+#include "performance/TFrmPLOT.h"
+
+#include "common/DataFolders.h"
+#include "common/NumberFormat.h"
+#include "core/vurazo/DesignState.h"
+#include "design/LayerGrid.h"
+#include "design/TFrmDES.h"
+#include "performance/PlotLayoutSettings.h"
+#include "ui/ChildRegistry.h"
+#include "ui/DocumentFiles.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/MessageHelper.h"
+#include "ui/PublishedDesign.h"
+#include "ui/RichTextActions.h"
+#include "ui/TFrmREP.h"
+
+#include "support/TestLibrary.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTest>
+#include <QTextFragment>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+std::string joined(const RecordingMessageResponder& messages)
+{
+    std::string out;
+    for (const QString& text : messages.texts())
+        out += text.toStdString() + "|";
+    return out;
+}
+
+class PlotReadoutWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folders = createDataFolderTree(m_dir.path().toStdString());
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "N138", 1.38, 0.0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "N230", 2.30, 0.0);
+        const std::filesystem::path settings = m_folders.SettingsFolder + "Stvuinf.svx";
+        copyShippedSettings(settings);
+        setDataFolders(m_folders);
+        resetDesignState(designState());
+        plotLayoutSettings() = PlotLayoutSettings();
+        LoadLayoutSettings(plotLayoutSettings(), settings);
+
+        area = new QMdiArea;
+        frame.setCentralWidget(area);
+        frame.resize(1200, 900);
+        frame.show();
+        registry = std::make_unique<ChildRegistry>(area);
+        registry->setFactory(ChildKind::Design,
+                             [this] { return new TFrmDES(registry->PendingChildCaption); });
+        registerPlotWindow(*registry);
+    }
+
+    void TearDown() override
+    {
+        RichTextActions::chooseSaveFile = nullptr;
+        for (QMdiSubWindow* w : area->subWindowList())
+            delete w;
+        registry.reset();
+        setDataFolders(DataFolders{});
+    }
+
+    TFrmDES* newDesign() { return static_cast<TFrmDES*>(registry->NewDesignClick()); }
+    static void pick(TFrmDES* design, int row, const QString& material)
+    {
+        design->F1Book1View->model()->enterText(row, LayerColumns::Material, material);
+    }
+    TFrmPLOT* plotted()
+    {
+        TFrmDES* design = newDesign();
+        pick(design, 1, "N138");
+        design->ToolButton34Click();
+        return dynamic_cast<TFrmPLOT*>(registry->MDIChildren(design->Edit2));
+    }
+    static QPointF chartPoint(TFrmPLOT* plot, double x, double y)
+    {
+        return plot->chart()->mapToPosition(QPointF(x, y), plot->series(0));
+    }
+    static int pictures(const QTextDocument& document)
+    {
+        int count = 0;
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    count += it.fragment().length();
+        return count;
+    }
+    void allowReports()
+    {
+        registry->setFactory(ChildKind::Report, [this] { return new TFrmREP(*registry); });
+    }
+    TFrmREP* newReport(const QString& caption)
+    {
+        registry->NewReportFlag = 1;
+        auto* report = dynamic_cast<TFrmREP*>(registry->CreateMDI_Report(caption));
+        return report;
+    }
+
+    QTemporaryDir m_dir;
+    DataFolders m_folders;
+    QMainWindow frame;
+    QMdiArea* area = nullptr;
+    std::unique_ptr<ChildRegistry> registry;
+};
+
+} // namespace
+
+TEST_F(PlotReadoutWindowTest, CrosshairReadsTheChosenCurve)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    QApplication::processEvents();
+    // No choice yet: nothing is read.
+    plot->readoutAt(chartPoint(plot, 520.0, 50.0));
+    EXPECT_TRUE(plot->Panel2->text().isEmpty());
+    EXPECT_FALSE(plot->PopupItems[3]->isVisible()); // "A" plots offer only the mean
+    EXPECT_TRUE(plot->PopupItems[2]->isVisible());
+
+    plot->popupClick(2); // Mean
+    EXPECT_EQ(plot->readoutSelection().side, 1);
+    plot->readoutAt(chartPoint(plot, 520.0, 50.0));
+    EXPECT_EQ(plot->Panel2->text(), "520.000");
+    const double y = plot->F1Book1.number(101, 2);
+    EXPECT_EQ(plot->Panel4->text().toStdString(), formatFixed(y, 5));
+    EXPECT_TRUE(plot->crosshairShown());
+
+    // Outside the plot rectangle the panels are cleared and the cross-hair goes.
+    plot->readoutAt(QPointF(1, 1));
+    EXPECT_TRUE(plot->Panel2->text().isEmpty());
+    EXPECT_FALSE(plot->crosshairShown());
+    // A second click on the choice ends the read-out.
+    plot->popupClick(2);
+    plot->readoutAt(chartPoint(plot, 520.0, 50.0));
+    EXPECT_TRUE(plot->Panel4->text().isEmpty());
+
+    if (const char* shot = std::getenv("SV_READOUT_SCREENSHOT")) {
+        plot->popupClick(2);
+        plot->subWindow()->resize(800, 560);
+        QApplication::processEvents();
+        plot->readoutAt(chartPoint(plot, 560.0, 50.0));
+        plot->grab().save(QString::fromLocal8Bit(shot));
+    }
+}
+
+TEST_F(PlotReadoutWindowTest, ClipboardTableUsesTheWindowsOwnPointCount)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    designState().PointCount = 501; // another window computed more points
+    plot->copyTabularData();
+    const QStringList lines =
+        QApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 252);
+    EXPECT_EQ(lines[0], "Wavelength [nm]\tReflectance AV-Pol [%]");
+    EXPECT_TRUE(lines[101].startsWith("520\t"));
+}
+
+TEST_F(PlotReadoutWindowTest, SummaryHoldsOneCentredPictureAndExportWritesIt)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    plot->ToolButton31Click();
+    EXPECT_TRUE(plot->isShowingSummary());
+    EXPECT_EQ(plot->ToolButton31->text(), "Plot");
+    EXPECT_TRUE(plot->DeleteSummaryButton->isEnabled());
+    EXPECT_FALSE(plot->ToolButton14->isEnabled());
+    EXPECT_TRUE(std::filesystem::exists(m_folders.TemplateFolder + "PlotIm.png"));
+    plot->RichViewEdit1->moveCursor(QTextCursor::End);
+    plot->RichViewEdit1->insertPlainText("typed note");
+    plot->ToolButton31Click();
+    EXPECT_FALSE(plot->isShowingSummary());
+    EXPECT_FALSE(plot->DeleteSummaryButton->isEnabled());
+    plot->ToolButton31Click();
+    QTextDocument* doc = plot->RichViewEdit1->document();
+    EXPECT_EQ(pictures(*doc), 1);
+    EXPECT_EQ(doc->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_FALSE(doc->toPlainText().contains("typed note"));
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("typed note"));
+    // A web address typed into the summary becomes a hyperlink at the next blank.
+    plot->RichViewEdit1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(plot->RichViewEdit1, "www.example.com ");
+    EXPECT_TRUE(plot->RichViewEdit1->toHtml().contains("href=\"http://www.example.com\""))
+        << plot->RichViewEdit1->toHtml().toStdString();
+
+    // The main window's Export with the chart shown: a fresh picture, written as RTF.
+    plot->ToolButton31Click();
+    const QString path = m_dir.path() + "/export.rtf";
+    RichTextActions::chooseSaveFile = [&](QWidget*, const QString&, const QString&, const QString&,
+                                          QString*) { return path; };
+    ASSERT_TRUE(plot->showsChart());
+    plot->insertPlotIntoSummary();
+    plot->exportSummary("Export", m_folders.SummaryFolder, plot->caption());
+    QTextDocument reopened;
+    ASSERT_TRUE(loadDocumentFile(path, DocumentImportFilter::Rtf, reopened));
+    EXPECT_EQ(pictures(reopened), 1);
+}
+
+TEST_F(PlotReadoutWindowTest, AppendReachesEveryReportOfTheCaptionOrItsFile)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    const QString name = plot->windowTitle();
+    EXPECT_TRUE(messages.texts().empty()) << joined(messages);
+    allowReports();
+
+    // Neither a window nor a file: the message, nothing else.
+    plot->Append_Plot_EndClick();
+    ASSERT_EQ(messages.texts().size(), 1u) << joined(messages);
+    EXPECT_EQ(messages.texts().front(), "The Report ' " + name + " ' does not exist. Operation skipped.");
+
+    // A saved report of that name opens and takes the picture.
+    {
+        QTextDocument saved;
+        saved.setPlainText("saved text");
+        saveDocumentFile(QString::fromStdString(m_folders.AppFilesFolder) + name + ".rtf",
+                         DocumentSaveFormat::Rtf, saved);
+    }
+    registry->bringToFront(plot->Edit1);
+    plot->Append_Plot_EndClick();
+    EXPECT_EQ(messages.texts().size(), 1u);
+    TFrmREP* opened = nullptr;
+    for (MdiChild* child : registry->children())
+        if (auto* r = dynamic_cast<TFrmREP*>(child); r != nullptr && r->windowTitle() == name)
+            opened = r;
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(pictures(*opened->RichViewEdit1->document()), 1);
+
+    // Two windows of the caption both receive it; at the beginning once, then at the end again.
+    TFrmREP* second = newReport(name);
+    ASSERT_NE(second, nullptr);
+    second->RichViewEdit1->setPlainText("text");
+    registry->bringToFront(plot->Edit1);
+    plot->Append_Plot_BeginningClick();
+    EXPECT_EQ(pictures(*opened->RichViewEdit1->document()), 2);
+    EXPECT_EQ(pictures(*second->RichViewEdit1->document()), 1);
+    EXPECT_TRUE(second->RichViewEdit1->document()->toPlainText().endsWith("text"));
+    EXPECT_TRUE(plot->Panel8);
+    plot->Append_Plot_EndClick();
+    EXPECT_EQ(pictures(*second->RichViewEdit1->document()), 2);
+    EXPECT_FALSE(second->RichViewEdit1->document()->toPlainText().endsWith("text"));
+}
+
+TEST_F(PlotReadoutWindowTest, IndexProfileWindowDrawsReadsAndSummarises)
+{
+    RecordingMessageResponder messages;
+    bool shown = true;
+    TFrmIndexPr window(&shown);
+    window.setLayers({{2.3, 100.0, "N230"}, {1.46, 50.0, "SiO2"}, {2.3, 100.0, "N230"}}, "Design1");
+    window.fullDraw();
+    window.resize(738, 542);
+    window.PageControl1->setCurrentIndex(0);
+    QApplication::processEvents();
+    ASSERT_EQ(window.Series1->count(), 6);
+    EXPECT_NEAR(window.LeftAxis->min(), 1.376, 1e-9);
+    EXPECT_DOUBLE_EQ(window.BottomAxis->max(), 250.0);
+    window.CrossHairOn = true;
+    window.readoutAt(window.Chart1->mapToPosition(QPointF(125.0, 1.46), window.Series1));
+    EXPECT_EQ(window.ReadoutPanels[0]->text(), "2");
+    EXPECT_EQ(window.ReadoutPanels[1]->text(), "50.0");
+    EXPECT_EQ(window.ReadoutPanels[2]->text(), "1.460");
+    EXPECT_EQ(window.ReadoutPanels[3]->text(), "SiO2");
+    EXPECT_TRUE(window.crosshairShown());
+
+    window.JvSE1->setValue(2);
+    window.JvSE2->setValue(2);
+    EXPECT_NEAR(window.LeftAxis->min(), 1.314, 1e-9);
+    EXPECT_DOUBLE_EQ(window.BottomAxis->min(), 100.0);
+    EXPECT_DOUBLE_EQ(window.BottomAxis->max(), 150.0);
+
+    window.PageControl1->setCurrentIndex(1);
+    window.PageControl1->setCurrentIndex(0);
+    window.PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(pictures(*window.RichViewEdit1->document()), 1);
+    EXPECT_EQ(window.RichViewEdit1->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+
+    // A single layer of 0 nm draws without a read-out.
+    window.PageControl1->setCurrentIndex(0);
+    window.setLayers({{1.38, 0.0, "N138"}}, "Design2");
+    window.fullDraw();
+    QApplication::processEvents();
+    EXPECT_EQ(window.Series1->count(), 2);
+    EXPECT_LT(window.LeftAxis->min(), window.LeftAxis->max());
+    window.readoutAt(window.Chart1->plotArea().center());
+    EXPECT_TRUE(window.ReadoutPanels[0]->text().isEmpty());
+    window.close();
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(messages.texts().empty()) << joined(messages);
+}
