@@ -94,6 +94,16 @@ TEST_F(TFrmRUNSHTest, OpensOnItsFirstPageAndPagesFollowTheButtonTable)
     // The material list of OM Setup: distinct materials in order of first appearance.
     ASSERT_EQ(w.ComboBox1->count(), 3);
     EXPECT_EQ(w.ComboBox1->itemText(1), "B");
+
+    // A picture of the window for looking at it (xvfb-run with the xcb platform).
+    if (const char* shot = std::getenv("SV_RUNSHEET_WINDOW_SCREENSHOT")) {
+        w.showPage("Basic Setup");
+        type(w, 1, 2, BasicCol::MonitorWavelength, "550");
+        w.PageControl1->setCurrentWidget(w.TabSheet3);
+        m_window.show();
+        QTest::qWait(300);
+        m_window.grab().save(QString::fromLocal8Bit(shot));
+    }
 }
 
 TEST_F(TFrmRUNSHTest, CrystalOnlyRunSheetOpensOnCrystalSensorSetupWithSummaryOnly)
