@@ -24,6 +24,7 @@
 #include "performance/TFrmPLOT.h"
 #include "plant/NewRunSheetCommand.h"
 #include "plant/TFrmMAC.h"
+#include "plant/TFrmRUNSH.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/DatabaseEngineError.h"
@@ -122,7 +123,7 @@ void TMainForm::createActions()
     MASU_Data_CSV = disabledAction(Import1, QStringLiteral("Material or Substrate n && k data - CSV files"));
     DEScsvF = disabledAction(Import1, QStringLiteral("Design - CSV files - { Material, Thickness [nm] }"));
     RunSheet_New = disabledAction(New1, QStringLiteral("Run Sheet"));
-    RunSheet_New->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    // Ctrl+S belongs to File > Save; "Run Sheet" has no shortcut of its own.
     OpenRunSheetFile = disabledAction(File1, QStringLiteral("Open Run Sheet"));
     CloseRunSheetFile = disabledAction(File1, QStringLiteral("Close Run Sheet"));
     OpenOMEAF = disabledAction(File1, QStringLiteral("Open OM Error Analysis File"));
@@ -521,6 +522,10 @@ void TMainForm::connectChildCommands()
     registerMachineManager(*m_registry, [] {
         const MainGlobals& g = mainGlobals();
         return QSize(g.MacWindowWidth, g.MacWindowHeight);
+    });
+    registerRunSheetWindow(*m_registry, [] {
+        const MainGlobals& g = mainGlobals();
+        return g.RunShWindowWidth > 0 ? QSize(g.RunShWindowWidth, g.RunShWindowHeight) : QSize(1016, 681);
     });
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });

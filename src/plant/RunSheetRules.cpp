@@ -484,13 +484,13 @@ RunSheetRuleResult checkSourceEntry(RunSheetModel& model, int row, int col, cons
     };
     if (containsInvalidCharacter(entry)) {
         source.setNumberFormat({row, col, row, col}, "0");
-        return refuse(kInvalidNumericEntry);
+        return refuse(kRunSheetInvalidEntry);
     }
     const int layers = model.layerCount();
     if (row >= 1 && row <= layers) {
         const double v = entryNumber(entry);
         if (col == SourceCol::Pocket && !(v >= 1.0 && v <= source.number(row, SourceCol::Pockets)))
-            return refuse(kInvalidNumericEntry);
+            return refuse(kRunSheetInvalidEntry);
         if (col == SourceCol::Sweep &&
             !(v >= 1.0 && v <= sweepPatternCount(model, source.number(row, SourceCol::SourceNumber))))
             return refuse(kSweepPatternMessage);
@@ -519,12 +519,12 @@ RunSheetRuleResult checkCoDepositionEntry(RunSheetModel& model, int pageNumber, 
         };
         if (containsInvalidCharacter(entry)) {
             page.setNumberFormat({row, col, row, col}, "0");
-            refuse(kInvalidNumericEntry);
+            refuse(kRunSheetInvalidEntry);
             skipCleanUp = true;
         } else if (row >= 1 && row <= model.layerCount()) {
             const double v = entryNumber(entry);
             if (col == CoDepCol::Pocket && !(v >= 1.0 && v <= page.number(row, CoDepCol::Pockets)))
-                refuse(kInvalidNumericEntry);
+                refuse(kRunSheetInvalidEntry);
             else if (col == CoDepCol::Sweep &&
                      !(v >= 1.0 && v <= sweepPatternCount(model, page.number(row, CoDepCol::SourceNumber)))) {
                 refuse(kSweepPatternMessage);

@@ -63,7 +63,7 @@ void setAllPocketsToOne(RunSheetModel& model);
 void setAllSweepPatternsToOne(RunSheetModel& model);
 void setAllIADPowersToOne(RunSheetModel& model);
 
-inline constexpr const char* kInvalidNumericEntry = "Invalid numeric entry. Try again.";
+inline constexpr const char* kRunSheetInvalidEntry = "Invalid numeric entry. Try again.";
 extern const char* const kSweepPatternMessage;
 extern const char* const kIADPowerMessage;
 

@@ -212,11 +212,11 @@ TEST_F(RunSheetRulesTest, TypedSourceValuesStayWithinTheirCounts)
         std::string message; // "" = accepted
     };
     const Case cases[] = {
-        {SourceCol::Pocket, "0", kInvalidNumericEntry},
-        {SourceCol::Pocket, "9", kInvalidNumericEntry},
+        {SourceCol::Pocket, "0", kRunSheetInvalidEntry},
+        {SourceCol::Pocket, "9", kRunSheetInvalidEntry},
         {SourceCol::Pocket, "8", ""},
         {SourceCol::Pocket, "2.5", ""},
-        {SourceCol::Pocket, "3$", kInvalidNumericEntry},
+        {SourceCol::Pocket, "3$", kRunSheetInvalidEntry},
         {SourceCol::Sweep, "3", ""},
         {SourceCol::Sweep, "5", kSweepPatternMessage},
         {SourceCol::IADPower, "2", ""},
@@ -246,7 +246,7 @@ TEST_F(RunSheetRulesTest, CoDepositionEntriesAreTestedOnlyWhereAMaterialIsRecord
     ASSERT_EQ(text(m.F1Book7, 1, CoDepCol::Pockets), "4");
 
     m.F1Book7.setEntry(1, CoDepCol::Pocket, "5");
-    EXPECT_EQ(checkCoDepositionEntry(m, 2, 1, CoDepCol::Pocket, "5", 1).message, kInvalidNumericEntry);
+    EXPECT_EQ(checkCoDepositionEntry(m, 2, 1, CoDepCol::Pocket, "5", 1).message, kRunSheetInvalidEntry);
     EXPECT_EQ(text(m.F1Book7, 1, CoDepCol::Pocket), "1");
     m.F1Book7.setEntry(1, CoDepCol::Sweep, "2");
     EXPECT_EQ(checkCoDepositionEntry(m, 2, 1, CoDepCol::Sweep, "2", 1).message, kSweepPatternMessage);

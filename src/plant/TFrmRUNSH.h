@@ -1,0 +1,158 @@
+#pragma once
+
+#include "plant/NewRunSheetCommand.h"
+#include "plant/RunSheetModel.h"
+#include "ui/ChildWindowInterfaces.h"
+#include "ui/MdiChild.h"
+#include "ui/SaveTargets.h"
+
+#include <QSize>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class ChildRegistry;
+class FormTimer;
+class GridSheetView;
+class MaterialLookup;
+class QAction;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QTabWidget;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+
+// The run sheet window: the layer pages of a run sheet on the left (one grid at a time, moved
+// through with Previous / Next or the page list), the Plot, Wide Plot, OM Setup, Options and
+// Summary tabs on the right. Edits go through the run-sheet rules and show their messages.
+class TFrmRUNSH : public MdiChild,
+                  public RunSheetModelReceiver,
+                  public RunSheetSaveSource,
+                  public MainMenuRules
+{
+    Q_OBJECT
+public:
+    explicit TFrmRUNSH(QSize windowSize = QSize(1016, 681), QWidget* parent = nullptr);
+    ~TFrmRUNSH() override;
+
+    QSize sizeHint() const override { return m_windowSize; }
+
+    // Where the window looks up materials and substrates (the program's data folders unless a
+    // test sets it).
+    static inline std::function<std::unique_ptr<MaterialLookup>()> materialsFactory;
+
+    // RunSheetModelReceiver
+    void showBuiltRunSheet(RunSheetModel model) override;
+
+    // RunSheetSaveSource
+    std::string caption() const override;
+    void setCaption(const std::string& name) override;
+    bool usesOpticalMonitor() const override;
+    RunSheetTestResult runPreSaveTest() override;
+    void showTestRefusal(const std::string& message) override;
+    RunSheetData runSheetData() const override;
+    void keepSavedValues(const RunSheetData& saved) override;
+
+    // MainMenuRules
+    void applyMainMenuRules(MainMenuItems& menus) override;
+
+    // Pages.
+    QString Panel8Caption() const; // the visible page
+    void showPage(const QString& page);
+    void JvSB2Click(); // previous page
+    void JvSB3Click(); // next page
+    QStringList pageList() const;
+    bool previousEnabled() const;
+    bool nextEnabled() const;
+    void PageControl1Change();
+
+    // Grid handlers (1-based cells).
+    void F1Book1Click(int row, int col);
+    void F1Book3DblClick(int row, int col);
+    void F1Book5DblClick(int row, int col);
+    void F1Book7DblClick(int page, int row, int col);
+    // Typed entries as the in-cell editor hands them over; false when refused.
+    bool enterCell(int grid, int row, int col, const QString& text);
+
+    // "<" and ">": one step of JvEdit4's increment; held, repeated until released or refused.
+    bool stepWavelength(int row, int direction);
+    void startHeldStep(int row, int direction);
+    void stopHeldStep();
+    bool heldStepRunning() const;
+
+    // OM Setup.
+    void JvXPButton1Click(); // wavelength for all layers
+    void JvXPB6Click();      // wavelength for the layers of ComboBox1's material
+    void JvXPButton2Click(); // Restore Empty Cells
+    void JvxSlider1Change();
+    void JvXPButton3Click(); // increment reset
+    void ComboBox2Change(int index);
+    void JvXPB13Click();             // gain for all layers
+    void tscSliderChange(int which); // 1..3
+    void tscReset(int which);
+
+    // Closing: the save-changes check; the answer 0, 6, 7 or 2.
+    bool FrmRUNSH_Check_File_Changes();
+    int RunSheetSaveAnswer = 0;
+    bool FormCloseQuery() override;
+
+    void ToolButton2Click(); // Print Preview of the summary
+    void ToolButton3Click(); // Print of the summary
+    void HelpClick();
+
+    QSize m_windowSize;
+    RunSheetModel m;
+    std::array<GridSheetView*, 7> pageViews{}; // F1Book1, F1Book3 .. F1Book8
+    GridSheetView* view(int grid) const;       // 1, 3..8
+
+    QWidget* Panel1 = nullptr;
+    QToolButton *JvSB2 = nullptr, *JvSB3 = nullptr;
+    QPushButton* Panel8 = nullptr;
+    QComboBox* CB3 = nullptr;
+    QStackedWidget* pageStack = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet5 = nullptr,
+            *TabSheet6 = nullptr;
+    QPushButton *JvXPB4 = nullptr, *JvXPB8 = nullptr; // Plot, Calculate (need the signal simulation)
+    QDoubleSpinBox *JvEdit3 = nullptr, *JvEdit1 = nullptr, *JvEdit43 = nullptr;
+    QLineEdit* JvEdit4 = nullptr;
+    QSlider *JvxSlider1 = nullptr, *JvxSlider2 = nullptr, *JvxSlider3 = nullptr, *JvxSlider4 = nullptr;
+    QLineEdit *JvEdit40 = nullptr, *JvEdit41 = nullptr, *JvEdit42 = nullptr;
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr;
+    QPushButton *JvXPButton1 = nullptr, *JvXPB6 = nullptr, *JvXPButton2 = nullptr, *JvXPButton3 = nullptr,
+                *JvXPB13 = nullptr;
+    QTextEdit* RichViewEdit1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QAction *ToolButton2 = nullptr, *ToolButton3 = nullptr, *HelpRS = nullptr;
+    QLabel* Panel14 = nullptr; // machine name
+    FormTimer* Timer1 = nullptr;
+
+protected:
+    void FormClose() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    QWidget* buildOmSetupTab();
+    QWidget* buildOptionsTab();
+    void loadModel();
+    void refreshAll();
+    void setWavelengthForLayers(double wavelengthNm, const QString& onlyMaterial);
+    void onHeldStepTimer();
+    MaterialLookup& materials();
+
+    std::unique_ptr<MaterialLookup> m_materials;
+    class QTimer* m_heldTimer = nullptr;
+    int m_heldRow = 0;
+    int m_heldDirection = 0;
+};
+
+// Registers the run sheet window as the registry's factory for run sheets.
+void registerRunSheetWindow(ChildRegistry& registry, std::function<QSize()> windowSize);
