@@ -20,6 +20,7 @@
 #include "core/vurazo/DesignState.h"
 #include "materials/NKWorkingTable.h"
 #include "performance/TFrmPLOT.h"
+#include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
 #include "plant/TFrmMAC.h"
 #include "ui/ChildRegistry.h"
@@ -505,6 +506,7 @@ void TMainForm::connectChildCommands()
     connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
+    installPlotLayoutDialog();
     registerMaterialManagerWindow(*m_registry);
     registerMachineManager(*m_registry, [] {
         const MainGlobals& g = mainGlobals();
