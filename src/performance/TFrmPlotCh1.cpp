@@ -318,11 +318,10 @@ QWidget* TFrmPlotCh1::buildSizePage(LayoutContext context)
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->setVerticalSpacing(4);
-    int row = 0;
-    for (const char* h : {"", "New value", "Value", "Default"})
-        grid->addWidget(new QLabel(QString::fromLatin1(h), page), row, row == 0 ? 0 : row, Qt::AlignCenter),
-            ++row;
-    row = 1;
+    int column = 1;
+    for (const char* h : {"New value", "Value", "Default"})
+        grid->addWidget(new QLabel(QString::fromLatin1(h), page), 0, column++, Qt::AlignCenter);
+    int row = 1;
     auto addButtons = [&](int selector, const char* restore, const char* save, int r, int rowSpan) {
         auto* restoreButton = new QPushButton(QString::fromLatin1(restore), page);
         auto* saveButton = new QPushButton(QString::fromLatin1(save), page);
