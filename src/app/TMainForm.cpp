@@ -22,6 +22,7 @@
 #include "materials/NKWorkingTable.h"
 #include "performance/TFrmIndexPr.h"
 #include "performance/TFrmPLOT.h"
+#include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
 #include "plant/TFrmMAC.h"
 #include "plant/TFrmRUNSH.h"
@@ -510,6 +511,7 @@ void TMainForm::connectChildCommands()
     installPlotWindows(*m_registry, Plot, PlotOver);
     // The refractive index profile window: created once, hidden until its command shows it.
     setIndexProfileWindow(new TFrmIndexPr(&mainGlobals().IndexProfileShown, this));
+    installPlotLayoutDialog();
     registerMaterialManagerWindow(*m_registry);
     registerMeasuredCurveReader(
         *m_openDispatch,

@@ -11,6 +11,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
+#include "ui/PlotLayoutOpener.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -53,6 +54,26 @@
 
 #include <cmath>
 #include <optional>
+
+namespace {
+
+// The material manager as an opener of the plot layout dialog: the title rows of F1Book5,
+// column 5, and its chart.
+class MaterialManagerLayoutOpener : public PlotLayoutOpener
+{
+public:
+    explicit MaterialManagerLayoutOpener(TFrmMASU& window) : m_window(window) {}
+    Kind layoutKind() const override { return Kind::MaterialManager; }
+    GridSheet* layoutStyleSheet() override { return &m_window.F1Book5; }
+    int layoutStyleColumn() const override { return 5; }
+    std::vector<QChart*> layoutCharts() override { return {m_window.Chart1}; }
+    void layoutAccepted() override { m_window.FormActivate(); }
+
+private:
+    TFrmMASU& m_window;
+};
+
+} // namespace
 
 int& materialFitProgress()
 {
@@ -683,8 +704,15 @@ void TFrmMASU::buildWindow()
     ToolButton16 = ToolBar1->addAction(QStringLiteral("k Grid"));
     ToolButton16->setToolTip(QStringLiteral("Extinction Coefficient (k) Grid On/Off"));
     // The summary's tool buttons and the plot layout dialog come with their own work.
-    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3, deleteSummary, ToolButton15})
+    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3, deleteSummary})
         a->setEnabled(false);
+    // The plot layout dialog opens through the hook the main window installs.
+    ToolButton15->setEnabled(static_cast<bool>(plotLayoutDialogHook()));
+    connect(ToolButton15, &QAction::triggered, this, [this] {
+        MaterialManagerLayoutOpener opener(*this);
+        if (plotLayoutDialogHook())
+            plotLayoutDialogHook()(opener);
+    });
     connect(ToolButton14, &QAction::triggered, this, [this] { ToolButton14Click(); });
     connect(ToolButton16, &QAction::triggered, this, [this] { ToolButton16Click(); });
     const char* appends[9] = {"Extract n&&k", "n&&k Table", "n&&k Plot", "n data",   "n Plot",

@@ -63,3 +63,11 @@ bool colourFromName(const std::string& name, ColorRef& colour)
         colour = v & 0xFFFFFF;
     return ok;
 }
+
+std::vector<std::string> standardColourNames()
+{
+    std::vector<std::string> names;
+    for (const NamedColour& c : kNamedColours)
+        names.emplace_back(c.name);
+    return names;
+}

@@ -208,6 +208,29 @@ FontSpec parseFontDescription(const std::string& description, const FontSpec& fa
     return font;
 }
 
+std::string fontStyleText(const FontSpec& font)
+{
+    std::string styles;
+    const std::pair<bool, const char*> parts[] = {{font.bold, "Bold"},
+                                                  {font.italic, "Italic"},
+                                                  {font.underline, "Underline"},
+                                                  {font.strikeout, "Strikeout"}};
+    for (const auto& [on, word] : parts) {
+        if (!on)
+            continue;
+        if (!styles.empty())
+            styles += '|';
+        styles += word;
+    }
+    return styles;
+}
+
+std::string fontToDescription(const FontSpec& font)
+{
+    return "[" + font.name + "], " + std::to_string(font.size) + ", [" + fontStyleText(font) + "], [" +
+           colourName(font.colour) + "]";
+}
+
 std::string chartTitleText(const GridSheet& sheet)
 {
     const int row =

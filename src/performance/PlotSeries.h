@@ -103,6 +103,10 @@ struct FontSpec
 
 // Parses a FontDescription; parts that do not parse keep the values of fallback.
 FontSpec parseFontDescription(const std::string& description, const FontSpec& fallback = {});
+// The FontDescription of a font: styles always in the order Bold, Italic, Underline, Strikeout.
+std::string fontToDescription(const FontSpec& font);
+// The styles part of a FontDescription ("Bold|Italic"), empty when the font has none.
+std::string fontStyleText(const FontSpec& font);
 
 // The chart title of a style sheet: 17 blanks and row 2 when row 1 is "Yes", else row 3.
 std::string chartTitleText(const GridSheet& sheet);

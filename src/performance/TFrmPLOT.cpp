@@ -1,10 +1,12 @@
 #include "performance/TFrmPLOT.h"
 
+#include "performance/PlotChartLook.h"
 #include "performance/PlotColours.h"
 #include "performance/PlotLayoutSettings.h"
 #include "performance/ElectricFieldPlot.h"
 #include "performance/PlotSnapshot.h"
 #include "performance/SpectralSweepPlot.h"
+#include "performance/TFrmPlotCh1.h"
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
@@ -246,7 +248,10 @@ void TFrmPLOT::buildWindow()
     ToolButton15->setToolTip(QStringLiteral("Axis Auto Scaling On/Off"));
     connect(ToolButton33, &QAction::triggered, this, [this] { ToolButton33Click(); });
     connect(ToolButton14, &QAction::triggered, this, [this] { ToolButton14Click(); });
+    ToolButton17 = ToolBar1->addAction(QStringLiteral("Edit Plot"));
+    ToolButton17->setToolTip(QStringLiteral("Edit Plot"));
     connect(ToolButton15, &QAction::triggered, this, [this] { ToolButton15Click(); });
+    connect(ToolButton17, &QAction::triggered, this, [this] { ToolButton17Click(); });
     layout->addWidget(ToolBar1);
     buildVariationControls();
 
@@ -382,20 +387,7 @@ void TFrmPLOT::applyTitle()
 void TFrmPLOT::applyChartLook()
 {
     const PlotLayoutSettings& layout = plotLayoutSettings();
-    const ChartLook& look = layout.current;
-    if (look.gradientVisible) {
-        QLinearGradient gradient(0, 0, 0, 1);
-        gradient.setCoordinateMode(QGradient::ObjectMode);
-        if (look.gradientDirection == 1 || look.gradientDirection == 3)
-            gradient.setFinalStop(1, 0);
-        gradient.setColorAt(0, toQColor(look.gradientStartColor));
-        gradient.setColorAt(1, toQColor(look.gradientEndColor));
-        Chart1->setBackgroundBrush(gradient);
-    } else {
-        Chart1->setBackgroundBrush(toQColor(look.color));
-    }
-    Chart1->setPlotAreaBackgroundBrush(toQColor(look.backColor));
-    Chart1->setPlotAreaBackgroundVisible(true);
+    applyChartLookTo(Chart1, layout.current);
     const int w = std::max(width(), 100);
     const int h = std::max(height(), 100);
     Chart1->setMargins(QMargins(layout.plotLeftMargin() * w / 100, 2 * h / 100,
@@ -530,6 +522,11 @@ void TFrmPLOT::ToolButton15Click()
         fixBottom();
     else
         autoScale(m_bottomAxis, true, 0.0);
+}
+
+void TFrmPLOT::ToolButton17Click()
+{
+    editPlotLayout(*this);
 }
 
 void TFrmPLOT::ToolButton33Click()

@@ -82,6 +82,7 @@ public:
     void ToolButton14Click(); // grid lines on/off
     void ToolButton15Click(); // automatic scaling on/off
     void ToolButton33Click(); // the linked design window to the front
+    void ToolButton17Click(); // Edit Plot: the plot layout dialog
 
     // --- layer thickness variation and angle scan (TFrmPLOTVariation.cpp) ----------------------
     void LayerThicknessVariation_Click() override; // activates or deactivates the variation
@@ -207,6 +208,7 @@ public:
     QAction* ToolButton14 = nullptr;
     QAction* ToolButton15 = nullptr;
     QAction* ToolButton33 = nullptr;
+    QAction* ToolButton17 = nullptr; // Edit Plot
 
     // Default size of a new plot window with its frame (set at program start).
     static int PlotWindowWidth;
