@@ -6,6 +6,7 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/FileIo.h"
+#include "common/NumberFormat.h"
 #include "design/DesignListImport.h"
 #include "design/TFrmDES.h"
 #include "materials/TFrmMASU.h"
@@ -92,6 +93,25 @@ void importDesignListFile(TFrmDES& design, const QString& csvPath)
         showInformation(QString::fromStdString(*refusal), &design);
 }
 
+void importTransmittanceCurve(TFrmMASU& manager, const QString& csvPath)
+{
+    const auto lines = readLines(csvPath, &manager);
+    if (!lines)
+        return;
+    std::vector<CurvePoint> points;
+    for (const CsvCurveRow& row : measuredCurveGridRows(parseCsvDataLines(*lines, 2))) {
+        CurvePoint point;
+        if (parseNumber(row.wavelength, point.wavelengthNm) &&
+            parseNumber(row.transmittance, point.valuePercent))
+            points.push_back(point);
+    }
+    if (points.empty()) {
+        showWarning(QStringLiteral("No wavelength and transmittance data found in ") + csvPath, &manager);
+        return;
+    }
+    manager.showMeasuredCurve(points, QFileInfo(csvPath).fileName());
+}
+
 void showReflectancePages(TFrmMASU& manager)
 {
     QTabWidget* pages = manager.PageControl1;
@@ -140,5 +160,15 @@ void addImportCommands(ChildCommandTable& t, const ImportMenuItems& items)
         if (auto* manager = dynamic_cast<TFrmMASU*>(child))
             showReflectancePages(*manager);
     });
+    if (items.MA_T_Spectrum != nullptr)
+        t.addCommand(items.MA_T_Spectrum, [open = items.openMaterialManager](MdiChild*) {
+            const QString folder = mainGlobals().MaterialSpectrumImportFolder;
+            const QString path =
+                chooseExisting(QStringLiteral("Open Material Transmittance Spectrum - ") + folder, folder);
+            if (path.isEmpty() || !open)
+                return;
+            if (TFrmMASU* manager = open())
+                importTransmittanceCurve(*manager, path);
+        });
     t.addCommand(items.FileManager1, [](MdiChild*) { TFrmFMng::instance().showFromMenu(); });
 }

@@ -19,6 +19,9 @@ struct ImportMenuItems
     QAction* MASU_Data_CSV = nullptr;
     QAction* DEScsvF = nullptr;
     QAction* FileManager1 = nullptr;
+    QAction* MA_T_Spectrum = nullptr;
+    // Opens or raises the material manager; the manager when it is then on top, else nullptr.
+    std::function<TFrmMASU*()> openMaterialManager;
 };
 void addImportCommands(ChildCommandTable& table, const ImportMenuItems& items);
 
@@ -33,5 +36,8 @@ void importNkCsv(TFrmMASU& manager, const QString& csvPath);
 void importDesignSpectrum(TFrmPLOT& plot, const QString& csvPath);
 // A design list CSV file into the design window's first side; a refusal is shown.
 void importDesignListFile(TFrmDES& design, const QString& csvPath);
+// A measured transmittance CSV file onto the manager's measured-curve pages: values rounded as
+// the two-column grid shows them (wavelength 2 decimals, transmittance 3), caption the file name.
+void importTransmittanceCurve(TFrmMASU& manager, const QString& csvPath);
 // The material manager's pages for a reflectance spectrum ("R (%)" and "Data").
 void showReflectancePages(TFrmMASU& manager);

@@ -12,6 +12,7 @@
 #include "app/TMainForm.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
+#include "materials/TFrmMASU.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/ChildWindowInterfaces.h"
@@ -168,7 +169,11 @@ void TMainForm::buildCommandTable()
     });
 
     registerSettingsCommands(*this, t);
-    addImportCommands(t, {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF, FileManager1});
+    addImportCommands(t, {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF, FileManager1, MA_T_Spectrum,
+                          [this]() -> TFrmMASU* {
+                              MaSu_FormClick();
+                              return dynamic_cast<TFrmMASU*>(m_registry->topChild());
+                          }});
 
     // Items the timer enables by the window on top start disabled; the others follow their row.
     const QAction* timerEnabled[] = {CopyDesFS_,  CopyDesSS_, CopyDesPlot_, CopyOptPlot_,
@@ -202,7 +207,7 @@ void TMainForm::buildCommandTable()
     };
     for (const auto& [item, handler] : handlers)
         connect(item, &QAction::triggered, this, handler);
-    for (QAction* item : {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF})
+    for (QAction* item : {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF, MA_T_Spectrum})
         connect(item, &QAction::triggered, this, [this, item] { runCommand(item); });
     for (QAction* item :
          {MaSuList, FileManager1, MRO_Files, Setup, DefaultDES, DefaultMAC, Upload, Download, Open_DLF})

@@ -91,6 +91,31 @@ TEST_F(ImportCommandsTest, NkCsvBecomesAManagerEntryNamedAfterTheFile)
     EXPECT_TRUE(window->PageControl1->isTabVisible(5));
 }
 
+TEST_F(ImportCommandsTest, TransmittanceCsvOpensTheManagerOnItsMeasuredCurvePages)
+{
+    // Without a manager open: the command opens it after the file is chosen.
+    m_choice = csv("film-t.csv", "Lambda,T\r\n400.004,80.0004\r\n\"500\",\"85.5\"\r\nx,1\r\n1200.5,90\r\n");
+    emit form.File1->aboutToShow();
+    ASSERT_TRUE(form.MA_T_Spectrum->isEnabled());
+    form.MA_T_Spectrum->trigger();
+    TFrmMASU* window = manager();
+    ASSERT_NE(window, nullptr);
+    // Values as the two-column grid rounds them; the header and the bad line are skipped.
+    const std::vector<CurvePoint> expected{{400.0, 80.0}, {500.0, 85.5}, {1200.5, 90.0}};
+    EXPECT_EQ(window->curvePoints, expected);
+    EXPECT_EQ(window->PageControl1->currentIndex(), 3);
+    EXPECT_TRUE(window->PageControl1->isTabVisible(5));
+    EXPECT_FALSE(window->PageControl1->isTabVisible(0));
+    EXPECT_EQ(window->PageControl1->tabText(3), "film-t.csv");
+
+    // A file without data changes nothing and says so.
+    m_choice = csv("empty.csv", "Lambda,T\r\n");
+    form.MA_T_Spectrum->trigger();
+    EXPECT_EQ(window->curvePoints, expected);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].contains("No wavelength and transmittance data"));
+}
+
 TEST_F(ImportCommandsTest, FileManagerCommandOpensOnTheDesignPage)
 {
     bool shown = false;
