@@ -19,6 +19,7 @@
 #include "common/TableDatabase.h"
 #include "core/vurazo/DesignState.h"
 #include "materials/NKWorkingTable.h"
+#include "performance/TFrmOPT.h"
 #include "performance/TFrmPLOT.h"
 #include "plant/NewRunSheetCommand.h"
 #include "plant/TFrmMAC.h"
@@ -505,6 +506,11 @@ void TMainForm::connectChildCommands()
     connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
     registerDesignWindows(*m_registry, *m_openDispatch);
     installPlotWindows(*m_registry, Plot, PlotOver);
+    registerOptimizationWindow(*m_registry);
+    m_registry->setMainMenusSwitch([this](bool enabled) {
+        for (QMenu* menu : {File1, Edit_D, Window1, Tools1, Help1})
+            menu->menuAction()->setEnabled(enabled);
+    });
     registerMaterialManagerWindow(*m_registry);
     registerMachineManager(*m_registry, [] {
         const MainGlobals& g = mainGlobals();
