@@ -21,6 +21,7 @@
 #include "core/vurazo/DesignState.h"
 #include "materials/NKWorkingTable.h"
 #include "performance/TFrmIndexPr.h"
+#include "performance/TFrmOPT.h"
 #include "performance/TFrmPLOT.h"
 #include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
@@ -512,6 +513,11 @@ void TMainForm::connectChildCommands()
     // The refractive index profile window: created once, hidden until its command shows it.
     setIndexProfileWindow(new TFrmIndexPr(&mainGlobals().IndexProfileShown, this));
     installPlotLayoutDialog();
+    registerOptimizationWindow(*m_registry);
+    m_registry->setMainMenusSwitch([this](bool enabled) {
+        for (QMenu* menu : {File1, Edit_D, Window1, Tools1, Help1})
+            menu->menuAction()->setEnabled(enabled);
+    });
     registerMaterialManagerWindow(*m_registry);
     registerMeasuredCurveReader(
         *m_openDispatch,

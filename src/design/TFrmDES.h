@@ -74,12 +74,11 @@ public:
     GridSheet F1Book5;       // scratch of Paste Rows
     GridSheet F1Book6;       // scratch of the design clipboard copies
 
-    // --- what the linked optimization window sets ---------------------------------------------
-    // Its say in closing: the message to show while it runs or awaits the decision on the new
-    // thicknesses (the close is then refused), empty otherwise.
-    std::function<QString()> optimizationCloseBlocker;
-    // Closes the linked optimization window when the design closes.
-    std::function<void()> closeLinkedOptimization;
+    // --- the linked optimization window (TFrmDESOptimize.cpp) ------------------------------------
+    OptimizationInputs optimizationInputs() const override;
+    void prepareOptimizationRun() override;
+    void retainOptimizedThicknesses(const std::vector<double>& variableThicknessNm,
+                                    const std::vector<TargetFunction>& targets) override;
 
     // --- commands -------------------------------------------------------------------------------
     void ToolButton26Click() override; // Summary / Design

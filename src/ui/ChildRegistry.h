@@ -56,6 +56,14 @@ public:
     // design was written. Without one a closing design cannot be saved.
     void setDesignSaver(std::function<bool(MdiChild& design)> saver) { m_designSaver = std::move(saver); }
     bool saveClosingDesign(MdiChild& design) const { return m_designSaver && m_designSaver(design); }
+    // Enables or disables the main window's menus "&File", "&Edit", "&Window", "Tools" and "&Help"
+    // (the optimization window while it runs and awaits its decision).
+    void setMainMenusSwitch(std::function<void(bool enabled)> enable) { m_mainMenusSwitch = std::move(enable); }
+    void setMainMenusEnabled(bool enabled) const
+    {
+        if (m_mainMenusSwitch)
+            m_mainMenusSwitch(enabled);
+    }
 
     // --- the children ------------------------------------------------------------------------
     // The open children by position (index 0 topmost); closed children are no longer listed.
@@ -186,5 +194,6 @@ private:
     std::array<ChildFactory, ChildKindCount> m_factories;
     std::function<void()> m_fullScreenToggle;
     std::function<bool(MdiChild&)> m_designSaver;
+    std::function<void(bool)> m_mainMenusSwitch;
     QPointer<MdiChild> m_activeChild;
 };

@@ -4,10 +4,13 @@
 #include "ui/MdiChild.h"
 #include "ui/MonitorMenuRules.h"
 
+#include "common/TargetFunction.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,34 @@ public:
     // The materials of both layer grids (column 2, rows 1 to the grid's last used row) and the
     // texts of the three media boxes, with the window's caption.
     virtual LibraryEntryUse libraryEntryUse() const { return {}; }
+
+    // --- the linked optimization window -------------------------------------------------------
+    // What an optimization window takes from its design when it opens or becomes active.
+    struct OptimizationInputs
+    {
+        double lambdaMin = 0.0, lambdaMax = 0.0;       // plot range [nm]
+        double magnitudeMin = 0.0, magnitudeMax = 0.0; // [%]
+        double aoiDeg = 0.0;
+        double designWavelengthNm = 0.0;
+        bool transmittance = false; // the quantity box shows "Transmittance"
+        std::vector<TargetFunction> targets;
+    };
+    virtual OptimizationInputs optimizationInputs() const { return {}; }
+    // Before a run: organizes the layer grids, switches to physical thickness and publishes the
+    // layers, media, design wavelength and angle into the design state.
+    virtual void prepareOptimizationRun() {}
+    // "Yes" after a run: the thicknesses of the variable first-side rows (in row order) into the
+    // physical column, both sides converted, Plot Over disabled, the targets into the data sheet.
+    virtual void retainOptimizedThicknesses(const std::vector<double>& /*variableThicknessNm*/,
+                                            const std::vector<TargetFunction>& /*targets*/)
+    {
+    }
+    // Set by the linked optimization window. Its say in closing: the message to show while it
+    // runs or awaits the decision on the new thicknesses (the close is then refused), empty
+    // otherwise.
+    std::function<QString()> optimizationCloseBlocker;
+    // Closes the linked optimization window when the design closes.
+    std::function<void()> closeLinkedOptimization;
 };
 
 // Plot window (TFrmPLOT): what the main window's menu timer and Edit menu read of it, and what its

@@ -215,7 +215,7 @@ TEST_F(MenuStateTest, DesignSummaryShowsTheReportMenusInsteadOfSave)
     EXPECT_FALSE(form.SaveReportAs->isVisible());
     EXPECT_TRUE(richTextMenusShown(false));
     EXPECT_TRUE(design->ToolButton34->isEnabled());
-    EXPECT_FALSE(design->ToolButton38->isEnabled()); // Optimize: no optimization window yet
+    EXPECT_TRUE(design->ToolButton38->isEnabled()); // Optimize: the optimization window is registered
 
     design->ToolButton26Click(); // the summary
     form.Timer1Timer();

@@ -1,0 +1,920 @@
+#include "performance/TFrmOPT.h"
+
+#include "common/Errors.h"
+#include "common/NumberFormat.h"
+#include "common/TableDatabase.h"
+#include "core/numerics/NumericState.h"
+#include "core/numerics/Regression.h"
+#include "core/vurazo/DesignState.h"
+#include "core/vurazo/MaterialLookup.h"
+#include "performance/TargetGeneratorPanel.h"
+#include "performance/TargetGrid.h"
+#include "performance/TargetList.h"
+#include "ui/ChildRegistry.h"
+#include "ui/DatabaseEngineError.h"
+#include "ui/FormTimer.h"
+#include "ui/GridSheetView.h"
+#include "ui/MessageHelper.h"
+#include "ui/ProgramMaterials.h"
+#include "ui/PublishedDesign.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kOptWindowWidth = 980;
+constexpr int kOptWindowHeight = 644;
+
+const char* kWhileWaiting =
+    "You are currently optimizing the design. You need to press under the ' Retain New Thickness ' either "
+    "' Yes ' button and accept the new thickness, or ' No ' button and retain the original thickness.";
+const char* kWhileRunning =
+    "You are currently optimizing the design. You need to press the ' Pause ' button in order to "
+    "temporarily stop the optimization process, and then press under the ' Retain New Thickness ' either "
+    "' Yes ' button and accept the new thickness, or ' No ' button and retain the original thickness.";
+
+// The window whose session the optimization copy's hooks refer to (cleared when it closes).
+TFrmOPT* g_connectedWindow = nullptr;
+
+QString fitCauseText(FitCause cause)
+{
+    switch (cause) {
+    case FitCause::SingularMatrix:
+        return QStringLiteral("the normal equations are singular");
+    case FitCause::SvdNoConvergence:
+        return QStringLiteral("the singular value decomposition did not converge");
+    case FitCause::DampingLimit:
+        return QStringLiteral("the damping factor exceeded its limit");
+    case FitCause::IterationLimit:
+        return QStringLiteral("the iteration limit was reached");
+    case FitCause::LineSearchExhausted:
+        return QStringLiteral("a line search used up its steps");
+    case FitCause::NotPositiveDefinite:
+        return QStringLiteral("a covariance matrix is not positive definite");
+    case FitCause::None:
+        break;
+    }
+    return QStringLiteral("the minimizer did not converge");
+}
+
+class ProgramLookup final : public MaterialLookup
+{
+public:
+    ProgramLookup() : m_library(materialModel()) {}
+    void load(Library library, const std::string& entryName) override { m_library.load(library, entryName); }
+    void nkAt(double wavelengthUm, double& n, double& k) override { m_library.nkAt(wavelengthUm, n, k); }
+    void validRangeNm(double& minNm, double& maxNm) override { m_library.validRangeNm(minNm, maxNm); }
+
+private:
+    LibraryMaterials m_library;
+};
+
+} // namespace
+
+// What the fit shows in the window.
+class TFrmOPT::Observer final : public OptimizationObserver
+{
+public:
+    explicit Observer(TFrmOPT& w) : m_w(w) {}
+    bool windowOnTop() override { return m_w.m_registry == nullptr || m_w.m_registry->topChild() == &m_w; }
+    void gridRow(int layer, double start, double current, const double* change) override
+    {
+        m_w.F1Book1.setNumber(layer, 4, start);
+        m_w.F1Book1.setNumber(layer, 5, current);
+        if (change != nullptr)
+            m_w.F1Book1.setNumber(layer, 6, *change);
+        m_gridChanged = true;
+    }
+    void statusText(const std::string& text) override
+    {
+        m_w.StatusBar1->showMessage(QString::fromStdString(text));
+    }
+    void iterationPanel(const std::string& text) override
+    {
+        m_w.StatusBar3->setText(QString::fromStdString(text));
+    }
+    void progressPosition(int iteration) override
+    {
+        m_w.ProgressBar1->setValue(std::clamp(iteration, 0, m_w.ProgressBar1->maximum()));
+    }
+    void redrawChart() override { m_w.OptimizationPlot(); }
+    void processMessages() override
+    {
+        if (m_gridChanged) {
+            m_w.F1Book1View->refresh();
+            m_gridChanged = false;
+        }
+        QCoreApplication::processEvents();
+    }
+
+private:
+    TFrmOPT& m_w;
+    bool m_gridChanged = false;
+};
+
+TFrmOPT::TFrmOPT(QWidget* parent)
+    : MdiChild(ChildKind::Optimization, parent), F1Book1(16, 6),
+      m_observer(std::make_unique<Observer>(*this)), m_session(std::make_unique<OptimizationSession>())
+{
+    m_registry = ChildRegistry::current();
+    materialsFactory = [] { return std::unique_ptr<MaterialLookup>(std::make_unique<ProgramLookup>()); };
+    m_session->observer = m_observer.get();
+    setWindowTitle(m_registry != nullptr && !m_registry->PendingChildCaption.isEmpty()
+                       ? m_registry->PendingChildCaption
+                       : QStringLiteral("OPT"));
+    setFixedSize(kOptWindowWidth, kOptWindowHeight);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(2);
+
+    auto* bar = new QToolBar(QStringLiteral("Formatting"), this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolButton31 = bar->addAction(QStringLiteral("Design"));
+    ToolButton18 = bar->addAction(QStringLiteral("Start"));
+    ToolButton20 = bar->addAction(QStringLiteral("Pause"));
+    ToolButton22 = bar->addAction(QStringLiteral("Resume"));
+    OptAlgoBox = new QComboBox(bar);
+    OptAlgoBox->addItems({QStringLiteral("  Simplex"), QStringLiteral("  BFGS")});
+    bar->addWidget(OptAlgoBox);
+    QAction* help = bar->addAction(QStringLiteral("Help"));
+    help->setToolTip(QStringLiteral("Help topic 450"));
+    root->addWidget(bar);
+
+    // Parameter area: generator, plot panel, commands, Retain New Thickness.
+    auto* params = new QHBoxLayout;
+    Panel45 = new TargetGeneratorPanel(this);
+    params->addWidget(Panel45);
+    JvXPButton3 = Panel45->JvXPButton3;
+    JvXPButton4 = Panel45->JvXPButton4;
+    JvXPButton5 = Panel45->JvXPButton5;
+
+    auto* plotBox = new QGroupBox(QStringLiteral("Plot"), this);
+    auto* plotGrid = new QGridLayout(plotBox);
+    JvEdit10 = new TargetNumberEdit(2, 99999, 2, 400, plotBox);
+    JvEdit11 = new TargetNumberEdit(2, 99999, 2, 700, plotBox);
+    JvEdit12 = new TargetNumberEdit(-10, 99.999, 3, 0, plotBox);
+    JvEdit13 = new TargetNumberEdit(0.001, 110, 3, 100, plotBox);
+    JvXPButton2 = new QPushButton(QStringLiteral("Refle. [%]"), plotBox);
+    plotGrid->addWidget(new QLabel(QStringLiteral("Lambda [nm]"), plotBox), 0, 0);
+    plotGrid->addWidget(new QLabel(QStringLiteral("Minimum"), plotBox), 1, 0);
+    plotGrid->addWidget(new QLabel(QStringLiteral("Maximum"), plotBox), 2, 0);
+    plotGrid->addWidget(JvEdit10, 1, 1);
+    plotGrid->addWidget(JvEdit11, 2, 1);
+    plotGrid->addWidget(JvXPButton2, 0, 2);
+    plotGrid->addWidget(JvEdit12, 1, 2);
+    plotGrid->addWidget(JvEdit13, 2, 2);
+    params->addWidget(plotBox);
+
+    auto* commands = new QGroupBox(this);
+    auto* cmd = new QGridLayout(commands);
+    JvEdit14 = new TargetNumberEdit(1, 25000, 0, 1000, commands);
+    m_countLabel = new QLabel(QStringLiteral("0"), commands);
+    ProgressBar1 = new QProgressBar(commands);
+    ProgressBar1->setTextVisible(false);
+    StatusBar3 = new QLabel(commands);
+    StatusBar3->setAutoFillBackground(true);
+    StatusBar3->setMinimumWidth(120);
+    cmd->addWidget(new QLabel(QStringLiteral("Targets"), commands), 0, 0);
+    cmd->addWidget(m_countLabel, 0, 1);
+    cmd->addWidget(new QLabel(QStringLiteral("Iteration Count"), commands), 1, 0);
+    cmd->addWidget(JvEdit14, 1, 1);
+    cmd->addWidget(ProgressBar1, 2, 0, 1, 2);
+    cmd->addWidget(StatusBar3, 3, 0, 1, 2);
+    params->addWidget(commands);
+
+    auto* retain = new QGroupBox(this);
+    auto* retainLayout = new QGridLayout(retain);
+    JvGradientHeaderPanel1 = new QLabel(QStringLiteral("Retain New Thickness"), retain);
+    JvGradientHeaderPanel1->setAlignment(Qt::AlignCenter);
+    JvGradientHeaderPanel1->setAutoFillBackground(true);
+    JvXPButton6 = new QPushButton(QStringLiteral("Yes"), retain);
+    JvXPButton1 = new QPushButton(QStringLiteral("No"), retain);
+    retainLayout->addWidget(JvGradientHeaderPanel1, 0, 0, 1, 2);
+    retainLayout->addWidget(JvXPButton6, 1, 0);
+    retainLayout->addWidget(JvXPButton1, 1, 1);
+    params->addWidget(retain);
+    root->addLayout(params);
+
+    // Target grid left, pages right.
+    auto* body = new QHBoxLayout;
+    DBGrid1 = new TargetGridView(this);
+    DBGrid1->setMinimumWidth(420);
+    body->addWidget(DBGrid1, 4);
+    PageControl1 = new QTabWidget(this);
+    Chart1 = new QChart;
+    Chart1->legend()->hide();
+    auto* xAxis = new QValueAxis;
+    xAxis->setTitleText(QStringLiteral("Wavelength (nm)"));
+    xAxis->setLabelFormat(QStringLiteral("%.2f"));
+    auto* yAxis = new QValueAxis;
+    yAxis->setTitleText(QStringLiteral("Reflectance (%)"));
+    yAxis->setLabelFormat(QStringLiteral("%.3f"));
+    Chart1->addAxis(xAxis, Qt::AlignBottom);
+    Chart1->addAxis(yAxis, Qt::AlignLeft);
+    m_series = std::make_unique<OptimizationChartSeries>(Chart1);
+    auto* chartView = new QChartView(Chart1, PageControl1);
+    chartView->setRenderHint(QPainter::Antialiasing);
+    PageControl1->addTab(chartView, QStringLiteral("Plot"));
+    static const char* headings[] = {"Material",
+                                     "Refractive\r\nIndex @\r\n1064nm",
+                                     "Extinction\r\nCoeff. @\r\n1064nm",
+                                     "Old\r\nThickness\r\n[nm]",
+                                     "New\r\nThickness\r\n[nm]",
+                                     "Delta\r\n[%]"};
+    for (int c = 1; c <= 6; ++c)
+        F1Book1.setColHeading(c, headings[c - 1]);
+    F1Book1View = new GridSheetView(F1Book1, PageControl1);
+    F1Book1View->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PageControl1->addTab(F1Book1View, QStringLiteral("Design"));
+    auto* summary =
+        new QLabel(QStringLiteral("The summary report is not available in this version."), PageControl1);
+    summary->setAlignment(Qt::AlignCenter);
+    PageControl1->addTab(summary, QStringLiteral("Summary"));
+    auto* options = new QWidget(PageControl1);
+    auto* optionsLayout = new QHBoxLayout(options);
+    JvEdit21 = new TargetNumberEdit(25, 250, 0, 100, options);
+    optionsLayout->addWidget(new QLabel(QStringLiteral("Number of Points in Plot"), options));
+    optionsLayout->addWidget(JvEdit21);
+    optionsLayout->addStretch();
+    options->hide(); // the hidden Options page
+    body->addWidget(PageControl1, 5);
+    root->addLayout(body, 1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    root->addWidget(StatusBar1);
+
+    for (TargetNumberEdit* e : {JvEdit10, JvEdit11, JvEdit12, JvEdit13, JvEdit14, JvEdit21})
+        e->setAlignment(Qt::AlignCenter);
+
+    Timer1 = new FormTimer(
+        100, [this] { Timer1Timer(); }, this);
+
+    connect(ToolButton31, &QAction::triggered, this, [this] { ToolButton31Click(); });
+    connect(ToolButton18, &QAction::triggered, this, [this] { ToolButton18Click(); });
+    connect(ToolButton20, &QAction::triggered, this, [this] { ToolButton20Click(); });
+    connect(ToolButton22, &QAction::triggered, this, [this] { ToolButton22Click(); });
+    connect(JvXPButton6, &QPushButton::clicked, this, [this] { JvXPButton6Click(); });
+    connect(JvXPButton1, &QPushButton::clicked, this, [this] { JvXPButton1Click(); });
+    connect(JvXPButton2, &QPushButton::clicked, this, [this] { JvXPButton2Click(); });
+    connect(OptAlgoBox, &QComboBox::activated, this, [this] { OptAlgoBoxChange(); });
+    connect(JvEdit10, &TargetNumberEdit::left, this, [this] { leavePlotEdit(JvEdit10, m_saved[0]); });
+    connect(JvEdit11, &TargetNumberEdit::left, this, [this] { leavePlotEdit(JvEdit11, m_saved[1]); });
+    connect(JvEdit12, &TargetNumberEdit::left, this, [this] { leavePlotEdit(JvEdit12, m_saved[2]); });
+    connect(JvEdit13, &TargetNumberEdit::left, this, [this] { leavePlotEdit(JvEdit13, m_saved[3]); });
+    connect(Panel45, &TargetGeneratorPanel::targetsChanged, this, [this] {
+        DBGrid1->reload();
+        DBGrid1->goToFirstRow();
+        redrawMarkers();
+        showCount();
+    });
+    connect(DBGrid1, &TargetGridView::listChanged, this, [this] {
+        redrawMarkers();
+        showCount();
+    });
+
+    // Creation: the limits, values and targets of the creating design (the topmost child).
+    auto* design =
+        m_registry != nullptr ? dynamic_cast<DesignWindowInterface*>(m_registry->topChild()) : nullptr;
+    if (design != nullptr)
+        computeLambdaLimits(*design);
+    applyLambdaLimits();
+    const DesignWindowInterface::OptimizationInputs in =
+        design != nullptr ? design->optimizationInputs() : DesignWindowInterface::OptimizationInputs{};
+    takeDesignValues(in, true);
+    Panel45->setLambdaRange(in.lambdaMin, in.lambdaMax);
+    JvEdit10->setValue(in.lambdaMin);
+    JvEdit11->setValue(in.lambdaMax);
+    JvEdit12->setValue(in.magnitudeMin);
+    JvEdit13->setValue(in.magnitudeMax);
+    m_saved[0] = JvEdit10->value();
+    m_saved[1] = JvEdit11->value();
+    m_saved[2] = JvEdit12->value();
+    m_saved[3] = JvEdit13->value();
+    setPlotMode(in.transmittance);
+    designState().DesignAOI = 0.0;
+    ToolButton18->setEnabled(true);
+    ToolButton20->setEnabled(false);
+    ToolButton22->setEnabled(false);
+    setSaveThicknessEnabled(false);
+
+    try {
+        m_tableNumber = claimWindowTargetTable();
+        std::string warning;
+        targetList().loadFromDesign(in.targets, &warning);
+        targetList().writeOptData();
+        if (!warning.empty())
+            showWarning(QString::fromStdString(warning), this);
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()), this);
+    }
+    DBGrid1->reload();
+    DBGrid1->goToFirstRow();
+    Panel45->updateButtons();
+    Chart1->setTitle(windowTitle());
+    axesUpdate();
+    redrawMarkers();
+    showCount();
+
+    if (design != nullptr) {
+        QPointer<TFrmOPT> self(this);
+        design->optimizationCloseBlocker = [self] { return self ? self->closeBlocker() : QString(); };
+        design->closeLinkedOptimization = [self] {
+            if (self)
+                self->closeWindow();
+        };
+    }
+}
+
+TFrmOPT::~TFrmOPT()
+{
+    if (g_connectedWindow == this) {
+        NumericState& copy = optimizationNumerics();
+        copy.hooks = IterationHooks{};
+        copy.externalModel = ExternalModel{};
+        g_connectedWindow = nullptr;
+    }
+}
+
+int TFrmOPT::plotPointCount() const
+{
+    const int points = static_cast<int>(JvEdit21->value());
+    return points % 2 == 0 ? points + 1 : points;
+}
+
+DesignWindowInterface* TFrmOPT::linkedDesign() const
+{
+    if (m_registry == nullptr)
+        return nullptr;
+    for (MdiChild* child : m_registry->children()) {
+        auto* design = dynamic_cast<DesignWindowInterface*>(child);
+        if (design != nullptr && child != this && design->Edit3 == Edit1)
+            return design;
+    }
+    return nullptr;
+}
+
+void TFrmOPT::computeLambdaLimits(DesignWindowInterface& design)
+{
+    const LibraryEntryUse use = design.libraryEntryUse();
+    std::unique_ptr<MaterialLookup> lookup = materialsFactory();
+    bool first = true;
+    auto narrow = [&](MaterialLookup::Library library, const std::string& name) {
+        if (name.empty())
+            return;
+        double lo = 0.0, hi = 0.0;
+        try {
+            lookup->load(library, name);
+            lookup->validRangeNm(lo, hi);
+        } catch (const std::exception&) {
+            return; // the design reader has refused designs whose files are missing
+        }
+        if (first) {
+            OptLambdaLimitMin = lo;
+            OptLambdaLimitMax = hi;
+            first = false;
+        } else {
+            OptLambdaLimitMin = std::max(OptLambdaLimitMin, lo);
+            OptLambdaLimitMax = std::min(OptLambdaLimitMax, hi);
+        }
+    };
+    for (const std::string* medium : {&use.inputMedium, &use.substrate, &use.outputMedium})
+        narrow(MaterialLookup::Library::Substrates, *medium);
+    for (const auto* side : {&use.firstSideLayers, &use.secondSideLayers})
+        for (std::size_t k = 0; k < side->size(); ++k)
+            if (std::find(side->begin(), side->begin() + static_cast<std::ptrdiff_t>(k), (*side)[k]) ==
+                side->begin() + static_cast<std::ptrdiff_t>(k))
+                narrow(MaterialLookup::Library::Materials, (*side)[k]);
+}
+
+void TFrmOPT::applyLambdaLimits()
+{
+    const double lo = std::max(2.0, OptLambdaLimitMin);
+    const double hi = std::min(99999.0, OptLambdaLimitMax);
+    for (TargetNumberEdit* e : {JvEdit10, JvEdit11})
+        e->setRange(lo, hi);
+    Panel45->setLambdaLimits(lo, hi);
+}
+
+void TFrmOPT::takeDesignValues(const DesignWindowInterface::OptimizationInputs& in, bool first)
+{
+    m_designWavelength = std::round(in.designWavelengthNm);
+    const std::string wl = formatFixed(m_designWavelength, 0);
+    F1Book1.setColHeading(2, "Refractive\r\nIndex @\r\n" + wl + "nm");
+    F1Book1.setColHeading(3, "Extinction\r\nCoeff. @\r\n" + wl + "nm");
+    PageControl1->setTabText(
+        0, QStringLiteral("Plot @ %1 deg").arg(QString::fromStdString(formatFixed(in.aoiDeg, 1))));
+    if (DesignWindowInterface* design =
+            first ? dynamic_cast<DesignWindowInterface*>(m_registry ? m_registry->topChild() : nullptr)
+                  : linkedDesign()) {
+        const QString method = design->optimizationMethod();
+        if (method == QStringLiteral("Simplex"))
+            OptAlgoBox->setCurrentIndex(0);
+        else if (method == QStringLiteral("BFGS"))
+            OptAlgoBox->setCurrentIndex(1);
+    }
+    F1Book1View->refresh();
+}
+
+void TFrmOPT::setPlotMode(bool transmittance)
+{
+    m_rtPlot = transmittance ? QStringLiteral("1") : QStringLiteral("0");
+    JvXPButton2->setText(transmittance ? QStringLiteral("Trans. [%]") : QStringLiteral("Refle. [%]"));
+    for (QAbstractAxis* axis : Chart1->axes(Qt::Vertical))
+        axis->setTitleText(transmittance ? QStringLiteral("Transmittance (%)")
+                                         : QStringLiteral("Reflectance (%)"));
+}
+
+void TFrmOPT::JvXPButton2Click()
+{
+    setPlotMode(JvXPButton2->text() != QStringLiteral("Trans. [%]"));
+    redrawMarkers();
+}
+
+void TFrmOPT::axesUpdate()
+{
+    for (QAbstractAxis* axis : Chart1->axes(Qt::Horizontal))
+        if (auto* v = qobject_cast<QValueAxis*>(axis)) {
+            v->setRange(JvEdit10->value(), JvEdit11->value());
+            v->setTickCount(11);
+        }
+    for (QAbstractAxis* axis : Chart1->axes(Qt::Vertical))
+        if (auto* v = qobject_cast<QValueAxis*>(axis)) {
+            v->setRange(JvEdit12->value(), JvEdit13->value());
+            v->setTickCount(11);
+        }
+}
+
+void TFrmOPT::leavePlotEdit(TargetNumberEdit* edit, double saved)
+{
+    // The pairs stay strictly ordered; an edit that breaks the order takes back its value.
+    if (JvEdit10->value() < JvEdit11->value() && JvEdit12->value() < JvEdit13->value()) {
+        m_saved[0] = JvEdit10->value();
+        m_saved[1] = JvEdit11->value();
+        m_saved[2] = JvEdit12->value();
+        m_saved[3] = JvEdit13->value();
+        axesUpdate();
+    } else {
+        edit->setValue(saved);
+    }
+}
+
+void TFrmOPT::redrawMarkers()
+{
+    m_series->drawMarkers(targetList().markers(m_rtPlot == QStringLiteral("1")));
+}
+
+void TFrmOPT::showCount()
+{
+    m_countLabel->setText(QString::fromStdString(targetList().countText()));
+    Panel45->updateButtons();
+}
+
+QString TFrmOPT::closeBlocker() const
+{
+    if (ToolButton22->isEnabled() || JvXPButton1->isEnabled())
+        return QString::fromUtf8(kWhileWaiting);
+    if (m_state == RunState::Running && targetList().count() > 0)
+        return QString::fromUtf8(kWhileRunning);
+    return {};
+}
+
+bool TFrmOPT::FormCloseQuery()
+{
+    const QString blocked = closeBlocker();
+    if (!blocked.isEmpty()) {
+        showInformation(blocked, this);
+        return false;
+    }
+    return true;
+}
+
+void TFrmOPT::FormClose()
+{
+    m_closing = true;
+    Timer1->setEnabled(false);
+    if (DesignWindowInterface* design = linkedDesign()) {
+        design->optimizationCloseBlocker = nullptr;
+        design->closeLinkedOptimization = nullptr;
+    }
+    if (m_tableNumber > 0) {
+        try {
+            dropTable(kMaterialTablesAlias, windowTargetTableName(m_tableNumber));
+        } catch (const StratavueError&) {
+            // An own table that cannot be dropped is left for the next claim to skip.
+        }
+    }
+}
+
+void TFrmOPT::FormActivate()
+{
+    if (m_closing)
+        return;
+    if (DesignWindowInterface* design = linkedDesign())
+        computeLambdaLimits(*design);
+    applyLambdaLimits();
+    if (m_firstActivationDone) {
+        try {
+            targetList().restore(m_tableNumber);
+        } catch (const StratavueError& e) {
+            showError(QString::fromStdString(e.what()), this);
+        }
+        if (DesignWindowInterface* design = linkedDesign()) {
+            const DesignWindowInterface::OptimizationInputs in = design->optimizationInputs();
+            designState().DesignWavelength = in.designWavelengthNm;
+            takeDesignValues(in, false);
+        } else {
+            takeDesignValues({}, false);
+        }
+        DBGrid1->reload();
+        redrawMarkers();
+        showCount();
+    }
+    m_firstActivationDone = true;
+}
+
+void TFrmOPT::FormDeactivate()
+{
+    if (m_closing || m_tableNumber == 0)
+        return;
+    DBGrid1->postEdit();
+    try {
+        targetList().park(m_tableNumber);
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()), this);
+    }
+}
+
+void TFrmOPT::ToolButton31Click()
+{
+    auto* design = dynamic_cast<MdiChild*>(linkedDesign());
+    if (design == nullptr || m_registry == nullptr) {
+        ToolButton31->setEnabled(false);
+        return;
+    }
+    m_registry->bringToFront(design->Edit1);
+}
+
+void TFrmOPT::OptAlgoBoxChange()
+{
+    if (DesignWindowInterface* design = linkedDesign())
+        design->setOptimizationMethod(OptAlgoBox->currentIndex() == 1 ? QStringLiteral("BFGS")
+                                                                      : QStringLiteral("Simplex"));
+}
+
+void TFrmOPT::Timer1Timer()
+{
+    QPalette palette = JvGradientHeaderPanel1->palette();
+    const QColor lime(0, 255, 0), yellow(255, 255, 0);
+    palette.setColor(QPalette::Window, palette.color(QPalette::Window) == lime ? yellow : lime);
+    JvGradientHeaderPanel1->setPalette(palette);
+}
+
+void TFrmOPT::setInputPanelsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Panel45, JvEdit10, JvEdit11, JvEdit12, JvEdit13,
+                                                      JvEdit14, JvXPButton2, DBGrid1, OptAlgoBox})
+        w->setEnabled(enabled);
+    if (enabled)
+        DBGrid1->reload();
+}
+
+void TFrmOPT::setSaveThicknessEnabled(bool enabled)
+{
+    JvXPButton6->setEnabled(enabled);
+    JvXPButton1->setEnabled(enabled);
+}
+
+void TFrmOPT::beginRun(bool fresh)
+{
+    m_fresh = fresh;
+    setInputPanelsEnabled(false);
+    if (m_registry != nullptr) {
+        m_registry->setMainMenusEnabled(false);
+        m_registry->Disable_ALL_MDIChildren();
+    }
+    m_state = RunState::Running;
+    ToolButton18->setEnabled(false);
+    ToolButton20->setEnabled(true);
+    ToolButton22->setEnabled(false);
+    QCoreApplication::processEvents();
+    Optimization();
+}
+
+void TFrmOPT::ToolButton18Click()
+{
+    if (optimizationNumerics().fitActive || targetList().count() == 0)
+        return;
+    DBGrid1->postEdit();
+    if (DesignWindowInterface* design = linkedDesign()) {
+        design->prepareOptimizationRun();
+        const DesignState& st = designState();
+        bool anyVariable = false;
+        for (int i = 1; i <= st.LayerCount[1]; ++i)
+            anyVariable = anyVariable || st.LayerOptimize[1][i] == 1;
+        if (!anyVariable)
+            return;
+    }
+    beginRun(true);
+}
+
+void TFrmOPT::ToolButton20Click()
+{
+    m_session->stopRequest = true;
+    ToolButton18->setEnabled(true);
+    ToolButton20->setEnabled(false);
+    ToolButton22->setEnabled(true);
+    setSaveThicknessEnabled(true);
+}
+
+void TFrmOPT::ToolButton22Click()
+{
+    if (optimizationNumerics().fitActive || m_savedParams.size() == 0)
+        return;
+    beginRun(false);
+}
+
+bool TFrmOPT::checkMaterials(MaterialLookup& lookup, const std::vector<OptimizationTarget>& targets)
+{
+    const DesignState& st = designState();
+    const double plotMin = JvEdit10->value(), plotMax = JvEdit11->value();
+    // The media over the plot range and, as the fit evaluates them there, at every target.
+    const std::pair<const char*, std::string> media[] = {{"INPUT MEDIUM  ' ", st.IncidentMediumName},
+                                                         {"SUBSTRATE  ' ", st.SubstrateName}};
+    for (const auto& [label, name] : media) {
+        double lo = 0.0, hi = 0.0;
+        lookup.load(MaterialLookup::Library::Substrates, name);
+        lookup.validRangeNm(lo, hi);
+        bool outside = plotMin < lo || plotMax > hi;
+        for (const OptimizationTarget& t : targets)
+            outside = outside || t.lambdaNm < lo || t.lambdaNm > hi;
+        if (outside) {
+            showWarning(
+                QString::fromLatin1(label) + QString::fromStdString(name) +
+                    QStringLiteral(" '  is not defined within the wavelength range specified in the Plot "
+                                   "options or at a Target Function. Try a different medium or change "
+                                   "the Plot data."),
+                this);
+            return false;
+        }
+    }
+    for (const OptimizationTarget& t : targets)
+        for (int k = 1; k <= st.LayerCount[1]; ++k) {
+            const std::string& name = st.LayerMaterial[1][k];
+            bool earlier = false;
+            for (int j = 1; j < k && !earlier; ++j)
+                earlier = st.LayerMaterial[1][j] == name;
+            if (earlier)
+                continue;
+            double lo = 0.0, hi = 0.0;
+            lookup.load(MaterialLookup::Library::Materials, name);
+            lookup.validRangeNm(lo, hi);
+            if (t.lambdaNm < lo || t.lambdaNm > hi) {
+                showWarning(
+                    QStringLiteral("The Material  ' %1 '  is not defined for the Target Function at  %2 nm. "
+                                   "Change the wavelength value or delete the Target Function.")
+                        .arg(QString::fromStdString(name),
+                             QString::fromStdString(formatNumber(t.lambdaNm, "General"))),
+                    this);
+                return false;
+            }
+        }
+    return true;
+}
+
+void TFrmOPT::fillResultsGrid(MaterialLookup* lookup)
+{
+    const DesignState& st = designState();
+    const int layers = st.LayerCount[1];
+    F1Book1.setMaxRow(std::max(16, layers));
+    F1Book1.clearRange({1, 1, F1Book1.maxRow(), 6});
+    for (int r = 1; r <= layers; ++r) {
+        F1Book1.setText(r, 1, st.LayerMaterial[1][r]);
+        if (lookup != nullptr) {
+            double n = 0.0, k = 0.0;
+            try {
+                lookup->load(MaterialLookup::Library::Materials, st.LayerMaterial[1][r]);
+                lookup->nkAt(m_designWavelength / 1000.0, n, k);
+                F1Book1.setNumber(r, 2, n);
+                F1Book1.setNumber(r, 3, k);
+            } catch (const std::exception&) {
+            }
+        }
+        const std::size_t idx = static_cast<std::size_t>(r);
+        if (idx < m_session->startThickness.size())
+            F1Book1.setNumber(r, 4, m_session->startThickness[idx]);
+    }
+    F1Book1View->refresh();
+}
+
+void TFrmOPT::Optimization()
+{
+    DesignWindowInterface* design = linkedDesign();
+    if (design == nullptr) {
+        backToIdle();
+        return;
+    }
+    NumericState& copy = optimizationNumerics();
+    const QString method = design->optimizationMethod();
+    if (method == QStringLiteral("Simplex"))
+        SetFitMethod(copy, 1);
+    else if (method == QStringLiteral("BFGS"))
+        SetFitMethod(copy, 2);
+    DesignState& st = designState();
+    st.PlotOverSlot = 1;
+    st.PlotOver = 1;
+    m_series->setPenWidth(1);
+    st.ThicknessUnit = 1;
+    design->prepareOptimizationRun();
+    const std::vector<OptimizationTarget> targets = targetList().optimizationTargets();
+    if (targets.empty()) {
+        backToIdle();
+        return;
+    }
+    std::unique_ptr<MaterialLookup> lookup = materialsFactory();
+    const std::vector<double> keptStart = m_session->startThickness;
+    try {
+        if (!checkMaterials(*lookup, targets)) {
+            backToIdle();
+            return;
+        }
+        int variables = 0;
+        for (int i = 1; i <= st.LayerCount[1]; ++i)
+            variables += st.LayerOptimize[1][i] == 1 ? 1 : 0;
+        if (variables == 0) {
+            backToIdle();
+            return;
+        }
+        connectOptimizationCopy(*m_session, copy);
+        g_connectedWindow = this;
+        prepareOptimization(*m_session, st, targets, JvEdit10->value(), JvEdit11->value(), plotPointCount(),
+                            *lookup, X, Y, B, Bmin, Bmax);
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()), this);
+        backToIdle();
+        return;
+    }
+    if (!m_fresh) {
+        B = m_savedParams;
+        m_session->startThickness = keptStart;
+    }
+    m_polarizationText =
+        QString::fromStdString(polarizationTextFor(targets, m_polarizationText.toStdString()));
+    m_prepared = true;
+
+    const int maxIter = static_cast<int>(JvEdit14->value());
+    ProgressBar1->setRange(0, maxIter);
+    const std::uint8_t code = GetFitMethod(copy);
+    const double tol = code == 1 ? 0.01 : code == 2 ? 1e-8 : 0.001;
+    fillResultsGrid(lookup.get());
+    setSaveThicknessEnabled(false);
+    StatusBar3->setPalette(QApplication::palette());
+    m_session->stopRequest = false;
+
+    OptimizationFitResult out;
+    int result = 0;
+    try {
+        result = runOptimizationFit(*m_session, X, Y, maxIter, tol, !m_fresh, B, Bmin, Bmax, out);
+    } catch (const FitAlreadyRunning&) {
+        return; // the run in progress goes on; nothing of it changed
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()), this);
+        result = -1;
+    }
+    endRun(result);
+}
+
+void TFrmOPT::endRun(int code)
+{
+    const DesignState& st = designState();
+    int k = 0;
+    for (int r = 1; r <= st.LayerCount[1]; ++r) {
+        if (st.LayerOptimize[1][r] != 1)
+            continue;
+        ++k;
+        const double start = m_session->startThickness[static_cast<std::size_t>(r)];
+        F1Book1.setNumber(r, 5, B[k]);
+        if (start != 0.0)
+            F1Book1.setNumber(r, 6, (B[k] - start) / start * 100.0);
+    }
+    F1Book1View->refresh();
+    designState().PlotOverSlot = 1;
+    designState().PlotOver = 1;
+    m_series->setPenWidth(2);
+    OptimizationPlot();
+    m_savedParams = B;
+    m_report = {m_session->methodText, m_session->meritText, m_session->iterationText,
+                m_session->variableCount};
+
+    const bool paused = m_session->stopRequest;
+    m_state = paused ? RunState::Paused : RunState::ResultWaiting;
+    QPalette white = StatusBar3->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    StatusBar3->setPalette(white);
+    setSaveThicknessEnabled(true);
+    ToolButton18->setEnabled(true);
+    ToolButton20->setEnabled(false);
+    ToolButton22->setEnabled(paused);
+    Timer1->setEnabled(true);
+    if (code != 0 && !paused)
+        showWarning(
+            QStringLiteral("The optimization ended before it converged: %1. The thicknesses reached are "
+                           "shown.")
+                .arg(fitCauseText(optimizationNumerics().lastFitCause)),
+            this);
+}
+
+void TFrmOPT::OptimizationPlot()
+{
+    if (!m_prepared)
+        return;
+    DesignState& st = designState();
+    const TrailStep step = nextTrailStep(st.PlotOverSlot, st.PlotOver, m_polarizationText.toStdString());
+    m_session->rtPlot = m_rtPlot == QStringLiteral("1") ? 1 : 0;
+    optimizationSpectrum(*m_session);
+    const int points = m_session->plot.points;
+    const int q = m_session->rtPlot == 1 ? kQtyT : kQtyR;
+    std::vector<double> x, s, p, mean;
+    for (int i = 1; i <= points; ++i) {
+        x.push_back(m_session->plot.lambdaUm[static_cast<std::size_t>(i)] * 1000.0);
+        s.push_back(100.0 * m_session->spectralResults[kPolS][q][static_cast<std::size_t>(i)]);
+        p.push_back(100.0 * m_session->spectralResults[kPolP][q][static_cast<std::size_t>(i)]);
+        mean.push_back(100.0 * m_session->spectralResults[kPolMean][q][static_cast<std::size_t>(i)]);
+    }
+    m_series->drawCurve(step, x, s, p, mean);
+}
+
+void TFrmOPT::backToIdle()
+{
+    if (m_registry != nullptr) {
+        m_registry->setMainMenusEnabled(true);
+        m_registry->Enable_ALL_MDIChildren();
+    }
+    m_state = RunState::Idle;
+    ToolButton18->setEnabled(true);
+    ToolButton20->setEnabled(false);
+    ToolButton22->setEnabled(false);
+    setSaveThicknessEnabled(false);
+    setInputPanelsEnabled(true);
+    StatusBar1->clearMessage();
+    StatusBar3->clear();
+    ProgressBar1->setValue(0);
+    StatusBar3->setPalette(QApplication::palette());
+    PageControl1->setCurrentIndex(0);
+    Timer1->setEnabled(false);
+    QPalette palette = JvGradientHeaderPanel1->palette();
+    palette.setColor(QPalette::Window, QColor(0, 255, 0));
+    JvGradientHeaderPanel1->setPalette(palette);
+    m_prepared = false;
+    m_savedParams = TVector();
+}
+
+void TFrmOPT::JvXPButton6Click()
+{
+    if (m_state == RunState::Running)
+        return;
+    if (DesignWindowInterface* design = linkedDesign()) {
+        std::vector<double> thickness;
+        for (int k = 1; k < static_cast<int>(m_savedParams.size()); ++k)
+            thickness.push_back(m_savedParams[k]);
+        design->retainOptimizedThicknesses(thickness, targetList().toDesign());
+    }
+    backToIdle();
+}
+
+void TFrmOPT::JvXPButton1Click()
+{
+    if (m_state == RunState::Running)
+        return;
+    backToIdle();
+}
+
+void registerOptimizationWindow(ChildRegistry& registry)
+{
+    registry.setFactory(ChildKind::Optimization, []() -> MdiChild* {
+        if (!ensureOptDataTable()) {
+            showDatabaseEngineError();
+            return nullptr;
+        }
+        return new TFrmOPT;
+    });
+}
