@@ -12,6 +12,7 @@
 #include "app/TMainForm.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
+#include "design/TFrmDES.h"
 #include "materials/TFrmMASU.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
@@ -119,6 +120,19 @@ void TMainForm::buildCommandTable()
     });
     t.add(PageSetup, ChildKind::MachineManager,
           [this](MdiChild*) { RichTextActions::instance().pageSetup(this); });
+
+    // Design on top: its report's print preview, print and Save As, and its clipboard summaries.
+    const std::pair<QAction*, void (TFrmDES::*)()> designCommands[] = {
+        {PrintPreview, &TFrmDES::PreviewReport1Click},
+        {Print1, &TFrmDES::PrintReport1Click},
+        {SaveReportAs, &TFrmDES::SaveAsReport1Click},
+        {CopyDesFS_, &TFrmDES::Copy_Design_FS_To_Clipboard},
+        {CopyDesSS_, &TFrmDES::Copy_Design_SS_To_Clipboard}};
+    for (const auto& [item, command] : designCommands)
+        t.add(item, ChildKind::Design, [command](MdiChild* child) {
+            if (auto* design = dynamic_cast<TFrmDES*>(child))
+                (design->*command)();
+        });
 
     t.add(LockAll, ChildKind::Design,
           [](MdiChild* child) { setAllOptimizeFlags(child, QStringLiteral("No")); });

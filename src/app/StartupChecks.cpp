@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/TableDatabase.h"
 
+#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -103,9 +104,23 @@ std::optional<StartupFailure> checkScreenResolution(int pixelsPerInch)
 void deleteTemporaryFiles(const DataFolders& folders)
 {
     std::error_code ec;
+    // The design reports' numbered copies "DERTF" + n + ".rtf", every n, in any letter case.
+    if (!folders.TemplateFolder.empty() && fs::is_directory(folders.TemplateFolder, ec)) {
+        std::vector<fs::path> copies;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folders.TemplateFolder, ec)) {
+            std::string name = entry.path().filename().string();
+            for (char& ch : name)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (name.size() > 9 && name.compare(0, 5, "DERTF") == 0 && name[5] != '0' &&
+                name.compare(name.size() - 4, 4, ".RTF") == 0 &&
+                name.find_first_not_of("0123456789", 5) == name.size() - 4)
+                copies.push_back(entry.path());
+        }
+        for (const fs::path& copy : copies)
+            fs::remove(copy, ec);
+    }
     for (int n = 1; n <= 99; ++n) {
         const std::string number = std::to_string(n);
-        fs::remove(fs::path(folders.TemplateFolder) / ("DERTF" + number + ".RTF"), ec);
         for (const char* extension : {".DB", ".PX", ".VAL"})
             fs::remove(fs::path(folders.ParadoxFolder) / ("OPTtbl" + number + extension), ec);
     }

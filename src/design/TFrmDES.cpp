@@ -266,6 +266,9 @@ void TFrmDES::buildToolBars(QVBoxLayout* layout)
                                                          {22, A::DeleteRows},
                                                          {23, A::DeleteColumns},
                                                          {24, A::DeleteTable}};
+    connect(ToolBar1Buttons[1], &QAction::triggered, this, [this] { ToolButton1Click(); });
+    connect(ToolBar1Buttons[2], &QAction::triggered, this, [this] { ToolButton2Click(); });
+    connect(ToolBar1Buttons[3], &QAction::triggered, this, [this] { ToolButton3Click(); });
     for (const auto& [number, command] : sharedCommands)
         connect(ToolBar1Buttons[number], &QAction::triggered, this, [this, command] {
             RichTextActions::instance().BindEditorActions(RichViewEdit1);
@@ -292,9 +295,7 @@ void TFrmDES::buildToolBars(QVBoxLayout* layout)
     ToolButton38->setToolTip("Optimizes design for thicknesses marked 'Yes' in in the Optimization column of "
                              "the design spreadsheet");
     HelpDes = ToolBar2->addAction("Help");
-    // No summary page and no optimization window are built yet: their commands stay disabled
-    // until they have something to do.
-    ToolButton26->setEnabled(false);
+    // No optimization window may be built yet: Optimize stays disabled until it has something to do.
     ChildRegistry* registry = ChildRegistry::current();
     ToolButton38->setEnabled(registry != nullptr && registry->hasFactory(ChildKind::Optimization));
     layout->addWidget(ToolBar2);
@@ -745,6 +746,11 @@ void TFrmDES::ToolButton26Click()
     // Summary <-> design pages.
     endDesignEditing(*this);
     const bool showSummary = ToolButton26->text() == "Summary";
+    // Going to the summary builds the report; going back deletes its copy.
+    if (showSummary)
+        BuildDesignReport();
+    else
+        deleteReportCopy();
     PageControl1->setVisible(!showSummary);
     RichViewEdit1->setVisible(showSummary);
     if (showSummary)

@@ -36,6 +36,8 @@ class QToolButton;
 class GridSheetView;
 struct OpenedDesign;
 class ValidatedEdit;
+struct DesignReportInput;
+struct DesignSummaryInput;
 
 // The design window: one open coating design. Its parameters live in the edits and selectors of
 // the Design Data page and in the hidden design data sheet F1Book3 (column 1, one named row per
@@ -97,6 +99,25 @@ public:
     void SP_MeanClick();
     void DES_Tool_Buttons_Are_False() override;
     void DES_Tool_Buttons_Are_True() override;
+
+    // --- design report and summaries (TFrmDESReport.cpp) -----------------------------------------
+    // Builds the report from the sheets into a numbered copy in the template folder (named in
+    // row 79) and loads it into the summary editor. False (message shown, editor unchanged) when a
+    // template is missing, the tables cannot be written or the merge leaves no output.
+    bool BuildDesignReport();
+    void PreviewReport1Click();
+    void PrintReport1Click();
+    void SaveAsReport1Click();
+    void ToolButton1Click(); // Save Summary
+    void ToolButton2Click(); // print preview
+    void ToolButton3Click(); // print
+    void Copy_Design_FS_To_Clipboard();
+    void Copy_Design_SS_To_Clipboard();
+    // What the report and the summaries are made of, read from the sheets and controls.
+    DesignReportInput designReportInput() const;
+    DesignSummaryInput designSummaryInput(int side) const;
+    // Removes the report copy named in row 79.
+    void deleteReportCopy();
 
     // --- activation, links, closing -------------------------------------------------------------
     void FormActivate() override;

@@ -94,26 +94,27 @@ TEST(StartupChecks, MissingHelpPageAndWrongResolution)
     EXPECT_EQ(dpi->message.find("ERROR CODE"), std::string::npos);
 }
 
-TEST(StartupChecks, TemporaryFilesOneToNinetyNineAreDeleted)
+TEST(StartupChecks, TemporaryFilesAreDeleted)
 {
+    // Report copies "DERTF" + n + ".rtf" go for every n and letter case; target tables 1..99.
     FolderTree tree;
     const fs::path templates = tree.folders.TemplateFolder;
     const fs::path tables = tree.folders.ParadoxFolder;
-    for (const fs::path& f : {templates / "DERTF3.RTF", templates / "DERTF99.RTF", tables / "OPTtbl2.PX",
-                              tables / "OPTtbl1.DB", tables / "OPTtbl7.VAL"})
+    const fs::path removed[] = {templates / "DERTF3.RTF",  templates / "DERTF99.RTF", templates / "DERTF1.rtf",
+                                templates / "DERTF100.RTF", templates / "DERTF250.rtf", tables / "OPTtbl2.PX",
+                                tables / "OPTtbl1.DB",     tables / "OPTtbl7.VAL"};
+    for (const fs::path& f : removed)
         FolderTree::touch(f);
-    const fs::path kept[] = {templates / "DERTF100.RTF", templates / "DERTF03.RTF", tables / "OPTtbl100.DB",
+    const fs::path kept[] = {templates / "DERTF03.RTF", templates / "DERTF0.rtf",  templates / "DERTF.rtf",
+                             templates / "DERTF1.rtf.bak", templates / "DETEM001.rtf", tables / "OPTtbl100.DB",
                              tables / "MaSuData.DB"};
     for (const fs::path& f : kept)
         FolderTree::touch(f);
 
     deleteTemporaryFiles(tree.folders);
 
-    EXPECT_FALSE(fs::exists(templates / "DERTF3.RTF"));
-    EXPECT_FALSE(fs::exists(templates / "DERTF99.RTF"));
-    EXPECT_FALSE(fs::exists(tables / "OPTtbl2.PX"));
-    EXPECT_FALSE(fs::exists(tables / "OPTtbl1.DB"));
-    EXPECT_FALSE(fs::exists(tables / "OPTtbl7.VAL"));
+    for (const fs::path& f : removed)
+        EXPECT_FALSE(fs::exists(f)) << f;
     for (const fs::path& f : kept)
         EXPECT_TRUE(fs::exists(f)) << f;
 }

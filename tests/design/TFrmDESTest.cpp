@@ -762,8 +762,8 @@ TEST_F(DesignWindowTest, SummaryOrientationButtonNamesTheChoice)
     EXPECT_EQ(window->ToolButton28->text(), "1st - I/O");
     EXPECT_TRUE(window->LayerNextTo_IM->isChecked());
 
-    // Commands whose windows are not built yet are offered disabled.
-    EXPECT_FALSE(window->ToolButton26->isEnabled()); // Summary
+    // The summary is offered; Optimize waits for its window.
+    EXPECT_TRUE(window->ToolButton26->isEnabled()); // Summary
     EXPECT_FALSE(window->ToolButton38->isEnabled()); // Optimize
 }
 
