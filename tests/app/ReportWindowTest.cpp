@@ -374,9 +374,12 @@ TEST_F(ReportWindowTest, DesignSummaryBindsTheSharedActions)
     design->ToolButton26Click(); // the summary
     form.Timer1Timer();
     EXPECT_EQ(RichTextActions::instance().editor(), design->RichViewEdit1);
+    design->RichViewEdit1->clear(); // the design report it shows starts in its own formats
+    design->RichViewEdit1->setCurrentCharFormat(QTextCharFormat());
     RichTextActions::instance().action(RichTextActions::Bold)->trigger();
     QTest::keyClicks(design->RichViewEdit1, QStringLiteral("summary"));
-    EXPECT_TRUE(hasBoldWord(*design->RichViewEdit1->document(), "summary"));
+    EXPECT_TRUE(hasBoldWord(*design->RichViewEdit1->document(), "summary"))
+        << design->RichViewEdit1->toPlainText().toStdString() << " / " << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
 
     // The summary's tool buttons run the shared actions on the summary.
     RichTextActions::runDialog = [](QDialog&) { return true; }; // the proposed 2 x 2 table
