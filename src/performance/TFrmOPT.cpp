@@ -7,6 +7,8 @@
 #include "core/numerics/Regression.h"
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialLookup.h"
+#include "common/DataFolders.h"
+#include "performance/OptimizationReport.h"
 #include "performance/TargetGeneratorPanel.h"
 #include "performance/TargetGrid.h"
 #include "performance/TargetList.h"
@@ -30,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -245,10 +248,12 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     F1Book1View = new GridSheetView(F1Book1, PageControl1);
     F1Book1View->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PageControl1->addTab(F1Book1View, QStringLiteral("Design"));
-    auto* summary =
-        new QLabel(QStringLiteral("The summary report is not available in this version."), PageControl1);
-    summary->setAlignment(Qt::AlignCenter);
-    PageControl1->addTab(summary, QStringLiteral("Summary"));
+    RichViewEdit1 = new QTextEdit(PageControl1);
+    PageControl1->addTab(RichViewEdit1, QStringLiteral("Summary"));
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl1->widget(index) == RichViewEdit1)
+            showSummaryReport();
+    });
     auto* options = new QWidget(PageControl1);
     auto* optionsLayout = new QHBoxLayout(options);
     JvEdit21 = new TargetNumberEdit(25, 250, 0, 100, options);
@@ -917,4 +922,31 @@ void registerOptimizationWindow(ChildRegistry& registry)
         }
         return new TFrmOPT;
     });
+}
+
+OptimizationReportInput TFrmOPT::summaryReportInput() const
+{
+    OptimizationReportInput input;
+    input.caption = windowTitle();
+    input.methodText = QString::fromStdString(m_report.methodText);
+    input.meritText = QString::fromStdString(m_report.meritText);
+    input.iterationText = QString::fromStdString(m_report.iterationText);
+    input.variableLayerCount = m_report.variableLayerCount;
+    input.indexHeading = QString::fromStdString(F1Book1.colHeading(2));
+    input.extinctionHeading = QString::fromStdString(F1Book1.colHeading(3));
+    input.layerCount = F1Book1.lastUsedRow(1);
+    input.targetFunctionCount = targetList().count();
+    for (int row = 1; row <= input.layerCount; ++row) {
+        std::array<QString, 6> cells;
+        for (int col = 1; col <= 6; ++col)
+            cells[col - 1] = QString::fromStdString(F1Book1.text(row, col));
+        input.resultRows.push_back(cells);
+    }
+    return input;
+}
+
+void TFrmOPT::showSummaryReport()
+{
+    buildOptimizationReport(summaryReportInput(), QString::fromStdString(dataFolders().TemplateFolder),
+                            *RichViewEdit1, this);
 }

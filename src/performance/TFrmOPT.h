@@ -25,6 +25,8 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
+class QTextEdit;
+struct OptimizationReportInput;
 class TargetGeneratorPanel;
 class TargetGridView;
 class TargetNumberEdit;
@@ -108,6 +110,7 @@ public:
     QStatusBar* StatusBar1;
     TargetGridView* DBGrid1;
     QTabWidget* PageControl1;
+    QTextEdit* RichViewEdit1; // the Summary page: the optimization report of this window's last run
     QChart* Chart1;
     GridSheet F1Book1; // results: material, n, k, old, new, delta
     GridSheetView* F1Book1View;
@@ -122,6 +125,8 @@ private:
 
     DesignWindowInterface* linkedDesign() const;
     void computeLambdaLimits(DesignWindowInterface& design);
+    OptimizationReportInput summaryReportInput() const;
+    void showSummaryReport();
     void applyLambdaLimits();
     void takeDesignValues(const DesignWindowInterface::OptimizationInputs& in, bool first);
     void setPlotMode(bool transmittance);

@@ -19,6 +19,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QTextEdit>
+
+#include <filesystem>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -53,6 +56,7 @@ protected:
         resetDesignState(designState());
         clearTableAliases();
         registerTableAlias(kMaterialTablesAlias, m_tables.path().toStdString());
+        registerTableAlias(kPrintTablesAlias, m_tables.path().toStdString());
 
         area = new QMdiArea;
         frame.setCentralWidget(area);
@@ -174,6 +178,16 @@ TEST_F(OptimizationWindowTest, BfgsFitsTheQuarterWaveAndYesWritesItBack)
     EXPECT_TRUE(opt->closeBlocker().isEmpty());
     ASSERT_EQ(design->F1Book3.targets().size(), 1u);
     EXPECT_DOUBLE_EQ(design->F1Book3.targets()[0].lambda, 550.0);
+
+    // The Summary page shows this window's run: its starting merit and the layer's new thickness.
+    std::filesystem::create_directories(m_folders.TemplateFolder);
+    std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "PRTEM" / "OPTEM018.rtf",
+                               std::filesystem::path(m_folders.TemplateFolder) / "OPTEM018.rtf");
+    opt->PageControl1->setCurrentWidget(opt->RichViewEdit1);
+    const QString report = opt->RichViewEdit1->toPlainText();
+    EXPECT_TRUE(report.contains(QString::fromStdString("Method: " + opt->runReport().methodText)))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QString::number(opt->F1Book1.number(1, 5), 'f', 2))) << report.toStdString();
 }
 
 TEST_F(OptimizationWindowTest, PauseLeavesTheDesignAsItWasAndNoKeepsIt)
