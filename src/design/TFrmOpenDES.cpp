@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "design/DesignPicker.h"
 #include "ui/MessageHelper.h"
+#include "ui/StringLists.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,14 +25,6 @@ QLabel* panel(const QString& text, QWidget* parent, bool bold = false)
     if (bold)
         label->setStyleSheet(QStringLiteral("font-weight: bold; padding: 3px;"));
     return label;
-}
-
-QStringList toStringList(const std::vector<std::string>& names)
-{
-    QStringList list;
-    for (const std::string& name : names)
-        list << QString::fromStdString(name);
-    return list;
 }
 
 } // namespace

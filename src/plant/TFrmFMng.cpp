@@ -3,6 +3,7 @@
 #include "common/DataFolders.h"
 #include "common/SettingsFile.h"
 #include "ui/MessageHelper.h"
+#include "ui/StringLists.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,14 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QStringList toStringList(const std::vector<std::string>& names)
-{
-    QStringList list;
-    for (const std::string& n : names)
-        list << QString::fromStdString(n);
-    return list;
-}
 
 QLabel* panel(const QString& text, QWidget* parent)
 {

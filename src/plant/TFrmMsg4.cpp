@@ -4,6 +4,7 @@
 #include "common/SettingsFile.h"
 #include "plant/TFrmMsg2.h"
 #include "ui/MessageHelper.h"
+#include "ui/StringLists.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,14 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QStringList toStringList(const std::vector<std::string>& names)
-{
-    QStringList list;
-    for (const std::string& n : names)
-        list << QString::fromStdString(n);
-    return list;
-}
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
