@@ -14,6 +14,7 @@
 #include "common/SettingsSlots.h"
 #include "design/TFrmDES.h"
 #include "materials/TFrmMASU.h"
+#include "plant/TFrmRUNSH.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/ChildWindowInterfaces.h"
@@ -120,6 +121,17 @@ void TMainForm::buildCommandTable()
     });
     t.add(PageSetup, ChildKind::MachineManager,
           [this](MdiChild*) { RichTextActions::instance().pageSetup(this); });
+
+    // Run sheet on top: its summary's print preview and print.
+    t.add(PrintPreview, ChildKind::RunSheet, [](MdiChild* child) {
+        if (auto* runSheet = dynamic_cast<TFrmRUNSH*>(child))
+            runSheet->ToolButton2Click();
+    });
+    t.add(Print1, ChildKind::RunSheet, [](MdiChild* child) {
+        if (auto* runSheet = dynamic_cast<TFrmRUNSH*>(child))
+            runSheet->ToolButton3Click();
+    });
+    t.add(PageSetup, ChildKind::RunSheet, [this](MdiChild*) { RichTextActions::instance().pageSetup(this); });
 
     // Design on top: its report's print preview, print and Save As, and its clipboard summaries.
     const std::pair<QAction*, void (TFrmDES::*)()> designCommands[] = {

@@ -1,24 +1,8 @@
 #pragma once
 
-#include <QImage>
-#include <QSize>
-#include <QString>
-
-class QChart;
-class QTextCursor;
-class QTextEdit;
-
-// The chart drawn into a picture of the given size (the chart is laid out at that size for the
-// drawing and put back afterwards).
-QImage renderChartPicture(QChart& chart, QSize size);
-
-// Writes the picture as PRTEM/PlotIm.png of the template folder (atomically) and returns the path;
-// empty when no template folder is known. Throws FileIoError when the file cannot be written.
-QString writeChartPictureFile(const QImage& picture);
+#include "ui/ChartPicture.h"
 
 // The plot layout store's picture size of plot windows (540 x 330 unless changed).
 QSize plotPictureSize();
-
-// Inserts the picture at the cursor as a picture item of its own (a name of its own in the
-// document, so that later pictures never replace it).
-void insertPictureItem(QTextEdit& editor, QTextCursor cursor, const QImage& picture);
+// The store's picture size of a layout context (the index of LayoutContext), 540 x 330 unless changed.
+QSize layoutPictureSize(int context);

@@ -1,5 +1,7 @@
 #include "performance/TFrmPlotCh1.h"
 
+#include "performance/ChartPicture.h"
+
 #include "performance/ColourCombo.h"
 #include "performance/PlotChartLook.h"
 #include "performance/PlotColours.h"
@@ -743,6 +745,7 @@ void editPlotLayout(TFrmPLOT& window)
 
 void installPlotLayoutDialog()
 {
+    chartPictureSizeHook() = [](int context) { return layoutPictureSize(context); };
     plotLayoutDialogHook() = [](PlotLayoutOpener& opener) {
         TFrmPlotCh1& dialog = TFrmPlotCh1::instance();
         if (opener.layoutKind() == PlotLayoutOpener::Kind::MaterialManager)

@@ -894,20 +894,26 @@ void TFrmMAC::HelpMACClick()
 
 void TFrmMAC::JvXPB1Click()
 {
+    if (!BuildMachineSummary())
+        return;
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
     PageControl1->setCurrentWidget(TabSheet6);
 }
 
 void TFrmMAC::ToolButton1Click()
 {
+    if (PageControl1->currentWidget() != TabSheet6 && !BuildMachineSummary())
+        return;
     RichTextActions& actions = RichTextActions::instance();
     actions.BindEditorActions(RichViewEdit1);
-    actions.saveAs(*RichViewEdit1, QStringLiteral("Save Machine Summary As"),
-                   qs(dataFolders().SummaryFolder));
+    actions.saveAs(*RichViewEdit1, QStringLiteral("Save Machine Summary As"), qs(dataFolders().SummaryFolder),
+                   true);
 }
 
 void TFrmMAC::ToolButton2Click()
 {
+    if (PageControl1->currentWidget() != TabSheet6 && !BuildMachineSummary())
+        return;
     update();
     RichTextActions::instance().BindEditorActions(RichViewEdit1);
     RichTextActions::instance().printPreview(this);
@@ -916,6 +922,8 @@ void TFrmMAC::ToolButton2Click()
 
 void TFrmMAC::ToolButton3Click()
 {
+    if (PageControl1->currentWidget() != TabSheet6 && !BuildMachineSummary())
+        return;
     update();
     RichTextActions::instance().BindEditorActions(RichViewEdit1);
     RichTextActions::instance().print(this);

@@ -2,6 +2,7 @@
 
 #include "common/GridSheet.h"
 #include "plant/MachineConfigModel.h"
+#include "plant/MachineConfigReport.h"
 #include "plant/MachineImageFrame.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
@@ -76,6 +77,10 @@ public:
     void ToolButton22Click(); // Delete
     void FileListBox1DblClick();
     void JvXPB1Click();       // Summary
+    // The report of the configuration as shown into the summary editor; false (after its
+    // message) when it failed, the editor unchanged.
+    bool BuildMachineSummary();
+    MachineReportInput machineReportInput() const;
     void ToolButton1Click();  // Save Summary
     void ToolButton10Click(); // Delete Summary
     void HelpMACClick();

@@ -271,6 +271,7 @@ void TFrmRUNSH::buildWindow()
     // The 2 s read-out timer: keeps the page buttons in step with the tab and page.
     Timer1 = new FormTimer(
         2000, [this] { PageControl1Change(); }, this);
+    buildSummaryTools();
 }
 
 QWidget* TFrmRUNSH::buildOmSetupTab()
@@ -524,6 +525,7 @@ void TFrmRUNSH::PageControl1Change()
     // Plot and Calculate need the signal simulation, which this build does not have.
     JvXPB4->setEnabled(false);
     JvXPB8->setEnabled(false);
+    updateSummaryTools();
 }
 
 // --- editing -------------------------------------------------------------------------------------
@@ -979,13 +981,6 @@ void TFrmRUNSH::FormClose()
 
 // --- toolbar and main menu -------------------------------------------------------------------------
 
-void TFrmRUNSH::ToolButton2Click()
-{
-    // Printing the summary comes with the run-sheet reports.
-}
-
-void TFrmRUNSH::ToolButton3Click() {}
-
 void TFrmRUNSH::HelpClick()
 {
     showHelpTopic(800);
@@ -1006,6 +1001,11 @@ void TFrmRUNSH::applyMainMenuRules(MainMenuItems& menus)
     for (QAction* item : {menus.CopyDesPlot_, menus.CopyOptPlot_})
         if (item != nullptr)
             item->setEnabled(false);
+    // Printing follows the summary's Print Preview button, which follows the Summary tab.
+    updateSummaryTools();
+    for (QAction* item : {menus.PageSetup, menus.PrintPreview, menus.Print1})
+        if (item != nullptr)
+            item->setVisible(ToolButton2->isEnabled());
 }
 
 void registerRunSheetWindow(ChildRegistry& registry, std::function<QSize()> windowSize)

@@ -2,15 +2,19 @@
 
 #include "plant/NewRunSheetCommand.h"
 #include "plant/RunSheetModel.h"
+#include "plant/RunSheetReport.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"
 #include "ui/SaveTargets.h"
 
+#include <QColor>
+#include <QImage>
 #include <QSize>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ChildRegistry;
 class FormTimer;
@@ -107,6 +111,31 @@ public:
     void ToolButton3Click(); // Print of the summary
     void HelpClick();
 
+    // Summary report and chart printing (TFrmRUNSHReport.cpp).
+    bool JvXPB17Click();      // Copy All Tables to Summary: the report; false when it failed
+    void JvXPB9Click();       // Append Plot to Summary
+    void JvXPB18Click();      // Plot chart: print
+    void JvXPB19Click();      // Plot chart: preview (also SpeedButton1)
+    void JvXPB20Click();      // Wide Plot chart: print
+    void JvXPB21Click();      // Wide Plot chart: preview
+    void ToolButton1Click();  // Save Summary
+    void ToolButton16Click(); // Delete Summary
+    void ToolButton17Click(); // Select Cell
+    void ToolButton30Click(); // Fill Color
+    void FormActivate() override;
+    void FormDeactivate() override;
+    RunSheetReportHeader reportHeader() const;
+    // The picture of the Plot (wide false) or Wide Plot chart at a size; a null image when the
+    // window has no chart to draw. Tests may replace it.
+    static inline std::function<QImage(TFrmRUNSH&, bool wide, QSize size)> chartPictureSource;
+    // The fill colour dialog; nullopt when cancelled.
+    static inline std::function<std::optional<QColor>(QWidget*, const QColor&)> chooseFillColour;
+    QTextEdit* RichViewEdit2 = nullptr; // hidden: chart printing
+    QAction *ToolButton1 = nullptr, *ToolButton16 = nullptr, *ToolButton9 = nullptr, *ToolButton11 = nullptr,
+            *ToolButton17 = nullptr, *ToolButton30 = nullptr, *JvXPB17 = nullptr, *JvXPB9 = nullptr;
+    QPushButton *JvXPB18 = nullptr, *JvXPB19 = nullptr, *JvXPB20 = nullptr, *JvXPB21 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+
     QSize m_windowSize;
     RunSheetModel m;
     std::array<GridSheetView*, 7> pageViews{}; // F1Book1, F1Book3 .. F1Book8
@@ -140,6 +169,10 @@ protected:
 
 private:
     void buildWindow();
+    void buildSummaryTools();
+    void updateSummaryTools();
+    QImage chartPicture(bool wide);
+    void printChart(bool wide, bool preview);
     QWidget* buildOmSetupTab();
     QWidget* buildOptionsTab();
     void loadModel();

@@ -125,15 +125,20 @@ bool RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, D
     return true;
 }
 
-QString RichTextActions::saveAs(QTextEdit& editor, const QString& title, const QString& folder)
+QString RichTextActions::saveAs(QTextEdit& editor, const QString& title, const QString& folder, bool rtfOnly)
 {
-    const QString filters = QStringList{kRtfFilter, kAnsiFilter, kUnicodeFilter}.join(QStringLiteral(";;"));
+    const QString filters =
+        rtfOnly ? kRtfFilter
+                : QStringList{kRtfFilter, kAnsiFilter, kUnicodeFilter}.join(QStringLiteral(";;"));
     const QString name = documentName(editor);
-    QString selected = name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? kAnsiFilter : kRtfFilter;
+    QString selected =
+        !rtfOnly && name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? kAnsiFilter : kRtfFilter;
     const SaveFileChooser& chooser = chooseSaveFile ? chooseSaveFile : SaveFileChooser(defaultChooser);
     QString path = chooser(&editor, title, proposedPath(name, folder), filters, &selected);
     if (path.isEmpty())
         return {};
+    if (rtfOnly)
+        selected = kRtfFilter;
     const bool text = selected != kRtfFilter;
     if (QFileInfo(path).suffix().isEmpty())
         path += text ? QStringLiteral(".txt") : QStringLiteral(".rtf");

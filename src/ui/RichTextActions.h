@@ -164,8 +164,9 @@ public:
     static bool OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter);
 
     // Save As with the given dialog title and folder; the format follows the chosen filter or the
-    // extension. Returns the saved path, empty when cancelled or failed.
-    QString saveAs(QTextEdit& editor, const QString& title, const QString& folder);
+    // extension (RTF whatever was chosen with rtfOnly, which offers only the RTF filter). Returns the
+    // saved path, empty when cancelled or failed.
+    QString saveAs(QTextEdit& editor, const QString& title, const QString& folder, bool rtfOnly = false);
     // Export with RTF, text and HTML; returns the written path or empty.
     QString exportDocument(QTextEdit& editor, const QString& title, const QString& folder,
                            const QString& proposedName);

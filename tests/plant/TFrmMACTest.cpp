@@ -7,6 +7,7 @@
 #include "common/RunSheetFile.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
+#include "common/TableDatabase.h"
 #include "plant/TFrmMsg2.h"
 #include "plant/TFrmMsg4.h"
 #include "ui/GridSheetModel.h"
@@ -61,6 +62,8 @@ protected:
         m_previous = dataFolders();
         setDataFolders(deriveDataFolders(m_program.root().toStdString()));
         m_folders = dataFolders();
+        clearTableAliases();
+        registerTableAlias(kPrintTablesAlias, m_folders.DBaseFolder);
         TFrmMAC::chooseColour = [this](QWidget*, const QColor&) { return m_colour; };
         TFrmMAC::choosePicture = [this](QWidget*, const QString&, const QString&, const QString&) {
             return m_picture;
@@ -75,6 +78,7 @@ protected:
         TFrmMsg2::modalHook = nullptr;
         TFrmMsg4::modalHook = nullptr;
         TFrmMsg4::moveToTrash = nullptr;
+        clearTableAliases();
         setDataFolders(m_previous);
     }
 

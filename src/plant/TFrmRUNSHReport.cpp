@@ -1,0 +1,339 @@
+// The run sheet's summary: the report merged from the run sheet's pages, plot pictures appended to
+// it, chart printing through a hidden editor, and the summary's own tools.
+#include "plant/TFrmRUNSH.h"
+
+#include "common/DataFolders.h"
+#include "common/NumberFormat.h"
+#include "ui/ChartPicture.h"
+#include "ui/MessageHelper.h"
+#include "ui/RichTextActions.h"
+#include "ui/TemplateReport.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextTable>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const QString kSupportEnding = QStringLiteral(". Please contact the customer support at Ulmar Vurazo.");
+
+QString templateFolder()
+{
+    return QString::fromStdString(dataFolders().TemplateFolder);
+}
+
+// Layout contexts of the plot layout store's picture sizes.
+constexpr int kPlotPictureContext = 1;
+constexpr int kWidePlotPictureContext = 2;
+
+} // namespace
+
+void TFrmRUNSH::buildSummaryTools()
+{
+    ToolButton1 = new QAction(QStringLiteral("Save Summary"), this);
+    ToolButton16 = new QAction(QStringLiteral("Delete Summary"), this);
+    ToolButton9 = new QAction(QStringLiteral("Edit"), this);
+    ToolButton11 = new QAction(QStringLiteral("Format"), this);
+    ToolButton17 = new QAction(QStringLiteral("Select Cell"), this);
+    ToolButton30 = new QAction(QStringLiteral("Fill Color"), this);
+    JvXPB17 = new QAction(QStringLiteral("Copy All Tables to Summary"), this);
+    JvXPB9 = new QAction(QStringLiteral("Append Plot to Summary"), this);
+    ToolBar1->insertAction(ToolButton2, ToolButton1);
+    ToolBar1->insertActions(HelpRS, {ToolButton16, ToolButton9, ToolButton11, ToolButton17, ToolButton30});
+    ToolBar1->insertSeparator(HelpRS);
+    ToolBar1->insertActions(HelpRS, {JvXPB17, JvXPB9});
+    ToolBar1->insertSeparator(HelpRS);
+
+    RichTextActions& actions = RichTextActions::instance();
+    auto* editMenu = new QMenu(this);
+    for (RichTextActions::Command c :
+         {RichTextActions::Undo, RichTextActions::Redo, RichTextActions::Cut, RichTextActions::Copy,
+          RichTextActions::Paste, RichTextActions::PastePlainText, RichTextActions::Find,
+          RichTextActions::FindNext, RichTextActions::Replace, RichTextActions::CharacterCase,
+          RichTextActions::InsertPageBreak, RichTextActions::RemovePageBreak, RichTextActions::SelectAll})
+        editMenu->addAction(actions.action(c));
+    ToolButton9->setMenu(editMenu);
+    auto* formatMenu = new QMenu(this);
+    for (RichTextActions::Command c :
+         {RichTextActions::Font, RichTextActions::Paragraph, RichTextActions::BulletsNumbering,
+          RichTextActions::InsertPicture, RichTextActions::InsertTable, RichTextActions::SelectTable,
+          RichTextActions::DeleteTable, RichTextActions::InsertHyperlink})
+        formatMenu->addAction(actions.action(c));
+    ToolButton11->setMenu(formatMenu);
+    for (QAction* a : {ToolButton9, ToolButton11})
+        if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(a)))
+            button->setPopupMode(QToolButton::InstantPopup);
+
+    connect(ToolButton1, &QAction::triggered, this, [this] { ToolButton1Click(); });
+    connect(ToolButton16, &QAction::triggered, this, [this] { ToolButton16Click(); });
+    connect(ToolButton17, &QAction::triggered, this, [this] { ToolButton17Click(); });
+    connect(ToolButton30, &QAction::triggered, this, [this] { ToolButton30Click(); });
+    connect(JvXPB17, &QAction::triggered, this, [this] { JvXPB17Click(); });
+    connect(JvXPB9, &QAction::triggered, this, [this] { JvXPB9Click(); });
+
+    // Chart printing: the Plot tab's hidden Print, its Preview and preview speed button, and the
+    // Wide Plot's Print and Preview.
+    JvXPB18 = new QPushButton(QStringLiteral("Print"), TabSheet1);
+    JvXPB18->hide();
+    JvXPB19 = new QPushButton(QStringLiteral("Preview"), TabSheet1);
+    SpeedButton1 = new QToolButton(TabSheet1);
+    SpeedButton1->setIcon(RichTextActions::printPreviewIcon());
+    SpeedButton1->setToolTip(QStringLiteral("Print Preview"));
+    JvXPB20 = new QPushButton(QStringLiteral("Print"), TabSheet2);
+    JvXPB21 = new QPushButton(QStringLiteral("Preview"), TabSheet2);
+    if (QLayout* l = TabSheet1->layout()) {
+        l->addWidget(JvXPB19);
+        l->addWidget(SpeedButton1);
+    }
+    if (QLayout* l = TabSheet2->layout()) {
+        l->addWidget(JvXPB20);
+        l->addWidget(JvXPB21);
+    }
+    connect(JvXPB18, &QPushButton::clicked, this, &TFrmRUNSH::JvXPB18Click);
+    connect(JvXPB19, &QPushButton::clicked, this, &TFrmRUNSH::JvXPB19Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFrmRUNSH::JvXPB19Click);
+    connect(JvXPB20, &QPushButton::clicked, this, &TFrmRUNSH::JvXPB20Click);
+    connect(JvXPB21, &QPushButton::clicked, this, &TFrmRUNSH::JvXPB21Click);
+
+    RichViewEdit2 = new QTextEdit(this);
+    RichViewEdit2->hide();
+    RichTextActions::attachEditorHandlers(*RichViewEdit1);
+    actions.BindEditorActions(RichViewEdit1);
+}
+
+void TFrmRUNSH::updateSummaryTools()
+{
+    if (JvXPB17 == nullptr)
+        return;
+    QWidget* tab = PageControl1->currentWidget();
+    const bool om = m.opticalMonitoring();
+    const bool summary = tab == TabSheet6;
+    const bool plotTab = tab == TabSheet1 || tab == TabSheet2;
+    if (om) {
+        JvXPB17->setEnabled(tab == TabSheet1 || tab == TabSheet3 || tab == TabSheet5);
+        JvXPB9->setEnabled(plotTab);
+    } else {
+        // Without optical monitoring a new run sheet may show no Options tab at all; the report is
+        // then reachable from any tab.
+        const bool optionsShown = PageControl1->isTabVisible(PageControl1->indexOf(TabSheet5));
+        JvXPB17->setEnabled(tab == TabSheet5 || !optionsShown);
+        JvXPB9->setEnabled(false);
+    }
+    for (QAction* a : {ToolButton16, ToolButton9, ToolButton11, ToolButton17, ToolButton30})
+        a->setEnabled(summary);
+    const bool summaryShown = PageControl1->isTabVisible(PageControl1->indexOf(TabSheet6));
+    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
+        a->setEnabled(summaryShown);
+}
+
+void TFrmRUNSH::FormActivate()
+{
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+}
+
+void TFrmRUNSH::FormDeactivate()
+{
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+}
+
+RunSheetReportHeader TFrmRUNSH::reportHeader() const
+{
+    RunSheetReportHeader h;
+    h.runSheetName = windowTitle().toStdString();
+    h.tscSeconds = {JvEdit40->text().toStdString(), JvEdit41->text().toStdString(),
+                    JvEdit42->text().toStdString()};
+    h.scalingCaptions = {formatNumber(m.ScalingFactor1, "0.0"), formatNumber(m.ScalingFactor2, "0.0"),
+                         formatNumber(m.ScalingFactor3, "0.0")};
+    return h;
+}
+
+bool TFrmRUNSH::JvXPB17Click()
+{
+    const QString folder = templateFolder();
+    if (const std::optional<std::string> code = missingRunSheetTemplate(folder.toStdString())) {
+        showMissingTemplate(QString::fromStdString(*code), kSupportEnding, this);
+        return false;
+    }
+    const std::string name = runSheetReportTemplateName(m.opticalMonitoring(), m.CoDep2Used, m.CoDep3Used);
+    const QString output = folder + kRunSheetReportOutput;
+    try {
+        writeRunSheetReportTables(runSheetReportTables(m, reportHeader()));
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()), this);
+        return false;
+    }
+    // A failed merge leaves no output, so an earlier report is never shown as this one.
+    const TemplateMergeResult merged =
+        TemplateReport(folder + QString::fromStdString(name), output).execute({});
+    if (!merged.ok() || !QFileInfo(output).isFile()) {
+        showError(merged.message.isEmpty() ? QStringLiteral("The report could not be written.")
+                                           : merged.message,
+                  this);
+        return false;
+    }
+    SummaryOwnerCaption = windowTitle();
+    if (!RichTextActions::OpenFileInEditor(*RichViewEdit1, output, DocumentImportFilter::Rtf))
+        return false;
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
+    PageControl1->setCurrentWidget(TabSheet6);
+    PageControl1Change();
+    PageControl1->repaint();
+    return true;
+}
+
+QImage TFrmRUNSH::chartPicture(bool wide)
+{
+    const QSize size = chartPictureSize(wide ? kWidePlotPictureContext : kPlotPictureContext);
+    if (chartPictureSource)
+        return chartPictureSource(*this, wide, size);
+    return {};
+}
+
+void TFrmRUNSH::JvXPB9Click()
+{
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    QWidget* tab = PageControl1->currentWidget();
+    if (tab == TabSheet1 || tab == TabSheet2) {
+        const QImage picture = chartPicture(tab == TabSheet2);
+        if (!picture.isNull()) {
+            try {
+                writeChartPictureFile(picture);
+            } catch (const std::exception& e) {
+                showError(QString::fromUtf8(e.what()), this);
+                return;
+            }
+            QTextCursor end(RichViewEdit1->document());
+            end.movePosition(QTextCursor::End);
+            RichViewEdit1->setTextCursor(end);
+            insertPictureItem(*RichViewEdit1, end, picture);
+        }
+    }
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
+    PageControl1->setCurrentWidget(TabSheet6);
+    PageControl1Change();
+    PageControl1->repaint();
+}
+
+void TFrmRUNSH::printChart(bool wide, bool preview)
+{
+    RichTextActions& actions = RichTextActions::instance();
+    RichViewEdit2->clear();
+    actions.BindEditorActions(RichViewEdit2);
+    const QImage picture = chartPicture(wide);
+    if (!picture.isNull()) {
+        try {
+            writeChartPictureFile(picture);
+        } catch (const std::exception& e) {
+            showError(QString::fromUtf8(e.what()), this);
+            actions.BindEditorActions(RichViewEdit1);
+            return;
+        }
+        QTextCursor cursor(RichViewEdit2->document());
+        QTextBlockFormat centred;
+        centred.setAlignment(Qt::AlignHCenter);
+        cursor.setBlockFormat(centred);
+        insertPictureItem(*RichViewEdit2, cursor, picture);
+    }
+    if (preview)
+        actions.printPreview(this);
+    else
+        actions.print(this);
+    actions.BindEditorActions(RichViewEdit1);
+}
+
+void TFrmRUNSH::JvXPB18Click()
+{
+    printChart(false, false);
+}
+
+void TFrmRUNSH::JvXPB19Click()
+{
+    printChart(false, true);
+}
+
+void TFrmRUNSH::JvXPB20Click()
+{
+    printChart(true, false);
+}
+
+void TFrmRUNSH::JvXPB21Click()
+{
+    printChart(true, true);
+}
+
+void TFrmRUNSH::ToolButton1Click()
+{
+    RichTextActions& actions = RichTextActions::instance();
+    actions.BindEditorActions(RichViewEdit1);
+    actions.saveAs(*RichViewEdit1, QStringLiteral("Save Run Sheet Summary As"),
+                   QString::fromStdString(dataFolders().SummaryFolder), true);
+}
+
+void TFrmRUNSH::ToolButton2Click()
+{
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    RichTextActions::instance().printPreview(this);
+}
+
+void TFrmRUNSH::ToolButton3Click()
+{
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    RichTextActions::instance().print(this);
+}
+
+void TFrmRUNSH::ToolButton16Click()
+{
+    // Select all and cut: the summary goes to the clipboard, as the user's own cut would.
+    RichViewEdit1->selectAll();
+    RichViewEdit1->cut();
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), false);
+    PageControl1->setCurrentWidget(TabSheet1);
+    PageControl1Change();
+}
+
+void TFrmRUNSH::ToolButton17Click()
+{
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    QTextCursor cursor = RichViewEdit1->textCursor();
+    if (QTextTable* table = cursor.currentTable()) {
+        const QTextTableCell cell = table->cellAt(cursor);
+        cursor.setPosition(cell.firstCursorPosition().position());
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        RichViewEdit1->setTextCursor(cursor);
+    }
+}
+
+void TFrmRUNSH::ToolButton30Click()
+{
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    QTextCursor cursor = RichViewEdit1->textCursor();
+    QTextTable* table = cursor.currentTable();
+    if (table == nullptr)
+        return;
+    QTextTableCell cell = table->cellAt(cursor);
+    const QColor initial = cell.format().background().color();
+    std::optional<QColor> colour;
+    if (chooseFillColour) {
+        colour = chooseFillColour(this, initial);
+    } else {
+        const QColor chosen = QColorDialog::getColor(initial, this, QStringLiteral("Fill Color"));
+        if (chosen.isValid())
+            colour = chosen;
+    }
+    if (!colour)
+        return;
+    QTextTableCellFormat format = cell.format().toTableCellFormat();
+    format.setBackground(*colour);
+    cell.setFormat(format);
+}

@@ -1,0 +1,68 @@
+#include "ui/ChartPicture.h"
+
+#include "common/DataFolders.h"
+#include "common/FileIo.h"
+
+#include <QBuffer>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+#include <span>
+
+QImage renderChartPicture(QChart& chart, QSize size)
+{
+    if (size.isEmpty())
+        size = QSize(540, 330);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF old = chart.geometry();
+    // Laid out at least 720 pixels wide and scaled into the picture, so that the axis labels of a
+    // small picture keep their text rather than being shortened.
+    const double scale = std::max(1.0, 720.0 / size.width());
+    chart.setGeometry(QRectF(old.topLeft(), QSizeF(size) * scale));
+    if (QGraphicsScene* scene = chart.scene()) {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), chart.sceneBoundingRect());
+    }
+    chart.setGeometry(old);
+    return picture;
+}
+
+QString writeChartPictureFile(const QImage& picture)
+{
+    const std::string folder = dataFolders().TemplateFolder;
+    if (folder.empty())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const std::filesystem::path path = std::filesystem::path(folder) / "PlotIm.png";
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored); // a scratch folder
+    writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                        static_cast<std::size_t>(bytes.size())));
+    return QString::fromStdString(path.string());
+}
+
+void insertPictureItem(QTextEdit& editor, QTextCursor cursor, const QImage& picture)
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("picture:PlotIm-%1.png").arg(++counter);
+    editor.document()->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(picture.width());
+    format.setHeight(picture.height());
+    format.setVerticalAlignment(QTextCharFormat::AlignBaseline);
+    cursor.insertImage(format);
+}

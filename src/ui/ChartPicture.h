@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QChart;
+class QTextCursor;
+class QTextEdit;
+
+// The chart drawn into a picture of the given size (the chart is laid out at that size for the
+// drawing and put back afterwards).
+QImage renderChartPicture(QChart& chart, QSize size);
+
+// Writes the picture as PRTEM/PlotIm.png of the template folder (atomically) and returns the path;
+// empty when no template folder is known. Throws FileIoError when the file cannot be written.
+QString writeChartPictureFile(const QImage& picture);
+
+// Inserts the picture at the cursor as a picture item of its own (a name of its own in the
+// document, so that later pictures never replace it).
+void insertPictureItem(QTextEdit& editor, QTextCursor cursor, const QImage& picture);
+
+// The picture sizes of the plot layout store by layout context (1 the run sheet's Plot, 2 its Wide
+// Plot), for windows that cannot reach the store; installed with the plot layout dialog.
+inline std::function<QSize(int context)>& chartPictureSizeHook()
+{
+    static std::function<QSize(int)> hook;
+    return hook;
+}
+// The size through the hook; 540 x 330 while none is installed.
+inline QSize chartPictureSize(int context)
+{
+    return chartPictureSizeHook() ? chartPictureSizeHook()(context) : QSize(540, 330);
+}
