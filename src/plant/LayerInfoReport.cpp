@@ -46,10 +46,7 @@ bool BuildLayerInfoReport(QTextEdit& editor, const LayerReportFields& fields, co
         } catch (const std::exception& e) {
             showError(QString::fromUtf8(e.what()), parent);
         }
-        QTextCursor end(editor.document());
-        end.movePosition(QTextCursor::End);
-        editor.setTextCursor(end);
-        insertPictureItem(editor, end, sized);
+        appendPictureItem(editor, sized);
     }
     return true;
 }

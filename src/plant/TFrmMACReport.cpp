@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -60,6 +61,7 @@ bool TFrmMAC::BuildMachineSummary()
     SummaryOwnerCaption = Panel9->text();
     if (!RichTextActions::OpenFileInEditor(*RichViewEdit1, output, DocumentImportFilter::Rtf))
         return false;
+    RichViewEdit1->moveCursor(QTextCursor::Start);
     RichTextActions::instance().BindEditorActions(RichViewEdit1);
     return true;
 }

@@ -184,6 +184,7 @@ bool TFrmRUNSH::JvXPB17Click()
     SummaryOwnerCaption = windowTitle();
     if (!RichTextActions::OpenFileInEditor(*RichViewEdit1, output, DocumentImportFilter::Rtf))
         return false;
+    RichViewEdit1->moveCursor(QTextCursor::Start);
     RichTextActions::instance().BindEditorActions(RichViewEdit1);
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
     PageControl1->setCurrentWidget(TabSheet6);
@@ -213,10 +214,7 @@ void TFrmRUNSH::JvXPB9Click()
                 showError(QString::fromUtf8(e.what()), this);
                 return;
             }
-            QTextCursor end(RichViewEdit1->document());
-            end.movePosition(QTextCursor::End);
-            RichViewEdit1->setTextCursor(end);
-            insertPictureItem(*RichViewEdit1, end, picture);
+            appendPictureItem(*RichViewEdit1, picture);
         }
     }
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);

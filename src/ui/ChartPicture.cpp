@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -65,4 +66,18 @@ void insertPictureItem(QTextEdit& editor, QTextCursor cursor, const QImage& pict
     format.setHeight(picture.height());
     format.setVerticalAlignment(QTextCharFormat::AlignBaseline);
     cursor.insertImage(format);
+}
+
+void appendPictureItem(QTextEdit& editor, const QImage& picture)
+{
+    QTextCursor end(editor.document());
+    end.movePosition(QTextCursor::End);
+    if (end.block().length() > 1) {
+        QTextBlockFormat paragraph;
+        paragraph.setAlignment(end.blockFormat().alignment());
+        end.insertBlock(paragraph, QTextCharFormat());
+    }
+    insertPictureItem(editor, end, picture);
+    end.movePosition(QTextCursor::End);
+    editor.setTextCursor(end);
 }

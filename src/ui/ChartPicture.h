@@ -34,3 +34,7 @@ inline QSize chartPictureSize(int context)
 {
     return chartPictureSizeHook() ? chartPictureSizeHook()(context) : QSize(540, 330);
 }
+
+// Appends the picture after the document's last item, in a paragraph of its own (a new one unless
+// the last paragraph is empty), and leaves the caret after it.
+void appendPictureItem(QTextEdit& editor, const QImage& picture);

@@ -293,6 +293,13 @@ TEST_F(RunSheetReportTest, MergedSummaryHoldsTheValuesAndOnlyTheLatestReport)
     EXPECT_TRUE(again.contains("|600.0|"));
     EXPECT_FALSE(again.contains("|550.0|"));
     EXPECT_EQ(w.RichViewEdit1->toPlainText().count("Run Sheet Summary"), 1);
+
+    if (const char* shot = std::getenv("SV_RUNSHEET_SUMMARY_SCREENSHOT")) {
+        w.showMaximized();
+        m_window.show();
+        QApplication::processEvents();
+        m_window.grab().save(QString::fromLocal8Bit(shot));
+    }
 }
 
 TEST_F(RunSheetReportTest, FailedMergeIsShownAndLeavesTheEditorAndNoOldOutput)
@@ -361,7 +368,7 @@ TEST_F(RunSheetReportTest, AppendPlotTakesTheChartOfTheTabAtItsLayoutSize)
     EXPECT_EQ(pictureSizes(*w.RichViewEdit1->document()),
               (std::vector<QSize>{QSize(610, 350), QSize(480, 300)}));
 
-    if (const char* shot = std::getenv("SV_RUNSHEET_SUMMARY_SCREENSHOT")) {
+    if (const char* shot = std::getenv("SV_RUNSHEET_PLOT_SCREENSHOT")) {
         w.showMaximized();
         m_window.show();
         QApplication::processEvents();
