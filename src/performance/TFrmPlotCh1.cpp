@@ -745,7 +745,10 @@ void editPlotLayout(TFrmPLOT& window)
 
 void installPlotLayoutDialog()
 {
-    chartPictureSizeHook() = [](int context) { return layoutPictureSize(context); };
+    chartPictureSizeHook() = [](int context) {
+        ensurePlotLayoutLoaded();
+        return layoutPictureSize(context);
+    };
     plotLayoutDialogHook() = [](PlotLayoutOpener& opener) {
         TFrmPlotCh1& dialog = TFrmPlotCh1::instance();
         if (opener.layoutKind() == PlotLayoutOpener::Kind::MaterialManager)

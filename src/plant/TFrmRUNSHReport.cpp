@@ -10,9 +10,10 @@
 #include "ui/TemplateReport.h"
 
 #include <QAction>
+#include <QChart>
 #include <QColorDialog>
 #include <QFileInfo>
-#include <QLayout>
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -91,14 +92,18 @@ void TFrmRUNSH::buildSummaryTools()
     SpeedButton1->setToolTip(QStringLiteral("Print Preview"));
     JvXPB20 = new QPushButton(QStringLiteral("Print"), TabSheet2);
     JvXPB21 = new QPushButton(QStringLiteral("Preview"), TabSheet2);
-    if (QLayout* l = TabSheet1->layout()) {
-        l->addWidget(JvXPB19);
-        l->addWidget(SpeedButton1);
-    }
-    if (QLayout* l = TabSheet2->layout()) {
-        l->addWidget(JvXPB20);
-        l->addWidget(JvXPB21);
-    }
+    const auto addButtonRow = [](QWidget* tab, std::initializer_list<QWidget*> buttons) {
+        auto* box = qobject_cast<QBoxLayout*>(tab->layout());
+        if (box == nullptr)
+            return;
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        for (QWidget* button : buttons)
+            row->addWidget(button);
+        box->addLayout(row);
+    };
+    addButtonRow(TabSheet1, {JvXPB18, JvXPB19, SpeedButton1});
+    addButtonRow(TabSheet2, {JvXPB20, JvXPB21});
     connect(JvXPB18, &QPushButton::clicked, this, &TFrmRUNSH::JvXPB18Click);
     connect(JvXPB19, &QPushButton::clicked, this, &TFrmRUNSH::JvXPB19Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &TFrmRUNSH::JvXPB19Click);
@@ -115,6 +120,12 @@ void TFrmRUNSH::updateSummaryTools()
 {
     if (JvXPB17 == nullptr)
         return;
+    if (runSheetBusy()) {
+        for (QAction* a : {JvXPB17, JvXPB9, ToolButton1, ToolButton2, ToolButton3, ToolButton16, ToolButton9,
+                           ToolButton11, ToolButton17, ToolButton30})
+            a->setEnabled(false);
+        return;
+    }
     QWidget* tab = PageControl1->currentWidget();
     const bool om = m.opticalMonitoring();
     const bool summary = tab == TabSheet6;
@@ -198,7 +209,8 @@ QImage TFrmRUNSH::chartPicture(bool wide)
     const QSize size = chartPictureSize(wide ? kWidePlotPictureContext : kPlotPictureContext);
     if (chartPictureSource)
         return chartPictureSource(*this, wide, size);
-    return {};
+    QChart* chart = wide ? Chart2 : Chart1;
+    return chart != nullptr ? renderChartPicture(*chart, size) : QImage();
 }
 
 void TFrmRUNSH::JvXPB9Click()
