@@ -148,14 +148,15 @@ void TFrmRUNSH::buildWindow()
     ToolButton2 = ToolBar1->addAction(QStringLiteral("Print Preview"), this, &TFrmRUNSH::ToolButton2Click);
     ToolButton3 = ToolBar1->addAction(QStringLiteral("Print"), this, &TFrmRUNSH::ToolButton3Click);
     HelpRS = ToolBar1->addAction(QStringLiteral("Help"), this, &TFrmRUNSH::HelpClick);
-    ToolBar1->addSeparator();
-    Panel14 = new QLabel(ToolBar1);
-    ToolBar1->addWidget(Panel14);
     buildFormattingToolbar();
-    auto* bars = new QHBoxLayout;
-    bars->addWidget(ToolBar1);
-    bars->addWidget(ToolBar2, 1);
-    outer->addLayout(bars);
+    // The machine configuration's name leads the formatting toolbar.
+    Panel14 = new QLabel(ToolBar2);
+    QAction* first = ToolBar2->actions().value(0);
+    ToolBar2->insertWidget(first, Panel14);
+    ToolBar2->insertSeparator(first);
+    // The main toolbar (summary, printing) above the formatting toolbar (names, simulation).
+    outer->addWidget(ToolBar1);
+    outer->addWidget(ToolBar2);
 
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);

@@ -52,8 +52,10 @@ void TFrmRUNSH::buildSummaryTools()
     ToolBar1->insertAction(ToolButton2, ToolButton1);
     ToolBar1->insertActions(HelpRS, {ToolButton16, ToolButton9, ToolButton11, ToolButton17, ToolButton30});
     ToolBar1->insertSeparator(HelpRS);
-    ToolBar1->insertActions(HelpRS, {JvXPB17, JvXPB9});
-    ToolBar1->insertSeparator(HelpRS);
+    // The two summary commands sit on the formatting toolbar, where the main one has no room left.
+    ToolBar2->addSeparator();
+    ToolBar2->addAction(JvXPB17);
+    ToolBar2->addAction(JvXPB9);
 
     RichTextActions& actions = RichTextActions::instance();
     auto* editMenu = new QMenu(this);

@@ -72,11 +72,8 @@ void appendPictureItem(QTextEdit& editor, const QImage& picture)
 {
     QTextCursor end(editor.document());
     end.movePosition(QTextCursor::End);
-    if (end.block().length() > 1) {
-        QTextBlockFormat paragraph;
-        paragraph.setAlignment(end.blockFormat().alignment());
-        end.insertBlock(paragraph, QTextCharFormat());
-    }
+    if (end.block().length() > 1)
+        end.insertBlock(QTextBlockFormat(), QTextCharFormat());
     insertPictureItem(editor, end, picture);
     end.movePosition(QTextCursor::End);
     editor.setTextCursor(end);

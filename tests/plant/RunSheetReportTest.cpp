@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QDialog>
 #include <QFile>
 #include <QMainWindow>
@@ -368,7 +369,23 @@ TEST_F(RunSheetReportTest, AppendPlotTakesTheChartOfTheTabAtItsLayoutSize)
     EXPECT_EQ(pictureSizes(*w.RichViewEdit1->document()),
               (std::vector<QSize>{QSize(610, 350), QSize(480, 300)}));
 
+    // Without a stand-in the window draws its own Wide Plot chart.
+    TFrmRUNSH::chartPictureSource = nullptr;
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    w.JvXPB9Click();
+    EXPECT_EQ(pictureSizes(*w.RichViewEdit1->document()).back(), QSize(610, 350));
+    EXPECT_EQ(QImage(templatePath("PlotIm.png")).size(), QSize(610, 350));
+
     if (const char* shot = std::getenv("SV_RUNSHEET_PLOT_SCREENSHOT")) {
+        // A plotted run sheet: every layer on chip W1 at 600 nm; both charts appended.
+        w.JvEdit3->setValue(600.0);
+        w.JvXPButton1Click();
+        w.view(1)->model()->enterText(1, BasicCol::MonitorChip, QStringLiteral("W1"));
+        w.PageControl1->setCurrentWidget(w.TabSheet1);
+        w.JvXPB4Click();
+        w.JvXPB9Click();
+        w.PageControl1->setCurrentWidget(w.TabSheet2);
+        w.JvXPB9Click();
         w.showMaximized();
         m_window.show();
         QApplication::processEvents();
