@@ -407,6 +407,7 @@ void TFrmRUNSH::loadModel()
     const bool om = m.opticalMonitoring();
     for (QWidget* tab : {TabSheet1, TabSheet2, TabSheet3, TabSheet5})
         PageControl1->setTabVisible(PageControl1->indexOf(tab), om);
+    JvXPB8->setEnabled(om);
     showPage(om ? QStringLiteral("Basic Setup") : QStringLiteral("Crystal Sensor Setup"));
     if (!om) {
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);

@@ -147,8 +147,9 @@ private:
 
 void TFrmRUNSH::buildFormattingToolbar()
 {
-    ToolButton15 =
-        ToolBar1->addAction(QStringLiteral("Edit Plot Layout"), this, &TFrmRUNSH::ToolButton15Click);
+    ToolButton15 = new QAction(QStringLiteral("Edit Plot Layout"), ToolBar1);
+    ToolBar1->insertAction(HelpRS, ToolButton15);
+    connect(ToolButton15, &QAction::triggered, this, &TFrmRUNSH::ToolButton15Click);
     ToolButton10 = ToolBar1->addSeparator();
     JvXPB22 = new QPushButton(QStringLiteral("Cancel"), ToolBar1);
     QAction* cancel = ToolBar1->addWidget(JvXPB22);
@@ -486,7 +487,8 @@ void TFrmRUNSH::JvXPB4Click()
     for (int row = calculate ? 1 : q; row <= (calculate ? layers : r) && !monitored; ++row)
         monitored = !m.F1Book1.isEmpty(row, BasicCol::MonitorWavelength);
 
-    if (r - q > 10 || calculate)
+    // "Calculate" covers every layer.
+    if ((calculate ? layers - 1 : r - q) > 10)
         setCancelShown(true);
     DisableRunSheetControls();
     if (calculate) {

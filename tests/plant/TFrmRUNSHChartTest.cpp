@@ -21,11 +21,14 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -51,13 +54,13 @@ protected:
         setDataFolders(DataFolders{});
     }
 
-    TFrmRUNSH& open(const std::string& design)
+    TFrmRUNSH& open(const std::string& design, const std::string& machine = "M1")
     {
         m_registry->NewRunSheetFlag = 1;
         auto* window =
             dynamic_cast<TFrmRUNSH*>(m_registry->CreateMDI_RunSheet(QString::fromStdString(design)));
         EXPECT_NE(window, nullptr);
-        window->showBuiltRunSheet(built(design));
+        window->showBuiltRunSheet(built(design, machine));
         return *window;
     }
     // Opens a run sheet whose layers all lie on chip W1 and are watched at 600 nm.
@@ -100,8 +103,23 @@ TEST_F(TFrmRUNSHChartTest, PlotDrawsEachMonitoredLayerOnBothCharts)
     ASSERT_EQ(w.RunSheetLayerLines.size(), 4u);
     // Row 3 is not watched: it keeps no curve.
     ASSERT_TRUE(w.view(1)->model()->enterText(3, BasicCol::MonitorWavelength, QStringLiteral("0")));
+    // Pictures of both tabs after the Plot for looking at them (xvfb-run with the xcb platform).
+    const char* shot = std::getenv("SV_RUNSHEET_PLOT_SCREENSHOT");
+    if (shot != nullptr) {
+        m_window.show();
+        QTest::qWait(300);
+    }
 
     w.JvXPB4Click();
+    if (shot != nullptr) {
+        for (QWidget* tab : {w.TabSheet1, w.TabSheet2}) {
+            w.PageControl1->setCurrentWidget(tab);
+            QTest::qWait(300);
+            m_window.grab().save(QString::fromLocal8Bit(shot) +
+                                 (tab == w.TabSheet1 ? "-plot.png" : "-wide.png"));
+        }
+        w.PageControl1->setCurrentWidget(w.TabSheet1);
+    }
     const auto& traces = w.simulation().traces();
     int turning = 0;
     for (int row = 1; row <= layers; ++row) {
@@ -254,4 +272,14 @@ TEST_F(TFrmRUNSHChartTest, ClosingReleasesEverySeries)
     EXPECT_EQ(w.RunSheetPointSeries, nullptr);
     ASSERT_FALSE(chart.isNull());
     EXPECT_TRUE(chart->series().isEmpty());
+}
+
+TEST_F(TFrmRUNSHChartTest, CrystalOnlyRunSheetHasNothingToCalculate)
+{
+    TFrmRUNSH& w = open("Thick", "M2");
+    EXPECT_FALSE(w.JvXPB8->isEnabled());
+    w.JvXPB4Click();
+    EXPECT_TRUE(w.ToolBar2->isEnabled());
+    for (QLineSeries* line : w.RunSheetLayerLines)
+        EXPECT_TRUE(line->points().isEmpty());
 }
