@@ -20,11 +20,13 @@
 #include "common/TableDatabase.h"
 #include "core/vurazo/DesignState.h"
 #include "materials/NKWorkingTable.h"
+#include "performance/PlotChartLook.h"
 #include "performance/TFrmIndexPr.h"
 #include "performance/TFrmOPT.h"
 #include "performance/TFrmPLOT.h"
 #include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
+#include "plant/TFrmLayer.h"
 #include "plant/TFrmMAC.h"
 #include "plant/TFrmRUNSH.h"
 #include "ui/ChildRegistry.h"
@@ -535,6 +537,7 @@ void TMainForm::connectChildCommands()
         const MainGlobals& g = mainGlobals();
         return g.RunShWindowWidth > 0 ? QSize(g.RunShWindowWidth, g.RunShWindowHeight) : QSize(1016, 681);
     });
+    TFrmLayer::applyChartLook = [](QChart* chart) { applyChartLookTo(chart, plotLayoutSettings().current); };
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
