@@ -537,7 +537,23 @@ void TMainForm::connectChildCommands()
         const MainGlobals& g = mainGlobals();
         return g.RunShWindowWidth > 0 ? QSize(g.RunShWindowWidth, g.RunShWindowHeight) : QSize(1016, 681);
     });
-    TFrmLayer::applyChartLook = [](QChart* chart) { applyChartLookTo(chart, plotLayoutSettings().current); };
+    TFrmRUNSH::chartLayoutSource = [](bool wide) {
+        ensurePlotLayoutLoaded();
+        const PlotLayoutSettings& store = plotLayoutSettings();
+        const LayoutContext context = wide ? LayoutContext::RunSheetWide : LayoutContext::RunSheet;
+        RunSheetChartLayout layout;
+        layout.leftMargin = store.valueWithinRange(LayoutValue::LeftMargin, context);
+        layout.rightMargin = store.valueWithinRange(LayoutValue::RightMargin, context);
+        layout.leftAxisDecimals = store.valueWithinRange(LayoutValue::LeftAxisFormat, context);
+        layout.bottomAxisDecimals = store.valueWithinRange(LayoutValue::BottomAxisFormat, context);
+        return layout;
+    };
+    TFrmRUNSH::chartLookPainter = [](QChart* chart) {
+        ensurePlotLayoutLoaded();
+        applyChartLookTo(chart, plotLayoutSettings().current);
+    };
+    // The Layer Information window's chart takes the same look.
+    TFrmLayer::applyChartLook = TFrmRUNSH::chartLookPainter;
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)

@@ -111,6 +111,12 @@ struct PlotLayoutSettings
         return withinRange(item(LayoutValue::BottomAxisFormat, LayoutContext::Plot));
     }
 
+    // Any context's value as its chart reads it, kept within the edit's range likewise.
+    int valueWithinRange(LayoutValue kind, LayoutContext context) const
+    {
+        return withinRange(item(kind, context));
+    }
+
 private:
     static int withinRange(const LayoutItem& i) { return std::clamp(i.editValue, i.minimum, i.maximum); }
 };

@@ -151,7 +151,11 @@ void TFrmRUNSH::buildWindow()
     ToolBar1->addSeparator();
     Panel14 = new QLabel(ToolBar1);
     ToolBar1->addWidget(Panel14);
-    outer->addWidget(ToolBar1);
+    buildFormattingToolbar();
+    auto* bars = new QHBoxLayout;
+    bars->addWidget(ToolBar1);
+    bars->addWidget(ToolBar2, 1);
+    outer->addLayout(bars);
 
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);
@@ -231,23 +235,8 @@ void TFrmRUNSH::buildWindow()
     body->addWidget(Panel1);
 
     PageControl1 = new QTabWidget(this);
-    TabSheet1 = new QWidget;
-    {
-        auto* l = new QVBoxLayout(TabSheet1);
-        JvXPB4 = new QPushButton(QStringLiteral("Plot"), TabSheet1);
-        JvXPB8 = new QPushButton(QStringLiteral("Calculate"), TabSheet1);
-        auto* note =
-            new QLabel(QStringLiteral("The optical-monitor signal simulation is not available in this "
-                                      "build: Plot and Calculate are disabled."),
-                       TabSheet1);
-        note->setWordWrap(true);
-        l->addWidget(JvXPB4);
-        l->addWidget(JvXPB8);
-        l->addWidget(note);
-        l->addStretch(1);
-    }
-    TabSheet2 = new QWidget;
-    new QVBoxLayout(TabSheet2);
+    TabSheet1 = buildPlotTab(false);
+    TabSheet2 = buildPlotTab(true);
     PageControl1->addTab(TabSheet1, QStringLiteral("Plot"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Wide Plot"));
     TabSheet3 = buildOmSetupTab();
@@ -407,11 +396,16 @@ void TFrmRUNSH::loadModel()
             ComboBox1->addItem(material);
     }
     Panel14->setText(QString::fromStdString(m.machineName));
+    createChartSeries();
+    applyChartLayout();
+    Default_Chart_1();
+    Default_Chart_2();
     refreshAll();
     // Without optical monitoring only the crystal and source pages exist, and only Summary tab.
     const bool om = m.opticalMonitoring();
     for (QWidget* tab : {TabSheet1, TabSheet2, TabSheet3, TabSheet5})
         PageControl1->setTabVisible(PageControl1->indexOf(tab), om);
+    JvXPB8->setEnabled(om);
     showPage(om ? QStringLiteral("Basic Setup") : QStringLiteral("Crystal Sensor Setup"));
     if (!om) {
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
@@ -521,15 +515,14 @@ void TFrmRUNSH::PageControl1Change()
         JvSB2->setEnabled(live && previousEnabled());
         JvSB3->setEnabled(live && nextEnabled());
     }
-    // Plot and Calculate need the signal simulation, which this build does not have.
-    JvXPB4->setEnabled(false);
-    JvXPB8->setEnabled(false);
 }
 
 // --- editing -------------------------------------------------------------------------------------
 
 void TFrmRUNSH::F1Book1Click(int row, int col)
 {
+    if (runSheetBusy())
+        return;
     if (row < 1 || row > m.layerCount())
         return;
     if (col == BasicCol::RangeMarker) {
@@ -560,6 +553,8 @@ bool TFrmRUNSH::eventFilter(QObject* watched, QEvent* event)
 
 bool TFrmRUNSH::enterCell(int grid, int row, int col, const QString& text)
 {
+    if (runSheetBusy())
+        return false;
     const std::string entry = text.toStdString();
     const auto finish = [this, grid](const RunSheetRuleResult& result) {
         refreshAll();
@@ -614,7 +609,7 @@ bool TFrmRUNSH::enterCell(int grid, int row, int col, const QString& text)
 
 void TFrmRUNSH::F1Book3DblClick(int row, int col)
 {
-    if (col != TermCol::Cutoff || row < 1 || row > m.layerCount())
+    if (runSheetBusy() || col != TermCol::Cutoff || row < 1 || row > m.layerCount())
         return;
     if (m.F1Book1.isEmpty(row, BasicCol::MonitorWavelength))
         return;
@@ -633,7 +628,7 @@ void TFrmRUNSH::F1Book3DblClick(int row, int col)
 
 void TFrmRUNSH::F1Book5DblClick(int row, int col)
 {
-    if (col != CrystalCol::XtalChange || row < 1 || row > m.layerCount())
+    if (runSheetBusy() || col != CrystalCol::XtalChange || row < 1 || row > m.layerCount())
         return;
     toggleCrystalChange(m, row);
     refreshAll();
@@ -641,7 +636,7 @@ void TFrmRUNSH::F1Book5DblClick(int row, int col)
 
 void TFrmRUNSH::F1Book7DblClick(int, int row, int col)
 {
-    if (col != CoDepCol::XtalChange || row < 1 || row > m.layerCount())
+    if (runSheetBusy() || col != CoDepCol::XtalChange || row < 1 || row > m.layerCount())
         return;
     toggleCrystalChange(m, row);
     refreshAll();
@@ -680,6 +675,8 @@ bool TFrmRUNSH::stepWavelength(int row, int direction)
 
 void TFrmRUNSH::startHeldStep(int row, int direction)
 {
+    if (runSheetBusy())
+        return;
     m_heldRow = row;
     m_heldDirection = direction;
     if (stepWavelength(row, direction))
@@ -958,6 +955,8 @@ bool TFrmRUNSH::FrmRUNSH_Check_File_Changes()
 
 bool TFrmRUNSH::FormCloseQuery()
 {
+    if (runSheetBusy())
+        return false;
     stopHeldStep();
     RunSheetSaveAnswer = 0;
     FrmRUNSH_Check_File_Changes();
@@ -974,6 +973,7 @@ bool TFrmRUNSH::FormCloseQuery()
 void TFrmRUNSH::FormClose()
 {
     stopHeldStep();
+    releaseChartSeries();
     Timer1->setEnabled(false);
 }
 

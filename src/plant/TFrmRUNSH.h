@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plant/MonitorSimulation.h"
 #include "plant/NewRunSheetCommand.h"
 #include "plant/RunSheetModel.h"
 #include "ui/ChildWindowInterfaces.h"
@@ -11,12 +12,19 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ChildRegistry;
 class FormTimer;
 class GridSheetView;
 class MaterialLookup;
 class QAction;
+class QAreaSeries;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -29,13 +37,24 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 
+// What the run sheet's two charts take from the plot layout: left and right margin (percent of the
+// chart's width) and the decimals of the signal and thickness axis labels.
+struct RunSheetChartLayout
+{
+    int leftMargin = 1;
+    int rightMargin = 6;
+    int leftAxisDecimals = 2;
+    int bottomAxisDecimals = 1;
+};
+
 // The run sheet window: the layer pages of a run sheet on the left (one grid at a time, moved
 // through with Previous / Next or the page list), the Plot, Wide Plot, OM Setup, Options and
 // Summary tabs on the right. Edits go through the run-sheet rules and show their messages.
 class TFrmRUNSH : public MdiChild,
                   public RunSheetModelReceiver,
                   public RunSheetSaveSource,
-                  public MainMenuRules
+                  public MainMenuRules,
+                  public ChartCopySource
 {
     Q_OBJECT
 public:
@@ -103,6 +122,40 @@ public:
     int RunSheetSaveAnswer = 0;
     bool FormCloseQuery() override;
 
+    // Charts (TFrmRUNSHChart.cpp). The program hands in the plot layout's values for the Plot
+    // (wide false) and Wide Plot chart and paints a chart with its chart look; without them the
+    // charts keep the defaults above and a white panel.
+    static inline std::function<RunSheetChartLayout(bool wide)> chartLayoutSource;
+    static inline std::function<void(QChart*)> chartLookPainter;
+    QChart *Chart1 = nullptr, *Chart2 = nullptr; // Plot, Wide Plot
+    QChartView *ChartView1 = nullptr, *ChartView2 = nullptr;
+    QValueAxis *Chart1Bottom = nullptr, *Chart1Left = nullptr, *Chart2Bottom = nullptr, *Chart2Left = nullptr;
+    // Per layer: entry row - 1 belongs to layer row. Lines on both charts, turning points, and the
+    // layer marker shapes (created hidden; placed by the marker code).
+    std::vector<QLineSeries*> RunSheetLayerLines, RunSheetWideLines;
+    std::vector<QScatterSeries*> RunSheetLayerPoints, RunSheetWidePoints;
+    std::vector<QAreaSeries*> RunSheetLayerShapes, RunSheetWideShapes;
+    QScatterSeries* RunSheetPointSeries = nullptr;            // scratch for minimum and maximum searches
+    QToolBar* ToolBar2 = nullptr;                             // formatting toolbar: disabled while busy
+    QPushButton* JvXPB22 = nullptr;                           // Cancel, shown during a long computation
+    QAction *ToolButton10 = nullptr, *ToolButton15 = nullptr; // Cancel's separator, Edit Plot Layout
+    QLabel* StatusText = nullptr;
+    void createChartSeries();  // one set of series per layer, the old ones released
+    void releaseChartSeries(); // every per-layer series removed and freed
+    void applyChartLayout();   // chart look, margins, titles and axis formats of both charts
+    void Default_Chart_1();
+    void Default_Chart_2();
+    void JvXPB4Click();       // Plot
+    void JvXPB8Click();       // Calculate
+    void JvXPB22Click();      // Cancel
+    void ToolButton15Click(); // Edit Plot Layout
+    void DisableRunSheetControls();
+    void EnableRunSheetControls();
+    bool runSheetBusy() const; // a computation runs (the formatting toolbar is disabled)
+    MonitorSimulation& simulation();
+    // ChartCopySource: the chart of the Plot or Wide Plot tab on show.
+    QChart* chartToCopy() const override;
+
     void ToolButton2Click(); // Print Preview of the summary
     void ToolButton3Click(); // Print of the summary
     void HelpClick();
@@ -147,11 +200,17 @@ private:
     void setWavelengthForLayers(double wavelengthNm, const QString& onlyMaterial);
     void onHeldStepTimer();
     MaterialLookup& materials();
+    QWidget* buildPlotTab(bool wide);
+    void buildFormattingToolbar();
+    void autoScaleSignalAxis(QChart* chart, QValueAxis* axis);
+    void setCancelShown(bool shown);
 
     std::unique_ptr<MaterialLookup> m_materials;
     class QTimer* m_heldTimer = nullptr;
     int m_heldRow = 0;
     int m_heldDirection = 0;
+    std::unique_ptr<MonitorChartSink> m_chartSink;
+    std::unique_ptr<MonitorSimulation> m_simulation;
 };
 
 // Registers the run sheet window as the registry's factory for run sheets.

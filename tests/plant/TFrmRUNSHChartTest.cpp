@@ -1,0 +1,285 @@
+#include "plant/TFrmRUNSH.h"
+
+#include "plant/RunSheetRules.h"
+#include "ui/ChildRegistry.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/MainMenuItems.h"
+#include "ui/MessageHelper.h"
+#include "ui/PlotLayoutOpener.h"
+
+#include "RunSheetFixture.h"
+
+#include <QAction>
+#include <QAreaSeries>
+#include <QChart>
+#include <QDoubleSpinBox>
+#include <QLineSeries>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class TFrmRUNSHChartTest : public RunSheetFixture
+{
+protected:
+    TFrmRUNSHChartTest()
+    {
+        setDataFolders(m_folders);
+        TFrmRUNSH::materialsFactory = [this] { return std::make_unique<FolderMaterials>(m_folders); };
+        m_registry = new ChildRegistry(m_area, &m_window);
+        m_window.setCentralWidget(m_area);
+        m_window.resize(1100, 760);
+        registerRunSheetWindow(*m_registry, {});
+        // Thick enough layers for several turning points at 600 nm.
+        writeDesign("Thick", {{"A", 300.0}, {"C", 250.0}, {"B", 200.0}, {"A", 150.0}});
+    }
+    ~TFrmRUNSHChartTest() override
+    {
+        TFrmRUNSH::materialsFactory = nullptr;
+        TFrmRUNSH::chartLayoutSource = nullptr;
+        plotLayoutDialogHook() = nullptr;
+        setDataFolders(DataFolders{});
+    }
+
+    TFrmRUNSH& open(const std::string& design, const std::string& machine = "M1")
+    {
+        m_registry->NewRunSheetFlag = 1;
+        auto* window =
+            dynamic_cast<TFrmRUNSH*>(m_registry->CreateMDI_RunSheet(QString::fromStdString(design)));
+        EXPECT_NE(window, nullptr);
+        window->showBuiltRunSheet(built(design, machine));
+        return *window;
+    }
+    // Opens a run sheet whose layers all lie on chip W1 and are watched at 600 nm.
+    TFrmRUNSH& openMonitored(const std::string& design)
+    {
+        TFrmRUNSH* window = &open(design);
+        window->JvEdit3->setValue(600.0);
+        window->JvXPButton1Click();
+        EXPECT_TRUE(window->view(1)->model()->enterText(1, BasicCol::MonitorChip, QStringLiteral("W1")));
+        return *window;
+    }
+    static QList<QPointF> points(const std::vector<MonitorChartSink::Point>& list)
+    {
+        QList<QPointF> out;
+        for (const auto& p : list)
+            out.append(QPointF(p.x, p.y));
+        return out;
+    }
+    static bool cancelShown(const TFrmRUNSH& w)
+    {
+        for (QAction* a : w.ToolBar1->actions())
+            if (w.ToolBar1->widgetForAction(a) == w.JvXPB22)
+                return a->isVisible();
+        return false;
+    }
+
+    QMainWindow m_window;
+    QMdiArea* m_area = new QMdiArea;
+    ChildRegistry* m_registry = nullptr;
+    RecordingMessageResponder m_messages;
+};
+
+} // namespace
+
+TEST_F(TFrmRUNSHChartTest, PlotDrawsEachMonitoredLayerOnBothCharts)
+{
+    TFrmRUNSH& w = openMonitored("Thick");
+    const int layers = w.m.layerCount();
+    ASSERT_EQ(layers, 4);
+    ASSERT_EQ(w.RunSheetLayerLines.size(), 4u);
+    // Row 3 is not watched: it keeps no curve.
+    ASSERT_TRUE(w.view(1)->model()->enterText(3, BasicCol::MonitorWavelength, QStringLiteral("0")));
+    // Pictures of both tabs after the Plot for looking at them (xvfb-run with the xcb platform).
+    const char* shot = std::getenv("SV_RUNSHEET_PLOT_SCREENSHOT");
+    if (shot != nullptr) {
+        m_window.show();
+        QTest::qWait(300);
+    }
+
+    w.JvXPB4Click();
+    if (shot != nullptr) {
+        for (QWidget* tab : {w.TabSheet1, w.TabSheet2}) {
+            w.PageControl1->setCurrentWidget(tab);
+            QTest::qWait(300);
+            m_window.grab().save(QString::fromLocal8Bit(shot) +
+                                 (tab == w.TabSheet1 ? "-plot.png" : "-wide.png"));
+        }
+        w.PageControl1->setCurrentWidget(w.TabSheet1);
+    }
+    const auto& traces = w.simulation().traces();
+    int turning = 0;
+    for (int row = 1; row <= layers; ++row) {
+        const std::size_t i = static_cast<std::size_t>(row - 1);
+        const auto& trace = traces.at(static_cast<std::size_t>(row));
+        EXPECT_EQ(trace.computed, row != 3) << row;
+        for (QLineSeries* line : {w.RunSheetLayerLines[i], w.RunSheetWideLines[i]})
+            EXPECT_EQ(line->points(), points(trace.samples)) << row;
+        for (QScatterSeries* p : {w.RunSheetLayerPoints[i], w.RunSheetWidePoints[i]})
+            EXPECT_EQ(p->points(), points(trace.turning)) << row;
+        turning += static_cast<int>(trace.turning.size());
+        if (row != 3)
+            EXPECT_FALSE(w.m.F1Book1.isEmpty(row, BasicCol::SignalEnd)) << row;
+    }
+    EXPECT_GT(turning, 0);
+    // Layer A's line is drawn in its source's colour (0x0000FF as BGR: red).
+    EXPECT_EQ(w.RunSheetLayerLines[0]->pen().color(), QColor(0xFF, 0, 0));
+    // The thickness axes span the computed range.
+    const double total = w.m.RunSheetTotalOMThickness;
+    for (QValueAxis* axis : {w.Chart1Bottom, w.Chart2Bottom}) {
+        EXPECT_DOUBLE_EQ(axis->min(), 0.0);
+        EXPECT_NEAR(axis->max(), total, 1e-9);
+    }
+    EXPECT_TRUE(w.ToolBar2->isEnabled());
+
+    // Calculate fills the signals of every watched layer and draws no curve.
+    w.m.F1Book1.clearCell(1, BasicCol::SignalEnd);
+    w.JvXPB8Click();
+    EXPECT_FALSE(w.m.F1Book1.isEmpty(1, BasicCol::SignalEnd));
+    EXPECT_TRUE(w.m.F1Book3.isEmpty(1, TermCol::FirstResult));
+    for (QLineSeries* line : w.RunSheetLayerLines)
+        EXPECT_TRUE(line->points().isEmpty());
+    EXPECT_DOUBLE_EQ(w.Chart1Left->max(), 100.0);
+    EXPECT_NEAR(w.Chart2Bottom->max(), total, 1e-9);
+}
+
+TEST_F(TFrmRUNSHChartTest, CancelDuringAPlotStopsItAndReenablesTheWindow)
+{
+    std::vector<std::pair<std::string, double>> layers;
+    for (int i = 0; i < 12; ++i)
+        layers.push_back({i % 2 == 0 ? "A" : "B", 120.0});
+    writeDesign("Twelve", layers);
+    m_registry->setFactory(ChildKind::Report, [] { return new MdiChild(ChildKind::Report); });
+    MdiChild* other = m_registry->CreateMDI_Report(QStringLiteral("Notes"));
+    ASSERT_NE(other, nullptr);
+    TFrmRUNSH& w = openMonitored("Twelve");
+    ASSERT_EQ(w.m.rangeEnd, 12);
+
+    struct Seen
+    {
+        bool ran = false, toolbar = true, other = true, cancelShown = false, closed = true, edited = true;
+    } seen;
+    QTimer::singleShot(0, &w, [&] {
+        seen.ran = true;
+        seen.toolbar = w.ToolBar2->isEnabled();
+        seen.other = other->isEnabled();
+        seen.cancelShown = cancelShown(w);
+        seen.edited = w.view(1)->model()->enterText(2, BasicCol::MonitorWavelength, QStringLiteral("650"));
+        w.closeWindow();
+        seen.closed = w.isClosed();
+        w.JvXPB22->click();
+    });
+    w.JvXPB4Click();
+
+    ASSERT_TRUE(seen.ran);
+    EXPECT_FALSE(seen.toolbar);
+    EXPECT_FALSE(seen.other);
+    EXPECT_TRUE(seen.cancelShown);
+    EXPECT_FALSE(seen.edited);
+    EXPECT_FALSE(seen.closed);
+    EXPECT_EQ(w.m.F1Book1.number(2, BasicCol::MonitorWavelength), 600.0);
+
+    // The computation stopped before the second layer; the first keeps its curve.
+    EXPECT_TRUE(w.simulation().state.LastRunCancelled);
+    EXPECT_FALSE(w.simulation().state.RunSheetCalcCancel);
+    EXPECT_FALSE(w.RunSheetLayerLines[0]->points().isEmpty());
+    for (std::size_t i = 1; i < w.RunSheetLayerLines.size(); ++i)
+        EXPECT_TRUE(w.RunSheetLayerLines[i]->points().isEmpty()) << i;
+    EXPECT_TRUE(w.ToolBar2->isEnabled());
+    EXPECT_TRUE(other->isEnabled());
+    EXPECT_FALSE(cancelShown(w));
+    EXPECT_FALSE(w.runSheetBusy());
+
+    // The next Plot runs to the end.
+    w.JvXPB4Click();
+    EXPECT_FALSE(w.RunSheetLayerLines[11]->points().isEmpty());
+}
+
+TEST_F(TFrmRUNSHChartTest, ChartsTakeTheLayoutAndTheCopyFollowsTheTab)
+{
+    TFrmRUNSH::chartLayoutSource = [](bool wide) {
+        return wide ? RunSheetChartLayout{1, 3, 3, 2} : RunSheetChartLayout{2, 5, 1, 0};
+    };
+    TFrmRUNSH& w = openMonitored("Thick");
+    EXPECT_EQ(w.Chart1Left->labelFormat(), "%'.1f");
+    EXPECT_EQ(w.Chart1Bottom->labelFormat(), "%'.0f");
+    EXPECT_EQ(w.Chart2Left->labelFormat(), "%'.3f");
+    EXPECT_EQ(w.Chart2Bottom->labelFormat(), "%'.2f");
+    // Default axes: thickness 0 to the run sheet's total, signal 0 to 100.
+    for (QValueAxis* axis : {w.Chart1Bottom, w.Chart2Bottom}) {
+        EXPECT_DOUBLE_EQ(axis->min(), 0.0);
+        EXPECT_NEAR(axis->max(), w.m.RunSheetTotalOMThickness, 1e-9);
+    }
+    EXPECT_NEAR(w.Chart1Bottom->tickInterval(), w.m.RunSheetTotalOMThickness / 6.0, 1e-9);
+    EXPECT_NEAR(w.Chart2Bottom->tickInterval(), w.m.RunSheetTotalOMThickness / 10.0, 1e-9);
+    EXPECT_DOUBLE_EQ(w.Chart1Left->max(), 100.0);
+
+    // Edit Plot Layout hands both charts to the dialog; OK redraws them with the new values.
+    std::vector<QChart*> handed;
+    plotLayoutDialogHook() = [&](PlotLayoutOpener& opener) {
+        handed = opener.layoutCharts();
+        TFrmRUNSH::chartLayoutSource = [](bool) { return RunSheetChartLayout{1, 1, 2, 2}; };
+        opener.layoutAccepted();
+    };
+    w.ToolButton15->trigger();
+    EXPECT_EQ(handed, (std::vector<QChart*>{w.Chart1, w.Chart2}));
+    EXPECT_EQ(w.Chart1Left->labelFormat(), "%'.2f");
+    EXPECT_EQ(w.Chart2Bottom->labelFormat(), "%'.2f");
+
+    // Copy Run Sheet Plot: the chart of the plot tab on show, nothing elsewhere.
+    QAction copy;
+    MainMenuItems menus;
+    menus.CopyRSPlot_ = &copy;
+    const std::pair<QWidget*, QChart*> tabs[] = {
+        {w.TabSheet1, w.Chart1}, {w.TabSheet2, w.Chart2}, {w.TabSheet3, nullptr}, {w.TabSheet5, nullptr}};
+    for (const auto& [tab, chart] : tabs) {
+        w.PageControl1->setCurrentWidget(tab);
+        w.applyMainMenuRules(menus);
+        EXPECT_EQ(w.chartToCopy(), chart);
+        EXPECT_EQ(copy.isEnabled(), chart != nullptr);
+    }
+}
+
+TEST_F(TFrmRUNSHChartTest, ClosingReleasesEverySeries)
+{
+    // No Plot ran and nothing changed: closing asks nothing and still frees every series.
+    TFrmRUNSH& w = open("Thick");
+    ASSERT_EQ(w.RunSheetWideShapes.size(), 4u);
+    ASSERT_FALSE(w.Chart1->series().isEmpty());
+    QPointer<QChart> chart = w.Chart1;
+    w.closeWindow();
+    ASSERT_TRUE(w.isClosed());
+    EXPECT_TRUE(m_messages.messages().empty());
+    for (const auto* list : {&w.RunSheetLayerLines, &w.RunSheetWideLines})
+        EXPECT_TRUE(list->empty());
+    for (const auto* list : {&w.RunSheetLayerPoints, &w.RunSheetWidePoints})
+        EXPECT_TRUE(list->empty());
+    for (const auto* list : {&w.RunSheetLayerShapes, &w.RunSheetWideShapes})
+        EXPECT_TRUE(list->empty());
+    EXPECT_EQ(w.RunSheetPointSeries, nullptr);
+    ASSERT_FALSE(chart.isNull());
+    EXPECT_TRUE(chart->series().isEmpty());
+}
+
+TEST_F(TFrmRUNSHChartTest, CrystalOnlyRunSheetHasNothingToCalculate)
+{
+    TFrmRUNSH& w = open("Thick", "M2");
+    EXPECT_FALSE(w.JvXPB8->isEnabled());
+    w.JvXPB4Click();
+    EXPECT_TRUE(w.ToolBar2->isEnabled());
+    for (QLineSeries* line : w.RunSheetLayerLines)
+        EXPECT_TRUE(line->points().isEmpty());
+}
