@@ -26,6 +26,7 @@
 #include "performance/TFrmPLOT.h"
 #include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
+#include "plant/TFrmLayer.h"
 #include "plant/TFrmMAC.h"
 #include "plant/TFrmRUNSH.h"
 #include "ui/ChildRegistry.h"
@@ -551,6 +552,8 @@ void TMainForm::connectChildCommands()
         ensurePlotLayoutLoaded();
         applyChartLookTo(chart, plotLayoutSettings().current);
     };
+    // The Layer Information window's chart takes the same look.
+    TFrmLayer::applyChartLook = TFrmRUNSH::chartLookPainter;
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
