@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-struct RunSheetModel;
+struct LayerPointInfo;
 
 // The layer report as plain data: the one record of the report table LyrInf, whose fields C1 to
 // C24 are the texts the Layer Information window shows for one layer of a run sheet.
@@ -21,14 +21,9 @@ inline constexpr const char* kLayerReportErrorCode = "Err00001";
 inline constexpr int kLayerPictureWidth = 400;
 inline constexpr int kLayerPictureHeight = 250;
 
-// The fields for layer k (1-based) of a run sheet, as the window's panels show them: thicknesses
-// with two decimals, the wavelength with one, quarter waves with four (empty when 0), the last
-// extremes and the relative level "0.00" (empty when the cell is), "T&P" as "Time & Power", and
-// the chip the layer is deposited on (the nearest chip row at or above the layer).
-LayerReportFields layerReportFields(const RunSheetModel& model, int layer, const std::string& sourceCaption);
-
-// The termination method as the window shows it.
-std::string terminationMethodText(const std::string& cutoff);
+// The fields of a layer as the window shows it, C1 the caption of the window that filled it.
+// Design thickness, chip thickness, n and k are shown but not reported.
+LayerReportFields layerReportFields(const LayerPointInfo& info, const std::string& sourceCaption);
 
 ReportTableData layerReportTable(const LayerReportFields& fields);
 

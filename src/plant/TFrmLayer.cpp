@@ -2,6 +2,7 @@
 
 #include "common/NumberFormat.h"
 #include "plant/LayerPointInfo.h"
+#include "ui/RichTextActions.h"
 
 #include <QAction>
 #include <QChart>
@@ -73,6 +74,7 @@ TFrmLayer::TFrmLayer(QWidget* parent) : QDialog(parent)
     setModal(true);
     setFixedSize(620, 580);
     buildWindow();
+    buildReportTools();
     if (applyChartLook)
         applyChartLook(Chart1);
 }
@@ -254,6 +256,9 @@ void TFrmLayer::FormActivate()
     if (applyChartLook)
         applyChartLook(Chart1);
     pages->setCurrentWidget(Panel2);
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    JvXPB1->setText(QStringLiteral("Summary"));
+    setEditingToolsEnabled(false);
 }
 
 void TFrmLayer::showEvent(QShowEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plant/LayerReport.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QLineEdit>
@@ -7,6 +9,7 @@
 #include <QPointF>
 
 #include <functional>
+#include <optional>
 
 struct LayerPointInfo;
 class QChart;
@@ -56,6 +59,22 @@ public:
     void FormActivate();
     void JvXPB2Click(); // Close
 
+    // The layer report (TFrmLayerReport.cpp).
+    bool BuildLayerInfoReport(); // false when it failed, the editor unchanged
+    LayerReportFields layerReportFields() const;
+    void JvXPB1Click();       // toggle "Summary" / "Layer Info"
+    void ToolButton1Click();  // Save Summary
+    void ToolButton2Click();  // Print Preview
+    void ToolButton3Click();  // Print
+    void ToolButton10Click(); // Delete Summary
+    void ToolButton6Click();  // Select Cell
+    void ToolButton7Click();  // Fill Color
+    // The fill colour dialog; nullopt when cancelled.
+    static inline std::function<std::optional<QColor>(QWidget*, const QColor&)> chooseFillColour;
+    QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton10 = nullptr,
+            *ToolButton5 = nullptr, *ToolButton11 = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr,
+            *JvXPB1 = nullptr;
+
     // The text the caller set before filling the window (its own caption or run sheet name).
     QString LayerInfoSourceCaption;
 
@@ -85,6 +104,8 @@ protected:
 
 private:
     void buildWindow();
+    void buildReportTools();
+    void setEditingToolsEnabled(bool enabled);
     void fitAxes();
 };
 

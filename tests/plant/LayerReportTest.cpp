@@ -4,12 +4,20 @@
 #include "common/FileIo.h"
 #include "common/NumberFormat.h"
 #include "plant/LayerInfoReport.h"
+#include "plant/LayerPointInfo.h"
+#include "plant/TFrmLayer.h"
 #include "ui/MessageHelper.h"
+#include "ui/RichTextActions.h"
 #include "ui/RtfReader.h"
 
 #include "RunSheetFixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QChart>
+#include <QLineSeries>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -26,7 +34,7 @@ namespace {
 class LayerReportTest : public RunSheetFixture
 {
 protected:
-    LayerReportTest()
+    LayerReportTest() : m_materials(m_folders)
     {
         m_folders.TemplateFolder = (m_dir.path() / "PRTEM/").string();
         std::filesystem::create_directories(m_folders.TemplateFolder);
@@ -67,6 +75,12 @@ protected:
         m.F1Book3.setText(4, TermCol::Cutoff, "T&P");
         return m;
     }
+    LayerReportFields fields(const RunSheetModel& m, int layer)
+    {
+        return layerReportFields(layerPointInfo(m, layer, m_materials), "Four");
+    }
+
+    FolderMaterials m_materials;
 };
 
 } // namespace
@@ -74,46 +88,28 @@ protected:
 TEST_F(LayerReportTest, FieldsAreThePanelTextsOfTheLayer)
 {
     const RunSheetModel m = withChips();
-    const LayerReportFields f = layerReportFields(m, 4, "Four");
-    EXPECT_EQ(f[0], "Four");
-    EXPECT_EQ(f[1], "Four");
-    EXPECT_EQ(f[2], "M1");
-    EXPECT_EQ(f[3], "Layer 2 on Chip 2");
-    EXPECT_EQ(f[4], "A");
-    EXPECT_EQ(f[5], "4 of 4");
-    EXPECT_EQ(f[6], "Position on Monitor Chip 2");
-    EXPECT_EQ(f[7], "2 of 2");
-    EXPECT_EQ(f[8], "Gun A");
+    const LayerReportFields f = fields(m, 4);
+    const char* expected[24] = {"Four", "Four", "M1", "Layer 2 on Chip 2", "A", "4 of 4",
+                                "Position on Monitor Chip 2", "2 of 2", "Gun A", nullptr, "650.0", "1.5000",
+                                "2", "T=91.2", "", "10.50", "", "", "Time & Power", "W2", "2 of 2", "NARROW",
+                                "Polish/Polish/AR", "Transmission"};
+    for (std::size_t i = 0; i < 24; ++i)
+        if (expected[i] != nullptr)
+            EXPECT_EQ(f[i], expected[i]) << "C" << i + 1;
     EXPECT_EQ(f[9], formatFixed(m.F1Book1.number(4, BasicCol::CrystalThickness), 2));
-    EXPECT_EQ(f[10], "650.0");
-    EXPECT_EQ(f[11], "1.5000");
-    EXPECT_EQ(f[12], "2");
-    EXPECT_EQ(f[13], "T=91.2");
-    EXPECT_EQ(f[15], "10.50");
-    EXPECT_EQ(f[16], ""); // no last maximum
-    EXPECT_EQ(f[18], "Time & Power");
-    EXPECT_EQ(f[19], "W2");
-    EXPECT_EQ(f[20], "2 of 2");
-    EXPECT_EQ(f[21], "NARROW");
-    EXPECT_EQ(f[22], "Polish/Polish/AR");
-    EXPECT_EQ(f[23], "Transmission");
-
-    const LayerReportFields first = layerReportFields(m, 1, "Four");
-    EXPECT_EQ(first[3], "Layer 1 on Chip 1");
-    EXPECT_EQ(first[22], "Polish/Ground");
-    EXPECT_EQ(first[23], "Reflection");
     // Quarter waves 0: empty, as the panel shows it.
-    EXPECT_EQ(layerReportFields(m, 3, "Four")[11], "");
+    EXPECT_EQ(fields(m, 3)[11], "");
+    EXPECT_EQ(fields(m, 1)[3], "Layer 1 on Chip 1");
 }
 
 TEST_F(LayerReportTest, ReportHoldsTheFieldsAndThePictureAfterTheText)
 {
-    const LayerReportFields fields = layerReportFields(withChips(), 4, "Four");
+    const LayerReportFields reported = fields(withChips(), 4);
     QImage picture(800, 500, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QTextEdit editor;
     RecordingMessageResponder messages;
-    ASSERT_TRUE(BuildLayerInfoReport(editor, fields, picture));
+    ASSERT_TRUE(BuildLayerInfoReport(editor, reported, picture));
     EXPECT_TRUE(messages.texts().empty());
 
     QTextDocument merged;
@@ -150,10 +146,57 @@ TEST_F(LayerReportTest, MissingTemplateGivesItsFiveDigitCodeAndLeavesTheEditor)
     QTextEdit editor;
     editor.setPlainText("kept");
     RecordingMessageResponder messages;
-    EXPECT_FALSE(BuildLayerInfoReport(editor, layerReportFields(withChips(), 1, "Four"), QImage()));
+    EXPECT_FALSE(BuildLayerInfoReport(editor, fields(withChips(), 1), QImage()));
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.texts()[0],
               "Some of the Input files are not found!. ERROR CODE = Err00001. Please contact "
               "the customer support at Ulmar Vurazo.");
     EXPECT_EQ(editor.toPlainText(), "kept");
+}
+
+TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
+{
+    const RunSheetModel m = withChips();
+    TFrmLayer window;
+    window.LayerInfoSourceCaption = "Four";
+    window.showLayerInfo(layerPointInfo(m, 4, m_materials));
+    window.setCurve({{0, 10}, {50, 40}, {100, 20}}, Qt::red);
+    window.FormActivate();
+    EXPECT_EQ(window.layerReportFields(), fields(m, 4));
+    EXPECT_FALSE(window.ToolButton10->isEnabled());
+
+    // Print on the information page: the report is built, the page stays.
+    RecordingMessageResponder messages;
+    QString printed;
+    QTimer::singleShot(0, [&] {
+        if (QTextEdit* editor = RichTextActions::instance().editor())
+            printed = editor->toPlainText();
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    window.ToolButton3Click();
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_TRUE(printed.contains("Layer 2 on Chip 2"));
+    EXPECT_EQ(window.pages->currentWidget(), window.Panel2);
+    EXPECT_EQ(window.JvXPB1->text(), "Summary");
+
+    // The toggle shows the report with its tools, and back.
+    window.JvXPB1Click();
+    EXPECT_EQ(window.pages->currentWidget(), window.RichViewEdit1);
+    EXPECT_EQ(window.JvXPB1->text(), "Layer Info");
+    EXPECT_TRUE(window.ToolButton10->isEnabled());
+    QTextCharFormat last;
+    const QTextBlock block = window.RichViewEdit1->document()->lastBlock();
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        last = it.fragment().charFormat();
+    ASSERT_TRUE(last.isImageFormat());
+    EXPECT_EQ(last.toImageFormat().width(), kLayerPictureWidth);
+    if (const char* shot = std::getenv("SV_LAYER_WINDOW_SCREENSHOT")) {
+        window.show();
+        QApplication::processEvents();
+        window.grab().save(QString::fromLocal8Bit(shot));
+    }
+    window.JvXPB1Click();
+    EXPECT_EQ(window.pages->currentWidget(), window.Panel2);
+    EXPECT_FALSE(window.ToolButton10->isEnabled());
 }

@@ -1,0 +1,200 @@
+// The Layer Information window's report: built from what its panels show, with the layer's
+// signal picture, and saved, previewed and printed from the window's toolbar.
+#include "plant/TFrmLayer.h"
+
+#include "common/DataFolders.h"
+#include "plant/LayerInfoReport.h"
+#include "ui/ChartPicture.h"
+#include "ui/RichTextActions.h"
+
+#include <QAction>
+#include <QChart>
+#include <QColorDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextTable>
+#include <QToolBar>
+#include <QToolButton>
+
+void TFrmLayer::buildReportTools()
+{
+    QAction* close = ToolBar1->actions().value(0);
+    const auto add = [this, close](const QString& text) {
+        auto* a = new QAction(text, this);
+        ToolBar1->insertAction(close, a);
+        return a;
+    };
+    ToolButton1 = add(QStringLiteral("Save Summary"));
+    ToolButton2 = add(QStringLiteral("Print Preview"));
+    ToolButton3 = add(QStringLiteral("Print"));
+    ToolButton10 = add(QStringLiteral("Delete Summary"));
+    ToolButton5 = add(QStringLiteral("Edit"));
+    ToolButton11 = add(QStringLiteral("Format"));
+    ToolButton6 = add(QStringLiteral("Select Cell"));
+    ToolButton7 = add(QStringLiteral("Fill Color"));
+    ToolBar1->insertSeparator(close);
+    JvXPB1 = add(QStringLiteral("Summary"));
+
+    RichTextActions& actions = RichTextActions::instance();
+    auto* editMenu = new QMenu(this);
+    for (RichTextActions::Command c :
+         {RichTextActions::Undo, RichTextActions::Redo, RichTextActions::Cut, RichTextActions::Copy,
+          RichTextActions::Paste, RichTextActions::Find, RichTextActions::Replace, RichTextActions::SelectAll})
+        editMenu->addAction(actions.action(c));
+    ToolButton5->setMenu(editMenu);
+    auto* formatMenu = new QMenu(this);
+    for (RichTextActions::Command c :
+         {RichTextActions::Font, RichTextActions::Paragraph, RichTextActions::InsertPicture,
+          RichTextActions::InsertTable, RichTextActions::SelectTable, RichTextActions::DeleteTable,
+          RichTextActions::InsertHyperlink})
+        formatMenu->addAction(actions.action(c));
+    ToolButton11->setMenu(formatMenu);
+    for (QAction* a : {ToolButton5, ToolButton11})
+        if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(a)))
+            button->setPopupMode(QToolButton::InstantPopup);
+
+    connect(ToolButton1, &QAction::triggered, this, [this] { ToolButton1Click(); });
+    connect(ToolButton2, &QAction::triggered, this, [this] { ToolButton2Click(); });
+    connect(ToolButton3, &QAction::triggered, this, [this] { ToolButton3Click(); });
+    connect(ToolButton10, &QAction::triggered, this, [this] { ToolButton10Click(); });
+    connect(ToolButton6, &QAction::triggered, this, [this] { ToolButton6Click(); });
+    connect(ToolButton7, &QAction::triggered, this, [this] { ToolButton7Click(); });
+    connect(JvXPB1, &QAction::triggered, this, [this] { JvXPB1Click(); });
+    RichTextActions::attachEditorHandlers(*RichViewEdit1);
+    setEditingToolsEnabled(false);
+}
+
+void TFrmLayer::setEditingToolsEnabled(bool enabled)
+{
+    for (QAction* a : {ToolButton10, ToolButton5, ToolButton11, ToolButton6, ToolButton7})
+        a->setEnabled(enabled);
+}
+
+LayerReportFields TFrmLayer::layerReportFields() const
+{
+    const auto t = [](const QLabel* label) { return label->text().toStdString(); };
+    return {LayerInfoSourceCaption.toStdString(),
+            JvEdit1->text().toStdString(),
+            t(Panel52),
+            windowTitle().toStdString(),
+            t(Panel13),
+            t(Panel15),
+            t(Panel6),
+            t(Panel16),
+            t(Panel17),
+            t(Panel19),
+            t(Panel21),
+            t(Panel22),
+            t(Panel48),
+            t(Panel23),
+            t(Panel33),
+            t(Panel50),
+            t(Panel53),
+            t(Panel55),
+            t(Panel57),
+            t(Panel35),
+            t(Panel37),
+            t(Panel38),
+            t(Panel39),
+            t(Panel40)};
+}
+
+bool TFrmLayer::BuildLayerInfoReport()
+{
+    const QImage picture = renderChartPicture(*Chart1, QSize(kLayerPictureWidth, kLayerPictureHeight));
+    if (!::BuildLayerInfoReport(*RichViewEdit1, layerReportFields(), picture, this))
+        return false;
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    return true;
+}
+
+void TFrmLayer::JvXPB1Click()
+{
+    if (JvXPB1->text() == QLatin1String("Summary")) {
+        if (!BuildLayerInfoReport())
+            return;
+        JvXPB1->setText(QStringLiteral("Layer Info"));
+        pages->setCurrentWidget(RichViewEdit1);
+        setEditingToolsEnabled(true);
+    } else {
+        JvXPB1->setText(QStringLiteral("Summary"));
+        pages->setCurrentWidget(Panel2);
+        setEditingToolsEnabled(false);
+    }
+}
+
+void TFrmLayer::ToolButton1Click()
+{
+    // On the information page the report is built first; the page stays.
+    if (JvXPB1->text() == QLatin1String("Summary") && !BuildLayerInfoReport())
+        return;
+    repaint();
+    RichTextActions& actions = RichTextActions::instance();
+    actions.BindEditorActions(RichViewEdit1);
+    actions.saveAs(*RichViewEdit1, QStringLiteral("Save Layer Summary As"),
+                   QString::fromStdString(dataFolders().SummaryFolder), true);
+}
+
+void TFrmLayer::ToolButton2Click()
+{
+    if (JvXPB1->text() == QLatin1String("Summary") && !BuildLayerInfoReport())
+        return;
+    repaint();
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    RichTextActions::instance().printPreview(this);
+    repaint();
+}
+
+void TFrmLayer::ToolButton3Click()
+{
+    if (JvXPB1->text() == QLatin1String("Summary") && !BuildLayerInfoReport())
+        return;
+    repaint();
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    RichTextActions::instance().print(this);
+    repaint();
+}
+
+void TFrmLayer::ToolButton10Click()
+{
+    // Select all and cut: the report goes to the clipboard, as the user's own cut would.
+    RichViewEdit1->selectAll();
+    RichViewEdit1->cut();
+}
+
+void TFrmLayer::ToolButton6Click()
+{
+    QTextCursor cursor = RichViewEdit1->textCursor();
+    if (QTextTable* table = cursor.currentTable()) {
+        const QTextTableCell cell = table->cellAt(cursor);
+        cursor.setPosition(cell.firstCursorPosition().position());
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        RichViewEdit1->setTextCursor(cursor);
+    }
+}
+
+void TFrmLayer::ToolButton7Click()
+{
+    QTextCursor cursor = RichViewEdit1->textCursor();
+    QTextTable* table = cursor.currentTable();
+    if (table == nullptr)
+        return;
+    QTextTableCell cell = table->cellAt(cursor);
+    const QColor initial = cell.format().background().color();
+    std::optional<QColor> colour;
+    if (chooseFillColour) {
+        colour = chooseFillColour(this, initial);
+    } else {
+        const QColor chosen = QColorDialog::getColor(initial, this, QStringLiteral("Fill Color"));
+        if (chosen.isValid())
+            colour = chosen;
+    }
+    if (!colour)
+        return;
+    QTextTableCellFormat format = cell.format().toTableCellFormat();
+    format.setBackground(*colour);
+    cell.setFormat(format);
+}
