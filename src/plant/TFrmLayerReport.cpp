@@ -8,6 +8,7 @@
 #include "ui/RichTextActions.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QChart>
 #include <QColorDialog>
 #include <QLabel>
@@ -21,28 +22,34 @@
 
 void TFrmLayer::buildReportTools()
 {
+    // Saving, printing, the toggle and Close on the first row; the report's editing tools on a
+    // second row below it, as the window is narrow.
     QAction* close = ToolBar1->actions().value(0);
-    const auto add = [this, close](const QString& text) {
+    auto* editing = new QToolBar(this);
+    if (auto* outer = qobject_cast<QBoxLayout*>(layout()))
+        outer->insertWidget(outer->indexOf(ToolBar1) + 1, editing);
+    const auto add = [this](QToolBar* bar, QAction* before, const QString& text) {
         auto* a = new QAction(text, this);
-        ToolBar1->insertAction(close, a);
+        bar->insertAction(before, a);
         return a;
     };
-    ToolButton1 = add(QStringLiteral("Save Summary"));
-    ToolButton2 = add(QStringLiteral("Print Preview"));
-    ToolButton3 = add(QStringLiteral("Print"));
-    ToolButton10 = add(QStringLiteral("Delete Summary"));
-    ToolButton5 = add(QStringLiteral("Edit"));
-    ToolButton11 = add(QStringLiteral("Format"));
-    ToolButton6 = add(QStringLiteral("Select Cell"));
-    ToolButton7 = add(QStringLiteral("Fill Color"));
+    ToolButton1 = add(ToolBar1, close, QStringLiteral("Save Summary"));
+    ToolButton2 = add(ToolBar1, close, QStringLiteral("Print Preview"));
+    ToolButton3 = add(ToolBar1, close, QStringLiteral("Print"));
     ToolBar1->insertSeparator(close);
-    JvXPB1 = add(QStringLiteral("Summary"));
+    JvXPB1 = add(ToolBar1, close, QStringLiteral("Summary"));
+    ToolBar1->insertSeparator(close);
+    ToolButton10 = add(editing, nullptr, QStringLiteral("Delete Summary"));
+    ToolButton5 = add(editing, nullptr, QStringLiteral("Edit"));
+    ToolButton11 = add(editing, nullptr, QStringLiteral("Format"));
+    ToolButton6 = add(editing, nullptr, QStringLiteral("Select Cell"));
+    ToolButton7 = add(editing, nullptr, QStringLiteral("Fill Color"));
 
     RichTextActions& actions = RichTextActions::instance();
     auto* editMenu = new QMenu(this);
-    for (RichTextActions::Command c :
-         {RichTextActions::Undo, RichTextActions::Redo, RichTextActions::Cut, RichTextActions::Copy,
-          RichTextActions::Paste, RichTextActions::Find, RichTextActions::Replace, RichTextActions::SelectAll})
+    for (RichTextActions::Command c : {RichTextActions::Undo, RichTextActions::Redo, RichTextActions::Cut,
+                                       RichTextActions::Copy, RichTextActions::Paste, RichTextActions::Find,
+                                       RichTextActions::Replace, RichTextActions::SelectAll})
         editMenu->addAction(actions.action(c));
     ToolButton5->setMenu(editMenu);
     auto* formatMenu = new QMenu(this);
@@ -53,7 +60,7 @@ void TFrmLayer::buildReportTools()
         formatMenu->addAction(actions.action(c));
     ToolButton11->setMenu(formatMenu);
     for (QAction* a : {ToolButton5, ToolButton11})
-        if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(a)))
+        if (auto* button = qobject_cast<QToolButton*>(editing->widgetForAction(a)))
             button->setPopupMode(QToolButton::InstantPopup);
 
     connect(ToolButton1, &QAction::triggered, this, [this] { ToolButton1Click(); });

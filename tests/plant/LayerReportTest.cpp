@@ -89,10 +89,30 @@ TEST_F(LayerReportTest, FieldsAreThePanelTextsOfTheLayer)
 {
     const RunSheetModel m = withChips();
     const LayerReportFields f = fields(m, 4);
-    const char* expected[24] = {"Four", "Four", "M1", "Layer 2 on Chip 2", "A", "4 of 4",
-                                "Position on Monitor Chip 2", "2 of 2", "Gun A", nullptr, "650.0", "1.5000",
-                                "2", "T=91.2", "", "10.50", "", "", "Time & Power", "W2", "2 of 2", "NARROW",
-                                "Polish/Polish/AR", "Transmission"};
+    const char* expected[24] = {"Four",
+                                "Four",
+                                "M1",
+                                "Layer 2 on Chip 2",
+                                "A",
+                                "4 of 4",
+                                "Position on Monitor Chip 2",
+                                "2 of 2",
+                                "Gun A",
+                                nullptr,
+                                "650.0",
+                                "1.5000",
+                                "2",
+                                "T=91.2",
+                                "",
+                                "10.50",
+                                "",
+                                "",
+                                "Time & Power",
+                                "W2",
+                                "2 of 2",
+                                "NARROW",
+                                "Polish/Polish/AR",
+                                "Transmission"};
     for (std::size_t i = 0; i < 24; ++i)
         if (expected[i] != nullptr)
             EXPECT_EQ(f[i], expected[i]) << "C" << i + 1;
@@ -192,7 +212,8 @@ TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
     ASSERT_TRUE(last.isImageFormat());
     EXPECT_EQ(last.toImageFormat().width(), kLayerPictureWidth);
     if (const char* shot = std::getenv("SV_LAYER_WINDOW_SCREENSHOT")) {
-        window.show();
+        window.show(); // activation shows the information page again
+        window.JvXPB1Click();
         QApplication::processEvents();
         window.grab().save(QString::fromLocal8Bit(shot));
     }
