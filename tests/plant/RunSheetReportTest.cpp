@@ -8,6 +8,7 @@
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
+#include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
 #include "ui/RichTextActions.h"
 #include "ui/RtfReader.h"
@@ -247,6 +248,8 @@ TEST_F(RunSheetReportTest, EveryTemplateMustExistWhicheverIsUsed)
 TEST_F(RunSheetReportTest, ReportOfACrystalOnlyRunSheetMergesFromItsTemplate)
 {
     TFrmRUNSH& w = open("Four", "M2");
+    // The Summary tab is its only tab: the report is reachable from there.
+    EXPECT_TRUE(w.JvXPB17->isEnabled());
     RecordingMessageResponder messages;
     ASSERT_TRUE(w.JvXPB17Click());
     EXPECT_TRUE(messages.texts().empty());
@@ -423,7 +426,15 @@ TEST_F(RunSheetReportTest, ChartPreviewPrintsThePictureThroughTheHiddenEditor)
 TEST_F(RunSheetReportTest, SummaryToolsFollowTheTabAndDeleteCutsTheSummary)
 {
     TFrmRUNSH& w = open();
+    MainMenuItems menus;
+    QAction pageSetup, preview, print;
+    menus.PageSetup = &pageSetup;
+    menus.PrintPreview = &preview;
+    menus.Print1 = &print;
+    w.applyMainMenuRules(menus);
     EXPECT_FALSE(w.ToolButton2->isEnabled()); // no summary yet: nothing to print
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_FALSE(print.isVisible());
     w.PageControl1->setCurrentWidget(w.TabSheet3);
     EXPECT_TRUE(w.JvXPB17->isEnabled());
     EXPECT_FALSE(w.JvXPB9->isEnabled());
@@ -432,6 +443,10 @@ TEST_F(RunSheetReportTest, SummaryToolsFollowTheTabAndDeleteCutsTheSummary)
          {w.ToolButton1, w.ToolButton2, w.ToolButton3, w.ToolButton16, w.ToolButton17, w.ToolButton30})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_FALSE(w.JvXPB17->isEnabled());
+    w.applyMainMenuRules(menus);
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_TRUE(print.isVisible());
+    EXPECT_TRUE(pageSetup.isVisible());
 
     // The save dialog offers RTF only and writes RTF.
     QString filters;
