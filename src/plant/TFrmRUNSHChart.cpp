@@ -475,6 +475,8 @@ void TFrmRUNSH::JvXPB4Click()
         }
         sim.state.FullPlotMode = true;
         autoScaleSignalAxis(Chart1, Chart1Left);
+        PositionLayerMarkers();
+        SKIP_PartOf_JvSB1Enter = QStringLiteral("N");
         refreshAll();
         return;
     }
@@ -530,6 +532,10 @@ void TFrmRUNSH::JvXPB4Click()
     StatusText->clear();
     setCancelShown(false);
     EnableRunSheetControls();
+    if (fullPlot && monitored) {
+        JvSB1Enter();
+        PositionLayerMarkers();
+    }
     refreshAll();
 }
 
