@@ -4,10 +4,14 @@
 #include <QBrush>
 #include <QChart>
 #include <QFont>
+#include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
+#include <QPen>
 #include <QLineSeries>
 #include <QTimer>
 #include <QValueAxis>
+
+#include <algorithm>
 
 ChartLayerLabels::ChartLayerLabels(QChart* chart, const std::vector<QAreaSeries*>& shapes, QObject* parent)
     : QObject(parent), m_chart(chart), m_shapes(shapes)
@@ -43,12 +47,18 @@ void ChartLayerLabels::sync()
     for (std::size_t i = 0; i < m_shapes.size(); ++i) {
         Label& l = m_labels[i];
         l.shape = m_shapes[i];
-        l.item = new QGraphicsSimpleTextItem(m_chart);
-        l.item->setFont(font);
-        l.item->setBrush(Qt::black);
+        // The text on a plate of the shape's colours, so that a text wider than the shape stays
+        // readable over the curves.
+        l.item = new QGraphicsRectItem(m_chart);
+        l.item->setBrush(QColor(0x00, 0xFF, 0x00));
+        l.item->setPen(QPen(Qt::black, 2.0));
         l.item->setZValue(20.0);
         l.item->setAcceptedMouseButtons(Qt::NoButton);
         l.item->setVisible(false);
+        l.textItem = new QGraphicsSimpleTextItem(l.item);
+        l.textItem->setFont(font);
+        l.textItem->setBrush(Qt::black);
+        l.textItem->setAcceptedMouseButtons(Qt::NoButton);
         const int row = static_cast<int>(i) + 1;
         connect(l.shape, &QAreaSeries::clicked, this, [this, row] { emit labelClicked(row); });
         connect(l.shape, &QAreaSeries::visibleChanged, this, &ChartLayerLabels::scheduleRelayout);
@@ -81,7 +91,7 @@ void ChartLayerLabels::place(int row, const MarkerRect& rect, const QString& tex
     l->rect = rect;
     l->text = text;
     l->placed = true;
-    l->item->setText(text);
+    l->textItem->setText(text);
     auto* upper = l->shape->upperSeries();
     auto* lower = l->shape->lowerSeries();
     upper->replace(QList<QPointF>{{rect.x0, rect.y1}, {rect.x1, rect.y1}});
@@ -171,14 +181,23 @@ void ChartLayerLabels::relayout()
             continue;
         }
         const QRectF box(QPointF(toX(l.rect.x0), toY(l.rect.y1)), QPointF(toX(l.rect.x1), toY(l.rect.y0)));
-        const QRectF textBox = l.item->boundingRect();
-        const QPointF at(box.center().x() - textBox.width() / 2.0, box.center().y() - textBox.height() / 2.0);
-        const QRectF drawn(at, textBox.size());
-        const bool inside = area.contains(drawn);
-        const bool overlaps = !lastDrawn.isNull() && lastDrawn.intersects(drawn);
-        l.item->setPos(at);
+        const QRectF textBox = l.textItem->boundingRect();
+        // The plate covers the shape and is at least as wide as its text; it stays within the
+        // plot area so that a label at the axis start is still read.
+        QRectF plate(box.left(), box.center().y() - (textBox.height() + 2.0) / 2.0,
+                     std::max(box.width(), textBox.width() + 6.0),
+                     std::max(box.height(), textBox.height() + 2.0));
+        plate.moveTop(box.center().y() - plate.height() / 2.0);
+        if (plate.right() > area.right())
+            plate.moveRight(area.right());
+        const bool inside = area.intersects(box) && area.contains(plate);
+        const bool overlaps = !lastDrawn.isNull() && lastDrawn.intersects(plate);
+        l.item->setRect(QRectF(QPointF(0.0, 0.0), plate.size()));
+        l.item->setPos(plate.topLeft());
+        l.textItem->setPos((plate.width() - textBox.width()) / 2.0,
+                           (plate.height() - textBox.height()) / 2.0);
         l.item->setVisible(inside && !overlaps);
         if (inside && !overlaps)
-            lastDrawn = drawn.adjusted(-1.0, -1.0, 1.0, 1.0);
+            lastDrawn = plate.adjusted(-1.0, -1.0, 1.0, 1.0);
     }
 }

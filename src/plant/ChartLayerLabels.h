@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAreaSeries;
+class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 
 // The layer labels of one run-sheet chart. A label is the layer's rectangle shape (an area series
@@ -45,7 +46,8 @@ private:
     struct Label
     {
         QAreaSeries* shape = nullptr;
-        QGraphicsSimpleTextItem* item = nullptr;
+        QGraphicsRectItem* item = nullptr; // the text's plate
+        QGraphicsSimpleTextItem* textItem = nullptr;
         MarkerRect rect;
         QString text;
         bool placed = false;

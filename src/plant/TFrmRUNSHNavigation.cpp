@@ -69,11 +69,18 @@ void setAxis(QValueAxis* axis, double lo, double hi, double increment)
         hi = lo + 1.0;
     if (!(increment > 0.0))
         increment = (hi - lo) / 10.0;
+    // The increment rounded up to 1, 2 or 5 times a power of ten, ticks on its multiples.
+    const double decade = std::pow(10.0, std::floor(std::log10(increment)));
+    for (double step : {1.0, 2.0, 5.0, 10.0})
+        if (step * decade >= increment * (1.0 - 1e-9)) {
+            increment = step * decade;
+            break;
+        }
     while ((hi - lo) / increment > 12.0)
         increment *= 2.0;
     axis->setRange(lo, hi);
     axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(lo);
+    axis->setTickAnchor(std::ceil(lo / increment) * increment);
     axis->setTickInterval(increment);
 }
 
@@ -181,7 +188,10 @@ void TFrmRUNSH::buildNavigationControls()
         const bool wide = view == ChartView2;
         view->viewport()->installEventFilter(new EventHook(view, [this, wide](QEvent* event) {
             if (event->type() == QEvent::MouseButtonRelease)
-                QTimer::singleShot(0, this, [this, wide] { wide ? Chart2Zoom() : Chart1Zoom(); });
+                QTimer::singleShot(0, this, [this, wide] {
+                    if ((wide ? Chart2 : Chart1)->isZoomed())
+                        wide ? Chart2Zoom() : Chart1Zoom();
+                });
             return false;
         }));
     }
