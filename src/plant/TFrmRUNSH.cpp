@@ -689,8 +689,10 @@ void TFrmRUNSH::startHeldStep(int row, int direction)
         return;
     m_heldRow = row;
     m_heldDirection = direction;
-    if (stepWavelength(row, direction))
+    if (stepWavelength(row, direction)) {
+        recomputeLayer(row, true);
         m_heldTimer->start();
+    }
 }
 
 void TFrmRUNSH::stopHeldStep()
@@ -708,6 +710,8 @@ void TFrmRUNSH::onHeldStepTimer()
 {
     if (!stepWavelength(m_heldRow, m_heldDirection))
         stopHeldStep();
+    else
+        recomputeLayer(m_heldRow, false);
 }
 
 // --- OM Setup ------------------------------------------------------------------------------------

@@ -600,39 +600,50 @@ void TFrmRUNSH::materialCellClick(int row)
 {
     if (runSheetBusy() || row < 1 || row > m.layerCount() || Chart1 == nullptr)
         return;
-    MonitorSimulation& sim = simulation();
-    sim.state.ActiveLayerRow = row;
+    simulation().state.ActiveLayerRow = row;
     F1Book1Click(row, BasicCol::Material);
+    recomputeLayer(row, true);
+}
+
+void TFrmRUNSH::recomputeLayer(int row, bool firstStep)
+{
+    if (Chart1 == nullptr || row < 1 || row > m.layerCount())
+        return;
+    MonitorSimulation& sim = simulation();
     const double d = m.F1Book1.number(row, BasicCol::ScaledOMThickness);
     if (m.F1Book1.isEmpty(row, BasicCol::MonitorWavelength) || m.F1Book2.isEmpty(row, ChipCol::LambdaMin) ||
         !(d > 0.0))
         return;
-    Chart1->zoomReset();
-    sim.state.FirstStepPending = true;
-    for (QLineSeries* line : {at(RunSheetLayerLines, row), at(RunSheetWideLines, row)})
-        if (line != nullptr)
-            line->clear();
-    for (QScatterSeries* points : {at(RunSheetLayerPoints, row), at(RunSheetWidePoints, row)})
-        if (points != nullptr)
-            points->clear();
-    // Only this layer on the Plot, its thickness across the axis.
-    double g = 0.0;
-    for (int r = 1; r < row; ++r)
-        g += m.F1Book1.number(r, BasicCol::ScaledOMThickness);
-    applyChartLayout();
-    setAxis(Chart1Bottom, g, g + d, d / 6.0);
-    const int layers = m.layerCount();
-    for (int r = 1; r <= layers; ++r) {
-        at(RunSheetLayerLines, r)->setVisible(r == row);
-        at(RunSheetLayerPoints, r)->setVisible(r == row);
+    sim.state.ActiveLayerRow = row;
+    sim.state.FirstStepPending = firstStep;
+    if (firstStep) {
+        Chart1->zoomReset();
+        for (QLineSeries* line : {at(RunSheetLayerLines, row), at(RunSheetWideLines, row)})
+            if (line != nullptr)
+                line->clear();
+        for (QScatterSeries* points : {at(RunSheetLayerPoints, row), at(RunSheetWidePoints, row)})
+            if (points != nullptr)
+                points->clear();
+        // Only this layer on the Plot, its thickness across the axis.
+        double g = 0.0;
+        for (int r = 1; r < row; ++r)
+            g += m.F1Book1.number(r, BasicCol::ScaledOMThickness);
+        applyChartLayout();
+        setAxis(Chart1Bottom, g, g + d, d / 6.0);
+        const int layers = m.layerCount();
+        for (int r = 1; r <= layers; ++r) {
+            at(RunSheetLayerLines, r)->setVisible(r == row);
+            at(RunSheetLayerPoints, r)->setVisible(r == row);
+        }
+        plotLabels->hideAll();
     }
-    plotLabels->hideAll();
     sim.progress = nullptr;
     try {
         sim.recalculateLayer();
     } catch (const StratavueError& e) {
         showError(QString::fromUtf8(e.what()), this);
     }
+    sim.state.FirstStepPending = true;
     sim.state.MarkerFirstLayer = sim.state.MarkerLastLayer = row;
     sim.state.MarkerSingleLayer = true;
     autoScaleSignalAxis(Chart1, Chart1Left);

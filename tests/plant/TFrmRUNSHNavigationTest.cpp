@@ -229,6 +229,17 @@ TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesThePlotWindowAndAMaterialClickR
     EXPECT_EQ(w.SKIP_PartOf_JvSB1Enter, "N");
     EXPECT_NEAR(w.plotLabels->rect(2).x1 - w.plotLabels->rect(2).x0,
                 w.m.F1Book1.number(2, BasicCol::ScaledOMThickness) / 7.0, 1e-9);
+    // A ">" press steps the wavelength and recomputes the layer at the new one.
+    const double before = w.m.F1Book1.number(2, BasicCol::MonitorWavelength);
+    const QList<QPointF> oldCurve = w.RunSheetLayerLines[1]->points();
+    w.startHeldStep(2, 1);
+    w.stopHeldStep();
+    EXPECT_DOUBLE_EQ(w.m.F1Book1.number(2, BasicCol::MonitorWavelength), before + 1.0);
+    const QList<QPointF> newCurve = w.RunSheetLayerLines[1]->points();
+    ASSERT_EQ(newCurve.size(), oldCurve.size());
+    EXPECT_NE(newCurve.back().y(), oldCurve.back().y());
+    EXPECT_TRUE(w.plotLabels->isShown(2));
+
     // Entering the scroll bar brings every layer back and restores the saved label.
     w.Panel9MouseMove(QPoint(100, 15));
     EXPECT_EQ(w.SKIP_PartOf_JvSB1Enter, "Y");
