@@ -78,10 +78,13 @@ void setAxis(QValueAxis* axis, double lo, double hi, double increment)
         }
     while ((hi - lo) / increment > 12.0)
         increment *= 2.0;
+    // Fixed ticks while the range changes: a wide range under the old, small interval would
+    // first make a tick for every step of it.
+    axis->setTickType(QValueAxis::TicksFixed);
     axis->setRange(lo, hi);
-    axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(std::ceil(lo / increment) * increment);
     axis->setTickInterval(increment);
+    axis->setTickType(QValueAxis::TicksDynamic);
 }
 
 template <class Series> Series* at(const std::vector<Series*>& list, int row)
