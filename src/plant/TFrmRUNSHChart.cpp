@@ -290,7 +290,7 @@ void TFrmRUNSH::createChartSeries()
             (c == 0 ? RunSheetLayerShapes : RunSheetWideShapes).push_back(marker);
         }
     }
-    RunSheetPointSeries = new QScatterSeries;
+    RunSheetPointSeries = new QScatterSeries(this);
 }
 
 // --- chart look and axes -------------------------------------------------------------------------
