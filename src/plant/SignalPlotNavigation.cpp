@@ -50,7 +50,7 @@ MarkerSize wideMarkerSize(double thicknessSpan, double signalSpan, int layers)
     return {thicknessSpan / (std::pow(n, 1.2) + 18.0), signalSpan / (std::pow(n, 1.1) + 12.0)};
 }
 
-MarkerSize rescaledPlotMarkerSize(const MarkerSizeKept& kept, const AxisRange& thickness,
+MarkerSize rescaledPlotMarkerSize(const KeptMarkerSize& kept, const AxisRange& thickness,
                                   const AxisRange& signal, double drawnSignalSpan)
 {
     MarkerSize size;

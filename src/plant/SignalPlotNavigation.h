@@ -48,7 +48,7 @@ MarkerSize plotMarkerSize(double thicknessSpan, double signalSpan, int layers);
 MarkerSize wideMarkerSize(double thicknessSpan, double signalSpan, int layers);
 
 // What the last range placement kept: the Plot's signal span and its label size.
-struct MarkerSizeKept
+struct KeptMarkerSize
 {
     double signalSpan = 0.0;
     double width = 0.0, height = 0.0;
@@ -56,7 +56,7 @@ struct MarkerSizeKept
 // The Plot labels after an axis change: no wider than a seventh of the thickness span, no higher
 // than a seventeenth of the signal span, the height scaled by the drawn layers' signal span
 // against the kept one (unscaled when nothing was kept).
-MarkerSize rescaledPlotMarkerSize(const MarkerSizeKept& kept, const AxisRange& thickness,
+MarkerSize rescaledPlotMarkerSize(const KeptMarkerSize& kept, const AxisRange& thickness,
                                   const AxisRange& signal, double drawnSignalSpan);
 
 // One layer as the label placement sees it (entry i-1 for row i).

@@ -252,6 +252,7 @@ void TFrmRUNSH::buildWindow()
     }
     PageControl1->addTab(TabSheet6, QStringLiteral("Summary"));
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), false);
+    buildNavigationControls();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     body->addWidget(PageControl1, 1);
 
@@ -402,6 +403,7 @@ void TFrmRUNSH::loadModel()
     applyChartLayout();
     Default_Chart_1();
     Default_Chart_2();
+    loadRangeSpins();
     refreshAll();
     // Without optical monitoring only the crystal and source pages exist, and only Summary tab.
     const bool om = m.opticalMonitoring();
@@ -530,6 +532,12 @@ void TFrmRUNSH::F1Book1Click(int row, int col)
         return;
     if (col == BasicCol::RangeMarker) {
         movePlotRangeMark(m, row);
+        // The grid moved the marks itself: the spin edits follow without touching them.
+        RangeMarking = true;
+        JvSE2->setValue(m.rangeEnd);
+        JvSE1->setValue(m.rangeStart);
+        JvSE2->setValue(m.rangeEnd);
+        RangeMarking = false;
         view(1)->model()->refreshCells(1, BasicCol::RangeMarker, m.F1Book1.maxRow(), BasicCol::RangeMarker);
     }
 }
@@ -542,6 +550,8 @@ bool TFrmRUNSH::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress) {
             const QModelIndex index = basic->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             const int col = index.column() + 1;
+            if (index.isValid() && col == BasicCol::Material)
+                materialCellClick(index.row() + 1);
             if (index.isValid() && (col == BasicCol::StepDown || col == BasicCol::StepUp)) {
                 startHeldStep(index.row() + 1, col == BasicCol::StepDown ? -1 : 1);
                 return true;
@@ -682,8 +692,10 @@ void TFrmRUNSH::startHeldStep(int row, int direction)
         return;
     m_heldRow = row;
     m_heldDirection = direction;
-    if (stepWavelength(row, direction))
+    if (stepWavelength(row, direction)) {
+        recomputeLayer(row, true);
         m_heldTimer->start();
+    }
 }
 
 void TFrmRUNSH::stopHeldStep()
@@ -701,6 +713,8 @@ void TFrmRUNSH::onHeldStepTimer()
 {
     if (!stepWavelength(m_heldRow, m_heldDirection))
         stopHeldStep();
+    else
+        recomputeLayer(m_heldRow, false);
 }
 
 // --- OM Setup ------------------------------------------------------------------------------------

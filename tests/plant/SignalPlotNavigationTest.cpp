@@ -64,7 +64,7 @@ TEST(SignalPlotNavigation, LabelSizesFollowTheLayerCount)
 
     // After an axis change: capped by a seventh / seventeenth of the axes, the height scaled by
     // the drawn span against the kept one; nothing kept leaves it unscaled (no division by 0).
-    const MarkerSizeKept kept{40.0, 30.0, 4.0};
+    const KeptMarkerSize kept{40.0, 30.0, 4.0};
     const MarkerSize narrow = rescaledPlotMarkerSize(kept, {0.0, 70.0}, {0.0, 34.0}, 20.0);
     EXPECT_DOUBLE_EQ(narrow.width, 10.0);
     EXPECT_DOUBLE_EQ(narrow.height, 1.0);
