@@ -9,6 +9,7 @@
 #include "app/ImportCommands.h"
 #include "app/MainGlobals.h"
 #include "app/SettingsCommands.h"
+#include "app/TransferCommands.h"
 #include "app/TMainForm.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
@@ -183,6 +184,7 @@ void TMainForm::buildCommandTable()
     });
 
     registerSettingsCommands(*this, t);
+    registerTransferCommands(*this, t);
     addImportCommands(t, {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF, FileManager1, MA_T_Spectrum,
                           [this]() -> TFrmMASU* {
                               MaSu_FormClick();
