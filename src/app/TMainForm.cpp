@@ -25,6 +25,8 @@
 #include "performance/TFrmPLOT.h"
 #include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
+#include "plant/RunSheetOpenCommand.h"
+#include "plant/TFrmTestRS.h"
 #include "plant/TFrmMAC.h"
 #include "plant/TFrmRUNSH.h"
 #include "ui/ChildRegistry.h"
@@ -535,6 +537,10 @@ void TMainForm::connectChildCommands()
         const MainGlobals& g = mainGlobals();
         return g.RunShWindowWidth > 0 ? QSize(g.RunShWindowWidth, g.RunShWindowHeight) : QSize(1016, 681);
     });
+    m_openDispatch->registerReader(DocumentKind::RunSheet, [this](const QString& path) {
+        return Open_Stratavue_RunSheet(*m_registry, path, this);
+    });
+    TFrmTestRS::minimumQuarterWaves = [] { return mainGlobals().MinLayerQuarterWaves; };
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
