@@ -857,8 +857,6 @@ bool TFrmRUNSH::usesOpticalMonitor() const
     return m.F1Book1.text(ParamRow::OpticalMon, BasicCol::ParameterValue) == "Yes";
 }
 
-
-
 RunSheetData TFrmRUNSH::runSheetData() const
 {
     RunSheetData data;
@@ -959,6 +957,8 @@ bool TFrmRUNSH::FrmRUNSH_Check_File_Changes()
 
 bool TFrmRUNSH::FormCloseQuery()
 {
+    if (PreSaveTestRunning)
+        return false;
     stopHeldStep();
     RunSheetSaveAnswer = 0;
     FrmRUNSH_Check_File_Changes();

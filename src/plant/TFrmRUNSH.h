@@ -61,6 +61,8 @@ public:
     void setCaption(const std::string& name) override;
     bool usesOpticalMonitor() const override;
     RunSheetTestResult runPreSaveTest() override;
+    // True while the pre-save test computes: the window takes no edits and does not close.
+    bool PreSaveTestRunning = false;
     void showTestRefusal(const std::string& message) override;
     RunSheetData runSheetData() const override;
     void keepSavedValues(const RunSheetData& saved) override;

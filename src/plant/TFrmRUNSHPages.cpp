@@ -1,5 +1,6 @@
 // The run sheet window's Options pages, the extremes of the OM Signal Analysis results and the
 // pre-save test.
+#include "common/ScopeExit.h"
 #include "plant/MonitorSimulation.h"
 #include "plant/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"
@@ -131,6 +132,13 @@ RunSheetTestResult TFrmRUNSH::runPreSaveTest()
     showPage(QStringLiteral("Basic Setup"));
     PageControl1->setCurrentWidget(TabSheet1);
     PageControl1Change();
+    // The grids stay untouched while the test turns the event loop.
+    PreSaveTestRunning = true;
+    setEnabled(false);
+    const ScopeExit done([this] {
+        PreSaveTestRunning = false;
+        setEnabled(true);
+    });
     const RunSheetTestResult result = TFrmTestRS::instance().runTest(m, materials(), this);
     refreshAll();
     return result;

@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,7 +52,10 @@ TFrmScFac::TFrmScFac(QWidget* parent) : QDialog(parent)
                    Qt::MSWindowsFixedSizeDialogHint);
     auto* layout = new QVBoxLayout(this);
 
-    Memo1 = readOnlyText(
+    Memo1 = new QTextEdit(this);
+    Memo1->setReadOnly(true);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setPlainText(
         QStringLiteral("IMPORTANT\n"
                        "  The scaling factors, when combined together, determine the percentage\n"
                        "  of the spectral shift applied to the coating design in order to meet the\n"
@@ -58,9 +63,8 @@ TFrmScFac::TFrmScFac(QWidget* parent) : QDialog(parent)
                        "\n"
                        "  At the time when the Run Sheet is open, the user can set the value of\n"
                        "  each scaling factor. Once the Run Sheet is open, values of the scaling\n"
-                       "  factors cannot be changed, and can be saved when saving the Run Sheet."),
-        this);
-    Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #00FF00; }"));
+                       "  factors cannot be changed, and can be saved when saving the Run Sheet."));
+    Memo1->setStyleSheet(QStringLiteral("QTextEdit { background: #00FF00; }"));
     // The first line is centred, the explanation below it flush left.
     if (QTextDocument* doc = Memo1->document()) {
         QTextCursor cursor(doc->firstBlock());

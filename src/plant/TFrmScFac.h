@@ -5,6 +5,7 @@
 class QDoubleSpinBox;
 class QPlainTextEdit;
 class QPushButton;
+class QTextEdit;
 
 // "Set the Run Sheet Scaling Factors": Offset, Shift and P-Shift [%] of the run sheet being
 // opened, each shown with its old value and typed as its new value (-50 to 50, one decimal).
@@ -27,7 +28,7 @@ public:
     void BitBtn1Click(); // OK: the factors := the new values
     void BitBtn2Click(); // Cancel: the factors stay
 
-    QPlainTextEdit* Memo1 = nullptr;
+    QTextEdit* Memo1 = nullptr;
     QDoubleSpinBox *JvEdit1 = nullptr, *JvEdit2 = nullptr; // Offset old, new
     QDoubleSpinBox *JvEdit3 = nullptr, *JvEdit4 = nullptr; // Shift old, new
     QDoubleSpinBox *JvEdit5 = nullptr, *JvEdit6 = nullptr; // P-Shift old, new

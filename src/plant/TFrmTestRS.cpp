@@ -166,6 +166,7 @@ TFrmTestRS::TFrmTestRS(QWidget* parent) : QDialog(parent)
         l->addWidget(warning);
         Memo1 = new QPlainTextEdit(Panel2);
         Memo1->setReadOnly(true);
+        Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         l->addWidget(Memo1, 1);
         JvXPB1 = new QPushButton(QStringLiteral("Close"), Panel2);
         l->addWidget(JvXPB1, 0, Qt::AlignHCenter);
