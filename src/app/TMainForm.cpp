@@ -26,8 +26,10 @@
 #include "performance/TFrmPLOT.h"
 #include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
+#include "plant/RunSheetOpenCommand.h"
 #include "plant/TFrmMAC.h"
 #include "plant/TFrmRUNSH.h"
+#include "plant/TFrmTestRS.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/DatabaseEngineError.h"
@@ -551,6 +553,10 @@ void TMainForm::connectChildCommands()
         ensurePlotLayoutLoaded();
         applyChartLookTo(chart, plotLayoutSettings().current);
     };
+    m_openDispatch->registerReader(DocumentKind::RunSheet, [this](const QString& path) {
+        return Open_Stratavue_RunSheet(*m_registry, path, this);
+    });
+    TFrmTestRS::minimumQuarterWaves = [] { return mainGlobals().MinLayerQuarterWaves; };
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)
