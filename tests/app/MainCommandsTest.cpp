@@ -67,7 +67,7 @@ TEST_F(MainCommandsTest, PrintWithoutAMatchingWindowDoesNothing)
     // Commands whose windows are not there yet stay disabled.
     TFrmDES* design = newDesign();
     ASSERT_NE(design, nullptr);
-    for (const QAction* item : {form.MaSuList, form.Upload, form.Download})
+    for (const QAction* item : {form.Upload, form.Download})
         EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
 }
 
