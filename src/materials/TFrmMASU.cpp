@@ -719,8 +719,7 @@ void TFrmMASU::buildWindow()
     const char* appends[9] = {"Extract n&&k", "n&&k Table", "n&&k Plot", "n data",   "n Plot",
                               "k data",       "k Plot",     "n&&k Extr", "Plot Extr"};
     for (const char* caption : appends) {
-        QAction* a = ToolBar2->addAction(
-            QString::fromLatin1(caption).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        QAction* a = ToolBar2->addAction(QString::fromLatin1(caption)); // "&&" shows as one ampersand
         a->setEnabled(false);
         appendButtons.push_back(a);
     }

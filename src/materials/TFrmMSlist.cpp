@@ -149,7 +149,7 @@ void TFrmMSlist::buildWindow()
         {"Row Below", C::InsertRowBelow},       {"Column Left", C::InsertColumnLeft},
         {"Column Right", C::InsertColumnRight}, {"Delete Rows", C::DeleteRows},
         {"Delete Columns", C::DeleteColumns},   {"Merge Cells", C::MergeCells}};
-    auto* tableMenuButton = new QToolButton(ToolBar1);
+    tableMenuButton = new QToolButton(ToolBar1);
     tableMenuButton->setText(QStringLiteral("Table"));
     tableMenuButton->setPopupMode(QToolButton::InstantPopup);
     auto* tableMenu = new QMenu(tableMenuButton);
@@ -224,8 +224,8 @@ void TFrmMSlist::buildWindow()
 GridSheetView* TFrmMSlist::buildListView(GridSheet& sheet, const char* firstHeading)
 {
     sheet.setMaxCol(kColumns);
-    const char* headings[kColumns] = {firstHeading,   "Refractive\nIndex",    "Extinction\nCoefficient",
-                                      "Defined",      "Lambda\nMinmum\n[nm]", "Lambda\nMaximum\n[nm]",
+    const char* headings[kColumns] = {firstHeading,   "Refractive\nIndex",     "Extinction\nCoefficient",
+                                      "Defined",      "Lambda\nMinimum\n[nm]", "Lambda\nMaximum\n[nm]",
                                       "Date\nCreated"};
     for (int c = 1; c <= kColumns; ++c)
         sheet.setColHeading(c, headings[c - 1]);
@@ -345,6 +345,7 @@ void TFrmMSlist::setEditingButtons(bool summary)
         a->setEnabled(summary);
     for (QAction* a : tableButtons)
         a->setEnabled(summary);
+    tableMenuButton->setEnabled(summary);
     JvXPB2->setEnabled(!summary);
 }
 

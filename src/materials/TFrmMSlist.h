@@ -15,6 +15,7 @@ class QPushButton;
 class QTabWidget;
 class QTextEdit;
 class QToolBar;
+class QToolButton;
 class GridSheetView;
 
 // The grid colours of the lists as colour values 0x00BBGGRR (the main window's settings).
@@ -74,6 +75,7 @@ public:
             *EditButton = nullptr, *FormatButton = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr,
             *HelpLib = nullptr;
     std::vector<QAction*> tableButtons;               // Insert Table first, then the seven table commands
+    QToolButton* tableMenuButton = nullptr;           // the drop-down holding them
     QPushButton *JvXPB1 = nullptr, *JvXPB2 = nullptr; // Exit, Append to Summary
 
 protected:
