@@ -15,6 +15,7 @@
 #include "common/SettingsSlots.h"
 #include "design/TFrmDES.h"
 #include "materials/TFrmMASU.h"
+#include "materials/TFrmMSlist.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/ChildWindowInterfaces.h"
@@ -177,6 +178,23 @@ void TMainForm::buildCommandTable()
     t.add(DesParAnalysis_, ChildKind::Plot, [](MdiChild* child) {
         if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
             plot->DesignParameterAnalysis_Click();
+    });
+    // Material manager on top: its summary's print preview and print.
+    t.add(PrintPreview, ChildKind::MaterialManager, [](MdiChild* child) {
+        if (auto* manager = dynamic_cast<TFrmMASU*>(child))
+            manager->ToolButton2Click();
+    });
+    t.add(Print1, ChildKind::MaterialManager, [](MdiChild* child) {
+        if (auto* manager = dynamic_cast<TFrmMASU*>(child))
+            manager->ToolButton3Click();
+    });
+    t.add(PageSetup, ChildKind::MaterialManager,
+          [this](MdiChild*) { RichTextActions::instance().pageSetup(this); });
+    // The library summary: a window of its own, whatever is on top.
+    t.addCommand(MaSuList, [this](MdiChild*) {
+        MainGlobals& g = mainGlobals();
+        ++g.LibrarySummaryOpenCount;
+        showLibrarySummary(this, {g.GridOddRowColor, g.GridEvenRowColor, g.GridAccentColor});
     });
     t.add(MASU_Data, ChildKind::MaterialManager, [](MdiChild* child) {
         if (auto* manager = dynamic_cast<MaterialManagerInterface*>(child))
