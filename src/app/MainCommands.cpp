@@ -9,12 +9,14 @@
 #include "app/ImportCommands.h"
 #include "app/MainGlobals.h"
 #include "app/SettingsCommands.h"
+#include "app/TransferCommands.h"
 #include "app/TMainForm.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "design/TFrmDES.h"
 #include "materials/TFrmMASU.h"
 #include "plant/TFrmRUNSH.h"
+#include "materials/TFrmMSlist.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/ChildWindowInterfaces.h"
@@ -189,12 +191,30 @@ void TMainForm::buildCommandTable()
         if (auto* plot = dynamic_cast<PlotWindowInterface*>(child))
             plot->DesignParameterAnalysis_Click();
     });
+    // Material manager on top: its summary's print preview and print.
+    t.add(PrintPreview, ChildKind::MaterialManager, [](MdiChild* child) {
+        if (auto* manager = dynamic_cast<TFrmMASU*>(child))
+            manager->ToolButton2Click();
+    });
+    t.add(Print1, ChildKind::MaterialManager, [](MdiChild* child) {
+        if (auto* manager = dynamic_cast<TFrmMASU*>(child))
+            manager->ToolButton3Click();
+    });
+    t.add(PageSetup, ChildKind::MaterialManager,
+          [this](MdiChild*) { RichTextActions::instance().pageSetup(this); });
+    // The library summary: a window of its own, whatever is on top.
+    t.addCommand(MaSuList, [this](MdiChild*) {
+        MainGlobals& g = mainGlobals();
+        ++g.LibrarySummaryOpenCount;
+        showLibrarySummary(this, {g.GridOddRowColor, g.GridEvenRowColor, g.GridAccentColor});
+    });
     t.add(MASU_Data, ChildKind::MaterialManager, [](MdiChild* child) {
         if (auto* manager = dynamic_cast<MaterialManagerInterface*>(child))
             manager->Button4Click();
     });
 
     registerSettingsCommands(*this, t);
+    registerTransferCommands(*this, t);
     addImportCommands(t, {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF, FileManager1, MA_T_Spectrum,
                           [this]() -> TFrmMASU* {
                               MaSu_FormClick();

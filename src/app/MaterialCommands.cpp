@@ -94,6 +94,12 @@ MaterialManagerHost hostValues()
         return globals.MasuCsvFileName;
     };
     host.endCsvImport = [] { mainGlobals().MasuCsvImportPending = false; };
+    host.pictureSize = [] {
+        const LayoutSizeItem& item =
+            plotLayoutSettings().pictureSize[static_cast<int>(LayoutContext::MaterialsSubstrates)];
+        return QSize(item.width.editValue > 0 ? item.width.editValue : 540,
+                     item.height.editValue > 0 ? item.height.editValue : 330);
+    };
     return host;
 }
 

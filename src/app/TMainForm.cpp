@@ -27,8 +27,10 @@
 #include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
 #include "plant/TFrmLayer.h"
+#include "plant/RunSheetOpenCommand.h"
 #include "plant/TFrmMAC.h"
 #include "plant/TFrmRUNSH.h"
+#include "plant/TFrmTestRS.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/DatabaseEngineError.h"
@@ -554,6 +556,10 @@ void TMainForm::connectChildCommands()
     };
     // The Layer Information window's chart takes the same look.
     TFrmLayer::applyChartLook = TFrmRUNSH::chartLookPainter;
+    m_openDispatch->registerReader(DocumentKind::RunSheet, [this](const QString& path) {
+        return Open_Stratavue_RunSheet(*m_registry, path, this);
+    });
+    TFrmTestRS::minimumQuarterWaves = [] { return mainGlobals().MinLayerQuarterWaves; };
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)

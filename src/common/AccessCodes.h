@@ -7,4 +7,8 @@ namespace AccessCodes {
 // the factory pair of the settings file.
 inline constexpr const char* AdminRestoreCode = "7352";
 
+// The password of every transfer package, the same for writing and reading (27 letters and
+// digits).
+inline constexpr const char* TransferPackagePassword = "MWBRNI6Un0SdIDNwRNnAjExUy1k";
+
 } // namespace AccessCodes

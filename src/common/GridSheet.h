@@ -14,14 +14,19 @@ public:
     {
         int row1 = 1, col1 = 1, row2 = 1, col2 = 1;
     };
-    // How a cell is drawn: a text colour (0xRRGGBB, or none for the view's default), bold and a
-    // point size (0 for the view's default). Clearing a cell's value keeps its style.
+    // How a cell is drawn: a text colour (0xRRGGBB, or none for the view's default), bold, a
+    // point size (0 for the view's default), a fill colour and a border colour (0xRRGGBB, or none).
+    // Clearing a cell's value keeps its style.
     struct CellStyle
     {
         bool hasTextColor = false;
         unsigned textColor = 0;
         bool bold = false;
         int pointSize = 0;
+        bool hasFillColor = false;
+        unsigned fillColor = 0;
+        bool hasBorderColor = false;
+        unsigned borderColor = 0;
         bool operator==(const CellStyle&) const = default;
     };
     struct ValidationRule

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -61,6 +62,8 @@ struct MaterialManagerHost
     std::function<std::optional<QString>()> pendingCsvImport;
     // Ends a pending CSV hand-over (clears the flag).
     std::function<void()> endCsvImport;
+    // The plot layout's picture size of the materials chart; without it 540 x 330.
+    std::function<QSize()> pictureSize;
 };
 
 // The fit iteration counter the fitting copy's progress hook advances (shown in PB1).

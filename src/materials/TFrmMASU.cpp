@@ -674,9 +674,8 @@ void TFrmMASU::buildPages()
     PageControl1->addTab(buildCurvePage(), QStringLiteral("T (%)"));
     PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("R (%)"));
     PageControl1->addTab(buildDataPage(), QStringLiteral("Data"));
-    // Pages whose content comes with their own work.
-    for (const char* caption : {"Summary", "Hidden"})
-        PageControl1->addTab(new QWidget(PageControl1), QString::fromLatin1(caption));
+    PageControl1->addTab(buildSummaryPage(), QStringLiteral("Summary"));
+    PageControl1->addTab(buildHiddenPage(), QStringLiteral("Hidden"));
     PageControl1->addTab(buildToolsPage(), QStringLiteral("Tools"));
     for (int i = 0; i < PageControl1->count(); ++i)
         PageControl1->setTabVisible(i, false);
@@ -695,7 +694,8 @@ void TFrmMASU::buildWindow()
     ToolButton1 = ToolBar1->addAction(QStringLiteral("Save Summary"));
     ToolButton2 = ToolBar1->addAction(QStringLiteral("Print Preview"));
     ToolButton3 = ToolBar1->addAction(QStringLiteral("Print"));
-    QAction* deleteSummary = ToolBar1->addAction(QStringLiteral("Delete Summary"));
+    ToolButton12 = ToolBar1->addAction(QStringLiteral("Delete Summary"));
+    buildSummaryTools();
     ToolBar1->addSeparator();
     ToolButton14 = ToolBar1->addAction(QStringLiteral("n Grid"));
     ToolButton14->setToolTip(QStringLiteral("Refractive Index (n) Grid On/Off"));
@@ -703,8 +703,9 @@ void TFrmMASU::buildWindow()
     ToolButton15->setToolTip(QStringLiteral("Edit Plot Layout"));
     ToolButton16 = ToolBar1->addAction(QStringLiteral("k Grid"));
     ToolButton16->setToolTip(QStringLiteral("Extinction Coefficient (k) Grid On/Off"));
-    // The summary's tool buttons and the plot layout dialog come with their own work.
-    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3, deleteSummary})
+    // The summary's tool buttons follow the timer's rules.
+    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3, ToolButton12, ToolButton5, ToolButton6,
+                       ToolButton31, ToolButton32})
         a->setEnabled(false);
     // The plot layout dialog opens through the hook the main window installs.
     ToolButton15->setEnabled(static_cast<bool>(plotLayoutDialogHook()));
@@ -718,11 +719,11 @@ void TFrmMASU::buildWindow()
     const char* appends[9] = {"Extract n&&k", "n&&k Table", "n&&k Plot", "n data",   "n Plot",
                               "k data",       "k Plot",     "n&&k Extr", "Plot Extr"};
     for (const char* caption : appends) {
-        QAction* a = ToolBar2->addAction(
-            QString::fromLatin1(caption).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        QAction* a = ToolBar2->addAction(QString::fromLatin1(caption)); // "&&" shows as one ampersand
         a->setEnabled(false);
         appendButtons.push_back(a);
     }
+    connectAppendButtons();
     ToolBar2->addSeparator();
     HelpMASU = ToolBar2->addAction(QStringLiteral("Help"));
     connect(HelpMASU, &QAction::triggered, this, [this] { HelpMASUClick(); });
@@ -785,6 +786,7 @@ void TFrmMASU::setMeasuredCurveCaption(const QString& name)
 
 void TFrmMASU::FormActivate()
 {
+    WireSummaryEditor();
     if (!state.FirstActivationDone) {
         state.MaSuLibraryKind = 1;
         chooseLibrary(1);
@@ -904,6 +906,7 @@ void TFrmMASU::SAVE_Button()
 
 void TFrmMASU::applyMainMenuRules(MainMenuItems& menus)
 {
+    applySummaryRules();
     menus.Export1->setVisible(false);
     menus.Edit_D->menuAction()->setVisible(false);
     menus.SaveReportAs->setVisible(false);
@@ -917,9 +920,6 @@ void TFrmMASU::applyMainMenuRules(MainMenuItems& menus)
         item->setVisible(ToolButton2->isEnabled());
     applyCurvePageRules(menus);
 
-    const bool summaryTab = PageControl1->isVisible() && PageControl1->isTabVisible(SummaryPage);
-    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
-        a->setEnabled(false && summaryTab); // the summary editor comes with the reports
     Button12->setEnabled(m_table->rowCount() > 2);
     PB1->setValue(std::clamp(materialFitProgress(), 0, PB1->maximum()));
 
@@ -1256,7 +1256,6 @@ void TFrmMASU::RadioGroup1Click(int index)
     if (PageControl1->isVisible() && PageControl1->currentIndex() == PlotPage) {
         for (QAction* a : appendButtons)
             a->setEnabled(false);
-        // The append-to-summary buttons come with the summary; they stay disabled until then.
     }
     if (state.RegressionTarget == 0) {
         index = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/GridSheet.h"
+#include "common/ReportTable.h"
 #include "core/vurazo/MaterialFile.h"
 #include "materials/MaterialFit.h"
 #include "materials/MaterialManagerHost.h"
@@ -93,6 +94,9 @@ public:
 
     void FormActivate() override;
     void FormDeactivate() override {}
+    // The page-change handler: the summary page binds the shared rich-text actions, the model
+    // pages show their sheets anew.
+    void PageControl1Change();
 
     // Handlers (public: the main window and tests call them).
     void SAVE_Button();
@@ -177,6 +181,24 @@ public:
     void Update_Series_1_and_2();
     void ToolButton14Click();
     void ToolButton16Click();
+    // Summary and its reports (the Formatting bar appends to the summary).
+    void JvXPB1Click();       // Extract n&k
+    void JvXPB2Click();       // n&k Table
+    void JvXPB3Click();       // n&k Plot
+    void JvXPB4Click();       // n data
+    void JvXPB5Click();       // n Plot
+    void JvXPB6Click();       // k data
+    void JvXPB7Click();       // k Plot
+    void JvXPB8Click();       // n&k Extr
+    void JvXPB9Click();       // Plot Extr
+    void ToolButton1Click();  // Save Summary
+    void ToolButton2Click();  // Print Preview
+    void ToolButton3Click();  // Print
+    void ToolButton12Click(); // Delete Summary
+    void ToolButton31Click(); // Select Cell
+    void ToolButton32Click(); // Fill Color
+    void Chart1UndoZoom();
+    void WireSummaryEditor();
     void HelpMASUClick();
     void DBGrid1Enter();
     void DBGrid1Exit();
@@ -223,6 +245,10 @@ public:
     QLineSeries *Series3 = nullptr, *Series4 = nullptr;
     QValueAxis *BottomAxis = nullptr, *LeftAxis = nullptr, *RightAxis = nullptr;
     QTextEdit *RV1 = nullptr, *RV2 = nullptr;
+    QTextEdit* RichViewEdit1 = nullptr; // the summary document
+    QTextEdit* RichViewEdit2 = nullptr; // hidden: receives a merged report before it is appended
+    QAction *ToolButton12 = nullptr, *ToolButton5 = nullptr, *ToolButton6 = nullptr, *ToolButton31 = nullptr,
+            *ToolButton32 = nullptr; // Delete Summary, Edit, Format, Select Cell, Fill Color
     QTableView *F1Book1View = nullptr, *F1Book2View = nullptr, *F1Book3View = nullptr, *F1Book4View = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QProgressBar* PB1 = nullptr;
@@ -298,6 +324,20 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* buildSummaryPage();
+    QWidget* buildHiddenPage();
+    void buildSummaryTools(); // Edit, Format, Select Cell and Fill Color after Delete Summary
+    void connectAppendButtons();
+    void applySummaryRules(); // the timer's rules of the summary and append buttons
+    // Checks the templates (codes in order), writes the tables, merges the template into the
+    // output and appends it to the summary; false (with a message) when a step fails.
+    bool appendMergedReport(const std::vector<std::pair<QString, QString>>& requiredTemplates,
+                            const QString& templateName, const QString& outputName,
+                            const std::vector<std::pair<std::string, ReportTableData>>& tables,
+                            bool appendOutput = true);
+    void appendEquationView(QTextEdit* view);
+    void appendChartPicture(QChart* chart, bool atEnd);
+    void showSummaryTab();
     QWidget* buildToolsPage();
     QWidget* buildCurvePage();
     QWidget* buildDataPage();

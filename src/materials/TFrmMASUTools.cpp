@@ -263,8 +263,7 @@ void TFrmMASU::setAllValues(bool extinction, const std::function<double(double)>
         RightAxis->setGridLineVisible(true);
         BottomAxis->setGridLineVisible(true);
     }
-    if (Chart1->isZoomed())
-        Chart1->zoomReset();
+    Chart1UndoZoom();
 }
 
 void TFrmMASU::SRIto1Click()

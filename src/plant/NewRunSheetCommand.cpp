@@ -6,6 +6,8 @@
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
 
+#include <QMdiArea>
+
 std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget* parent,
                                                const std::function<void(TFrmRS_Dlg&)>& showDialog)
 {
@@ -49,6 +51,9 @@ std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget*
             MdiChild* window = registry.CreateMDI_RunSheet(dialog.NewRunSheetDesign);
             if (auto* receiver = dynamic_cast<RunSheetModelReceiver*>(window))
                 receiver->showBuiltRunSheet(result.model);
+            // The filled run sheet is tiled with the other child windows.
+            if (window != nullptr && registry.mdiArea() != nullptr)
+                registry.mdiArea()->tileSubWindows();
         }
         return std::move(result.model);
     }

@@ -188,7 +188,8 @@ public:
     {
     }
 
-    void fill(const DesignRecords& design, int layers, const std::vector<TMachineConfigRecord>& machine);
+    void fill(const DesignRecords& design, int layers, const std::vector<TMachineConfigRecord>& machine,
+              double toolingMultiplier);
 
 private:
     std::optional<std::pair<double, double>> libraryRange(MaterialLookup::Library library,
@@ -199,7 +200,7 @@ private:
     void monitorMaterialRules(int r, const std::string& material);
     void coDepositedMaterial(GridSheet& page, int r, const std::string& material, int savedCrucibleCol,
                              int savedSweepCol);
-    void sourceRows(const std::vector<TMachineConfigRecord>& machine);
+    void sourceRows(const std::vector<TMachineConfigRecord>& machine, double toolingMultiplier);
     void chipRows(const std::vector<TMachineConfigRecord>& machine);
     void layerSources(int layers, bool optical);
     void crystalTotals(int layers);
@@ -427,13 +428,14 @@ void Builder::monitorMaterialRules(int r, const std::string& material)
     }
 }
 
-void Builder::sourceRows(const std::vector<TMachineConfigRecord>& machine)
+void Builder::sourceRows(const std::vector<TMachineConfigRecord>& machine, double toolingMultiplier)
 {
     const std::size_t count = machineSourceRowCount(machine);
     for (std::size_t k = 1; k <= count; ++k) {
         const TMachineConfigRecord& rec = machine[k - 1];
-        m_sources.push_back({rec.SourceName, rec.SourceMaterial, rec.LineColor, rec.CrystalToolingFactor,
-                             rec.OpticalToolingFactor});
+        m_sources.push_back({rec.SourceName, rec.SourceMaterial, rec.LineColor,
+                             rec.CrystalToolingFactor * toolingMultiplier,
+                             rec.OpticalToolingFactor * toolingMultiplier});
     }
 }
 
@@ -522,13 +524,14 @@ void Builder::materialRanges(int layers)
     }
 }
 
-void Builder::fill(const DesignRecords& design, int layers, const std::vector<TMachineConfigRecord>& machine)
+void Builder::fill(const DesignRecords& design, int layers, const std::vector<TMachineConfigRecord>& machine,
+                   double toolingMultiplier)
 {
     RunSheetModel& m = m_model;
     parameterList(machine, layers);
     setRunSheetRows(m, layers);
     m_sensors = readSourceSensorFacts(m_folders, m.machineName, m);
-    sourceRows(machine);
+    sourceRows(machine, toolingMultiplier);
 
     std::map<std::string, int> firstRowOf;
     for (int r = 1; r <= layers; ++r) {
@@ -699,7 +702,8 @@ std::string materialNotInMachineMessage(const std::string& material, const std::
 }
 
 NewRunSheetResult buildNewRunSheet(const std::string& design, const std::string& machine,
-                                   const DataFolders& folders, MaterialLookup& materials)
+                                   const DataFolders& folders, MaterialLookup& materials,
+                                   double toolingMultiplier)
 {
     using enum NewRunSheetOutcome;
     using Kind = RunSheetMessageKind;
@@ -744,7 +748,7 @@ NewRunSheetResult buildNewRunSheet(const std::string& design, const std::string&
     result.model = newRunSheetModel();
     result.model.designName = design;
     result.model.machineName = machine;
-    Builder(folders, materials, result.model).fill(records, layers, machineRecords);
+    Builder(folders, materials, result.model).fill(records, layers, machineRecords, toolingMultiplier);
     return result;
 }
 

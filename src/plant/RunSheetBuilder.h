@@ -76,8 +76,11 @@ std::string materialNotInMachineMessage(const std::string& material, const std::
 // crystal thicknesses and totals, and with optical monitoring the line colours, material ranges,
 // optical-monitor thicknesses and the layer range marks. Library entries come from `materials`.
 // A design or machine file that cannot be read at all stops with the reading error's text.
+// `toolingMultiplier` scales the crystal and optical tooling factors of every source (an opened
+// run sheet's scaling factors); the machine file itself is not changed.
 NewRunSheetResult buildNewRunSheet(const std::string& design, const std::string& machine,
-                                   const DataFolders& folders, MaterialLookup& materials);
+                                   const DataFolders& folders, MaterialLookup& materials,
+                                   double toolingMultiplier = 1.0);
 
 // Prints every grid of a run sheet, column by column, as "sheet (row,col) = text" lines
 // (headings first), followed by the run sheet's flags. For the dump tool and tests.

@@ -263,6 +263,7 @@ void TFrmRUNSH::buildWindow()
     Timer1 = new FormTimer(
         2000, [this] { PageControl1Change(); }, this);
     buildSummaryTools();
+    connectPageExtras();
 }
 
 QWidget* TFrmRUNSH::buildOmSetupTab()
@@ -323,7 +324,11 @@ QWidget* TFrmRUNSH::buildOmSetupTab()
 QWidget* TFrmRUNSH::buildOptionsTab()
 {
     auto* tab = new QWidget;
-    auto* form = new QFormLayout(tab);
+    auto* tabLayout = new QVBoxLayout(tab);
+    PageControl2 = new QTabWidget(tab);
+    tabLayout->addWidget(PageControl2);
+    OptionsOmPage = new QWidget;
+    auto* form = new QFormLayout(OptionsOmPage);
     ComboBox2 = new QComboBox(tab);
     ComboBox2->addItems({QStringLiteral("Optical - Automatic"), QStringLiteral("Optical - Manual"),
                          QStringLiteral("Crystal Quartz"), QStringLiteral("Time & Power")});
@@ -361,6 +366,11 @@ QWidget* TFrmRUNSH::buildOptionsTab()
     tscRow(1, 0, 10, 5, JvxSlider2, JvEdit40);
     tscRow(2, 5, 15, 10, JvxSlider3, JvEdit41);
     tscRow(3, 10, 20, 15, JvxSlider4, JvEdit42);
+    PageControl2->addTab(OptionsOmPage, QStringLiteral("Optical Monitor"));
+    DefaultSettingsPage = buildDefaultSettingsPage();
+    PageControl2->addTab(DefaultSettingsPage, QStringLiteral("Default Settings"));
+    ScalingFactorsPage = buildScalingFactorsPage();
+    PageControl2->addTab(ScalingFactorsPage, QStringLiteral("Scaling Factors"));
     return tab;
 }
 
@@ -861,18 +871,6 @@ bool TFrmRUNSH::usesOpticalMonitor() const
     return m.F1Book1.text(ParamRow::OpticalMon, BasicCol::ParameterValue) == "Yes";
 }
 
-RunSheetTestResult TFrmRUNSH::runPreSaveTest()
-{
-    // The quarter-wave test needs the signal simulation; without it only crystal-monitored run
-    // sheets pass, so that nothing unchecked is saved.
-    return usesOpticalMonitor() ? RunSheetTestResult::Failed : RunSheetTestResult::Passed;
-}
-
-void TFrmRUNSH::showTestRefusal(const std::string& message)
-{
-    showWarning(QString::fromStdString(message), this);
-}
-
 RunSheetData TFrmRUNSH::runSheetData() const
 {
     RunSheetData data;
@@ -882,9 +880,10 @@ RunSheetData TFrmRUNSH::runSheetData() const
     data.tsc1Seconds = JvEdit40->text().toStdString();
     data.tsc2Seconds = JvEdit41->text().toStdString();
     data.tsc3Seconds = JvEdit42->text().toStdString();
-    data.offsetPercentText = formatNumber(m.ScalingFactor1, "0.##");
-    data.shiftPercentText = formatNumber(m.ScalingFactor2, "0.##");
-    data.pShiftPercentText = formatNumber(m.ScalingFactor3, "0.##");
+    // The factors are saved as their panels show them.
+    data.offsetPercentText = JvGHP1->text().toStdString();
+    data.shiftPercentText = JvGHP2->text().toStdString();
+    data.pShiftPercentText = JvGHP3->text().toStdString();
     const GridSheet& b = m.F1Book1;
     for (int r = 1; r <= m.layerCount(); ++r) {
         RunSheetLayer layer;
@@ -972,7 +971,7 @@ bool TFrmRUNSH::FrmRUNSH_Check_File_Changes()
 
 bool TFrmRUNSH::FormCloseQuery()
 {
-    if (runSheetBusy())
+    if (runSheetBusy() || PreSaveTestRunning)
         return false;
     stopHeldStep();
     RunSheetSaveAnswer = 0;

@@ -22,6 +22,7 @@
 class ChartLayerLabels;
 class ChildRegistry;
 class FormTimer;
+struct OpenedRunSheet;
 class GridSheetView;
 class MaterialLookup;
 class QAction;
@@ -79,11 +80,17 @@ public:
     // RunSheetModelReceiver
     void showBuiltRunSheet(RunSheetModel model) override;
 
+    // A run sheet opened from its file: the rebuilt model with the stored choices, the TSC windows
+    // and the scaling factors the user accepted.
+    void showOpenedRunSheet(OpenedRunSheet opened);
+
     // RunSheetSaveSource
     std::string caption() const override;
     void setCaption(const std::string& name) override;
     bool usesOpticalMonitor() const override;
     RunSheetTestResult runPreSaveTest() override;
+    // True while the pre-save test computes: the window takes no edits and does not close.
+    bool PreSaveTestRunning = false;
     void showTestRefusal(const std::string& message) override;
     RunSheetData runSheetData() const override;
     void keepSavedValues(const RunSheetData& saved) override;
@@ -125,6 +132,13 @@ public:
     void JvXPB13Click();             // gain for all layers
     void tscSliderChange(int which); // 1..3
     void tscReset(int which);
+    // A click on the heading of an OM Signal Analysis column: the extremes of columns 6 to 9.
+    void F1Book4HeaderClick(int col);
+    // Options, "Default Settings": crystal changes "No", pockets, sweep and IAD patterns 1.
+    void JvXPB14Click();
+    void JvXPB15Click();
+    void JvXPB16Click();
+    void JvXPB23Click();
 
     // Closing: the save-changes check; the answer 0, 6, 7 or 2.
     bool FrmRUNSH_Check_File_Changes();
@@ -255,6 +269,10 @@ public:
     QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr;
     QPushButton *JvXPButton1 = nullptr, *JvXPB6 = nullptr, *JvXPButton2 = nullptr, *JvXPButton3 = nullptr,
                 *JvXPB13 = nullptr;
+    QTabWidget* PageControl2 = nullptr; // the Options pages
+    QWidget *OptionsOmPage = nullptr, *DefaultSettingsPage = nullptr, *ScalingFactorsPage = nullptr;
+    QPushButton *JvXPB14 = nullptr, *JvXPB15 = nullptr, *JvXPB16 = nullptr, *JvXPB23 = nullptr;
+    QLabel *JvGHP1 = nullptr, *JvGHP2 = nullptr, *JvGHP3 = nullptr; // Offset, Shift, P-Shift "0.0"
     QTextEdit* RichViewEdit1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QAction *ToolButton2 = nullptr, *ToolButton3 = nullptr, *HelpRS = nullptr;
@@ -273,6 +291,9 @@ private:
     void printChart(bool wide, bool preview);
     QWidget* buildOmSetupTab();
     QWidget* buildOptionsTab();
+    QWidget* buildDefaultSettingsPage();
+    QWidget* buildScalingFactorsPage();
+    void connectPageExtras();
     void loadModel();
     void refreshAll();
     void setWavelengthForLayers(double wavelengthNm, const QString& onlyMaterial);

@@ -81,6 +81,12 @@ QVariant GridSheetModel::data(const QModelIndex& index, int role) const
             return {};
         return QColor(QRgb(style.textColor));
     }
+    case Qt::BackgroundRole: {
+        const GridSheet::CellStyle style = m_sheet.cellStyle(row, col);
+        if (!style.hasFillColor)
+            return {};
+        return QColor(QRgb(style.fillColor));
+    }
     case Qt::FontRole: {
         const GridSheet::CellStyle style = m_sheet.cellStyle(row, col);
         if (!style.bold && style.pointSize <= 0)

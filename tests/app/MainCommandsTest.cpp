@@ -64,11 +64,6 @@ TEST_F(MainCommandsTest, PrintWithoutAMatchingWindowDoesNothing)
     EXPECT_EQ(form.registry().childCount(), 0);
     EXPECT_EQ(clipboardChangeCount(), clipboardChanges);
     EXPECT_TRUE(messages.texts().empty());
-    // Commands whose windows are not there yet stay disabled.
-    TFrmDES* design = newDesign();
-    ASSERT_NE(design, nullptr);
-    for (const QAction* item : {form.MaSuList, form.Upload, form.Download})
-        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
 }
 
 TEST_F(MainCommandsTest, FileMenuOffersTheDefaultMachinesDesignsInsteadOfReopen)

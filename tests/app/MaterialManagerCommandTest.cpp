@@ -5,6 +5,8 @@
 #include "common/DataFolders.h"
 #include "common/TableDatabase.h"
 #include "materials/TFrmMASU.h"
+#include "materials/TFrmMSlist.h"
+#include "ui/RichTextActions.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
@@ -12,6 +14,10 @@
 #include "support/ProgramFolderCopy.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -149,4 +155,50 @@ TEST_F(MaterialManagerCommandTest, FileOpenShowsAMeasuredCurveAndRefusesACountMi
     EXPECT_EQ(window->pageCaption(), "five.msd");
     std::filesystem::remove(path);
     std::filesystem::remove(bad);
+}
+
+TEST_F(MaterialManagerCommandTest, LibrarySummaryCommandShowsOneWindowAndCountsItsUses)
+{
+    const int uses = mainGlobals().LibrarySummaryOpenCount;
+    ASSERT_TRUE(form.MaSuList->isEnabled());
+    form.MaSuList->trigger();
+    TFrmMSlist* list = librarySummaryWindow();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(mainGlobals().LibrarySummaryOpenCount, uses + 1);
+    EXPECT_GT(list->materialCount(), 0);
+    EXPECT_EQ(list->F1Book1.colHeading(4), "Defined");
+    EXPECT_EQ(form.registry().childCount(), 0); // not an MDI child
+    list->close();
+    EXPECT_FALSE(list->isVisible());
+    form.MaSuList->trigger();
+    EXPECT_EQ(librarySummaryWindow(), list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(mainGlobals().LibrarySummaryOpenCount, uses + 2);
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(MaterialManagerCommandTest, PrintCommandsReachTheManagersSummary)
+{
+    emit form.Tools1->aboutToShow();
+    form.MaSuManager->trigger();
+    TFrmMASU* window = manager();
+    ASSERT_NE(window, nullptr);
+    window->JvXPB3Click(); // a chart picture makes the summary
+    ASSERT_TRUE(window->PageControl1->isTabVisible(TFrmMASU::SummaryPage));
+    QStringList dialogs;
+    const auto closeDialog = [&dialogs] {
+        QTimer::singleShot(50, [&dialogs] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                dialogs << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->close();
+            }
+        });
+    };
+    closeDialog();
+    form.Print1Click();
+    closeDialog();
+    form.PrintPreviewClick();
+    EXPECT_EQ(dialogs, (QStringList{"QPrintDialog", "QPrintPreviewDialog"}));
+    EXPECT_EQ(RichTextActions::instance().editor(), window->RichViewEdit1);
 }

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <string>
 
-// A library entry with constant n and k over [minNm, maxNm], written as folder/name.
+// A library entry with constant n and k over [minNm, maxNm] (and its date text), written as
+// folder/name.
 inline void writeConstantEntry(const std::filesystem::path& folder, const std::string& name, double n,
-                               double k, double minNm = 200, double maxNm = 2000)
+                               double k, double minNm = 200, double maxNm = 2000,
+                               const std::string& dateText = {})
 {
     MaterialEntry entry;
+    entry.dateText = dateText;
     entry.lambdaNm = {minNm, maxNm};
     entry.n = {n, n};
     entry.k = {k, k};

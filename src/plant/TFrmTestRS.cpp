@@ -1,0 +1,257 @@
+#include "plant/TFrmTestRS.h"
+
+#include "common/Errors.h"
+#include "common/NumberFormat.h"
+#include "plant/MonitorSimulation.h"
+#include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+QPointer<TFrmTestRS> s_instance;
+
+// A field of stars flying towards the viewer, to show that the test is alive.
+class StarField : public QWidget
+{
+public:
+    StarField(int stars, int speed, QWidget* parent) : QWidget(parent), m_speed(speed)
+    {
+        setAutoFillBackground(false);
+        m_stars.resize(static_cast<std::size_t>(stars));
+        for (Star& s : m_stars)
+            place(s, true);
+        m_timer = new QTimer(this);
+        m_timer->setInterval(40);
+        connect(m_timer, &QTimer::timeout, this, [this] { step(); });
+    }
+    void setRunning(bool running)
+    {
+        if (running)
+            m_timer->start();
+        else
+            m_timer->stop();
+    }
+    bool running() const { return m_timer->isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        const QPointF centre(width() / 2.0, height() / 2.0);
+        for (const Star& s : m_stars) {
+            const double scale = 120.0 / s.z;
+            const QPointF at(centre.x() + s.x * scale, centre.y() + s.y * scale);
+            const int shade = std::min(255, static_cast<int>(255.0 * (1.0 - s.z / 1000.0)) + 40);
+            p.setPen(QColor(shade, shade, shade));
+            p.drawPoint(at);
+            if (s.z < 300.0)
+                p.drawPoint(at + QPointF(1, 0));
+        }
+    }
+
+private:
+    struct Star
+    {
+        double x = 0, y = 0, z = 1000;
+    };
+    void place(Star& s, bool anyDepth)
+    {
+        QRandomGenerator* random = QRandomGenerator::global();
+        s.x = random->bounded(-400, 400);
+        s.y = random->bounded(-300, 300);
+        s.z = anyDepth ? random->bounded(1, 1000) : 1000;
+    }
+    void step()
+    {
+        for (Star& s : m_stars) {
+            s.z -= m_speed / 10.0;
+            if (s.z < 1.0)
+                place(s, false);
+        }
+        update();
+    }
+
+    int m_speed;
+    std::vector<Star> m_stars;
+    QTimer* m_timer = nullptr;
+};
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("QLabel { color: navy; font-weight: bold; }"));
+    return label;
+}
+
+QLabel* readOut(QWidget* parent)
+{
+    auto* label = new QLabel(QStringLiteral(" "), parent);
+    label->setMinimumWidth(110);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("QLabel { background: black; color: #00FF00; font-weight: bold; }"));
+    return label;
+}
+
+} // namespace
+
+TFrmTestRS::TFrmTestRS(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrmTestRS"));
+    setWindowTitle(QStringLiteral("Test the Run Sheet Before Saving the File"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* progress = new QGridLayout;
+    JvGHP1 = caption(QStringLiteral("Analysing the Layer ... Please wait"), this);
+    JvGHP2 = caption(QStringLiteral("Quarter Wave Optical Thickness (QWOT)"), this);
+    JvGHP3 = caption(QStringLiteral("Optical Monitor Signal [%]"), this);
+    JvGHP4 = caption(QStringLiteral("Number of Cycles (Turning Points)"), this);
+    JvGHP5 = readOut(this);
+    JvGHP6 = readOut(this);
+    JvGHP7 = readOut(this);
+    JvGHP8 = readOut(this);
+    const QLabel* captions[] = {JvGHP1, JvGHP2, JvGHP3, JvGHP4};
+    QLabel* values[] = {JvGHP5, JvGHP6, JvGHP7, JvGHP8};
+    for (int i = 0; i < 4; ++i) {
+        progress->addWidget(const_cast<QLabel*>(captions[i]), i, 0);
+        progress->addWidget(values[i], i, 1);
+    }
+    layout->addLayout(progress);
+
+    Panel3 = new QWidget(this);
+    {
+        auto* l = new QVBoxLayout(Panel3);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* starField = new StarField(300, 100, Panel3);
+        JvStarfield1 = starField;
+        l->addWidget(JvStarfield1, 1);
+        auto* working =
+            new QLabel(QStringLiteral("Testing the PDP Quarter Wave Segments ... Please wait"), Panel3);
+        working->setAlignment(Qt::AlignCenter);
+        working->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+        l->addWidget(working);
+        CancelButton = new QPushButton(QStringLiteral("Cancel"), Panel3);
+        l->addWidget(CancelButton, 0, Qt::AlignHCenter);
+        connect(CancelButton, &QPushButton::clicked, this, [this] { RunSheetCalcCancel = true; });
+    }
+    layout->addWidget(Panel3, 1);
+
+    Panel2 = new QWidget(this);
+    {
+        Panel2->setAutoFillBackground(true);
+        QPalette palette = Panel2->palette();
+        palette.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
+        Panel2->setPalette(palette);
+        auto* l = new QVBoxLayout(Panel2);
+        auto* warning = new QLabel(QStringLiteral("WARNING"), Panel2);
+        warning->setAlignment(Qt::AlignCenter);
+        warning->setStyleSheet(
+            QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 14pt; }"));
+        l->addWidget(warning);
+        Memo1 = new QPlainTextEdit(Panel2);
+        Memo1->setReadOnly(true);
+        Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        l->addWidget(Memo1, 1);
+        JvXPB1 = new QPushButton(QStringLiteral("Close"), Panel2);
+        l->addWidget(JvXPB1, 0, Qt::AlignHCenter);
+        connect(JvXPB1, &QPushButton::clicked, this, [this] { close(); });
+    }
+    layout->addWidget(Panel2, 1);
+    Panel2->hide();
+    setFixedSize(488, 380);
+}
+
+TFrmTestRS& TFrmTestRS::instance()
+{
+    if (s_instance == nullptr)
+        s_instance = new TFrmTestRS(QApplication::activeWindow());
+    return *s_instance;
+}
+
+void TFrmTestRS::setStarsRunning(bool running)
+{
+    static_cast<StarField*>(JvStarfield1)->setRunning(running);
+}
+
+void TFrmTestRS::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    setStarsRunning(true);
+}
+
+void TFrmTestRS::closeEvent(QCloseEvent* event)
+{
+    setStarsRunning(false);
+    QDialog::closeEvent(event);
+}
+
+void TFrmTestRS::hideEvent(QHideEvent* event)
+{
+    setStarsRunning(false);
+    QDialog::hideEvent(event);
+}
+
+RunSheetTestResult TFrmTestRS::runTest(RunSheetModel& model, MaterialLookup& materials, QWidget* parent)
+{
+    setWindowTitle(QStringLiteral("Test the Run Sheet Before Saving the File"));
+    Panel2->hide();
+    Panel3->show();
+    for (QLabel* value : {JvGHP5, JvGHP6, JvGHP7, JvGHP8})
+        value->setText(QStringLiteral(" "));
+    RunSheetCalcCancel = false;
+    centreOnDesktop(*this);
+    show();
+    raise();
+
+    MonitorSimulation simulation(model, materials);
+    simulation.progress = [this, &simulation](const MonitorProgress& p) {
+        if (p.stage == MonitorProgress::Stage::Sample) {
+            JvGHP5->setText(QString::number(p.row));
+            JvGHP6->setText(QString::fromStdString(formatFixed(p.qwot, 5)));
+            JvGHP7->setText(QString::fromStdString(formatFixed(p.signal, 3)));
+            JvGHP8->setText(QString::number(p.turningPoints));
+        }
+        QCoreApplication::processEvents();
+        if (RunSheetCalcCancel)
+            simulation.state.RunSheetCalcCancel = true;
+    };
+    RunSheetTestResult result = RunSheetTestResult::Cancelled;
+    try {
+        const double minimum = minimumQuarterWaves ? minimumQuarterWaves() : 0.4;
+        result = simulation.runQuarterWaveTest(minimum);
+    } catch (const StratavueError& e) {
+        hide();
+        showError(QString::fromStdString(e.what()), parent);
+        return RunSheetTestResult::Cancelled;
+    }
+    hide();
+    if (RunSheetCalcCancel)
+        result = RunSheetTestResult::Cancelled;
+    RunSheetCalcCancel = false;
+    return result;
+}
+
+void TFrmTestRS::showRefusal(const QString& text)
+{
+    Memo1->clear();
+    Memo1->setPlainText(text);
+    Panel3->hide();
+    Panel2->show();
+    runModalCentred(*this);
+}

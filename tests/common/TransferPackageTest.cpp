@@ -1,0 +1,174 @@
+#include "common/TransferPackage.h"
+
+#include "common/FileIo.h"
+#include "support/TempFolder.h"
+#include "support/ZipFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kPassword = "Abc123Def456Ghi789Jkl012Mno";
+
+std::vector<std::uint8_t> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+// Content that deflate shrinks, with every byte value in it.
+std::vector<std::uint8_t> sampleContent(std::size_t size)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 7) % 256);
+    return bytes;
+}
+
+TransferPackage samplePackage()
+{
+    TransferPackage package;
+    package.add("Run1.rst", sampleContent(368 * 9));
+    package.add("M1^+^front.jpeg", sampleContent(5000));
+    package.add("TiO2.M2X", bytesOf("first"));
+    package.add("TiO2.M2X", bytesOf("second")); // replaces, keeps its place
+    return package;
+}
+
+} // namespace
+
+TEST(TransferPackage, WritesEveryMemberDeflatedAndEncryptedAndReadsItBack)
+{
+    for (const PackageEncryption encryption :
+         {PackageEncryption::Aes256, PackageEncryption::TraditionalPkware}) {
+        const TransferPackage package = samplePackage();
+        ASSERT_EQ(package.members().size(), 3u);
+        const std::vector<std::uint8_t> archive = package.encode(kPassword, encryption);
+
+        const auto stored = TransferPackage::storedMembers(archive);
+        ASSERT_EQ(stored.size(), 3u);
+        for (const auto& member : stored) {
+            EXPECT_EQ(member.encryption,
+                      encryption == PackageEncryption::Aes256 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE)
+                << member.name;
+            EXPECT_EQ(member.compression, ZIP_CM_DEFLATE) << member.name;
+        }
+
+        const TransferPackage read = TransferPackage::decode(archive, kPassword);
+        ASSERT_EQ(read.members().size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(read.members()[i].name, package.members()[i].name);
+            EXPECT_EQ(read.members()[i].bytes, package.members()[i].bytes);
+        }
+        EXPECT_EQ(read.find("TiO2.M2X")->bytes, bytesOf("second"));
+    }
+}
+
+TEST(TransferPackage, WriteReplacesAnEarlierPackageOnlyWhenTheNewOneIsComplete)
+{
+    TempFolder dir("package");
+    const auto path = dir / "Run1.ZIP";
+    TransferPackage first;
+    first.add("a.rst", bytesOf("one"));
+    first.write(path, kPassword);
+    TransferPackage second;
+    second.add("b.rst", bytesOf("two"));
+    second.write(path, kPassword);
+    EXPECT_EQ(TransferPackage::read(path, kPassword).members()[0].name, "b.rst");
+
+    // The temporary file cannot be made: the package in place stays as it was.
+    const std::vector<std::uint8_t> before = readFileBytes(path);
+    std::filesystem::create_directory(path.string() + ".tmp");
+    TransferPackage third;
+    third.add("c.rst", bytesOf("three"));
+    EXPECT_THROW(third.write(path, kPassword), FileIoError);
+    EXPECT_EQ(readFileBytes(path), before);
+}
+
+TEST(TransferPackage, RefusesPackagesThatAreNotSoundlyEncryptedWithThePassword)
+{
+    const auto aes = [](const std::string& name, const std::string& content = "data") {
+        return ZipFixtureMember{name, content, ZIP_EM_AES_256, kPassword};
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<ZipFixtureMember> members;
+    };
+    const std::vector<Case> cases = {
+        {"plain members", {{"a.rst", "data", ZIP_EM_NONE, ""}, {"a.svu", "data", ZIP_EM_NONE, ""}}},
+        {"one plain member", {aes("a.rst"), {"a.svu", "data", ZIP_EM_NONE, ""}}},
+        {"another password, AES", {{"a.rst", "data", ZIP_EM_AES_256, "another"}}},
+        {"another password, PKWARE", {{"a.rst", "data", ZIP_EM_TRAD_PKWARE, "another"}}},
+        {"AES-128", {{"a.rst", "data", ZIP_EM_AES_128, kPassword}}},
+        {"empty member", {aes("a.rst"), aes("a.svu", "")}},
+        {"parent folder", {aes("../x.M2X")}},
+        {"absolute", {aes("/x.M2X")}},
+        {"sub folder", {aes("sub/x.M2X")}},
+        {"backslash", {aes("sub\\x.M2X")}},
+        {"drive", {aes("C:x.M2X")}},
+        {"control character", {aes("x\t.M2X")}},
+        {"folder entry", {aes("a.rst"), {"sub/", "", ZIP_EM_NONE, "", true}}},
+        {"image name holds ..", {aes("MC^+^..")}},
+    };
+    for (const Case& c : cases) {
+        const auto archive = zipFixtureArchive(c.members);
+        EXPECT_THROW(TransferPackage::decode(archive, kPassword), PackageRefused) << c.what;
+    }
+
+    // Many wrong passwords: none passes, whichever encryption (PKWARE lets some through its
+    // header check; the content check must catch them).
+    const auto pkware = zipFixtureArchive({{"a.rst", std::string(3000, 'x'), ZIP_EM_TRAD_PKWARE, kPassword}});
+    for (int i = 0; i < 400; ++i)
+        EXPECT_THROW(TransferPackage::decode(pkware, "wrong" + std::to_string(i)), PackageRefused) << i;
+}
+
+TEST(TransferPackage, RefusesDamagedRepeatedAndOversizedPackages)
+{
+    EXPECT_THROW(TransferPackage::decode(bytesOf("not a zip archive at all"), kPassword), PackageRefused);
+
+    // A name held twice.
+    auto twice = zipFixtureArchive(
+        {{"a.M2X", "one", ZIP_EM_AES_256, kPassword}, {"b.M2X", "two", ZIP_EM_AES_256, kPassword}});
+    replaceArchiveBytes(twice, "b.M2X", "a.M2X");
+    EXPECT_THROW(TransferPackage::decode(twice, kPassword), PackageRefused);
+
+    // A damaged byte in the encrypted data of each kind.
+    for (const std::uint16_t method : {std::uint16_t{ZIP_EM_AES_256}, std::uint16_t{ZIP_EM_TRAD_PKWARE}}) {
+        auto damaged = zipFixtureArchive({{"a.rst", std::string(2000, 'y'), method, kPassword}});
+        const std::size_t nameLength = damaged[26] | (damaged[27] << 8);
+        const std::size_t extraLength = damaged[28] | (damaged[29] << 8);
+        damaged[30 + nameLength + extraLength + 20] ^= 0x55;
+        EXPECT_THROW(TransferPackage::decode(damaged, kPassword), PackageRefused) << method;
+    }
+
+    TransferPackage package;
+    package.add("a.rst", sampleContent(1000));
+    package.add("b.rst", sampleContent(1000));
+    const auto archive = package.encode(kPassword);
+    PackageLimits fewMembers;
+    fewMembers.maxMembers = 1;
+    PackageLimits smallPackage;
+    smallPackage.maxPackageBytes = archive.size() - 1;
+    PackageLimits smallContent;
+    smallContent.maxUnpackedBytes = 1999;
+    for (const PackageLimits& limits : {fewMembers, smallPackage, smallContent})
+        EXPECT_THROW(TransferPackage::decode(archive, kPassword, limits), PackageRefused);
+    EXPECT_EQ(TransferPackage::decode(archive, kPassword).members().size(), 2u);
+}
+
+TEST(TransferPackage, MemberNamesMustBeBareFileNames)
+{
+    for (const char* bad : {"", ".", "..", "a..b", "/a", "a/b", "a\\b", "C:a", "z:", "a\nb", "a\x7f"})
+        EXPECT_TRUE(TransferPackage::memberNameProblem(bad).has_value()) << bad;
+    for (const char* good :
+         {"a.rst", "M1^+^front.jpeg", "Ti O2.M2X", ".hidden", "1:2.txt", "K\xc3\xa4se.M2X"})
+        EXPECT_FALSE(TransferPackage::memberNameProblem(good).has_value()) << good;
+
+    TransferPackage package;
+    package.add("../escape.rst", bytesOf("x"));
+    EXPECT_THROW(package.encode(kPassword), StratavueError);
+}
