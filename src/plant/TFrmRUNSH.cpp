@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -251,6 +252,7 @@ void TFrmRUNSH::buildWindow()
     }
     PageControl1->addTab(TabSheet6, QStringLiteral("Summary"));
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), false);
+    buildNavigationControls();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     body->addWidget(PageControl1, 1);
 
@@ -410,6 +412,7 @@ void TFrmRUNSH::loadModel()
     applyChartLayout();
     Default_Chart_1();
     Default_Chart_2();
+    loadRangeSpins();
     refreshAll();
     // Without optical monitoring only the crystal and source pages exist, and only Summary tab.
     const bool om = m.opticalMonitoring();
@@ -525,6 +528,13 @@ void TFrmRUNSH::PageControl1Change()
         JvSB2->setEnabled(live && previousEnabled());
         JvSB3->setEnabled(live && nextEnabled());
     }
+    // The labels' button acts on the charts on show; without optical monitoring nothing is plotted.
+    if (JvXPB5 != nullptr) {
+        JvXPB5->setEnabled(om && (tab == TabSheet1 || tab == TabSheet2));
+        for (QWidget* control :
+             {static_cast<QWidget*>(JvSE1), static_cast<QWidget*>(JvSE2), static_cast<QWidget*>(JvXPB7)})
+            control->setEnabled(om);
+    }
 }
 
 // --- editing -------------------------------------------------------------------------------------
@@ -537,6 +547,12 @@ void TFrmRUNSH::F1Book1Click(int row, int col)
         return;
     if (col == BasicCol::RangeMarker) {
         movePlotRangeMark(m, row);
+        // The grid moved the marks itself: the spin edits follow without touching them.
+        RangeMarking = true;
+        JvSE2->setValue(m.rangeEnd);
+        JvSE1->setValue(m.rangeStart);
+        JvSE2->setValue(m.rangeEnd);
+        RangeMarking = false;
         view(1)->model()->refreshCells(1, BasicCol::RangeMarker, m.F1Book1.maxRow(), BasicCol::RangeMarker);
     }
 }
@@ -549,6 +565,8 @@ bool TFrmRUNSH::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress) {
             const QModelIndex index = basic->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             const int col = index.column() + 1;
+            if (index.isValid() && col == BasicCol::Material)
+                materialCellClick(index.row() + 1);
             if (index.isValid() && (col == BasicCol::StepDown || col == BasicCol::StepUp)) {
                 startHeldStep(index.row() + 1, col == BasicCol::StepDown ? -1 : 1);
                 return true;
@@ -689,8 +707,10 @@ void TFrmRUNSH::startHeldStep(int row, int direction)
         return;
     m_heldRow = row;
     m_heldDirection = direction;
-    if (stepWavelength(row, direction))
+    if (stepWavelength(row, direction)) {
+        recomputeLayer(row, true);
         m_heldTimer->start();
+    }
 }
 
 void TFrmRUNSH::stopHeldStep()
@@ -708,6 +728,8 @@ void TFrmRUNSH::onHeldStepTimer()
 {
     if (!stepWavelength(m_heldRow, m_heldDirection))
         stopHeldStep();
+    else
+        recomputeLayer(m_heldRow, false);
 }
 
 // --- OM Setup ------------------------------------------------------------------------------------

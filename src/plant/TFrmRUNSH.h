@@ -2,6 +2,7 @@
 
 #include "plant/MonitorSimulation.h"
 #include "plant/NewRunSheetCommand.h"
+#include "plant/SignalPlotNavigation.h"
 #include "plant/RunSheetModel.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class ChartLayerLabels;
 class ChildRegistry;
 class FormTimer;
 struct OpenedRunSheet;
@@ -21,6 +23,9 @@ class GridSheetView;
 class MaterialLookup;
 class QAction;
 class QAreaSeries;
+class QCheckBox;
+class QScrollBar;
+class QSpinBox;
 class QChart;
 class QChartView;
 class QLineSeries;
@@ -169,6 +174,46 @@ public:
     MonitorSimulation& simulation();
     // ChartCopySource: the chart of the Plot or Wide Plot tab on show.
     QChart* chartToCopy() const override;
+
+    // Plot navigation (TFrmRUNSHNavigation.cpp): the layer range, the Plot's scroll bar, zoom,
+    // the layer labels on both charts, "Show All Points on Wide Plot" and the layer details.
+    QSpinBox *JvSE1 = nullptr, *JvSE2 = nullptr;      // Start, End
+    QPushButton *JvXPB5 = nullptr, *JvXPB7 = nullptr; // labels on/off, Show All Points on Wide Plot
+    QWidget* Panel9 = nullptr;                        // holds the scroll bar
+    QScrollBar* JvSB1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr; // "Enable Labeling for Individual Layers" (hidden)
+    QString SKIP_PartOf_JvSB1Enter = QStringLiteral("Y");
+    QString SKIP_OM_Series_SH_Update_PLOT = QStringLiteral("Y");
+    MarkerRect ActiveMarkerRect;
+    KeptMarkerSize MarkerSizeKept;
+    int ClickedSeriesIndex = -1;
+    bool RangeMarking = false;
+    ChartLayerLabels *plotLabels = nullptr, *wideLabels = nullptr;
+    void buildNavigationControls();
+    void loadRangeSpins();
+    void JvSE1Change();
+    void JvSE2Change();
+    void JvSB1Scroll(int position);
+    void JvSB1Change();
+    void JvSB1Enter();
+    void Panel9MouseMove(const QPoint& at);
+    void Chart1Zoom();
+    void Chart2Zoom();
+    void JvXPB5Click();
+    void JvXPB7Click();
+    void RescaleWidePlotMarkers();
+    void Chart1ClickSeries(int row);
+    void Chart2ClickSeries(int row);
+    void ShowLayerPointInfo();
+    void PositionLayerMarkers();
+    void RescaleLayerMarkers();
+    // A mouse-down on the material cell of Basic Setup: the layer is recomputed alone.
+    void materialCellClick(int row);
+    // Recomputes a layer alone on the Plot chart when it has a monitor wavelength, a chip and a
+    // thickness (a material click, a "<"/">" step; `firstStep` redraws its curve from scratch).
+    void recomputeLayer(int row, bool firstStep);
+    // The layers' curves as the label placement sees them (entry row - 1).
+    std::vector<LayerCurveInfo> wideCurves() const;
 
     void ToolButton2Click(); // Print Preview of the summary
     void ToolButton3Click(); // Print of the summary

@@ -59,10 +59,13 @@ void setAxisSteps(QValueAxis* axis, double lo, double hi, double increment, doub
         increment = (hi - lo) / 10.0;
     while ((hi - lo) / increment > 12.0)
         increment *= 2.0;
+    // Fixed ticks while the range changes: a wide range under the old, small interval would
+    // first make a tick for every step of it.
+    axis->setTickType(QValueAxis::TicksFixed);
     axis->setRange(lo, hi);
-    axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(anchor);
     axis->setTickInterval(increment);
+    axis->setTickType(QValueAxis::TicksDynamic);
     axis->setGridLineVisible(true);
 }
 
@@ -475,6 +478,8 @@ void TFrmRUNSH::JvXPB4Click()
         }
         sim.state.FullPlotMode = true;
         autoScaleSignalAxis(Chart1, Chart1Left);
+        PositionLayerMarkers();
+        SKIP_PartOf_JvSB1Enter = QStringLiteral("N");
         refreshAll();
         return;
     }
@@ -530,6 +535,10 @@ void TFrmRUNSH::JvXPB4Click()
     StatusText->clear();
     setCancelShown(false);
     EnableRunSheetControls();
+    if (fullPlot && monitored) {
+        JvSB1Enter();
+        PositionLayerMarkers();
+    }
     refreshAll();
 }
 

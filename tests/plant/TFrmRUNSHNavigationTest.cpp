@@ -1,0 +1,276 @@
+#include "plant/TFrmRUNSH.h"
+
+#include "plant/ChartLayerLabels.h"
+#include "plant/TFrmLayer.h"
+#include "ui/ChildRegistry.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
+
+#include "RunSheetFixture.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Four layers A, B, C, A (rows 1 to 4) of 150 to 300 nm, all on chip W1 (BK7, one polished face,
+// reflection) and watched at 600 nm.
+class TFrmRUNSHNavigationTest : public RunSheetFixture
+{
+protected:
+    TFrmRUNSHNavigationTest()
+    {
+        setDataFolders(m_folders);
+        TFrmRUNSH::materialsFactory = [this] { return std::make_unique<FolderMaterials>(m_folders); };
+        m_registry = new ChildRegistry(m_area, &m_window);
+        m_window.setCentralWidget(m_area);
+        m_window.resize(1100, 760);
+        registerRunSheetWindow(*m_registry, {});
+        writeDesign("Thick", {{"A", 300.0}, {"C", 250.0}, {"B", 200.0}, {"A", 150.0}});
+    }
+    ~TFrmRUNSHNavigationTest() override
+    {
+        TFrmRUNSH::materialsFactory = nullptr;
+        setDataFolders(DataFolders{});
+    }
+
+    TFrmRUNSH& openMonitored(const std::string& design = "Thick")
+    {
+        m_registry->NewRunSheetFlag = 1;
+        auto* w = dynamic_cast<TFrmRUNSH*>(m_registry->CreateMDI_RunSheet(QString::fromStdString(design)));
+        EXPECT_NE(w, nullptr);
+        w->showBuiltRunSheet(built(design));
+        w->JvEdit3->setValue(600.0);
+        w->JvXPButton1Click();
+        EXPECT_TRUE(w->view(1)->model()->enterText(1, BasicCol::MonitorChip, QStringLiteral("W1")));
+        m_window.show();
+        QTest::qWait(50);
+        return *w;
+    }
+    static double start(const TFrmRUNSH& w, int row)
+    {
+        double sum = 0.0;
+        for (int r = 1; r < row; ++r)
+            sum += w.m.F1Book1.number(r, BasicCol::ScaledOMThickness);
+        return sum;
+    }
+
+    QMainWindow m_window;
+    QMdiArea* m_area = new QMdiArea;
+    ChildRegistry* m_registry = nullptr;
+    RecordingMessageResponder m_messages;
+};
+
+} // namespace
+
+TEST_F(TFrmRUNSHNavigationTest, APlotLabelsEveryLayerAndALabelClickOpensItsDetails)
+{
+    TFrmRUNSH& w = openMonitored();
+    w.JvXPB4Click();
+    const double total = w.m.RunSheetTotalOMThickness;
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_TRUE(w.plotLabels->isShown(row)) << row;
+        EXPECT_TRUE(w.wideLabels->isShown(row)) << row;
+        EXPECT_EQ(w.plotLabels->text(row), QStringLiteral("C1 L%1").arg(row));
+        const MarkerRect r = w.plotLabels->rect(row);
+        EXPECT_NEAR(r.x0, start(w, row), 1e-9) << row;
+        EXPECT_NEAR(r.x1 - r.x0, total / (std::pow(4.0, 1.3) + 6.0), 1e-9) << row;
+        // The label sits on the layer's start signal (Basic Setup column 10 after "R=").
+        EXPECT_NEAR(r.y0, w.RunSheetLayerLines[static_cast<std::size_t>(row - 1)]->at(0).y(), 0.006) << row;
+    }
+    QTest::qWait(20);
+    EXPECT_TRUE(w.plotLabels->textDrawn(1));
+
+    // Layer 1 ends by time and power and has no quarter waves.
+    w.m.F1Book3.setText(1, TermCol::Cutoff, "T&P");
+    w.m.F1Book1.setNumber(1, BasicCol::Qwot, 0.0);
+    struct Seen
+    {
+        QDialog* window = nullptr;
+        QString caption, fabrication, termination, quarterWaves, index, source;
+        QList<QPointF> curve;
+        bool zoomed = true;
+    };
+    std::vector<Seen> seen;
+    ModalRunnerScope runner([&](QDialog& d) {
+        auto& layer = dynamic_cast<TFrmLayer&>(d);
+        d.show();
+        seen.push_back({&d, d.windowTitle(), layer.Panel39->text(), layer.Panel57->text(),
+                        layer.Panel22->text(), layer.Panel41->text(), layer.LayerInfoSourceCaption,
+                        layer.Series1->points(), layer.Chart1->isZoomed()});
+        layer.Chart1->zoomIn(QRectF(50, 30, 60, 40));
+        d.accept();
+        return d.result();
+    });
+    // A click on the Plot label of layer 1, then on the Wide Plot label of layer 3.
+    emit w.RunSheetLayerShapes[0]->clicked(QPointF());
+    emit w.RunSheetWideShapes[2]->clicked(QPointF());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].caption, "Layer 1 on Chip 1");
+    EXPECT_EQ(seen[0].fabrication, "Polish/Ground");
+    EXPECT_EQ(seen[0].termination, "Time & Power");
+    EXPECT_EQ(seen[0].quarterWaves, "");
+    EXPECT_EQ(seen[0].index, "1.52000");
+    EXPECT_EQ(seen[0].source, "Thick");
+    EXPECT_EQ(seen[0].curve, w.RunSheetLayerLines[0]->points());
+    EXPECT_EQ(seen[1].caption, "Layer 3 on Chip 1");
+    EXPECT_EQ(seen[1].curve, w.RunSheetLayerLines[2]->points());
+    EXPECT_FALSE(seen[1].zoomed);
+    EXPECT_EQ(seen[0].window, seen[1].window);
+    EXPECT_EQ(w.ClickedSeriesIndex, 2);
+}
+
+TEST_F(TFrmRUNSHNavigationTest, LabelsTurnOffAndOnAndShowAllPointsSpansTheLabelledLayers)
+{
+    TFrmRUNSH& w = openMonitored();
+    // Only layer 2 is watched: one labelled layer.
+    for (int row : {1, 3, 4})
+        ASSERT_TRUE(w.view(1)->model()->enterText(row, BasicCol::MonitorWavelength, QStringLiteral("0")));
+    w.JvXPB4Click();
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    w.JvXPB7Click();
+    const double s0 = start(w, 2), s1 = start(w, 3);
+    EXPECT_NEAR(w.Chart2Bottom->min(), s0, 1e-9);
+    EXPECT_NEAR(w.Chart2Bottom->max(), s1, 1e-9);
+    double lo = 1e9, hi = -1e9;
+    for (const QPointF& p : w.RunSheetWideLines[1]->points()) {
+        lo = std::min(lo, p.y());
+        hi = std::max(hi, p.y());
+    }
+    const MarkerRect r = w.wideLabels->rect(2);
+    EXPECT_NEAR(r.x1 - r.x0, (s1 - s0) / 19.0, 1e-9);
+    EXPECT_NEAR(r.y1 - r.y0, (hi - lo) / 13.0, 1e-9);
+    EXPECT_TRUE(w.wideLabels->isShown(2));
+    EXPECT_FALSE(w.wideLabels->isShown(1));
+
+    // Off hides the labels in view on both charts; on shows them again.
+    w.JvXPB5Click();
+    EXPECT_FALSE(w.CheckBox1->isChecked());
+    EXPECT_FALSE(w.wideLabels->isShown(2));
+    EXPECT_FALSE(w.plotLabels->isShown(2));
+    w.JvXPB5Click();
+    EXPECT_TRUE(w.wideLabels->isShown(2));
+    EXPECT_TRUE(w.plotLabels->isShown(2));
+}
+
+TEST_F(TFrmRUNSHNavigationTest, StartEndAndTheGridMarksMoveTogether)
+{
+    TFrmRUNSH& w = openMonitored();
+    const auto marks = [&w] {
+        std::vector<int> rows;
+        for (int r = 1; r <= 4; ++r)
+            if (w.m.F1Book1.text(r, BasicCol::RangeMarker) == "*")
+                rows.push_back(r);
+        return rows;
+    };
+    ASSERT_EQ(marks(), (std::vector<int>{1, 4}));
+    EXPECT_EQ(w.JvSE1->value(), 1);
+    EXPECT_EQ(w.JvSE2->value(), 4);
+    w.JvSE2->setValue(3);
+    EXPECT_EQ(marks(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(w.m.rangeEnd, 3);
+    // "Start" beyond "End" goes back to "End".
+    w.JvSE1->setValue(4);
+    EXPECT_EQ(w.JvSE1->value(), 3);
+    EXPECT_EQ(w.m.rangeStart, 3);
+    EXPECT_EQ(marks(), (std::vector<int>{3}));
+    // A click on the range column moves the marks; the spin edits follow.
+    w.F1Book1Click(1, BasicCol::RangeMarker);
+    EXPECT_EQ(marks(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(w.JvSE1->value(), 1);
+    EXPECT_EQ(w.JvSE2->value(), 3);
+    // The labels' button acts on the two chart tabs only.
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    EXPECT_TRUE(w.JvXPB5->isEnabled());
+    w.PageControl1->setCurrentWidget(w.TabSheet3);
+    EXPECT_FALSE(w.JvXPB5->isEnabled());
+}
+
+TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesThePlotWindowAndAMaterialClickRecomputesOneLayer)
+{
+    TFrmRUNSH& w = openMonitored();
+    w.JvXPB4Click();
+    const double total = w.m.RunSheetTotalOMThickness;
+    const double lastStart = start(w, 4);
+    EXPECT_EQ(w.JvSB1->value(), 0);
+    EXPECT_FALSE(w.JvSB1->isEnabled());
+    // Live only while the pointer is over it.
+    w.Panel9MouseMove(QPoint(100, 15));
+    EXPECT_TRUE(w.JvSB1->isEnabled());
+    w.Chart1Bottom->setRange(0.0, 100.0);
+    w.JvSB1->setValue(50);
+    EXPECT_NEAR(w.Chart1Bottom->min(), (total - 100.0) / 2.0, 1e-9);
+    w.JvSB1->setValue(100); // would start at the last layer's start or beyond: refused
+    EXPECT_NEAR(w.Chart1Bottom->min(), (total - 100.0) / 2.0, 1e-9);
+    EXPECT_LT(lastStart, total - 100.0);
+    w.Panel9MouseMove(QPoint(500, 15));
+    EXPECT_FALSE(w.JvSB1->isEnabled());
+
+    // A material click: layer 2 alone on the Plot, its label shown.
+    w.materialCellClick(2);
+    EXPECT_NEAR(w.Chart1Bottom->min(), start(w, 2), 1e-9);
+    EXPECT_NEAR(w.Chart1Bottom->max(), start(w, 3), 1e-9);
+    EXPECT_TRUE(w.RunSheetLayerLines[1]->isVisible());
+    EXPECT_FALSE(w.RunSheetLayerLines[0]->isVisible());
+    EXPECT_TRUE(w.plotLabels->isShown(2));
+    EXPECT_EQ(w.SKIP_PartOf_JvSB1Enter, "N");
+    EXPECT_NEAR(w.plotLabels->rect(2).x1 - w.plotLabels->rect(2).x0,
+                w.m.F1Book1.number(2, BasicCol::ScaledOMThickness) / 7.0, 1e-9);
+    // A ">" press steps the wavelength and recomputes the layer at the new one.
+    const double before = w.m.F1Book1.number(2, BasicCol::MonitorWavelength);
+    const QList<QPointF> oldCurve = w.RunSheetLayerLines[1]->points();
+    w.startHeldStep(2, 1);
+    w.stopHeldStep();
+    EXPECT_DOUBLE_EQ(w.m.F1Book1.number(2, BasicCol::MonitorWavelength), before + 1.0);
+    const QList<QPointF> newCurve = w.RunSheetLayerLines[1]->points();
+    ASSERT_EQ(newCurve.size(), oldCurve.size());
+    EXPECT_NE(newCurve.back().y(), oldCurve.back().y());
+    EXPECT_TRUE(w.plotLabels->isShown(2));
+
+    // Entering the scroll bar brings every layer back and restores the saved label.
+    w.Panel9MouseMove(QPoint(100, 15));
+    EXPECT_EQ(w.SKIP_PartOf_JvSB1Enter, "Y");
+    EXPECT_TRUE(w.RunSheetLayerLines[0]->isVisible());
+    EXPECT_DOUBLE_EQ(w.plotLabels->rect(2).y1, w.ActiveMarkerRect.y1);
+    EXPECT_EQ(w.JvSB1->value(),
+              static_cast<int>(std::lround(100.0 * start(w, 2) / (start(w, 2) + total - start(w, 3)))));
+
+    // Pictures of both tabs with labels on, and of the layer window, for looking at them.
+    if (const char* shot = std::getenv("SV_RUNSHEET_NAVIGATION_SCREENSHOT")) {
+        w.JvXPB4Click();
+        for (QWidget* tab : {w.TabSheet1, w.TabSheet2}) {
+            w.PageControl1->setCurrentWidget(tab);
+            if (tab == w.TabSheet2)
+                w.JvXPB7Click();
+            QTest::qWait(300);
+            m_window.grab().save(QString::fromLocal8Bit(shot) +
+                                 (tab == w.TabSheet1 ? "-plot.png" : "-wide.png"));
+        }
+        ModalRunnerScope runner([&](QDialog& d) {
+            d.show();
+            QTest::qWait(300);
+            d.grab().save(QString::fromLocal8Bit(shot) + "-layer.png");
+            d.accept();
+            return d.result();
+        });
+        emit w.RunSheetLayerShapes[1]->clicked(QPointF());
+    }
+}
