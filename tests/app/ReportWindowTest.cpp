@@ -1,9 +1,11 @@
 #include "app/MainCommands.h"
 #include "app/OpenDispatch.h"
 #include "app/TMainForm.h"
+#include "common/DataFolders.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
+#include "design/DesignDataSheet.h"
 #include "design/TFrmDES.h"
 #include "ui/RichTextActions.h"
 #include "ui/RichTextDialogs.h"
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QPrintPreviewWidget>
 #include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -362,6 +365,70 @@ TEST_F(ReportWindowTest, RichTextMenusAndToolBarsActOnTheReportInFront)
     EXPECT_TRUE(messages.texts().empty());
 }
 
+TEST_F(ReportWindowTest, DesignReportPreviewPrintsWhatIsShownAndASavedReportReopens)
+{
+    form.NewDesignClick();
+    auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
+    ASSERT_NE(design, nullptr);
+    const QString templates = QString::fromStdString(dataFolders().TemplateFolder);
+    // The preview's pages are drawn from the editor bound when it opens.
+    QString previewed;
+    int previewPages = 0;
+    RichTextActions::runDialog = [&](QDialog& dialog) {
+        previewed = RichTextActions::instance().editor()->toPlainText();
+        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) {
+            preview->updatePreview();
+            previewPages = preview->pageCount();
+        }
+        return true;
+    };
+
+    // Summary shown and edited: Print Preview shows the edited summary, built once.
+    design->ToolButton26Click();
+    ASSERT_TRUE(design->isShowingSummary());
+    const QString copy = QString::fromStdString(design->F1Book3.textValue(DesignRows::DERTF0xx));
+    ASSERT_FALSE(copy.isEmpty());
+    QTextCursor end(design->RichViewEdit1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("Edited by hand"));
+    form.PrintPreviewClick();
+    EXPECT_TRUE(previewed.contains("Edited by hand"));
+    EXPECT_TRUE(previewed.contains("Design: " + design->windowTitle())) << previewed.toStdString();
+    EXPECT_GE(previewPages, 1);
+    EXPECT_EQ(QString::fromStdString(design->F1Book3.textValue(DesignRows::DERTF0xx)), copy);
+
+    // Saved as RTF, the report reopens in a report window with its text and its layer table.
+    chosen = temp.filePath(QStringLiteral("DesignReport.rtf"));
+    form.SaveReportAsClick();
+    ASSERT_TRUE(QFile::exists(chosen));
+
+    // Design pages shown: a fresh build is previewed and its numbered copy deleted afterwards.
+    design->ToolButton26Click();
+    ASSERT_FALSE(design->isShowingSummary());
+    previewed.clear();
+    form.PrintPreviewClick();
+    RichTextActions::runDialog = nullptr;
+    EXPECT_FALSE(previewed.contains("Edited by hand"));
+    EXPECT_TRUE(previewed.contains("Design: " + design->windowTitle())) << previewed.toStdString();
+    const QString freshCopy = QString::fromStdString(design->F1Book3.textValue(DesignRows::DERTF0xx));
+    EXPECT_FALSE(freshCopy.isEmpty());
+    EXPECT_FALSE(QFile::exists(templates + freshCopy));
+
+    form.registry().NewReportFlag = 0;
+    form.openDispatch().openChosenFile(chosen);
+    auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), "DesignReport");
+    QTextDocument& document = *opened->RichViewEdit1->document();
+    EXPECT_TRUE(document.toPlainText().contains("Edited by hand"));
+    EXPECT_TRUE(document.toPlainText().contains("Design: " + design->windowTitle()));
+    QTextTable* table = firstTable(document);
+    ASSERT_NE(table, nullptr);
+    EXPECT_GE(table->rows(), 2);
+    EXPECT_GE(table->columns(), 5);
+    EXPECT_TRUE(messages.texts().empty()) << messages.texts().value(0).toStdString();
+}
+
 TEST_F(ReportWindowTest, DesignSummaryBindsTheSharedActions)
 {
     TablePropsInteractive = false;
@@ -379,7 +446,8 @@ TEST_F(ReportWindowTest, DesignSummaryBindsTheSharedActions)
     RichTextActions::instance().action(RichTextActions::Bold)->trigger();
     QTest::keyClicks(design->RichViewEdit1, QStringLiteral("summary"));
     EXPECT_TRUE(hasBoldWord(*design->RichViewEdit1->document(), "summary"))
-        << design->RichViewEdit1->toPlainText().toStdString() << " / " << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
+        << design->RichViewEdit1->toPlainText().toStdString() << " / "
+        << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
 
     // The summary's tool buttons run the shared actions on the summary.
     RichTextActions::runDialog = [](QDialog&) { return true; }; // the proposed 2 x 2 table
