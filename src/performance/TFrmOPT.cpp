@@ -38,6 +38,8 @@
 #include <QMouseEvent>
 #include <QFileInfo>
 #include <QTimer>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QLabel>
 #include <QPointer>
@@ -52,6 +54,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -96,6 +99,27 @@ bool reachedIterationLimit(const NumericState& copy, int maxIter)
 {
     return GetFitMethod(copy) == 2 ? copy.nextIteration >= maxIter : copy.nextIteration > maxIter;
 }
+
+// Draws the new-thickness cells of the variable layers green with a thin black frame.
+class VariableLayerMark final : public QStyledItemDelegate
+{
+public:
+    VariableLayerMark(const std::set<int>& rows, QObject* parent) : QStyledItemDelegate(parent), m_rows(rows)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (m_rows.count(index.row() + 1) != 0) {
+            painter->fillRect(option.rect, QColor(0x57, 0xD8, 0x00));
+            painter->setPen(Qt::black);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    const std::set<int>& m_rows;
+};
 
 class ProgramLookup final : public MaterialLookup
 {
@@ -271,8 +295,16 @@ TFrmOPT::TFrmOPT(QWidget* parent)
                                      "Delta\r\n[%]"};
     for (int c = 1; c <= 6; ++c)
         F1Book1.setColHeading(c, headings[c - 1]);
+    // Whole values in narrow columns: n and k to five decimals, thicknesses and changes to two.
+    F1Book1.setNumberFormat({1, 2, F1Book1.maxRow(), 3}, "0.00000");
+    F1Book1.setNumberFormat({1, 4, F1Book1.maxRow(), 6}, "0.00");
     F1Book1View = new GridSheetView(F1Book1, PageControl1);
+    F1Book1View->setItemDelegateForColumn(4, new VariableLayerMark(m_variableRows, F1Book1View));
     F1Book1View->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The six columns fit the page without scrolling.
+    F1Book1View->setColumnWidth(0, 86);
+    for (int c = 1; c < 6; ++c)
+        F1Book1View->setColumnWidth(c, 76);
     PageControl1->addTab(F1Book1View, QStringLiteral("Design"));
     RichViewEdit1 = new QTextEdit(PageControl1);
     PageControl1->addTab(RichViewEdit1, QStringLiteral("Summary"));
@@ -1010,6 +1042,13 @@ void TFrmOPT::fillResultsGrid(MaterialLookup* lookup)
     const int layers = st.LayerCount[1];
     F1Book1.setMaxRow(std::max(16, layers));
     F1Book1.clearRange({1, 1, F1Book1.maxRow(), 6});
+    F1Book1.setNumberFormat({1, 2, F1Book1.maxRow(), 3}, "0.00000");
+    F1Book1.setNumberFormat({1, 4, F1Book1.maxRow(), 6}, "0.00");
+    // The new thickness of a variable layer is marked green.
+    m_variableRows.clear();
+    for (int r = 1; r <= layers; ++r)
+        if (st.LayerOptimize[1][r] == 1)
+            m_variableRows.insert(r);
     for (int r = 1; r <= layers; ++r) {
         F1Book1.setText(r, 1, st.LayerMaterial[1][r]);
         if (lookup != nullptr) {
@@ -1241,8 +1280,11 @@ OptimizationReportInput TFrmOPT::summaryReportInput() const
     input.targetFunctionCount = targetList().count();
     for (int row = 1; row <= input.layerCount; ++row) {
         std::array<QString, 6> cells;
+        // Numbers go over in full: the report rounds them to its own formats.
         for (int col = 1; col <= 6; ++col)
-            cells[col - 1] = QString::fromStdString(F1Book1.text(row, col));
+            cells[col - 1] = QString::fromStdString(F1Book1.isNumber(row, col)
+                                                        ? formatNumber(F1Book1.number(row, col), "General")
+                                                        : F1Book1.text(row, col));
         input.resultRows.push_back(cells);
     }
     return input;

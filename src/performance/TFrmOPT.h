@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -189,6 +190,7 @@ private:
     TVector X, Y, B, Bmin, Bmax, m_savedParams;
     std::vector<double> m_savedStart;
     OptimizationRunReport m_report;
+    std::set<int> m_variableRows; // result-grid rows of the variable layers
     bool m_prepared = false;
     QLabel* m_countLabel = nullptr;
     double m_saved[4] = {};

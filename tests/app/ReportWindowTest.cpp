@@ -6,7 +6,10 @@
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "design/DesignDataSheet.h"
+#include "design/LayerGrid.h"
 #include "design/TFrmDES.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
 #include "ui/RichTextActions.h"
 #include "ui/RichTextDialogs.h"
 #include "ui/TFrmREP.h"
@@ -30,6 +33,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
@@ -370,6 +374,8 @@ TEST_F(ReportWindowTest, DesignReportPreviewPrintsWhatIsShownAndASavedReportReop
     form.NewDesignClick();
     auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
     ASSERT_NE(design, nullptr);
+    design->F1Book1View->model()->enterText(1, LayerColumns::Material, "Ta2O5");
+    design->F1Book1View->model()->enterText(2, LayerColumns::Material, "SiO2");
     const QString templates = QString::fromStdString(dataFolders().TemplateFolder);
     // The preview's pages are drawn from the editor bound when it opens.
     QString previewed;
@@ -422,11 +428,17 @@ TEST_F(ReportWindowTest, DesignReportPreviewPrintsWhatIsShownAndASavedReportReop
     QTextDocument& document = *opened->RichViewEdit1->document();
     EXPECT_TRUE(document.toPlainText().contains("Edited by hand"));
     EXPECT_TRUE(document.toPlainText().contains("Design: " + design->windowTitle()));
-    QTextTable* table = firstTable(document);
-    ASSERT_NE(table, nullptr);
-    EXPECT_GE(table->rows(), 2);
-    EXPECT_GE(table->columns(), 5);
-    EXPECT_TRUE(messages.texts().empty()) << messages.texts().value(0).toStdString();
+    // The layer table: a header row and the two layers.
+    QTextTable* layers = nullptr;
+    for (QTextFrame* f : document.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f); t != nullptr && t->rows() == 3)
+            layers = t;
+    ASSERT_NE(layers, nullptr);
+    EXPECT_GE(layers->columns(), 5);
+    EXPECT_EQ(layers->cellAt(1, 1).firstCursorPosition().block().text(), "Ta2O5");
+    EXPECT_EQ(layers->cellAt(2, 1).firstCursorPosition().block().text(), "SiO2");
+    EXPECT_TRUE(messages.texts().empty())
+        << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
 }
 
 TEST_F(ReportWindowTest, DesignSummaryBindsTheSharedActions)

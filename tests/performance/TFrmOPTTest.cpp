@@ -181,6 +181,9 @@ TEST_F(OptimizationWindowTest, BfgsFitsTheQuarterWaveAndYesWritesItBack)
     EXPECT_EQ(opt->runState(), TFrmOPT::RunState::ResultWaiting);
     EXPECT_NEAR(opt->F1Book1.number(1, 5), kQuarterWave, 0.5);
     EXPECT_DOUBLE_EQ(opt->F1Book1.number(1, 4), 80.0);
+    // The results grid shows whole numbers in its narrow columns.
+    EXPECT_EQ(opt->F1Book1.text(1, 4), "80.00");
+    EXPECT_EQ(opt->F1Book1.text(1, 2), "1.23288");
     EXPECT_LT(std::stod(opt->runReport().meritText), 1e-6);
     EXPECT_EQ(opt->runReport().variableLayerCount, 1);
     // The design's grid changes only on Yes; the other windows wait for the decision.
