@@ -298,13 +298,13 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     // Whole values in narrow columns: n and k to five decimals, thicknesses and changes to two.
     F1Book1.setNumberFormat({1, 2, F1Book1.maxRow(), 3}, "0.00000");
     F1Book1.setNumberFormat({1, 4, F1Book1.maxRow(), 6}, "0.00");
+    // The six columns fit the page without scrolling (widths in characters).
+    F1Book1.setColWidth(1, 10);
+    for (int c = 2; c <= 6; ++c)
+        F1Book1.setColWidth(c, 9);
     F1Book1View = new GridSheetView(F1Book1, PageControl1);
     F1Book1View->setItemDelegateForColumn(4, new VariableLayerMark(m_variableRows, F1Book1View));
     F1Book1View->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The six columns fit the page without scrolling.
-    F1Book1View->setColumnWidth(0, 86);
-    for (int c = 1; c < 6; ++c)
-        F1Book1View->setColumnWidth(c, 76);
     PageControl1->addTab(F1Book1View, QStringLiteral("Design"));
     RichViewEdit1 = new QTextEdit(PageControl1);
     PageControl1->addTab(RichViewEdit1, QStringLiteral("Summary"));
