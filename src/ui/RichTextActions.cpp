@@ -125,11 +125,14 @@ bool RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, D
     return true;
 }
 
-QString RichTextActions::saveAs(QTextEdit& editor, const QString& title, const QString& folder)
+QString RichTextActions::saveAs(QTextEdit& editor, const QString& title, const QString& folder, bool rtfOnly)
 {
-    const QString filters = QStringList{kRtfFilter, kAnsiFilter, kUnicodeFilter}.join(QStringLiteral(";;"));
+    const QString filters =
+        rtfOnly ? kRtfFilter
+                : QStringList{kRtfFilter, kAnsiFilter, kUnicodeFilter}.join(QStringLiteral(";;"));
     const QString name = documentName(editor);
-    QString selected = name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? kAnsiFilter : kRtfFilter;
+    QString selected =
+        !rtfOnly && name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? kAnsiFilter : kRtfFilter;
     const SaveFileChooser& chooser = chooseSaveFile ? chooseSaveFile : SaveFileChooser(defaultChooser);
     QString path = chooser(&editor, title, proposedPath(name, folder), filters, &selected);
     if (path.isEmpty())
@@ -301,7 +304,10 @@ void RichTextActions::printPreview(QWidget* parent)
     QTextEdit* editor = m_editor;
     connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
             [this, editor](QPrinter* target) { printTo(*editor, *target); });
-    dialog.exec();
+    if (runDialog)
+        runDialog(dialog);
+    else
+        dialog.exec();
 }
 
 void RichTextActions::print(QWidget* parent)
