@@ -26,8 +26,8 @@
 #include "performance/TFrmPLOT.h"
 #include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
-#include "plant/TFrmLayer.h"
 #include "plant/RunSheetOpenCommand.h"
+#include "plant/TFrmLayer.h"
 #include "plant/TFrmMAC.h"
 #include "plant/TFrmRUNSH.h"
 #include "plant/TFrmTestRS.h"
@@ -554,12 +554,12 @@ void TMainForm::connectChildCommands()
         ensurePlotLayoutLoaded();
         applyChartLookTo(chart, plotLayoutSettings().current);
     };
-    // The Layer Information window's chart takes the same look.
-    TFrmLayer::applyChartLook = TFrmRUNSH::chartLookPainter;
     m_openDispatch->registerReader(DocumentKind::RunSheet, [this](const QString& path) {
         return Open_Stratavue_RunSheet(*m_registry, path, this);
     });
     TFrmTestRS::minimumQuarterWaves = [] { return mainGlobals().MinLayerQuarterWaves; };
+    // The Layer Information window's chart takes the same look.
+    TFrmLayer::applyChartLook = TFrmRUNSH::chartLookPainter;
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)

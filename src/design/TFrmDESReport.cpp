@@ -209,10 +209,9 @@ void TFrmDES::ToolButton1Click()
     const bool fresh = intRow(DesignRows::Edit_Report) == 0;
     if (ToolButton26->text() == "Summary" && !BuildDesignReport())
         return;
-    // RTF only: the proposed name carries the extension the save takes.
     RichTextActions::setDocumentName(*RichViewEdit1, designName() + ".rtf");
     RichTextActions::instance().saveAs(*RichViewEdit1, "Save Design Summary As",
-                                       QString::fromStdString(dataFolders().SummaryFolder));
+                                       QString::fromStdString(dataFolders().SummaryFolder), true);
     if (fresh)
         deleteReportCopy();
 }

@@ -19,6 +19,12 @@
 #include "ui/MessageHelper.h"
 #include "ui/ProgramMaterials.h"
 #include "ui/PublishedDesign.h"
+#include "ui/HelpViewer.h"
+#include "ui/MainMenuItems.h"
+#include "ui/RichTextActions.h"
+#include "performance/PlotChartLook.h"
+#include "performance/PlotLayoutSettings.h"
+#include "performance/TFrmPLOT.h"
 
 #include <QApplication>
 #include <QChart>
@@ -27,6 +33,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QFileInfo>
+#include <QTimer>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -40,6 +54,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -77,6 +92,34 @@ QString fitCauseText(FitCause cause)
     }
     return QStringLiteral("the minimizer did not converge");
 }
+
+// The Simplex and BFGS of the optimization copy report success however they end; the iteration
+// counter they leave tells whether they stopped at the limit (the rule of each one's own code).
+bool reachedIterationLimit(const NumericState& copy, int maxIter)
+{
+    return GetFitMethod(copy) == 2 ? copy.nextIteration >= maxIter : copy.nextIteration > maxIter;
+}
+
+// Draws the new-thickness cells of the variable layers green with a thin black frame.
+class VariableLayerMark final : public QStyledItemDelegate
+{
+public:
+    VariableLayerMark(const std::set<int>& rows, QObject* parent) : QStyledItemDelegate(parent), m_rows(rows)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (m_rows.count(index.row() + 1) != 0) {
+            painter->fillRect(option.rect, QColor(0x57, 0xD8, 0x00));
+            painter->setPen(Qt::black);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    const std::set<int>& m_rows;
+};
 
 class ProgramLookup final : public MaterialLookup
 {
@@ -149,6 +192,9 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
 
+    buildSummaryToolBar();
+    root->addWidget(ToolBar1);
+
     auto* bar = new QToolBar(QStringLiteral("Formatting"), this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolButton31 = bar->addAction(QStringLiteral("Design"));
@@ -158,8 +204,8 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     OptAlgoBox = new QComboBox(bar);
     OptAlgoBox->addItems({QStringLiteral("  Simplex"), QStringLiteral("  BFGS")});
     bar->addWidget(OptAlgoBox);
-    QAction* help = bar->addAction(QStringLiteral("Help"));
-    help->setToolTip(QStringLiteral("Help topic 450"));
+    HelpOpt = bar->addAction(QStringLiteral("Help"));
+    HelpOpt->setToolTip(QStringLiteral("Help on the optimization window"));
     root->addWidget(bar);
 
     // Parameter area: generator, plot panel, commands, Retain New Thickness.
@@ -190,6 +236,7 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     auto* commands = new QGroupBox(this);
     auto* cmd = new QGridLayout(commands);
     JvEdit14 = new TargetNumberEdit(1, 25000, 0, 1000, commands);
+    JvEdit14->setMinimumWidth(JvEdit14->fontMetrics().horizontalAdvance(QStringLiteral("250000")) + 16);
     m_countLabel = new QLabel(QStringLiteral("0"), commands);
     ProgressBar1 = new QProgressBar(commands);
     ProgressBar1->setTextVisible(false);
@@ -234,9 +281,12 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     Chart1->addAxis(xAxis, Qt::AlignBottom);
     Chart1->addAxis(yAxis, Qt::AlignLeft);
     m_series = std::make_unique<OptimizationChartSeries>(Chart1);
-    auto* chartView = new QChartView(Chart1, PageControl1);
-    chartView->setRenderHint(QPainter::Antialiasing);
-    PageControl1->addTab(chartView, QStringLiteral("Plot"));
+    Chart1View = new QChartView(Chart1, PageControl1);
+    Chart1View->setRenderHint(QPainter::Antialiasing);
+    // A left drag zooms into a rectangle, a double click undoes the zoom.
+    Chart1View->setRubberBand(QChartView::RectangleRubberBand);
+    Chart1View->viewport()->installEventFilter(this);
+    PageControl1->addTab(Chart1View, QStringLiteral("Plot"));
     static const char* headings[] = {"Material",
                                      "Refractive\r\nIndex @\r\n1064nm",
                                      "Extinction\r\nCoeff. @\r\n1064nm",
@@ -245,14 +295,28 @@ TFrmOPT::TFrmOPT(QWidget* parent)
                                      "Delta\r\n[%]"};
     for (int c = 1; c <= 6; ++c)
         F1Book1.setColHeading(c, headings[c - 1]);
+    // Whole values in narrow columns: n and k to five decimals, thicknesses and changes to two.
+    F1Book1.setNumberFormat({1, 2, F1Book1.maxRow(), 3}, "0.00000");
+    F1Book1.setNumberFormat({1, 4, F1Book1.maxRow(), 6}, "0.00");
+    // The six columns fit the page without scrolling (widths in characters).
+    F1Book1.setColWidth(1, 10);
+    for (int c = 2; c <= 6; ++c)
+        F1Book1.setColWidth(c, 9);
     F1Book1View = new GridSheetView(F1Book1, PageControl1);
+    F1Book1View->setItemDelegateForColumn(4, new VariableLayerMark(m_variableRows, F1Book1View));
     F1Book1View->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PageControl1->addTab(F1Book1View, QStringLiteral("Design"));
     RichViewEdit1 = new QTextEdit(PageControl1);
     PageControl1->addTab(RichViewEdit1, QStringLiteral("Summary"));
+    RichTextActions::attachEditorHandlers(*RichViewEdit1);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (PageControl1->widget(index) == RichViewEdit1)
+        if (PageControl1->widget(index) == F1Book1View) {
+            F1Book1.setMaxRow(std::max(16, designState().LayerCount[1]));
+            F1Book1View->refresh();
+        } else if (PageControl1->widget(index) == RichViewEdit1) {
             showSummaryReport();
+            RichTextActions::instance().BindEditorActions(RichViewEdit1);
+        }
     });
     auto* options = new QWidget(PageControl1);
     auto* optionsLayout = new QHBoxLayout(options);
@@ -282,6 +346,7 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     connect(JvXPButton1, &QPushButton::clicked, this, [this] { JvXPButton1Click(); });
     connect(JvXPButton2, &QPushButton::clicked, this, [this] { JvXPButton2Click(); });
     connect(OptAlgoBox, &QComboBox::activated, this, [this] { OptAlgoBoxChange(); });
+    connect(HelpOpt, &QAction::triggered, this, [this] { HelpOptClick(); });
     connect(JvEdit10, &TargetNumberEdit::left, this, [this] { leavePlotEdit(JvEdit10, m_saved[0]); });
     connect(JvEdit11, &TargetNumberEdit::left, this, [this] { leavePlotEdit(JvEdit11, m_saved[1]); });
     connect(JvEdit12, &TargetNumberEdit::left, this, [this] { leavePlotEdit(JvEdit12, m_saved[2]); });
@@ -296,6 +361,8 @@ TFrmOPT::TFrmOPT(QWidget* parent)
         redrawMarkers();
         showCount();
     });
+
+    setUpKeyNavigation();
 
     // Creation: the limits, values and targets of the creating design (the topmost child).
     auto* design =
@@ -336,7 +403,9 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     DBGrid1->goToFirstRow();
     Panel45->updateButtons();
     Chart1->setTitle(windowTitle());
+    applyChartLook();
     axesUpdate();
+    Disable_Tool_Buttons();
     redrawMarkers();
     showCount();
 
@@ -460,11 +529,13 @@ void TFrmOPT::axesUpdate()
     for (QAbstractAxis* axis : Chart1->axes(Qt::Horizontal))
         if (auto* v = qobject_cast<QValueAxis*>(axis)) {
             v->setRange(JvEdit10->value(), JvEdit11->value());
+            v->setTickType(QValueAxis::TicksFixed);
             v->setTickCount(11);
         }
     for (QAbstractAxis* axis : Chart1->axes(Qt::Vertical))
         if (auto* v = qobject_cast<QValueAxis*>(axis)) {
             v->setRange(JvEdit12->value(), JvEdit13->value());
+            v->setTickType(QValueAxis::TicksFixed);
             v->setTickCount(11);
         }
 }
@@ -555,6 +626,8 @@ void TFrmOPT::FormActivate()
         showCount();
     }
     m_firstActivationDone = true;
+    if (isShowingSummary())
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
 }
 
 void TFrmOPT::FormDeactivate()
@@ -584,6 +657,263 @@ void TFrmOPT::OptAlgoBoxChange()
     if (DesignWindowInterface* design = linkedDesign())
         design->setOptimizationMethod(OptAlgoBox->currentIndex() == 1 ? QStringLiteral("BFGS")
                                                                       : QStringLiteral("Simplex"));
+}
+
+void TFrmOPT::buildSummaryToolBar()
+{
+    ToolBar1 = new QToolBar(QStringLiteral("Main"), this);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolButton1 = ToolBar1->addAction(QStringLiteral("&Save"));
+    ToolButton1->setToolTip(QStringLiteral("Saves the optimization summary"));
+    ToolButton2 = ToolBar1->addAction(RichTextActions::printPreviewIcon(), QStringLiteral("Print Preview"));
+    ToolButton3 = ToolBar1->addAction(RichTextActions::printIcon(), QStringLiteral("Print"));
+    ToolButton4 = ToolBar1->addAction(QString());
+    ToolBar1->addSeparator();
+    ToolButton5 = ToolBar1->addAction(QStringLiteral("Delete Summary"));
+    ToolButton5->setToolTip(QStringLiteral("Removes the whole summary text"));
+
+    // The drop-downs of the editing and formatting commands; the shared actions act on the
+    // editor bound last, so opening a menu binds the summary editor first.
+    using A = RichTextActions;
+    A& actions = A::instance();
+    const auto dropDown = [this, &actions](const QString& caption, std::initializer_list<A::Command> commands,
+                                           QMenu*& menu) {
+        menu = new QMenu(this);
+        for (A::Command command : commands)
+            menu->addAction(actions.action(command));
+        connect(menu, &QMenu::aboutToShow, this,
+                [this] { RichTextActions::instance().BindEditorActions(RichViewEdit1); });
+        auto* button = new QToolButton(ToolBar1);
+        // Like the bar's own buttons they never take the focus (a disabled focus widget would
+        // hand the focus, and the top place, to another window).
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setText(caption);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setMenu(menu);
+        ToolBar1->addWidget(button);
+        return button;
+    };
+    ToolButton6 =
+        dropDown(QStringLiteral("Edit"),
+                 {A::Undo, A::Redo, A::Cut, A::Copy, A::Paste, A::PastePlainText, A::Find, A::FindNext,
+                  A::Replace, A::CharacterCase, A::InsertPageBreak, A::RemovePageBreak, A::SelectAll},
+                 PopupMenu5);
+    ToolButton7 = dropDown(QStringLiteral("Format"),
+                           {A::Font, A::Paragraph, A::BulletsNumbering, A::InsertPicture, A::InsertTable,
+                            A::SelectTable, A::DeleteTable, A::InsertHyperlink},
+                           PopupMenu6);
+    ToolButton8 = ToolBar1->addAction(QString());
+    ToolButton11 = ToolBar1->addAction(QString());
+    ToolButton12 = ToolBar1->addAction(QStringLiteral("Select Cell"));
+    ToolButton13 = ToolBar1->addAction(QStringLiteral("Fill Color"));
+    ToolButton14 = ToolBar1->addAction(QString());
+    // Places kept for commands this window does not offer.
+    for (QAction* unused : {ToolButton4, ToolButton8, ToolButton11, ToolButton14}) {
+        unused->setEnabled(false);
+        unused->setVisible(false);
+    }
+    connect(ToolButton1, &QAction::triggered, this, [this] { ToolButton1Click(); });
+    connect(ToolButton2, &QAction::triggered, this, [this] { ToolButton2Click(); });
+    connect(ToolButton3, &QAction::triggered, this, [this] { ToolButton3Click(); });
+    connect(ToolButton5, &QAction::triggered, this, [this] { ToolButton5Click(); });
+    connect(ToolButton12, &QAction::triggered, this, [this] { ToolButton12Click(); });
+    connect(ToolButton13, &QAction::triggered, this, [this] {
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
+        RichTextActions::instance().action(RichTextActions::FillColour)->trigger();
+    });
+}
+
+bool TFrmOPT::isShowingSummary() const
+{
+    return PageControl1->currentWidget() == RichViewEdit1;
+}
+
+void TFrmOPT::ToolButton1Click()
+{
+    if (!isShowingSummary())
+        showSummaryReport();
+    // Until the summary is saved somewhere it is proposed under the design's name.
+    if (!QFileInfo(RichTextActions::documentName(*RichViewEdit1)).isAbsolute())
+        RichTextActions::setDocumentName(*RichViewEdit1, windowTitle() + QStringLiteral(".rtf"));
+    RichTextActions::instance().saveAs(*RichViewEdit1, QStringLiteral("Save Optimization Data Summary As"),
+                                       QString::fromStdString(dataFolders().SummaryFolder), true);
+}
+
+void TFrmOPT::ToolButton2Click()
+{
+    if (!isShowingSummary())
+        showSummaryReport();
+    RichTextActions& actions = RichTextActions::instance();
+    actions.BindEditorActions(RichViewEdit1);
+    actions.printPreview(this);
+}
+
+void TFrmOPT::ToolButton3Click()
+{
+    if (!isShowingSummary())
+        showSummaryReport();
+    RichTextActions& actions = RichTextActions::instance();
+    actions.BindEditorActions(RichViewEdit1);
+    actions.print(this);
+}
+
+void TFrmOPT::ToolButton5Click()
+{
+    RichViewEdit1->selectAll();
+    RichViewEdit1->cut();
+}
+
+void TFrmOPT::ToolButton12Click()
+{
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    RichTextActions::instance().action(RichTextActions::SelectCell)->trigger();
+}
+
+void TFrmOPT::Enable_Tool_Buttons()
+{
+    for (QAction* a : {ToolButton5, ToolButton12, ToolButton13})
+        a->setEnabled(true);
+    ToolButton6->setEnabled(true);
+    ToolButton7->setEnabled(true);
+}
+
+void TFrmOPT::Disable_Tool_Buttons()
+{
+    for (QAction* a : {ToolButton5, ToolButton12, ToolButton13})
+        a->setEnabled(false);
+    ToolButton6->setEnabled(false);
+    ToolButton7->setEnabled(false);
+}
+
+void TFrmOPT::applyMainMenuRules(MainMenuItems& menus)
+{
+    if (menus.CopyOptPlot_ != nullptr)
+        menus.CopyOptPlot_->setEnabled(PageControl1->currentIndex() == 0);
+    // The header blinks while a decision waits.
+    if (JvXPButton1->isEnabled()) {
+        Timer1->setEnabled(true);
+    } else {
+        Timer1->setEnabled(false);
+        QPalette palette = JvGradientHeaderPanel1->palette();
+        palette.setColor(QPalette::Window, QColor(0, 255, 0));
+        JvGradientHeaderPanel1->setPalette(palette);
+    }
+    // The Summary page and its Save, Print Preview and Print once a run's result can be reported.
+    const bool reportable = ToolButton18->isEnabled() && JvXPButton6->isEnabled();
+    PageControl1->setTabVisible(PageControl1->indexOf(RichViewEdit1), reportable);
+    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
+        a->setEnabled(reportable);
+    isShowingSummary() ? Enable_Tool_Buttons() : Disable_Tool_Buttons();
+}
+
+void TFrmOPT::HelpOptClick()
+{
+    showHelpTopic(450);
+}
+
+void TFrmOPT::setUpKeyNavigation()
+{
+    QWidget* e[15] = {nullptr,          Panel45->JvEdit1, Panel45->JvEdit2, Panel45->JvEdit3,
+                      Panel45->JvEdit4, Panel45->JvEdit5, Panel45->JvEdit6, Panel45->JvEdit7,
+                      Panel45->JvEdit8, Panel45->JvEdit9, JvEdit10,         JvEdit11,
+                      JvEdit12,         JvEdit13,         JvEdit14};
+    // Enter goes to the next edit (the last back to the first); Down and Up move between the rows of
+    // the wavelength/angle block of the generator and of the Plot panel.
+    for (int i = 1; i <= 14; ++i)
+        m_keyRoutes[e[i]].enter = e[i == 14 ? 1 : i + 1];
+    for (const auto& [from, to] : {std::pair{1, 4}, {2, 5}, {3, 6}, {10, 12}, {11, 13}}) {
+        m_keyRoutes[e[from]].down = e[to];
+        m_keyRoutes[e[to]].up = e[from];
+    }
+    for (int i = 1; i <= 14; ++i)
+        e[i]->installEventFilter(this);
+}
+
+bool TFrmOPT::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        const auto route = m_keyRoutes.find(watched);
+        if (route != m_keyRoutes.end()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            QWidget* next = key == Qt::Key_Return || key == Qt::Key_Enter ? route->second.enter
+                            : key == Qt::Key_Down                         ? route->second.down
+                            : key == Qt::Key_Up                           ? route->second.up
+                                                                          : nullptr;
+            if (next != nullptr) {
+                next->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    if (watched == Chart1View->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        Chart1->zoomReset();
+        axesUpdate();
+        return true;
+    }
+    if (watched == Chart1View->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // The view zooms on this release; the ticks follow once it has.
+        QTimer::singleShot(0, this, [this] {
+            if (Chart1->isZoomed())
+                Chart1Zoom();
+        });
+    }
+    return MdiChild::eventFilter(watched, event);
+}
+
+namespace {
+
+// The smallest step of 1, 2 or 5 times a power of ten (at least 0.001) that divides a range into
+// at most ten intervals.
+double niceStep(double range)
+{
+    const double raw = std::max(range / 10.0, 0.001);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= raw * (1.0 - 1e-9))
+            return m * power;
+    return 10.0 * power;
+}
+
+} // namespace
+
+void TFrmOPT::Chart1Zoom()
+{
+    // After a zoom the ticks are no longer the tenth of the edits' range: each axis takes round
+    // steps that fit its new range.
+    for (QAbstractAxis* axis : Chart1->axes())
+        if (auto* v = qobject_cast<QValueAxis*>(axis)) {
+            v->setTickType(QValueAxis::TicksDynamic);
+            const double step = niceStep(v->max() - v->min());
+            v->setTickAnchor(std::ceil(v->min() / step) * step);
+            v->setTickInterval(step);
+        }
+}
+
+void TFrmOPT::applyChartLook()
+{
+    ensurePlotLayoutLoaded();
+    if (plotLayoutSettings().loaded)
+        applyChartLookTo(Chart1, plotLayoutSettings().current);
+    const int w = std::max(Chart1View->width(), 100), h = std::max(Chart1View->height(), 100);
+    Chart1->setMargins(QMargins(w / 100, 2 * h / 100, 5 * w / 100, 4 * h / 100));
+    QFont title = Chart1->titleFont();
+    title.setPointSize(10);
+    title.setBold(true);
+    Chart1->setTitleFont(title);
+    Chart1->setTitleBrush(QBrush(Qt::black));
+    for (QAbstractAxis* axis : Chart1->axes()) {
+        QFont font = axis->titleFont();
+        font.setPointSize(10);
+        axis->setTitleFont(font);
+        axis->setGridLineVisible(true);
+    }
+    // Eleven labels of up to "99999.00" share the bottom axis: a smaller font keeps them whole.
+    for (QAbstractAxis* axis : Chart1->axes(Qt::Horizontal)) {
+        QFont font = axis->labelsFont();
+        font.setPointSize(7);
+        axis->setLabelsFont(font);
+    }
 }
 
 void TFrmOPT::Timer1Timer()
@@ -712,6 +1042,13 @@ void TFrmOPT::fillResultsGrid(MaterialLookup* lookup)
     const int layers = st.LayerCount[1];
     F1Book1.setMaxRow(std::max(16, layers));
     F1Book1.clearRange({1, 1, F1Book1.maxRow(), 6});
+    F1Book1.setNumberFormat({1, 2, F1Book1.maxRow(), 3}, "0.00000");
+    F1Book1.setNumberFormat({1, 4, F1Book1.maxRow(), 6}, "0.00");
+    // The new thickness of a variable layer is marked green.
+    m_variableRows.clear();
+    for (int r = 1; r <= layers; ++r)
+        if (st.LayerOptimize[1][r] == 1)
+            m_variableRows.insert(r);
     for (int r = 1; r <= layers; ++r) {
         F1Book1.setText(r, 1, st.LayerMaterial[1][r]);
         if (lookup != nullptr) {
@@ -781,6 +1118,11 @@ void TFrmOPT::Optimization()
     if (!m_fresh) {
         B = m_savedParams;
         m_session->startThickness = keptStart;
+    } else {
+        // A layer thinner than 1 nm gives the fit nothing to work with: it starts at 50 nm.
+        for (int k = 1; k < static_cast<int>(B.size()); ++k)
+            if (B[k] < 1.0)
+                B[k] = 50.0;
     }
     m_polarizationText =
         QString::fromStdString(polarizationTextFor(targets, m_polarizationText.toStdString()));
@@ -805,10 +1147,10 @@ void TFrmOPT::Optimization()
         showError(QString::fromStdString(e.what()), this);
         result = -1;
     }
-    endRun(result);
+    endRun(result, reachedIterationLimit(copy, maxIter));
 }
 
-void TFrmOPT::endRun(int code)
+void TFrmOPT::endRun(int code, bool limitReached)
 {
     const DesignState& st = designState();
     int k = 0;
@@ -839,12 +1181,12 @@ void TFrmOPT::endRun(int code)
     ToolButton18->setEnabled(true);
     ToolButton20->setEnabled(false);
     ToolButton22->setEnabled(paused);
-    Timer1->setEnabled(true);
-    if (code != 0 && !paused)
+    if ((code != 0 || limitReached) && !paused)
         showWarning(
             QStringLiteral("The optimization ended before it converged: %1. The thicknesses reached are "
                            "shown.")
-                .arg(fitCauseText(optimizationNumerics().lastFitCause)),
+                .arg(code != 0 ? fitCauseText(optimizationNumerics().lastFitCause)
+                               : fitCauseText(FitCause::IterationLimit)),
             this);
 }
 
@@ -938,8 +1280,11 @@ OptimizationReportInput TFrmOPT::summaryReportInput() const
     input.targetFunctionCount = targetList().count();
     for (int row = 1; row <= input.layerCount; ++row) {
         std::array<QString, 6> cells;
+        // Numbers go over in full: the report rounds them to its own formats.
         for (int col = 1; col <= 6; ++col)
-            cells[col - 1] = QString::fromStdString(F1Book1.text(row, col));
+            cells[col - 1] = QString::fromStdString(F1Book1.isNumber(row, col)
+                                                        ? formatNumber(F1Book1.number(row, col), "General")
+                                                        : F1Book1.text(row, col));
         input.resultRows.push_back(cells);
     }
     return input;
@@ -947,6 +1292,8 @@ OptimizationReportInput TFrmOPT::summaryReportInput() const
 
 void TFrmOPT::showSummaryReport()
 {
+    SummaryOwnerCaption = windowTitle();
+    SummaryFromDesign = false;
     buildOptimizationReport(summaryReportInput(), QString::fromStdString(dataFolders().TemplateFolder),
                             *RichViewEdit1, this);
 }

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -20,12 +22,16 @@ class MaterialLookup;
 class QAction;
 class QChart;
 class QComboBox;
+class QChartView;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QTextEdit;
+class QToolBar;
+class QToolButton;
 struct OptimizationReportInput;
 class TargetGeneratorPanel;
 class TargetGridView;
@@ -45,7 +51,7 @@ struct OptimizationRunReport
 // fit runs on the user-interface thread and lets events run after every iteration, so the window
 // repaints and Pause stops the fit at the end of the current iteration. "Yes" writes the new
 // thicknesses and the targets into the design, "No" leaves the design as it was.
-class TFrmOPT : public MdiChild, public ChartCopySource
+class TFrmOPT : public MdiChild, public ChartCopySource, public MainMenuRules
 {
     Q_OBJECT
 public:
@@ -64,6 +70,9 @@ public:
 
     void FormActivate() override;
     void FormDeactivate() override;
+    // While the window is on top: Copy Optimization Plot with the Plot page, the header blink while
+    // a decision waits, the Summary page and its buttons once a result can be reported.
+    void applyMainMenuRules(MainMenuItems& menus) override;
 
     // --- commands -----------------------------------------------------------------------------
     void ToolButton31Click(); // Design
@@ -75,6 +84,17 @@ public:
     void JvXPButton2Click();  // plot mode
     void Timer1Timer();       // "Retain New Thickness" header blink
     void OptAlgoBoxChange();
+    void HelpOptClick();
+    void Chart1Zoom();
+    // Summary page: Save (RTF), Print Preview and Print build the report first unless it is shown.
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton3Click();
+    void ToolButton5Click();  // clears the summary (select all, cut)
+    void ToolButton12Click(); // selects the table cell at the caret
+    void Enable_Tool_Buttons();
+    void Disable_Tool_Buttons();
+    bool isShowingSummary() const;
     // One run (Start and Resume call it after setting up the display).
     void Optimization();
     // Draws the current thicknesses' spectrum into the next trail slot.
@@ -97,6 +117,12 @@ public:
     std::function<std::unique_ptr<MaterialLookup>()> materialsFactory;
 
     // --- controls -----------------------------------------------------------------------------
+    QToolBar* ToolBar1; // the Summary page's tool bar
+    QAction *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton4, *ToolButton5, *ToolButton8, *ToolButton11,
+        *ToolButton12, *ToolButton13, *ToolButton14;
+    QToolButton *ToolButton6, *ToolButton7; // drop-downs of the editing and formatting menus
+    QMenu *PopupMenu5, *PopupMenu6;
+    QAction* HelpOpt;
     QAction *ToolButton31, *ToolButton18, *ToolButton20, *ToolButton22;
     QComboBox* OptAlgoBox;
     TargetGeneratorPanel* Panel45;
@@ -112,11 +138,13 @@ public:
     QTabWidget* PageControl1;
     QTextEdit* RichViewEdit1; // the Summary page: the optimization report of this window's last run
     QChart* Chart1;
+    QChartView* Chart1View;
     GridSheet F1Book1; // results: material, n, k, old, new, delta
     GridSheetView* F1Book1View;
     FormTimer* Timer1;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool FormCloseQuery() override;
     void FormClose() override;
 
@@ -131,6 +159,9 @@ private:
     void takeDesignValues(const DesignWindowInterface::OptimizationInputs& in, bool first);
     void setPlotMode(bool transmittance);
     void axesUpdate();
+    void applyChartLook();
+    void buildSummaryToolBar();
+    void setUpKeyNavigation();
     void leavePlotEdit(TargetNumberEdit* edit, double saved);
     void redrawMarkers();
     void showCount();
@@ -141,7 +172,7 @@ private:
     void backToIdle();
     bool checkMaterials(MaterialLookup& lookup, const std::vector<OptimizationTarget>& targets);
     void fillResultsGrid(MaterialLookup* lookup);
-    void endRun(int code);
+    void endRun(int code, bool limitReached);
 
     ChildRegistry* m_registry = nullptr;
     RunState m_state = RunState::Idle;
@@ -159,9 +190,16 @@ private:
     TVector X, Y, B, Bmin, Bmax, m_savedParams;
     std::vector<double> m_savedStart;
     OptimizationRunReport m_report;
+    std::set<int> m_variableRows; // result-grid rows of the variable layers
     bool m_prepared = false;
     QLabel* m_countLabel = nullptr;
     double m_saved[4] = {};
+    // Key navigation between the edits: the edit Enter, Down and Up go to from each edit.
+    struct KeyRoute
+    {
+        QWidget *enter = nullptr, *down = nullptr, *up = nullptr;
+    };
+    std::map<QObject*, KeyRoute> m_keyRoutes;
 };
 
 // Registers the window with the registry, so a design's Optimize opens it (after preparing the

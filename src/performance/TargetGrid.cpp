@@ -369,9 +369,10 @@ TargetGridView::TargetGridView(QWidget* parent) : QTableView(parent), m_model(ne
     setFont(cellFont(false));
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: rgb(166, 202, 240); font-family: Arial; "
-                       "font-size: 12px; border: 0px; "
-                       "border-right: 1px solid gray; border-bottom: 1px solid gray; padding: 1px; }"));
+        QStringLiteral("QHeaderView::section { background-color: rgb(166, 202, 240); color: black; "
+                       "font-family: Arial; font-size: 12px; border: 0px; "
+                       "border-right: 1px solid gray; border-bottom: 1px solid gray; padding: 1px; } "
+                       "QHeaderView::section:disabled { color: rgb(64, 64, 64); }"));
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(cellFont(false)).height() + 6);

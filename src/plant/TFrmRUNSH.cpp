@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -528,6 +529,13 @@ void TFrmRUNSH::PageControl1Change()
         const bool live = tab == TabSheet5;
         JvSB2->setEnabled(live && previousEnabled());
         JvSB3->setEnabled(live && nextEnabled());
+    }
+    // The labels' button acts on the charts on show; without optical monitoring nothing is plotted.
+    if (JvXPB5 != nullptr) {
+        JvXPB5->setEnabled(om && (tab == TabSheet1 || tab == TabSheet2));
+        for (QWidget* control :
+             {static_cast<QWidget*>(JvSE1), static_cast<QWidget*>(JvSE2), static_cast<QWidget*>(JvXPB7)})
+            control->setEnabled(om);
     }
     updateSummaryTools();
 }

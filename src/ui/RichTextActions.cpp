@@ -306,7 +306,10 @@ void RichTextActions::printPreview(QWidget* parent)
     QTextEdit* editor = m_editor;
     connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
             [this, editor](QPrinter* target) { printTo(*editor, *target); });
-    dialog.exec();
+    if (runDialog)
+        runDialog(dialog);
+    else
+        dialog.exec();
 }
 
 void RichTextActions::print(QWidget* parent)

@@ -140,7 +140,8 @@ public:
     // blank, "," or ";"; Ctrl+click follows a link; the actions' shortcuts act on the editor.
     static void attachEditorHandlers(QTextEdit& editor);
 
-    // Runs a dialog of the actions modally: true when accepted. Tests replace it to fill and answer.
+    // Runs a dialog of the actions (and the print preview) modally: true when accepted. Tests
+    // replace it to fill and answer.
     static inline std::function<bool(QDialog&)> runDialog;
     // Open file dialog: (parent, title, filter list) -> chosen path, empty when cancelled.
     static inline std::function<QString(QWidget*, const QString&, const QString&)> chooseOpenFile;
@@ -164,8 +165,7 @@ public:
     static bool OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter);
 
     // Save As with the given dialog title and folder; the format follows the chosen filter or the
-    // extension (RTF whatever was chosen with rtfOnly, which offers only the RTF filter). Returns the
-    // saved path, empty when cancelled or failed.
+    // extension (RTF only when rtfOnly). Returns the saved path, empty when cancelled or failed.
     QString saveAs(QTextEdit& editor, const QString& title, const QString& folder, bool rtfOnly = false);
     // Export with RTF, text and HTML; returns the written path or empty.
     QString exportDocument(QTextEdit& editor, const QString& title, const QString& folder,

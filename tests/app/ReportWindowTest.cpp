@@ -1,10 +1,15 @@
 #include "app/MainCommands.h"
 #include "app/OpenDispatch.h"
 #include "app/TMainForm.h"
+#include "common/DataFolders.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
+#include "design/DesignDataSheet.h"
+#include "design/LayerGrid.h"
 #include "design/TFrmDES.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
 #include "ui/RichTextActions.h"
 #include "ui/RichTextDialogs.h"
 #include "ui/TFrmREP.h"
@@ -18,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QPrintPreviewWidget>
 #include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -27,6 +33,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
@@ -362,6 +369,78 @@ TEST_F(ReportWindowTest, RichTextMenusAndToolBarsActOnTheReportInFront)
     EXPECT_TRUE(messages.texts().empty());
 }
 
+TEST_F(ReportWindowTest, DesignReportPreviewPrintsWhatIsShownAndASavedReportReopens)
+{
+    form.NewDesignClick();
+    auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
+    ASSERT_NE(design, nullptr);
+    design->F1Book1View->model()->enterText(1, LayerColumns::Material, "Ta2O5");
+    design->F1Book1View->model()->enterText(2, LayerColumns::Material, "SiO2");
+    const QString templates = QString::fromStdString(dataFolders().TemplateFolder);
+    // The preview's pages are drawn from the editor bound when it opens.
+    QString previewed;
+    int previewPages = 0;
+    RichTextActions::runDialog = [&](QDialog& dialog) {
+        previewed = RichTextActions::instance().editor()->toPlainText();
+        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) {
+            preview->updatePreview();
+            previewPages = preview->pageCount();
+        }
+        return true;
+    };
+
+    // Summary shown and edited: Print Preview shows the edited summary, built once.
+    design->ToolButton26Click();
+    ASSERT_TRUE(design->isShowingSummary());
+    const QString copy = QString::fromStdString(design->F1Book3.textValue(DesignRows::DERTF0xx));
+    ASSERT_FALSE(copy.isEmpty());
+    QTextCursor end(design->RichViewEdit1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("Edited by hand"));
+    form.PrintPreviewClick();
+    EXPECT_TRUE(previewed.contains("Edited by hand"));
+    EXPECT_TRUE(previewed.contains("Design: " + design->windowTitle())) << previewed.toStdString();
+    EXPECT_GE(previewPages, 1);
+    EXPECT_EQ(QString::fromStdString(design->F1Book3.textValue(DesignRows::DERTF0xx)), copy);
+
+    // Saved as RTF, the report reopens in a report window with its text and its layer table.
+    chosen = temp.filePath(QStringLiteral("DesignReport.rtf"));
+    form.SaveReportAsClick();
+    ASSERT_TRUE(QFile::exists(chosen));
+
+    // Design pages shown: a fresh build is previewed and its numbered copy deleted afterwards.
+    design->ToolButton26Click();
+    ASSERT_FALSE(design->isShowingSummary());
+    previewed.clear();
+    form.PrintPreviewClick();
+    RichTextActions::runDialog = nullptr;
+    EXPECT_FALSE(previewed.contains("Edited by hand"));
+    EXPECT_TRUE(previewed.contains("Design: " + design->windowTitle())) << previewed.toStdString();
+    const QString freshCopy = QString::fromStdString(design->F1Book3.textValue(DesignRows::DERTF0xx));
+    EXPECT_FALSE(freshCopy.isEmpty());
+    EXPECT_FALSE(QFile::exists(templates + freshCopy));
+
+    form.registry().NewReportFlag = 0;
+    form.openDispatch().openChosenFile(chosen);
+    auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), "DesignReport");
+    QTextDocument& document = *opened->RichViewEdit1->document();
+    EXPECT_TRUE(document.toPlainText().contains("Edited by hand"));
+    EXPECT_TRUE(document.toPlainText().contains("Design: " + design->windowTitle()));
+    // The layer table: a header row and the two layers.
+    QTextTable* layers = nullptr;
+    for (QTextFrame* f : document.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f); t != nullptr && t->rows() == 3)
+            layers = t;
+    ASSERT_NE(layers, nullptr);
+    EXPECT_GE(layers->columns(), 5);
+    EXPECT_EQ(layers->cellAt(1, 1).firstCursorPosition().block().text(), "Ta2O5");
+    EXPECT_EQ(layers->cellAt(2, 1).firstCursorPosition().block().text(), "SiO2");
+    EXPECT_TRUE(messages.texts().empty())
+        << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
+}
+
 TEST_F(ReportWindowTest, DesignSummaryBindsTheSharedActions)
 {
     TablePropsInteractive = false;
@@ -379,7 +458,8 @@ TEST_F(ReportWindowTest, DesignSummaryBindsTheSharedActions)
     RichTextActions::instance().action(RichTextActions::Bold)->trigger();
     QTest::keyClicks(design->RichViewEdit1, QStringLiteral("summary"));
     EXPECT_TRUE(hasBoldWord(*design->RichViewEdit1->document(), "summary"))
-        << design->RichViewEdit1->toPlainText().toStdString() << " / " << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
+        << design->RichViewEdit1->toPlainText().toStdString() << " / "
+        << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
 
     // The summary's tool buttons run the shared actions on the summary.
     RichTextActions::runDialog = [](QDialog&) { return true; }; // the proposed 2 x 2 table

@@ -6,6 +6,7 @@
 #include "core/vurazo/DesignState.h"
 #include "design/LayerGrid.h"
 #include "design/TFrmDES.h"
+#include "design/ValidatedEdit.h"
 #include "performance/TargetGeneratorPanel.h"
 #include "performance/TargetGrid.h"
 #include "performance/TargetList.h"
@@ -14,10 +15,23 @@
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 #include "ui/PublishedDesign.h"
+#include "ui/HelpViewer.h"
+#include "ui/MainMenuItems.h"
+#include "ui/RichTextActions.h"
+#include "ui/FormTimer.h"
+#include "common/NumberFormat.h"
 
 #include "support/TestLibrary.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QValueAxis>
 #include <QComboBox>
 #include <QTextEdit>
 
@@ -34,6 +48,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <memory>
 
 namespace {
@@ -51,7 +67,9 @@ protected:
         m_folders = createDataFolderTree(m_dir.path().toStdString());
         writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0, 300, 1200);
         writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0, 350, 2500);
+        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass1000", 1.52, 0.0, 350, 1000);
         writeConstantEntry(m_folders.MaterialFilesFolder, "N123", std::sqrt(1.52), 0.0, 380, 1100);
+        copyShippedSettings(m_folders.SettingsFolder + "Stvuinf.svx");
         setDataFolders(m_folders);
         resetDesignState(designState());
         clearTableAliases();
@@ -163,6 +181,9 @@ TEST_F(OptimizationWindowTest, BfgsFitsTheQuarterWaveAndYesWritesItBack)
     EXPECT_EQ(opt->runState(), TFrmOPT::RunState::ResultWaiting);
     EXPECT_NEAR(opt->F1Book1.number(1, 5), kQuarterWave, 0.5);
     EXPECT_DOUBLE_EQ(opt->F1Book1.number(1, 4), 80.0);
+    // The results grid shows whole numbers in its narrow columns.
+    EXPECT_EQ(opt->F1Book1.text(1, 4), "80.00");
+    EXPECT_EQ(opt->F1Book1.text(1, 2), "1.23288");
     EXPECT_LT(std::stod(opt->runReport().meritText), 1e-6);
     EXPECT_EQ(opt->runReport().variableLayerCount, 1);
     // The design's grid changes only on Yes; the other windows wait for the decision.
@@ -241,11 +262,16 @@ TEST_F(OptimizationWindowTest, TargetsOutsideAMaterialOrMediumAreRefused)
     {
         double lambda;
         const char* message; // start of the warning, "" for none
+        const char* substrate = "Glass";
     };
     for (const Case c : {Case{380.0, ""}, Case{379.99, "The Material  ' N123 '"}, Case{1100.0, ""},
-                         Case{1100.01, "The Material  ' N123 '"}}) {
+                         Case{1100.01, "The Material  ' N123 '"},
+                         // Within the layer material but beyond the substrate (the plot range fits both).
+                         Case{1050.0, "SUBSTRATE  ' Glass1000 '", "Glass1000"}}) {
         SCOPED_TRACE(c.lambda);
         TFrmDES* design = singleLayerDesign("80");
+        design->ComboBox3->setCurrentText(c.substrate);
+        ASSERT_EQ(design->ComboBox3->currentText(), c.substrate);
         TFrmOPT* opt = optimize(design);
         ASSERT_NE(opt, nullptr);
         TargetEntry t = zeroReflectance();
@@ -268,4 +294,223 @@ TEST_F(OptimizationWindowTest, TargetsOutsideAMaterialOrMediumAreRefused)
         responder.queueAnswer(MessageAnswer::No); // do not save the design
         design->closeWindow();
     }
+}
+
+TEST_F(OptimizationWindowTest, OpensInTheDesignsQuantityAndAngle)
+{
+    TFrmDES* design = singleLayerDesign("80");
+    design->ComboBox7->setCurrentText("Transmittance");
+    design->JvEdit[1]->setValue(45);
+    TFrmOPT* opt = optimize(design);
+    ASSERT_NE(opt, nullptr);
+    EXPECT_EQ(opt->RTPlot(), "1");
+    EXPECT_EQ(opt->JvXPButton2->text(), "Trans. [%]");
+    EXPECT_EQ(opt->Chart1->axes(Qt::Vertical).front()->titleText(), "Transmittance (%)");
+    EXPECT_EQ(opt->PageControl1->tabText(0), "Plot @ 45.0 deg");
+    // The plot-mode button switches back to reflectance.
+    opt->JvXPButton2Click();
+    EXPECT_EQ(opt->RTPlot(), "0");
+    EXPECT_EQ(opt->Chart1->axes(Qt::Vertical).front()->titleText(), "Reflectance (%)");
+}
+
+TEST_F(OptimizationWindowTest, TinyStartThicknessesBecomeFiftyNanometres)
+{
+    // The starting merit of target R = 0 is R(start)^2; the layer's start is 50 nm for 0.5 nm and
+    // stays 1 nm for 1 nm.
+    const auto startMerit = [](double d) {
+        const double n = std::sqrt(1.52), ns = 1.52, delta = 2.0 * std::numbers::pi * n * d / 550.0;
+        const std::complex<double> i(0.0, 1.0);
+        const std::complex<double> b = std::cos(delta) + i * std::sin(delta) / n * ns;
+        const std::complex<double> c = i * n * std::sin(delta) + std::cos(delta) * ns;
+        const double r = std::norm((1.0 - c / b) / (1.0 + c / b));
+        return r * r;
+    };
+    struct Case
+    {
+        const char* thickness;
+        double start;
+    };
+    for (const Case c : {Case{"0.5", 50.0}, Case{"1", 1.0}}) {
+        SCOPED_TRACE(c.thickness);
+        TFrmDES* design = singleLayerDesign(c.thickness);
+        TFrmOPT* opt = optimize(design);
+        ASSERT_NE(opt, nullptr);
+        setTargets(opt, {zeroReflectance()});
+        opt->JvEdit14->setValue(1);
+        responder.clear();
+        opt->ToolButton18Click();
+        EXPECT_EQ(opt->runReport().methodText, formatFixed(startMerit(c.start), 5));
+        EXPECT_DOUBLE_EQ(opt->F1Book1.number(1, 4), std::stod(c.thickness)); // the old thickness
+        opt->JvXPButton1Click();
+        opt->closeWindow();
+        responder.queueAnswer(MessageAnswer::No);
+        design->closeWindow();
+    }
+    EXPECT_NE(formatFixed(startMerit(50.0), 5), formatFixed(startMerit(0.5), 5));
+}
+
+TEST_F(OptimizationWindowTest, IterationLimitWarnsAndKeepsTheThicknessesReached)
+{
+    TFrmDES* design = singleLayerDesign("80");
+    TFrmOPT* opt = optimize(design);
+    ASSERT_NE(opt, nullptr);
+    setTargets(opt, {zeroReflectance()});
+    opt->OptAlgoBox->setCurrentIndex(0);
+    opt->OptAlgoBoxChange();
+    opt->JvEdit14->setValue(5);
+    responder.clear();
+    opt->ToolButton18Click();
+    ASSERT_EQ(responder.texts().size(), 1u);
+    EXPECT_TRUE(responder.texts().front().contains("the iteration limit was reached"))
+        << responder.texts().front().toStdString();
+    EXPECT_EQ(opt->runState(), TFrmOPT::RunState::ResultWaiting);
+    EXPECT_EQ(opt->runReport().iterationText, "5");
+    // Five Simplex steps move the layer from 80 nm towards the quarter wave but not onto it.
+    const double reached = opt->F1Book1.number(1, 5);
+    EXPECT_GT(reached, 80.0);
+    EXPECT_GT(std::abs(reached - kQuarterWave), 0.5);
+    EXPECT_TRUE(opt->JvXPButton6->isEnabled());
+    opt->JvXPButton6Click();
+    EXPECT_DOUBLE_EQ(design->F1Book1.number(1, LayerColumns::Physical), reached);
+}
+
+TEST_F(OptimizationWindowTest, EachWindowKeepsTheReportOfItsOwnRun)
+{
+    TFrmDES* firstDesign = singleLayerDesign("80");
+    TFrmOPT* first = optimize(firstDesign);
+    ASSERT_NE(first, nullptr);
+    setTargets(first, {zeroReflectance()});
+    first->JvEdit14->setValue(3);
+    first->ToolButton18Click();
+    first->JvXPButton1Click();
+    const OptimizationRunReport firstReport = first->runReport();
+    EXPECT_EQ(firstReport.iterationText, "3");
+    EXPECT_EQ(firstReport.variableLayerCount, 1);
+
+    // A second design of two variable layers, run further.
+    TFrmDES* secondDesign = singleLayerDesign("60");
+    secondDesign->F1Book1View->model()->enterText(2, LayerColumns::Material, "N123");
+    EXPECT_TRUE(secondDesign->typeLayerCell(1, 2, LayerColumns::Physical, "40"));
+    secondDesign->setFirstSideOptimizeFlags(2, "Yes");
+    TFrmOPT* second = optimize(secondDesign);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->runReport().methodText.empty());
+    EXPECT_EQ(second->runReport().variableLayerCount, 0);
+    setTargets(second, {zeroReflectance()});
+    second->JvEdit14->setValue(7);
+    responder.clear();
+    second->ToolButton18Click();
+    second->JvXPButton1Click();
+
+    EXPECT_EQ(second->runReport().iterationText, "7");
+    EXPECT_EQ(second->runReport().variableLayerCount, 2);
+    EXPECT_NE(second->runReport().methodText, firstReport.methodText);
+    EXPECT_EQ(first->runReport().methodText, firstReport.methodText);
+    EXPECT_EQ(first->runReport().meritText, firstReport.meritText);
+    EXPECT_EQ(first->runReport().iterationText, "3");
+    EXPECT_EQ(first->runReport().variableLayerCount, 1);
+}
+
+TEST_F(OptimizationWindowTest, EnterUpAndDownMoveBetweenTheEdits)
+{
+    TFrmOPT* opt = optimize(singleLayerDesign("80"));
+    ASSERT_NE(opt, nullptr);
+    opt->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    TargetGeneratorPanel* g = opt->Panel45;
+    struct Case
+    {
+        QWidget* from;
+        Qt::Key key;
+        QWidget* to;
+    };
+    for (const Case c :
+         {Case{g->JvEdit1, Qt::Key_Return, g->JvEdit2}, Case{g->JvEdit9, Qt::Key_Return, opt->JvEdit10},
+          Case{opt->JvEdit14, Qt::Key_Return, g->JvEdit1}, Case{g->JvEdit3, Qt::Key_Down, g->JvEdit6},
+          Case{g->JvEdit5, Qt::Key_Up, g->JvEdit2}, Case{opt->JvEdit11, Qt::Key_Down, opt->JvEdit13},
+          Case{opt->JvEdit12, Qt::Key_Up, opt->JvEdit10},
+          // No route: the focus stays.
+          Case{g->JvEdit7, Qt::Key_Down, g->JvEdit7}, Case{opt->JvEdit14, Qt::Key_Up, opt->JvEdit14}}) {
+        SCOPED_TRACE(c.from->metaObject()->className());
+        c.from->setFocus();
+        ASSERT_TRUE(c.from->hasFocus());
+        QTest::keyClick(c.from, c.key);
+        EXPECT_TRUE(c.to->hasFocus());
+    }
+}
+
+TEST_F(OptimizationWindowTest, MenuRulesFollowTheRunAndTheSummaryToolBar)
+{
+    std::filesystem::create_directories(m_folders.TemplateFolder);
+    std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "PRTEM" / "OPTEM018.rtf",
+                               std::filesystem::path(m_folders.TemplateFolder) / "OPTEM018.rtf");
+    TFrmOPT* opt = optimize(singleLayerDesign("80"));
+    ASSERT_NE(opt, nullptr);
+    QAction copyPlot;
+    MainMenuItems menus;
+    menus.CopyOptPlot_ = &copyPlot;
+    const int summaryTab = opt->PageControl1->indexOf(opt->RichViewEdit1);
+
+    // Idle: no report yet, no blink, the header back to green.
+    opt->applyMainMenuRules(menus);
+    EXPECT_TRUE(copyPlot.isEnabled());
+    EXPECT_FALSE(opt->PageControl1->isTabVisible(summaryTab));
+    EXPECT_FALSE(opt->ToolButton1->isEnabled());
+    EXPECT_FALSE(opt->Timer1->isEnabled());
+    EXPECT_EQ(opt->JvGradientHeaderPanel1->palette().color(QPalette::Window), QColor(0, 255, 0));
+
+    // A result waits: the header blinks, the Summary page and Save/Print Preview/Print are offered.
+    setTargets(opt, {zeroReflectance()});
+    opt->JvEdit14->setValue(3);
+    responder.clear();
+    opt->ToolButton18Click();
+    opt->applyMainMenuRules(menus);
+    EXPECT_TRUE(opt->Timer1->isEnabled());
+    EXPECT_TRUE(opt->PageControl1->isTabVisible(summaryTab));
+    EXPECT_TRUE(opt->ToolButton1->isEnabled());
+    EXPECT_TRUE(opt->ToolButton3->isEnabled());
+    EXPECT_FALSE(opt->ToolButton12->isEnabled());
+    opt->PageControl1->setCurrentIndex(summaryTab);
+    opt->applyMainMenuRules(menus);
+    EXPECT_FALSE(copyPlot.isEnabled());
+    EXPECT_TRUE(opt->ToolButton12->isEnabled());
+    EXPECT_TRUE(opt->ToolButton6->isEnabled());
+
+    // Save from the Plot page builds the report first and offers RTF only, in the summary folder.
+    opt->PageControl1->setCurrentIndex(0);
+    opt->RichViewEdit1->clear();
+    QString offered, folder;
+    const QString target = m_dir.path() + "/summary.rtf";
+    RichTextActions::chooseSaveFile = [&](QWidget*, const QString&, const QString& proposed,
+                                          const QString& filters, QString*) {
+        offered = filters;
+        folder = proposed;
+        return target;
+    };
+    opt->ToolButton1Click();
+    RichTextActions::chooseSaveFile = nullptr;
+    EXPECT_FALSE(offered.contains(";;")) << offered.toStdString();
+    EXPECT_TRUE(offered.contains("rtf", Qt::CaseInsensitive));
+    EXPECT_TRUE(folder.startsWith(QString::fromStdString(m_folders.SummaryFolder))) << folder.toStdString();
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray rtf = saved.readAll();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf"));
+    EXPECT_TRUE(rtf.contains(QByteArray::fromStdString("Method: " + opt->runReport().methodText)));
+
+    // "No": idle again, the blink stops and the header is green.
+    opt->Timer1Timer();
+    opt->JvXPButton1Click();
+    opt->applyMainMenuRules(menus);
+    EXPECT_FALSE(opt->Timer1->isEnabled());
+    EXPECT_FALSE(opt->PageControl1->isTabVisible(summaryTab));
+    EXPECT_EQ(opt->JvGradientHeaderPanel1->palette().color(QPalette::Window), QColor(0, 255, 0));
+
+    // Help opens the window's topic.
+    std::filesystem::create_directories(m_folders.HelpFolder);
+    std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "zavi" / "help" / "450.html",
+                               std::filesystem::path(m_folders.HelpFolder) / "450.html");
+    opt->HelpOpt->trigger();
+    EXPECT_TRUE(HelpViewer::instance().currentPage().endsWith("/help/450.html"));
+    HelpViewer::instance().close();
 }

@@ -197,6 +197,11 @@ TEST_F(TFrmRUNSHNavigationTest, StartEndAndTheGridMarksMoveTogether)
     EXPECT_EQ(marks(), (std::vector<int>{1, 3}));
     EXPECT_EQ(w.JvSE1->value(), 1);
     EXPECT_EQ(w.JvSE2->value(), 3);
+    // The labels' button acts on the two chart tabs only.
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    EXPECT_TRUE(w.JvXPB5->isEnabled());
+    w.PageControl1->setCurrentWidget(w.TabSheet3);
+    EXPECT_FALSE(w.JvXPB5->isEnabled());
 }
 
 TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesThePlotWindowAndAMaterialClickRecomputesOneLayer)
