@@ -308,9 +308,15 @@ QWidget* TFrmMASU::buildCurvePage()
     connect(ComboBox4, &QComboBox::activated, this, [this] { ComboBox4Change(); });
     al->addWidget(JvEdit9, 0, 0);
     al->addWidget(SB3, 1, 0);
-    al->addWidget(new QLabel(QStringLiteral("Polariz."), aoi), 2, 0);
-    al->addWidget(ComboBox4, 3, 0);
+    al->addWidget(new QLabel(QStringLiteral("Polariz."), aoi), 0, 1);
+    al->addWidget(ComboBox4, 1, 1);
     side->addWidget(aoi);
+    // The side column fits the page at the window's default height.
+    side->setSpacing(2);
+    for (QLayout* l : std::initializer_list<QLayout*>{sl, wl, tl, al}) {
+        l->setContentsMargins(4, 2, 4, 2);
+        l->setSpacing(2);
+    }
 
     Label1 = new QLabel(QString::fromLatin1(kHighIndexCaption), page);
     Label1->setWordWrap(true);
