@@ -359,7 +359,8 @@ QWidget* TFrmMASU::buildDataPage()
                                     QStringLiteral("T calc [%]"), QStringLiteral("Delta T [%]"),
                                     QStringLiteral("Refr. Index"), QStringLiteral("Extin. Coeff.")});
     SG2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SG2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Columns as wide as their values and headings; the grid scrolls when the page is narrow.
+    SG2->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     SG2->verticalHeader()->setDefaultSectionSize(22);
     right->addWidget(SG2, 1);
 
