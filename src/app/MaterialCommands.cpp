@@ -9,8 +9,10 @@
 #include "performance/PlotLayoutSettings.h"
 #include "performance/PlotSeries.h"
 #include "performance/TFrmPLOT.h"
+#include "ui/ChildRegistry.h"
 
 #include <QAction>
+#include <QPointer>
 
 #include <algorithm>
 #include <filesystem>
@@ -105,12 +107,23 @@ MaterialManagerHost hostValues()
 
 } // namespace
 
-void registerMaterialManagerWindow(ChildRegistry& registry)
+void registerMaterialManagerWindow(ChildRegistry& registry, QAction* save)
 {
     NumericState& fitting = fittingNumerics();
     if (!fitting.hooks.progress)
         fitting.hooks.progress = [](int iteration, double) { materialFitProgress() = iteration; };
-    registerMaterialManager(registry, hostValues);
+    if (!save) {
+        registerMaterialManager(registry, hostValues);
+        return;
+    }
+    registry.setFactory(ChildKind::MaterialManager, [save = QPointer<QAction>(save)] {
+        auto* window = new TFrmMASU(hostValues());
+        window->saveMeasuredCurvePage = [save] {
+            if (save)
+                save->trigger();
+        };
+        return window;
+    });
 }
 
 void registerMeasuredCurveReader(OpenDispatch& dispatch, std::function<TFrmMASU*()> openManager,

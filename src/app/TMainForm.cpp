@@ -522,7 +522,7 @@ void TMainForm::connectChildCommands()
         for (QMenu* menu : {File1, Edit_D, Window1, Tools1, Help1})
             menu->menuAction()->setEnabled(enabled);
     });
-    registerMaterialManagerWindow(*m_registry);
+    registerMaterialManagerWindow(*m_registry, Save);
     registerMeasuredCurveReader(
         *m_openDispatch,
         [this] {

@@ -42,7 +42,9 @@ struct MaterialChartLook
     QColor backColor = Qt::white;
     QColor gradientStartColor = Qt::white;
     QColor gradientEndColor = Qt::white;
-    int gradientDirection = 0; // 1 and 3 run left to right, the others top to bottom
+    // 0 top-bottom, 1 bottom-top, 2 left-right, 3 right-left, 4 from the centre, 5 from the top
+    // left, 6 from the bottom left
+    int gradientDirection = 0;
 };
 
 struct MaterialManagerHost

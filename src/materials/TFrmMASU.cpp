@@ -28,7 +28,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineF>
 #include <QLinearGradient>
+#include <QRadialGradient>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -52,6 +54,7 @@
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -66,7 +69,7 @@ public:
     Kind layoutKind() const override { return Kind::MaterialManager; }
     GridSheet* layoutStyleSheet() override { return &m_window.F1Book5; }
     int layoutStyleColumn() const override { return 5; }
-    std::vector<QChart*> layoutCharts() override { return {m_window.Chart1}; }
+    std::vector<QChart*> layoutCharts() override { return {m_window.Chart1, m_window.Chart2}; }
     void layoutAccepted() override { m_window.FormActivate(); }
 
 private:
@@ -331,6 +334,7 @@ TFrmMASU::TFrmMASU(MaterialManagerHost host, QWidget* parent)
     FrmDelMS = new TFrmDelMS(this);
 
     buildWindow();
+    Update_ComboBox1(); // the substrate box lists the substrate library from the start
     applyChartLook();
     PageControl1->setVisible(false);
     PageControl1->setTabVisible(HiddenPage, false);
@@ -758,11 +762,20 @@ void TFrmMASU::applyChartLook()
     for (QChart* chart : {Chart1, Chart2}) {
         if (!chart)
             continue;
-        if (look.gradientVisible) {
-            QLinearGradient gradient(0, 0, 0, 1);
+        if (look.gradientVisible && look.gradientDirection == 4) {
+            QRadialGradient gradient(0.5, 0.5, 0.71); // from the centre
             gradient.setCoordinateMode(QGradient::ObjectMode);
-            if (look.gradientDirection == 1 || look.gradientDirection == 3)
-                gradient.setFinalStop(1, 0);
+            gradient.setColorAt(0, look.gradientStartColor);
+            gradient.setColorAt(1, look.gradientEndColor);
+            chart->setBackgroundBrush(gradient);
+        } else if (look.gradientVisible) {
+            // 0 top-bottom, 1 bottom-top, 2 left-right, 3 right-left, 5 from the top left,
+            // 6 from the bottom left, in the chart's own unit square.
+            static const QLineF kDirections[] = {{0, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0},
+                                                 {0, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 1, 0}};
+            const QLineF line = kDirections[std::clamp(look.gradientDirection, 0, 6)];
+            QLinearGradient gradient(line.p1(), line.p2());
+            gradient.setCoordinateMode(QGradient::ObjectMode);
             gradient.setColorAt(0, look.gradientStartColor);
             gradient.setColorAt(1, look.gradientEndColor);
             chart->setBackgroundBrush(gradient);

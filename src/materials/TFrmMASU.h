@@ -137,10 +137,15 @@ public:
     void SB3Scroll(int position);
     void ComboBox4Change();
     void ComboBox1Enter();
+    void ComboBox1CloseUp();
     void ComboBox1Change();
     void Button2Click();
     void ComboBox2Change(); // X axis
     void ComboBox3Change(); // Y axis
+    void Chart2UndoZoom();
+    void undoCurveZoom(); // the chart back to the axis boxes' ranges, then Chart2UndoZoom
+    void BitBtn2Click();  // hidden "M": T times the factor
+    void BitBtn3Click();  // hidden "S": T plus the factor
     void Plot_T_bare_SubsClick();
     void Plot_T_Coated_Subs();
     void Delete_T_bare_SubsClick();
@@ -275,7 +280,7 @@ public:
     QScatterSeries *Series6 = nullptr, *Series8 = nullptr;
     QValueAxis *Chart2Bottom = nullptr, *Chart2Left = nullptr;
     QAction *Find_T_Maximum = nullptr, *Find_T_Minimum = nullptr, *Delete_T_Point = nullptr,
-            *DeleteAll_T_Points = nullptr, *DeletePoint = nullptr;
+            *DeleteAll_T_Points = nullptr, *DeletePoint = nullptr, *Delete_T_bare_Subs = nullptr;
     QLineEdit* JvEdit7 = nullptr;
     QSlider* SB1 = nullptr;
     QDoubleSpinBox *JvEdit8 = nullptr, *JvEdit9 = nullptr;
@@ -291,7 +296,9 @@ public:
     QDoubleSpinBox *JvEdit11 = nullptr, *JvEdit12 = nullptr, *JvEdit13 = nullptr, *JvEdit14 = nullptr;
     QCheckBox* CheckBox2 = nullptr;
     QPushButton *BitBtn1 = nullptr, *BitBtn4 = nullptr, *BitBtn5 = nullptr;
-    double extractedThickness = 0.0; // the hidden JvEdit23
+    QPushButton *BitBtn2 = nullptr, *BitBtn3 = nullptr; // hidden "M" and "S"
+    QDoubleSpinBox* JvEdit24 = nullptr;                 // hidden factor of "M" and "S"
+    double extractedThickness = 0.0;                    // the hidden JvEdit23
     int m_sb2Position = 50, m_sb3Position = 0;
     bool m_settingCurveAxes = false;
     // Tools page.
@@ -346,6 +353,8 @@ private:
     void showResultRows(const std::vector<double>& n, const std::vector<double>& k,
                         const std::vector<double>& tcalc);
     void fillCurve(const std::vector<CurvePoint>& points);
+    void changeCurveValues(const std::function<double(double)>& change); // hidden "M" and "S"
+    void applyCurveAxes();
     void setCurveCommandsEnabled(bool enabled);
     void applyCurvePageRules(MainMenuItems& menus);       // the timer's rules of the measured-curve pages
     void selectText(QComboBox* box, const QString& text); // stops when no item matches

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -63,12 +65,13 @@ const char* const kHighIndexCaption = "High Index Material on Low Index Substrat
 const char* const kLowIndexCaption = "Low Index Material on High Index Substrate";
 const char* const kIncrements[] = {"0.10", "1.00", "2.00", "5.00", "10.00"};
 
-// A chart view whose right button opens the page's context menu.
+// A chart view whose right button opens the page's context menu. A rubber band dragged to the
+// right zooms in; one dragged to the left undoes the zoom.
 class CurveChartView : public QChartView
 {
 public:
-    CurveChartView(QChart* chart, QMenu* menu, std::function<void()> beforeMenu, QWidget* parent)
-        : QChartView(chart, parent), m_menu(menu), m_beforeMenu(std::move(beforeMenu))
+    CurveChartView(QChart* chart, QMenu* menu, std::function<void()> undoZoom, QWidget* parent)
+        : QChartView(chart, parent), m_menu(menu), m_undoZoom(std::move(undoZoom))
     {
     }
 
@@ -77,21 +80,86 @@ protected:
     {
         if (event->button() == Qt::RightButton)
             return;
+        if (event->button() == Qt::LeftButton)
+            m_pressX = event->position().x();
         QChartView::mousePressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::RightButton) {
-            m_beforeMenu();
             m_menu->popup(event->globalPosition().toPoint());
             return;
         }
         QChartView::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && event->position().x() < m_pressX - 2)
+            m_undoZoom();
     }
 
 private:
     QMenu* m_menu;
-    std::function<void()> m_beforeMenu;
+    std::function<void()> m_undoZoom;
+    double m_pressX = 0.0;
+};
+
+// The substrate box; closing its list reports the close-up, so that the focus can leave the box.
+class SubstrateBox : public QComboBox
+{
+public:
+    SubstrateBox(std::function<void()> closeUp, QWidget* parent)
+        : QComboBox(parent), m_closeUp(std::move(closeUp))
+    {
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        m_closeUp();
+    }
+
+private:
+    std::function<void()> m_closeUp;
+};
+
+// Enter and Tab in an edit move the focus to the next control of the page's cycle; a limit edit
+// remembers its value when it gets the focus. A spin box's keys reach its line edit, so both are
+// watched.
+class FocusCycle : public QObject
+{
+public:
+    using QObject::QObject;
+    void link(QWidget* from, QWidget* to)
+    {
+        m_next[from] = to;
+        from->installEventFilter(this);
+        if (qobject_cast<QAbstractSpinBox*>(from))
+            if (auto* edit = from->findChild<QLineEdit*>()) {
+                m_owner[edit] = from;
+                edit->installEventFilter(this);
+            }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* from = static_cast<QWidget*>(watched);
+        if (const auto owner = m_owner.find(from); owner != m_owner.end())
+            from = owner->second;
+        if (event->type() == QEvent::FocusIn && from->property("remembered").isValid())
+            if (auto* edit = qobject_cast<QDoubleSpinBox*>(from))
+                edit->setProperty("remembered", edit->value());
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto next = m_next.find(from);
+            if (next != m_next.end() &&
+                (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab)) {
+                next->second->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::map<QWidget*, QWidget*> m_next, m_owner;
 };
 
 // The engine and material model of one sample computation.
@@ -160,7 +228,7 @@ QWidget* TFrmMASU::buildCurvePage()
     for (QAction* a : {Find_T_Maximum, Find_T_Minimum, Delete_T_Point, DeleteAll_T_Points})
         a->setEnabled(false);
     Chart2View = new CurveChartView(
-        Chart2, menu, [] {}, page);
+        Chart2, menu, [this] { undoCurveZoom(); }, page);
     Chart2View->setRubberBand(QChartView::RectangleRubberBand);
     layout->addWidget(Chart2View, 1);
     // Zooming with the rubber band changes the bottom axis: the find commands follow it.
@@ -172,15 +240,18 @@ QWidget* TFrmMASU::buildCurvePage()
     auto* side = new QVBoxLayout;
     auto* substrate = new QGroupBox(QStringLiteral("Substrate"), page);
     auto* sl = new QVBoxLayout(substrate);
-    ComboBox1 = new QComboBox(substrate);
+    substrate->setObjectName(QStringLiteral("SubstratePanel"));
+    substrate->setFocusPolicy(Qt::ClickFocus);
+    ComboBox1 = new SubstrateBox([this] { ComboBox1CloseUp(); }, substrate);
     ComboBox1->setMinimumWidth(120);
     ComboBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* plotBare = new QAction(QStringLiteral("Plot Transmittance of bare Substrate"), ComboBox1);
-    auto* deleteBare = new QAction(QStringLiteral("Delete Transmittance of bare Substrate"), ComboBox1);
+    Delete_T_bare_Subs = new QAction(QStringLiteral("Delete Transmittance of bare Substrate"), ComboBox1);
+    Delete_T_bare_Subs->setEnabled(false);
     connect(plotBare, &QAction::triggered, this, [this] { Plot_T_bare_SubsClick(); });
-    connect(deleteBare, &QAction::triggered, this, [this] { Delete_T_bare_SubsClick(); });
+    connect(Delete_T_bare_Subs, &QAction::triggered, this, [this] { Delete_T_bare_SubsClick(); });
     ComboBox1->addAction(plotBare);
-    ComboBox1->addAction(deleteBare);
+    ComboBox1->addAction(Delete_T_bare_Subs);
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     ComboBox1->installEventFilter(this);
     sl->addWidget(ComboBox1);
@@ -226,6 +297,7 @@ QWidget* TFrmMASU::buildCurvePage()
     JvEdit9 = limitEdit(aoi, 0, 89, 0);
     SB3 = new QScrollBar(Qt::Horizontal, aoi);
     SB3->setRange(0, 100);
+    SB3->setFocusPolicy(Qt::StrongFocus); // Enter in the AOI edit moves here; the arrow keys step it
     m_sb3Position = 0;
     connect(JvEdit9, &QDoubleSpinBox::valueChanged, this, [this] { JvEdit9ValueChanged(); });
     connect(SB3, &QScrollBar::valueChanged, this, [this](int v) { SB3Scroll(v); });
@@ -236,9 +308,15 @@ QWidget* TFrmMASU::buildCurvePage()
     connect(ComboBox4, &QComboBox::activated, this, [this] { ComboBox4Change(); });
     al->addWidget(JvEdit9, 0, 0);
     al->addWidget(SB3, 1, 0);
-    al->addWidget(new QLabel(QStringLiteral("Polariz."), aoi), 2, 0);
-    al->addWidget(ComboBox4, 3, 0);
+    al->addWidget(new QLabel(QStringLiteral("Polariz."), aoi), 0, 1);
+    al->addWidget(ComboBox4, 1, 1);
     side->addWidget(aoi);
+    // The side column fits the page at the window's default height.
+    side->setSpacing(2);
+    for (QLayout* l : std::initializer_list<QLayout*>{sl, wl, tl, al}) {
+        l->setContentsMargins(4, 2, 4, 2);
+        l->setSpacing(2);
+    }
 
     Label1 = new QLabel(QString::fromLatin1(kHighIndexCaption), page);
     Label1->setWordWrap(true);
@@ -251,6 +329,9 @@ QWidget* TFrmMASU::buildCurvePage()
     side->addWidget(Button2);
     side->addStretch(1);
     layout->addLayout(side);
+    auto* cycle = new FocusCycle(page);
+    cycle->link(JvEdit7, SB1);
+    cycle->link(JvEdit9, SB3);
     return page;
 }
 
@@ -278,7 +359,8 @@ QWidget* TFrmMASU::buildDataPage()
                                     QStringLiteral("T calc [%]"), QStringLiteral("Delta T [%]"),
                                     QStringLiteral("Refr. Index"), QStringLiteral("Extin. Coeff.")});
     SG2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SG2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Columns as wide as their values and headings; the grid scrolls when the page is narrow.
+    SG2->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     SG2->verticalHeader()->setDefaultSectionSize(22);
     right->addWidget(SG2, 1);
 
@@ -355,6 +437,11 @@ QWidget* TFrmMASU::buildDataPage()
     };
     limitPair(JvEdit11, JvEdit12, true);
     limitPair(JvEdit13, JvEdit14, false);
+    auto* cycle = new FocusCycle(page);
+    cycle->link(JvEdit11, JvEdit12);
+    cycle->link(JvEdit12, JvEdit13);
+    cycle->link(JvEdit13, JvEdit14);
+    cycle->link(JvEdit14, JvEdit11);
     CheckBox2 = new QCheckBox(QStringLiteral("Match extrema"), page);
     panels->setColumnMinimumWidth(2, 12);
     panels->addWidget(CheckBox2, row++, 0, 1, 2);
@@ -364,10 +451,21 @@ QWidget* TFrmMASU::buildDataPage()
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    // Hidden "M" and "S" scale or shift the measured curve by the hidden factor.
+    BitBtn2 = new QPushButton(QStringLiteral("M"), page);
+    BitBtn3 = new QPushButton(QStringLiteral("S"), page);
+    JvEdit24 = limitEdit(page, -50, 50, 1, 3);
+    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn2, BitBtn3, JvEdit24})
+        w->setVisible(false);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn4);
     buttons->addWidget(BitBtn5);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    buttons->addWidget(JvEdit24);
     panels->addLayout(buttons, row, 0, 1, 5);
     right->addLayout(panels);
     layout->addLayout(right, 1);
@@ -605,6 +703,13 @@ void TFrmMASU::ComboBox1Enter()
     PreviousSubstrateName = ComboBox1->currentText();
 }
 
+void TFrmMASU::ComboBox1CloseUp()
+{
+    // The focus leaves the box, so that its next entry remembers the substrate chosen now.
+    if (QWidget* panel = ComboBox1->parentWidget())
+        panel->setFocus(Qt::OtherFocusReason);
+}
+
 void TFrmMASU::ComboBox1Change()
 {
     Plot_T_bare_SubsClick();
@@ -623,19 +728,16 @@ void TFrmMASU::selectText(QComboBox* box, const QString& text)
         box->setCurrentIndex(index);
 }
 
-void TFrmMASU::ComboBox2Change()
+// The axes as the axis boxes say: automatic (the curve's wavelengths, 0..100 % widened to the
+// curve) or the limits of the edits. Both ends are set together, so a new range lying wholly
+// beyond the old one is taken as it is.
+void TFrmMASU::applyCurveAxes()
 {
     m_settingCurveAxes = true;
     if (ComboBox2->currentIndex() == 1 && !curvePoints.empty())
         Chart2Bottom->setRange(curvePoints.front().wavelengthNm, curvePoints.back().wavelengthNm);
     else if (ComboBox2->currentIndex() == 0)
         Chart2Bottom->setRange(JvEdit12->value(), JvEdit11->value());
-    m_settingCurveAxes = false;
-    IsIt_Maximum_OR_Minimum();
-}
-
-void TFrmMASU::ComboBox3Change()
-{
     if (ComboBox3->currentIndex() == 1 && !curvePoints.empty()) {
         const auto [lo, hi] =
             std::minmax_element(curvePoints.begin(), curvePoints.end(),
@@ -644,6 +746,34 @@ void TFrmMASU::ComboBox3Change()
     } else if (ComboBox3->currentIndex() == 0) {
         Chart2Left->setRange(JvEdit14->value(), JvEdit13->value());
     }
+    m_settingCurveAxes = false;
+}
+
+void TFrmMASU::ComboBox2Change()
+{
+    applyCurveAxes();
+    IsIt_Maximum_OR_Minimum();
+}
+
+void TFrmMASU::ComboBox3Change()
+{
+    applyCurveAxes();
+}
+
+void TFrmMASU::undoCurveZoom()
+{
+    applyCurveAxes();
+    Chart2UndoZoom();
+}
+
+void TFrmMASU::Chart2UndoZoom()
+{
+    chartMenu.findMinimum = chartMenu.findMaximum = chartMenu.deletePoint = false;
+    chartMenu.deleteAll = !turningPoints.points.empty();
+    Find_T_Maximum->setEnabled(false);
+    Find_T_Minimum->setEnabled(false);
+    Delete_T_Point->setEnabled(false);
+    DeleteAll_T_Points->setEnabled(chartMenu.deleteAll && !extracting);
 }
 
 // --- Substrate curves -------------------------------------------------------------------------
@@ -667,9 +797,13 @@ void TFrmMASU::Plot_T_bare_SubsClick()
         const FilmOnSubstrateModel::Outcome outcome = m.MainProgram_MASU();
         if (!outcome.completed) {
             showWarning(qstr(outcome.warning), this);
-            // The box goes back to the substrate it held before the choice.
-            if (!PreviousSubstrateName.isEmpty())
+            // The box goes back to the substrate it held before the choice (no choice without one).
+            if (PreviousSubstrateName.isEmpty())
+                ComboBox1->setCurrentIndex(-1);
+            else
                 selectText(ComboBox1, PreviousSubstrateName);
+            if (PageControl1->isVisible() && PageControl1->currentIndex() == TPage)
+                ComboBox1CloseUp();
             return;
         }
     } catch (const StratavueError& e) {
@@ -681,11 +815,42 @@ void TFrmMASU::Plot_T_bare_SubsClick()
         pts.append({x, y});
     Series7->replace(pts);
     Series7->setVisible(true);
+    Delete_T_bare_Subs->setEnabled(!pts.isEmpty());
+    undoCurveZoom();
 }
 
 void TFrmMASU::Delete_T_bare_SubsClick()
 {
     Series7->clear();
+    Delete_T_bare_Subs->setEnabled(false);
+}
+
+// --- Hidden "M" and "S" -----------------------------------------------------------------------
+
+void TFrmMASU::changeCurveValues(const std::function<double(double)>& change)
+{
+    if (extracting || curvePoints.empty())
+        return;
+    QList<QPointF> pts;
+    for (int r = 0; r < static_cast<int>(curvePoints.size()); ++r) {
+        CurvePoint& p = curvePoints[static_cast<std::size_t>(r)];
+        p.valuePercent = change(p.valuePercent);
+        SG1->setItem(r, 1, new QTableWidgetItem(qstr(formatFixed(p.valuePercent, 3))));
+        pts.append({p.wavelengthNm, p.valuePercent});
+    }
+    Series5->replace(pts);
+}
+
+void TFrmMASU::BitBtn2Click()
+{
+    const double factor = JvEdit24->value();
+    changeCurveValues([factor](double t) { return t * factor; });
+}
+
+void TFrmMASU::BitBtn3Click()
+{
+    const double offset = JvEdit24->value();
+    changeCurveValues([offset](double t) { return t + offset; });
 }
 
 void TFrmMASU::Plot_T_Coated_Subs()
@@ -716,6 +881,7 @@ void TFrmMASU::Plot_T_Coated_Subs()
         return;
     }
     showTurningPoints();
+    undoCurveZoom();
 }
 
 // --- Extraction -------------------------------------------------------------------------------
@@ -1035,6 +1201,7 @@ void TFrmMASU::applyCurvePageRules(MainMenuItems& menus)
         menus.SaveAs->setEnabled(false);
         return;
     }
+    Delete_T_bare_Subs->setEnabled(Series7->count() > 0);
     if (Series7->count() > 0) {
         if (tShown) {
             JvEdit9->setEnabled(true);

@@ -1,17 +1,25 @@
 #include "app/MainGlobals.h"
 #include "app/OpenDispatch.h"
+#include "app/SaveCommands.h"
+#include "app/SaveDispatch.h"
 #include "app/TMainForm.h"
 #include "common/MeasuredCurveFile.h"
 #include "common/DataFolders.h"
 #include "common/TableDatabase.h"
+#include "core/vurazo/FilmOnSubstrateModel.h"
+#include "materials/EnvelopeExtraction.h"
 #include "materials/TFrmMASU.h"
 #include "materials/TFrmMSlist.h"
-#include "ui/RichTextActions.h"
+#include "performance/PlotLayoutSettings.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
+#include "ui/PlotLayoutOpener.h"
+#include "ui/RichTextActions.h"
 
 #include "support/ProgramFolderCopy.h"
+#include "support/TestLibrary.h"
+#include "vurazo/EngineTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,14 +30,19 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPushButton>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QLineEdit>
 #include <QtCharts/QChart>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -155,6 +168,171 @@ TEST_F(MaterialManagerCommandTest, FileOpenShowsAMeasuredCurveAndRefusesACountMi
     EXPECT_EQ(window->pageCaption(), "five.msd");
     std::filesystem::remove(path);
     std::filesystem::remove(bad);
+}
+
+namespace {
+
+// A film (n 2.1, k 1e-3, 600 nm) on glass 1.52 from 400 to 900 nm in 0.25 nm steps, with its seven
+// extrema (4 n d / m, m = 6..12) as turning points.
+MeasuredCurve filmOnGlass()
+{
+    auto st = std::make_unique<EngineState>();
+    FakeMaterials mats;
+    mats.add("AIR", 1.0);
+    mats.add("Glass", 1.52);
+    FilmOnSubstrateModel model(*st, mats);
+    model.SubstrateEntryName = "Glass";
+    model.PolarizationIndex = 2;
+    FilmOnSubstrateComputation computation(model);
+    MeasuredCurve c;
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        std::vector<double> l;
+        for (int i = chunk * 1000; i < std::min(2001, (chunk + 1) * 1000); ++i)
+            l.push_back(400.0 + 0.25 * i);
+        const auto t = computation.coatedSample(l, std::vector<double>(l.size(), 2.1),
+                                                std::vector<double>(l.size(), 1e-3), 600.0);
+        for (std::size_t i = 0; i < l.size(); ++i)
+            c.curve.push_back({l[i], t[i]});
+    }
+    for (int m = 12; m >= 6; --m) {
+        const double extremum = 4 * 2.1 * 600 / m;
+        c.turningPoints.push_back(c.curve[static_cast<std::size_t>(std::lround((extremum - 400) / 0.25))]);
+    }
+    c.quantity = MeasuredQuantity::Transmittance;
+    c.substrateName = "Glass";
+    c.highIndexOnLowIndex = true;
+    c.angleText = "0";
+    c.polarizationText = " Mean";
+    c.fileName = "film.msd";
+    return c;
+}
+
+} // namespace
+
+TEST_F(MaterialManagerCommandTest, SaveDataAndSaveAsWriteTheExtractedCurvePage)
+{
+    writeConstantEntry(dataFolders().SubstrateFilesFolder, "Glass", 1.52, 0.0);
+    const std::filesystem::path appFiles = dataFolders().AppFilesFolder;
+    std::vector<std::string> proposals;
+    MainSaveHost::setSaveFileChooser(
+        [&](SaveDialogKind kind, const std::filesystem::path&, const std::string& proposed) {
+            proposals.push_back(std::string(saveDialogSpec(kind).title) + ":" + proposed);
+            return std::optional<std::filesystem::path>(appFiles / "renamed.msd");
+        });
+    // The manager comes from the Tools menu and the page is filled as a CSV import fills it: no
+    // file reader is involved, yet "Save Data" reaches File > Save.
+    emit form.Tools1->aboutToShow();
+    form.MaSuManager->trigger();
+    TFrmMASU* window = manager();
+    ASSERT_NE(window, nullptr);
+    const MeasuredCurve curve = filmOnGlass();
+    window->openMeasuredCurve(curve);
+    form.Timer1Timer();
+    EXPECT_FALSE(form.SaveAs->isEnabled()); // nothing extracted yet
+    EXPECT_FALSE(window->BitBtn5->isEnabled());
+    window->BitBtn1Click();
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts()[0].toStdString();
+    form.Timer1Timer();
+    ASSERT_TRUE(window->BitBtn5->isEnabled());
+    ASSERT_TRUE(form.SaveAs->isEnabled());
+
+    window->BitBtn5Click();
+    const auto expectEqual = [&curve](const MeasuredCurve& back) {
+        EXPECT_EQ(back.curve, curve.curve);
+        EXPECT_EQ(back.turningPoints, curve.turningPoints);
+        EXPECT_EQ(back.substrateName, "Glass");
+        EXPECT_EQ(back.angleText, "0");
+        EXPECT_EQ(back.polarizationText, " Mean");
+        EXPECT_TRUE(back.highIndexOnLowIndex);
+        EXPECT_EQ(back.quantity, MeasuredQuantity::Transmittance);
+    };
+    ASSERT_TRUE(std::filesystem::exists(appFiles / "film.msd"));
+    expectEqual(readMeasuredCurveFile(appFiles / "film.msd"));
+
+    form.SaveAs->trigger();
+    MainSaveHost::setSaveFileChooser({});
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0].substr(proposals[0].find(':')), ":film");
+    const MeasuredCurve renamed = readMeasuredCurveFile(appFiles / "renamed.msd");
+    expectEqual(renamed);
+    EXPECT_EQ(renamed.fileName, "renamed.msd");
+    EXPECT_EQ(window->pageCaption(), "renamed.msd");
+    EXPECT_TRUE(messages.texts().empty());
+    std::filesystem::remove(appFiles / "film.msd");
+    std::filesystem::remove(appFiles / "renamed.msd");
+}
+
+TEST_F(MaterialManagerCommandTest, CurveChartTakesTheStoresChartLookAndTheBareCurveRule)
+{
+    emit form.Tools1->aboutToShow();
+    form.MaSuManager->trigger();
+    TFrmMASU* window = manager();
+    ASSERT_NE(window, nullptr);
+    // A new manager's substrate box lists the substrate library.
+    EXPECT_GE(window->ComboBox1->findText(QStringLiteral("AIR")), 0);
+    MeasuredCurve curve;
+    curve.curve = {{400, 80}, {450, 75}, {500, 85}, {550, 74}, {600, 86}};
+    curve.quantity = MeasuredQuantity::Transmittance;
+    curve.substrateName = "AIR";
+    curve.angleText = "30";
+    curve.polarizationText = "    S";
+    curve.fileName = "five.msd";
+
+    PlotLayoutSettings& store = plotLayoutSettings();
+    const ChartLook saved = store.current;
+    store.current.gradientVisible = true;
+    store.current.gradientStartColor = 0x0000FF; // red, as 0x00BBGGRR
+    store.current.gradientEndColor = 0xFF0000;   // blue
+    store.current.backColor = 0x00FFFF;          // yellow
+    // Direction: the gradient's start and final stop in the chart's unit square.
+    const struct
+    {
+        int direction;
+        QPointF start, stop;
+    } cases[] = {{0, {0, 0}, {0, 1}}, {1, {0, 1}, {0, 0}}, {2, {0, 0}, {1, 0}}, {3, {1, 0}, {0, 0}}};
+    for (const auto& c : cases) {
+        store.current.gradientDirection = c.direction;
+        window->openMeasuredCurve(curve);
+        const QBrush brush = window->Chart2->backgroundBrush();
+        ASSERT_NE(brush.gradient(), nullptr) << c.direction;
+        ASSERT_EQ(brush.gradient()->type(), QGradient::LinearGradient) << c.direction;
+        const auto* linear = static_cast<const QLinearGradient*>(brush.gradient());
+        EXPECT_EQ(linear->start(), c.start) << c.direction;
+        EXPECT_EQ(linear->finalStop(), c.stop) << c.direction;
+        EXPECT_EQ(linear->stops().front().second, QColor(255, 0, 0));
+        EXPECT_EQ(linear->stops().back().second, QColor(0, 0, 255));
+        EXPECT_EQ(window->Chart2->plotAreaBackgroundBrush().color(), QColor(255, 255, 0));
+    }
+    store.current.gradientDirection = 4;
+    window->openMeasuredCurve(curve);
+    ASSERT_NE(window->Chart2->backgroundBrush().gradient(), nullptr);
+    EXPECT_EQ(window->Chart2->backgroundBrush().gradient()->type(), QGradient::RadialGradient);
+    store.current = saved;
+
+    // The plot layout dialog hands its look to both charts of the manager.
+    std::vector<QChart*> charts;
+    const auto dialog = plotLayoutDialogHook();
+    plotLayoutDialogHook() = [&charts](PlotLayoutOpener& opener) { charts = opener.layoutCharts(); };
+    window->ToolButton15->trigger();
+    plotLayoutDialogHook() = dialog;
+    EXPECT_EQ(charts, (std::vector<QChart*>{window->Chart1, window->Chart2}));
+
+    // "Delete Transmittance of bare Substrate" is offered while the bare-substrate curve is shown;
+    // without it the AOI is 0 and the AOI and polarization controls of the page shown are disabled.
+    form.show();
+    form.Timer1Timer();
+    ASSERT_GT(window->Series7->count(), 0);
+    EXPECT_TRUE(window->Delete_T_bare_Subs->isEnabled());
+    EXPECT_TRUE(window->ComboBox4->isEnabled());
+    window->Delete_T_bare_Subs->trigger();
+    form.Timer1Timer();
+    EXPECT_EQ(window->Series7->count(), 0);
+    EXPECT_FALSE(window->Delete_T_bare_Subs->isEnabled());
+    EXPECT_EQ(window->JvEdit9->value(), 0.0);
+    EXPECT_FALSE(window->JvEdit9->isEnabled());
+    EXPECT_EQ(window->ComboBox4->currentText(), " Mean");
+    EXPECT_FALSE(window->ComboBox4->isEnabled());
+    EXPECT_TRUE(messages.texts().empty());
 }
 
 TEST_F(MaterialManagerCommandTest, LibrarySummaryCommandShowsOneWindowAndCountsItsUses)

@@ -1,5 +1,6 @@
 #include "materials/TFrmMASU.h"
 
+#include "common/NumberFormat.h"
 #include "core/vurazo/FilmOnSubstrateModel.h"
 #include "materials/EnvelopeExtraction.h"
 #include "ui/MessageHelper.h"
@@ -8,14 +9,19 @@
 #include "MaterialTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
@@ -222,4 +228,142 @@ TEST_F(MeasuredCurvePageTest, FindExtractAndExportInTheWindow)
     EXPECT_EQ(form.Series6->count(), 6);
     EXPECT_EQ(form.Series8->count(), 6);
     EXPECT_EQ(form.turningPoints.filmN[2], n3);
+}
+
+TEST_F(MeasuredCurvePageTest, HiddenMultiplyAndShiftRewriteTheCurve)
+{
+    form.openMeasuredCurve(roundTrip(fivePointCurve()));
+    EXPECT_FALSE(form.BitBtn2->isVisibleTo(&form));
+    EXPECT_FALSE(form.BitBtn3->isVisibleTo(&form));
+    EXPECT_FALSE(form.JvEdit24->isVisibleTo(&form));
+    EXPECT_EQ(form.JvEdit24->value(), 1.0);
+    form.JvEdit24->setValue(0.5);
+    form.BitBtn2Click(); // 80 75 85 74 86 halved
+    form.JvEdit24->setValue(-2.25);
+    form.BitBtn3Click(); // then 2.25 taken off
+    const double lambdas[] = {400, 450, 500, 550, 600};
+    const double expected[] = {37.75, 35.25, 40.25, 34.75, 40.75};
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(form.SG1->item(r, 1)->text().toStdString(), formatFixed(expected[r], 3)) << r;
+        EXPECT_EQ(form.Series5->at(r), QPointF(lambdas[r], expected[r])) << r;
+        EXPECT_EQ(form.measuredCurve().curve[static_cast<std::size_t>(r)].valuePercent, expected[r]) << r;
+    }
+    EXPECT_EQ(form.Series5->count(), 5);
+}
+
+TEST_F(MeasuredCurvePageTest, EnterAndTabMoveTheFocusAndALimitEditKeepsItsRange)
+{
+    form.openMeasuredCurve(roundTrip(fivePointCurve())); // X limits 400..600
+    form.resize(984, 660);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    const auto press = [](int key) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        QCoreApplication::processEvents();
+    };
+
+    form.PageControl1->setCurrentIndex(TFrmMASU::DataPage);
+    form.JvEdit11->setFocus();
+    const std::pair<int, QWidget*> cycle[] = {{Qt::Key_Tab, form.JvEdit12},
+                                              {Qt::Key_Return, form.JvEdit13},
+                                              {Qt::Key_Enter, form.JvEdit14},
+                                              {Qt::Key_Tab, form.JvEdit11}};
+    for (const auto& [key, next] : cycle) {
+        press(key);
+        EXPECT_TRUE(next->hasFocus()) << key;
+    }
+    // The X minimum remembers its value when it gets the focus; a minimum above the maximum
+    // puts that value back.
+    form.JvEdit12->setValue(450);
+    form.JvEdit12->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("950"));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(form.JvEdit13->hasFocus());
+    EXPECT_EQ(form.JvEdit12->value(), 450.0);
+
+    form.PageControl1->setCurrentIndex(TFrmMASU::TPage);
+    form.JvEdit9->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(form.SB3->hasFocus());
+    form.JvEdit7->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(form.SB1->hasFocus());
+    // Closing the substrate list moves the focus off the box, so its next entry remembers the
+    // substrate shown then.
+    form.ComboBox1->setFocus();
+    EXPECT_EQ(form.PreviousSubstrateName, "Glass");
+    form.ComboBox1->hidePopup();
+    EXPECT_FALSE(form.ComboBox1->hasFocus());
+}
+
+TEST_F(MeasuredCurvePageTest, ASubstrateOutsideTheRangeIsRefusedAndTheBoxRestored)
+{
+    writeConstantEntry(library.folders.SubstrateFilesFolder, "Narrow", 1.6, 0.0, 500, 550);
+    form.Update_ComboBox1();
+    form.openMeasuredCurve(roundTrip(fivePointCurve()));
+    ASSERT_EQ(form.Series7->count(), 251);
+    const struct
+    {
+        QString previous;
+        int index; // the box afterwards
+    } cases[] = {{QString(), -1},
+                 {QStringLiteral("Glass"), form.ComboBox1->findText(QStringLiteral("Glass"))}};
+    for (const auto& c : cases) {
+        messages.clear();
+        form.PreviousSubstrateName = c.previous;
+        form.ComboBox1->setCurrentIndex(form.ComboBox1->findText(QStringLiteral("Narrow")));
+        form.ComboBox1Change();
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_EQ(messages.texts()[0],
+                  "SUBSTRATE  ' Narrow '  is not defined within the wavelength range specified in the "
+                  "chart layout. Try a different medium or change the wavelength range. Operation "
+                  "Canceled.");
+        EXPECT_EQ(form.ComboBox1->currentIndex(), c.index) << c.previous.toStdString();
+        EXPECT_EQ(form.Series7->count(), 251); // the curve shown stays
+    }
+}
+
+TEST_F(MeasuredCurvePageTest, XAxisLimitsAndDraggingToZoomAndUndo)
+{
+    form.openMeasuredCurve(roundTrip(fivePointCurve())); // 400..600, turning points 450 and 500
+    // Auto OFF takes the edits' limits, also when they lie wholly beyond the range shown.
+    const std::pair<double, double> limits[] = {{700, 900}, {100, 300}};
+    for (const auto& [min, max] : limits) {
+        form.JvEdit11->setValue(max);
+        form.JvEdit12->setValue(min);
+        form.ComboBox2->setCurrentIndex(0);
+        form.ComboBox2Change();
+        EXPECT_EQ(form.Chart2Bottom->min(), min);
+        EXPECT_EQ(form.Chart2Bottom->max(), max);
+    }
+    form.ComboBox2->setCurrentIndex(1);
+    form.ComboBox2Change();
+    EXPECT_EQ(form.Chart2Bottom->min(), 400.0);
+    EXPECT_EQ(form.Chart2Bottom->max(), 600.0);
+
+    // A rubber band dragged to the right zooms in; dragged to the left it undoes the zoom, which
+    // leaves only "Delete All Points" on offer.
+    form.resize(984, 660);
+    form.PageControl1->setCurrentIndex(TFrmMASU::TPage);
+    form.show();
+    QWidget* viewport = form.Chart2View->viewport();
+    const QPoint a(viewport->width() / 3, viewport->height() / 3);
+    const QPoint b(viewport->width() / 2, viewport->height() / 2);
+    const auto drag = [viewport](QPoint from, QPoint to) {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, (from + to) / 2);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    };
+    drag(a, b);
+    EXPECT_GT(form.Chart2Bottom->min(), 400.0);
+    EXPECT_LT(form.Chart2Bottom->max(), 600.0);
+    drag(b, a);
+    EXPECT_EQ(form.Chart2Bottom->min(), 400.0);
+    EXPECT_EQ(form.Chart2Bottom->max(), 600.0);
+    EXPECT_FALSE(form.Find_T_Minimum->isEnabled());
+    EXPECT_FALSE(form.Find_T_Maximum->isEnabled());
+    EXPECT_FALSE(form.Delete_T_Point->isEnabled());
+    EXPECT_TRUE(form.DeleteAll_T_Points->isEnabled());
 }
