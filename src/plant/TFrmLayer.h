@@ -69,8 +69,6 @@ public:
     void ToolButton10Click(); // Delete Summary
     void ToolButton6Click();  // Select Cell
     void ToolButton7Click();  // Fill Color
-    // The fill colour dialog; nullopt when cancelled.
-    static inline std::function<std::optional<QColor>(QWidget*, const QColor&)> chooseFillColour;
     QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton10 = nullptr,
             *ToolButton5 = nullptr, *ToolButton11 = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr,
             *JvXPB1 = nullptr;

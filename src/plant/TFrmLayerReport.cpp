@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QChart>
-#include <QColorDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -174,34 +173,12 @@ void TFrmLayer::ToolButton10Click()
 
 void TFrmLayer::ToolButton6Click()
 {
-    QTextCursor cursor = RichViewEdit1->textCursor();
-    if (QTextTable* table = cursor.currentTable()) {
-        const QTextTableCell cell = table->cellAt(cursor);
-        cursor.setPosition(cell.firstCursorPosition().position());
-        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        RichViewEdit1->setTextCursor(cursor);
-    }
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    RichTextActions::instance().action(RichTextActions::SelectCell)->trigger();
 }
 
 void TFrmLayer::ToolButton7Click()
 {
-    QTextCursor cursor = RichViewEdit1->textCursor();
-    QTextTable* table = cursor.currentTable();
-    if (table == nullptr)
-        return;
-    QTextTableCell cell = table->cellAt(cursor);
-    const QColor initial = cell.format().background().color();
-    std::optional<QColor> colour;
-    if (chooseFillColour) {
-        colour = chooseFillColour(this, initial);
-    } else {
-        const QColor chosen = QColorDialog::getColor(initial, this, QStringLiteral("Fill Color"));
-        if (chosen.isValid())
-            colour = chosen;
-    }
-    if (!colour)
-        return;
-    QTextTableCellFormat format = cell.format().toTableCellFormat();
-    format.setBackground(*colour);
-    cell.setFormat(format);
+    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    RichTextActions::instance().action(RichTextActions::FillColour)->trigger();
 }

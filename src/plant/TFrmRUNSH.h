@@ -240,8 +240,6 @@ public:
     // The picture of the Plot (wide false) or Wide Plot chart at a size; a null image when the
     // window has no chart to draw. Tests may replace it.
     static inline std::function<QImage(TFrmRUNSH&, bool wide, QSize size)> chartPictureSource;
-    // The fill colour dialog; nullopt when cancelled.
-    static inline std::function<std::optional<QColor>(QWidget*, const QColor&)> chooseFillColour;
     QTextEdit* RichViewEdit2 = nullptr; // hidden: chart printing
     QAction *ToolButton1 = nullptr, *ToolButton16 = nullptr, *ToolButton9 = nullptr, *ToolButton11 = nullptr,
             *ToolButton17 = nullptr, *ToolButton30 = nullptr, *JvXPB17 = nullptr, *JvXPB9 = nullptr;

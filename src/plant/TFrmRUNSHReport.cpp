@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QChart>
-#include <QColorDialog>
 #include <QFileInfo>
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -317,35 +316,11 @@ void TFrmRUNSH::ToolButton16Click()
 void TFrmRUNSH::ToolButton17Click()
 {
     RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    QTextCursor cursor = RichViewEdit1->textCursor();
-    if (QTextTable* table = cursor.currentTable()) {
-        const QTextTableCell cell = table->cellAt(cursor);
-        cursor.setPosition(cell.firstCursorPosition().position());
-        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        RichViewEdit1->setTextCursor(cursor);
-    }
+    RichTextActions::instance().action(RichTextActions::SelectCell)->trigger();
 }
 
 void TFrmRUNSH::ToolButton30Click()
 {
     RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    QTextCursor cursor = RichViewEdit1->textCursor();
-    QTextTable* table = cursor.currentTable();
-    if (table == nullptr)
-        return;
-    QTextTableCell cell = table->cellAt(cursor);
-    const QColor initial = cell.format().background().color();
-    std::optional<QColor> colour;
-    if (chooseFillColour) {
-        colour = chooseFillColour(this, initial);
-    } else {
-        const QColor chosen = QColorDialog::getColor(initial, this, QStringLiteral("Fill Color"));
-        if (chosen.isValid())
-            colour = chosen;
-    }
-    if (!colour)
-        return;
-    QTextTableCellFormat format = cell.format().toTableCellFormat();
-    format.setBackground(*colour);
-    cell.setFormat(format);
+    RichTextActions::instance().action(RichTextActions::FillColour)->trigger();
 }
