@@ -5,6 +5,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/TFrmDMpswd.h"
+#include "ui/CaptionLabels.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -38,18 +39,6 @@ constexpr std::size_t index(PackageContent c)
     return static_cast<std::size_t>(c);
 }
 
-QLabel* headPanel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Raised);
-    label->setStyleSheet(QStringLiteral("font-weight: bold; padding: 4px;"));
-    label->setFocusPolicy(Qt::ClickFocus);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return label;
-}
-
 QFrame* greyPanel(QWidget* parent)
 {
     auto* frame = new QFrame(parent);
@@ -79,7 +68,7 @@ TFrmDownload::TFrmDownload(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    Panel1 = headPanel(QStringLiteral("Download Files from Network"), this);
+    Panel1 = raisedHeading(QStringLiteral("Download Files from Network"), this);
     layout->addWidget(Panel1);
 
     auto* names = new QGridLayout;

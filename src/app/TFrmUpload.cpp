@@ -7,6 +7,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/StringLists.h"
+#include "ui/CaptionLabels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,18 +33,6 @@ const char* const kContentCaptions[kPackageContentCount] = {
     "Machine Images",
 };
 
-QLabel* headPanel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Raised);
-    label->setStyleSheet(QStringLiteral("font-weight: bold; padding: 4px;"));
-    label->setFocusPolicy(Qt::ClickFocus);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return label;
-}
-
 FileManagerFiles lister()
 {
     return FileManagerFiles(dataFolders(), settingsFilePath());
@@ -59,19 +48,19 @@ TFrmUpload::TFrmUpload(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    Panel1 = headPanel(QStringLiteral("Upload Files to Network"), this);
+    Panel1 = raisedHeading(QStringLiteral("Upload Files to Network"), this);
     layout->addWidget(Panel1);
 
     auto* choices = new QGridLayout;
-    choices->addWidget(headPanel(QStringLiteral("Machine Configuration"), this), 0, 0);
-    choices->addWidget(headPanel(QStringLiteral("Run Sheet"), this), 0, 1);
+    choices->addWidget(raisedHeading(QStringLiteral("Machine Configuration"), this), 0, 0);
+    choices->addWidget(raisedHeading(QStringLiteral("Run Sheet"), this), 0, 1);
     CB1 = new QComboBox(this);
     CB2 = new QComboBox(this);
     choices->addWidget(CB1, 1, 0);
     choices->addWidget(CB2, 1, 1);
     layout->addLayout(choices);
 
-    layout->addWidget(headPanel(QStringLiteral("Network Location"), this));
+    layout->addWidget(raisedHeading(QStringLiteral("Network Location"), this));
     JvEdit1 = new QLineEdit(this);
     JvEdit1->setAlignment(Qt::AlignCenter);
     layout->addWidget(JvEdit1);

@@ -4,6 +4,7 @@
 #include "common/SettingsFile.h"
 #include "ui/MessageHelper.h"
 #include "ui/StringLists.h"
+#include "ui/CaptionLabels.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,17 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* panel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    label->setFocusPolicy(Qt::ClickFocus);
-    return label;
-}
 
 std::vector<std::string> items(const QListWidget* list)
 {
@@ -98,24 +88,24 @@ QWidget* TFrmFMng::buildPage(bool machine)
             });
     };
     QLabel*& head = machine ? Panel2m : Panel2;
-    head =
-        panel(machine ? QStringLiteral("Machine Configuration file") : QStringLiteral("Design file"), page);
+    head = boldCaption(machine ? QStringLiteral("Machine Configuration file") : QStringLiteral("Design file"),
+                       page);
     if (machine) {
         addList(0, head, ListBox1m, LB1mF, false);
-        addList(1, panel(QStringLiteral("Machine\nConfiguration\nMaterials"), page), LB3, LB3F, true);
-        addList(2, panel(QStringLiteral("Deposition\nMonitor\nMaterials"), page), LB4, LB4F, true);
-        addList(3, panel(QStringLiteral("Run Sheet files"), page), ListBox2m, LB2mF, true);
+        addList(1, boldCaption(QStringLiteral("Machine\nConfiguration\nMaterials"), page), LB3, LB3F, true);
+        addList(2, boldCaption(QStringLiteral("Deposition\nMonitor\nMaterials"), page), LB4, LB4F, true);
+        addList(3, boldCaption(QStringLiteral("Run Sheet files"), page), ListBox2m, LB2mF, true);
         connect(ListBox1m, &QListWidget::itemClicked, this, [this] { ListBox1mClick(); });
     } else {
         addList(0, head, ListBox1, LB1F, false);
-        addList(1, panel(QStringLiteral("Run Sheet files"), page), ListBox2, LB2F, true);
+        addList(1, boldCaption(QStringLiteral("Run Sheet files"), page), ListBox2, LB2F, true);
         connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
     }
     layout->addLayout(lists, 1);
 
-    QLabel* p4 = panel(QString(), page);
-    QLabel* p5 = panel(QString(), page);
-    QLabel* p6 = panel(QString(), page);
+    QLabel* p4 = boldCaption(QString(), page);
+    QLabel* p5 = boldCaption(QString(), page);
+    QLabel* p6 = boldCaption(QString(), page);
     auto* oldName = new QLineEdit(page);
     oldName->setReadOnly(true);
     oldName->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,7 @@
 #include "plant/TFrmMsg2.h"
 #include "ui/MessageHelper.h"
 #include "ui/StringLists.h"
+#include "ui/CaptionLabels.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,21 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* heading(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    label->setFocusPolicy(Qt::ClickFocus);
-    return label;
-}
-
-} // namespace
 
 TFrmMsg4& TFrmMsg4::instance()
 {
@@ -47,7 +33,7 @@ TFrmMsg4::TFrmMsg4(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     auto* lists = new QGridLayout;
     const auto addList = [&](int column, const QString& title, QListWidget*& list, QLabel*& counter) {
-        QLabel* label = heading(title, this);
+        QLabel* label = boldCaption(title, this);
         lists->addWidget(label, 0, column);
         list = new QListWidget(this);
         list->setSortingEnabled(false);
