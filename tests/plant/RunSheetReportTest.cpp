@@ -14,7 +14,7 @@
 #include "ui/RtfReader.h"
 #include "ui/TemplateReport.h"
 
-#include "RunSheetFixture.h"
+#include "RunSheetWindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,7 +80,7 @@ std::vector<QSize> pictureSizes(const QTextDocument& document)
     return sizes;
 }
 
-class RunSheetReportTest : public RunSheetFixture
+class RunSheetReportTest : public RunSheetWindowFixture
 {
 protected:
     RunSheetReportTest()
@@ -92,32 +92,20 @@ protected:
                                        std::filesystem::path(m_folders.TemplateFolder) / t.fileName);
         clearTableAliases();
         registerTableAlias(kPrintTablesAlias, m_folders.TemplateFolder);
-        setDataFolders(m_folders);
-        TFrmRUNSH::materialsFactory = [this] { return std::make_unique<FolderMaterials>(m_folders); };
-        m_registry = new ChildRegistry(m_area, &m_window);
-        m_window.setCentralWidget(m_area);
-        m_window.resize(1100, 760);
-        registerRunSheetWindow(*m_registry, {});
+        setDataFolders(m_folders); // with the template folder
         writeDesign("Four", {{"A", 40.0}, {"C", 30.0}, {"B", 20.0}, {"A", 10.0}});
         chartPictureSizeHook() = [](int context) { return context == 2 ? QSize(610, 350) : QSize(480, 300); };
     }
     ~RunSheetReportTest() override
     {
-        TFrmRUNSH::materialsFactory = nullptr;
         TFrmRUNSH::chartPictureSource = nullptr;
         chartPictureSizeHook() = nullptr;
         clearTableAliases();
-        setDataFolders(DataFolders{});
     }
 
     TFrmRUNSH& open(const std::string& design = "Four", const std::string& machine = "M1")
     {
-        m_registry->NewRunSheetFlag = 1;
-        auto* window =
-            dynamic_cast<TFrmRUNSH*>(m_registry->CreateMDI_RunSheet(QString::fromStdString(design)));
-        EXPECT_NE(window, nullptr);
-        window->showBuiltRunSheet(built(design, machine));
-        return *window;
+        return openRunSheet(design, machine);
     }
     // The merged output read back through the RTF reader.
     std::unique_ptr<QTextDocument> output() const
@@ -133,10 +121,6 @@ protected:
     {
         return QString::fromStdString(m_folders.TemplateFolder) + name;
     }
-
-    QMainWindow m_window;
-    QMdiArea* m_area = new QMdiArea;
-    ChildRegistry* m_registry = nullptr;
 };
 
 } // namespace

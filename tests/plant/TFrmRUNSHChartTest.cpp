@@ -8,7 +8,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/PlotLayoutOpener.h"
 
-#include "RunSheetFixture.h"
+#include "RunSheetWindowFixture.h"
 
 #include <QAction>
 #include <QAreaSeries>
@@ -32,36 +32,23 @@
 
 namespace {
 
-class TFrmRUNSHChartTest : public RunSheetFixture
+class TFrmRUNSHChartTest : public RunSheetWindowFixture
 {
 protected:
     TFrmRUNSHChartTest()
     {
-        setDataFolders(m_folders);
-        TFrmRUNSH::materialsFactory = [this] { return std::make_unique<FolderMaterials>(m_folders); };
-        m_registry = new ChildRegistry(m_area, &m_window);
-        m_window.setCentralWidget(m_area);
-        m_window.resize(1100, 760);
-        registerRunSheetWindow(*m_registry, {});
         // Thick enough layers for several turning points at 600 nm.
         writeDesign("Thick", {{"A", 300.0}, {"C", 250.0}, {"B", 200.0}, {"A", 150.0}});
     }
     ~TFrmRUNSHChartTest() override
     {
-        TFrmRUNSH::materialsFactory = nullptr;
         TFrmRUNSH::chartLayoutSource = nullptr;
         plotLayoutDialogHook() = nullptr;
-        setDataFolders(DataFolders{});
     }
 
     TFrmRUNSH& open(const std::string& design, const std::string& machine = "M1")
     {
-        m_registry->NewRunSheetFlag = 1;
-        auto* window =
-            dynamic_cast<TFrmRUNSH*>(m_registry->CreateMDI_RunSheet(QString::fromStdString(design)));
-        EXPECT_NE(window, nullptr);
-        window->showBuiltRunSheet(built(design, machine));
-        return *window;
+        return openRunSheet(design, machine);
     }
     // Opens a run sheet whose layers all lie on chip W1 and are watched at 600 nm.
     TFrmRUNSH& openMonitored(const std::string& design)
@@ -87,9 +74,6 @@ protected:
         return false;
     }
 
-    QMainWindow m_window;
-    QMdiArea* m_area = new QMdiArea;
-    ChildRegistry* m_registry = nullptr;
     RecordingMessageResponder m_messages;
 };
 

@@ -8,7 +8,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 
-#include "RunSheetFixture.h"
+#include "RunSheetWindowFixture.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -33,31 +33,18 @@ namespace {
 
 // Four layers A, B, C, A (rows 1 to 4) of 150 to 300 nm, all on chip W1 (BK7, one polished face,
 // reflection) and watched at 600 nm.
-class TFrmRUNSHNavigationTest : public RunSheetFixture
+class TFrmRUNSHNavigationTest : public RunSheetWindowFixture
 {
 protected:
     TFrmRUNSHNavigationTest()
     {
-        setDataFolders(m_folders);
-        TFrmRUNSH::materialsFactory = [this] { return std::make_unique<FolderMaterials>(m_folders); };
-        m_registry = new ChildRegistry(m_area, &m_window);
-        m_window.setCentralWidget(m_area);
-        m_window.resize(1100, 760);
-        registerRunSheetWindow(*m_registry, {});
         writeDesign("Thick", {{"A", 300.0}, {"C", 250.0}, {"B", 200.0}, {"A", 150.0}});
     }
-    ~TFrmRUNSHNavigationTest() override
-    {
-        TFrmRUNSH::materialsFactory = nullptr;
-        setDataFolders(DataFolders{});
-    }
+    ~TFrmRUNSHNavigationTest() override {}
 
     TFrmRUNSH& openMonitored(const std::string& design = "Thick")
     {
-        m_registry->NewRunSheetFlag = 1;
-        auto* w = dynamic_cast<TFrmRUNSH*>(m_registry->CreateMDI_RunSheet(QString::fromStdString(design)));
-        EXPECT_NE(w, nullptr);
-        w->showBuiltRunSheet(built(design));
+        TFrmRUNSH* w = &openRunSheet(design);
         w->JvEdit3->setValue(600.0);
         w->JvXPButton1Click();
         EXPECT_TRUE(w->view(1)->model()->enterText(1, BasicCol::MonitorChip, QStringLiteral("W1")));
@@ -73,9 +60,6 @@ protected:
         return sum;
     }
 
-    QMainWindow m_window;
-    QMdiArea* m_area = new QMdiArea;
-    ChildRegistry* m_registry = nullptr;
     RecordingMessageResponder m_messages;
 };
 

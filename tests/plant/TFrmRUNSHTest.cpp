@@ -6,7 +6,7 @@
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 
-#include "RunSheetFixture.h"
+#include "RunSheetWindowFixture.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -26,34 +26,15 @@
 namespace {
 
 // Four layers A, C, B, A (rows 1 to 4 read A, B, C, A) on M1 (monochromator 400 to 900 nm).
-class TFrmRUNSHTest : public RunSheetFixture
+class TFrmRUNSHTest : public RunSheetWindowFixture
 {
 protected:
-    TFrmRUNSHTest()
-    {
-        setDataFolders(m_folders);
-        TFrmRUNSH::materialsFactory = [this] { return std::make_unique<FolderMaterials>(m_folders); };
-        m_registry = new ChildRegistry(m_area, &m_window);
-        m_window.setCentralWidget(m_area);
-        m_window.resize(1100, 760);
-        registerRunSheetWindow(*m_registry, {});
-        writeDesign("Four", {{"A", 40.0}, {"C", 30.0}, {"B", 20.0}, {"A", 10.0}});
-    }
-    ~TFrmRUNSHTest() override
-    {
-        TFrmRUNSH::materialsFactory = nullptr;
-        RunSheetSaveSource::saveAsHandler = nullptr;
-        setDataFolders(DataFolders{});
-    }
+    TFrmRUNSHTest() { writeDesign("Four", {{"A", 40.0}, {"C", 30.0}, {"B", 20.0}, {"A", 10.0}}); }
+    ~TFrmRUNSHTest() override { RunSheetSaveSource::saveAsHandler = nullptr; }
 
     TFrmRUNSH& open(const std::string& design = "Four", const std::string& machine = "M1")
     {
-        m_registry->NewRunSheetFlag = 1;
-        auto* window =
-            dynamic_cast<TFrmRUNSH*>(m_registry->CreateMDI_RunSheet(QString::fromStdString(design)));
-        EXPECT_NE(window, nullptr);
-        window->showBuiltRunSheet(built(design, machine));
-        return *window;
+        return openRunSheet(design, machine);
     }
     static bool type(TFrmRUNSH& w, int grid, int row, int col, const QString& text)
     {
@@ -64,9 +45,6 @@ protected:
         return m_messages.messages().empty() ? QString() : m_messages.messages().back().text;
     }
 
-    QMainWindow m_window;
-    QMdiArea* m_area = new QMdiArea;
-    ChildRegistry* m_registry = nullptr;
     RecordingMessageResponder m_messages;
 };
 
