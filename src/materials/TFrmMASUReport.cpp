@@ -8,6 +8,7 @@
 #include "materials/MaterialReports.h"
 #include "ui/MessageHelper.h"
 #include "ui/RichTextActions.h"
+#include "ui/ChartPicture.h"
 #include "ui/SummaryDocument.h"
 #include "ui/TemplateReport.h"
 
@@ -270,11 +271,11 @@ void TFrmMASU::appendChartPicture(QChart* chart, bool atEnd)
     QSize size = m_host.pictureSize ? m_host.pictureSize() : QSize();
     if (size.isEmpty())
         size = QSize(540, 330);
-    const QImage rendered = renderChartImage(*chart, size);
+    const QImage rendered = renderChartPicture(*chart, size);
     // The picture goes through PRTEM/PlotIm.png, the file the summary's picture is read from.
     QImage picture = rendered;
     try {
-        const QString path = writePictureFile(rendered, templateFolder(), QStringLiteral("PlotIm.png"));
+        const QString path = writeChartPictureFile(rendered);
         if (!path.isEmpty())
             picture = QImage(path);
     } catch (const StratavueError& e) {

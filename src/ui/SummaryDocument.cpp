@@ -1,11 +1,5 @@
 #include "ui/SummaryDocument.h"
 
-#include "common/FileIo.h"
-
-#include <QBuffer>
-#include <QChart>
-#include <QGraphicsScene>
-#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -13,10 +7,6 @@
 #include <QTextEdit>
 #include <QTextImageFormat>
 #include <QUrl>
-
-#include <algorithm>
-#include <filesystem>
-#include <span>
 
 void appendDocumentAtEnd(QTextEdit& editor, const QTextDocument& source)
 {
@@ -42,38 +32,6 @@ void appendDocumentAtEnd(QTextEdit& editor, const QTextDocument& source)
         end.insertBlock();
     end.insertFragment(fragment);
     editor.setTextCursor(end);
-}
-
-QImage renderChartImage(QChart& chart, QSize size)
-{
-    if (size.isEmpty())
-        size = QSize(540, 330);
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    const QRectF old = chart.geometry();
-    const double scale = std::max(1.0, 720.0 / size.width());
-    chart.setGeometry(QRectF(old.topLeft(), QSizeF(size) * scale));
-    if (QGraphicsScene* scene = chart.scene()) {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        scene->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), chart.sceneBoundingRect());
-    }
-    chart.setGeometry(old);
-    return picture;
-}
-
-QString writePictureFile(const QImage& picture, const QString& folder, const QString& name)
-{
-    if (folder.isEmpty())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    const std::filesystem::path path = std::filesystem::path(folder.toStdString()) / name.toStdString();
-    writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                        static_cast<std::size_t>(bytes.size())));
-    return QString::fromStdString(path.string());
 }
 
 void insertPictureAt(QTextEdit& editor, QTextCursor& cursor, const QImage& picture)

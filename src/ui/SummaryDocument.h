@@ -4,7 +4,6 @@
 #include <QSize>
 #include <QString>
 
-class QChart;
 class QTextCursor;
 class QTextDocument;
 class QTextEdit;
@@ -15,14 +14,6 @@ class QTextEdit;
 // a non-empty last paragraph is ended first, pictures come with their images, and the caret ends
 // after the appended content. The clipboard is not used.
 void appendDocumentAtEnd(QTextEdit& editor, const QTextDocument& source);
-
-// The chart drawn into a picture of the given size on white (laid out at least 720 pixels wide
-// and scaled, so that the axis labels of a small picture keep their text).
-QImage renderChartImage(QChart& chart, QSize size);
-
-// Writes the picture as PNG into folder/name (atomically) and returns the path; empty when the
-// folder is empty. Throws FileIoError.
-QString writePictureFile(const QImage& picture, const QString& folder, const QString& name);
 
 // Inserts the picture at the cursor as an item of its own (a resource name of its own, so that
 // later pictures never replace it); the cursor ends after it.
