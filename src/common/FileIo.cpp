@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/ScopeExit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -114,4 +115,20 @@ void setReadOnly(const fs::path& path, bool readOnly)
         fs::permissions(path, writeBits, fs::perm_options::remove, ec);
     else
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
+std::vector<std::string> regularFileNames(const fs::path& folder, const std::string& extension)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError))
+            continue;
+        if (!extension.empty() && entry.path().extension() != extension)
+            continue;
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 // Most bytes readFileBytes reads unless its caller names its format's own limit; far above any
@@ -26,3 +27,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
 // regular files carry the attribute: setReadOnly leaves anything else (a device, a pipe) alone.
 bool isReadOnly(const std::filesystem::path& path);
 void setReadOnly(const std::filesystem::path& path, bool readOnly);
+
+// The names of the regular files in folder, sorted; only those whose extension is exactly
+// `extension` (".dsn") when it is given. A missing or unreadable folder gives none.
+std::vector<std::string> regularFileNames(const std::filesystem::path& folder,
+                                          const std::string& extension = {});

@@ -26,19 +26,6 @@ void sortNames(std::vector<std::string>& names)
     std::stable_sort(names.begin(), names.end(), lessIgnoringCase);
 }
 
-std::vector<std::string> regularFiles(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        std::error_code typeError;
-        if (entry.is_regular_file(typeError))
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Makes a file writable and removes it; false when it is not there or stays.
 bool removeFile(const fs::path& path)
 {
@@ -58,7 +45,7 @@ MachineDeleteListing listMachineDelete(const DataFolders& folders, const std::st
 {
     MachineDeleteListing listing;
     listing.name = name;
-    listing.configurations = regularFiles(folders.MC_FilesFolder);
+    listing.configurations = regularFileNames(folders.MC_FilesFolder);
     for (std::size_t i = 0; i < listing.configurations.size(); ++i)
         if (listing.configurations[i] == name)
             listing.selectedIndex = static_cast<int>(i);
@@ -85,7 +72,7 @@ MachineDeleteListing listMachineDelete(const DataFolders& folders, const std::st
             othersReadable = false;
         }
     }
-    const std::vector<std::string> monitorFiles = regularFiles(folders.DM_MaterialFilesFolder);
+    const std::vector<std::string> monitorFiles = regularFileNames(folders.DM_MaterialFilesFolder);
     if (othersReadable)
         for (const std::string& m : listing.materials)
             if (std::find(monitorFiles.begin(), monitorFiles.end(), m) != monitorFiles.end() &&

@@ -30,18 +30,7 @@ std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget*
             buildNewRunSheet(dialog.NewRunSheetDesign.toStdString(), dialog.NewRunSheetMachine.toStdString(),
                              folders, materials);
         if (result.outcome != NewRunSheetOutcome::Built) {
-            const QString text = QString::fromStdString(result.message);
-            switch (result.kind) {
-            case RunSheetMessageKind::Information:
-                showInformation(text, parent);
-                break;
-            case RunSheetMessageKind::Warning:
-                showWarning(text, parent);
-                break;
-            case RunSheetMessageKind::Error:
-                showError(text, parent);
-                break;
-            }
+            showRunSheetMessage(result.kind, result.message, parent);
             if (result.outcome == NewRunSheetOutcome::DialogAgain)
                 continue;
             return std::nullopt;
@@ -56,5 +45,21 @@ std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget*
                 registry.mdiArea()->tileSubWindows();
         }
         return std::move(result.model);
+    }
+}
+
+void showRunSheetMessage(RunSheetMessageKind kind, const std::string& message, QWidget* parent)
+{
+    const QString text = QString::fromStdString(message);
+    switch (kind) {
+    case RunSheetMessageKind::Information:
+        showInformation(text, parent);
+        break;
+    case RunSheetMessageKind::Warning:
+        showWarning(text, parent);
+        break;
+    case RunSheetMessageKind::Error:
+        showError(text, parent);
+        break;
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "plant/RunSheetBuilder.h"
 #include "plant/RunSheetModel.h"
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class ChildRegistry;
 class MdiChild;
@@ -25,3 +27,6 @@ public:
 // showing of the dialog (tests answer it); it must leave the dialog's result set.
 std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget* parent = nullptr,
                                                const std::function<void(TFrmRS_Dlg&)>& showDialog = {});
+
+// Shows a builder's or reader's message in the box its kind names.
+void showRunSheetMessage(RunSheetMessageKind kind, const std::string& message, QWidget* parent);

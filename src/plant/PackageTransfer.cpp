@@ -39,19 +39,6 @@ std::vector<std::uint8_t> sourceBytes(const fs::path& path)
     return readFileBytes(path, kMaxMemberSourceBytes);
 }
 
-std::vector<std::string> regularFileNames(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        std::error_code typeError;
-        if (entry.is_regular_file(typeError))
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The run sheet's records with matching tallies.
 std::vector<TRunSheetRecord> checkedRunSheet(const fs::path& path)
 {

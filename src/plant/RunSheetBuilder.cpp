@@ -585,22 +585,6 @@ NewRunSheetResult refusal(NewRunSheetOutcome outcome, RunSheetMessageKind kind, 
     return result;
 }
 
-std::vector<std::string> regularFileNames(const std::string& folder, const std::string& extension)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError))
-            continue;
-        if (!extension.empty() && entry.path().extension() != extension)
-            continue;
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 FolderMaterials::FolderMaterials(const DataFolders& folders)

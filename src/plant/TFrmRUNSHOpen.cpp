@@ -4,6 +4,7 @@
 #include "common/DataFolders.h"
 #include "common/NumberFormat.h"
 #include "core/vurazo/MaterialLookup.h"
+#include "plant/NewRunSheetCommand.h"
 #include "plant/RunSheetReader.h"
 #include "plant/TFrmRUNSH.h"
 #include "plant/TFrmScFac.h"
@@ -21,18 +22,7 @@ namespace {
 
 void showRefusal(const RunSheetOpenRefusal& refusal, QWidget* parent)
 {
-    const QString text = QString::fromStdString(refusal.message);
-    switch (refusal.kind) {
-    case RunSheetMessageKind::Information:
-        showInformation(text, parent);
-        break;
-    case RunSheetMessageKind::Warning:
-        showWarning(text, parent);
-        break;
-    case RunSheetMessageKind::Error:
-        showError(text, parent);
-        break;
-    }
+    showRunSheetMessage(refusal.kind, refusal.message, parent);
 }
 
 } // namespace
