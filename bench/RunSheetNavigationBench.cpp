@@ -10,6 +10,7 @@
 #include "plant/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"
 #include "vurazo/EngineTestSupport.h"
+#include "YardstickRatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -149,43 +150,6 @@ void BM_Yardstick(benchmark::State& state)
     }
 }
 
-// Prints each case's mean time per iteration as a multiple of the yardstick's.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                m_ns[r.run_name.function_name] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double yard = m_ns["BM_Yardstick"];
-        for (const auto& [name, ns] : m_ns)
-            std::printf("%-22s %12.0f ns  = %8.1f x yardstick (%.0f ns)\n", name.c_str(), ns,
-                        yard > 0 ? ns / yard : 0.0, yard);
-    }
-
-private:
-    static double multiplier(benchmark::TimeUnit unit)
-    {
-        switch (unit) {
-        case benchmark::kSecond:
-            return 1e9;
-        case benchmark::kMillisecond:
-            return 1e6;
-        case benchmark::kMicrosecond:
-            return 1e3;
-        default:
-            return 1.0;
-        }
-    }
-    std::map<std::string, double> m_ns;
-};
-
 } // namespace
 
 BENCHMARK(BM_Yardstick)->Unit(benchmark::kMicrosecond);
@@ -197,7 +161,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    YardstickRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
