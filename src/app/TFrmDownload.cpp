@@ -5,7 +5,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/TFrmDMpswd.h"
-#include "ui/CaptionLabels.h"
+#include "ui/DialogPanels.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -37,20 +37,6 @@ const char* const kContentCaptions[kPackageContentCount] = {
 constexpr std::size_t index(PackageContent c)
 {
     return static_cast<std::size_t>(c);
-}
-
-QFrame* greyPanel(QWidget* parent)
-{
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setAutoFillBackground(true);
-    // Grey, with the texts of the disabled boxes still legible on it.
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, QColor(192, 192, 192));
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, QColor(72, 72, 72));
-    frame->setPalette(palette);
-    return frame;
 }
 
 std::filesystem::path scratchFolder()

@@ -7,7 +7,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/StringLists.h"
-#include "ui/CaptionLabels.h"
+#include "ui/DialogPanels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,12 +66,7 @@ TFrmUpload::TFrmUpload(QWidget* parent) : QDialog(parent)
     layout->addWidget(JvEdit1);
 
     // The grey panel of what the package carries.
-    CheckPanel = new QFrame(this);
-    static_cast<QFrame*>(CheckPanel)->setFrameShape(QFrame::StyledPanel);
-    CheckPanel->setAutoFillBackground(true);
-    QPalette grey = CheckPanel->palette();
-    grey.setColor(QPalette::Window, QColor(192, 192, 192));
-    CheckPanel->setPalette(grey);
+    CheckPanel = greyPanel(this);
     CheckPanel->setFocusPolicy(Qt::ClickFocus);
     auto* boxes = new QVBoxLayout(CheckPanel);
     for (std::size_t i = 0; i < kPackageContentCount; ++i) {

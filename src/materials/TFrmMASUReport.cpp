@@ -76,12 +76,7 @@ void TFrmMASU::buildSummaryTools()
     using C = RichTextActions::Command;
     const auto dropDown = [&](const QString& caption, std::initializer_list<C> commands) {
         QAction* button = ToolBar1->addAction(caption);
-        auto* menu = new QMenu(this);
-        for (C c : commands)
-            menu->addAction(actions.action(c));
-        // The shared actions act on the editor bound last: bind the summary before they show.
-        connect(menu, &QMenu::aboutToShow, this, [this] { WireSummaryEditor(); });
-        button->setMenu(menu);
+        button->setMenu(actions.createCommandMenu(this, commands, [this] { WireSummaryEditor(); }));
         if (auto* tool = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(button)))
             tool->setPopupMode(QToolButton::InstantPopup);
         return button;

@@ -124,11 +124,7 @@ void TFrmMSlist::buildWindow()
     using C = RichTextActions::Command;
     const auto dropDown = [&](const QString& caption, std::initializer_list<C> commands) {
         QAction* button = ToolBar1->addAction(caption);
-        auto* menu = new QMenu(this);
-        for (C c : commands)
-            menu->addAction(actions.action(c));
-        connect(menu, &QMenu::aboutToShow, this, [this] { bindEditor(); });
-        button->setMenu(menu);
+        button->setMenu(actions.createCommandMenu(this, commands, [this] { bindEditor(); }));
         if (auto* tool = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(button)))
             tool->setPopupMode(QToolButton::InstantPopup);
         return button;

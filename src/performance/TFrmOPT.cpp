@@ -678,11 +678,8 @@ void TFrmOPT::buildSummaryToolBar()
     A& actions = A::instance();
     const auto dropDown = [this, &actions](const QString& caption, std::initializer_list<A::Command> commands,
                                            QMenu*& menu) {
-        menu = new QMenu(this);
-        for (A::Command command : commands)
-            menu->addAction(actions.action(command));
-        connect(menu, &QMenu::aboutToShow, this,
-                [this] { RichTextActions::instance().BindEditorActions(RichViewEdit1); });
+        menu = actions.createCommandMenu(
+            this, commands, [this] { RichTextActions::instance().BindEditorActions(RichViewEdit1); });
         auto* button = new QToolButton(ToolBar1);
         // Like the bar's own buttons they never take the focus (a disabled focus widget would
         // hand the focus, and the top place, to another window).

@@ -4,7 +4,7 @@
 #include "common/SettingsFile.h"
 #include "ui/MessageHelper.h"
 #include "ui/StringLists.h"
-#include "ui/CaptionLabels.h"
+#include "ui/DialogPanels.h"
 
 #include <QApplication>
 #include <QFile>

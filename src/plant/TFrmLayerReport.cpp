@@ -45,19 +45,12 @@ void TFrmLayer::buildReportTools()
     ToolButton7 = add(editing, nullptr, QStringLiteral("Fill Color"));
 
     RichTextActions& actions = RichTextActions::instance();
-    auto* editMenu = new QMenu(this);
-    for (RichTextActions::Command c : {RichTextActions::Undo, RichTextActions::Redo, RichTextActions::Cut,
-                                       RichTextActions::Copy, RichTextActions::Paste, RichTextActions::Find,
-                                       RichTextActions::Replace, RichTextActions::SelectAll})
-        editMenu->addAction(actions.action(c));
-    ToolButton5->setMenu(editMenu);
-    auto* formatMenu = new QMenu(this);
-    for (RichTextActions::Command c :
-         {RichTextActions::Font, RichTextActions::Paragraph, RichTextActions::InsertPicture,
-          RichTextActions::InsertTable, RichTextActions::SelectTable, RichTextActions::DeleteTable,
-          RichTextActions::InsertHyperlink})
-        formatMenu->addAction(actions.action(c));
-    ToolButton11->setMenu(formatMenu);
+    using C = RichTextActions::Command;
+    ToolButton5->setMenu(actions.createCommandMenu(
+        this, {C::Undo, C::Redo, C::Cut, C::Copy, C::Paste, C::Find, C::Replace, C::SelectAll}));
+    ToolButton11->setMenu(
+        actions.createCommandMenu(this, {C::Font, C::Paragraph, C::InsertPicture, C::InsertTable,
+                                         C::SelectTable, C::DeleteTable, C::InsertHyperlink}));
     for (QAction* a : {ToolButton5, ToolButton11})
         if (auto* button = qobject_cast<QToolButton*>(editing->widgetForAction(a)))
             button->setPopupMode(QToolButton::InstantPopup);

@@ -5,7 +5,7 @@
 #include "plant/TFrmMsg2.h"
 #include "ui/MessageHelper.h"
 #include "ui/StringLists.h"
-#include "ui/CaptionLabels.h"
+#include "ui/DialogPanels.h"
 
 #include <QApplication>
 #include <QFile>

@@ -57,21 +57,13 @@ void TFrmRUNSH::buildSummaryTools()
     ToolBar2->addAction(JvXPB9);
 
     RichTextActions& actions = RichTextActions::instance();
-    auto* editMenu = new QMenu(this);
-    for (RichTextActions::Command c :
-         {RichTextActions::Undo, RichTextActions::Redo, RichTextActions::Cut, RichTextActions::Copy,
-          RichTextActions::Paste, RichTextActions::PastePlainText, RichTextActions::Find,
-          RichTextActions::FindNext, RichTextActions::Replace, RichTextActions::CharacterCase,
-          RichTextActions::InsertPageBreak, RichTextActions::RemovePageBreak, RichTextActions::SelectAll})
-        editMenu->addAction(actions.action(c));
-    ToolButton9->setMenu(editMenu);
-    auto* formatMenu = new QMenu(this);
-    for (RichTextActions::Command c :
-         {RichTextActions::Font, RichTextActions::Paragraph, RichTextActions::BulletsNumbering,
-          RichTextActions::InsertPicture, RichTextActions::InsertTable, RichTextActions::SelectTable,
-          RichTextActions::DeleteTable, RichTextActions::InsertHyperlink})
-        formatMenu->addAction(actions.action(c));
-    ToolButton11->setMenu(formatMenu);
+    using C = RichTextActions::Command;
+    ToolButton9->setMenu(actions.createCommandMenu(
+        this, {C::Undo, C::Redo, C::Cut, C::Copy, C::Paste, C::PastePlainText, C::Find, C::FindNext,
+               C::Replace, C::CharacterCase, C::InsertPageBreak, C::RemovePageBreak, C::SelectAll}));
+    ToolButton11->setMenu(actions.createCommandMenu(this, {C::Font, C::Paragraph, C::BulletsNumbering,
+                                                           C::InsertPicture, C::InsertTable, C::SelectTable,
+                                                           C::DeleteTable, C::InsertHyperlink}));
     for (QAction* a : {ToolButton9, ToolButton11})
         if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(a)))
             button->setPopupMode(QToolButton::InstantPopup);

@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include <QPrinter>
@@ -132,6 +133,10 @@ public:
     void fillMenus(QMenu* edit, QMenu* font, QMenu* paragraph, QMenu* format, QMenu* insert, QMenu* table);
     // A drop-down holding the table-size picker: a chosen size inserts a table into the bound editor.
     QMenu* createTableSizeMenu(QWidget* parent);
+    // A drop-down menu of these commands' actions. The actions act on the editor bound last, so a
+    // window passes beforeShow to bind its editor whenever the menu is about to show.
+    QMenu* createCommandMenu(QWidget* parent, std::initializer_list<Command> commands,
+                             const std::function<void()>& beforeShow = {});
     // The printer drawing of the print buttons.
     static QIcon printIcon();
     static QIcon printPreviewIcon();

@@ -406,6 +406,17 @@ void RichTextActions::fillMenus(QMenu* edit, QMenu* font, QMenu* paragraph, QMen
     add(table, {sep, TableProperties});
 }
 
+QMenu* RichTextActions::createCommandMenu(QWidget* parent, std::initializer_list<Command> commands,
+                                          const std::function<void()>& beforeShow)
+{
+    auto* menu = new QMenu(parent);
+    for (Command command : commands)
+        menu->addAction(action(command));
+    if (beforeShow)
+        QObject::connect(menu, &QMenu::aboutToShow, parent, beforeShow);
+    return menu;
+}
+
 QMenu* RichTextActions::createTableSizeMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);

@@ -1,5 +1,6 @@
 #pragma once
 
+class QFrame;
 class QLabel;
 class QString;
 class QWidget;
@@ -9,3 +10,6 @@ QLabel* boldCaption(const QString& text, QWidget* parent);
 
 // A dialog's bold heading on a raised panel, as tall as its text.
 QLabel* raisedHeading(const QString& text, QWidget* parent);
+
+// A grey panel of check boxes whose texts stay legible while the boxes are disabled.
+QFrame* greyPanel(QWidget* parent);

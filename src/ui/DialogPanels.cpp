@@ -1,4 +1,4 @@
-#include "ui/CaptionLabels.h"
+#include "ui/DialogPanels.h"
 
 #include <QLabel>
 
@@ -23,4 +23,17 @@ QLabel* raisedHeading(const QString& text, QWidget* parent)
     label->setFocusPolicy(Qt::ClickFocus);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
+}
+
+QFrame* greyPanel(QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(72, 72, 72));
+    frame->setPalette(palette);
+    return frame;
 }
