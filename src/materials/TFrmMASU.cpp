@@ -7,6 +7,7 @@
 #include "core/numerics/NumericState.h"
 #include "materials/NKTextImport.h"
 #include "materials/TFrmDelMS.h"
+#include "ui/CellEntryTableView.h"
 #include "ui/ChildRegistry.h"
 #include "ui/HelpViewer.h"
 #include "ui/MainMenuItems.h"
@@ -553,7 +554,8 @@ QWidget* TFrmMASU::buildLeftPanel()
     column->addWidget(DBNavigator1);
 
     m_tableModel = new NKTableModel(*this);
-    DBGrid1 = new QTableView(left);
+    // Tab and Enter move on to the next cell although each posted value re-reads the table.
+    DBGrid1 = new CellEntryTableView(left);
     DBGrid1->setModel(m_tableModel);
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

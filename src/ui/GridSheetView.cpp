@@ -121,6 +121,14 @@ bool GridSheetView::eventFilter(QObject* watched, QEvent* event)
     return QTableView::eventFilter(watched, event);
 }
 
+void GridSheetView::commitData(QWidget* editor)
+{
+    // An editor a reset released (or one already closed) has nothing left to commit here.
+    if (!m_openEditors.contains(editor))
+        return;
+    QTableView::commitData(editor);
+}
+
 void GridSheetView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // A delegate may ask twice, e.g. once when a message box takes the focus from the editor and
@@ -147,6 +155,29 @@ void GridSheetView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex GridSheetView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex plain = QTableView::moveCursor(action, modifiers);
+    const int rows = m_model->rowCount();
+    const int cols = m_model->columnCount();
+    const QModelIndex from = currentIndex();
+    if ((action != MoveNext && action != MovePrevious) || !m_tabSkipsLockedCells || !sheet().isProtected() ||
+        !from.isValid() || rows == 0 || cols == 0)
+        return plain;
+    // Cells in reading order, wrapping round at either end.
+    const int cells = rows * cols;
+    const int step = action == MoveNext ? 1 : cells - 1;
+    int at = from.row() * cols + from.column();
+    for (int i = 1; i < cells; ++i) {
+        at = (at + step) % cells;
+        const QModelIndex cell = m_model->index(at / cols, at % cols);
+        if (!isRowHidden(cell.row()) && !isColumnHidden(cell.column()) &&
+            (m_model->flags(cell) & Qt::ItemIsEditable))
+            return cell;
+    }
+    return plain;
 }
 
 void GridSheetView::moveCurrentDown()

@@ -17,6 +17,9 @@ class GridSheetModel;
 // (bounding range; the current cell is the active cell when a single cell is selected) and
 // announced by sheetSelectionChanged().
 //
+// With setTabSkipsLockedCells(true), Tab and Back-tab in a protected sheet go to the next
+// (previous) shown cell that takes input.
+//
 // With setEnterMovesDown(true), Enter in an editable cell moves the current cell one row down in
 // the same column (never past the last row): after an in-cell edit it ends with Enter, unless the
 // entry was refused, and on a cell that is not being edited.
@@ -37,12 +40,15 @@ public:
 
     void setEnterMovesDown(bool moves) { m_enterMovesDown = moves; }
     bool enterMovesDown() const { return m_enterMovesDown; }
+    void setTabSkipsLockedCells(bool skips) { m_tabSkipsLockedCells = skips; }
 
 signals:
     void sheetSelectionChanged();
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +61,7 @@ private:
     GridSheetModel* m_model;
     bool m_applyingSelection = false;
     bool m_enterMovesDown = false;
+    bool m_tabSkipsLockedCells = false;
     // Editors this view opened and has not closed yet.
     QList<QWidget*> m_openEditors;
     // The editor in which Enter was pressed, and whether its entry was refused since.

@@ -6,6 +6,7 @@
 #include "ui/MessageHelper.h"
 
 #include "MaterialTestSupport.h"
+#include "support/QtMessageLog.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -18,6 +19,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QApplication>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <gtest/gtest.h>
@@ -294,6 +298,55 @@ TEST_F(TFrmMASUTest, TheRulesFollowTheRangeEditsAndTheTableSize)
     // A typed range marks the models for resampling; the rule then keeps Save off.
     form.JvEdit2->setValue(450);
     EXPECT_TRUE(form.state.MaSuReplotNeeded);
+}
+
+// Ten rows typed into the working table: "+", then the wavelength, n and k, each followed by
+// Tab or Enter, which post the value and open the next cell. Every typed value stays.
+TEST_F(TFrmMASUTest, TenRowsTypedWithTabAndEnterKeepEveryValue)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    if (!QTest::qWaitForWindowActive(&form))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    QtMessageLog warnings;
+    QWidget* insert = form.DBNavigator1->widgetForAction(form.navigatorButtons[4]);
+    ASSERT_NE(insert, nullptr);
+    const auto type = [](const QString& text, Qt::Key then) {
+        for (const QChar ch : text) {
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+            QCoreApplication::processEvents();
+        }
+        QTest::keyClick(QApplication::focusWidget(), then);
+        QCoreApplication::processEvents();
+    };
+    // Entered from the longest wavelength down, so that each new row sorts to the top.
+    for (int i = 0; i < 10; ++i) {
+        QTest::mouseClick(insert, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const Qt::Key key = i % 2 == 0 ? Qt::Key_Tab : Qt::Key_Return;
+        type(QString::number(900 - 50 * i), key);
+        type(QString::number((140 + i) / 100.0, 'f', 2), key);
+        type(QString::number((i + 1) / 1000.0, 'f', 3), key);
+    }
+
+    EXPECT_TRUE(messages.texts().empty());
+    ASSERT_EQ(form.table().rowCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const NKRow& row = form.table().rows()[static_cast<std::size_t>(9 - i)];
+        EXPECT_DOUBLE_EQ(row.lambdaNm, 900 - 50 * i);
+        EXPECT_EQ(row.n, (140 + i) / 100.0);
+        EXPECT_EQ(row.k, (i + 1) / 1000.0);
+    }
+    // The keyboard stays in the grid, the other windows stay behind.
+    EXPECT_TRUE(form.DBGrid1->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == form.DBGrid1);
+    // The editor left open on the next cell is dropped before the window goes.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    form.hide();
+    // The platform may note other things; no editor is committed or closed out of turn.
+    for (const QString& message : QtMessageLog::messages())
+        EXPECT_FALSE(message.contains("editor")) << message.toStdString();
 }
 
 TEST_F(TFrmMASUTest, InsertIsRefusedAtFiveHundredRows)
