@@ -9,23 +9,48 @@ constexpr int kMaterialColumn = 2;
 
 // The material list of a cell. Keys on the closed list (a name's first letters, the arrow keys)
 // only move its choice; the choice is made with Enter, Tab or by leaving the cell. A pick in the
-// open list is the choice at once.
+// open list is the choice at once. Letters that start no name of the list leave the choice where
+// it was; the typed name is then what the cell receives, so that it is refused rather than
+// replaced by the proposal.
 class MaterialList : public QComboBox
 {
 public:
     using QComboBox::QComboBox;
     bool changingByKey() const { return m_changingByKey; }
+    // The letters typed since the last match, when they start no name of the list.
+    const QString& unmatchedText() const { return m_unmatched; }
+
+    void showPopup() override
+    {
+        // The open list chooses from its items.
+        m_typed.clear();
+        m_unmatched.clear();
+        QComboBox::showPopup();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         m_changingByKey = true;
+        const QString text = event->text();
+        const bool typing = !text.isEmpty() && text.at(0).isPrint();
         QComboBox::keyPressEvent(event);
+        if (typing) {
+            m_typed += text;
+            m_unmatched = findText(m_typed, Qt::MatchStartsWith) >= 0 ? QString() : m_typed;
+        } else if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter &&
+                   event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
+            // The arrow keys choose from the list again.
+            m_typed.clear();
+            m_unmatched.clear();
+        }
         m_changingByKey = false;
     }
 
 private:
     bool m_changingByKey = false;
+    QString m_typed;
+    QString m_unmatched;
 };
 
 // Grid colours are stored as 0x00BBGGRR values.
@@ -89,6 +114,9 @@ void LayerGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
-    if (list->currentIndex() >= 0)
+    const auto* materials = dynamic_cast<const MaterialList*>(list);
+    if (materials != nullptr && !materials->unmatchedText().isEmpty())
+        model->setData(index, materials->unmatchedText(), Qt::EditRole);
+    else if (list->currentIndex() >= 0)
         model->setData(index, list->currentText(), Qt::EditRole);
 }

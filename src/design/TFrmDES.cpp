@@ -542,6 +542,8 @@ QWidget* TFrmDES::buildLayerPage(int side)
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     view->setEnterMovesDown(true);
+    // Tab goes from the material to the thickness columns, the only others that take input.
+    view->setTabSkipsLockedCells(true);
     view->model()->setHandlerWritesSheet(true);
     view->model()->setEntryHandler(
         [this, side](int row, int col, const QString& text) { return layerEntry(side, row, col, text); });

@@ -221,6 +221,9 @@ public:
     // --- electric-field settings (TFrmDESField.cpp) ----------------------------------------------
     // Resets the profile's layer range to the first-side layer count; stores rows 85..91.
     void Update_EField_Settings();
+    // Resets the field's layer range when the first-side layer count is no longer the one it was
+    // set for.
+    void fieldRangeFollowsLayerCount();
     void JvSEFLChange();
     void JvSELLChange();
     void CB1Click();

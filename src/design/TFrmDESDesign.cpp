@@ -122,6 +122,7 @@ void TFrmDES::OrganizingDataClick()
     Panel10->setText(QString::number(organized.second.layerCount));
     JvEdit[14]->setValue(organized.first.totalPhysicalNm);
     JvEdit[15]->setValue(organized.second.totalPhysicalNm);
+    fieldRangeFollowsLayerCount();
     refreshLayerGrids();
 }
 

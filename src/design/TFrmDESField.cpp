@@ -110,6 +110,13 @@ void TFrmDES::Update_EField_Settings()
     F1Book3.setInteger(DesignRows::RG1, fieldComponent());
 }
 
+void TFrmDES::fieldRangeFollowsLayerCount()
+{
+    // The range's maximum is the count of the last reset (0 without layers).
+    if (JvSELL->maximum() != intRow(DesignRows::Counter1))
+        Update_EField_Settings();
+}
+
 int TFrmDES::fieldComponent() const
 {
     for (int i = 0; i < 3; ++i)

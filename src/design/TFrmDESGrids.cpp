@@ -64,6 +64,12 @@ bool TFrmDES::layerEntry(int side, int row, int col, const QString& text)
     // The window writes the grid itself and refreshes the view from it; the result tells the grid
     // whether the entry was taken (a refused one keeps the cursor where it is).
     if (col == LayerColumns::Material) {
+        // A name the library does not hold is refused before the row changes.
+        const std::string name = materialEntryName(text.trimmed().toStdString());
+        if (!name.empty() && !libraryEntryExists(dataFolders().MaterialFilesFolder, name)) {
+            showError(QString::fromStdString(notCompatibleMessage(true, name)), this);
+            return false;
+        }
         chooseLayerMaterial(side, row, text);
         const GridSheet& grid = layerSheet(side);
         return !text.isEmpty() && !grid.isEmpty(row, LayerColumns::Optim) &&
@@ -252,6 +258,8 @@ void TFrmDES::RecountLayers(int side)
     (side == 1 ? Panel8 : Panel10)->setText(QString::number(recount.count));
     F1Book3.setInteger(side == 1 ? DesignRows::Counter1 : DesignRows::Counter2, recount.count);
     JvEdit[side == 1 ? 14 : 15]->setValue(recount.totalPhysicalNm);
+    if (side == 1)
+        fieldRangeFollowsLayerCount();
 }
 
 void TFrmDES::ColourLayerGrid(int side)

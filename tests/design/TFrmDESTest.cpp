@@ -739,6 +739,84 @@ TEST_F(DesignWindowTest, LayersTypedWithTheKeyboardLandInConsecutiveRows)
     EXPECT_TRUE(QtMessageLog::messages().empty()) << QtMessageLog::text();
 }
 
+// Shows the window with the first side's grid and gives the grid the focus at a cell; false when
+// the platform gives the window no focus.
+bool focusLayerGrid(TFrmDES& window, int row, int col)
+{
+    window.show();
+    window.PageControl1->setCurrentIndex(1);
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    GridSheetView* view = window.F1Book1View;
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(row - 1, col - 1));
+    return true;
+}
+
+// Letters that start no material of the list are refused with the message for a material the
+// grid cannot take, and the row stays empty; the list's proposal is not applied in their place.
+TEST_F(DesignWindowTest, TypedNameOutsideTheLibraryIsRefused)
+{
+    if (!focusLayerGrid(*window, 1, LayerColumns::Material))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    RecordingMessageResponder messages;
+    typeKeys("XYZ");
+    pressEnter();
+
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], "The Material File XYZ that the Stratavue program attempts to open is "
+                                   "not compatible with required format. Operation Canceled.");
+    for (int col = 1; col <= LayerColumns::kLastColumn; ++col)
+        EXPECT_TRUE(window->F1Book1.isEmpty(1, col)) << "column " << col;
+    EXPECT_EQ(window->Panel8->text(), "0");
+
+    // The row still takes a material of the list afterwards.
+    GridSheetView* view = window->F1Book1View;
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, LayerColumns::Material - 1));
+    typeKeys("N2");
+    pressEnter();
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
+    EXPECT_EQ(window->Panel8->text(), "1");
+}
+
+// Ten layers typed with the keyboard alone: material, Tab to the phase, the phase, Enter, and
+// Back-tab to the next row's material. Every typed value stays, and no editor is committed
+// after it was closed.
+TEST_F(DesignWindowTest, TenLayersTypedWithTheKeyboardKeepEveryValue)
+{
+    if (!focusLayerGrid(*window, 1, LayerColumns::Material))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    QtMessageLog warnings;
+    RecordingMessageResponder messages;
+    for (int row = 1; row <= 10; ++row) {
+        typeKeys(row % 2 == 1 ? "N15" : "N20");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        typeKeys(QString::number(40 + 5 * row));
+        pressEnter();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+    }
+
+    EXPECT_TRUE(messages.texts().empty());
+    for (int row = 1; row <= 10; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(window->F1Book1.text(row, LayerColumns::Material), row % 2 == 1 ? "N15" : "N20");
+        EXPECT_DOUBLE_EQ(cell(1, row, LayerColumns::Phase), 40 + 5 * row);
+        EXPECT_NEAR(cell(1, row, LayerColumns::Physical),
+                    (40 + 5 * row) * 520.0 / (360 * (row % 2 == 1 ? 1.5 : 2.0)), 1e-9);
+    }
+    EXPECT_EQ(window->Panel8->text(), "10");
+    GridSheetView* view = window->F1Book1View;
+    EXPECT_EQ(view->currentIndex(), view->model()->index(10, LayerColumns::Material - 1));
+    EXPECT_TRUE(view->hasFocus());
+    // The platform may note other things; no editor is committed or closed out of turn.
+    for (const QString& message : QtMessageLog::messages())
+        EXPECT_FALSE(message.contains("editor")) << message.toStdString();
+}
+
 TEST_F(DesignWindowTest, IndexColumnShowsEveryDigitOfItsNumber)
 {
     pick(1, 1, "N15");

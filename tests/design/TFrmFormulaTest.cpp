@@ -8,14 +8,21 @@
 #include "design/LayerGrid.h"
 #include "design/TFrmDES.h"
 #include "design/ValidatedEdit.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 #include "ui/PublishedDesign.h"
 
 #include "support/TestLibrary.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +151,41 @@ TEST_F(FormulaWindowTest, PhaseUnitsGiveQuarterWavesAtTheDesignAngle)
     EXPECT_EQ(row(DesignRows::FormulaFsMaterial1 + 3), "N20");
     EXPECT_EQ(row(DesignRows::FormulaFsChar1 + 3), "H");
     EXPECT_EQ(row(DesignRows::FormulaFsChar1 + 1), "");
+}
+
+// A formula that changes the number of layers resets the field's layer range to the new count,
+// so that the substrate part can be ticked for the new last layer.
+TEST_F(FormulaWindowTest, NewLayerCountResetsTheFieldRange)
+{
+    window->F1Book1View->model()->enterText(1, LayerColumns::Material, "N15");
+    window->F1Book1View->model()->enterText(2, LayerColumns::Material, "N20");
+    ASSERT_EQ(window->JvSELL->maximum(), 2);
+    formula(1, [&](TFrmFormula& d) {
+        pair(d, 1, "L", "N15");
+        pair(d, 4, "H", "N20");
+        d.JvMemo1->clear();
+        QTest::keyClicks(d.JvMemo1, "(HL)^5 1.1H");
+        QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    });
+    ASSERT_EQ(window->Panel8->text(), "11");
+
+    EXPECT_EQ(window->JvSEFL->maximum(), 11);
+    EXPECT_EQ(window->JvSELL->maximum(), 11);
+    EXPECT_EQ(window->JvSELL->value(), 11);
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::JvSELL), 11);
+
+    window->ComboBox7->setCurrentIndex(5); // the electric field shows the field panel
+    window->PageControl1->setCurrentIndex(0);
+    window->show();
+    ASSERT_TRUE(window->CB2->isVisible());
+    QStyleOptionButton box;
+    box.initFrom(window->CB2);
+    const QPoint tick =
+        window->CB2->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, window->CB2).center();
+    QTest::mouseClick(window->CB2, Qt::LeftButton, {}, tick);
+    EXPECT_TRUE(window->CB2->isChecked());
+    EXPECT_EQ(window->JvSELL->value(), 11);
+    EXPECT_EQ(window->F1Book3.integer(DesignRows::CB2), 1);
 }
 
 TEST_F(FormulaWindowTest, FullWaveUnitsIgnoreTheAngleAndPhysicalSwitchesToPhase)

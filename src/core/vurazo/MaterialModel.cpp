@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::size_t kEntryNameLength = 12;
 
-std::string notCompatibleMessage(bool coatingMaterial, const std::string& name)
-{
-    return std::string(coatingMaterial ? "The Material File " : "The Substrate File ") + name +
-           " that the Stratavue program attempts to open is not compatible with required format. "
-           "Operation Canceled.";
-}
-
 double divide(double numerator, double denominator)
 {
     if (denominator == 0.0)
@@ -87,6 +80,13 @@ double evaluateDispersionModel(const DispersionModel& model, const std::vector<d
     default:
         return 0.0;
     }
+}
+
+std::string notCompatibleMessage(bool coatingMaterial, const std::string& name)
+{
+    return std::string(coatingMaterial ? "The Material File " : "The Substrate File ") + name +
+           " that the Stratavue program attempts to open is not compatible with required format. "
+           "Operation Canceled.";
 }
 
 std::string materialEntryName(const std::string& name)

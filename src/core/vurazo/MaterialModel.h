@@ -92,6 +92,9 @@ private:
 double evaluateDispersionModel(const DispersionModel& model, const std::vector<double>& tableLambdaUm,
                                const std::vector<double>& tableValues, double x);
 
+// The message for a material (or substrate) file the program cannot take.
+std::string notCompatibleMessage(bool coatingMaterial, const std::string& name);
+
 // The first 12 characters of an entry name (characters, not bytes).
 std::string materialEntryName(const std::string& name);
 
