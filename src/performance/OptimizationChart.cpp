@@ -153,6 +153,12 @@ void OptimizationChartSeries::drawMarkers(const std::vector<TargetMarker>& marke
         m_markers[static_cast<std::size_t>(i)]->replace(points[i]);
 }
 
+void OptimizationChartSeries::clearCurves()
+{
+    for (QLineSeries* s : m_curves)
+        s->clear();
+}
+
 void OptimizationChartSeries::clearMarkers()
 {
     for (QScatterSeries* s : m_markers)

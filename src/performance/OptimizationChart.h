@@ -71,6 +71,8 @@ public:
     // Redraws the three marker series.
     void drawMarkers(const std::vector<TargetMarker>& markers);
     void clearMarkers();
+    // Empties every curve series.
+    void clearCurves();
 
 private:
     std::array<QLineSeries*, kCurveSeries> m_curves{};

@@ -1167,7 +1167,7 @@ void TFrmOPT::endRun(int code, bool limitReached)
     OptimizationPlot();
     m_savedParams = B;
     m_report = {m_session->methodText, m_session->meritText, m_session->iterationText,
-                m_session->variableCount};
+                m_session->variableCount, m_session->startMeritText};
 
     const bool paused = m_session->stopRequest;
     m_state = paused ? RunState::Paused : RunState::ResultWaiting;
@@ -1249,6 +1249,9 @@ void TFrmOPT::JvXPButton1Click()
 {
     if (m_state == RunState::Running)
         return;
+    // The design keeps its thicknesses: the curves of the rejected run go with it.
+    if (m_state != RunState::Idle)
+        m_series->clearCurves();
     backToIdle();
 }
 

@@ -43,6 +43,7 @@ struct OptimizationRunReport
 {
     std::string methodText, meritText, iterationText;
     int variableLayerCount = 0;
+    std::string startMeritText;
 };
 
 // The optimization window: one design's Target Functions, the parameters of the thickness fit, the
@@ -105,6 +106,7 @@ public:
     double lambdaLimitMin() const { return OptLambdaLimitMin; }
     double lambdaLimitMax() const { return OptLambdaLimitMax; }
     const OptimizationRunReport& runReport() const { return m_report; }
+    const OptimizationChartSeries& chartSeries() const { return *m_series; }
     const QString& polarizationText() const { return m_polarizationText; }
     // "0" reflectance, "1" transmittance.
     const QString& RTPlot() const { return m_rtPlot; }

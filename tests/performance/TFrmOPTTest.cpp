@@ -28,6 +28,7 @@
 #include <QChart>
 #include <QFile>
 #include <QLabel>
+#include <QLineSeries>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -200,15 +201,54 @@ TEST_F(OptimizationWindowTest, BfgsFitsTheQuarterWaveAndYesWritesItBack)
     ASSERT_EQ(design->F1Book3.targets().size(), 1u);
     EXPECT_DOUBLE_EQ(design->F1Book3.targets()[0].lambda, 550.0);
 
-    // The Summary page shows this window's run: its starting merit and the layer's new thickness.
+    // The Summary page shows this window's run: its method and the layer's new thickness.
     std::filesystem::create_directories(m_folders.TemplateFolder);
     std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "PRTEM" / "OPTEM018.rtf",
                                std::filesystem::path(m_folders.TemplateFolder) / "OPTEM018.rtf");
     opt->PageControl1->setCurrentWidget(opt->RichViewEdit1);
     const QString report = opt->RichViewEdit1->toPlainText();
-    EXPECT_TRUE(report.contains(QString::fromStdString("Method: " + opt->runReport().methodText)))
-        << report.toStdString();
+    EXPECT_TRUE(report.contains("Method: BFGS")) << report.toStdString();
     EXPECT_TRUE(report.contains(QString::number(opt->F1Book1.number(1, 5), 'f', 2))) << report.toStdString();
+}
+
+// The report names the method of the run, and "No" takes the rejected run's curves off the chart.
+TEST_F(OptimizationWindowTest, ReportNamesTheMethodAndNoClearsTheRejectedCurves)
+{
+    std::filesystem::create_directories(m_folders.TemplateFolder);
+    std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "PRTEM" / "OPTEM018.rtf",
+                               std::filesystem::path(m_folders.TemplateFolder) / "OPTEM018.rtf");
+    for (const char* method : {"Simplex", "BFGS"}) {
+        SCOPED_TRACE(method);
+        TFrmDES* design = singleLayerDesign("80");
+        TFrmOPT* opt = optimize(design);
+        ASSERT_NE(opt, nullptr);
+        setTargets(opt, {zeroReflectance()});
+        opt->OptAlgoBox->setCurrentIndex(QString(method) == "BFGS" ? 1 : 0);
+        opt->OptAlgoBoxChange();
+        opt->JvEdit14->setValue(3);
+        responder.clear();
+        QTest::mouseClick(opt->ToolButton18, Qt::LeftButton);
+        ASSERT_EQ(opt->runState(), TFrmOPT::RunState::ResultWaiting);
+        const int summaryTab = opt->PageControl1->indexOf(opt->RichViewEdit1);
+        opt->PageControl1->setCurrentIndex(summaryTab);
+        const QString report = opt->RichViewEdit1->toPlainText();
+        EXPECT_TRUE(report.contains(QStringLiteral("Method: ") + method)) << report.toStdString();
+
+        const auto drawnPoints = [opt] {
+            int points = 0;
+            for (int series = 1; series <= kCurveSeries; ++series)
+                points += static_cast<int>(opt->chartSeries().curve(series)->count());
+            return points;
+        };
+        EXPECT_GT(drawnPoints(), 0);
+        QTest::mouseClick(opt->JvXPButton1, Qt::LeftButton); // No
+        EXPECT_EQ(opt->runState(), TFrmOPT::RunState::Idle);
+        EXPECT_EQ(drawnPoints(), 0);
+        EXPECT_DOUBLE_EQ(design->F1Book1.number(1, LayerColumns::Physical), 80.0);
+        opt->closeWindow();
+        responder.queueAnswer(MessageAnswer::No);
+        design->closeWindow();
+    }
 }
 
 TEST_F(OptimizationWindowTest, PauseLeavesTheDesignAsItWasAndNoKeepsIt)
@@ -339,7 +379,7 @@ TEST_F(OptimizationWindowTest, TinyStartThicknessesBecomeFiftyNanometres)
         opt->JvEdit14->setValue(1);
         responder.clear();
         opt->ToolButton18Click();
-        EXPECT_EQ(opt->runReport().methodText, formatFixed(startMerit(c.start), 5));
+        EXPECT_EQ(opt->runReport().startMeritText, formatFixed(startMerit(c.start), 5));
         EXPECT_DOUBLE_EQ(opt->F1Book1.number(1, 4), std::stod(c.thickness)); // the old thickness
         opt->JvXPButton1Click();
         opt->closeWindow();
@@ -404,7 +444,7 @@ TEST_F(OptimizationWindowTest, EachWindowKeepsTheReportOfItsOwnRun)
 
     EXPECT_EQ(second->runReport().iterationText, "7");
     EXPECT_EQ(second->runReport().variableLayerCount, 2);
-    EXPECT_NE(second->runReport().methodText, firstReport.methodText);
+    EXPECT_NE(second->runReport().meritText, firstReport.meritText);
     EXPECT_EQ(first->runReport().methodText, firstReport.methodText);
     EXPECT_EQ(first->runReport().meritText, firstReport.meritText);
     EXPECT_EQ(first->runReport().iterationText, "3");
@@ -496,7 +536,7 @@ TEST_F(OptimizationWindowTest, MenuRulesFollowTheRunAndTheSummaryToolBar)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray rtf = saved.readAll();
     EXPECT_TRUE(rtf.startsWith("{\\rtf"));
-    EXPECT_TRUE(rtf.contains(QByteArray::fromStdString("Method: " + opt->runReport().methodText)));
+    EXPECT_TRUE(rtf.contains("Method: Simplex"));
 
     // "No": idle again, the blink stops and the header is green.
     opt->Timer1Timer();

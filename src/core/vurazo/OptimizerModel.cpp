@@ -484,12 +484,22 @@ std::string optimizationStatusText(int iteration, double merit)
            "   Merit Function = " + formatNumber(merit, "0.00000");
 }
 
+std::string fitMethodName(int code)
+{
+    static const char* const names[] = {"Marquardt", "Simplex", "BFGS", "Simulated Annealing",
+                                        "Metropolis-Hastings"};
+    return code >= 0 && code < 5 ? names[code] : std::string();
+}
+
 void connectOptimizationCopy(OptimizationSession& s, NumericState& copy)
 {
     s.numerics = &copy;
     copy.externalModel.value = [&s](double x, const TVector& b) { return ThinFilmTargetValue(s, b, x); };
-    copy.hooks.fitStarted = [&s](double merit) {
-        s.methodText = formatNumber(merit, "0.00000");
+    copy.hooks.fitStarted = [&s, &copy](double merit) {
+        // The start merit is the last merit until the first iteration reports its own.
+        s.methodText = fitMethodName(GetFitMethod(copy));
+        s.meritText = formatNumber(merit, "0.00000");
+        s.startMeritText = s.meritText;
         if (s.observer && s.onTop())
             s.observer->redrawChart();
         s.lastPlotTime = s.now();

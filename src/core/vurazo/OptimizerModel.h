@@ -110,6 +110,7 @@ struct OptimizationSession
 
     bool stopRequest = false; // OptStopRequest, set by Pause
     std::string iterationText, meritText, methodText;
+    std::string startMeritText; // the merit of the start thicknesses
     std::int64_t lastPlotTime = 0, nowTime = 0, plotElapsedMs = 0;
 
     PreparedPoints fit;  // per target
@@ -182,3 +183,7 @@ int runOptimizationFit(OptimizationSession& s, const TVector& X, const TVector& 
 
 // Status bar text of one iteration.
 std::string optimizationStatusText(int iteration, double merit);
+
+// The name of a fit method code as the report shows it: 0 "Marquardt", 1 "Simplex", 2 "BFGS",
+// 3 "Simulated Annealing", 4 "Metropolis-Hastings"; empty for any other code.
+std::string fitMethodName(int code);
