@@ -227,7 +227,12 @@ TEST_F(OptimizationWindowTest, ReportNamesTheMethodAndNoClearsTheRejectedCurves)
         opt->OptAlgoBoxChange();
         opt->JvEdit14->setValue(3);
         responder.clear();
-        QTest::mouseClick(opt->ToolButton18, Qt::LeftButton);
+        QToolButton* start = nullptr;
+        for (QObject* shown : opt->ToolButton18->associatedObjects())
+            if (auto* button = qobject_cast<QToolButton*>(shown))
+                start = button;
+        ASSERT_NE(start, nullptr);
+        QTest::mouseClick(start, Qt::LeftButton); // Start
         ASSERT_EQ(opt->runState(), TFrmOPT::RunState::ResultWaiting);
         const int summaryTab = opt->PageControl1->indexOf(opt->RichViewEdit1);
         opt->PageControl1->setCurrentIndex(summaryTab);
@@ -444,7 +449,8 @@ TEST_F(OptimizationWindowTest, EachWindowKeepsTheReportOfItsOwnRun)
 
     EXPECT_EQ(second->runReport().iterationText, "7");
     EXPECT_EQ(second->runReport().variableLayerCount, 2);
-    EXPECT_NE(second->runReport().meritText, firstReport.meritText);
+    EXPECT_NE(second->runReport().startMeritText, firstReport.startMeritText);
+    EXPECT_EQ(first->runReport().startMeritText, firstReport.startMeritText);
     EXPECT_EQ(first->runReport().methodText, firstReport.methodText);
     EXPECT_EQ(first->runReport().meritText, firstReport.meritText);
     EXPECT_EQ(first->runReport().iterationText, "3");
