@@ -350,7 +350,13 @@ TFrmMASU::TFrmMASU(MaterialManagerHost host, QWidget* parent)
     SAVE_Button();
 }
 
-TFrmMASU::~TFrmMASU() = default;
+TFrmMASU::~TFrmMASU()
+{
+    // An editor still open in the table is dropped: committing it while the window goes would
+    // post into a table that no longer exists.
+    if (DBGrid1 != nullptr)
+        DBGrid1->reset();
+}
 
 QWidget* TFrmMASU::buildTopPanel()
 {

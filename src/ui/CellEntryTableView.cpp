@@ -4,6 +4,13 @@
 
 CellEntryTableView::CellEntryTableView(QWidget* parent) : QTableView(parent) {}
 
+CellEntryTableView::~CellEntryTableView()
+{
+    // The editors outlive this part of the view: they must not report their end to it.
+    for (QWidget* editor : m_openEditors + m_releasedEditors)
+        disconnect(editor, nullptr, this, nullptr);
+}
+
 void CellEntryTableView::setModel(QAbstractItemModel* model)
 {
     disconnect(m_resetConnection);

@@ -16,6 +16,7 @@ class CellEntryTableView : public QTableView
     Q_OBJECT
 public:
     explicit CellEntryTableView(QWidget* parent = nullptr);
+    ~CellEntryTableView() override;
 
     using QTableView::edit;
     void setModel(QAbstractItemModel* model) override;
