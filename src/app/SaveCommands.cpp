@@ -201,6 +201,11 @@ bool hasSaveAsTarget(MdiChild* top)
            dynamic_cast<RunSheetSaveSource*>(top) != nullptr;
 }
 
+bool hasExportTarget(MdiChild* top)
+{
+    return dynamic_cast<ReportSaveTarget*>(top) != nullptr || dynamic_cast<PlotExportTarget*>(top) != nullptr;
+}
+
 SaveCommands::SaveCommands(TMainForm& mainForm)
     : SaveCommands(mainForm, mainForm.Save, mainForm.SaveAs, mainForm.Export1)
 {
@@ -210,7 +215,7 @@ SaveCommands::SaveCommands(TMainForm& mainForm)
 }
 
 SaveCommands::SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QAction* export1)
-    : QObject(&owner), m_host(&owner), m_save(save), m_saveAs(saveAs)
+    : QObject(&owner), m_host(&owner), m_save(save), m_saveAs(saveAs), m_export(export1)
 {
     connect(save, &QAction::triggered, this, [this] { SaveClick(); });
     connect(saveAs, &QAction::triggered, this, [this] { SaveAsClick(); });
@@ -285,6 +290,8 @@ void SaveCommands::updateActions()
         m_save->setEnabled(hasSaveTarget(top));
     if (m_saveAs)
         m_saveAs->setEnabled(hasSaveAsTarget(top));
+    if (m_export)
+        m_export->setEnabled(hasExportTarget(top));
 }
 
 void SaveCommands::SaveClick()

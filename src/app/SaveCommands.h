@@ -77,6 +77,8 @@ QString runSheetWarningText(const QString& designName, const std::vector<std::st
 // report, material manager or run sheet for Save; the same but a report for Save As).
 bool hasSaveTarget(MdiChild* top);
 bool hasSaveAsTarget(MdiChild* top);
+// Whether File > Export has something to export with this child on top (a report or a plot).
+bool hasExportTarget(MdiChild* top);
 
 // File > Save, Save As and Export of the main window: one dispatch, kept while the window lives.
 // Errors of a command are shown with the message helper; the old files stay as they were.
@@ -112,4 +114,5 @@ private:
     std::unique_ptr<SaveDispatch> m_dispatch;
     QPointer<QAction> m_save;
     QPointer<QAction> m_saveAs;
+    QPointer<QAction> m_export;
 };

@@ -2,6 +2,7 @@
 
 #include "app/SetupRules.h"
 #include "common/AccessCodes.h"
+#include "common/DataFolders.h"
 #include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
@@ -99,6 +100,22 @@ QString folderWithSeparator(QString folder)
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+// Import folders inside the program folder are kept and shown relative to it and used in full.
+std::string storedImportFolder(const QString& folder)
+{
+    return programRelativeFolder(folder.toStdString(), dataFolders().AppFolder);
+}
+
+QString shownImportFolder(const std::string& stored)
+{
+    return QString::fromStdString(programRelativeFolder(stored, dataFolders().AppFolder));
+}
+
+QString usableImportFolder(const std::string& stored)
+{
+    return QString::fromStdString(programFolderPath(stored, dataFolders().AppFolder));
 }
 
 std::array<double*, 7> calibrationValues(MainGlobals::Calibration& c)
@@ -580,9 +597,9 @@ void TFrmSetup::FormActivate()
         const auto live = calibrationValues(g.MonitorCalibration);
         for (std::size_t i = 0; i < live.size(); ++i)
             *live[i] = settings.real(SettingsSlot::FirstCalibrationValue + i);
-        JvEdit12->setText(QString::fromStdString(settings.text(SettingsSlot::ImportDesignSpectrumDir)));
-        JvEdit13->setText(QString::fromStdString(settings.text(SettingsSlot::ImportMaterialSpectrumDir)));
-        JvEdit14->setText(QString::fromStdString(settings.text(SettingsSlot::ImportDesignDir)));
+        JvEdit12->setText(shownImportFolder(settings.text(SettingsSlot::ImportDesignSpectrumDir)));
+        JvEdit13->setText(shownImportFolder(settings.text(SettingsSlot::ImportMaterialSpectrumDir)));
+        JvEdit14->setText(shownImportFolder(settings.text(SettingsSlot::ImportDesignDir)));
         for (std::size_t i = 0; i < JvVE.size(); ++i)
             JvVE[i]->setText(QString::fromStdString(settings.text(SettingsSlot::FirstUserOutputName + i)));
         g.CommMode = communicationMode(settings);
@@ -900,29 +917,26 @@ void TFrmSetup::B5Click()
 
 void TFrmSetup::JvXPButton2Click()
 {
-    const QString folder = JvEdit12->text();
-    if (save([&](SettingsFile& s) { s.setText(SettingsSlot::ImportDesignSpectrumDir, folder.toStdString()); },
+    const std::string folder = storedImportFolder(JvEdit12->text());
+    if (save([&](SettingsFile& s) { s.setText(SettingsSlot::ImportDesignSpectrumDir, folder); },
              QStringLiteral(" Import Design Spectrum file Default Dir has been set.")))
-        mainGlobals().DesignSpectrumImportFolder = folder;
+        mainGlobals().DesignSpectrumImportFolder = usableImportFolder(folder);
 }
 
 void TFrmSetup::JvXPButton4Click()
 {
-    const QString folder = JvEdit13->text();
-    if (save(
-            [&](SettingsFile& s) {
-                s.setText(SettingsSlot::ImportMaterialSpectrumDir, folder.toStdString());
-            },
-            QStringLiteral(" Import Material Spectrum file Default Dir has been set.")))
-        mainGlobals().MaterialSpectrumImportFolder = folder;
+    const std::string folder = storedImportFolder(JvEdit13->text());
+    if (save([&](SettingsFile& s) { s.setText(SettingsSlot::ImportMaterialSpectrumDir, folder); },
+             QStringLiteral(" Import Material Spectrum file Default Dir has been set.")))
+        mainGlobals().MaterialSpectrumImportFolder = usableImportFolder(folder);
 }
 
 void TFrmSetup::JvXPButton6Click()
 {
-    const QString folder = JvEdit14->text();
-    if (save([&](SettingsFile& s) { s.setText(SettingsSlot::ImportDesignDir, folder.toStdString()); },
+    const std::string folder = storedImportFolder(JvEdit14->text());
+    if (save([&](SettingsFile& s) { s.setText(SettingsSlot::ImportDesignDir, folder); },
              QStringLiteral(" Import Design file Default Dir has been set.")))
-        mainGlobals().DesignCsvImportFolder = folder;
+        mainGlobals().DesignCsvImportFolder = usableImportFolder(folder);
 }
 
 // --- optical monitor limits --------------------------------------------------------------------
@@ -1056,10 +1070,12 @@ void TFrmSetup::Timer2Timer()
 
 void TFrmSetup::BrowseFolder(QLineEdit* edit)
 {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Browse for Folder"), edit->text());
+    const QString start = usableImportFolder(edit->text().toStdString());
+    const QString folder = chooseFolder ? chooseFolder(this, start)
+                                        : QFileDialog::getExistingDirectory(
+                                              this, QStringLiteral("Browse for Folder"), start);
     if (!folder.isEmpty())
-        edit->setText(folderWithSeparator(folder).left(255));
+        edit->setText(QString::fromStdString(storedImportFolder(folderWithSeparator(folder))).left(255));
 }
 
 void TFrmSetup::BrowseHost()

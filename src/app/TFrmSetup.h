@@ -33,6 +33,10 @@ class TFrmSetup : public QDialog
 public:
     explicit TFrmSetup(QWidget* parent = nullptr);
 
+    // Replaces the folder dialog of the Default Dir page (tests answer it this way): parent and
+    // start folder in, the chosen folder out (empty when cancelled).
+    static inline std::function<QString(QWidget*, const QString&)> chooseFolder;
+
     // False while the deposition monitor is on top: the series, monitor and accounts pages hide.
     bool SetupPagesShown = true;
 

@@ -481,11 +481,15 @@ void TMainForm::copySettingsValues()
     g.MaxPDP = s.integer(SettingsSlot::MaxPDPCount);
     if (const auto factor = omStabilityFactor(s))
         g.OMStabilityFactor = *factor;
-    g.DesignSpectrumImportFolder = QString::fromStdString(s.text(SettingsSlot::ImportDesignSpectrumDir));
-    g.MaterialSpectrumImportFolder = QString::fromStdString(s.text(SettingsSlot::ImportMaterialSpectrumDir));
+    // Import folders inside the program folder are kept relative to it.
+    const auto importFolder = [&s](std::size_t slot) {
+        return QString::fromStdString(programFolderPath(s.text(slot), dataFolders().AppFolder));
+    };
+    g.DesignSpectrumImportFolder = importFolder(SettingsSlot::ImportDesignSpectrumDir);
+    g.MaterialSpectrumImportFolder = importFolder(SettingsSlot::ImportMaterialSpectrumDir);
     for (std::size_t i = 0; i < SettingsSlot::UserOutputCount; ++i)
         g.UserIONames[i] = QString::fromStdString(s.text(SettingsSlot::FirstUserOutputName + i));
-    g.DesignCsvImportFolder = QString::fromStdString(s.text(SettingsSlot::ImportDesignDir));
+    g.DesignCsvImportFolder = importFolder(SettingsSlot::ImportDesignDir);
 }
 
 void TMainForm::copyCommunicationSettings()

@@ -50,3 +50,38 @@ void setDataFolders(const DataFolders& folders)
 {
     programWideFolders() = folders;
 }
+
+namespace {
+
+// The folder in generic form, normalised and ending with "/".
+std::string folderForm(const std::string& folder)
+{
+    std::string f = std::filesystem::path(folder).lexically_normal().generic_string();
+    if (f.empty() || f.back() != '/')
+        f += '/';
+    return f;
+}
+
+} // namespace
+
+std::string programRelativeFolder(const std::string& folder, const std::string& appFolder)
+{
+    if (folder.empty() || appFolder.empty() || !std::filesystem::path(folder).is_absolute())
+        return folder;
+    const std::string f = folderForm(folder);
+    const std::string app = folderForm(appFolder);
+    if (!f.starts_with(app))
+        return folder;
+    const std::string relative = f.substr(app.size());
+    return relative.empty() ? "./" : relative;
+}
+
+std::string programFolderPath(const std::string& stored, const std::string& appFolder)
+{
+    if (stored.empty() || std::filesystem::path(stored).is_absolute() || appFolder.empty())
+        return stored;
+    std::string path = appFolder;
+    if (path.back() != '/')
+        path += '/';
+    return stored == "./" ? path : path + stored;
+}

@@ -44,3 +44,11 @@ DataFolders deriveDataFolders(const std::filesystem::path& programFolder);
 // which it stays as set.
 const DataFolders& dataFolders();
 void setDataFolders(const DataFolders& folders);
+
+// A folder as the settings file keeps it: a folder inside the program folder relative to it (so
+// that a program folder copied or installed elsewhere still finds it; the program folder itself
+// is "./"), any other folder as given.
+std::string programRelativeFolder(const std::string& folder, const std::string& appFolder);
+// A folder as kept in the settings file, made usable: a relative one lies in the program folder.
+// An empty text stays empty.
+std::string programFolderPath(const std::string& stored, const std::string& appFolder);

@@ -115,6 +115,8 @@ public:
     void Copy_Design_SS_To_Clipboard();
     // What the report and the summaries are made of, read from the sheets and controls.
     DesignReportInput designReportInput() const;
+    // Date and time of the design's file; none for a design never saved or opened.
+    std::optional<QString> designFileDate() const;
     DesignSummaryInput designSummaryInput(int side) const;
     // Removes the report copy named in row 79.
     void deleteReportCopy();

@@ -74,12 +74,19 @@ void padReportTables(QTextEdit& editor)
 
 } // namespace
 
+std::optional<QString> TFrmDES::designFileDate() const
+{
+    // A design never saved has no file, whatever file of the same name the folder holds.
+    if (m_isUntitled)
+        return std::nullopt;
+    return fileChangedText(QString::fromStdString(dataFolders().AppFilesFolder) + designName() + ".svu");
+}
+
 DesignReportInput TFrmDES::designReportInput() const
 {
     DesignReportInput in;
     in.designName = designName();
-    in.created =
-        fileChangedText(QString::fromStdString(dataFolders().AppFilesFolder) + in.designName + ".svu");
+    in.created = designFileDate();
     in.angleText = textRow(DesignRows::AOI);
     in.wavelengthText = textRow(DesignRows::DWL);
     in.inputMedium = ComboBox2->currentText();
@@ -107,8 +114,7 @@ DesignSummaryInput TFrmDES::designSummaryInput(int side) const
     in.inputMedium = ComboBox2->currentText();
     in.substrate = ComboBox3->currentText();
     in.outputMedium = ComboBox4->currentText();
-    in.created =
-        fileChangedText(QString::fromStdString(dataFolders().AppFilesFolder) + in.designName + ".svu");
+    in.created = designFileDate();
     const int count = intRow(side == 2 ? DesignRows::Counter2 : DesignRows::Counter1);
     in.layers = layerRowTexts(side == 2 ? F1Book2 : F1Book1, count, false);
     return in;

@@ -455,7 +455,7 @@ void TFrmPLOT::exportSummary(const std::string& title, const std::filesystem::pa
 {
     RichTextActions::instance().exportDocument(*RichViewEdit1, QString::fromStdString(title),
                                                QString::fromStdString(folder.string()),
-                                               QString::fromStdString(fileName));
+                                               QString::fromStdString(fileName), false);
 }
 
 void TFrmPLOT::refresh()

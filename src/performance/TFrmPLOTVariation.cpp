@@ -167,7 +167,9 @@ void TFrmPLOT::buildVariationControls()
     ScrollBar1->setRange(0, 100);
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(5);
+    // The bar takes the band's free width, as a band of its own would give it.
     ScrollBar1->setMinimumWidth(120);
+    ScrollBar1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     JvEdit7 = readOnlyField(ToolBar3, QStringLiteral("Thickness Change [%]"), 56);
     JvEdit8 = readOnlyField(ToolBar3, QStringLiteral("Thickness Change [nm]"), 50);
     ToolBar3->addWidget(ComboBox1);
@@ -390,9 +392,8 @@ void TFrmPLOT::scrollStep(int position)
     const double t = tmin + (tmax - tmin) * position / 100.0;
     F1Book3.setNumber(row, kColWorkPhysical, t);
     showThicknessChange(row, t);
-    // The end positions show their thickness but compute nothing.
-    if (position == 0 || position == 100)
-        return;
+    // Every position computes, the end positions too, so that the curves always show the
+    // thickness the read-out shows.
     if (!m_firstSweepDone)
         StatusBar1->showMessage(QString::fromLatin1(kCollecting));
     PLOT_UPDATE_ScrollBar1Scroll();

@@ -157,10 +157,11 @@ QString RichTextActions::saveAs(QTextEdit& editor, const QString& title, const Q
 }
 
 QString RichTextActions::exportDocument(QTextEdit& editor, const QString& title, const QString& folder,
-                                        const QString& proposedName)
+                                        const QString& proposedName, bool withPlainText)
 {
-    const QString filters =
-        QStringList{kRtfFilter, kAnsiFilter, kUnicodeFilter, kHtmlFilter}.join(QStringLiteral(";;"));
+    const QString filters = (withPlainText ? QStringList{kRtfFilter, kAnsiFilter, kUnicodeFilter, kHtmlFilter}
+                                           : QStringList{kRtfFilter, kHtmlFilter})
+                                .join(QStringLiteral(";;"));
     QString selected = kRtfFilter;
     const SaveFileChooser& chooser = chooseSaveFile ? chooseSaveFile : SaveFileChooser(defaultChooser);
     QString path = chooser(&editor, title, proposedPath(proposedName, folder), filters, &selected);

@@ -172,9 +172,10 @@ public:
     // Save As with the given dialog title and folder; the format follows the chosen filter or the
     // extension (RTF only when rtfOnly). Returns the saved path, empty when cancelled or failed.
     QString saveAs(QTextEdit& editor, const QString& title, const QString& folder, bool rtfOnly = false);
-    // Export with RTF, text and HTML; returns the written path or empty.
+    // Export with RTF, text and HTML (RTF and HTML only without plain text); returns the written
+    // path or empty.
     QString exportDocument(QTextEdit& editor, const QString& title, const QString& folder,
-                           const QString& proposedName);
+                           const QString& proposedName, bool withPlainText = true);
     // Close query: true when the document may be closed (saved, discarded or unmodified).
     bool closeQuery(QTextEdit& editor, QWidget* parent);
 

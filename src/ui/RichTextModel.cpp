@@ -191,6 +191,9 @@ void toDocument(const RtDocument& model, QTextDocument& document)
 RtDocument fromDocument(const QTextDocument& document)
 {
     RtDocument model;
+    const QFont font = document.defaultFont();
+    model.defaultFamily = font.family();
+    model.defaultPointSize = font.pointSizeF() > 0 ? font.pointSizeF() : 0.0;
     for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
         if (QTextFrame* frame = it.currentFrame()) {
             if (auto* table = qobject_cast<QTextTable*>(frame)) {

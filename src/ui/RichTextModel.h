@@ -71,7 +71,15 @@ struct RtDocument
 {
     std::vector<RtItem> items;
     QHash<QString, QByteArray> images; // encoded PNG or JPEG bytes by image name
+    // Font family and point size of text that sets none (the document's default font); empty
+    // and 0 when the model does not come from a document.
+    QString defaultFamily;
+    double defaultPointSize = 0.0;
 };
+
+// RTF has no overline: the writer marks it with this control word of its own, which other readers
+// skip as an unknown word.
+inline constexpr const char* kRtfOverlineWord = "svoverline";
 
 // Builds the document's content from the model (the document is cleared first).
 void toDocument(const RtDocument& model, QTextDocument& document);

@@ -31,6 +31,8 @@ struct CharState
     bool italic = false;
     bool underline = false;
     bool strike = false;
+    bool caps = false;
+    bool overline = false;
     int foreground = 0;
     int background = 0;
     int vertical = 0; // -1 sub, 1 super
@@ -456,6 +458,10 @@ private:
                 m_para.list = QTextListFormat::ListDisc;
             return;
         }
+        if (w == "deff") {
+            m_defaultFontNumber = p; // the font of text that names none
+            return;
+        }
         // Character format.
         if (w == "plain") {
             const int link = group().chars.link;
@@ -493,6 +499,14 @@ private:
         }
         if (w == "strike" || w == "striked") {
             chars().strike = on;
+            return;
+        }
+        if (w == "caps") {
+            chars().caps = on;
+            return;
+        }
+        if (w == kRtfOverlineWord) {
+            chars().overline = on;
             return;
         }
         if (w == "cf") {
@@ -672,7 +686,7 @@ private:
             return m_format;
         const CharState& s = group().chars;
         QTextCharFormat f;
-        const auto font = m_fonts.find(s.font);
+        const auto font = m_fonts.find(s.font >= 0 ? s.font : m_defaultFontNumber);
         if (font != m_fonts.end())
             f.setFontFamilies(QStringList{font->second});
         f.setFontPointSize(s.size);
@@ -680,6 +694,10 @@ private:
         f.setFontItalic(s.italic);
         f.setFontUnderline(s.underline);
         f.setFontStrikeOut(s.strike);
+        if (s.caps)
+            f.setFontCapitalization(QFont::AllUppercase);
+        if (s.overline)
+            f.setFontOverline(true);
         if (const auto c = color(s.foreground))
             f.setForeground(*c);
         if (const auto c = color(s.background))
@@ -1037,6 +1055,7 @@ private:
     bool m_star = false;
 
     std::map<int, QString> m_fonts;
+    int m_defaultFontNumber = -1;
     int m_fontNumber = 0;
     std::string m_fontBytes;
     QString m_fontName;

@@ -21,7 +21,12 @@ public:
 
     std::string run()
     {
-        m_defaultFont = m_out.fontIndex("Arial");
+        // Text that sets no font is in the document's default font; a model that has none
+        // writes Arial 12.
+        m_defaultFont = m_out.fontIndex(m_model.defaultFamily.isEmpty() ? std::string("Arial")
+                                                                        : m_model.defaultFamily.toStdString());
+        if (m_model.defaultPointSize > 0)
+            m_defaultSize = m_model.defaultPointSize;
         for (const RtItem& item : m_model.items) {
             if (const auto* p = std::get_if<RtParagraph>(&item))
                 paragraph(*p, false, false);
@@ -108,7 +113,7 @@ private:
         if (family.isEmpty())
             family = f.stringProperty(QTextFormat::FontFamily);
         m_out.word("f", family.isEmpty() ? m_defaultFont : m_out.fontIndex(family.toStdString()));
-        const double size = f.fontPointSize() > 0 ? f.fontPointSize() : 12.0;
+        const double size = f.fontPointSize() > 0 ? f.fontPointSize() : m_defaultSize;
         m_out.word("fs", std::lround(size * 2));
         if (f.fontWeight() >= QFont::DemiBold)
             m_out.word("b");
@@ -118,6 +123,10 @@ private:
             m_out.word("ul");
         if (f.fontStrikeOut())
             m_out.word("strike");
+        if (f.fontCapitalization() == QFont::AllUppercase)
+            m_out.word("caps");
+        if (f.fontOverline())
+            m_out.word(kRtfOverlineWord);
         if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
             m_out.word("cf", colorOf(f.foreground()));
         if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
@@ -366,6 +375,7 @@ private:
     const RtDocument& m_model;
     RtfOutput m_out;
     int m_defaultFont = 0;
+    double m_defaultSize = 12.0;
     int m_listNumber = 0;
 };
 

@@ -20,6 +20,8 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +92,14 @@ TEST(StartUp, CompleteFolderTreeReachesTheMainWindow)
     EXPECT_EQ(started.mainForm->Open->statusTip(), "Opens a file");
     EXPECT_EQ(mainGlobals().DesignWindowWidth, 708);
     EXPECT_EQ(mainGlobals().ScreenPixelsPerInch, 96);
+    // The program folder is a copy elsewhere: the import folders are found inside the copy.
+    const QString exportFolder = QDir(f.folder.root()).filePath("DATA/EXPORT/");
+    for (const QString& importFolder :
+         {mainGlobals().DesignSpectrumImportFolder, mainGlobals().MaterialSpectrumImportFolder,
+          mainGlobals().DesignCsvImportFolder}) {
+        EXPECT_EQ(importFolder, exportFolder);
+        EXPECT_TRUE(QFileInfo(importFolder).isDir()) << importFolder.toStdString();
+    }
 }
 
 TEST(StartUp, MissingExportFolderShowsOnlyErr0003AndNoMainWindow)

@@ -1,5 +1,9 @@
 #include "app/MainGlobals.h"
+#include "app/OpenDispatch.h"
+#include "app/SaveCommands.h"
 #include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "design/DesignFile.h"
 #include "design/DesignDataSheet.h"
 #include "design/TFrmDES.h"
 #include "design/LayerGrid.h"
@@ -10,6 +14,7 @@
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
+#include "ui/RichTextActions.h"
 
 #include "support/ProgramFolderCopy.h"
 #include "support/QuietMenuInterfaces.h"
@@ -18,11 +23,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QChartView>
+#include <QDialog>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QFile>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -301,6 +313,97 @@ TEST_F(MenuStateTest, DesignOnTopShowsPerformanceWhosePlotPlotsIt)
     form.Timer1Timer();
     EXPECT_EQ(form.PlotOver->isEnabled(), design->ToolButton36->isEnabled());
     EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+}
+
+// Opens a menu of the menu bar and clicks one of its items, as the mouse does.
+static void clickMenuItem(QMenuBar* bar, QMenu* menu, QAction* item)
+{
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+TEST_F(MenuStateTest, PlotOnTopExportsItsSummaryAsRtfOrHtml)
+{
+    form.resize(1000, 800);
+    form.show();
+    TFrmDES* design = newDesign();
+    ASSERT_NE(design, nullptr);
+    form.Plot->trigger();
+    auto* plot = dynamic_cast<TFrmPLOT*>(form.registry().topChild());
+    ASSERT_NE(plot, nullptr);
+    form.Timer1Timer();
+
+    QTemporaryDir out;
+    QStringList offered;
+    QString chosen, filter;
+    RichTextActions::chooseSaveFile = [&](QWidget*, const QString& title, const QString& start,
+                                          const QString& filters, QString* selected) {
+        EXPECT_EQ(title, "Export Plot As");
+        EXPECT_TRUE(start.endsWith("DATA/EXPORT/" + plot->windowTitle())) << start.toStdString();
+        offered = filters.split(";;");
+        *selected = filter;
+        return chosen;
+    };
+    // The chart shown: the plot picture goes into the summary, which is exported.
+    chosen = out.filePath("chart");
+    filter = "HTML Files (*.htm *.html)";
+    ASSERT_TRUE(form.Export1->isEnabled());
+    clickMenuItem(form.menuBar(), form.File1, form.Export1);
+    EXPECT_EQ(offered, (QStringList{"RTF Files (*.rtf)", "HTML Files (*.htm *.html)"}));
+    QFile html(out.filePath("chart.htm"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(html.readAll().contains("<img"));
+
+    // The summary shown: exported as it stands.
+    plot->ToolButton31Click();
+    ASSERT_TRUE(plot->isShowingSummary());
+    form.Timer1Timer();
+    chosen = out.filePath("summary");
+    filter = "RTF Files (*.rtf)";
+    ASSERT_TRUE(form.Export1->isEnabled());
+    clickMenuItem(form.menuBar(), form.File1, form.Export1);
+    QFile rtf(out.filePath("summary.rtf"));
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rtf.readAll().startsWith("{\\rtf1"));
+    RichTextActions::chooseSaveFile = nullptr;
+    EXPECT_TRUE(messages.texts().empty());
+
+    // The design on top has nothing to export.
+    form.registry().bringToFront(design->Edit1);
+    EXPECT_FALSE(form.Export1->isEnabled());
+}
+
+TEST_F(MenuStateTest, DesignOpenedFromTheOpenDialogComesInFrontOfThePlot)
+{
+    form.resize(1000, 800);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TFrmDES* design = newDesign();
+    ASSERT_NE(design, nullptr);
+    const std::string path = dataFolders().AppFilesFolder + "Opened.svu";
+    DesignWindowSaveTarget saved(*design);
+    writeDesignFile(path, saved.designRecords());
+    form.Plot->trigger();
+    auto* plot = dynamic_cast<TFrmPLOT*>(form.registry().topChild());
+    ASSERT_NE(plot, nullptr);
+    plot->setFocus();
+    QApplication::processEvents();
+
+    // As File > Open does: a modal file dialog takes the activation, and the file opens as the
+    // dialog closes, before the main window is active again.
+    QDialog dialog(&form);
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
+    dialog.exec();
+    form.openDispatch().openChosenFile(QString::fromStdString(path));
+    QTest::qWait(50);
+
+    auto* opened = dynamic_cast<TFrmDES*>(form.registry().topChild());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), "Opened");
+    EXPECT_EQ(form.mdiArea()->activeSubWindow(), opened->subWindow());
+    EXPECT_TRUE(messages.texts().empty());
 }
 
 TEST_F(MenuStateTest, FullScreenFrameReturnsWhenAnotherChildComesOnTop)

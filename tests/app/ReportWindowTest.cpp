@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDialog>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
@@ -36,6 +37,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -179,6 +182,88 @@ TEST_F(ReportWindowTest, SaveReportAsDropsOnlyLowerCaseExtensionsAndTheFileReope
     EXPECT_EQ(table->cellAt(0, 0).firstCursorPosition().block().text(), "cell");
     EXPECT_EQ(pictures(document), 1);
     EXPECT_FALSE(document.isModified());
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(ReportWindowTest, SavedReportReopensWithEveryCharacterFormatAndFont)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    QTextEdit& editor = *report->RichViewEdit1;
+    editor.setFocus();
+    RichTextActions& actions = RichTextActions::instance();
+    // Text typed in the report's own font, then one word per character format of the Font menu,
+    // then a word in a font chosen in the Font dialog.
+    QTest::keyClicks(&editor, QStringLiteral("plain "));
+    const struct
+    {
+        RichTextActions::Command command;
+        const char* word;
+    } formats[] = {{RichTextActions::Bold, "bold"},         {RichTextActions::Italic, "italic"},
+                   {RichTextActions::Underline, "under"},   {RichTextActions::StrikeOut, "strike"},
+                   {RichTextActions::Overline, "over"},     {RichTextActions::AllCaps, "caps"},
+                   {RichTextActions::Subscript, "low"},     {RichTextActions::Superscript, "high"}};
+    for (const auto& f : formats) {
+        actions.action(f.command)->trigger();
+        QTest::keyClicks(&editor, QString::fromLatin1(f.word));
+        actions.action(f.command)->trigger();
+        QTest::keyClicks(&editor, QStringLiteral(" "));
+    }
+    RichTextActions::runDialog = [](QDialog& dialog) {
+        auto& fonts = dynamic_cast<QFontDialog&>(dialog);
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPointSize(14);
+        fonts.setCurrentFont(font);
+        return true;
+    };
+    actions.action(RichTextActions::Font)->trigger();
+    RichTextActions::runDialog = nullptr;
+    QTest::keyClicks(&editor, QStringLiteral("serif"));
+    const QFont reportFont = editor.document()->defaultFont();
+
+    chosen = temp.filePath(QStringLiteral("Formats.rtf"));
+    form.SaveReportAsClick();
+    form.registry().NewReportFlag = 0;
+    form.openDispatch().openChosenFile(chosen);
+    auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    ASSERT_NE(opened, report);
+    ASSERT_NE(opened, nullptr);
+    const QTextDocument& document = *opened->RichViewEdit1->document();
+    // The font a word is shown in: its own format over the document's default font.
+    const auto shown = [&document](const QString& word) -> std::optional<QTextCharFormat> {
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().text().contains(word))
+                    return it.fragment().charFormat();
+        return std::nullopt;
+    };
+    const auto font = [&document](const QTextCharFormat& f) { return f.font().resolve(document.defaultFont()); };
+    const auto plain = shown(QStringLiteral("plain"));
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(font(*plain).family(), reportFont.family());
+    EXPECT_EQ(font(*plain).pointSizeF(), reportFont.pointSizeF());
+    const auto serif = shown(QStringLiteral("serif"));
+    ASSERT_TRUE(serif.has_value());
+    EXPECT_EQ(font(*serif).family(), "DejaVu Serif");
+    EXPECT_EQ(font(*serif).pointSizeF(), 14);
+
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.word);
+        const auto format = shown(QString::fromLatin1(f.word));
+        ASSERT_TRUE(format.has_value());
+        EXPECT_EQ(font(*format).family(), reportFont.family());
+        EXPECT_EQ(font(*format).pointSizeF(), reportFont.pointSizeF());
+        EXPECT_EQ(format->fontWeight() > QFont::Normal, f.command == RichTextActions::Bold);
+        EXPECT_EQ(format->fontItalic(), f.command == RichTextActions::Italic);
+        EXPECT_EQ(format->fontUnderline(), f.command == RichTextActions::Underline);
+        EXPECT_EQ(format->fontStrikeOut(), f.command == RichTextActions::StrikeOut);
+        EXPECT_EQ(format->fontOverline(), f.command == RichTextActions::Overline);
+        EXPECT_EQ(format->fontCapitalization() == QFont::AllUppercase, f.command == RichTextActions::AllCaps);
+        EXPECT_EQ(format->verticalAlignment() == QTextCharFormat::AlignSubScript,
+                  f.command == RichTextActions::Subscript);
+        EXPECT_EQ(format->verticalAlignment() == QTextCharFormat::AlignSuperScript,
+                  f.command == RichTextActions::Superscript);
+    }
     EXPECT_TRUE(messages.texts().empty());
 }
 

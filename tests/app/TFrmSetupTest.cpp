@@ -25,6 +25,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -460,3 +462,56 @@ TEST_F(SetupWindowTest, FailedSaveShowsTheFailureAndKeepsTheWindowUsable)
 }
 
 } // namespace
+
+TEST_F(SetupWindowTest, DefaultDirKeepsFoldersOfTheProgramFolderRelativeToIt)
+{
+    // The program folder here is a copy in a temporary folder, not the one the program was built in.
+    const QList<QLineEdit*> edits = {setup->JvEdit12, setup->JvEdit13, setup->JvEdit14};
+    for (QLineEdit* edit : edits)
+        EXPECT_EQ(edit->text(), "DATA/EXPORT/");
+
+    setup->show();
+    for (int i = 0; i < setup->PageControl1->count(); ++i)
+        if (setup->PageControl1->tabText(i) == "Default Dir")
+            setup->PageControl1->setCurrentIndex(i);
+    QString started;
+    QString answer;
+    TFrmSetup::chooseFolder = [&](QWidget*, const QString& start) {
+        started = start;
+        return answer;
+    };
+    const auto click = [](QPushButton* button) {
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    // Browsing starts in the folder itself; a folder chosen inside the program folder is kept relative.
+    const QString inside = folder.path("DATA/MATDAT");
+    answer = inside;
+    click(setup->BrowseFolderButtons[0]);
+    EXPECT_EQ(started, folder.path("DATA/EXPORT") + "/");
+    EXPECT_EQ(setup->JvEdit12->text(), "DATA/MATDAT/");
+    click(setup->JvXPButton2);
+    EXPECT_EQ(settings().text(SettingsSlot::ImportDesignSpectrumDir), "DATA/MATDAT/");
+    EXPECT_EQ(mainGlobals().DesignSpectrumImportFolder, inside + "/");
+    finishConfirmation();
+
+    // A folder outside stays as chosen.
+    QTemporaryDir outside;
+    answer = outside.path();
+    click(setup->BrowseFolderButtons[2]);
+    EXPECT_EQ(setup->JvEdit14->text(), outside.path() + "/");
+    click(setup->JvXPButton6);
+    EXPECT_EQ(settings().text(SettingsSlot::ImportDesignDir), (outside.path() + "/").toStdString());
+    EXPECT_EQ(mainGlobals().DesignCsvImportFolder, outside.path() + "/");
+    TFrmSetup::chooseFolder = nullptr;
+    finishConfirmation();
+    EXPECT_TRUE(messages.texts().empty());
+
+    // An absolute folder inside the program folder, as older settings keep it, is shown relative.
+    changeSettings([&](SettingsFile& s) {
+        s.setText(SettingsSlot::ImportMaterialSpectrumDir, folder.path("DATA/EXPORT/").toStdString());
+    });
+    setup->FormActivate();
+    EXPECT_EQ(setup->JvEdit13->text(), "DATA/EXPORT/");
+}

@@ -45,3 +45,26 @@ TEST(DataFolders, ProgramWideSetKeepsWhatWasSet)
     setDataFolders(deriveDataFolders("/a/b"));
     EXPECT_EQ(dataFolders().MaterialFilesFolder, "/a/b/DATA/MATDAT/");
 }
+
+TEST(DataFolders, FoldersInsideTheProgramFolderAreKeptRelativeToIt)
+{
+    const std::string app = "/opt/sv/";
+    const struct
+    {
+        const char* folder;
+        const char* kept;
+    } cases[] = {{"/opt/sv/DATA/EXPORT/", "DATA/EXPORT/"},
+                 {"/opt/sv/DATA/EXPORT", "DATA/EXPORT/"},
+                 {"/opt/sv/", "./"},
+                 {"/opt/sv2/DATA/", "/opt/sv2/DATA/"}, // a name that only begins like it
+                 {"/data/csv/", "/data/csv/"},
+                 {"DATA/EXPORT/", "DATA/EXPORT/"},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(programRelativeFolder(c.folder, app), c.kept) << c.folder;
+    // A kept folder leads into the program folder wherever that now is.
+    EXPECT_EQ(programFolderPath("DATA/EXPORT/", "/home/u/moved/"), "/home/u/moved/DATA/EXPORT/");
+    EXPECT_EQ(programFolderPath("./", "/home/u/moved"), "/home/u/moved/");
+    EXPECT_EQ(programFolderPath("/data/csv/", "/home/u/moved/"), "/data/csv/");
+    EXPECT_EQ(programFolderPath("", "/home/u/moved/"), "");
+}

@@ -102,7 +102,11 @@ TEST_F(ShippedSettings, EveryTextAndRealSlotIsUsable)
     EXPECT_EQ(s_settings.integer(SettingsSlot::SerialSoftwareFlow), 0);
     for (const std::size_t slot : {SettingsSlot::ImportDesignSpectrumDir,
                                    SettingsSlot::ImportMaterialSpectrumDir, SettingsSlot::ImportDesignDir})
-        EXPECT_TRUE(fs::is_directory(s_settings.text(slot))) << s_settings.text(slot);
+    {
+        // Kept relative to the program folder, so that a moved program folder still finds them.
+        EXPECT_EQ(s_settings.text(slot), "DATA/EXPORT/");
+        EXPECT_TRUE(fs::is_directory(programFolderPath(s_settings.text(slot), SV_PROGRAM_DIR)));
+    }
     EXPECT_TRUE(
         std::regex_match(s_settings.text(SettingsSlot::TitleFont),
                          std::regex("\\[[^\\]]+\\], \\d+, \\[[A-Za-z|]*\\], \\[(cl\\w+|\\$[0-9A-F]{8})\\]")));

@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextFrame>
@@ -225,6 +227,22 @@ TEST_F(DesignReportWindowTest, SummaryBuildsNumberedCopiesAndGoingBackDeletesThe
     EXPECT_FALSE(window->isShowingSummary());
     EXPECT_FALSE(QFile::exists(folder() + "DERTF2.rtf"));
     EXPECT_TRUE(QFile::exists(folder() + "DERTF1.rtf"));
+}
+
+TEST_F(DesignReportWindowTest, UnsavedDesignHasNoFileDateEvenWhenAnOlderFileHasItsName)
+{
+    // An older design file of the same name lies in the designs folder.
+    QFile stale(QString::fromStdString(m_folders.AppFilesFolder) + "Test1.svu");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("old");
+    stale.close();
+
+    RecordingMessageResponder messages;
+    window->show();
+    QTest::mouseClick(window->ToolBar2->widgetForAction(window->ToolButton26), Qt::LeftButton);
+    ASSERT_TRUE(window->isShowingSummary());
+    EXPECT_TRUE(text().contains("Created: File doesn't exist.")) << text().toStdString();
+    EXPECT_FALSE(window->designSummaryInput(1).created.has_value());
 }
 
 TEST_F(DesignReportWindowTest, OrientationFromTheSubstrateReversesTheLayers)

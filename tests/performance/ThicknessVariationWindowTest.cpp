@@ -189,17 +189,27 @@ TEST_F(VariationTest, ScrollBarPlacesTheThicknessAndTheCurvesFollowIt)
     EXPECT_NEAR(p->F1Book1.number(101, 2) / 100.0, singleLayerR(kN1, 1.02 * d0, p->F1Book1.number(101, 1)),
                 1e-9);
 
-    // The ends show their thickness but compute nothing.
-    for (const auto& [position, factor] : {std::pair{0, 0.9}, std::pair{100, 1.1}}) {
-        p->scrollStep(position);
+    // The ends, reached with the keyboard, show their thickness and the curves of that thickness.
+    p->ScrollBar1->setFocus();
+    int sweeps = p->variationSweeps();
+    for (const auto& [key, factor] : {std::pair{Qt::Key_Home, 0.9}, std::pair{Qt::Key_End, 1.1}}) {
+        QTest::keyClick(p->ScrollBar1, key);
+        QApplication::processEvents();
+        EXPECT_EQ(p->ScrollBar1->value(), key == Qt::Key_Home ? 0 : 100);
         EXPECT_NEAR(p->F1Book3.number(1, 13), factor * d0, 1e-9);
         EXPECT_EQ(p->JvEdit6->text().toStdString(), formatFixed(factor * d0, 1));
-        EXPECT_EQ(p->variationSweeps(), 3);
+        EXPECT_EQ(p->variationSweeps(), ++sweeps);
+        for (int row : {1, 101, 251}) {
+            const double lambda = p->F1Book1.number(row, 1);
+            const double expected = singleLayerR(kN1, factor * d0, lambda);
+            EXPECT_NEAR(p->F1Book1.number(row, 2) / 100.0, expected, 1e-9) << row;
+            EXPECT_NEAR(p->series(20)->at(row - 1).y() / 100.0, expected, 1e-9) << row;
+        }
     }
 
     // A new maximum only moves the scroll bar of the unchanged thickness.
     p->scrollStep(50);
-    const int sweeps = p->variationSweeps();
+    sweeps = p->variationSweeps();
     p->JvEdit5->setValue(20.0);
     EXPECT_EQ(p->ScrollBar1->value(), 33);
     EXPECT_EQ(p->variationSweeps(), sweeps);
@@ -231,6 +241,21 @@ TEST_F(VariationTest, ScrollBarPlacesTheThicknessAndTheCurvesFollowIt)
         p->subWindow()->resize(900, 600);
         p->grab().save(QString::fromLocal8Bit(shot));
     }
+}
+
+TEST_F(VariationTest, ScrollBarTakesTheBandsFreeWidth)
+{
+    TFrmPLOT* p = plot(newDesign({"N138"}));
+    ASSERT_NE(p, nullptr);
+    p->subWindow()->resize(1000, 600);
+    p->LayerThicknessVariation_Click();
+    QApplication::processEvents();
+    ASSERT_TRUE(p->ScrollBar1->isVisible());
+    // Everything else of the band is about 500 px wide: the bar gets most of the rest.
+    EXPECT_GT(p->ScrollBar1->width(), 300);
+    const QRect bar = p->ScrollBar1->geometry();
+    EXPECT_LE(bar.right(), p->JvEdit7->geometry().left());
+    EXPECT_GE(bar.left(), p->JvEdit6->geometry().right());
 }
 
 TEST_F(VariationTest, SamplingPresetsResetsAndModes)

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -249,6 +250,46 @@ TEST(RtfDocument, RoundTripKeepsTextFormatsTablesAndPictures)
     EXPECT_EQ(t->at(2, 0).columnSpan, 2);
     EXPECT_TRUE(t->at(2, 1).covered);
     EXPECT_EQ(cellText(t->at(2, 2)), "r2c2");
+}
+
+TEST(RtfDocument, FontTableAndSizesSurviveWhereTheTextSetsNone)
+{
+    // Text in the document's default font, and words with the formats RTF lacks or names apart.
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("default "));
+    QTextCharFormat caps;
+    caps.setFontCapitalization(QFont::AllUppercase);
+    c.insertText(QStringLiteral("caps "), caps);
+    QTextCharFormat over;
+    over.setFontOverline(true);
+    c.insertText(QStringLiteral("over"), over);
+
+    // Read back into a document of another default font: the saved fonts hold.
+    const std::string rtf = writeRtf(doc);
+    QTextDocument back;
+    back.setDefaultFont(QFont(QStringLiteral("DejaVu Serif"), 20));
+    ASSERT_TRUE(readRtf(bytesOf(rtf), back));
+    const RtDocument model = fromDocument(back);
+    for (const char* word : {"default", "caps", "over"}) {
+        const RtRun* run = runWith(model, QString::fromLatin1(word));
+        ASSERT_NE(run, nullptr) << word;
+        const QFont font = run->format.font().resolve(back.defaultFont());
+        EXPECT_EQ(font.family(), "DejaVu Sans") << word;
+        EXPECT_EQ(font.pointSizeF(), 9) << word;
+        EXPECT_EQ(run->format.fontCapitalization() == QFont::AllUppercase, std::string(word) == "caps");
+        EXPECT_EQ(run->format.fontOverline(), std::string(word) == "over");
+    }
+
+    // A file whose text names no font is in the default font of its header.
+    const std::string foreign = "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 DejaVu Serif;}}\\fs22 text\\par}";
+    QTextDocument read;
+    ASSERT_TRUE(readRtf(bytesOf(foreign), read));
+    const RtRun* text = runWith(fromDocument(read), QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->format.font().resolve(read.defaultFont()).family(), "DejaVu Serif");
+    EXPECT_EQ(text->format.fontPointSize(), 11);
 }
 
 TEST(RtfDocument, VerticalMergeAndBulletsSurvive)
