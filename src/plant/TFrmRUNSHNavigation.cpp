@@ -290,6 +290,9 @@ void TFrmRUNSH::JvSB1Change()
 
 void TFrmRUNSH::JvSB1Enter()
 {
+    // The zoom is undone below, but the window it shows stays: that window is what the bar moves.
+    const AxisRange shown = rangeOf(Chart1Bottom);
+    const AxisRange signal = rangeOf(Chart1Left);
     const int layers = m.layerCount();
     for (int row = 1; row <= layers; ++row) {
         if (QLineSeries* line = at(RunSheetLayerLines, row))
@@ -315,9 +318,6 @@ void TFrmRUNSH::JvSB1Enter()
         }
     }
     CheckBox1->setChecked(true);
-    // The zoom is undone, but the window it shows stays: that window is what the scroll bar moves.
-    const AxisRange shown = rangeOf(Chart1Bottom);
-    const AxisRange signal = rangeOf(Chart1Left);
     Chart1->zoomReset();
     Chart1Left->setRange(signal.min, signal.max);
     const ScrollEntry entry = windowPulledIntoTotal(shown, m.RunSheetTotalOMThickness);

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -276,23 +277,26 @@ TEST_F(TFrmRUNSHChartTest, ContinuousPlottingDrawsTheCurveWhileItGrows)
     TFrmRUNSH& w = openMonitored("Thick");
     ASSERT_NE(w.CheckBox2, nullptr);
     EXPECT_FALSE(w.CheckBox2->isChecked());
-    // The points of layer 1 the first time the window gets to draw during a Plot.
-    const auto pointsAtFirstDraw = [&] {
-        qsizetype seen = -1;
+    // Whether the window got to draw while layer 1's curve was only partly computed.
+    const auto drawnWhileGrowing = [&] {
+        std::vector<qsizetype> seen;
         bool enabled = true;
-        QTimer::singleShot(0, &w, [&] {
-            seen = w.RunSheetLayerLines[0]->count();
-            enabled = w.CheckBox2->isEnabled();
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+            seen.push_back(w.RunSheetLayerLines[0]->count());
+            enabled = enabled && w.CheckBox2->isEnabled();
         });
+        poll.start();
         w.JvXPB4Click();
+        poll.stop();
         EXPECT_FALSE(enabled); // locked while the Plot runs
-        return seen;
+        const qsizetype full = w.RunSheetLayerLines[0]->count();
+        return std::any_of(seen.begin(), seen.end(), [full](qsizetype n) { return n > 0 && n < full; });
     };
-    EXPECT_EQ(pointsAtFirstDraw(), 0); // off: only between layers
+    EXPECT_FALSE(drawnWhileGrowing()); // off: only between layers
     w.CheckBox2->setChecked(true);
-    const qsizetype seen = pointsAtFirstDraw();
-    EXPECT_GT(seen, 0);
-    EXPECT_LT(seen, w.RunSheetLayerLines[0]->count());
+    EXPECT_TRUE(drawnWhileGrowing());
     EXPECT_TRUE(w.CheckBox2->isEnabled());
 }
 

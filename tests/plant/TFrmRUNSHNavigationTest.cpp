@@ -325,6 +325,14 @@ TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesThePlotWindowAndAMaterialClickR
     EXPECT_EQ(w.JvSB1->value(),
               static_cast<int>(std::lround(100.0 * start(w, 2) / (start(w, 2) + total - start(w, 3)))));
 
+    // Pictures of the Plot after the recompute and the scroll bar's entry, and after a scroll.
+    if (const char* shot = std::getenv("SV_RUNSHEET_NAVIGATION_SCREENSHOT")) {
+        QTest::qWait(300);
+        m_window.grab().save(QString::fromLocal8Bit(shot) + "-recomputed.png");
+        w.JvSB1->setValue(w.JvSB1->value() + 20);
+        QTest::qWait(300);
+        m_window.grab().save(QString::fromLocal8Bit(shot) + "-scrolled.png");
+    }
     // Pictures of both tabs with labels on, and of the layer window, for looking at them.
     if (const char* shot = std::getenv("SV_RUNSHEET_NAVIGATION_SCREENSHOT")) {
         w.JvXPB4Click();
