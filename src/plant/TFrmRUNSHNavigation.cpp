@@ -112,6 +112,8 @@ struct YSpan
     double span() const { return hi > lo ? hi - lo : 0.0; }
 };
 
+void autoSignalAxis(QChart* chart, QValueAxis* axis, const ChartLayerLabels& labels, int layers);
+
 YSpan spanOf(const QLineSeries* line)
 {
     YSpan s;
@@ -293,6 +295,7 @@ void TFrmRUNSH::JvSB1Enter()
     // The zoom is undone below, but the window it shows stays: that window is what the bar moves.
     const AxisRange shown = rangeOf(Chart1Bottom);
     const AxisRange signal = rangeOf(Chart1Left);
+    const bool zoomed = Chart1->isZoomed();
     const int layers = m.layerCount();
     for (int row = 1; row <= layers; ++row) {
         if (QLineSeries* line = at(RunSheetLayerLines, row))
@@ -319,7 +322,11 @@ void TFrmRUNSH::JvSB1Enter()
     }
     CheckBox1->setChecked(true);
     Chart1->zoomReset();
-    Chart1Left->setRange(signal.min, signal.max);
+    // A zoom keeps its signal range; otherwise the axis takes every curve now shown, whole.
+    if (zoomed)
+        Chart1Left->setRange(signal.min, signal.max);
+    else
+        autoSignalAxis(Chart1, Chart1Left, *plotLabels, layers);
     const ScrollEntry entry = windowPulledIntoTotal(shown, m.RunSheetTotalOMThickness);
     Chart1Bottom->setRange(entry.view.min, entry.view.max);
     const QSignalBlocker block(JvSB1);

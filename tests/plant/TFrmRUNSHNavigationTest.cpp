@@ -322,6 +322,12 @@ TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesThePlotWindowAndAMaterialClickR
     EXPECT_EQ(w.SKIP_PartOf_JvSB1Enter, "Y");
     EXPECT_TRUE(w.RunSheetLayerLines[0]->isVisible());
     EXPECT_DOUBLE_EQ(w.plotLabels->rect(2).y1, w.ActiveMarkerRect.y1);
+    // The signal axis takes every curve now shown whole, not only the recomputed layer's.
+    for (QLineSeries* line : w.RunSheetLayerLines)
+        for (const QPointF& p : line->points()) {
+            EXPECT_LE(p.y(), w.Chart1Left->max());
+            EXPECT_GE(p.y(), w.Chart1Left->min());
+        }
     EXPECT_EQ(w.JvSB1->value(),
               static_cast<int>(std::lround(100.0 * start(w, 2) / (start(w, 2) + total - start(w, 3)))));
 
