@@ -2,6 +2,8 @@
 
 #include "common/AccessCodes.h"
 #include "common/DataFolders.h"
+#include "ui/ChildRegistry.h"
+#include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/TFrmDMpswd.h"
@@ -21,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -173,8 +177,8 @@ void TFrmDownload::JvXPB1Click()
             path.toStdString(), AccessCodes::TransferPackagePassword, {},
             [this](double fraction) { ProgressBar->setValue(static_cast<int>(fraction * 100)); });
         unpackToScratch(package, scratchFolder());
-    } catch (const PackageRefused&) {
-        refuse();
+    } catch (const PackageRefused& refused) {
+        refuse(QString::fromUtf8(refused.what()));
         return;
     } catch (const StratavueError& error) {
         emptyScratchFolder(scratchFolder());
@@ -189,13 +193,15 @@ void TFrmDownload::JvXPB1Click()
         this);
 }
 
-void TFrmDownload::refuse()
+void TFrmDownload::refuse(const QString& cause)
 {
     emptyScratchFolder(scratchFolder());
     ProgressBar->setValue(0);
+    // The refusal says why, so that a wrong password is told apart from a damaged or foreign file.
     showError(
         QStringLiteral("The file you tried to download is not compatible with Stratavue *.ZIP file format. "
-                       "Operation Canceled."),
+                       "Operation Canceled.\r\n\r\n") +
+            cause,
         this);
 }
 
@@ -252,6 +258,8 @@ void TFrmDownload::JvXPB2Click()
     choice.runSheet = JvEdit3->text().toStdString();
     choice.design = JvEdit4->text().toStdString();
     const PackageCopyPlan plan = planPackageCopy(dataFolders(), scratchFileNames(scratchFolder()), choice);
+    if (!confirmOpenRunSheetReplaced(plan, choice.runSheet))
+        return;
     try {
         carryOutPackageCopy(scratchFolder(), plan);
     } catch (const StratavueError& error) {
@@ -266,4 +274,22 @@ void TFrmDownload::JvXPB2Click()
         box->setEnabled(false);
     JvXPB2->setEnabled(false);
     showInformation(QStringLiteral("Files have been succesfully copied."), this);
+}
+
+bool TFrmDownload::confirmOpenRunSheetReplaced(const PackageCopyPlan& plan, const std::string& runSheet)
+{
+    // The run sheet open in its window would be replaced under it: ask first, as Save As does.
+    ChildRegistry* registry = ChildRegistry::current();
+    MdiChild* open = registry != nullptr ? registry->findKind(ChildKind::RunSheet) : nullptr;
+    if (open == nullptr || open->windowTitle().compare(QString::fromStdString(runSheet), Qt::CaseInsensitive) != 0)
+        return true;
+    const bool replacesIt = std::any_of(plan.steps.begin(), plan.steps.end(), [&](const PackageCopyStep& step) {
+        return packageMemberKind(step.member) == MemberKind::RunSheet;
+    });
+    if (!replacesIt)
+        return true;
+    return askQuestion(QStringLiteral("The Run Sheet ' %1 ' is open in a Run Sheet window. Copying replaces its "
+                                      "file. Do you want to continue?")
+                           .arg(QString::fromStdString(runSheet)),
+                       MessageButtons::YesNo, this) == MessageAnswer::Yes;
 }

@@ -58,6 +58,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refuse();
+    // Empties the scratch folder and shows the refusal with its cause.
+    void refuse(const QString& cause);
+    // False when the copy would replace the run sheet open in its window and the user says No.
+    bool confirmOpenRunSheetReplaced(const PackageCopyPlan& plan, const std::string& runSheet);
     void recognize(const QString& packageName);
 };

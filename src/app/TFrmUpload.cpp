@@ -202,5 +202,11 @@ void TFrmUpload::JvXPB2Click()
     }
     ProgressBar->setValue(100);
     emptyScratchFolder(dataFolders().NetZipFolder);
-    showInformation(QStringLiteral("Files have been succesfully uploaded."), this);
+    QString done = QStringLiteral("Files have been succesfully uploaded.");
+    if (!build.leftOut.empty()) {
+        done += QStringLiteral("\r\n\r\nLeft out, nothing to send:");
+        for (const std::string& line : build.leftOut)
+            done += QStringLiteral("\r\n") + QString::fromStdString(line);
+    }
+    showInformation(done, this);
 }

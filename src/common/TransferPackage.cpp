@@ -2,6 +2,7 @@
 
 #include "common/FileIo.h"
 #include "common/ScopeExit.h"
+#include "common/WinZipAes.h"
 
 #include <zip.h>
 
@@ -38,6 +39,50 @@ std::vector<std::uint8_t> emptyArchive()
     bytes[2] = 5;
     bytes[3] = 6;
     return bytes;
+}
+
+std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int size)
+{
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// Checks the authentication code of the index-th member (in central directory order), an
+// AES-256 member, from the archive's bytes. False when the archive's records cannot be followed.
+bool aesMemberAuthenticates(const std::vector<std::uint8_t>& b, zip_uint64_t index, const std::string& password)
+{
+    if (b.size() < 22)
+        return false;
+    std::size_t end = b.size() - 22;
+    for (;;) {
+        if (le(b, end, 4) == 0x06054b50u)
+            break;
+        if (end == 0 || b.size() - end > 22 + 65535)
+            return false;
+        --end;
+    }
+    std::size_t at = le(b, end + 16, 4);
+    for (zip_uint64_t i = 0;; ++i) {
+        if (at + 46 > b.size() || le(b, at, 4) != 0x02014b50u)
+            return false;
+        const std::size_t nameLength = le(b, at + 28, 2), extraLength = le(b, at + 30, 2),
+                          commentLength = le(b, at + 32, 2);
+        if (i == index) {
+            const std::size_t compressed = le(b, at + 20, 4), local = le(b, at + 42, 4);
+            if (local + 30 > b.size() || le(b, local, 4) != 0x04034b50u)
+                return false;
+            const std::size_t data = local + 30 + le(b, local + 26, 2) + le(b, local + 28, 2);
+            if (data > b.size() || compressed > b.size() - data)
+                return false;
+            return winZipAesAuthenticates(
+                std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(data),
+                                          b.begin() + static_cast<std::ptrdiff_t>(data + compressed)),
+                password, 256);
+        }
+        at += 46 + nameLength + extraLength + commentLength;
+    }
 }
 
 bool encryptionAccepted(std::uint16_t method)
@@ -190,7 +235,7 @@ TransferPackage TransferPackage::decode(const std::vector<std::uint8_t>& bytes, 
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive == nullptr) {
         zip_source_free(source);
-        refuse("it is not a ZIP archive (" + zipErrorText(&error) + ")");
+        refuse("it is not a package of ours, not even a ZIP archive (" + zipErrorText(&error) + ")");
     }
     const ScopeExit discard([archive] { zip_discard(archive); });
 
@@ -204,6 +249,7 @@ TransferPackage TransferPackage::decode(const std::vector<std::uint8_t>& bytes, 
         zip_uint64_t index;
         std::string name;
         std::uint64_t size;
+        bool storedCrcZero;
     };
     std::vector<Entry> entries;
     std::set<std::string> names;
@@ -219,17 +265,19 @@ TransferPackage TransferPackage::decode(const std::vector<std::uint8_t>& bytes, 
         if (!name.empty() && name.back() == '/')
             refuse("it holds a folder");
         if (const auto problem = memberNameProblem(name))
-            refuse(*problem);
+            refuse("a member would land outside the data folders (" + *problem + ")");
         if (!names.insert(name).second)
             refuse("the member \"" + name + "\" is held twice");
         if (!encryptionAccepted(stat.encryption_method))
-            refuse("the member \"" + name + "\" is not encrypted as a package is");
+            refuse("the member \"" + name + "\" is not encrypted as a package of ours is");
         if (stat.size == 0)
             refuse("the member \"" + name + "\" is empty");
         if (stat.size > limits.maxUnpackedBytes - total)
             refuse("it unpacks to more than a package may");
         total += stat.size;
-        entries.push_back({i, name, stat.size});
+        const bool crcZero = (stat.valid & ZIP_STAT_CRC) != 0 && stat.crc == 0 &&
+                             stat.encryption_method == ZIP_EM_AES_256;
+        entries.push_back({i, name, stat.size, crcZero});
     }
 
     TransferPackage package;
@@ -238,7 +286,7 @@ TransferPackage TransferPackage::decode(const std::vector<std::uint8_t>& bytes, 
         const Entry& entry = entries[e];
         zip_file_t* file = zip_fopen_index_encrypted(archive, entry.index, 0, password.c_str());
         if (file == nullptr)
-            refuse("the member \"" + entry.name + "\" does not open with the package password");
+            refuse("the member \"" + entry.name + "\" does not open with the package password (a wrong password)");
         std::vector<std::uint8_t> content;
         bool readFailed = false;
         for (;;) {
@@ -255,10 +303,17 @@ TransferPackage TransferPackage::decode(const std::vector<std::uint8_t>& bytes, 
             }
             content.insert(content.end(), chunk.begin(), chunk.begin() + n);
         }
+        const int readError = zip_file_get_error(file)->zip_err;
         // zip_fclose reports a CRC mismatch found at the end of the member.
-        const bool closeFailed = zip_fclose(file) != 0;
-        if (readFailed || closeFailed || content.size() != entry.size)
-            refuse("the member \"" + entry.name + "\" does not decrypt to its content");
+        const int closeError = zip_fclose(file);
+        // An AES member of the AE-2 form stores a CRC of 0, which the library checks all the same:
+        // such a member is taken when its authentication code checks instead.
+        bool failed = readFailed || closeError != 0;
+        if (failed && entry.storedCrcZero && content.size() == entry.size &&
+            (!readFailed || readError == ZIP_ER_CRC) && (closeError == 0 || closeError == ZIP_ER_CRC))
+            failed = !aesMemberAuthenticates(bytes, entry.index, password);
+        if (failed || content.size() != entry.size)
+            refuse("the member \"" + entry.name + "\" is damaged or was packed with another password: its data does not check");
         package.m_members.push_back({entry.name, std::move(content)});
         if (progress)
             progress(static_cast<double>(e + 1) / static_cast<double>(entries.size()));

@@ -135,6 +135,25 @@ bool ChartLayerLabels::textDrawn(int row) const
     return l != nullptr && l->item != nullptr && l->item->isVisible();
 }
 
+QRectF ChartLayerLabels::drawnRect(int row) const
+{
+    const Label* l = label(row);
+    if (l == nullptr || !l->placed || l->shape == nullptr || !l->shape->isVisible())
+        return {};
+    if (l->item != nullptr && l->item->isVisible())
+        return l->item->sceneBoundingRect();
+    return m_chart != nullptr ? l->sceneBox.intersected(m_chart->plotArea()) : QRectF();
+}
+
+int ChartLayerLabels::rowAt(const QPointF& scenePos) const
+{
+    // Later labels are drawn over earlier ones: the last one that covers the point wins.
+    for (int row = static_cast<int>(m_labels.size()); row >= 1; --row)
+        if (drawnRect(row).contains(scenePos))
+            return row;
+    return 0;
+}
+
 void ChartLayerLabels::hideAll()
 {
     sync();
@@ -181,6 +200,7 @@ void ChartLayerLabels::relayout()
             continue;
         }
         const QRectF box(QPointF(toX(l.rect.x0), toY(l.rect.y1)), QPointF(toX(l.rect.x1), toY(l.rect.y0)));
+        l.sceneBox = box;
         const QRectF textBox = l.textItem->boundingRect();
         // The plate covers the shape and is at least as wide as its text; it stays within the
         // plot area so that a label at the axis start is still read.

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QChart>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 
 #include <vector>
@@ -34,6 +35,11 @@ public:
     QString text(int row) const;
     // Whether the row's text is drawn now (shown, inside the plot area, not overlapping).
     bool textDrawn(int row) const;
+    // The row whose drawn label (its text plate or, without one, its shape) covers a scene
+    // position, 0 when none.
+    int rowAt(const QPointF& scenePos) const;
+    // The drawn label's rectangle in scene coordinates (empty when it is not drawn).
+    QRectF drawnRect(int row) const;
     void hideAll();
     // Re-places every text in the plot area now; axis and plot-area changes schedule it.
     void relayout();
@@ -49,6 +55,7 @@ private:
         QGraphicsRectItem* item = nullptr; // the text's plate
         QGraphicsSimpleTextItem* textItem = nullptr;
         MarkerRect rect;
+        QRectF sceneBox; // the shape's rectangle at the last layout
         QString text;
         bool placed = false;
     };

@@ -4,6 +4,7 @@
 #include "common/RunSheetFile.h"
 #include "plant/MonitorSimulation.h"
 #include "plant/RunSheetBuilder.h"
+#include "plant/RunSheetReader.h"
 #include "plant/RunSheetRules.h"
 
 #include <algorithm>
@@ -23,40 +24,26 @@ RunSheetSimulationCsv simulateRunSheetFile(const std::filesystem::path& file, co
 {
     RunSheetSimulationCsv out;
     std::ostringstream csv, refusal;
-    const RunSheetData data = readRunSheetFile(file);
-    NewRunSheetResult built = buildNewRunSheet(data.designName, data.machineName, folders, materials);
-    if (built.outcome != NewRunSheetOutcome::Built) {
-        out.refusal = built.message + "\n";
+    // Opened as the window opens it, with the scaling factors the file stores.
+    StoredRunSheet stored;
+    std::optional<RunSheetOpenRefusal> refused = readStoredRunSheet(file, stored);
+    if (!refused)
+        refused = checkRunSheetSources(stored, folders);
+    OpenedRunSheet opened;
+    if (!refused) {
+        opened = openStoredRunSheet(stored, stored.scalingFactors, folders, materials);
+        refused = opened.refusal;
+    }
+    if (refused) {
+        out.refusal = refused->message + "\n";
         return out;
     }
-    RunSheetModel& model = built.model;
-    const int layers = std::min<int>(model.layerCount(), static_cast<int>(data.layers.size()));
-    for (int row = 1; row <= layers; ++row) {
-        const RunSheetLayer& l = data.layers[row - 1];
-        const std::string old = model.F1Book1.text(row, BasicCol::MonitorChip);
-        if (!l.opticalChip.empty() && l.opticalChip != " " && l.opticalChip != old) {
-            const RunSheetRuleResult r = changeMonitorChip(model, row, l.opticalChip, old, materials);
-            if (r.refused)
-                refusal << "layer " << row << ": " << r.message << "\n";
-        }
-    }
-    for (int row = 1; row <= layers; ++row) {
-        const RunSheetLayer& l = data.layers[row - 1];
-        if (l.monitorWavelengthNm > 0.0) {
-            const RunSheetRuleResult r = enterMonitorWavelength(
-                model, row, formatNumber(l.monitorWavelengthNm, "General"), 0.0, materials);
-            if (r.refused)
-                refusal << "layer " << row << ": " << r.message << "\n";
-        }
-        if (!l.cutoff.empty())
-            model.F1Book3.setText(row, TermCol::Cutoff, l.cutoff);
-    }
+    for (const std::string& message : opened.ruleMessages)
+        refusal << message << "\n";
+    RunSheetModel& model = opened.model;
     MonitorSimulation sim(model, materials);
-    double seconds[3] = {5, 10, 15};
-    const std::string* texts[3] = {&data.tsc1Seconds, &data.tsc2Seconds, &data.tsc3Seconds};
-    for (int w = 0; w < 3; ++w)
-        if (parseNumber(*texts[w], seconds[w]))
-            sim.tscWindowSeconds[static_cast<std::size_t>(w)] = seconds[w];
+    for (std::size_t w = 0; w < 3; ++w)
+        sim.tscWindowSeconds[w] = opened.tscSeconds[w];
     model.rangeStart = 1;
     model.rangeEnd = model.layerCount();
     sim.plot();

@@ -248,20 +248,34 @@ UploadBuild buildUploadPackage(const DataFolders& folders, const UploadRequest& 
             checkDesignItems(folders, records, items);
             addDesignMaterials(package, folders, items);
         }
-        if (wanted(PackageContent::MonitorConfiguration))
-            package.add(machine + ".ssf",
-                        sourceBytes(fs::path(folders.DMMC_FilesFolder) / (machine + ".ssf")));
-        if (wanted(PackageContent::MonitorMaterials))
-            for (const std::string& m : monitorMaterialsOf(folders, machine)) {
+        if (wanted(PackageContent::MonitorConfiguration)) {
+            const fs::path monitorFile = fs::path(folders.DMMC_FilesFolder) / (machine + ".ssf");
+            std::error_code ec;
+            if (fs::exists(monitorFile, ec))
+                package.add(machine + ".ssf", sourceBytes(monitorFile));
+            else
+                build.leftOut.push_back("Deposition Monitor Machine Configuration: the machine '" + machine +
+                                        "' has none yet.");
+        }
+        if (wanted(PackageContent::MonitorMaterials)) {
+            const std::vector<std::string> materials = monitorMaterialsOf(folders, machine);
+            if (materials.empty())
+                build.leftOut.push_back("Deposition Monitor Materials: none of the machine's source materials "
+                                        "has one.");
+            for (const std::string& m : materials) {
                 package.add(m + ".M3X", sourceBytes(fs::path(folders.DM_MaterialFilesFolder) / m));
                 const fs::path notes = fs::path(folders.DMMC_FilesFolder) / (m + ".txt");
                 std::error_code ec;
                 if (fs::is_regular_file(notes, ec))
                     package.add(m + ".txt", sourceBytes(notes));
             }
+        }
         if (wanted(PackageContent::MachineImages)) {
             const fs::path images = fs::path(folders.MachineImagesFolder) / machine;
-            for (const std::string& file : regularFileNames(images))
+            const std::vector<std::string> files = regularFileNames(images);
+            if (files.empty())
+                build.leftOut.push_back("Machine Images: the machine '" + machine + "' has no pictures.");
+            for (const std::string& file : files)
                 package.add(machine + kImageMemberSeparator + file, sourceBytes(images / file));
         }
     } catch (const UploadItemRefused& refused) {
@@ -270,8 +284,10 @@ UploadBuild buildUploadPackage(const DataFolders& folders, const UploadRequest& 
     } catch (const StratavueError& error) {
         build.refusal = error.what();
     }
-    if (build.refusal)
+    if (build.refusal) {
         build.package = TransferPackage();
+        build.leftOut.clear();
+    }
     return build;
 }
 
@@ -482,7 +498,8 @@ void unpackToScratch(const TransferPackage& package, const fs::path& scratchFold
 {
     for (const PackageMember& member : package.members())
         if (const auto problem = packageMemberProblem(member.name))
-            throw PackageRefused("The package cannot be unpacked: " + *problem + ".");
+            throw PackageRefused("The package cannot be unpacked: a member would land outside the data folders (" +
+                                 *problem + ").");
     std::error_code ec;
     fs::create_directories(scratchFolder, ec);
     // Shorter names first: the temporary file of "x" is "x.tmp", which must not replace a member

@@ -58,6 +58,8 @@ struct UploadBuild
     // design medium or material that is missing or does not cover the design.
     std::optional<std::string> refusal;
     bool refusalIsInformation = false;
+    // One line per chosen kind that had nothing to send and was left out of the package.
+    std::vector<std::string> leftOut;
 };
 
 // Collects the members of the chosen contents in the upload's order: run sheet; design named in
@@ -66,7 +68,9 @@ struct UploadBuild
 // material were checked against the library and the design's wavelengths (each material once,
 // none "AIR", media neither "AIR" nor "Glass"); the source/sensor file; the machine's monitor
 // materials (its source materials with a monitor material file) with their notes where present;
-// every file of the machine's image folder. The first failure ends the build with its message.
+// every file of the machine's image folder. A kind with nothing to send (no source/sensor file, no
+// monitor material, no picture) is left out with a line in `leftOut`; any other failure ends the
+// build with its message.
 UploadBuild buildUploadPackage(const DataFolders& folders, const UploadRequest& request);
 
 // <location>/<run sheet>.ZIP

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 const char* const kSweepPatternMessage =
@@ -539,4 +540,34 @@ RunSheetRuleResult checkCoDepositionEntry(RunSheetModel& model, int pageNumber, 
                 page.clearCell(j, CoDepCol::Sweep);
             }
     return result;
+}
+
+std::optional<unsigned> runSheetBandFill(int grid, int row, int col, int maxRow)
+{
+    struct Bands
+    {
+        int grid, lastBanded;
+        std::initializer_list<int> accents;
+    };
+    // Column 1 and columns 3 .. lastBanded are banded (on Basic Setup 1, 3, 4, 5, 7, 9, 10, 11).
+    static const Bands kBands[] = {{1, 11, {4, 7}},  {3, 9, {9}},  {4, 9, {5}},           {5, 10, {6}},
+                                   {6, 11, {6, 10, 11}}, {7, 10, {3, 7, 9, 10}}, {8, 10, {3, 7, 9, 10}}};
+    if (row < 1 || row > (maxRow / 2) * 2)
+        return std::nullopt;
+    for (const Bands& b : kBands) {
+        if (b.grid != grid)
+            continue;
+        const bool banded = col == 1 || (col >= 3 && col <= b.lastBanded && !(grid == 1 && (col == 6 || col == 8)));
+        if (!banded)
+            return std::nullopt;
+        if (row % 2 == 1)
+            return 0xFFFFFFu;
+        if (grid == 1 && col == 5)
+            return 0x8080FFu;
+        for (const int accent : b.accents)
+            if (accent == col)
+                return 0xDCDCFFu;
+        return kRunSheetBandEvenFill;
+    }
+    return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "plant/RunSheetModel.h"
 
+#include <optional>
 #include <string>
 
 class MaterialLookup;
@@ -76,3 +77,12 @@ RunSheetRuleResult checkSourceEntry(RunSheetModel& model, int row, int col, cons
 // recorded value is not 0; rows without a co-deposited material lose their typed values.
 RunSheetRuleResult checkCoDepositionEntry(RunSheetModel& model, int page, int row, int col,
                                           const std::string& entry, double recorded);
+
+// Row banding of the page grids (grid 1 = Basic Setup, 3 .. 8 the other pages): the fill
+// (0xRRGGBB) of a cell of a banded column in the row pairs up to maxRow, none elsewhere. Odd rows
+// are white, even rows green-grey, the even rows of the typed columns light blue and those of the
+// range-mark column light violet.
+std::optional<unsigned> runSheetBandFill(int grid, int row, int col, int maxRow);
+inline constexpr unsigned kRunSheetBandEvenFill = 0xA3D0C4;
+// The fill of a cell whose layer is being recomputed or whose "<"/">" is held.
+inline constexpr unsigned kRunSheetBusyCellFill = 0x00FF00;

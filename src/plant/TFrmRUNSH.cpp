@@ -5,6 +5,7 @@
 #include "common/NumberFormat.h"
 #include "core/vurazo/MaterialLookup.h"
 #include "plant/RunSheetBuilder.h"
+#include "plant/RunSheetPageDelegate.h"
 #include "plant/RunSheetRules.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
@@ -59,16 +60,19 @@ bool hasChip(const GridSheet& basic, int row)
 }
 
 // The in-grid drop-down of the monitor chip column: the machine's chips and an empty entry.
-class ChipDelegate : public QStyledItemDelegate
+class ChipDelegate : public RunSheetPageDelegate
 {
 public:
-    ChipDelegate(const RunSheetModel& model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+    ChipDelegate(const RunSheetModel& model, QObject* parent)
+        : RunSheetPageDelegate(1, model.F1Book1, parent), m_model(model)
+    {
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
     {
         if (index.column() + 1 != BasicCol::MonitorChip)
-            return QStyledItemDelegate::createEditor(parent, option, index);
+            return RunSheetPageDelegate::createEditor(parent, option, index);
         auto* box = new QComboBox(parent);
         box->addItem(QString());
         for (int r = 1; r <= m_model.chipRowCount(); ++r)
@@ -82,7 +86,7 @@ public:
             box->setCurrentIndex(std::max(at, 0));
             return;
         }
-        QStyledItemDelegate::setEditorData(editor, index);
+        RunSheetPageDelegate::setEditorData(editor, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -90,7 +94,7 @@ public:
             model->setData(index, box->currentText());
             return;
         }
-        QStyledItemDelegate::setModelData(editor, model, index);
+        RunSheetPageDelegate::setModelData(editor, model, index);
     }
 
 private:
@@ -204,10 +208,9 @@ void TFrmRUNSH::buildWindow()
         auto* v = new GridSheetView(*pages[i], pageStack);
         v->setObjectName(QStringLiteral("F1Book%1").arg(grid));
         v->setEnterMovesDown(true);
-        v->setAlternatingRowColors(true);
+        // The page's delegate draws the row bands.
         QPalette palette = v->palette();
         palette.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xFF));
-        palette.setColor(QPalette::AlternateBase, QColor(0xA3, 0xD0, 0xC4));
         v->setPalette(palette);
         v->verticalHeader()->setDefaultSectionSize(21);
         v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -230,6 +233,8 @@ void TFrmRUNSH::buildWindow()
         if (grid == 1) {
             v->setItemDelegate(new ChipDelegate(m, v));
             v->viewport()->installEventFilter(this);
+        } else {
+            v->setItemDelegate(new RunSheetPageDelegate(grid, *pages[i], v));
         }
         pageViews[i] = v;
         pageStack->addWidget(v);
@@ -265,6 +270,7 @@ void TFrmRUNSH::buildWindow()
         2000, [this] { PageControl1Change(); }, this);
     buildSummaryTools();
     connectPageExtras();
+    applyPageColumns();
 }
 
 QWidget* TFrmRUNSH::buildOmSetupTab()
@@ -711,6 +717,8 @@ void TFrmRUNSH::startHeldStep(int row, int direction)
     m_heldRow = row;
     m_heldDirection = direction;
     if (stepWavelength(row, direction)) {
+        m_heldColumn = direction < 0 ? BasicCol::StepDown : BasicCol::StepUp;
+        markBusyCell(1, row, m_heldColumn, true);
         recomputeLayer(row, true);
         m_heldTimer->start();
     }
@@ -720,6 +728,10 @@ void TFrmRUNSH::stopHeldStep()
 {
     m_heldTimer->stop();
     m_heldDirection = 0;
+    if (m_heldColumn != 0) {
+        markBusyCell(1, m_heldRow, m_heldColumn, false);
+        m_heldColumn = 0;
+    }
 }
 
 bool TFrmRUNSH::heldStepRunning() const

@@ -186,6 +186,7 @@ public:
     QWidget* Panel9 = nullptr;                        // holds the scroll bar
     QScrollBar* JvSB1 = nullptr;
     QCheckBox* CheckBox1 = nullptr; // "Enable Labeling for Individual Layers" (hidden)
+    QCheckBox* CheckBox2 = nullptr; // "Enable Continuous Plotting" on the Options tab
     QString SKIP_PartOf_JvSB1Enter = QStringLiteral("Y");
     QString SKIP_OM_Series_SH_Update_PLOT = QStringLiteral("Y");
     MarkerRect ActiveMarkerRect;
@@ -201,6 +202,10 @@ public:
     void JvSB1Change();
     void JvSB1Enter();
     void Panel9MouseMove(const QPoint& at);
+    // Whether the Plot chart shows less than the whole thickness range (a zoom or one layer).
+    bool plotShowsPart() const;
+    // The Plot's signal axis over the shown curves and labels after a single-layer recompute.
+    void fitPlotSignalAxis();
     void Chart1Zoom();
     void Chart2Zoom();
     void JvXPB5Click();
@@ -292,6 +297,11 @@ private:
     QWidget* buildDefaultSettingsPage();
     QWidget* buildScalingFactorsPage();
     void connectPageExtras();
+    // Column widths in pixels and the number formats the page grids show their numbers in.
+    void applyPageColumns();
+    // Fills a page cell green while its layer is recomputed or its "<"/">" is held, or gives it
+    // its band colour back.
+    void markBusyCell(int grid, int row, int col, bool busy);
     void loadModel();
     void refreshAll();
     void setWavelengthForLayers(double wavelengthNm, const QString& onlyMaterial);
@@ -306,6 +316,7 @@ private:
     class QTimer* m_heldTimer = nullptr;
     int m_heldRow = 0;
     int m_heldDirection = 0;
+    int m_heldColumn = 0; // the "<" or ">" column shown pressed, 0 when none
     std::unique_ptr<MonitorChartSink> m_chartSink;
     std::unique_ptr<MonitorSimulation> m_simulation;
 };

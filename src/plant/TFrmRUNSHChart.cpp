@@ -389,6 +389,7 @@ void TFrmRUNSH::DisableRunSheetControls()
     ToolBar2->setEnabled(false);
     ChartView1->setEnabled(false);
     ChartView2->setEnabled(false);
+    CheckBox2->setEnabled(false);
     for (QGroupBox* panel : TabSheet3->findChildren<QGroupBox*>())
         panel->setEnabled(false);
 }
@@ -402,6 +403,7 @@ void TFrmRUNSH::EnableRunSheetControls()
     ToolBar2->setEnabled(true);
     ChartView1->setEnabled(true);
     ChartView2->setEnabled(true);
+    CheckBox2->setEnabled(true);
     for (QGroupBox* panel : TabSheet3->findChildren<QGroupBox*>())
         panel->setEnabled(true);
 }
@@ -479,6 +481,7 @@ void TFrmRUNSH::JvXPB4Click()
         sim.state.FullPlotMode = true;
         autoScaleSignalAxis(Chart1, Chart1Left);
         PositionLayerMarkers();
+        fitPlotSignalAxis();
         SKIP_PartOf_JvSB1Enter = QStringLiteral("N");
         refreshAll();
         return;
@@ -509,8 +512,12 @@ void TFrmRUNSH::JvXPB4Click()
         setAllVisible(false);
     }
     sim.progress = [this, fullPlot](const MonitorProgress& p) {
-        if (p.stage == MonitorProgress::Stage::Sample)
+        if (p.stage == MonitorProgress::Stage::Sample) {
+            // Continuous plotting lets the charts draw the curve as it grows.
+            if (fullPlot && CheckBox2->isChecked() && p.sample > 0 && p.sample % 10 == 0)
+                QCoreApplication::processEvents();
             return;
+        }
         if (!p.status.empty())
             StatusText->setText(QString::fromStdString(p.status));
         if (p.stage == MonitorProgress::Stage::LayerEnd && fullPlot) {

@@ -38,6 +38,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -109,6 +111,8 @@ struct YSpan
     }
     double span() const { return hi > lo ? hi - lo : 0.0; }
 };
+
+void autoSignalAxis(QChart* chart, QValueAxis* axis, const ChartLayerLabels& labels, int layers);
 
 YSpan spanOf(const QLineSeries* line)
 {
@@ -185,12 +189,33 @@ void TFrmRUNSH::buildNavigationControls()
     connect(plotLabels, &ChartLayerLabels::labelClicked, this, &TFrmRUNSH::Chart1ClickSeries);
     connect(wideLabels, &ChartLayerLabels::labelClicked, this, &TFrmRUNSH::Chart2ClickSeries);
 
-    // Zoom with a dragged rectangle (the right button zooms out); the handlers follow a zoom.
+    // Zoom with a dragged rectangle (the right button zooms out); the handlers follow a zoom. A
+    // left click on a drawn layer label opens the layer's details instead: the chart view would
+    // otherwise take the press for the start of a zoom rectangle and the label never sees it.
     for (QChartView* view : {ChartView1, ChartView2}) {
         view->setRubberBand(QChartView::RectangleRubberBand);
         const bool wide = view == ChartView2;
-        view->viewport()->installEventFilter(new EventHook(view, [this, wide](QEvent* event) {
-            if (event->type() == QEvent::MouseButtonRelease)
+        auto pressedRow = std::make_shared<int>(0);
+        view->viewport()->installEventFilter(new EventHook(view, [this, wide, view, pressedRow](QEvent* event) {
+            const auto type = event->type();
+            if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                ChartLayerLabels* labels = wide ? wideLabels : plotLabels;
+                if (mouse->button() == Qt::LeftButton && labels != nullptr) {
+                    const int row = labels->rowAt(view->mapToScene(mouse->position().toPoint()));
+                    if (type == QEvent::MouseButtonPress) {
+                        *pressedRow = row;
+                        if (row > 0)
+                            return true;
+                    } else if (*pressedRow > 0) {
+                        const int pressed = std::exchange(*pressedRow, 0);
+                        if (row == pressed)
+                            wide ? Chart2ClickSeries(row) : Chart1ClickSeries(row);
+                        return true;
+                    }
+                }
+            }
+            if (type == QEvent::MouseButtonRelease)
                 QTimer::singleShot(0, this, [this, wide] {
                     if ((wide ? Chart2 : Chart1)->isZoomed())
                         wide ? Chart2Zoom() : Chart1Zoom();
@@ -267,6 +292,10 @@ void TFrmRUNSH::JvSB1Change()
 
 void TFrmRUNSH::JvSB1Enter()
 {
+    // The zoom is undone below, but the window it shows stays: that window is what the bar moves.
+    const AxisRange shown = rangeOf(Chart1Bottom);
+    const AxisRange signal = rangeOf(Chart1Left);
+    const bool zoomed = Chart1->isZoomed();
     const int layers = m.layerCount();
     for (int row = 1; row <= layers; ++row) {
         if (QLineSeries* line = at(RunSheetLayerLines, row))
@@ -293,15 +322,28 @@ void TFrmRUNSH::JvSB1Enter()
     }
     CheckBox1->setChecked(true);
     Chart1->zoomReset();
-    const ScrollEntry entry = windowPulledIntoTotal(rangeOf(Chart1Bottom), m.RunSheetTotalOMThickness);
+    // A zoom keeps its signal range; otherwise the axis takes every curve now shown, whole.
+    if (zoomed)
+        Chart1Left->setRange(signal.min, signal.max);
+    else
+        autoSignalAxis(Chart1, Chart1Left, *plotLabels, layers);
+    const ScrollEntry entry = windowPulledIntoTotal(shown, m.RunSheetTotalOMThickness);
     Chart1Bottom->setRange(entry.view.min, entry.view.max);
     const QSignalBlocker block(JvSB1);
     JvSB1->setValue(entry.position);
 }
 
+bool TFrmRUNSH::plotShowsPart() const
+{
+    const AxisRange shown = rangeOf(Chart1Bottom);
+    const double total = m.RunSheetTotalOMThickness;
+    return total > 0.0 && shown.span() < total * (1.0 - 1e-9);
+}
+
 void TFrmRUNSH::Panel9MouseMove(const QPoint& point)
 {
-    const bool inside = kScrollBarArea.contains(point);
+    // Over the full thickness range there is nothing to scroll: the bar stays disabled.
+    const bool inside = kScrollBarArea.contains(point) && plotShowsPart();
     if (inside == JvSB1->isEnabled())
         return;
     JvSB1->setEnabled(inside);
@@ -605,7 +647,14 @@ void TFrmRUNSH::materialCellClick(int row)
         return;
     simulation().state.ActiveLayerRow = row;
     F1Book1Click(row, BasicCol::Material);
+    // The clicked material cell shows green while its layer is recomputed.
+    int grid = 1;
+    for (int g : {1, 3, 4, 5, 6, 7, 8})
+        if (view(g) != nullptr && view(g)->isVisible())
+            grid = g;
+    markBusyCell(grid, row, BasicCol::Material, true);
     recomputeLayer(row, true);
+    markBusyCell(grid, row, BasicCol::Material, false);
 }
 
 void TFrmRUNSH::recomputeLayer(int row, bool firstStep)
@@ -651,6 +700,14 @@ void TFrmRUNSH::recomputeLayer(int row, bool firstStep)
     sim.state.MarkerSingleLayer = true;
     autoScaleSignalAxis(Chart1, Chart1Left);
     PositionLayerMarkers();
+    fitPlotSignalAxis();
     SKIP_PartOf_JvSB1Enter = QStringLiteral("N");
     refreshAll();
+}
+
+void TFrmRUNSH::fitPlotSignalAxis()
+{
+    // The curve and its label whole, with a little room above and below.
+    if (plotLabels != nullptr)
+        autoSignalAxis(Chart1, Chart1Left, *plotLabels, m.layerCount());
 }

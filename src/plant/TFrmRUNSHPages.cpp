@@ -2,13 +2,16 @@
 // pre-save test.
 #include "common/ScopeExit.h"
 #include "plant/MonitorSimulation.h"
+#include "plant/RunSheetPageDelegate.h"
 #include "plant/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"
 #include "plant/TFrmTSV.h"
 #include "plant/TFrmTestRS.h"
+#include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/ModalDialog.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -34,6 +37,10 @@ QWidget* TFrmRUNSH::buildDefaultSettingsPage()
     row(2, QStringLiteral("Set E-Gun Sweep Pattern to 1"), JvXPB16);
     row(3, QStringLiteral("Set IAD Power to 1"), JvXPB23);
     l->addWidget(group);
+    // Off: the charts are drawn once per layer; on: every tenth point as well.
+    CheckBox2 = new QCheckBox(QStringLiteral("Enable Continuous Plotting"), page);
+    CheckBox2->setChecked(false);
+    l->addWidget(CheckBox2);
     l->addStretch(1);
     connect(JvXPB14, &QPushButton::clicked, this, &TFrmRUNSH::JvXPB14Click);
     connect(JvXPB15, &QPushButton::clicked, this, &TFrmRUNSH::JvXPB15Click);
@@ -84,6 +91,65 @@ void TFrmRUNSH::connectPageExtras()
     signal->horizontalHeader()->setSectionsClickable(true);
     connect(signal->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { F1Book4HeaderClick(section + 1); });
+}
+
+namespace {
+
+struct PageColumns
+{
+    int grid;
+    std::vector<int> widths;                        // pixels of columns 1, 2, ...
+    std::vector<std::pair<int, const char*>> formats; // column, number pattern
+};
+
+// The pages' fixed column widths: a 32-pixel row heading, then the columns side by side so that
+// the "<" and ">" cells and the typed columns lie where the grids' click ranges expect them.
+const PageColumns kPageColumns[] = {
+    {1, {85, 24, 62, 80, 30, 17, 54, 17, 55, 67, 67}, {{3, "0.00"}, {7, "0.0"}, {9, "0.0000"}}},
+    {3, {85, 24, 45, 67, 67, 66, 66, 66, 69}, {{3, "0"}, {6, "0.00"}, {7, "0.00"}, {8, "0.00"}}},
+    {4,
+     {85, 24, 75, 74, 61, 49, 63, 63, 63},
+     {{3, "0.00"}, {4, "0.0"}, {6, "0.00"}, {7, "0.00"}, {8, "0.00"}, {9, "0.00"}}},
+    {5, {85, 24, 50, 59, 90, 59, 47, 47, 47, 47}, {{3, "0.0"}, {5, "0.00"}, {7, "0"}, {8, "0"}, {9, "0"}, {10, "0"}}},
+    {6, {85, 24, 62, 80, 44, 42, 50, 51, 50, 34, 33}, {{3, "0.00"}, {7, "0.0"}, {8, "0.0E-0"}, {9, "0.0"}}},
+    {7, {85, 24, 85, 45, 80, 46, 41, 44, 54, 51}, {{4, "0.0"}}},
+    {8, {85, 24, 85, 45, 80, 46, 41, 44, 54, 51}, {{4, "0.0"}}},
+};
+
+} // namespace
+
+void TFrmRUNSH::applyPageColumns()
+{
+    for (const PageColumns& page : kPageColumns) {
+        GridSheetView* v = view(page.grid);
+        v->verticalHeader()->setFixedWidth(32);
+        const auto setWidths = [v, widths = page.widths] {
+            for (std::size_t c = 0; c < widths.size() && static_cast<int>(c) < v->model()->columnCount(); ++c)
+                v->setColumnWidth(static_cast<int>(c), widths[c]);
+        };
+        setWidths();
+        // A grid that changes size starts its columns over: the widths follow.
+        connect(v->model(), &GridSheetModel::refreshed, v, setWidths);
+        if (auto* delegate = dynamic_cast<RunSheetPageDelegate*>(v->itemDelegate()))
+            for (const auto& [col, pattern] : page.formats)
+                delegate->setColumnFormat(col, pattern);
+        // Cell borders in the even rows' band colour.
+        v->setStyleSheet(QStringLiteral("QTableView { gridline-color: #%1; }")
+                             .arg(kRunSheetBandEvenFill, 6, 16, QLatin1Char('0')));
+    }
+}
+
+void TFrmRUNSH::markBusyCell(int grid, int row, int col, bool busy)
+{
+    GridSheetView* v = view(grid);
+    if (v == nullptr || row < 1 || col < 1)
+        return;
+    // Green while busy; without a fill of its own the cell shows its band again.
+    GridSheet::CellStyle style = v->sheet().cellStyle(row, col);
+    style.hasFillColor = busy;
+    style.fillColor = busy ? kRunSheetBusyCellFill : 0;
+    v->sheet().setCellStyle(row, col, style);
+    v->model()->refreshCells(row, col, row, col);
 }
 
 void TFrmRUNSH::F1Book4HeaderClick(int col)

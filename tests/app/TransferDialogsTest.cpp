@@ -10,7 +10,9 @@
 #include "common/MachineConfigFile.h"
 #include "common/RunSheetFile.h"
 #include "design/DesignFile.h"
+#include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
+#include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/TFrmDMpswd.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -299,6 +302,48 @@ TEST_F(TransferDialogsTest, DownloadShowsThePackageAndCopiesItByteForByte)
     EXPECT_EQ(snapshot(m_receiver.root().toStdString()), after);
 }
 
+TEST_F(TransferDialogsTest, UploadWithoutAMonitorFileWritesThePackageAndSaysWhatItLeftOut)
+{
+    fs::remove(sender.DMMC_FilesFolder + "Box.ssf");
+    messages.clear();
+    upload();
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].startsWith(kUploaded));
+    EXPECT_TRUE(messages.texts()[0].contains("Deposition Monitor Machine Configuration"));
+    const TransferPackage package = TransferPackage::read(packagePath(), AccessCodes::TransferPackagePassword);
+    EXPECT_EQ(package.find("Box.ssf"), nullptr);
+    EXPECT_NE(package.find("Run1.rst"), nullptr);
+}
+
+TEST_F(TransferDialogsTest, CopyAsksBeforeReplacingTheRunSheetOpenInItsWindow)
+{
+    upload();
+    QMdiArea area;
+    ChildRegistry registry(&area);
+    registry.setFactory(ChildKind::RunSheet, [] { return new MdiChild(ChildKind::RunSheet); });
+    registry.NewRunSheetFlag = 1;
+    ASSERT_NE(registry.CreateMDI_RunSheet(QStringLiteral("Run1")), nullptr);
+    writeFileAtomically(receiver.AppFilesFolder + "Run1.rst", bytesOf("the open run sheet"));
+
+    TFrmDownload dialog;
+    browse(dialog, packagePath());
+    // No: nothing is copied and the package stays ready.
+    messages.clear();
+    messages.queueAnswer(MessageAnswer::No);
+    dialog.JvXPB2Click();
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Question);
+    EXPECT_TRUE(messages.texts()[0].contains("Run1"));
+    EXPECT_EQ(readFileBytes(receiver.AppFilesFolder + "Run1.rst"), bytesOf("the open run sheet"));
+    EXPECT_TRUE(dialog.JvXPB2->isEnabled());
+    // Yes: the copy goes ahead.
+    messages.clear();
+    messages.queueAnswer(MessageAnswer::Yes);
+    dialog.JvXPB2Click();
+    EXPECT_EQ(messages.texts().back(), kCopied);
+    expectCopied(sender.AppFilesFolder + "Run1.rst", receiver.AppFilesFolder + "Run1.rst");
+}
+
 TEST_F(TransferDialogsTest, ImagesWithoutTheMachinesFolderAreLeftOutWithAMessage)
 {
     upload();
@@ -350,18 +395,20 @@ TEST_F(TransferDialogsTest, PackagesNotOursAreRefusedWithoutTouchingAnything)
     {
         const char* what;
         std::vector<ZipFixtureMember> members;
+        const char* cause; // named in the refusal
     };
+    const char* outside = "outside the data folders";
     const std::vector<Case> cases = {
-        {"unencrypted", {{"Run1.rst", "data", ZIP_EM_NONE, ""}, {"H.M2X", "data", ZIP_EM_NONE, ""}}},
-        {"one plain member", {ours("Run1.rst"), {"H.M2X", "data", ZIP_EM_NONE, ""}}},
-        {"parent folder", {ours("Run1.rst"), ours("../x.M2X")}},
-        {"absolute", {ours("/x.M2X")}},
-        {"sub folder", {ours("sub/x.M2X")}},
-        {"image name", {ours("MC^+^..")}},
-        {"long library name", {ours("ThirteenChars.M2X")}},
-        {"another password, AES", {{"Run1.rst", "data", ZIP_EM_AES_256, "another password"}}},
-        {"another password, PKWARE", {{"Run1.rst", "data", ZIP_EM_TRAD_PKWARE, "another password"}}},
-        {"empty member", {ours("Run1.rst"), ours("H.M2X", "")}},
+        {"unencrypted", {{"Run1.rst", "data", ZIP_EM_NONE, ""}, {"H.M2X", "data", ZIP_EM_NONE, ""}}, "of ours"},
+        {"one plain member", {ours("Run1.rst"), {"H.M2X", "data", ZIP_EM_NONE, ""}}, "of ours"},
+        {"parent folder", {ours("Run1.rst"), ours("../x.M2X")}, outside},
+        {"absolute", {ours("/x.M2X")}, outside},
+        {"sub folder", {ours("sub/x.M2X")}, outside},
+        {"image name", {ours("MC^+^..")}, outside},
+        {"long library name", {ours("ThirteenChars.M2X")}, outside},
+        {"another password, AES", {{"Run1.rst", "data", ZIP_EM_AES_256, "another password"}}, "wrong password"},
+        {"another password, PKWARE", {{"Run1.rst", "data", ZIP_EM_TRAD_PKWARE, "another password"}}, "password"},
+        {"empty member", {ours("Run1.rst"), ours("H.M2X", "")}, "empty"},
     };
     const auto before = snapshot(m_receiver.root().toStdString());
     TFrmDownload dialog;
@@ -373,7 +420,9 @@ TEST_F(TransferDialogsTest, PackagesNotOursAreRefusedWithoutTouchingAnything)
         writeFileAtomically(receiver.NetZipFolder + "stale.M2X", bytesOf("from before"));
         messages.clear();
         browse(dialog, package);
-        EXPECT_EQ(messages.texts(), (std::vector<QString>{kRefused}));
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_TRUE(messages.texts()[0].startsWith(kRefused));
+        EXPECT_TRUE(messages.texts()[0].contains(QString::fromUtf8(c.cause))) << messages.texts()[0].toStdString();
         EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Error);
         EXPECT_TRUE(scratchFileNames(receiver.NetZipFolder).empty());
         EXPECT_FALSE(dialog.JvXPB2->isEnabled());

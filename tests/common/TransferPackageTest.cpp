@@ -1,11 +1,13 @@
 #include "common/TransferPackage.h"
 
 #include "common/FileIo.h"
+#include "common/WinZipAes.h"
 #include "support/TempFolder.h"
 #include "support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -171,4 +173,59 @@ TEST(TransferPackage, MemberNamesMustBeBareFileNames)
     TransferPackage package;
     package.add("../escape.rst", bytesOf("x"));
     EXPECT_THROW(package.encode(kPassword), StratavueError);
+}
+
+TEST(TransferPackage, AesMembersWithACrcOfZeroOpenWhenTheirAuthenticationCodeChecks)
+{
+    // The AE-2 form many ZIP tools write: every CRC field 0, the authentication code alone.
+    std::vector<std::uint8_t> archive = samplePackage().encode(kPassword, PackageEncryption::Aes256);
+    const auto u32 = [&archive](std::size_t at) {
+        return archive[at] | archive[at + 1] << 8 | archive[at + 2] << 16 | static_cast<unsigned>(archive[at + 3]) << 24;
+    };
+    std::vector<std::size_t> codeEnds; // one past each member's stored data
+    for (std::size_t at = 0; at + 4 <= archive.size(); ++at) {
+        const unsigned signature = u32(at);
+        if (signature == 0x04034b50u) {
+            const std::size_t data = at + 30 + (archive[at + 26] | archive[at + 27] << 8) +
+                                     (archive[at + 28] | archive[at + 29] << 8);
+            codeEnds.push_back(data + u32(at + 18));
+            std::fill_n(archive.begin() + static_cast<std::ptrdiff_t>(at + 14), 4, 0);
+        } else if (signature == 0x02014b50u) {
+            std::fill_n(archive.begin() + static_cast<std::ptrdiff_t>(at + 16), 4, 0);
+        }
+    }
+    ASSERT_EQ(codeEnds.size(), 3u);
+    const TransferPackage read = TransferPackage::decode(archive, kPassword);
+    ASSERT_EQ(read.members().size(), 3u);
+    EXPECT_EQ(read.find("Run1.rst")->bytes, sampleContent(368 * 9));
+    EXPECT_EQ(read.find("TiO2.M2X")->bytes, bytesOf("second"));
+
+    // A changed authentication code, or another password, still refuses the package.
+    std::vector<std::uint8_t> forged = archive;
+    forged[codeEnds[0] - 1] ^= 1;
+    EXPECT_THROW(TransferPackage::decode(forged, kPassword), PackageRefused);
+    EXPECT_THROW(TransferPackage::decode(archive, kPassword + "x"), PackageRefused);
+}
+
+TEST(WinZipAes, HashesAndKeysMatchTheirPublishedVectors)
+{
+    const auto hex = [](const std::vector<std::uint8_t>& bytes) {
+        std::string text;
+        for (const std::uint8_t b : bytes) {
+            const char* digits = "0123456789abcdef";
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+        return text;
+    };
+    const std::string abc = "abc";
+    EXPECT_EQ(hex(sha1(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size())),
+              "a9993e364706816aba3e25717850c26c9cd0d89d");
+    const std::string hiThere = "Hi There";
+    EXPECT_EQ(hex(hmacSha1(std::vector<std::uint8_t>(20, 0x0b), reinterpret_cast<const std::uint8_t*>(hiThere.data()),
+                           hiThere.size())),
+              "b617318655057264e28bc0b6fb378c8ef146be00");
+    EXPECT_EQ(hex(pbkdf2HmacSha1("password", bytesOf("salt"), 2, 20)), "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957");
+    EXPECT_EQ(hex(pbkdf2HmacSha1("passwordPASSWORDpassword", bytesOf("saltSALTsaltSALTsaltSALTsaltSALTsalt"), 4096, 25)),
+              "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
 }

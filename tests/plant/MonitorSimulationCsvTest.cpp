@@ -1,6 +1,8 @@
 #include "plant/MonitorSimulationCsv.h"
 
 #include "RunSheetFixture.h"
+#include "common/FileIo.h"
+#include "common/NumberFormat.h"
 #include "common/RunSheetFile.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +48,7 @@ TEST_F(MonitorSimulationCsvTest, SimulatesASavedRunSheet)
     FolderMaterials materials(m_folders);
     const RunSheetSimulationCsv result = simulateRunSheetFile(file, m_folders, materials);
     ASSERT_TRUE(result.refusal.empty()) << result.refusal;
-    EXPECT_NE(result.messages.find("layer 2: "), std::string::npos) << result.messages;
+    EXPECT_FALSE(result.messages.empty()); // the refused wavelength
     int samples1 = 0, samples2 = 0;
     std::vector<std::string> figures;
     bool inFigures = false;
@@ -67,4 +69,26 @@ TEST_F(MonitorSimulationCsvTest, SimulatesASavedRunSheet)
     EXPECT_NE(figures[0].find(",R="), std::string::npos) << figures[0];
     EXPECT_NE(figures[0].find(",Auto,"), std::string::npos) << figures[0];
     EXPECT_EQ(figures[1].rfind("2,A,,,,", 0), 0u) << figures[1];
+
+    // The stored scaling factors scale the thickness axis as the window's opening does: an offset
+    // of 10 % leaves 90 % of the monitored thickness.
+    const auto lastX = [](const std::string& csv) {
+        std::string last;
+        for (const std::string& line : lines(csv))
+            if (line.rfind("sample,1,", 0) == 0)
+                last = line;
+        const std::string rest = last.substr(last.find(',', 9) + 1);
+        double x = 0.0;
+        EXPECT_TRUE(parseNumber(rest.substr(0, rest.find(',')), x)) << last;
+        return x;
+    };
+    data.offsetPercentText = "10";
+    writeRunSheetFile(file, data);
+    const RunSheetSimulationCsv scaled = simulateRunSheetFile(file, m_folders, materials);
+    ASSERT_TRUE(scaled.refusal.empty()) << scaled.refusal;
+    EXPECT_NEAR(lastX(scaled.csv), 0.9 * lastX(result.csv), 1e-9 * lastX(result.csv));
+
+    // A file that is no run sheet is refused with the opening's message.
+    writeFileAtomically(file, std::vector<std::uint8_t>(100, 0));
+    EXPECT_FALSE(simulateRunSheetFile(file, m_folders, materials).refusal.empty());
 }

@@ -137,6 +137,24 @@ TEST_F(PackageTransferTest, UploadPacksEachItemOnceWithItsSourceBytes)
               (std::vector<std::string>{"BK7.S2X", "L.M2X", "Spare.M2X"}));
 }
 
+TEST_F(PackageTransferTest, UploadLeavesOutKindsWithNothingToSendAndNamesThem)
+{
+    // A machine without a monitor file, monitor materials or pictures, everything ticked.
+    fs::remove(folders.DMMC_FilesFolder + "Box.ssf");
+    fs::remove(folders.DM_MaterialFilesFolder + "H");
+    fs::remove_all(folders.MachineImagesFolder + "Box");
+    const UploadBuild build = buildUploadPackage(folders, everything());
+    ASSERT_FALSE(build.refusal) << *build.refusal;
+    EXPECT_EQ(memberNames(build.package),
+              (std::vector<std::string>{"Box.M1X", "D1.svu", "H.M2X", "L.M2X", "M.M2X", "Run1.rst"}));
+    ASSERT_EQ(build.leftOut.size(), 3u);
+    EXPECT_NE(build.leftOut[0].find("Deposition Monitor Machine Configuration"), std::string::npos);
+    EXPECT_NE(build.leftOut[1].find("Deposition Monitor Materials"), std::string::npos);
+    EXPECT_NE(build.leftOut[2].find("Machine Images"), std::string::npos);
+    // A complete machine leaves nothing out.
+    EXPECT_TRUE(buildUploadPackage(folders, UploadRequest{"Box", "Run1", {}}).leftOut.empty());
+}
+
 TEST_F(PackageTransferTest, UploadRefusesWhatCannotTravelWithItsMessage)
 {
     const std::string outOfRange = itemOutOfRangeMessage("The Second Side material  ' ", "Spare");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // A built run sheet of four layers: rows 1 = A, 2 = B, 3 = C, 4 = A (A n 2.0; C defined 300 to
@@ -314,4 +316,25 @@ TEST_F(RunSheetRulesTest, DefaultSettingsResetEveryLayer)
             EXPECT_EQ(text(m.F1Book6, r, col), "1");
     EXPECT_EQ(text(m.F1Book7, 1, CoDepCol::Pocket), "1");
     EXPECT_TRUE(m.F1Book7.isEmpty(2, CoDepCol::Pocket));
+}
+
+TEST(RunSheetBandFill, BandsAccentsAndTheRangeColumn)
+{
+    struct Case
+    {
+        int grid, row, col, maxRow;
+        std::optional<unsigned> fill;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 25, 0xFFFFFFu},  {1, 2, 1, 25, 0xA3D0C4u},  {1, 2, 4, 25, 0xDCDCFFu}, {1, 2, 7, 25, 0xDCDCFFu},
+        {1, 2, 5, 25, 0x8080FFu},  {1, 1, 5, 25, 0xFFFFFFu},  {1, 2, 2, 25, std::nullopt},
+        {1, 2, 6, 25, std::nullopt}, {1, 2, 12, 25, std::nullopt},
+        {1, 25, 1, 25, std::nullopt}, // an odd last row stays unformatted
+        {1, 26, 1, 26, 0xA3D0C4u},  {3, 2, 9, 25, 0xDCDCFFu},  {4, 2, 5, 25, 0xDCDCFFu}, {4, 2, 6, 25, 0xA3D0C4u},
+        {5, 2, 6, 25, 0xDCDCFFu},  {5, 2, 11, 25, std::nullopt}, {6, 2, 11, 25, 0xDCDCFFu},
+        {7, 2, 3, 25, 0xDCDCFFu},  {8, 4, 8, 25, 0xA3D0C4u},  {2, 2, 1, 25, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runSheetBandFill(c.grid, c.row, c.col, c.maxRow), c.fill)
+            << c.grid << " " << c.row << " " << c.col;
 }

@@ -1,6 +1,8 @@
 #include "plant/TFrmRUNSH.h"
 
+#include "plant/RunSheetPageDelegate.h"
 #include "plant/RunSheetRules.h"
+#include "common/NumberFormat.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QAreaSeries>
 #include <QChart>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineSeries>
 #include <QMainWindow>
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -266,4 +270,69 @@ TEST_F(TFrmRUNSHChartTest, CrystalOnlyRunSheetHasNothingToCalculate)
     EXPECT_TRUE(w.ToolBar2->isEnabled());
     for (QLineSeries* line : w.RunSheetLayerLines)
         EXPECT_TRUE(line->points().isEmpty());
+}
+
+TEST_F(TFrmRUNSHChartTest, ContinuousPlottingDrawsTheCurveWhileItGrows)
+{
+    TFrmRUNSH& w = openMonitored("Thick");
+    ASSERT_NE(w.CheckBox2, nullptr);
+    EXPECT_FALSE(w.CheckBox2->isChecked());
+    // Whether the window got to draw while layer 1's curve was only partly computed.
+    const auto drawnWhileGrowing = [&] {
+        std::vector<qsizetype> seen;
+        bool enabled = true;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+            seen.push_back(w.RunSheetLayerLines[0]->count());
+            enabled = enabled && w.CheckBox2->isEnabled();
+        });
+        poll.start();
+        w.JvXPB4Click();
+        poll.stop();
+        EXPECT_FALSE(enabled); // locked while the Plot runs
+        const qsizetype full = w.RunSheetLayerLines[0]->count();
+        return std::any_of(seen.begin(), seen.end(), [full](qsizetype n) { return n > 0 && n < full; });
+    };
+    EXPECT_FALSE(drawnWhileGrowing()); // off: only between layers
+    w.CheckBox2->setChecked(true);
+    EXPECT_TRUE(drawnWhileGrowing());
+    EXPECT_TRUE(w.CheckBox2->isEnabled());
+}
+
+TEST_F(TFrmRUNSHChartTest, PageNumbersShowInTheirFormatsAndFitTheirColumns)
+{
+    TFrmRUNSH& w = openMonitored("Thick");
+    m_window.show();
+    w.JvXPB4Click();
+    struct Case
+    {
+        int grid, col;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {1, BasicCol::CrystalThickness, "0.00"}, {1, BasicCol::MonitorWavelength, "0.0"},
+        {3, 6, "0.00"}, {3, 7, "0.00"}, // last minimum and maximum
+        {4, SignalCol::CrystalThickness, "0.00"}, {4, SignalCol::FirstResult, "0.00"},
+        {6, SourceCol::CrystalThickness, "0.00"},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        GridSheetView* v = w.view(c.grid);
+        const auto* cells = dynamic_cast<RunSheetPageDelegate*>(v->itemDelegate());
+        ASSERT_NE(cells, nullptr) << c.grid;
+        for (int row = 1; row <= w.m.layerCount(); ++row) {
+            const GridSheet& sheet = v->sheet();
+            if (!sheet.isNumber(row, c.col))
+                continue;
+            const QString shown = cells->shownText(v->model()->index(row - 1, c.col - 1));
+            EXPECT_EQ(shown.toStdString(), formatNumber(sheet.number(row, c.col), c.pattern))
+                << c.grid << " " << c.col;
+            // The text fits its column with the cell's margins, so it is never cut to "...".
+            EXPECT_LE(v->fontMetrics().horizontalAdvance(shown) + 8, v->columnWidth(c.col - 1))
+                << c.grid << " " << c.col << " " << shown.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 12);
 }

@@ -1,6 +1,7 @@
 #include "plant/TFrmRUNSH.h"
 
 #include "plant/ChartLayerLabels.h"
+#include "plant/RunSheetPageDelegate.h"
 #include "plant/TFrmLayer.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetModel.h"
@@ -122,6 +123,81 @@ TEST_F(TFrmRUNSHNavigationTest, APlotLabelsEveryLayerAndALabelClickOpensItsDetai
     EXPECT_EQ(w.ClickedSeriesIndex, 2);
 }
 
+TEST_F(TFrmRUNSHNavigationTest, AMouseClickOnADrawnLabelOpensItsLayerZoomedOrNot)
+{
+    TFrmRUNSH& w = openMonitored();
+    w.JvXPB4Click();
+    std::vector<QString> captions;
+    ModalRunnerScope runner([&](QDialog& d) {
+        captions.push_back(d.windowTitle());
+        d.accept();
+        return d.result();
+    });
+    // Clicks where the label is drawn on screen, as the user does.
+    const auto clickLabel = [&](QChartView* view, ChartLayerLabels* labels, int row) {
+        QTest::qWait(20);
+        const QRectF drawn = labels->drawnRect(row);
+        EXPECT_FALSE(drawn.isEmpty()) << row;
+        const QPoint at = view->mapFromScene(drawn.center());
+        EXPECT_TRUE(view->viewport()->rect().contains(at)) << row;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickLabel(w.ChartView1, w.plotLabels, 2);
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions.back(), "Layer 2 on Chip 1");
+    EXPECT_FALSE(w.Chart1->isZoomed());
+
+    // A click on the curves' empty background opens nothing.
+    const QRectF area = w.Chart1->plotArea();
+    QTest::mouseClick(w.ChartView1->viewport(), Qt::LeftButton, {},
+                      w.ChartView1->mapFromScene(QPointF(area.right() - 5.0, area.bottom() - 5.0)));
+    EXPECT_EQ(captions.size(), 1u);
+
+    // Zoomed into the first layer, its label still opens it.
+    const double x0 = start(w, 1), x1 = start(w, 2);
+    w.Chart1->zoomIn(QRectF(w.Chart1->mapToPosition(QPointF(x0, w.Chart1Left->max()), w.RunSheetLayerLines[0]),
+                            w.Chart1->mapToPosition(QPointF(x1, w.Chart1Left->min()), w.RunSheetLayerLines[0])));
+    ASSERT_TRUE(w.Chart1->isZoomed());
+    clickLabel(w.ChartView1, w.plotLabels, 1);
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions.back(), "Layer 1 on Chip 1");
+
+    // The Wide Plot's labels as well.
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    clickLabel(w.ChartView2, w.wideLabels, 3);
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions.back(), "Layer 3 on Chip 1");
+}
+
+TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesAZoomedPlotAndRestsAtTheFullRange)
+{
+    TFrmRUNSH& w = openMonitored();
+    w.JvXPB4Click();
+    const double total = w.m.RunSheetTotalOMThickness;
+    const QPoint overBar = w.JvSB1->geometry().center();
+    // The whole range is shown: nothing to scroll, the bar stays disabled under the pointer.
+    QTest::mouseMove(w.Panel9, overBar);
+    EXPECT_FALSE(w.JvSB1->isEnabled());
+
+    // A zoom on the first 40 % of the thickness axis.
+    const QPointF from = w.Chart1->mapToPosition(QPointF(0.0, w.Chart1Left->max()), w.RunSheetLayerLines[0]);
+    const QPointF to =
+        w.Chart1->mapToPosition(QPointF(0.4 * total, w.Chart1Left->min()), w.RunSheetLayerLines[0]);
+    w.Chart1->zoomIn(QRectF(from, to));
+    const double width = w.Chart1Bottom->max() - w.Chart1Bottom->min();
+    ASSERT_NEAR(width, 0.4 * total, 1e-6 * total);
+    QTest::mouseMove(w.Panel9, QPoint(overBar.x() + 1, overBar.y()));
+    ASSERT_TRUE(w.JvSB1->isEnabled());
+    // Touching the bar keeps the zoomed window.
+    EXPECT_NEAR(w.Chart1Bottom->min(), 0.0, 1e-6 * total);
+    EXPECT_NEAR(w.Chart1Bottom->max() - w.Chart1Bottom->min(), width, 1e-6 * total);
+    // A click on the bar's track to the right of the handle moves the window along, same width.
+    QTest::mouseClick(w.JvSB1, Qt::LeftButton, {}, QPoint(w.JvSB1->width() * 3 / 4, w.JvSB1->height() / 2));
+    EXPECT_GT(w.JvSB1->value(), 0);
+    EXPECT_GT(w.Chart1Bottom->min(), 0.0);
+    EXPECT_NEAR(w.Chart1Bottom->max() - w.Chart1Bottom->min(), width, 1e-6 * total);
+}
+
 TEST_F(TFrmRUNSHNavigationTest, LabelsTurnOffAndOnAndShowAllPointsSpansTheLabelledLayers)
 {
     TFrmRUNSH& w = openMonitored();
@@ -196,10 +272,13 @@ TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesThePlotWindowAndAMaterialClickR
     const double lastStart = start(w, 4);
     EXPECT_EQ(w.JvSB1->value(), 0);
     EXPECT_FALSE(w.JvSB1->isEnabled());
-    // Live only while the pointer is over it.
+    // Live only while the pointer is over it and part of the range is shown.
+    w.Panel9MouseMove(QPoint(100, 15));
+    EXPECT_FALSE(w.JvSB1->isEnabled()); // the whole range is shown
+    w.Chart1Bottom->setRange(0.0, 100.0);
+    w.Panel9MouseMove(QPoint(500, 15));
     w.Panel9MouseMove(QPoint(100, 15));
     EXPECT_TRUE(w.JvSB1->isEnabled());
-    w.Chart1Bottom->setRange(0.0, 100.0);
     w.JvSB1->setValue(50);
     EXPECT_NEAR(w.Chart1Bottom->min(), (total - 100.0) / 2.0, 1e-9);
     w.JvSB1->setValue(100); // would start at the last layer's start or beyond: refused
@@ -218,11 +297,20 @@ TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesThePlotWindowAndAMaterialClickR
     EXPECT_EQ(w.SKIP_PartOf_JvSB1Enter, "N");
     EXPECT_NEAR(w.plotLabels->rect(2).x1 - w.plotLabels->rect(2).x0,
                 w.m.F1Book1.number(2, BasicCol::ScaledOMThickness) / 7.0, 1e-9);
-    // A ">" press steps the wavelength and recomputes the layer at the new one.
+    // A ">" press steps the wavelength and recomputes the layer at the new one; the pressed cell
+    // is green while held and gets its band colour back.
     const double before = w.m.F1Book1.number(2, BasicCol::MonitorWavelength);
     const QList<QPointF> oldCurve = w.RunSheetLayerLines[1]->points();
+    const auto fill = [&w](int row, int col) {
+        const auto* cells = dynamic_cast<RunSheetPageDelegate*>(w.view(1)->itemDelegate());
+        return cells != nullptr ? cells->shownFill(w.view(1)->model()->index(row - 1, col - 1)) : QColor();
+    };
+    const QColor band = fill(2, BasicCol::StepUp);
     w.startHeldStep(2, 1);
+    EXPECT_EQ(fill(2, BasicCol::StepUp), QColor(0, 0xFF, 0));
     w.stopHeldStep();
+    EXPECT_EQ(fill(2, BasicCol::StepUp), band);
+    EXPECT_EQ(fill(2, BasicCol::Material), QColor(0xA3, 0xD0, 0xC4));
     EXPECT_DOUBLE_EQ(w.m.F1Book1.number(2, BasicCol::MonitorWavelength), before + 1.0);
     const QList<QPointF> newCurve = w.RunSheetLayerLines[1]->points();
     ASSERT_EQ(newCurve.size(), oldCurve.size());
@@ -234,9 +322,23 @@ TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesThePlotWindowAndAMaterialClickR
     EXPECT_EQ(w.SKIP_PartOf_JvSB1Enter, "Y");
     EXPECT_TRUE(w.RunSheetLayerLines[0]->isVisible());
     EXPECT_DOUBLE_EQ(w.plotLabels->rect(2).y1, w.ActiveMarkerRect.y1);
+    // The signal axis takes every curve now shown whole, not only the recomputed layer's.
+    for (QLineSeries* line : w.RunSheetLayerLines)
+        for (const QPointF& p : line->points()) {
+            EXPECT_LE(p.y(), w.Chart1Left->max());
+            EXPECT_GE(p.y(), w.Chart1Left->min());
+        }
     EXPECT_EQ(w.JvSB1->value(),
               static_cast<int>(std::lround(100.0 * start(w, 2) / (start(w, 2) + total - start(w, 3)))));
 
+    // Pictures of the Plot after the recompute and the scroll bar's entry, and after a scroll.
+    if (const char* shot = std::getenv("SV_RUNSHEET_NAVIGATION_SCREENSHOT")) {
+        QTest::qWait(300);
+        m_window.grab().save(QString::fromLocal8Bit(shot) + "-recomputed.png");
+        w.JvSB1->setValue(w.JvSB1->value() + 20);
+        QTest::qWait(300);
+        m_window.grab().save(QString::fromLocal8Bit(shot) + "-scrolled.png");
+    }
     // Pictures of both tabs with labels on, and of the layer window, for looking at them.
     if (const char* shot = std::getenv("SV_RUNSHEET_NAVIGATION_SCREENSHOT")) {
         w.JvXPB4Click();

@@ -1,10 +1,9 @@
 // runsheet build --design D --machine M --dump [--program FOLDER]: builds a new run sheet as the
 // "New Run Sheet" command does (nothing is written) and prints every grid, or the message that
 // refused it (exit status 1).
-// runsheet simulate FILE --csv [--program FOLDER]: rebuilds the run sheet FILE names (its design and
-// machine), applies its chips, monitor wavelengths, cut-off types and TSC windows as the window's
-// rules do, runs the optical-monitor Plot over every layer and prints, per layer, the samples, the
-// turning points, the figures, TSV and TSC as CSV.
+// runsheet simulate FILE --csv [--program FOLDER]: opens the run sheet FILE as the run-sheet window
+// does (with the scaling factors it stores), runs the optical-monitor Plot over every layer and
+// prints, per layer, the samples, the turning points, the figures, TSV and TSC as CSV.
 
 #include "common/DataFolders.h"
 #include "plant/MonitorSimulationCsv.h"
