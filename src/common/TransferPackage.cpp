@@ -2,7 +2,7 @@
 
 #include "common/FileIo.h"
 #include "common/ScopeExit.h"
-#include "common/WinZipAes.h"
+#include "common/ZipAes.h"
 
 #include <zip.h>
 

@@ -1,7 +1,7 @@
 #include "common/TransferPackage.h"
 
 #include "common/FileIo.h"
-#include "common/WinZipAes.h"
+#include "common/ZipAes.h"
 #include "support/TempFolder.h"
 #include "support/ZipFixture.h"
 
@@ -207,7 +207,7 @@ TEST(TransferPackage, AesMembersWithACrcOfZeroOpenWhenTheirAuthenticationCodeChe
     EXPECT_THROW(TransferPackage::decode(archive, kPassword + "x"), PackageRefused);
 }
 
-TEST(WinZipAes, HashesAndKeysMatchTheirPublishedVectors)
+TEST(ZipAes, HashesAndKeysMatchTheirPublishedVectors)
 {
     const auto hex = [](const std::vector<std::uint8_t>& bytes) {
         std::string text;

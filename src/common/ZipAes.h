@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// The authentication code of a WinZip AES encrypted ZIP member: the stored data of the member is
+// The authentication code of a ZIP AES encrypted ZIP member: the stored data of the member is
 // a salt, a two-byte password check, the encrypted bytes and a ten-byte HMAC-SHA1 of the
 // encrypted bytes under a key derived from the password (PBKDF2-HMAC-SHA1, 1000 rounds). Members
 // of the AE-2 form store a CRC of 0 and rely on this code alone.

@@ -1,4 +1,4 @@
-#include "common/WinZipAes.h"
+#include "common/ZipAes.h"
 
 #include <algorithm>
 #include <array>
