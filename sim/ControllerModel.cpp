@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 
 #include <chrono>
 
@@ -203,17 +204,55 @@ std::string ControllerModel::status() const
     std::string s = "mode=controller\nheartbeat=" + std::to_string(m_heartbeat) + "\n";
     if (!m_saveError.empty())
         s += "state-file-error=" + m_saveError + "\n";
+    if (!m_loadProblem.empty())
+        s += "state-file-damaged=" + m_loadProblem + "\n";
     return s;
 }
 
-void ControllerModel::load()
+std::optional<std::string> ControllerModel::load()
 {
     if (m_stateFile.empty())
-        return;
+        return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::exists(m_stateFile, ec))
+        return std::nullopt;
     QFile file(QString::fromStdString(m_stateFile.string()));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject items = QJsonDocument::fromJson(file.readAll()).object().value("items").toObject();
+    QJsonParseError parse{};
+    QJsonObject items;
+    std::string problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = "cannot be read (" + file.errorString().toStdString() + ")";
+    } else {
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
+        file.close();
+        if (parse.error != QJsonParseError::NoError)
+            problem = "cannot be parsed (" + parse.errorString().toStdString() + " at byte " +
+                      std::to_string(parse.offset) + ")";
+        else if (!document.isObject() || !document.object().value("items").isObject())
+            problem = "holds no item list";
+        else
+            items = document.object().value("items").toObject();
+    }
+    if (!problem.empty()) {
+        // Keep the damaged file for a look, under a name no earlier one took.
+        std::filesystem::path kept;
+        for (int n = 1; n < 1000; ++n) {
+            kept = m_stateFile;
+            kept += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+            if (!std::filesystem::exists(kept, ec))
+                break;
+        }
+        std::filesystem::rename(m_stateFile, kept, ec);
+        if (ec) {
+            m_loadProblem = "state file " + m_stateFile.string() + " " + problem + " and cannot be renamed (" +
+                            ec.message() + "); starting from defaults, nothing is saved this run";
+            m_stateFile.clear();
+        } else {
+            m_loadProblem = "state file " + m_stateFile.string() + " " + problem + "; kept as " +
+                            kept.string() + ", starting from defaults";
+        }
+        return m_loadProblem;
+    }
     for (auto it = items.begin(); it != items.end(); ++it) {
         const std::string id = it.key().toStdString();
         const auto tag = m_tags.find(id);
@@ -226,6 +265,7 @@ void ControllerModel::load()
     long long counter = 0;
     if (parseWholeNumber(m_tags[kHeartbeatId].value, counter))
         m_heartbeat = counter;
+    return std::nullopt;
 }
 
 void ControllerModel::save() const

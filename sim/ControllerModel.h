@@ -26,8 +26,10 @@ public:
     std::int64_t heartbeat() const { return m_heartbeat; }
 
     // Reads the state file (missing: nothing changes) and writes it through the atomic save.
-    // save() throws FileIoError.
-    void load();
+    // A state file that cannot be read or parsed is renamed beside itself and the model starts
+    // from its initial values; load() then returns what happened (also in the status). When the
+    // renaming fails the file is left alone and nothing is saved this run. save() throws FileIoError.
+    std::optional<std::string> load();
     void save() const;
 
     // The value a written text takes for an item of the ID's type word, or empty when the text
@@ -47,4 +49,5 @@ private:
     std::map<std::string, Tag> m_tags;
     std::int64_t m_heartbeat = 0;
     std::string m_saveError;
+    std::string m_loadProblem;
 };

@@ -7,13 +7,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 using svlink::Message;
 using svlink::MessageType;
 
 namespace {
 
 constexpr std::size_t kMaxGroupsPerConnection = 64;
-constexpr std::size_t kMaxConnections = 64;
 constexpr std::size_t kMaxItemsPerGroup = 4096;
 // A client that leaves this much unread is not keeping up; it is dropped instead of buffered.
 constexpr qint64 kMaxUnsentBytes = 16 * 1024 * 1024;
@@ -87,9 +88,45 @@ quint16 LinkServer::tcpPort() const
     return m_tcp ? m_tcp->serverPort() : 0;
 }
 
+int LinkServer::tcpConnectionCount() const
+{
+    return static_cast<int>(
+        std::count_if(m_sessions.begin(), m_sessions.end(), [](const auto& s) { return s.second->tcp; }));
+}
+
+bool LinkServer::makeTcpRoom(const QHostAddress& peer)
+{
+    for (const bool sameAddress : {true, false}) {
+        int inUse = 0;
+        Session* victim = nullptr;
+        for (auto& [device, session] : m_sessions) {
+            if (!session->tcp || (sameAddress && session->peer != peer))
+                continue;
+            ++inUse;
+            if (!session->keyed && (!victim || session->lastHeardAt < victim->lastHeardAt))
+                victim = session.get();
+        }
+        const int limit = sameAddress ? m_options.maxTcpPerAddress : m_options.maxTcpConnections;
+        if (inUse < limit)
+            continue;
+        if (!victim)
+            return false;
+        ++m_evicted;
+        drop(victim->device);
+    }
+    return true;
+}
+
 void LinkServer::accept(QIODevice* device, bool tcp)
 {
-    if (m_sessions.size() >= kMaxConnections) {
+    QHostAddress peer;
+    if (auto* s = qobject_cast<QTcpSocket*>(device))
+        peer = s->peerAddress();
+    const bool room = tcp ? makeTcpRoom(peer)
+                          : static_cast<int>(m_sessions.size()) - tcpConnectionCount() <
+                                m_options.maxLocalConnections;
+    if (!room) {
+        ++m_refused;
         device->close();
         device->deleteLater();
         return;
@@ -97,7 +134,9 @@ void LinkServer::accept(QIODevice* device, bool tcp)
     auto session = std::make_unique<Session>();
     session->device = device;
     session->tcp = tcp;
+    session->peer = peer;
     session->openedAt = clockMs();
+    session->lastHeardAt = session->openedAt;
     m_sessions.emplace(device, std::move(session));
     connect(device, &QIODevice::readyRead, this, [this, device] { readFrom(device); });
     if (auto* s = qobject_cast<QLocalSocket*>(device))
@@ -114,7 +153,10 @@ void LinkServer::readFrom(QIODevice* device)
     if (it == m_sessions.end())
         return;
     Session& session = *it->second;
-    session.reader.append(device->readAll());
+    const QByteArray bytes = device->readAll();
+    if (!bytes.isEmpty())
+        session.lastHeardAt = clockMs();
+    session.reader.append(bytes);
     while (auto payload = session.reader.next()) {
         const auto message = svlink::decodePayload(*payload);
         if (!message || !handle(session, *message)) {
@@ -146,9 +188,9 @@ bool LinkServer::handle(Session& session, const Message& m)
             return false;
         session.greeted = true;
         // Clients on this computer reach the local socket only as the same user; over TCP the
-        // shared key is needed before any write.
-        session.writesAllowed =
-            !session.tcp || (!m_options.accessKey.empty() && sameKey(m.text2, m_options.accessKey));
+        // shared key is needed before any write, and writes stay refused while a refusal is set.
+        session.keyed = session.tcp && !m_options.accessKey.empty() && sameKey(m.text2, m_options.accessKey);
+        session.writesAllowed = !session.tcp || (session.keyed && m_options.tcpWriteRefusal.empty());
         Message w;
         w.type = MessageType::Welcome;
         w.text = m_store.serverName();
@@ -225,7 +267,10 @@ bool LinkServer::handle(Session& session, const Message& m)
             return false;
         Message reply;
         reply.type = MessageType::ControlReply;
-        reply.text = m_control ? m_control(m.text, m.text2, m.text3) : "unknown command";
+        const LinkControlReply answer =
+            m_control ? m_control(m.text, m.text2, m.text3) : LinkControlReply{"unknown command", false};
+        reply.text = answer.text;
+        reply.flag = answer.succeeded;
         send(session, reply);
         return true;
     }
@@ -266,7 +311,12 @@ void LinkServer::onTick()
 {
     const qint64 now = clockMs();
     std::vector<QIODevice*> stale;
+    std::vector<QIODevice*> idle;
     for (auto& [device, session] : m_sessions) {
+        if (session->tcp && !session->keyed && now - session->lastHeardAt > m_options.idleTimeoutMs) {
+            idle.push_back(device);
+            continue;
+        }
         const bool greetingLate = !session->greeted && now - session->openedAt > m_options.frameTimeoutMs;
         const bool frameLate =
             session->partialSince != 0 && now - session->partialSince > m_options.frameTimeoutMs;
@@ -280,6 +330,10 @@ void LinkServer::onTick()
     }
     for (QIODevice* device : stale) {
         ++m_dropped;
+        drop(device);
+    }
+    for (QIODevice* device : idle) {
+        ++m_idleDropped;
         drop(device);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "ItemStore.h"
 
+#include "link/LinkControl.h"
 #include "link/LinkProtocol.h"
 
 #include <QHostAddress>
@@ -22,7 +23,9 @@ class QTimer;
 // optionally, TCP. Each connection keeps its own groups and is sent the changes of its active
 // groups at their update rates, with a full refresh when a group is added, re-activated or
 // refreshed. A connection that sends a malformed or oversized frame, speaks before its greeting or
-// leaves a frame unfinished too long is closed; the others are served on.
+// leaves a frame unfinished too long is closed; the others are served on. TCP clients without the
+// key are closed when silent too long, and make room when TCP or their address is at its limit, so
+// they can neither lock out keyed clients nor the local socket, which has a limit of its own.
 class LinkServer : public QObject
 {
     Q_OBJECT
@@ -34,11 +37,16 @@ public:
         std::optional<QHostAddress> tcpAddress; // listen on TCP when set
         quint16 tcpPort = 0;                    // 0: any free port
         std::string accessKey;                  // TCP clients must present it to write; empty: no TCP writes
+        std::string tcpWriteRefusal;            // set: no TCP writes even with the key, for this reason
         int frameTimeoutMs = 5000;              // an unfinished frame or a missing greeting after this closes
+        int idleTimeoutMs = 120000;             // a TCP client without the key silent this long is closed
+        int maxTcpConnections = 64;             // TCP connections in all
+        int maxTcpPerAddress = 8;               // TCP connections from one remote address
+        int maxLocalConnections = 64;           // local socket connections, counted apart from TCP
     };
-    // Control commands of local clients: the reply text, given the command and its arguments.
+    // Control commands of local clients: the reply, given the command and its arguments.
     using ControlHandler =
-        std::function<std::string(const std::string&, const std::string&, const std::string&)>;
+        std::function<LinkControlReply(const std::string&, const std::string&, const std::string&)>;
 
     LinkServer(ItemStore& store, Options options, QObject* parent = nullptr);
     ~LinkServer() override;
@@ -55,7 +63,13 @@ public:
     void close();
 
     int connectionCount() const { return static_cast<int>(m_sessions.size()); }
+    int tcpConnectionCount() const;
     int droppedConnections() const { return m_dropped; }
+    // TCP clients without the key closed for their silence or to make room for a newer one, and
+    // connections turned away at a full limit.
+    int idleDropped() const { return m_idleDropped; }
+    int evictedConnections() const { return m_evicted; }
+    int refusedConnections() const { return m_refused; }
 
 private:
     struct Group
@@ -72,14 +86,20 @@ private:
         bool tcp = false;
         svlink::FrameReader reader;
         bool greeted = false;
+        bool keyed = false; // a TCP client that presented the key
         bool writesAllowed = false;
+        QHostAddress peer;
         qint64 openedAt = 0;
+        qint64 lastHeardAt = 0;
         qint64 partialSince = 0; // when the unfinished frame began; 0 when none
         bool stalled = false;    // the client stopped reading
         std::map<std::uint32_t, Group> groups;
     };
 
     void accept(QIODevice* device, bool tcp);
+    // Makes room for one more TCP connection from the address by closing the least recently heard
+    // client without the key; false when every connection in the way holds the key.
+    bool makeTcpRoom(const QHostAddress& peer);
     void readFrom(QIODevice* device);
     bool handle(Session& session, const svlink::Message& message);
     void send(Session& session, const svlink::Message& message);
@@ -96,4 +116,7 @@ private:
     ControlHandler m_control;
     std::string m_error;
     int m_dropped = 0;
+    int m_idleDropped = 0;
+    int m_evicted = 0;
+    int m_refused = 0;
 };

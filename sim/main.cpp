@@ -4,9 +4,10 @@
 //   stratavue-sim --companion [--socket NAME] [--settings FILE] [--listen ADDRESS] [--port N]
 //   stratavue-sim [--companion] [--socket NAME] --ctl status | quit | get ID | set ID VALUE | shutdown REASON
 //
-// Both modes also take --frame-timeout-ms N. Once listening the program prints "ready" (after
+// Both modes also take --frame-timeout-ms N; the companion also --idle-timeout-ms N (how long a TCP
+// client without the key may stay silent). Once listening the program prints "ready" (after
 // "tcp-port=N" and "probe-port=N" where it listens on TCP). It stops on the control command "quit",
-// on SIGTERM and on SIGINT.
+// on SIGTERM and on SIGINT. A control command that fails or is refused exits with status 1.
 #include "CompanionStore.h"
 #include "ControllerModel.h"
 #include "LinkServer.h"
@@ -27,6 +28,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -58,6 +60,7 @@ struct Arguments
     std::optional<int> probePort;
     std::string serial;
     int frameTimeoutMs = 5000;
+    std::optional<int> idleTimeoutMs;
     int heartbeatMs = 100;
     std::vector<std::string> control; // --ctl and its words
     std::string error;
@@ -129,6 +132,10 @@ Arguments parse(const QStringList& list)
         } else if (w == "--frame-timeout-ms") {
             if (!number(a.frameTimeoutMs))
                 break;
+        } else if (w == "--idle-timeout-ms") {
+            if (!number(n))
+                break;
+            a.idleTimeoutMs = n;
         } else if (w == "--heartbeat-ms") {
             if (!number(a.heartbeatMs))
                 break;
@@ -156,7 +163,8 @@ void complain(const std::string& line)
     std::fputs(("stratavue-sim: " + line + "\n").c_str(), stderr);
 }
 
-// Sends one control command to a running simulator and prints its answer.
+// Sends one control command to a running simulator and prints its answer: on standard output
+// when the command succeeded, as a complaint with exit status 1 when it failed.
 int runControl(const std::string& socketName, const std::vector<std::string>& words)
 {
     const auto reply = sendLinkControl(socketName, words);
@@ -164,8 +172,12 @@ int runControl(const std::string& socketName, const std::vector<std::string>& wo
         complain("no answer on " + socketName);
         return 1;
     }
-    std::fputs(reply->c_str(), stdout);
-    if (!reply->empty() && reply->back() != '\n')
+    if (!reply->succeeded) {
+        complain(reply->text);
+        return 1;
+    }
+    std::fputs(reply->text.c_str(), stdout);
+    if (!reply->text.empty() && reply->text.back() != '\n')
         std::fputs("\n", stdout);
     return 0;
 }
@@ -229,6 +241,15 @@ int main(int argc, char* argv[])
                                    : std::filesystem::path(folders.SettingsFolder) / "Stvuinf.svx";
         const SettingsFile settings = readSettingsQuietly(settingsPath);
         options.accessKey = companionAccessKey(settings);
+        if (options.accessKey.empty())
+            options.tcpWriteRefusal = "no access key is set in settings slot 42";
+        else if (isShippedCompanionAccessKey(options.accessKey))
+            options.tcpWriteRefusal =
+                "the access key in settings slot 42 is still the shipped one; set a key of your own";
+        if (!options.tcpWriteRefusal.empty())
+            complain("TCP clients may only read: " + options.tcpWriteRefusal);
+        if (args.idleTimeoutMs)
+            options.idleTimeoutMs = std::max(*args.idleTimeoutMs, 1);
         const std::string address = !args.listen.empty() ? args.listen : companionListenAddress(settings);
         QHostAddress host;
         if (!host.setAddress(QString::fromStdString(address))) {
@@ -244,7 +265,8 @@ int main(int argc, char* argv[])
         std::error_code ec;
         std::filesystem::create_directories(stateDir, ec);
         auto model = std::make_unique<ControllerModel>(stateDir / "controller-state.json");
-        model->load();
+        if (const auto problem = model->load())
+            complain(*problem);
         controller = model.get();
         store = std::move(model);
     }
@@ -254,29 +276,44 @@ int main(int argc, char* argv[])
     QTcpServer probe;
     QTimer heartbeat;
 
-    server.setControlHandler([&](const std::string& command, const std::string& a1, const std::string& a2) {
+    const std::string tcpWrites = !args.companion                      ? std::string()
+                                  : options.tcpWriteRefusal.empty() ? std::string("with the key")
+                                                                    : "refused: " + options.tcpWriteRefusal;
+    server.setControlHandler([&](const std::string& command, const std::string& a1,
+                                 const std::string& a2) -> LinkControlReply {
         if (command == "status") {
             std::string s = store->status() + "connections=" + std::to_string(server.connectionCount()) +
                             "\ndropped-connections=" + std::to_string(server.droppedConnections()) + "\n";
+            if (args.companion)
+                s += "tcp-connections=" + std::to_string(server.tcpConnectionCount()) +
+                     "\nidle-dropped=" + std::to_string(server.idleDropped()) +
+                     "\nevicted-connections=" + std::to_string(server.evictedConnections()) +
+                     "\nrefused-connections=" + std::to_string(server.refusedConnections()) +
+                     "\ntcp-writes=" + tcpWrites + "\n";
             if (!args.serial.empty())
                 s += serial.status();
-            return s;
+            return {s, true};
         }
         if (command == "quit") {
             QTimer::singleShot(0, &app, [] { QCoreApplication::quit(); });
-            return std::string("ok");
+            return {"ok", true};
         }
         if (command == "shutdown") {
             server.requestShutdown(a1);
-            return std::string("ok");
+            return {"ok", true};
         }
-        if (command == "set")
-            return std::string(store->write(a1, a2) ? "ok" : "refused");
+        if (command == "set") {
+            if (store->write(a1, a2))
+                return {"ok", true};
+            return {"refused: " + a1 + " is unknown or does not take \"" + a2 + "\"", false};
+        }
         if (command == "get") {
             const StoredItem item = store->item(a1);
-            return item.quality == svlink::Quality::Good ? item.value : std::string("bad quality");
+            if (item.quality == svlink::Quality::Good)
+                return {item.value, true};
+            return {"bad quality: unknown item " + a1, false};
         }
-        return "unknown command " + command;
+        return {"unknown command " + command, false};
     });
 
     if (!server.listen()) {

@@ -5,8 +5,8 @@
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 
-std::optional<std::string> sendLinkControl(const std::string& socketName,
-                                           const std::vector<std::string>& words, int timeoutMs)
+std::optional<LinkControlReply> sendLinkControl(const std::string& socketName,
+                                                const std::vector<std::string>& words, int timeoutMs)
 {
     if (words.empty())
         return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<std::string> sendLinkControl(const std::string& socketName,
         while (auto payload = reader.next()) {
             const auto m = svlink::decodePayload(*payload);
             if (m && m->type == svlink::MessageType::ControlReply)
-                return m->text;
+                return LinkControlReply{m->text, m->flag};
         }
         if (reader.failed())
             break;

@@ -174,8 +174,11 @@ QByteArray encodeFrame(const Message& m)
         putI64(p, m.timeStampMs);
         break;
     case MessageType::ShutdownRequest:
+        putText(p, m.text);
+        break;
     case MessageType::ControlReply:
         putText(p, m.text);
+        putU8(p, m.flag ? 0 : 1);
         break;
     }
     QByteArray frame;
@@ -269,6 +272,8 @@ std::optional<Message> decodePayload(const QByteArray& payload)
         break;
     case MessageType::ControlReply:
         m.text = in.text(kMaxFrameBytes);
+        // The failure byte came later; a reply without it is a success.
+        m.flag = in.atEnd() || in.u8() == 0;
         break;
     default:
         return std::nullopt;

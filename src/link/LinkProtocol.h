@@ -37,7 +37,7 @@ enum class MessageType : std::uint8_t
     WriteDone = 66,       // request, accepted
     ReadReply = 67,       // request, value, quality, time stamp
     ShutdownRequest = 68, // reason
-    ControlReply = 69,    // text
+    ControlReply = 69,    // text, failed (flag: the command succeeded)
 };
 
 enum class Quality : std::uint8_t
@@ -61,7 +61,7 @@ struct Message
     std::uint32_t group = 0;   // group number, or the protocol version of Hello
     std::uint32_t number = 0;  // index, update rate or request number
     std::uint32_t request = 0; // request number of Write, Read and their replies
-    bool flag = false;         // active, accepted, writes allowed
+    bool flag = false;         // active, accepted, writes allowed, command succeeded
     std::string text;          // value, reason, name, command
     std::string text2;         // access key, control argument 1
     std::string text3;         // control argument 2

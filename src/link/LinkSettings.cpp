@@ -25,6 +25,11 @@ std::string companionAccessKey(const SettingsFile& settings)
     return textOr(settings, SettingsSlot::CompanionAccessKey, {});
 }
 
+bool isShippedCompanionAccessKey(const std::string& key)
+{
+    return key == "sv-remote-7f3c9a1e52d84b60";
+}
+
 std::string companionListenAddress(const SettingsFile& settings)
 {
     return textOr(settings, SettingsSlot::CompanionListenAddress, "127.0.0.1");

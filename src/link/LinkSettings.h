@@ -9,6 +9,9 @@
 // The shared key companion-server clients present before writing; empty means no client over
 // TCP may write.
 std::string companionAccessKey(const SettingsFile& settings);
+// Whether a key is the one the settings file ships with: every installation has it, so it must
+// not open TCP writes.
+bool isShippedCompanionAccessKey(const std::string& key);
 // The address the companion server listens on over TCP; "127.0.0.1" when none is configured.
 std::string companionListenAddress(const SettingsFile& settings);
 // The controller's network address for the network check; "127.0.0.1" when none is configured.

@@ -3,6 +3,7 @@
 #include "SimulatorProcess.h"
 
 #include "common/SettingsSlots.h"
+#include "link/LinkSettings.h"
 #include "monitor/runtime/SocketOpcClient.h"
 #include "support/TempFolder.h"
 
@@ -32,13 +33,22 @@ protected:
                                                      std::filesystem::perms::owner_write);
         changeSettingsFile(m_settings,
                            [](SettingsFile& s) { s.setText(SettingsSlot::CompanionAccessKey, kKey); });
+        ASSERT_TRUE(restart({}));
+    }
+    // (Re)starts the server on a new socket name with the settings file and extra arguments.
+    bool restart(const QStringList& extra)
+    {
+        if (m_sim)
+            m_sim->stop();
         m_socket = uniqueSocketName("comp");
-        m_sim = std::make_unique<SimulatorProcess>(QStringList{
-            "--companion", "--socket", m_socket, "--settings", QString::fromStdString(m_settings.string()),
-            "--port", "0", "--frame-timeout-ms", "400"});
-        ASSERT_TRUE(m_sim->start());
+        m_sim = std::make_unique<SimulatorProcess>(
+            QStringList{"--companion", "--socket", m_socket, "--settings", QString::fromStdString(m_settings.string()),
+                        "--port", "0", "--frame-timeout-ms", "400"} +
+            extra);
+        if (!m_sim->start())
+            return false;
         m_port = static_cast<std::uint16_t>(m_sim->reported("tcp-port"));
-        ASSERT_GT(m_port, 0);
+        return m_port > 0;
     }
     // A remote client (over TCP) to this computer's companion server.
     std::unique_ptr<SocketOpcClient> remoteClient(const std::string& key)
@@ -167,6 +177,72 @@ TEST_F(CompanionServer, BadFramesOverTcpCloseOnlyTheirConnection)
     EXPECT_TRUE(waitUntil([&] { return read(client->group(1), 1) == "1"; }));
     EXPECT_EQ(m_sim->process().state(), QProcess::Running);
     EXPECT_TRUE(m_sim->control({"status"}, m_socket).contains("dropped-connections=5"));
+}
+
+TEST_F(CompanionServer, IdleClientsWithoutTheKeyStarveNobodyAndAreDropped)
+{
+    ASSERT_TRUE(restart({"--idle-timeout-ms", "1500"}));
+    // Clients that greet without a key and then say nothing.
+    const QByteArray hello = svlink::encodeFrame(svlink::helloMessage("idle", ""));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 200; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, m_port);
+        ASSERT_TRUE(s->waitForConnected(3000)) << i;
+        s->write(hello);
+        s->flush();
+        idle.push_back(std::move(s));
+    }
+
+    const auto status = SimulatorProcess::controlRun({"status"}, m_socket);
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_TRUE(status.output.contains("mode=companion")) << status.output.toStdString();
+
+    auto keyed = remoteClient(kKey);
+    EXPECT_TRUE(keyed->writesAllowed());
+    keyed->group(1).writeItem(1, "1");
+    EXPECT_TRUE(waitUntil([&] { return read(keyed->group(1), 1) == "1"; }));
+    // A client without the key that only listens stays, as it keeps its connection alive.
+    SocketOpcClient reader(OpcClientKind::Remote);
+    reader.setHost("127.0.0.1");
+    reader.setTcpPort(m_port);
+    reader.setKeepAliveMs(300);
+    bool readerUp = false;
+    reader.onConnect = [&] { readerUp = true; };
+    reader.connectToServer();
+    ASSERT_TRUE(waitUntil([&] { return readerUp; }));
+    EXPECT_FALSE(reader.writesAllowed());
+    bool readerLost = false;
+    reader.onDisconnect = [&] { readerLost = true; };
+
+    for (std::size_t i = 0; i < idle.size(); ++i)
+        ASSERT_TRUE(waitUntil([&] { return idle[i]->state() == QAbstractSocket::UnconnectedState; }, 8000))
+            << "idle client " << i;
+    waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(keyed->isConnected());
+    EXPECT_FALSE(readerLost);
+    EXPECT_EQ(read(reader.group(1), 1), "1");
+    const QString after = m_sim->control({"status"}, m_socket);
+    EXPECT_TRUE(after.contains("tcp-connections=2\n")) << after.toStdString();
+    EXPECT_FALSE(after.contains("idle-dropped=0\n")) << after.toStdString();
+}
+
+TEST_F(CompanionServer, TheShippedKeyOpensNoTcpWrites)
+{
+    const auto shipped = std::filesystem::path(SV_PROGRAM_DIR) / "zavi" / "Stvuinf" / "Stvuinf.svx";
+    std::filesystem::copy_file(shipped, m_settings, std::filesystem::copy_options::overwrite_existing);
+    const std::string shippedKey = companionAccessKey(readSettingsFile(shipped));
+    ASSERT_FALSE(shippedKey.empty());
+    ASSERT_TRUE(restart({}));
+
+    auto client = remoteClient(shippedKey);
+    EXPECT_FALSE(client->writesAllowed());
+    client->group(1).writeItem(0, "1");
+    EXPECT_TRUE(waitUntil([&] { return client->refusedWrites() == 1; }));
+    EXPECT_EQ(read(client->group(1), 0), "");
+    const char* reason = "the access key in settings slot 42 is still the shipped one";
+    EXPECT_TRUE(m_sim->control({"status"}, m_socket).contains(QString("tcp-writes=refused: ") + reason));
+    EXPECT_TRUE(waitUntil([&] { return m_sim->errors().contains(reason); }));
 }
 
 } // namespace

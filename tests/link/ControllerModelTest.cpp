@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 const std::string& controllerId(int group, int index)
@@ -113,13 +115,31 @@ TEST(ControllerModel, StateFileKeepsTheConfiguration)
     EXPECT_EQ(again.item(controllerId(1, 50)).value, "SRC 2 Shutter");
     EXPECT_EQ(again.item(controllerId(6, 59)).value, "True");
 
-    // A damaged file changes nothing and does not stop the start.
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    std::fputs("{\"items\": {\"VCX-20.Flag.Process Start\": \"maybe\"", f);
-    std::fclose(f);
-    ControllerModel damaged(file);
-    damaged.load();
-    EXPECT_EQ(damaged.item(controllerId(6, 59)).value, "False");
+    // A value that does not suit its item leaves that item at its initial value.
+    auto writeState = [&](const char* text) {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    writeState("{\"items\": {\"VCX-20.Flag.Process Start\": \"maybe\"}}");
+    ControllerModel unsuitable(file);
+    EXPECT_FALSE(unsuitable.load().has_value());
+    EXPECT_EQ(unsuitable.item(controllerId(6, 59)).value, "False");
+
+    // A file that cannot be parsed is renamed beside, never overwritten, and reported.
+    const char* cutShort = "{\"items\": {\"VCX-20.Flag.Process Start\": \"True\"";
+    for (const char* kept : {"controller-state.json.damaged", "controller-state.json.damaged-2"}) {
+        writeState(cutShort);
+        ControllerModel damaged(file);
+        const auto problem = damaged.load();
+        ASSERT_TRUE(problem.has_value()) << kept;
+        EXPECT_NE(problem->find(kept), std::string::npos) << *problem;
+        EXPECT_NE(damaged.status().find("state-file-damaged="), std::string::npos);
+        EXPECT_EQ(damaged.item(controllerId(6, 59)).value, "False");
+        EXPECT_FALSE(std::filesystem::exists(file));
+        std::ifstream in(folder / kept, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cutShort) << kept;
+    }
 }
 
 TEST(CompanionStore, KeepsTextsAsWrittenUnderTwoPartIds)

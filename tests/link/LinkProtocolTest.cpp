@@ -39,9 +39,16 @@ TEST(LinkProtocol, MessagesSurviveTheRoundTrip)
     write.number = 64;
     write.text = "12.12.2026 17:00:00 \xc3\x84";
     write.request = 99;
+    Message done;
+    done.type = MessageType::ControlReply;
+    done.text = "ok";
+    done.flag = true;
+    Message failed = done;
+    failed.text = "unknown item x";
+    failed.flag = false;
 
-    for (const Message& m :
-         {add, change, write, helloMessage("Client2", "key"), controlMessage("set", "a", "b")}) {
+    for (const Message& m : {add, change, write, helloMessage("Client2", "key"), controlMessage("set", "a", "b"),
+                             done, failed}) {
         const QByteArray frame = encodeFrame(m);
         EXPECT_EQ(qFromBigEndian<std::uint32_t>(frame.constData()),
                   static_cast<std::uint32_t>(frame.size() - 4));
@@ -64,6 +71,15 @@ TEST(LinkProtocol, MessagesSurviveTheRoundTrip)
             EXPECT_EQ(back->items[i].timeStampMs, m.items[i].timeStampMs);
         }
     }
+}
+
+TEST(LinkProtocol, ControlReplyWithoutItsFailureByteIsASuccess)
+{
+    const QByteArray older = QByteArray(1, char(MessageType::ControlReply)) + lengthPrefix(2) + "ok";
+    const auto m = decodePayload(older);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->text, "ok");
+    EXPECT_TRUE(m->flag);
 }
 
 TEST(LinkProtocol, MalformedPayloadsAreRefused)

@@ -138,10 +138,10 @@ TEST(SimulatorLauncher, StartsFromTheProgramFolderAndQuitsOnRequest)
     const std::int64_t pid = startControllerSimulator(state.path(), socket);
     setDataFolders(saved);
     ASSERT_GT(pid, 0);
-    std::optional<std::string> status;
+    std::optional<LinkControlReply> status;
     EXPECT_TRUE(
         waitUntil([&] { return (status = sendLinkControl(socket, {"status"}, 500)).has_value(); }, 10000));
-    EXPECT_NE(status.value_or("").find("mode=controller"), std::string::npos);
+    EXPECT_NE(status.value_or(LinkControlReply{}).text.find("mode=controller"), std::string::npos);
     EXPECT_TRUE(quitLinkServer(socket));
     EXPECT_TRUE(waitUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 10000));
     EXPECT_FALSE(quitLinkServer(socket)); // nobody listens any more

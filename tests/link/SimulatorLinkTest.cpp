@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <signal.h>
 
@@ -181,6 +182,52 @@ TEST_F(SimulatorLink, QuitAndRelaunchKeepTheStamps)
     m_sim = std::make_unique<SimulatorProcess>(arguments());
     ASSERT_TRUE(m_sim->start());
     EXPECT_EQ(m_sim->control({"get", "VCX-20.Flag.VCX-20 Process Stopped"}, m_socket).trimmed(), "True");
+}
+
+TEST_F(SimulatorLink, ControlCommandsExitNonZeroWhenTheyFail)
+{
+    struct Case
+    {
+        QStringList words;
+        int exitCode;
+        const char* printed; // on standard output when it succeeded, on standard error otherwise
+    };
+    const Case cases[] = {
+        {{"set", "VCX-20.Flag.Process Start", "1"}, 0, "ok"},
+        {{"get", "VCX-20.Flag.Process Start"}, 0, "True"},
+        {{"get", "bogus"}, 1, "unknown item bogus"},
+        {{"set", "VCX-20.Flag.Process Start", "abc"}, 1, "refused"},
+        {{"set", "bogus", "1"}, 1, "refused"},
+        {{"frobnicate"}, 1, "unknown command frobnicate"},
+    };
+    for (const Case& c : cases) {
+        const auto run = SimulatorProcess::controlRun(c.words, m_socket);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.words.join(' ').toStdString();
+        EXPECT_TRUE((c.exitCode == 0 ? run.output : run.errors).contains(c.printed))
+            << c.words.join(' ').toStdString() << ": " << run.output.toStdString() << run.errors.toStdString();
+    }
+    EXPECT_EQ(SimulatorProcess::controlRun({"get", "VCX-20.Flag.Process Start"}, m_socket).output.trimmed(),
+              "True"); // the refused value changed nothing
+    EXPECT_EQ(SimulatorProcess::controlRun({"status"}, uniqueSocketName("nobody")).exitCode, 1);
+}
+
+TEST_F(SimulatorLink, ADamagedStateFileIsKeptAsideAndReported)
+{
+    EXPECT_EQ(m_sim->control({"quit"}, m_socket).trimmed(), "ok");
+    ASSERT_TRUE(m_sim->waitForExit());
+    const auto stateFile = m_state / "controller-state.json";
+    const std::string damaged = "{\"items\": {\"VCX-20.Flag.Process Start\": \"Tr";
+    {
+        std::ofstream out(stateFile, std::ios::binary | std::ios::trunc);
+        out << damaged;
+    }
+    m_sim = std::make_unique<SimulatorProcess>(arguments());
+    ASSERT_TRUE(m_sim->start());
+    EXPECT_TRUE(waitUntil([&] { return m_sim->errors().contains("kept as"); })) << m_sim->errors().toStdString();
+    EXPECT_TRUE(m_sim->control({"status"}, m_socket).contains("state-file-damaged="));
+    std::ifstream kept(m_state / "controller-state.json.damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+    EXPECT_EQ(m_sim->control({"get", "VCX-20.Flag.Process Start"}, m_socket).trimmed(), "False");
 }
 
 TEST_F(SimulatorLink, UnknownItemsHaveBadQuality)

@@ -64,8 +64,15 @@ public:
                 return line.mid(name.size() + 1).toInt();
         return -1;
     }
-    // Runs the program's control command line against this server; returns its output.
-    QString control(const QStringList& words, const QString& socketName) const
+    // What one run of the control command line printed and its exit status (-1: it hung).
+    struct ControlRun
+    {
+        QString output;
+        QString errors;
+        int exitCode = -1;
+    };
+    // Runs the program's control command line against this server.
+    static ControlRun controlRun(const QStringList& words, const QString& socketName)
     {
         QProcess ctl;
         QStringList args{"--socket", socketName, "--ctl"};
@@ -76,8 +83,16 @@ public:
             ctl.waitForFinished(1000);
             return {};
         }
-        return QString::fromUtf8(ctl.readAllStandardOutput());
+        return {QString::fromUtf8(ctl.readAllStandardOutput()), QString::fromUtf8(ctl.readAllStandardError()),
+                ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1};
     }
+    // The control command line's standard output.
+    QString control(const QStringList& words, const QString& socketName) const
+    {
+        return controlRun(words, socketName).output;
+    }
+    // What the program printed on standard error so far.
+    QByteArray errors() { return m_errors += m_process.readAllStandardError(); }
     bool waitForExit(int timeoutMs = 10000)
     {
         return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
@@ -99,4 +114,5 @@ private:
     QStringList m_arguments;
     QProcess m_process;
     QByteArray m_output;
+    QByteArray m_errors;
 };

@@ -34,5 +34,5 @@ std::int64_t startCompanionServer(const std::filesystem::path& settingsFile, con
 bool quitLinkServer(const std::string& socketName)
 {
     const auto reply = sendLinkControl(socketName, {"quit"});
-    return reply && *reply == "ok";
+    return reply && reply->succeeded && reply->text == "ok";
 }

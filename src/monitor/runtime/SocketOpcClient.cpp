@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 using svlink::Message;
@@ -142,6 +143,9 @@ SocketOpcClient::SocketOpcClient(OpcClientKind kind, QObject* parent)
 {
     for (const auto& g : m_definition.groups)
         m_groups.push_back(std::make_unique<Group>(*this, g));
+    m_keepAlive = new QTimer(this);
+    m_keepAlive->setInterval(30000);
+    connect(m_keepAlive, &QTimer::timeout, this, &SocketOpcClient::sendKeepAlive);
 }
 
 SocketOpcClient::~SocketOpcClient()
@@ -259,6 +263,8 @@ void SocketOpcClient::handle(const Message& m)
     case MessageType::Welcome:
         m_connected = true;
         m_writesAllowed = m.flag;
+        if (m_tcp)
+            m_keepAlive->start();
         if (m_setUpGroups)
             for (auto& g : m_groups)
                 g->connectToServer();
@@ -280,6 +286,21 @@ void SocketOpcClient::handle(const Message& m)
     default:
         break; // read replies that came too late, control replies: nothing to do
     }
+}
+
+void SocketOpcClient::setKeepAliveMs(int ms)
+{
+    m_keepAlive->setInterval(std::max(ms, 10));
+}
+
+void SocketOpcClient::sendKeepAlive()
+{
+    // Removing a group number no client uses changes nothing on any server; it only shows that
+    // this client is still there, so a companion server does not close it as idle.
+    Message m;
+    m.type = MessageType::RemoveGroup;
+    m.group = kKeepAliveGroup;
+    send(m);
 }
 
 void SocketOpcClient::send(const Message& message)
@@ -348,6 +369,7 @@ void SocketOpcClient::disconnectFromServer()
 void SocketOpcClient::closeConnection(bool notify)
 {
     const bool wasConnected = m_connected;
+    m_keepAlive->stop();
     m_active = false;
     m_connected = false;
     m_writesAllowed = false;

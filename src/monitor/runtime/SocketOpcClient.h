@@ -13,6 +13,7 @@
 class QIODevice;
 class QLocalSocket;
 class QTcpSocket;
+class QTimer;
 
 // An OpcClient that talks to the controller simulator or a companion server over the item link:
 // a local socket for a server on this computer, TCP for a companion server on another host.
@@ -55,6 +56,12 @@ public:
     // The text of the last connection failure.
     const std::string& lastError() const { return m_lastError; }
 
+    // Over TCP, while connected, every keep-alive interval (30 s unless set): a message that
+    // changes nothing, so that a companion server does not take a client that only listens for idle.
+    void sendKeepAlive();
+    void setKeepAliveMs(int ms);
+    static constexpr std::uint32_t kKeepAliveGroup = 0xffffffffu;
+
 private:
     class Group;
     friend class Group;
@@ -92,4 +99,5 @@ private:
     int m_refusedWrites = 0;
     std::uint32_t m_nextRequest = 1;
     std::string m_lastError;
+    QTimer* m_keepAlive = nullptr;
 };
