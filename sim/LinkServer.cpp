@@ -114,7 +114,7 @@ void LinkServer::readFrom(QIODevice* device)
     if (it == m_sessions.end())
         return;
     Session& session = *it->second;
-    session.reader.append(device->readAll());
+    session.reader.append(device->readAll().toStdString());
     while (auto payload = session.reader.next()) {
         const auto message = svlink::decodePayload(*payload);
         if (!message || !handle(session, *message)) {
@@ -240,7 +240,7 @@ void LinkServer::send(Session& session, const Message& message)
         session.stalled = true;
         return;
     }
-    session.device->write(svlink::encodeFrame(message));
+    session.device->write(QByteArray::fromStdString(svlink::encodeFrame(message)));
 }
 
 void LinkServer::sendItems(Session& session, std::uint32_t number, Group& group, bool everything)
