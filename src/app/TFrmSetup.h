@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainGlobals.h"
+#include "monitor/model/MonitorState.h"
 
 #include <QDialog>
 
@@ -31,7 +31,8 @@ class TFrmSetup : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmSetup(QWidget* parent = nullptr);
+    // The monitor state is the one the app owns: Setup shows and sets its settings-file values.
+    explicit TFrmSetup(MonitorState& monitor, QWidget* parent = nullptr);
 
     // False while the deposition monitor is on top: the series, monitor and accounts pages hide.
     bool SetupPagesShown = true;
@@ -152,7 +153,7 @@ public:
     FormTimer* Timer3;
 
     // The live calibration values of the last showing or calibration Save.
-    MainGlobals::Calibration CalibrationBackup;
+    MonitorState::Calibration CalibrationBackup;
 
     void done(int result) override;
 
@@ -192,6 +193,7 @@ private:
     int m_nameRestoreTicks = 0;
     int m_passwordRestoreTicks = 0;
     int m_confirmationTicks = 0;
+    MonitorState& m_monitor;
     bool m_loading = false;
     // What the credential checks opened since the last showing.
     bool m_adminSaveAllowed = false;
