@@ -39,8 +39,24 @@ function(sv_qt_pch target)
   endif()
 endfunction()
 
+# Makes the library's build fail when one of its sources includes a Qt header; the check runs
+# again whenever a source changes.
+function(sv_check_no_qt name)
+  set(sources ${ARGN})
+  list(JOIN sources "|" joined)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_no_qt.stamp)
+  add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DTARGET=${name} "-DSOURCES=${joined}" -DSTAMP=${stamp}
+              -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoQtIncludes.cmake
+      DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/CheckNoQtIncludes.cmake
+      COMMENT "Checking that ${name} includes no Qt header" VERBATIM)
+  add_custom_target(${name}_no_qt DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_no_qt)
+endfunction()
+
 # sv_library(<name> [QT] [LINKS targets...]) builds the folder's sources into a static library.
-# Without QT the library may not include Qt: it is not linked, so a stray include fails the build.
+# Without QT the library may not include Qt: it is not linked, and a check of its sources fails
+# the build on a stray include.
 function(sv_library name)
   cmake_parse_arguments(ARG "QT" "" "LINKS" ${ARGN})
   sv_collect_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
@@ -58,6 +74,8 @@ function(sv_library name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::Charts Qt6::PrintSupport Qt6::Network)
     sv_qt_pch(${name})
+  else()
+    sv_check_no_qt(${name} ${sources})
   endif()
 endfunction()
 

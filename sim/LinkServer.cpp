@@ -156,7 +156,7 @@ void LinkServer::readFrom(QIODevice* device)
     const QByteArray bytes = device->readAll();
     if (!bytes.isEmpty())
         session.lastHeardAt = clockMs();
-    session.reader.append(bytes);
+    session.reader.append(bytes.toStdString());
     while (auto payload = session.reader.next()) {
         const auto message = svlink::decodePayload(*payload);
         if (!message || !handle(session, *message)) {
@@ -285,7 +285,7 @@ void LinkServer::send(Session& session, const Message& message)
         session.stalled = true;
         return;
     }
-    session.device->write(svlink::encodeFrame(message));
+    session.device->write(QByteArray::fromStdString(svlink::encodeFrame(message)));
 }
 
 void LinkServer::sendItems(Session& session, std::uint32_t number, Group& group, bool everything)

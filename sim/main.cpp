@@ -15,7 +15,7 @@
 
 #include "common/DataFolders.h"
 #include "common/SettingsFile.h"
-#include "link/LinkControl.h"
+#include "monitor/runtime/LinkControl.h"
 #include "link/LinkEndpoint.h"
 #include "link/LinkProtocol.h"
 #include "link/LinkSettings.h"

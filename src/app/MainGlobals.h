@@ -2,11 +2,8 @@
 
 #include <QString>
 
-#include <array>
-
 // Program-wide values owned by the main window's unit (set during its creation, read by every
-// window), plus the deposition monitor's values that start-up reads from the settings file until
-// the monitor's own unit holds them.
+// window). The deposition monitor's values live in MonitorState, which the main window owns.
 struct MainGlobals
 {
     // Start-up.
@@ -42,35 +39,14 @@ struct MainGlobals
     double MinLayerQuarterWaves = 0.0;
     int RecentFilesMaxItems = 0;
     int MaxPDP = 0;
-    double OMStabilityFactor = 0.0;
     QString DesignSpectrumImportFolder;
     QString MaterialSpectrumImportFolder;
     QString DesignCsvImportFolder;
-    int CommMode = 0;
-    QString RemoteHostName;
 
     // Reset at the end of start-up.
-    int SimulationResetTicks = 0;
-    bool ManualPanelIsReset = false;
-    bool WaitingForOpcServer = false;
     bool MasuCsvImportPending = false;
     QString MasuCsvFileName; // the CSV file of a pending n,k hand-over
     bool ScalingDialogCancelled = false;
-
-    // The deposition monitor's values read at start-up.
-    bool ControllerConfigured = false;
-    bool ProcessRunning = false;
-    bool PredictionRunning = false;
-    struct Calibration
-    {
-        double MFC1Size = 0, MFC2Size = 0, MFC1Adj = 0, MFC2Adj = 0, PressureAdj = 0, OMGain = 0,
-               OMOffset = 0;
-    } MonitorCalibration;
-    int DataLogMode = 0;
-    int MonitorProcessPriority = 0;
-    std::array<QString, 6> UserIONames;
-    // The controller link is up (false until the link exists); Setup locks the priority meanwhile.
-    bool LinkUp = false;
 
     // Which default the default-machine dialog edits: 1 designs, 2 the deposition monitor.
     int DefaultMachineMode = 1;

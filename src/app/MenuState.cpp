@@ -274,14 +274,14 @@ void TMainForm::monitorOnTop(MdiChild& child)
     auto* monitor = dynamic_cast<DepositionMonitorInterface*>(&child);
     if (monitor == nullptr)
         return;
-    MainGlobals& g = mainGlobals();
+    MonitorState& g = m_monitorState;
     MonitorSnapshot snapshot;
     monitor->fillMenuSnapshot(snapshot);
     snapshot.ProcessRunning = g.ProcessRunning;
     snapshot.PredictionRunning = g.PredictionRunning;
     snapshot.ManualPanelIsReset = g.ManualPanelIsReset;
     snapshot.CommMode = g.CommMode;
-    snapshot.MonitorRunSheetOpening = g.MonitorRunSheetOpening;
+    snapshot.MonitorRunSheetOpening = mainGlobals().MonitorRunSheetOpening;
     snapshot.WaitingForOpcServer = g.WaitingForOpcServer;
 
     const MonitorMenuState state = evaluateMonitorMenus(snapshot, g.SimulationResetTicks);

@@ -20,7 +20,7 @@ void SetupClick(TMainForm& form)
 
 void registerSettingsCommands(TMainForm& form, ChildCommandTable& table)
 {
-    new TFrmSetup(&form); // kept for the whole run, reloaded at every showing
+    new TFrmSetup(form.monitorState(), &form); // kept for the whole run, reloaded at every showing
     table.addCommand(form.Setup, [&form](MdiChild*) { SetupClick(form); });
     table.addCommand(form.DefaultDES, [&form](MdiChild*) { DefaultDESClick(&form); });
     table.addCommand(form.DefaultMAC, [&form](MdiChild*) { DefaultMACClick(&form); });

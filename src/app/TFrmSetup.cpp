@@ -1,5 +1,6 @@
 #include "app/TFrmSetup.h"
 
+#include "app/MainGlobals.h"
 #include "app/SetupRules.h"
 #include "common/AccessCodes.h"
 #include "common/DataFolders.h"
@@ -118,14 +119,14 @@ QString usableImportFolder(const std::string& stored)
     return QString::fromStdString(programFolderPath(stored, dataFolders().AppFolder));
 }
 
-std::array<double*, 7> calibrationValues(MainGlobals::Calibration& c)
+std::array<double*, 7> calibrationValues(MonitorState::Calibration& c)
 {
     return {&c.MFC1Size, &c.MFC2Size, &c.MFC1Adj, &c.MFC2Adj, &c.PressureAdj, &c.OMGain, &c.OMOffset};
 }
 
 } // namespace
 
-TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
+TFrmSetup::TFrmSetup(MonitorState& monitor, QWidget* parent) : QDialog(parent), m_monitor(monitor)
 {
     setWindowTitle(QStringLiteral("Setup"));
     // Single border, no border icons, stays on top.
@@ -578,7 +579,7 @@ void TFrmSetup::FormActivate()
         JvEditAccount(n)->setEnabled(false);
     m_adminSaveAllowed = m_userSavesAllowed = false;
 
-    MainGlobals& g = mainGlobals();
+    MonitorState& g = m_monitor;
     SettingsFile settings;
     try {
         settings = readSettingsFile(settingsFilePath());
@@ -628,7 +629,7 @@ void TFrmSetup::FormActivate()
     PriorityBox->setEnabled(!g.LinkUp);
     if (QAbstractButton* mode = RG_LocRem->button(g.CommMode))
         mode->setChecked(true);
-    RemHost->setText(g.RemoteHostName);
+    RemHost->setText(QString::fromStdString(g.RemoteHostName));
     EnableButtons();
 }
 
@@ -649,8 +650,8 @@ void TFrmSetup::done(int result)
 {
     // Unsaved calibration changes are undone in the running monitor; the host name is taken.
     stopTimers();
-    mainGlobals().MonitorCalibration = CalibrationBackup;
-    mainGlobals().RemoteHostName = RemHost->text();
+    m_monitor.MonitorCalibration = CalibrationBackup;
+    m_monitor.RemoteHostName = RemHost->text().toStdString();
     QDialog::done(result);
 }
 
@@ -735,7 +736,7 @@ void TFrmSetup::liveCalibrationChanged()
 {
     if (m_loading)
         return;
-    MainGlobals::Calibration& c = mainGlobals().MonitorCalibration;
+    MonitorState::Calibration& c = m_monitor.MonitorCalibration;
     c.MFC1Size = MFC1Size->value();
     c.MFC2Size = MFC2Size->value();
     c.MFC1Adj = MFC1adj->value();
@@ -747,7 +748,7 @@ void TFrmSetup::liveCalibrationChanged()
 
 void TFrmSetup::B3Click()
 {
-    MainGlobals::Calibration values;
+    MonitorState::Calibration values;
     values.MFC1Size = MFC1Size->value();
     values.MFC2Size = MFC2Size->value();
     values.MFC1Adj = MFC1adj->value();
@@ -763,7 +764,7 @@ void TFrmSetup::B3Click()
         },
         QStringLiteral(" Calibration Data have been saved."));
     if (saved) {
-        mainGlobals().MonitorCalibration = values;
+        m_monitor.MonitorCalibration = values;
         CalibrationBackup = values;
     }
 }
@@ -815,7 +816,7 @@ void TFrmSetup::JvXPButton7Click()
     const int level = SpinE4->value();
     if (save([&](SettingsFile& s) { s.setInteger(SettingsSlot::OMSignalStability, level); },
              QStringLiteral(" The OM Signal Stability has been saved.")))
-        mainGlobals().OMStabilityFactor = kStabilityFactors[level - 1];
+        m_monitor.OMStabilityFactor = kStabilityFactors[level - 1];
 }
 
 void TFrmSetup::B1Click()
@@ -842,7 +843,8 @@ void TFrmSetup::JvXPBClick()
                     s.setText(SettingsSlot::FirstUserOutputName + i, names[i].toStdString());
             },
             QStringLiteral(" User I/O Assignments have been saved.")))
-        mainGlobals().UserIONames = names;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            m_monitor.UserIONames[i] = names[i].toStdString();
 }
 
 void TFrmSetup::XPClick(int index)
@@ -860,8 +862,8 @@ void TFrmSetup::LocRemClick()
                 s.setText(SettingsSlot::RemoteHost, host.toStdString());
             },
             QStringLiteral(" Local/Remote Communication has been set."))) {
-        mainGlobals().CommMode = mode;
-        mainGlobals().RemoteHostName = host;
+        m_monitor.CommMode = mode;
+        m_monitor.RemoteHostName = host.toStdString();
     }
 }
 
@@ -900,7 +902,7 @@ void TFrmSetup::B4Click()
     // The data-log option neither waits for a confirmation nor locks the buttons.
     const int option = std::max(0, DLog->checkedId());
     if (writeSettings([&](SettingsFile& s) { s.setInteger(SettingsSlot::DataLogTimeOption, option); })) {
-        mainGlobals().DataLogMode = option;
+        m_monitor.DataLogMode = option;
         startConfirmation(QStringLiteral(" Data Logging Time Options have been saved."));
     }
 }
@@ -910,7 +912,7 @@ void TFrmSetup::B5Click()
     const int index = std::max(0, Priority->checkedId());
     if (save([&](SettingsFile& s) { s.setInteger(SettingsSlot::ProcessPriority, index); },
              QStringLiteral(" Process Priority Options have been saved."))) {
-        mainGlobals().MonitorProcessPriority = index;
+        m_monitor.MonitorProcessPriority = index;
         applyProcessPriority(index); // a refusal by the system leaves the priority as it was
     }
 }

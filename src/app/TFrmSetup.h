@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainGlobals.h"
+#include "monitor/model/MonitorState.h"
 
 #include <QDialog>
 
@@ -31,7 +31,8 @@ class TFrmSetup : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmSetup(QWidget* parent = nullptr);
+    // The monitor state is the one the app owns: Setup shows and sets its settings-file values.
+    explicit TFrmSetup(MonitorState& monitor, QWidget* parent = nullptr);
 
     // Replaces the folder dialog of the Default Dir page (tests answer it this way): parent and
     // start folder in, the chosen folder out (empty when cancelled).
@@ -156,7 +157,7 @@ public:
     FormTimer* Timer3;
 
     // The live calibration values of the last showing or calibration Save.
-    MainGlobals::Calibration CalibrationBackup;
+    MonitorState::Calibration CalibrationBackup;
 
     void done(int result) override;
 
@@ -196,6 +197,7 @@ private:
     int m_nameRestoreTicks = 0;
     int m_passwordRestoreTicks = 0;
     int m_confirmationTicks = 0;
+    MonitorState& m_monitor;
     bool m_loading = false;
     // What the credential checks opened since the last showing.
     bool m_adminSaveAllowed = false;

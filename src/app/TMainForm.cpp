@@ -320,7 +320,8 @@ void TMainForm::FormCreate(const MainFormEnvironment& environment)
     if (!runStartupChecks(environment))
         return;
 
-    g.ControllerConfigured = false;
+    MonitorState& monitor = m_monitorState;
+    monitor.ControllerConfigured = false;
     g.DefaultTitleFont = QStringLiteral("[Arial], 10, [Bold], [clBlack]");
     processPendingMessages();
 
@@ -335,8 +336,8 @@ void TMainForm::FormCreate(const MainFormEnvironment& environment)
     g.LibrarySummaryOpenCount = 0;
     g.LayerWindowCreated = 0;
     g.IndexProfileWindowCreated = 0;
-    g.ProcessRunning = false;
-    g.PredictionRunning = false;
+    monitor.ProcessRunning = false;
+    monitor.PredictionRunning = false;
     g.MonitorRunSheetOpening = false;
 
     if (!readSettings())
@@ -348,9 +349,9 @@ void TMainForm::FormCreate(const MainFormEnvironment& environment)
         failStartup(QString::fromStdString(failure->message));
         return;
     }
-    g.SimulationResetTicks = 0;
-    g.ManualPanelIsReset = false;
-    g.WaitingForOpcServer = false;
+    monitor.SimulationResetTicks = 0;
+    monitor.ManualPanelIsReset = false;
+    monitor.WaitingForOpcServer = false;
     g.MasuCsvImportPending = false;
     g.ScalingDialogCancelled = false;
     copyCommunicationSettings();
@@ -468,19 +469,19 @@ void TMainForm::copySettingsValues()
 {
     const SettingsFile& s = settingsRecords();
     MainGlobals& g = mainGlobals();
+    MonitorState& monitor = m_monitorState;
     g.MinLayerQuarterWaves = minLayerQuarterWaves(s);
-    double* calibration[] = {&g.MonitorCalibration.MFC1Size,    &g.MonitorCalibration.MFC2Size,
-                             &g.MonitorCalibration.MFC1Adj,     &g.MonitorCalibration.MFC2Adj,
-                             &g.MonitorCalibration.PressureAdj, &g.MonitorCalibration.OMGain,
-                             &g.MonitorCalibration.OMOffset};
+    MonitorState::Calibration& c = monitor.MonitorCalibration;
+    double* calibration[] = {&c.MFC1Size, &c.MFC2Size, &c.MFC1Adj,  &c.MFC2Adj,
+                             &c.PressureAdj, &c.OMGain, &c.OMOffset};
     for (std::size_t i = 0; i < SettingsSlot::CalibrationValueCount; ++i)
         *calibration[i] = s.real(SettingsSlot::FirstCalibrationValue + i);
-    g.DataLogMode = s.integer(SettingsSlot::DataLogTimeOption);
-    g.MonitorProcessPriority = s.integer(SettingsSlot::ProcessPriority);
+    monitor.DataLogMode = s.integer(SettingsSlot::DataLogTimeOption);
+    monitor.MonitorProcessPriority = s.integer(SettingsSlot::ProcessPriority);
     g.RecentFilesMaxItems = s.integer(SettingsSlot::RecentFilesCount);
     g.MaxPDP = s.integer(SettingsSlot::MaxPDPCount);
     if (const auto factor = omStabilityFactor(s))
-        g.OMStabilityFactor = *factor;
+        monitor.OMStabilityFactor = *factor;
     // Import folders inside the program folder are kept relative to it.
     const auto importFolder = [&s](std::size_t slot) {
         return QString::fromStdString(programFolderPath(s.text(slot), dataFolders().AppFolder));
@@ -488,16 +489,15 @@ void TMainForm::copySettingsValues()
     g.DesignSpectrumImportFolder = importFolder(SettingsSlot::ImportDesignSpectrumDir);
     g.MaterialSpectrumImportFolder = importFolder(SettingsSlot::ImportMaterialSpectrumDir);
     for (std::size_t i = 0; i < SettingsSlot::UserOutputCount; ++i)
-        g.UserIONames[i] = QString::fromStdString(s.text(SettingsSlot::FirstUserOutputName + i));
+        monitor.UserIONames[i] = s.text(SettingsSlot::FirstUserOutputName + i);
     g.DesignCsvImportFolder = importFolder(SettingsSlot::ImportDesignDir);
 }
 
 void TMainForm::copyCommunicationSettings()
 {
     const SettingsFile& s = settingsRecords();
-    MainGlobals& g = mainGlobals();
-    g.CommMode = communicationMode(s);
-    g.RemoteHostName = QString::fromStdString(s.text(SettingsSlot::RemoteHost));
+    m_monitorState.CommMode = communicationMode(s);
+    m_monitorState.RemoteHostName = s.text(SettingsSlot::RemoteHost);
 }
 
 void TMainForm::configureRecentFiles()
@@ -749,7 +749,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 bool TMainForm::FormCloseQuery()
 {
     MainGlobals& g = mainGlobals();
-    if (g.ProcessRunning || g.PredictionRunning)
+    if (m_monitorState.ProcessRunning || m_monitorState.PredictionRunning)
         return false;
     g.MainCloseAccepted = true;
     m_mdiArea->closeAllSubWindows();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/model/MonitorState.h"
 #include "ui/MainMenuItems.h"
 
 #include <QMainWindow>
@@ -77,6 +78,10 @@ public:
     void HelpAbout1Execute();
     void HelpClick();
     void Stratavue_ExitClick();
+
+    // The deposition monitor's state, owned here for the whole run; the menu timer, Setup and the
+    // monitor window get it by reference.
+    MonitorState& monitorState() { return m_monitorState; }
 
     // The child-window registry, the open dispatch and the recent-files list (File > Reopen).
     ChildRegistry& registry() const { return *m_registry; }
@@ -195,6 +200,7 @@ private:
     void monitorOnTop(MdiChild& child);
     void runCommand(QAction* item, bool repaint = false);
 
+    MonitorState m_monitorState;
     QMdiArea* m_mdiArea;
     std::unique_ptr<ChildRegistry> m_registry;
     std::unique_ptr<RecentFiles> m_recentFiles;

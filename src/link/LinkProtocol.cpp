@@ -1,33 +1,41 @@
 #include "link/LinkProtocol.h"
 
-#include <QtEndian>
+#include <cstddef>
 
 namespace svlink {
 namespace {
 
-void putU8(QByteArray& out, std::uint8_t v)
+void putU8(std::string& out, std::uint8_t v)
 {
-    out.append(static_cast<char>(v));
+    out.push_back(static_cast<char>(v));
 }
 
-void putU32(QByteArray& out, std::uint32_t v)
+void putU32(std::string& out, std::uint32_t v)
 {
-    char b[4];
-    qToBigEndian(v, b);
-    out.append(b, 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xFFu));
 }
 
-void putI64(QByteArray& out, std::int64_t v)
+void putI64(std::string& out, std::int64_t v)
 {
-    char b[8];
-    qToBigEndian(v, b);
-    out.append(b, 8);
+    const auto u = static_cast<std::uint64_t>(v);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((u >> shift) & 0xFFu));
 }
 
-void putText(QByteArray& out, const std::string& s)
+// Big-endian unsigned value of n bytes starting at p.
+std::uint64_t bigEndianAt(const char* p, int n)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+void putText(std::string& out, const std::string& s)
 {
     putU32(out, static_cast<std::uint32_t>(s.size()));
-    out.append(s.data(), static_cast<qsizetype>(s.size()));
+    out.append(s);
 }
 
 // Reads fields from a payload; any read past the end or over a limit sets ok to false, after
@@ -35,7 +43,7 @@ void putText(QByteArray& out, const std::string& s)
 class Cursor
 {
 public:
-    explicit Cursor(const QByteArray& bytes) : m_bytes(bytes) {}
+    explicit Cursor(std::string_view bytes) : m_bytes(bytes) {}
     bool ok() const { return m_ok; }
     bool atEnd() const { return m_pos == m_bytes.size(); }
 
@@ -49,7 +57,7 @@ public:
     {
         if (!need(4))
             return 0;
-        const auto v = qFromBigEndian<std::uint32_t>(m_bytes.constData() + m_pos);
+        const auto v = static_cast<std::uint32_t>(bigEndianAt(m_bytes.data() + m_pos, 4));
         m_pos += 4;
         return v;
     }
@@ -57,7 +65,7 @@ public:
     {
         if (!need(8))
             return 0;
-        const auto v = qFromBigEndian<std::int64_t>(m_bytes.constData() + m_pos);
+        const auto v = static_cast<std::int64_t>(bigEndianAt(m_bytes.data() + m_pos, 8));
         m_pos += 8;
         return v;
     }
@@ -70,7 +78,7 @@ public:
         }
         if (!need(size))
             return {};
-        std::string s(m_bytes.constData() + m_pos, size);
+        std::string s(m_bytes.substr(m_pos, size));
         m_pos += size;
         return s;
     }
@@ -86,7 +94,7 @@ public:
     }
 
 private:
-    bool need(qsizetype n)
+    bool need(std::size_t n)
     {
         if (!m_ok || m_bytes.size() - m_pos < n) {
             m_ok = false;
@@ -94,8 +102,8 @@ private:
         }
         return true;
     }
-    const QByteArray& m_bytes;
-    qsizetype m_pos = 0;
+    std::string_view m_bytes;
+    std::size_t m_pos = 0;
     bool m_ok = true;
 };
 
@@ -103,9 +111,9 @@ constexpr std::uint32_t kMaxNameBytes = 1024;
 
 } // namespace
 
-QByteArray encodeFrame(const Message& m)
+std::string encodeFrame(const Message& m)
 {
-    QByteArray p;
+    std::string p;
     putU8(p, static_cast<std::uint8_t>(m.type));
     switch (m.type) {
     case MessageType::Hello:
@@ -181,13 +189,13 @@ QByteArray encodeFrame(const Message& m)
         putU8(p, m.flag ? 0 : 1);
         break;
     }
-    QByteArray frame;
+    std::string frame;
     putU32(frame, static_cast<std::uint32_t>(p.size()));
     frame.append(p);
     return frame;
 }
 
-std::optional<Message> decodePayload(const QByteArray& payload)
+std::optional<Message> decodePayload(std::string_view payload)
 {
     Cursor in(payload);
     Message m;
@@ -283,20 +291,20 @@ std::optional<Message> decodePayload(const QByteArray& payload)
     return m;
 }
 
-std::optional<QByteArray> FrameReader::next()
+std::optional<std::string> FrameReader::next()
 {
     if (m_failed || m_buffer.size() < 4)
         return std::nullopt;
-    const auto length = qFromBigEndian<std::uint32_t>(m_buffer.constData());
+    const auto length = static_cast<std::uint32_t>(bigEndianAt(m_buffer.data(), 4));
     if (length == 0 || length > kMaxFrameBytes) {
         m_failed = true;
         m_buffer.clear();
         return std::nullopt;
     }
-    if (m_buffer.size() - 4 < static_cast<qsizetype>(length))
+    if (m_buffer.size() - 4 < length)
         return std::nullopt;
-    QByteArray payload = m_buffer.mid(4, static_cast<qsizetype>(length));
-    m_buffer.remove(0, 4 + static_cast<qsizetype>(length));
+    std::string payload = m_buffer.substr(4, length);
+    m_buffer.erase(0, 4 + static_cast<std::size_t>(length));
     return payload;
 }
 

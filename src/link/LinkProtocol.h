@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The item link's wire format. A frame is a 4-byte big-endian payload length followed by the
@@ -71,26 +71,26 @@ struct Message
     std::int64_t timeStampMs = 0;
 };
 
-// Encodes a message into one frame (length prefix included).
-QByteArray encodeFrame(const Message& message);
+// Encodes a message into one frame (length prefix included); the bytes are held in a string.
+std::string encodeFrame(const Message& message);
 
 // Decodes one payload (without the length prefix); empty when the payload is malformed: an
 // unknown type, a field running past the end, a text over its limit, bytes left over.
-std::optional<Message> decodePayload(const QByteArray& payload);
+std::optional<Message> decodePayload(std::string_view payload);
 
 // Collects a stream's bytes and cuts them into payloads.
 class FrameReader
 {
 public:
-    void append(const QByteArray& bytes) { m_buffer.append(bytes); }
+    void append(std::string_view bytes) { m_buffer.append(bytes); }
     // The next complete payload, or empty when more bytes are needed. Sets failed() when the
     // announced length is zero or exceeds kMaxFrameBytes; the stream is then unusable.
-    std::optional<QByteArray> next();
+    std::optional<std::string> next();
     bool failed() const { return m_failed; }
-    qsizetype pendingBytes() const { return m_buffer.size(); }
+    std::size_t pendingBytes() const { return m_buffer.size(); }
 
 private:
-    QByteArray m_buffer;
+    std::string m_buffer;
     bool m_failed = false;
 };
 

@@ -224,11 +224,11 @@ TEST(MainForm, CloseIsRefusedWhileAProcessRunsAndCleansUpAfterwards)
     form.show();
     const QString report = f.folder.path("PRTEM/DERTF3.RTF");
     QFile(report).open(QIODevice::WriteOnly);
-    mainGlobals().ProcessRunning = true;
+    form.monitorState().ProcessRunning = true;
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(QFile::exists(report));
-    mainGlobals().ProcessRunning = false;
+    form.monitorState().ProcessRunning = false;
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(mainGlobals().MainCloseAccepted);
     EXPECT_FALSE(QFile::exists(report));

@@ -430,15 +430,15 @@ TEST_F(MenuStateTest, MonitorOnTopAppliesItsRulesAndHidesTheDocumentMenus)
     s.CtrlLastSourceSensorConfig = s.FileLastSourceSensorConfig = "ss";
     s.RunLayerCount = 2;
     s.JvGHP3Caption = "Process Stopped";
-    mainGlobals().ControllerConfigured = false;
-    mainGlobals().ManualPanelIsReset = false;
+    form.monitorState().ControllerConfigured = false;
+    form.monitorState().ManualPanelIsReset = false;
 
     form.Timer1Timer();
     EXPECT_EQ(monitor->applications, 1);
-    EXPECT_TRUE(mainGlobals().ControllerConfigured);
+    EXPECT_TRUE(form.monitorState().ControllerConfigured);
     EXPECT_TRUE(monitor->applied.process.JvXPB5Enabled);
     EXPECT_EQ(monitor->manualPanelResets, 1); // configured with the manual panel disabled
-    EXPECT_TRUE(mainGlobals().ManualPanelIsReset);
+    EXPECT_TRUE(form.monitorState().ManualPanelIsReset);
     form.Timer1Timer();
     EXPECT_EQ(monitor->manualPanelResets, 1);
     for (const QAction* hidden : {form.Save, form.Print1, form.Export1, form.OpenDES, form.DefaultDES})
@@ -449,10 +449,10 @@ TEST_F(MenuStateTest, MonitorOnTopAppliesItsRulesAndHidesTheDocumentMenus)
     EXPECT_TRUE(form.Xtal_Auto_Manual->isEnabled()); // START is enabled and reads "START"
 
     // A process running with the link up locks File, Tools and Help.
-    mainGlobals().ProcessRunning = true;
+    form.monitorState().ProcessRunning = true;
     form.Timer1Timer();
     EXPECT_FALSE(form.File1->menuAction()->isEnabled());
-    mainGlobals().ProcessRunning = false;
+    form.monitorState().ProcessRunning = false;
     form.Timer1Timer();
     EXPECT_TRUE(form.File1->menuAction()->isEnabled());
 

@@ -43,7 +43,7 @@ protected:
     {
         setDataFolders(deriveDataFolders(folder.root().toStdString()));
         mainGlobals() = MainGlobals{};
-        setup = std::make_unique<TFrmSetup>();
+        setup = std::make_unique<TFrmSetup>(monitor);
         setup->FormActivate();
     }
     ~SetupWindowTest() override
@@ -77,6 +77,7 @@ protected:
 
     ProgramFolderCopy folder;
     RecordingMessageResponder messages;
+    MonitorState monitor;
     std::unique_ptr<TFrmSetup> setup;
 
 private:
@@ -258,12 +259,12 @@ TEST_F(SetupWindowTest, EverySaveChangesOnlyItsOwnSlots)
 
     // The program-wide copies follow their Saves.
     const MainGlobals& g = mainGlobals();
-    EXPECT_DOUBLE_EQ(g.MonitorCalibration.OMGain, 2.5);
+    EXPECT_DOUBLE_EQ(monitor.MonitorCalibration.OMGain, 2.5);
     EXPECT_EQ(g.MaxPDP, 211);
-    EXPECT_DOUBLE_EQ(g.OMStabilityFactor, w.SpinE4->value() == 5 ? 0.994 : 0.988);
-    EXPECT_EQ(g.UserIONames[2], "Shutter");
-    EXPECT_EQ(g.CommMode, 1);
-    EXPECT_EQ(g.DataLogMode, 2);
+    EXPECT_DOUBLE_EQ(monitor.OMStabilityFactor, w.SpinE4->value() == 5 ? 0.994 : 0.988);
+    EXPECT_EQ(monitor.UserIONames[2], "Shutter");
+    EXPECT_EQ(monitor.CommMode, 1);
+    EXPECT_EQ(monitor.DataLogMode, 2);
     EXPECT_EQ(g.DesignCsvImportFolder, "/data/c/");
     const SettingsFile s = settings();
     EXPECT_EQ(s.integer(SettingsSlot::CommunicationMode), 1);
@@ -304,13 +305,13 @@ TEST_F(SetupWindowTest, ConfirmationLocksTheButtonsForTwentyTicks)
 
 TEST_F(SetupWindowTest, UnsavedCalibrationIsUndoneAtClose)
 {
-    const double gain = mainGlobals().MonitorCalibration.OMGain;
+    const double gain = monitor.MonitorCalibration.OMGain;
     setup->OMG->setValue(gain + 3.0);
     // The running monitor sees the edit at once ...
-    EXPECT_DOUBLE_EQ(mainGlobals().MonitorCalibration.OMGain, gain + 3.0);
+    EXPECT_DOUBLE_EQ(monitor.MonitorCalibration.OMGain, gain + 3.0);
     setup->JvXPB1Click();
     // ... and gets the value of the showing back when the window closes without Save.
-    EXPECT_DOUBLE_EQ(mainGlobals().MonitorCalibration.OMGain, gain);
+    EXPECT_DOUBLE_EQ(monitor.MonitorCalibration.OMGain, gain);
 
     // A saved value stays.
     setup->FormActivate();
@@ -319,7 +320,7 @@ TEST_F(SetupWindowTest, UnsavedCalibrationIsUndoneAtClose)
     finishConfirmation();
     setup->OMG->setValue(gain + 2.0);
     setup->reject();
-    EXPECT_DOUBLE_EQ(mainGlobals().MonitorCalibration.OMGain, gain + 1.0);
+    EXPECT_DOUBLE_EQ(monitor.MonitorCalibration.OMGain, gain + 1.0);
 }
 
 TEST_F(SetupWindowTest, PagesFollowTheMonitorAndTheLink)
@@ -337,7 +338,7 @@ TEST_F(SetupWindowTest, PagesFollowTheMonitorAndTheLink)
     EXPECT_TRUE(setup->PriorityBox->isEnabled());
 
     setup->SetupPagesShown = false;
-    mainGlobals().LinkUp = true;
+    monitor.LinkUp = true;
     setup->FormActivate();
     EXPECT_EQ(reachable(), (std::vector<QString>{"Calibration", "Priority", "Default Dir"}));
     EXPECT_FALSE(setup->PriorityBox->isEnabled());
@@ -351,7 +352,7 @@ TEST_F(SetupWindowTest, BlankUserIONameIsRefused)
     setup->JvXPBClick();
     EXPECT_EQ(setup->Panel5->text(), " User I/O name cannot be an empty string.");
     EXPECT_EQ(fileBytes(), before);
-    EXPECT_EQ(mainGlobals().UserIONames[3], "");
+    EXPECT_EQ(monitor.UserIONames[3], "");
 
     // Reset puts the factory name back without saving.
     finishConfirmation();

@@ -152,13 +152,13 @@ TEST_F(CompanionServer, BadFramesOverTcpCloseOnlyTheirConnection)
         qToBigEndian(n, b);
         return QByteArray(b, 4);
     };
-    const QByteArray hello = svlink::encodeFrame(svlink::helloMessage("raw", ""));
+    const QByteArray hello = QByteArray::fromStdString(svlink::encodeFrame(svlink::helloMessage("raw", "")));
     const QByteArray attacks[] = {
         prefix(0xffffffffu),                                         // oversized
         hello + prefix(2) + QByteArray("\x06\x00", 2),               // a read cut short
         QByteArray(300, '\x7f'),                                     // garbage
         hello + prefix(1000),                                        // truncated
-        hello + svlink::encodeFrame(svlink::controlMessage("quit")), // control commands are local only
+        hello + QByteArray::fromStdString(svlink::encodeFrame(svlink::controlMessage("quit"))), // control commands are local only
     };
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     for (const auto& bytes : attacks) {

@@ -11,7 +11,7 @@ namespace {
 
 QByteArray payloadOf(const Message& m)
 {
-    return encodeFrame(m).mid(4);
+    return QByteArray::fromStdString(encodeFrame(m)).mid(4);
 }
 
 QByteArray lengthPrefix(std::uint32_t n)
@@ -49,10 +49,10 @@ TEST(LinkProtocol, MessagesSurviveTheRoundTrip)
 
     for (const Message& m : {add, change, write, helloMessage("Client2", "key"), controlMessage("set", "a", "b"),
                              done, failed}) {
-        const QByteArray frame = encodeFrame(m);
+        const QByteArray frame = QByteArray::fromStdString(encodeFrame(m));
         EXPECT_EQ(qFromBigEndian<std::uint32_t>(frame.constData()),
                   static_cast<std::uint32_t>(frame.size() - 4));
-        const auto back = decodePayload(frame.mid(4));
+        const auto back = decodePayload(frame.mid(4).toStdString());
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->type, m.type);
         EXPECT_EQ(back->group, m.group);
@@ -103,36 +103,36 @@ TEST(LinkProtocol, MalformedPayloadsAreRefused)
         manyItems,                  // a count the payload cannot hold
     };
     for (const auto& payload : cases)
-        EXPECT_FALSE(decodePayload(payload).has_value()) << payload.toHex().left(40).toStdString();
-    EXPECT_TRUE(decodePayload(good).has_value());
+        EXPECT_FALSE(decodePayload(payload.toStdString()).has_value()) << payload.toHex().left(40).toStdString();
+    EXPECT_TRUE(decodePayload(good.toStdString()).has_value());
 }
 
 TEST(LinkProtocol, FrameReaderCutsTheStreamAndRefusesBadLengths)
 {
     Message a = helloMessage("one", "");
     Message b = controlMessage("status");
-    const QByteArray stream = encodeFrame(a) + encodeFrame(b);
+    const std::string stream = encodeFrame(a) + encodeFrame(b);
 
     FrameReader reader;
     int frames = 0;
     for (char c : stream) { // one byte at a time
-        reader.append(QByteArray(1, c));
+        reader.append(std::string(1, c));
         while (auto p = reader.next()) {
             ++frames;
             EXPECT_TRUE(decodePayload(*p).has_value());
         }
     }
     EXPECT_EQ(frames, 2);
-    EXPECT_EQ(reader.pendingBytes(), 0);
+    EXPECT_EQ(reader.pendingBytes(), 0u);
 
     for (std::uint32_t length : {0u, kMaxFrameBytes + 1, 0xffffffffu}) {
         FrameReader bad;
-        bad.append(lengthPrefix(length) + QByteArray(16, 'x'));
+        bad.append((lengthPrefix(length) + QByteArray(16, 'x')).toStdString());
         EXPECT_FALSE(bad.next().has_value());
         EXPECT_TRUE(bad.failed()) << length;
     }
     FrameReader waiting; // a frame not yet complete is no failure
-    waiting.append(lengthPrefix(100) + QByteArray(10, 'x'));
+    waiting.append((lengthPrefix(100) + QByteArray(10, 'x')).toStdString());
     EXPECT_FALSE(waiting.next().has_value());
     EXPECT_FALSE(waiting.failed());
 }

@@ -2,11 +2,11 @@
 #include "SimulatorProcess.h"
 
 #include "common/DataFolders.h"
-#include "link/LinkControl.h"
 #include "link/LinkEndpoint.h"
+#include "link/RecordingOpcClient.h"
+#include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/NetworkCheck.h"
 #include "monitor/runtime/ProcessList.h"
-#include "monitor/runtime/RecordingOpcClient.h"
 #include "monitor/runtime/SimulatorLauncher.h"
 #include "support/TempFolder.h"
 

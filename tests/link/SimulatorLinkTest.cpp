@@ -241,11 +241,11 @@ TEST_F(SimulatorLink, UnknownItemsHaveBadQuality)
     add.number = 100;
     add.flag = true;
     add.itemIds = {"VCX-20.Flag.Process IS Running", "vcx-20.flag.process is running"};
-    raw.write(svlink::encodeFrame(svlink::helloMessage("raw", "")) + svlink::encodeFrame(add));
+    raw.write(QByteArray::fromStdString(svlink::encodeFrame(svlink::helloMessage("raw", "")) + svlink::encodeFrame(add)));
     svlink::FrameReader reader;
     std::optional<svlink::Message> change;
     ASSERT_TRUE(waitUntil([&] {
-        reader.append(raw.readAll());
+        reader.append(raw.readAll().toStdString());
         while (auto p = reader.next())
             if (auto m = svlink::decodePayload(*p); m && m->type == svlink::MessageType::DataChange)
                 change = m;
@@ -270,13 +270,13 @@ TEST_F(SimulatorLink, BadFramesCloseOnlyTheirConnection)
         qToBigEndian(n, b);
         return QByteArray(b, 4);
     };
-    const QByteArray hello = svlink::encodeFrame(svlink::helloMessage("raw", ""));
+    const QByteArray hello = QByteArray::fromStdString(svlink::encodeFrame(svlink::helloMessage("raw", "")));
     const QByteArray attacks[] = {
         prefix(svlink::kMaxFrameBytes + 1) + QByteArray(64, 'x'), // oversized
         hello + prefix(3) + QByteArray("\x05\x00\x00", 3),        // a write cut short
         QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n"),          // garbage
         hello + prefix(40) + QByteArray(10, 'x'),                 // truncated, never finished
-        svlink::encodeFrame(svlink::controlMessage("quit")),      // speaking before the greeting
+        QByteArray::fromStdString(svlink::encodeFrame(svlink::controlMessage("quit"))), // speaking before the greeting
     };
     std::vector<std::unique_ptr<QLocalSocket>> sockets;
     for (const auto& bytes : attacks) {

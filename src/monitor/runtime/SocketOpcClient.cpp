@@ -232,7 +232,7 @@ void SocketOpcClient::readAvailable()
 {
     if (!m_device)
         return;
-    m_reader.append(m_device->readAll());
+    m_reader.append(m_device->readAll().toStdString());
     while (auto payload = m_reader.next()) {
         auto message = svlink::decodePayload(*payload);
         if (!message) {
@@ -307,7 +307,7 @@ void SocketOpcClient::send(const Message& message)
 {
     if (!m_device)
         return;
-    m_device->write(svlink::encodeFrame(message));
+    m_device->write(QByteArray::fromStdString(svlink::encodeFrame(message)));
 }
 
 std::optional<ItemReading> SocketOpcClient::readNow(int group, int index)
@@ -333,7 +333,7 @@ std::optional<ItemReading> SocketOpcClient::readNow(int group, int index)
     std::optional<ItemReading> result;
     while (m_device && !result) {
         if (m_device->bytesAvailable() > 0) {
-            m_reader.append(m_device->readAll());
+            m_reader.append(m_device->readAll().toStdString());
             while (auto payload = m_reader.next()) {
                 auto message = svlink::decodePayload(*payload);
                 if (!message) {

@@ -1,4 +1,4 @@
-#include "link/LinkControl.h"
+#include "monitor/runtime/LinkControl.h"
 
 #include "link/LinkProtocol.h"
 
@@ -15,16 +15,16 @@ std::optional<LinkControlReply> sendLinkControl(const std::string& socketName,
     socket.connectToServer(QString::fromStdString(socketName));
     if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
         return std::nullopt;
-    socket.write(svlink::encodeFrame(svlink::helloMessage("control", {})));
-    socket.write(svlink::encodeFrame(svlink::controlMessage(
-        words[0], words.size() > 1 ? words[1] : std::string(), words.size() > 2 ? words[2] : std::string())));
+    socket.write(QByteArray::fromStdString(svlink::encodeFrame(svlink::helloMessage("control", {}))));
+    socket.write(QByteArray::fromStdString(svlink::encodeFrame(svlink::controlMessage(
+        words[0], words.size() > 1 ? words[1] : std::string(), words.size() > 2 ? words[2] : std::string()))));
     socket.flush();
     svlink::FrameReader reader;
     while (!deadline.hasExpired()) {
         if (socket.bytesAvailable() == 0 &&
             !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             break;
-        reader.append(socket.readAll());
+        reader.append(socket.readAll().toStdString());
         while (auto payload = reader.next()) {
             const auto m = svlink::decodePayload(*payload);
             if (m && m->type == svlink::MessageType::ControlReply)

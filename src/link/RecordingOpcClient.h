@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/runtime/OpcClient.h"
+#include "link/OpcClient.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "monitor/runtime/RecordingOpcClient.h"
+#include "link/RecordingOpcClient.h"
 
 #include <stdexcept>
 

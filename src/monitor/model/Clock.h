@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+
+// The monitor's time source: milliseconds from an arbitrary start, never going back. The program
+// uses the wall clock, tests a virtual clock they advance by hand.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual std::chrono::milliseconds now() const = 0;
+};
+
+// Real elapsed time, from a monotonic clock so that setting the computer's time moves no timer.
+class WallClock : public Clock
+{
+public:
+    WallClock() : m_start(std::chrono::steady_clock::now()) {}
+    std::chrono::milliseconds now() const override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     m_start);
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
