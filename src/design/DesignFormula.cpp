@@ -13,10 +13,9 @@ namespace {
 // their limits are named.
 constexpr std::array<char, 9> kCountedCharacters{'(', ')', '^', 'A', 'B', 'C', 'H', 'L', 'M'};
 constexpr int kMaxNesting = 10;
-// Above this length an expansion writes blank runs as one blank (the check reads a run of blanks
-// as one separator, so only the caret positions of later passes change) and a group of blanks
-// once: blanks can then no longer multiply without bound.
-constexpr std::int64_t kMaxPlainExpansion = 1 << 20;
+// Longest text a pass may produce: 1000 layers of 32 characters each. The length is known before
+// the text is built, so groups of blanks repeated or nested cannot make the work grow without bound.
+constexpr std::int64_t kMaxExpandedLength = std::int64_t{kFormulaMaxLayers} * 32;
 
 bool isBlank(char c)
 {
@@ -104,16 +103,6 @@ std::optional<std::int64_t> readExponent(const std::string& text)
     if (value < 1 || value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return value;
-}
-
-std::string collapseBlanks(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (!(isBlank(c) && !out.empty() && isBlank(out.back())))
-            out.push_back(c);
-    return out;
 }
 
 // The first character whose count exceeds the limit when reading text, or nullopt.
@@ -272,6 +261,8 @@ std::optional<Refusal> runPass(std::string& t, bool& expanded)
             text = text || !isBlank(t[j]);
         if (text && (j == n || !isFilmSymbol(t[j])))
             return Refusal{FormulaMessages::kRealNumbers, i + 1};
+        // Every later start in this run ends at the same j with less text: none can refuse.
+        i = j - 1;
     }
 
     if (groups.empty())
@@ -300,33 +291,29 @@ std::optional<Refusal> runPass(std::string& t, bool& expanded)
             if (const auto c = countSpan(g.open + 1, g.close))
                 return Refusal{FormulaMessages::countLimit(*c)};
         length += g.open - at + (g.close - g.open - 1) * g.repeat;
+        if (length > kMaxExpandedLength)
+            return Refusal{FormulaMessages::kTooManyLayers};
         at = g.end + 1;
     }
     if (const auto c = countSpan(at, n))
         return Refusal{FormulaMessages::countLimit(*c)};
     length += n - at;
 
+    if (length > kMaxExpandedLength)
+        return Refusal{FormulaMessages::kTooManyLayers};
+
     // Expansion: each group becomes its inner text written repeat times.
-    const bool compact = length > kMaxPlainExpansion;
     std::string out;
+    out.reserve(static_cast<std::size_t>(length));
     at = 0;
     for (const Group& g : groups) {
         out.append(t, at, g.open - at);
-        std::string inner = t.substr(g.open + 1, g.close - g.open - 1);
-        std::int64_t repeat = g.repeat;
-        if (compact) {
-            inner = collapseBlanks(inner);
-            if (inner.find_first_not_of(' ') == std::string::npos)
-                repeat = 1;
-        }
-        if (inner.empty())
-            repeat = 0;
-        for (std::int64_t r = 0; r < repeat; ++r)
-            out += inner;
+        for (std::int64_t r = 0; g.close > g.open + 1 && r < g.repeat; ++r)
+            out.append(t, g.open + 1, g.close - g.open - 1);
         at = g.end + 1;
     }
     out.append(t, at, std::string::npos);
-    t = compact ? collapseBlanks(out) : std::move(out);
+    t = std::move(out);
     expanded = true;
     return std::nullopt;
 }
