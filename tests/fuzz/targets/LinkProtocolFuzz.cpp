@@ -2,6 +2,8 @@
 
 #include "link/LinkProtocol.h"
 
+using namespace svlink;
+
 SV_FUZZ_TARGET(LinkProtocol)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
