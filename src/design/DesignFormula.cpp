@@ -268,9 +268,7 @@ std::optional<Refusal> runPass(std::string& t, bool& expanded)
     if (groups.empty())
         return std::nullopt;
 
-    // The counts of the expanded text, read in order without building it: a group without
-    // counted characters adds nothing, any other adds at least one per copy, so the reading stops
-    // after a bounded number of copies.
+    // The counts and the length of the expanded text, in order, without building it.
     std::array<std::int64_t, 9> counts{};
     std::int64_t length = 0;
     auto countSpan = [&](int from, int to) -> std::optional<char> { // [from, to)
@@ -285,9 +283,19 @@ std::optional<Refusal> runPass(std::string& t, bool& expanded)
     for (const Group& g : groups) {
         if (const auto c = countSpan(at, g.open))
             return Refusal{FormulaMessages::countLimit(*c)};
-        const bool counted = std::any_of(t.begin() + g.open + 1, t.begin() + g.close,
-                                         [](char c) { return countedIndex(c) >= 0; });
-        for (std::int64_t r = 0; counted && r < g.repeat; ++r)
+        // The copies that pass every limit are counted at once; the copy after them, if the group
+        // has one, is read character by character to name the first character over its limit.
+        std::array<std::int64_t, 9> perCopy{};
+        for (int i = g.open + 1; i < g.close; ++i)
+            if (const int k = countedIndex(t[i]); k >= 0)
+                ++perCopy[k];
+        std::int64_t passing = g.repeat;
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            if (perCopy[k] > 0)
+                passing = std::min(passing, (kFormulaMaxLayers - counts[k]) / perCopy[k]);
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            counts[k] += passing * perCopy[k];
+        if (passing < g.repeat)
             if (const auto c = countSpan(g.open + 1, g.close))
                 return Refusal{FormulaMessages::countLimit(*c)};
         length += g.open - at + (g.close - g.open - 1) * g.repeat;
