@@ -454,7 +454,6 @@ TEST_F(SetupWindowTest, FailedSaveShowsTheFailureAndKeepsTheWindowUsable)
     EXPECT_FALSE(setup->Panel5->isVisibleTo(setup.get()));
 
     // Once the file can be written again, the next Save goes through.
-    std::filesystem::remove_all(blocker);
     setup->JvXPB5Click();
     EXPECT_EQ(settings().text(SettingsSlot::User1Name), "ANN");
 }
