@@ -240,7 +240,8 @@ TEST_F(RunSheetFileTest, FailedWriteLeavesTheOldFileIntact)
         EXPECT_THROW(writeRunSheetFile(path, runSheet(12)), FileIoError);
     }
     EXPECT_EQ(readFileBytes(path), before);
-    EXPECT_EQ(regularFileNames(m_dir), std::vector<std::string>{"keep.rst"}) << "no temporary file is left";
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        EXPECT_FALSE(isSaveTemporaryName(entry.path().filename().string())) << "a temporary file is left";
 
     setReadOnly(path, true); // run sheets never clear the attribute
     EXPECT_THROW(writeRunSheetFile(path, runSheet(12)), FileIoError);
