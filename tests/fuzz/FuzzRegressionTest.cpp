@@ -30,7 +30,8 @@ TEST(FuzzRegressions, EveryKeptInputReadsBackThroughItsTarget)
     for (const char* kind : {"seeds", "regressions"}) {
         std::error_code ec;
         for (const auto& folder : fs::directory_iterator(root / kind, ec))
-            EXPECT_EQ(names.count(folder.path().filename().string()), 1u) << folder.path();
+            if (folder.is_directory())
+                EXPECT_EQ(names.count(folder.path().filename().string()), 1u) << folder.path();
     }
     int inputs = 0;
     for (const FuzzTargetEntry& target : fuzzTargets()) {
