@@ -54,7 +54,8 @@ std::vector<std::string> runSheetsUsingDesign(const fs::path& folder, const std:
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
-        if (path.extension() != ".rst" || !it->is_regular_file(ec))
+        if (path.extension() != ".rst" || isSaveTemporaryName(path.filename().string()) ||
+            !it->is_regular_file(ec))
             continue;
         clearReadOnly(path);
         const std::optional<std::string> design = runSheetDesignName(path);

@@ -1,6 +1,7 @@
 #include "app/StartupChecks.h"
 
 #include "common/Errors.h"
+#include "common/FileIo.h"
 #include "common/TableDatabase.h"
 
 #include <cctype>
@@ -103,6 +104,16 @@ std::optional<StartupFailure> checkScreenResolution(int pixelsPerInch)
 
 void deleteTemporaryFiles(const DataFolders& folders)
 {
+    for (const std::string* folder :
+         {&folders.AppFolder, &folders.AppFilesFolder, &folders.ExportFolder, &folders.TemplateFolder,
+          &folders.MaterialFilesFolder, &folders.SubstrateFilesFolder, &folders.MC_FilesFolder,
+          &folders.ParadoxFolder, &folders.DBaseFolder, &folders.ZaviFolder, &folders.DM_MaterialFilesFolder,
+          &folders.DMMC_FilesFolder, &folders.SettingsFolder, &folders.SummaryFolder, &folders.NetZipFolder,
+          &folders.OpcServerFolder, &folders.MachineImagesFolder, &folders.HelpFolder, &folders.LogFolder,
+          &folders.LogDataFolder, &folders.LogEventFolder, &folders.OMErrorFolder})
+        if (!folder->empty())
+            removeStaleSaveTemporaries(*folder);
+
     std::error_code ec;
     // The design reports' numbered copies "DERTF" + n + ".rtf", every n, in any letter case.
     if (!folders.TemplateFolder.empty() && fs::is_directory(folders.TemplateFolder, ec)) {

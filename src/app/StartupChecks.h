@@ -32,5 +32,6 @@ std::optional<StartupFailure> checkScreenResolution(int pixelsPerInch);
 // "DERTF<n>.RTF" in the template folder and the optimization tables "OPTtbl<n>.DB/.PX/.VAL" in the
 // table folder. Files that cannot be deleted are left silently. Every window target table
 // "OPTtbl<n>" (any positive n) of the MaSuPADir table database is dropped as well when that alias is
-// registered; the shared table OptData stays.
+// registered; the shared table OptData stays. The temporary files of saves killed before their
+// rename are removed from every data folder.
 void deleteTemporaryFiles(const DataFolders& folders);

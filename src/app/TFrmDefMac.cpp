@@ -2,6 +2,7 @@
 
 #include "app/MainGlobals.h"
 #include "common/DataFolders.h"
+#include "common/FileIo.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "ui/MessageHelper.h"
@@ -73,7 +74,9 @@ void TFrmDefMac::FormActivate()
     // The file list of the machine folder, refreshed at every showing.
     FileListBox2->clear();
     const QDir folder(QString::fromStdString(dataFolders().MC_FilesFolder));
-    FileListBox2->addItems(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase));
+    QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    names.removeIf([](const QString& name) { return isSaveTemporaryName(name.toStdString()); });
+    FileListBox2->addItems(names);
 
     BitBtn1->setEnabled(false);
     std::string slotText;

@@ -57,19 +57,59 @@ std::vector<std::uint8_t> readFileBytes(const fs::path& path, std::uintmax_t max
     }
 }
 
+namespace {
+
+constexpr const char* kSaveTemporarySuffix = ".sv-save";
+
+} // namespace
+
+bool isSaveTemporaryName(const std::string& fileName)
+{
+    const std::string suffix = kSaveTemporarySuffix;
+    return fileName.size() > suffix.size() + 1 && fileName.front() == '.' &&
+           fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int removeStaleSaveTemporaries(const fs::path& folder)
+{
+    int removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || !isSaveTemporaryName(it->path().filename().string()))
+            continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError))
+            ++removed;
+    }
+    return removed;
+}
+
 void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes)
 {
-    const fs::path temp = path.string() + ".tmp";
+    // Hidden, beside the target (so the rename stays on one file system) and made unique by
+    // mkstemps. The name part is cut so that the whole stays within a file name's 255 bytes.
+    const std::string name = path.filename().string().substr(0, 200);
+    std::string pattern = (path.parent_path() / ("." + name + ".XXXXXX" + kSaveTemporarySuffix)).string();
+    const int fd = ::mkstemps(pattern.data(), static_cast<int>(std::strlen(kSaveTemporarySuffix)));
+    const fs::path temp = pattern;
     const auto fail = [&](const std::string& what) {
         const std::string reason = std::strerror(errno);
         std::error_code ignored;
-        fs::remove(temp, ignored);
+        if (what != "create")
+            fs::remove(temp, ignored);
         throw FileIoError("Cannot write the file " + path.string() + " (" + what + ": " + reason + ").",
                           path.string());
     };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         fail("create");
+    // mkstemps creates the file 0600; a new file gets the usual 0644 less the umask (read once).
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    ::fchmod(fd, 0644 & ~mask);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -123,7 +163,7 @@ std::vector<std::string> regularFileNames(const fs::path& folder, const std::str
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         std::error_code typeError;
-        if (!entry.is_regular_file(typeError))
+        if (!entry.is_regular_file(typeError) || isSaveTemporaryName(entry.path().filename().string()))
             continue;
         if (!extension.empty() && entry.path().extension() != extension)
             continue;

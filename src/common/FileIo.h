@@ -20,8 +20,16 @@ std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path,
 
 // The one way every writer saves: the bytes go to a temporary file beside the target, are flushed
 // to disk and renamed over the target, so a failure at any step leaves the old file as it was.
-// Throws FileIoError; the temporary file is removed on failure.
+// The temporary file is hidden and unique per save (".NAME.XXXXXX.sv-save"), so no listing takes
+// it and two saves never share one. Throws FileIoError; the temporary file is removed on failure.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// True for the name of a save's temporary file; every folder listing of the program skips these.
+bool isSaveTemporaryName(const std::string& fileName);
+
+// Removes the temporary files that saves killed before their rename left in folder; returns how
+// many. Other files and sub-folders are left alone.
+int removeStaleSaveTemporaries(const std::filesystem::path& folder);
 
 // Read-only attribute handling as the files need it (owner write permission on Linux). Only
 // regular files carry the attribute: setReadOnly leaves anything else (a device, a pipe) alone.
@@ -29,6 +37,7 @@ bool isReadOnly(const std::filesystem::path& path);
 void setReadOnly(const std::filesystem::path& path, bool readOnly);
 
 // The names of the regular files in folder, sorted; only those whose extension is exactly
-// `extension` (".dsn") when it is given. A missing or unreadable folder gives none.
+// `extension` (".dsn") when it is given. Save temporaries are skipped. A missing or unreadable
+// folder gives none.
 std::vector<std::string> regularFileNames(const std::filesystem::path& folder,
                                           const std::string& extension = {});

@@ -225,6 +225,9 @@ TransferPackage TransferPackage::decode(const std::vector<std::uint8_t>& bytes, 
 {
     if (bytes.size() > limits.maxPackageBytes)
         refuse("it is larger than a package may be");
+    // libzip reads an empty buffer as a sound archive with no members; no package is empty.
+    if (bytes.empty())
+        refuse("it is not a ZIP archive (the file is empty)");
 
     zip_error_t error;
     zip_error_init(&error);

@@ -13,10 +13,9 @@ namespace {
 // their limits are named.
 constexpr std::array<char, 9> kCountedCharacters{'(', ')', '^', 'A', 'B', 'C', 'H', 'L', 'M'};
 constexpr int kMaxNesting = 10;
-// Above this length an expansion writes blank runs as one blank (the check reads a run of blanks
-// as one separator, so only the caret positions of later passes change) and a group of blanks
-// once: blanks can then no longer multiply without bound.
-constexpr std::int64_t kMaxPlainExpansion = 1 << 20;
+// Longest text a pass may produce: 1000 layers of 32 characters each. The length is known before
+// the text is built, so groups of blanks repeated or nested cannot make the work grow without bound.
+constexpr std::int64_t kMaxExpandedLength = std::int64_t{kFormulaMaxLayers} * 32;
 
 bool isBlank(char c)
 {
@@ -104,16 +103,6 @@ std::optional<std::int64_t> readExponent(const std::string& text)
     if (value < 1 || value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return value;
-}
-
-std::string collapseBlanks(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (!(isBlank(c) && !out.empty() && isBlank(out.back())))
-            out.push_back(c);
-    return out;
 }
 
 // The first character whose count exceeds the limit when reading text, or nullopt.
@@ -272,14 +261,14 @@ std::optional<Refusal> runPass(std::string& t, bool& expanded)
             text = text || !isBlank(t[j]);
         if (text && (j == n || !isFilmSymbol(t[j])))
             return Refusal{FormulaMessages::kRealNumbers, i + 1};
+        // Every later start in this run ends at the same j with less text: none can refuse.
+        i = j - 1;
     }
 
     if (groups.empty())
         return std::nullopt;
 
-    // The counts of the expanded text, read in order without building it: a group without
-    // counted characters adds nothing, any other adds at least one per copy, so the reading stops
-    // after a bounded number of copies.
+    // The counts and the length of the expanded text, in order, without building it.
     std::array<std::int64_t, 9> counts{};
     std::int64_t length = 0;
     auto countSpan = [&](int from, int to) -> std::optional<char> { // [from, to)
@@ -294,39 +283,45 @@ std::optional<Refusal> runPass(std::string& t, bool& expanded)
     for (const Group& g : groups) {
         if (const auto c = countSpan(at, g.open))
             return Refusal{FormulaMessages::countLimit(*c)};
-        const bool counted = std::any_of(t.begin() + g.open + 1, t.begin() + g.close,
-                                         [](char c) { return countedIndex(c) >= 0; });
-        for (std::int64_t r = 0; counted && r < g.repeat; ++r)
+        // The copies that pass every limit are counted at once; the copy after them, if the group
+        // has one, is read character by character to name the first character over its limit.
+        std::array<std::int64_t, 9> perCopy{};
+        for (int i = g.open + 1; i < g.close; ++i)
+            if (const int k = countedIndex(t[i]); k >= 0)
+                ++perCopy[k];
+        std::int64_t passing = g.repeat;
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            if (perCopy[k] > 0)
+                passing = std::min(passing, (kFormulaMaxLayers - counts[k]) / perCopy[k]);
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            counts[k] += passing * perCopy[k];
+        if (passing < g.repeat)
             if (const auto c = countSpan(g.open + 1, g.close))
                 return Refusal{FormulaMessages::countLimit(*c)};
         length += g.open - at + (g.close - g.open - 1) * g.repeat;
+        if (length > kMaxExpandedLength)
+            return Refusal{FormulaMessages::kTooManyLayers};
         at = g.end + 1;
     }
     if (const auto c = countSpan(at, n))
         return Refusal{FormulaMessages::countLimit(*c)};
     length += n - at;
 
+    if (length > kMaxExpandedLength)
+        return Refusal{FormulaMessages::kTooManyLayers};
+
     // Expansion: each group becomes its inner text written repeat times.
-    const bool compact = length > kMaxPlainExpansion;
     std::string out;
+    out.reserve(static_cast<std::size_t>(length));
     at = 0;
     for (const Group& g : groups) {
         out.append(t, at, g.open - at);
-        std::string inner = t.substr(g.open + 1, g.close - g.open - 1);
-        std::int64_t repeat = g.repeat;
-        if (compact) {
-            inner = collapseBlanks(inner);
-            if (inner.find_first_not_of(' ') == std::string::npos)
-                repeat = 1;
-        }
-        if (inner.empty())
-            repeat = 0;
-        for (std::int64_t r = 0; r < repeat; ++r)
-            out += inner;
+        for (std::int64_t r = 0; g.close > g.open + 1 && r < g.repeat; ++r)
+            out.append(t, g.open + 1, g.close - g.open - 1);
         at = g.end + 1;
     }
     out.append(t, at, std::string::npos);
-    t = compact ? collapseBlanks(out) : std::move(out);
+    t = std::move(out);
     expanded = true;
     return std::nullopt;
 }

@@ -69,7 +69,7 @@ std::vector<std::string> monitorMaterialsAmong(const DataFolders& folders,
     std::set<std::string> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folders.DM_MaterialFilesFolder, error)) {
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() && !isSaveTemporaryName(entry.path().filename().string()))
             files.insert(entry.path().filename().string());
     }
     std::vector<std::string> found;
@@ -99,7 +99,8 @@ std::vector<std::string> designsUsingOnly(const DataFolders& folders,
     const std::set<std::string> materials(machineMaterials.begin(), machineMaterials.end());
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folders.AppFilesFolder, error)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".svu")
+        if (!entry.is_regular_file() || entry.path().extension() != ".svu" ||
+            isSaveTemporaryName(entry.path().filename().string()))
             continue;
         // A file longer than any design is not read: it could not be opened anyway.
         std::error_code sizeError;

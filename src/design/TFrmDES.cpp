@@ -269,8 +269,8 @@ void TFrmDES::buildToolBars(QVBoxLayout* layout)
     connect(ToolBar1Buttons[1], &QAction::triggered, this, [this] { ToolButton1Click(); });
     connect(ToolBar1Buttons[2], &QAction::triggered, this, [this] { ToolButton2Click(); });
     connect(ToolBar1Buttons[3], &QAction::triggered, this, [this] { ToolButton3Click(); });
-    for (const auto& [number, command] : sharedCommands)
-        connect(ToolBar1Buttons[number], &QAction::triggered, this, [this, command] {
+    for (const auto& [number, sharedCommand] : sharedCommands)
+        connect(ToolBar1Buttons[number], &QAction::triggered, this, [this, command = sharedCommand] {
             RichTextActions::instance().BindEditorActions(RichViewEdit1);
             RichTextActions::instance().action(command)->trigger();
         });

@@ -119,8 +119,8 @@ void TFrmDES::connectParameterEdits()
         {ComboBox4, &TFrmDES::ComboBox4Change},  {ComboBox7, &TFrmDES::ComboBox7Change},
         {ComboBox8, &TFrmDES::ComboBox8Change},  {ComboBox9, &TFrmDES::ComboBox9Change},
         {ComboBox10, &TFrmDES::ComboBox10Change}};
-    for (const auto& [box, change] : selectors)
-        connect(box, &QComboBox::currentIndexChanged, this, [this, change] {
+    for (const auto& [box, handler] : selectors)
+        connect(box, &QComboBox::currentIndexChanged, this, [this, change = handler] {
             if (!m_loadingSelectors)
                 (this->*change)();
         });

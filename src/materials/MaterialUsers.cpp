@@ -121,7 +121,7 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder, 
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::error_code typeError;
-        if (!entry.is_regular_file(typeError))
+        if (!entry.is_regular_file(typeError) || isSaveTemporaryName(entry.path().filename().string()))
             continue;
         if (!extension.empty() && entry.path().extension() != extension)
             continue;

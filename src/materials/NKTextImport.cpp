@@ -1,8 +1,11 @@
 #include "materials/NKTextImport.h"
 
+#include "common/Errors.h"
+#include "common/FileIo.h"
 #include "common/NumberFormat.h"
 
-#include <fstream>
+#include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -27,15 +30,25 @@ bool splitLine(const std::string& line, std::string tokens[3])
 int ParseNKTextFile(const std::string& path, NKImportData& data)
 {
     data = NKImportData{};
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // Bounded and non-blocking: a pipe, a device or a huge file is refused before it is read.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(path, kMaxNKTextBytes);
+    } catch (const FileFormatError&) {
+        return kNKImportTooLarge;
+    } catch (const FileIoError&) {
         return kNKImportCannotOpen;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
-    // Pass 1, format (and the values, which pass 2 checks in file order).
+    // Pass 1, format (and the values, which pass 2 checks in file order). Lines end at "\n"; a
+    // last line without one still counts, an empty tail after the last "\n" does not.
     std::vector<double> lambda, n, k;
-    std::string line;
     int lineCount = 0;
-    while (std::getline(file, line)) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line(text.substr(start, end - start));
+        start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (++lineCount > kMaxNKRows)
@@ -54,8 +67,6 @@ int ParseNKTextFile(const std::string& path, NKImportData& data)
         n.push_back(values[1]);
         k.push_back(values[2]);
     }
-    if (file.bad())
-        return kNKImportCannotOpen;
     if (lineCount == 0)
         return kNKImportEmpty;
 
@@ -113,6 +124,9 @@ std::string nkImportMessage(int result, const std::string& name, const NKImportD
         return "The file " + name + " cannot be opened for reading. Operation Canceled.";
     case kNKImportEmpty:
         return "The file " + name + " holds no data lines. Operation Canceled.";
+    case kNKImportTooLarge:
+        return "The file " + name + " is longer than any n,k table (" + std::to_string(kMaxNKTextBytes) +
+               " bytes at most). Operation Canceled.";
     default:
         return {};
     }

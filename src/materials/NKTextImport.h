@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 // numbers with "." as decimal point whatever the locale.
 
 inline constexpr int kMaxNKRows = 500;
+// Longest file the import reads: 500 lines of three numbers fit many times over.
+inline constexpr std::uintmax_t kMaxNKTextBytes = std::uintmax_t{1} << 20;
 
 // Result codes of ParseNKTextFile.
 enum NKImportResult : int
@@ -16,8 +19,9 @@ enum NKImportResult : int
     kNKImportTooManyLines = 253, // more than 500 lines
     kNKImportDuplicate = 254,    // a wavelength repeats (lines in duplicateLineA, duplicateLineB)
     kNKImportOutOfRange = 255,   // a value outside 1..100000 nm, 0..100, 0..100
-    kNKImportCannotOpen = 1,     // the file cannot be opened or read
+    kNKImportCannotOpen = 1,     // the file cannot be opened or read, or is no regular file
     kNKImportEmpty = 2,          // the file holds no line
+    kNKImportTooLarge = 3,       // the file is longer than kMaxNKTextBytes
 };
 
 struct NKImportData

@@ -2,6 +2,7 @@
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
+#include "common/FileIo.h"
 #include "materials/MaterialReports.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
@@ -56,7 +57,7 @@ std::vector<std::string> libraryFiles(const std::string& folder)
     std::vector<std::string> names;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file(error))
+        if (it->is_regular_file(error) && !isSaveTemporaryName(it->path().filename().string()))
             names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

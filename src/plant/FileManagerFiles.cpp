@@ -61,7 +61,8 @@ std::vector<std::string> runSheetsNaming(const fs::path& folder, std::size_t rec
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || entry.path().extension() != ".rst")
+        if (!entry.is_regular_file(typeError) || entry.path().extension() != ".rst" ||
+            isSaveTemporaryName(entry.path().filename().string()))
             continue;
         makeWritable(entry.path());
         try {
@@ -146,7 +147,8 @@ std::vector<std::string> FileManagerFiles::designNames() const
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(m_folders.AppFilesFolder, ec)) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError) && entry.path().extension() == ".svu")
+        if (entry.is_regular_file(typeError) && entry.path().extension() == ".svu" &&
+            !isSaveTemporaryName(entry.path().filename().string()))
             names.push_back(entry.path().stem().string());
     }
     sortNames(names);
@@ -159,7 +161,7 @@ std::vector<std::string> FileManagerFiles::machineNames() const
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(m_folders.MC_FilesFolder, ec)) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError))
+        if (entry.is_regular_file(typeError) && !isSaveTemporaryName(entry.path().filename().string()))
             names.push_back(entry.path().filename().string());
     }
     sortNames(names);

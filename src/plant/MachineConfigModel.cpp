@@ -44,7 +44,7 @@ std::vector<std::string> recordFileNames(const fs::path& folder)
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         std::error_code typeError;
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file(typeError) && name.find('.') == std::string::npos)
+        if (entry.is_regular_file(typeError) && name.find('.') == std::string::npos && !isSaveTemporaryName(name))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -355,7 +355,7 @@ SourceMaterialList offeredSourceMaterials(const DataFolders& folders, const std:
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folders.MaterialFilesFolder, ec)) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError))
+        if (entry.is_regular_file(typeError) && !isSaveTemporaryName(entry.path().filename().string()))
             materials.push_back(entry.path().filename().string());
     }
     std::set<std::string> used;
@@ -386,7 +386,8 @@ std::vector<std::string> runSheetsUsingMachine(const DataFolders& folders, const
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folders.AppFilesFolder, ec)) {
         std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || entry.path().extension() != ".rst")
+        if (!entry.is_regular_file(typeError) || entry.path().extension() != ".rst" ||
+            isSaveTemporaryName(entry.path().filename().string()))
             continue;
         try {
             const std::vector<TRunSheetRecord> records = readRunSheetRecords(entry.path());

@@ -80,8 +80,9 @@ TFrmMAC::TFrmMAC(QSize windowSize, QWidget* parent)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(machineFolder(), ec)) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError) &&
-            entry.path().filename().string().find('.') != std::string::npos) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(typeError) && name.find('.') != std::string::npos &&
+            !isSaveTemporaryName(name)) {
             try {
                 setReadOnly(entry.path(), false);
             } catch (const StratavueError&) {
@@ -94,7 +95,7 @@ TFrmMAC::TFrmMAC(QSize windowSize, QWidget* parent)
     // Material and substrate lists.
     for (const auto& entry : fs::directory_iterator(dataFolders().SubstrateFilesFolder, ec)) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError))
+        if (entry.is_regular_file(typeError) && !isSaveTemporaryName(entry.path().filename().string()))
             m_substrates << qs(entry.path().filename().string());
     }
     m_substrates.sort();
@@ -346,7 +347,7 @@ void TFrmMAC::refreshFileList()
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(machineFolder(), ec)) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError))
+        if (entry.is_regular_file(typeError) && !isSaveTemporaryName(entry.path().filename().string()))
             names << qs(entry.path().filename().string());
     }
     names.sort();

@@ -92,7 +92,9 @@ QString TFrmMAC::imageFolder() const
 
 QStringList TFrmMAC::imageFiles() const
 {
-    return QDir(imageFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList names = QDir(imageFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeIf([](const QString& name) { return isSaveTemporaryName(name.toStdString()); });
+    return names;
 }
 
 void TFrmMAC::hidePicture()

@@ -119,6 +119,25 @@ TEST(StartupChecks, TemporaryFilesAreDeleted)
         EXPECT_TRUE(fs::exists(f)) << f;
 }
 
+TEST(StartupChecks, KilledSavesLeaveNothingAfterTheNextStart)
+{
+    FolderTree tree;
+    const fs::path machine = fs::path(tree.folders.MC_FilesFolder) / "M1";
+    const fs::path leftovers[] = {fs::path(tree.folders.MC_FilesFolder) / ".M1.a1B2c3.sv-save",
+                                  fs::path(tree.folders.MaterialFilesFolder) / ".SIO2.Zz9y8X.sv-save",
+                                  fs::path(tree.folders.SettingsFolder) / ".Stvuinf.svx.Qq1w2E.sv-save"};
+    FolderTree::touch(machine);
+    for (const fs::path& f : leftovers)
+        FolderTree::touch(f);
+
+    deleteTemporaryFiles(tree.folders);
+
+    for (const fs::path& f : leftovers)
+        EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_TRUE(fs::exists(machine));
+    EXPECT_TRUE(fs::exists(tree.folders.SettingsFolder + "Stvuinf.svx"));
+}
+
 TEST(StartupChecks, WindowTargetTablesAreDroppedAndOptDataKept)
 {
     FolderTree tree;

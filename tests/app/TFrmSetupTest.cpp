@@ -13,6 +13,7 @@
 #include "ui/MessageHelper.h"
 
 #include "support/ProgramFolderCopy.h"
+#include "support/FailingWrites.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -438,15 +439,14 @@ TEST_F(SetupWindowTest, RestoreCodeCopiesTheFactoryAdminName)
 
 TEST_F(SetupWindowTest, FailedSaveShowsTheFailureAndKeepsTheWindowUsable)
 {
-    // The temporary file of the atomic save cannot be created (a folder is in its place), which
-    // fails for every user, root included.
-    const std::filesystem::path blocker = settingsFilePath().string() + ".tmp";
-    std::filesystem::create_directories(blocker / "x");
     const std::vector<std::uint8_t> before = fileBytes();
 
     setup->AccountEdits[4]->setText("ANN");
     setup->JvXPB5->setEnabled(true);
-    setup->JvXPB5Click();
+    {
+        const FailingWrites failing;
+        setup->JvXPB5Click();
+    }
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Error);
     EXPECT_TRUE(messages.texts()[0].contains("Stvuinf.svx"));
@@ -457,7 +457,6 @@ TEST_F(SetupWindowTest, FailedSaveShowsTheFailureAndKeepsTheWindowUsable)
     EXPECT_FALSE(setup->Panel5->isVisibleTo(setup.get()));
 
     // Once the file can be written again, the next Save goes through.
-    std::filesystem::remove_all(blocker);
     setup->JvXPB5Click();
     EXPECT_EQ(settings().text(SettingsSlot::User1Name), "ANN");
 }

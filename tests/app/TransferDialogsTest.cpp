@@ -21,6 +21,7 @@
 #include "support/TempFolder.h"
 #include "support/TestLibrary.h"
 #include "support/ZipFixture.h"
+#include "support/FailingWrites.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -228,16 +229,17 @@ TEST_F(TransferDialogsTest, UploadWritesThePackageAndReplacesItOnlyWhenComplete)
 
     // A write that fails leaves the earlier package as it was.
     const std::vector<std::uint8_t> before = readFileBytes(packagePath());
-    fs::create_directory(packagePath().string() + ".tmp");
     writeFileAtomically(sender.DMMC_FilesFolder + "H.txt", bytesOf("newest notes"));
     messages.clear();
-    dialog.JvXPB2Click();
+    {
+        const FailingWrites failing;
+        dialog.JvXPB2Click();
+    }
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Error);
     EXPECT_EQ(readFileBytes(packagePath()), before);
 
     // A material that does not cover the design: the message and no package.
-    fs::remove(packagePath().string() + ".tmp");
     fs::remove(packagePath());
     writeConstantEntry(sender.MaterialFilesFolder, "L", 2.0, 0.0, 450, 2000);
     messages.clear();

@@ -5,6 +5,7 @@
 #include "common/FileIo.h"
 
 #include "support/TempFolder.h"
+#include "support/FailingWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -261,10 +262,11 @@ TEST_F(MeasuredCurveFileTest, FailedWriteLeavesTheOldFileIntact)
     writeMeasuredCurveFile(path, curveOf(5, 2));
     const std::vector<std::uint8_t> before = readFileBytes(path);
 
-    fs::create_directory(path.string() + ".tmp");
-    EXPECT_THROW(writeMeasuredCurveFile(path, curveOf(300, 4)), FileIoError);
+    {
+        const FailingWrites failing;
+        EXPECT_THROW(writeMeasuredCurveFile(path, curveOf(300, 4)), FileIoError);
+    }
     EXPECT_EQ(readFileBytes(path), before);
-    fs::remove(path.string() + ".tmp");
 
     setReadOnly(path, true);
     EXPECT_THROW(writeMeasuredCurveFile(path, curveOf(300, 4)), FileIoError);

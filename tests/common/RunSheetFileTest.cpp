@@ -5,6 +5,7 @@
 #include "common/FileIo.h"
 
 #include "support/TempFolder.h"
+#include "support/FailingWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -234,10 +235,13 @@ TEST_F(RunSheetFileTest, FailedWriteLeavesTheOldFileIntact)
     writeRunSheetFile(path, runSheet(3));
     const std::vector<std::uint8_t> before = readFileBytes(path);
 
-    fs::create_directory(path.string() + ".tmp"); // a directory where the temporary file would go
-    EXPECT_THROW(writeRunSheetFile(path, runSheet(12)), FileIoError);
+    {
+        const FailingWrites failing;
+        EXPECT_THROW(writeRunSheetFile(path, runSheet(12)), FileIoError);
+    }
     EXPECT_EQ(readFileBytes(path), before);
-    fs::remove(path.string() + ".tmp");
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        EXPECT_FALSE(isSaveTemporaryName(entry.path().filename().string())) << "a temporary file is left";
 
     setReadOnly(path, true); // run sheets never clear the attribute
     EXPECT_THROW(writeRunSheetFile(path, runSheet(12)), FileIoError);

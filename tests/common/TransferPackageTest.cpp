@@ -4,6 +4,7 @@
 #include "common/ZipAes.h"
 #include "support/TempFolder.h"
 #include "support/ZipFixture.h"
+#include "support/FailingWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,14 @@ TEST(TransferPackage, WriteReplacesAnEarlierPackageOnlyWhenTheNewOneIsComplete)
     second.write(path, kPassword);
     EXPECT_EQ(TransferPackage::read(path, kPassword).members()[0].name, "b.rst");
 
-    // The temporary file cannot be made: the package in place stays as it was.
+    // The temporary file cannot be written: the package in place stays as it was.
     const std::vector<std::uint8_t> before = readFileBytes(path);
-    std::filesystem::create_directory(path.string() + ".tmp");
     TransferPackage third;
     third.add("c.rst", bytesOf("three"));
-    EXPECT_THROW(third.write(path, kPassword), FileIoError);
+    {
+        const FailingWrites failing;
+        EXPECT_THROW(third.write(path, kPassword), FileIoError);
+    }
     EXPECT_EQ(readFileBytes(path), before);
 }
 
@@ -131,6 +134,13 @@ TEST(TransferPackage, RefusesPackagesThatAreNotSoundlyEncryptedWithThePassword)
 TEST(TransferPackage, RefusesDamagedRepeatedAndOversizedPackages)
 {
     EXPECT_THROW(TransferPackage::decode(bytesOf("not a zip archive at all"), kPassword), PackageRefused);
+    // An empty file is no package, though libzip would read it as one with no members.
+    try {
+        TransferPackage::decode({}, kPassword);
+        ADD_FAILURE() << "an empty package was accepted";
+    } catch (const PackageRefused& e) {
+        EXPECT_STREQ(e.what(), "The package cannot be unpacked: it is not a ZIP archive (the file is empty).");
+    }
 
     // A name held twice.
     auto twice = zipFixtureArchive(

@@ -44,7 +44,8 @@ TEST(DesignFormula, AcceptedFormulasGiveTheirMergedLayers)
         {"(L)^1000", "L", {90000}},
         {"", "", {}},
         {"   ", "", {}},
-        {"((   )^1000)^1000 L", "L", {90}},
+        {"((   )^100)^10 L", "L", {90}},
+        {"()^2000000000 L", "L", {90}},
     };
     for (const Case& c : cases) {
         const FormulaExpansion r = expandFormula(c.formula, 0);
@@ -113,6 +114,11 @@ TEST(DesignFormula, RefusedFormulasGiveTheirMessageAndCaret)
         {"((((LH)^2000000000)^2000000000)^2000000000)^2000000000", M::countLimit('L'), -1},
         {"((H)^999 (L)^2)^2", M::countLimit('H'), -1},
         {"(((L)^999)^999)", M::countLimit('L'), -1},
+        // Groups of blanks add no layer but would grow the text without bound.
+        {"( )^200000", M::kTooManyLayers, -1},
+        {"(((( ))^99 )^99 )^99", M::kTooManyLayers, -1},
+        {"( ( ( ))^18( ))^3217", M::kTooManyLayers, -1},
+        {"((   )^1000)^1000 L", M::kTooManyLayers, -1},
     };
     for (const Case& c : cases) {
         const FormulaExpansion r = expandFormula(c.formula, 0);

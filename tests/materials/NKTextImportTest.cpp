@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace {
 
 std::string lines(int count, const std::string& last = {})
@@ -61,6 +64,24 @@ TEST(NKTextImport, RefusesBadFilesWithTheirCodes)
     }
     NKImportData data;
     EXPECT_EQ(ParseNKTextFile(folder.dir.path().toStdString() + "/missing.txt", data), kNKImportCannotOpen);
+}
+
+// Neither a pipe with no writer nor a device may hold the import, and a huge file is refused unread.
+TEST(NKTextImport, RefusesPipesDevicesAndOversizedFilesWithoutReadingThem)
+{
+    MaterialTablesFolder folder;
+    const std::string fifo = folder.dir.path().toStdString() + "/pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    NKImportData data;
+    EXPECT_EQ(ParseNKTextFile(fifo, data), kNKImportCannotOpen);
+    EXPECT_EQ(ParseNKTextFile("/dev/zero", data), kNKImportCannotOpen);
+
+    const std::string big = folder.file("big.txt", lines(3));
+    std::filesystem::resize_file(big, std::uintmax_t{3} << 30); // sparse: no disk is used
+    EXPECT_EQ(ParseNKTextFile(big, data), kNKImportTooLarge);
+    EXPECT_TRUE(data.lambdaNm.empty());
+    EXPECT_EQ(nkImportMessage(kNKImportTooLarge, "big.txt", data),
+              "The file big.txt is longer than any n,k table (1048576 bytes at most). Operation Canceled.");
 }
 
 TEST(NKTextImport, MessagesNameTheFileAndTheLines)

@@ -55,6 +55,14 @@
 
 namespace {
 
+// A number read the way the program reads one, whatever the locale.
+double numberIn(const std::string& text)
+{
+    double value = 0.0;
+    EXPECT_TRUE(parseNumber(text, value)) << text;
+    return value;
+}
+
 const double kQuarterWave = 550.0 / (4.0 * std::sqrt(1.52));
 
 // A main window with the registry, a program folder with AIR, Glass (1.52) and the layer material
@@ -185,7 +193,7 @@ TEST_F(OptimizationWindowTest, BfgsFitsTheQuarterWaveAndYesWritesItBack)
     // The results grid shows whole numbers in its narrow columns.
     EXPECT_EQ(opt->F1Book1.text(1, 4), "80.00");
     EXPECT_EQ(opt->F1Book1.text(1, 2), "1.23288");
-    EXPECT_LT(std::stod(opt->runReport().meritText), 1e-6);
+    EXPECT_LT(numberIn(opt->runReport().meritText), 1e-6);
     EXPECT_EQ(opt->runReport().variableLayerCount, 1);
     // The design's grid changes only on Yes; the other windows wait for the decision.
     EXPECT_DOUBLE_EQ(design->F1Book1.number(1, LayerColumns::Physical), 80.0);
@@ -385,7 +393,7 @@ TEST_F(OptimizationWindowTest, TinyStartThicknessesBecomeFiftyNanometres)
         responder.clear();
         opt->ToolButton18Click();
         EXPECT_EQ(opt->runReport().startMeritText, formatFixed(startMerit(c.start), 5));
-        EXPECT_DOUBLE_EQ(opt->F1Book1.number(1, 4), std::stod(c.thickness)); // the old thickness
+        EXPECT_DOUBLE_EQ(opt->F1Book1.number(1, 4), numberIn(c.thickness)); // the old thickness
         opt->JvXPButton1Click();
         opt->closeWindow();
         responder.queueAnswer(MessageAnswer::No);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -348,6 +349,9 @@ TEST_F(RunSheetBuilderTest, DesignListFollowsTheDefaultMachineExactly)
     writeDesign("SecondOnly", {}, {"A"});
     writeDesign("Foreign", {{"A", 10.0}, {"X", 10.0}});
     writeMachine("Narrow", "Yes", {{"Gun A", "A", 0xFF, 1.0, 1.0}});
+    // What saves killed before their rename leave: never a machine or a design.
+    std::ofstream(m_folders.MC_FilesFolder + ".M1.q8Rt2a.sv-save") << "x";
+    std::ofstream(m_folders.AppFilesFolder + ".Good.svu.Zk29aQ.sv-save") << "x";
 
     EXPECT_EQ(newRunSheetDesigns(m_folders, "M1"), (std::vector<std::string>{"Good"}));
     EXPECT_EQ(newRunSheetDesigns(m_folders, "Narrow"), (std::vector<std::string>{}));

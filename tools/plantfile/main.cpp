@@ -1,5 +1,6 @@
 // plantfile dump [--kind=machine|material|sensor] PATH: prints every field of every record, one
-// record per block, without checking the tally (the tally check's result is printed last).
+// record per block, without checking the tally (the tally check's result is printed last; a
+// mismatch, which the program refuses, exits 1).
 
 #include "common/Errors.h"
 #include "common/FileIo.h"
@@ -56,6 +57,7 @@ void field(const char* name, const std::string& value)
 int dump(Kind kind, const std::filesystem::path& path)
 {
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    bool sound = false;
     switch (kind) {
     case Kind::Machine: {
         const auto records = dumpRecords<TMachineConfigRecord>(
@@ -73,7 +75,7 @@ int dump(Kind kind, const std::filesystem::path& path)
                 field("ChipMeasurement", text(r.ChipMeasurement));
                 field("RecordTally", std::to_string(r.RecordTally));
             });
-        std::cout << "tally " << (machineConfigTallyMatches(records) ? "ok" : "mismatch") << "\n";
+        sound = machineConfigTallyMatches(records);
         break;
     }
     case Kind::Material: {
@@ -84,7 +86,7 @@ int dump(Kind kind, const std::filesystem::path& path)
                 field("LongText", text(r.LongText));
                 field("RecordTally", std::to_string(r.RecordTally));
             });
-        std::cout << "tally " << (monitorMaterialTallyMatches(records) ? "ok" : "mismatch") << "\n";
+        sound = monitorMaterialTallyMatches(records);
         break;
     }
     case Kind::Sensor: {
@@ -105,11 +107,15 @@ int dump(Kind kind, const std::filesystem::path& path)
                 field("RelayFunction", text(r.RelayFunction));
                 field("RecordTally", std::to_string(r.RecordTally));
             });
-        std::cout << "tally " << (sourceSensorTallyMatches(records) ? "ok" : "mismatch") << "\n";
+        sound = sourceSensorTallyMatches(records);
         break;
     }
     }
-    return 0;
+    std::cout << "tally " << (sound ? "ok" : "mismatch") << "\n";
+    // The program refuses a file whose tally does not match: so does the tool's exit status.
+    if (!sound)
+        std::cerr << path.string() << ": refused (tally mismatch)\n";
+    return sound ? 0 : 1;
 }
 
 Kind kindOfPath(const std::filesystem::path& path)
