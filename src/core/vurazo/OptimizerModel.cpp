@@ -80,6 +80,18 @@ void formMatrices(PreparedPoints& g, const DesignState& d, int m, double x, Thic
     const double f0 = std::numbers::pi / (x * 500.0);
     const std::size_t base = g.at(m, 0);
     int count = 0;
+    // Scratch of the absorbing layers' phases; the fit runs on one thread at a time.
+    thread_local struct
+    {
+        std::vector<double> re, im, imSafe, sx, cx, sh, ch;
+        std::vector<int> layer;
+    } lossy;
+    if (lossy.layer.size() < static_cast<std::size_t>(n) + 1) {
+        for (auto* v : {&lossy.re, &lossy.im, &lossy.imSafe, &lossy.sx, &lossy.cx, &lossy.sh, &lossy.ch})
+            v->resize(static_cast<std::size_t>(n) + 1);
+        lossy.layer.resize(static_cast<std::size_t>(n) + 1);
+    }
+    int lossyCount = 0;
     for (int i = 1; i <= n; ++i) {
         if ((cached && optimize[i] == 0) || g.identical[i] != i)
             continue;
@@ -91,22 +103,39 @@ void formMatrices(PreparedPoints& g, const DesignState& d, int m, double x, Thic
             continue;
         }
         TComplex delta{eta.re * t[i] * f0, eta.im * t[i] * f0};
-        double cr, ci, sr, si;
         if (rule == ThickRule::ScaleToTenOverX) {
             const double K = delta.im * x;
             if (K < -kOpaqueK || K > kOpaqueK)
                 delta.im = std::copysign(kOpaqueK / x, K);
-            const double sa = std::sin(delta.re), ca = std::cos(delta.re);
-            const double sh = std::sinh(delta.im), ch = std::cosh(delta.im);
-            cr = ca * ch, ci = -sa * sh, sr = sa * ch, si = ca * sh;
-        } else {
-            TComplex c, s;
-            layerCosSin(delta, c, s);
-            cr = c.re, ci = c.im, sr = s.re, si = s.im;
+            // Formed below with the other absorbing layers' sines and hyperbolic functions at once.
+            lossy.re[lossyCount] = delta.re;
+            lossy.im[lossyCount] = delta.im;
+            lossy.layer[lossyCount++] = i;
+            continue;
         }
-        complexMatrix(cr, ci, sr, si, eta, g.matS[base + i]);
+        TComplex c, s;
+        layerCosSin(delta, c, s);
+        complexMatrix(c.re, c.im, s.re, s.im, eta, g.matS[base + i]);
         if (wantP)
-            complexMatrix(cr, ci, sr, si, etaP, g.matP[base + i]);
+            complexMatrix(c.re, c.im, s.re, s.im, etaP, g.matP[base + i]);
+    }
+    if (lossyCount > 0) {
+        sinCosArray(lossyCount, lossy.re.data(), lossy.sx.data(), lossy.cx.data());
+        for (int j = 0; j < lossyCount; ++j) // sinhCoshArray takes |y| < 15; the rest below
+            lossy.imSafe[j] = std::fabs(lossy.im[j]) < 15.0 ? lossy.im[j] : 0.0;
+        sinhCoshArray(lossyCount, lossy.imSafe.data(), lossy.sh.data(), lossy.ch.data());
+        for (int j = 0; j < lossyCount; ++j) {
+            const int i = lossy.layer[j];
+            if (!(std::fabs(lossy.im[j]) < 15.0)) {
+                lossy.sh[j] = std::sinh(lossy.im[j]);
+                lossy.ch[j] = std::cosh(lossy.im[j]);
+            }
+            const double sa = lossy.sx[j], ca = lossy.cx[j], sh = lossy.sh[j], ch = lossy.ch[j];
+            const double cr = ca * ch, ci = -sa * sh, sr = sa * ch, si = ca * sh;
+            complexMatrix(cr, ci, sr, si, g.admS[base + i], g.matS[base + i]);
+            if (wantP)
+                complexMatrix(cr, ci, sr, si, g.admP[base + i], g.matP[base + i]);
+        }
     }
     if (count > 0)
         sinCosArray(count, g.delta.data(), g.sn.data(), g.cs.data());
