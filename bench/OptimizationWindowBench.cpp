@@ -6,6 +6,7 @@
 
 #include "core/numerics/Regression.h"
 #include "core/vurazo/OptimizerModel.h"
+#include "performance/OptimizationStatus.h"
 #include "performance/OptimizationChart.h"
 
 #include "vurazo/EngineTestSupport.h"
@@ -37,9 +38,12 @@ struct WindowLikeObserver : OptimizationObserver
     QProgressBar bar;
     QLabel status, iteration;
     WindowLikeObserver() { bar.setRange(0, 100000); }
-    void statusText(const std::string& text) override { status.setText(QString::fromStdString(text)); }
-    void iterationPanel(const std::string& text) override { iteration.setText(QString::fromStdString(text)); }
-    void progressPosition(int i) override { bar.setValue(i); }
+    void iterationDone(int i, double merit) override
+    {
+        status.setText(QString::fromStdString(optimizationStatusText(i, merit)));
+        iteration.setText(QString::number(i));
+        bar.setValue(i);
+    }
     void processMessages() override { QCoreApplication::processEvents(); }
 };
 

@@ -1,8 +1,9 @@
 // Thickness optimization speed: one merit-function evaluation (the weighted objective over every
 // target, as each minimizer step calls it) and one redraw of the optimizer's spectrum. Each case
-// runs next to a plain std::complex characteristic-matrix loop over the same work (_Plain); the
-// ratios are printed after the table, and "vs_plain" is the largest difference of the model's
-// values from the plain loop's.
+// runs next to a yardstick over the same work (_Yardstick): a plain scalar characteristic-matrix
+// loop written the ordinary way (admittances once per material, one sincos and one exponential per
+// layer, std::complex arithmetic, -O3 for this machine). The ratios are printed after the table,
+// and "vs_plain" is the largest difference of the model's values from the yardstick's.
 //   (a) 40 layers 2.35 / 1.46 (all different thicknesses) on 1.52, all variable, 200 R targets
 //       400..800 nm, normal incidence.
 //   (b) as (a) at 45 degrees, mean of s and p, the high index absorbing (k = 0.01).
@@ -13,6 +14,7 @@
 #include "core/vurazo/OptimizerModel.h"
 
 #include "vurazo/EngineTestSupport.h"
+#include "YardstickRatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,32 +92,47 @@ struct Setup
 
 using C = std::complex<double>;
 
-// Plain loop: R of design at one wavelength and angle for s and p (mean when tilted).
+// The yardstick written the ordinary way: R of design at one wavelength and angle for s and p
+// (mean when tilted), each material's admittances and their reciprocals once, cos and sin of each
+// layer's phase from one real sincos and one exponential, no division in the layer loop.
 double plainR(const DesignState& d, double kHigh, double lambdaUm, double aoiRad)
 {
     const double a = std::sin(aoiRad);
-    const C i(0, 1);
+    const double scale = std::numbers::pi / (lambdaUm * 500.0);
+    auto admittance = [a](C index) {
+        const C eta = std::sqrt(index * index - a * a);
+        return C(std::fabs(eta.real()), eta.imag());
+    };
+    auto inverse = [](C z) { return std::conj(z) * (1.0 / std::norm(z)); };
+    const C index[2] = {C(1.46, 0.0), C(2.35, -kHigh)}; // L, H
+    C eta[2], y[2][2], invY[2][2];
+    for (int u = 0; u < 2; ++u) {
+        eta[u] = admittance(index[u]);
+        y[0][u] = eta[u];
+        invY[0][u] = inverse(eta[u]);
+        y[1][u] = index[u] * index[u] * invY[0][u];
+        invY[1][u] = inverse(y[1][u]);
+    }
     double result[2];
     for (int pol = 0; pol < (aoiRad != 0.0 ? 2 : 1); ++pol) {
         C p11 = 1, p12 = 0, p21 = 0, p22 = 1;
         for (int l = 1; l <= d.LayerCount[1]; ++l) {
-            const C N = l % 2 ? C(2.35, -kHigh) : C(1.46, 0.0);
-            C eta = std::sqrt(N * N - a * a);
-            eta = C(std::fabs(eta.real()), eta.imag());
-            const C delta = eta * std::numbers::pi * d.LayerPhysicalThickness[1][l] / (lambdaUm * 500.0);
-            const C y = pol == 0 ? eta : N * N / eta;
-            const C c = std::cos(delta), s = std::sin(delta);
-            const C m12 = i * s / y, m21 = i * y * s;
+            const int u = l % 2;
+            const C delta = eta[u] * (d.LayerPhysicalThickness[1][l] * scale);
+            const double sx = std::sin(delta.real()), cx = std::cos(delta.real());
+            const double e = std::exp(delta.imag()), ie = 1.0 / e;
+            const double ch = 0.5 * (e + ie), sh = 0.5 * (e - ie);
+            const C c(cx * ch, -sx * sh), is(-cx * sh, sx * ch); // cos delta, i sin delta
+            const C m12 = is * invY[pol][u], m21 = is * y[pol][u];
             const C n11 = p11 * c + p12 * m21, n12 = p11 * m12 + p12 * c;
             const C n21 = p21 * c + p22 * m21, n22 = p21 * m12 + p22 * c;
             p11 = n11, p12 = n12, p21 = n21, p22 = n22;
         }
-        const C etaX0 = std::sqrt(C(1.52 * 1.52 - a * a));
-        const C etaX = pol == 0 ? etaX0 : C(1.52 * 1.52) / etaX0;
+        const C etaX0 = admittance(C(1.52));
+        const C etaX = pol == 0 ? etaX0 : C(1.52 * 1.52) * inverse(etaX0);
         const double y0 = pol == 0 ? std::cos(aoiRad) : 1.0 / std::cos(aoiRad);
         const C b = p11 + p12 * etaX, cc = p21 + p22 * etaX;
-        const C yy = cc / b;
-        result[pol] = std::norm((y0 - yy) / (y0 + yy));
+        result[pol] = std::norm(y0 * b - cc) / std::norm(y0 * b + cc);
     }
     return aoiRad != 0.0 ? (result[0] + result[1]) / 2.0 : result[0];
 }
@@ -173,7 +190,7 @@ void BM_A_Normal40(benchmark::State& state)
 {
     runMerit(state, {});
 }
-void BM_A_Normal40_Plain(benchmark::State& state)
+void BM_A_Normal40_Yardstick(benchmark::State& state)
 {
     runMeritPlain(state, {});
 }
@@ -181,7 +198,7 @@ void BM_B_Oblique45Absorbing(benchmark::State& state)
 {
     runMerit(state, {45.0, 0.01, 0});
 }
-void BM_B_Oblique45Absorbing_Plain(benchmark::State& state)
+void BM_B_Oblique45Absorbing_Yardstick(benchmark::State& state)
 {
     runMeritPlain(state, {45.0, 0.01, 0});
 }
@@ -189,7 +206,7 @@ void BM_C_Normal40Fixed20(benchmark::State& state)
 {
     runMerit(state, {0.0, 0.0, 20});
 }
-void BM_C_Normal40Fixed20_Plain(benchmark::State& state)
+void BM_C_Normal40Fixed20_Yardstick(benchmark::State& state)
 {
     runMeritPlain(state, {0.0, 0.0, 20});
 }
@@ -213,7 +230,7 @@ void BM_D_Spectrum1001(benchmark::State& state)
     state.counters["vs_plain"] = worst;
 }
 
-void BM_D_Spectrum1001_Plain(benchmark::State& state)
+void BM_D_Spectrum1001_Yardstick(benchmark::State& state)
 {
     Setup s({});
     bool flip = false;
@@ -231,74 +248,20 @@ void BM_D_Spectrum1001_Plain(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_A_Normal40)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_A_Normal40_Plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_A_Normal40_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_B_Oblique45Absorbing)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_B_Oblique45Absorbing_Plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_B_Oblique45Absorbing_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_C_Normal40Fixed20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_C_Normal40Fixed20_Plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_C_Normal40Fixed20_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_D_Spectrum1001)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_D_Spectrum1001_Plain)->Unit(benchmark::kMicrosecond);
-
-namespace {
-
-// The console table, then each case's time over its plain loop's in the same run.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : benchmark::ConsoleReporter(OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median")
-                    m_median[name] = r.GetAdjustedRealTime();
-            } else {
-                m_last[name] = r.GetAdjustedRealTime();
-                if (std::find(m_order.begin(), m_order.end(), name) == m_order.end())
-                    m_order.push_back(name);
-            }
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const std::string plain = "_Plain";
-        std::printf("\nTime as a ratio to the plain std::complex loop of the same case:\n");
-        for (const std::string& name : m_order) {
-            if (name.size() >= plain.size() &&
-                name.compare(name.size() - plain.size(), plain.size(), plain) == 0)
-                continue;
-            if (std::find(m_order.begin(), m_order.end(), name + plain) == m_order.end())
-                continue;
-            std::printf("  %-32s %.3f\n", name.c_str(), value(name) / value(name + plain));
-        }
-        std::fflush(stdout);
-    }
-
-private:
-    double value(const std::string& name) const
-    {
-        const auto m = m_median.find(name);
-        return m != m_median.end() ? m->second : m_last.at(name);
-    }
-    std::map<std::string, double> m_median, m_last;
-    std::vector<std::string> m_order;
-};
-
-} // namespace
+BENCHMARK(BM_D_Spectrum1001_Yardstick)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    YardstickRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -9,6 +9,7 @@
 #include "core/vurazo/MaterialLookup.h"
 #include "common/DataFolders.h"
 #include "performance/OptimizationReport.h"
+#include "performance/OptimizationStatus.h"
 #include "performance/TargetGeneratorPanel.h"
 #include "performance/TargetGrid.h"
 #include "performance/TargetList.h"
@@ -141,25 +142,19 @@ class TFrmOPT::Observer final : public OptimizationObserver
 public:
     explicit Observer(TFrmOPT& w) : m_w(w) {}
     bool windowOnTop() override { return m_w.m_registry == nullptr || m_w.m_registry->topChild() == &m_w; }
-    void gridRow(int layer, double start, double current, const double* change) override
+    void layerThickness(int layer, double start, double current) override
     {
         m_w.F1Book1.setNumber(layer, 4, start);
         m_w.F1Book1.setNumber(layer, 5, current);
-        if (change != nullptr)
-            m_w.F1Book1.setNumber(layer, 6, *change);
+        if (start != 0.0)
+            m_w.F1Book1.setNumber(layer, 6, (current - start) / start * 100.0);
         m_gridChanged = true;
     }
-    void statusText(const std::string& text) override
+    void iterationDone(int iteration, double merit) override
     {
-        m_w.StatusBar1->showMessage(QString::fromStdString(text));
-    }
-    void iterationPanel(const std::string& text) override
-    {
-        m_w.StatusBar3->setText(QString::fromStdString(text));
-    }
-    void progressPosition(int iteration) override
-    {
+        m_w.StatusBar1->showMessage(QString::fromStdString(optimizationStatusText(iteration, merit)));
         m_w.ProgressBar1->setValue(std::clamp(iteration, 0, m_w.ProgressBar1->maximum()));
+        m_w.StatusBar3->setText(QString::number(iteration));
     }
     void redrawChart() override { m_w.OptimizationPlot(); }
     void processMessages() override
@@ -1166,8 +1161,13 @@ void TFrmOPT::endRun(int code, bool limitReached)
     m_series->setPenWidth(2);
     OptimizationPlot();
     m_savedParams = B;
-    m_report = {m_session->methodText, m_session->meritText, m_session->iterationText,
-                m_session->variableCount, m_session->startMeritText};
+    const OptimizationSession& run = *m_session;
+    // Until the first iteration reports its own merit, the last merit is the start merit.
+    const std::string startMeritText = run.started ? optimizationMeritText(run.startMerit) : std::string();
+    m_report = {run.started ? optimizationMethodName(run.fitMethod) : std::string(),
+                run.reported ? optimizationMeritText(run.lastMerit) : startMeritText,
+                run.reported ? std::to_string(run.lastIteration) : std::string(), run.variableCount,
+                startMeritText};
 
     const bool paused = m_session->stopRequest;
     m_state = paused ? RunState::Paused : RunState::ResultWaiting;

@@ -418,10 +418,13 @@ TEST_F(OptimizationWindowTest, IterationLimitWarnsAndKeepsTheThicknessesReached)
         << responder.texts().front().toStdString();
     EXPECT_EQ(opt->runState(), TFrmOPT::RunState::ResultWaiting);
     EXPECT_EQ(opt->runReport().iterationText, "5");
+    EXPECT_EQ(opt->StatusBar3->text(), "5");
     // Five Simplex steps move the layer from 80 nm towards the quarter wave but not onto it.
     const double reached = opt->F1Book1.number(1, 5);
     EXPECT_GT(reached, 80.0);
     EXPECT_GT(std::abs(reached - kQuarterWave), 0.5);
+    EXPECT_DOUBLE_EQ(opt->F1Book1.number(1, 4), 80.0);
+    EXPECT_NEAR(opt->F1Book1.number(1, 6), (reached - 80.0) / 80.0 * 100.0, 1e-9);
     EXPECT_TRUE(opt->JvXPButton6->isEnabled());
     opt->JvXPButton6Click();
     EXPECT_DOUBLE_EQ(design->F1Book1.number(1, LayerColumns::Physical), reached);

@@ -90,6 +90,36 @@ TEST(MonitorChipSignal, IncrementalPointsEqualTheFullProduct)
     }
 }
 
+// A long run: at every step of every layer of a 200-layer chip the one-layer update (which leaves
+// the layers below untouched) gives the full product's signal.
+TEST(MonitorChipSignal, UpdateEqualsTheFullProductThroughA200LayerChip)
+{
+    std::vector<TestLayer> layers;
+    for (int i = 0; i < 200; ++i)
+        layers.push_back(i % 3 == 2 ? TestLayer{"A", 1.9, 0.01, 70.0 + i % 7}
+                                    : i % 2 ? TestLayer{"L", 1.45, 0.0, 103.0 + 0.1 * i}
+                                            : TestLayer{"H", 2.3, 0.0, 65.0 + 0.05 * i});
+    for (const double aoi : {0.0, 30.0}) {
+        Chip grown(layers, 1, 1, aoi, "Ave");
+        Chip fresh(layers, 1, 1, aoi, "Ave");
+        for (int k = 1; k <= 200; ++k) {
+            if (k > 1) // the layer below is finished
+                for (Chip* chip : {&grown, &fresh})
+                    chip->st->LayerPhysicalThickness[1][k - 1] = layers[k - 2].thicknessNm;
+            for (int step = 0; step <= 3; ++step) {
+                const double d = layers[k - 1].thicknessNm * step / 3.0;
+                const double incremental = grown.signal(k, d, step == 0);
+                const double full = fresh.signal(k, d, true, 1);
+                ASSERT_NEAR(incremental, full, 1e-12 * std::fabs(full)) << "aoi " << aoi << " layer " << k
+                                                                        << " step " << step;
+            }
+        }
+        // Every deposited layer keeps its thickness: the update wrote nothing below the growing one.
+        for (int i = 1; i < 200; ++i)
+            ASSERT_EQ(grown.st->LayerPhysicalThickness[1][i], layers[i - 1].thicknessNm) << i;
+    }
+}
+
 TEST(MonitorChipSignal, TwoFacesCombineThroughTheSubstrate)
 {
     Chip chip({{"H", 2.3, 0.0, 65.0}}, 0, 2, 0.0, "S");

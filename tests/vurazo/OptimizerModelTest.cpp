@@ -61,8 +61,8 @@ struct OptFixture
 struct RecordingObserver : OptimizationObserver
 {
     bool onTop = true;
-    std::vector<std::string> status;
     std::vector<int> progress;
+    std::vector<double> merits;
     std::vector<std::int64_t> charts;
     std::vector<std::tuple<int, double, double, bool>> rows;
     int pumps = 0;
@@ -70,12 +70,15 @@ struct RecordingObserver : OptimizationObserver
     std::function<void()> onPump;
 
     bool windowOnTop() override { return onTop; }
-    void gridRow(int layer, double start, double current, const double* change) override
+    void layerThickness(int layer, double start, double current) override
     {
-        rows.emplace_back(layer, start, current, change != nullptr);
+        rows.emplace_back(layer, start, current, start != 0.0);
     }
-    void statusText(const std::string& text) override { status.push_back(text); }
-    void progressPosition(int iteration) override { progress.push_back(iteration); }
+    void iterationDone(int iteration, double merit) override
+    {
+        progress.push_back(iteration);
+        merits.push_back(merit);
+    }
     void redrawChart() override { charts.push_back(clock ? *clock : 0); }
     void processMessages() override
     {
@@ -143,6 +146,50 @@ TEST(OptimizerModel, MatchesTheEngineKernel)
             const double expected = st->SpectralResults[pol][t.type == 0 ? kQtyR : kQtyT][1][1];
             EXPECT_NEAR(f.value(e), expected, 1e-12) << "target " << e << " pass " << pass;
         }
+}
+
+// A sweep over the targets forms all of them at once; a call out of order takes one target at a
+// time. Both give the same values, lossless or absorbing, tilted or not, with an opaque layer.
+TEST(OptimizerModel, TargetSweepEqualsSingleTargets)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<OptLayer> layers;
+    };
+    std::vector<OptLayer> lossless, absorbing, opaque;
+    for (int i = 1; i <= 23; ++i) {
+        lossless.push_back({i % 2 ? "H" : "L", i % 2 ? 2.35 : 1.46, 0.0, 60.0 + 3.7 * i, i % 3 ? 1 : 0});
+        absorbing.push_back({i % 3 ? "L" : "A", i % 3 ? 1.46 : 1.9, i % 3 ? 0.0 : 0.05, 50.0 + 4.1 * i, 1});
+    }
+    opaque = lossless;
+    opaque[4] = {"M", 2.0, 0.5, 4000.0, 0};
+    std::vector<OptimizationTarget> targets;
+    for (int e = 0; e < 19; ++e)
+        targets.push_back({400.0 + 21.0 * e, e % 3 == 0 ? 0.0 : 15.0 * (e % 4), e % 2, e % 3, 10.0, 1.0});
+    for (const Case& c : {Case{"lossless", lossless}, Case{"absorbing", absorbing}, Case{"opaque", opaque}}) {
+        SCOPED_TRACE(c.label);
+        OptFixture f;
+        f.build(c.layers, targets);
+        const int n = static_cast<int>(targets.size());
+        for (int e = 1; e <= n; ++e) // in order once: the fixed layers' matrices are kept
+            (void)f.value(e);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t p = 1; p < f.B.size(); ++p)
+                f.B[p] += 1.5;
+            std::vector<double> single(n + 1);
+            for (int e = n; e >= 1; --e)
+                single[e] = f.value(e);
+            for (std::size_t p = 1; p < f.B.size(); ++p)
+                f.B[p] += 0.25;
+            for (int e = n; e >= 2; --e)
+                single[e] = f.value(e);
+            (void)f.value(n);
+            single[1] = f.value(1); // starts a sweep of every target at these thicknesses
+            for (int e = 2; e <= n; ++e)
+                ASSERT_NEAR(f.value(e), single[e], 1e-12) << "target " << e << " pass " << pass;
+        }
+    }
 }
 
 TEST(OptimizerModel, ThickAbsorbingLayerIsOpaqueNotAmplifying)
@@ -269,12 +316,10 @@ TEST(OptimizationCopy, ReportsProgressAndRedrawsTheChartAtMostOncePerSecond)
         EXPECT_GT(obs.charts[i] - obs.charts[i - 1], 1000);
     EXPECT_EQ(obs.progress.front(), 1);
     EXPECT_EQ(obs.progress.back(), 30);
-    EXPECT_EQ(obs.status.size(), 30u);
-    EXPECT_EQ(obs.status.back(), std::string(35, ' ') + "Iteration: 30   Merit Function = " + f.s.meritText);
-    EXPECT_EQ(f.s.iterationText, "30");
-    EXPECT_EQ(optimizationStatusText(7, 0.0126008),
-              std::string(35, ' ') + "Iteration: 7   Merit Function = 0.01260");
-    EXPECT_FALSE(f.s.methodText.empty());
+    EXPECT_EQ(obs.progress.size(), 30u);
+    EXPECT_EQ(f.s.lastIteration, 30);
+    EXPECT_EQ(f.s.lastMerit, obs.merits.back());
+    EXPECT_TRUE(f.s.started);
 }
 
 TEST(OptimizationCopy, PauseResumeHiddenWindowAndSecondRun)
@@ -313,7 +358,7 @@ TEST(OptimizationCopy, PauseResumeHiddenWindowAndSecondRun)
         OptimizationFitResult out;
         EXPECT_EQ(runOptimizationFit(f.s, f.X, f.Y, 100, 1e-30, false, f.B, f.Bmin, f.Bmax, out), 0);
         EXPECT_EQ(obs.pumps, 5);
-        EXPECT_TRUE(obs.status.empty());
+        EXPECT_TRUE(obs.merits.empty());
         EXPECT_TRUE(obs.progress.empty());
         EXPECT_TRUE(obs.charts.empty());
         EXPECT_TRUE(obs.rows.empty());

@@ -39,17 +39,20 @@ namespace {
 // Sine and cosine of every x, |x| up to 1e5 (phase thicknesses of real layers stay far below):
 // reduction by pi/2 in three parts (exact products for these arguments) and the minimax
 // polynomials on [-pi/4, pi/4]; within a few ulp of the library functions. Written without calls
-// or branches so the loop vectorizes.
-SV_VECTOR_CLONES void sinCosSmall(int np, const double* __restrict x, double* __restrict sn,
-                                  double* __restrict cs)
+// or branches so the loop vectorizes. Returns how many x lie beyond 1e5 (or are not finite), whose
+// results the caller replaces.
+SV_VECTOR_CLONES int sinCosSmall(int np, const double* __restrict x, double* __restrict sn,
+                                 double* __restrict cs)
 {
+    int beyond = 0;
     constexpr double twoOverPi = 6.36619772367581382433e-01;
     constexpr double pio2_1 = 1.57079632673412561417e+00;
     constexpr double pio2_2 = 6.07710050630396597660e-11;
     constexpr double pio2_3 = 2.02226624871116645580e-21;
     constexpr double round = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
-#pragma omp simd
+#pragma omp simd reduction(+ : beyond)
     for (int j = 0; j < np; ++j) {
+        beyond += std::fabs(x[j]) < 1e5 ? 0 : 1;
         const double t = x[j] * twoOverPi + round;
         const double k = t - round;
         const double r = ((x[j] - k * pio2_1) - k * pio2_2) - k * pio2_3;
@@ -77,24 +80,20 @@ SV_VECTOR_CLONES void sinCosSmall(int np, const double* __restrict x, double* __
         sn[j] = (q & 2) != 0 ? -s0 : s0;
         cs[j] = ((q + 1) & 2) != 0 ? -c0 : c0;
     }
+    return beyond;
 }
 
 } // namespace
 
 void sinCosArray(int np, const double* x, double* sn, double* cs)
 {
-    double peak = 0.0;
-#pragma omp simd reduction(max : peak)
-    for (int j = 0; j < np; ++j)
-        peak = std::max(peak, std::fabs(x[j]));
-    if (peak < 1e5) {
-        sinCosSmall(np, x, sn, cs);
+    if (sinCosSmall(np, x, sn, cs) == 0)
         return;
-    }
-    for (int j = 0; j < np; ++j) {
-        sn[j] = std::sin(x[j]);
-        cs[j] = std::cos(x[j]);
-    }
+    for (int j = 0; j < np; ++j)
+        if (!(std::fabs(x[j]) < 1e5)) {
+            sn[j] = std::sin(x[j]);
+            cs[j] = std::cos(x[j]);
+        }
 }
 
 namespace {

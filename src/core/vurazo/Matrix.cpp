@@ -118,7 +118,29 @@ struct KernelWorkspace::SinglePoint
     std::vector<LayerPair> ms;
     std::vector<int> own;
     std::vector<double> re, im, imSafe, sx, cxs, sh, ch;
+    // The plan of the last call: side, layer count and point it was built for.
+    int planSide = 0, planCount = -1, planPoint = 0;
 };
+
+namespace {
+
+// Whether every reuse the plan takes holds at point p: the same n and k for a shared material, the
+// same thickness for a shared matrix. A reuse the plan misses only costs time, never a value.
+bool planHolds(const LayerReuse& reuse, const EngineState& st, int side, int count, int p)
+{
+    const auto& thickness = st.LayerPhysicalThickness[side];
+    bool holds = true;
+    for (int i = 1; i <= count; ++i) {
+        const int j = reuse.firstMaterial[i];
+        const int m = reuse.firstIdentical[i];
+        holds &= st.NTable[j][p] == st.NTable[i][p];
+        holds &= st.KTable[j][p] == st.KTable[i][p];
+        holds &= thickness[m] == thickness[i];
+    }
+    return holds;
+}
+
+} // namespace
 
 KernelWorkspace::SinglePoint& KernelWorkspace::singlePoint()
 {
@@ -149,7 +171,14 @@ void Matrix(EngineState& st)
     std::vector<int>& own = w.own;
     std::vector<double>&re = w.re, &im = w.im, &imSafe = w.imSafe, &sx = w.sx, &cxs = w.cxs, &sh = w.sh,
     &ch = w.ch;
-    reuse.build(st, side, count, &p, 1);
+    // The plan depends on the stack: a sweep builds it at its first point and keeps it while it holds.
+    if (w.planSide != side || w.planCount != count || p <= w.planPoint ||
+        !planHolds(reuse, st, side, count, p)) {
+        reuse.build(st, side, count, &p, 1);
+        w.planSide = side;
+        w.planCount = count;
+    }
+    w.planPoint = p;
     eta.resize(count + 1);
     ms.resize(count + 1);
 

@@ -342,8 +342,12 @@ void MonitorChipSignal::ComputeMonitorSignal(int fullReload, int prepareOnly)
     if (st.NTable.rows() < n + 2)
         AllocMonitorNKTables();
     st.LayerCount[2] = 0;
-    reverseLayers(st, 1, n, false);
     const int sides = st.SideCount == 2 ? 2 : 1;
+    if (MonitorTablesReady && fullReload != 1 && sides == 1) {
+        nextPointOfLayer(prepareOnly == 1);
+        return;
+    }
+    reverseLayers(st, 1, n, false);
     for (int e = 1; e <= sides; ++e) {
         MonitorSide = e;
         const int exitRow = st.LayerCount[e] + 1;
@@ -444,4 +448,34 @@ void MonitorChipSignal::ComputeMonitorSignal(int fullReload, int prepareOnly)
     }
     reverseLayers(st, 1, n, true); // back to deposition order
     MonitorTablesReady = true;
+}
+
+void MonitorChipSignal::nextPointOfLayer(bool prepareOnly)
+{
+    // The tables stay in deposition order: the growing layer is the last row, the substrate the row
+    // after it, and only the growing layer's matrix is formed between the kept products.
+    EngineState& st = m_st;
+    const int n = st.LayerCount[1];
+    MonitorSide = 1;
+    if (SubstrateNKStale) {
+        loadMedium(st.IncidentMediumName, st.EntryMediumN[1], st.EntryMediumK[1]);
+        loadMedium(st.SubstrateName, st.NTable[n + 1][1], st.KTable[n + 1][1]);
+        CachedSubstrateN = st.NTable[n + 1][1];
+        CachedSubstrateK = st.KTable[n + 1][1];
+        SubstrateNKStale = false;
+    } else {
+        st.NTable[n + 1][1] = CachedSubstrateN;
+        st.KTable[n + 1][1] = CachedSubstrateK;
+    }
+    if (prepareOnly)
+        return;
+    MonitorAngle = st.IncidenceAngleRad;
+    MonitorSinAngle = std::sin(st.IncidenceAngleRad);
+    MonitorCosAngle = std::cos(st.IncidenceAngleRad);
+    st.EntryAdmittanceS[1] = st.EntryMediumN[1] * MonitorCosAngle;
+    st.EntryAdmittanceP[1] = st.EntryMediumN[1] / MonitorCosAngle;
+    ComputeStackIncremental(n, 0);
+    st.PointLambdaNm = st.GridWavelengthUm[1] * 1000.0;
+    st.PointX = st.PointLambdaNm;
+    combineFaces(1);
 }

@@ -78,6 +78,8 @@ private:
     void loadLayers(int side);
     void copySlot(int slot);
     void combineFaces(int e);
+    // A further point of the growing layer on a one-face chip, in time independent of the layers below.
+    void nextPointOfLayer(bool prepareOnly);
 
     EngineState& m_st;
     MaterialLookup& m_materials;

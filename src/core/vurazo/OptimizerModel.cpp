@@ -4,8 +4,6 @@
 #include "core/vurazo/KernelMath.h"
 #include "core/vurazo/MaterialLookup.h"
 
-#include "common/NumberFormat.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -82,6 +80,18 @@ void formMatrices(PreparedPoints& g, const DesignState& d, int m, double x, Thic
     const double f0 = std::numbers::pi / (x * 500.0);
     const std::size_t base = g.at(m, 0);
     int count = 0;
+    // Scratch of the absorbing layers' phases; the fit runs on one thread at a time.
+    thread_local struct
+    {
+        std::vector<double> re, im, imSafe, sx, cx, sh, ch;
+        std::vector<int> layer;
+    } lossy;
+    if (lossy.layer.size() < static_cast<std::size_t>(n) + 1) {
+        for (auto* v : {&lossy.re, &lossy.im, &lossy.imSafe, &lossy.sx, &lossy.cx, &lossy.sh, &lossy.ch})
+            v->resize(static_cast<std::size_t>(n) + 1);
+        lossy.layer.resize(static_cast<std::size_t>(n) + 1);
+    }
+    int lossyCount = 0;
     for (int i = 1; i <= n; ++i) {
         if ((cached && optimize[i] == 0) || g.identical[i] != i)
             continue;
@@ -93,22 +103,39 @@ void formMatrices(PreparedPoints& g, const DesignState& d, int m, double x, Thic
             continue;
         }
         TComplex delta{eta.re * t[i] * f0, eta.im * t[i] * f0};
-        double cr, ci, sr, si;
         if (rule == ThickRule::ScaleToTenOverX) {
             const double K = delta.im * x;
             if (K < -kOpaqueK || K > kOpaqueK)
                 delta.im = std::copysign(kOpaqueK / x, K);
-            const double sa = std::sin(delta.re), ca = std::cos(delta.re);
-            const double sh = std::sinh(delta.im), ch = std::cosh(delta.im);
-            cr = ca * ch, ci = -sa * sh, sr = sa * ch, si = ca * sh;
-        } else {
-            TComplex c, s;
-            layerCosSin(delta, c, s);
-            cr = c.re, ci = c.im, sr = s.re, si = s.im;
+            // Formed below with the other absorbing layers' sines and hyperbolic functions at once.
+            lossy.re[lossyCount] = delta.re;
+            lossy.im[lossyCount] = delta.im;
+            lossy.layer[lossyCount++] = i;
+            continue;
         }
-        complexMatrix(cr, ci, sr, si, eta, g.matS[base + i]);
+        TComplex c, s;
+        layerCosSin(delta, c, s);
+        complexMatrix(c.re, c.im, s.re, s.im, eta, g.matS[base + i]);
         if (wantP)
-            complexMatrix(cr, ci, sr, si, etaP, g.matP[base + i]);
+            complexMatrix(c.re, c.im, s.re, s.im, etaP, g.matP[base + i]);
+    }
+    if (lossyCount > 0) {
+        sinCosArray(lossyCount, lossy.re.data(), lossy.sx.data(), lossy.cx.data());
+        for (int j = 0; j < lossyCount; ++j) // sinhCoshArray takes |y| < 15; the rest below
+            lossy.imSafe[j] = std::fabs(lossy.im[j]) < 15.0 ? lossy.im[j] : 0.0;
+        sinhCoshArray(lossyCount, lossy.imSafe.data(), lossy.sh.data(), lossy.ch.data());
+        for (int j = 0; j < lossyCount; ++j) {
+            const int i = lossy.layer[j];
+            if (!(std::fabs(lossy.im[j]) < 15.0)) {
+                lossy.sh[j] = std::sinh(lossy.im[j]);
+                lossy.ch[j] = std::cosh(lossy.im[j]);
+            }
+            const double sa = lossy.sx[j], ca = lossy.cx[j], sh = lossy.sh[j], ch = lossy.ch[j];
+            const double cr = ca * ch, ci = -sa * sh, sr = sa * ch, si = ca * sh;
+            complexMatrix(cr, ci, sr, si, g.admS[base + i], g.matS[base + i]);
+            if (wantP)
+                complexMatrix(cr, ci, sr, si, g.admP[base + i], g.matP[base + i]);
+        }
     }
     if (count > 0)
         sinCosArray(count, g.delta.data(), g.sn.data(), g.cs.data());
@@ -191,6 +218,127 @@ double transmittance(const End& e, double y0, double exitRe)
     return 4.0 * y0 * exitRe / (dr * dr + di * di);
 }
 
+// The products of points pts[0..count) from their kept matrices, kBlock points at a time so that
+// their chains run side by side; each point's product is the one product() forms for it.
+constexpr int kBlock = 8;
+
+void blockedProducts(const PreparedPoints& g, const std::vector<LayerMatrix>& mats,
+                     const std::vector<TComplex>& exits, const int* pts, int count, bool lossless, End* out)
+{
+    const int n = g.layers;
+    for (int b0 = 0; b0 < count; b0 += kBlock) {
+        const int nb = std::min(kBlock, count - b0);
+        const LayerMatrix* M[kBlock];
+        bool live[kBlock];
+        double p11r[kBlock], p11i[kBlock], p12r[kBlock], p12i[kBlock], p21r[kBlock], p21i[kBlock],
+            p22r[kBlock], p22i[kBlock];
+        for (int t = 0; t < nb; ++t) {
+            M[t] = mats.data() + g.at(pts[b0 + t], 0);
+            live[t] = true;
+            p11r[t] = 1, p11i[t] = 0, p12r[t] = 0, p12i[t] = 0, p21r[t] = 0, p21i[t] = 0, p22r[t] = 1,
+            p22i[t] = 0;
+        }
+        for (int i = 1; i <= n; ++i) {
+            for (int t = 0; t < nb; ++t) {
+                if (!live[t])
+                    continue;
+                const LayerMatrix& q = M[t][i];
+                if (lossless) {
+                    // [[a, i b], [i c, d]] with real parts only (see product()).
+                    const double a = p11r[t], b = p12i[t], c = p21i[t], dd = p22r[t];
+                    const double cm = q.m11r, s1 = q.m12i, s2 = q.m21i;
+                    p11r[t] = a * cm - b * s2;
+                    p12i[t] = a * s1 + b * cm;
+                    p21i[t] = c * cm + dd * s2;
+                    p22r[t] = dd * cm - c * s1;
+                } else {
+                    const double a11r = p11r[t] * q.m11r - p11i[t] * q.m11i + p12r[t] * q.m21r - p12i[t] * q.m21i;
+                    const double a11i = p11r[t] * q.m11i + p11i[t] * q.m11r + p12r[t] * q.m21i + p12i[t] * q.m21r;
+                    const double a12r = p11r[t] * q.m12r - p11i[t] * q.m12i + p12r[t] * q.m22r - p12i[t] * q.m22i;
+                    const double a12i = p11r[t] * q.m12i + p11i[t] * q.m12r + p12r[t] * q.m22i + p12i[t] * q.m22r;
+                    const double a21r = p21r[t] * q.m11r - p21i[t] * q.m11i + p22r[t] * q.m21r - p22i[t] * q.m21i;
+                    const double a21i = p21r[t] * q.m11i + p21i[t] * q.m11r + p22r[t] * q.m21i + p22i[t] * q.m21r;
+                    const double a22r = p21r[t] * q.m12r - p21i[t] * q.m12i + p22r[t] * q.m22r - p22i[t] * q.m22i;
+                    const double a22i = p21r[t] * q.m12i + p21i[t] * q.m12r + p22r[t] * q.m22i + p22i[t] * q.m22r;
+                    p11r[t] = a11r, p11i[t] = a11i, p12r[t] = a12r, p12i[t] = a12i;
+                    p21r[t] = a21r, p21i[t] = a21i, p22r[t] = a22r, p22i[t] = a22i;
+                }
+                if (std::fabs(p11r[t]) > kOptimizerProductStop)
+                    live[t] = false;
+            }
+        }
+        for (int t = 0; t < nb; ++t) {
+            const TComplex etaX = exits[pts[b0 + t]];
+            if (lossless) {
+                const double a = p11r[t], b = p12i[t], c = p21i[t], dd = p22r[t];
+                out[b0 + t] = {a - b * etaX.im, b * etaX.re, dd * etaX.re, c + dd * etaX.im};
+            } else {
+                out[b0 + t] = {p11r[t] + p12r[t] * etaX.re - p12i[t] * etaX.im,
+                               p11i[t] + p12r[t] * etaX.im + p12i[t] * etaX.re,
+                               p21r[t] + p22r[t] * etaX.re - p22i[t] * etaX.im,
+                               p21i[t] + p22r[t] * etaX.im + p22i[t] * etaX.re};
+            }
+        }
+    }
+}
+
+// A target's value from the ends of its S and (tilted) P products.
+double targetValue(const OptimizationTarget& target, const PreparedPoints& g, int e, const End& endS,
+                   const End* endP)
+{
+    const bool wantR = target.type == 0, wantT = target.type == 1;
+    if (!wantR && !wantT)
+        return 0.0;
+    const double valueS = wantR ? reflectance(endS, g.entryS[e]) : transmittance(endS, g.entryS[e], g.exitReS[e]);
+    double valueP = valueS, mean = valueS;
+    if (endP) {
+        valueP = wantR ? reflectance(*endP, g.entryP[e]) : transmittance(*endP, g.entryP[e], g.exitReP[e]);
+        mean = (valueS + valueP) / 2.0;
+    }
+    switch (target.polar) {
+    case 0:
+        return mean;
+    case 1:
+        return valueS;
+    case 2:
+        return valueP;
+    default:
+        return 0.0;
+    }
+}
+
+// Every target's value at once: the layer matrices target by target, then the products of the
+// targets side by side, grouped by polarization and by whether their layers are all lossless.
+void sweepTargets(OptimizationSession& s)
+{
+    PreparedPoints& g = s.fit;
+    const DesignState& d = *s.design;
+    const int n = s.targetCount;
+    for (int e = 1; e <= n; ++e)
+        formMatrices(g, d, e, g.lambdaUm[e], ThickRule::ScaleToTenOverX, g.tilted[e] != 0);
+    std::vector<int> pts;
+    std::vector<End> ends(static_cast<std::size_t>(n) + 1), endsP(static_cast<std::size_t>(n) + 1);
+    std::vector<End> scratch(static_cast<std::size_t>(n));
+    for (int pol = 0; pol < 2; ++pol)
+        for (const bool lossless : {true, false}) {
+            pts.clear();
+            for (int e = 1; e <= n; ++e)
+                if ((g.lossless[e] != 0) == lossless && (pol == 0 || g.tilted[e] != 0))
+                    pts.push_back(e);
+            if (pts.empty())
+                continue;
+            blockedProducts(g, pol == 0 ? g.matS : g.matP, pol == 0 ? g.exitS : g.exitP, pts.data(),
+                            static_cast<int>(pts.size()), lossless, scratch.data());
+            for (std::size_t j = 0; j < pts.size(); ++j)
+                (pol == 0 ? ends : endsP)[pts[j]] = scratch[j];
+        }
+    g.sweepValues.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    for (int e = 1; e <= n; ++e)
+        g.sweepValues[e] = targetValue(s.targets[static_cast<std::size_t>(e) - 1], g, e, ends[e],
+                                       g.tilted[e] != 0 ? &endsP[e] : nullptr);
+    g.cacheIndex = n;
+}
+
 } // namespace
 
 void PreparedPoints::size(int layerCount, int pointCount)
@@ -220,6 +368,10 @@ void PreparedPoints::size(int layerCount, int pointCount)
     cs.assign(delta.size(), 0.0);
     deltaLayer.assign(delta.size(), 0);
     cacheIndex = 0;
+    sweepValues.clear();
+    sweepParams.clear();
+    sweepReady = false;
+    lastPoint = 0;
 }
 
 void PreparedPoints::groupLayers()
@@ -271,48 +423,39 @@ double ThinFilmTargetValue(OptimizationSession& s, const TVector& B, double x)
             continue;
         const double value = B[p++];
         d.LayerPhysicalThickness[1][i] = value;
-        if (onTop && s.observer) {
-            const double start = s.startThickness[i];
-            const double change = (value - start) / start * 100.0;
-            s.observer->gridRow(i, start, value, start != 0.0 ? &change : nullptr);
-        }
+        if (onTop && s.observer)
+            s.observer->layerThickness(i, s.startThickness[i], value);
+    }
+
+    // A sweep over the targets (the merit function, the final values) forms them all at once on its
+    // first call; the others read them while the parameters stay. A call at the first target right
+    // after another there (a derivative's steps) takes the single-target path.
+    const bool sweepStart = e == 1 && g.lastPoint != 1;
+    g.lastPoint = e;
+    const int variables = s.variableCount;
+    const bool paramsFit = static_cast<int>(B.size()) > variables;
+    const bool sameParams =
+        paramsFit && g.sweepReady && g.cacheIndex == g.points && static_cast<int>(g.sweepParams.size()) == variables + 1 &&
+        std::equal(g.sweepParams.begin() + 1, g.sweepParams.end(), B.begin() + 1);
+    if (sameParams && x == g.lambdaUm[e])
+        return g.sweepValues[e];
+    if (sweepStart && paramsFit && x == g.lambdaUm[e]) {
+        sweepTargets(s);
+        g.sweepParams.assign(B.begin(), B.begin() + variables + 1);
+        g.sweepReady = true;
+        return g.sweepValues[e];
     }
 
     const OptimizationTarget& target = s.targets[static_cast<std::size_t>(e) - 1];
     const bool tilted = g.tilted[e] != 0;
     formMatrices(g, d, e, x, ThickRule::ScaleToTenOverX, tilted);
-
-    double valueS = 0.0, valueP = 0.0;
-    const bool wantR = target.type == 0, wantT = target.type == 1;
     const End endS = product(g, g.matS, e, g.exitS[e]);
-    if (wantR)
-        valueS = reflectance(endS, g.entryS[e]);
-    else if (wantT)
-        valueS = transmittance(endS, g.entryS[e], g.exitReS[e]);
-    valueP = valueS;
-    double mean = valueS;
-    if (tilted) {
-        const End endP = product(g, g.matP, e, g.exitP[e]);
-        if (wantR)
-            valueP = reflectance(endP, g.entryP[e]);
-        else if (wantT)
-            valueP = transmittance(endP, g.entryP[e], g.exitReP[e]);
-        mean = (valueS + valueP) / 2.0;
-    }
+    End endP;
+    if (tilted)
+        endP = product(g, g.matP, e, g.exitP[e]);
     if (e == s.targetCount)
         g.cacheIndex = s.targetCount;
-    if (!wantR && !wantT)
-        return 0.0;
-    switch (target.polar) {
-    case 0:
-        return mean;
-    case 1:
-        return valueS;
-    case 2:
-        return valueP;
-    default:
-        return 0.0;
-    }
+    return targetValue(target, g, e, endS, tilted ? &endP : nullptr);
 }
 
 void ThinFilmPlotSpectrum(OptimizationSession& s)
@@ -343,10 +486,47 @@ void ThinFilmPlotSpectrum(OptimizationSession& s)
 
 void optimizationSpectrum(OptimizationSession& s)
 {
-    for (int m = 1; m <= s.plot.points; ++m) {
-        s.pointIndex = m;
-        ThinFilmPlotSpectrum(s);
+    // ThinFilmPlotSpectrum at every point, with the products of the points formed side by side.
+    const DesignState& d = *s.design;
+    PreparedPoints& g = s.plot;
+    const int points = g.points;
+    const bool tilted = d.DesignAOIRad != 0.0;
+    for (int m = 1; m <= points; ++m)
+        formMatrices(g, d, m, g.lambdaUm[m], ThickRule::ClampSine, tilted);
+    if (points > 0) {
+        s.pointIndex = points;
+        g.cacheIndex = points;
     }
+    if (points < 1 || !s.onTop() || (s.rtPlot != 0 && s.rtPlot != 1))
+        return;
+    const int q = s.rtPlot == 0 ? kQtyR : kQtyT;
+    std::vector<int> pts;
+    std::vector<End> ends(static_cast<std::size_t>(points));
+    for (int pol = 0; pol < (tilted ? 2 : 1); ++pol)
+        for (const bool lossless : {true, false}) {
+            pts.clear();
+            for (int m = 1; m <= points; ++m)
+                if ((g.lossless[m] != 0) == lossless)
+                    pts.push_back(m);
+            if (pts.empty())
+                continue;
+            blockedProducts(g, pol == 0 ? g.matS : g.matP, pol == 0 ? g.exitS : g.exitP, pts.data(),
+                            static_cast<int>(pts.size()), lossless, ends.data());
+            for (std::size_t j = 0; j < pts.size(); ++j) {
+                const int m = pts[j];
+                const double y0 = pol == 0 ? g.entryS[m] : g.entryP[m];
+                const double v = q == kQtyR ? reflectance(ends[j], y0)
+                                            : transmittance(ends[j], y0, pol == 0 ? g.exitReS[m] : g.exitReP[m]);
+                if (pol == 0) {
+                    s.spectralResults[kPolS][q][m] = v;
+                    s.spectralResults[kPolP][q][m] = v;
+                    s.spectralResults[kPolMean][q][m] = v;
+                } else {
+                    s.spectralResults[kPolP][q][m] = v;
+                    s.spectralResults[kPolMean][q][m] = (s.spectralResults[kPolS][q][m] + v) / 2.0;
+                }
+            }
+        }
 }
 
 namespace {
@@ -478,28 +658,14 @@ void prepareOptimization(OptimizationSession& s, DesignState& design,
     s.pointIndex = 0;
 }
 
-std::string optimizationStatusText(int iteration, double merit)
-{
-    return std::string(35, ' ') + "Iteration: " + std::to_string(iteration) +
-           "   Merit Function = " + formatNumber(merit, "0.00000");
-}
-
-std::string fitMethodName(int code)
-{
-    static const char* const names[] = {"Marquardt", "Simplex", "BFGS", "Simulated Annealing",
-                                        "Metropolis-Hastings"};
-    return code >= 0 && code < 5 ? names[code] : std::string();
-}
-
 void connectOptimizationCopy(OptimizationSession& s, NumericState& copy)
 {
     s.numerics = &copy;
     copy.externalModel.value = [&s](double x, const TVector& b) { return ThinFilmTargetValue(s, b, x); };
     copy.hooks.fitStarted = [&s, &copy](double merit) {
-        // The start merit is the last merit until the first iteration reports its own.
-        s.methodText = fitMethodName(GetFitMethod(copy));
-        s.meritText = formatNumber(merit, "0.00000");
-        s.startMeritText = s.meritText;
+        s.started = true;
+        s.startMerit = merit;
+        s.fitMethod = GetFitMethod(copy);
         if (s.observer && s.onTop())
             s.observer->redrawChart();
         s.lastPlotTime = s.now();
@@ -508,11 +674,10 @@ void connectOptimizationCopy(OptimizationSession& s, NumericState& copy)
         // Another active child suspends the report and the chart, not the fit.
         if (!s.observer || !s.onTop())
             return;
-        s.iterationText = std::to_string(iteration);
-        s.meritText = formatNumber(merit, "0.00000");
-        s.observer->statusText(optimizationStatusText(iteration, merit));
-        s.observer->progressPosition(iteration);
-        s.observer->iterationPanel(s.iterationText);
+        s.reported = true;
+        s.lastIteration = iteration;
+        s.lastMerit = merit;
+        s.observer->iterationDone(iteration, merit);
         s.nowTime = s.now();
         s.plotElapsedMs = s.nowTime - s.lastPlotTime;
         if (s.plotElapsedMs > kChartIntervalMs) {
@@ -538,6 +703,7 @@ int runOptimizationFit(OptimizationSession& s, const TVector& X, const TVector& 
         st.nextIteration = 1;
     st.lastIteration = 0;
     s.stopRequest = false;
+    s.fit.sweepReady = false; // the design may have changed since the last run
     st.externalModel.parameterCount = s.variableCount;
     st.externalModel.weights = s.weights;
     const int n = s.targetCount;

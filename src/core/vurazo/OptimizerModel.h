@@ -26,14 +26,11 @@ public:
     // True while the optimization window is the main window's topmost (active) child; otherwise no
     // grid, status, progress, chart or spectrum output happens.
     virtual bool windowOnTop() { return true; }
-    // Design grid row `layer`: column 4 the start thickness, column 5 the current one and, when
-    // changePercent is given, column 6 (left as it is otherwise).
-    virtual void gridRow(int /*layer*/, double /*start*/, double /*current*/, const double* /*changePercent*/)
-    {
-    }
-    virtual void statusText(const std::string& /*text*/) {}     // status bar 1
-    virtual void iterationPanel(const std::string& /*text*/) {} // status bar 3
-    virtual void progressPosition(int /*iteration*/) {}
+    // The variable layer `layer` took the thickness `current` (nm); `start` is its thickness before
+    // the run.
+    virtual void layerThickness(int /*layer*/, double /*start*/, double /*current*/) {}
+    // The fit finished iteration `iteration` with the merit function at `merit`.
+    virtual void iterationDone(int /*iteration*/, double /*merit*/) {}
     // Redraws the chart: the window computes its points through optimizationSpectrum.
     virtual void redrawChart() {}
     // One pass of the message loop (where Pause may run).
@@ -75,6 +72,12 @@ struct PreparedPoints
     std::vector<int> sameValues;         // [layer]: first layer with the same admittances at every point
     std::vector<LayerMatrix> matS, matP; // [point][layer], kept between calls
     int cacheIndex = 0;                  // 0, or points once the last point was computed
+    // Every point's value for the parameters sweepParams, formed at once when a sweep over the
+    // points starts (the fit's targets only).
+    std::vector<double> sweepValues; // [point]
+    std::vector<double> sweepParams; // [1..]
+    bool sweepReady = false;
+    int lastPoint = 0; // the point of the previous call
 
     std::size_t at(int point, int layer) const
     {
@@ -109,8 +112,12 @@ struct OptimizationSession
     TVector weights; // OptWeights [1..targetCount]
 
     bool stopRequest = false; // OptStopRequest, set by Pause
-    std::string iterationText, meritText, methodText;
-    std::string startMeritText; // the merit of the start thicknesses
+    // The merit at the start of the last run, and the last iteration and merit reported while the
+    // window was on top.
+    bool started = false, reported = false;
+    double startMerit = 0.0, lastMerit = 0.0;
+    int lastIteration = 0;
+    int fitMethod = -1; // the fit method code of the last run
     std::int64_t lastPlotTime = 0, nowTime = 0, plotElapsedMs = 0;
 
     PreparedPoints fit;  // per target
@@ -181,9 +188,3 @@ int runOptimizationFit(OptimizationSession& s, const TVector& X, const TVector& 
                        bool resume, TVector& B, const TVector& Bmin, const TVector& Bmax,
                        OptimizationFitResult& out);
 
-// Status bar text of one iteration.
-std::string optimizationStatusText(int iteration, double merit);
-
-// The name of a fit method code as the report shows it: 0 "Marquardt", 1 "Simplex", 2 "BFGS",
-// 3 "Simulated Annealing", 4 "Metropolis-Hastings"; empty for any other code.
-std::string fitMethodName(int code);
