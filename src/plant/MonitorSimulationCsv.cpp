@@ -3,8 +3,8 @@
 #include "common/NumberFormat.h"
 #include "common/RunSheetFile.h"
 #include "plant/MonitorSimulation.h"
-#include "plant/RunSheetBuilder.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetBuilder.h"
+#include "plant/model/RunSheetRules.h"
 
 #include <algorithm>
 #include <sstream>

@@ -2,7 +2,7 @@
 // pre-save test.
 #include "common/ScopeExit.h"
 #include "plant/MonitorSimulation.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"
 #include "plant/TFrmTSV.h"
 #include "plant/TFrmTestRS.h"

@@ -1,7 +1,7 @@
 #include "plant/MonitorSimulation.h"
 
-#include "plant/RunSheetBuilder.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetBuilder.h"
+#include "plant/model/RunSheetRules.h"
 
 #include "RunSheetFixture.h"
 
