@@ -7,7 +7,7 @@
 //   Recalc40: the single-layer recalculation of layer 40 of a 40-layer chip (161 samples, TSC).
 
 #include "plant/MonitorSimulation.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 #include "vurazo/EngineTestSupport.h"
 #include "YardstickRatioReporter.h"
 

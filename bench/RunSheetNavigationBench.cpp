@@ -7,7 +7,7 @@
 // mapped to pixel positions in a plain loop.
 
 #include "plant/ChartLayerLabels.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"
 #include "vurazo/EngineTestSupport.h"
 #include "YardstickRatioReporter.h"

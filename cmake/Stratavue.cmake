@@ -15,7 +15,31 @@ set(SV_QT_PCH_HEADERS
 function(sv_collect_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
-  set(${out} ${found} PARENT_SCOPE)
+  # A subfolder with a CMakeLists.txt of its own is a library of its own (src/plant/model).
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  set(kept)
+  foreach(f IN LISTS found)
+    set(inside FALSE)
+    foreach(list_file IN LISTS nested)
+      get_filename_component(sub ${list_file} DIRECTORY)
+      string(FIND "${f}" "${sub}/" pos)
+      if(pos EQUAL 0)
+        set(inside TRUE)
+      endif()
+    endforeach()
+    if(NOT inside)
+      list(APPEND kept ${f})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# sv_forbid_includes(<target> <folder> <include prefix>): linking the target fails while a source
+# of the folder includes a header under the prefix (checked again whenever the target relinks).
+function(sv_forbid_includes target dir prefix)
+  add_custom_command(TARGET ${target} PRE_LINK
+      COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DPREFIX=${prefix} -P ${PROJECT_SOURCE_DIR}/cmake/ForbidIncludes.cmake
+      VERBATIM)
 endfunction()
 
 function(sv_has_cpp out)

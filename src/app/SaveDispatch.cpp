@@ -4,6 +4,7 @@
 #include "common/FileIo.h"
 #include "common/NumberFormat.h"
 #include "design/DesignFile.h"
+#include "plant/model/PreSaveTest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,16 +77,6 @@ std::string proposedMeasuredCurveName(const std::string& pageCaption)
 std::string withoutLastFour(const std::string& fileName)
 {
     return fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0);
-}
-
-std::string runSheetTestRefusalText(double minLayerQuarterWaves)
-{
-    const double rounded = std::round(minLayerQuarterWaves * 100.0) / 100.0;
-    return "The total layer optical thickness, or the layer optical thickness before the first turning "
-           "point, "
-           "cannot be smaller than " +
-           formatNumber(rounded, "") + " quarter waves in order for the optical monitoring algorithm to be " +
-           "applied. Operation Canceled.";
 }
 
 SaveDispatch::SaveDispatch(SaveHost& host, fs::path appFilesFolder, fs::path exportFolder)

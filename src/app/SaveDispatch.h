@@ -90,9 +90,6 @@ std::string proposedMeasuredCurveName(const std::string& pageCaption);
 // A file name without its last four characters (the extension the dialogs add).
 std::string withoutLastFour(const std::string& fileName);
 
-// The text shown when the pre-save test refuses a run sheet.
-std::string runSheetTestRefusalText(double minLayerQuarterWaves);
-
 class SaveDispatch
 {
 public:

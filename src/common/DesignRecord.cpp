@@ -1,5 +1,6 @@
 #include "common/DesignRecord.h"
 
+#include "common/FileIo.h"
 #include "common/RecordDescription.h"
 
 namespace {
@@ -93,4 +94,17 @@ void setDesignRecordTallies(DesignRecords& records)
 bool designRecordTalliesMatch(const DesignRecords& records)
 {
     return recordTalliesMatch(kDesignRecord, std::span(records));
+}
+
+void writeDesignFile(const std::filesystem::path& path, const DesignRecords& records)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        setReadOnly(path, false);
+    writeFileAtomically(path, encodeDesignRecords(records));
+}
+
+DesignRecords readDesignRecords(const std::filesystem::path& path)
+{
+    return decodeDesignRecords(readFileBytes(path), path.string());
 }

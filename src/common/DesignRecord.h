@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -92,6 +93,9 @@ struct TDesignRecord
     friend bool operator==(const TDesignRecord&, const TDesignRecord&) = default;
 };
 
+// The design file extension.
+inline constexpr const char* kDesignFileExtension = ".svu";
+
 // Most records a reader accepts (the size of the original record buffers).
 inline constexpr int kMaxDesignRecords = 10000;
 
@@ -113,3 +117,11 @@ int sidesBySecondSideLayers(int secondSideLayerCount);
 void setDesignRecordTallies(DesignRecords& records);
 // The stored-tally check: the tallies of records 1..n-1 sum to the tally of record n.
 bool designRecordTalliesMatch(const DesignRecords& records);
+
+// Writes the records as a design file: clears the read-only attribute of an existing file, then
+// saves through the atomic write; the file is left writable. Throws FileIoError.
+void writeDesignFile(const std::filesystem::path& path, const DesignRecords& records);
+// Reads every record of a design file without any check of tallies or counts (the read-back
+// after a save). Throws FileIoError, and FileFormatError when the length is not a whole number
+// of records.
+DesignRecords readDesignRecords(const std::filesystem::path& path);

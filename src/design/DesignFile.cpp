@@ -259,19 +259,6 @@ void storePhaseDesignAsReflectance(DesignDataSheet& data, GridSheet& savedState)
     data.setValue(DesignRows::MagnMIN, 0);
 }
 
-void writeDesignFile(const std::filesystem::path& path, const DesignRecords& records)
-{
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-        setReadOnly(path, false);
-    writeFileAtomically(path, encodeDesignRecords(records));
-}
-
-DesignRecords readDesignRecords(const std::filesystem::path& path)
-{
-    return decodeDesignRecords(readFileBytes(path), path.string());
-}
-
 void dumpTargetsToDataSheet(const DesignRecords& records, DesignDataSheet& data)
 {
     const int count = records.size() >= kTargetCountRecord ? records[kTargetCountRecord - 1].designInt : 0;

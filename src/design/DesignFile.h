@@ -17,7 +17,6 @@ struct DesignState;
 
 inline constexpr int kMinDesignRecords = 25;
 inline constexpr int kMaxDesignTargets = 1002;
-inline constexpr const char* kDesignFileExtension = ".svu";
 
 // Record count of a design: the largest of 25 and the three counts.
 int designRecordCount(int firstSideLayers, int secondSideLayers, int targets);
@@ -42,15 +41,6 @@ DesignRecordBuild buildDesignRecords(const DesignDataSheet& data, const GridShee
 // The sheet side of storing a phase design as a reflectance design: row RTA := 0 in the design
 // data sheet and in the saved-state sheet, rows MagnMAX and MagnMIN := 100 and 0.
 void storePhaseDesignAsReflectance(DesignDataSheet& data, GridSheet& savedState);
-
-// Writes the records as a design file: clears the read-only attribute of an existing file, then
-// saves through the atomic write; the file is left writable. Throws FileIoError.
-void writeDesignFile(const std::filesystem::path& path, const DesignRecords& records);
-
-// Reads every record of a design file without any check of tallies or counts (the read-back
-// after a save). Throws FileIoError, and FileFormatError when the length is not a whole number
-// of records.
-DesignRecords readDesignRecords(const std::filesystem::path& path);
 
 // Dump_Optimization_Data_To_F1Book3: the target count of record 9 into row NoOfOP and targets
 // 1..count into columns 4 to 10.

@@ -42,26 +42,6 @@ std::string sideMaterialMessage(int side, const std::string& name)
 
 } // namespace
 
-bool libraryEntryExists(const std::string& folder, const std::string& name)
-{
-    if (!isBareEntryName(name))
-        return false;
-    std::error_code ec;
-    return std::filesystem::is_regular_file(withTrailingSlash(folder) + name, ec);
-}
-
-void loadLibraryEntry(MaterialModel& model, const std::string& folder, const std::string& name,
-                      LibraryKind kind)
-{
-    model.loadChecked(folder, name, kind == LibraryKind::Material);
-}
-
-bool rangeCoversDesign(double materialMinNm, double materialMaxNm, const DesignWavelengths& design)
-{
-    return design.designNm >= materialMinNm && design.designNm <= materialMaxNm &&
-           design.minNm >= materialMinNm && design.maxNm <= materialMaxNm;
-}
-
 int mediumRow(DesignMedium medium)
 {
     return DesignRows::RIIMS + static_cast<int>(medium);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plant/SignalPlotNavigation.h"
+#include "plant/model/SignalPlotNavigation.h"
 
 #include <QObject>
 #include <QChart>

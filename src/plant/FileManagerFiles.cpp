@@ -7,7 +7,7 @@
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "core/vurazo/MaterialModel.h"
-#include "plant/MachineConfigModel.h"
+#include "plant/model/MachineConfigModel.h"
 
 #include <algorithm>
 #include <cstring>

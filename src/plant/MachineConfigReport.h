@@ -2,7 +2,7 @@
 
 #include "common/ReportTable.h"
 #include "common/TableDatabase.h"
-#include "plant/MachineConfigModel.h"
+#include "plant/model/MachineConfigModel.h"
 
 #include <optional>
 #include <string>

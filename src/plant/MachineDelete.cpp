@@ -6,7 +6,7 @@
 #include "common/MachineConfigFile.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
-#include "plant/MachineConfigModel.h"
+#include "plant/model/MachineConfigModel.h"
 
 #include <algorithm>
 #include <set>

@@ -1,8 +1,8 @@
 #include "plant/MonitorSimulation.h"
 
 #include "common/NumberFormat.h"
-#include "core/numerics/CurveFit.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/PreSaveTest.h"
+#include "plant/model/RunSheetRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,28 +11,6 @@
 #include <optional>
 
 namespace {
-
-constexpr unsigned kRed = 0xFF0000;
-constexpr unsigned kNavy = 0x000080;
-constexpr unsigned kBlack = 0x000000;
-
-struct Parabola
-{
-    double c0 = 0.0, c1 = 0.0, c2 = 0.0;
-};
-
-// The parabola through three samples (x from the layer start); nothing when it cannot be formed.
-std::optional<Parabola> fitThree(const double* x, const double* y)
-{
-    double coef[3] = {0.0, 0.0, 0.0};
-    double corr = 0.0;
-    try {
-        PolyFit(std::span<const double>(x, 3), std::span<const double>(y, 3), coef, corr, 3, 3);
-    } catch (const PolyFitError&) {
-        return std::nullopt;
-    }
-    return Parabola{coef[0], coef[1], coef[2]};
-}
 
 bool cellEmpty(const GridSheet& sheet, int row, int col)
 {
@@ -233,9 +211,17 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
         trace.samples.clear();
     trace.computed = true;
     const double a = sumThickness(1, row - 1);
-    m_lastTurningIndex = -1;
-    std::vector<MonitorChartSink::Point> samples;
-    samples.reserve(n + 1);
+    LayerWatch::Setup setup;
+    setup.thicknessNm = d;
+    setup.steps = n;
+    setup.quarterWaveNm = q;
+    setup.startNm = a;
+    double rate = 0.0;
+    if (m_model.F1Book4.tryNumber(row, SignalCol::Rate, rate) && rate > 0.0)
+        setup.rate = rate;
+    setup.tscWindowSeconds = tscWindowSeconds;
+    LayerWatch watch(setup);
+    bool refined = false;
 
     for (int k = 0; k <= n; ++k) {
         if (cancelled()) {
@@ -244,7 +230,8 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
             return false;
         }
         const double y = evaluate(k * h, k == 0, reload, 0);
-        const double qwot = q > 0.0 ? k * h / q : 0.0;
+        const LayerWatch::SampleReport seen = watch.addSample(k * h, y);
+        const double qwot = watch.quarterWavesAt(k * h);
         if (k == 0) {
             state.JvEdit6 = y;
             const std::string text = prefix + formatNumber(y, "0.00");
@@ -253,20 +240,15 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
             report(MonitorProgress::Stage::LayerStart, row, 0, 0.0, y, "");
         }
         if (curves) {
-            const MonitorChartSink::Point p{a + k * h, y};
-            samples.push_back(p);
             if (sink)
-                sink->curvePoint(row, k, p, redraw);
-            if (k > 1) {
-                const int j = k - 1;
-                if (turningKind(samples[j - 1].y, samples[j].y, y) != 0) {
-                    trace.turning.push_back({a + j * h, samples[j].y});
-                    m_lastTurningIndex = j;
-                    if (sink)
-                        sink->turningPoints(row, trace.turning);
-                }
+                sink->curvePoint(row, k, watch.samples().back(), redraw);
+            if (seen.turned) {
+                trace.turning.push_back(seen.turning);
+                if (sink)
+                    sink->turningPoints(row, trace.turning);
             }
         }
+        refined = seen.refined;
         std::string status;
         if (path == Path::Calculate)
             status = "            CALCULATING  Layer " + rowText + " ... Please wait";
@@ -277,8 +259,7 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
 
         if (state.TestDialogVisible && path != Path::Single && opticalCutoff(row) &&
             (trace.turning.size() == 1 || k == n)) {
-            // A layer without a quarter-wave thickness cannot show it has enough quarter waves.
-            if (q <= 0.0 || qwot < minLayerQuarterWaves) {
+            if (quarterWaveTestFails(q, qwot, minLayerQuarterWaves)) {
                 state.RunSheetTestPassed = false;
                 state.FailedLayer = row;
                 return false;
@@ -297,161 +278,64 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
         }
     }
     if (curves)
-        trace.samples = std::move(samples);
-    if (curves && d > 2.0 * h)
-        refineLastTurningPoint(row, m_lastTurningIndex, a, d - 2.0 * h, d, h, path == Path::Plot);
-    computeTsc(row, d, reload);
+        trace.samples = watch.samples();
+    std::array<std::optional<double>, 3> windowSignals;
+    const std::array<std::optional<double>, 3> windowStarts = watch.tscWindowStarts();
+    if (curves && refined) {
+        trace.turning = watch.turningPoints();
+        if (sink)
+            sink->turningPoints(row, trace.turning);
+    }
+    for (int w = 0; w < 3; ++w)
+        if (windowStarts[w])
+            windowSignals[w] = evaluate(*windowStarts[w], true, reload, 0);
+    writeFigures(row, watch.finish(windowSignals), path == Path::Plot);
     m_engine->LayerPhysicalThickness[1][i] = d;
     report(MonitorProgress::Stage::LayerEnd, row, n, state.JvEdit5, state.JvEdit7, "");
     return true;
 }
 
-void MonitorSimulation::computeTsc(int row, double d, int fullReload)
-{
-    GridSheet& sheet = m_model.F1Book4;
-    double rate = 0.0;
-    const bool hasRate = sheet.tryNumber(row, SignalCol::Rate, rate) && rate > 0.0;
-    for (int w = 0; w < 3; ++w) {
-        const int col = SignalCol::FirstResult + 1 + w;
-        const double delta = rate * tscWindowSeconds[w] / 10.0;
-        // Without a rate the window's thickness is unknown: no figure rather than a "tiny" one.
-        if (!hasRate || d < delta) {
-            sheet.clearCell(row, col);
-            continue;
-        }
-        const double y = evaluate(d - delta, true, fullReload, 0);
-        sheet.setNumber(row, col, std::fabs(state.JvEdit7 - y));
-    }
-}
-
-void MonitorSimulation::refineLastTurningPoint(int row, int lastIndex, double layerStart, double windowStart,
-                                               double d, double h, bool quiet)
-{
-    LayerTrace& trace = m_traces[row];
-    const std::vector<MonitorChartSink::Point>& s = trace.samples;
-    const int n = static_cast<int>(s.size()) - 1;
-    if (n < 2)
-        return;
-    auto fitAt = [&](int first) {
-        double x[3], y[3];
-        for (int m = 0; m < 3; ++m) {
-            x[m] = (first + m) * h;
-            y[m] = s[first + m].y;
-        }
-        return fitThree(x, y);
-    };
-    bool lastIsMax = false;
-    double vx = -1.0, vy = 0.0;
-    const std::optional<Parabola> end = fitAt(n - 2);
-    if (end && end->c2 != 0.0) {
-        const double u = -end->c1 / (2.0 * end->c2);
-        vy = end->c2 * u * u + end->c1 * u + end->c0;
-        vx = layerStart + u;
-        lastIsMax = end->c2 < 0.0;
-    }
-    std::vector<MonitorChartSink::Point>& tp = trace.turning;
-    if (vx != -1.0 && layerStart + windowStart <= vx && vx <= layerStart + d + 0.005) {
-        // The signal turns at the layer's end: a detected point within two steps is the same turn.
-        if (!tp.empty() && std::fabs(vx - tp.back().x) < d - windowStart)
-            tp.pop_back();
-        tp.push_back({vx, vy});
-    } else if (!tp.empty()) {
-        // The parabola from the last detected point on; a point detected at the second-last
-        // sample has no two samples after it, so the fit takes the last three.
-        const int first = std::min(lastIndex, n - 2);
-        const std::optional<Parabola> p = first >= 0 ? fitAt(first) : std::nullopt;
-        if (!p || p->c2 == 0.0)
-            return;
-        const double u = -p->c1 / (2.0 * p->c2);
-        tp.back() = {layerStart + u, p->c2 * u * u + p->c1 * u + p->c0};
-        lastIsMax = p->c2 < 0.0;
-    }
-    if (sink)
-        sink->turningPoints(row, tp);
-    fillLayerSeries(row, lastIsMax, quiet);
-}
-
-int MonitorSimulation::turningKind(double before, double middle, double after)
-{
-    if (middle > after && middle > before)
-        return 1;
-    if (middle < after && middle < before)
-        return -1;
-    return 0;
-}
-
-MonitorSimulation::LayerFigures MonitorSimulation::layerFigures(double s, double e,
-                                                                const std::vector<double>& tp, bool lastIsMax)
-{
-    LayerFigures f;
-    const int n = static_cast<int>(tp.size());
-    f.cycles = n;
-    f.relativeColor = kNavy;
-    if (n == 0) {
-        f.tsv = std::fabs(e - s);
-        return f;
-    }
-    if (n == 1) {
-        (lastIsMax ? f.lastMax : f.lastMin) = tp[0];
-        if (lastIsMax)
-            f.relativeColor = kRed;
-        if (tp[0] != s)
-            f.relative = std::fabs((tp[0] - e) / (tp[0] - s)) * 100.0;
-    } else {
-        const double pa = tp[n - 2], pb = tp[n - 1];
-        f.lastMin = std::min(pa, pb);
-        f.lastMax = std::max(pa, pb);
-        if (pa < pb)
-            f.relativeColor = kRed;
-        // Equal last turning points leave no swing to relate the end to.
-        if (pa != pb)
-            f.relative = std::fabs((e - pb) / (pa - pb)) * 100.0;
-    }
-    if (f.relative && *f.relative < 0.0005)
-        f.relativeColor = kBlack;
-    double lo = std::min(s, e), hi = std::max(s, e);
-    for (double p : tp) {
-        lo = std::min(lo, p);
-        hi = std::max(hi, p);
-    }
-    f.tsv = hi - lo;
-    return f;
-}
-
-void MonitorSimulation::fillLayerSeries(int row, bool lastIsMax, bool quiet)
+void MonitorSimulation::writeFigures(int row, const LayerWatch::Figures& figures, bool quiet)
 {
     GridSheet& term = m_model.F1Book3;
-    std::vector<double> tp;
-    for (const MonitorChartSink::Point& p : m_traces[row].turning)
-        tp.push_back(p.y);
-    const LayerFigures f = layerFigures(state.JvEdit6, state.JvEdit7, tp, lastIsMax);
-    term.setNumber(row, 3, f.cycles);
-    auto put = [&](int col, const std::optional<double>& v) {
-        if (v)
-            term.setNumber(row, col, *v);
+    GridSheet& signal = m_model.F1Book4;
+    if (figures.turns) {
+        const LayerWatch::TurnFigures& f = *figures.turns;
+        term.setNumber(row, 3, f.cycles);
+        auto put = [&](int col, const std::optional<double>& v) {
+            if (v)
+                term.setNumber(row, col, *v);
+            else
+                term.clearCell(row, col);
+        };
+        put(6, f.lastMin);
+        put(7, f.lastMax);
+        const std::string relText = f.relative ? relativeText(*f.relative) : std::string();
+        if (f.relative) {
+            GridSheet::CellStyle style;
+            style.hasTextColor = true;
+            style.textColor = f.relativeColor;
+            style.bold = true;
+            style.pointSize = 9;
+            term.setCellStyle(row, 8, style);
+            term.setText(row, 8, relText);
+        } else {
+            term.clearCell(row, 8);
+        }
+        if (!quiet) {
+            state.CycleVal = std::to_string(f.cycles);
+            state.RelVal = f.relative ? relText : " ";
+            state.RelValColor = f.relativeColor;
+        }
+        signal.setNumber(row, SignalCol::FirstResult, f.tsv);
+    }
+    for (int w = 0; w < 3; ++w) {
+        const int col = SignalCol::FirstResult + 1 + w;
+        if (figures.tsc[w])
+            signal.setNumber(row, col, *figures.tsc[w]);
         else
-            term.clearCell(row, col);
-    };
-    put(6, f.lastMin);
-    put(7, f.lastMax);
-    const std::string relText = f.relative ? relativeText(*f.relative) : std::string();
-    if (f.relative) {
-        GridSheet::CellStyle style;
-        style.hasTextColor = true;
-        style.textColor = f.relativeColor;
-        style.bold = true;
-        style.pointSize = 9;
-        term.setCellStyle(row, 8, style);
-        term.setText(row, 8, relText);
-    } else {
-        term.clearCell(row, 8);
+            signal.clearCell(row, col);
     }
-    if (!quiet) {
-        state.CycleVal = std::to_string(f.cycles);
-        state.RelVal = f.relative ? relText : " ";
-        state.RelValColor = f.relativeColor;
-    }
-    m_model.F1Book4.setNumber(row, SignalCol::FirstResult, f.tsv);
 }
 
 void MonitorSimulation::placeMarkers(int first, int last)

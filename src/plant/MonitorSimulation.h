@@ -3,7 +3,8 @@
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialLookup.h"
 #include "core/vurazo/MonitorChipSignal.h"
-#include "plant/RunSheetModel.h"
+#include "plant/model/LayerWatch.h"
+#include "plant/model/RunSheetModel.h"
 #include "ui/SaveTargets.h"
 
 #include <array>
@@ -35,10 +36,7 @@
 class MonitorChartSink
 {
 public:
-    struct Point
-    {
-        double x = 0.0, y = 0.0;
-    };
+    using Point = LayerWatch::Point;
     virtual ~MonitorChartSink() = default;
     // Empties the layer's two lines (Plot and Wide Plot) and its turning points.
     virtual void clearLayer(int /*row*/) {}
@@ -128,21 +126,6 @@ public:
     // and from 1000 on, "0.000" below 0.0005.
     static std::string relativeText(double value);
 
-    // A maximum (1) or minimum (-1) at the middle of three consecutive samples, else 0; equal
-    // neighbours never make a turning point.
-    static int turningKind(double before, double middle, double after);
-    // A layer's figures from its start and end signal and its turning-point signals (in order);
-    // lastIsMax tells a single turning point's kind.
-    struct LayerFigures
-    {
-        int cycles = 0;
-        std::optional<double> lastMin, lastMax, relative;
-        unsigned relativeColor = 0; // 0xRRGGBB: red after a maximum, navy after a minimum, black below 0.0005
-        double tsv = 0.0;
-    };
-    static LayerFigures layerFigures(double start, double end, const std::vector<double>& turning,
-                                     bool lastIsMax);
-
     // What the last computation produced per row (1-based, size layer count + 1), for the sink's
     // owner, the tool and tests.
     struct LayerTrace
@@ -188,10 +171,8 @@ private:
         Single,
     };
     bool computeLayer(const Segment& seg, int i, Path path);
-    void refineLastTurningPoint(int row, int lastIndex, double layerStart, double windowStart, double d,
-                                double h, bool quiet);
-    void fillLayerSeries(int row, bool lastIsMax, bool quiet);
-    void computeTsc(int row, double d, int fullReload);
+    // Writes the layer's figures; quiet leaves the read-outs of the last refinement alone.
+    void writeFigures(int row, const LayerWatch::Figures& figures, bool quiet);
     void clearLayerResults(int row);
     void placeMarkers(int first, int last);
     void plotRange(int q, int r);
@@ -201,7 +182,6 @@ private:
     std::unique_ptr<EngineState> m_engine;
     MonitorChipSignal m_signal;
     std::vector<LayerTrace> m_traces;
-    int m_lastTurningIndex = -1;
     int m_firstUnwatchable = 0; // during the test: the first layer that fails unseen
 };
 

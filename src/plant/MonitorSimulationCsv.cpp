@@ -3,9 +3,9 @@
 #include "common/NumberFormat.h"
 #include "common/RunSheetFile.h"
 #include "plant/MonitorSimulation.h"
-#include "plant/RunSheetBuilder.h"
-#include "plant/RunSheetReader.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetBuilder.h"
+#include "plant/model/RunSheetReader.h"
+#include "plant/model/RunSheetRules.h"
 
 #include <algorithm>
 #include <sstream>

@@ -1,7 +1,7 @@
 #include "plant/NewRunSheetCommand.h"
 
 #include "common/DataFolders.h"
-#include "plant/RunSheetBuilder.h"
+#include "plant/model/RunSheetBuilder.h"
 #include "plant/TFrmRS_Dlg.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plant/RunSheetBuilder.h"
-#include "plant/RunSheetModel.h"
+#include "plant/model/RunSheetBuilder.h"
+#include "plant/model/RunSheetModel.h"
 
 #include <functional>
 #include <optional>

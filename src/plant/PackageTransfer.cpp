@@ -6,8 +6,8 @@
 #include "common/MachineConfigFile.h"
 #include "common/RunSheetFile.h"
 #include "core/vurazo/MaterialModel.h"
-#include "design/DesignFile.h"
-#include "design/MediaChecks.h"
+#include "common/DesignRecord.h"
+#include "core/vurazo/LibraryEntries.h"
 
 #include <algorithm>
 #include <set>

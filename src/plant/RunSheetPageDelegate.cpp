@@ -2,7 +2,7 @@
 
 #include "common/GridSheet.h"
 #include "common/NumberFormat.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "plant/RunSheetReport.h"
 
 #include "common/NumberFormat.h"
-#include "plant/RunSheetModel.h"
+#include "plant/model/RunSheetModel.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/GridSheet.h"
-#include "plant/MachineConfigModel.h"
+#include "plant/model/MachineConfigModel.h"
 #include "plant/MachineConfigReport.h"
 #include "plant/MachineImageFrame.h"
 #include "ui/ChildWindowInterfaces.h"

@@ -5,7 +5,7 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/FileIo.h"
-#include "plant/JpegDecoder.h"
+#include "plant/model/JpegDecoder.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "common/Errors.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
-#include "plant/RunSheetBuilder.h"
+#include "plant/model/RunSheetBuilder.h"
 
 #include <QApplication>
 #include <QGridLayout>

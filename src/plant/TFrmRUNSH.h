@@ -2,8 +2,8 @@
 
 #include "plant/MonitorSimulation.h"
 #include "plant/NewRunSheetCommand.h"
-#include "plant/SignalPlotNavigation.h"
-#include "plant/RunSheetModel.h"
+#include "plant/model/SignalPlotNavigation.h"
+#include "plant/model/RunSheetModel.h"
 #include "plant/RunSheetReport.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"

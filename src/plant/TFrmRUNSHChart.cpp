@@ -6,7 +6,7 @@
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"

@@ -5,7 +5,7 @@
 #include "common/NumberFormat.h"
 #include "core/vurazo/MaterialLookup.h"
 #include "plant/NewRunSheetCommand.h"
-#include "plant/RunSheetReader.h"
+#include "plant/model/RunSheetReader.h"
 #include "plant/TFrmRUNSH.h"
 #include "plant/TFrmScFac.h"
 #include "ui/ChildRegistry.h"

@@ -3,7 +3,7 @@
 #include "common/ScopeExit.h"
 #include "plant/MonitorSimulation.h"
 #include "plant/RunSheetPageDelegate.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"
 #include "plant/TFrmTSV.h"
 #include "plant/TFrmTestRS.h"

@@ -1,7 +1,7 @@
 #include "plant/MonitorSimulation.h"
 
 #include "common/NumberFormat.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 #include "ui/PublishedDesign.h"
 #include "vurazo/EngineTestSupport.h"
 
@@ -214,39 +214,39 @@ TEST(MonitorSimulation, TurningPointsNeedStrictNeighbours)
     };
     for (const Case c : {Case{1, 2, 1, 1}, Case{2, 1, 2, -1}, Case{1, 2, 2, 0}, Case{2, 2, 1, 0},
                          Case{1, 2, 3, 0}, Case{2, 2, 2, 0}})
-        EXPECT_EQ(MonitorSimulation::turningKind(c.a, c.b, c.c), c.kind) << c.a << c.b << c.c;
+        EXPECT_EQ(LayerWatch::turningKind(c.a, c.b, c.c), c.kind) << c.a << c.b << c.c;
 }
 
 TEST(MonitorSimulation, LayerFiguresAndRelative)
 {
-    using F = MonitorSimulation;
+    using F = LayerWatch;
     // One minimum: Relative |(P1 - E) / (P1 - S)| in navy; P1 = S leaves it empty.
-    F::LayerFigures f = F::layerFigures(10.0, 6.0, {4.0}, false);
+    F::TurnFigures f = F::turnFigures(10.0, 6.0, {4.0}, false);
     EXPECT_EQ(f.cycles, 1);
     EXPECT_EQ(f.lastMin, 4.0);
     EXPECT_FALSE(f.lastMax);
     EXPECT_NEAR(*f.relative, 100.0 * 2.0 / 6.0, 1e-12);
     EXPECT_EQ(f.relativeColor, 0x000080u);
     EXPECT_EQ(f.tsv, 6.0);
-    f = F::layerFigures(10.0, 12.0, {10.0}, true);
+    f = F::turnFigures(10.0, 12.0, {10.0}, true);
     EXPECT_FALSE(f.relative);
     EXPECT_EQ(f.lastMax, 10.0);
     // Two or more: the last two, the last a maximum gives red; equal ones leave Relative empty.
-    f = F::layerFigures(5.0, 20.0, {30.0, 4.0, 25.0}, true);
+    f = F::turnFigures(5.0, 20.0, {30.0, 4.0, 25.0}, true);
     EXPECT_EQ(f.lastMin, 4.0);
     EXPECT_EQ(f.lastMax, 25.0);
     EXPECT_NEAR(*f.relative, 100.0 * 5.0 / 21.0, 1e-12);
     EXPECT_EQ(f.relativeColor, 0xFF0000u);
     EXPECT_EQ(f.tsv, 26.0);
-    f = F::layerFigures(5.0, 20.0, {30.0, 30.0}, true);
+    f = F::turnFigures(5.0, 20.0, {30.0, 30.0}, true);
     EXPECT_FALSE(f.relative);
     EXPECT_EQ(f.lastMin, 30.0);
     // No turning point: TSV |E - S|.
-    f = F::layerFigures(5.0, 2.0, {}, false);
+    f = F::turnFigures(5.0, 2.0, {}, false);
     EXPECT_EQ(f.cycles, 0);
     EXPECT_EQ(f.tsv, 3.0);
     // Below 0.0005 in black.
-    f = F::layerFigures(10.0, 4.00001, {4.0}, false);
+    f = F::turnFigures(10.0, 4.00001, {4.0}, false);
     EXPECT_EQ(f.relativeColor, 0u);
 
     struct Text
@@ -407,7 +407,7 @@ TEST(MonitorSimulation, QuarterWaveTest)
     const double h = 1.5 * q / 100;
     int j = 0;
     for (int k = 1; k < 100; ++k)
-        if (MonitorSimulation::turningKind(probe.trace(1).samples[k - 1].y, probe.trace(1).samples[k].y,
+        if (LayerWatch::turningKind(probe.trace(1).samples[k - 1].y, probe.trace(1).samples[k].y,
                                            probe.trace(1).samples[k + 1].y) != 0)
             j = k;
     const double atDetection = (j + 1) * h / q;

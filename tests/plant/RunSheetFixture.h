@@ -4,9 +4,8 @@
 #include "common/MachineConfigFile.h"
 #include "common/MonitorMaterialFile.h"
 #include "common/SourceSensorFile.h"
-#include "design/DesignFile.h"
 #include "common/DesignRecord.h"
-#include "plant/RunSheetBuilder.h"
+#include "plant/model/RunSheetBuilder.h"
 
 #include "support/TempFolder.h"
 #include "support/TestLibrary.h"

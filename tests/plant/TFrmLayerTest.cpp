@@ -1,7 +1,7 @@
 #include "plant/TFrmLayer.h"
 
 #include "plant/LayerPointInfo.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 #include "ui/ModalDialog.h"
 
 #include "RunSheetFixture.h"

@@ -1,7 +1,7 @@
 #include "plant/TFrmRUNSH.h"
 
 #include "plant/RunSheetPageDelegate.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 #include "common/NumberFormat.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetModel.h"

@@ -1,6 +1,6 @@
 #include "plant/TFrmRUNSH.h"
 
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"

@@ -7,7 +7,7 @@
 
 #include "common/DataFolders.h"
 #include "plant/MonitorSimulationCsv.h"
-#include "plant/RunSheetBuilder.h"
+#include "plant/model/RunSheetBuilder.h"
 
 #include <exception>
 

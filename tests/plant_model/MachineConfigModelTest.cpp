@@ -1,4 +1,4 @@
-#include "plant/MachineConfigModel.h"
+#include "plant/model/MachineConfigModel.h"
 
 #include "common/DataFolders.h"
 #include "common/FileIo.h"

@@ -1,4 +1,4 @@
-#include "plant/RunSheetBuilder.h"
+#include "plant/model/RunSheetBuilder.h"
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
@@ -7,7 +7,6 @@
 #include "common/MonitorMaterialFile.h"
 #include "common/NumberFormat.h"
 #include "common/SourceSensorFile.h"
-#include "design/DesignFile.h"
 #include "common/DesignRecord.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plant/RunSheetModel.h"
+#include "plant/model/RunSheetModel.h"
 
 #include <optional>
 #include <string>

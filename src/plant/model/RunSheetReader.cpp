@@ -1,4 +1,4 @@
-#include "plant/RunSheetReader.h"
+#include "plant/model/RunSheetReader.h"
 
 #include "common/DataFolders.h"
 #include "common/DesignRecord.h"
@@ -6,8 +6,7 @@
 #include "common/FileFormatMessages.h"
 #include "common/MachineConfigFile.h"
 #include "common/NumberFormat.h"
-#include "design/DesignFile.h"
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "plant/RunSheetModel.h"
+#include "plant/model/RunSheetModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 
-#include "RunSheetFixture.h"
+#include "plant/RunSheetFixture.h"
 
 #include <gtest/gtest.h>
 

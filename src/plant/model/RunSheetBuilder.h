@@ -2,7 +2,7 @@
 
 #include "core/vurazo/MaterialLookup.h"
 #include "core/vurazo/MaterialModel.h"
-#include "plant/RunSheetModel.h"
+#include "plant/model/RunSheetModel.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "plant/RunSheetRules.h"
+#include "plant/model/RunSheetRules.h"
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"

@@ -1,4 +1,4 @@
-#include "plant/SignalPlotNavigation.h"
+#include "plant/model/SignalPlotNavigation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plant/JpegDecoder.h"
+#include "plant/model/JpegDecoder.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/RunSheetFile.h"
-#include "plant/RunSheetBuilder.h"
-#include "plant/RunSheetModel.h"
+#include "plant/model/RunSheetBuilder.h"
+#include "plant/model/RunSheetModel.h"
 
 #include <array>
 #include <filesystem>

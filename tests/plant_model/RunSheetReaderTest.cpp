@@ -1,10 +1,10 @@
-#include "plant/RunSheetReader.h"
+#include "plant/model/RunSheetReader.h"
 
 #include "common/FileFormatMessages.h"
 #include "common/FileIo.h"
 #include "common/SourceSensorFile.h"
 
-#include "RunSheetFixture.h"
+#include "plant/RunSheetFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "plant/RunSheetBuilder.h"
+#include "plant/model/RunSheetBuilder.h"
 
 #include "common/FileIo.h"
-#include "plant/RunSheetModel.h"
+#include "plant/model/RunSheetModel.h"
 
-#include "RunSheetFixture.h"
+#include "plant/RunSheetFixture.h"
 
 #include <gtest/gtest.h>
 

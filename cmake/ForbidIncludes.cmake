@@ -1,0 +1,13 @@
+# Fails when a source under DIR includes a project header under PREFIX ("design/").
+file(GLOB_RECURSE sources ${DIR}/*.cpp ${DIR}/*.h)
+set(found)
+foreach(f IN LISTS sources)
+  file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]${PREFIX}")
+  if(hits)
+    list(APPEND found "${f}: ${hits}")
+  endif()
+endforeach()
+if(found)
+  list(JOIN found "\n" text)
+  message(FATAL_ERROR "Includes of ${PREFIX} are not allowed here:\n${text}")
+endif()
