@@ -183,7 +183,7 @@ TEST_F(CompanionServer, IdleClientsWithoutTheKeyStarveNobodyAndAreDropped)
 {
     ASSERT_TRUE(restart({"--idle-timeout-ms", "1500"}));
     // Clients that greet without a key and then say nothing.
-    const QByteArray hello = svlink::encodeFrame(svlink::helloMessage("idle", ""));
+    const QByteArray hello = QByteArray::fromStdString(svlink::encodeFrame(svlink::helloMessage("idle", "")));
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < 200; ++i) {
         auto s = std::make_unique<QTcpSocket>();

@@ -76,7 +76,7 @@ TEST(LinkProtocol, MessagesSurviveTheRoundTrip)
 TEST(LinkProtocol, ControlReplyWithoutItsFailureByteIsASuccess)
 {
     const QByteArray older = QByteArray(1, char(MessageType::ControlReply)) + lengthPrefix(2) + "ok";
-    const auto m = decodePayload(older);
+    const auto m = decodePayload(older.toStdString());
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->text, "ok");
     EXPECT_TRUE(m->flag);

@@ -6,7 +6,7 @@ using namespace svlink;
 
 SV_FUZZ_TARGET(LinkProtocol)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (const auto message = decodePayload(bytes))
         (void)encodeFrame(*message);
     FrameReader reader;
