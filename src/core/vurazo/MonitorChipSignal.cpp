@@ -263,6 +263,21 @@ void MonitorChipSignal::loadMedium(const std::string& name, double& n, double& k
     m_materials.nkAt(m_st.GridWavelengthUm[1], n, k);
 }
 
+void MonitorChipSignal::loadMediaOfOneFace(int n)
+{
+    EngineState& st = m_st;
+    if (SubstrateNKStale) {
+        loadMedium(st.IncidentMediumName, st.EntryMediumN[1], st.EntryMediumK[1]);
+        loadMedium(st.SubstrateName, st.NTable[n + 1][1], st.KTable[n + 1][1]);
+        CachedSubstrateN = st.NTable[n + 1][1];
+        CachedSubstrateK = st.KTable[n + 1][1];
+        SubstrateNKStale = false;
+    } else {
+        st.NTable[n + 1][1] = CachedSubstrateN;
+        st.KTable[n + 1][1] = CachedSubstrateK;
+    }
+}
+
 void MonitorChipSignal::loadLayers(int side)
 {
     for (int i = 1; i <= m_st.LayerCount[side]; ++i) {
@@ -361,16 +376,7 @@ void MonitorChipSignal::ComputeMonitorSignal(int fullReload, int prepareOnly)
             else
                 reverseRows(n);
         } else {
-            if (SubstrateNKStale) {
-                loadMedium(st.IncidentMediumName, st.EntryMediumN[1], st.EntryMediumK[1]);
-                loadMedium(st.SubstrateName, st.NTable[n + 1][1], st.KTable[n + 1][1]);
-                CachedSubstrateN = st.NTable[n + 1][1];
-                CachedSubstrateK = st.KTable[n + 1][1];
-                SubstrateNKStale = false;
-            } else {
-                st.NTable[n + 1][1] = CachedSubstrateN;
-                st.KTable[n + 1][1] = CachedSubstrateK;
-            }
+            loadMediaOfOneFace(n);
             if (MonitorTablesReady) {
                 reverseRows(n);
             } else {
@@ -457,16 +463,7 @@ void MonitorChipSignal::nextPointOfLayer(bool prepareOnly)
     EngineState& st = m_st;
     const int n = st.LayerCount[1];
     MonitorSide = 1;
-    if (SubstrateNKStale) {
-        loadMedium(st.IncidentMediumName, st.EntryMediumN[1], st.EntryMediumK[1]);
-        loadMedium(st.SubstrateName, st.NTable[n + 1][1], st.KTable[n + 1][1]);
-        CachedSubstrateN = st.NTable[n + 1][1];
-        CachedSubstrateK = st.KTable[n + 1][1];
-        SubstrateNKStale = false;
-    } else {
-        st.NTable[n + 1][1] = CachedSubstrateN;
-        st.KTable[n + 1][1] = CachedSubstrateK;
-    }
+    loadMediaOfOneFace(n);
     if (prepareOnly)
         return;
     MonitorAngle = st.IncidenceAngleRad;

@@ -74,6 +74,9 @@ private:
     void exitAdmittances(int row, TComplex& etaX, TComplex& etaXP) const;
     void finish(const Product& ps, int scaleS, const Product& pp, int scaleP, TComplex etaX, TComplex etaXP);
     void reverseRows(int count);
+    // Loads the incident medium and the substrate of a one-face chip of n layers, from the cache
+    // once they are loaded.
+    void loadMediaOfOneFace(int n);
     void loadMedium(const std::string& name, double& n, double& k);
     void loadLayers(int side);
     void copySlot(int slot);
