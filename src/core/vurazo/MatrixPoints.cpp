@@ -544,7 +544,7 @@ void MatrixPoints(EngineState& st, int first, int last, const bool* include)
             break;
     }
 
-    const QuantityRequest req{st.PlotQuantity, st.SideCount};
+    const QuantityRequest req{st.PlotQuantity, st.SideCount, st.AllQuantities};
     for (int j = 0; j < np; ++j) {
         const int m = ws.index[j];
         const TComplex etaX(ws.etaXr[j], ws.etaXi[j]);
