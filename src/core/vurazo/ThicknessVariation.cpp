@@ -305,10 +305,8 @@ SpectrumResult computeVariationSpectrum(EngineState& st, MaterialLookup& materia
                 cache.reXP[m] = std::fabs(cache.etaXP[m].re);
             }
         }
-        for (int m = 1; m <= count; ++m) {
-            st.PointIndex = m;
-            Matrix_TV(st, cache, v, false);
-        }
+        MatrixPointsVariation(st, cache, v);
+        st.PointIndex = count;
         cache.built = true;
     }
 
