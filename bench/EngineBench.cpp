@@ -8,6 +8,9 @@
 //   (b) 60 layers of 2.1, 1.46 and 1.9 - 0.05i, 45 degrees, S and P, R and T, 1001 points:
 //       "ThreeMaterials60" with quarter waves at 550 nm (three distinct layer matrices),
 //       "Distinct60" with 60 different thicknesses (every layer matrix distinct).
+//   (d) thickness variation's first sweep of stack "Distinct60" (reflectance, varied layer 30)
+//       through computeVariationSpectrum, media and layers loaded as a plot loads them, against
+//       the many-point kernel alone on the same stack and quantity (_Kernel).
 //   (c) monitor chip: one step of the growing layer (the whole signal call) on a chip of 10 and of
 //       200 layers, and the full product of 40 layers against its one-layer update.
 // Per stack: the many-point kernel (no suffix), the single-point kernel at every point (_Matrix) and
@@ -17,6 +20,7 @@
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/Matrix.h"
 #include "core/vurazo/MonitorChipSignal.h"
+#include "core/vurazo/ThicknessVariation.h"
 
 #include "vurazo/EngineTestSupport.h"
 #include "YardstickKernel.h"
@@ -212,6 +216,59 @@ void BM_B_Distinct60_Yardstick(benchmark::State& state)
     runYardstick(state, *st);
 }
 
+// Stack (b) "Distinct60" as a published design for the thickness variation: reflectance of S and P.
+std::unique_ptr<EngineState> variationDesign(FakeMaterials& materials)
+{
+    materials.add("AIR", 1.0);
+    materials.add("GLASS", 1.52);
+    materials.add("H", 2.1);
+    materials.add("L", 1.46);
+    materials.add("M", 1.9, 0.05);
+    auto st = std::make_unique<EngineState>();
+    const auto b = stackB(true);
+    st->IncidentMediumName = "AIR";
+    st->SubstrateName = "GLASS";
+    st->SideCount = 1;
+    st->PlotQuantity = 0;
+    st->ThicknessUnit = 1;
+    st->DesignWavelength = 550.0;
+    st->DesignWavelengthUm = 0.55;
+    st->DesignAOI = 45.0;
+    st->PointCount = kPoints;
+    st->LambdaMinUm = 0.4;
+    st->LambdaMaxUm = 0.8;
+    st->LayerCount[1] = b->LayerCount[1];
+    for (int i = 1; i <= b->LayerCount[1]; ++i) {
+        st->LayerMaterial[1][i] = b->LayerMaterial[1][i];
+        st->LayerPhysicalThickness[1][i] = b->LayerPhysicalThickness[1][i];
+    }
+    return st;
+}
+
+void BM_D_Variation60_FirstSweep(benchmark::State& state)
+{
+    FakeMaterials materials;
+    auto st = variationDesign(materials);
+    VariationCache cache;
+    for (auto _ : state) {
+        const SpectrumResult r = computeVariationSpectrum(*st, materials, cache, 30, false);
+        benchmark::DoNotOptimize(r.side1[0].data());
+    }
+    report(state, *st);
+}
+void BM_D_Variation60_Kernel(benchmark::State& state)
+{
+    auto st = stackB(true);
+    st->SideCount = 1;
+    runPoints(state, *st);
+}
+void BM_D_Variation60_Yardstick(benchmark::State& state)
+{
+    auto st = stackB(true);
+    st->SideCount = 1;
+    runYardstick(state, *st);
+}
+
 // A 40-layer chip in the state a signal call leaves it for the growing layer's points: layers
 // reversed (the growing layer first), kept products formed.
 struct ChipBench
@@ -335,6 +392,9 @@ BENCHMARK(BM_B_ThreeMaterials60_Yardstick);
 BENCHMARK(BM_B_Distinct60);
 BENCHMARK(BM_B_Distinct60_Matrix);
 BENCHMARK(BM_B_Distinct60_Yardstick);
+BENCHMARK(BM_D_Variation60_FirstSweep);
+BENCHMARK(BM_D_Variation60_Kernel);
+BENCHMARK(BM_D_Variation60_Yardstick);
 BENCHMARK(BM_C_MonitorFullProduct40);
 BENCHMARK(BM_C_MonitorUpdate40);
 BENCHMARK(BM_C_MonitorStep10);

@@ -1,8 +1,11 @@
 // The optimization window's share of a run: fits of case (a) (40 layers of 2.35 and 1.46 on 1.52,
-// all variable, 200 R targets 400..800 nm, normal incidence) with no observer and with one that
-// does what the window does per iteration (progress bar, status texts, one event pass), reported
-// per iteration; and one chart redraw of a 251-point curve over a trail of ten curves, rendered
-// offscreen.
+// all variable, 200 R targets 400..800 nm, normal incidence) and of the 60-layer case (60 such
+// layers, the high index absorbing with k = 0.01, 45 degrees, mean of S and P) with no observer and
+// with one that does what the window does per iteration (progress bar, status texts, one event
+// pass), reported per iteration; and one chart redraw of a 251-point and a 1001-point curve over a
+// trail of ten curves, rendered offscreen. Times are printed after the table as multiples of the
+// yardstick (YardstickKernel.h, the plain scalar kernel): one evaluation of the 60-layer case's 200
+// targets, S and P.
 
 #include "core/numerics/Regression.h"
 #include "core/vurazo/OptimizerModel.h"
@@ -10,6 +13,8 @@
 #include "performance/OptimizationChart.h"
 
 #include "vurazo/EngineTestSupport.h"
+#include "YardstickKernel.h"
+#include "YardstickRatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +29,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -47,7 +53,15 @@ struct WindowLikeObserver : OptimizationObserver
     void processMessages() override { QCoreApplication::processEvents(); }
 };
 
-void runFit(benchmark::State& state, int method, bool hooks)
+struct FitCase
+{
+    int layers = kLayers;
+    double aoiDeg = 0.0;
+    double kHigh = 0.0;
+};
+constexpr FitCase kCase60{60, 45.0, 0.01};
+
+void runFit(benchmark::State& state, int method, bool hooks, const FitCase& c = {})
 {
     WindowLikeObserver observer;
     std::int64_t iterations = 0;
@@ -57,19 +71,20 @@ void runFit(benchmark::State& state, int method, bool hooks)
         FakeMaterials materials;
         materials.add("Air", 1.0);
         materials.add("Glass", 1.52);
-        materials.add("H", 2.35);
+        materials.add("H", 2.35, c.kHigh);
         materials.add("L", 1.46);
         design->IncidentMediumName = "Air";
         design->SubstrateName = "Glass";
-        design->LayerCount[1] = kLayers;
-        for (int i = 1; i <= kLayers; ++i) {
+        design->LayerCount[1] = c.layers;
+        design->DesignAOIRad = c.aoiDeg * std::numbers::pi / 180.0;
+        for (int i = 1; i <= c.layers; ++i) {
             design->LayerMaterial[1][i] = i % 2 ? "H" : "L";
             design->LayerPhysicalThickness[1][i] = 60.0 + 3.7 * i;
             design->LayerOptimize[1][i] = 1;
         }
         std::vector<OptimizationTarget> targets;
         for (int e = 0; e < kTargets; ++e)
-            targets.push_back({400.0 + 400.0 * e / (kTargets - 1), 0.0, 0, 0, 5.0, 1.0});
+            targets.push_back({400.0 + 400.0 * e / (kTargets - 1), c.aoiDeg, 0, 0, 5.0, 1.0});
         NumericState& copy = optimizationNumerics();
         OptimizationSession s;
         s.observer = hooks ? &observer : nullptr;
@@ -107,7 +122,59 @@ void BM_BfgsWindowHooks(benchmark::State& state)
     runFit(state, 2, true);
 }
 
-void BM_ChartRedraw251WithTrail(benchmark::State& state)
+void BM_Simplex60NoHooks(benchmark::State& state)
+{
+    runFit(state, 1, false, kCase60);
+}
+void BM_Simplex60WindowHooks(benchmark::State& state)
+{
+    runFit(state, 1, true, kCase60);
+}
+void BM_Bfgs60NoHooks(benchmark::State& state)
+{
+    runFit(state, 2, false, kCase60);
+}
+void BM_Bfgs60WindowHooks(benchmark::State& state)
+{
+    runFit(state, 2, true, kCase60);
+}
+
+// The plain scalar kernel over the 60-layer case's 200 targets, S and P: one merit's worth of work.
+void BM_Yardstick(benchmark::State& state)
+{
+    auto st = std::make_unique<EngineState>();
+    const FitCase& c = kCase60;
+    const double theta = c.aoiDeg * std::numbers::pi / 180.0;
+    st->CalcAngle = theta;
+    st->LayerCount[1] = c.layers;
+    st->NTable.assign(c.layers + 2, kTargets + 1);
+    st->KTable.assign(c.layers + 2, kTargets + 1);
+    for (int i = 1; i <= c.layers; ++i) {
+        st->LayerMaterial[1][i] = i % 2 ? "H" : "L";
+        st->LayerPhysicalThickness[1][i] = 60.0 + 3.7 * i;
+    }
+    for (int m = 1; m <= kTargets; ++m) {
+        st->GridWavelengthUm[m] = 0.4 + 0.4 * (m - 1) / (kTargets - 1);
+        st->EntryMediumN[m] = 1.0;
+        st->MediumSine[m] = std::sin(theta);
+        st->EntryAdmittanceS[m] = std::cos(theta);
+        st->EntryAdmittanceP[m] = 1.0 / std::cos(theta);
+        for (int i = 1; i <= c.layers; ++i) {
+            st->NTable[i][m] = i % 2 ? 2.35 : 1.46;
+            st->KTable[i][m] = i % 2 ? c.kHigh : 0.0;
+        }
+        st->NTable[c.layers + 1][m] = 1.52;
+    }
+    YardstickKernel kernel;
+    YardstickResult out(kTargets);
+    for (auto _ : state) {
+        kernel.run(*st, 1, kTargets, out);
+        benchmark::DoNotOptimize(out.rs[kTargets]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void chartRedraw(benchmark::State& state, int points)
 {
     auto* chart = new QChart;
     chart->legend()->hide();
@@ -121,8 +188,8 @@ void BM_ChartRedraw251WithTrail(benchmark::State& state)
     QChartView view(chart);
     view.resize(560, 480);
     std::vector<double> lambda, values;
-    for (int i = 0; i < 251; ++i)
-        lambda.push_back(400.0 + 400.0 * i / 250.0);
+    for (int i = 0; i < points; ++i)
+        lambda.push_back(400.0 + 400.0 * i / (points - 1));
     int slot = 1, over = 1;
     int curve = 0;
     auto draw = [&] {
@@ -142,20 +209,36 @@ void BM_ChartRedraw251WithTrail(benchmark::State& state)
     }
 }
 
+void BM_ChartRedraw251WithTrail(benchmark::State& state)
+{
+    chartRedraw(state, 251);
+}
+void BM_ChartRedraw1001WithTrail(benchmark::State& state)
+{
+    chartRedraw(state, 1001);
+}
+
 } // namespace
 
+BENCHMARK(BM_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SimplexNoHooks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimplexWindowHooks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BfgsNoHooks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BfgsWindowHooks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simplex60NoHooks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simplex60WindowHooks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bfgs60NoHooks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bfgs60WindowHooks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartRedraw251WithTrail)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartRedraw1001WithTrail)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    YardstickRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -9,8 +9,12 @@
 //   (b) as (a) at 45 degrees, mean of s and p, the high index absorbing (k = 0.01).
 //   (c) as (a) with layers 1..20 fixed: their matrices come from the cache.
 //   (d) the spectrum of design (a), 1001 points 400..800 nm.
+//   (e) as (b) with 60 layers; _Kernel is the many-point kernel alone on the same 60 layers and
+//       200 target wavelengths (S and P), so the merit's overhead over the kernel reads as the
+//       ratio of the two ratios.
 
 #include "core/numerics/Regression.h"
+#include "core/vurazo/Matrix.h"
 #include "core/vurazo/OptimizerModel.h"
 
 #include "vurazo/EngineTestSupport.h"
@@ -39,6 +43,7 @@ struct Case
     double aoiDeg = 0.0;
     double kHigh = 0.0;
     int fixedLayers = 0;
+    int layers = kLayers;
 };
 
 double thickness(int i)
@@ -64,9 +69,9 @@ struct Setup
         materials.add("L", 1.46);
         design->IncidentMediumName = "Air";
         design->SubstrateName = "Glass";
-        design->LayerCount[1] = kLayers;
+        design->LayerCount[1] = cs.layers;
         design->DesignAOIRad = cs.aoiDeg * std::numbers::pi / 180.0;
-        for (int i = 1; i <= kLayers; ++i) {
+        for (int i = 1; i <= cs.layers; ++i) {
             design->LayerMaterial[1][i] = i % 2 ? "H" : "L";
             design->LayerPhysicalThickness[1][i] = thickness(i);
             design->LayerOptimize[1][i] = i > cs.fixedLayers ? 1 : 0;
@@ -170,7 +175,7 @@ void runMerit(benchmark::State& state, const Case& c)
     }
     state.counters["vs_plain"] = diff;
     state.counters["per_layer_target"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kLayers * kTargets,
+        benchmark::Counter(static_cast<double>(state.iterations()) * c.layers * kTargets,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -180,7 +185,7 @@ void runMeritPlain(benchmark::State& state, const Case& c)
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        for (int i = 1; i <= kLayers; ++i)
+        for (int i = 1; i <= c.layers; ++i)
             s.design->LayerPhysicalThickness[1][i] = thickness(i) + (flip ? 0.001 : 0.0);
         benchmark::DoNotOptimize(plainMerit(s));
     }
@@ -202,6 +207,55 @@ void BM_B_Oblique45Absorbing_Yardstick(benchmark::State& state)
 {
     runMeritPlain(state, {45.0, 0.01, 0});
 }
+const Case kOblique60{45.0, 0.01, 0, 60};
+
+void BM_E_Oblique60(benchmark::State& state)
+{
+    runMerit(state, kOblique60);
+}
+void BM_E_Oblique60_Yardstick(benchmark::State& state)
+{
+    runMeritPlain(state, kOblique60);
+}
+// The many-point kernel on the design of (e) at the target wavelengths: R of S and P.
+void BM_E_Oblique60_Kernel(benchmark::State& state)
+{
+    const Case& c = kOblique60;
+    auto st = std::make_unique<EngineState>();
+    const double theta = c.aoiDeg * std::numbers::pi / 180.0;
+    st->CalcSide = 1;
+    st->CalcAngle = theta;
+    st->PlotQuantity = 0;
+    st->SideCount = 1;
+    st->LayerCount[1] = c.layers;
+    st->NTable.assign(c.layers + 2, kTargets + 1);
+    st->KTable.assign(c.layers + 2, kTargets + 1);
+    for (int i = 1; i <= c.layers; ++i) {
+        st->LayerMaterial[1][i] = i % 2 ? "H" : "L";
+        st->LayerPhysicalThickness[1][i] = thickness(i);
+    }
+    for (int m = 1; m <= kTargets; ++m) {
+        st->GridWavelengthUm[m] = 0.4 + 0.4 * (m - 1) / (kTargets - 1);
+        st->EntryMediumN[m] = 1.0;
+        st->MediumSine[m] = std::sin(theta);
+        st->EntryAdmittanceS[m] = std::cos(theta);
+        st->EntryAdmittanceP[m] = 1.0 / std::cos(theta);
+        for (int i = 1; i <= c.layers; ++i) {
+            st->NTable[i][m] = i % 2 ? 2.35 : 1.46;
+            st->KTable[i][m] = i % 2 ? c.kHigh : 0.0;
+        }
+        st->NTable[c.layers + 1][m] = 1.52;
+    }
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        for (int i = 1; i <= c.layers; ++i)
+            st->LayerPhysicalThickness[1][i] = thickness(i) + (flip ? 0.001 : 0.0);
+        MatrixPoints(*st, 1, kTargets);
+        benchmark::DoNotOptimize(st->SpectralResults[kPolMean][kQtyR][1][kTargets]);
+    }
+}
+
 void BM_C_Normal40Fixed20(benchmark::State& state)
 {
     runMerit(state, {0.0, 0.0, 20});
@@ -255,6 +309,9 @@ BENCHMARK(BM_C_Normal40Fixed20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_C_Normal40Fixed20_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_D_Spectrum1001)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_D_Spectrum1001_Yardstick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_E_Oblique60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_E_Oblique60_Kernel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_E_Oblique60_Yardstick)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -413,6 +413,38 @@ TEST(EngineCrossCheck, SweepMatchesReferenceTransferMatrix)
     }
 }
 
+// One sweep forming every quantity gives each side's R, T, A and phases and both sides' R, T and A
+// as the sweeps asked for one quantity each, and keeps the asked quantity's curves.
+TEST(EngineCrossCheck, OneSweepOfEveryQuantityMatchesTheSeparateSweeps)
+{
+    for (const SweepCase& c : kSweepCases) {
+        SCOPED_TRACE(c.label);
+        const Sample sample = sampleOf(c);
+        auto allSt = published(c, sample, 3);
+        FakeMaterials allMats = library();
+        const SpectrumResult all = computeSpectrum(*allSt, allMats, true);
+        EXPECT_FALSE(allSt->AllQuantities);
+        for (int quantity = 0; quantity <= 4; ++quantity) {
+            SCOPED_TRACE("quantity " + std::to_string(quantity));
+            auto st = published(c, sample, quantity);
+            FakeMaterials mats = library();
+            const SpectrumResult one = computeSpectrum(*st, mats);
+            for (int pol = 0; pol <= 2; ++pol)
+                for (int m = 1; m <= kPoints; ++m) {
+                    EXPECT_NEAR(all.all1[quantity][pol][m], one.side1[pol][m], 1e-12) << "pol " << pol << " m " << m;
+                    if (quantity == 3)
+                        EXPECT_EQ(all.side1[pol][m], one.side1[pol][m]);
+                    if (c.sides == 1)
+                        continue;
+                    EXPECT_NEAR(all.all2[quantity][pol][m], one.side2[pol][m], 1e-12) << "pol " << pol << " m " << m;
+                    if (quantity <= 2)
+                        EXPECT_NEAR(all.allBoth[quantity][pol][m], one.bothSides[pol][m], 1e-12)
+                            << "pol " << pol << " m " << m;
+                }
+        }
+    }
+}
+
 // The single-point kernel on the same stacks, every quantity at once (two sides ask for R and T,
 // absorptance for A).
 TEST(EngineCrossCheck, SinglePointKernelMatchesReference)

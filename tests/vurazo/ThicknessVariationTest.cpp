@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -56,7 +57,94 @@ void expectSameAsKernel(EngineState& variation, const SpectrumResult& got, FakeM
             ASSERT_NEAR(got.side1[q][m], want.side1[q][m], 1e-10) << what << " pol " << q << " point " << m;
 }
 
+// Largest entry difference relative to the larger of 1 and the largest entry of b.
+double gap(const Matrix2& a, const Matrix2& b)
+{
+    const TComplex d[] = {a.m11 - b.m11, a.m12 - b.m12, a.m21 - b.m21, a.m22 - b.m22};
+    const TComplex m[] = {b.m11, b.m12, b.m21, b.m22};
+    double scale = 1.0, worst = 0.0;
+    for (int q = 0; q < 4; ++q)
+        scale = std::max(scale, m[q].abs()), worst = std::max(worst, d[q].abs());
+    return worst / scale;
+}
+
+// The first sweep of a variation (on the many-point kernel) against the per-point first sweep of
+// Matrix_TV on the same cache and tables: results and every point's kept products.
+void expectFirstSweepPerPoint(EngineState& st, FakeMaterials& mats, int v, const std::string& what)
+{
+    VariationCache cache;
+    const SpectrumResult got = computeVariationSpectrum(st, mats, cache, v, false);
+    const VariationCache kept = cache;
+    const int count = st.PointCount, layers = st.LayerCount[1];
+    ND_KD_Declaration(st);
+    const double* grid = st.GridWavelengthUm.data();
+    for (int i = 1; i <= layers; ++i)
+        evaluateEntry(mats, MaterialLookup::Library::Materials, st.LayerMaterial[1][i], grid, count, st.NTable[i],
+                      st.KTable[i]);
+    evaluateEntry(mats, MaterialLookup::Library::Substrates, st.SubstrateName, grid, count, st.NTable[layers + 1],
+                  st.KTable[layers + 1]);
+    for (int m = 1; m <= count; ++m) {
+        st.PointIndex = m;
+        Matrix_TV(st, cache, v, false);
+    }
+    ND_KD_Free(st);
+    const int qty = st.PlotQuantity == 1 ? kQtyT : st.PlotQuantity == 2 ? kQtyA : kQtyR;
+    for (int m = 1; m <= count; ++m) {
+        for (int q = 0; q < 3; ++q)
+            ASSERT_NEAR(got.side1[q][m], st.SpectralResults[q + 1][qty][1][m], 1e-12) << what << " point " << m;
+        for (int pol = 0; pol < (cache.oblique ? 2 : 1); ++pol) {
+            ASSERT_EQ(kept.overflow[pol][m], cache.overflow[pol][m]) << what << " point " << m;
+            if (cache.overflow[pol][m]) {
+                // A product stopped within opaque layers carries their cancellation (1e-10 seen); the
+                // results it gives agree within 1e-12 above.
+                ASSERT_LE(gap(kept.frozen[pol][m], cache.frozen[pol][m]), 1e-9) << what << " point " << m;
+                continue;
+            }
+            ASSERT_LE(gap(kept.prefix[pol][m], cache.prefix[pol][m]), 1e-12) << what << " point " << m;
+            ASSERT_LE(gap(kept.suffix[pol][m], cache.suffix[pol][m]), 1e-12) << what << " point " << m;
+        }
+    }
+}
+
 } // namespace
+
+TEST(ThicknessVariation, FirstSweepEqualsThePerPointSweep)
+{
+    FakeMaterials mats = library();
+    mats.add("METAL", 0.2, 3.5);
+    std::mt19937 rng(51);
+    std::uniform_int_distribution<int> material(0, 2);
+    std::uniform_real_distribution<double> thickness(5.0, 300.0);
+    const char* names[] = {"H", "L", "M"};
+    struct Case
+    {
+        const char* entry;
+        const char* substrate;
+        double aoi;
+        int quantity;
+        bool opaque; // three thick metal layers in the middle: the running product stops
+    };
+    const Case cases[] = {{"AIR", "GLASS", 0.0, 0, false},  {"AIR", "GLASS", 30.0, 1, false},
+                          {"AIR", "GLASS", 60.0, 2, false}, {"DENSE", "PRISM", 60.0, 0, false},
+                          {"AIR", "GLASS", 0.0, 1, true},   {"AIR", "GLASS", 45.0, 0, true}};
+    for (const Case& c : cases) {
+        auto st = design(c.entry, c.substrate, c.aoi);
+        st->PlotQuantity = c.quantity;
+        const int n = 24;
+        st->LayerCount[1] = n;
+        for (int i = 1; i <= n; ++i) {
+            st->LayerMaterial[1][i] = names[material(rng)];
+            st->LayerPhysicalThickness[1][i] = thickness(rng);
+            if (c.opaque && i >= 11 && i <= 13)
+                st->LayerMaterial[1][i] = "METAL", st->LayerPhysicalThickness[1][i] = 400.0;
+        }
+        st->LayerPhysicalThickness[1][7] = st->LayerPhysicalThickness[1][5]; // twins, if the names match
+        for (int v : {1, 7, 12, n})
+            expectFirstSweepPerPoint(*st, mats, v,
+                                     std::string(c.substrate) + " aoi " + std::to_string(c.aoi) + " varied " +
+                                         std::to_string(v) + (c.opaque ? " opaque" : ""));
+    }
+}
 
 TEST(ThicknessVariation, CachedStepsEqualTheKernelForRandomStacks)
 {

@@ -137,6 +137,10 @@ struct EngineState : DesignState
     NkTable KTable;
     // [pol 1..3][quantity 1..3][side 1..3][point]: fractions, or degrees for phases.
     std::array<std::array<std::array<PointArray<double>, kSideSlots + 1>, 4>, 4> SpectralResults{};
+    // When AllQuantities is set the kernels form R, T, A and both phases at once: the quantities go
+    // to SpectralResults, the phases to SpectralPhases[pol 1..3][0 reflection, 1 transmission][side][point].
+    bool AllQuantities = false;
+    std::array<std::array<std::array<PointArray<double>, kSideSlots + 1>, 2>, 4> SpectralPhases{};
     int PointIndex = 0;
     double PointX = 0.0;
     double PointLambdaNm = 0.0;

@@ -316,6 +316,28 @@ void LayerReuse::build(const EngineState& st, int side, int count, const int* po
     }
 }
 
+namespace {
+
+void writeAllQuantities(EngineState& st, int side, int point, const PointQuantities& s, const PointQuantities* p)
+{
+    auto& res = st.SpectralResults;
+    auto& ph = st.SpectralPhases;
+    const PointQuantities& pp = p ? *p : s;
+    const double sv[] = {0.0, s.r, s.t, s.a};
+    const double pv[] = {0.0, pp.r, pp.t, pp.a};
+    for (int qty = kQtyR; qty <= kQtyA; ++qty) {
+        res[kPolS][qty][side][point] = sv[qty];
+        res[kPolP][qty][side][point] = pv[qty];
+        res[kPolMean][qty][side][point] = p ? (sv[qty] + pv[qty]) / 2.0 : sv[qty];
+    }
+    ph[kPolS][0][side][point] = ph[kPolMean][0][side][point] = s.phaseR;
+    ph[kPolS][1][side][point] = ph[kPolMean][1][side][point] = s.phaseT;
+    ph[kPolP][0][side][point] = pp.phaseR;
+    ph[kPolP][1][side][point] = pp.phaseT;
+}
+
+} // namespace
+
 StackEnd stackEnd(TComplex p11, TComplex p12, TComplex p21, TComplex p22, TComplex etaX)
 {
     StackEnd e;
@@ -336,16 +358,16 @@ PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end,
         const TComplex r = (ty0 - end.y) / (ty0 + end.y);
         q.r = std::fabs((r * r.conj()).re);
     }
-    if (req.wantT() || req.plotQuantity == 2) {
+    if (req.wantT() || req.wantA()) {
         const double den = std::fabs((w * w.conj()).re);
         if (req.wantT())
             q.t = quotient(4.0 * y0 * reX, den);
-        if (req.plotQuantity == 2)
+        if (req.wantA())
             q.a = quotient(4.0 * y0 * std::fabs((end.b * end.c.conj() - etaX).re), den);
     }
-    if (req.plotQuantity == 3)
+    if (req.wantPhaseR())
         q.phaseR = phaseDegrees(-2.0 * y0 * end.y.im, y0 * y0 - end.y.re * end.y.re - end.y.im * end.y.im);
-    if (req.plotQuantity == 4)
+    if (req.wantPhaseT())
         q.phaseT = phaseDegrees(-w.im, w.re);
     return q;
 }
@@ -353,6 +375,10 @@ PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end,
 void writePointQuantities(EngineState& st, const QuantityRequest& req, int side, int point,
                           const PointQuantities& s, const PointQuantities* p)
 {
+    if (req.all) {
+        writeAllQuantities(st, side, point, s, p);
+        return;
+    }
     auto& res = st.SpectralResults;
     auto setAll = [&](int qty, double v) {
         res[kPolS][qty][side][point] = v;

@@ -77,8 +77,12 @@ struct QuantityRequest
 {
     int plotQuantity = 0; // 0 R, 1 T, 2 A, 3 reflection phase, 4 transmission phase
     int sideCount = 1;    // 2 forms R and T whatever the quantity
-    bool wantR() const { return plotQuantity == 0 || sideCount == 2; }
-    bool wantT() const { return plotQuantity == 1 || sideCount == 2; }
+    bool all = false;     // forms every quantity; the phases go to SpectralPhases
+    bool wantR() const { return all || plotQuantity == 0 || sideCount == 2; }
+    bool wantT() const { return all || plotQuantity == 1 || sideCount == 2; }
+    bool wantA() const { return all || plotQuantity == 2; }
+    bool wantPhaseR() const { return all || plotQuantity == 3; }
+    bool wantPhaseT() const { return all || plotQuantity == 4; }
 };
 
 struct PointQuantities
@@ -95,6 +99,7 @@ PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end,
 // Writes the quantities of S (and P with their mean when p is given) into SpectralResults of the
 // side and point: S values also into the P and mean slots, P values into P and the mean as
 // (S + P) / 2; a phase goes to S and mean (S) or P only, so the mean of a phase is the S phase.
-// Without p (normal incidence) the S phase also goes to P.
+// Without p (normal incidence) the S phase also goes to P. A request for every quantity writes R,
+// T and A to their slots and the phases (the mean's being the S phase) to SpectralPhases.
 void writePointQuantities(EngineState& st, const QuantityRequest& req, int side, int point,
                           const PointQuantities& s, const PointQuantities* p);

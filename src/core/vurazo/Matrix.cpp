@@ -257,7 +257,7 @@ void Matrix(EngineState& st)
     const StackEnd& endS = ends.s;
     const StackEnd& endP = ends.p;
 
-    const QuantityRequest req{st.PlotQuantity, st.SideCount};
+    const QuantityRequest req{st.PlotQuantity, st.SideCount, st.AllQuantities};
     const double y0 = st.EntryAdmittanceS[p];
     const PointQuantities qs = pointQuantities(req, endS, etaX, reX, y0);
     PointQuantities qp;

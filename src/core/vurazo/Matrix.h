@@ -2,6 +2,8 @@
 
 #include "core/vurazo/DesignState.h"
 
+struct VariationCache;
+
 // Characteristic-matrix kernel. Computes, for point PointIndex of side CalcSide (any value other
 // than 2 counts as 1), the response of the side's LayerCount layers between the entry medium
 // (EntryMediumN, MediumSine, EntryAdmittanceS/P at the point) and the exit medium (row
@@ -23,6 +25,13 @@ void Matrix(EngineState& state);
 // distinct layer and point, real arithmetic where every layer is lossless. Throws as Matrix,
 // before writing anything. InputAdmittanceReS ends as Matrix leaves it after the last point.
 void MatrixPoints(EngineState& state, int first, int last, const bool* include = nullptr);
+
+// A thickness variation's first sweep on the many-point kernel: MatrixPoints for the points
+// 1..PointCount of the first side with the running product stopped beyond the variation's
+// first-sweep bound, filling the cache's prefix, suffix, frozen and overflow entries of every point
+// for the varied layer (the cache's arrays sized by the caller). Gives the results of Matrix_TV's
+// first sweep within 1e-12.
+void MatrixPointsVariation(EngineState& state, VariationCache& cache, int variedLayer);
 
 // Phase in degrees of the complex value den + i num: in (-180, 180]; 180 for a zero numerator over
 // a negative denominator; +-90 (or 0) for a zero denominator.

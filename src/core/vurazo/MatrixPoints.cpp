@@ -4,6 +4,7 @@
 #include "core/vurazo/Matrix.h"
 
 #include "core/vurazo/KernelMath.h"
+#include "core/vurazo/ThicknessVariation.h"
 
 #include "common/Errors.h"
 
@@ -32,11 +33,13 @@ struct MatrixBlock
 struct Workspace
 {
     int np = 0;
+    double bound = kProductOverflow; // |Re X| or |Im X| beyond which a point's product stops
     std::vector<int> index;
     std::vector<double> lambda, invariant, factor;
     std::vector<double> etaXr, etaXi;
     std::vector<double> prodS, prodP;     // 8 arrays each: p11r p11i p12r p12i p21r p21i p22r p22i
     std::vector<double> frozenS, frozenP; // p11r p11i p21r p21i at the stop
+    std::vector<double> suffixS, suffixP; // a variation's product after its varied layer
     std::vector<char> stoppedS, stoppedP;
     std::vector<double> scratch;     // one layer's S and P blocks
     std::vector<double> phase, sine; // one layer's phase thickness and its sine at every point
@@ -252,11 +255,11 @@ void absorbingMatrices(int np, double thickness, const double* factor, const Mat
 }
 
 // One layer for every point, each loop on its own restrict-qualified arrays so the compiler can
-// vectorize it. Each returns whether any point's X = P11 + P12 etaX left +-1e21 (a max reduction,
-// which the simd pragma lets the compiler vectorize).
+// vectorize it. Each returns the largest |Re X| or |Im X| of X = P11 + P12 etaX over the points (a
+// max reduction, which the simd pragma lets the compiler vectorize).
 
 // A lossless layer [[c, i u], [i v, c]] on a general product.
-SV_VECTOR_CLONES bool multiplyLossless(int np, double* __restrict a11r, double* __restrict a11i,
+SV_VECTOR_CLONES double multiplyLossless(int np, double* __restrict a11r, double* __restrict a11i,
                                        double* __restrict a12r, double* __restrict a12i,
                                        double* __restrict a21r, double* __restrict a21i,
                                        double* __restrict a22r, double* __restrict a22i,
@@ -278,12 +281,12 @@ SV_VECTOR_CLONES bool multiplyLossless(int np, double* __restrict a11r, double* 
         const double y = n11i + n12r * xi[j] + n12i * xr[j];
         peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
     }
-    return peak > kProductOverflow;
+    return peak;
 }
 
 // A lossless layer on a product of lossless layers, [[a, i b], [i c, d]] with a, b, c, d real:
 // half the work of the general form.
-SV_VECTOR_CLONES bool multiplyReal(int np, double* __restrict a, double* __restrict b, double* __restrict c,
+SV_VECTOR_CLONES double multiplyReal(int np, double* __restrict a, double* __restrict b, double* __restrict c,
                                    double* __restrict d, const double* __restrict cr,
                                    const double* __restrict s12, const double* __restrict s21,
                                    const double* __restrict xr, const double* __restrict xi)
@@ -299,11 +302,11 @@ SV_VECTOR_CLONES bool multiplyReal(int np, double* __restrict a, double* __restr
         const double y = nb * xr[j];
         peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
     }
-    return peak > kProductOverflow;
+    return peak;
 }
 
 // A general layer [[c, m12], [m21, c]] on a general product.
-SV_VECTOR_CLONES bool multiplyGeneral(int np, double* __restrict a11r, double* __restrict a11i,
+SV_VECTOR_CLONES double multiplyGeneral(int np, double* __restrict a11r, double* __restrict a11i,
                                       double* __restrict a12r, double* __restrict a12i,
                                       double* __restrict a21r, double* __restrict a21i,
                                       double* __restrict a22r, double* __restrict a22i,
@@ -331,12 +334,12 @@ SV_VECTOR_CLONES bool multiplyGeneral(int np, double* __restrict a11r, double* _
         const double y = n11i + n12r * xi[j] + n12i * xr[j];
         peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
     }
-    return peak > kProductOverflow;
+    return peak;
 }
 
-// P := P x M for every point; returns whether any point's X left +-1e21. allReal: every layer of the
-// product is lossless, so P11 and P22 are real and P12 and P21 imaginary.
-bool multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, bool allReal, const double* xr,
+// P := P x M for every point; returns the largest |Re X| or |Im X| over the points. allReal: every
+// layer of the product is lossless, so P11 and P22 are real and P12 and P21 imaginary.
+double multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, bool allReal, const double* xr,
                  const double* xi)
 {
     const auto n = static_cast<std::size_t>(np);
@@ -363,7 +366,7 @@ int recordStops(const Workspace& ws, const double* prod, double* frozen, char* s
         const double p11r = prod[j], p11i = prod[n + j], p12r = prod[2 * n + j], p12i = prod[3 * n + j];
         const double x = p11r + p12r * ws.etaXr[j] - p12i * ws.etaXi[j];
         const double y = p11i + p12r * ws.etaXi[j] + p12i * ws.etaXr[j];
-        if (std::fabs(x) > kProductOverflow || std::fabs(y) > kProductOverflow) {
+        if (std::fabs(x) > ws.bound || std::fabs(y) > ws.bound) {
             stopped[j] = 1;
             frozen[j] = p11r;
             frozen[n + j] = p11i;
@@ -420,7 +423,20 @@ void KernelWorkspace::ManyPointsDeleter::operator()(ManyPoints* p) const
     delete p;
 }
 
-void MatrixPoints(EngineState& st, int first, int last, const bool* include)
+namespace {
+
+// A product's matrix at point j of the 8 arrays.
+Matrix2 matrixAt(const std::vector<double>& prod, int np, int j)
+{
+    const auto n = static_cast<std::size_t>(np);
+    const auto at = [&](std::size_t q) { return prod[q * n + j]; };
+    return {TComplex(at(0), at(1)), TComplex(at(2), at(3)), TComplex(at(4), at(5)), TComplex(at(6), at(7))};
+}
+
+// The sweep of MatrixPoints; with a variation cache it also keeps, per point and polarization, the
+// product before the varied layer, the product after it and a stopped product's frozen matrix,
+// with the variation's first-sweep bound on the running product.
+void sweepPoints(EngineState& st, int first, int last, const bool* include, VariationCache* split, int varied)
 {
     const int side = st.CalcSide == 2 ? 2 : 1;
     const int count = st.LayerCount[side];
@@ -435,6 +451,7 @@ void MatrixPoints(EngineState& st, int first, int last, const bool* include)
     if (np == 0)
         return;
     ws.size(np, count);
+    ws.bound = split ? kFirstSweepOverflow : kProductOverflow;
     {
         int j = 0;
         for (int m = first; m <= last; ++m) {
@@ -503,6 +520,14 @@ void MatrixPoints(EngineState& st, int first, int last, const bool* include)
     std::fill(ws.stoppedS.begin(), ws.stoppedS.end(), 0);
     std::fill(ws.stoppedP.begin(), ws.stoppedP.end(), 0);
     int stoppedS = 0, stoppedP = 0;
+    if (split) {
+        ws.suffixS.resize(8 * static_cast<std::size_t>(np));
+        ws.suffixP.resize(8 * static_cast<std::size_t>(np));
+        setIdentity(ws.suffixS, np);
+        setIdentity(ws.suffixP, np);
+        for (int j = 0; j < np; ++j)
+            split->prefix[0][ws.index[j]] = split->prefix[1][ws.index[j]] = Matrix2{};
+    }
 
     for (int i = 1; i <= count; ++i) {
         const int mat = plan.firstMaterial[i];
@@ -534,17 +559,30 @@ void MatrixPoints(EngineState& st, int first, int last, const bool* include)
                 absorbingMatrices(np, d, ws.factor.data(), e, doP, bs, bp, ws.phase.data(), ws.trig.data());
         }
         if (stoppedS < np && multiplyAll(np, ws.prodS.data(), ws.block(blocks), lossless, allReal,
-                                         ws.etaXr.data(), ws.etaXi.data()))
+                                         ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
             stoppedS = recordStops(ws, ws.prodS.data(), ws.frozenS.data(), ws.stoppedS.data(), stoppedS);
         if (doP && stoppedP < np &&
             multiplyAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, allReal, ws.etaXr.data(),
-                        ws.etaXi.data()))
+                        ws.etaXi.data()) > ws.bound)
             stoppedP = recordStops(ws, ws.prodP.data(), ws.frozenP.data(), ws.stoppedP.data(), stoppedP);
+        if (split && i == varied - 1)
+            for (int j = 0; j < np; ++j) {
+                split->prefix[0][ws.index[j]] = matrixAt(ws.prodS, np, j);
+                if (doP)
+                    split->prefix[1][ws.index[j]] = matrixAt(ws.prodP, np, j);
+            }
+        if (split && i > varied) {
+            // Products of the same layer matrices, their bound left to the running product's.
+            multiplyAll(np, ws.suffixS.data(), ws.block(blocks), lossless, allReal, ws.etaXr.data(), ws.etaXi.data());
+            if (doP)
+                multiplyAll(np, ws.suffixP.data(), ws.block(blocks + 6 * np), lossless, allReal, ws.etaXr.data(),
+                            ws.etaXi.data());
+        }
         if (stoppedS == np && (!doP || stoppedP == np))
             break;
     }
 
-    const QuantityRequest req{st.PlotQuantity, st.SideCount};
+    const QuantityRequest req{st.PlotQuantity, st.SideCount, st.AllQuantities};
     for (int j = 0; j < np; ++j) {
         const int m = ws.index[j];
         const TComplex etaX(ws.etaXr[j], ws.etaXi[j]);
@@ -563,4 +601,35 @@ void MatrixPoints(EngineState& st, int first, int last, const bool* include)
         }
         writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
     }
+    if (!split)
+        return;
+    const auto n = static_cast<std::size_t>(np);
+    for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
+        const std::vector<double>& frozen = pol == 0 ? ws.frozenS : ws.frozenP;
+        const std::vector<char>& stopped = pol == 0 ? ws.stoppedS : ws.stoppedP;
+        const std::vector<double>& suffix = pol == 0 ? ws.suffixS : ws.suffixP;
+        for (int j = 0; j < np; ++j) {
+            const int m = ws.index[j];
+            split->overflow[pol][m] = stopped[j];
+            if (stopped[j]) {
+                const TComplex f11(frozen[j], frozen[n + j]), f21(frozen[2 * n + j], frozen[3 * n + j]);
+                split->frozen[pol][m] = Matrix2{f11, f11, f21, f21};
+                split->suffix[pol][m] = Matrix2{};
+            } else {
+                split->suffix[pol][m] = matrixAt(suffix, np, j);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void MatrixPoints(EngineState& st, int first, int last, const bool* include)
+{
+    sweepPoints(st, first, last, include, nullptr, 0);
+}
+
+void MatrixPointsVariation(EngineState& st, VariationCache& cache, int variedLayer)
+{
+    sweepPoints(st, 1, st.PointCount, nullptr, &cache, variedLayer);
 }

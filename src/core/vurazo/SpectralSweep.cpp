@@ -163,17 +163,18 @@ int quantitySlot(int plotQuantity)
     return plotQuantity == 1 || plotQuantity == 4 ? kQtyT : plotQuantity == 2 ? kQtyA : kQtyR;
 }
 
-// The two coated sides through the substrate of internal transmittance x, as a fraction.
-double bothSides(const EngineState& st, int pol, int m, double x)
+// The two coated sides through the substrate of internal transmittance x, as a fraction:
+// quantity 0 R, 1 T, 2 A.
+double bothSides(const EngineState& st, int quantity, int pol, int m, double x)
 {
     const auto& res = st.SpectralResults;
     const double r1 = res[pol][kQtyR][1][m], t1 = res[pol][kQtyT][1][m];
     const double r2 = res[pol][kQtyR][2][m], t2 = res[pol][kQtyT][2][m];
     const double r1b = res[pol][kQtyR][3][m];
     const double d = 1.0 - x * x * r1b * r2;
-    if (st.PlotQuantity == 0)
+    if (quantity == 0)
         return r1 + quotient(t1 * t1 * x * x * r2, d);
-    if (st.PlotQuantity == 1)
+    if (quantity == 1)
         return quotient(t1 * t2 * x, d);
     return 1.0 - (r1 + quotient(t1 * t1 * x * x * r2 + t1 * t2 * x, d));
 }
@@ -260,11 +261,15 @@ void checkSweepInput(const DesignState& st)
     checkInput(st);
 }
 
-SpectrumResult computeSpectrum(EngineState& st, MaterialLookup& materials)
+SpectrumResult computeSpectrum(EngineState& st, MaterialLookup& materials, bool allQuantities)
 {
     checkInput(st);
     ND_KD_Declaration(st);
-    const ScopeExit freeTables([&] { ND_KD_Free(st); });
+    st.AllQuantities = allQuantities;
+    const ScopeExit freeTables([&] {
+        ND_KD_Free(st);
+        st.AllQuantities = false;
+    });
     buildGrid(st);
     const int count = st.PointCount;
     const int sides = st.SideCount == 2 ? 2 : 1;
@@ -279,6 +284,14 @@ SpectrumResult computeSpectrum(EngineState& st, MaterialLookup& materials)
             result.side2[q].assign(count + 1, 0.0);
             result.bothSides[q].assign(count + 1, 0.0);
         }
+        for (int k = 0; allQuantities && k < 5; ++k) {
+            result.all1[k][q].assign(count + 1, 0.0);
+            if (sides == 2) {
+                result.all2[k][q].assign(count + 1, 0.0);
+                if (k < 3)
+                    result.allBoth[k][q].assign(count + 1, 0.0);
+            }
+        }
     }
     for (int e = 1; e <= sides; ++e) {
         st.CalcSide = e;
@@ -291,20 +304,42 @@ SpectrumResult computeSpectrum(EngineState& st, MaterialLookup& materials)
         if (e == 2)
             reverseLayers(st, 2, st.LayerCount[2], true);
         MatrixPoints(st, 1, count);
+        if (allQuantities) {
+            auto& all = e == 1 ? result.all1 : result.all2;
+            for (int q = 0; q < 3; ++q)
+                for (int m = 1; m <= count; ++m) {
+                    for (int k = 0; k < 3; ++k)
+                        all[k][q][m] = st.SpectralResults[q + 1][k + 1][e][m];
+                    all[3][q][m] = st.SpectralPhases[q + 1][0][e][m];
+                    all[4][q][m] = st.SpectralPhases[q + 1][1][e][m];
+                }
+            std::array<std::vector<double>, 3>& out = e == 1 ? result.side1 : result.side2;
+            for (int q = 0; q < 3; ++q)
+                out[q] = all[std::clamp(st.PlotQuantity, 0, 4)][q];
+            continue;
+        }
         auto& out = e == 1 ? result.side1 : result.side2;
         for (int q = 0; q < 3; ++q)
             for (int m = 1; m <= count; ++m)
                 out[q][m] = st.SpectralResults[q + 1][qty][e][m];
     }
-    if (sides == 2 && st.PlotQuantity <= 2)
-        for (int m = 1; m <= count; ++m) {
-            const double x = substrateTransmittance(st, m);
-            const double s = bothSides(st, kPolS, m, x);
-            const double p = bothSides(st, kPolP, m, x);
-            result.bothSides[0][m] = s;
-            result.bothSides[1][m] = p;
-            // Unpolarized light: the mean of the S and P combinations, not a combination of means.
-            result.bothSides[2][m] = (s + p) / 2.0;
+    if (sides == 2)
+        for (int k = 0; k < 3; ++k) {
+            if (!allQuantities && k != st.PlotQuantity)
+                continue;
+            for (int m = 1; m <= count; ++m) {
+                const double x = substrateTransmittance(st, m);
+                const double s = bothSides(st, k, kPolS, m, x);
+                const double p = bothSides(st, k, kPolP, m, x);
+                // Unpolarized light: the mean of the S and P combinations, not a combination of means.
+                const double both[] = {s, p, (s + p) / 2.0};
+                for (int q = 0; q < 3; ++q) {
+                    if (allQuantities)
+                        result.allBoth[k][q][m] = both[q];
+                    if (k == st.PlotQuantity)
+                        result.bothSides[q][m] = both[q];
+                }
+            }
         }
     return result;
 }

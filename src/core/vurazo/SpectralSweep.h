@@ -23,6 +23,9 @@ struct SpectrumResult
     int sideCount = 1;
     std::vector<double> wavelengthUm;
     std::array<std::vector<double>, 3> side1, side2, bothSides; // [pol][point]; side 2 only for two sides
+    // Filled when the sweep forms every quantity at once: [quantity][pol][point] with quantity 0 R,
+    // 1 T, 2 A, 3 reflection phase, 4 transmission phase (both sides: R, T and A only).
+    std::array<std::array<std::vector<double>, 3>, 5> all1, all2, allBoth;
 };
 
 // Throws what computeSpectrum throws for its input, without computing.
@@ -37,7 +40,9 @@ void checkSweepInput(const DesignState& state);
 // physical thicknesses and the second side's layers reversed. Throws EngineInputError for a grid
 // of fewer than 2 or more than 1001 points, a non-positive frequency or layer counts beyond
 // 1000; MathError for a zero denominator; errors of the material lookup propagate unchanged.
-SpectrumResult computeSpectrum(EngineState& state, MaterialLookup& materials);
+// With allQuantities the one sweep also fills the result's all1, all2 and allBoth, so a caller
+// that needs several quantities does not sweep again; side1, side2 and bothSides are unchanged.
+SpectrumResult computeSpectrum(EngineState& state, MaterialLookup& materials, bool allQuantities = false);
 
 // Loads every library entry the sweep of the published design reads (the media and the distinct
 // layer materials of each coated side), so that a file the lookup refuses stops a plot before

@@ -214,7 +214,7 @@ void Matrix_TV(EngineState& st, VariationCache& cache, int v, bool cachedStep)
         }
     }
 
-    const QuantityRequest req{st.PlotQuantity, st.SideCount};
+    const QuantityRequest req{st.PlotQuantity, st.SideCount, st.AllQuantities};
     const StackEnd endS = stackEnd(finalS.m11, finalS.m12, finalS.m21, finalS.m22, cache.etaX[p]);
     const PointQuantities qs = pointQuantities(req, endS, cache.etaX[p], cache.reX[p], cache.entryS[p]);
     PointQuantities qp;
@@ -305,10 +305,8 @@ SpectrumResult computeVariationSpectrum(EngineState& st, MaterialLookup& materia
                 cache.reXP[m] = std::fabs(cache.etaXP[m].re);
             }
         }
-        for (int m = 1; m <= count; ++m) {
-            st.PointIndex = m;
-            Matrix_TV(st, cache, v, false);
-        }
+        MatrixPointsVariation(st, cache, v);
+        st.PointIndex = count;
         cache.built = true;
     }
 
