@@ -32,8 +32,17 @@ void ItemCache::store(int index, const std::string& value, std::uint8_t quality,
     const auto i = static_cast<std::size_t>(index);
     ItemValues[i] = value;
     ItemTexts[i] = value;
-    assignCut(ItemQualities[i], OpcQualityText(quality));
-    assignCut(ItemTimes[i], timeOfDayText(stamp));
+    if (quality != m_lastQuality) {
+        m_lastQuality = quality;
+        assignCut(m_lastQualityText, OpcQualityText(quality));
+    }
+    ItemQualities[i] = m_lastQualityText;
+    const auto second = std::chrono::floor<std::chrono::seconds>(stamp);
+    if (second != m_lastSecond || m_lastTimeText.empty()) {
+        m_lastSecond = second;
+        assignCut(m_lastTimeText, timeOfDayText(stamp));
+    }
+    ItemTimes[i] = m_lastTimeText;
     ItemChanged[i] = true;
 }
 

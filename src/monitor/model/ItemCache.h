@@ -33,4 +33,11 @@ public:
     std::array<std::string, kSize> ItemQualities;
     std::array<std::string, kSize> ItemTimes;
     std::array<bool, kSize> ItemChanged{};
+
+private:
+    // A refresh brings many items of the same second and quality: their texts are made once.
+    std::chrono::sys_seconds m_lastSecond{};
+    std::string m_lastTimeText;
+    int m_lastQuality = -1;
+    std::string m_lastQualityText;
 };

@@ -72,6 +72,16 @@ TEST(ItemCache, StoresTheControllersChangesWithQualityAndTime)
     EXPECT_TRUE(cache.takeChanged(41));
     EXPECT_FALSE(cache.takeChanged(41));
 
+    // Neighbouring items of other seconds and qualities keep their own texts.
+    const auto t = std::chrono::system_clock::time_point(std::chrono::seconds(1800000000));
+    cache.store(20, "1", 192, t);
+    cache.store(21, "2", 192, t + std::chrono::milliseconds(999));
+    cache.store(22, "3", 68, t + std::chrono::seconds(1));
+    EXPECT_EQ(cache.ItemTimes[20], cache.ItemTimes[21]);
+    EXPECT_NE(cache.ItemTimes[21], cache.ItemTimes[22]);
+    EXPECT_EQ(cache.ItemQualities[21], "Good limit ok");
+    EXPECT_EQ(cache.ItemQualities[22], "Uncertain last ");
+
     // Only group 0 feeds the cache; the remote source does not in local mode.
     c.controller.deliverDataChange(1, 3, "IO stamp");
     c.remote.deliverDataChange(0, 3, "remote stamp");
