@@ -44,6 +44,7 @@ TEST(MonitorLink, KeepsTheRunThroughALostControllerAndActsOnOneLayerEnd)
 
     ServerProcessCheck processes(socket.toStdString());
     EXPECT_TRUE(processes.IsProcessRunning("stratavue-sim"));
+    EXPECT_TRUE(processes.IsProcessRunning("TEST_MONITOR_RUNTIME")); // other programs by the process list
 
     WallClock clock;
     TimerScheduler scheduler(clock);
