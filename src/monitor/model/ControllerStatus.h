@@ -13,12 +13,12 @@ struct ControllerStatus
     double RateMeasured = 0.0;      // A/s
     double ThicknessMeasured = 0.0; // kA
     bool ManualSelected = false;
-    double ChamberPressure = 0.0;                // Torr
-    std::array<double, 2> GasFlowMeasured{};     // sccm, gas 1 and 2
-    std::array<double, 3> SourceRateMeasured{};  // A/s, sources X, Y, Z
-    std::array<double, 3> SourcePower{};         // %, sources X, Y, Z
-    double OMRawSignal = 0.0;                    // volts, 0 to 10
-    double OMSignal = 0.0;                       // %
+    double ChamberPressure = 0.0;               // Torr
+    std::array<double, 2> GasFlowMeasured{};    // sccm, gas 1 and 2
+    std::array<double, 3> SourceRateMeasured{}; // A/s, sources X, Y, Z
+    std::array<double, 3> SourcePower{};        // %, sources X, Y, Z
+    double OMRawSignal = 0.0;                   // volts, 0 to 10
+    double OMSignal = 0.0;                      // %
     std::string DMStateText;
     std::chrono::milliseconds DMStateStartTime{0};
     std::int64_t DepositTimer = 0;

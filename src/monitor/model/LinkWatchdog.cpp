@@ -19,8 +19,8 @@ constexpr int kHeartbeatWindow = 8;
 
 } // namespace
 
-LinkWatchdog::LinkWatchdog(MonitorState& state, MonitorClients& clients, HostCheck& network, const Clock& clock,
-                           LinkDisplay& display, std::string controllerAddress)
+LinkWatchdog::LinkWatchdog(MonitorState& state, MonitorClients& clients, HostCheck& network,
+                           const Clock& clock, LinkDisplay& display, std::string controllerAddress)
     : m_state(state), m_clients(clients), m_network(network), m_clock(clock), m_display(display),
       m_address(std::move(controllerAddress))
 {
@@ -149,8 +149,8 @@ void LinkWatchdog::linkDown(Cause cause)
             s.MsgLog.push_back("Disconnected: " + now);
             break;
         case Cause::HeartbeatFrozen:
-            s.MsgLog.push_back("Disconnected - VCX-20 NOT Responding: " + std::to_string(s.CommCounter) + "  " +
-                               std::to_string(s.CommCounterSum) + "  " + now);
+            s.MsgLog.push_back("Disconnected - VCX-20 NOT Responding: " + std::to_string(s.CommCounter) +
+                               "  " + std::to_string(s.CommCounterSum) + "  " + now);
             break;
         case Cause::SerialLink:
             s.MsgLog.push_back("Disconnected RS232 Cable (VCX-31 port): " + now);

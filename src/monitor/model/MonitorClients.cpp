@@ -7,17 +7,16 @@
 
 MonitorClients::MonitorClients(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
                                OpcClient& controller, OpcClient& companion, OpcClient& remote)
-    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_controller(controller), m_companion(companion),
-      m_remote(remote)
+    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_controller(controller),
+      m_companion(companion), m_remote(remote)
 {
 }
 
 void MonitorClients::setUp()
 {
     const bool local = m_state.CommMode == 0;
-    auto store = [this](int index, const std::string& value, ItemQuality quality, ItemClock::time_point stamp) {
-        ClientGroup0Job(index, value, quality, stamp);
-    };
+    auto store = [this](int index, const std::string& value, ItemQuality quality,
+                        ItemClock::time_point stamp) { ClientGroup0Job(index, value, quality, stamp); };
     m_companion.setServerName(kCompanionServerName);
     if (local) {
         m_controller.setServerName(kControllerServerName);

@@ -30,7 +30,8 @@ public:
     OpcClient& remote() { return m_remote; }
 
     // Stores one data change of the data source's group 0 in the item cache.
-    void ClientGroup0Job(int index, const std::string& value, ItemQuality quality, ItemClock::time_point stamp);
+    void ClientGroup0Job(int index, const std::string& value, ItemQuality quality,
+                         ItemClock::time_point stamp);
 
     // Writes one item of a controller group as text; skipped silently while the group is not
     // connected.

@@ -7,24 +7,48 @@ std::string OpcQualityText(std::uint8_t q)
         text = "Bad ";
         if (q < 32) {
             switch (q & 0xFC) {
-            case 4: text += "Config error "; break;
-            case 8: text += "not connected "; break;
-            case 12: text += "device failure "; break;
-            case 16: text += "sensor failure "; break;
-            case 20: text += "last known "; break;
-            case 24: text += "comm failure "; break;
-            case 28: text += "out of service "; break;
-            default: break;
+            case 4:
+                text += "Config error ";
+                break;
+            case 8:
+                text += "not connected ";
+                break;
+            case 12:
+                text += "device failure ";
+                break;
+            case 16:
+                text += "sensor failure ";
+                break;
+            case 20:
+                text += "last known ";
+                break;
+            case 24:
+                text += "comm failure ";
+                break;
+            case 28:
+                text += "out of service ";
+                break;
+            default:
+                break;
             }
         }
     } else if (q < 128) {
         text = "Uncertain ";
         switch (q & 0xFC) {
-        case 68: text += "last usable "; break;
-        case 80: text += "sensor cal "; break;
-        case 84: text += "egu exceeded "; break;
-        case 88: text += "sub normal "; break;
-        default: break;
+        case 68:
+            text += "last usable ";
+            break;
+        case 80:
+            text += "sensor cal ";
+            break;
+        case 84:
+            text += "egu exceeded ";
+            break;
+        case 88:
+            text += "sub normal ";
+            break;
+        default:
+            break;
         }
     } else if (q >= 192) {
         text = "Good ";

@@ -193,7 +193,9 @@ void StatusDecoder::showSensorPositions()
 {
     MonitorState& s = m_state;
     auto& labels = s.Status.SensorPositionText;
-    const auto type = [&s](int sensor) { return s.MachineConfigItems[static_cast<std::size_t>(35 + sensor)]; };
+    const auto type = [&s](int sensor) {
+        return s.MachineConfigItems[static_cast<std::size_t>(35 + sensor)];
+    };
     // Sensor 1 on a six-position carousel reports its position on inputs IN 1 to IN 3.
     if (type(1) == "1") {
         labels[0] = s.Items.text(45) + "-2";

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-// Whether a server program runs: the controller simulator (asked by its program name) counts as running when its control
-// socket (the one the link set-up holds) answers "status", since a process list would also show
+// Whether a server program runs: the controller simulator (asked by its program name) counts as running when
+// its control socket (the one the link set-up holds) answers "status", since a process list would also show
 // the simulators other sessions started; any other program by the process list.
 class ServerProcessCheck : public ProcessCheck
 {

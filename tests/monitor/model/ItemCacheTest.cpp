@@ -20,11 +20,16 @@ struct QualityCase
 TEST(OpcQualityText, BuildsTheTextFromQualitySubstatusAndLimit)
 {
     const QualityCase cases[] = {
-        {24, "Bad comm failure limit ok"},     {192, "Good limit ok"},
-        {216, "Good local override limit ok"}, {68, "Uncertain last usable limit ok"},
-        {0, "Bad limit ok"},                   {7, "Bad Config error limit const"},
-        {33, "Bad limit low"},                 {86, "Uncertain egu exceeded limit high"},
-        {64, "Uncertain limit ok"},            {130, "limit high"},
+        {24, "Bad comm failure limit ok"},
+        {192, "Good limit ok"},
+        {216, "Good local override limit ok"},
+        {68, "Uncertain last usable limit ok"},
+        {0, "Bad limit ok"},
+        {7, "Bad Config error limit const"},
+        {33, "Bad limit low"},
+        {86, "Uncertain egu exceeded limit high"},
+        {64, "Uncertain limit ok"},
+        {130, "limit high"},
         {219, "Good local override limit const"},
     };
     for (const auto& c : cases)

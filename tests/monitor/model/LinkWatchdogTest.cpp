@@ -39,8 +39,8 @@ struct Link
     FakeHostCheck network;
     RecordingStatusDisplay statusDisplay;
     RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs{state,   scheduler,     clock,       controller, companion, remote,
-                     network, statusDisplay, linkDisplay, "10.0.0.5"};
+    MonitorJobs jobs{state,  scheduler, clock,         controller,  companion,
+                     remote, network,   statusDisplay, linkDisplay, "10.0.0.5"};
 };
 
 TEST(LinkWatchdog, AFrozenHeartbeatDropsTheLinkAfterEightTicks)
@@ -55,7 +55,8 @@ TEST(LinkWatchdog, AFrozenHeartbeatDropsTheLinkAfterEightTicks)
     link.ticks(1);
     EXPECT_FALSE(link.state.LinkUp);
     EXPECT_TRUE(link.linkDisplay.timeOut);
-    EXPECT_TRUE(link.lastLine().starts_with("Disconnected - VCX-20 NOT Responding: 100  900  ")) << link.lastLine();
+    EXPECT_TRUE(link.lastLine().starts_with("Disconnected - VCX-20 NOT Responding: 100  900  "))
+        << link.lastLine();
 
     // It stays down while the counter stands still, and comes back when it moves.
     const auto lines = link.state.MsgLog.size();
@@ -72,7 +73,8 @@ TEST(LinkWatchdog, ARisingHeartbeatKeepsTheLinkAndTheSequencerPausesTheChecks)
 {
     Link link;
     long long count = 100;
-    link.scheduler.addJob("heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
     link.ticks(30);
     EXPECT_TRUE(link.state.LinkUp);
     EXPECT_EQ(link.state.MsgLog.size(), 1u);
@@ -103,7 +105,8 @@ TEST(LinkWatchdog, LogsTheCauseOfALossAndKeepsTheRun)
         SCOPED_TRACE(c.line);
         Link link;
         long long count = 100;
-        link.scheduler.addJob("heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+        link.scheduler.addJob(
+            "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
         link.ticks(2);
         ASSERT_TRUE(link.state.LinkUp);
         link.state.ProcessRunning = true;
@@ -123,7 +126,8 @@ TEST(LinkWatchdog, ReopensTheControllerClientWhenItsServerReturns)
 {
     Link link;
     long long count = 100;
-    link.scheduler.addJob("heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
     link.ticks(2);
     link.state.ProcessRunning = true;
     link.controller.dropConnection();
@@ -145,20 +149,21 @@ TEST(LinkWatchdog, MirrorsTheManualPanelIntoSelectManualOncePerChange)
     Link link;
     link.state.ControllerConfigured = true; // the process groups, group 6 among them, are connected
     long long count = 100;
-    link.scheduler.addJob("heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
     link.ticks(10);
     EXPECT_EQ(link.controller.writes(), (std::vector<RecordingOpcClient::Write>{{6, 0, "0"}}));
     link.linkDisplay.manualPanel = true;
     link.ticks(10);
-    EXPECT_EQ(link.controller.writes(),
-              (std::vector<RecordingOpcClient::Write>{{6, 0, "0"}, {6, 0, "1"}}));
+    EXPECT_EQ(link.controller.writes(), (std::vector<RecordingOpcClient::Write>{{6, 0, "0"}, {6, 0, "1"}}));
 }
 
 TEST(GroupSwitching, ConnectsOneGroupSetAtATime)
 {
     Link link;
     long long count = 100;
-    link.scheduler.addJob("heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
     auto connected = [&](int g) { return link.controller.group(g).isConnected(); };
 
     link.ticks(2);

@@ -53,7 +53,8 @@ struct RecordingStatusDisplay : StatusDisplay
 // The link indicators as the window would show them.
 struct RecordingLinkDisplay : LinkDisplay
 {
-    bool linkShownUp = false, timeOut = false, machinePlain = false, machineLinked = false, manualPanel = false;
+    bool linkShownUp = false, timeOut = false, machinePlain = false, machineLinked = false,
+         manualPanel = false;
     int startResets = 0;
 
     void showLinkUp() override

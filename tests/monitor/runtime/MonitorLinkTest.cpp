@@ -34,8 +34,8 @@ TEST(MonitorLink, KeepsTheRunThroughALostControllerAndActsOnOneLayerEnd)
     const QString socket = uniqueSocketName("monlink");
     auto simulator = [&](const QString& probePort) {
         return std::make_unique<SimulatorProcess>(QStringList{
-            "--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()), "--probe-port",
-            probePort, "--heartbeat-ms", "100"});
+            "--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
+            "--probe-port", probePort, "--heartbeat-ms", "100"});
     };
     auto sim = simulator("0");
     ASSERT_TRUE(sim->start());
@@ -68,13 +68,15 @@ TEST(MonitorLink, KeepsTheRunThroughALostControllerAndActsOnOneLayerEnd)
     RecordingStatusDisplay statusDisplay;
     statusDisplay.stop = true;
     RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay, linkDisplay,
-                     "127.0.0.1");
+    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay,
+                     linkDisplay, "127.0.0.1");
 
     // Connect: the first heartbeat starts the watchdog, which finds the link up.
     controller.connectToServer();
     ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 8000));
-    ASSERT_EQ(SimulatorProcess::controlRun({"set", QString::fromStdString(group0Item(14)), "2047.5"}, socket).output, "ok\n");
+    ASSERT_EQ(SimulatorProcess::controlRun({"set", QString::fromStdString(group0Item(14)), "2047.5"}, socket)
+                  .output,
+              "ok\n");
     ASSERT_TRUE(waitUntil([&] { return statusDisplay.pressure == "5.000"; }));
     EXPECT_NEAR(state.Status.ChamberPressure, 1e-6, 1e-15);
 
@@ -107,7 +109,9 @@ TEST(MonitorLink, KeepsTheRunThroughALostControllerAndActsOnOneLayerEnd)
             ++layerEndDeliveries;
         store(index, value, q, stamp);
     };
-    ASSERT_EQ(SimulatorProcess::controlRun({"set", QString::fromStdString(group0Item(44)), "1"}, socket).output, "ok\n");
+    ASSERT_EQ(
+        SimulatorProcess::controlRun({"set", QString::fromStdString(group0Item(44)), "1"}, socket).output,
+        "ok\n");
     ASSERT_TRUE(waitUntil([&] { return nextLayerRuns == 1; }));
     // A refresh of the group delivers the same report again.
     controller.group(0).setActive(false);
