@@ -338,7 +338,7 @@ void TMainForm::FormCreate(const MainFormEnvironment& environment)
     g.IndexProfileWindowCreated = 0;
     monitor.ProcessRunning = false;
     monitor.PredictionRunning = false;
-    g.MonitorRunSheetOpening = false;
+    monitor.MonitorRunSheetOpening = false;
 
     if (!readSettings())
         return;
@@ -479,7 +479,7 @@ void TMainForm::copySettingsValues()
     monitor.DataLogMode = s.integer(SettingsSlot::DataLogTimeOption);
     monitor.MonitorProcessPriority = s.integer(SettingsSlot::ProcessPriority);
     g.RecentFilesMaxItems = s.integer(SettingsSlot::RecentFilesCount);
-    g.MaxPDP = s.integer(SettingsSlot::MaxPDPCount);
+    monitor.MaxPDP = s.integer(SettingsSlot::MaxPDPCount);
     if (const auto factor = omStabilityFactor(s))
         monitor.OMStabilityFactor = *factor;
     // Import folders inside the program folder are kept relative to it.
