@@ -724,7 +724,8 @@ void TFrmMASU::buildWindow()
     ToolButton15->setEnabled(registry != nullptr && registry->plotLayoutDialog() != nullptr);
     connect(ToolButton15, &QAction::triggered, this, [this] {
         MaterialManagerLayoutOpener opener(*this);
-        if (const ChildRegistry* registry = ChildRegistry::current(); registry && registry->plotLayoutDialog())
+        if (const ChildRegistry* registry = ChildRegistry::current();
+            registry && registry->plotLayoutDialog())
             registry->plotLayoutDialog()->editLayout(opener);
     });
     connect(ToolButton14, &QAction::triggered, this, [this] { ToolButton14Click(); });

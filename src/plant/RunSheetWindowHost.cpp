@@ -23,6 +23,7 @@ void usePlotLayoutStore(RunSheetWindowHost& host)
     };
     host.pictureSize = [](bool wide) {
         ensurePlotLayoutLoaded();
-        return layoutPictureSize(static_cast<int>(wide ? LayoutContext::RunSheetWide : LayoutContext::RunSheet));
+        return layoutPictureSize(
+            static_cast<int>(wide ? LayoutContext::RunSheetWide : LayoutContext::RunSheet));
     };
 }

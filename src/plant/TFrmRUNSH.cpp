@@ -134,8 +134,7 @@ TFrmRUNSH::~TFrmRUNSH() = default;
 MaterialLookup& TFrmRUNSH::materials()
 {
     if (!m_materials)
-        m_materials =
-            host.materials ? host.materials() : std::make_unique<FolderMaterials>(dataFolders());
+        m_materials = host.materials ? host.materials() : std::make_unique<FolderMaterials>(dataFolders());
     return *m_materials;
 }
 

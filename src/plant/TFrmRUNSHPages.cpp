@@ -206,7 +206,8 @@ RunSheetTestResult TFrmRUNSH::runPreSaveTest()
         setEnabled(true);
     });
     const double minimumQuarterWaves = host.minimumQuarterWaves ? host.minimumQuarterWaves() : 0.4;
-    const RunSheetTestResult result = TFrmTestRS::instance().runTest(m, materials(), minimumQuarterWaves, this);
+    const RunSheetTestResult result =
+        TFrmTestRS::instance().runTest(m, materials(), minimumQuarterWaves, this);
     refreshAll();
     return result;
 }

@@ -207,8 +207,8 @@ void TFrmTestRS::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-RunSheetTestResult TFrmTestRS::runTest(RunSheetModel& model, MaterialLookup& materials, double minimumQuarterWaves,
-                                       QWidget* parent)
+RunSheetTestResult TFrmTestRS::runTest(RunSheetModel& model, MaterialLookup& materials,
+                                       double minimumQuarterWaves, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Test the Run Sheet Before Saving the File"));
     Panel2->hide();
