@@ -9,6 +9,22 @@
 #include <string>
 #include <vector>
 
+// The texts of one layer's upload, indexed like the controller's groups: the layer group 3
+// (items 0-62), the second and third material's groups 4 and 5 (items 0-16; an empty item 0,
+// the material name, means the layer has no such material) and the crystal roles, items 62-65
+// of group 6.
+struct LayerParameters
+{
+    std::array<std::string, 63> Group3 = [] {
+        std::array<std::string, 63> set{};
+        set[8] = "0";
+        return set;
+    }();
+    std::array<std::string, 17> Group4{};
+    std::array<std::string, 17> Group5{};
+    std::array<std::string, 66> Group6{};
+};
+
 // The deposition monitor's program-wide state: its run flags, the link's state, the controller's
 // item cache and what the status decoding makes of it, and the monitor values start-up reads from
 // the settings file. The app owns the one instance and hands it by reference to whoever reads or
@@ -34,6 +50,22 @@ struct MonitorState
     bool LinkLabelOn = false;
     // A command sequence or upload runs; the link watchdog pauses meanwhile.
     bool SequencerBusy = false;
+    // The command sequencer's step counter and the end-of-layer sequence's (-1: idle).
+    std::int32_t CommandStep = 0;
+    std::int32_t TerminateLayerStep = -1;
+    // The Reset Alarm button asks the stop block to reset the controller's alarm instead.
+    bool ResetAlarmRequest = false;
+    // The controller flag (an item of group 6) and its value the manual flag block writes.
+    std::int32_t ManualFlagItem = 0;
+    std::int32_t ManualFlagValue = 0;
+    // Ticks of the process page refresh since the last upload or start.
+    int ScreenItemsTick = 0;
+    // The optical-monitor error analysis runs the run sheet as a simulated deposition.
+    bool OMTestMode = false;
+    // The optical-monitor fit is ready for the termination logic, and the signal the termination
+    // logic last worked on.
+    bool OMFitReady = false;
+    double TermSignal = 0.0;
     // A monitor material or source/sensor file is open in a job.
     bool DMFileBusy = false;
     // The controller holds the machine's I/O assignment and source/sensor configuration.
@@ -58,12 +90,8 @@ struct MonitorState
     ItemCache Items;
     // What the status decoding made of it.
     ControllerStatus Status;
-    // The values of the controller's layer group, one text of at most 24 characters per item.
-    std::array<std::string, 63> LayerParameterSet = [] {
-        std::array<std::string, 63> set{};
-        set[8] = "0";
-        return set;
-    }();
+    // The layer to upload, one text of at most 24 characters per controller item.
+    LayerParameters LayerParameterSet;
     // The values of the controller's machine configuration group built from the source/sensor
     // file; items 36 to 39 are the sensor types "0", "1" or "2".
     std::array<std::string, 50> MachineConfigItems{};

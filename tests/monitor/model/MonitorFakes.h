@@ -2,6 +2,7 @@
 
 #include "monitor/model/HostCheck.h"
 #include "monitor/model/LinkDisplay.h"
+#include "monitor/model/SequencerDisplay.h"
 #include "monitor/model/StatusDisplay.h"
 
 #include <map>
@@ -68,4 +69,19 @@ struct RecordingLinkDisplay : LinkDisplay
     bool machinePanelPlain() const override { return machinePlain; }
     void showMachinePanelLinked() override { machineLinked = true; }
     bool manualPanelEnabled() const override { return manualPanel; }
+};
+
+// The command sequencer's captions as the test sets them; records what it shows.
+struct RecordingSequencerDisplay : SequencerDisplay
+{
+    std::string sheet = "AR-Coat", run = "7", thickness = "1.234", target = " ";
+    std::string runState;
+    std::vector<std::string> failures;
+
+    std::string runSheetName() const override { return sheet; }
+    std::string runNumber() const override { return run; }
+    std::string currentThickness() const override { return thickness; }
+    std::string manualTarget() const override { return target; }
+    void showRunState(const std::string& text) override { runState = text; }
+    void showCommandFailure(const std::string& message) override { failures.push_back(message); }
 };

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+class MonitorClients;
+class SequencerDisplay;
+class TimerScheduler;
+struct MonitorState;
+
+// The commands the monitor gives the controller, by the step counter value they enter at.
+enum class CommandBlock : std::int32_t
+{
+    LayerUpload = 0,
+    Start = 91,
+    Resume = 115,
+    Stop = 139,
+    Reset = 162,
+    CrystalSwitch1 = 186,
+    CrystalSwitch2 = 207,
+    CrystalSwitch3 = 228,
+    CrystalSwitch4 = 249,
+    ManualFlag = 291,
+    ProcessEnd = 312,
+    System1 = 333,
+};
+
+// How a block ended: ok, or the first controller group a write of it was lost to.
+struct BlockOutcome
+{
+    CommandBlock block = CommandBlock::LayerUpload;
+    bool ok = true;
+    int lostGroup = -1;
+    std::string message;
+};
+
+// The command sequencer: every command to the controller is a block of a step table, run one
+// step per 25 ms tick of the "Timer4" job (the counter is incremented first, so a block's first
+// step is its entry + 1). Each step writes at most one item, jumps or does nothing; the first step
+// of a block sets SequencerBusy and its last clears it, so the link watchdog pauses meanwhile.
+//
+// One block runs at a time. A block asked for while another runs, or while another sequence
+// holds SequencerBusy (the configuration upload, RESET's own stepping), waits in a queue and starts
+// once the flag is clear, in request order; other sequences wait their turn through whenIdle().
+//
+// A write whose group is not connected is skipped, as every single-item write is, but the block
+// remembers it, and at its end it checks that the groups it wrote to are still connected: such a
+// block ends with a failure outcome naming the group. A failed layer upload stops the run (the
+// stop block goes first in the queue) and shows the message.
+//
+// Also here: the end-of-layer sequence ("Timer11", 25 ms), which writes the controller's
+// end-of-layer item for an optically terminated layer, and the process-stop counter ("Timer17",
+// 200 ms) the status decoding starts when the controller stops the run.
+class CommandSequencer
+{
+public:
+    static constexpr const char* kStepJob = "Timer4";
+    static constexpr const char* kTerminateJob = "Timer11";
+    static constexpr const char* kProcessStopJob = "Timer17";
+    // Jobs of other parts the sequences switch when they are set up.
+    static constexpr const char* kStabilityJob = "Timer10";
+    static constexpr const char* kNextLayerJob = "Timer12";
+    static constexpr const char* kRefreshJob = "Timer16";
+
+    CommandSequencer(MonitorState& state, TimerScheduler& scheduler, MonitorClients& clients,
+                     SequencerDisplay& display);
+
+    // Runs the block now when the sequencer is free, else queues it.
+    void startBlock(CommandBlock block);
+    // The manual flag block for one item of group 6 and its value (0 or 1); the pair is kept with
+    // the request, so queued flags write their own values.
+    void sendManualFlag(int item, int value);
+    // Runs the action once no block runs or waits before it and SequencerBusy is clear; the action
+    // sets SequencerBusy itself while its own stepping runs.
+    void whenIdle(std::function<void()> action);
+
+    // A block runs or waits.
+    bool active() const { return m_running || !m_queue.empty(); }
+    // How the last finished block ended.
+    const std::optional<BlockOutcome>& lastOutcome() const { return m_lastOutcome; }
+
+    // Starts the end-of-layer sequence.
+    void terminateLayer();
+
+    // One tick of each job.
+    void stepTick();
+    void terminateTick();
+    void processStopTick();
+
+    static std::string blockName(CommandBlock block);
+
+private:
+    struct Request
+    {
+        std::optional<CommandBlock> block;
+        int flagItem = 0;
+        int flagValue = 0;
+        std::function<void()> action;
+    };
+    void enqueue(Request request, bool first = false);
+    bool beginNext();
+    void runStep();
+    void finishBlock();
+    void write(int group, int item, const std::string& text);
+    void releaseBusy();
+    void setJob(const char* name, bool enabled);
+
+    MonitorState& m_state;
+    TimerScheduler& m_scheduler;
+    MonitorClients& m_clients;
+    SequencerDisplay& m_display;
+
+    std::deque<Request> m_queue;
+    bool m_running = false;
+    CommandBlock m_block = CommandBlock::LayerUpload;
+    bool m_ended = false;
+    int m_lostGroup = -1;
+    std::set<int> m_writtenGroups;
+    std::optional<BlockOutcome> m_lastOutcome;
+};

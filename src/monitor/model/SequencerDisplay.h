@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// The monitor window's side of the command sequencer: the few captions its blocks send to the
+// controller and the displays it writes. The window implements it; tests record the calls.
+class SequencerDisplay
+{
+public:
+    virtual ~SequencerDisplay() = default;
+
+    // The run sheet name and the run number the start block sends as the run's title.
+    virtual std::string runSheetName() const = 0;
+    virtual std::string runNumber() const = 0;
+    // The current-thickness read-out, sent as the initial thickness on resume.
+    virtual std::string currentThickness() const = 0;
+    // The manual target-thickness panel; " " while no manual target was entered.
+    virtual std::string manualTarget() const = 0;
+    // The run's state panel (the optical-monitor test's layer end).
+    virtual void showRunState(const std::string& text) = 0;
+    // A command to the controller lost writes; the message names the command and the group.
+    virtual void showCommandFailure(const std::string& message) = 0;
+};

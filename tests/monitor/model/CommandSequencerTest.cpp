@@ -1,0 +1,345 @@
+#include "MonitorFakes.h"
+
+#include "link/RecordingOpcClient.h"
+#include "monitor/model/CommandSequencer.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/TimerScheduler.h"
+#include "monitor/model/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// One write (or a switch of group 0, group -1: item 1 connected, 0 disconnected) and the step
+// counter's value when it was made.
+struct StepWrite
+{
+    int step = 0;
+    int group = 0;
+    int item = 0;
+    std::string value;
+    bool operator==(const StepWrite&) const = default;
+};
+
+void PrintTo(const StepWrite& w, std::ostream* os)
+{
+    *os << "{" << w.step << ": G" << w.group << "[" << w.item << "] = \"" << w.value << "\"}";
+}
+
+constexpr int kGroup0Switch = -1;
+
+// The sequencer over a recording controller client with every group connected, in virtual time.
+struct Sequencer
+{
+    Sequencer() { controller.connectToServer(); }
+
+    // Runs 25 ms ticks until the sequencer and the end-of-layer sequence are idle, recording each
+    // write with the counter of the sequence that made it.
+    std::vector<StepWrite> run(const std::function<void(int tick)>& onTick = {})
+    {
+        std::vector<StepWrite> out;
+        std::size_t seen = controller.writes().size();
+        bool group0 = controller.group(0).isConnected();
+        for (int tick = 1; tick < 2000 && (seq.active() || scheduler.isEnabled("Timer11")); ++tick) {
+            clock.advance(scheduler, 25ms);
+            const int step = scheduler.isEnabled("Timer11") || state.TerminateLayerStep >= 0
+                                 ? state.TerminateLayerStep
+                                 : state.CommandStep;
+            ticks = tick;
+            if (tick == 1)
+                busyAfterFirstTick = state.SequencerBusy;
+            if (controller.group(0).isConnected() != group0) {
+                group0 = !group0;
+                out.push_back({step, kGroup0Switch, group0 ? 1 : 0, ""});
+            }
+            for (; seen < controller.writes().size(); ++seen) {
+                const auto& w = controller.writes()[seen];
+                out.push_back({step, w.group, w.index, w.value});
+            }
+            if (onTick)
+                onTick(tick);
+        }
+        return out;
+    }
+
+    MonitorState state;
+    VirtualClock clock;
+    TimerScheduler scheduler{clock};
+    RecordingOpcClient controller{OpcClientKind::Controller};
+    RecordingOpcClient companion{OpcClientKind::Companion};
+    RecordingOpcClient remote{OpcClientKind::Remote};
+    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
+    RecordingSequencerDisplay display;
+    CommandSequencer seq{state, scheduler, clients, display};
+    int ticks = 0;
+    bool busyAfterFirstTick = false;
+};
+
+std::string tag(int group, int item)
+{
+    return "g" + std::to_string(group) + "-" + std::to_string(item);
+}
+
+// A layer parameter set whose every text names its group and item.
+void fillLayer(MonitorState& s, bool secondMaterial, bool thirdMaterial)
+{
+    for (int k = 0; k <= 62; ++k)
+        s.LayerParameterSet.Group3[static_cast<std::size_t>(k)] = tag(3, k);
+    for (int k = 0; k <= 16; ++k) {
+        s.LayerParameterSet.Group4[static_cast<std::size_t>(k)] = secondMaterial ? tag(4, k) : "";
+        s.LayerParameterSet.Group5[static_cast<std::size_t>(k)] = thirdMaterial ? tag(5, k) : "";
+    }
+    for (int k = 62; k <= 65; ++k)
+        s.LayerParameterSet.Group6[static_cast<std::size_t>(k)] = secondMaterial ? tag(6, k) : "";
+}
+
+// The writes of an upload as the controller must receive them.
+std::vector<StepWrite> uploadWrites(bool secondMaterial, bool thirdMaterial)
+{
+    std::vector<StepWrite> w{{3, kGroup0Switch, 0, ""}, {15, 3, 62, tag(3, 62)}};
+    for (int k = 0; k <= 61; ++k)
+        w.push_back({16 + k, 3, k, tag(3, k)});
+    if (secondMaterial) {
+        for (int k = 0; k <= 16; ++k)
+            w.push_back({500 + k, 4, k, tag(4, k)});
+        for (int k = 62; k <= 65; ++k)
+            w.push_back({455 + k, 6, k, tag(6, k)});
+    }
+    if (thirdMaterial)
+        for (int k = 0; k <= 16; ++k)
+            w.push_back({530 + k, 5, k, tag(5, k)});
+    w.push_back({89, kGroup0Switch, 1, ""});
+    return w;
+}
+
+TEST(CommandSequencer, EachBlockWritesItsItemsAtItsSteps)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Sequencer&)> start;
+        std::vector<StepWrite> writes;
+        int lastStep;
+        int ticks;
+    };
+    const auto block = [](CommandBlock b, std::function<void(Sequencer&)> setUp = {}) {
+        return [b, setUp](Sequencer& s) {
+            if (setUp)
+                setUp(s);
+            s.seq.startBlock(b);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"one-material upload",
+         block(CommandBlock::LayerUpload, [](Sequencer& s) { fillLayer(s.state, false, false); }),
+         uploadWrites(false, false), 91, 91},
+        {"three-material upload",
+         block(CommandBlock::LayerUpload, [](Sequencer& s) { fillLayer(s.state, true, true); }),
+         uploadWrites(true, true), 91, 91 + 22 + 18},
+        {"start",
+         block(CommandBlock::Start),
+         {{101, 3, 3, "0"},
+          {102, 6, 59, "1"},
+          {103, 0, 41, "1"},
+          {104, 0, 26, "0"},
+          {105, 0, 27, "0"},
+          {106, 0, 2, "AR-Coat  Run# 7"}},
+         115,
+         24},
+        {"resume from the current thickness",
+         block(CommandBlock::Resume),
+         {{126, 0, 26, "0"}, {127, 0, 27, "0"}, {128, 3, 4, "1.234"}, {129, 3, 59, "1"}},
+         139,
+         24},
+        {"resume to a manual target",
+         block(CommandBlock::Resume,
+               [](Sequencer& s) {
+                   fillLayer(s.state, false, false);
+                   s.display.target = "2.5";
+               }),
+         {{126, 0, 26, "0"},
+          {127, 0, 27, "0"},
+          {128, 3, 4, "g3-4"},
+          {129, 3, 5, "g3-5"},
+          {130, 3, 6, "g3-6"},
+          {131, 3, 7, "g3-7"},
+          {132, 3, 10, "g3-10"},
+          {133, 3, 59, "1"}},
+         139,
+         24},
+        {"stop", block(CommandBlock::Stop), {{151, 3, 59, "0"}, {152, 0, 26, "1"}}, 162, 16},
+        {"stop with an alarm reset",
+         block(CommandBlock::Stop, [](Sequencer& s) { s.state.ResetAlarmRequest = true; }),
+         {{151, 6, 15, "1"}, {152, 0, 26, "1"}},
+         162,
+         16},
+        {"reset",
+         block(CommandBlock::Reset),
+         {{175, 0, 41, "0"}, {176, 0, 26, "0"}, {177, 0, 27, "0"}, {179, 6, 60, "0"}},
+         186,
+         13},
+        {"reset of a simulating controller",
+         block(CommandBlock::Reset, [](Sequencer& s) { s.state.Status.SimulationMode = true; }),
+         {{175, 0, 41, "0"}, {176, 0, 26, "0"}, {177, 0, 27, "0"}, {178, 0, 42, "0"}, {179, 6, 60, "0"}},
+         186,
+         13},
+        {"crystal switch 3", block(CommandBlock::CrystalSwitch3), {{239, 6, 13, "1"}}, 249, 21},
+        {"manual flag", [](Sequencer& s) { s.seq.sendManualFlag(20, 1); }, {{302, 6, 20, "1"}}, 312, 21},
+        {"process end", block(CommandBlock::ProcessEnd), {{323, 6, 60, "1"}}, 333, 21},
+        {"System 1", block(CommandBlock::System1), {{344, 6, 61, "1"}}, 354, 9},
+        {"end of layer", [](Sequencer& s) { s.seq.terminateLayer(); }, {{10, 3, 6, "0"}}, -1, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sequencer s;
+        c.start(s);
+        EXPECT_EQ(s.run(), c.writes);
+        EXPECT_TRUE(s.busyAfterFirstTick);
+        EXPECT_FALSE(s.state.SequencerBusy);
+        EXPECT_EQ(s.ticks, c.ticks);
+        EXPECT_EQ(c.lastStep < 0 ? s.state.TerminateLayerStep : s.state.CommandStep, c.lastStep);
+        EXPECT_FALSE(s.state.ResetAlarmRequest);
+        EXPECT_TRUE(s.display.failures.empty());
+        EXPECT_FALSE(s.scheduler.isEnabled("Timer4"));
+    }
+}
+
+TEST(CommandSequencer, CommandsAskedForDuringABlockWaitTheirTurnInOrder)
+{
+    Sequencer s;
+    fillLayer(s.state, true, false);
+    s.seq.startBlock(CommandBlock::LayerUpload);
+    bool configUploadRan = false;
+    const auto writes = s.run([&](int tick) {
+        if (tick == 10) {
+            s.seq.startBlock(CommandBlock::CrystalSwitch1);
+            s.seq.sendManualFlag(20, 1);
+            s.seq.sendManualFlag(21, 0);
+            // Another sequence holding the busy flag for a while, then a block behind it.
+            s.seq.whenIdle([&] {
+                configUploadRan = true;
+                s.state.SequencerBusy = true;
+            });
+            s.seq.startBlock(CommandBlock::ProcessEnd);
+        }
+        if (configUploadRan && s.state.SequencerBusy && s.state.CommandStep == 312) {
+            EXPECT_TRUE(s.controller.writes().back() == (RecordingOpcClient::Write{6, 21, "0"}));
+            s.state.SequencerBusy = false; // the other sequence's end
+        }
+    });
+    auto expected = uploadWrites(true, false);
+    expected.push_back({197, 6, 11, "1"});
+    expected.push_back({302, 6, 20, "1"});
+    expected.push_back({302, 6, 21, "0"});
+    expected.push_back({323, 6, 60, "1"});
+    EXPECT_EQ(writes, expected);
+    EXPECT_TRUE(configUploadRan);
+    ASSERT_TRUE(s.seq.lastOutcome());
+    EXPECT_TRUE(s.seq.lastOutcome()->ok);
+}
+
+// The link jobs and the sequencer together, with a rising heartbeat and the controller holding the
+// computer's configuration, so the watchdog runs and the process groups are connected.
+struct LinkedSequencer
+{
+    LinkedSequencer()
+    {
+        state.SerialLinkUp = true;
+        state.ControllerConfigured = true;
+        controller.connectToServer();
+        scheduler.addJob(
+            "heartbeat", 300ms, [this] { controller.deliverDataChange(0, 5, std::to_string(++count)); },
+            true);
+        clock.advance(scheduler, 2s);
+    }
+    MonitorState state;
+    VirtualClock clock;
+    TimerScheduler scheduler{clock};
+    RecordingOpcClient controller{OpcClientKind::Controller};
+    RecordingOpcClient companion{OpcClientKind::Companion};
+    RecordingOpcClient remote{OpcClientKind::Remote};
+    FakeHostCheck network;
+    RecordingStatusDisplay statusDisplay;
+    RecordingLinkDisplay linkDisplay;
+    MonitorJobs jobs{state,  scheduler, clock,         controller,  companion,
+                     remote, network,   statusDisplay, linkDisplay, "10.0.0.5"};
+    RecordingSequencerDisplay display;
+    CommandSequencer seq{state, scheduler, jobs.clients(), display};
+    long long count = 100;
+};
+
+TEST(CommandSequencer, AGroupLostDuringTheUploadFailsItAndStopsTheRun)
+{
+    LinkedSequencer l;
+    ASSERT_TRUE(l.state.LinkUp);
+    ASSERT_TRUE(l.controller.group(3).isConnected());
+    fillLayer(l.state, false, false);
+    l.state.Status.DMStateText = "Deposit";
+    l.seq.startBlock(CommandBlock::LayerUpload);
+    int tick = 0;
+    std::size_t writesAtDrop = 0;
+    while (l.seq.active() && ++tick < 500) {
+        l.clock.advance(l.scheduler, 25ms);
+        if (l.state.CommandStep == 40 && writesAtDrop == 0) {
+            l.controller.group(3).disconnectFromServer();
+            writesAtDrop = l.controller.writes().size();
+        }
+    }
+    ASSERT_TRUE(l.seq.lastOutcome());
+    // The last block is the stop the failure queued, which lost its Group3 write too.
+    EXPECT_EQ(l.seq.lastOutcome()->block, CommandBlock::Stop);
+    ASSERT_EQ(l.display.failures.size(), 2u);
+    EXPECT_EQ(l.display.failures[0], "Layer upload failed: writes to Group3 were lost; the run was stopped");
+    EXPECT_EQ(l.display.failures[1], "STOP failed: writes to Group3 were lost");
+    EXPECT_TRUE(l.state.ProcessStopped);
+    EXPECT_EQ(l.state.Status.DMStateText, "Initializing Next Layer");
+    // After the drop only the stop block's group 0 write went out.
+    ASSERT_EQ(l.controller.writes().size(), writesAtDrop + 1);
+    EXPECT_EQ(l.controller.writes().back(), (RecordingOpcClient::Write{0, 26, "1"}));
+    EXPECT_TRUE(l.controller.group(0).isConnected());
+
+    // Over the upload's own group 0 disconnect the watchdog kept quiet.
+    l.clock.advance(l.scheduler, 3s);
+    EXPECT_TRUE(l.state.LinkUp);
+    EXPECT_FALSE(l.linkDisplay.timeOut);
+    EXPECT_EQ(l.state.MsgLog.size(), 1u);
+}
+
+TEST(CommandSequencer, EndOfLayerInTheOpticalMonitorTestStartsTheNextLayer)
+{
+    Sequencer s;
+    s.scheduler.addJob(
+        "Timer10", 500ms, [] {}, true);
+    s.scheduler.addJob("Timer12", 1s, [] {});
+    s.state.OMTestMode = true;
+    s.state.OMFitReady = true;
+    s.state.TermSignal = 42.5;
+    s.seq.terminateLayer();
+    s.run();
+    EXPECT_FALSE(s.state.OMFitReady);
+    EXPECT_DOUBLE_EQ(s.state.Status.OMSignal, 42.5);
+    EXPECT_FALSE(s.scheduler.isEnabled("Timer10"));
+    EXPECT_EQ(s.display.runState, "End of Layer - OM Test");
+    EXPECT_EQ(s.state.NextLayerState, -1);
+    EXPECT_EQ(s.state.RunMode, "Auto");
+    EXPECT_TRUE(s.scheduler.isEnabled("Timer12"));
+    EXPECT_EQ(s.scheduler.period("Timer12"), 100ms);
+}
+
+TEST(CommandSequencer, ProcessStopCounterEndsAtThree)
+{
+    Sequencer s;
+    s.state.Status.ProcessStopStep = 0;
+    ASSERT_TRUE(s.scheduler.start("Timer17"));
+    s.clock.advance(s.scheduler, 2s);
+    EXPECT_EQ(s.state.Status.ProcessStopStep, 3);
+    EXPECT_FALSE(s.scheduler.isEnabled("Timer17"));
+}
+
+} // namespace
