@@ -6,6 +6,7 @@
 #include "monitor/model/TimerScheduler.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -186,7 +187,7 @@ const BlockTable& tableOf(CommandBlock block)
     for (const BlockTable& t : blockTables())
         if (t.block == block)
             return t;
-    return blockTables().front();
+    throw std::invalid_argument("No command block enters at step " + std::to_string(static_cast<int>(block)));
 }
 
 } // namespace
@@ -256,6 +257,8 @@ void CommandSequencer::whenIdle(std::function<void()> action)
 
 void CommandSequencer::enqueue(Request request, bool first)
 {
+    if (request.block)
+        tableOf(*request.block); // an entry no block has is refused here, not at its first step
     if (first)
         m_queue.push_front(std::move(request));
     else

@@ -69,7 +69,8 @@ public:
     CommandSequencer(MonitorState& state, TimerScheduler& scheduler, MonitorClients& clients,
                      SequencerDisplay& display);
 
-    // Runs the block now when the sequencer is free, else queues it.
+    // Runs the block now when the sequencer is free, else queues it; throws std::invalid_argument
+    // for a value that is no block's entry.
     void startBlock(CommandBlock block);
     // The manual flag block for one item of group 6 and its value (0 or 1); the pair is kept with
     // the request, so queued flags write their own values.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 
@@ -213,6 +214,8 @@ TEST(CommandSequencer, EachBlockWritesItsItemsAtItsSteps)
 TEST(CommandSequencer, CommandsAskedForDuringABlockWaitTheirTurnInOrder)
 {
     Sequencer s;
+    EXPECT_THROW(s.seq.startBlock(static_cast<CommandBlock>(5)), std::invalid_argument);
+    EXPECT_FALSE(s.seq.active());
     fillLayer(s.state, true, false);
     s.seq.startBlock(CommandBlock::LayerUpload);
     bool configUploadRan = false;
