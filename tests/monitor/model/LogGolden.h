@@ -50,7 +50,7 @@ inline std::vector<std::uint8_t> goldenDataRecord()
     return g.bytes;
 }
 
-inline std::vector<std::uint8_t> goldenEventRecord()
+inline std::vector<std::uint8_t> goldenEventRecord(const std::string& stateTime = "01:02:06")
 {
     GoldenBytes g(112);
     g.text(0, "Deposit")
@@ -58,6 +58,6 @@ inline std::vector<std::uint8_t> goldenEventRecord()
                   "2009-03-07-01")
         .i32(76, 7)
         .f64(80, kGoldenStamp);
-    g.text(88, "01:02:06").text(97, "100:00:0");
+    g.text(88, stateTime).text(97, "100:00:0");
     return g.bytes;
 }
