@@ -89,10 +89,9 @@ std::string DataLogging::runLogTitle(const std::string& runSheetName, const Civi
 void DataLogging::openAtCreation()
 {
     close();
-    // The archive is only read here: created empty when missing, never written.
-    {
-        LogWriter create(archivePath(), kDataLogRecordSize, LogWriter::Mode::Append);
-    }
+    // The archive is only read here: created empty when missing, never written or repaired.
+    if (!std::filesystem::exists(archivePath()))
+        LogWriter create(archivePath(), kDataLogRecordSize, LogWriter::Mode::Empty);
     m_archive = std::make_unique<DataLogReader>(archivePath());
     ArchiveLogCount = m_archive->recordCount();
     const std::filesystem::path folder(m_folders.LogFolder);
@@ -130,11 +129,8 @@ void DataLogging::reset()
 {
     if (!m_dataLog || !m_eventLog)
         return;
-    const std::filesystem::path data = m_dataLog->path();
-    const std::filesystem::path events = m_eventLog->path();
-    m_dataLog.reset();
-    m_eventLog.reset();
-    openPair(data, events, LogWriter::Mode::Append);
+    // The new handles replace the old ones only once both are open.
+    openPair(m_dataLog->path(), m_eventLog->path(), LogWriter::Mode::Append);
     RunDataLogCount = m_dataLog->recordCount();
     RunEventLogCount = m_eventLog->recordCount();
 }
@@ -151,8 +147,7 @@ void DataLogging::remoteClientConnected(bool connected)
     m_scheduler.setEnabled(kRemoteJob, connected);
 }
 
-void DataLogging::openPair(const std::filesystem::path& data, const std::filesystem::path& events,
-                           LogWriter::Mode mode)
+void DataLogging::openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode)
 {
     auto dataLog = std::make_unique<LogWriter>(data, kDataLogRecordSize, mode);
     auto eventLog = std::make_unique<LogWriter>(events, kEventLogRecordSize, mode);
@@ -197,8 +192,8 @@ void DataLogging::Timer19Timer()
 {
     const ControllerStatus& status = m_state.Status;
     const std::string& stateText = status.DMStateText;
+    const LogInputs in = m_source.logInputs();
     if (loggingAllowed(stateText)) {
-        const LogInputs in = m_source.logInputs();
         const std::chrono::milliseconds now = m_clock.now();
         const double stamp = logDateTime(m_clock.dateTime());
         const int layer = m_state.ProcessRunning && stateText != kProcessEnd ? in.CurrentLayer : 0;
@@ -250,7 +245,7 @@ void DataLogging::Timer19Timer()
         if (ChartDataSizeKB <= kChartSizeLimitKB)
             addChartSize();
     }
-    if (m_state.CommMode == 0 || !m_source.logInputs().ConnectionIndicatorLime)
+    if (m_state.CommMode == 0 || !in.ConnectionIndicatorLime)
         m_source.refreshChartDateTitle();
 }
 

@@ -86,7 +86,9 @@ public:
     // in the data and event log folders; logging goes on there. Returns RunLogTitle. Throws
     // FileIoError and keeps the current pair then.
     std::string startRun(const std::string& runSheetName);
-    // RESET: closes and reopens the current pair; logging continues after their last records.
+    // RESET: closes and reopens the current pair; logging continues after their last records. A
+    // torn last record left by a crash is cut and noted in the message log. Throws FileIoError and
+    // keeps the open pair then.
     void reset();
     // Shutdown of the monitor connections: closes every log file.
     void close();
@@ -126,8 +128,7 @@ public:
 
 private:
     bool loggingAllowed(const std::string& stateText) const;
-    void openPair(const std::filesystem::path& data, const std::filesystem::path& events,
-                  LogWriter::Mode mode);
+    void openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode);
     void noteTornTail(const LogWriter& writer);
     void note(const std::string& line);
     void addChartSize();

@@ -9,6 +9,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
+#include "support/FailingWrites.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -280,8 +281,10 @@ TEST_F(DataLoggingTest, CreationEmptiesTheScratchLogsAndKeepsTheArchive)
         std::ofstream archive(folders.LogFolder + DataLogging::kArchiveDataLogName, std::ios::binary);
         for (int i = 0; i < 3; ++i)
             archive.write(reinterpret_cast<const char*>(goldenDataRecord().data()), kDataLogRecordSize);
+        archive << "torn"; // only read: not repaired
     }
     logging.openAtCreation();
+    EXPECT_EQ(std::filesystem::file_size(logging.archivePath()), 3 * kDataLogRecordSize + 4);
     EXPECT_EQ(std::filesystem::file_size(logging.dataLogPath()), 0u);
     EXPECT_EQ(logging.ArchiveLogCount, 3u);
     ASSERT_NE(logging.archive(), nullptr);
@@ -293,6 +296,29 @@ TEST_F(DataLoggingTest, CreationEmptiesTheScratchLogsAndKeepsTheArchive)
     second();
     second();
     EXPECT_NEAR(logging.ChartDataSizeKB, 0.8, 1e-12);
+}
+
+TEST_F(DataLoggingTest, AFailedWriteIsNotedAndTheNextOneTakesItsPlace)
+{
+    logging.openAtCreation();
+    second();
+    {
+        FailingWrites diskFull;
+        second();
+    }
+    EXPECT_TRUE(logging.DataLogRecordPending);
+    EXPECT_TRUE(logging.EventLogRecordPending);
+    EXPECT_EQ(logging.RunDataLogCount, 1u);
+    ASSERT_FALSE(state.MessageLog.empty());
+    EXPECT_NE(state.MessageLog.back().find("Cannot write log file"), std::string::npos);
+    second();
+    EXPECT_FALSE(logging.DataLogRecordPending || logging.EventLogRecordPending);
+    EXPECT_EQ(logging.RunDataLogCount, 2u);
+    DataLogReader data(logging.dataLogPath());
+    EXPECT_EQ(data.recordCount(), 2u);
+    EXPECT_EQ(data.tailBytes(), 0u);
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].StateTime, "00:00:03");
 }
 
 TEST_F(DataLoggingTest, RemoteJobPlotsTheServersValues)
