@@ -34,7 +34,8 @@ public:
     virtual void iterationDone(int /*iteration*/, double /*merit*/) {}
     // Redraws the chart: the window computes its points through optimizationSpectrum.
     virtual void redrawChart() {}
-    // One pass of the message loop (where Pause may run).
+    // Every iteration, just before the run's Progress is told (where the window repaints and
+    // Pause may run).
     virtual void processMessages() {}
 };
 
