@@ -84,8 +84,9 @@ RunSheetModel benchModel()
 TFrmRUNSH& plottedWindow()
 {
     static TFrmRUNSH* window = [] {
-        TFrmRUNSH::materialsFactory = benchMaterials;
-        auto* w = new TFrmRUNSH(QSize(1016, 681));
+        RunSheetWindowHost host;
+        host.materials = benchMaterials;
+        auto* w = new TFrmRUNSH(host);
         w->resize(1016, 681);
         w->show();
         w->showBuiltRunSheet(benchModel());

@@ -9,9 +9,9 @@
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/SpectralSweep.h"
 #include "core/vurazo/ThicknessVariation.h"
-#include "performance/PlotLayoutSettings.h"
 #include "performance/TFrmPLOT.h"
 #include "ui/MessageHelper.h"
+#include "ui/PlotLayoutSettings.h"
 #include "ui/ProgramMaterials.h"
 #include "ui/PublishedDesign.h"
 

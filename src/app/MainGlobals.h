@@ -33,12 +33,10 @@ struct MainGlobals
     int LibrarySummaryOpenCount = 0;
     int LayerWindowCreated = 0;
     int IndexProfileWindowCreated = 0;
-    bool MonitorRunSheetOpening = false;
 
     // From the settings file.
     double MinLayerQuarterWaves = 0.0;
     int RecentFilesMaxItems = 0;
-    int MaxPDP = 0;
     QString DesignSpectrumImportFolder;
     QString MaterialSpectrumImportFolder;
     QString DesignCsvImportFolder;

@@ -6,10 +6,10 @@
 #include "common/DataFolders.h"
 #include "core/numerics/NumericState.h"
 #include "materials/TFrmMASU.h"
-#include "performance/PlotLayoutSettings.h"
 #include "performance/PlotSeries.h"
 #include "performance/TFrmPLOT.h"
 #include "ui/ChildRegistry.h"
+#include "ui/PlotLayoutSettings.h"
 
 #include <QAction>
 #include <QPointer>

@@ -281,7 +281,7 @@ void TMainForm::monitorOnTop(MdiChild& child)
     snapshot.PredictionRunning = g.PredictionRunning;
     snapshot.ManualPanelIsReset = g.ManualPanelIsReset;
     snapshot.CommMode = g.CommMode;
-    snapshot.MonitorRunSheetOpening = mainGlobals().MonitorRunSheetOpening;
+    snapshot.MonitorRunSheetOpening = g.MonitorRunSheetOpening;
     snapshot.WaitingForOpcServer = g.WaitingForOpcServer;
 
     const MonitorMenuState state = evaluateMonitorMenus(snapshot, g.SimulationResetTicks);

@@ -73,6 +73,8 @@ QString RecentFiles::displayName(const QString& path)
 void RecentFiles::fillMenu(QMenu* menu, const std::function<void(const QString&)>& chosen) const
 {
     menu->clear();
+    // An empty submenu stays disabled: once popped up empty, Qt never shows it again.
+    menu->menuAction()->setEnabled(!m_entries.isEmpty());
     for (const QString& path : m_entries) {
         QAction* item = menu->addAction(displayName(path));
         item->setToolTip(path);

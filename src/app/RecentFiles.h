@@ -38,6 +38,7 @@ public:
     static QString displayName(const QString& path);
 
     // Replaces the menu's items with one item per entry; choosing one calls `chosen` with its path.
+    // The menu is disabled while the list is empty.
     void fillMenu(QMenu* menu, const std::function<void(const QString&)>& chosen) const;
 
 private:

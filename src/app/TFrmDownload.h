@@ -24,7 +24,7 @@ class TFrmDownload : public QDialog
 public:
     explicit TFrmDownload(QWidget* parent = nullptr);
 
-    // Picks the package (an open dialog unless replaced); empty when cancelled.
+    // Picks the package (an open dialog unless a test answers in its place); empty when cancelled.
     static inline std::function<QString(QWidget*, const QString& start)> choosePackage;
     // Whether the window on top of the main window is the deposition monitor (Copy then asks for
     // a user name and password).

@@ -808,7 +808,7 @@ void TFrmSetup::JvXPB11Click()
     const int value = SpinE3->value();
     if (save([&](SettingsFile& s) { s.setInteger(SettingsSlot::MaxPDPCount, value); },
              QStringLiteral(" The maximum number of PDP has been saved.")))
-        mainGlobals().MaxPDP = value;
+        m_monitor.MaxPDP = value;
 }
 
 void TFrmSetup::JvXPButton7Click()

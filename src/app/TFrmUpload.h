@@ -24,7 +24,8 @@ class TFrmUpload : public QDialog
 public:
     explicit TFrmUpload(QWidget* parent = nullptr);
 
-    // Picks the package's folder (a folder dialog unless replaced); empty when cancelled.
+    // Picks the package's folder (a folder dialog unless a test answers in its place); empty when
+    // cancelled.
     static inline std::function<QString(QWidget*, const QString& start)> chooseFolder;
 
     // Resets the dialog and shows it modally, centred on the desktop.

@@ -20,17 +20,14 @@
 #include "common/TableDatabase.h"
 #include "core/vurazo/DesignState.h"
 #include "materials/NKWorkingTable.h"
-#include "performance/PlotChartLook.h"
 #include "performance/TFrmIndexPr.h"
 #include "performance/TFrmOPT.h"
 #include "performance/TFrmPLOT.h"
 #include "performance/TFrmPlotCh1.h"
 #include "plant/NewRunSheetCommand.h"
 #include "plant/RunSheetOpenCommand.h"
-#include "plant/TFrmLayer.h"
 #include "plant/TFrmMAC.h"
 #include "plant/TFrmRUNSH.h"
-#include "plant/TFrmTestRS.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/DatabaseEngineError.h"
@@ -338,7 +335,7 @@ void TMainForm::FormCreate(const MainFormEnvironment& environment)
     g.IndexProfileWindowCreated = 0;
     monitor.ProcessRunning = false;
     monitor.PredictionRunning = false;
-    g.MonitorRunSheetOpening = false;
+    monitor.MonitorRunSheetOpening = false;
 
     if (!readSettings())
         return;
@@ -479,7 +476,7 @@ void TMainForm::copySettingsValues()
     monitor.DataLogMode = s.integer(SettingsSlot::DataLogTimeOption);
     monitor.MonitorProcessPriority = s.integer(SettingsSlot::ProcessPriority);
     g.RecentFilesMaxItems = s.integer(SettingsSlot::RecentFilesCount);
-    g.MaxPDP = s.integer(SettingsSlot::MaxPDPCount);
+    monitor.MaxPDP = s.integer(SettingsSlot::MaxPDPCount);
     if (const auto factor = omStabilityFactor(s))
         monitor.OMStabilityFactor = *factor;
     // Import folders inside the program folder are kept relative to it.
@@ -520,7 +517,7 @@ void TMainForm::connectChildCommands()
     installPlotWindows(*m_registry, Plot, PlotOver);
     // The refractive index profile window: created once, hidden until its command shows it.
     setIndexProfileWindow(new TFrmIndexPr(&mainGlobals().IndexProfileShown, this));
-    installPlotLayoutDialog();
+    installPlotLayoutDialog(*m_registry);
     registerOptimizationWindow(*m_registry);
     m_registry->setMainMenusSwitch([this](bool enabled) {
         for (QMenu* menu : {File1, Edit_D, Window1, Tools1, Help1})
@@ -541,29 +538,16 @@ void TMainForm::connectChildCommands()
     });
     registerRunSheetWindow(*m_registry, [] {
         const MainGlobals& g = mainGlobals();
-        return g.RunShWindowWidth > 0 ? QSize(g.RunShWindowWidth, g.RunShWindowHeight) : QSize(1016, 681);
+        RunSheetWindowHost host;
+        if (g.RunShWindowWidth > 0)
+            host.windowSize = QSize(g.RunShWindowWidth, g.RunShWindowHeight);
+        usePlotLayoutStore(host);
+        host.minimumQuarterWaves = [] { return mainGlobals().MinLayerQuarterWaves; };
+        return host;
     });
-    TFrmRUNSH::chartLayoutSource = [](bool wide) {
-        ensurePlotLayoutLoaded();
-        const PlotLayoutSettings& store = plotLayoutSettings();
-        const LayoutContext context = wide ? LayoutContext::RunSheetWide : LayoutContext::RunSheet;
-        RunSheetChartLayout layout;
-        layout.leftMargin = store.valueWithinRange(LayoutValue::LeftMargin, context);
-        layout.rightMargin = store.valueWithinRange(LayoutValue::RightMargin, context);
-        layout.leftAxisDecimals = store.valueWithinRange(LayoutValue::LeftAxisFormat, context);
-        layout.bottomAxisDecimals = store.valueWithinRange(LayoutValue::BottomAxisFormat, context);
-        return layout;
-    };
-    TFrmRUNSH::chartLookPainter = [](QChart* chart) {
-        ensurePlotLayoutLoaded();
-        applyChartLookTo(chart, plotLayoutSettings().current);
-    };
     m_openDispatch->registerReader(DocumentKind::RunSheet, [this](const QString& path) {
         return Open_Stratavue_RunSheet(*m_registry, path, this);
     });
-    TFrmTestRS::minimumQuarterWaves = [] { return mainGlobals().MinLayerQuarterWaves; };
-    // The Layer Information window's chart takes the same look.
-    TFrmLayer::applyChartLook = TFrmRUNSH::chartLookPainter;
     m_registry->setFactory(ChildKind::Report,
                            [registry = m_registry.get()] { return new TFrmREP(*registry); });
     Plot->setEnabled(true); // Plot Over follows the design's own button (menu-state timer)

@@ -202,8 +202,7 @@ std::optional<Message> decodePayload(std::string_view payload)
     const std::uint8_t type = in.u8();
     m.type = static_cast<MessageType>(type);
     auto quality = [&in]() {
-        const std::uint8_t q = in.u8();
-        return q == 0 ? Quality::Good : Quality::Bad;
+        return static_cast<Quality>(in.u8());
     };
     switch (m.type) {
     case MessageType::Hello:

@@ -40,10 +40,12 @@ enum class MessageType : std::uint8_t
     ControlReply = 69,    // text, failed (flag: the command succeeded)
 };
 
+// An item's OPC quality byte as the server sends it: quality in bits 7-6, substatus in bits 5-2,
+// limit in bits 1-0. Any byte travels unchanged; the servers here send one of the two named ones.
 enum class Quality : std::uint8_t
 {
-    Good = 0,
-    Bad = 1, // the server does not know the item
+    Good = 192, // good, limit ok
+    Bad = 24,   // bad, comm failure: the server does not know the item
 };
 
 struct ItemState

@@ -3,6 +3,7 @@
 #include "link/OpcCatalogue.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,11 +13,18 @@
 // clients of the catalogue define them. Everything runs on the user-interface thread; the events
 // are plain callbacks the owner sets.
 
-enum class ItemQuality
+// An item's OPC quality byte (quality in bits 7-6, substatus in bits 5-2, limit in bits 1-0), as
+// the server delivered it; the two named values are the ones the servers here send.
+enum class ItemQuality : std::uint8_t
 {
-    Good,
-    Bad, // the server does not know the item, or the value could not be read
+    Good = 192, // good, limit ok
+    Bad = 24,   // bad, comm failure: the server does not know the item, or it could not be read
 };
+
+inline std::uint8_t qualityByte(ItemQuality quality)
+{
+    return static_cast<std::uint8_t>(quality);
+}
 
 using ItemClock = std::chrono::system_clock;
 

@@ -719,12 +719,14 @@ void TFrmMASU::buildWindow()
     for (QAction* a : {ToolButton1, ToolButton2, ToolButton3, ToolButton12, ToolButton5, ToolButton6,
                        ToolButton31, ToolButton32})
         a->setEnabled(false);
-    // The plot layout dialog opens through the hook the main window installs.
-    ToolButton15->setEnabled(static_cast<bool>(plotLayoutDialogHook()));
+    // The plot layout dialog is the one the main window gave the registry.
+    const ChildRegistry* registry = ChildRegistry::current();
+    ToolButton15->setEnabled(registry != nullptr && registry->plotLayoutDialog() != nullptr);
     connect(ToolButton15, &QAction::triggered, this, [this] {
         MaterialManagerLayoutOpener opener(*this);
-        if (plotLayoutDialogHook())
-            plotLayoutDialogHook()(opener);
+        if (const ChildRegistry* registry = ChildRegistry::current();
+            registry && registry->plotLayoutDialog())
+            registry->plotLayoutDialog()->editLayout(opener);
     });
     connect(ToolButton14, &QAction::triggered, this, [this] { ToolButton14Click(); });
     connect(ToolButton16, &QAction::triggered, this, [this] { ToolButton16Click(); });

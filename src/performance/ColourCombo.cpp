@@ -1,7 +1,7 @@
 #include "performance/ColourCombo.h"
 
-#include "performance/PlotChartLook.h"
 #include "performance/PlotColours.h"
+#include "ui/PlotChartLook.h"
 
 #include <QPixmap>
 

@@ -1,10 +1,10 @@
 #include "performance/PlotSeries.h"
 
 #include "performance/PlotColours.h"
-#include "performance/PlotLayoutSettings.h"
 
 #include "common/GridSheet.h"
 #include "core/numerics/ElementaryFunctions.h"
+#include "ui/PlotLayoutSettings.h"
 
 #include <cmath>
 #include <cstdlib>

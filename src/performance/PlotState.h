@@ -1,12 +1,9 @@
 #pragma once
 
 #include "core/vurazo/DesignState.h"
+#include "ui/ColorRef.h"
 
 #include <array>
-#include <cstdint>
-
-// A colour as a 0x00BBGGRR value: 255 is red, 0xFF0000 blue.
-using ColorRef = std::uint32_t;
 
 // What a plot window keeps of its curves besides the chart: the computed curves, the values of
 // the current point as plotted, the phase traces' wrap windows and the trace colours.

@@ -1,18 +1,18 @@
 #include "performance/TFrmIndexPr.h"
 
-#include "performance/ChartPicture.h"
-#include "performance/PlotLayoutSettings.h"
 #include "performance/TFrmPLOT.h"
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/GridSheet.h"
 #include "common/NumberFormat.h"
+#include "ui/ChartPicture.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageHelper.h"
 #include "ui/MdiChild.h"
+#include "ui/PlotLayoutSettings.h"
 #include "ui/RichTextActions.h"
 
 #include <QChart>

@@ -20,14 +20,14 @@
 #include "ui/FormTimer.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
+#include "ui/PlotChartLook.h"
+#include "ui/PlotLayoutSettings.h"
 #include "ui/ProgressAdapter.h"
 #include "ui/ProgramMaterials.h"
 #include "ui/PublishedDesign.h"
 #include "ui/HelpViewer.h"
 #include "ui/MainMenuItems.h"
 #include "ui/RichTextActions.h"
-#include "performance/PlotChartLook.h"
-#include "performance/PlotLayoutSettings.h"
 #include "performance/TFrmPLOT.h"
 
 #include <QApplication>

@@ -1,8 +1,6 @@
 #include "performance/TFrmPLOT.h"
 
-#include "performance/PlotChartLook.h"
 #include "performance/PlotColours.h"
-#include "performance/PlotLayoutSettings.h"
 #include "performance/ElectricFieldPlot.h"
 #include "performance/PlotSnapshot.h"
 #include "performance/SpectralSweepPlot.h"
@@ -16,6 +14,8 @@
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
+#include "ui/PlotChartLook.h"
+#include "ui/PlotLayoutSettings.h"
 #include "ui/PublishedDesign.h"
 
 #include <QAction>
@@ -219,19 +219,6 @@ void installPlotWindows(ChildRegistry& registry, QAction* plot, QAction* plotOve
         if (auto* design = dynamic_cast<DesignWindowInterface*>(registry.topChild()))
             design->ToolButton36Click();
     });
-}
-
-void ensurePlotLayoutLoaded()
-{
-    static bool attempted = false;
-    if (attempted || plotLayoutSettings().loaded)
-        return;
-    attempted = true;
-    try {
-        LoadLayoutSettings(plotLayoutSettings(), settingsFilePath());
-    } catch (const StratavueError& e) {
-        showError(QString::fromStdString(e.what()));
-    }
 }
 
 void TFrmPLOT::buildWindow()

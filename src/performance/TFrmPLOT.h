@@ -284,6 +284,3 @@ void registerPlotWindow(ChildRegistry& registry);
 // The main window's part of the plot road: registers the plot window and lets the Performance
 // menu's Plot and Plot Over run the topmost design window's commands.
 void installPlotWindows(ChildRegistry& registry, QAction* plot, QAction* plotOver);
-// Loads the plot layout store from the settings file unless that was tried already; a refused
-// file shows its message once and leaves the store at its defaults.
-void ensurePlotLayoutLoaded();

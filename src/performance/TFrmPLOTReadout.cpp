@@ -2,12 +2,12 @@
 // exports: the clipboard table and the picture appended to the report of the same name.
 #include "performance/TFrmPLOT.h"
 
-#include "performance/ChartPicture.h"
 #include "performance/PlotExports.h"
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
+#include "ui/ChartPicture.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/HelpViewer.h"

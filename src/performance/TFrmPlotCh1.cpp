@@ -1,15 +1,15 @@
 #include "performance/TFrmPlotCh1.h"
 
-#include "performance/ChartPicture.h"
-
 #include "performance/ColourCombo.h"
-#include "performance/PlotChartLook.h"
 #include "performance/PlotColours.h"
 #include "performance/TFrmPLOT.h"
 
 #include "common/GridSheet.h"
 #include "common/SettingsFile.h"
+#include "ui/ChartPicture.h"
+#include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
+#include "ui/PlotChartLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -743,16 +743,25 @@ void editPlotLayout(TFrmPLOT& window)
     dialog.execFor(opener);
 }
 
-void installPlotLayoutDialog()
+namespace {
+
+// The one dialog, created on first use.
+class ProgramLayoutDialog final : public PlotLayoutDialog
 {
-    chartPictureSizeHook() = [](int context) {
-        ensurePlotLayoutLoaded();
-        return layoutPictureSize(context);
-    };
-    plotLayoutDialogHook() = [](PlotLayoutOpener& opener) {
+public:
+    void editLayout(PlotLayoutOpener& opener) override
+    {
         TFrmPlotCh1& dialog = TFrmPlotCh1::instance();
         if (opener.layoutKind() == PlotLayoutOpener::Kind::MaterialManager)
             dialog.PlotLayoutLoaded = false;
         dialog.execFor(opener);
-    };
+    }
+};
+
+} // namespace
+
+void installPlotLayoutDialog(ChildRegistry& registry)
+{
+    static ProgramLayoutDialog dialog;
+    registry.setPlotLayoutDialog(&dialog);
 }

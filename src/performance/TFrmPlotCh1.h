@@ -1,8 +1,8 @@
 #pragma once
 
-#include "performance/PlotLayoutSettings.h"
 #include "performance/PlotSeries.h"
 #include "ui/PlotLayoutOpener.h"
+#include "ui/PlotLayoutSettings.h"
 
 #include <QDialog>
 
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+class ChildRegistry;
 class ColourCombo;
 class QCheckBox;
 class QComboBox;
@@ -136,5 +137,5 @@ private:
 std::unique_ptr<PlotLayoutOpener> plotWindowOpener(TFrmPLOT& window);
 // Opens the plot layout dialog for a plot window (its "Edit Plot").
 void editPlotLayout(TFrmPLOT& window);
-// Lets the windows outside the plot road open the dialog through the opener hook.
-void installPlotLayoutDialog();
+// Gives the registry the program's plot layout dialog, for the windows outside the plot road.
+void installPlotLayoutDialog(ChildRegistry& registry);

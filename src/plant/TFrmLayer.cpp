@@ -75,8 +75,6 @@ TFrmLayer::TFrmLayer(QWidget* parent) : QDialog(parent)
     setFixedSize(620, 580);
     buildWindow();
     buildReportTools();
-    if (applyChartLook)
-        applyChartLook(Chart1);
 }
 
 void TFrmLayer::buildWindow()
@@ -253,8 +251,8 @@ void TFrmLayer::setCurve(const QList<QPointF>& points, const QColor& colour)
 
 void TFrmLayer::FormActivate()
 {
-    if (applyChartLook)
-        applyChartLook(Chart1);
+    if (chartLook)
+        chartLook(Chart1);
     pages->setCurrentWidget(Panel2);
     RichTextActions::instance().BindEditorActions(RichViewEdit1);
     JvXPB1->setText(QStringLiteral("Summary"));

@@ -47,9 +47,9 @@ class TFrmLayer : public QDialog
 public:
     explicit TFrmLayer(QWidget* parent = nullptr);
 
-    // Applies the program's chart look to the chart (set by the shell; without it the chart
-    // keeps Qt's look).
-    static inline std::function<void(QChart*)> applyChartLook;
+    // Paints the chart with the program's chart look when the window shows (set by the caller;
+    // without it the chart keeps Qt's look).
+    std::function<void(QChart*)> chartLook;
 
     // Fills the caption and every panel from a run-sheet layer.
     void showLayerInfo(const LayerPointInfo& info);

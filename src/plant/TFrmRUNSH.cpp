@@ -121,8 +121,8 @@ std::vector<int> typedColumns(int grid)
 
 } // namespace
 
-TFrmRUNSH::TFrmRUNSH(QSize windowSize, QWidget* parent)
-    : MdiChild(ChildKind::RunSheet, parent), m_windowSize(windowSize), m(newRunSheetModel())
+TFrmRUNSH::TFrmRUNSH(RunSheetWindowHost windowHost, QWidget* parent)
+    : MdiChild(ChildKind::RunSheet, parent), host(std::move(windowHost)), m(newRunSheetModel())
 {
     setWindowTitle(QStringLiteral("Run Sheet"));
     buildWindow();
@@ -134,8 +134,7 @@ TFrmRUNSH::~TFrmRUNSH() = default;
 MaterialLookup& TFrmRUNSH::materials()
 {
     if (!m_materials)
-        m_materials =
-            materialsFactory ? materialsFactory() : std::make_unique<FolderMaterials>(dataFolders());
+        m_materials = host.materials ? host.materials() : std::make_unique<FolderMaterials>(dataFolders());
     return *m_materials;
 }
 
@@ -1042,8 +1041,8 @@ void TFrmRUNSH::applyMainMenuRules(MainMenuItems& menus)
             item->setVisible(ToolButton2->isEnabled());
 }
 
-void registerRunSheetWindow(ChildRegistry& registry, std::function<QSize()> windowSize)
+void registerRunSheetWindow(ChildRegistry& registry, std::function<RunSheetWindowHost()> host)
 {
     registry.setFactory(ChildKind::RunSheet,
-                        [windowSize] { return new TFrmRUNSH(windowSize ? windowSize() : QSize(1016, 681)); });
+                        [host] { return new TFrmRUNSH(host ? host() : RunSheetWindowHost{}); });
 }

@@ -5,6 +5,7 @@
 #include "plant/model/SignalPlotNavigation.h"
 #include "plant/model/RunSheetModel.h"
 #include "plant/RunSheetReport.h"
+#include "plant/RunSheetWindowHost.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiChild.h"
 #include "ui/SaveTargets.h"
@@ -47,16 +48,6 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 
-// What the run sheet's two charts take from the plot layout: left and right margin (percent of the
-// chart's width) and the decimals of the signal and thickness axis labels.
-struct RunSheetChartLayout
-{
-    int leftMargin = 1;
-    int rightMargin = 6;
-    int leftAxisDecimals = 2;
-    int bottomAxisDecimals = 1;
-};
-
 // The run sheet window: the layer pages of a run sheet on the left (one grid at a time, moved
 // through with Previous / Next or the page list), the Plot, Wide Plot, OM Setup, Options and
 // Summary tabs on the right. Edits go through the run-sheet rules and show their messages.
@@ -68,14 +59,13 @@ class TFrmRUNSH : public MdiChild,
 {
     Q_OBJECT
 public:
-    explicit TFrmRUNSH(QSize windowSize = QSize(1016, 681), QWidget* parent = nullptr);
+    explicit TFrmRUNSH(RunSheetWindowHost host = {}, QWidget* parent = nullptr);
     ~TFrmRUNSH() override;
 
-    QSize sizeHint() const override { return m_windowSize; }
+    QSize sizeHint() const override { return host.windowSize; }
 
-    // Where the window looks up materials and substrates (the program's data folders unless a
-    // test sets it).
-    static inline std::function<std::unique_ptr<MaterialLookup>()> materialsFactory;
+    // What the program handed the window: size, materials, plot layout, minimum layer thickness.
+    RunSheetWindowHost host;
 
     // RunSheetModelReceiver
     void showBuiltRunSheet(RunSheetModel model) override;
@@ -145,11 +135,7 @@ public:
     int RunSheetSaveAnswer = 0;
     bool FormCloseQuery() override;
 
-    // Charts (TFrmRUNSHChart.cpp). The program hands in the plot layout's values for the Plot
-    // (wide false) and Wide Plot chart and paints a chart with its chart look; without them the
-    // charts keep the defaults above and a white panel.
-    static inline std::function<RunSheetChartLayout(bool wide)> chartLayoutSource;
-    static inline std::function<void(QChart*)> chartLookPainter;
+    // Charts (TFrmRUNSHChart.cpp): layout values and chart look come from the host.
     QChart *Chart1 = nullptr, *Chart2 = nullptr; // Plot, Wide Plot
     QChartView *ChartView1 = nullptr, *ChartView2 = nullptr;
     QValueAxis *Chart1Bottom = nullptr, *Chart1Left = nullptr, *Chart2Bottom = nullptr, *Chart2Left = nullptr;
@@ -242,16 +228,15 @@ public:
     void FormActivate() override;
     void FormDeactivate() override;
     RunSheetReportHeader reportHeader() const;
-    // The picture of the Plot (wide false) or Wide Plot chart at a size; a null image when the
-    // window has no chart to draw. Tests may replace it.
-    static inline std::function<QImage(TFrmRUNSH&, bool wide, QSize size)> chartPictureSource;
+    // Draws the picture of the Plot (wide false) or Wide Plot chart at a size in place of the
+    // window's own chart; tests set it to see what is asked for.
+    std::function<QImage(bool wide, QSize size)> chartPictureSource;
     QTextEdit* RichViewEdit2 = nullptr; // hidden: chart printing
     QAction *ToolButton1 = nullptr, *ToolButton16 = nullptr, *ToolButton9 = nullptr, *ToolButton11 = nullptr,
             *ToolButton17 = nullptr, *ToolButton30 = nullptr, *JvXPB17 = nullptr, *JvXPB9 = nullptr;
     QPushButton *JvXPB18 = nullptr, *JvXPB19 = nullptr, *JvXPB20 = nullptr, *JvXPB21 = nullptr;
     QToolButton* SpeedButton1 = nullptr;
 
-    QSize m_windowSize;
     RunSheetModel m;
     std::array<GridSheetView*, 7> pageViews{}; // F1Book1, F1Book3 .. F1Book8
     GridSheetView* view(int grid) const;       // 1, 3..8
@@ -321,5 +306,6 @@ private:
     std::unique_ptr<MonitorSimulation> m_simulation;
 };
 
-// Registers the run sheet window as the registry's factory for run sheets.
-void registerRunSheetWindow(ChildRegistry& registry, std::function<QSize()> windowSize);
+// Registers the run sheet window as the registry's factory for run sheets; each new window gets
+// the host made then (the defaults when there is no function).
+void registerRunSheetWindow(ChildRegistry& registry, std::function<RunSheetWindowHost()> host);

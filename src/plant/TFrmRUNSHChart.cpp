@@ -304,10 +304,9 @@ void TFrmRUNSH::applyChartLayout()
         const bool wide = c == 1;
         QChart* chart = wide ? Chart2 : Chart1;
         QChartView* view = wide ? ChartView2 : ChartView1;
-        const RunSheetChartLayout layout =
-            chartLayoutSource ? chartLayoutSource(wide) : RunSheetChartLayout{};
-        if (chartLookPainter) {
-            chartLookPainter(chart);
+        const RunSheetChartLayout layout = host.chartLayout ? host.chartLayout(wide) : RunSheetChartLayout{};
+        if (host.chartLook) {
+            host.chartLook(chart);
         } else {
             chart->setBackgroundBrush(Qt::white);
             chart->setPlotAreaBackgroundBrush(Qt::white);
@@ -566,10 +565,11 @@ void TFrmRUNSH::JvXPB8Click()
 
 void TFrmRUNSH::ToolButton15Click()
 {
-    if (runSheetBusy() || !plotLayoutDialogHook())
+    const ChildRegistry* registry = ChildRegistry::current();
+    if (runSheetBusy() || registry == nullptr || registry->plotLayoutDialog() == nullptr)
         return;
     RunSheetLayoutOpener opener(*this);
-    plotLayoutDialogHook()(opener);
+    registry->plotLayoutDialog()->editLayout(opener);
 }
 
 QChart* TFrmRUNSH::chartToCopy() const

@@ -628,6 +628,7 @@ void TFrmRUNSH::ShowLayerPointInfo()
     if (k < 1 || k > m.layerCount())
         return;
     TFrmLayer& window = FrmLayer();
+    window.chartLook = host.chartLook;
     window.LayerInfoSourceCaption = windowTitle();
     window.showLayerInfo(layerPointInfo(m, k, materials()));
     const auto colour =

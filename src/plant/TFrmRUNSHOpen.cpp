@@ -55,7 +55,8 @@ void TFrmRUNSH::showOpenedRunSheet(OpenedRunSheet opened)
     PageControl1Change();
 }
 
-bool Open_Stratavue_RunSheet(ChildRegistry& registry, const QString& path, QWidget* parent)
+bool Open_Stratavue_RunSheet(ChildRegistry& registry, const QString& path, QWidget* parent,
+                             MaterialLookup* materials)
 {
     QString name = QFileInfo(path).fileName();
     name.chop(4); // ".rst"
@@ -84,9 +85,11 @@ bool Open_Stratavue_RunSheet(ChildRegistry& registry, const QString& path, QWidg
     if (factors.ScalingDialogCancelled)
         return false;
 
-    std::unique_ptr<MaterialLookup> materials = TFrmRUNSH::materialsFactory
-                                                    ? TFrmRUNSH::materialsFactory()
-                                                    : std::make_unique<FolderMaterials>(folders);
+    std::unique_ptr<MaterialLookup> folderMaterials;
+    if (materials == nullptr) {
+        folderMaterials = std::make_unique<FolderMaterials>(folders);
+        materials = folderMaterials.get();
+    }
     OpenedRunSheet opened =
         openStoredRunSheet(stored, {factors.ScalingFactor1, factors.ScalingFactor2, factors.ScalingFactor3},
                            folders, *materials);

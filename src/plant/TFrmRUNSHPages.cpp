@@ -205,7 +205,9 @@ RunSheetTestResult TFrmRUNSH::runPreSaveTest()
         PreSaveTestRunning = false;
         setEnabled(true);
     });
-    const RunSheetTestResult result = TFrmTestRS::instance().runTest(m, materials(), this);
+    const double minimumQuarterWaves = host.minimumQuarterWaves ? host.minimumQuarterWaves() : 0.4;
+    const RunSheetTestResult result =
+        TFrmTestRS::instance().runTest(m, materials(), minimumQuarterWaves, this);
     refreshAll();
     return result;
 }

@@ -33,8 +33,6 @@ QString templateFolder()
 }
 
 // Layout contexts of the plot layout store's picture sizes.
-constexpr int kPlotPictureContext = 1;
-constexpr int kWidePlotPictureContext = 2;
 
 } // namespace
 
@@ -199,9 +197,9 @@ bool TFrmRUNSH::JvXPB17Click()
 
 QImage TFrmRUNSH::chartPicture(bool wide)
 {
-    const QSize size = chartPictureSize(wide ? kWidePlotPictureContext : kPlotPictureContext);
+    const QSize size = host.pictureSize ? host.pictureSize(wide) : QSize(540, 330);
     if (chartPictureSource)
-        return chartPictureSource(*this, wide, size);
+        return chartPictureSource(wide, size);
     QChart* chart = wide ? Chart2 : Chart1;
     return chart != nullptr ? renderChartPicture(*chart, size) : QImage();
 }

@@ -209,7 +209,8 @@ void TFrmTestRS::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-RunSheetTestResult TFrmTestRS::runTest(RunSheetModel& model, MaterialLookup& materials, QWidget* parent)
+RunSheetTestResult TFrmTestRS::runTest(RunSheetModel& model, MaterialLookup& materials,
+                                       double minimumQuarterWaves, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Test the Run Sheet Before Saving the File"));
     Panel2->hide();
@@ -236,8 +237,7 @@ RunSheetTestResult TFrmTestRS::runTest(RunSheetModel& model, MaterialLookup& mat
     };
     RunSheetTestResult result = RunSheetTestResult::Cancelled;
     try {
-        const double minimum = minimumQuarterWaves ? minimumQuarterWaves() : 0.4;
-        result = simulation.runQuarterWaveTest(minimum, &run);
+        result = simulation.runQuarterWaveTest(minimumQuarterWaves, &run);
     } catch (const StratavueError& e) {
         hide();
         showError(QString::fromStdString(e.what()), parent);

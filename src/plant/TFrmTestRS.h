@@ -4,8 +4,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 struct RunSheetModel;
 class MaterialLookup;
 class QLabel;
@@ -26,13 +24,12 @@ public:
 
     static TFrmTestRS& instance();
 
-    // The settings' minimum layer thickness in quarter waves; installed by the main window.
-    static inline std::function<double()> minimumQuarterWaves;
-
-    // Runs the test over the model's layers while the dialog shows its progress (non-modal, on
-    // top); "Cancel" stops it and gives Cancelled. A computation that fails with a message shows
-    // it and gives Cancelled, so nothing is written.
-    RunSheetTestResult runTest(RunSheetModel& model, MaterialLookup& materials, QWidget* parent);
+    // Runs the test with the minimum layer thickness in quarter waves over the model's layers
+    // while the dialog shows its progress (non-modal, on top); "Cancel" stops it and gives
+    // Cancelled. A computation that fails with a message shows it and gives Cancelled, so
+    // nothing is written.
+    RunSheetTestResult runTest(RunSheetModel& model, MaterialLookup& materials, double minimumQuarterWaves,
+                               QWidget* parent);
     // The refusal: the text in the memo, the warning panel instead of the working panel, shown
     // modally until "Close".
     void showRefusal(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
+#include "ui/PlotLayoutSettings.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -77,4 +78,19 @@ void appendPictureItem(QTextEdit& editor, const QImage& picture)
     insertPictureItem(editor, end, picture);
     end.movePosition(QTextCursor::End);
     editor.setTextCursor(end);
+}
+
+QSize plotPictureSize()
+{
+    return layoutPictureSize(static_cast<int>(LayoutContext::Plot));
+}
+
+QSize layoutPictureSize(int context)
+{
+    if (context < 0 || context >= static_cast<int>(plotLayoutSettings().pictureSize.size()))
+        return {540, 330};
+    const LayoutSizeItem& item = plotLayoutSettings().pictureSize[static_cast<std::size_t>(context)];
+    const int w = item.width.editValue > 0 ? item.width.editValue : 540;
+    const int h = item.height.editValue > 0 ? item.height.editValue : 330;
+    return {w, h};
 }

@@ -4,8 +4,6 @@
 #include <QSize>
 #include <QString>
 
-#include <functional>
-
 class QChart;
 class QTextCursor;
 class QTextEdit;
@@ -22,18 +20,10 @@ QString writeChartPictureFile(const QImage& picture);
 // document, so that later pictures never replace it).
 void insertPictureItem(QTextEdit& editor, QTextCursor cursor, const QImage& picture);
 
-// The picture sizes of the plot layout store by layout context (1 the run sheet's Plot, 2 its Wide
-// Plot), for windows that cannot reach the store; installed with the plot layout dialog.
-inline std::function<QSize(int context)>& chartPictureSizeHook()
-{
-    static std::function<QSize(int)> hook;
-    return hook;
-}
-// The size through the hook; 540 x 330 while none is installed.
-inline QSize chartPictureSize(int context)
-{
-    return chartPictureSizeHook() ? chartPictureSizeHook()(context) : QSize(540, 330);
-}
+// The plot layout store's picture size of plot windows (540 x 330 unless changed).
+QSize plotPictureSize();
+// The store's picture size of a layout context (the index of LayoutContext), 540 x 330 unless changed.
+QSize layoutPictureSize(int context);
 
 // Appends the picture after the document's last item, in a paragraph of its own (a new one unless
 // the last paragraph is empty), and leaves the caret after it.

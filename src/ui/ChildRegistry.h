@@ -13,6 +13,7 @@
 class QMdiArea;
 class QMdiSubWindow;
 class DepositionMonitorInterface;
+class PlotLayoutDialog;
 
 // The main window's register of its child windows: how many of each kind are open, which child
 // stands where, and which windows belong to which design.
@@ -64,6 +65,10 @@ public:
         if (m_mainMenusSwitch)
             m_mainMenusSwitch(enabled);
     }
+    // The plot layout dialog that windows of other folders open (Edit Plot Layout); nullptr while
+    // the main window has given none, and those windows then offer no layout editing.
+    void setPlotLayoutDialog(PlotLayoutDialog* dialog) { m_plotLayoutDialog = dialog; }
+    PlotLayoutDialog* plotLayoutDialog() const { return m_plotLayoutDialog; }
 
     // --- the children ------------------------------------------------------------------------
     // The open children by position (index 0 topmost); closed children are no longer listed.
@@ -195,5 +200,6 @@ private:
     std::function<void()> m_fullScreenToggle;
     std::function<bool(MdiChild&)> m_designSaver;
     std::function<void(bool)> m_mainMenusSwitch;
+    PlotLayoutDialog* m_plotLayoutDialog = nullptr;
     QPointer<MdiChild> m_activeChild;
 };

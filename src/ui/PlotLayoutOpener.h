@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 class GridSheet;
@@ -32,10 +31,11 @@ public:
     virtual void layoutAccepted() = 0;
 };
 
-// Opens the plot layout dialog for a window; installed by the main window for the windows that
-// cannot reach the dialog themselves. Empty until installed.
-inline std::function<void(PlotLayoutOpener&)>& plotLayoutDialogHook()
+// The plot layout dialog as windows of other folders open it: modal, the opener's values in, the
+// edited look and rows handed back on OK. The main window gives the registry the program's dialog.
+class PlotLayoutDialog
 {
-    static std::function<void(PlotLayoutOpener&)> hook;
-    return hook;
-}
+public:
+    virtual ~PlotLayoutDialog() = default;
+    virtual void editLayout(PlotLayoutOpener& opener) = 0;
+};

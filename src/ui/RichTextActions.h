@@ -148,21 +148,23 @@ public:
     // Runs a dialog of the actions (and the print preview) modally: true when accepted. Tests
     // replace it to fill and answer.
     static inline std::function<bool(QDialog&)> runDialog;
-    // Open file dialog: (parent, title, filter list) -> chosen path, empty when cancelled.
+    // Open file dialog, replaceable so tests answer it: (parent, title, filter list) -> chosen
+    // path, empty when cancelled.
     static inline std::function<QString(QWidget*, const QString&, const QString&)> chooseOpenFile;
 
     // Binds the actions to the editor (nullptr unbinds).
     void BindEditorActions(QTextEdit* editor);
     QTextEdit* editor() const { return m_editor; }
 
-    // Save file dialog: (parent, title, folder or proposed path, filter list, chosen filter in/out)
-    // -> chosen path, empty when cancelled.
+    // Save file dialog, replaceable so tests answer it: (parent, title, folder or proposed path,
+    // filter list, chosen filter in/out) -> chosen path, empty when cancelled.
     using SaveFileChooser =
         std::function<QString(QWidget*, const QString&, const QString&, const QString&, QString*)>;
     static inline SaveFileChooser chooseSaveFile;
-    // Opens a link target with the desktop's opener.
+    // Opens a link target with the desktop's opener; tests replace it so that nothing opens.
     static inline std::function<void(const QString&)> openUrl;
-    // Asks whether to save a modified document: QMessageBox::Save, Discard or Cancel.
+    // Asks whether to save a modified document: QMessageBox::Save, Discard or Cancel (a message
+    // box that tests answer in its place).
     static inline std::function<int(QWidget*, const QString&)> askSave;
 
     // Loads the file into the editor through the import filter and records the document under

@@ -61,7 +61,8 @@ public:
     virtual ~RunSheetSaveSource() = default;
 
     // Save As of a run sheet whose user chose to save it while closing; true when it was written.
-    // Installed by the main window; without it the window cannot save on closing.
+    // The Save As dialog is the main window's, which installs it; tests answer in its place.
+    // Without it the window cannot save on closing.
     static inline std::function<bool(RunSheetSaveSource&)> saveAsHandler;
 
     virtual std::string caption() const = 0;

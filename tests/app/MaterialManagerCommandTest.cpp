@@ -10,13 +10,14 @@
 #include "materials/EnvelopeExtraction.h"
 #include "materials/TFrmMASU.h"
 #include "materials/TFrmMSlist.h"
-#include "performance/PlotLayoutSettings.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "ui/PlotLayoutOpener.h"
+#include "ui/PlotLayoutSettings.h"
 #include "ui/RichTextActions.h"
 
+#include "support/LayoutDialogStandIn.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/TestLibrary.h"
 #include "vurazo/EngineTestSupport.h"
@@ -311,10 +312,12 @@ TEST_F(MaterialManagerCommandTest, CurveChartTakesTheStoresChartLookAndTheBareCu
 
     // The plot layout dialog hands its look to both charts of the manager.
     std::vector<QChart*> charts;
-    const auto dialog = plotLayoutDialogHook();
-    plotLayoutDialogHook() = [&charts](PlotLayoutOpener& opener) { charts = opener.layoutCharts(); };
+    ChildRegistry& registry = *ChildRegistry::current();
+    PlotLayoutDialog* const dialog = registry.plotLayoutDialog();
+    LayoutDialogStandIn standIn([&charts](PlotLayoutOpener& opener) { charts = opener.layoutCharts(); });
+    registry.setPlotLayoutDialog(&standIn);
     window->ToolButton15->trigger();
-    plotLayoutDialogHook() = dialog;
+    registry.setPlotLayoutDialog(dialog);
     EXPECT_EQ(charts, (std::vector<QChart*>{window->Chart1, window->Chart2}));
 
     // "Delete Transmittance of bare Substrate" is offered while the bare-substrate curve is shown;

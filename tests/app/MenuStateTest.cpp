@@ -527,3 +527,54 @@ TEST_F(MenuStateTest, PlotOnTopRunsTheVariationFromTheAnalysisMenu)
     EXPECT_FALSE(plot->ToolButton23->isEnabled());
     EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
 }
+
+namespace {
+
+// Opens File from the menu bar and rests the mouse on Reopen, as a user does.
+void hoverReopen(TMainForm& form)
+{
+    QMenuBar* bar = form.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form.File1->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.File1->isVisible(); }, 2000));
+    const QPoint reopen = form.File1->actionGeometry(form.mm1Reopen->menuAction()).center();
+    // Moves go through the menu's window so that they arrive as the platform's own events.
+    QTest::mouseMove(form.File1->windowHandle(), reopen - QPoint(20, 0));
+    QTest::mouseMove(form.File1->windowHandle(), reopen);
+    QTest::qWait(600); // longer than the submenu's popup delay
+}
+
+void closeMenus(TMainForm& form)
+{
+    for (int i = 0; i < 3 && QApplication::activePopupWidget() != nullptr; ++i)
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.File1->isVisible(); }, 2000));
+}
+
+} // namespace
+
+TEST_F(MenuStateTest, ReopenListsAFileOpenedAfterAStartWithAnEmptyList)
+{
+    form.resize(800, 600);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TFrmDES* design = newDesign();
+    ASSERT_NE(design, nullptr);
+    const std::string path = dataFolders().AppFilesFolder + "Recent.svu";
+    DesignWindowSaveTarget saved(*design);
+    writeDesignFile(path, saved.designRecords());
+    form.mdiArea()->closeAllSubWindows();
+
+    // Nothing opened yet: Reopen offers nothing to open.
+    hoverReopen(form);
+    EXPECT_FALSE(form.mm1Reopen->menuAction()->isEnabled());
+    EXPECT_FALSE(form.mm1Reopen->isVisible());
+    closeMenus(form);
+
+    form.openDispatch().openChosenFile(QString::fromStdString(path));
+    hoverReopen(form);
+    EXPECT_TRUE(form.mm1Reopen->isVisible());
+    ASSERT_EQ(form.mm1Reopen->actions().size(), 1);
+    EXPECT_EQ(form.mm1Reopen->actions()[0]->text(), "Recent.svu");
+    closeMenus(form);
+}

@@ -119,21 +119,19 @@ protected:
     RunSheetSaveTest()
     {
         setDataFolders(m_folders);
-        TFrmRUNSH::materialsFactory = [this] { return std::make_unique<FolderMaterials>(m_folders); };
-        TFrmTestRS::minimumQuarterWaves = [] { return 0.40; };
         mainGlobals().MinLayerQuarterWaves = 0.40;
         m_area = new QMdiArea(&m_owner);
         m_registry = new ChildRegistry(m_area, &m_owner);
-        registerRunSheetWindow(*m_registry, {});
+        registerRunSheetWindow(*m_registry, [this] {
+            RunSheetWindowHost host;
+            host.materials = [this] { return std::make_unique<FolderMaterials>(m_folders); };
+            host.minimumQuarterWaves = [] { return 0.40; };
+            return host;
+        });
         m_commands = new SaveCommands(m_owner, &m_save, &m_saveAs, &m_export);
         writeDesign("Four", {{"A", 40.0}, {"C", 30.0}, {"B", 20.0}, {"A", 10.0}});
     }
-    ~RunSheetSaveTest() override
-    {
-        TFrmRUNSH::materialsFactory = nullptr;
-        TFrmTestRS::minimumQuarterWaves = nullptr;
-        setDataFolders(DataFolders{});
-    }
+    ~RunSheetSaveTest() override { setDataFolders(DataFolders{}); }
 
     TFrmRUNSH& newRunSheet(const std::string& machine)
     {
@@ -215,7 +213,7 @@ TEST_F(RunSheetSaveTest, CrystalOnlyRunSheetSavesWithoutTheTest)
         ++modal;
         return 0;
     });
-    TFrmTestRS::minimumQuarterWaves = [] {
+    w.host.minimumQuarterWaves = [] {
         ADD_FAILURE() << "the test ran";
         return 0.4;
     };

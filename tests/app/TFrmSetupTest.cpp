@@ -261,7 +261,7 @@ TEST_F(SetupWindowTest, EverySaveChangesOnlyItsOwnSlots)
     // The program-wide copies follow their Saves.
     const MainGlobals& g = mainGlobals();
     EXPECT_DOUBLE_EQ(monitor.MonitorCalibration.OMGain, 2.5);
-    EXPECT_EQ(g.MaxPDP, 211);
+    EXPECT_EQ(monitor.MaxPDP, 211);
     EXPECT_DOUBLE_EQ(monitor.OMStabilityFactor, w.SpinE4->value() == 5 ? 0.994 : 0.988);
     EXPECT_EQ(monitor.UserIONames[2], "Shutter");
     EXPECT_EQ(monitor.CommMode, 1);

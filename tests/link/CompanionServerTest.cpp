@@ -1,6 +1,6 @@
 // The companion server: a text store shared by its clients, open to writes over TCP only with the
 // shared key, listening on loopback unless told otherwise.
-#include "SimulatorProcess.h"
+#include "support/SimulatorProcess.h"
 
 #include "common/SettingsSlots.h"
 #include "link/LinkSettings.h"

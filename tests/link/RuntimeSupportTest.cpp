@@ -1,5 +1,5 @@
 // Process detection, the network checks and the recording client.
-#include "SimulatorProcess.h"
+#include "support/SimulatorProcess.h"
 
 #include "common/DataFolders.h"
 #include "link/LinkEndpoint.h"

@@ -1,5 +1,5 @@
 // Heartbeat frames written through a serial port reach the simulator's serial endpoint.
-#include "SimulatorProcess.h"
+#include "support/SimulatorProcess.h"
 
 #include "link/HeartbeatFrame.h"
 #include "support/TempFolder.h"

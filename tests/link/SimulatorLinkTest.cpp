@@ -1,5 +1,5 @@
 // The controller simulator program driven through the socket client, as the monitor drives it.
-#include "SimulatorProcess.h"
+#include "support/SimulatorProcess.h"
 
 #include "monitor/runtime/SocketOpcClient.h"
 #include "support/TempFolder.h"

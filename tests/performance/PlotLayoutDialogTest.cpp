@@ -7,10 +7,10 @@
 #include "common/SettingsFile.h"
 #include "core/vurazo/DesignState.h"
 #include "performance/ColourCombo.h"
-#include "performance/PlotChartLook.h"
-#include "performance/PlotLayoutSettings.h"
+#include "ui/PlotChartLook.h"
 #include "performance/TFrmPLOT.h"
 #include "ui/MessageHelper.h"
+#include "ui/PlotLayoutSettings.h"
 #include "ui/PublishedDesign.h"
 
 #include "support/TestLibrary.h"

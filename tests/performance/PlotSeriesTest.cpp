@@ -1,7 +1,7 @@
 #include "performance/PlotSeries.h"
 
 #include "performance/PlotColours.h"
-#include "performance/PlotLayoutSettings.h"
+#include "ui/PlotLayoutSettings.h"
 #include "performance/PlotSnapshot.h"
 
 #include "common/GridSheet.h"

@@ -9,13 +9,13 @@
 #include "design/LayerGrid.h"
 #include "design/TFrmDES.h"
 #include "design/ValidatedEdit.h"
-#include "performance/PlotLayoutSettings.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 
 #include "support/TestLibrary.h"
+#include "ui/PlotLayoutSettings.h"
 #include "ui/PublishedDesign.h"
 
 #include <QAction>

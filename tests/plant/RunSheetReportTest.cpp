@@ -4,7 +4,6 @@
 
 #include "common/FileIo.h"
 #include "plant/TFrmRUNSH.h"
-#include "ui/ChartPicture.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
@@ -94,14 +93,9 @@ protected:
         registerTableAlias(kPrintTablesAlias, m_folders.TemplateFolder);
         setDataFolders(m_folders); // with the template folder
         writeDesign("Four", {{"A", 40.0}, {"C", 30.0}, {"B", 20.0}, {"A", 10.0}});
-        chartPictureSizeHook() = [](int context) { return context == 2 ? QSize(610, 350) : QSize(480, 300); };
+        m_host.pictureSize = [](bool wide) { return wide ? QSize(610, 350) : QSize(480, 300); };
     }
-    ~RunSheetReportTest() override
-    {
-        TFrmRUNSH::chartPictureSource = nullptr;
-        chartPictureSizeHook() = nullptr;
-        clearTableAliases();
-    }
+    ~RunSheetReportTest() override { clearTableAliases(); }
 
     TFrmRUNSH& open(const std::string& design = "Four", const std::string& machine = "M1")
     {
@@ -316,7 +310,7 @@ TEST_F(RunSheetReportTest, AppendPlotTakesTheChartOfTheTabAtItsLayoutSize)
 {
     TFrmRUNSH& w = open();
     std::vector<std::pair<bool, QSize>> asked;
-    TFrmRUNSH::chartPictureSource = [&asked](TFrmRUNSH&, bool wide, QSize size) {
+    w.chartPictureSource = [&asked](bool wide, QSize size) {
         asked.emplace_back(wide, size);
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(wide ? Qt::blue : Qt::red);
@@ -357,7 +351,7 @@ TEST_F(RunSheetReportTest, AppendPlotTakesTheChartOfTheTabAtItsLayoutSize)
               (std::vector<QSize>{QSize(610, 350), QSize(480, 300)}));
 
     // Without a stand-in the window draws its own Wide Plot chart.
-    TFrmRUNSH::chartPictureSource = nullptr;
+    w.chartPictureSource = nullptr;
     w.PageControl1->setCurrentWidget(w.TabSheet2);
     w.JvXPB9Click();
     EXPECT_EQ(pictureSizes(*w.RichViewEdit1->document()).back(), QSize(610, 350));
@@ -383,7 +377,7 @@ TEST_F(RunSheetReportTest, AppendPlotTakesTheChartOfTheTabAtItsLayoutSize)
 TEST_F(RunSheetReportTest, ChartPreviewPrintsThePictureThroughTheHiddenEditor)
 {
     TFrmRUNSH& w = open();
-    TFrmRUNSH::chartPictureSource = [](TFrmRUNSH&, bool, QSize size) {
+    w.chartPictureSource = [](bool, QSize size) {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(Qt::green);
         return picture;

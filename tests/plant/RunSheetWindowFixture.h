@@ -18,17 +18,13 @@ protected:
     RunSheetWindowFixture()
     {
         setDataFolders(m_folders);
-        TFrmRUNSH::materialsFactory = [this] { return std::make_unique<FolderMaterials>(m_folders); };
+        m_host.materials = [this] { return std::make_unique<FolderMaterials>(m_folders); };
         m_registry = new ChildRegistry(m_area, &m_window);
         m_window.setCentralWidget(m_area);
         m_window.resize(1100, 760);
-        registerRunSheetWindow(*m_registry, {});
+        registerRunSheetWindow(*m_registry, [this] { return m_host; });
     }
-    ~RunSheetWindowFixture() override
-    {
-        TFrmRUNSH::materialsFactory = nullptr;
-        setDataFolders(DataFolders{});
-    }
+    ~RunSheetWindowFixture() override { setDataFolders(DataFolders{}); }
 
     // The built run sheet of design on machine in a new window, as File > New > Run Sheet opens it.
     TFrmRUNSH& openRunSheet(const std::string& design, const std::string& machine = "M1")
@@ -41,6 +37,8 @@ protected:
         return *window;
     }
 
+    // What each new run-sheet window is handed; a test may change it before opening one.
+    RunSheetWindowHost m_host;
     QMainWindow m_window;
     QMdiArea* m_area = new QMdiArea;
     ChildRegistry* m_registry = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/PlotLayoutOpener.h"
 
 #include "RunSheetWindowFixture.h"
+#include "support/LayoutDialogStandIn.h"
 
 #include <QAction>
 #include <QAreaSeries>
@@ -44,11 +45,7 @@ protected:
         // Thick enough layers for several turning points at 600 nm.
         writeDesign("Thick", {{"A", 300.0}, {"C", 250.0}, {"B", 200.0}, {"A", 150.0}});
     }
-    ~TFrmRUNSHChartTest() override
-    {
-        TFrmRUNSH::chartLayoutSource = nullptr;
-        plotLayoutDialogHook() = nullptr;
-    }
+    ~TFrmRUNSHChartTest() override { m_registry->setPlotLayoutDialog(nullptr); }
 
     TFrmRUNSH& open(const std::string& design, const std::string& machine = "M1")
     {
@@ -226,7 +223,7 @@ TEST_F(TFrmRUNSHChartTest, CancelDuringAPlotStopsItAndReenablesTheWindow)
 
 TEST_F(TFrmRUNSHChartTest, ChartsTakeTheLayoutAndTheCopyFollowsTheTab)
 {
-    TFrmRUNSH::chartLayoutSource = [](bool wide) {
+    m_host.chartLayout = [](bool wide) {
         return wide ? RunSheetChartLayout{1, 3, 3, 2} : RunSheetChartLayout{2, 5, 1, 0};
     };
     TFrmRUNSH& w = openMonitored("Thick");
@@ -245,11 +242,12 @@ TEST_F(TFrmRUNSHChartTest, ChartsTakeTheLayoutAndTheCopyFollowsTheTab)
 
     // Edit Plot Layout hands both charts to the dialog; OK redraws them with the new values.
     std::vector<QChart*> handed;
-    plotLayoutDialogHook() = [&](PlotLayoutOpener& opener) {
+    LayoutDialogStandIn dialog([&](PlotLayoutOpener& opener) {
         handed = opener.layoutCharts();
-        TFrmRUNSH::chartLayoutSource = [](bool) { return RunSheetChartLayout{1, 1, 2, 2}; };
+        w.host.chartLayout = [](bool) { return RunSheetChartLayout{1, 1, 2, 2}; };
         opener.layoutAccepted();
-    };
+    });
+    m_registry->setPlotLayoutDialog(&dialog);
     w.ToolButton15->trigger();
     EXPECT_EQ(handed, (std::vector<QChart*>{w.Chart1, w.Chart2}));
     EXPECT_EQ(w.Chart1Left->labelFormat(), "%'.2f");

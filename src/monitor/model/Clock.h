@@ -9,6 +9,12 @@ class Clock
 public:
     virtual ~Clock() = default;
     virtual std::chrono::milliseconds now() const = 0;
+    // The calendar time for the date and time texts of logs; a virtual clock counts from
+    // 1 January 2026, 00:00 UTC.
+    virtual std::chrono::system_clock::time_point dateTime() const
+    {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1767225600)) + now();
+    }
 };
 
 // Real elapsed time, from a monotonic clock so that setting the computer's time moves no timer.
@@ -21,6 +27,7 @@ public:
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                      m_start);
     }
+    std::chrono::system_clock::time_point dateTime() const override { return std::chrono::system_clock::now(); }
 
 private:
     std::chrono::steady_clock::time_point m_start;

@@ -1,11 +1,18 @@
 #pragma once
 
-#include <array>
-#include <string>
+#include "monitor/model/ControllerStatus.h"
+#include "monitor/model/ItemCache.h"
 
-// The deposition monitor's program-wide state: its run flags, the link's state and the monitor
-// values start-up reads from the settings file. The app owns the one instance and hands it by
-// reference to whoever reads or sets it (the menu timer, Setup, the monitor window).
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The deposition monitor's program-wide state: its run flags, the link's state, the controller's
+// item cache and what the status decoding makes of it, and the monitor values start-up reads from
+// the settings file. The app owns the one instance and hands it by reference to whoever reads or
+// sets it (the menu timer, Setup, the monitor window and its runtime).
 struct MonitorState
 {
     struct Calibration
@@ -16,21 +23,81 @@ struct MonitorState
 
     // Run flags.
     bool ProcessRunning = false;
+    // The run is stopped (by STOP, by the controller or at a layer end) and START offers "RESUME".
+    bool ProcessStopped = false;
     bool PredictionRunning = false;
     // The controller link is up (false until the link exists); Setup locks the priority meanwhile.
     bool LinkUp = false;
+    // The serial heartbeat port to the controller reports connected.
+    bool SerialLinkUp = false;
+    // The link indicator reads "ON" (else "OFF"); the connection log's lines alternate with it.
+    bool LinkLabelOn = false;
+    // A command sequence or upload runs; the link watchdog pauses meanwhile.
+    bool SequencerBusy = false;
+    // A monitor material or source/sensor file is open in a job.
+    bool DMFileBusy = false;
     // The controller holds the machine's I/O assignment and source/sensor configuration.
     bool ControllerConfigured = false;
+    // Which of the controller's group sets the switching has connected.
+    bool ConfigGroupsLatch = false;
+    bool ProcessGroupsLatch = false;
     bool WaitingForOpcServer = false;
     bool ManualPanelIsReset = false;
+    // The main window loads a run sheet into the monitor; its menu timer treats it as busy.
+    bool MonitorRunSheetOpening = false;
     int SimulationResetTicks = 0;
+
+    // Configuration stamps reported by the controller and read from the machine's source/sensor
+    // file; they differ until both are known.
+    std::string CtrlLastIOAssignment = "www";
+    std::string CtrlLastSourceSensorConfig = "xxx";
+    std::string FileLastIOAssignment = "yyy";
+    std::string FileLastSourceSensorConfig = "zzz";
+
+    // The controller's main group as last delivered.
+    ItemCache Items;
+    // What the status decoding made of it.
+    ControllerStatus Status;
+    // The values of the controller's layer group, one text of at most 24 characters per item.
+    std::array<std::string, 63> LayerParameterSet = [] {
+        std::array<std::string, 63> set{};
+        set[8] = "0";
+        return set;
+    }();
+    // The values of the controller's machine configuration group built from the source/sensor
+    // file; items 36 to 39 are the sensor types "0", "1" or "2".
+    std::array<std::string, 50> MachineConfigItems{};
+
+    // Heartbeat counter of the controller and the watchdog's window over it.
+    std::int64_t CommCounter = 0;
+    std::int64_t CommCounterSum = 0;
+    std::int64_t WatchdogTicks = 0;
+    // Manual-mode hand-shake with the controller's "Select Manual" flag.
+    bool SelectManualState = false;
+    int SelectManualTick = 0;
+
+    // Next-layer sequencing, started at a layer end.
+    int NextLayerState = 0;
+    std::string RunMode;
+
+    // The connection log (the monitor's connection list box), oldest line first.
+    std::vector<std::string> MsgLog;
+    // The companion server's connection log.
+    std::vector<std::string> CompanionMsgLog;
+    // Notes of the runtime that are not connection events (an unreadable controller value).
+    std::vector<std::string> MessageLog;
 
     // From the settings file.
     int CommMode = 0; // 0 local link, otherwise remote
     std::string RemoteHostName;
     double OMStabilityFactor = 0.0;
     Calibration MonitorCalibration;
+    // Limits of the optical-monitor calibration in percent.
+    double OMCalibMin = 50.0;
+    double OMCalibMax = 100.0;
     int DataLogMode = 0;
     int MonitorProcessPriority = 0;
+    // Largest number of samples in the optical-monitor fit window.
+    int MaxPDP = 0;
     std::array<std::string, 6> UserIONames;
 };

@@ -27,6 +27,28 @@ const TimerScheduler::Job& TimerScheduler::job(const std::string& name) const
     throw std::out_of_range("No timer job " + name);
 }
 
+bool TimerScheduler::hasJob(const std::string& name) const
+{
+    return std::any_of(m_jobs.begin(), m_jobs.end(), [&name](const Job& j) { return j.name == name; });
+}
+
+bool TimerScheduler::start(const std::string& name, Duration period)
+{
+    if (!hasJob(name))
+        return false;
+    setPeriod(name, period);
+    setEnabled(name, true);
+    return true;
+}
+
+bool TimerScheduler::start(const std::string& name)
+{
+    if (!hasJob(name))
+        return false;
+    setEnabled(name, true);
+    return true;
+}
+
 void TimerScheduler::setEnabled(const std::string& name, bool enabled)
 {
     Job& j = job(name);

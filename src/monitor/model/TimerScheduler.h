@@ -25,6 +25,12 @@ public:
     // Adds a job; throws std::invalid_argument for a name already taken or a period below 1 ms.
     void addJob(const std::string& name, Duration period, std::function<void()> action, bool enabled = false);
 
+    bool hasJob(const std::string& name) const;
+    // Enables a job and sets its period when the job exists; jobs of parts not yet set up are
+    // left alone. True when the job exists.
+    bool start(const std::string& name, Duration period);
+    bool start(const std::string& name);
+
     // Throw std::out_of_range for a name that is not a job.
     void setEnabled(const std::string& name, bool enabled);
     bool isEnabled(const std::string& name) const;

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "monitor/model/HostCheck.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 // Whether the controller answers on the network. The controller simulator answers a TCP probe; a
 // real plant's controller answers an ICMP echo.
-class NetworkCheck
+class NetworkCheck : public HostCheck
 {
-public:
-    virtual ~NetworkCheck() = default;
-    // True when the host answers within the time-out.
-    virtual bool answers(const std::string& host, std::chrono::milliseconds timeout) = 0;
 };
 
 // Connects to a TCP port of the host; an accepted connection is an answer.

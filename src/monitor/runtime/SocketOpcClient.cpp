@@ -22,7 +22,7 @@ ItemClock::time_point fromEpochMs(std::int64_t ms)
 
 ItemQuality toQuality(svlink::Quality q)
 {
-    return q == svlink::Quality::Good ? ItemQuality::Good : ItemQuality::Bad;
+    return static_cast<ItemQuality>(static_cast<std::uint8_t>(q));
 }
 
 } // namespace

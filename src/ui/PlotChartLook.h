@@ -1,6 +1,6 @@
 #pragma once
 
-#include "performance/PlotLayoutSettings.h"
+#include "ui/PlotLayoutSettings.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "performance/PlotState.h"
+#include "ui/ColorRef.h"
 
 #include <algorithm>
 #include <array>
@@ -123,6 +123,10 @@ private:
 
 // The program's one plot layout store.
 PlotLayoutSettings& plotLayoutSettings();
+
+// Loads the program's store from the settings file unless that was tried already; a refused file
+// shows its message once and leaves the store at its defaults.
+void ensurePlotLayoutLoaded();
 
 // Loads the store from the settings file (start-up): reads every record with the read-only
 // attribute cleared around the reading, checks the tallies, then the fifty items' edits and

@@ -1,7 +1,9 @@
-#include "performance/PlotLayoutSettings.h"
+#include "ui/PlotLayoutSettings.h"
 
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
+#include "common/Errors.h"
+#include "ui/MessageHelper.h"
 
 #include <stdexcept>
 
@@ -92,6 +94,19 @@ PlotLayoutSettings& plotLayoutSettings()
 {
     static PlotLayoutSettings store;
     return store;
+}
+
+void ensurePlotLayoutLoaded()
+{
+    static bool attempted = false;
+    if (attempted || plotLayoutSettings().loaded)
+        return;
+    attempted = true;
+    try {
+        LoadLayoutSettings(plotLayoutSettings(), settingsFilePath());
+    } catch (const StratavueError& e) {
+        showError(QString::fromStdString(e.what()));
+    }
 }
 
 void LoadLayoutSettings(PlotLayoutSettings& store, const std::filesystem::path& settingsPath)

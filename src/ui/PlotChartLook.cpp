@@ -1,4 +1,4 @@
-#include "performance/PlotChartLook.h"
+#include "ui/PlotChartLook.h"
 
 #include <QChart>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "performance/PlotLayoutSettings.h"
+#include "ui/PlotLayoutSettings.h"
 
 #include "common/FileIo.h"
 #include "common/SettingsFile.h"

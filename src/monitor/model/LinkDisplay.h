@@ -1,0 +1,22 @@
+#pragma once
+
+// The monitor window's side of the link watchdog: the indicators it sets and the two panels it
+// reads. The window implements it; tests record the calls.
+class LinkDisplay
+{
+public:
+    virtual ~LinkDisplay() = default;
+
+    // The link indicator lime with "ON", or red with "OFF" (the machine panel red as well).
+    virtual void showLinkUp() = 0;
+    virtual void showLinkDown() = 0;
+    // The state panel reads "Time Out" in red.
+    virtual void showTimeOut() = 0;
+    // START reads "START" again.
+    virtual void resetStartCaption() = 0;
+    // The machine panel: whether it has the plain button colour, and turning it lime.
+    virtual bool machinePanelPlain() const = 0;
+    virtual void showMachinePanelLinked() = 0;
+    // The manual source panel is enabled.
+    virtual bool manualPanelEnabled() const = 0;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+
+class Clock;
+class HostCheck;
+class LinkDisplay;
+class MonitorClients;
+struct MonitorState;
+
+// The controller link's watchdog and the switching of the controller's groups.
+//
+// Every 500 ms the watchdog decides whether the link is up: the controller answers the network
+// check (up to three tries), the controller's group 0 is connected, the serial heartbeat link is
+// up and the heartbeat counter moved within the last eight ticks. It keeps the link indicator and
+// the connection log, and mirrors the manual panel's mode into the controller's "Select Manual"
+// flag. A lost link does not end the run: the run's flags stay, the state reads "Time Out" and
+// supervision goes on when the link returns. A frozen heartbeat keeps the link down until the
+// counter moves again. When the controller's server went away (its client closed), the watchdog
+// reopens the client with group 0 once the controller answers again.
+//
+// Every 500 ms the switching keeps either the configuration groups (1, 2) or the process groups
+// (3 to 6) connected, by whether the controller holds the computer's configuration.
+class LinkWatchdog
+{
+public:
+    LinkWatchdog(MonitorState& state, MonitorClients& clients, HostCheck& network, const Clock& clock,
+                 LinkDisplay& display, std::string controllerAddress);
+
+    // One tick of the watchdog job.
+    void tick();
+    // One tick of the group switching job.
+    void switchGroups();
+
+private:
+    enum class Cause
+    {
+        None,
+        NoEcho,
+        GroupNotConnected,
+        HeartbeatFrozen,
+        SerialLink,
+    };
+    bool pingController();
+    void linkUp();
+    void linkDown(Cause cause);
+    void selectManualHandshake();
+    void reopenClient(bool reachable);
+
+    MonitorState& m_state;
+    MonitorClients& m_clients;
+    HostCheck& m_network;
+    const Clock& m_clock;
+    LinkDisplay& m_display;
+    std::string m_address;
+    // The heartbeat counter value found frozen; the link stays down while it holds.
+    bool m_frozen = false;
+    long long m_frozenCounter = 0;
+    bool m_reopening = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+
+class Clock;
+class StatusDisplay;
+class TimerScheduler;
+struct MonitorState;
+
+// The controller status decoding: every 200 ms it turns the changed items of the controller's
+// main group into plant values, run flags and displays, and refreshes the crystal sensors'
+// position labels and switch buttons.
+//
+// A text that is not a number where one is expected leaves that item's old value in place and is
+// noted once in the message log; the rest of the tick is decoded. A layer end reported while a run
+// is in progress requests next-layer sequencing once; the same report delivered again (as a
+// group refresh after a reconnect does) is not acted on until the controller has cleared it.
+class StatusDecoder
+{
+public:
+    StatusDecoder(MonitorState& state, TimerScheduler& scheduler, const Clock& clock, StatusDisplay& display);
+
+    // One tick of the decoding job.
+    void tick();
+
+    // Scheduler jobs the decoding starts.
+    static constexpr const char* kWatchdogJob = "Timer2";
+    static constexpr const char* kNextLayerJob = "Timer12";
+    static constexpr const char* kProcessStopJob = "Timer17";
+    static constexpr const char* kReloadListsJob = "TIL1IL2";
+
+private:
+    bool changed(int item);
+    // The item's text as a number; false, with a note the first time, when it is not one.
+    bool number(int item, double& value);
+    bool wholeNumber(int item, long long& value);
+    void noteUnreadable(int item);
+    void decodeLayerEnd();
+    void showSensorPositions();
+    void enableCrystalSwitches();
+    // The source/sensor stamp indicator is lit: the link is up and the controller holds the
+    // machine file's source/sensor configuration.
+    bool sourceSensorStampLit() const;
+
+    MonitorState& m_state;
+    TimerScheduler& m_scheduler;
+    const Clock& m_clock;
+    StatusDisplay& m_display;
+    std::array<bool, 150> m_noted{};
+    bool m_layerEndHandled = false;
+};

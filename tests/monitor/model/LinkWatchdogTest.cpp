@@ -1,0 +1,192 @@
+#include "MonitorFakes.h"
+
+#include "link/RecordingOpcClient.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/TimerScheduler.h"
+#include "monitor/model/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The monitor's link jobs over a recording controller client, driven in virtual time. The
+// controller is connected with all its groups, the serial link is up and one heartbeat has
+// arrived, so the watchdog runs.
+struct Link
+{
+    Link()
+    {
+        state.SerialLinkUp = true;
+        controller.connectToServer();
+        heartbeat(100);
+        run(200ms); // the decoding's first tick starts the watchdog
+    }
+    void heartbeat(long long count) { controller.deliverDataChange(0, 5, std::to_string(count)); }
+    void run(std::chrono::milliseconds span) { clock.advance(scheduler, span); }
+    // Runs whole watchdog ticks.
+    void ticks(int n) { run(500ms * n); }
+    const std::string& lastLine() const { return state.MsgLog.back(); }
+
+    MonitorState state;
+    VirtualClock clock;
+    TimerScheduler scheduler{clock};
+    RecordingOpcClient controller{OpcClientKind::Controller};
+    RecordingOpcClient companion{OpcClientKind::Companion};
+    RecordingOpcClient remote{OpcClientKind::Remote};
+    FakeHostCheck network;
+    RecordingStatusDisplay statusDisplay;
+    RecordingLinkDisplay linkDisplay;
+    MonitorJobs jobs{state,  scheduler, clock,         controller,  companion,
+                     remote, network,   statusDisplay, linkDisplay, "10.0.0.5"};
+};
+
+TEST(LinkWatchdog, AFrozenHeartbeatDropsTheLinkAfterEightTicks)
+{
+    Link link;
+    ASSERT_TRUE(link.scheduler.isEnabled("Timer2"));
+    link.ticks(1);
+    EXPECT_TRUE(link.state.LinkUp);
+    EXPECT_TRUE(link.linkDisplay.linkShownUp);
+    link.ticks(6);
+    EXPECT_TRUE(link.state.LinkUp);
+    link.ticks(1);
+    EXPECT_FALSE(link.state.LinkUp);
+    EXPECT_TRUE(link.linkDisplay.timeOut);
+    EXPECT_TRUE(link.lastLine().starts_with("Disconnected - VCX-20 NOT Responding: 100  900  "))
+        << link.lastLine();
+
+    // It stays down while the counter stands still, and comes back when it moves.
+    const auto lines = link.state.MsgLog.size();
+    link.ticks(10);
+    EXPECT_FALSE(link.state.LinkUp);
+    EXPECT_EQ(link.state.MsgLog.size(), lines);
+    link.heartbeat(101);
+    link.ticks(1);
+    EXPECT_TRUE(link.state.LinkUp);
+    EXPECT_TRUE(link.lastLine().starts_with("Connected: "));
+}
+
+TEST(LinkWatchdog, ARisingHeartbeatKeepsTheLinkAndTheSequencerPausesTheChecks)
+{
+    Link link;
+    long long count = 100;
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.ticks(30);
+    EXPECT_TRUE(link.state.LinkUp);
+    EXPECT_EQ(link.state.MsgLog.size(), 1u);
+    EXPECT_EQ(link.network.echoes, 30);
+
+    link.state.SequencerBusy = true;
+    link.network.answer = false;
+    link.ticks(10);
+    EXPECT_EQ(link.network.echoes, 30);
+    EXPECT_TRUE(link.state.LinkUp);
+    EXPECT_EQ(link.state.WatchdogTicks, 0);
+}
+
+struct CauseCase
+{
+    const char* line;
+    std::function<void(Link&)> fault;
+};
+
+TEST(LinkWatchdog, LogsTheCauseOfALossAndKeepsTheRun)
+{
+    const CauseCase cases[] = {
+        {"Disconnected Network Cable: ", [](Link& l) { l.network.answer = false; }},
+        {"Disconnected: ", [](Link& l) { l.controller.group(0).disconnectFromServer(); }},
+        {"Disconnected RS232 Cable (VCX-31 port): ", [](Link& l) { l.state.SerialLinkUp = false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Link link;
+        long long count = 100;
+        link.scheduler.addJob(
+            "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+        link.ticks(2);
+        ASSERT_TRUE(link.state.LinkUp);
+        link.state.ProcessRunning = true;
+        c.fault(link);
+        link.ticks(1);
+        EXPECT_FALSE(link.state.LinkUp);
+        EXPECT_TRUE(link.linkDisplay.timeOut);
+        EXPECT_TRUE(link.lastLine().starts_with(c.line)) << link.lastLine();
+        EXPECT_TRUE(link.state.ProcessRunning);
+        EXPECT_EQ(link.linkDisplay.startResets, 0);
+        link.ticks(3);
+        EXPECT_EQ(link.state.MsgLog.size(), 2u); // one line per loss
+    }
+}
+
+TEST(LinkWatchdog, ReopensTheControllerClientWhenItsServerReturns)
+{
+    Link link;
+    long long count = 100;
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.ticks(2);
+    link.state.ProcessRunning = true;
+    link.controller.dropConnection();
+    link.network.answer = false;
+    link.ticks(2);
+    EXPECT_FALSE(link.controller.isActive());
+    EXPECT_FALSE(link.state.LinkUp);
+    link.network.answer = true;
+    link.ticks(3);
+    EXPECT_TRUE(link.state.LinkUp);
+    EXPECT_TRUE(link.controller.group(0).isConnected());
+    EXPECT_FALSE(link.controller.group(3).isConnected()); // left to the group switching
+    EXPECT_TRUE(link.lastLine().starts_with("Connected: "));
+    EXPECT_TRUE(link.state.ProcessRunning);
+}
+
+TEST(LinkWatchdog, MirrorsTheManualPanelIntoSelectManualOncePerChange)
+{
+    Link link;
+    link.state.ControllerConfigured = true; // the process groups, group 6 among them, are connected
+    long long count = 100;
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.ticks(10);
+    EXPECT_EQ(link.controller.writes(), (std::vector<RecordingOpcClient::Write>{{6, 0, "0"}}));
+    link.linkDisplay.manualPanel = true;
+    link.ticks(10);
+    EXPECT_EQ(link.controller.writes(), (std::vector<RecordingOpcClient::Write>{{6, 0, "0"}, {6, 0, "1"}}));
+}
+
+TEST(GroupSwitching, ConnectsOneGroupSetAtATime)
+{
+    Link link;
+    long long count = 100;
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    auto connected = [&](int g) { return link.controller.group(g).isConnected(); };
+
+    link.ticks(2);
+    for (int g : {3, 4, 5, 6})
+        EXPECT_FALSE(connected(g)) << g;
+    EXPECT_TRUE(connected(1) && connected(2));
+    EXPECT_TRUE(link.state.ConfigGroupsLatch);
+
+    link.state.CtrlLastIOAssignment = link.state.FileLastIOAssignment = "io";
+    link.state.CtrlLastSourceSensorConfig = link.state.FileLastSourceSensorConfig = "ss";
+    link.state.ControllerConfigured = true;
+    link.ticks(1);
+    EXPECT_FALSE(connected(1) || connected(2));
+    for (int g : {3, 4, 5, 6})
+        EXPECT_TRUE(connected(g)) << g;
+    // Connected once: a group dropped since is not connected again while the latch holds.
+    link.controller.group(4).disconnectFromServer();
+    link.ticks(4);
+    EXPECT_FALSE(connected(4));
+    // RESET clears the latch; the next tick switches again.
+    link.state.ProcessGroupsLatch = false;
+    link.ticks(1);
+    EXPECT_TRUE(connected(4));
+}
+
+} // namespace

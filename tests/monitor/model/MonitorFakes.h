@@ -1,0 +1,71 @@
+#pragma once
+
+#include "monitor/model/HostCheck.h"
+#include "monitor/model/LinkDisplay.h"
+#include "monitor/model/StatusDisplay.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A network check whose answer the test sets; counts the echoes asked for.
+struct FakeHostCheck : HostCheck
+{
+    bool answer = true;
+    int echoes = 0;
+    bool answers(const std::string&, std::chrono::milliseconds) override
+    {
+        ++echoes;
+        return answer;
+    }
+};
+
+// The status displays as the window would show them.
+struct RecordingStatusDisplay : StatusDisplay
+{
+    bool start = true, stop = false, runSheet = false;
+    std::string pressure, omReference, omSignal;
+    std::map<int, std::string> controlVoltage;
+    std::map<int, std::string> sensorText;
+    std::map<int, bool> sensorEnabled, crystalSwitch;
+    int manualBlanked = 0, controllerStops = 0, manualTargetCleared = 0;
+    int simulationShown = -1;
+
+    bool startEnabled() const override { return start; }
+    bool stopEnabled() const override { return stop; }
+    bool runSheetLoaded() const override { return runSheet; }
+    void blankManualDisplays() override { ++manualBlanked; }
+    void showPressure(const std::string& text) override { pressure = text; }
+    void showOmReference(const std::string& text) override { omReference = text; }
+    void showOmSignal(const std::string& text) override { omSignal = text; }
+    void showControlVoltage(int gas, const std::string& text) override { controlVoltage[gas] = text; }
+    void showControllerSimulation(bool simulation) override { simulationShown = simulation ? 1 : 0; }
+    void showControllerStop() override { ++controllerStops; }
+    void clearManualTarget() override { ++manualTargetCleared; }
+    void showSensorPosition(int sensor, const std::string& text, bool enabled) override
+    {
+        sensorText[sensor] = text;
+        sensorEnabled[sensor] = enabled;
+    }
+    void enableCrystalSwitch(int sensor, bool enabled) override { crystalSwitch[sensor] = enabled; }
+};
+
+// The link indicators as the window would show them.
+struct RecordingLinkDisplay : LinkDisplay
+{
+    bool linkShownUp = false, timeOut = false, machinePlain = false, machineLinked = false,
+         manualPanel = false;
+    int startResets = 0;
+
+    void showLinkUp() override
+    {
+        linkShownUp = true;
+        timeOut = false;
+    }
+    void showLinkDown() override { linkShownUp = false; }
+    void showTimeOut() override { timeOut = true; }
+    void resetStartCaption() override { ++startResets; }
+    bool machinePanelPlain() const override { return machinePlain; }
+    void showMachinePanelLinked() override { machineLinked = true; }
+    bool manualPanelEnabled() const override { return manualPanel; }
+};

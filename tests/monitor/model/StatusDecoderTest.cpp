@@ -1,0 +1,227 @@
+#include "MonitorFakes.h"
+
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/StatusDecoder.h"
+#include "monitor/model/TimerScheduler.h"
+#include "monitor/model/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A decoder over a state whose cache the test fills, with the jobs it starts set up idle.
+struct Decoding
+{
+    Decoding()
+    {
+        state.MonitorCalibration.PressureAdj = 11.0;
+        state.MonitorCalibration.MFC1Size = 100.0;
+        state.MonitorCalibration.MFC2Size = 200.0;
+        state.OMCalibMin = 0.0;
+        state.OMCalibMax = 100.0;
+        for (const char* job : {"Timer2", "Timer12", "Timer17", "TIL1IL2"})
+            scheduler.addJob(job, 250ms, [] {});
+    }
+    void set(int item, const std::string& text) { state.Items.store(item, text, 192, {}); }
+    MonitorState state;
+    VirtualClock clock;
+    TimerScheduler scheduler{clock};
+    RecordingStatusDisplay display;
+    StatusDecoder decoder{state, scheduler, clock, display};
+};
+
+struct ValueCase
+{
+    const char* name;
+    bool simulation;
+    int item;
+    const char* text;
+    std::function<void(const Decoding&)> check;
+};
+
+TEST(StatusDecoder, ConvertsControllerReadingsIntoPlantValues)
+{
+    const ValueCase cases[] = {
+        {"pressure from gauge counts", false, 14, "2047.5",
+         [](const Decoding& d) {
+             EXPECT_NEAR(d.state.Status.ChamberPressure, 1e-6, 1e-18);
+             EXPECT_EQ(d.display.pressure, "5.000");
+         }},
+        {"pressure of the simulated controller", true, 14, "2047.5",
+         [](const Decoding& d) {
+             EXPECT_EQ(d.state.Status.ChamberPressure, 2047.5);
+             EXPECT_EQ(d.display.pressure, "14.311"); // log10(2047.5) + 11
+         }},
+        {"optical monitor on a 0-100 calibration", false, 23, "2047.5",
+         [](const Decoding& d) {
+             EXPECT_DOUBLE_EQ(d.state.Status.OMRawSignal, 5.0);
+             EXPECT_DOUBLE_EQ(d.state.Status.OMSignal, 50.0);
+             EXPECT_EQ(d.display.omReference, "5.000");
+             EXPECT_EQ(d.display.omSignal, "50.00");
+         }},
+        {"optical monitor of the simulated controller", true, 23, "2047.5",
+         [](const Decoding& d) {
+             EXPECT_EQ(d.display.omReference, "5.000");
+             EXPECT_EQ(d.display.omSignal, " ");
+         }},
+        {"gas 1 flow in counts of the full scale", false, 15, "2047.5",
+         [](const Decoding& d) { EXPECT_DOUBLE_EQ(d.state.Status.GasFlowMeasured[0], 50.0); }},
+        {"gas 2 flow at full scale", false, 16, "4095",
+         [](const Decoding& d) { EXPECT_DOUBLE_EQ(d.state.Status.GasFlowMeasured[1], 200.0); }},
+        {"heartbeat", false, 5, "1234",
+         [](const Decoding& d) {
+             EXPECT_EQ(d.state.CommCounter, 1234);
+             EXPECT_TRUE(d.scheduler.isEnabled("Timer2"));
+         }},
+        {"crucible position 0 reads blank", false, 50, "0",
+         [](const Decoding& d) { EXPECT_EQ(d.state.Status.SourceActPos[1], " "); }},
+        {"control voltage", false, 53, "2.5",
+         [](const Decoding& d) { EXPECT_EQ(d.display.controlVoltage.at(2), "2.500"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoding d;
+        if (c.simulation) {
+            d.set(42, "True");
+            d.decoder.tick();
+            EXPECT_EQ(d.display.simulationShown, 1);
+        }
+        d.set(c.item, c.text);
+        d.decoder.tick();
+        c.check(d);
+        EXPECT_FALSE(d.state.Items.ItemChanged[static_cast<std::size_t>(c.item)]);
+    }
+}
+
+TEST(StatusDecoder, AMalformedTextSkipsOnlyItsItem)
+{
+    Decoding d;
+    d.state.ProcessRunning = true;
+    d.display.stop = true;
+    d.set(14, "2047.5");
+    d.decoder.tick();
+    d.set(14, "12,3x");
+    d.set(27, "True");
+    d.set(44, "True");
+    d.decoder.tick();
+    EXPECT_NEAR(d.state.Status.ChamberPressure, 1e-6, 1e-18); // old value kept
+    EXPECT_EQ(d.display.controllerStops, 1);                  // item 27 decoded on the same tick
+    EXPECT_TRUE(d.scheduler.isEnabled("Timer17"));
+    EXPECT_TRUE(d.scheduler.isEnabled("Timer12")); // item 44 as well
+    ASSERT_EQ(d.state.MessageLog.size(), 1u);
+    EXPECT_NE(d.state.MessageLog[0].find("12,3x"), std::string::npos);
+
+    // Not retried on every tick, and noted once while it stays unreadable.
+    d.decoder.tick();
+    d.set(14, "12,3x");
+    d.decoder.tick();
+    EXPECT_EQ(d.state.MessageLog.size(), 1u);
+    d.set(14, "409.5");
+    d.decoder.tick();
+    EXPECT_NEAR(d.state.Status.ChamberPressure, 1e-10, 1e-22);
+}
+
+TEST(StatusDecoder, LayerEndRequestsTheNextLayerOncePerReport)
+{
+    Decoding d;
+    d.set(44, "True");
+    d.decoder.tick();
+    EXPECT_FALSE(d.scheduler.isEnabled("Timer12")); // no run in progress
+
+    d.state.ProcessRunning = true;
+    d.state.NextLayerState = 9;
+    d.set(44, "True");
+    d.decoder.tick();
+    EXPECT_TRUE(d.scheduler.isEnabled("Timer12"));
+    EXPECT_EQ(d.scheduler.period("Timer12"), 100ms);
+    EXPECT_EQ(d.state.NextLayerState, -1);
+    EXPECT_EQ(d.state.RunMode, "Auto");
+    EXPECT_TRUE(d.state.ProcessStopped);
+    EXPECT_EQ(d.display.manualTargetCleared, 1);
+
+    // The sequencing runs and ends; the same report delivered again is not a new layer end.
+    d.scheduler.setEnabled("Timer12", false);
+    d.set(44, "True");
+    d.decoder.tick();
+    EXPECT_FALSE(d.scheduler.isEnabled("Timer12"));
+
+    // The controller clears the flag at the next layer and reports the next end.
+    d.set(44, "False");
+    d.decoder.tick();
+    d.set(44, "True");
+    d.decoder.tick();
+    EXPECT_TRUE(d.scheduler.isEnabled("Timer12"));
+}
+
+TEST(StatusDecoder, RunFlagsAndRemoteMode)
+{
+    Decoding d;
+    d.state.ProcessRunning = true;
+    // A stop the operator made first (STOP disabled) is no controller stop.
+    d.set(27, "True");
+    d.decoder.tick();
+    EXPECT_FALSE(d.state.ProcessStopped);
+    d.set(41, "False");
+    d.decoder.tick();
+    EXPECT_FALSE(d.state.ProcessRunning);
+
+    Decoding remote;
+    remote.state.CommMode = 1;
+    for (int item : {5, 11, 12, 24, 25})
+        remote.set(item, "77");
+    remote.set(42, "True");
+    remote.decoder.tick();
+    EXPECT_EQ(remote.state.CommCounter, 0);
+    EXPECT_EQ(remote.state.Status.RateMeasured, 0.0);
+    EXPECT_EQ(remote.state.Status.DMStateText, "");
+    EXPECT_FALSE(remote.scheduler.isEnabled("Timer2"));
+    EXPECT_EQ(remote.display.simulationShown, -1);
+    for (int item : {5, 11, 12, 24, 25, 42})
+        EXPECT_FALSE(remote.state.Items.ItemChanged[static_cast<std::size_t>(item)]);
+}
+
+TEST(StatusDecoder, SensorLabelsAndCrystalSwitches)
+{
+    Decoding d;
+    d.state.MachineConfigItems[36] = "2"; // sensor 1: six-position carousel
+    d.state.MachineConfigItems[37] = "1"; // sensor 2: two-position changer
+    d.state.MachineConfigItems[38] = "0";
+    d.state.MachineConfigItems[39] = "2";
+    d.set(45, "9"); // not used for a carousel on sensor 1
+    d.set(46, "2");
+    d.set(48, "5");
+    d.set(87, "True"); // IN 2: off/on/off
+    d.decoder.tick();
+    for (int sensor = 1; sensor <= 4; ++sensor) {
+        EXPECT_EQ(d.display.sensorText[sensor], "0-0"); // configuration not confirmed
+        EXPECT_FALSE(d.display.sensorEnabled[sensor]);
+        EXPECT_FALSE(d.display.crystalSwitch[sensor]);
+    }
+
+    d.state.LinkUp = true;
+    d.state.CtrlLastSourceSensorConfig = d.state.FileLastSourceSensorConfig = "stamp";
+    d.decoder.tick();
+    EXPECT_EQ(d.display.sensorText[1], "3-6");
+    EXPECT_EQ(d.display.sensorText[2], "2-2");
+    EXPECT_EQ(d.display.sensorText[3], "1-1");
+    EXPECT_EQ(d.display.sensorText[4], "5-6");
+    EXPECT_TRUE(d.display.crystalSwitch[1]);
+    EXPECT_TRUE(d.display.crystalSwitch[2]);
+    EXPECT_FALSE(d.display.crystalSwitch[3]);
+
+    // A pattern the carousel does not use leaves the label; a run under way locks the switches.
+    d.set(86, "True");
+    d.set(88, "True"); // on/on/on
+    d.display.start = false;
+    d.display.runSheet = true;
+    d.decoder.tick();
+    EXPECT_EQ(d.display.sensorText[1], "3-6");
+    EXPECT_FALSE(d.display.crystalSwitch[1]);
+}
+
+} // namespace
