@@ -41,13 +41,21 @@ OpticalScenario parseOpticalScenario(const std::string& text)
 {
     OpticalScenario scenario;
     ScenarioLayer carried;
+    // Statements: a line that begins with a blank continues the statement before it.
+    std::vector<std::pair<int, std::string>> statements;
     std::istringstream lines(text);
     std::string raw;
-    int lineNo = 0;
-    while (std::getline(lines, raw)) {
-        ++lineNo;
+    for (int n = 1; std::getline(lines, raw); ++n) {
         raw = raw.substr(0, raw.find('#'));
-        std::istringstream words(raw);
+        if (raw.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        if ((raw[0] == ' ' || raw[0] == '\t') && !statements.empty())
+            statements.back().second += " " + raw;
+        else
+            statements.emplace_back(n, raw);
+    }
+    for (const auto& [lineNo, statement] : statements) {
+        std::istringstream words(statement);
         std::string word;
         std::vector<std::pair<std::string, std::string>> pairs;
         while (words >> word) {
