@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/NumberFormat.h"
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,13 +29,13 @@ inline std::vector<ItemWrite> layerUploadWrites(const LayerSpec& l)
     g3[1] = std::to_string(l.number);
     g3[2] = "1";
     g3[4] = "0.000";
-    g3[5] = std::to_string(l.targetKA);
+    g3[5] = formatFixed(l.targetKA, 3);
     g3[6] = optical ? "1000.0" : "0.000";
     g3[7] = "0.000";
     g3[10] = l.termination;
     g3[11] = "1.000";
     g3[16] = "2.000";
-    g3[17] = std::to_string(l.rate);
+    g3[17] = formatFixed(l.rate, 1);
     g3[19] = "2";
     g3[28] = "30.0";
     g3[29] = std::to_string(l.rampS);
