@@ -365,6 +365,7 @@ int main(int argc, char* argv[])
     QElapsedTimer processClock;
     QDeadlineTimer heartbeatFrozen;
     bool serverDown = false;
+    bool restarting = false; // the process pauses while its server restarts, not while the link is down
 
     const std::string tcpWrites = !args.companion                      ? std::string()
                                   : options.tcpWriteRefusal.empty() ? std::string("with the key")
@@ -376,6 +377,7 @@ int main(int argc, char* argv[])
         if (serverDown)
             return;
         serverDown = true;
+        restarting = restart;
         if (process)
             process->note(restart ? "restart" : "drop-link", std::to_string(ms) + "ms");
         if (restart && controller) {
@@ -397,7 +399,9 @@ int main(int argc, char* argv[])
             if (!server->listen())
                 complain(server->errorText());
             serverDown = false;
-            processClock.restart();
+            if (restarting)
+                processClock.restart();
+            restarting = false;
         });
     };
     const auto seconds = [](const std::string& text, double fallback) {
@@ -504,7 +508,7 @@ int main(int argc, char* argv[])
         processClock.start();
         QObject::connect(&processTimer, &QTimer::timeout, &app, [&] {
             const qint64 elapsed = processClock.restart();
-            if (process && !serverDown)
+            if (process && !restarting)
                 process->advance(static_cast<double>(elapsed));
         });
         processTimer.start(std::max(args.tickMs, 10));

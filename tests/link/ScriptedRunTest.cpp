@@ -194,7 +194,7 @@ TEST_F(ScriptedRun, FaultsReachTheClientAsTheyWould)
     c.start();
     c.upload({1, "H", "Crystal", 2.0, 5.0, 0, 0});
     ASSERT_TRUE(c.waitFor([&] { return c.value(24) == "Deposit" && c.number(12) > 0.02; }));
-    EXPECT_EQ(control({"restart", "0.5"}), "ok");
+    EXPECT_EQ(control({"restart", "2"}), "ok");
     ASSERT_TRUE(c.waitFor([&] { return c.disconnects == 1; }));
     const double before = c.number(12);
     c.values.clear();
@@ -203,8 +203,9 @@ TEST_F(ScriptedRun, FaultsReachTheClientAsTheyWould)
     EXPECT_EQ(c.value(3), "13.12.2026 05:00:00");
     EXPECT_EQ(c.value(4), "13.12.2026 05:01:00");
     EXPECT_EQ(c.value(24), "Deposit");
+    // The client's last value lags by up to one update; 2 s of downtime would have added 0.1 kA.
     EXPECT_GE(c.number(12), before);
-    EXPECT_LT(c.number(12), before + 0.01);
+    EXPECT_LT(c.number(12), before + 0.03);
     EXPECT_EQ(c.value(32), "0"); // the layer has not ended
     const auto faults = traceLines("fault");
     EXPECT_EQ(faults.size(), 4u); // quality 24, quality 192, freeze, restart
