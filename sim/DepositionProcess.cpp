@@ -395,8 +395,14 @@ void DepositionProcess::advance(double realMs)
         m_chipNm += grownKA * 100.0 * tooling / 100.0;
         m_crystalHz[m_layer.crystal - 1] -= kHzPerKAPerDensity * m_layer.density * grownKA;
         m_depositMs += step;
-        if (m_scene)
-            m_signal = m_optics.signalAt(m_chipNm);
+        if (m_scene) {
+            try {
+                m_signal = m_optics.signalAt(m_chipNm);
+            } catch (const std::exception& e) {
+                m_scene = nullptr; // the layer goes on without a reading
+                note("optics", e.what());
+            }
+        }
         publishAll();
         const bool ended = timeAndPower ? step < dt || m_rate <= 0.0
                                         : !m_layer.optical() && m_thicknessKA >= m_layer.targetKA + m_layer.deltaKA;

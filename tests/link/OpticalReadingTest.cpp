@@ -109,6 +109,27 @@ TEST(OpticalReading, RunsRepeatWithoutNoiseAndNoiseRepeatsWithItsSeed)
     EXPECT_NE(depositQuarterWave(otherSeed).readings, noisy1.readings);
 }
 
+TEST(OpticalReading, SimulationModeReportsTorrAndNoReading)
+{
+    const OpticalScenario s = scenario("0");
+    for (const bool simulation : {false, true}) {
+        ControllerModel model;
+        DepositionProcess::Options o;
+        o.scenario = &s;
+        DepositionProcess process(model, o);
+        model.onWrite = [&](const std::string& i, const std::string& v) { process.onWrite(i, v); };
+        model.write(id(0, 42), simulation ? "1" : "0");
+        model.write(id(0, 41), "1");
+        for (const auto& [g, i, text] : layerUploadWrites({1, "L", "Auto", 2.0, 5.0, 0, 0}))
+            model.write(id(g, i), text);
+        for (int t = 0; t < 20; ++t)
+            process.advance(100.0);
+        EXPECT_EQ(model.item(id(0, 24)).value, "Deposit");
+        EXPECT_EQ(model.item(id(0, 14)).value, simulation ? "0.000002" : "2170");
+        EXPECT_EQ(model.item(id(0, 23)).value == "0", simulation) << model.item(id(0, 23)).value;
+    }
+}
+
 TEST(OpticalReading, ScenarioTextIsCheckedAndLayersCarryTheirKeys)
 {
     const OpticalScenario s = parseOpticalScenario("layer=1 wavelength=600 chip=new nk:H=2.3,0.01 tooling=95\n"
