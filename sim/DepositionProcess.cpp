@@ -152,8 +152,8 @@ void DepositionProcess::enterPhase(Phase phase, int step)
     const std::string text = stateText();
     m_model.publish(g0(24), text);
     if (m_trace)
-        m_trace->add("state " + std::to_string(std::llround(m_simMs)) + " " + std::to_string(m_layer.number) + " " +
-                     text);
+        m_trace->add("state " + std::to_string(std::llround(m_simMs)) + " " + std::to_string(m_layer.number) +
+                     " " + text);
     m_model.processState = state();
 }
 
@@ -318,7 +318,8 @@ void DepositionProcess::endLayer()
 
 void DepositionProcess::setShutter(bool open)
 {
-    m_model.publish("VCX-20.Flag.Source " + std::to_string(m_layer.source) + " Shutter", open ? "True" : "False");
+    m_model.publish("VCX-20.Flag.Source " + std::to_string(m_layer.source) + " Shutter",
+                    open ? "True" : "False");
 }
 
 void DepositionProcess::nextStage(int from)
@@ -404,8 +405,9 @@ void DepositionProcess::advance(double realMs)
             }
         }
         publishAll();
-        const bool ended = timeAndPower ? step < dt || m_rate <= 0.0
-                                        : !m_layer.optical() && m_thicknessKA >= m_layer.targetKA + m_layer.deltaKA;
+        const bool ended = timeAndPower
+                               ? step < dt || m_rate <= 0.0
+                               : !m_layer.optical() && m_thicknessKA >= m_layer.targetKA + m_layer.deltaKA;
         if (ended)
             endLayer();
         return;
@@ -420,8 +422,9 @@ void DepositionProcess::publishReading()
     double noisy = m_signal;
     int counts = readingCounts(noisy, *m_scene);
     if (m_options.scenario->noiseCounts > 0.0)
-        counts = std::clamp(static_cast<int>(std::lround(counts + m_options.scenario->noiseCounts * gaussian(m_noiseRandom))), 0,
-                            4095);
+        counts = std::clamp(
+            static_cast<int>(std::lround(counts + m_options.scenario->noiseCounts * gaussian(m_noiseRandom))),
+            0, 4095);
     m_model.publish(g0(23), std::to_string(counts));
 }
 

@@ -36,8 +36,8 @@ class DepositionProcess
 public:
     struct Options
     {
-        double timeScale = 1.0;     // 1 to 20
-        double rateNoisePct = 0.0;  // sigma of the rate in % of the set point
+        double timeScale = 1.0;    // 1 to 20
+        double rateNoisePct = 0.0; // sigma of the rate in % of the set point
         std::uint64_t seed = 1;
         const OpticalScenario* scenario = nullptr;
         double crystalStartHz = 6.0e6;

@@ -22,8 +22,8 @@ double number(const std::string& text, int line, const std::string& key)
 {
     double v = 0.0;
     if (!parseNumber(text, v))
-        throw std::runtime_error("scenario line " + std::to_string(line) + ": " + key + " needs a number, not \"" +
-                                 text + "\"");
+        throw std::runtime_error("scenario line " + std::to_string(line) + ": " + key +
+                                 " needs a number, not \"" + text + "\"");
     return v;
 }
 
@@ -78,7 +78,8 @@ OpticalScenario parseOpticalScenario(const std::string& text)
                 else if (key == "noise")
                     scenario.noiseCounts = num();
                 else
-                    throw std::runtime_error("scenario line " + std::to_string(lineNo) + ": unknown key " + key);
+                    throw std::runtime_error("scenario line " + std::to_string(lineNo) + ": unknown key " +
+                                             key);
                 continue;
             }
             if (key == "layer")
@@ -114,7 +115,8 @@ OpticalScenario parseOpticalScenario(const std::string& text)
             else if (key.rfind("nk:", 0) == 0) {
                 const auto comma = value.find(',');
                 const double n = number(value.substr(0, comma), lineNo, key);
-                const double k = comma == std::string::npos ? 0.0 : number(value.substr(comma + 1), lineNo, key);
+                const double k =
+                    comma == std::string::npos ? 0.0 : number(value.substr(comma + 1), lineNo, key);
                 l.nk[key.substr(3)] = {n, k};
             } else
                 throw std::runtime_error("scenario line " + std::to_string(lineNo) + ": unknown key " + key);
@@ -184,7 +186,8 @@ ChipOptics::ChipOptics()
 
 ChipOptics::~ChipOptics() = default;
 
-void ChipOptics::start(const ScenarioLayer& layer, const std::vector<Deposited>& below, const std::string& material)
+void ChipOptics::start(const ScenarioLayer& layer, const std::vector<Deposited>& below,
+                       const std::string& material)
 {
     m_ready = false;
     if (static_cast<int>(below.size()) + 1 > kMaxDesignLayers)
@@ -196,11 +199,11 @@ void ChipOptics::start(const ScenarioLayer& layer, const std::vector<Deposited>&
     entries[kExit] = {layer.exitN, 0.0};
     for (const Deposited& d : below)
         if (!entries.count(d.material))
-            throw std::runtime_error("the scenario's layer " + std::to_string(layer.layer) + " gives no n,k for " +
-                                     d.material);
+            throw std::runtime_error("the scenario's layer " + std::to_string(layer.layer) +
+                                     " gives no n,k for " + d.material);
     if (!entries.count(material))
-        throw std::runtime_error("the scenario's layer " + std::to_string(layer.layer) + " gives no n,k for " +
-                                 material);
+        throw std::runtime_error("the scenario's layer " + std::to_string(layer.layer) +
+                                 " gives no n,k for " + material);
     EngineState& st = *m_state;
     st.IncidentMediumName = kIncident;
     st.SubstrateName = kSubstrate;

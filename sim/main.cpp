@@ -367,7 +367,7 @@ int main(int argc, char* argv[])
     bool serverDown = false;
     bool restarting = false; // the process pauses while its server restarts, not while the link is down
 
-    const std::string tcpWrites = !args.companion                      ? std::string()
+    const std::string tcpWrites = !args.companion                   ? std::string()
                                   : options.tcpWriteRefusal.empty() ? std::string("with the key")
                                                                     : "refused: " + options.tcpWriteRefusal;
     std::function<void(LinkServer&)> setHandler;
@@ -450,10 +450,11 @@ int main(int argc, char* argv[])
                                      const std::string& a2) -> LinkControlReply {
             if (command == "status") {
                 std::string s = store->status() + "connections=" + std::to_string(server->connectionCount()) +
-                                "\ndropped-connections=" + std::to_string(server->droppedConnections()) + "\n";
+                                "\ndropped-connections=" + std::to_string(server->droppedConnections()) +
+                                "\n";
                 if (process)
-                    s += "state=" + process->stateText() + "\nthickness-ka=" +
-                         formatFixed(process->crystalThicknessKA(), 4) +
+                    s += "state=" + process->stateText() +
+                         "\nthickness-ka=" + formatFixed(process->crystalThicknessKA(), 4) +
                          "\ntime-scale=" + formatNumber(process->timeScale(), "General") + "\n";
                 if (args.companion)
                     s += "tcp-connections=" + std::to_string(server->tcpConnectionCount()) +
@@ -518,7 +519,9 @@ int main(int argc, char* argv[])
             const auto colon = spec.find(':', at == std::string::npos ? 0 : at);
             const std::string kind = spec.substr(0, at);
             const std::string when =
-                at == std::string::npos ? std::string() : spec.substr(at + 1, colon == std::string::npos ? colon : colon - at - 1);
+                at == std::string::npos
+                    ? std::string()
+                    : spec.substr(at + 1, colon == std::string::npos ? colon : colon - at - 1);
             const std::string argument = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
             const double atS = seconds(when, -1.0);
             if (atS < 0.0) {
@@ -526,7 +529,8 @@ int main(int argc, char* argv[])
                 return 2;
             }
             QTimer::singleShot(static_cast<int>(atS * 1000.0), &app, [&, kind, argument] {
-                const auto reply = kind == "quality" ? fault("quality", argument, "24") : fault(kind, argument, "");
+                const auto reply =
+                    kind == "quality" ? fault("quality", argument, "24") : fault(kind, argument, "");
                 if (!reply || !reply->succeeded)
                     complain("fault " + kind + " not made: " + (reply ? reply->text : "unknown fault"));
             });

@@ -38,7 +38,10 @@ struct Controller
         EXPECT_TRUE(parseNumber(get(index), v)) << index << ": " << get(index);
         return v;
     }
-    void write(int group, int index, const std::string& text) { ASSERT_TRUE(model.write(id(group, index), text)); }
+    void write(int group, int index, const std::string& text)
+    {
+        ASSERT_TRUE(model.write(id(group, index), text));
+    }
     void upload(const LayerSpec& l)
     {
         for (const auto& [g, i, text] : layerUploadWrites(l))
@@ -169,8 +172,9 @@ TEST(DepositionProcess, StopResumeAndAutoDepositionOff)
     c.write(3, 4, "0.000");
     c.write(3, 59, "1");
     ASSERT_TRUE(c.runUntil([&] { return c.in("End of Layer") && c.get(32) == "2"; }));
-    EXPECT_EQ((std::vector<std::string>{"End of Layer", "Process Stopped", "Rise 1", "Deposit", "End of Layer"}),
-              c.states);
+    EXPECT_EQ(
+        (std::vector<std::string>{"End of Layer", "Process Stopped", "Rise 1", "Deposit", "End of Layer"}),
+        c.states);
 }
 
 TEST(DepositionProcess, TheTimeScaleStretchesEveryPublishedClock)

@@ -132,8 +132,9 @@ TEST(OpticalReading, SimulationModeReportsTorrAndNoReading)
 
 TEST(OpticalReading, ScenarioTextIsCheckedAndLayersCarryTheirKeys)
 {
-    const OpticalScenario s = parseOpticalScenario("layer=1 wavelength=600 chip=new nk:H=2.3,0.01 tooling=95\n"
-                                                   "layer=2 nk:L=1.45\n");
+    const OpticalScenario s =
+        parseOpticalScenario("layer=1 wavelength=600 chip=new nk:H=2.3,0.01 tooling=95\n"
+                             "layer=2 nk:L=1.45\n");
     ASSERT_EQ(s.layers.size(), 2u);
     EXPECT_TRUE(s.layers[0].newChip);
     EXPECT_FALSE(s.layers[1].newChip);
@@ -141,8 +142,8 @@ TEST(OpticalReading, ScenarioTextIsCheckedAndLayersCarryTheirKeys)
     EXPECT_EQ(s.layers[1].toolingPct, 95.0);
     EXPECT_EQ(s.layers[1].nk.at("H").second, 0.01);
     EXPECT_EQ(s.layers[1].nk.at("L").first, 1.45);
-    for (const char* bad : {"layer=1 wavelength=abc", "layer=1 bogus=1", "layer=1 min=5 max=5", "layer=1 sides=3",
-                            "layer=1 polarization=X", "seed", "colour=red"})
+    for (const char* bad : {"layer=1 wavelength=abc", "layer=1 bogus=1", "layer=1 min=5 max=5",
+                            "layer=1 sides=3", "layer=1 polarization=X", "seed", "colour=red"})
         EXPECT_THROW(parseOpticalScenario(bad), std::runtime_error) << bad;
     // A chip layer whose material the scenario does not give cannot be computed.
     ChipOptics optics;
