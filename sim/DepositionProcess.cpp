@@ -458,6 +458,7 @@ std::map<std::string, std::string> DepositionProcess::state() const
     put("sim-ms", m_simMs);
     put("active", m_layerActive);
     put("pending", m_layerPending);
+    put("uploading", m_uploading || m_settleLeftMs >= 0.0);
     put("thickness-ka", m_thicknessKA);
     put("chip-nm", m_chipNm);
     put("deposit-ms", m_depositMs);
@@ -512,6 +513,9 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
     m_simMs = get("sim-ms");
     m_layerActive = get("active") != 0.0;
     m_layerPending = get("pending") != 0.0;
+    // An upload the restart cut short settles again; its values are in the items.
+    m_uploading = get("uploading") != 0.0;
+    m_settleLeftMs = m_uploading ? kSettleMs : -1.0;
     m_thicknessKA = get("thickness-ka");
     m_chipNm = get("chip-nm");
     m_depositMs = get("deposit-ms");

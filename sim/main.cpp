@@ -524,7 +524,9 @@ int main(int argc, char* argv[])
                     : spec.substr(at + 1, colon == std::string::npos ? colon : colon - at - 1);
             const std::string argument = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
             const double atS = seconds(when, -1.0);
-            if (atS < 0.0) {
+            const bool known = kind == "freeze-heartbeat" || kind == "drop-link" || kind == "restart" ||
+                               kind == "quality";
+            if (atS < 0.0 || !known) {
                 complain("--fault " + spec + ": give KIND@SECONDS[:ARGUMENT]");
                 return 2;
             }

@@ -6,6 +6,7 @@
 
 #include "common/NumberFormat.h"
 #include "link/OpcCatalogue.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,29 @@ TEST(DepositionProcess, StateSurvivesARestartThroughTheModel)
     EXPECT_NEAR(b.number(25), a.number(25), 0.5);
     ASSERT_TRUE(b.runUntil([&] { return b.in("End of Layer"); }));
     EXPECT_NEAR(b.process.crystalThicknessKA(), 0.2, 5.0 * 0.1 / 1000.0);
+}
+
+// An upload cut short by a restart settles again from the items the state file kept.
+TEST(DepositionProcess, AnUploadInterruptedByARestartStillBegins)
+{
+    TempFolder folder("simstate");
+    const auto file = folder.path() / "controller-state.json";
+    {
+        ControllerModel model(file);
+        DepositionProcess process(model, {});
+        model.onWrite = [&](const std::string& i, const std::string& v) { process.onWrite(i, v); };
+        model.write(id(0, 41), "1");
+        for (const auto& [g, i, text] : layerUploadWrites({4, "H", "Crystal", 0.1, 5.0, 0, 0}))
+            model.write(id(g, i), text);
+        model.processState = process.state();
+        model.save();
+    }
+    ControllerModel model(file);
+    ASSERT_FALSE(model.load());
+    DepositionProcess process(model, {});
+    process.restore(model.processState);
+    process.advance(600.0);
+    EXPECT_EQ(model.item(id(0, 24)).value, "Deposit");
 }
 
 } // namespace
