@@ -578,6 +578,16 @@ void TFrmMASU::Update_JvEdit7_SB1_SG2_P66_P68()
             SB1->setValue(r);
         SG2->setItem(r, 0, new QTableWidgetItem(qstr(formatFixed(p.wavelengthNm, 2))));
         SG2->setItem(r, 1, new QTableWidgetItem(qstr(formatFixed(p.valuePercent, 3))));
+        // Points that keep their extraction result (the computed T stays aligned with them through
+        // deletions) show it again, so "Export n&k" exports what is left.
+        const auto i = static_cast<std::size_t>(r);
+        if (i < turningPoints.coated.size() && i < turningPoints.filmN.size() && i < turningPoints.filmK.size()) {
+            const double computed = turningPoints.coated[i].valuePercent;
+            SG2->setItem(r, 2, new QTableWidgetItem(qstr(formatFixed(computed, 3))));
+            SG2->setItem(r, 3, new QTableWidgetItem(qstr(formatFixed(computed - p.valuePercent, 4))));
+            SG2->setItem(r, 4, new QTableWidgetItem(qstr(formatFixed(turningPoints.filmN[i], 5))));
+            SG2->setItem(r, 5, new QTableWidgetItem(qstr(formatFixed(turningPoints.filmK[i], 5))));
+        }
     }
     Panel66->setText(QString::number(turningPoints.points.size()));
     Panel68->setText(JvEdit8->text());

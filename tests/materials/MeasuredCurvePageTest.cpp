@@ -228,6 +228,16 @@ TEST_F(MeasuredCurvePageTest, FindExtractAndExportInTheWindow)
     EXPECT_EQ(form.Series6->count(), 6);
     EXPECT_EQ(form.Series8->count(), 6);
     EXPECT_EQ(form.turningPoints.filmN[2], n3);
+    // The result grid still shows what is left, and exporting it replaces those points in place.
+    EXPECT_EQ(form.SG2->item(2, 4)->text(), QString::fromStdString(formatFixed(n3, 5)));
+    EXPECT_EQ(form.SG2->item(6, 4), nullptr);
+    form.table().replaceAll({});
+    form.BitBtn4Click();
+    EXPECT_EQ(form.table().rowCount(), 6);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0],
+              "6 new wavelength data points from the transmittance curve have been inserted in "
+              "the database table.");
 }
 
 TEST_F(MeasuredCurvePageTest, HiddenMultiplyAndShiftRewriteTheCurve)
