@@ -10,6 +10,7 @@
 #include "core/vurazo/MaterialLookup.h"
 #include "core/vurazo/MaterialModel.h"
 #include "materials/EnvelopeExtraction.h"
+#include "ui/ChartZoom.h"
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
 
@@ -194,11 +195,11 @@ QWidget* TFrmMASU::buildCurvePage()
     Series8 = new QScatterSeries(Chart2);
     Chart2Bottom = new QValueAxis(Chart2);
     Chart2Bottom->setTitleText(QStringLiteral("Wavelength (nm)"));
-    Chart2Bottom->setLabelFormat(QStringLiteral("%.2f"));
+    Chart2Bottom->setLabelFormat(QStringLiteral("%'.2f"));
     Chart2Bottom->setRange(400, 700);
     Chart2Left = new QValueAxis(Chart2);
     Chart2Left->setTitleText(QStringLiteral("Transmittance (%)"));
-    Chart2Left->setLabelFormat(QStringLiteral("%.3f"));
+    Chart2Left->setLabelFormat(QStringLiteral("%'.3f"));
     Chart2Left->setRange(0, 100);
     Chart2->addAxis(Chart2Bottom, Qt::AlignBottom);
     Chart2->addAxis(Chart2Left, Qt::AlignLeft);
@@ -233,9 +234,11 @@ QWidget* TFrmMASU::buildCurvePage()
     layout->addWidget(Chart2View, 1);
     // Zooming with the rubber band changes the bottom axis: the find commands follow it.
     connect(Chart2Bottom, &QValueAxis::rangeChanged, this, [this] {
+        applyRoundTicks(*Chart2Bottom, 0.001);
         if (!m_settingCurveAxes)
             IsIt_Maximum_OR_Minimum();
     });
+    connect(Chart2Left, &QValueAxis::rangeChanged, this, [this] { applyRoundTicks(*Chart2Left, 0.0001); });
 
     auto* side = new QVBoxLayout;
     auto* substrate = new QGroupBox(QStringLiteral("Substrate"), page);

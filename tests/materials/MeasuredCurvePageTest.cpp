@@ -377,3 +377,28 @@ TEST_F(MeasuredCurvePageTest, XAxisLimitsAndDraggingToZoomAndUndo)
     EXPECT_FALSE(form.Delete_T_Point->isEnabled());
     EXPECT_TRUE(form.DeleteAll_T_Points->isEnabled());
 }
+
+TEST_F(MeasuredCurvePageTest, ZoomedCurveTicksAtRoundStepsWithGroupedLabels)
+{
+    form.ComboBox1->setCurrentText(QStringLiteral("Glass"));
+    form.showMeasuredCurve(filmCurve(), QStringLiteral("film.csv"));
+    // "#,##0.00" on the wavelength axis and "#,##0.000" on the transmittance axis.
+    EXPECT_EQ(form.Chart2Bottom->labelFormat(), "%'.2f");
+    EXPECT_EQ(form.Chart2Left->labelFormat(), "%'.3f");
+    const struct
+    {
+        QValueAxis* axis;
+        double lo, hi, step, anchor;
+    } cases[] = {
+        {form.Chart2Bottom, 503.2, 541.7, 5.0, 505.0},
+        {form.Chart2Bottom, 600.0, 600.004, 0.001, 600.0}, // no finer than 0.001 nm
+        {form.Chart2Left, 74.0001, 74.0003, 0.0001, 74.0001}, // no finer than 0.0001 %
+        {form.Chart2Left, 70.0, 83.0, 2.0, 70.0},
+    };
+    for (const auto& c : cases) {
+        c.axis->setRange(c.lo, c.hi);
+        EXPECT_EQ(c.axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_NEAR(c.axis->tickInterval(), c.step, c.step * 1e-9) << c.lo;
+        EXPECT_NEAR(c.axis->tickAnchor(), c.anchor, c.step * 1e-6) << c.lo;
+    }
+}
