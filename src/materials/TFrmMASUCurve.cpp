@@ -584,7 +584,8 @@ void TFrmMASU::Update_JvEdit7_SB1_SG2_P66_P68()
         // Points that keep their extraction result (the computed T stays aligned with them through
         // deletions) show it again, so "Export n&k" exports what is left.
         const auto i = static_cast<std::size_t>(r);
-        if (i < turningPoints.coated.size() && i < turningPoints.filmN.size() && i < turningPoints.filmK.size()) {
+        if (i < turningPoints.coated.size() && i < turningPoints.filmN.size() &&
+            i < turningPoints.filmK.size()) {
             const double computed = turningPoints.coated[i].valuePercent;
             SG2->setItem(r, 2, new QTableWidgetItem(qstr(formatFixed(computed, 3))));
             SG2->setItem(r, 3, new QTableWidgetItem(qstr(formatFixed(computed - p.valuePercent, 4))));

@@ -1101,7 +1101,8 @@ void RichTextActions::itemPropertiesDialog()
         return;
     QTextImageFormat format = picture.charFormat().toImageFormat();
     QImage image;
-    const QVariant resource = m_editor->document()->resource(QTextDocument::ImageResource, QUrl(format.name()));
+    const QVariant resource =
+        m_editor->document()->resource(QTextDocument::ImageResource, QUrl(format.name()));
     if (resource.userType() == QMetaType::QImage)
         image = resource.value<QImage>();
     else if (resource.userType() == QMetaType::QPixmap)
@@ -1126,8 +1127,9 @@ void RichTextActions::backgroundDialog()
     QTextDocument& document = *m_editor->document();
     QTextFrame* root = document.rootFrame();
     QTextFrameFormat frame = root->frameFormat();
-    const QColor colour = frame.background().style() == Qt::SolidPattern ? frame.background().color()
-                          : frame.property(QTextFormat::UserProperty).value<QColor>();
+    const QColor colour = frame.background().style() == Qt::SolidPattern
+                              ? frame.background().color()
+                              : frame.property(QTextFormat::UserProperty).value<QColor>();
     const QString path = document.property(kBackgroundPicture).toString();
     BackgroundDialog dialog(colour, path, m_editor);
     dialog.pickPicture = [this] {
@@ -1136,7 +1138,9 @@ void RichTextActions::backgroundDialog()
                               : QFileDialog::getOpenFileName(m_editor, QStringLiteral("Background Picture"),
                                                              QString(), filter);
     };
-    dialog.pickColour = [this](const QColor& initial) { return chooseColour(initial, QStringLiteral("Background")); };
+    dialog.pickColour = [this](const QColor& initial) {
+        return chooseColour(initial, QStringLiteral("Background"));
+    };
     if (!runActionDialog(dialog))
         return;
     const QColor chosen = dialog.chosenColour();

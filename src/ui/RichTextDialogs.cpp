@@ -320,9 +320,11 @@ void ItemPropertiesDialog::follow(bool fromWidth)
         return;
     m_following = true;
     if (fromWidth)
-        height->setValue(std::max(1, qRound(width->value() * double(m_natural.height()) / m_natural.width())));
+        height->setValue(
+            std::max(1, qRound(width->value() * double(m_natural.height()) / m_natural.width())));
     else
-        width->setValue(std::max(1, qRound(height->value() * double(m_natural.width()) / m_natural.height())));
+        width->setValue(
+            std::max(1, qRound(height->value() * double(m_natural.width()) / m_natural.height())));
     m_following = false;
 }
 
@@ -339,8 +341,9 @@ BackgroundDialog::BackgroundDialog(const QColor& current, const QString& path, Q
     connect(colour, &QComboBox::currentIndexChanged, this,
             [this](int index) { chooseColour->setEnabled(index == 2); });
     connect(chooseColour, &QPushButton::clicked, this, [this] {
-        const QColor chosen = pickColour ? pickColour(m_custom)
-                                         : QColorDialog::getColor(m_custom, this, QStringLiteral("Background"));
+        const QColor chosen = pickColour
+                                  ? pickColour(m_custom)
+                                  : QColorDialog::getColor(m_custom, this, QStringLiteral("Background"));
         if (chosen.isValid())
             m_custom = chosen;
     });

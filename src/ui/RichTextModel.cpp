@@ -176,7 +176,8 @@ RtTable tableFrom(QTextTable* table, RtDocument& model, const QTextDocument& doc
             out.columnSpan = cell.columnSpan();
             for (auto it = cell.begin(); !it.atEnd(); ++it) {
                 if (auto* inner = qobject_cast<QTextTable*>(it.currentFrame()))
-                    out.tables.push_back(RtNestedTable{out.paragraphs.size(), tableFrom(inner, model, document)});
+                    out.tables.push_back(
+                        RtNestedTable{out.paragraphs.size(), tableFrom(inner, model, document)});
                 else if (QTextFrame* frame = it.currentFrame())
                     blocksOf(frame->begin(), out.paragraphs, model, document);
                 else

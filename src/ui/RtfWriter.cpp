@@ -75,7 +75,7 @@ private:
         } else if (format == 1 || format == 2) {
             static const std::pair<int, const char*> numerals[] = {
                 {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-                {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},   {4, "iv"},  {1, "i"}};
+                {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
             int n = number;
             for (const auto& [value, text] : numerals)
                 for (; n >= value; n -= value)

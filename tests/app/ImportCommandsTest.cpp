@@ -150,7 +150,8 @@ TEST_F(ImportCommandsTest, TransmittanceCsvChosenFromTheFileMenuFillsTheCurvePag
     QTest::mouseMove(form.File1, form.File1->actionGeometry(form.Import1->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Import1->isVisible(); }, 3000));
     ASSERT_TRUE(form.MA_T_Spectrum->isEnabled());
-    QTest::mouseClick(form.Import1, Qt::LeftButton, {}, form.Import1->actionGeometry(form.MA_T_Spectrum).center());
+    QTest::mouseClick(form.Import1, Qt::LeftButton, {},
+                      form.Import1->actionGeometry(form.MA_T_Spectrum).center());
     EXPECT_FALSE(form.Import1->isVisible());
     ASSERT_EQ(titles.size(), 1);
 

@@ -413,9 +413,10 @@ TEST_F(MaterialManagerCommandTest, PlotLayoutButtonRunsTheLayoutDialogOnTheManag
         // The gradient box, flipped by a click on the box it draws.
         QStyleOptionButton option;
         option.initFrom(dialog.CheckBox1);
-        QTest::mouseClick(
-            dialog.CheckBox1, Qt::LeftButton, {},
-            dialog.CheckBox1->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, dialog.CheckBox1).center());
+        QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton, {},
+                          dialog.CheckBox1->style()
+                              ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, dialog.CheckBox1)
+                              .center());
         QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
     });
     QTest::mouseClick(button, Qt::LeftButton);

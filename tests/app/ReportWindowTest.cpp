@@ -644,7 +644,7 @@ TEST_F(ReportWindowTest, ItemPropertiesResizeThePictureAndBackgroundTilesAPictur
     QAction* properties = actions.action(RichTextActions::ItemProperties);
     QTest::keyClicks(&editor, QStringLiteral("text "));
     EXPECT_FALSE(properties->isEnabled()); // no picture at the caret
-    actions.insertPicture(picturePath()); // 6 x 4
+    actions.insertPicture(picturePath());  // 6 x 4
     EXPECT_TRUE(properties->isEnabled());
 
     // Typing a width of 60 with "Keep proportions" on makes the picture 60 x 40.

@@ -285,9 +285,11 @@ TEST_F(DesignRowsTest, InsertRowsDialogStartsAtOneFocusedAndClampsWhatIsTyped)
         QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
     });
     window->InsertRowsClick();
-    EXPECT_EQ(seen, QStringList({"1", "1",
-                                 QStringLiteral("The Maximum number of Rows that can be inserted is %1.").arg(maximum),
-                                 QString::number(maximum), "0"}));
+    EXPECT_EQ(
+        seen,
+        QStringList({"1", "1",
+                     QStringLiteral("The Maximum number of Rows that can be inserted is %1.").arg(maximum),
+                     QString::number(maximum), "0"}));
     EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N15");
     EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Material), "");
     EXPECT_EQ(window->F1Book1.text(3, LayerColumns::Material), "");

@@ -391,7 +391,7 @@ TEST_F(MeasuredCurvePageTest, ZoomedCurveTicksAtRoundStepsWithGroupedLabels)
         double lo, hi, step, anchor;
     } cases[] = {
         {form.Chart2Bottom, 503.2, 541.7, 5.0, 505.0},
-        {form.Chart2Bottom, 600.0, 600.004, 0.001, 600.0}, // no finer than 0.001 nm
+        {form.Chart2Bottom, 600.0, 600.004, 0.001, 600.0},    // no finer than 0.001 nm
         {form.Chart2Left, 74.0001, 74.0003, 0.0001, 74.0001}, // no finer than 0.0001 %
         {form.Chart2Left, 70.0, 83.0, 2.0, 70.0},
     };

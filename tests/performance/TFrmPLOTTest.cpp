@@ -479,8 +479,8 @@ TEST_F(PlotRoadTest, FieldProfileReadsTheLayerUnderTheCrosshair)
         }
     ASSERT_LT(start, end);
     const QValueAxis* left = plot->leftAxis();
-    const QPointF inChart = plot->chart()->mapToPosition(QPointF((start + end) / 2, (left->min() + left->max()) / 2),
-                                                         plot->series(0));
+    const QPointF inChart = plot->chart()->mapToPosition(
+        QPointF((start + end) / 2, (left->min() + left->max()) / 2), plot->series(0));
     QTest::mouseMove(view->viewport(), view->mapFromScene(plot->chart()->mapToScene(inChart)));
     EXPECT_EQ(plot->LayerPanels[1]->text(), "3");
     EXPECT_EQ(plot->LayerPanels[3]->text(), "N230");

@@ -631,8 +631,8 @@ TEST(RtfDocument, NestedTablesOneSidedBordersAndNumberedListsSurvive)
     QTextTableFormat plain;
     plain.setBorderStyle(QTextFrameFormat::BorderStyle_None);
     plain.setBorder(0);
-    plain.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 120),
-                                     QTextLength(QTextLength::FixedLength, 200)});
+    plain.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, 120), QTextLength(QTextLength::FixedLength, 200)});
     QTextTable* outer = c.insertTable(1, 2, plain);
     outer->cellAt(0, 0).firstCursorPosition().insertText("left");
     QTextTableCellFormat underlined;
@@ -645,8 +645,8 @@ TEST(RtfDocument, NestedTablesOneSidedBordersAndNumberedListsSurvive)
     QTextTableFormat framed;
     framed.setBorder(1);
     framed.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    framed.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 80),
-                                      QTextLength(QTextLength::FixedLength, 80)});
+    framed.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, 80), QTextLength(QTextLength::FixedLength, 80)});
     QTextTable* inner = inCell.insertTable(2, 2, framed);
     const char* texts[] = {"a1", "b1", "a2", "b2"};
     for (int i = 0; i < 4; ++i)
