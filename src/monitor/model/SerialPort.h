@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class SettingsFile;
+
+// The serial port's line settings. The enumerations are the choice indexes the settings file and
+// the settings dialog use.
+enum class SerialDataBits { Five, Six, Seven, Eight };
+enum class SerialParity { None, Odd, Even, Mark, Space };
+enum class SerialStopBits { One, OneAndHalf, Two };
+enum class SerialHardwareFlow { None, RtsOn, RtsCts };
+enum class SerialSoftwareFlow { None, XonXoff };
+
+struct SerialSettings
+{
+    std::string portName = "/dev/ttyS1";
+    int baudRate = 57600;
+    SerialDataBits dataBits = SerialDataBits::Eight;
+    SerialParity parity = SerialParity::None;
+    SerialStopBits stopBits = SerialStopBits::One;
+    SerialHardwareFlow hardwareFlow = SerialHardwareFlow::RtsCts;
+    SerialSoftwareFlow softwareFlow = SerialSoftwareFlow::None;
+    bool dtrOnOpen = true;
+    // Sends stop as soon as the port reports no line signals.
+    bool checkLineStatus = true;
+    // An open port counts as having line signals: a pseudo-terminal has no modem lines.
+    bool openCountsAsLineSignals = false;
+
+    bool operator==(const SerialSettings&) const = default;
+};
+
+// The only line settings the controller accepts: 9600 baud, 8N1, RTS/CTS, no XON/XOFF.
+bool isAcceptedSerialSetting(const SerialSettings& settings);
+
+// The modem signals a port reports.
+namespace SerialLine {
+inline constexpr unsigned Cts = 1, Dsr = 2, Ring = 4, Rlsd = 8;
+}
+
+// The serial port the monitor keeps to the controller. The runtime implements it over the
+// platform's serial driver; tests use a fake.
+class SerialPort
+{
+public:
+    virtual ~SerialPort() = default;
+
+    // Opens the port with settings(); false (and closed) when it cannot be opened or the settings
+    // cannot be applied. Opening an open port changes nothing.
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // The modem signals present (SerialLine bits); 0 for a closed port.
+    virtual unsigned lineSignals() = 0;
+    // Drops bytes not yet sent.
+    virtual void purgeTransmit() = 0;
+    // Sends bytes; returns how many went out (fewer when the line check stops the send).
+    virtual std::size_t write(std::string_view bytes) = 0;
+    virtual bool writeByte(char byte) { return write(std::string_view(&byte, 1)) == 1; }
+
+    virtual const SerialSettings& settings() const = 0;
+    // Takes effect at the next open.
+    virtual void setSettings(const SerialSettings& settings) = 0;
+};
+
+// The port's settings as the settings file keeps them: the name (trimmed) and the baud rate text
+// of slots 19 and 20, the choice indexes of slots 83 to 89 and the open-counts-as-line-signals
+// flag. A field the program cannot use (a baud text that is no number, an index out of range)
+// keeps the value of `base`.
+SerialSettings serialSettingsFromFile(const SettingsFile& file, SerialSettings base = {});
