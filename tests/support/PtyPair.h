@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/SimulatorProcess.h"
-
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -23,16 +23,15 @@ public:
             return false;
         QByteArray log;
         const QRegularExpression device("PTY is (\\S+)");
-        waitUntil(
-            [&] {
-                log += m_socat.readAllStandardError();
-                m_devices.clear();
-                auto it = device.globalMatch(QString::fromUtf8(log));
-                while (it.hasNext())
-                    m_devices << it.next().captured(1);
-                return m_devices.size() >= 2;
-            },
-            5000);
+        const QDeadlineTimer deadline(5000);
+        while (m_devices.size() < 2 && !deadline.hasExpired()) {
+            m_socat.waitForReadyRead(50);
+            log += m_socat.readAllStandardError();
+            m_devices.clear();
+            auto it = device.globalMatch(QString::fromUtf8(log));
+            while (it.hasNext())
+                m_devices << it.next().captured(1);
+        }
         return m_devices.size() >= 2;
     }
     ~PtyPair()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,3 +71,16 @@ public:
 // flag. A field the program cannot use (a baud text that is no number, an index out of range)
 // keeps the value of `base`.
 SerialSettings serialSettingsFromFile(const SettingsFile& file, SerialSettings base = {});
+
+// A baud rate typed in the settings dialog: an integer from 110 to 921600, else empty.
+std::optional<int> serialBaudFromText(std::string_view text);
+
+// The test panels' texts: "9600,8,N,1" and "Hw:RTS/CTS - Sw:None".
+std::string serialFrameText(const SerialSettings& settings);
+std::string serialFlowText(const SerialSettings& settings);
+
+// Stores the dialog's choices: the port and baud texts as typed in slots 19 and 20, the choice
+// indexes of data bits, parity, stop bits, flows, DTR control (0 raised on open) and device check
+// (0 on) in slots 83 to 89. Nothing else changes.
+void storeSerialSettings(SettingsFile& file, const std::string& portText, const std::string& baudText,
+                         const SerialSettings& settings);
