@@ -64,7 +64,8 @@ MessageAnswer showMessage(const QString& text, MessageIcon icon = MessageIcon::I
 // As showMessage, under another caption than "Stratavue" (a dialog's own "Error" or "Confirm").
 MessageAnswer showCaptionedMessage(const QString& caption, const QString& text, MessageIcon icon,
                                    MessageButtons buttons = MessageButtons::Ok,
-                                   MessageAnswer defaultAnswer = MessageAnswer::Ok, QWidget* parent = nullptr);
+                                   MessageAnswer defaultAnswer = MessageAnswer::Ok,
+                                   QWidget* parent = nullptr);
 // The refusal of a grid cell or numeric edit whose text is not a number.
 inline const QString kInvalidNumericEntry = QStringLiteral("Invalid numeric entry. Try again.");
 

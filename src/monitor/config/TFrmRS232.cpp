@@ -52,10 +52,11 @@ TFrmRS232::TFrmRS232(QWidget* owner, SerialPort& port, std::filesystem::path set
     setWindowTitle(QStringLiteral("VCX-20 Serial Port Configuration"));
 
     PortComboBox = choiceBox(this, systemPorts(), true);
-    BaudRateComboBox = choiceBox(this,
-                                 {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400",
-                                  "56000", "57600", "115200", "128000", "230400", "256000", "460800", "921600"},
-                                 true);
+    BaudRateComboBox =
+        choiceBox(this,
+                  {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
+                   "57600", "115200", "128000", "230400", "256000", "460800", "921600"},
+                  true);
     DataBitsComboBox = choiceBox(this, {"5", "6", "7", "8"});
     ParityComboBox = choiceBox(this, {"None", "Odd", "Even", "Mark", "Space"});
     StopBitsComboBox = choiceBox(this, {"1", "1.5", "2"});
@@ -180,8 +181,9 @@ void TFrmRS232::TestButtonClick()
     m_port.close();
     const bool opened = m_port.open();
     const SerialSettings& s = m_port.settings();
-    StatusPanel->setText(opened ? QStringLiteral("Connected to \"%1\"").arg(QString::fromStdString(s.portName))
-                                : QStringLiteral("Not connected"));
+    StatusPanel->setText(opened
+                             ? QStringLiteral("Connected to \"%1\"").arg(QString::fromStdString(s.portName))
+                             : QStringLiteral("Not connected"));
     FrameSettingsPanel->setText(QString::fromStdString(serialFrameText(s)));
     FlowSettingsPanel->setText(QString::fromStdString(serialFlowText(s)));
 }

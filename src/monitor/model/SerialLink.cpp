@@ -11,7 +11,8 @@ SerialLink::SerialLink(MonitorState& state, TimerScheduler& scheduler, SerialPor
                        SerialLinkDisplay& display)
     : m_state(state), m_scheduler(scheduler), m_port(port), m_display(display)
 {
-    m_scheduler.addJob(kJob, std::chrono::milliseconds(kPeriodMs), [this] { RS232Timer(); }, true);
+    m_scheduler.addJob(
+        kJob, std::chrono::milliseconds(kPeriodMs), [this] { RS232Timer(); }, true);
 }
 
 void SerialLink::showWithJobStopped(const char* text)

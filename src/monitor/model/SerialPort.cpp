@@ -15,10 +15,10 @@ std::string trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-template <typename Enum>
-void setChoice(Enum& target, std::int32_t index, Enum last)
+template <typename Enum> void setChoice(Enum& target, std::int32_t index, Enum last)
 {
-    if (index >= 0 && index <= static_cast<std::int32_t>(last))
+    index &= 0xFF;
+    if (index <= static_cast<std::int32_t>(last))
         target = static_cast<Enum>(index);
 }
 
@@ -35,8 +35,7 @@ SerialSettings serialSettingsFromFile(const SettingsFile& file, SerialSettings b
 {
     SerialSettings s = std::move(base);
     s.portName = trimmed(file.text(SettingsSlot::SerialPortName));
-    if (const int baud = serialBaudRate(file); baud > 0)
-        s.baudRate = baud;
+    s.baudRate = serialBaudRate(file);
     setChoice(s.dataBits, file.integer(SettingsSlot::SerialDataBits), SerialDataBits::Eight);
     setChoice(s.parity, file.integer(SettingsSlot::SerialParity), SerialParity::Space);
     setChoice(s.stopBits, file.integer(SettingsSlot::SerialStopBits), SerialStopBits::Two);
@@ -46,6 +45,11 @@ SerialSettings serialSettingsFromFile(const SettingsFile& file, SerialSettings b
     s.checkLineStatus = file.integer(SettingsSlot::SerialDeviceCheck) == 0;
     s.openCountsAsLineSignals = file.flag(SettingsSlot::SerialPtyLineSignals);
     return s;
+}
+
+void configureSerialPort(SerialPort& port, const SettingsFile& file)
+{
+    port.setSettings(serialSettingsFromFile(file, port.settings()));
 }
 
 std::optional<int> serialBaudFromText(std::string_view text)

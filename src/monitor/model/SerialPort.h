@@ -9,11 +9,38 @@ class SettingsFile;
 
 // The serial port's line settings. The enumerations are the choice indexes the settings file and
 // the settings dialog use.
-enum class SerialDataBits { Five, Six, Seven, Eight };
-enum class SerialParity { None, Odd, Even, Mark, Space };
-enum class SerialStopBits { One, OneAndHalf, Two };
-enum class SerialHardwareFlow { None, RtsOn, RtsCts };
-enum class SerialSoftwareFlow { None, XonXoff };
+enum class SerialDataBits
+{
+    Five,
+    Six,
+    Seven,
+    Eight
+};
+enum class SerialParity
+{
+    None,
+    Odd,
+    Even,
+    Mark,
+    Space
+};
+enum class SerialStopBits
+{
+    One,
+    OneAndHalf,
+    Two
+};
+enum class SerialHardwareFlow
+{
+    None,
+    RtsOn,
+    RtsCts
+};
+enum class SerialSoftwareFlow
+{
+    None,
+    XonXoff
+};
 
 struct SerialSettings
 {
@@ -67,10 +94,14 @@ public:
 };
 
 // The port's settings as the settings file keeps them: the name (trimmed) and the baud rate text
-// of slots 19 and 20, the choice indexes of slots 83 to 89 and the open-counts-as-line-signals
-// flag. A field the program cannot use (a baud text that is no number, an index out of range)
-// keeps the value of `base`.
+// of slots 19 and 20 (-1 when the text is no number, so the port does not open), the choice
+// indexes of slots 83 to 87 (their low byte; one out of range keeps the value of `base`), DTR
+// raised on open and the line check when slots 88 and 89 hold 0, and the
+// open-counts-as-line-signals flag.
 SerialSettings serialSettingsFromFile(const SettingsFile& file, SerialSettings base = {});
+// The monitor window's set-up of its port at creation: the settings file's values replace the
+// port's defaults. The port is opened later, by the first tick of the serial job.
+void configureSerialPort(SerialPort& port, const SettingsFile& file);
 
 // A baud rate typed in the settings dialog: an integer from 110 to 921600, else empty.
 std::optional<int> serialBaudFromText(std::string_view text);

@@ -63,12 +63,13 @@ bool QtSerialPort::open()
         return true;
     m_port.setPortName(QString::fromStdString(m_settings.portName));
     const bool applied =
-        m_port.setBaudRate(m_settings.baudRate) && m_port.setDataBits(dataBits(m_settings.dataBits)) &&
-        m_port.setParity(parity(m_settings.parity)) && m_port.setStopBits(stopBits(m_settings.stopBits)) &&
-        m_port.setFlowControl(m_settings.hardwareFlow == SerialHardwareFlow::RtsCts ? QSerialPort::HardwareControl
-                              : m_settings.softwareFlow == SerialSoftwareFlow::XonXoff
-                                  ? QSerialPort::SoftwareControl
-                                  : QSerialPort::NoFlowControl);
+        m_settings.baudRate > 0 && m_port.setBaudRate(m_settings.baudRate) &&
+        m_port.setDataBits(dataBits(m_settings.dataBits)) && m_port.setParity(parity(m_settings.parity)) &&
+        m_port.setStopBits(stopBits(m_settings.stopBits)) &&
+        m_port.setFlowControl(
+            m_settings.hardwareFlow == SerialHardwareFlow::RtsCts    ? QSerialPort::HardwareControl
+            : m_settings.softwareFlow == SerialSoftwareFlow::XonXoff ? QSerialPort::SoftwareControl
+                                                                     : QSerialPort::NoFlowControl);
     if (!applied || !m_port.open(QIODevice::ReadWrite)) {
         m_port.close();
         return false;

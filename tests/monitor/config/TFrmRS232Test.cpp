@@ -153,12 +153,12 @@ TEST(TFrmRS232, OkAppliesThePortTrimmedAndStoresWhatWasTypedInItsSlotsOnly)
     RecordingMessageResponder messages;
     Dialog::type(d.form->PortComboBox, "  /dev/pts/7 ");
     Dialog::type(d.form->BaudRateComboBox, "19200");
-    QTest::keyClick(d.form->DataBitsComboBox, Qt::Key_Up); // 7
-    QTest::keyClick(d.form->ParityComboBox, Qt::Key_Down); // Odd
+    QTest::keyClick(d.form->DataBitsComboBox, Qt::Key_Up);   // 7
+    QTest::keyClick(d.form->ParityComboBox, Qt::Key_Down);   // Odd
     QTest::keyClick(d.form->StopBitsComboBox, Qt::Key_Down); // 1.5
     d.showPage(1);
-    QTest::keyClick(d.form->HwFlowComboBox, Qt::Key_Up); // None but RTS on
-    QTest::keyClick(d.form->SwFlowComboBox, Qt::Key_Down); // XON/XOFF
+    QTest::keyClick(d.form->HwFlowComboBox, Qt::Key_Up);       // None but RTS on
+    QTest::keyClick(d.form->SwFlowComboBox, Qt::Key_Down);     // XON/XOFF
     QTest::keyClick(d.form->DTRControlComboBox, Qt::Key_Down); // Keep off
     d.showPage(2);
     QTest::keyClick(d.form->DevCheckComboBox, Qt::Key_Down); // No

@@ -40,8 +40,8 @@ struct Link
         accepted.baudRate = 9600;
         port.current = accepted;
         display.snapshot = [this](const std::string& text) {
-            return RecordingSerialDisplay::Shown{text, scheduler.isEnabled(SerialLink::kJob), state.SerialLinkUp,
-                                                 port.isOpen()};
+            return RecordingSerialDisplay::Shown{text, scheduler.isEnabled(SerialLink::kJob),
+                                                 state.SerialLinkUp, port.isOpen()};
         };
     }
     void ticks(int n) { clock.advance(scheduler, n * 300ms); }
@@ -191,17 +191,21 @@ TEST(SerialLink, PortSettingsAreReadFromTheSettingsFile)
     EXPECT_FALSE(s.checkLineStatus);
     EXPECT_TRUE(s.openCountsAsLineSignals);
 
-    // Unusable fields keep the values given.
+    // A baud text that is no number gives -1, which no port opens with; only an index's low byte
+    // counts, and one out of range keeps the port's value.
     file.setText(SettingsSlot::SerialBaudRate, "fast");
     file.setInteger(SettingsSlot::SerialParity, 9);
+    file.setInteger(SettingsSlot::SerialStopBits, 0x102);
     file.setInteger(SettingsSlot::SerialDtrControl, 0);
-    SerialSettings base;
-    base.baudRate = 4800;
-    base.parity = SerialParity::Odd;
-    s = serialSettingsFromFile(file, base);
-    EXPECT_EQ(s.baudRate, 4800);
-    EXPECT_EQ(s.parity, SerialParity::Odd);
-    EXPECT_TRUE(s.dtrOnOpen);
+    FakeSerialPort port;
+    port.current.parity = SerialParity::Odd;
+    configureSerialPort(port, file);
+    EXPECT_EQ(port.current.baudRate, -1);
+    EXPECT_EQ(port.current.parity, SerialParity::Odd);
+    EXPECT_EQ(port.current.stopBits, SerialStopBits::Two);
+    EXPECT_TRUE(port.current.dtrOnOpen);
+    EXPECT_EQ(port.current.portName, "/dev/ttyUSB0");
+    EXPECT_FALSE(port.isOpen());
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST(SerialLinkRun, TheSimulatorSeesTheEchoedCounterRiseWithTheHeartbeat)
     CountingSerialDisplay display;
     SerialLink link(state, scheduler, port, display);
     // Stands in for the item cache: the controller's counter moves on between heartbeats.
-    scheduler.addJob("Counter", std::chrono::milliseconds(300), [&] { ++state.CommCounter; }, true);
+    scheduler.addJob(
+        "Counter", std::chrono::milliseconds(300), [&] { ++state.CommCounter; }, true);
 
     QString status;
     long long first = -1;
