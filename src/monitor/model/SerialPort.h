@@ -89,7 +89,7 @@ public:
     virtual bool writeByte(char byte) { return write(std::string_view(&byte, 1)) == 1; }
 
     virtual const SerialSettings& settings() const = 0;
-    // Takes effect at the next open.
+    // Takes effect at once: an open port is reopened with them (closed when that fails).
     virtual void setSettings(const SerialSettings& settings) = 0;
 };
 

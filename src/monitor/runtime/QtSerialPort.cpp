@@ -82,6 +82,15 @@ bool QtSerialPort::open()
     return true;
 }
 
+void QtSerialPort::setSettings(const SerialSettings& settings)
+{
+    m_settings = settings;
+    if (m_port.isOpen()) {
+        m_port.close();
+        open();
+    }
+}
+
 void QtSerialPort::close()
 {
     if (m_port.isOpen())

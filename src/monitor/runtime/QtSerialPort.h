@@ -20,7 +20,8 @@ public:
     std::size_t write(std::string_view bytes) override;
 
     const SerialSettings& settings() const override { return m_settings; }
-    void setSettings(const SerialSettings& settings) override { m_settings = settings; }
+    // An open port is reopened with the new settings at once.
+    void setSettings(const SerialSettings& settings) override;
 
     // Waits up to `msecs` until what was sent has left the port (for callers without an event loop).
     bool waitForBytesWritten(int msecs);
