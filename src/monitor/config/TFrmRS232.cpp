@@ -95,7 +95,7 @@ TFrmRS232::TFrmRS232(QWidget* owner, SerialPort& port, std::filesystem::path set
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
-    resize(380, 300);
+    resize(460, 300);
 
     fillFromPort();
     PageControl1->setCurrentIndex(0);
