@@ -277,4 +277,13 @@ public:
     // The refresh when File, Tools or Help opens: the I/O assignment pick lists, the lock items
     // of the Tools menu and the caption of Connection.
     virtual void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) = 0;
+
+    // --- the main window's monitor commands of the Tools menu -------------------------------------
+    // Connect to Server / Disconnect from Server.
+    virtual void ConnectionClick() {}
+    // Crystal monitor AUTO/MANUAL and the controller's simulation/production mode.
+    virtual void Xtal_Auto_ManualClick() {}
+    virtual void Run_ModeClick() {}
+    // One of the seventeen lock and unlock items, by its position in MainMenuItems::lockItems().
+    virtual void lockCommandClick(int /*index*/) {}
 };
