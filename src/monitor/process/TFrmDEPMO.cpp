@@ -512,6 +512,8 @@ void TFrmDEPMO::setUpCommunicationMode()
     m_remote = std::make_unique<SocketOpcClient>(OpcClientKind::Remote, this);
     m_controller->setLocalSocketName(m_host.controllerSocketName);
     m_companion->setLocalSocketName(m_host.companionSocketName);
+    // A remote host named as this computer is the companion server here.
+    m_remote->setLocalSocketName(m_host.companionSocketName);
 
     std::string address = svlink::kDefaultControllerAddress;
     try {
@@ -549,6 +551,19 @@ void TFrmDEPMO::setUpCommunicationMode()
                                                        address);
 
     if (remote) {
+        // The remote data source has no watchdog: its connection events switch the indicator.
+        auto connected = m_remote->onConnect;
+        auto disconnected = m_remote->onDisconnect;
+        m_remote->onConnect = [this, connected] {
+            if (connected)
+                connected();
+            setLinkIndicator(true);
+        };
+        m_remote->onDisconnect = [this, disconnected] {
+            if (disconnected)
+                disconnected();
+            setLinkIndicator(false);
+        };
         Simul->setText(QStringLiteral("Remote Server"));
         Simul->setFrameShape(QFrame::Panel);
         Simul->setFrameShadow(QFrame::Sunken);

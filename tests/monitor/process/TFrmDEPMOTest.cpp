@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -101,7 +102,8 @@ protected:
             host.clock = &clock;
             host.menus = form.get();
             host.controllerSocketName = socket;
-            host.companionSocketName = uniqueSocketName("nocompanion").toStdString();
+            host.companionSocketName = companionSocket;
+            host.controllerProbePort = probePort;
             return host;
         });
     }
@@ -141,6 +143,8 @@ protected:
     std::unique_ptr<TMainForm> form;
     WallClock clock;
     std::string socket;
+    std::string companionSocket = uniqueSocketName("companion").toStdString();
+    std::uint16_t probePort = svlink::kControllerProbePort;
 };
 
 TEST_F(MonitorWindowTest, OpensMaximisedNamingTheDefaultMachineAndClosesRestoringTheMenus)
@@ -238,14 +242,29 @@ TEST_F(MonitorWindowTest, ConnectLaunchesTheSimulatorAndConnectsOnTheEighthTick)
 
 TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBrokenProgram)
 {
-    SimulatorProcess running({"--socket", QString::fromStdString(socket), "--probe-port", "0"});
+    SimulatorProcess running(
+        {"--socket", QString::fromStdString(socket), "--probe-port", "0", "--heartbeat-ms", "100"});
     ASSERT_TRUE(running.start());
+    probePort = std::uint16_t(running.reported("probe-port"));
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
+    // The item list shows the catalogue's items of the controller's main group.
+    const auto& items = opcGroupItems(OpcClientKind::Controller, 0);
+    ASSERT_EQ(monitor->ItemList->model()->rowCount(), int(items.size()));
+    EXPECT_EQ(monitor->ItemList->model()->index(41, 1).data().toString().toStdString(), items[41]);
+    monitor->state().SerialLinkUp = true; // as the serial link will report it
     monitor->ConnectButtonClick();
     EXPECT_FALSE(monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob));
     ASSERT_TRUE(waitUntil([&] { return lines(monitor->state().MsgLog, "Connected: ") == 1; }));
-    monitor->closeWindow();
+    // The watchdog finds the link up: the indicator turns green "ON".
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 8000));
+    EXPECT_EQ(monitor->Panel39->palette().color(QPalette::Window), QColor(0, 255, 0));
+    {
+        PasswordAnswers answers{{kUser}};
+        monitor->closeWindow();
+        EXPECT_EQ(answers.shown, 1);
+    }
+    EXPECT_EQ(form->registry().childCount(), 0);
     running.stop();
 
     // No simulator program in the program folder.
@@ -378,6 +397,26 @@ TEST_F(MonitorWindowTest, ProtectedPagesOpenOnlyOnAUserPairAndLeavingThemLocksTh
     monitor->Panel97->show();
     clickTab(pages, TFrmDEPMO::SummaryPage);
     EXPECT_EQ(pages->currentIndex(), TFrmDEPMO::ProcessPage);
+}
+
+TEST_F(MonitorWindowTest, RemoteCloseDisconnectsTheRemoteClientBeforeTheRunCheck)
+{
+    changeSettingsFile(settingsFilePath(), [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
+    SimulatorProcess companion({"--companion", "--socket", QString::fromStdString(companionSocket)});
+    ASSERT_TRUE(companion.start());
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->JvgLabel171->text(), "Server Connection");
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
+    monitor->state().ProcessRunning = true;
+    monitor->closeWindow();
+    EXPECT_EQ(form->registry().childCount(), 1); // refused by the run
+    EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }));
+    EXPECT_TRUE(lines(monitor->state().MsgLog, "Disconnected: ") == 1);
+    monitor->state().ProcessRunning = false;
+    monitor->closeWindow();
+    EXPECT_EQ(form->registry().childCount(), 0);
 }
 
 } // namespace
