@@ -79,10 +79,14 @@ void BM_TickMonitorOnTop(benchmark::State& state)
 {
     MonitorFolder& s = setup();
     s.form->DepositionMonitor1Click();
+    MdiChild* monitor = s.form->registry().topChild();
+    if (monitor == nullptr || monitor->kind() != ChildKind::DepositionMonitor) {
+        state.SkipWithError("the monitor did not open");
+        return;
+    }
     for (auto _ : state)
         s.form->Timer1Timer();
-    if (auto* monitor = s.form->registry().topChild())
-        monitor->closeWindow();
+    monitor->closeWindow();
 }
 BENCHMARK(BM_TickMonitorOnTop)->Unit(benchmark::kMicrosecond);
 
