@@ -304,7 +304,10 @@ QWidget* TFrmDEPMO::buildTopBar()
     Panel39->setFixedSize(56, 24);
     JvgLabel170 = boldLabel(QStringLiteral("OFF"), Panel39);
     JvgLabel170->setObjectName(QStringLiteral("JvgLabel170"));
-    JvgLabel170->move(16, 3);
+    JvgLabel170->setAlignment(Qt::AlignCenter);
+    auto* indicator = new QHBoxLayout(Panel39);
+    indicator->setContentsMargins(0, 0, 0, 0);
+    indicator->addWidget(JvgLabel170);
     layout->addWidget(Panel39);
 
     Simul = new QLabel(bar);
@@ -838,8 +841,6 @@ void TFrmDEPMO::setLinkIndicator(bool on)
 {
     setBackground(Panel39, on ? QColor(0, 255, 0) : QColor(255, 0, 0));
     JvgLabel170->setText(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
-    JvgLabel170->move(on ? 19 : 16, 3);
-    JvgLabel170->adjustSize();
 }
 
 void TFrmDEPMO::showLinkUp()

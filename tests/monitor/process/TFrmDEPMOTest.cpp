@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
@@ -152,6 +153,8 @@ TEST_F(MonitorWindowTest, OpensMaximisedNamingTheDefaultMachineAndClosesRestorin
     const DataFolders& f = dataFolders();
     std::ofstream(f.MC_FilesFolder + "x.y") << "stray";
     fs::create_directories(f.MC_FilesFolder + "Images");
+    changeSettingsFile(settingsFilePath(),
+                       [](SettingsFile& s) { s.setText(SettingsSlot::MinLayerOpticalThickness, "0.40"); });
 
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr) << joined(messages.texts());
@@ -168,6 +171,10 @@ TEST_F(MonitorWindowTest, OpensMaximisedNamingTheDefaultMachineAndClosesRestorin
     EXPECT_FALSE(form->DepositionMonitor1->isVisible());
     EXPECT_EQ(form->Xtal_Auto_Manual->text(), "Crystal Monitor - MANUAL Mode");
     EXPECT_TRUE(fs::exists(f.LogFolder + "VCX20DL.dml"));
+    // The quarter-wave segment's range follows the minimum layer thickness (0.40: 18 to 26).
+    EXPECT_EQ(monitor->SpinE1->minimum(), 18);
+    EXPECT_EQ(monitor->SpinE1->maximum(), 26);
+    EXPECT_GT(TFrmDEPMO::GetProcessWorkingSet(), 0);
 
     // Not linked: the close asks nothing, restores the menus and closes the logs.
     monitor->closeWindow();
@@ -415,6 +422,15 @@ TEST_F(MonitorWindowTest, RemoteCloseDisconnectsTheRemoteClientBeforeTheRunCheck
     EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }));
     EXPECT_TRUE(lines(monitor->state().MsgLog, "Disconnected: ") == 1);
     monitor->state().ProcessRunning = false;
+
+    // The companion server's buttons connect and disconnect its client; the log shows both.
+    monitor->ActServerClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->MsgLogC2->count() == 1; }));
+    EXPECT_TRUE(monitor->MsgLogC2->item(0)->text().startsWith("Connected: "));
+    monitor->SDServerClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->MsgLogC2->count() == 2; }));
+    EXPECT_TRUE(monitor->MsgLogC2->item(1)->text().startsWith("Disconnected: "));
+
     monitor->closeWindow();
     EXPECT_EQ(form->registry().childCount(), 0);
 }
