@@ -33,7 +33,9 @@ struct MonitorFolder
         form->show();
         // A sparse archive of 14,000,000 records of 152 bytes.
         const std::filesystem::path archive = std::filesystem::path(dataFolders().LogFolder) / "VCX20DL.dml";
-        { std::ofstream(archive, std::ios::binary); }
+        {
+            std::ofstream(archive, std::ios::binary);
+        }
         std::filesystem::resize_file(archive, 14'000'000ull * 152);
     }
     ProgramFolderCopy folder;

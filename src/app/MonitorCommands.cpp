@@ -11,8 +11,7 @@
 
 namespace {
 
-template <typename Command>
-void addMonitorCommand(ChildCommandTable& table, QAction* item, Command command)
+template <typename Command> void addMonitorCommand(ChildCommandTable& table, QAction* item, Command command)
 {
     table.add(item, ChildKind::DepositionMonitor, [command](MdiChild* child) {
         if (auto* monitor = dynamic_cast<DepositionMonitorInterface*>(child))
@@ -40,7 +39,8 @@ void registerMonitorCommands(TMainForm& form, ChildCommandTable& table)
     });
 
     addMonitorCommand(table, form.Connection, [](DepositionMonitorInterface& m) { m.ConnectionClick(); });
-    addMonitorCommand(table, form.Xtal_Auto_Manual, [](DepositionMonitorInterface& m) { m.Xtal_Auto_ManualClick(); });
+    addMonitorCommand(table, form.Xtal_Auto_Manual,
+                      [](DepositionMonitorInterface& m) { m.Xtal_Auto_ManualClick(); });
     addMonitorCommand(table, form.Run_Mode, [](DepositionMonitorInterface& m) { m.Run_ModeClick(); });
     const auto items = form.lockItems();
     for (int i = 0; i < int(items.size()); ++i)

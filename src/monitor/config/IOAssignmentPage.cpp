@@ -16,8 +16,9 @@ IOAssignmentPage::IOAssignmentPage(QWidget* parent) : QWidget(parent)
     QWidget** panelMembers[] = {&Panel217, &Panel221, &Panel222};
     QPushButton** buttons[] = {&JvXPButton7, &JvXPButton8, &JvXPButton9};
     for (int i = 0; i < 3; ++i) {
-        layout->addWidget(addHeaderLabel(this, QStringLiteral("IOTitle%1").arg(i + 1), QString::fromLatin1(titles[i])),
-                          0, i);
+        layout->addWidget(
+            addHeaderLabel(this, QStringLiteral("IOTitle%1").arg(i + 1), QString::fromLatin1(titles[i])), 0,
+            i);
         QFrame* panel = addEditorPanel(this, panels[i]);
         panel->setAutoFillBackground(true);
         *panelMembers[i] = panel;

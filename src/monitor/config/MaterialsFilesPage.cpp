@@ -60,8 +60,8 @@ MaterialsFilesPage::MaterialsFilesPage(QWidget* parent) : QWidget(parent)
     auto* libraryLayout = new QVBoxLayout(library);
     DBGrid1 = new QTableWidget(0, 4, library);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral("Formula"), QStringLiteral("Name"), QStringLiteral("Density"), QStringLiteral("Z - Ratio")});
+    DBGrid1->setHorizontalHeaderLabels({QStringLiteral("Formula"), QStringLiteral("Name"),
+                                        QStringLiteral("Density"), QStringLiteral("Z - Ratio")});
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -88,7 +88,8 @@ QStringList MaterialsFilesPage::machineNames() const
     return names;
 }
 
-QString MaterialsFilesPage::selectMachine(int index, const QString& machineFolder, const QString& materialFolder)
+QString MaterialsFilesPage::selectMachine(int index, const QString& machineFolder,
+                                          const QString& materialFolder)
 {
     if (index < 0 || index >= FileListBox1->count())
         return {};
@@ -97,7 +98,8 @@ QString MaterialsFilesPage::selectMachine(int index, const QString& machineFolde
     JvCheckLB1->clear();
     const QString name = FileListBox1->item(index)->text();
     try {
-        const auto records = readCheckedMachineConfigRecords((QDir(machineFolder).filePath(name)).toStdString());
+        const auto records =
+            readCheckedMachineConfigRecords((QDir(machineFolder).filePath(name)).toStdString());
         for (const std::string& material : machineConfigSourceMaterials(records)) {
             auto* item = new QListWidgetItem(QString::fromStdString(material), JvCheckLB1);
             // The marks only show which monitor material files exist.

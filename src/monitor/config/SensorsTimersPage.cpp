@@ -15,8 +15,9 @@ SensorsTimersPage::SensorsTimersPage(QWidget* parent) : QWidget(parent)
     const char* const panels[] = {"Panel24", "Panel26", "Panel28", "Panel30"};
     const char* const labels[] = {"JvgLabel116", "JvgLabel121", "JvgLabel142", "JvgLabel155"};
     for (int i = 0; i < 4; ++i) {
-        layout->addWidget(addHeaderLabel(this, labels[i], QStringLiteral("VCX-20 Sensor %1 Configuration").arg(i + 1)),
-                          0, i);
+        layout->addWidget(
+            addHeaderLabel(this, labels[i], QStringLiteral("VCX-20 Sensor %1 Configuration").arg(i + 1)), 0,
+            i);
         layout->addWidget(addEditorPanel(this, panels[i]), 1, i);
     }
     layout->setRowStretch(1, 2);

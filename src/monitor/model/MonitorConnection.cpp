@@ -12,7 +12,8 @@
 const char* const MonitorConnection::kNoDefaultMachineText =
     "\r\nIn order to establish connection between the Stratavue application and the Server, the Stratavue "
     "Deposition Monitor needs to be setup for default machine configuration. This is done in the following "
-    "way:\r\n\r\n1) Close the Deposition Monitor window.\r\n\r\n2) Under the Tools click on 'Set Default Machine "
+    "way:\r\n\r\n1) Close the Deposition Monitor window.\r\n\r\n2) Under the Tools click on 'Set Default "
+    "Machine "
     "Configuration - Deposition Monitor'.\r\n\r\n3) Enter the user name and the password and click OK "
     "button.\r\n\r\n4) In the Default Machine Configuration window, uncheck the 'Any Machine Configuration'. "
     "From the list of available machines select the one that will become Deposition Monitor default machine "
@@ -23,7 +24,8 @@ const char* const MonitorConnection::kNoDefaultMachineText =
 const char* const MonitorConnection::kNoNetworkText =
     "\r\n1) The network connection between the host computer and the VCX-20 Deposition Controller is not "
     "established.\r\n\r\n2) Please make sure that the host computer and the VCX-20 Deposition Controller are "
-    "connected with proper ethernet network cable.\r\n\r\n3) Once the hardware connection is established, the "
+    "connected with proper ethernet network cable.\r\n\r\n3) Once the hardware connection is established, "
+    "the "
     "server application will be automatically activated which will enable communication between "
     "devices.\r\n\r\n4) If the problem persists, please contact customer support at Ulmar Vurazo.";
 
@@ -33,9 +35,11 @@ const char* const MonitorConnection::kNotInstalledText =
 
 MonitorConnection::MonitorConnection(MonitorState& state, MonitorClients& clients, TimerScheduler& scheduler,
                                      const Clock& clock, HostCheck& network, ProcessCheck& processes,
-                                     ControllerServer server, ConnectionHost& host, std::string controllerAddress)
+                                     ControllerServer server, ConnectionHost& host,
+                                     std::string controllerAddress)
     : m_state(state), m_clients(clients), m_scheduler(scheduler), m_clock(clock), m_network(network),
-      m_processes(processes), m_server(std::move(server)), m_host(host), m_address(std::move(controllerAddress))
+      m_processes(processes), m_server(std::move(server)), m_host(host),
+      m_address(std::move(controllerAddress))
 {
 }
 
@@ -130,7 +134,8 @@ void MonitorConnection::Timer5Timer()
         if (failure.empty())
             m_host.processEvents();
         else
-            m_state.MsgLog.push_back("Server start failed: " + failure + " " + dateTimeText(m_clock.dateTime()));
+            m_state.MsgLog.push_back("Server start failed: " + failure + " " +
+                                     dateTimeText(m_clock.dateTime()));
         OpcServerLaunched = true;
     }
     m_host.showStatusText(kStartingText);

@@ -58,9 +58,9 @@ public:
     static constexpr std::chrono::milliseconds kConnectLockPeriod{5000};
     static constexpr int kNetworkTries = 3;
 
-    MonitorConnection(MonitorState& state, MonitorClients& clients, TimerScheduler& scheduler, const Clock& clock,
-                      HostCheck& network, ProcessCheck& processes, ControllerServer server, ConnectionHost& host,
-                      std::string controllerAddress);
+    MonitorConnection(MonitorState& state, MonitorClients& clients, TimerScheduler& scheduler,
+                      const Clock& clock, HostCheck& network, ProcessCheck& processes,
+                      ControllerServer server, ConnectionHost& host, std::string controllerAddress);
 
     // The command (also run by the window's Connect and Disconnect buttons and the countdown).
     void ConnectionClick();

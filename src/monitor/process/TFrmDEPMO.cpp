@@ -107,8 +107,8 @@ int roundEven(double value)
 } // namespace
 
 TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
-    : MdiChild(ChildKind::DepositionMonitor, parent), m_host(host), m_state(*host.state), m_clock(*host.clock),
-      m_scheduler(*host.clock)
+    : MdiChild(ChildKind::DepositionMonitor, parent), m_host(host), m_state(*host.state),
+      m_clock(*host.clock), m_scheduler(*host.clock)
 {
     // 1. Window.
     setWindowTitle(QStringLiteral("Deposition Monitor"));
@@ -182,12 +182,12 @@ void TFrmDEPMO::buildWindow()
     PageControl1->tabBar()->installEventFilter(this);
     layout->addWidget(PageControl1, 1);
 
-    const char* const titles[PageCount] = {"Process",        "Optical Monitor",    "Crystal Monitor", "Connections",
-                                           "Materials && Files", "Sources",      "Sensors && Timers", "Summary",
-                                           "Event Log",      "Data Log",           "Data Charting",   "I/O Status",
-                                           "Images"};
-    const char* const names[PageCount] = {"TabSheet1",  "TabSheet2",  "TabSheet3",  "TabSheet4", "TabSheet5",
-                                          "TabSheet6",  "TabSheet7",  "TabSheet8",  "TabSheet24", "TabSheet25",
+    const char* const titles[PageCount] = {
+        "Process",       "Optical Monitor",   "Crystal Monitor", "Connections", "Materials && Files",
+        "Sources",       "Sensors && Timers", "Summary",         "Event Log",   "Data Log",
+        "Data Charting", "I/O Status",        "Images"};
+    const char* const names[PageCount] = {"TabSheet1",  "TabSheet2",  "TabSheet3", "TabSheet4",  "TabSheet5",
+                                          "TabSheet6",  "TabSheet7",  "TabSheet8", "TabSheet24", "TabSheet25",
                                           "TabSheet26", "TabSheet27", "TabSheet28"};
     for (int i = 0; i < PageCount; ++i) {
         QWidget* page = nullptr;
@@ -357,8 +357,9 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
     auto* server = new QWidget(PageControl7);
     server->setObjectName(QStringLiteral("TabSheet29"));
     auto* serverLayout = new QGridLayout(server);
-    serverLayout->addWidget(boldLabel(QStringLiteral("Stratavue to VCX-20 Server Connection  -  Data Callback"), server),
-                            0, 0, 1, 2);
+    serverLayout->addWidget(
+        boldLabel(QStringLiteral("Stratavue to VCX-20 Server Connection  -  Data Callback"), server), 0, 0, 1,
+        2);
     MsgLog = new QListWidget(server);
     MsgLog->setObjectName(QStringLiteral("MsgLog"));
     MsgLog->setMaximumHeight(110);
@@ -403,7 +404,8 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
     companion->setObjectName(QStringLiteral("TabSheet33"));
     auto* companionLayout = new QGridLayout(companion);
     companionLayout->addWidget(
-        boldLabel(QStringLiteral("Stratavue to Stratavue Server Connection  -  Data Callback"), companion), 0, 0, 1, 2);
+        boldLabel(QStringLiteral("Stratavue to Stratavue Server Connection  -  Data Callback"), companion), 0,
+        0, 1, 2);
     MsgLogC2 = new QListWidget(companion);
     MsgLogC2->setObjectName(QStringLiteral("MsgLogC2"));
     MsgLogC2->setMaximumHeight(110);
@@ -441,7 +443,8 @@ QWidget* TFrmDEPMO::buildDiagnosticsPanel(QWidget* parent)
     panel->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QGridLayout(panel);
     layout->addWidget(boldLabel(QStringLiteral("Link Diagnostics"), panel), 0, 0, 1, 4);
-    const char* const captions[] = {"Timer2", "SKIP_T2", "ClientIsAct", "Group0.Con", "Client.Con", "Ping (DC)"};
+    const char* const captions[] = {"Timer2",     "SKIP_T2",    "ClientIsAct",
+                                    "Group0.Con", "Client.Con", "Ping (DC)"};
     for (int i = 0; i < 6; ++i) {
         const int row = i + 1;
         TestB[std::size_t(i)] = new QPushButton(QString::fromLatin1(captions[i]), panel);
@@ -538,20 +541,20 @@ void TFrmDEPMO::setUpCommunicationMode()
         m_connectCheck = std::make_unique<IcmpEchoCheck>();
     }
     m_processes = std::make_unique<ServerProcessCheck>(m_host.controllerSocketName);
-    m_jobs = std::make_unique<MonitorJobs>(m_state, m_scheduler, m_clock, *m_controller, *m_companion, *m_remote,
-                                           *m_watchdogCheck, *this, *this, address);
+    m_jobs = std::make_unique<MonitorJobs>(m_state, m_scheduler, m_clock, *m_controller, *m_companion,
+                                           *m_remote, *m_watchdogCheck, *this, *this, address);
     ControllerServer server;
     server.programName = svlink::kSimulatorProgramName;
     server.installed = [] { return std::filesystem::is_regular_file(simulatorProgramPath()); };
     server.launch = [this]() -> std::string {
-        const auto pid =
-            startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName);
-        return pid != 0 ? std::string() : "the program " + simulatorProgramPath().string() + " could not be started";
+        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName);
+        return pid != 0 ? std::string()
+                        : "the program " + simulatorProgramPath().string() + " could not be started";
     };
     server.raisePriority = [this] { return raiseProcessPriority(m_state.MonitorProcessPriority); };
-    m_connection = std::make_unique<MonitorConnection>(m_state, m_jobs->clients(), m_scheduler, m_clock,
-                                                       *m_connectCheck, *m_processes, std::move(server), *this,
-                                                       address);
+    m_connection =
+        std::make_unique<MonitorConnection>(m_state, m_jobs->clients(), m_scheduler, m_clock, *m_connectCheck,
+                                            *m_processes, std::move(server), *this, address);
 
     if (remote) {
         // The remote data source has no watchdog: its connection events switch the indicator.
@@ -783,7 +786,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.ProcessStopped = m_state.ProcessStopped;
     s.Panel82Color = Panel82->text().isEmpty() ? MonitorColor::ButtonFace
                      : Panel82->palette().color(QPalette::Window) == QColor(0, 255, 0) ? MonitorColor::Green
-                                                                                         : MonitorColor::Red;
+                                                                                       : MonitorColor::Red;
     s.Panel39Color = m_state.LinkLabelOn ? MonitorColor::Green : MonitorColor::Red;
     s.JvXPB5Caption = JvXPB5->text().toStdString();
     s.JvXPB5Enabled = JvXPB5->isEnabled();
@@ -944,7 +947,6 @@ void TFrmDEPMO::refreshConnectionLogs()
 
 void registerDepositionMonitor(ChildRegistry& registry, std::function<MonitorWindowHost()> host)
 {
-    registry.setFactory(ChildKind::DepositionMonitor, [host = std::move(host)]() -> MdiChild* {
-        return new TFrmDEPMO(host());
-    });
+    registry.setFactory(ChildKind::DepositionMonitor,
+                        [host = std::move(host)]() -> MdiChild* { return new TFrmDEPMO(host()); });
 }

@@ -175,18 +175,18 @@ public:
     QListWidget* MsgLogC2 = nullptr;
     QTableView* ItemList = nullptr;
     std::array<QTableView*, 7> ItemLists{}; // ItemList1 .. ItemList7
-    QWidget* Panel95 = nullptr; // manual panel
-    QWidget* Panel97 = nullptr; // progress panel
+    QWidget* Panel95 = nullptr;             // manual panel
+    QWidget* Panel97 = nullptr;             // progress panel
     QSpinBox* SpinE1 = nullptr;
     QSpinBox* SpinE2 = nullptr;
     QLabel* StartDate = nullptr;
     QLabel* EndDate = nullptr;
     QTextEdit* NotesEditor = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    std::array<LedIndicator*, 6> LB{};              // diagnostics LEDs LB1 .. LB6
-    std::array<QPushButton*, 6> TestB{};            // TestB1 .. TestB6
-    std::array<QPushButton*, 5> TrueB{}, FalseB{};  // TrueB1 .. TrueB5, FalseB1 .. FalseB5
-    std::array<QChartView*, 9> Charts{};            // Chart1 .. Chart9
+    std::array<LedIndicator*, 6> LB{};             // diagnostics LEDs LB1 .. LB6
+    std::array<QPushButton*, 6> TestB{};           // TestB1 .. TestB6
+    std::array<QPushButton*, 5> TrueB{}, FalseB{}; // TrueB1 .. TrueB5, FalseB1 .. FalseB5
+    std::array<QChartView*, 9> Charts{};           // Chart1 .. Chart9
     SourcesPage* sourcesPage = nullptr;
     SensorsTimersPage* sensorsPage = nullptr;
     MaterialsFilesPage* materialsPage = nullptr;

@@ -127,7 +127,8 @@ void TFrmDEPMO::DepMon_TabSheet4_TabSheet31(MainMenuItems& menus)
     const bool linked = m_state.LinkLabelOn;
     const auto items = menus.lockItems();
     for (int i = 0; i < kMonitorLockCommandCount; ++i) {
-        const bool sources = monitorLockCommands()[std::size_t(i)].group == MonitorLockCommand::Group::Sources;
+        const bool sources =
+            monitorLockCommands()[std::size_t(i)].group == MonitorLockCommand::Group::Sources;
         const bool shown = !linked && page == (sources ? SourcesPage_ : SensorsTimersPage_);
         if (items[std::size_t(i)] != nullptr)
             items[std::size_t(i)]->setVisible(shown);
@@ -158,8 +159,9 @@ void TFrmDEPMO::ToolButton1Click()
         return;
     const std::string rtf = writeRtf(*NotesEditor->document());
     try {
-        writeFileAtomically(path.toStdString(),
-                            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()));
+        writeFileAtomically(
+            path.toStdString(),
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()));
     } catch (const StratavueError& e) {
         ::showError(QString::fromStdString(e.what()), this);
     }

@@ -88,7 +88,8 @@ protected:
     bool launchWorks = true;
     bool priorityAllowed = true;
     int launches = 0;
-    MonitorConnection connection{state, clients, scheduler, clock, network, processes, server(), host, "127.0.0.1"};
+    MonitorConnection connection{state,     clients,  scheduler, clock,      network,
+                                 processes, server(), host,      "127.0.0.1"};
 };
 
 TEST_F(MonitorConnectionTest, RefusesWithoutMachineNetworkOrServerProgram)

@@ -53,7 +53,8 @@ struct PasswordAnswers
         if (password == nullptr)
             return int(QDialog::Rejected);
         dialog.show();
-        const auto& pair = pairs.empty() ? std::pair<QString, QString>() : pairs[std::min<std::size_t>(shown, pairs.size() - 1)];
+        const auto& pair = pairs.empty() ? std::pair<QString, QString>()
+                                         : pairs[std::min<std::size_t>(shown, pairs.size() - 1)];
         ++shown;
         QTest::keyClicks(password->UserName, pair.first);
         QTest::keyClicks(password->Password, pair.second);
@@ -135,7 +136,8 @@ protected:
 
     static int lines(const std::vector<std::string>& log, const std::string& prefix)
     {
-        return int(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
+        return int(std::count_if(log.begin(), log.end(),
+                                 [&](const std::string& l) { return l.starts_with(prefix); }));
     }
 
     ProgramFolderCopy folder;
@@ -195,8 +197,9 @@ TEST_F(MonitorWindowTest, DoesNotOpenWithoutTheTableOrWithAFailedSettingsCheck)
     EXPECT_EQ(openMonitor(), nullptr);
     EXPECT_EQ(form->registry().childCount(), 0);
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_EQ(messages.texts()[0], "The file 'Stvuinf.svx' that the Stratavue program attempts to open is not "
-                                   "compatible with required format. Operation Canceled.");
+    EXPECT_EQ(messages.texts()[0],
+              "The file 'Stvuinf.svx' that the Stratavue program attempts to open is not "
+              "compatible with required format. Operation Canceled.");
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint)); // full-screen mode left
     writeSettingsFile(settingsFilePath(), good);
 
@@ -408,7 +411,8 @@ TEST_F(MonitorWindowTest, ProtectedPagesOpenOnlyOnAUserPairAndLeavingThemLocksTh
 
 TEST_F(MonitorWindowTest, RemoteCloseDisconnectsTheRemoteClientBeforeTheRunCheck)
 {
-    changeSettingsFile(settingsFilePath(), [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
+    changeSettingsFile(settingsFilePath(),
+                       [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
     SimulatorProcess companion({"--companion", "--socket", QString::fromStdString(companionSocket)});
     ASSERT_TRUE(companion.start());
     TFrmDEPMO* monitor = openMonitor();
