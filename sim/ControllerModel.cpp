@@ -109,7 +109,8 @@ StoredItem ControllerModel::item(const std::string& id) const
     const auto it = m_tags.find(id);
     if (it == m_tags.end())
         return StoredItem{{}, svlink::Quality::Bad, nowMs()};
-    return StoredItem{it->second.value, svlink::Quality::Good, it->second.timeStampMs};
+    const auto quality = m_badQuality.count(id) ? svlink::Quality::Bad : svlink::Quality::Good;
+    return StoredItem{it->second.value, quality, it->second.timeStampMs};
 }
 
 std::optional<std::string> ControllerModel::normalizedValue(const std::string& id, const std::string& text)
@@ -158,6 +159,8 @@ bool ControllerModel::write(const std::string& id, const std::string& value)
         set(kReadMachineId, "False");
     if (id.rfind(kFlagPrefix, 0) == 0)
         switchManualOutputs(id.substr(std::string(kFlagPrefix).size()), *normalized);
+    if (onWrite)
+        onWrite(id, *normalized);
     if (id != kHeartbeatId) {
         try {
             save();
@@ -176,6 +179,23 @@ void ControllerModel::set(const std::string& id, const std::string& value)
         tag.value = value;
         tag.timeStampMs = nowMs();
     }
+}
+
+void ControllerModel::publish(const std::string& id, const std::string& value)
+{
+    if (m_tags.find(id) != m_tags.end())
+        set(id, value);
+}
+
+bool ControllerModel::setQuality(const std::string& id, svlink::Quality quality)
+{
+    if (m_tags.find(id) == m_tags.end())
+        return false;
+    if (quality == svlink::Quality::Good)
+        m_badQuality.erase(id);
+    else
+        m_badQuality.insert(id);
+    return true;
 }
 
 void ControllerModel::switchManualOutputs(const std::string& flagName, const std::string& value)
@@ -230,8 +250,14 @@ std::optional<std::string> ControllerModel::load()
                       std::to_string(parse.offset) + ")";
         else if (!document.isObject() || !document.object().value("items").isObject())
             problem = "holds no item list";
-        else
+        else {
             items = document.object().value("items").toObject();
+            const QJsonObject process = document.object().value("process").toObject();
+            processState.clear();
+            for (auto it = process.begin(); it != process.end(); ++it)
+                if (it.value().isString())
+                    processState[it.key().toStdString()] = it.value().toString().toStdString();
+        }
     }
     if (!problem.empty()) {
         // Keep the damaged file for a look, under a name no earlier one took.
@@ -277,6 +303,12 @@ void ControllerModel::save() const
         items.insert(QString::fromStdString(id), QString::fromStdString(tag.value));
     QJsonObject root;
     root.insert("items", items);
+    if (!processState.empty()) {
+        QJsonObject process;
+        for (const auto& [key, value] : processState)
+            process.insert(QString::fromStdString(key), QString::fromStdString(value));
+        root.insert("process", process);
+    }
     const QByteArray bytes = QJsonDocument(root).toJson();
     writeFileAtomically(
         m_stateFile, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),

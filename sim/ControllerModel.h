@@ -3,8 +3,10 @@
 #include "ItemStore.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 // The process controller as the monitor sees it: one tag per item ID of the controller client's
 // groups (a tag that several groups list is one variable), the heartbeat counter, value rules by
@@ -32,6 +34,16 @@ public:
     std::optional<std::string> load();
     void save() const;
 
+    // Sets an item the controller itself publishes (measurements, states); not saved by itself.
+    void publish(const std::string& id, const std::string& value);
+    // Serves the item with the quality byte (Good restores it); false for an unknown ID.
+    bool setQuality(const std::string& id, svlink::Quality quality);
+
+    // Called after each accepted client write with the ID and the stored value, before the save.
+    std::function<void(const std::string& id, const std::string& value)> onWrite;
+    // The running process's own state, kept in the state file beside the items.
+    std::map<std::string, std::string> processState;
+
     // The value a written text takes for an item of the ID's type word, or empty when the text
     // does not suit it: flags read "True"/"False", whole numbers and reals as decimal text.
     static std::optional<std::string> normalizedValue(const std::string& id, const std::string& text);
@@ -47,6 +59,7 @@ private:
 
     std::filesystem::path m_stateFile;
     std::map<std::string, Tag> m_tags;
+    std::set<std::string> m_badQuality;
     std::int64_t m_heartbeat = 0;
     std::string m_saveError;
     std::string m_loadProblem;

@@ -52,6 +52,12 @@ LinkServer::~LinkServer()
 
 bool LinkServer::listen()
 {
+    // Listening again after close() starts from fresh servers.
+    delete m_local;
+    delete m_tcp;
+    delete m_timer;
+    m_tcp = nullptr;
+    m_timer = nullptr;
     m_local = new QLocalServer(this);
     m_local->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = QString::fromStdString(m_options.localName);

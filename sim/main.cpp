@@ -1,6 +1,8 @@
 // The controller simulator and companion server program.
 //
-//   stratavue-sim [--socket NAME] [--state-dir DIR] [--probe-port N] [--serial DEVICE]
+//   stratavue-sim [--socket NAME] [--state-dir DIR] [--probe-port N] [--serial DEVICE] [--scenario FILE]
+//                 [--trace FILE] [--time-scale X] [--seed N] [--rate-noise PCT] [--tick-ms N]
+//                 [--bad-quality ID]... [--fault KIND@AT[:SECONDS]]...
 //   stratavue-sim --companion [--socket NAME] [--settings FILE] [--listen ADDRESS] [--port N]
 //   stratavue-sim [--companion] [--socket NAME] --ctl status | quit | get ID | set ID VALUE | shutdown REASON
 //
@@ -8,12 +10,18 @@
 // client without the key may stay silent). Once listening the program prints "ready" (after
 // "tcp-port=N" and "probe-port=N" where it listens on TCP). It stops on the control command "quit",
 // on SIGTERM and on SIGINT. A control command that fails or is refused exits with status 1.
+//
+// The controller's faults, as control commands or scheduled with --fault (AT seconds after the
+// start): "freeze-heartbeat SECONDS", "drop-link SECONDS", "restart [SECONDS]" (the item server
+// quits and comes back from its state file), "quality ID 24|192"; "time-scale X" sets the scale.
 #include "CompanionStore.h"
 #include "ControllerModel.h"
+#include "DepositionProcess.h"
 #include "LinkServer.h"
 #include "SerialEndpoint.h"
 
 #include "common/DataFolders.h"
+#include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "monitor/runtime/LinkControl.h"
 #include "link/LinkEndpoint.h"
@@ -21,7 +29,9 @@
 #include "link/LinkSettings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -62,6 +72,14 @@ struct Arguments
     int frameTimeoutMs = 5000;
     std::optional<int> idleTimeoutMs;
     int heartbeatMs = 100;
+    int tickMs = 100;
+    std::string scenario;
+    std::string trace;
+    double timeScale = 1.0;
+    std::uint64_t seed = 1;
+    double rateNoisePct = 0.0;
+    std::vector<std::string> badQuality;
+    std::vector<std::string> faults;
     std::vector<std::string> control; // --ctl and its words
     std::string error;
 };
@@ -139,6 +157,39 @@ Arguments parse(const QStringList& list)
         } else if (w == "--heartbeat-ms") {
             if (!number(a.heartbeatMs))
                 break;
+        } else if (w == "--tick-ms") {
+            if (!number(a.tickMs))
+                break;
+        } else if (w == "--scenario") {
+            if (!value(a.scenario))
+                break;
+        } else if (w == "--trace") {
+            if (!value(a.trace))
+                break;
+        } else if (w == "--time-scale" || w == "--rate-noise") {
+            std::string text;
+            double v = 0.0;
+            if (!value(text))
+                break;
+            if (!parseNumber(text, v) || v < 0.0) {
+                a.error = w + " needs a number";
+                break;
+            }
+            (w == "--time-scale" ? a.timeScale : a.rateNoisePct) = v;
+        } else if (w == "--seed") {
+            if (!number(n))
+                break;
+            a.seed = static_cast<std::uint64_t>(n);
+        } else if (w == "--bad-quality") {
+            std::string id;
+            if (!value(id))
+                break;
+            a.badQuality.push_back(id);
+        } else if (w == "--fault") {
+            std::string spec;
+            if (!value(spec))
+                break;
+            a.faults.push_back(spec);
         } else if (w == "--ctl") {
             a.control.assign(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
             if (a.control.empty())
@@ -230,6 +281,10 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<ItemStore> store;
     ControllerModel* controller = nullptr;
+    std::unique_ptr<DepositionProcess> process;
+    std::filesystem::path stateFile;
+    std::optional<OpticalScenario> scenario;
+    RunTrace trace(args.trace);
     LinkServer::Options options;
     options.localName = socketName;
     options.frameTimeoutMs = args.frameTimeoutMs;
@@ -264,68 +319,224 @@ int main(int argc, char* argv[])
                                                    : std::filesystem::path(folders.OpcServerFolder);
         std::error_code ec;
         std::filesystem::create_directories(stateDir, ec);
-        auto model = std::make_unique<ControllerModel>(stateDir / "controller-state.json");
-        if (const auto problem = model->load())
-            complain(*problem);
-        controller = model.get();
-        store = std::move(model);
+        stateFile = stateDir / "controller-state.json";
+        if (!args.scenario.empty()) {
+            try {
+                scenario = readOpticalScenario(args.scenario);
+            } catch (const std::exception& e) {
+                complain(e.what());
+                return 2;
+            }
+        }
     }
 
-    LinkServer server(*store, options);
+    // The controller's model and process, from the state file: at the start and after a restart.
+    const auto makeController = [&] {
+        auto model = std::make_unique<ControllerModel>(stateFile);
+        if (const auto problem = model->load())
+            complain(*problem);
+        for (const std::string& id : args.badQuality)
+            model->setQuality(id, svlink::Quality::Bad);
+        DepositionProcess::Options po;
+        po.timeScale = args.timeScale;
+        po.rateNoisePct = args.rateNoisePct;
+        po.seed = args.seed;
+        po.scenario = scenario ? &*scenario : nullptr;
+        const double scale = process ? process->timeScale() : args.timeScale;
+        process.reset();
+        controller = model.get();
+        store = std::move(model);
+        process = std::make_unique<DepositionProcess>(*controller, po, &trace);
+        process->setTimeScale(scale);
+        process->restore(controller->processState);
+        controller->onWrite = [&process](const std::string& id, const std::string& value) {
+            if (process)
+                process->onWrite(id, value);
+        };
+    };
+    if (!args.companion)
+        makeController();
+
+    std::unique_ptr<LinkServer> server;
     SerialEndpoint serial;
     QTcpServer probe;
     QTimer heartbeat;
+    QTimer processTimer;
+    QElapsedTimer processClock;
+    QDeadlineTimer heartbeatFrozen;
+    bool serverDown = false;
+    bool restarting = false; // the process pauses while its server restarts, not while the link is down
 
-    const std::string tcpWrites = !args.companion                      ? std::string()
+    const std::string tcpWrites = !args.companion                   ? std::string()
                                   : options.tcpWriteRefusal.empty() ? std::string("with the key")
                                                                     : "refused: " + options.tcpWriteRefusal;
-    server.setControlHandler([&](const std::string& command, const std::string& a1,
-                                 const std::string& a2) -> LinkControlReply {
-        if (command == "status") {
-            std::string s = store->status() + "connections=" + std::to_string(server.connectionCount()) +
-                            "\ndropped-connections=" + std::to_string(server.droppedConnections()) + "\n";
-            if (args.companion)
-                s += "tcp-connections=" + std::to_string(server.tcpConnectionCount()) +
-                     "\nidle-dropped=" + std::to_string(server.idleDropped()) +
-                     "\nevicted-connections=" + std::to_string(server.evictedConnections()) +
-                     "\nrefused-connections=" + std::to_string(server.refusedConnections()) +
-                     "\ntcp-writes=" + tcpWrites + "\n";
-            if (!args.serial.empty())
-                s += serial.status();
-            return {s, true};
+    std::function<void(LinkServer&)> setHandler;
+    // The link's faults: every connection closed and the socket shut for a while; and the
+    // server's restart, which also rebuilds the model from its state file.
+    const auto dropLink = [&](int ms, bool restart) {
+        if (serverDown)
+            return;
+        serverDown = true;
+        restarting = restart;
+        if (process)
+            process->note(restart ? "restart" : "drop-link", std::to_string(ms) + "ms");
+        if (restart && controller) {
+            controller->processState = process->state();
+            try {
+                controller->save();
+            } catch (const StratavueError& e) {
+                complain(e.what());
+            }
         }
-        if (command == "quit") {
-            QTimer::singleShot(0, &app, [] { QCoreApplication::quit(); });
-            return {"ok", true};
+        server->close();
+        QTimer::singleShot(std::max(ms, 0), &app, [&, restart] {
+            if (restart) {
+                server.reset();
+                makeController();
+                server = std::make_unique<LinkServer>(*store, options);
+                setHandler(*server);
+            }
+            if (!server->listen())
+                complain(server->errorText());
+            serverDown = false;
+            if (restarting)
+                processClock.restart();
+            restarting = false;
+        });
+    };
+    const auto seconds = [](const std::string& text, double fallback) {
+        double v = fallback;
+        if (!text.empty() && (!parseNumber(text, v) || v < 0.0 || v > 3600.0))
+            return -1.0;
+        return v;
+    };
+    // Runs one fault command; the reply's text.
+    const auto fault = [&](const std::string& command, const std::string& a1,
+                           const std::string& a2) -> std::optional<LinkControlReply> {
+        if (command == "freeze-heartbeat" || command == "drop-link" || command == "restart") {
+            if (!controller)
+                return LinkControlReply{command + " is a controller fault", false};
+            const double s = seconds(a1, command == "restart" ? 1.0 : -1.0);
+            if (s < 0.0)
+                return LinkControlReply{command + " needs seconds (0 to 3600)", false};
+            const int ms = static_cast<int>(s * 1000.0);
+            if (command == "freeze-heartbeat") {
+                heartbeatFrozen.setRemainingTime(ms);
+                process->note(command, std::to_string(ms) + "ms");
+            } else {
+                QTimer::singleShot(0, &app, [&, ms, command] { dropLink(ms, command == "restart"); });
+            }
+            return LinkControlReply{"ok", true};
         }
-        if (command == "shutdown") {
-            server.requestShutdown(a1);
-            return {"ok", true};
+        if (command == "quality") {
+            if (!controller || (a2 != "24" && a2 != "192"))
+                return LinkControlReply{"quality needs an item and 24 or 192", false};
+            if (!controller->setQuality(a1, a2 == "24" ? svlink::Quality::Bad : svlink::Quality::Good))
+                return LinkControlReply{"unknown item " + a1, false};
+            process->note("quality-" + a2, a1);
+            return LinkControlReply{"ok", true};
         }
-        if (command == "set") {
-            if (store->write(a1, a2))
+        if (command == "time-scale") {
+            double v = 0.0;
+            if (!process || !parseNumber(a1, v) || v < 1.0 || v > 20.0)
+                return LinkControlReply{"time-scale needs a number from 1 to 20", false};
+            process->setTimeScale(v);
+            return LinkControlReply{"ok", true};
+        }
+        return std::nullopt;
+    };
+    setHandler = [&](LinkServer& target) {
+        target.setControlHandler([&](const std::string& command, const std::string& a1,
+                                     const std::string& a2) -> LinkControlReply {
+            if (command == "status") {
+                std::string s = store->status() + "connections=" + std::to_string(server->connectionCount()) +
+                                "\ndropped-connections=" + std::to_string(server->droppedConnections()) +
+                                "\n";
+                if (process)
+                    s += "state=" + process->stateText() +
+                         "\nthickness-ka=" + formatFixed(process->crystalThicknessKA(), 4) +
+                         "\ntime-scale=" + formatNumber(process->timeScale(), "General") + "\n";
+                if (args.companion)
+                    s += "tcp-connections=" + std::to_string(server->tcpConnectionCount()) +
+                         "\nidle-dropped=" + std::to_string(server->idleDropped()) +
+                         "\nevicted-connections=" + std::to_string(server->evictedConnections()) +
+                         "\nrefused-connections=" + std::to_string(server->refusedConnections()) +
+                         "\ntcp-writes=" + tcpWrites + "\n";
+                if (!args.serial.empty())
+                    s += serial.status();
+                return {s, true};
+            }
+            if (command == "quit") {
+                QTimer::singleShot(0, &app, [] { QCoreApplication::quit(); });
                 return {"ok", true};
-            return {"refused: " + a1 + " is unknown or does not take \"" + a2 + "\"", false};
-        }
-        if (command == "get") {
-            const StoredItem item = store->item(a1);
-            if (item.quality == svlink::Quality::Good)
-                return {item.value, true};
-            return {"bad quality: unknown item " + a1, false};
-        }
-        return {"unknown command " + command, false};
-    });
+            }
+            if (command == "shutdown") {
+                server->requestShutdown(a1);
+                return {"ok", true};
+            }
+            if (command == "set") {
+                if (store->write(a1, a2))
+                    return {"ok", true};
+                return {"refused: " + a1 + " is unknown or does not take \"" + a2 + "\"", false};
+            }
+            if (command == "get") {
+                const StoredItem item = store->item(a1);
+                if (item.quality == svlink::Quality::Good)
+                    return {item.value, true};
+                return {"bad quality: unknown item " + a1, false};
+            }
+            if (const auto reply = fault(command, a1, a2))
+                return *reply;
+            return {"unknown command " + command, false};
+        });
+    };
+    server = std::make_unique<LinkServer>(*store, options);
+    setHandler(*server);
 
-    if (!server.listen()) {
-        complain(server.errorText());
+    if (!server->listen()) {
+        complain(server->errorText());
         return 3;
     }
     if (args.companion)
-        say("tcp-port=" + std::to_string(server.tcpPort()));
+        say("tcp-port=" + std::to_string(server->tcpPort()));
 
     if (controller) {
-        QObject::connect(&heartbeat, &QTimer::timeout, &app, [controller] { controller->tick(); });
+        QObject::connect(&heartbeat, &QTimer::timeout, &app, [&] {
+            if (heartbeatFrozen.hasExpired() && controller)
+                controller->tick();
+        });
         heartbeat.start(std::max(args.heartbeatMs, 10));
+        processClock.start();
+        QObject::connect(&processTimer, &QTimer::timeout, &app, [&] {
+            const qint64 elapsed = processClock.restart();
+            if (process && !restarting)
+                process->advance(static_cast<double>(elapsed));
+        });
+        processTimer.start(std::max(args.tickMs, 10));
+        // Faults scheduled at the start: KIND@AT[:SECONDS] or quality@AT:ID.
+        for (const std::string& spec : args.faults) {
+            const auto at = spec.find('@');
+            const auto colon = spec.find(':', at == std::string::npos ? 0 : at);
+            const std::string kind = spec.substr(0, at);
+            const std::string when =
+                at == std::string::npos
+                    ? std::string()
+                    : spec.substr(at + 1, colon == std::string::npos ? colon : colon - at - 1);
+            const std::string argument = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+            const double atS = seconds(when, -1.0);
+            const bool known = kind == "freeze-heartbeat" || kind == "drop-link" || kind == "restart" ||
+                               kind == "quality";
+            if (atS < 0.0 || !known) {
+                complain("--fault " + spec + ": give KIND@SECONDS[:ARGUMENT]");
+                return 2;
+            }
+            QTimer::singleShot(static_cast<int>(atS * 1000.0), &app, [&, kind, argument] {
+                const auto reply =
+                    kind == "quality" ? fault("quality", argument, "24") : fault(kind, argument, "");
+                if (!reply || !reply->succeeded)
+                    complain("fault " + kind + " not made: " + (reply ? reply->text : "unknown fault"));
+            });
+        }
         // The network check's probe: a connection accepted and closed at once.
         QObject::connect(&probe, &QTcpServer::newConnection, &app, [&probe] {
             while (QTcpSocket* s = probe.nextPendingConnection()) {
@@ -347,8 +558,9 @@ int main(int argc, char* argv[])
 
     say("ready");
     const int result = QCoreApplication::exec();
-    server.close();
+    server->close();
     if (controller) {
+        controller->processState = process->state();
         try {
             controller->save();
         } catch (const StratavueError& e) {

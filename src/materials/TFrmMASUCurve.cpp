@@ -6,12 +6,14 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
+#include "common/Progress.h"
 #include "core/vurazo/FilmOnSubstrateModel.h"
 #include "core/vurazo/MaterialLookup.h"
 #include "core/vurazo/MaterialModel.h"
 #include "materials/EnvelopeExtraction.h"
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
+#include "ui/ProgressAdapter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -938,7 +940,11 @@ void TFrmMASU::BitBtn1Click()
     run.fos.SubstrateEntryName = ComboBox1->currentText().toStdString();
     FilmOnSubstrateComputation computation(run.fos);
     EnvelopeExtraction extraction(computation);
-    extraction.onPass = [this](const ExtractionPass& pass) {
+    // The bar counts the passes up to 200; the window repaints after every pass.
+    Progress passes;
+    ProgressAdapter shown(passes);
+    shown.showStepsIn(PB1);
+    extraction.onPass = [this, &passes](const ExtractionPass& pass) {
         JvEdit8->setValue(pass.thicknessNm);
         Panel68->setText(JvEdit8->text());
         turningPoints.coated.clear();
@@ -946,8 +952,7 @@ void TFrmMASU::BitBtn1Click()
             turningPoints.coated.push_back({turningPoints.points[i].wavelengthNm, pass.tcalc[i]});
         showTurningPoints();
         showResultRows(pass.n, pass.k, pass.tcalc);
-        PB1->setValue(std::min(pass.pass, 200));
-        QApplication::processEvents();
+        passes.report(std::min(pass.pass, 200), 200);
     };
     ExtractionInput input{turningPoints.points, curvePoints, HighIndexOnLowIndex, CheckBox2->isChecked()};
     // Commands that change the curve, the turning points or the table wait for the result.

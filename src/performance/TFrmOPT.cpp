@@ -2,6 +2,8 @@
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
+#include "common/Progress.h"
+#include "common/ScopeExit.h"
 #include "common/TableDatabase.h"
 #include "core/numerics/NumericState.h"
 #include "core/numerics/Regression.h"
@@ -20,6 +22,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/PlotChartLook.h"
 #include "ui/PlotLayoutSettings.h"
+#include "ui/ProgressAdapter.h"
 #include "ui/ProgramMaterials.h"
 #include "ui/PublishedDesign.h"
 #include "ui/HelpViewer.h"
@@ -157,13 +160,13 @@ public:
         m_w.StatusBar3->setText(QString::number(iteration));
     }
     void redrawChart() override { m_w.OptimizationPlot(); }
+    // The grid shows the new thicknesses before the run's progress repaints the window.
     void processMessages() override
     {
         if (m_gridChanged) {
             m_w.F1Book1View->refresh();
             m_gridChanged = false;
         }
-        QCoreApplication::processEvents();
     }
 
 private:
@@ -943,7 +946,14 @@ void TFrmOPT::beginRun(bool fresh)
     ToolButton18->setEnabled(false);
     ToolButton20->setEnabled(true);
     ToolButton22->setEnabled(false);
-    QCoreApplication::processEvents();
+    // The window repaints and takes Pause at every iteration through the run's progress; Pause
+    // stops the fit at the end of the iteration.
+    Progress run;
+    ProgressAdapter shown(run);
+    shown.cancelWith(ToolButton20);
+    const ScopeExit detach([this, outer = m_session->progress] { m_session->progress = outer; });
+    m_session->progress = &run;
+    run.poll();
     Optimization();
 }
 
@@ -966,7 +976,7 @@ void TFrmOPT::ToolButton18Click()
 
 void TFrmOPT::ToolButton20Click()
 {
-    m_session->stopRequest = true;
+    // The running fit's progress takes the trigger as its cancel request.
     ToolButton18->setEnabled(true);
     ToolButton20->setEnabled(false);
     ToolButton22->setEnabled(true);
@@ -1127,7 +1137,6 @@ void TFrmOPT::Optimization()
     fillResultsGrid(lookup.get());
     setSaveThicknessEnabled(false);
     StatusBar3->setPalette(QApplication::palette());
-    m_session->stopRequest = false;
 
     OptimizationFitResult out;
     int result = 0;
@@ -1169,7 +1178,7 @@ void TFrmOPT::endRun(int code, bool limitReached)
                 run.reported ? std::to_string(run.lastIteration) : std::string(), run.variableCount,
                 startMeritText};
 
-    const bool paused = m_session->stopRequest;
+    const bool paused = m_session->progress != nullptr && m_session->progress->cancelRequested();
     m_state = paused ? RunState::Paused : RunState::ResultWaiting;
     QPalette white = StatusBar3->palette();
     white.setColor(QPalette::Window, Qt::white);

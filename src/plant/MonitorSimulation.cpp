@@ -1,6 +1,7 @@
 #include "plant/MonitorSimulation.h"
 
 #include "common/NumberFormat.h"
+#include "common/ScopeExit.h"
 #include "plant/model/PreSaveTest.h"
 #include "plant/model/RunSheetRules.h"
 
@@ -180,6 +181,12 @@ void MonitorSimulation::report(MonitorProgress::Stage stage, int row, int sample
     progress(p);
 }
 
+void MonitorSimulation::reportLayer(int row, bool done, const std::string& status)
+{
+    if (m_run != nullptr)
+        m_run->report(row - m_runFirst + (done ? 1 : 0), m_runLast - m_runFirst + 1, status);
+}
+
 void MonitorSimulation::clearLayerResults(int row)
 {
     for (int col : {BasicCol::Qwot, BasicCol::SignalStart, BasicCol::SignalEnd})
@@ -222,6 +229,7 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
     setup.tscWindowSeconds = tscWindowSeconds;
     LayerWatch watch(setup);
     bool refined = false;
+    std::string status;
 
     for (int k = 0; k <= n; ++k) {
         if (cancelled()) {
@@ -232,12 +240,18 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
         const double y = evaluate(k * h, k == 0, reload, 0);
         const LayerWatch::SampleReport seen = watch.addSample(k * h, y);
         const double qwot = watch.quarterWavesAt(k * h);
+        if (path == Path::Calculate)
+            status = "            CALCULATING  Layer " + rowText + " ... Please wait";
+        else
+            status = "            CALCULATING  Layer " + rowText + " :    QWOT = " + formatFixed(qwot, 5) +
+                     "        Signal [%] = " + formatFixed(y, 3);
         if (k == 0) {
             state.JvEdit6 = y;
             const std::string text = prefix + formatNumber(y, "0.00");
             basic.setText(row, BasicCol::SignalStart, text);
             term.setText(row, 4, text);
             report(MonitorProgress::Stage::LayerStart, row, 0, 0.0, y, "");
+            reportLayer(row, false, status);
         }
         if (curves) {
             if (sink)
@@ -249,12 +263,6 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
             }
         }
         refined = seen.refined;
-        std::string status;
-        if (path == Path::Calculate)
-            status = "            CALCULATING  Layer " + rowText + " ... Please wait";
-        else
-            status = "            CALCULATING  Layer " + rowText + " :    QWOT = " + formatFixed(qwot, 5) +
-                     "        Signal [%] = " + formatFixed(y, 3);
         report(MonitorProgress::Stage::Sample, row, k, qwot, y, status);
 
         if (state.TestDialogVisible && path != Path::Single && opticalCutoff(row) &&
@@ -292,6 +300,7 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
     writeFigures(row, watch.finish(windowSignals), path == Path::Plot);
     m_engine->LayerPhysicalThickness[1][i] = d;
     report(MonitorProgress::Stage::LayerEnd, row, n, state.JvEdit5, state.JvEdit7, "");
+    reportLayer(row, true, status);
     return true;
 }
 
@@ -354,8 +363,10 @@ void MonitorSimulation::placeMarkers(int first, int last)
     }
 }
 
-void MonitorSimulation::plot()
+void MonitorSimulation::plot(Progress* run)
 {
+    const ScopeExit restore([this, outer = m_run] { m_run = outer; });
+    m_run = run;
     const int layers = m_model.layerCount();
     m_traces.resize(static_cast<std::size_t>(std::max(layers, 0)) + 1);
     const int q = std::max(1, m_model.rangeStart);
@@ -369,7 +380,7 @@ void MonitorSimulation::plot()
         m_traces[q] = {};
         if (sink)
             sink->clearLayer(q);
-        recalculateLayer();
+        recalculateLayer(run);
         state.MarkerFirstLayer = state.MarkerLastLayer = q;
         state.MarkerSingleLayer = true;
         placeMarkers(q, q);
@@ -380,7 +391,6 @@ void MonitorSimulation::plot()
     } catch (const std::exception&) {
         // A material the lookup refused (and reported) ends the computation as "Cancel" would.
         m_signal.FreeMonitorNKTables();
-        state.RunSheetCalcCancel = false;
         state.FullPlotMode = true;
         throw;
     }
@@ -409,6 +419,8 @@ void MonitorSimulation::plotRange(int q, int r)
         m_model.rangeEnd = r = layers;
     }
     const Path path = state.FullPlotMode ? Path::Plot : Path::Calculate;
+    m_runFirst = q;
+    m_runLast = r;
 
     std::vector<Segment> segments;
     const int above = segmentStartAbove(q);
@@ -417,7 +429,6 @@ void MonitorSimulation::plotRange(int q, int r)
             (above == 0 && segments.empty() && seg.start > q))
             segments.push_back(seg);
     auto finish = [&] {
-        state.RunSheetCalcCancel = false;
         m_signal.FreeMonitorNKTables();
         if (state.FullPlotMode) {
             state.MarkerFirstLayer = q;
@@ -494,8 +505,10 @@ void MonitorSimulation::plotRange(int q, int r)
     finish();
 }
 
-void MonitorSimulation::recalculateLayer()
+void MonitorSimulation::recalculateLayer(Progress* run)
 {
+    const ScopeExit restore([this, outer = m_run] { m_run = outer; });
+    m_run = run;
     const int row = state.ActiveLayerRow;
     const int layers = m_model.layerCount();
     if (row < 1 || row > layers)
@@ -510,6 +523,7 @@ void MonitorSimulation::recalculateLayer()
     if (sink)
         sink->clearLayer(row);
     state.LayerRecalcRunning = true;
+    m_runFirst = m_runLast = row;
     try {
         setEngineInputs(seg);
         computeLayer(seg, row - t + 1, Path::Single);
@@ -522,7 +536,7 @@ void MonitorSimulation::recalculateLayer()
     state.LayerRecalcRunning = false;
 }
 
-RunSheetTestResult MonitorSimulation::runQuarterWaveTest(double minQuarterWaves)
+RunSheetTestResult MonitorSimulation::runQuarterWaveTest(double minQuarterWaves, Progress* run)
 {
     minLayerQuarterWaves = minQuarterWaves;
     state.RunSheetTestRan = false;
@@ -543,7 +557,7 @@ RunSheetTestResult MonitorSimulation::runQuarterWaveTest(double minQuarterWaves)
     m_model.rangeStart = 1;
     m_model.rangeEnd = layers;
     try {
-        plot();
+        plot(run);
     } catch (...) {
         state.TestDialogVisible = false;
         m_firstUnwatchable = 0;

@@ -7,6 +7,8 @@
 #include "plant/model/RunSheetModel.h"
 #include "ui/SaveTargets.h"
 
+#include "common/Progress.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -29,7 +31,8 @@
 // The simulation owns its engine state and its monitor-chip signal, so the program-wide design
 // state and what the design and plot windows computed are never touched. No Qt: the run-sheet
 // window (and the deposition monitor with its own instance) plugs its charts in as a
-// MonitorChartSink and keeps its event loop turning through the progress callback.
+// MonitorChartSink, follows the samples through the progress callback, and hands each computation
+// a Progress that counts its layers and carries its cancel request.
 
 // Where curve points, turning points and layer markers go. x is the run sheet's cumulative scaled
 // thickness [nm], y the signal [%]. Every call has a do-nothing default.
@@ -53,7 +56,6 @@ public:
 struct MonitorSimulationState
 {
     bool FullPlotMode = true;        // false only during "Calculate"
-    bool RunSheetCalcCancel = false; // set by "Cancel", cleared when a computation ends
     bool FirstStepPending = true;    // false while a held wavelength step redraws a curve
     bool LayerRecalcRunning = false;
     int ActiveLayerRow = 0;
@@ -105,20 +107,24 @@ public:
     // The settings' minimum quarter waves the test compares with.
     double minLayerQuarterWaves = 0.4;
     MonitorChartSink* sink = nullptr;
-    // Called at the start and end of each layer and at every sample; the window processes its
-    // events here, and may set state.RunSheetCalcCancel.
+    // Called at the start and end of each layer and at every sample.
     std::function<void(const MonitorProgress&)> progress;
+
+    // The computations below take the run's Progress (may be null): it is told at the start and
+    // end of each layer which layer of how many in the range is done, with the status text, and
+    // its cancel request is checked before every sample. A layer stopped half-way keeps no
+    // figures, and state.LastRunCancelled tells that the run stopped.
 
     // "Plot" over the model's layer range (rangeStart .. rangeEnd); "Calculate" when
     // state.FullPlotMode is false on entry (every layer, two samples each, no curves). A range of
     // one layer goes to recalculateLayer unless the test dialog is visible.
-    void plot();
+    void plot(Progress* run = nullptr);
     // Recomputes state.ActiveLayerRow alone with the full sampling table.
-    void recalculateLayer();
+    void recalculateLayer(Progress* run = nullptr);
     // The quarter-wave test over all layers: runs the Plot with the test on and returns
     // state.RunSheetTestPassed. An "Auto" or "Manual" layer the monitor cannot watch (no chip, no
     // wavelength) fails; the first failing layer stops the run.
-    RunSheetTestResult runQuarterWaveTest(double minQuarterWaves);
+    RunSheetTestResult runQuarterWaveTest(double minQuarterWaves, Progress* run = nullptr);
 
     // The sample count N of the sampling table for a layer of d nm.
     static int samplingSteps(double thicknessNm);
@@ -159,9 +165,11 @@ private:
     double quarterWave(int row) const;
     bool opticalCutoff(int row) const;
     double sumThickness(int from, int to) const;
-    bool cancelled() const { return state.RunSheetCalcCancel; }
+    bool cancelled() const { return m_run != nullptr && m_run->cancelRequested(); }
     void report(MonitorProgress::Stage stage, int row, int sample, double qwot, double signal,
                 const std::string& status);
+    // The layer's place in the run for the Progress: layers done before it, layers in the run.
+    void reportLayer(int row, bool done, const std::string& status);
 
     // One layer's sampling; returns false when the computation stops (cancel or a failed test).
     enum class Path
@@ -183,6 +191,9 @@ private:
     MonitorChipSignal m_signal;
     std::vector<LayerTrace> m_traces;
     int m_firstUnwatchable = 0; // during the test: the first layer that fails unseen
+    // The running computation's Progress and the rows it covers.
+    Progress* m_run = nullptr;
+    int m_runFirst = 0, m_runLast = 0;
 };
 
 // Fills the extremes dialog of one OM Signal Analysis column (6 TSV, 7 to 9 the TSC windows): the

@@ -6,18 +6,19 @@
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
+#include "common/Progress.h"
 #include "plant/model/RunSheetRules.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 #include "ui/PlotLayoutOpener.h"
+#include "ui/ProgressAdapter.h"
 
 #include <QAction>
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -417,8 +418,7 @@ void TFrmRUNSH::setCancelShown(bool shown)
 
 void TFrmRUNSH::JvXPB22Click()
 {
-    if (m_simulation)
-        m_simulation->state.RunSheetCalcCancel = true;
+    // The running computation's adapter takes the click as its cancel request.
     setCancelShown(false);
 }
 
@@ -468,12 +468,12 @@ void TFrmRUNSH::JvXPB4Click()
         const double g = thickness(1, q - 1), d = thickness(q, q);
         setAxisSteps(Chart1Bottom, g, g + d, d / 6.0, g);
         setAllVisible(false);
-        sim.progress = [](const MonitorProgress& p) {
-            if (p.stage != MonitorProgress::Stage::Sample)
-                QCoreApplication::processEvents();
-        };
+        sim.progress = nullptr;
+        // The window repaints at the layer's start and end.
+        Progress run;
+        const ProgressAdapter shown(run);
         try {
-            sim.plot();
+            sim.plot(&run);
         } catch (const StratavueError& e) {
             report(e);
         }
@@ -510,30 +510,30 @@ void TFrmRUNSH::JvXPB4Click()
         setAxisSteps(Chart2Left, Chart2Left->min(), Chart2Left->max(), 1.0, std::ceil(Chart2Left->min()));
         setAllVisible(false);
     }
-    sim.progress = [this, fullPlot](const MonitorProgress& p) {
+    // The window repaints and takes "Cancel" at every layer's start and end, and with continuous
+    // plotting every tenth sample, so the charts draw the curve as it grows.
+    Progress run;
+    ProgressAdapter shown(run);
+    shown.showTextIn(StatusText);
+    shown.cancelWith(JvXPB22);
+    sim.progress = [this, fullPlot, &run](const MonitorProgress& p) {
         if (p.stage == MonitorProgress::Stage::Sample) {
-            // Continuous plotting lets the charts draw the curve as it grows.
             if (fullPlot && CheckBox2->isChecked() && p.sample > 0 && p.sample % 10 == 0)
-                QCoreApplication::processEvents();
+                run.report(run.value().step, run.value().total, p.status);
             return;
         }
-        if (!p.status.empty())
-            StatusText->setText(QString::fromStdString(p.status));
         if (p.stage == MonitorProgress::Stage::LayerEnd && fullPlot) {
             autoScaleSignalAxis(Chart1, Chart1Left);
             autoScaleSignalAxis(Chart2, Chart2Left);
         }
-        // Keeps the window painting and lets "Cancel" be clicked between layers.
-        QCoreApplication::processEvents();
     };
     try {
-        sim.plot();
+        sim.plot(&run);
     } catch (const StratavueError& e) {
         report(e);
     }
     sim.progress = nullptr;
     sim.state.FullPlotMode = true;
-    sim.state.RunSheetCalcCancel = false;
     if (fullPlot && monitored) {
         autoScaleSignalAxis(Chart1, Chart1Left);
         autoScaleSignalAxis(Chart2, Chart2Left);

@@ -2,8 +2,10 @@
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
+#include "common/Progress.h"
 #include "plant/MonitorSimulation.h"
 #include "ui/MessageHelper.h"
+#include "ui/ProgressAdapter.h"
 #include "ui/ModalDialog.h"
 
 #include <QApplication>
@@ -147,8 +149,8 @@ TFrmTestRS::TFrmTestRS(QWidget* parent) : QDialog(parent)
         working->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
         l->addWidget(working);
         CancelButton = new QPushButton(QStringLiteral("Cancel"), Panel3);
+        // A running test's adapter takes the click as its cancel request.
         l->addWidget(CancelButton, 0, Qt::AlignHCenter);
-        connect(CancelButton, &QPushButton::clicked, this, [this] { RunSheetCalcCancel = true; });
     }
     layout->addWidget(Panel3, 1);
 
@@ -215,35 +217,36 @@ RunSheetTestResult TFrmTestRS::runTest(RunSheetModel& model, MaterialLookup& mat
     Panel3->show();
     for (QLabel* value : {JvGHP5, JvGHP6, JvGHP7, JvGHP8})
         value->setText(QStringLiteral(" "));
-    RunSheetCalcCancel = false;
     centreOnDesktop(*this);
     show();
     raise();
 
+    // The dialog repaints and takes "Cancel" at every sample and at each layer's start and end.
+    Progress run;
+    ProgressAdapter shown(run);
+    shown.cancelWith(CancelButton);
     MonitorSimulation simulation(model, materials);
-    simulation.progress = [this, &simulation](const MonitorProgress& p) {
-        if (p.stage == MonitorProgress::Stage::Sample) {
-            JvGHP5->setText(QString::number(p.row));
-            JvGHP6->setText(QString::fromStdString(formatFixed(p.qwot, 5)));
-            JvGHP7->setText(QString::fromStdString(formatFixed(p.signal, 3)));
-            JvGHP8->setText(QString::number(p.turningPoints));
-        }
-        QCoreApplication::processEvents();
-        if (RunSheetCalcCancel)
-            simulation.state.RunSheetCalcCancel = true;
+    simulation.progress = [this, &run](const MonitorProgress& p) {
+        if (p.stage != MonitorProgress::Stage::Sample)
+            return;
+        JvGHP5->setText(QString::number(p.row));
+        JvGHP6->setText(QString::fromStdString(formatFixed(p.qwot, 5)));
+        JvGHP7->setText(QString::fromStdString(formatFixed(p.signal, 3)));
+        JvGHP8->setText(QString::number(p.turningPoints));
+        run.poll();
     };
     RunSheetTestResult result = RunSheetTestResult::Cancelled;
     try {
-        result = simulation.runQuarterWaveTest(minimumQuarterWaves);
+        result = simulation.runQuarterWaveTest(minimumQuarterWaves, &run);
     } catch (const StratavueError& e) {
         hide();
         showError(QString::fromStdString(e.what()), parent);
         return RunSheetTestResult::Cancelled;
     }
     hide();
-    if (RunSheetCalcCancel)
+    // A click after the last check still cancels the save.
+    if (run.cancelRequested())
         result = RunSheetTestResult::Cancelled;
-    RunSheetCalcCancel = false;
     return result;
 }
 

@@ -45,8 +45,6 @@ public:
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* JvXPB1 = nullptr; // "Close"
 
-    bool RunSheetCalcCancel = false;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

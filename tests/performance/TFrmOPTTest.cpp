@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -273,13 +274,19 @@ TEST_F(OptimizationWindowTest, PauseLeavesTheDesignAsItWasAndNoKeepsIt)
     opt->OptAlgoBox->setCurrentIndex(0);
     opt->OptAlgoBoxChange();
     opt->JvEdit14->setValue(100);
-    // Pause as soon as the progress shows the third iteration (from the run's own event pass).
+    // Pause as soon as the progress shows the third iteration (from the run's own event pass),
+    // clicked on its tool button.
+    QWidget* pauseButton = nullptr;
+    for (QToolBar* bar : opt->findChildren<QToolBar*>())
+        if (QWidget* w = bar->widgetForAction(opt->ToolButton20))
+            pauseButton = w;
+    ASSERT_NE(pauseButton, nullptr);
     QTimer pauser;
     int pausedAt = -1;
     QObject::connect(&pauser, &QTimer::timeout, [&] {
         if (pausedAt < 0 && opt->ProgressBar1->value() >= 3) {
             pausedAt = opt->ProgressBar1->value();
-            opt->ToolButton20Click();
+            QTest::mouseClick(pauseButton, Qt::LeftButton, {}, pauseButton->rect().center());
         }
     });
     pauser.start(0);

@@ -356,15 +356,15 @@ TEST(MonitorSimulation, RangeAfterEarlierChipLayers)
 TEST(MonitorSimulation, CancelStopsBeforeTheNextLayer)
 {
     Sheet s({{"H", 70.0, 550}, {"L", 90.0, 550}, {"H", 70.0, 550}}, {{1, 3}});
+    Progress run;
     s.sim->progress = [&](const MonitorProgress& p) {
         if (p.stage == MonitorProgress::Stage::LayerEnd && p.row == 1)
-            s.sim->state.RunSheetCalcCancel = true;
+            run.requestCancel();
     };
-    s.sim->plot();
+    s.sim->plot(&run);
     EXPECT_FALSE(s.termEmpty(1, 3));
     EXPECT_FALSE(s.trace(2).computed);
     EXPECT_FALSE(s.trace(3).computed);
-    EXPECT_FALSE(s.sim->state.RunSheetCalcCancel);
     EXPECT_TRUE(s.sim->state.LastRunCancelled);
 }
 

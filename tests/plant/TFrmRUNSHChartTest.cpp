@@ -152,6 +152,11 @@ TEST_F(TFrmRUNSHChartTest, CancelDuringAPlotStopsItAndReenablesTheWindow)
     ASSERT_NE(other, nullptr);
     TFrmRUNSH& w = openMonitored("Twelve");
     ASSERT_EQ(w.m.rangeEnd, 12);
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    const auto click = [](QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
 
     struct Seen
     {
@@ -165,9 +170,9 @@ TEST_F(TFrmRUNSHChartTest, CancelDuringAPlotStopsItAndReenablesTheWindow)
         seen.edited = w.view(1)->model()->enterText(2, BasicCol::MonitorWavelength, QStringLiteral("650"));
         w.closeWindow();
         seen.closed = w.isClosed();
-        w.JvXPB22->click();
+        click(w.JvXPB22);
     });
-    w.JvXPB4Click();
+    click(w.JvXPB4);
 
     ASSERT_TRUE(seen.ran);
     EXPECT_FALSE(seen.toolbar);
@@ -179,7 +184,6 @@ TEST_F(TFrmRUNSHChartTest, CancelDuringAPlotStopsItAndReenablesTheWindow)
 
     // The computation stopped before the second layer; the first keeps its curve.
     EXPECT_TRUE(w.simulation().state.LastRunCancelled);
-    EXPECT_FALSE(w.simulation().state.RunSheetCalcCancel);
     EXPECT_FALSE(w.RunSheetLayerLines[0]->points().isEmpty());
     for (std::size_t i = 1; i < w.RunSheetLayerLines.size(); ++i)
         EXPECT_TRUE(w.RunSheetLayerLines[i]->points().isEmpty()) << i;
@@ -189,8 +193,32 @@ TEST_F(TFrmRUNSHChartTest, CancelDuringAPlotStopsItAndReenablesTheWindow)
     EXPECT_FALSE(w.runSheetBusy());
 
     // The next Plot runs to the end.
-    w.JvXPB4Click();
+    click(w.JvXPB4);
     EXPECT_FALSE(w.RunSheetLayerLines[11]->points().isEmpty());
+    const qsizetype fullCurve = w.RunSheetLayerLines[1]->points().size();
+
+    // Cancel pressed once the status line shows the third layer: the first two are whole, the
+    // third stops within its sampling and keeps no figures, the rest are not computed.
+    QTimer watch;
+    watch.setInterval(0);
+    bool clicked = false;
+    QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+        if (!clicked && w.StatusText->text().contains(QStringLiteral("Layer 3 "))) {
+            clicked = true;
+            click(w.JvXPB22);
+        }
+    });
+    watch.start();
+    click(w.JvXPB4);
+    watch.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(w.simulation().state.LastRunCancelled);
+    EXPECT_EQ(w.RunSheetLayerLines[1]->points().size(), fullCurve);
+    EXPECT_LT(w.RunSheetLayerLines[2]->points().size(), fullCurve);
+    EXPECT_TRUE(w.m.F1Book1.isEmpty(3, BasicCol::SignalEnd));
+    for (std::size_t i = 3; i < w.RunSheetLayerLines.size(); ++i)
+        EXPECT_TRUE(w.RunSheetLayerLines[i]->points().isEmpty()) << i;
+    EXPECT_FALSE(w.runSheetBusy());
 }
 
 TEST_F(TFrmRUNSHChartTest, ChartsTakeTheLayoutAndTheCopyFollowsTheTab)

@@ -329,15 +329,20 @@ TEST(OptimizationCopy, PauseResumeHiddenWindowAndSecondRun)
         OptFixture f;
         RecordingObserver obs;
         f.s.observer = &obs;
+        Progress run;
+        f.s.progress = &run;
         obs.onPump = [&] {
             if (obs.progress.back() == 60)
-                f.s.stopRequest = true;
+                run.requestCancel();
         };
         f.build({{"MgF", 1.38, 0.0, 80.0}, {"H", 2.35, 0.0, 20.0}},
                 {{550.0, 0.0, 0, 0, 0.0, 1.0}, {450.0, 0.0, 0, 0, 0.0, 1.0}});
         OptimizationFitResult out;
         EXPECT_EQ(runOptimizationFit(f.s, f.X, f.Y, 100, 1e-30, false, f.B, f.Bmin, f.Bmax, out), 0);
         EXPECT_EQ(f.copy.nextIteration, 60);
+        // The run's progress counts the iterations of the limit.
+        EXPECT_EQ(run.value().step, 60);
+        EXPECT_EQ(run.value().total, 100);
         obs.progress.clear();
         obs.onPump = nullptr;
         EXPECT_EQ(runOptimizationFit(f.s, f.X, f.Y, 100, 1e-30, true, f.B, f.Bmin, f.Bmax, out), 0);
@@ -350,9 +355,11 @@ TEST(OptimizationCopy, PauseResumeHiddenWindowAndSecondRun)
         RecordingObserver obs;
         obs.onTop = false;
         f.s.observer = &obs;
+        Progress run;
+        f.s.progress = &run;
         obs.onPump = [&] {
             if (obs.pumps == 5)
-                f.s.stopRequest = true;
+                run.requestCancel();
         };
         f.build({{"MgF", 1.38, 0.0, 80.0}}, {{550.0, 0.0, 0, 0, 0.0, 1.0}});
         OptimizationFitResult out;

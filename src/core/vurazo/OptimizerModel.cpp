@@ -671,6 +671,7 @@ void connectOptimizationCopy(OptimizationSession& s, NumericState& copy)
         s.lastPlotTime = s.now();
     };
     copy.hooks.progress = [&s](int iteration, double merit) {
+        s.iteration = iteration;
         // Another active child suspends the report and the chart, not the fit.
         if (!s.observer || !s.onTop())
             return;
@@ -688,8 +689,10 @@ void connectOptimizationCopy(OptimizationSession& s, NumericState& copy)
     copy.hooks.processMessages = [&s] {
         if (s.observer)
             s.observer->processMessages();
+        if (s.progress)
+            s.progress->report(s.iteration, s.iterationLimit);
     };
-    copy.hooks.stopRequested = [&s] { return s.stopRequest; };
+    copy.hooks.stopRequested = [&s] { return s.progress != nullptr && s.progress->cancelRequested(); };
 }
 
 int runOptimizationFit(OptimizationSession& s, const TVector& X, const TVector& Y, int maxIter, double tol,
@@ -702,7 +705,10 @@ int runOptimizationFit(OptimizationSession& s, const TVector& X, const TVector& 
     if (!resume)
         st.nextIteration = 1;
     st.lastIteration = 0;
-    s.stopRequest = false;
+    s.iteration = 0;
+    s.iterationLimit = maxIter;
+    if (s.progress)
+        s.progress->reset();
     s.fit.sweepReady = false; // the design may have changed since the last run
     st.externalModel.parameterCount = s.variableCount;
     st.externalModel.weights = s.weights;

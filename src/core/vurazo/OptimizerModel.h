@@ -4,6 +4,7 @@
 #include "core/numerics/Regression.h"
 #include "core/vurazo/DesignState.h"
 
+#include "common/Progress.h"
 #include "common/TComplex.h"
 
 #include <cstdint>
@@ -33,7 +34,8 @@ public:
     virtual void iterationDone(int /*iteration*/, double /*merit*/) {}
     // Redraws the chart: the window computes its points through optimizationSpectrum.
     virtual void redrawChart() {}
-    // One pass of the message loop (where Pause may run).
+    // Every iteration, just before the run's Progress is told (where the window repaints and
+    // Pause may run).
     virtual void processMessages() {}
 };
 
@@ -111,7 +113,10 @@ struct OptimizationSession
     int variableCount = 0;
     TVector weights; // OptWeights [1..targetCount]
 
-    bool stopRequest = false; // OptStopRequest, set by Pause
+    // The run's Progress (the fit's iteration of iterationLimit, reported at every pass of the
+    // message loop) and its cancel request, which Pause sets; none: the fit runs to its end.
+    Progress* progress = nullptr;
+    int iteration = 0, iterationLimit = 0;
     // The merit at the start of the last run, and the last iteration and merit reported while the
     // window was on top.
     bool started = false, reported = false;
@@ -181,8 +186,8 @@ struct OptimizationFitResult
     RegressionTest test;
 };
 
-// One run: OptIteration := 1 unless resuming, OptLastIteration := 0, Pause cleared, then the
-// copy's RunModelFit. Returns its code (non-zero: B as the minimizer left it). Throws
+// One run: OptIteration := 1 unless resuming, OptLastIteration := 0, the progress reset (Pause
+// cleared), then the copy's RunModelFit. Returns its code (non-zero: B as the minimizer left it). Throws
 // FitAlreadyRunning when a fit runs on the copy already.
 int runOptimizationFit(OptimizationSession& s, const TVector& X, const TVector& Y, int maxIter, double tol,
                        bool resume, TVector& B, const TVector& Bmin, const TVector& Bmax,

@@ -13,6 +13,7 @@
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/config/SensorsTimersPage.h"
 #include "monitor/config/SourcesPage.h"
+#include "monitor/model/ArchiveDates.h"
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
@@ -166,8 +167,8 @@ TFrmDEPMO::~TFrmDEPMO()
 {
     // Scheduler jobs refer to the window's parts: stop the timer before they go.
     m_timer.reset();
-    if (!m_shutDown)
-        LogFiles.close();
+    if (!m_shutDown && m_logging)
+        m_logging->close();
 }
 
 void TFrmDEPMO::buildWindow()
@@ -564,11 +565,15 @@ void TFrmDEPMO::setUpCommunicationMode()
             if (connected)
                 connected();
             setLinkIndicator(true);
+            if (m_logging)
+                m_logging->remoteClientConnected(true);
         };
         m_remote->onDisconnect = [this, disconnected] {
             if (disconnected)
                 disconnected();
             setLinkIndicator(false);
+            if (m_logging)
+                m_logging->remoteClientConnected(false);
         };
         Simul->setText(QStringLiteral("Remote Server"));
         Simul->setFrameShape(QFrame::Panel);
@@ -605,8 +610,9 @@ void TFrmDEPMO::cleanMachineFolder()
 
 void TFrmDEPMO::openLogs()
 {
-    LogFiles.open(dataFolders().LogFolder);
-    const MonitorLogFiles::ArchiveDates dates = LogFiles.archiveDates();
+    m_logging = std::make_unique<DataLogging>(m_state, m_scheduler, m_clock, dataFolders(), *this);
+    m_logging->openAtCreation();
+    const ArchiveDates dates = archiveDates(m_logging->archive());
     StartDate->setText(QString::fromStdString(dates.start));
     EndDate->setText(QString::fromStdString(dates.end));
 }
@@ -696,10 +702,16 @@ void TFrmDEPMO::ShutdownConnections()
     if (m_processes->IsProcessRunning(svlink::kSimulatorProgramName))
         quitLinkServer(m_host.controllerSocketName);
     switchMainMenus(false);
-    LogFiles.close();
-    m_scheduler.setEnabled(kProcessWatcherJob, false);
-    m_scheduler.setEnabled(MonitorConnection::kCountdownJob, false);
+    m_logging->close();
     m_state.WaitingForOpcServer = false;
+    // No job of this window runs after its close, and its clients' last events no longer reach the
+    // monitor state, which the next monitor window takes over.
+    m_timer.reset();
+    for (SocketOpcClient* client : {m_controller.get(), m_companion.get(), m_remote.get()}) {
+        client->onConnect = nullptr;
+        client->onDisconnect = nullptr;
+        client->onServerShutdown = nullptr;
+    }
 }
 
 // --- services -----------------------------------------------------------------------------------
@@ -881,6 +893,15 @@ void TFrmDEPMO::showMachinePanelLinked()
 bool TFrmDEPMO::manualPanelEnabled() const
 {
     return Panel95->isEnabled();
+}
+
+// --- LogSampleSource ------------------------------------------------------------------------------
+
+LogInputs TFrmDEPMO::logInputs() const
+{
+    LogInputs inputs;
+    inputs.ConnectionIndicatorLime = JvgLabel170->text() == QLatin1String("ON");
+    return inputs;
 }
 
 // --- ConnectionHost -------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "monitor/model/LinkDisplay.h"
 #include "monitor/model/MonitorConnection.h"
-#include "monitor/model/MonitorLogFiles.h"
+#include "monitor/model/DataLogging.h"
 #include "monitor/model/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/process/MonitorWindowHost.h"
@@ -45,7 +45,8 @@ class TFrmDEPMO : public MdiChild,
                   public DepositionMonitorInterface,
                   public StatusDisplay,
                   public LinkDisplay,
-                  public ConnectionHost
+                  public ConnectionHost,
+                  public LogSampleSource
 {
     Q_OBJECT
 public:
@@ -127,6 +128,9 @@ public:
     void processEvents() override;
     void showDisconnected() override;
 
+    // --- LogSampleSource --------------------------------------------------------------------------
+    LogInputs logInputs() const override;
+
     // --- handlers ---------------------------------------------------------------------------------
     void ConnectButtonClick();
     void DisconnectButtonClick();
@@ -194,13 +198,13 @@ public:
     ControllerConfigPage* controllerConfigPage = nullptr;
 
     std::string DesktopFolder;
-    MonitorLogFiles LogFiles;
 
     TimerScheduler& scheduler() { return m_scheduler; }
     MonitorConnection& connection() { return *m_connection; }
     MonitorJobs& jobs() { return *m_jobs; }
     SocketOpcClient& controllerClient() { return *m_controller; }
     MonitorState& state() { return m_state; }
+    DataLogging& logging() { return *m_logging; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -246,6 +250,7 @@ private:
     std::unique_ptr<ServerProcessCheck> m_processes;
     std::unique_ptr<MonitorJobs> m_jobs;
     std::unique_ptr<MonitorConnection> m_connection;
+    std::unique_ptr<DataLogging> m_logging;
     std::size_t m_shownMsgLog = 0;
     std::size_t m_shownCompanionLog = 0;
     int m_previousPage = ProcessPage;

@@ -249,7 +249,7 @@ TEST(CommandSequencer, CommandsAskedForDuringABlockWaitTheirTurnInOrder)
 
 // The link jobs and the sequencer together, with a rising heartbeat and the controller holding the
 // computer's configuration, so the watchdog runs and the process groups are connected.
-struct LinkedSequencer
+struct LinkedSequencer : MonitorRig
 {
     LinkedSequencer()
     {
@@ -261,17 +261,6 @@ struct LinkedSequencer
             true);
         clock.advance(scheduler, 2s);
     }
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    FakeHostCheck network;
-    RecordingStatusDisplay statusDisplay;
-    RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs{state,  scheduler, clock,         controller,  companion,
-                     remote, network,   statusDisplay, linkDisplay, "10.0.0.5"};
     RecordingSequencerDisplay display;
     CommandSequencer seq{state, scheduler, jobs.clients(), display};
     long long count = 100;

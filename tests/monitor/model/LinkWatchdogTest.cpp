@@ -15,7 +15,7 @@ namespace {
 // The monitor's link jobs over a recording controller client, driven in virtual time. The
 // controller is connected with all its groups, the serial link is up and one heartbeat has
 // arrived, so the watchdog runs.
-struct Link
+struct Link : MonitorRig
 {
     Link()
     {
@@ -30,17 +30,6 @@ struct Link
     void ticks(int n) { run(500ms * n); }
     const std::string& lastLine() const { return state.MsgLog.back(); }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    FakeHostCheck network;
-    RecordingStatusDisplay statusDisplay;
-    RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs{state,  scheduler, clock,         controller,  companion,
-                     remote, network,   statusDisplay, linkDisplay, "10.0.0.5"};
 };
 
 TEST(LinkWatchdog, AFrozenHeartbeatDropsTheLinkAfterEightTicks)

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "link/RecordingOpcClient.h"
 #include "monitor/model/HostCheck.h"
 #include "monitor/model/LinkDisplay.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorState.h"
 #include "monitor/model/SequencerDisplay.h"
 #include "monitor/model/StatusDisplay.h"
+#include "monitor/model/TimerScheduler.h"
+#include "monitor/model/VirtualClock.h"
 
 #include <map>
 #include <string>
@@ -84,4 +89,20 @@ struct RecordingSequencerDisplay : SequencerDisplay
     std::string manualTarget() const override { return target; }
     void showRunState(const std::string& text) override { runState = text; }
     void showCommandFailure(const std::string& message) override { failures.push_back(message); }
+};
+
+// The monitor's link jobs over three recording clients and the fakes above, driven in virtual time.
+struct MonitorRig
+{
+    MonitorState state;
+    VirtualClock clock;
+    TimerScheduler scheduler{clock};
+    RecordingOpcClient controller{OpcClientKind::Controller};
+    RecordingOpcClient companion{OpcClientKind::Companion};
+    RecordingOpcClient remote{OpcClientKind::Remote};
+    FakeHostCheck network;
+    RecordingStatusDisplay statusDisplay;
+    RecordingLinkDisplay linkDisplay;
+    MonitorJobs jobs{state,  scheduler, clock,         controller,  companion,
+                     remote, network,   statusDisplay, linkDisplay, "10.0.0.5"};
 };

@@ -1,9 +1,9 @@
-// The monitor's files at creation: the machine folder's clean-up, the log files and the archive's
-// dates, and the lock table's captions.
-#include "common/Errors.h"
+// The monitor's files at creation: the machine folder's clean-up and the archive's dates, and the
+// lock table's captions.
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorLockTable.h"
-#include "monitor/model/MonitorLogFiles.h"
+#include "monitor/model/ArchiveDates.h"
+#include "monitor/model/LogReader.h"
 
 #include "support/TempFolder.h"
 
@@ -26,10 +26,10 @@ void writeFile(const fs::path& path, const std::vector<char>& bytes = {})
 // An archive of `count` records whose time stamps count days from `firstDay`.
 void writeArchive(const fs::path& path, int count, double firstDay)
 {
-    std::vector<char> bytes(std::size_t(count) * MonitorLogFiles::kDataRecordSize, 0);
+    std::vector<char> bytes(std::size_t(count) * kDataLogRecordSize, 0);
     for (int i = 0; i < count; ++i) {
         const double stamp = firstDay + i;
-        std::memcpy(&bytes[std::size_t(i) * MonitorLogFiles::kDataRecordSize], &stamp, sizeof stamp);
+        std::memcpy(&bytes[std::size_t(i) * kDataLogRecordSize], &stamp, sizeof stamp);
     }
     writeFile(path, bytes);
 }
@@ -52,21 +52,10 @@ TEST(MonitorFiles, MachineFolderLosesDottedFilesOnly)
     EXPECT_EQ(removeDottedFiles(root / "missing"), 0);
 }
 
-TEST(MonitorFiles, LogsOpenWithTheArchiveKeptAndTheScratchLogsEmptied)
+TEST(MonitorFiles, ArchiveShowsItsDatesFromItsTwoHundredFortyFirstRecord)
 {
     TempFolder folder("logs");
-    const fs::path root = folder.path();
-    writeFile(root / MonitorLogFiles::kScratchDataName, std::vector<char>(152 * 3, 'x'));
-    writeFile(root / MonitorLogFiles::kScratchEventName, std::vector<char>(112 * 2, 'x'));
-    MonitorLogFiles logs;
-    logs.open(root); // no archive yet: created empty
-    EXPECT_TRUE(fs::exists(root / MonitorLogFiles::kArchiveName));
-    EXPECT_EQ(logs.ArchiveLogCount, 0);
-    EXPECT_EQ(fs::file_size(root / MonitorLogFiles::kScratchDataName), 0u);
-    EXPECT_EQ(fs::file_size(root / MonitorLogFiles::kScratchEventName), 0u);
-    logs.close();
-
-    // 240 records show no dates, 241 the first and last record's.
+    const fs::path archive = folder.path() / "VCX20DL.dml";
     struct Case
     {
         int records;
@@ -75,18 +64,13 @@ TEST(MonitorFiles, LogsOpenWithTheArchiveKeptAndTheScratchLogsEmptied)
     };
     // Day 46023 is 1 January 2026.
     for (const Case& c : {Case{240, " ", " "}, Case{241, "01.01.2026", "29.08.2026"}}) {
-        writeArchive(root / MonitorLogFiles::kArchiveName, c.records, 46023.75);
-        logs.open(root);
-        EXPECT_EQ(logs.ArchiveLogCount, c.records);
-        const auto dates = logs.archiveDates();
+        writeArchive(archive, c.records, 46023.75);
+        const DataLogReader reader(archive);
+        const ArchiveDates dates = archiveDates(&reader);
         EXPECT_EQ(dates.start, c.start) << c.records;
         EXPECT_EQ(dates.end, c.end) << c.records;
-        logs.close();
-        EXPECT_EQ(fs::file_size(root / MonitorLogFiles::kArchiveName), std::uintmax_t(c.records) * 152);
     }
-
-    fs::create_directories(root / "blocked" / MonitorLogFiles::kArchiveName);
-    EXPECT_THROW(logs.open(root / "blocked"), FileIoError);
+    EXPECT_EQ(archiveDates(nullptr).start, " ");
 }
 
 TEST(MonitorFiles, CaptionsCompareWithoutTheirAcceleratorMark)

@@ -290,7 +290,7 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
     for (int tick = 0; tick < 8; ++tick)
         monitor->Timer5Timer();
     const auto& log = monitor->state().MsgLog;
-    ASSERT_EQ(log.size(), 1u);
+    ASSERT_EQ(log.size(), 1u) << log.back();
     EXPECT_TRUE(log[0].starts_with("Server start failed: ")) << log[0];
     EXPECT_EQ(monitor->MsgLog->count(), 1);
     EXPECT_FALSE(monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob));

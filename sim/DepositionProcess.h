@@ -1,0 +1,134 @@
+#pragma once
+
+#include "OpticalScenario.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+class ControllerModel;
+
+// The run's record for an end-to-end test's own reference: per layer the true thickness at its
+// end, every state with its time, and the faults. Written whole after each entry when a file is
+// given. Lines: "state T LAYER TEXT", "layer N material=M crystal-kA=X chip-nm=Y deposit-ms=Z",
+// "fault T KIND ARGUMENT"; T is the simulated time in ms since the program started.
+class RunTrace
+{
+public:
+    explicit RunTrace(std::filesystem::path file = {}) : m_file(std::move(file)) {}
+    void add(const std::string& line);
+    const std::vector<std::string>& lines() const { return m_lines; }
+
+private:
+    std::filesystem::path m_file;
+    std::vector<std::string> m_lines;
+};
+
+// The controller's deposition process over its items. Client writes come in through onWrite();
+// advance() moves the process on by a real interval, which the time scale stretches into
+// simulated time for every clock the controller publishes (the upload's settling and the faults
+// keep real time).
+class DepositionProcess
+{
+public:
+    struct Options
+    {
+        double timeScale = 1.0;    // 1 to 20
+        double rateNoisePct = 0.0; // sigma of the rate in % of the set point
+        std::uint64_t seed = 1;
+        const OpticalScenario* scenario = nullptr;
+        double crystalStartHz = 6.0e6;
+    };
+    enum class Phase
+    {
+        Standby,
+        Started,
+        Waiting, // AUTO-Deposition "0": the layer waits for RESUME
+        Rise,
+        Soak,
+        Deposit,
+        LayerEnded,
+        Stopped,
+        ProcessEnd,
+    };
+
+    DepositionProcess(ControllerModel& model, Options options, RunTrace* trace = nullptr);
+
+    void onWrite(const std::string& id, const std::string& value);
+    void advance(double realMs);
+
+    // The process state kept in the model's state file, and its restoration after a restart.
+    std::map<std::string, std::string> state() const;
+    void restore(const std::map<std::string, std::string>& saved);
+
+    Phase phase() const { return m_phase; }
+    std::string stateText() const;
+    double crystalThicknessKA() const { return m_thicknessKA; }
+    double chipThicknessNm() const { return m_chipNm; }
+    double simulatedMs() const { return m_simMs; }
+    void setTimeScale(double scale);
+    double timeScale() const { return m_options.timeScale; }
+    // An event for the trace from outside (faults).
+    void note(const std::string& kind, const std::string& argument);
+
+    static constexpr double kSettleMs = 500.0;
+
+private:
+    struct Layer
+    {
+        std::string material;
+        int number = 0;
+        double targetKA = 0.0, deltaKA = 0.0, rateSetPoint = 0.0, density = 1.0;
+        std::string termination;
+        double soakPower[3] = {0, 0, 0};
+        double rampS[3] = {0, 0, 0};
+        double soakS[3] = {0, 0, 0};
+        double idlePower = 0.0;
+        int source = 1;
+        int crystal = 1;
+        bool autoDeposition = true;
+        bool optical() const { return deltaKA >= 999.0; }
+    };
+
+    void snapshotLayer();
+    void beginLayer();
+    void enterPhase(Phase phase, int step = 0);
+    void endLayer();
+    void stop();
+    void publishAll();
+    void publishReading();
+    void setShutter(bool open);
+    double gaussian(std::mt19937_64& random);
+    void nextStage(int from);
+    std::string item(const std::string& id) const;
+    double numberItem(const std::string& id, double fallback = 0.0) const;
+
+    ControllerModel& m_model;
+    Options m_options;
+    RunTrace* m_trace;
+    std::mt19937_64 m_rateRandom, m_noiseRandom;
+
+    Phase m_phase = Phase::Standby;
+    int m_step = 0; // 0..2: Rise n / Soak n
+    double m_phaseMs = 0.0;
+    double m_simMs = 0.0;
+    bool m_uploading = false;
+    double m_settleLeftMs = -1.0;
+    bool m_layerPending = false;
+    bool m_layerActive = false;
+    Layer m_layer;
+    double m_thicknessKA = 0.0;
+    double m_chipNm = 0.0;
+    double m_depositMs = 0.0;
+    double m_rate = 0.0;
+    double m_power = 0.0, m_rampFrom = 0.0;
+    bool m_disturbance = false;
+    double m_crystalHz[4];
+    std::vector<ChipOptics::Deposited> m_chip;
+    ChipOptics m_optics;
+    const ScenarioLayer* m_scene = nullptr;
+    double m_signal = 0.0;
+};

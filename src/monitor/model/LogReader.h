@@ -1,0 +1,69 @@
+#pragma once
+
+#include "monitor/model/LogRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+// A production log opened read-only on its own handle, read record by record by index, while a
+// writer may go on appending to the same file. The count follows the file as it grows; bytes after
+// the last whole record (a torn tail) are ignored and reported. Each record is checked as it is
+// read: a damaged one reads as damaged and the rest of the file stays readable.
+class LogReader
+{
+public:
+    using SoundCheck = bool (*)(std::span<const std::uint8_t>);
+
+    // Throws FileIoError when the file cannot be opened or is not a regular file.
+    LogReader(std::filesystem::path path, std::size_t recordSize, SoundCheck check);
+    ~LogReader();
+    LogReader(const LogReader&) = delete;
+    LogReader& operator=(const LogReader&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    // Whole records in the file now.
+    std::size_t recordCount() const;
+    // Bytes after the last whole record.
+    std::size_t tailBytes() const;
+
+    // Reads record `index` into `bytes` (recordSize bytes); false when the record is damaged.
+    // Throws std::out_of_range for an index at or past the end, FileIoError when reading fails.
+    bool readBytes(std::size_t index, std::span<std::uint8_t> bytes) const;
+
+private:
+    std::uint64_t fileSize() const;
+
+    std::filesystem::path m_path;
+    std::size_t m_recordSize = 0;
+    SoundCheck m_check = nullptr;
+    int m_fd = -1;
+};
+
+// A record as read: its fields as far as they can be decoded, and whether it is damaged.
+template <typename Record> struct LogRecordRead
+{
+    Record record;
+    bool damaged = false;
+};
+
+class DataLogReader : public LogReader
+{
+public:
+    explicit DataLogReader(std::filesystem::path path)
+        : LogReader(std::move(path), kDataLogRecordSize, dataLogRecordSound)
+    {
+    }
+    LogRecordRead<TDataLogRecord> read(std::size_t index) const;
+};
+
+class EventLogReader : public LogReader
+{
+public:
+    explicit EventLogReader(std::filesystem::path path)
+        : LogReader(std::move(path), kEventLogRecordSize, eventLogRecordSound)
+    {
+    }
+    LogRecordRead<TEventLogRecord> read(std::size_t index) const;
+};

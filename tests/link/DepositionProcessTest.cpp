@@ -1,0 +1,237 @@
+// The controller's deposition process driven through its model with fixed ticks, as the monitor's
+// writes would drive it.
+#include "ControllerModel.h"
+#include "DepositionProcess.h"
+#include "LayerUpload.h"
+
+#include "common/NumberFormat.h"
+#include "link/OpcCatalogue.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const std::string& id(int group, int index)
+{
+    return opcGroupItems(OpcClientKind::Controller, group).at(static_cast<std::size_t>(index));
+}
+
+struct Controller
+{
+    ControllerModel model;
+    RunTrace trace;
+    DepositionProcess process;
+    std::vector<std::string> states;
+    int layerEndEdges = 0;
+    std::string lastLayerEnd = "False";
+
+    explicit Controller(DepositionProcess::Options options = {}) : process(model, options, &trace)
+    {
+        model.onWrite = [this](const std::string& i, const std::string& v) { process.onWrite(i, v); };
+    }
+    std::string get(int index) const { return model.item(id(0, index)).value; }
+    double number(int index) const
+    {
+        double v = 0.0;
+        EXPECT_TRUE(parseNumber(get(index), v)) << index << ": " << get(index);
+        return v;
+    }
+    void write(int group, int index, const std::string& text)
+    {
+        ASSERT_TRUE(model.write(id(group, index), text));
+    }
+    void upload(const LayerSpec& l)
+    {
+        for (const auto& [g, i, text] : layerUploadWrites(l))
+            write(g, i, text);
+    }
+    // Ticks of 100 ms until the condition holds; false after the limit.
+    bool runUntil(const std::function<bool()>& done, int maxTicks = 5000)
+    {
+        for (int t = 0; t < maxTicks; ++t) {
+            if (done())
+                return true;
+            process.advance(100.0);
+            observe();
+        }
+        return done();
+    }
+    void observe()
+    {
+        const std::string s = get(24);
+        if (states.empty() || states.back() != s)
+            states.push_back(s);
+        const std::string end = get(44);
+        if (end == "True" && lastLayerEnd != "True")
+            ++layerEndEdges;
+        lastLayerEnd = end;
+    }
+    bool in(const std::string& state) const { return get(24) == state; }
+    void start()
+    {
+        write(3, 3, "0");
+        write(6, 59, "1");
+        write(0, 41, "1");
+    }
+};
+
+TEST(DepositionProcess, ThreeLayersEndByTheirTerminationRules)
+{
+    Controller c;
+    c.start();
+    EXPECT_EQ(c.get(24), "Process Started");
+
+    // Optical: ramps and soak, then Deposit until the monitor writes Delta Thickness "0".
+    c.upload({1, "L", "Auto", 0.1, 5.0, 2, 1});
+    c.process.advance(400.0); // the upload has not settled yet
+    EXPECT_EQ(c.get(24), "Process Started");
+    ASSERT_TRUE(c.runUntil([&] { return c.in("Deposit") && c.number(25) >= 3000.0; }));
+    EXPECT_EQ((std::vector<std::string>{"Process Started", "Rise 1", "Soak 1", "Deposit"}), c.states);
+    EXPECT_NEAR(c.number(20), 30.0, 1e-9);
+    EXPECT_NEAR(c.number(11), 5.0, 1e-9);
+    c.write(3, 6, "0");
+    c.observe();
+    EXPECT_EQ(c.get(24), "End of Layer");
+    EXPECT_EQ(c.layerEndEdges, 1);
+    EXPECT_EQ(c.get(31), "L");
+    EXPECT_EQ(c.get(32), "1");
+    EXPECT_NEAR(c.number(36), c.process.crystalThicknessKA(), 1e-4);
+    EXPECT_NEAR(c.number(34), c.number(25), 0.5);
+    EXPECT_LT(c.number(39), 6.0e6); // the crystal's frequency fell with the film
+
+    // Crystal: ends at target + Delta within one rate step.
+    c.states.clear();
+    c.upload({2, "H", "Crystal", 0.1, 5.0, 2, 1});
+    EXPECT_EQ(c.get(44), "False"); // cleared by the upload's Layer END "0"
+    ASSERT_TRUE(c.runUntil([&] { return c.in("End of Layer") && c.get(32) == "2"; }));
+    const double step = 5.0 * 0.1 / 1000.0; // kA in one 100 ms tick
+    EXPECT_GE(c.process.crystalThicknessKA(), 0.1);
+    EXPECT_LT(c.process.crystalThicknessKA(), 0.1 + step + 1e-12);
+    EXPECT_EQ(c.layerEndEdges, 2);
+    EXPECT_EQ(c.get(32), "2");
+
+    // Time and power: ends after target / rate of deposition, 20 s here.
+    c.upload({3, "L", "T&P", 0.1, 5.0, 0, 0});
+    ASSERT_TRUE(c.runUntil([&] { return c.in("End of Layer") && c.get(32) == "3"; }));
+    EXPECT_NEAR(c.number(34), 20000.0, 0.5);
+    EXPECT_NEAR(c.process.crystalThicknessKA(), 0.1, 1e-9);
+    EXPECT_EQ(c.layerEndEdges, 3);
+    c.runUntil([] { return false; }, 20);
+    EXPECT_EQ(c.layerEndEdges, 3); // once per layer
+
+    c.write(6, 60, "1");
+    EXPECT_EQ(c.get(24), "Process End");
+    EXPECT_EQ(c.get(41), "True");
+    c.write(0, 41, "0");
+    c.write(6, 60, "0");
+    EXPECT_EQ(c.get(24), "Standby");
+
+    int layers = 0;
+    for (const std::string& line : c.trace.lines())
+        layers += line.rfind("layer ", 0) == 0;
+    EXPECT_EQ(layers, 3);
+}
+
+TEST(DepositionProcess, StopResumeAndAutoDepositionOff)
+{
+    Controller c;
+    c.start();
+    c.upload({1, "L", "Crystal", 0.1, 5.0, 1, 0});
+    ASSERT_TRUE(c.runUntil([&] { return c.in("Deposit") && c.number(25) >= 5000.0; }));
+    // STOP: AUTO-Deposition "0", then the monitor's stopped flag.
+    c.write(3, 59, "0");
+    c.write(0, 26, "1");
+    EXPECT_EQ(c.get(24), "Process Stopped");
+    EXPECT_EQ(c.model.item("VCX-20.Flag.Source 2 Shutter").value, "False");
+    const double held = c.process.crystalThicknessKA();
+    c.runUntil([] { return false; }, 30);
+    EXPECT_EQ(c.process.crystalThicknessKA(), held);
+    EXPECT_EQ(c.number(11), 0.0);
+    // RESUME continues from the thickness written, straight into Deposit with the timer from 0.
+    c.states.clear();
+    c.write(0, 26, "0");
+    c.write(0, 27, "0");
+    c.write(3, 4, "0.030");
+    c.write(3, 59, "1");
+    c.observe();
+    EXPECT_EQ(c.states, std::vector<std::string>{"Deposit"});
+    EXPECT_EQ(c.number(25), 0.0);
+    EXPECT_EQ(c.model.item("VCX-20.Flag.Source 2 Shutter").value, "True");
+    ASSERT_TRUE(c.runUntil([&] { return c.in("End of Layer"); }));
+    EXPECT_NEAR(c.number(34), (0.1 - 0.030) / 5.0 * 1e6, 100.0);
+
+    // A layer uploaded with AUTO-Deposition "0" waits for RESUME and then ramps.
+    c.states.clear();
+    LayerSpec waiting{2, "H", "Crystal", 0.05, 5.0, 1, 0};
+    waiting.autoDeposition = false;
+    c.upload(waiting);
+    c.runUntil([] { return false; }, 20);
+    EXPECT_EQ(c.get(24), "Process Stopped");
+    c.write(3, 4, "0.000");
+    c.write(3, 59, "1");
+    ASSERT_TRUE(c.runUntil([&] { return c.in("End of Layer") && c.get(32) == "2"; }));
+    EXPECT_EQ(
+        (std::vector<std::string>{"End of Layer", "Process Stopped", "Rise 1", "Deposit", "End of Layer"}),
+        c.states);
+}
+
+TEST(DepositionProcess, TheTimeScaleStretchesEveryPublishedClock)
+{
+    DepositionProcess::Options o;
+    o.timeScale = 10.0;
+    Controller c(o);
+    c.start();
+    c.upload({1, "L", "T&P", 0.1, 5.0, 2, 0});
+    c.process.advance(600.0); // settling keeps real time
+    int ticks = 0;
+    ASSERT_TRUE(c.runUntil([&] { return ++ticks, c.in("End of Layer"); }));
+    // 2 s of ramp and 20 s of deposit at 10x: 22 ticks of 100 ms.
+    EXPECT_NEAR(ticks, 22, 1);
+    EXPECT_NEAR(c.number(34), 20000.0, 0.5);
+}
+
+TEST(DepositionProcess, StateSurvivesARestartThroughTheModel)
+{
+    Controller a;
+    a.start();
+    a.upload({1, "L", "Crystal", 0.2, 5.0, 0, 0});
+    ASSERT_TRUE(a.runUntil([&] { return a.in("Deposit") && a.number(25) >= 10000.0; }));
+    const double thickness = a.process.crystalThicknessKA();
+
+    Controller b;
+    b.model.write(id(0, 41), "1");
+    b.process.restore(a.process.state());
+    EXPECT_EQ(b.get(24), "Deposit");
+    EXPECT_EQ(b.process.crystalThicknessKA(), thickness);
+    EXPECT_NEAR(b.number(25), a.number(25), 0.5);
+    ASSERT_TRUE(b.runUntil([&] { return b.in("End of Layer"); }));
+    EXPECT_NEAR(b.process.crystalThicknessKA(), 0.2, 5.0 * 0.1 / 1000.0);
+}
+
+// An upload cut short by a restart settles again from the items the state file kept.
+TEST(DepositionProcess, AnUploadInterruptedByARestartStillBegins)
+{
+    TempFolder folder("simstate");
+    const auto file = folder.path() / "controller-state.json";
+    {
+        ControllerModel model(file);
+        DepositionProcess process(model, {});
+        model.onWrite = [&](const std::string& i, const std::string& v) { process.onWrite(i, v); };
+        model.write(id(0, 41), "1");
+        for (const auto& [g, i, text] : layerUploadWrites({4, "H", "Crystal", 0.1, 5.0, 0, 0}))
+            model.write(id(g, i), text);
+        model.processState = process.state();
+        model.save();
+    }
+    ControllerModel model(file);
+    ASSERT_FALSE(model.load());
+    DepositionProcess process(model, {});
+    process.restore(model.processState);
+    process.advance(600.0);
+    EXPECT_EQ(model.item(id(0, 24)).value, "Deposit");
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+// The data and event logs driven by their jobs in virtual time.
+#include "monitor/model/DataLogging.h"
+
+#include "common/DataFolders.h"
+#include "common/FileIo.h"
+#include "common/LogDateTime.h"
+#include "monitor/model/FormatMsAsHMS.h"
+#include "monitor/model/LogGolden.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/TimerScheduler.h"
+#include "monitor/model/VirtualClock.h"
+#include "support/FailingWrites.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A virtual clock whose calendar time starts at a given local time.
+class CalendarClock : public VirtualClock
+{
+public:
+    std::chrono::system_clock::time_point start =
+        std::chrono::system_clock::time_point(std::chrono::seconds(1767225600));
+    std::chrono::system_clock::time_point dateTime() const override { return start + now(); }
+};
+
+std::chrono::system_clock::time_point localTime(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+struct FakeLogSource : LogSampleSource
+{
+    LogInputs inputs;
+    std::vector<std::string> remote;
+    std::vector<RemoteChartPoint> points;
+    std::string chartSize;
+    int titleRefreshes = 0;
+
+    LogInputs logInputs() const override { return inputs; }
+    std::vector<std::string> remoteItemValues() const override { return remote; }
+    void refreshChartDateTitle() override { ++titleRefreshes; }
+    void appendRemoteChartPoint(const RemoteChartPoint& p) override { points.push_back(p); }
+    void showChartDataSize(const std::string& text) override { chartSize = text; }
+};
+
+class DataLoggingTest : public ::testing::Test
+{
+protected:
+    DataLoggingTest() : folders(deriveDataFolders(tmp.path()))
+    {
+        std::filesystem::create_directories(folders.LogDataFolder);
+        std::filesystem::create_directories(folders.LogEventFolder);
+        state.DataLogMode = 3; // always
+        state.Status.DMStateText = "Standby";
+    }
+
+    // One sample and its write, 87 ms later.
+    void second()
+    {
+        clock.advance(scheduler, 1000ms);
+        if (scheduler.isEnabled(DataLogging::kWriteJob))
+            clock.advance(scheduler, DataLogging::kWriteDelay);
+    }
+
+    std::vector<TEventLogRecord> events() const
+    {
+        EventLogReader reader(logging.eventLogPath());
+        std::vector<TEventLogRecord> out;
+        for (std::size_t i = 0; i < reader.recordCount(); ++i)
+            out.push_back(reader.read(i).record);
+        return out;
+    }
+    std::size_t dataCount() const { return DataLogReader(logging.dataLogPath()).recordCount(); }
+
+    TempFolder tmp{"datalogging"};
+    DataFolders folders;
+    CalendarClock clock;
+    TimerScheduler scheduler{clock};
+    MonitorState state;
+    FakeLogSource source;
+    DataLogging logging{state, scheduler, clock, folders, source};
+};
+
+TEST(FormatMsAsHMS, RoundsSecondsAndKeepsLongHours)
+{
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "00:00:00"},       {59'000, "00:00:59"},       {3'599'500, "01:00:00"},
+        {120'000, "00:02:00"}, {3'726'000, "01:02:06"},    {1'500, "00:00:02"},
+        {2'500, "00:00:02"},   {360'000'000, "100:00:00"}, {3'000'000'000LL, "833:20:00"},
+    };
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(FormatMsAsHMS(ms), text) << ms;
+}
+
+TEST(DataLoggingNames, RunLogTitleFromOneClockReading)
+{
+    EXPECT_EQ(DataLogging::runLogTitle("AR2", CivilDateTime{2009, 3, 7, 14, 5, 9, 0}),
+              "AR2 D-3-7-09 T-14-05-09");
+    EXPECT_EQ(DataLogging::runLogTitle("X", CivilDateTime{2010, 12, 31, 3, 4, 5, 0}),
+              "X D-12-31-10 T-03-04-05");
+}
+
+TEST_F(DataLoggingTest, WritesTheGoldenRecords)
+{
+    clock.start = localTime(2009, 3, 7, 14, 5, 8); // the first sample comes a second later
+    clock.setNow(360'000'000ms);                   // 100 hours after START
+    clock.start -= 360'000'000ms;
+    state.ProcessRunning = true;
+    state.Status.DMStateText = "Deposit";
+    state.Status.ChamberPressure = 2.5e-6;
+    state.Status.GasFlowMeasured = {12.5, 7.25};
+    state.Status.RateMeasured = 3.5;
+    state.Status.ThicknessMeasured = 1.234;
+    state.Status.SourceRateMeasured = {3.5, 0.5, 0.25};
+    state.Status.SourcePower = {41.0, 12.0, 0.0};
+    source.inputs.XtalFrequencyHz = {5'999'123, 0, 5'100'000, 3'200'001};
+    source.inputs.OMSignalPlotted = 87.5;
+    source.inputs.CurrentLayer = 7;
+    source.inputs.ProcessStartTime = 1000ms;
+    source.inputs.ConnectionIndicatorLime = true;
+    source.inputs.RunNo = "R\xC3\x84"
+                          "2009-03-07-01";
+    logging.openAtCreation();
+    second();
+
+    EXPECT_EQ(readFileBytes(logging.dataLogPath()), goldenDataRecord());
+    EXPECT_EQ(readFileBytes(logging.eventLogPath()), goldenEventRecord("00:00:01"));
+    const auto read = DataLogReader(logging.dataLogPath()).read(0);
+    EXPECT_FALSE(read.damaged);
+    EXPECT_DOUBLE_EQ(read.record.TimeStamp, kGoldenStamp);
+    EXPECT_EQ(civilFromLogDateTime(read.record.TimeStamp), (CivilDateTime{2009, 3, 7, 14, 5, 9, 0}));
+    EXPECT_EQ(read.record.RunNumber, "R\xC3\x84"
+                                     "2009-03-07-01");
+    EXPECT_EQ(read.record.XtalFrequency4, 3'200'001);
+    EXPECT_EQ(events().at(0).ProcessTime, "100:00:0");
+    EXPECT_EQ(logging.RunDataLogCount, 1u);
+    EXPECT_EQ(logging.RunEventLogCount, 1u);
+    EXPECT_FALSE(logging.DataLogRecordPending || logging.EventLogRecordPending);
+}
+
+TEST_F(DataLoggingTest, OneRecordPerStateWithItsTimeKeptCurrent)
+{
+    logging.openAtCreation();
+    EventLogReader viewer(folders.LogFolder + DataLogging::kScratchEventLogName); // a viewer's own handle
+    for (const char* expected : {"00:00:01", "00:00:02", "00:00:03"}) {
+        second();
+        ASSERT_EQ(viewer.recordCount(), 1u);
+        const auto e = viewer.read(0).record;
+        EXPECT_EQ(e.StateTime, expected);
+        EXPECT_EQ(e.Event, "Standby");
+        EXPECT_EQ(e.Layer, 0);
+        EXPECT_EQ(e.ProcessTime, ""); // outside a process
+    }
+    state.Status.DMStateText = "Deposit";
+    second();
+    const auto all = events();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].StateTime, "00:00:03");
+    EXPECT_EQ(all[1].Event, "Deposit");
+    EXPECT_EQ(all[1].StateTime, "00:00:01");
+    EXPECT_GT(all[1].StateStart, all[0].StateStart);
+    EXPECT_EQ(dataCount(), 4u);
+    EXPECT_EQ(DataLogReader(logging.dataLogPath()).read(3).record.Deposition, 1);
+    EXPECT_EQ(logging.RunEventLogCount, 2u);
+}
+
+TEST_F(DataLoggingTest, LoggingModes)
+{
+    struct Step
+    {
+        bool running;
+        const char* stateText;
+    };
+    const Step steps[] = {{false, "Standby"}, {true, "Deposit"}, {true, "Process End"}, {false, "Standby"}};
+    struct Case
+    {
+        int mode;
+        std::size_t records;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 2}, Case{2, 1}, Case{7, 4}}) {
+        TempFolder tmpFolder("datalogmodes");
+        DataFolders f = deriveDataFolders(tmpFolder.path());
+        std::filesystem::create_directories(f.LogFolder);
+        VirtualClock vclock;
+        TimerScheduler sched(vclock);
+        MonitorState s;
+        FakeLogSource src;
+        src.inputs.CurrentLayer = 5;
+        s.DataLogMode = c.mode;
+        DataLogging logs(s, sched, vclock, f, src);
+        logs.openAtCreation();
+        for (const Step& step : steps) {
+            s.ProcessRunning = step.running;
+            s.Status.DMStateText = step.stateText;
+            vclock.advance(sched, 1000ms);
+        }
+        vclock.advance(sched, DataLogging::kWriteDelay);
+        DataLogReader reader(logs.dataLogPath());
+        ASSERT_EQ(reader.recordCount(), c.records) << "mode " << c.mode;
+        EXPECT_EQ(src.titleRefreshes, 4) << "mode " << c.mode; // the chart title runs in every mode
+        if (c.mode == 1) {
+            EXPECT_EQ(reader.read(0).record.LayerNumber, 5);
+            EXPECT_EQ(reader.read(1).record.LayerNumber, 0); // "Process End" while still running
+            EXPECT_EQ(EventLogReader(logs.eventLogPath()).read(1).record.Event, "Process End");
+        }
+    }
+}
+
+TEST_F(DataLoggingTest, NewFilesStartAtRecordZeroAndResetAppends)
+{
+    // At creation both state texts are empty: the first record is record 0, not a rewrite.
+    state.Status.DMStateText = "";
+    logging.openAtCreation();
+    second();
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].Event, "");
+    state.Status.DMStateText = "Standby";
+    second();
+    second();
+
+    // START in the same state: the new event log gets record 0, the state's time goes on.
+    clock.setNow(clock.now() + 500ms);
+    const std::string title = logging.startRun("AR2");
+    const std::string expectedTitle = DataLogging::runLogTitle("AR2", localCivil(clock.dateTime()));
+    EXPECT_EQ(title, expectedTitle);
+    EXPECT_EQ(logging.RunLogTitle, expectedTitle);
+    EXPECT_EQ(logging.dataLogPath(), std::filesystem::path(folders.LogDataFolder) / (title + ".dml"));
+    EXPECT_EQ(logging.eventLogPath(), std::filesystem::path(folders.LogEventFolder) / (title + ".dml"));
+    EXPECT_EQ(logging.RunDataLogCount, 0u);
+    second();
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].Event, "Standby");
+    EXPECT_EQ(events()[0].StateTime, "00:00:03");
+    EXPECT_EQ(dataCount(), 1u);
+    second();
+
+    // RESET reopens the pair; a torn tail from a crash is cut and noted, and writing goes on after
+    // the last whole record.
+    {
+        std::ofstream out(logging.dataLogPath(), std::ios::binary | std::ios::app);
+        out << std::string(40, '\xff');
+    }
+    logging.reset();
+    EXPECT_EQ(logging.RunDataLogCount, 2u);
+    ASSERT_FALSE(state.MessageLog.empty());
+    EXPECT_NE(state.MessageLog.back().find("40 bytes"), std::string::npos) << state.MessageLog.back();
+    state.Status.DMStateText = "Deposit";
+    second();
+    DataLogReader data(logging.dataLogPath());
+    ASSERT_EQ(data.recordCount(), 3u);
+    EXPECT_EQ(data.tailBytes(), 0u);
+    EXPECT_LT(data.read(1).record.TimeStamp, data.read(2).record.TimeStamp);
+    EXPECT_EQ(events().size(), 2u);
+
+    // The scratch logs keep what was written before START; the archive was created empty.
+    EXPECT_EQ(std::filesystem::file_size(folders.LogFolder + DataLogging::kScratchDataLogName),
+              3 * kDataLogRecordSize);
+    EXPECT_EQ(logging.ArchiveLogCount, 0u);
+    EXPECT_TRUE(std::filesystem::exists(logging.archivePath()));
+}
+
+TEST_F(DataLoggingTest, CreationEmptiesTheScratchLogsAndKeepsTheArchive)
+{
+    {
+        std::ofstream(folders.LogFolder + DataLogging::kScratchDataLogName) << std::string(500, 'x');
+        std::ofstream archive(folders.LogFolder + DataLogging::kArchiveDataLogName, std::ios::binary);
+        for (int i = 0; i < 3; ++i)
+            archive.write(reinterpret_cast<const char*>(goldenDataRecord().data()), kDataLogRecordSize);
+        archive << "torn"; // only read: not repaired
+    }
+    logging.openAtCreation();
+    EXPECT_EQ(std::filesystem::file_size(logging.archivePath()), 3 * kDataLogRecordSize + 4);
+    EXPECT_EQ(std::filesystem::file_size(logging.dataLogPath()), 0u);
+    EXPECT_EQ(logging.ArchiveLogCount, 3u);
+    ASSERT_NE(logging.archive(), nullptr);
+    EXPECT_DOUBLE_EQ(logging.archive()->read(2).record.TimeStamp, kGoldenStamp);
+    EXPECT_TRUE(scheduler.isEnabled(DataLogging::kSampleJob));
+    EXPECT_FALSE(scheduler.isEnabled(DataLogging::kRemoteJob));
+    // Sampling goes on with the chart's size estimate.
+    logging.DataLogChannelCount = 10;
+    second();
+    second();
+    EXPECT_NEAR(logging.ChartDataSizeKB, 0.8, 1e-12);
+}
+
+TEST_F(DataLoggingTest, AFailedWriteIsNotedAndTheNextOneTakesItsPlace)
+{
+    logging.openAtCreation();
+    second();
+    {
+        FailingWrites diskFull;
+        second();
+    }
+    EXPECT_TRUE(logging.DataLogRecordPending);
+    EXPECT_TRUE(logging.EventLogRecordPending);
+    EXPECT_EQ(logging.RunDataLogCount, 1u);
+    ASSERT_FALSE(state.MessageLog.empty());
+    EXPECT_NE(state.MessageLog.back().find("Cannot write log file"), std::string::npos);
+    second();
+    EXPECT_FALSE(logging.DataLogRecordPending || logging.EventLogRecordPending);
+    EXPECT_EQ(logging.RunDataLogCount, 2u);
+    DataLogReader data(logging.dataLogPath());
+    EXPECT_EQ(data.recordCount(), 2u);
+    EXPECT_EQ(data.tailBytes(), 0u);
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].StateTime, "00:00:03");
+}
+
+TEST_F(DataLoggingTest, RemoteJobPlotsTheServersValues)
+{
+    state.CommMode = 1;
+    logging.openAtCreation();
+    EXPECT_TRUE(scheduler.isEnabled(DataLogging::kRemoteJob));
+    source.remote.assign(25, "1.5");
+    source.remote[6] = "07.03.2009 14:05:09";
+    source.remote[2] = "AR2";
+    source.remote[7] = "5999123.4";
+    source.remote[13] = "";
+    source.remote[24] = "Deposit";
+    logging.DataLogChannelCount = 18;
+    logging.Timer41Timer(); // an empty value on the first view waits
+    EXPECT_TRUE(source.points.empty());
+    EXPECT_TRUE(logging.RemoteLogFirstView);
+    source.remote[13] = "4";
+    logging.ChartDataSizeKB = 1200;
+    logging.Timer41Timer();
+    ASSERT_EQ(source.points.size(), 1u);
+    const RemoteChartPoint& p = source.points[0];
+    EXPECT_DOUBLE_EQ(p.x, kGoldenStamp);
+    EXPECT_EQ(p.channels[0], 5999123.0);
+    EXPECT_EQ(p.channels[4], 1.5);
+    EXPECT_EQ(p.channels[16], 1.0);
+    EXPECT_EQ(p.channels[17], 4.0);
+    EXPECT_EQ(p.runLabel, "AR2");
+    EXPECT_EQ(source.chartSize, "1,201 KB");
+    logging.remoteClientConnected(false);
+    EXPECT_FALSE(scheduler.isEnabled(DataLogging::kRemoteJob));
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// The log writer and reader on real files: appending, rewriting in place, a torn tail, damaged
+// records, and child processes killed while they write.
+#include "monitor/model/LogReader.h"
+#include "monitor/model/LogWriter.h"
+
+#include "common/Errors.h"
+#include "monitor/model/LogGolden.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::uintmax_t sizeOf(const std::filesystem::path& p)
+{
+    return std::filesystem::file_size(p);
+}
+
+void appendRawBytes(const std::filesystem::path& p, std::size_t count, char fill)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::app);
+    out << std::string(count, fill);
+}
+
+TDataLogRecord numberedData(std::size_t i)
+{
+    TDataLogRecord r;
+    r.TimeStamp = 40000.0 + static_cast<double>(i) / 86400.0;
+    r.XtalFrequency1 = static_cast<std::int32_t>(i);
+    r.RunNumber = "R" + std::to_string(i);
+    return r;
+}
+
+TEST(LogWriter, AppendsRewritesAndReadsBackByIndex)
+{
+    TempFolder folder("logwriter");
+    const auto path = folder / "VCX20ELF.dml";
+    {
+        LogWriter writer(path, kEventLogRecordSize, LogWriter::Mode::Empty);
+        writer.append(goldenEventRecord());
+        TEventLogRecord second;
+        second.Event = "Standby";
+        second.StateTime = "00:00:01";
+        writer.append(encodeEventLogRecord(second));
+        second.StateTime = "00:00:02";
+        writer.rewrite(1, encodeEventLogRecord(second));
+        EXPECT_EQ(writer.recordCount(), 2u);
+        EXPECT_THROW(writer.rewrite(2, encodeEventLogRecord(second)), FileIoError);
+        EXPECT_THROW(writer.append(goldenDataRecord()), FileIoError); // wrong record size
+    }
+    EXPECT_EQ(sizeOf(path), 2 * kEventLogRecordSize);
+
+    EventLogReader reader(path);
+    ASSERT_EQ(reader.recordCount(), 2u);
+    const auto first = reader.read(0);
+    EXPECT_FALSE(first.damaged);
+    EXPECT_EQ(first.record.ProcessTime, "100:00:0");
+    EXPECT_EQ(reader.read(1).record.StateTime, "00:00:02");
+    EXPECT_THROW(reader.read(2), std::out_of_range);
+
+    // Opening to append keeps the records; emptying starts over.
+    {
+        LogWriter again(path, kEventLogRecordSize, LogWriter::Mode::Append);
+        EXPECT_EQ(again.recordCount(), 2u);
+        EXPECT_EQ(again.tornBytesCut(), 0u);
+        again.append(goldenEventRecord());
+        EXPECT_EQ(reader.recordCount(), 3u); // the reader follows the growing file
+    }
+    LogWriter emptied(path, kEventLogRecordSize, LogWriter::Mode::Empty);
+    EXPECT_EQ(emptied.recordCount(), 0u);
+    EXPECT_EQ(sizeOf(path), 0u);
+}
+
+TEST(LogWriter, CutsATornTailWhenOpenedToAppend)
+{
+    TempFolder folder("logtorn");
+    const auto path = folder / "d.dml";
+    {
+        LogWriter writer(path, kDataLogRecordSize, LogWriter::Mode::Append);
+        writer.append(encodeDataLogRecord(numberedData(0)));
+        writer.append(encodeDataLogRecord(numberedData(1)));
+    }
+    appendRawBytes(path, 100, '\x7f');
+    {
+        DataLogReader reader(path);
+        EXPECT_EQ(reader.recordCount(), 2u);
+        EXPECT_EQ(reader.tailBytes(), 100u);
+    }
+    LogWriter writer(path, kDataLogRecordSize, LogWriter::Mode::Append);
+    EXPECT_EQ(writer.tornBytesCut(), 100u);
+    EXPECT_EQ(writer.recordCount(), 2u);
+    writer.append(encodeDataLogRecord(numberedData(2)));
+    EXPECT_EQ(sizeOf(path), 3 * kDataLogRecordSize);
+    EXPECT_EQ(DataLogReader(path).read(2).record, numberedData(2));
+}
+
+TEST(LogReader, DamagedRecordsReadAsDamagedAndTheRestStaysReadable)
+{
+    TempFolder folder("logdamaged");
+    const auto path = folder / "e.dml";
+    auto bad = goldenEventRecord();
+    bad[88] = 200; // state time length beyond its 8 characters
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const auto& r : {goldenEventRecord(), bad, goldenEventRecord()})
+            out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
+        out << "xyz";
+    }
+    EventLogReader reader(path);
+    EXPECT_EQ(reader.recordCount(), 3u);
+    EXPECT_EQ(reader.tailBytes(), 3u);
+    EXPECT_FALSE(reader.read(0).damaged);
+    const auto damaged = reader.read(1);
+    EXPECT_TRUE(damaged.damaged);
+    EXPECT_EQ(damaged.record.StateTime, "01:02:06"); // the length is clamped to the field
+    EXPECT_FALSE(reader.read(2).damaged);
+
+    EXPECT_THROW(EventLogReader(folder / "missing.dml"), FileIoError);
+    EXPECT_THROW(LogWriter(folder.path(), kEventLogRecordSize, LogWriter::Mode::Append), FileIoError);
+}
+
+// Runs in a child: appends numbered data records, keeps an event log whose last record is
+// rewritten between new ones, and reports each data record's number once its append returned.
+[[noreturn]] void writeUntilKilled(const std::filesystem::path& data, const std::filesystem::path& events,
+                                   int reportFd)
+{
+    try {
+        LogWriter dataLog(data, kDataLogRecordSize, LogWriter::Mode::Append);
+        LogWriter eventLog(events, kEventLogRecordSize, LogWriter::Mode::Append);
+        for (std::size_t i = dataLog.recordCount();; ++i) {
+            dataLog.append(encodeDataLogRecord(numberedData(i)));
+            TEventLogRecord e;
+            e.StateTime = std::to_string(i % 1000);
+            if (eventLog.recordCount() == 0 || i % 4 == 0) {
+                e.Event = "S" + std::to_string(eventLog.recordCount());
+                eventLog.append(encodeEventLogRecord(e));
+            } else {
+                e.Event = "S" + std::to_string(eventLog.recordCount() - 1);
+                eventLog.rewrite(eventLog.recordCount() - 1, encodeEventLogRecord(e));
+            }
+            const auto n = static_cast<std::uint64_t>(i);
+            if (::write(reportFd, &n, sizeof n) != sizeof n)
+                ::_exit(3);
+        }
+    } catch (...) {
+        ::_exit(2);
+    }
+}
+
+TEST(LogWriter, EveryRecordWrittenBeforeAKillReadsBackIntact)
+{
+    TempFolder folder("logcrash");
+    const auto data = folder / "d.dml";
+    const auto events = folder / "e.dml";
+    std::mt19937 random(20090307);
+    std::uniform_int_distribution<int> delayUs(0, 25000);
+    std::uint64_t confirmed = 0; // data records the children reported written
+    for (int trial = 0; trial < 300; ++trial) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            writeUntilKilled(data, events, pipeFds[1]);
+        }
+        ::close(pipeFds[1]);
+        ::usleep(static_cast<useconds_t>(delayUs(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+        std::uint64_t n = 0;
+        while (::read(pipeFds[0], &n, sizeof n) == sizeof n)
+            confirmed = std::max(confirmed, n + 1);
+        ::close(pipeFds[0]);
+        // Now and then a power cut tears the record being written.
+        if (trial % 7 == 3 && std::filesystem::exists(data) && std::filesystem::exists(events) &&
+            sizeOf(data) % kDataLogRecordSize == 0 && sizeOf(events) % kEventLogRecordSize == 0) {
+            appendRawBytes(data, 1 + trial % 151, '\xff');
+            appendRawBytes(events, 1 + trial % 111, '\xff');
+        }
+
+        if (!std::filesystem::exists(data))
+            continue;
+        DataLogReader dataReader(data);
+        const std::size_t count = dataReader.recordCount();
+        ASSERT_GE(count, confirmed) << "trial " << trial;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto r = dataReader.read(i);
+            ASSERT_FALSE(r.damaged) << "trial " << trial << " record " << i;
+            ASSERT_EQ(r.record, numberedData(i)) << "trial " << trial << " record " << i;
+        }
+        if (!std::filesystem::exists(events))
+            continue;
+        EventLogReader eventReader(events);
+        for (std::size_t i = 0; i < eventReader.recordCount(); ++i) {
+            const auto e = eventReader.read(i);
+            ASSERT_FALSE(e.damaged) << "trial " << trial << " event " << i;
+            ASSERT_EQ(e.record.Event, "S" + std::to_string(i)) << "trial " << trial;
+        }
+    }
+    // Enough records to matter, with room for a slow disk whose flush takes several milliseconds.
+    EXPECT_GT(confirmed, 50u);
+    // Appending afterwards continues at a record boundary.
+    LogWriter writer(data, kDataLogRecordSize, LogWriter::Mode::Append);
+    const std::size_t before = writer.recordCount();
+    writer.append(encodeDataLogRecord(numberedData(before)));
+    EXPECT_EQ(sizeOf(data), (before + 1) * kDataLogRecordSize);
+    EXPECT_EQ(DataLogReader(data).read(before).record, numberedData(before));
+}
+
+} // namespace
