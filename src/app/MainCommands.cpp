@@ -8,6 +8,7 @@
 #include "app/ChildCommandTable.h"
 #include "app/ImportCommands.h"
 #include "app/MainGlobals.h"
+#include "app/MonitorCommands.h"
 #include "app/SerialPortCommand.h"
 #include "app/SettingsCommands.h"
 #include "app/TransferCommands.h"
@@ -215,6 +216,7 @@ void TMainForm::buildCommandTable()
     });
 
     registerSettingsCommands(*this, t);
+    registerMonitorCommands(*this, t);
     registerSerialPortCommand(*this, t);
     registerTransferCommands(*this, t);
     addImportCommands(t, {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF, FileManager1, MA_T_Spectrum,

@@ -212,13 +212,13 @@ void TMainForm::createActions()
     QAction** sensors[] = {&UnlockSensor1, &UnlockSensor2, &UnlockSensor3, &UnlockSensor4};
     for (int i = 0; i < 4; ++i)
         *sensors[i] = disabledAction(Tools1, QStringLiteral("Unlock Sensor %1").arg(i + 1));
-    UnlockPFT = disabledAction(Tools1, QStringLiteral("Unlock Pre-Fire Timer"));
-    UnlockSOT = disabledAction(Tools1, QStringLiteral("Unlock Soak Timer"));
-    UnlockOM = disabledAction(Tools1, QStringLiteral("Unlock Optical Monitor"));
+    UnlockPFT = disabledAction(Tools1, QStringLiteral("Unlock Position Feedback Timeout"));
+    UnlockSOT = disabledAction(Tools1, QStringLiteral("Unlock Switch Over Idle Time"));
+    UnlockOM = disabledAction(Tools1, QStringLiteral("Unlock Optical Monitor Relay"));
     UnlockAllSources = disabledAction(Tools1, QStringLiteral("Unlock All Sources"));
-    UnlockAllSensors = disabledAction(Tools1, QStringLiteral("Unlock All Sensors"));
+    UnlockAllSensors = disabledAction(Tools1, QStringLiteral("Unlock All Sensors && Timers"));
     LockAllSources = disabledAction(Tools1, QStringLiteral("Lock All Sources"));
-    LockAllSensors = disabledAction(Tools1, QStringLiteral("Lock All Sensors"));
+    LockAllSensors = disabledAction(Tools1, QStringLiteral("Lock All Sensors && Timers"));
 
     Help1 = new QMenu(QStringLiteral("&Help"), this);
     Help = Help1->addAction(QStringLiteral("Stratavue Help"), this, &TMainForm::HelpClick);

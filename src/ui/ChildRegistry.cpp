@@ -630,12 +630,16 @@ MdiChild* ChildRegistry::openDepositionMonitor()
     }
     if (m_fullScreenToggle)
         m_fullScreenToggle();
-    return createAndRegister(ChildKind::DepositionMonitor, true, [this](MdiChild& monitor) {
+    MdiChild* monitor = createAndRegister(ChildKind::DepositionMonitor, true, [this](MdiChild& monitor) {
         if (topChild() != &monitor)
             return;
         if (auto* services = dynamic_cast<DepositionMonitorInterface*>(&monitor))
             prepareMonitor(*services);
     });
+    // A monitor that could not be created (its message was shown) leaves full-screen mode again.
+    if (monitor == nullptr && m_fullScreenToggle)
+        m_fullScreenToggle();
+    return monitor;
 }
 
 void ChildRegistry::prepareMonitor(DepositionMonitorInterface& monitor)

@@ -280,4 +280,13 @@ public:
     virtual void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) = 0;
     // The serial port to the controller that the main window's serial-port settings command edits.
     virtual SerialPort* serialPort() { return nullptr; }
+
+    // --- the main window's monitor commands of the Tools menu -------------------------------------
+    // Connect to Server / Disconnect from Server.
+    virtual void ConnectionClick() {}
+    // Crystal monitor AUTO/MANUAL and the controller's simulation/production mode.
+    virtual void Xtal_Auto_ManualClick() {}
+    virtual void Run_ModeClick() {}
+    // One of the seventeen lock and unlock items, by its position in MainMenuItems::lockItems().
+    virtual void lockCommandClick(int /*index*/) {}
 };

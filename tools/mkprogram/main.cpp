@@ -6,6 +6,10 @@
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
+#include "common/TableDatabase.h"
+
+#include <fstream>
+#include <sstream>
 
 #include <iostream>
 
@@ -39,6 +43,33 @@ void writeLibrary(const fs::path& sources, const fs::path& dataFolder)
     }
 }
 
+// The monitor's library of material constants: "formula;name;density;Z-ratio" lines, "#" comments.
+void writeMaterialConstants(const fs::path& source, const DataFolders& folders)
+{
+    std::ifstream in(source);
+    if (!in)
+        throw StratavueError(source.string() + ": cannot be read");
+    std::vector<TableRecord> records;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::stringstream parts(line);
+        for (std::string field; std::getline(parts, field, ';');)
+            fields.push_back(field);
+        if (fields.size() != 4)
+            throw StratavueError(source.string() + ": a line needs formula;name;density;Z-ratio: " + line);
+        records.push_back({fields[0], fields[1], std::stod(fields[2]), std::stod(fields[3])});
+    }
+    registerTableAlias(kMaterialTablesAlias, folders.ParadoxFolder);
+    replaceTable(kMaterialTablesAlias, "DepMoCon",
+                 {TableField("Formula", TableFieldType::Text, "VARCHAR(20)", true),
+                  TableField("Name", TableFieldType::Text, "VARCHAR(40)"),
+                  TableField("Density", TableFieldType::Real), TableField("Z_Ratio", TableFieldType::Real)},
+                 records);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,6 +85,7 @@ int main(int argc, char** argv)
         const fs::path settingsPath = folders.SettingsFolder + "Stvuinf.svx";
         writeSettingsFile(settingsPath, settingsFromSource(sources / "Stvuinf.txt", folders.AppFolder));
         writeLibrary(sources / "materials", folders.AppFolder + "DATA");
+        writeMaterialConstants(sources / "DepMoCon.txt", folders);
     } catch (const std::exception& e) {
         std::cerr << "sv_mkprogram: " << e.what() << "\n";
         return 1;

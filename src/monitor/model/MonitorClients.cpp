@@ -97,7 +97,16 @@ void MonitorClients::ClientConnect()
 
 void MonitorClients::ClientDisconnect()
 {
-    m_state.MsgLog.push_back(stamped("Disconnected: "));
+    if (m_state.CommMode == 1) {
+        // The remote data source has no link watchdog: the event itself is logged.
+        m_state.MsgLog.push_back(stamped("Disconnected: "));
+        m_state.LinkLabelOn = false;
+        return;
+    }
+    // In local mode the link watchdog logs the loss; the companion server's window is told.
+    OpcGroup& window = m_companion.group(2);
+    if (window.isConnected())
+        window.writeItem(0, "2");
 }
 
 void MonitorClients::ClientServerShutdown(const std::string& reason)

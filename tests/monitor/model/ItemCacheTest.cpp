@@ -129,9 +129,10 @@ TEST(MonitorClients, WritesOnlyThroughConnectedGroupsAndLogsConnectionEvents)
 
     c.controller.requestShutdown("maintenance");
     c.controller.dropConnection();
-    ASSERT_EQ(c.state.MsgLog.size(), 3u);
+    // Locally the watchdog logs the loss; the event tells the companion server's window.
+    ASSERT_EQ(c.state.MsgLog.size(), 2u);
     EXPECT_EQ(c.state.MsgLog[1], "Server shutdown required: maintenance");
-    EXPECT_TRUE(c.state.MsgLog[2].starts_with("Disconnected: "));
+    EXPECT_EQ(c.companion.value(2, 0), "2");
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#include "app/MonitorCommands.h"
+
+#include "app/ChildCommandTable.h"
+#include "app/MainGlobals.h"
+#include "app/TMainForm.h"
+#include "monitor/model/Clock.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "ui/ChildRegistry.h"
+
+#include <memory>
+
+namespace {
+
+template <typename Command> void addMonitorCommand(ChildCommandTable& table, QAction* item, Command command)
+{
+    table.add(item, ChildKind::DepositionMonitor, [command](MdiChild* child) {
+        if (auto* monitor = dynamic_cast<DepositionMonitorInterface*>(child))
+            command(*monitor);
+    });
+    QObject::connect(item, &QAction::triggered, item, [&table, item] { table.dispatch(item); });
+}
+
+} // namespace
+
+void registerMonitorCommands(TMainForm& form, ChildCommandTable& table)
+{
+    // The monitor's clock runs for the whole program; each monitor window schedules on it.
+    static const WallClock clock;
+    ChildRegistry& registry = form.registry();
+    registerDepositionMonitor(registry, [&form, &registry] {
+        const MainGlobals& g = mainGlobals();
+        MonitorWindowHost host;
+        host.state = &form.monitorState();
+        host.clock = &clock;
+        host.menus = &form;
+        host.windowSize = QSize(g.DepMoWindowWidth, g.DepMoWindowHeight);
+        host.notesFileName = registry.PendingChildCaption;
+        return host;
+    });
+
+    addMonitorCommand(table, form.Connection, [](DepositionMonitorInterface& m) { m.ConnectionClick(); });
+    addMonitorCommand(table, form.Xtal_Auto_Manual,
+                      [](DepositionMonitorInterface& m) { m.Xtal_Auto_ManualClick(); });
+    addMonitorCommand(table, form.Run_Mode, [](DepositionMonitorInterface& m) { m.Run_ModeClick(); });
+    const auto items = form.lockItems();
+    for (int i = 0; i < int(items.size()); ++i)
+        addMonitorCommand(table, items[std::size_t(i)],
+                          [i](DepositionMonitorInterface& m) { m.lockCommandClick(i); });
+    table.addRow(form.RS232_Main);
+}

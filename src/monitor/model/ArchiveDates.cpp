@@ -1,0 +1,34 @@
+#include "monitor/model/ArchiveDates.h"
+
+#include "common/Errors.h"
+#include "common/LogDateTime.h"
+#include "monitor/model/LogReader.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+ArchiveDates archiveDates(const DataLogReader* archive)
+{
+    ArchiveDates dates;
+    if (archive == nullptr)
+        return dates;
+    const std::size_t count = archive->recordCount();
+    if (count <= ArchiveDates::kThreshold)
+        return dates;
+    try {
+        dates.start = logDateText(archive->read(0).record.TimeStamp);
+        dates.end = logDateText(archive->read(count - 1).record.TimeStamp);
+    } catch (const std::exception&) {
+        // An archive that cannot be read shows no dates.
+        return ArchiveDates();
+    }
+    return dates;
+}
+
+std::string logDateText(double logDateTime)
+{
+    const CivilDateTime civil = civilFromLogDateTime(logDateTime);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", civil.day, civil.month, civil.year);
+    return buffer;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "link/LinkEndpoint.h"
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class Clock;
+struct MainMenuItems;
+struct MonitorState;
+
+// What the app hands a new monitor window: the monitor's state and clock it owns, the main
+// window's menus the monitor switches, the window size of the settings, and the link set-up: the
+// socket names of the controller simulator and the companion server (the shipped names unless a
+// test names others) and the port on which the simulator answers the network check.
+struct MonitorWindowHost
+{
+    MonitorState* state = nullptr;
+    const Clock* clock = nullptr;
+    MainMenuItems* menus = nullptr;
+    QSize windowSize;
+    // The main window's pending child caption: the notes editor's default file name.
+    QString notesFileName;
+    std::string controllerSocketName = svlink::kControllerSocketName;
+    std::string companionSocketName = svlink::kCompanionSocketName;
+    std::uint16_t controllerProbePort = svlink::kControllerProbePort;
+};

@@ -1,0 +1,973 @@
+// The monitor window's shell: creation, activation, the close question and the shutdown of its
+// links, and the services the main window calls.
+#include "monitor/process/TFrmDEPMO.h"
+
+#include "common/DataFolders.h"
+#include "common/Errors.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "link/LinkSettings.h"
+#include "common/TableDatabase.h"
+#include "monitor/config/ControllerConfigPage.h"
+#include "monitor/config/IOAssignmentPage.h"
+#include "monitor/config/MaterialsFilesPage.h"
+#include "monitor/config/SensorsTimersPage.h"
+#include "monitor/config/SourcesPage.h"
+#include "monitor/model/ArchiveDates.h"
+#include "monitor/model/MonitorFolders.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/StatusDecoder.h"
+#include "monitor/process/OpcItemListModel.h"
+#include "monitor/runtime/LinkControl.h"
+#include "monitor/runtime/NetworkCheck.h"
+#include "monitor/runtime/ProcessList.h"
+#include "monitor/runtime/ProcessPriority.h"
+#include "monitor/runtime/SchedulerTimer.h"
+#include "monitor/runtime/ServerProcessCheck.h"
+#include "monitor/runtime/SimulatorLauncher.h"
+#include "monitor/runtime/SocketOpcClient.h"
+#include "ui/ChildRegistry.h"
+#include "ui/LedIndicator.h"
+#include "ui/MainMenuItems.h"
+#include "ui/MessageHelper.h"
+#include "ui/RtfReader.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QDateTime>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+void setBackground(QWidget* widget, const QColor& color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}
+
+QColor buttonFace()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
+
+QLabel* boldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QTableView* itemListView(OpcClientKind kind, int group, QWidget* parent, const QString& name)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setModel(new OpcItemListModel(kind, group, view));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(20);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setColumnWidth(0, 50);
+    view->setColumnWidth(1, 320);
+    view->setColumnWidth(2, 110);
+    view->setColumnWidth(3, 130);
+    return view;
+}
+
+// Round to the nearest integer, halves to the even neighbour.
+int roundEven(double value)
+{
+    return int(std::nearbyint(value));
+}
+
+} // namespace
+
+TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
+    : MdiChild(ChildKind::DepositionMonitor, parent), m_host(host), m_state(*host.state),
+      m_clock(*host.clock), m_scheduler(*host.clock)
+{
+    // 1. Window.
+    setWindowTitle(QStringLiteral("Deposition Monitor"));
+    if (m_host.windowSize.isValid() && !m_host.windowSize.isEmpty())
+        resize(m_host.windowSize);
+    buildWindow();
+    buildCharts();
+    // 2-3. Links down and the run state at its creation values.
+    m_state.LinkUp = false;
+    m_state.SerialLinkUp = false;
+    m_state.LinkLabelOn = false;
+    m_state.ProcessRunning = false;
+    m_state.ProcessStopped = false;
+    m_state.SequencerBusy = false;
+    m_state.TerminateLayerStep = -1;
+    m_state.ControllerConfigured = false;
+    m_state.ConfigGroupsLatch = false;
+    m_state.ProcessGroupsLatch = false;
+    m_state.DMFileBusy = false;
+    m_state.WatchdogTicks = 0;
+    m_state.SelectManualTick = 0;
+    m_state.SelectManualState = false;
+    m_state.WaitingForOpcServer = false;
+    m_state.CtrlLastIOAssignment = "www";
+    m_state.CtrlLastSourceSensorConfig = "xxx";
+    m_state.FileLastIOAssignment = "yyy";
+    m_state.FileLastSourceSensorConfig = "zzz";
+    m_state.MsgLog.clear();
+    m_state.CompanionMsgLog.clear();
+    setLinkIndicator(false);
+    // 4-5. Timers and the process watcher.
+    setUpTimers();
+    // 13. Run controls.
+    if (m_host.menus != nullptr && m_host.menus->Xtal_Auto_Manual != nullptr)
+        m_host.menus->Xtal_Auto_Manual->setText(QStringLiteral("Crystal Monitor - MANUAL Mode"));
+    Panel95->setEnabled(false);
+    Panel97->hide();
+    // 14. The settings file; a file that fails its check leaves no monitor.
+    readSettings();
+    // 18-19. Communication mode, clients and item lists.
+    setUpCommunicationMode();
+    setUpItemLists();
+    // 20. Machine configuration folder.
+    cleanMachineFolder();
+    // 21. Desktop folder; Open Run Sheet offered.
+    DesktopFolder = GetDesktopFolder().toStdString();
+    if (m_host.menus != nullptr && m_host.menus->OpenRunSheetFile != nullptr)
+        m_host.menus->OpenRunSheetFile->setVisible(true);
+    // 23-24. Log files and the archive's dates.
+    openLogs();
+    m_timer = std::make_unique<SchedulerTimer>(m_scheduler, m_clock);
+}
+
+TFrmDEPMO::~TFrmDEPMO()
+{
+    // Scheduler jobs refer to the window's parts: stop the timer before they go.
+    m_timer.reset();
+    if (!m_shutDown && m_logging)
+        m_logging->close();
+}
+
+void TFrmDEPMO::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(buildTopBar());
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->tabBar()->installEventFilter(this);
+    layout->addWidget(PageControl1, 1);
+
+    const char* const titles[PageCount] = {
+        "Process",       "Optical Monitor",   "Crystal Monitor", "Connections", "Materials && Files",
+        "Sources",       "Sensors && Timers", "Summary",         "Event Log",   "Data Log",
+        "Data Charting", "I/O Status",        "Images"};
+    const char* const names[PageCount] = {"TabSheet1",  "TabSheet2",  "TabSheet3", "TabSheet4",  "TabSheet5",
+                                          "TabSheet6",  "TabSheet7",  "TabSheet8", "TabSheet24", "TabSheet25",
+                                          "TabSheet26", "TabSheet27", "TabSheet28"};
+    for (int i = 0; i < PageCount; ++i) {
+        QWidget* page = nullptr;
+        switch (i) {
+        case ConnectionsPage:
+            page = buildConnectionsPage();
+            break;
+        case MaterialsFilesPage_:
+            page = materialsPage = new MaterialsFilesPage(PageControl1);
+            break;
+        case SourcesPage_:
+            page = sourcesPage = new SourcesPage(PageControl1);
+            break;
+        case SensorsTimersPage_:
+            page = sensorsPage = new SensorsTimersPage(PageControl1);
+            break;
+        default:
+            page = new QWidget(PageControl1);
+            new QVBoxLayout(page);
+            break;
+        }
+        page->setObjectName(QString::fromLatin1(names[i]));
+        PageControl1->addTab(page, QString::fromLatin1(titles[i]));
+    }
+
+    // Process page: the manual panel and the progress panel shown while a run sheet loads.
+    QWidget* process = PageControl1->widget(ProcessPage);
+    Panel95 = new QFrame(process);
+    Panel95->setObjectName(QStringLiteral("Panel95"));
+    Panel97 = new QFrame(process);
+    Panel97->setObjectName(QStringLiteral("Panel97"));
+    // Optical monitor page: the prediction options.
+    QWidget* optical = PageControl1->widget(OpticalMonitorPage);
+    auto* options = new QHBoxLayout;
+    options->addWidget(new QLabel(QStringLiteral("PDP Quarter Wave Time Segment [%]"), optical));
+    SpinE1 = new QSpinBox(optical);
+    SpinE1->setObjectName(QStringLiteral("SpinE1"));
+    options->addWidget(SpinE1);
+    options->addWidget(new QLabel(QStringLiteral("Polynomial Extrapolation Factor"), optical));
+    SpinE2 = new QSpinBox(optical);
+    SpinE2->setObjectName(QStringLiteral("SpinE2"));
+    options->addWidget(SpinE2);
+    options->addStretch(1);
+    static_cast<QVBoxLayout*>(optical->layout())->addLayout(options);
+    // Summary page: the notes editor and its Save.
+    QWidget* summary = PageControl1->widget(SummaryPage);
+    ToolButton1 = new QToolButton(summary);
+    ToolButton1->setText(QStringLiteral("&Save"));
+    connect(ToolButton1, &QToolButton::clicked, this, &TFrmDEPMO::ToolButton1Click);
+    summary->layout()->addWidget(ToolButton1);
+    auto* panel89 = new QFrame(summary);
+    panel89->setObjectName(QStringLiteral("Panel89"));
+    auto* panel89Layout = new QVBoxLayout(panel89);
+    panel89Layout->setContentsMargins(4, 4, 4, 4);
+    NotesEditor = new QTextEdit(panel89);
+    NotesEditor->setObjectName(QStringLiteral("NotesEditor"));
+    NotesEditor->setAcceptRichText(true);
+    panel89Layout->addWidget(NotesEditor);
+    summary->layout()->addWidget(panel89);
+    // Data log page: the archive's first and last dates.
+    QWidget* dataLog = PageControl1->widget(DataLogPage);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(new QLabel(QStringLiteral("Archive from"), dataLog));
+    StartDate = new QLabel(QStringLiteral(" "), dataLog);
+    StartDate->setObjectName(QStringLiteral("StartDate"));
+    dates->addWidget(StartDate);
+    dates->addWidget(new QLabel(QStringLiteral("to"), dataLog));
+    EndDate = new QLabel(QStringLiteral(" "), dataLog);
+    EndDate->setObjectName(QStringLiteral("EndDate"));
+    dates->addWidget(EndDate);
+    dates->addStretch(1);
+    static_cast<QVBoxLayout*>(dataLog->layout())->addLayout(dates);
+    static_cast<QVBoxLayout*>(dataLog->layout())->addStretch(1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (isProtectedPage(index) && !m_accessGranted) {
+            // Only a granted password opens the plant-configuration pages.
+            const QSignalBlocker block(PageControl1);
+            PageControl1->setCurrentIndex(m_previousPage);
+            return;
+        }
+        m_previousPage = index;
+        PageControl1Change();
+    });
+}
+
+QWidget* TFrmDEPMO::buildTopBar()
+{
+    auto* bar = new QFrame(this);
+    bar->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(4, 2, 4, 2);
+
+    layout->addWidget(boldLabel(QStringLiteral("Machine:"), bar));
+    Panel82 = new QLabel(bar);
+    Panel82->setObjectName(QStringLiteral("Panel82"));
+    Panel82->setMinimumWidth(160);
+    Panel82->setAlignment(Qt::AlignCenter);
+    Panel82->setFrameShape(QFrame::Panel);
+    Panel82->setFrameShadow(QFrame::Raised);
+    setBackground(Panel82, buttonFace());
+    layout->addWidget(Panel82);
+
+    JvgLabel171 = boldLabel(QStringLiteral("VCX-20 Connection"), bar);
+    layout->addWidget(JvgLabel171);
+    Panel39 = new QFrame(bar);
+    Panel39->setObjectName(QStringLiteral("Panel39"));
+    Panel39->setFrameShape(QFrame::Panel);
+    Panel39->setFrameShadow(QFrame::Sunken);
+    Panel39->setFixedSize(56, 24);
+    JvgLabel170 = boldLabel(QStringLiteral("OFF"), Panel39);
+    JvgLabel170->setObjectName(QStringLiteral("JvgLabel170"));
+    JvgLabel170->setAlignment(Qt::AlignCenter);
+    auto* indicator = new QHBoxLayout(Panel39);
+    indicator->setContentsMargins(0, 0, 0, 0);
+    indicator->addWidget(JvgLabel170);
+    layout->addWidget(Panel39);
+
+    Simul = new QLabel(bar);
+    Simul->setObjectName(QStringLiteral("Simul"));
+    layout->addWidget(Simul);
+    Panel322 = new QLabel(bar);
+    Panel322->setObjectName(QStringLiteral("Panel322"));
+    layout->addWidget(Panel322);
+
+    layout->addSpacing(12);
+    layout->addWidget(boldLabel(QStringLiteral("State:"), bar));
+    JvGHP3 = new QLabel(QStringLiteral(" "), bar);
+    JvGHP3->setObjectName(QStringLiteral("JvGHP3"));
+    JvGHP3->setMinimumWidth(140);
+    layout->addWidget(JvGHP3);
+
+    layout->addStretch(1);
+    layout->addWidget(new QLabel(QStringLiteral("Start Layer"), bar));
+    StartLayer = new QSpinBox(bar);
+    StartLayer->setObjectName(QStringLiteral("StartLayer"));
+    StartLayer->setRange(1, 9999);
+    StartLayer->setValue(1);
+    StartLayer->setAlignment(Qt::AlignCenter);
+    StartLayer->setEnabled(false);
+    layout->addWidget(StartLayer);
+    JvXPB5 = new QPushButton(QStringLiteral("START"), bar);
+    JvXPB6 = new QPushButton(QStringLiteral("RESET"), bar);
+    JvXPB7 = new QPushButton(QStringLiteral("STOP"), bar);
+    for (QPushButton* button : {JvXPB5, JvXPB6, JvXPB7}) {
+        button->setEnabled(false);
+        button->setMinimumWidth(80);
+        layout->addWidget(button);
+    }
+    return bar;
+}
+
+QWidget* TFrmDEPMO::buildConnectionsPage()
+{
+    auto* page = new QWidget(PageControl1);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    PageControl7 = new QTabWidget(page);
+    PageControl7->setObjectName(QStringLiteral("PageControl7"));
+    layout->addWidget(PageControl7);
+
+    // The controller server's connection: log, item list, buttons and diagnostics.
+    auto* server = new QWidget(PageControl7);
+    server->setObjectName(QStringLiteral("TabSheet29"));
+    auto* serverLayout = new QGridLayout(server);
+    serverLayout->addWidget(
+        boldLabel(QStringLiteral("Stratavue to VCX-20 Server Connection  -  Data Callback"), server), 0, 0, 1,
+        2);
+    MsgLog = new QListWidget(server);
+    MsgLog->setObjectName(QStringLiteral("MsgLog"));
+    MsgLog->setMaximumHeight(110);
+    serverLayout->addWidget(MsgLog, 1, 0);
+    auto* buttons = new QVBoxLayout;
+    ConnectButton = new QPushButton(QStringLiteral("Connect"), server);
+    ConnectButton->setObjectName(QStringLiteral("ConnectButton"));
+    DisconnectButton = new QPushButton(QStringLiteral("Disconnect"), server);
+    DisconnectButton->setObjectName(QStringLiteral("DisconnectButton"));
+    connect(ConnectButton, &QPushButton::clicked, this, &TFrmDEPMO::ConnectButtonClick);
+    connect(DisconnectButton, &QPushButton::clicked, this, &TFrmDEPMO::DisconnectButtonClick);
+    buttons->addWidget(ConnectButton);
+    buttons->addWidget(DisconnectButton);
+    buttons->addStretch(1);
+    serverLayout->addLayout(buttons, 1, 1);
+    ItemList = itemListView(OpcClientKind::Controller, 0, server, QStringLiteral("ItemList"));
+    serverLayout->addWidget(ItemList, 2, 0);
+    serverLayout->addWidget(buildDiagnosticsPanel(server), 2, 1);
+    serverLayout->setRowStretch(2, 1);
+    serverLayout->setColumnStretch(0, 1);
+    PageControl7->addTab(server, QStringLiteral("VCX-20 Server"));
+
+    // The controller's other groups.
+    auto* groups = new QTabWidget(PageControl7);
+    groups->setObjectName(QStringLiteral("TabSheet30"));
+    for (int g = 1; g <= 6; ++g) {
+        ItemLists[std::size_t(g - 1)] =
+            itemListView(OpcClientKind::Controller, g, groups, QStringLiteral("ItemList%1").arg(g));
+        groups->addTab(ItemLists[std::size_t(g - 1)], QStringLiteral("Group %1").arg(g));
+    }
+    PageControl7->addTab(groups, QStringLiteral("VCX-20 I/O Groups"));
+
+    ioAssignmentPage = new IOAssignmentPage(PageControl7);
+    ioAssignmentPage->setObjectName(QStringLiteral("TabSheet31"));
+    PageControl7->addTab(ioAssignmentPage, QStringLiteral("I/O Assignment"));
+    controllerConfigPage = new ControllerConfigPage(PageControl7);
+    controllerConfigPage->setObjectName(QStringLiteral("TabSheet32"));
+    PageControl7->addTab(controllerConfigPage, QStringLiteral("VCX-20 Configuration"));
+
+    // The companion server's connection.
+    auto* companion = new QWidget(PageControl7);
+    companion->setObjectName(QStringLiteral("TabSheet33"));
+    auto* companionLayout = new QGridLayout(companion);
+    companionLayout->addWidget(
+        boldLabel(QStringLiteral("Stratavue to Stratavue Server Connection  -  Data Callback"), companion), 0,
+        0, 1, 2);
+    MsgLogC2 = new QListWidget(companion);
+    MsgLogC2->setObjectName(QStringLiteral("MsgLogC2"));
+    MsgLogC2->setMaximumHeight(110);
+    companionLayout->addWidget(MsgLogC2, 1, 0);
+    auto* companionButtons = new QVBoxLayout;
+    ActServer = new QPushButton(QStringLiteral("Connect"), companion);
+    ActServer->setObjectName(QStringLiteral("ActServer"));
+    SDServer = new QPushButton(QStringLiteral("Disconnect"), companion);
+    SDServer->setObjectName(QStringLiteral("SDServer"));
+    SDServer->setEnabled(false);
+    PC_Server = new QToolButton(companion);
+    PC_Server->setObjectName(QStringLiteral("PC_Server"));
+    PC_Server->setText(QStringLiteral(" Server"));
+    PC_Server->setToolTip(QStringLiteral("Stratavue Server"));
+    connect(ActServer, &QPushButton::clicked, this, &TFrmDEPMO::ActServerClick);
+    connect(SDServer, &QPushButton::clicked, this, &TFrmDEPMO::SDServerClick);
+    connect(PC_Server, &QToolButton::clicked, this, &TFrmDEPMO::PC_ServerClick);
+    companionButtons->addWidget(ActServer);
+    companionButtons->addWidget(SDServer);
+    companionButtons->addWidget(PC_Server);
+    companionButtons->addStretch(1);
+    companionLayout->addLayout(companionButtons, 1, 1);
+    ItemLists[6] = itemListView(OpcClientKind::Companion, 1, companion, QStringLiteral("ItemList7"));
+    companionLayout->addWidget(ItemLists[6], 2, 0);
+    companionLayout->setRowStretch(2, 1);
+    companionLayout->setColumnStretch(0, 1);
+    PageControl7->addTab(companion, QStringLiteral("Stratavue Server"));
+    return page;
+}
+
+QWidget* TFrmDEPMO::buildDiagnosticsPanel(QWidget* parent)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("DiagnosticsPanel"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QGridLayout(panel);
+    layout->addWidget(boldLabel(QStringLiteral("Link Diagnostics"), panel), 0, 0, 1, 4);
+    const char* const captions[] = {"Timer2",     "SKIP_T2",    "ClientIsAct",
+                                    "Group0.Con", "Client.Con", "Ping (DC)"};
+    for (int i = 0; i < 6; ++i) {
+        const int row = i + 1;
+        TestB[std::size_t(i)] = new QPushButton(QString::fromLatin1(captions[i]), panel);
+        TestB[std::size_t(i)]->setObjectName(QStringLiteral("TestB%1").arg(i + 1));
+        connect(TestB[std::size_t(i)], &QPushButton::clicked, this, [this, i] { TestBClick(i + 1); });
+        layout->addWidget(TestB[std::size_t(i)], row, 0);
+        LB[std::size_t(i)] = new LedIndicator(panel);
+        LB[std::size_t(i)]->setObjectName(QStringLiteral("LB%1").arg(i + 1));
+        layout->addWidget(LB[std::size_t(i)], row, 1);
+        if (i < 5) {
+            TrueB[std::size_t(i)] = new QPushButton(QStringLiteral("True"), panel);
+            TrueB[std::size_t(i)]->setObjectName(QStringLiteral("TrueB%1").arg(i + 1));
+            FalseB[std::size_t(i)] = new QPushButton(QStringLiteral("False"), panel);
+            FalseB[std::size_t(i)]->setObjectName(QStringLiteral("FalseB%1").arg(i + 1));
+            connect(TrueB[std::size_t(i)], &QPushButton::clicked, this, [this, i] { TrueBClick(i + 1); });
+            connect(FalseB[std::size_t(i)], &QPushButton::clicked, this, [this, i] { FalseBClick(i + 1); });
+            layout->addWidget(TrueB[std::size_t(i)], row, 2);
+            layout->addWidget(FalseB[std::size_t(i)], row, 3);
+        }
+    }
+    layout->setRowStretch(7, 1);
+    return panel;
+}
+
+void TFrmDEPMO::setUpTimers()
+{
+    using namespace std::chrono_literals;
+    m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod,
+                       [this] { Timer5Timer(); });
+    m_scheduler.addJob(MonitorConnection::kConnectLockJob, MonitorConnection::kConnectLockPeriod,
+                       [this] { m_scheduler.setEnabled(MonitorConnection::kConnectLockJob, false); });
+    m_scheduler.addJob(
+        kProcessWatcherJob, 1500ms, [this] { CheckCompanionServerProcess(); }, true);
+    m_scheduler.addJob(
+        kLogRefreshJob, 250ms, [this] { refreshConnectionLogs(); }, true);
+}
+
+void TFrmDEPMO::readSettings()
+{
+    const SettingsFile settings =
+        readCheckedSettingsFile(std::filesystem::path(dataFolders().SettingsFolder) / "Stvuinf.svx");
+    // 15. Default monitor machine.
+    const QString machine = QString::fromStdString(settings.text(SettingsSlot::DepMonDefaultMachine));
+    Panel82->setText(machine);
+    if (!machine.isEmpty()) {
+        Panel82->setFrameShadow(QFrame::Sunken);
+        Panel82->setLineWidth(3);
+        setBackground(Panel82, QColor(255, 0, 0));
+    }
+    // 16. Optical-monitor options.
+    try {
+        m_minLayerQuarterWaves = minLayerQuarterWaves(settings);
+    } catch (const SettingsSlotError&) {
+        m_minLayerQuarterWaves = 0.0;
+    }
+    SpinE1->setMinimum(1);
+    SpinE1->setMaximum(roundEven(65.0 * m_minLayerQuarterWaves));
+    SpinE1->setMinimum(roundEven(45.0 * m_minLayerQuarterWaves));
+    SpinE1->setValue(settings.integer(SettingsSlot::PDPQuarterWaveSegment));
+    SpinE2->setValue(settings.integer(SettingsSlot::PolyExtrapolationFactor));
+    // 18. The communication mode and the remote host.
+    m_state.CommMode = communicationMode(settings);
+    m_state.RemoteHostName = settings.text(SettingsSlot::RemoteHost);
+}
+
+void TFrmDEPMO::setUpCommunicationMode()
+{
+    const bool remote = m_state.CommMode == 1;
+    m_controller = std::make_unique<SocketOpcClient>(OpcClientKind::Controller, this);
+    m_companion = std::make_unique<SocketOpcClient>(OpcClientKind::Companion, this);
+    m_remote = std::make_unique<SocketOpcClient>(OpcClientKind::Remote, this);
+    m_controller->setLocalSocketName(m_host.controllerSocketName);
+    m_companion->setLocalSocketName(m_host.companionSocketName);
+    // A remote host named as this computer is the companion server here.
+    m_remote->setLocalSocketName(m_host.companionSocketName);
+
+    std::string address = svlink::kDefaultControllerAddress;
+    try {
+        address = controllerAddress(settingsRecords());
+    } catch (const StratavueError&) {
+    }
+    const bool loopback = address.starts_with("127.") || address == "localhost";
+    // The simulator on this computer answers the network check on its probe port; a real
+    // controller answers an ICMP echo. On Connect the loopback controller is always reachable.
+    if (loopback) {
+        m_watchdogCheck = std::make_unique<TcpProbeCheck>(m_host.controllerProbePort);
+        struct Reachable : HostCheck
+        {
+            bool answers(const std::string&, std::chrono::milliseconds) override { return true; }
+        };
+        m_connectCheck = std::make_unique<Reachable>();
+    } else {
+        m_watchdogCheck = std::make_unique<IcmpEchoCheck>();
+        m_connectCheck = std::make_unique<IcmpEchoCheck>();
+    }
+    m_processes = std::make_unique<ServerProcessCheck>(m_host.controllerSocketName);
+    m_jobs = std::make_unique<MonitorJobs>(m_state, m_scheduler, m_clock, *m_controller, *m_companion,
+                                           *m_remote, *m_watchdogCheck, *this, *this, address);
+    ControllerServer server;
+    server.programName = svlink::kSimulatorProgramName;
+    server.installed = [] { return std::filesystem::is_regular_file(simulatorProgramPath()); };
+    server.launch = [this]() -> std::string {
+        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName);
+        return pid != 0 ? std::string()
+                        : "the program " + simulatorProgramPath().string() + " could not be started";
+    };
+    server.raisePriority = [this] { return raiseProcessPriority(m_state.MonitorProcessPriority); };
+    m_connection =
+        std::make_unique<MonitorConnection>(m_state, m_jobs->clients(), m_scheduler, m_clock, *m_connectCheck,
+                                            *m_processes, std::move(server), *this, address);
+
+    if (remote) {
+        // The remote data source has no watchdog: its connection events switch the indicator.
+        auto connected = m_remote->onConnect;
+        auto disconnected = m_remote->onDisconnect;
+        m_remote->onConnect = [this, connected] {
+            if (connected)
+                connected();
+            setLinkIndicator(true);
+            if (m_logging)
+                m_logging->remoteClientConnected(true);
+        };
+        m_remote->onDisconnect = [this, disconnected] {
+            if (disconnected)
+                disconnected();
+            setLinkIndicator(false);
+            if (m_logging)
+                m_logging->remoteClientConnected(false);
+        };
+        Simul->setText(QStringLiteral("Remote Server"));
+        Simul->setFrameShape(QFrame::Panel);
+        Simul->setFrameShadow(QFrame::Sunken);
+        Simul->setLineWidth(3);
+        setBackground(Simul, QColor(0, 255, 0));
+        JvgLabel171->setText(QStringLiteral("Server Connection"));
+        Panel322->setText(QString::fromStdString(m_state.RemoteHostName));
+        Panel322->setFrameShape(QFrame::Panel);
+        Panel322->setFrameShadow(QFrame::Sunken);
+        Panel322->setLineWidth(3);
+        setBackground(Panel322, QColor(0, 255, 0));
+    } else {
+        Simul->setText(QString());
+        JvgLabel171->setText(QStringLiteral("VCX-20 Connection"));
+        Panel322->setText(QString());
+    }
+}
+
+void TFrmDEPMO::setUpItemLists()
+{
+    // The main item list shows the data source's group 0: the remote companion's in remote mode.
+    if (m_state.CommMode == 1)
+        ItemList->setModel(new OpcItemListModel(OpcClientKind::Remote, 0, ItemList));
+}
+
+void TFrmDEPMO::cleanMachineFolder()
+{
+    const std::string& folder = dataFolders().MC_FilesFolder;
+    removeDottedFiles(folder);
+    materialsPage->listMachines(QString::fromStdString(folder));
+    materialsPage->JvEdit25->clear();
+}
+
+void TFrmDEPMO::openLogs()
+{
+    m_logging = std::make_unique<DataLogging>(m_state, m_scheduler, m_clock, dataFolders(), *this);
+    m_logging->openAtCreation();
+    const ArchiveDates dates = archiveDates(m_logging->archive());
+    StartDate->setText(QString::fromStdString(dates.start));
+    EndDate->setText(QString::fromStdString(dates.end));
+}
+
+// --- activation and the main window's menus ---------------------------------------------------
+
+void TFrmDEPMO::FormActivate()
+{
+    if (probeTable(kMaterialTablesAlias, "DepMoCon"))
+        materialsPage->showMaterialConstants();
+    if (QMdiSubWindow* frame = subWindow())
+        frame->showMaximized();
+    switchMainMenus(true);
+}
+
+void TFrmDEPMO::switchMainMenus(bool monitorMode)
+{
+    MainMenuItems* m = m_host.menus;
+    if (m == nullptr)
+        return;
+    const auto setVisible = [](std::initializer_list<QAction*> items, bool visible) {
+        for (QAction* item : items)
+            if (item != nullptr)
+                item->setVisible(visible);
+    };
+    const auto setMenuVisible = [](std::initializer_list<QMenu*> menus, bool visible) {
+        for (QMenu* menu : menus)
+            if (menu != nullptr)
+                menu->menuAction()->setVisible(visible);
+    };
+    if (monitorMode) {
+        setMenuVisible({m->Window1, m->New1, m->mm1Reopen, m->Import1}, false);
+        setVisible({m->Open, m->MaSuManager, m->OpenCoatingMachineManager, m->MaSuList, m->DepositionMonitor1,
+                    m->Export1, m->Save, m->SaveAs, m->SaveReportAs, m->DefaultDES, m->DefaultMAC, m->Upload,
+                    m->MRO_Files},
+                   false);
+        setVisible({m->Open_DLF, m->Connection, m->Xtal_Auto_Manual, m->Run_Mode}, true);
+    } else {
+        for (QMenu* menu : {m->File1, m->Edit_D})
+            if (menu != nullptr)
+                menu->menuAction()->setEnabled(true);
+        setMenuVisible({m->Window1, m->New1, m->mm1Reopen, m->Import1}, true);
+        setVisible({m->Open, m->MaSuManager, m->OpenCoatingMachineManager, m->MaSuList, m->DepositionMonitor1,
+                    m->Export1, m->Save, m->SaveAs, m->SaveReportAs},
+                   true);
+        setVisible({m->Open_DLF, m->OpenRunSheetFile, m->CloseRunSheetFile}, false);
+    }
+}
+
+// --- closing ------------------------------------------------------------------------------------
+
+bool TFrmDEPMO::FormCloseQuery()
+{
+    if (m_state.CommMode == 1 && DisconnectButton->isEnabled())
+        DisconnectButtonClick();
+    processEvents();
+    if (m_state.ProcessRunning || m_state.PredictionRunning)
+        return false;
+    if (m_state.LinkUp &&
+        !askUserAccess("Please type your user name and password", "to close the Deposition Monitor module."))
+        return false;
+    PageControl1->setCurrentIndex(ProcessPage);
+    ShutdownConnections();
+    return true;
+}
+
+void TFrmDEPMO::ShutdownConnections()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    ItemList->clearSelection();
+    m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, false);
+    m_state.LinkUp = false;
+    m_state.SelectManualTick = 0;
+    m_controller->disconnectFromServer();
+    if (m_scheduler.hasJob(MonitorClients::kMirrorJob))
+        m_scheduler.setEnabled(MonitorClients::kMirrorJob, false);
+    ItemLists[6]->clearSelection();
+    // The servers on this computer are asked to quit: the companion in local mode, then the
+    // controller's server program.
+    if (m_state.CommMode == 0)
+        quitLinkServer(m_host.companionSocketName);
+    for (QChartView* chart : Charts)
+        if (chart != nullptr && chart->chart() != nullptr)
+            chart->chart()->removeAllSeries();
+    if (m_processes->IsProcessRunning(svlink::kSimulatorProgramName))
+        quitLinkServer(m_host.controllerSocketName);
+    switchMainMenus(false);
+    m_logging->close();
+    m_state.WaitingForOpcServer = false;
+    // No job of this window runs after its close, and its clients' last events no longer reach the
+    // monitor state, which the next monitor window takes over.
+    m_timer.reset();
+    for (SocketOpcClient* client : {m_controller.get(), m_companion.get(), m_remote.get()}) {
+        client->onConnect = nullptr;
+        client->onDisconnect = nullptr;
+        client->onServerShutdown = nullptr;
+    }
+}
+
+// --- services -----------------------------------------------------------------------------------
+
+QString TFrmDEPMO::GetDesktopFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return folder.isEmpty() ? QStringLiteral("No Desktop Folder found.") : folder;
+}
+
+long long TFrmDEPMO::GetProcessWorkingSet()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0;
+    long long resident = 0;
+    if (!(statm >> size >> resident))
+        throw FileIoError("The working set of the process cannot be read.", "/proc/self/statm");
+    return resident * static_cast<long long>(::sysconf(_SC_PAGESIZE));
+}
+
+void TFrmDEPMO::hideStartupTabs() {}
+
+QStringList TFrmDEPMO::machineList() const
+{
+    return materialsPage->machineNames();
+}
+
+QString TFrmDEPMO::defaultMachine() const
+{
+    return Panel82->text();
+}
+
+std::string TFrmDEPMO::defaultMachineName() const
+{
+    return Panel82->text().toStdString();
+}
+
+QString TFrmDEPMO::loadMachine(int index)
+{
+    return materialsPage->selectMachine(index, QString::fromStdString(dataFolders().MC_FilesFolder),
+                                        QString::fromStdString(dataFolders().DM_MaterialFilesFolder));
+}
+
+void TFrmDEPMO::showCrystalSensorSetupOnly()
+{
+    PageControl1->setTabVisible(OpticalMonitorPage, false);
+}
+
+int TFrmDEPMO::firstTickedMaterial() const
+{
+    return materialsPage->firstTickedMaterial();
+}
+
+void TFrmDEPMO::openMaterial(int index)
+{
+    materialsPage->selectMaterial(index);
+}
+
+void TFrmDEPMO::clearMachineSelection()
+{
+    materialsPage->clearMachineSelection();
+    Panel82->setText(QString());
+    Panel82->setFrameShadow(QFrame::Raised);
+    Panel82->setLineWidth(1);
+    setBackground(Panel82, buttonFace());
+}
+
+void TFrmDEPMO::focusSetupGrid() {}
+
+void TFrmDEPMO::openNotesFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    readRtf(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                          std::size_t(bytes.size())),
+            *NotesEditor->document());
+}
+
+void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
+{
+    s.LinkUp = m_state.LinkUp;
+    s.ProcessStopped = m_state.ProcessStopped;
+    s.Panel82Color = Panel82->text().isEmpty() ? MonitorColor::ButtonFace
+                     : Panel82->palette().color(QPalette::Window) == QColor(0, 255, 0) ? MonitorColor::Green
+                                                                                       : MonitorColor::Red;
+    s.Panel39Color = m_state.LinkLabelOn ? MonitorColor::Green : MonitorColor::Red;
+    s.JvXPB5Caption = JvXPB5->text().toStdString();
+    s.JvXPB5Enabled = JvXPB5->isEnabled();
+    s.JvXPB7Enabled = JvXPB7->isEnabled();
+    s.JvGHP3Caption = JvGHP3->text().toStdString();
+    s.PageControl1ActivePage = PageControl1->currentWidget()->objectName().toStdString();
+    s.PageControl7ActivePage = PageControl7->currentWidget()->objectName().toStdString();
+    s.TimerCRunning = m_scheduler.isEnabled(MonitorConnection::kConnectLockJob);
+    s.Panel95Enabled = Panel95->isEnabled();
+    s.Panel97Visible = !Panel97->isHidden();
+    s.Client3Active = m_remote->isActive();
+    s.ActServerEnabled = ActServer->isEnabled();
+    s.FileListBox1ItemIndex = materialsPage->FileListBox1->currentRow();
+    if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
+        s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
+}
+
+void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
+{
+    const MonitorPanels& p = state.panels;
+    ConnectButton->setEnabled(p.ConnectButtonEnabled);
+    DisconnectButton->setEnabled(p.DisconnectButtonEnabled);
+    PC_Server->setEnabled(p.PC_ServerEnabled);
+    if (p.Panel95Enabled)
+        Panel95->setEnabled(*p.Panel95Enabled);
+    if (p.showProcessPage && PageControl1->currentIndex() != ProcessPage)
+        PageControl1->setCurrentIndex(ProcessPage);
+    JvXPB5->setEnabled(state.process.JvXPB5Enabled);
+    JvXPB6->setEnabled(state.process.JvXPB6Enabled);
+    JvXPB7->setEnabled(state.process.JvXPB7Enabled);
+}
+
+void TFrmDEPMO::ResetManualPanel() {}
+
+bool TFrmDEPMO::startEnabled() const
+{
+    return JvXPB5->isEnabled();
+}
+
+bool TFrmDEPMO::stopEnabled() const
+{
+    return JvXPB7->isEnabled();
+}
+
+void TFrmDEPMO::showControllerSimulation(bool simulation)
+{
+    if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
+        m_host.menus->Run_Mode->setText(simulation ? QStringLiteral("VCX-20 Production Mode")
+                                                   : QStringLiteral("VCX-20 Simulation Mode"));
+}
+
+// --- LinkDisplay ----------------------------------------------------------------------------------
+
+void TFrmDEPMO::setLinkIndicator(bool on)
+{
+    setBackground(Panel39, on ? QColor(0, 255, 0) : QColor(255, 0, 0));
+    JvgLabel170->setText(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+}
+
+void TFrmDEPMO::showLinkUp()
+{
+    setLinkIndicator(true);
+}
+
+void TFrmDEPMO::showLinkDown()
+{
+    setLinkIndicator(false);
+    setBackground(Panel82, QColor(255, 0, 0));
+}
+
+void TFrmDEPMO::showTimeOut()
+{
+    JvGHP3->setText(QStringLiteral("Time Out"));
+    setBackground(JvGHP3, QColor(255, 0, 0));
+}
+
+void TFrmDEPMO::resetStartCaption()
+{
+    JvXPB5->setText(QStringLiteral("START"));
+}
+
+bool TFrmDEPMO::machinePanelPlain() const
+{
+    return Panel82->text().isEmpty();
+}
+
+void TFrmDEPMO::showMachinePanelLinked()
+{
+    setBackground(Panel82, QColor(0, 255, 0));
+}
+
+bool TFrmDEPMO::manualPanelEnabled() const
+{
+    return Panel95->isEnabled();
+}
+
+// --- LogSampleSource ------------------------------------------------------------------------------
+
+LogInputs TFrmDEPMO::logInputs() const
+{
+    LogInputs inputs;
+    inputs.ConnectionIndicatorLime = JvgLabel170->text() == QLatin1String("ON");
+    return inputs;
+}
+
+// --- ConnectionHost -------------------------------------------------------------------------------
+
+void TFrmDEPMO::showWarning(const std::string& text)
+{
+    ::showWarning(QString::fromStdString(text), this);
+}
+
+void TFrmDEPMO::showError(const std::string& text)
+{
+    ::showError(QString::fromStdString(text), this);
+}
+
+void TFrmDEPMO::loadDefaultMachine()
+{
+    const QStringList machines = machineList();
+    const int index = int(machines.indexOf(Panel82->text()));
+    if (index < 0)
+        return;
+    loadMachine(index);
+    if (const int material = firstTickedMaterial(); material >= 0)
+        openMaterial(material);
+}
+
+void TFrmDEPMO::showStatusText(const std::string& text)
+{
+    if (text.empty())
+        StatusBar1->clearMessage();
+    else
+        StatusBar1->showMessage(QString::fromStdString(text));
+}
+
+void TFrmDEPMO::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TFrmDEPMO::showDisconnected()
+{
+    ItemList->clearSelection();
+    setBackground(Panel82, QColor(255, 0, 0));
+    setLinkIndicator(false);
+    showTimeOut();
+}
+
+void TFrmDEPMO::refreshConnectionLogs()
+{
+    const auto sync = [](QListWidget* list, const std::vector<std::string>& lines, std::size_t& shown) {
+        if (lines.size() < shown) {
+            list->clear();
+            shown = 0;
+        }
+        for (; shown < lines.size(); ++shown)
+            list->addItem(QString::fromStdString(lines[shown]));
+        if (list->count() > 0 && shown > 0)
+            list->scrollToBottom();
+    };
+    sync(MsgLog, m_state.MsgLog, m_shownMsgLog);
+    sync(MsgLogC2, m_state.CompanionMsgLog, m_shownCompanionLog);
+}
+
+// --- registration ---------------------------------------------------------------------------------
+
+void registerDepositionMonitor(ChildRegistry& registry, std::function<MonitorWindowHost()> host)
+{
+    registry.setFactory(ChildKind::DepositionMonitor,
+                        [host = std::move(host)]() -> MdiChild* { return new TFrmDEPMO(host()); });
+}

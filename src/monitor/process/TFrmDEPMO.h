@@ -1,0 +1,263 @@
+#pragma once
+
+#include "monitor/model/LinkDisplay.h"
+#include "monitor/model/MonitorConnection.h"
+#include "monitor/model/DataLogging.h"
+#include "monitor/model/StatusDisplay.h"
+#include "monitor/model/TimerScheduler.h"
+#include "monitor/process/MonitorWindowHost.h"
+#include "ui/ChildWindowInterfaces.h"
+#include "ui/MdiChild.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+class ControllerConfigPage;
+class HostCheck;
+class IOAssignmentPage;
+class LedIndicator;
+class MaterialsFilesPage;
+class MonitorJobs;
+class QChart;
+class QChartView;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QToolButton;
+class SchedulerTimer;
+class SensorsTimersPage;
+class ServerProcessCheck;
+class SocketOpcClient;
+class SourcesPage;
+class ChildRegistry;
+
+// The deposition monitor window: the full-screen shell with its pages, the controller connection
+// and the commands of the main window's Tools menu while it is on top. The run's logic lives in
+// src/monitor/model; this window shows its state and passes the operator's commands on.
+class TFrmDEPMO : public MdiChild,
+                  public DepositionMonitorInterface,
+                  public StatusDisplay,
+                  public LinkDisplay,
+                  public ConnectionHost,
+                  public LogSampleSource
+{
+    Q_OBJECT
+public:
+    // Runs the creation steps; throws SettingsFileError when the settings file fails its check
+    // (the window is then not opened) and FileIoError when a log file cannot be opened.
+    explicit TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent = nullptr);
+    ~TFrmDEPMO() override;
+
+    // Pages of PageControl1, in tab order.
+    enum Page
+    {
+        ProcessPage,
+        OpticalMonitorPage,
+        CrystalMonitorPage,
+        ConnectionsPage,
+        MaterialsFilesPage_,
+        SourcesPage_,
+        SensorsTimersPage_,
+        SummaryPage,
+        EventLogPage,
+        DataLogPage,
+        DataChartingPage,
+        IOStatusPage,
+        ImagesPage,
+        PageCount
+    };
+
+    // --- DepositionMonitorInterface ---------------------------------------------------------------
+    void hideStartupTabs() override;
+    QStringList machineList() const override;
+    QString defaultMachine() const override;
+    QString loadMachine(int index) override;
+    void showCrystalSensorSetupOnly() override;
+    int firstTickedMaterial() const override;
+    void openMaterial(int index) override;
+    void clearMachineSelection() override;
+    void focusSetupGrid() override;
+    void openNotesFile(const QString& path) override;
+    void fillMenuSnapshot(MonitorSnapshot& snapshot) const override;
+    void applyMenuState(const MonitorMenuState& state) override;
+    void ResetManualPanel() override;
+    void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) override;
+    void ConnectionClick() override;
+    void Xtal_Auto_ManualClick() override;
+    void Run_ModeClick() override;
+    void lockCommandClick(int index) override;
+
+    // --- StatusDisplay ----------------------------------------------------------------------------
+    bool startEnabled() const override;
+    bool stopEnabled() const override;
+    bool runSheetLoaded() const override { return false; }
+    void blankManualDisplays() override {}
+    void showPressure(const std::string&) override {}
+    void showOmReference(const std::string&) override {}
+    void showOmSignal(const std::string&) override {}
+    void showControlVoltage(int, const std::string&) override {}
+    void showControllerSimulation(bool simulation) override;
+    void showControllerStop() override {}
+    void clearManualTarget() override {}
+    void showSensorPosition(int, const std::string&, bool) override {}
+    void enableCrystalSwitch(int, bool) override {}
+
+    // --- LinkDisplay ------------------------------------------------------------------------------
+    void showLinkUp() override;
+    void showLinkDown() override;
+    void showTimeOut() override;
+    void resetStartCaption() override;
+    bool machinePanelPlain() const override;
+    void showMachinePanelLinked() override;
+    bool manualPanelEnabled() const override;
+
+    // --- ConnectionHost ---------------------------------------------------------------------------
+    std::string defaultMachineName() const override;
+    void showWarning(const std::string& text) override;
+    void showError(const std::string& text) override;
+    bool askUserAccess(const std::string& line1, const std::string& line2) override;
+    void loadDefaultMachine() override;
+    void showStatusText(const std::string& text) override;
+    void processEvents() override;
+    void showDisconnected() override;
+
+    // --- LogSampleSource --------------------------------------------------------------------------
+    LogInputs logInputs() const override;
+
+    // --- handlers ---------------------------------------------------------------------------------
+    void ConnectButtonClick();
+    void DisconnectButtonClick();
+    void Timer5Timer();
+    void ActServerClick();
+    void SDServerClick();
+    void PC_ServerClick();
+    void CheckCompanionServerProcess();
+    void TestBClick(int number);
+    void TrueBClick(int number);
+    void FalseBClick(int number);
+    // The page-change rules; every command that changes the page runs them.
+    void PageControl1Change();
+    // The access gate: a press on a protected tab's header asks for a user pair first.
+    bool PageControl1MouseDown(int tabIndex);
+    void ToolButton1Click();
+    void ShutdownConnections();
+    // Copies the connection logs of the monitor state into the two log lists.
+    void refreshConnectionLogs();
+
+    static QString GetDesktopFolder();
+    // The working-set size of this process in bytes; throws FileIoError when it cannot be read.
+    static long long GetProcessWorkingSet();
+
+    // Controls (names as the window has them).
+    QTabWidget* PageControl1 = nullptr;
+    QTabWidget* PageControl7 = nullptr; // the "Connections" pages
+    QLabel* Panel82 = nullptr;          // default machine
+    QFrame* Panel39 = nullptr;          // link indicator panel
+    QLabel* JvgLabel170 = nullptr;      // "ON" / "OFF"
+    QLabel* JvgLabel171 = nullptr;
+    QLabel* JvGHP3 = nullptr; // process state
+    QLabel* Simul = nullptr;
+    QLabel* Panel322 = nullptr;
+    QPushButton* JvXPB5 = nullptr; // START
+    QPushButton* JvXPB6 = nullptr; // RESET
+    QPushButton* JvXPB7 = nullptr; // STOP
+    QSpinBox* StartLayer = nullptr;
+    QPushButton* ConnectButton = nullptr;
+    QPushButton* DisconnectButton = nullptr;
+    QPushButton* ActServer = nullptr;
+    QPushButton* SDServer = nullptr;
+    QToolButton* PC_Server = nullptr;
+    QToolButton* ToolButton1 = nullptr; // "&Save"
+    QListWidget* MsgLog = nullptr;
+    QListWidget* MsgLogC2 = nullptr;
+    QTableView* ItemList = nullptr;
+    std::array<QTableView*, 7> ItemLists{}; // ItemList1 .. ItemList7
+    QWidget* Panel95 = nullptr;             // manual panel
+    QWidget* Panel97 = nullptr;             // progress panel
+    QSpinBox* SpinE1 = nullptr;
+    QSpinBox* SpinE2 = nullptr;
+    QLabel* StartDate = nullptr;
+    QLabel* EndDate = nullptr;
+    QTextEdit* NotesEditor = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<LedIndicator*, 6> LB{};             // diagnostics LEDs LB1 .. LB6
+    std::array<QPushButton*, 6> TestB{};           // TestB1 .. TestB6
+    std::array<QPushButton*, 5> TrueB{}, FalseB{}; // TrueB1 .. TrueB5, FalseB1 .. FalseB5
+    std::array<QChartView*, 9> Charts{};           // Chart1 .. Chart9
+    SourcesPage* sourcesPage = nullptr;
+    SensorsTimersPage* sensorsPage = nullptr;
+    MaterialsFilesPage* materialsPage = nullptr;
+    IOAssignmentPage* ioAssignmentPage = nullptr;
+    ControllerConfigPage* controllerConfigPage = nullptr;
+
+    std::string DesktopFolder;
+
+    TimerScheduler& scheduler() { return m_scheduler; }
+    MonitorConnection& connection() { return *m_connection; }
+    MonitorJobs& jobs() { return *m_jobs; }
+    SocketOpcClient& controllerClient() { return *m_controller; }
+    MonitorState& state() { return m_state; }
+    DataLogging& logging() { return *m_logging; }
+
+    static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
+    static constexpr const char* kLogRefreshJob = "LogRefresh";
+
+    void FormActivate() override;
+    void FormDeactivate() override {}
+
+protected:
+    bool FormCloseQuery() override;
+    void FormClose() override {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Creation, in the order of its steps.
+    void buildWindow();
+    QWidget* buildTopBar();
+    QWidget* buildConnectionsPage();
+    QWidget* buildDiagnosticsPanel(QWidget* parent);
+    void buildCharts();
+    void readSettings();
+    void setUpCommunicationMode();
+    void setUpItemLists();
+    void cleanMachineFolder();
+    void openLogs();
+    void setUpTimers();
+    void switchMainMenus(bool monitorMode);
+    void applyLockCommand(int index, bool unlock);
+    void setPanelsUnlocked(int index, bool unlocked);
+    void setLinkIndicator(bool on);
+    bool isProtectedPage(int index) const;
+    QAction* lockItem(int index) const;
+
+    MonitorWindowHost m_host;
+    MonitorState& m_state;
+    const Clock& m_clock;
+    TimerScheduler m_scheduler;
+    std::unique_ptr<SchedulerTimer> m_timer;
+    std::unique_ptr<SocketOpcClient> m_controller;
+    std::unique_ptr<SocketOpcClient> m_companion;
+    std::unique_ptr<SocketOpcClient> m_remote;
+    std::unique_ptr<HostCheck> m_watchdogCheck;
+    std::unique_ptr<HostCheck> m_connectCheck;
+    std::unique_ptr<ServerProcessCheck> m_processes;
+    std::unique_ptr<MonitorJobs> m_jobs;
+    std::unique_ptr<MonitorConnection> m_connection;
+    std::unique_ptr<DataLogging> m_logging;
+    std::size_t m_shownMsgLog = 0;
+    std::size_t m_shownCompanionLog = 0;
+    int m_previousPage = ProcessPage;
+    bool m_accessGranted = false;
+    bool m_shutDown = false;
+    double m_minLayerQuarterWaves = 0.0;
+};
+
+// Registers the monitor window's factory; the host is taken afresh for every new monitor.
+void registerDepositionMonitor(ChildRegistry& registry, std::function<MonitorWindowHost()> host);

@@ -1,0 +1,155 @@
+// The monitor's side of the controller connection: the Connect and Disconnect buttons, the server
+// start countdown, the companion server's buttons and the link diagnostics.
+#include "monitor/process/TFrmDEPMO.h"
+
+#include "monitor/model/HostCheck.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/StatusDecoder.h"
+#include "monitor/runtime/ProcessList.h"
+#include "monitor/runtime/SocketOpcClient.h"
+#include "ui/LedIndicator.h"
+#include "ui/ModalDialog.h"
+#include "ui/TFrmDMpswd.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+void TFrmDEPMO::ConnectButtonClick()
+{
+    ConnectionClick();
+}
+
+void TFrmDEPMO::DisconnectButtonClick()
+{
+    ConnectionClick();
+}
+
+void TFrmDEPMO::ConnectionClick()
+{
+    m_connection->ConnectionClick();
+    refreshConnectionLogs();
+}
+
+void TFrmDEPMO::Timer5Timer()
+{
+    m_connection->Timer5Timer();
+    refreshConnectionLogs();
+}
+
+bool TFrmDEPMO::askUserAccess(const std::string& line1, const std::string& line2)
+{
+    TFrmDMpswd dialog(this);
+    dialog.JvgLabel1->setText(QString::fromStdString(line1));
+    dialog.JvgLabel2->setText(QString::fromStdString(line2));
+    runModalCentred(dialog);
+    return hardwareAccess().DMUserAccess;
+}
+
+void TFrmDEPMO::ActServerClick()
+{
+    OpcClient& companion = m_jobs->clients().companion();
+    if (companion.isActive())
+        companion.disconnectFromServer();
+    companion.connectToServer();
+    m_scheduler.start(MonitorClients::kMirrorJob);
+}
+
+void TFrmDEPMO::SDServerClick()
+{
+    m_jobs->clients().companion().disconnectFromServer();
+    if (m_scheduler.hasJob(MonitorClients::kMirrorJob))
+        m_scheduler.setEnabled(MonitorClients::kMirrorJob, false);
+}
+
+void TFrmDEPMO::PC_ServerClick()
+{
+    OpcClient& companion = m_jobs->clients().companion();
+    if (companion.isConnected() && companion.group(2).isConnected())
+        companion.group(2).writeItem(0, "1");
+}
+
+void TFrmDEPMO::CheckCompanionServerProcess()
+{
+    if (isProcessNamed(svlink::kCompanionProcessName)) {
+        ActServer->setEnabled(!m_jobs->clients().companion().isActive());
+        SDServer->setEnabled(!m_state.LinkUp && !ActServer->isEnabled());
+    } else {
+        ActServer->setEnabled(true);
+        SDServer->setEnabled(false);
+    }
+}
+
+void TFrmDEPMO::TestBClick(int number)
+{
+    bool lit = false;
+    switch (number) {
+    case 1:
+        lit = m_scheduler.isEnabled(StatusDecoder::kWatchdogJob);
+        break;
+    case 2:
+        lit = m_state.SequencerBusy;
+        break;
+    case 3:
+        lit = m_state.LinkUp;
+        break;
+    case 4:
+        lit = m_jobs->clients().isGroupConnected(0);
+        break;
+    case 5:
+        lit = m_controller->isActive();
+        break;
+    case 6:
+        lit = m_watchdogCheck->answers(svlink::kDefaultControllerAddress, std::chrono::milliseconds(50));
+        break;
+    default:
+        return;
+    }
+    LB[std::size_t(number - 1)]->setOn(lit);
+}
+
+void TFrmDEPMO::TrueBClick(int number)
+{
+    switch (number) {
+    case 1:
+        m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, true);
+        break;
+    case 2:
+        m_state.SequencerBusy = true;
+        break;
+    case 3:
+        m_state.LinkUp = true;
+        break;
+    case 4:
+        m_jobs->clients().connectGroup(0);
+        break;
+    case 5:
+        m_controller->connectWithoutGroups();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrmDEPMO::FalseBClick(int number)
+{
+    switch (number) {
+    case 1:
+        m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, false);
+        break;
+    case 2:
+        m_state.SequencerBusy = false;
+        break;
+    case 3:
+        m_state.LinkUp = false;
+        break;
+    case 4:
+        m_jobs->clients().disconnectGroup(0);
+        break;
+    case 5:
+        m_controller->disconnectFromServer();
+        break;
+    default:
+        break;
+    }
+}

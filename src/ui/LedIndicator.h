@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A round indicator lamp: a lit colour when on, a dark shade of it when off.
+class LedIndicator : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LedIndicator(QWidget* parent = nullptr, QColor onColor = QColor(0, 255, 0));
+
+    bool isOn() const { return m_on; }
+    void setOn(bool on);
+    QColor onColor() const { return m_onColor; }
+    void setOnColor(const QColor& color);
+
+    QSize sizeHint() const override { return {18, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_onColor;
+    bool m_on = false;
+};

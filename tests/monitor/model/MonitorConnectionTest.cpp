@@ -1,0 +1,229 @@
+// Connect and Disconnect and the server-start countdown over a recording client, fake checks and
+// a virtual clock.
+#include "monitor/model/MonitorClients.h"
+#include "monitor/model/MonitorConnection.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/ProcessCheck.h"
+#include "monitor/model/StatusDecoder.h"
+#include "monitor/model/TimerScheduler.h"
+#include "monitor/model/VirtualClock.h"
+
+#include "link/RecordingOpcClient.h"
+#include "monitor/model/MonitorFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct FakeProcesses : ProcessCheck
+{
+    bool running = false;
+    bool IsProcessRunning(const std::string&) override { return running; }
+};
+
+struct RecordingHost : ConnectionHost
+{
+    std::string machine = "M1";
+    std::vector<std::string> warnings, errors, statusTexts;
+    bool grant = false;
+    int passwordAsks = 0;
+    int machineLoads = 0;
+    int disconnectedShown = 0;
+    std::string defaultMachineName() const override { return machine; }
+    void showWarning(const std::string& text) override { warnings.push_back(text); }
+    void showError(const std::string& text) override { errors.push_back(text); }
+    bool askUserAccess(const std::string&, const std::string&) override
+    {
+        ++passwordAsks;
+        return grant;
+    }
+    void loadDefaultMachine() override { ++machineLoads; }
+    void showStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void processEvents() override {}
+    void showDisconnected() override { ++disconnectedShown; }
+};
+
+class MonitorConnectionTest : public ::testing::Test
+{
+protected:
+    MonitorConnectionTest()
+    {
+        scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod,
+                         [this] { connection.Timer5Timer(); });
+        scheduler.addJob(MonitorConnection::kConnectLockJob, MonitorConnection::kConnectLockPeriod,
+                         [this] { scheduler.setEnabled(MonitorConnection::kConnectLockJob, false); });
+        scheduler.addJob(StatusDecoder::kWatchdogJob, 500ms, [] {});
+        clients.setUp();
+    }
+
+    ControllerServer server()
+    {
+        ControllerServer s;
+        s.programName = "stratavue-sim";
+        s.installed = [this] { return installed; };
+        s.launch = [this]() -> std::string {
+            ++launches;
+            if (!launchWorks)
+                return "the program could not be started";
+            processes.running = true;
+            return {};
+        };
+        s.raisePriority = [this] { return priorityAllowed; };
+        return s;
+    }
+
+    VirtualClock clock;
+    TimerScheduler scheduler{clock};
+    MonitorState state;
+    RecordingOpcClient controller{OpcClientKind::Controller};
+    RecordingOpcClient companion{OpcClientKind::Companion};
+    RecordingOpcClient remote{OpcClientKind::Remote};
+    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
+    FakeHostCheck network;
+    FakeProcesses processes;
+    RecordingHost host;
+    bool installed = true;
+    bool launchWorks = true;
+    bool priorityAllowed = true;
+    int launches = 0;
+    MonitorConnection connection{state,     clients,  scheduler, clock,      network,
+                                 processes, server(), host,      "127.0.0.1"};
+};
+
+TEST_F(MonitorConnectionTest, RefusesWithoutMachineNetworkOrServerProgram)
+{
+    struct Case
+    {
+        const char* name;
+        std::string machine;
+        bool answers;
+        bool installed;
+        std::vector<std::string> warnings;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"no default machine", "", true, true, {MonitorConnection::kNoDefaultMachineText}, {}},
+        {"no network", "M1", false, true, {MonitorConnection::kNoNetworkText}, {}},
+        {"not installed", "M1", true, false, {}, {MonitorConnection::kNotInstalledText}},
+    };
+    for (const Case& c : cases) {
+        host = RecordingHost();
+        host.machine = c.machine;
+        network.answer = c.answers;
+        installed = c.installed;
+        connection.ConnectionClick();
+        EXPECT_EQ(host.warnings, c.warnings) << c.name;
+        EXPECT_EQ(host.errors, c.errors) << c.name;
+        EXPECT_FALSE(controller.isActive()) << c.name;
+        EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kCountdownJob)) << c.name;
+        EXPECT_EQ(launches, 0) << c.name;
+    }
+    // The network check tries three times before it gives up.
+    EXPECT_EQ(network.echoes, 3 + 1);
+}
+
+TEST_F(MonitorConnectionTest, RunningServerConnectsAtOnceAndLogsARefusedPriorityOnce)
+{
+    processes.running = true;
+    priorityAllowed = false;
+    scheduler.setEnabled(StatusDecoder::kWatchdogJob, true);
+    connection.ConnectionClick();
+    EXPECT_TRUE(controller.isConnected());
+    EXPECT_TRUE(controller.group(0).isConnected());
+    EXPECT_EQ(host.machineLoads, 1);
+    EXPECT_TRUE(scheduler.isEnabled(MonitorConnection::kConnectLockJob));
+    EXPECT_FALSE(scheduler.isEnabled(StatusDecoder::kWatchdogJob));
+    EXPECT_EQ(launches, 0);
+    ASSERT_EQ(state.MsgLog.size(), 1u);
+    EXPECT_TRUE(state.MsgLog[0].starts_with("Connected: ")) << state.MsgLog[0];
+    connection.ConnectionClick();
+    EXPECT_EQ(state.MessageLog.size(), 1u);
+    EXPECT_EQ(state.MsgLog.size(), 1u); // a second connection adds no line
+    clock.advance(scheduler, 5000ms);
+    EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kConnectLockJob));
+}
+
+TEST_F(MonitorConnectionTest, CountdownLaunchesOnTheFirstTickAndConnectsOnTheEighth)
+{
+    connection.ConnectionClick();
+    ASSERT_TRUE(scheduler.isEnabled(MonitorConnection::kCountdownJob));
+    clock.advance(scheduler, 500ms);
+    EXPECT_EQ(launches, 1);
+    EXPECT_TRUE(state.WaitingForOpcServer);
+    EXPECT_EQ(host.statusTexts.back(), MonitorConnection::kStartingText);
+    // A second Connect during the wait only resets the counter.
+    connection.ConnectionClick();
+    EXPECT_EQ(host.machineLoads, 1);
+    controller.disconnectFromServer();
+    host.machineLoads = 0;
+    connection.OpcStartWaitTicks = 1;
+    processes.running = false;
+    connection.ConnectionClick();
+    EXPECT_EQ(connection.OpcStartWaitTicks, 0);
+    processes.running = true;
+    connection.OpcStartWaitTicks = 1;
+    clock.advance(scheduler, 3000ms);
+    EXPECT_FALSE(controller.isActive());
+    clock.advance(scheduler, 500ms);
+    EXPECT_TRUE(controller.isConnected());
+    EXPECT_EQ(host.machineLoads, 1);
+    EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kCountdownJob));
+    EXPECT_FALSE(state.WaitingForOpcServer);
+    EXPECT_EQ(host.statusTexts.back(), "");
+    EXPECT_EQ(launches, 1);
+}
+
+TEST_F(MonitorConnectionTest, FailedLaunchLeavesALineAndEndsTheAttempt)
+{
+    launchWorks = false;
+    connection.ConnectionClick();
+    clock.advance(scheduler, 4000ms);
+    EXPECT_EQ(launches, 1);
+    ASSERT_EQ(state.MsgLog.size(), 1u);
+    EXPECT_TRUE(state.MsgLog[0].starts_with("Server start failed: the program could not be started"))
+        << state.MsgLog[0];
+    EXPECT_FALSE(controller.isActive());
+    EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kCountdownJob));
+    EXPECT_EQ(connection.OpcStartWaitTicks, 0);
+}
+
+TEST_F(MonitorConnectionTest, DisconnectNeedsAUserPair)
+{
+    processes.running = true;
+    connection.ConnectionClick();
+    state.LinkUp = true;
+    state.LinkLabelOn = true;
+    scheduler.setEnabled(StatusDecoder::kWatchdogJob, true);
+
+    connection.ConnectionClick(); // refused
+    EXPECT_EQ(host.passwordAsks, 1);
+    EXPECT_TRUE(controller.isConnected());
+    EXPECT_TRUE(state.LinkUp);
+
+    host.grant = true;
+    connection.ConnectionClick();
+    EXPECT_FALSE(controller.isActive());
+    EXPECT_FALSE(state.LinkUp);
+    EXPECT_FALSE(state.LinkLabelOn);
+    EXPECT_FALSE(scheduler.isEnabled(StatusDecoder::kWatchdogJob));
+    EXPECT_EQ(host.disconnectedShown, 1);
+    ASSERT_EQ(state.MsgLog.size(), 2u);
+    EXPECT_TRUE(state.MsgLog[1].starts_with("Disconnected: "));
+}
+
+TEST_F(MonitorConnectionTest, RemoteModeTogglesTheRemoteClientOnly)
+{
+    state.CommMode = 1;
+    host.machine.clear();
+    connection.ConnectionClick();
+    EXPECT_TRUE(remote.isActive());
+    EXPECT_FALSE(controller.isActive());
+    connection.ConnectionClick();
+    EXPECT_FALSE(remote.isActive());
+    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_EQ(network.echoes, 0);
+}
+
+} // namespace

@@ -1,0 +1,442 @@
+// The deposition monitor window through the main window and real clicks: opening and closing,
+// the connection against the controller simulator, the Tools menu's commands and the page gate.
+#include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "common/MachineConfigFile.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "common/TableDatabase.h"
+#include "link/OpcCatalogue.h"
+#include "monitor/config/MaterialsFilesPage.h"
+#include "monitor/model/MonitorConnection.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "monitor/runtime/LinkControl.h"
+#include "monitor/runtime/SocketOpcClient.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
+#include "ui/TFrmDMpswd.h"
+
+#include "support/ProgramFolderCopy.h"
+#include "support/SimulatorProcess.h"
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers every password dialog with the pair of the queue (the last one repeats) and counts them.
+struct PasswordAnswers
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    int shown = 0;
+    ModalRunnerScope scope{[this](QDialog& dialog) {
+        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
+        if (password == nullptr)
+            return int(QDialog::Rejected);
+        dialog.show();
+        const auto& pair = pairs.empty() ? std::pair<QString, QString>()
+                                         : pairs[std::min<std::size_t>(shown, pairs.size() - 1)];
+        ++shown;
+        QTest::keyClicks(password->UserName, pair.first);
+        QTest::keyClicks(password->Password, pair.second);
+        QTest::mouseClick(password->OkButton, Qt::LeftButton);
+        return dialog.result();
+    }};
+};
+
+const std::pair<QString, QString> kUser{"USER1", "user1"};
+const std::pair<QString, QString> kAdmin{"ADMIN", "admin"};
+const std::pair<QString, QString> kWrong{"USER1", "wrong"};
+
+std::string joined(const std::vector<QString>& texts)
+{
+    QStringList list(texts.begin(), texts.end());
+    return list.join("|").toStdString();
+}
+
+void clickTab(QTabWidget* pages, int index)
+{
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// A program folder with a default monitor machine M1 whose source material MAT1 has a monitor
+// material file, and the main window over it.
+class MonitorWindowTest : public ::testing::Test
+{
+protected:
+    MonitorWindowTest()
+    {
+        environment.programFolder = folder.root();
+        form = std::make_unique<TMainForm>(environment);
+        form->Timer1->setEnabled(false);
+        form->show();
+        const DataFolders& f = dataFolders();
+        MachineConfigData machine;
+        machine.opticalMonitor = "No";
+        machine.sources.push_back({"Gun 1", "MAT1", 0x0000FF, 1.0, 1.0});
+        writeMachineConfigRecords(f.MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
+        std::ofstream(f.DM_MaterialFilesFolder + "MAT1") << "x";
+        setDefaultMachine("M1");
+        socket = uniqueSocketName("depmo").toStdString();
+        registerDepositionMonitor(form->registry(), [this] {
+            MonitorWindowHost host;
+            host.state = &form->monitorState();
+            host.clock = &clock;
+            host.menus = form.get();
+            host.controllerSocketName = socket;
+            host.companionSocketName = companionSocket;
+            host.controllerProbePort = probePort;
+            return host;
+        });
+    }
+
+    void setDefaultMachine(const std::string& name)
+    {
+        changeSettingsFile(settingsFilePath(),
+                           [&](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, name); });
+    }
+
+    TFrmDEPMO* openMonitor()
+    {
+        form->DepositionMonitor1Click();
+        return dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    }
+
+    // The build's simulator in the program folder, where the monitor looks for it.
+    void installSimulator(bool executable = true)
+    {
+        const fs::path target = fs::path(dataFolders().AppFolder) / "stratavue-sim";
+        if (executable)
+            fs::copy_file(SV_SIMULATOR, target, fs::copy_options::overwrite_existing);
+        else
+            std::ofstream(target) << "not a program";
+    }
+
+    bool simulatorAnswers() const { return sendLinkControl(socket, {"status"}, 500).has_value(); }
+
+    static int lines(const std::vector<std::string>& log, const std::string& prefix)
+    {
+        return int(std::count_if(log.begin(), log.end(),
+                                 [&](const std::string& l) { return l.starts_with(prefix); }));
+    }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    MainFormEnvironment environment;
+    std::unique_ptr<TMainForm> form;
+    WallClock clock;
+    std::string socket;
+    std::string companionSocket = uniqueSocketName("companion").toStdString();
+    std::uint16_t probePort = svlink::kControllerProbePort;
+};
+
+TEST_F(MonitorWindowTest, OpensMaximisedNamingTheDefaultMachineAndClosesRestoringTheMenus)
+{
+    const DataFolders& f = dataFolders();
+    std::ofstream(f.MC_FilesFolder + "x.y") << "stray";
+    fs::create_directories(f.MC_FilesFolder + "Images");
+    changeSettingsFile(settingsFilePath(),
+                       [](SettingsFile& s) { s.setText(SettingsSlot::MinLayerOpticalThickness, "0.40"); });
+
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr) << joined(messages.texts());
+    EXPECT_TRUE(monitor->subWindow()->isMaximized());
+    EXPECT_EQ(monitor->Panel82->text(), "M1");
+    EXPECT_EQ(monitor->materialsPage->JvEdit25->text(), "MAT1");
+    EXPECT_FALSE(fs::exists(f.MC_FilesFolder + "x.y"));
+    EXPECT_TRUE(fs::is_directory(f.MC_FilesFolder + "Images"));
+    EXPECT_EQ(monitor->machineList(), QStringList{"M1"});
+    EXPECT_GT(monitor->materialsPage->DBGrid1->rowCount(), 5); // the shipped material constants
+    EXPECT_TRUE(form->Connection->isVisible());
+    EXPECT_TRUE(form->Open_DLF->isVisible());
+    EXPECT_FALSE(form->Window1->menuAction()->isVisible());
+    EXPECT_FALSE(form->DepositionMonitor1->isVisible());
+    EXPECT_EQ(form->Xtal_Auto_Manual->text(), "Crystal Monitor - MANUAL Mode");
+    EXPECT_TRUE(fs::exists(f.LogFolder + "VCX20DL.dml"));
+    // The quarter-wave segment's range follows the minimum layer thickness (0.40: 18 to 26).
+    EXPECT_EQ(monitor->SpinE1->minimum(), 18);
+    EXPECT_EQ(monitor->SpinE1->maximum(), 26);
+    EXPECT_GT(TFrmDEPMO::GetProcessWorkingSet(), 0);
+
+    // Not linked: the close asks nothing, restores the menus and closes the logs.
+    monitor->closeWindow();
+    EXPECT_EQ(form->registry().childCount(), 0);
+    EXPECT_TRUE(form->Window1->menuAction()->isVisible());
+    EXPECT_FALSE(form->Open_DLF->isVisible());
+    EXPECT_TRUE(messages.texts().empty()) << joined(messages.texts());
+}
+
+TEST_F(MonitorWindowTest, DoesNotOpenWithoutTheTableOrWithAFailedSettingsCheck)
+{
+    // A settings file whose last tally is off: the message, and no monitor.
+    const SettingsFile good = readSettingsFile(settingsFilePath());
+    changeSettingsFile(settingsFilePath(), [](SettingsFile& s) {
+        const std::size_t last = s.recordCount() - 1;
+        s.setTally(last, s.tally(last) + 1);
+    });
+    EXPECT_EQ(openMonitor(), nullptr);
+    EXPECT_EQ(form->registry().childCount(), 0);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts()[0],
+              "The file 'Stvuinf.svx' that the Stratavue program attempts to open is not "
+              "compatible with required format. Operation Canceled.");
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint)); // full-screen mode left
+    writeSettingsFile(settingsFilePath(), good);
+
+    dropTable(kMaterialTablesAlias, "DepMoCon");
+    EXPECT_EQ(openMonitor(), nullptr);
+    EXPECT_EQ(form->registry().childCount(), 0);
+    EXPECT_EQ(messages.texts().size(), 2);
+}
+
+TEST_F(MonitorWindowTest, ConnectLaunchesTheSimulatorAndConnectsOnTheEighthTick)
+{
+    installSimulator();
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    PasswordAnswers answers{{kUser}};
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    ASSERT_FALSE(simulatorAnswers());
+
+    const auto started = clock.now();
+    QTest::mouseClick(monitor->ConnectButton, Qt::LeftButton);
+    EXPECT_TRUE(monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob));
+    MonitorState& state = monitor->state();
+    ASSERT_TRUE(waitUntil([&] { return !state.MsgLog.empty(); }, 8000));
+    EXPECT_GE(clock.now() - started, std::chrono::milliseconds(3500)); // the eighth tick
+    EXPECT_TRUE(simulatorAnswers());
+    EXPECT_EQ(lines(state.MsgLog, "Connected: "), 1);
+    EXPECT_FALSE(state.WaitingForOpcServer);
+    ASSERT_TRUE(waitUntil([&] { return monitor->MsgLog->count() == 1; }));
+    EXPECT_TRUE(monitor->MsgLog->item(0)->text().startsWith("Connected: "));
+
+    // Simulation mode writes the controller's simulation flag while group 0 is connected.
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(0).isConnected(); }));
+    form->Run_Mode->trigger();
+    const std::string simulationItem = opcGroupItems(OpcClientKind::Controller, 0)[42];
+    EXPECT_TRUE(waitUntil([&] {
+        auto reply = sendLinkControl(socket, {"get", simulationItem}, 500);
+        return reply && (reply->text == "1" || reply->text == "True");
+    }));
+
+    // The server's shutdown request is logged.
+    SimulatorProcess::controlRun({"shutdown", "maintenance"}, QString::fromStdString(socket));
+    EXPECT_TRUE(waitUntil([&] { return lines(state.MsgLog, "Server shutdown required: maintenance") == 1; }));
+
+    // Closing stops the simulator the monitor started.
+    monitor->closeWindow();
+    EXPECT_EQ(form->registry().childCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !simulatorAnswers(); }));
+}
+
+TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBrokenProgram)
+{
+    SimulatorProcess running(
+        {"--socket", QString::fromStdString(socket), "--probe-port", "0", "--heartbeat-ms", "100"});
+    ASSERT_TRUE(running.start());
+    probePort = std::uint16_t(running.reported("probe-port"));
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    // The item list shows the catalogue's items of the controller's main group.
+    const auto& items = opcGroupItems(OpcClientKind::Controller, 0);
+    ASSERT_EQ(monitor->ItemList->model()->rowCount(), int(items.size()));
+    EXPECT_EQ(monitor->ItemList->model()->index(41, 1).data().toString().toStdString(), items[41]);
+    monitor->state().SerialLinkUp = true; // as the serial link will report it
+    monitor->ConnectButtonClick();
+    EXPECT_FALSE(monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob));
+    ASSERT_TRUE(waitUntil([&] { return lines(monitor->state().MsgLog, "Connected: ") == 1; }));
+    // The watchdog finds the link up: the indicator turns green "ON".
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 8000));
+    EXPECT_EQ(monitor->Panel39->palette().color(QPalette::Window), QColor(0, 255, 0));
+    {
+        PasswordAnswers answers{{kUser}};
+        monitor->closeWindow();
+        EXPECT_EQ(answers.shown, 1);
+    }
+    EXPECT_EQ(form->registry().childCount(), 0);
+    running.stop();
+
+    // No simulator program in the program folder.
+    monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    monitor->ConnectButtonClick();
+    ASSERT_FALSE(messages.texts().empty());
+    EXPECT_EQ(messages.texts().back(), MonitorConnection::kNotInstalledText);
+
+    // A program that cannot be started leaves its line in the connection log.
+    installSimulator(false);
+    monitor->ConnectButtonClick();
+    for (int tick = 0; tick < 8; ++tick)
+        monitor->Timer5Timer();
+    const auto& log = monitor->state().MsgLog;
+    ASSERT_EQ(log.size(), 1u) << log.back();
+    EXPECT_TRUE(log[0].starts_with("Server start failed: ")) << log[0];
+    EXPECT_EQ(monitor->MsgLog->count(), 1);
+    EXPECT_FALSE(monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob));
+}
+
+TEST_F(MonitorWindowTest, CloseIsRefusedDuringARunAndWhileLinkedWithoutAUserPair)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& state = monitor->state();
+    PasswordAnswers answers{{kWrong, kUser}};
+    for (bool* flag : {&state.ProcessRunning, &state.PredictionRunning}) {
+        *flag = true;
+        monitor->closeWindow();
+        EXPECT_EQ(form->registry().childCount(), 1);
+        *flag = false;
+    }
+    EXPECT_EQ(answers.shown, 0);
+    state.LinkUp = true;
+    monitor->closeWindow(); // wrong pair
+    EXPECT_EQ(form->registry().childCount(), 1);
+    monitor->closeWindow(); // USER1 pair
+    EXPECT_EQ(form->registry().childCount(), 0);
+    EXPECT_EQ(answers.shown, 2);
+}
+
+TEST_F(MonitorWindowTest, LockCommandsUnlockForTheAdministratorOnly)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    auto* panel6 = monitor->findChild<QWidget*>("Panel6");
+    auto* label12 = monitor->findChild<QLabel*>("JvgLabel12");
+    ASSERT_TRUE(panel6 && label12);
+    {
+        PasswordAnswers answers{{kUser}};
+        form->UnlockSource1->trigger();
+        EXPECT_EQ(answers.shown, 1);
+        EXPECT_FALSE(panel6->isEnabled());
+        EXPECT_EQ(form->UnlockSource1->text(), "Unlock Source 1");
+    }
+    {
+        PasswordAnswers answers{{kAdmin}};
+        form->UnlockSource1->trigger();
+        EXPECT_TRUE(panel6->isEnabled());
+        EXPECT_EQ(label12->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        EXPECT_EQ(form->UnlockSource1->text(), "Lock Source 1");
+        form->UnlockAllSensors->trigger();
+        EXPECT_TRUE(monitor->findChild<QWidget*>("Panel228")->isEnabled());
+        EXPECT_EQ(form->UnlockOM->text(), "Lock Optical Monitor Relay");
+        EXPECT_EQ(answers.shown, 2);
+    }
+    form->LockAllSources->trigger();
+    EXPECT_FALSE(panel6->isEnabled());
+    EXPECT_EQ(label12->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(form->lockItems()[std::size_t(i)]->text(), QString("Unlock Source %1").arg(i + 1));
+    EXPECT_EQ(form->UnlockOM->text(), "Lock Optical Monitor Relay"); // the sensors stay unlocked
+
+    // The lock items follow the page shown and are hidden while linked.
+    {
+        PasswordAnswers answers{{kUser}};
+        clickTab(monitor->PageControl1, TFrmDEPMO::SourcesPage_);
+    }
+    monitor->DepMon_TabSheet4_TabSheet31(*form);
+    EXPECT_TRUE(form->UnlockSource1->isVisible());
+    EXPECT_FALSE(form->UnlockSensor1->isVisible());
+    monitor->state().LinkLabelOn = true;
+    monitor->DepMon_TabSheet4_TabSheet31(*form);
+    EXPECT_FALSE(form->UnlockSource1->isVisible());
+    EXPECT_EQ(form->Connection->text(), "Connect to Server"); // the indicator still reads OFF
+
+    // AUTO/MANUAL switches the caption, the manual panel and the mode the watchdog passes on.
+    form->Xtal_Auto_Manual->trigger();
+    EXPECT_EQ(form->Xtal_Auto_Manual->text(), "Crystal Monitor - AUTO Mode");
+    EXPECT_TRUE(monitor->Panel95->isEnabled());
+    EXPECT_TRUE(monitor->state().SelectManualState);
+    form->Xtal_Auto_Manual->setText("Crystal Monitor - &MANUAL Mode");
+    form->Xtal_Auto_Manual->trigger();
+    EXPECT_EQ(form->Xtal_Auto_Manual->text(), "Crystal Monitor - AUTO Mode");
+    form->Xtal_Auto_Manual->trigger();
+    EXPECT_EQ(form->Xtal_Auto_Manual->text(), "Crystal Monitor - MANUAL Mode");
+    EXPECT_FALSE(monitor->Panel95->isEnabled());
+    EXPECT_FALSE(monitor->state().SelectManualState);
+}
+
+TEST_F(MonitorWindowTest, ProtectedPagesOpenOnlyOnAUserPairAndLeavingThemLocksTheEditors)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    QTabWidget* pages = monitor->PageControl1;
+    PasswordAnswers answers{{kWrong, kUser}};
+    clickTab(pages, TFrmDEPMO::SourcesPage_);
+    EXPECT_EQ(pages->currentIndex(), TFrmDEPMO::ProcessPage);
+    clickTab(pages, TFrmDEPMO::SourcesPage_);
+    EXPECT_EQ(pages->currentIndex(), TFrmDEPMO::SourcesPage_);
+    clickTab(pages, TFrmDEPMO::SourcesPage_); // the page already shown: no dialog
+    EXPECT_EQ(answers.shown, 2);
+
+    // Sources to Connections keeps an unlocked source; Connections to Process locks it.
+    answers.pairs = {kAdmin, kUser};
+    answers.shown = 0;
+    form->UnlockSource1->trigger();
+    auto* panel6 = monitor->findChild<QWidget*>("Panel6");
+    ASSERT_TRUE(panel6->isEnabled());
+    clickTab(pages, TFrmDEPMO::ConnectionsPage);
+    EXPECT_EQ(pages->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    EXPECT_TRUE(panel6->isEnabled());
+    clickTab(pages, TFrmDEPMO::ProcessPage);
+    EXPECT_EQ(pages->currentIndex(), TFrmDEPMO::ProcessPage);
+    EXPECT_FALSE(panel6->isEnabled());
+    EXPECT_EQ(form->UnlockSource1->text(), "Unlock Source 1");
+
+    // While the progress panel is shown a page change goes back to Process.
+    monitor->Panel97->show();
+    clickTab(pages, TFrmDEPMO::SummaryPage);
+    EXPECT_EQ(pages->currentIndex(), TFrmDEPMO::ProcessPage);
+}
+
+TEST_F(MonitorWindowTest, RemoteCloseDisconnectsTheRemoteClientBeforeTheRunCheck)
+{
+    changeSettingsFile(settingsFilePath(),
+                       [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
+    SimulatorProcess companion({"--companion", "--socket", QString::fromStdString(companionSocket)});
+    ASSERT_TRUE(companion.start());
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->JvgLabel171->text(), "Server Connection");
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
+    monitor->state().ProcessRunning = true;
+    monitor->closeWindow();
+    EXPECT_EQ(form->registry().childCount(), 1); // refused by the run
+    EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }));
+    EXPECT_TRUE(lines(monitor->state().MsgLog, "Disconnected: ") == 1);
+    monitor->state().ProcessRunning = false;
+
+    // The companion server's buttons connect and disconnect its client; the log shows both.
+    monitor->ActServerClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->MsgLogC2->count() == 1; }));
+    EXPECT_TRUE(monitor->MsgLogC2->item(0)->text().startsWith("Connected: "));
+    monitor->SDServerClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->MsgLogC2->count() == 2; }));
+    EXPECT_TRUE(monitor->MsgLogC2->item(1)->text().startsWith("Disconnected: "));
+
+    monitor->closeWindow();
+    EXPECT_EQ(form->registry().childCount(), 0);
+}
+
+} // namespace
