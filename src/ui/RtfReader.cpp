@@ -1070,6 +1070,9 @@ private:
         std::sort(bounds.begin(), bounds.end());
         bounds.erase(std::unique(bounds.begin(), bounds.end(), [](int a, int b) { return b - a < 10; }),
                      bounds.end());
+        // Rows that end without a single cell (a stray \row) hold nothing: no table of no columns.
+        if (bounds.empty())
+            return;
         // Every row gets a cell per column: a few wide rows among many narrow ones must not
         // blow up into millions of cells.
         if (bounds.size() * rows.size() > kMaxTableCells)

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -309,6 +310,32 @@ TEST_F(LibraryFilesTest, OpenRebuildsTheEntryAndRefusesDamagedFiles)
     form.JvEdit1->setText(QStringLiteral("none"));
     form.Button16Click();
     EXPECT_EQ(lastText(), "Material none does not exist.");
+}
+
+// A 0-byte entry, named by keys and opened by a click, is refused with its library's message.
+TEST_F(LibraryFilesTest, ZeroByteEntryIsRefusedWithItsLibrarysMessage)
+{
+    form.show();
+    for (const bool substrate : {false, true}) {
+        SCOPED_TRACE(substrate);
+        const std::string& libraryFolder =
+            substrate ? library.folders.SubstrateFilesFolder : library.folders.MaterialFilesFolder;
+        std::ofstream(libraryFolder + "empty").close();
+        QTest::mouseClick(substrate ? form.Button7 : form.Button6, Qt::LeftButton);
+        form.JvEdit1->clear();
+        QTest::keyClicks(form.JvEdit1, QStringLiteral("empty"));
+        const std::vector<NKRow> before = form.table().rows();
+        messages.clear();
+        ASSERT_TRUE(form.Button16->isEnabled());
+        QTest::mouseClick(form.Button16, Qt::LeftButton);
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_EQ(lastText(), std::string(substrate ? "The Substrate" : "The Material") +
+                                  " File empty that the Stratavue program attempts to open is not compatible "
+                                  "with required format. Operation Canceled.");
+        EXPECT_EQ(messages.messages().back().icon, MessageIcon::Error);
+        EXPECT_EQ(form.table().rows(), before);
+    }
+    form.hide();
 }
 
 TEST_F(LibraryFilesTest, DeleteChecksTheFilesOnDiskAndTheCompanions)

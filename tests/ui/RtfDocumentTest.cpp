@@ -580,6 +580,32 @@ TEST_F(TemplateMerge, MemoBreaksEmptyTablesAndErrors)
     }
 }
 
+// A row ended without any cell holds nothing: alone it makes no table (none of no columns, which
+// the merge could not walk), beside rows with cells it is an empty row of their table.
+TEST_F(TemplateMerge, RowsWithoutCellsMakeNoTable)
+{
+    const std::string body = "a\\par\\row\\trowd\\row b\\par"
+                             "\\trowd\\cellx2000\\intbl x\\cell\\row\\trowd\\row\\pard c\\par";
+    const RtDocument read = parseRtf(bytesOf("{\\rtf1\\ansi " + body + "}"));
+    ASSERT_EQ(read.items.size(), 4u);
+    EXPECT_EQ(std::get<RtParagraph>(read.items[0]).text(), "a");
+    EXPECT_EQ(std::get<RtParagraph>(read.items[1]).text(), "b");
+    const RtTable& t = std::get<RtTable>(read.items[2]);
+    EXPECT_EQ(t.rows, 2);
+    EXPECT_EQ(t.columns, 1);
+    EXPECT_EQ(cellText(t.at(0, 0)), "x");
+    EXPECT_EQ(cellText(t.at(1, 0)), "");
+    EXPECT_EQ(std::get<RtParagraph>(read.items[3]).text(), "c");
+
+    writeTemplate("stray.rtf", "a\\par\\row\\trowd\\row b\\par");
+    const QString out = path("out.rtf");
+    const TemplateMergeResult result = TemplateReport(path("stray.rtf"), out).execute("E");
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    QTextDocument doc;
+    ASSERT_TRUE(loadDocumentFile(out, DocumentImportFilter::Rtf, doc));
+    EXPECT_EQ(doc.toPlainText(), "a\nb");
+}
+
 TEST_F(TemplateMerge, MissingTemplateGivesCodeAndRemovesOldOutput)
 {
     const QString out = path("MSRTF2.rtf");

@@ -254,8 +254,21 @@ TEST_F(MaterialModelTest, FilesOutsideTheFormatAreRefused)
     const auto refused = [&](const std::string& name) {
         return !model.load(matdat(), name) && model.MaterialFileBad == 1;
     };
+    // A 0-byte entry is refused with its library's message, and the lookup stops its caller.
+    report(model);
     std::ofstream(matdat() + "EMPTY").close();
+    std::ofstream(subdat() + "EMPTY").close();
     EXPECT_TRUE(refused("EMPTY"));
+    EXPECT_FALSE(model.load(subdat(), "EMPTY"));
+    ASSERT_EQ(m_reported.size(), 2u);
+    EXPECT_EQ(m_reported[0], "The Material File EMPTY that the Stratavue program attempts to open is not "
+                             "compatible with required format. Operation Canceled.");
+    EXPECT_EQ(m_reported[1], "The Substrate File EMPTY that the Stratavue program attempts to open is not "
+                             "compatible with required format. Operation Canceled.");
+    LibraryMaterials lookup(model);
+    EXPECT_THROW(lookup.load(MaterialLookup::Library::Materials, "EMPTY"), MaterialFileRejected);
+    EXPECT_THROW(lookup.load(MaterialLookup::Library::Substrates, "EMPTY"), MaterialFileRejected);
+    model.setRefusalReporter({});
 
     writeRaw(matdat() + "ONE", {{500, 1.5}}); // its tally 0 equals the empty sum
     EXPECT_TRUE(refused("ONE"));
