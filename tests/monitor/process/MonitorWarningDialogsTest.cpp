@@ -106,3 +106,39 @@ TEST(MonitorWarningDialogs, LogSaveWindowClosesOnTheFirstTickAfterTheFlag)
 }
 
 } // namespace
+
+#include "monitor/process/MaterialDialogQuestions.h"
+
+namespace {
+
+TEST(MaterialDialogQuestions, FillTheDialogsForTheCaseAtHand)
+{
+    MaterialDialogQuestions questions;
+    TFrmMsg5& coDep = TFrmMsg5::instance();
+    QString shownText;
+    QTimer::singleShot(0, &coDep, [&] {
+        shownText = coDep.Memo1->toPlainText() + "|" + coDep.Memo2->toPlainText();
+        EXPECT_EQ(coDep.ListBox1->count(), 2);
+        click(coDep.JvXPButton2);
+    });
+    EXPECT_EQ(questions.confirmDependentReset(false, "SiO2", {"MixB", "MixA"}), 0);
+    EXPECT_EQ(coDep.windowTitle(), "Warning - SiO2");
+    EXPECT_NE(shownText.indexOf("changed. You can save this"), -1);
+    EXPECT_NE(shownText.indexOf("Do you want to reset the above"), -1);
+    // Afterwards the dialog is back in its notice form.
+    EXPECT_FALSE(coDep.questionMode());
+
+    QTimer::singleShot(0, &coDep, [&] {
+        shownText = coDep.Memo1->toPlainText();
+        click(coDep.JvXPButton3);
+    });
+    questions.noticeDependents("SiO2", {"MixA"});
+    EXPECT_NE(shownText.indexOf("whose source allocation you want"), -1);
+
+    TFrmMsg6& sheets = TFrmMsg6::instance();
+    QTimer::singleShot(0, &sheets, [&] { click(sheets.JvXPButton1); });
+    EXPECT_EQ(questions.confirmRunSheets(true, "TiO2", {"Run1"}), 1);
+    EXPECT_EQ(sheets.windowTitle(), "Warning - TiO2");
+}
+
+} // namespace
