@@ -352,3 +352,39 @@ TEST(MaterialLibrary, SourceChangeNoticeAndNotes)
 }
 
 } // namespace
+
+#include "common/Errors.h"
+#include "common/TableDatabase.h"
+#include "monitor/model/MaterialConstants.h"
+
+namespace {
+
+TEST(MaterialConstants, NavigatorEditsTheLibraryTable)
+{
+    TempFolder folder("depmocon");
+    registerTableAlias(kMaterialTablesAlias, folder.path().string());
+    recreateMaterialConstantsTable();
+    addMaterialConstant({"TiO2", "Titanium dioxide", 4.26, 0.4});
+    addMaterialConstant({"SiO2", "Silicon dioxide", 2.648, 1.0});
+    EXPECT_THROW(addMaterialConstant({"SiO2", "again", 1, 1}), FileIoError);
+    EXPECT_THROW(addMaterialConstant({"", "no formula", 1, 1}), StratavueError);
+
+    auto constants = readMaterialConstants();
+    ASSERT_EQ(constants.size(), 2u);
+    EXPECT_EQ(constants[0].formula, "SiO2"); // formula order
+    EXPECT_EQ(materialConstantText(constants[0].density), "2.648");
+    EXPECT_EQ(materialConstantText(constants[1].zRatio), "0.400");
+
+    EXPECT_TRUE(updateMaterialConstant("TiO2", {"TiO2", "Titanium dioxide", 4.1, 0.4}));
+    EXPECT_FALSE(updateMaterialConstant("MgF2", {"MgF2", "", 3.18, 0.637}));
+    EXPECT_TRUE(deleteMaterialConstant("SiO2"));
+    constants = readMaterialConstants();
+    ASSERT_EQ(constants.size(), 1u);
+    EXPECT_EQ(constants[0].density, 4.1);
+
+    recreateMaterialConstantsTable();
+    EXPECT_TRUE(readMaterialConstants().empty());
+    clearTableAliases();
+}
+
+} // namespace
