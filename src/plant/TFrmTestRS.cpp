@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 namespace {
 
 QPointer<TFrmTestRS> s_instance;

@@ -21,16 +21,30 @@
 
 namespace {
 
-const char* const kFieldCaptions[kMaterialFieldCount] = {
-    " Deposition Rate              [A/s]", " Density                     [gr/cm^3]", " Z - Ratio",
-    " Source                           (1 - 6)", " Control ( 0=None, 1=PID )", " Proportional Gain",
-    " Integral / Reset Time", " Derivative Time", " Master Tooling                  [%]",
-    " Crystal Quality              (0 - 9)", " Crystal Stability            (0 - 9)",
-    " Maximum Power               [%]", " Soak Power 1                    [%]", " Rise Time 1               [mm:ss]",
-    " Soak Time 1              [mm:ss]", " Soak Power 2                    [%]", " Rise Time 2               [mm:ss]",
-    " Soak Time 2              [mm:ss]", " Soak Power 3                    [%]", " Rise Time 3               [mm:ss]",
-    " Soak Time 3              [mm:ss]", " Idle Power                         [%]", " Idle Ramp Time         [mm:ss]",
-    " Last Xtal Fail (1=Stop, 2=T&P)"};
+const char* const kFieldCaptions[kMaterialFieldCount] = {" Deposition Rate              [A/s]",
+                                                         " Density                     [gr/cm^3]",
+                                                         " Z - Ratio",
+                                                         " Source                           (1 - 6)",
+                                                         " Control ( 0=None, 1=PID )",
+                                                         " Proportional Gain",
+                                                         " Integral / Reset Time",
+                                                         " Derivative Time",
+                                                         " Master Tooling                  [%]",
+                                                         " Crystal Quality              (0 - 9)",
+                                                         " Crystal Stability            (0 - 9)",
+                                                         " Maximum Power               [%]",
+                                                         " Soak Power 1                    [%]",
+                                                         " Rise Time 1               [mm:ss]",
+                                                         " Soak Time 1              [mm:ss]",
+                                                         " Soak Power 2                    [%]",
+                                                         " Rise Time 2               [mm:ss]",
+                                                         " Soak Time 2              [mm:ss]",
+                                                         " Soak Power 3                    [%]",
+                                                         " Rise Time 3               [mm:ss]",
+                                                         " Soak Time 3              [mm:ss]",
+                                                         " Idle Power                         [%]",
+                                                         " Idle Ramp Time         [mm:ss]",
+                                                         " Last Xtal Fail (1=Stop, 2=T&P)"};
 
 QDoubleSpinBox* numberField(double minimum, double maximum, int decimals, QWidget* parent)
 {
@@ -91,7 +105,8 @@ MaterialEditorPanel::MaterialEditorPanel(QWidget* parent) : QWidget(parent)
         fields->addWidget(edit, i, 1);
     }
     connect(field(MaterialField::Control), &QDoubleSpinBox::valueChanged, this, [this](double control) {
-        for (MaterialField f : {MaterialField::ProportionalGain, MaterialField::IntegralTime, MaterialField::DerivativeTime})
+        for (MaterialField f :
+             {MaterialField::ProportionalGain, MaterialField::IntegralTime, MaterialField::DerivativeTime})
             field(f)->setEnabled(pidFieldsEnabled(control));
     });
 
@@ -129,6 +144,7 @@ MaterialEditorPanel::MaterialEditorPanel(QWidget* parent) : QWidget(parent)
             showSensorChecks();
         });
     }
+    sensors->setRowStretch(5, 1);
     tabs->addTab(sensorsTab, QStringLiteral("Sensors"));
 
     gasTab = new QWidget(tabs);
@@ -156,6 +172,7 @@ MaterialEditorPanel::MaterialEditorPanel(QWidget* parent) : QWidget(parent)
             gas1->setValue(setup.value);
         });
     }
+    gas->setRowStretch(2, 1);
     tabs->addTab(gasTab, QStringLiteral("Gas"));
 
     coDepositionTab = new QWidget(tabs);
@@ -189,6 +206,7 @@ MaterialEditorPanel::MaterialEditorPanel(QWidget* parent) : QWidget(parent)
             showCoDeposition();
         });
     }
+    coDep->setRowStretch(5, 1);
     tabs->addTab(coDepositionTab, QStringLiteral("Co-Deposition"));
 
     notesMemo = new QPlainTextEdit(this);
@@ -237,7 +255,8 @@ void MaterialEditorPanel::showCoDeposition()
             list->addItem(QString::fromStdString(name));
         if (!m_rows.choice[k].empty() && list->findText(QString::fromStdString(m_rows.choice[k])) < 0)
             list->addItem(QString::fromStdString(m_rows.choice[k]));
-        list->setCurrentIndex(m_rows.choice[k].empty() ? -1 : list->findText(QString::fromStdString(m_rows.choice[k])));
+        list->setCurrentIndex(
+            m_rows.choice[k].empty() ? -1 : list->findText(QString::fromStdString(m_rows.choice[k])));
         list->blockSignals(false);
         list->setEnabled(m_rows.listEnabled[k]);
         sourceLabel[k]->setText(QString::fromStdString(m_rows.label[k]));
@@ -252,7 +271,8 @@ void MaterialEditorPanel::lowerPowersTo(double maximum, bool idleToo)
     for (MaterialField f : {MaterialField::SoakPower1, MaterialField::SoakPower2, MaterialField::SoakPower3})
         field(f)->setValue(limitToMaximumPower(field(f)->value(), maximum));
     if (idleToo)
-        field(MaterialField::IdlePower)->setValue(limitToMaximumPower(field(MaterialField::IdlePower)->value(), maximum));
+        field(MaterialField::IdlePower)
+            ->setValue(limitToMaximumPower(field(MaterialField::IdlePower)->value(), maximum));
 }
 
 bool MaterialEditorPanel::eventFilter(QObject* watched, QEvent* event)
@@ -307,7 +327,8 @@ void MaterialEditorPanel::keyReleased(int index, int key)
         return;
     }
     if (isSoakPower(f))
-        field(f)->setValue(limitToMaximumPower(field(f)->value(), field(MaterialField::MaximumPower)->value()));
+        field(f)->setValue(
+            limitToMaximumPower(field(f)->value(), field(MaterialField::MaximumPower)->value()));
     if (time[index]) {
         const int cursor = time[index]->cursorPosition();
         time[index]->setText(QString::fromStdString(normalizeMmSs(time[index]->text().toStdString())));
@@ -370,7 +391,8 @@ std::vector<std::string> MaterialEditorPanel::notes() const
 MaterialEditorValues MaterialEditorPanel::values()
 {
     field(MaterialField::IdlePower)
-        ->setValue(limitToMaximumPower(field(MaterialField::IdlePower)->value(), field(MaterialField::MaximumPower)->value()));
+        ->setValue(limitToMaximumPower(field(MaterialField::IdlePower)->value(),
+                                       field(MaterialField::MaximumPower)->value()));
     MaterialEditorValues v;
     for (int i = 0; i < kMaterialFieldCount; ++i) {
         const MaterialFieldLimits limits = materialFieldLimits(static_cast<MaterialField>(i));

@@ -38,7 +38,8 @@ public:
 
     void setMaterialName(const QString& name) { m_name = name; }
     // Fills the editor from 37 records; the sensor rules stay quiet meanwhile.
-    void load(const std::vector<TDMMaterialRecord>& records, const CoDepositionRows& rows, bool coDepositedByOther);
+    void load(const std::vector<TDMMaterialRecord>& records, const CoDepositionRows& rows,
+              bool coDepositedByOther);
     void setNotes(const std::vector<std::string>& lines);
     std::vector<std::string> notes() const;
     // What Save writes; Idle Power is lowered to Maximum Power first.

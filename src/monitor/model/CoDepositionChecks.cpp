@@ -57,7 +57,8 @@ bool rolesDefineCoDeposition(const std::array<std::string, 4>& roles)
     return std::find(roles.begin(), roles.end(), kThicknessRole) != roles.end();
 }
 
-std::vector<std::string> coDepositionDependents(const DataFolders& folders, const std::vector<std::string>& checkedMaterials,
+std::vector<std::string> coDepositionDependents(const DataFolders& folders,
+                                                const std::vector<std::string>& checkedMaterials,
                                                 const std::string& material)
 {
     std::vector<std::string> dependents;

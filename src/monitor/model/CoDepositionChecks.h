@@ -20,7 +20,8 @@ std::vector<std::string> runSheetsUsingMaterial(const DataFolders& folders, cons
 
 // The materials among `checkedMaterials` (in order, `material` itself skipped) one of whose four
 // sensor roles equals `material`. Files are read without the tally check.
-std::vector<std::string> coDepositionDependents(const DataFolders& folders, const std::vector<std::string>& checkedMaterials,
+std::vector<std::string> coDepositionDependents(const DataFolders& folders,
+                                                const std::vector<std::string>& checkedMaterials,
                                                 const std::string& material);
 
 // Turns each material into a single-material deposition: empty sensor roles, toolings "100.0";

@@ -11,8 +11,8 @@ namespace {
 std::vector<TableField> constantFields()
 {
     return {TableField("Formula", TableFieldType::Text, "VARCHAR(20)", true),
-            TableField("Name", TableFieldType::Text, "VARCHAR(40)"), TableField("Density", TableFieldType::Real),
-            TableField("Z_Ratio", TableFieldType::Real)};
+            TableField("Name", TableFieldType::Text, "VARCHAR(40)"),
+            TableField("Density", TableFieldType::Real), TableField("Z_Ratio", TableFieldType::Real)};
 }
 
 std::string text(const TableValue& value)

@@ -38,7 +38,8 @@ MaterialFieldLimits materialFieldLimits(MaterialField field)
     return limits[static_cast<int>(field)];
 }
 
-std::optional<MaterialField> nextMaterialField(MaterialField from, const std::array<bool, kMaterialFieldCount>& enabled)
+std::optional<MaterialField> nextMaterialField(MaterialField from,
+                                               const std::array<bool, kMaterialFieldCount>& enabled)
 {
     int i = static_cast<int>(from);
     // Past the end the walk restarts at Density; Deposition Rate is reached only from Last Xtal Fail.
@@ -62,13 +63,15 @@ std::string normalizeMmSs(const std::string& input)
         text[4] = ':'; // the mask's literal colon
     const std::array<std::size_t, 4> digits{2, 3, 5, 6};
     for (;;) {
-        auto blank = std::find_if(digits.rbegin(), digits.rend(), [&](std::size_t p) { return text[p] == ' '; });
+        auto blank =
+            std::find_if(digits.rbegin(), digits.rend(), [&](std::size_t p) { return text[p] == ' '; });
         if (blank == digits.rend())
             break;
         text[*blank] = '0';
     }
     auto clamp = [&](std::size_t p) {
-        const bool numeric = std::isdigit(static_cast<unsigned char>(text[p])) && std::isdigit(static_cast<unsigned char>(text[p + 1]));
+        const bool numeric = std::isdigit(static_cast<unsigned char>(text[p])) &&
+                             std::isdigit(static_cast<unsigned char>(text[p + 1]));
         if (numeric && (text[p] - '0') * 10 + (text[p + 1] - '0') > 59) {
             text[p] = '5';
             text[p + 1] = '9';
@@ -146,7 +149,8 @@ void CoDepositionRows::reset()
 
 int CoDepositionRows::shownPanels() const
 {
-    return static_cast<int>(std::count_if(panel.begin(), panel.end(), [](RolePanel p) { return p != RolePanel::Hidden; }));
+    return static_cast<int>(
+        std::count_if(panel.begin(), panel.end(), [](RolePanel p) { return p != RolePanel::Hidden; }));
 }
 
 bool CoDepositionRows::definesCoDeposition() const
@@ -215,7 +219,8 @@ void CoDepositionRows::buildList(int k, const std::vector<std::string>& material
     }
     for (const std::string& name : materials) {
         const auto roles = rolesOf(name);
-        if (taken.count(sourceOf(name)) || std::find(roles.begin(), roles.end(), kThicknessRole) != roles.end())
+        if (taken.count(sourceOf(name)) ||
+            std::find(roles.begin(), roles.end(), kThicknessRole) != roles.end())
             continue;
         list[k].push_back(name);
     }

@@ -13,9 +13,29 @@
 // One numeric field of the editor, in the order of the ENTER walk.
 enum class MaterialField
 {
-    DepositionRate, Density, ZRatio, Source, Control, ProportionalGain, IntegralTime, DerivativeTime,
-    MasterTooling, CrystalQuality, CrystalStability, MaximumPower, SoakPower1, RiseTime1, SoakTime1,
-    SoakPower2, RiseTime2, SoakTime2, SoakPower3, RiseTime3, SoakTime3, IdlePower, IdleRampTime,
+    DepositionRate,
+    Density,
+    ZRatio,
+    Source,
+    Control,
+    ProportionalGain,
+    IntegralTime,
+    DerivativeTime,
+    MasterTooling,
+    CrystalQuality,
+    CrystalStability,
+    MaximumPower,
+    SoakPower1,
+    RiseTime1,
+    SoakTime1,
+    SoakPower2,
+    RiseTime2,
+    SoakTime2,
+    SoakPower3,
+    RiseTime3,
+    SoakTime3,
+    IdlePower,
+    IdleRampTime,
     LastXtalFail
 };
 inline constexpr int kMaterialFieldCount = 24;
@@ -25,14 +45,15 @@ struct MaterialFieldLimits
     double minimum = 0.0;
     double maximum = 0.0;
     int decimals = 0;
-    int record = 0;     // 1-based record of the material file
+    int record = 0;    // 1-based record of the material file
     bool time = false; // a mm:ss text field, no limits
 };
 MaterialFieldLimits materialFieldLimits(MaterialField field);
 
 // The field the focus moves to when ENTER is released in `from`; disabled fields are passed over
 // and a walk that runs past the end continues from Density. None when every field is disabled.
-std::optional<MaterialField> nextMaterialField(MaterialField from, const std::array<bool, kMaterialFieldCount>& enabled);
+std::optional<MaterialField> nextMaterialField(MaterialField from,
+                                               const std::array<bool, kMaterialFieldCount>& enabled);
 
 // A value typed into Soak Power 1 to 3 (or Idle Power when a field is left) lowered to the maximum.
 inline double limitToMaximumPower(double value, double maximumPower)
@@ -105,7 +126,8 @@ struct CoDepositionRows
     // checked materials in list order; `sourceOf` and `rolesOf` read a material's file
     // (source number, rounded; its four roles). The remembered choice is kept when still offered;
     // an empty list is disabled.
-    void buildList(int k, const std::vector<std::string>& materials, const std::function<int(const std::string&)>& sourceOf,
+    void buildList(int k, const std::vector<std::string>& materials,
+                   const std::function<int(const std::string&)>& sourceOf,
                    const std::function<std::array<std::string, 4>(const std::string&)>& rolesOf);
     // The user chose `material` in row k, whose file holds `source`.
     void choose(int k, const std::string& material, double source);

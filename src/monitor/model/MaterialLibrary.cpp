@@ -71,7 +71,8 @@ std::array<std::string, 4> coDepositionRolesOf(const CoDepositionRows& rows, con
     return roles;
 }
 
-MaterialLibrary::MaterialLibrary(const DataFolders& folders, MonitorState& state, MaterialLibraryQuestions& questions)
+MaterialLibrary::MaterialLibrary(const DataFolders& folders, MonitorState& state,
+                                 MaterialLibraryQuestions& questions)
     : m_folders(folders), m_state(state), m_questions(questions)
 {
 }
@@ -92,9 +93,9 @@ std::optional<OpenedMaterial> MaterialLibrary::open(const std::string& name, con
         opened.records = readCheckedMonitorMaterial(monitorMaterialPath(m_folders, name));
     } catch (const FileFormatError&) {
         m_questions.tell(LibraryMessage::Error,
-                         "The Deposition Monitor Material file ' " + name + " ' "
-                             + "that the Stratavue program attempts to open is not compatible"
-                             + " with required format. Operation canceled.");
+                         "The Deposition Monitor Material file ' " + name + " ' " +
+                             "that the Stratavue program attempts to open is not compatible" +
+                             " with required format. Operation canceled.");
         return std::nullopt;
     }
     sourceChangeCheckArmed = false;
@@ -105,7 +106,8 @@ std::optional<OpenedMaterial> MaterialLibrary::open(const std::string& name, con
     for (const std::string& other : checkedMaterials) {
         if (other == name)
             continue;
-        const auto otherRoles = sensorRoles(readMonitorMaterialRecords(monitorMaterialPath(m_folders, other)));
+        const auto otherRoles =
+            sensorRoles(readMonitorMaterialRecords(monitorMaterialPath(m_folders, other)));
         if (std::find(otherRoles.begin(), otherRoles.end(), name) != otherRoles.end()) {
             opened.coDepositedByOther = true;
             break;
@@ -147,24 +149,25 @@ std::optional<OpenedMaterial> MaterialLibrary::open(const std::string& name, con
 
     // A material without a notes file shows the empty notes, never the previous material's.
     const fs::path notes = monitorMaterialNotesPath(m_folders, name);
-    opened.notes = fs::exists(notes) ? readMonitorMaterialNotes(notes) : std::vector<std::string>{kNewMaterialNotes};
+    opened.notes =
+        fs::exists(notes) ? readMonitorMaterialNotes(notes) : std::vector<std::string>{kNewMaterialNotes};
 
     const fs::path ssf = sourceSensorPath(m_folders, machine);
     if (!fs::exists(ssf)) {
         m_questions.tell(LibraryMessage::Information,
-                         "The Source/Sensor Configuration file ' " + ssf.filename().string()
-                             + " ' that was created when the Material file ' " + name
-                             + " ' was originally saved does not exist. You will"
-                             + " need to re-define the Source/Sensor configuration. ");
+                         "The Source/Sensor Configuration file ' " + ssf.filename().string() +
+                             " ' that was created when the Material file ' " + name +
+                             " ' was originally saved does not exist. You will" +
+                             " need to re-define the Source/Sensor configuration. ");
         return opened;
     }
     try {
         readSourceSensorFile(ssf);
     } catch (const FileFormatError&) {
         m_questions.tell(LibraryMessage::Error,
-                         "The Deposition Monitor Source/Sensor file ' " + ssf.filename().string() + " ' "
-                             + "that the Stratavue program attempts to open "
-                             + "is not compatible with required format. Operation canceled.");
+                         "The Deposition Monitor Source/Sensor file ' " + ssf.filename().string() + " ' " +
+                             "that the Stratavue program attempts to open " +
+                             "is not compatible with required format. Operation canceled.");
         return opened;
     }
     opened.sourceSensorFileAccepted = true;
@@ -173,7 +176,8 @@ std::optional<OpenedMaterial> MaterialLibrary::open(const std::string& name, con
     return opened;
 }
 
-void MaterialLibrary::sourceChanged(const std::string& material, const std::vector<std::string>& checkedMaterials)
+void MaterialLibrary::sourceChanged(const std::string& material,
+                                    const std::vector<std::string>& checkedMaterials)
 {
     if (!sourceChangeCheckArmed) {
         sourceChangeCheckArmed = true;
@@ -189,9 +193,8 @@ SaveResult MaterialLibrary::save(const SaveRequest& request)
     PendingSave pending{request, buildMaterialRecords(request.editor), {}, false};
     const bool exists = fs::exists(monitorMaterialPath(m_folders, request.name));
     if (exists) {
-        if (m_questions.ask("The Deposition Monitor Material file ' " + request.name
-                            + " ' already exists. Do you want to overwrite it ?")
-            != LibraryAnswer::Yes)
+        if (m_questions.ask("The Deposition Monitor Material file ' " + request.name +
+                            " ' already exists. Do you want to overwrite it ?") != LibraryAnswer::Yes)
             return {};
         // Every question comes first; the dependents are reset only once the save is sure.
         if (request.editor.values[2] != loadedSourceNumber) {
@@ -253,8 +256,10 @@ SaveResult MaterialLibrary::write(PendingSave pending)
     result.dependentsReset = pending.resets;
     writeMonitorMaterial(monitorMaterialPath(m_folders, pending.request.name), pending.records);
     fs::create_directories(m_folders.DMMC_FilesFolder);
-    writeMonitorMaterialNotes(monitorMaterialNotesPath(m_folders, pending.request.name), pending.request.notes);
-    result.sourceSensorFileMissing = !m_state.LinkUp && !fs::exists(sourceSensorPath(m_folders, pending.request.machine));
+    writeMonitorMaterialNotes(monitorMaterialNotesPath(m_folders, pending.request.name),
+                              pending.request.notes);
+    result.sourceSensorFileMissing =
+        !m_state.LinkUp && !fs::exists(sourceSensorPath(m_folders, pending.request.machine));
     result.outcome = SaveOutcome::Written;
     return result;
 }
@@ -265,18 +270,17 @@ DeleteResult MaterialLibrary::remove(const DeleteRequest& request)
     const std::string& material = request.material;
     if (!request.runSheetMachine.empty() && request.machine == request.runSheetMachine) {
         m_questions.tell(LibraryMessage::Information,
-                         "You cannot delete the Deposition Monitor Material '" + material
-                             + "' while it has been used by an open Run Sheet. You need to "
-                             + "close the Run Sheet file '" + request.runSheetName + "' before the "
-                             + "material can be deleted. Operation Canceled.");
+                         "You cannot delete the Deposition Monitor Material '" + material +
+                             "' while it has been used by an open Run Sheet. You need to " +
+                             "close the Run Sheet file '" + request.runSheetName + "' before the " +
+                             "material can be deleted. Operation Canceled.");
         return result;
     }
-    if (m_questions.ask("You are about to delete the Material '" + material + "' from "
-                        + "the Deposition Monitor Material Library. If this Material "
-                        + "is used by an existing Run Sheet file, you will not be able to "
-                        + "open that file until the same Material is defined again. "
-                        + "Do you still want to delete it ?")
-        != LibraryAnswer::Yes)
+    if (m_questions.ask("You are about to delete the Material '" + material + "' from " +
+                        "the Deposition Monitor Material Library. If this Material " +
+                        "is used by an existing Run Sheet file, you will not be able to " +
+                        "open that file until the same Material is defined again. " +
+                        "Do you still want to delete it ?") != LibraryAnswer::Yes)
         return result;
     const auto sheets = runSheetsUsingMaterial(m_folders, request.machine, material);
     if (!sheets.empty() && m_questions.confirmRunSheets(true, material, sheets) != 1)
@@ -287,21 +291,24 @@ DeleteResult MaterialLibrary::remove(const DeleteRequest& request)
         sourceChangeCheckArmed = true;
         return result;
     }
-    const bool last = std::count(request.checkedMaterials.begin(), request.checkedMaterials.end(), material) == 1
-                      && request.checkedMaterials.size() == 1;
+    const bool last =
+        std::count(request.checkedMaterials.begin(), request.checkedMaterials.end(), material) == 1 &&
+        request.checkedMaterials.size() == 1;
     if (last) {
-        if (m_questions.ask("You are about to delete the last defind Deposition Monitor Material for the machine configuration '"
-                            + request.machine + "' . If this Material is deleted, the Source/Sensor and the I/O"
-                            + " configuration for this machine will be deleted as well and "
-                            + "restored to default values. Do you still want to delete it ?")
-            != LibraryAnswer::Yes)
+        if (m_questions.ask(
+                "You are about to delete the last defind Deposition Monitor Material for the machine "
+                "configuration '" +
+                request.machine + "' . If this Material is deleted, the Source/Sensor and the I/O" +
+                " configuration for this machine will be deleted as well and " +
+                "restored to default values. Do you still want to delete it ?") != LibraryAnswer::Yes)
             return result;
         if (request.serverConnected) {
             m_questions.tell(LibraryMessage::Warning,
-                             "You cann't delete the last defind Deposition Monitor Material for the machine configuration '"
-                                 + request.machine + "' "
-                                 + "while the communication connection between the Stratavue "
-                                 + "application and the Server is active. Operation Canceled.");
+                             "You cann't delete the last defind Deposition Monitor Material for the machine "
+                             "configuration '" +
+                                 request.machine + "' " +
+                                 "while the communication connection between the Stratavue " +
+                                 "application and the Server is active. Operation Canceled.");
             return result;
         }
     }
@@ -328,10 +335,9 @@ DeleteResult MaterialLibrary::remove(const DeleteRequest& request)
 bool MaterialLibrary::saveNotes(const std::string& name, const std::vector<std::string>& notes)
 {
     const fs::path path = monitorMaterialNotesPath(m_folders, name);
-    if (fs::exists(path)
-        && m_questions.ask("The Deposition Monitor Material Notes file ' " + name
-                           + " ' already exists. Do you want to overwrite it ?")
-               != LibraryAnswer::Yes)
+    if (fs::exists(path) &&
+        m_questions.ask("The Deposition Monitor Material Notes file ' " + name +
+                        " ' already exists. Do you want to overwrite it ?") != LibraryAnswer::Yes)
         return false;
     fs::create_directories(path.parent_path());
     writeMonitorMaterialNotes(path, notes);

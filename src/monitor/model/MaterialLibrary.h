@@ -36,11 +36,14 @@ public:
     // A message with OK.
     virtual void tell(LibraryMessage kind, const std::string& text) = 0;
     // The run-sheet dialog (saving or deleting): 1 YES, 0 NO, -1 closed without an answer.
-    virtual int confirmRunSheets(bool deleting, const std::string& material, const std::vector<std::string>& runSheets) = 0;
+    virtual int confirmRunSheets(bool deleting, const std::string& material,
+                                 const std::vector<std::string>& runSheets) = 0;
     // The co-deposition dialog in its question form: 1 YES, 0 NO, -1 closed.
-    virtual int confirmDependentReset(bool deleting, const std::string& material, const std::vector<std::string>& dependents) = 0;
+    virtual int confirmDependentReset(bool deleting, const std::string& material,
+                                      const std::vector<std::string>& dependents) = 0;
     // The co-deposition dialog in its notice form (a Source change after Open).
-    virtual void noticeDependents(const std::string& material, const std::vector<std::string>& dependents) = 0;
+    virtual void noticeDependents(const std::string& material,
+                                  const std::vector<std::string>& dependents) = 0;
 };
 
 // What the editor holds when Save builds the records.
@@ -91,7 +94,7 @@ enum class SaveOutcome
 struct SaveResult
 {
     SaveOutcome outcome = SaveOutcome::Cancelled;
-    bool sourceRestored = false;      // NO to the reset: the material keeps its opened source
+    bool sourceRestored = false; // NO to the reset: the material keeps its opened source
     std::vector<std::string> dependentsReset;
     bool sourceSensorFileMissing = false; // written while the link is down and no .ssf exists
 };

@@ -3,7 +3,7 @@
 #include "monitor/process/MonitorWarningDialogs.h"
 #include "ui/MessageHelper.h"
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QStringList>
 #include <QTextCursor>
 
@@ -17,7 +17,7 @@ QStringList toList(const std::vector<std::string>& items)
     return list;
 }
 
-void setCentredLines(QPlainTextEdit* memo, const QStringList& lines)
+void setCentredLines(QTextEdit* memo, const QStringList& lines)
 {
     memo->setPlainText(lines.join(QLatin1Char('\n')));
     QTextCursor cursor(memo->document());
@@ -32,7 +32,8 @@ const QStringList kDependentsHead{QStringLiteral("The following Deposition Monit
                                   QStringLiteral("defined, use the material")};
 
 // Fills the co-deposition dialog for a notice, a save or a delete and shows it.
-int showDependents(const std::string& material, const std::vector<std::string>& dependents, bool question, bool deleting)
+int showDependents(const std::string& material, const std::vector<std::string>& dependents, bool question,
+                   bool deleting)
 {
     TFrmMsg5& dialog = TFrmMsg5::instance();
     dialog.setWindowTitle(QStringLiteral("Warning - ") + QString::fromStdString(material));
@@ -40,19 +41,23 @@ int showDependents(const std::string& material, const std::vector<std::string>& 
     dialog.setItems(toList(dependents));
     QStringList text = kDependentsHead;
     if (!question) {
-        text << QStringLiteral("whose source allocation you want") << QStringLiteral("to change. If you decide to save")
-             << QStringLiteral("this material, those Materials will") << QStringLiteral("be reset from the co-deposition")
+        text << QStringLiteral("whose source allocation you want")
+             << QStringLiteral("to change. If you decide to save")
+             << QStringLiteral("this material, those Materials will")
+             << QStringLiteral("be reset from the co-deposition")
              << QStringLiteral("to the single material deposition.");
     } else if (!deleting) {
         text << QStringLiteral("whose source allocation you") << QStringLiteral("changed. You can save this")
-             << QStringLiteral("material with its original source") << QStringLiteral("allocation in which case other")
+             << QStringLiteral("material with its original source")
+             << QStringLiteral("allocation in which case other")
              << QStringLiteral("Materials will not be reset.");
         setCentredLines(dialog.Memo2, {QStringLiteral("Do you want to reset the above"),
                                        QStringLiteral("Deposition Monitor Materials?")});
     } else {
-        text << QStringLiteral("you want to delete. If this material") << QStringLiteral("is deleted, other Materials will be")
-             << QStringLiteral("reset and converted from") << QStringLiteral("the co-deposition to the single")
-             << QStringLiteral("material deposition.");
+        text << QStringLiteral("you want to delete. If this material")
+             << QStringLiteral("is deleted, other Materials will be")
+             << QStringLiteral("reset and converted from")
+             << QStringLiteral("the co-deposition to the single") << QStringLiteral("material deposition.");
         setCentredLines(dialog.Memo2, {QStringLiteral("Do you want to delete the material"),
                                        QStringLiteral("and reset Materials above?")});
     }
@@ -104,7 +109,8 @@ int MaterialDialogQuestions::confirmDependentReset(bool deleting, const std::str
     return showDependents(material, dependents, true, deleting);
 }
 
-void MaterialDialogQuestions::noticeDependents(const std::string& material, const std::vector<std::string>& dependents)
+void MaterialDialogQuestions::noticeDependents(const std::string& material,
+                                               const std::vector<std::string>& dependents)
 {
     showDependents(material, dependents, false, false);
 }

@@ -13,8 +13,10 @@ public:
 
     LibraryAnswer ask(const std::string& text) override;
     void tell(LibraryMessage kind, const std::string& text) override;
-    int confirmRunSheets(bool deleting, const std::string& material, const std::vector<std::string>& runSheets) override;
-    int confirmDependentReset(bool deleting, const std::string& material, const std::vector<std::string>& dependents) override;
+    int confirmRunSheets(bool deleting, const std::string& material,
+                         const std::vector<std::string>& runSheets) override;
+    int confirmDependentReset(bool deleting, const std::string& material,
+                              const std::vector<std::string>& dependents) override;
     void noticeDependents(const std::string& material, const std::vector<std::string>& dependents) override;
 
 private:

@@ -14,14 +14,15 @@
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-QPlainTextEdit* centredMemo(const QStringList& lines, QWidget* parent)
+QTextEdit* centredMemo(const QStringList& lines, QWidget* parent)
 {
-    auto* memo = new QPlainTextEdit(parent);
+    auto* memo = new QTextEdit(parent);
     memo->setReadOnly(true);
     memo->setFrameShape(QFrame::NoFrame);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -38,39 +39,42 @@ QPlainTextEdit* centredMemo(const QStringList& lines, QWidget* parent)
 void centreOnDesktop(QWidget* window)
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
+        window->move(screen->availableGeometry().center() -
+                     QPoint(window->width() / 2, window->height() / 2));
 }
 
-template <class Dialog>
-Dialog& keptInstance(QPointer<Dialog>& slot)
+template <class Dialog> Dialog& keptInstance(QPointer<Dialog>& slot)
 {
     if (!slot)
         slot = new Dialog();
     return *slot;
 }
 
-const QStringList kRunSheetSaveText{
-    QStringLiteral("The following Run Sheet file(s) use the Deposition"),
-    QStringLiteral("Monitor material you want to save. Keep in mind that"),
-    QStringLiteral("Deposition Monitor material changes will often"),
-    QStringLiteral("affect the Run Sheet performance.")};
+const QStringList kRunSheetSaveText{QStringLiteral("The following Run Sheet file(s) use the Deposition"),
+                                    QStringLiteral("Monitor material you want to save. Keep in mind that"),
+                                    QStringLiteral("Deposition Monitor material changes will often"),
+                                    QStringLiteral("affect the Run Sheet performance.")};
 const QStringList kRunSheetDeleteText{
     QStringLiteral("The following Run Sheet files use the Deposition"),
     QStringLiteral("Monitor material you want to delete. Keep in mind that if"),
     QStringLiteral("you delete this material, you will not be able to open these"),
     QStringLiteral("files until the same material is defined again.")};
-const QStringList kCoDepositionText{
-    QStringLiteral("The following Deposition Monitor"), QStringLiteral("materials with the co-deposition"),
-    QStringLiteral("defined use the material"), QStringLiteral("whose source allocation you want"),
-    QStringLiteral("to change. If you decide to save"), QStringLiteral("this material, those materials will "),
-    QStringLiteral("be reset from the co-deposition "), QStringLiteral("to the single material deposition.")};
+const QStringList kCoDepositionText{QStringLiteral("The following Deposition Monitor"),
+                                    QStringLiteral("materials with the co-deposition"),
+                                    QStringLiteral("defined use the material"),
+                                    QStringLiteral("whose source allocation you want"),
+                                    QStringLiteral("to change. If you decide to save"),
+                                    QStringLiteral("this material, those materials will "),
+                                    QStringLiteral("be reset from the co-deposition "),
+                                    QStringLiteral("to the single material deposition.")};
 
 } // namespace
 
-WarningListDialog::WarningListDialog(int width, int height, const QStringList& text, const QStringList& question,
-                                     QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
+WarningListDialog::WarningListDialog(int width, int height, const QStringList& text,
+                                     const QStringList& question, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("Warning"));
     setFixedSize(width, height);
@@ -127,8 +131,8 @@ void WarningListDialog::finishWith(int answer)
 }
 
 TFrmMsg3::TFrmMsg3(QWidget* parent)
-    : WarningListDialog(468, 298, kRunSheetSaveText, {QStringLiteral("Do you want to save the Deposition Monitor material?")},
-                        parent)
+    : WarningListDialog(468, 298, kRunSheetSaveText,
+                        {QStringLiteral("Do you want to save the Deposition Monitor material?")}, parent)
 {
     QFont bold(QStringLiteral("Arial"), 10, QFont::Bold);
     ListBox1->setFont(bold);
@@ -155,12 +159,14 @@ TFrmMsg6& TFrmMsg6::instance()
 }
 
 TFrmMsg5::TFrmMsg5(QWidget* parent)
-    : WarningListDialog(308, 380, kCoDepositionText,
-                        {QStringLiteral("Do you want to reset the above"), QStringLiteral("Deposition Monitor materials?")},
-                        parent)
+    : WarningListDialog(
+          308, 380, kCoDepositionText,
+          {QStringLiteral("Do you want to reset the above"), QStringLiteral("Deposition Monitor materials?")},
+          parent)
 {
     JvXPButton3 = new QPushButton(QStringLiteral("Close"), this);
-    static_cast<QHBoxLayout*>(layout()->itemAt(layout()->count() - 1)->layout())->insertWidget(3, JvXPButton3);
+    static_cast<QHBoxLayout*>(layout()->itemAt(layout()->count() - 1)->layout())
+        ->insertWidget(3, JvXPButton3);
     connect(JvXPButton3, &QPushButton::clicked, this, [this] { finishWith(1); });
     setQuestionMode(true);
 }
@@ -187,8 +193,8 @@ QWidget* TFrmMsg5::initialFocus()
 }
 
 TFrmSavePLF::TFrmSavePLF(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("Saving Production Data Log File ...... Please wait"));
     setFixedSize(472, 168);

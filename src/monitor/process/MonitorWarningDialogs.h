@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QListWidget;
+class QTextEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QLabel;
@@ -16,16 +17,17 @@ class WarningListDialog : public QDialog
 {
     Q_OBJECT
 public:
-    WarningListDialog(int width, int height, const QStringList& text, const QStringList& question, QWidget* parent);
+    WarningListDialog(int width, int height, const QStringList& text, const QStringList& question,
+                      QWidget* parent);
 
     // Shows the dialog modally; returns the answer.
     int ask();
     int answer() const { return m_answer; }
     void setItems(const QStringList& items);
 
-    QPlainTextEdit* Memo1 = nullptr;
+    QTextEdit* Memo1 = nullptr;
     QListWidget* ListBox1 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
+    QTextEdit* Memo2 = nullptr;
     QPushButton* JvXPButton1 = nullptr; // YES
     QPushButton* JvXPButton2 = nullptr; // NO
 

@@ -53,10 +53,7 @@ TEST(MaterialEditorRules, TimeTextsAreFilledAndCapped)
 {
     const std::map<std::string, std::string> cases{
         {"   5:7 ", "  05:59"}, // blanks become zeros from the right, then 70 seconds -> 59
-        {"  75:80", "  59:59"},
-        {"  12:34", "  12:34"},
-        {"    :  ", "  00:00"},
-        {"  1", "  10:00"},
+        {"  75:80", "  59:59"}, {"  12:34", "  12:34"}, {"    :  ", "  00:00"}, {"  1", "  10:00"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(normalizeMmSs(in), out) << "'" << in << "'";
@@ -120,8 +117,7 @@ TEST(MaterialEditorRules, CoDepositionButtonsAndCandidates)
 
     // Row 3 offers checked materials of other sources that define no co-deposition themselves.
     const std::map<std::string, int> source{{"SiO2", 2}, {"TiO2", 3}, {"Ta2O5", 4}, {"Mix", 5}, {"Al2O3", 2}};
-    const std::map<std::string, std::array<std::string, 4>> roles{
-        {"Mix", {"Th Xtal", "Mix", "", ""}}};
+    const std::map<std::string, std::array<std::string, 4>> roles{{"Mix", {"Th Xtal", "Mix", "", ""}}};
     auto sourceOf = [&](const std::string& m) { return source.at(m); };
     auto rolesOf = [&](const std::string& m) {
         auto it = roles.find(m);

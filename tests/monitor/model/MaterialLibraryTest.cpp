@@ -67,7 +67,10 @@ struct Tree
         fs::create_directories(folders.AppFilesFolder);
     }
     fs::path material(const std::string& name) const { return monitorMaterialPath(folders, name); }
-    fs::path ssf(const std::string& machine) const { return fs::path(folders.DMMC_FilesFolder) / (machine + ".ssf"); }
+    fs::path ssf(const std::string& machine) const
+    {
+        return fs::path(folders.DMMC_FilesFolder) / (machine + ".ssf");
+    }
 
     void writeMaterial(const std::string& name, float source, std::array<std::string, 4> roles = {})
     {
@@ -249,7 +252,8 @@ TEST(MaterialLibrary, RunSheetScanTakesFirstSidesOfTheMachineOnly)
     tree.writeRunSheet("Other", "Front", "Box");
     tree.writeRunSheet("Back", "Back", "Coater");
 
-    EXPECT_EQ(runSheetsUsingMaterial(tree.folders, "Coater", "SiO2"), (std::vector<std::string>{"A_front", "B_front"}));
+    EXPECT_EQ(runSheetsUsingMaterial(tree.folders, "Coater", "SiO2"),
+              (std::vector<std::string>{"A_front", "B_front"}));
     EXPECT_TRUE(runSheetsUsingMaterial(tree.folders, "Box", "Ta2O5").empty());
     EXPECT_TRUE(isReadOnly(fs::path(tree.folders.AppFilesFolder) / "Front.svu"));
     EXPECT_TRUE(isReadOnly(fs::path(tree.folders.AppFilesFolder) / "Back.svu"));
@@ -260,7 +264,8 @@ TEST(MaterialLibrary, DeletingTheLastMaterialResetsTheMachineOnlyWhileDisconnect
     for (const bool connected : {true, false}) {
         Tree tree;
         tree.writeMaterial("SiO2", 1);
-        writeMonitorMaterialNotes(monitorMaterialNotesPath(tree.folders, "SiO2"), std::vector<std::string>{"Notes:"});
+        writeMonitorMaterialNotes(monitorMaterialNotesPath(tree.folders, "SiO2"),
+                                  std::vector<std::string>{"Notes:"});
         tree.writeSourceSensor("Coater");
         tree.state.FileLastIOAssignment = "2026-01-01 10:00:00";
         tree.state.FileLastSourceSensorConfig = "2026-01-01 10:00:01";
@@ -278,7 +283,8 @@ TEST(MaterialLibrary, DeletingTheLastMaterialResetsTheMachineOnlyWhileDisconnect
         EXPECT_EQ(tree.state.FileLastSourceSensorConfig == "zzz", !connected);
         if (connected) {
             ASSERT_EQ(tree.questions.told.size(), 1u);
-            EXPECT_NE(tree.questions.told[0].find("while the communication connection between the Stratavue"), std::string::npos);
+            EXPECT_NE(tree.questions.told[0].find("while the communication connection between the Stratavue"),
+                      std::string::npos);
         }
     }
 }
