@@ -109,4 +109,42 @@ TEST(MaterialEditorPanel, SensorBoxesGasUnitsAndCoDepositionButtons)
     EXPECT_TRUE(e.field(MaterialField::Source)->isEnabled());
 }
 
+TEST(MaterialEditorPanel, LoadedRecordsComeBackUnchanged)
+{
+    MaterialEditorPanel panel;
+    panel.setMaterialName("Mix");
+    auto records = newMonitorMaterialRecords();
+    records[0].Value = 2.5f; // density
+    records[2].Value = 3;    // source
+    records[10].Value = 80;  // maximum power
+    records[14].Value = 20;  // idle power
+    records[17].Value = 1;   // thickness sensor 2
+    records[31].Value = 1;   // rate sensor 3
+    records[33].Value = 1;   // gas 1 in mbar
+    records[34].Value = 0.0005f;
+    records[28].Value = 7.5f; // deposition rate
+    records[5].ShortText = "  02:15";
+    records[0].LongText = "Th Xtal";
+    records[1].LongText = "Mix";
+    records[2].LongText = "TiO2";
+    records[6].LongText = "95.0";
+    CoDepositionRows rows;
+    rows.reset();
+    rows.sensorButton(0, "3");
+    rows.sensorButton(1, "3");
+    rows.choose(2, "TiO2", 2);
+    rows.tooling = {"100.0", "100.0", "95.0", "100.0"};
+    panel.load(records, rows, false);
+
+    const MaterialEditorValues values = panel.values();
+    for (int i = 0; i < 36; ++i)
+        EXPECT_NEAR(values.values[i], records[i].Value, 1e-6) << "record " << i + 1;
+    EXPECT_EQ(values.times[5], "  02:15");
+    EXPECT_TRUE(values.coDeposition);
+    EXPECT_EQ(values.roles, (std::array<std::string, 4>{"Th Xtal", "Mix", "TiO2", ""}));
+    EXPECT_EQ(values.toolings[2], "95.0");
+    EXPECT_EQ(panel.tabs->currentWidget(), panel.coDepositionTab);
+    EXPECT_FALSE(panel.field(MaterialField::Source)->isEnabled());
+}
+
 } // namespace
