@@ -99,7 +99,13 @@ DepositionProcess::DepositionProcess(ControllerModel& model, Options options, Ru
     m_rateRandom.seed(m_options.seed);
     m_noiseRandom.seed(m_options.seed ^ 0x9e3779b97f4a7c15ULL);
     setTimeScale(m_options.timeScale);
-    m_model.publish(kCrucibleInPosition, "True");
+    // A crucible move a restart cut short starts again; otherwise the crucibles are in position.
+    for (int k = 0; k < 3; ++k)
+        if (item(g6(67 + k)) == "True")
+            onPlantWrite(g6(67 + k), "True");
+    m_model.publish(kCrucibleInPosition,
+                    m_crucibleLeftMs[0] < 0 && m_crucibleLeftMs[1] < 0 && m_crucibleLeftMs[2] < 0 ? "True"
+                                                                                                  : "False");
     if (item(g0(24)).empty())
         m_model.publish(g0(24), "Standby");
     publishAll();
@@ -431,8 +437,8 @@ void DepositionProcess::advance(double realMs)
         if (m_failedSensor > 0) {
             const int failed = m_failedSensor;
             m_failedSensor = 0;
-            if (failed == m_layer.crystal || failed == m_layer.rateCrystal[1] || failed == m_layer.rateCrystal[2] ||
-                failed == m_layer.rateCrystal[0]) {
+            if (failed == m_layer.crystal || failed == m_layer.rateCrystal[1] ||
+                failed == m_layer.rateCrystal[2] || failed == m_layer.rateCrystal[0]) {
                 sensorFailed(failed);
                 if (m_phase != Phase::Deposit) {
                     publishAll();
@@ -817,8 +823,8 @@ void DepositionProcess::advancePlant(double simMs)
     m_model.publish(kCrucibleInPosition, moving ? "False" : "True");
     // Gas flows while the layer runs or the flow is switched on by hand; the flow controllers
     // follow their set points (counts of full scale) with a first-order lag.
-    const bool layerGas = m_layerActive && (m_phase == Phase::Rise || m_phase == Phase::Soak ||
-                                            m_phase == Phase::Deposit);
+    const bool layerGas =
+        m_layerActive && (m_phase == Phase::Rise || m_phase == Phase::Soak || m_phase == Phase::Deposit);
     const double lag = 1.0 - std::exp(-simMs / 1000.0 / m_options.gasLagS);
     for (int gas = 1; gas <= 2; ++gas) {
         const bool flowing = layerGas || item(g6(5)) == "True" ||
@@ -832,13 +838,12 @@ void DepositionProcess::advancePlant(double simMs)
     }
     // The source by hand, outside a layer: power on drives the rate; the crystal sees it while
     // the source's shutter is open.
-    const bool layerOwnsSource = m_layerActive && (m_phase == Phase::Rise || m_phase == Phase::Soak ||
-                                                   m_phase == Phase::Deposit);
+    const bool layerOwnsSource =
+        m_layerActive && (m_phase == Phase::Rise || m_phase == Phase::Soak || m_phase == Phase::Deposit);
     if (!layerOwnsSource && (m_manualPower || m_power > 0.0) && m_phase != Phase::Stopped) {
         m_power = m_manualPower ? m_manualRequest : 0.0;
         const double rate = m_power * m_options.manualRatePerPct;
-        const bool open =
-            item("VCX-20.Flag.Source " + std::to_string(m_layer.source) + " Shutter") == "True";
+        const bool open = item("VCX-20.Flag.Source " + std::to_string(m_layer.source) + " Shutter") == "True";
         const double seen = open ? rate : 0.0;
         const double grownKA = seen * simMs / 1.0e6;
         m_thicknessKA += grownKA;
@@ -856,7 +861,8 @@ void DepositionProcess::publishPlant()
         m_model.publish(g0(14), exact(torr));
     } else {
         // The gauge's volts are log10(Torr) + the pressure adjustment, as counts of 12 bits.
-        const double counts = std::clamp((std::log10(torr) + m_options.pressureAdj) * kCountsPerVolt, 0.0, kFullScale);
+        const double counts =
+            std::clamp((std::log10(torr) + m_options.pressureAdj) * kCountsPerVolt, 0.0, kFullScale);
         m_model.publish(g0(14), fixed(counts, 1));
     }
     for (int gas = 1; gas <= 2; ++gas)

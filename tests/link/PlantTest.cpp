@@ -45,7 +45,10 @@ struct Plant
         EXPECT_TRUE(parseNumber(get(index), v)) << index << ": " << get(index);
         return v;
     }
-    void write(int group, int index, const std::string& text) { ASSERT_TRUE(model.write(id(group, index), text)); }
+    void write(int group, int index, const std::string& text)
+    {
+        ASSERT_TRUE(model.write(id(group, index), text));
+    }
     void write(const std::string& item, const std::string& text) { ASSERT_TRUE(model.write(item, text)); }
     void start()
     {
@@ -55,8 +58,8 @@ struct Plant
     }
     // A layer as the monitor uploads it; co lists the second and third material (rate, soak power)
     // with the crystal roles thickness, first, second, third.
-    void upload(const LayerSpec& l, std::vector<std::pair<double, double>> co = {}, std::string sensorFail = "Stop",
-                std::array<int, 4> roles = {1, 2, 3, 4})
+    void upload(const LayerSpec& l, std::vector<std::pair<double, double>> co = {},
+                std::string sensorFail = "Stop", std::array<int, 4> roles = {1, 2, 3, 4})
     {
         for (const auto& [g, i, text] : layerUploadWrites(l)) {
             if (g == 6 && !co.empty())
@@ -74,7 +77,9 @@ struct Plant
         }
         if (!co.empty())
             for (int k = 0; k < 4; ++k)
-                write(6, 62 + k, k < static_cast<int>(co.size()) + 2 ? std::to_string(roles[static_cast<std::size_t>(k)]) : "0");
+                write(6, 62 + k,
+                      k < static_cast<int>(co.size()) + 2 ? std::to_string(roles[static_cast<std::size_t>(k)])
+                                                          : "0");
     }
     bool runUntil(const std::function<bool()>& done, int maxTicks = 5000)
     {
@@ -260,6 +265,20 @@ TEST(Plant, ManualRoundTripDrivesSourceShutterCrucibleAndZero)
 
     p.write(3, 15, "4"); // the IAD pattern is kept as the controller's item
     EXPECT_EQ(p.get(3, 15), "4");
+}
+
+TEST(Plant, ACrucibleMoveCutShortByARestartFinishes)
+{
+    DepositionProcess::Options o;
+    o.crucibleMoveMs = 1000.0;
+    Plant p(o);
+    p.write(4, 1, "2");
+    p.write(6, 68, "1");
+    DepositionProcess restarted(p.model, o); // a restart rebuilds the process over the kept items
+    EXPECT_EQ(p.get("VCX-20.Input.IN 4"), "False");
+    restarted.advance(1100.0);
+    EXPECT_EQ(p.get(50), "2");
+    EXPECT_EQ(p.get("VCX-20.Input.IN 4"), "True");
 }
 
 // The monitor's status decoding over the items the simulator publishes.

@@ -224,7 +224,8 @@ TEST_F(ScriptedRun, FaultsReachTheClientAsTheyWould)
 // failure with the action "Stop" and RESUME to the layer's end, the gauge in counts and a gas flow.
 TEST_F(ScriptedRun, CarouselSwitchSensorFailureAndResumeOverTheLink)
 {
-    ASSERT_TRUE(launch({"--base-pressure", "1e-6", "--start-pressure", "1e-6", "--sensor-switch-ms", "5000"}));
+    ASSERT_TRUE(
+        launch({"--base-pressure", "1e-6", "--start-pressure", "1e-6", "--sensor-switch-ms", "5000"}));
     ScriptedClient c(m_socket.toStdString());
     ASSERT_TRUE(c.connect());
     const auto input = [&](int n) {
