@@ -99,6 +99,10 @@ DepositionProcess::DepositionProcess(ControllerModel& model, Options options, Ru
     m_rateRandom.seed(m_options.seed);
     m_noiseRandom.seed(m_options.seed ^ 0x9e3779b97f4a7c15ULL);
     setTimeScale(m_options.timeScale);
+    // Every crystal head starts at its first position.
+    for (int sensor = 1; sensor <= 4; ++sensor)
+        if (numberItem(g0(44 + sensor)) < 1.0)
+            m_model.publish(g0(44 + sensor), "1");
     // A crucible move a restart cut short starts again; otherwise the crucibles are in position.
     for (int k = 0; k < 3; ++k)
         if (item(g6(67 + k)) == "True")
