@@ -294,7 +294,7 @@ struct Monitor
     }
     void read(const Plant& p)
     {
-        for (int item : {14, 15, 16})
+        for (int item : {14, 15, 16, 45, 46, 47, 48, 86, 87, 88})
             state.Items.store(item, p.get(item), 192, {});
         decoder.tick();
     }
@@ -340,6 +340,21 @@ TEST(Plant, PressurePumpsDownAndGasFlowsLagTheirSetPoints)
     p.process.advance(60000.0);
     m.read(p);
     EXPECT_NEAR(m.state.Status.GasFlowMeasured[0], 0.0, 0.01);
+}
+
+TEST(Plant, TheMonitorReadsTheCarouselPositionFromTheInputs)
+{
+    Plant p;
+    Monitor m;
+    m.state.LinkUp = true; // the source/sensor configuration is confirmed
+    m.state.CtrlLastSourceSensorConfig = m.state.FileLastSourceSensorConfig = "stamp";
+    m.state.MachineConfigItems[36] = "2";
+    p.write("VCX-20.Number.Sensor 1 Type", "2");
+    for (const char* label : {"2-6", "3-6", "4-6", "5-6", "6-6", "1-6"}) {
+        p.write(6, 11, "1");
+        m.read(p);
+        EXPECT_EQ(m.display.sensorText[1], label);
+    }
 }
 
 TEST(Plant, SimulationModePublishesTorr)
