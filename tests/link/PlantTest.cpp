@@ -156,12 +156,12 @@ TEST(Plant, CrystalHeadsMoveToTheirNextPosition)
         p.upload({1, "L", "Crystal", 1.0, 5.0, 0, 0});
         ASSERT_TRUE(p.runUntil([&] { return p.in("Deposit"); }));
         p.process.advance(1000.0);
-        const std::string used = p.get(6 + c.sensor);
         for (const std::string& expected : c.positions) {
             p.write(6, 10 + c.sensor, "1");
             // A head that moved shows the new crystal's frequency, one back at 1 the worn one's.
-            if (c.sensor == 1 && expected != "1")
+            if (c.sensor == 1 && expected != "1") {
                 EXPECT_EQ(p.get(7), "6000000.0");
+            }
             EXPECT_EQ(p.get(6, 10 + c.sensor), "False"); // the flag is taken
             EXPECT_EQ(p.get(24), "Sensor Switching");
             EXPECT_EQ(p.get(44 + c.sensor), expected);
@@ -174,8 +174,9 @@ TEST(Plant, CrystalHeadsMoveToTheirNextPosition)
             p.process.advance(400.0);
             EXPECT_EQ(p.get(24), "Deposit");
         }
-        if (c.sensor == 1 && c.positions.back() == "1")
-            EXPECT_LT(p.number(7), 6.0e6) << used;
+        if (c.sensor == 1 && c.positions.back() == "1") {
+            EXPECT_LT(p.number(7), 6.0e6);
+        }
     }
 }
 
