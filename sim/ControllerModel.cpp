@@ -183,8 +183,17 @@ void ControllerModel::set(const std::string& id, const std::string& value)
 
 void ControllerModel::publish(const std::string& id, const std::string& value)
 {
-    if (m_tags.find(id) != m_tags.end())
-        set(id, value);
+    if (m_tags.find(id) == m_tags.end())
+        return;
+    std::string& last = m_published[id];
+    const bool unchanged = last == value;
+    last = value;
+    if (m_held.count(id) != 0) {
+        if (unchanged)
+            return;
+        m_held.erase(id);
+    }
+    set(id, value);
 }
 
 bool ControllerModel::setQuality(const std::string& id, svlink::Quality quality)

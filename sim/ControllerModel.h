@@ -35,7 +35,11 @@ public:
     void save() const;
 
     // Sets an item the controller itself publishes (measurements, states); not saved by itself.
+    // An item held by holdUntilChanged() keeps its value until the published value changes.
     void publish(const std::string& id, const std::string& value);
+    // Keeps a value set through the control line against the controller's next publishing of the
+    // same reading, so that a test can put in a pressure or a flag the process would overwrite.
+    void holdUntilChanged(const std::string& id) { m_held.insert(id); }
     // Serves the item with the quality byte (Good restores it); false for an unknown ID.
     bool setQuality(const std::string& id, svlink::Quality quality);
 
@@ -60,6 +64,8 @@ private:
     std::filesystem::path m_stateFile;
     std::map<std::string, Tag> m_tags;
     std::set<std::string> m_badQuality;
+    std::map<std::string, std::string> m_published; // the last value publish() was given, by ID
+    std::set<std::string> m_held;
     std::int64_t m_heartbeat = 0;
     std::string m_saveError;
     std::string m_loadProblem;

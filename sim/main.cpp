@@ -518,8 +518,11 @@ int main(int argc, char* argv[])
                 return {"ok", true};
             }
             if (command == "set") {
-                if (store->write(a1, a2))
+                if (store->write(a1, a2)) {
+                    if (controller)
+                        controller->holdUntilChanged(a1);
                     return {"ok", true};
+                }
                 return {"refused: " + a1 + " is unknown or does not take \"" + a2 + "\"", false};
             }
             if (command == "get") {

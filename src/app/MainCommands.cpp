@@ -8,6 +8,7 @@
 #include "app/ChildCommandTable.h"
 #include "app/ImportCommands.h"
 #include "app/MainGlobals.h"
+#include "app/SerialPortCommand.h"
 #include "app/SettingsCommands.h"
 #include "app/TransferCommands.h"
 #include "app/TMainForm.h"
@@ -214,6 +215,7 @@ void TMainForm::buildCommandTable()
     });
 
     registerSettingsCommands(*this, t);
+    registerSerialPortCommand(*this, t);
     registerTransferCommands(*this, t);
     addImportCommands(t, {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF, FileManager1, MA_T_Spectrum,
                           [this]() -> TFrmMASU* {
@@ -256,7 +258,7 @@ void TMainForm::buildCommandTable()
     for (QAction* item : {DES_Spectrum, MA_R_Spectrum, MASU_Data_CSV, DEScsvF, MA_T_Spectrum})
         connect(item, &QAction::triggered, this, [this, item] { runCommand(item); });
     for (QAction* item :
-         {MaSuList, FileManager1, MRO_Files, Setup, DefaultDES, DefaultMAC, Upload, Download, Open_DLF})
+         {MaSuList, FileManager1, MRO_Files, Setup, DefaultDES, DefaultMAC, Upload, Download, Open_DLF, RS232_Main})
         connect(item, &QAction::triggered, this, [this, item] { runCommand(item); });
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::hkClipboardMonitor1Change);

@@ -204,7 +204,7 @@ void TMainForm::createActions()
     Connection = disabledAction(Tools1, QStringLiteral("Connect to Server"));
     Xtal_Auto_Manual = disabledAction(Tools1, QStringLiteral("Crystal Monitor - AUTO Mode"));
     Run_Mode = disabledAction(Tools1, QStringLiteral("VCX-20 Simulation Mode"));
-    RS232_Main = disabledAction(Tools1, QStringLiteral("RS232 Settings"));
+    RS232_Main = disabledAction(Tools1, QStringLiteral("VCX-20 Serial Port Configuration"));
     QAction** sources[] = {&UnlockSource1, &UnlockSource2, &UnlockSource3,
                            &UnlockSource4, &UnlockSource5, &UnlockSource6};
     for (int i = 0; i < 6; ++i)

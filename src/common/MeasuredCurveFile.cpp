@@ -190,6 +190,11 @@ MeasuredCurve decodeMeasuredCurve(std::span<const TSpectralDataRecord> records,
     curve.matchExtrema = records[MatchExtremaItem].HeaderText == "ME";
     curve.highIndexOnLowIndex = records[SampleTypeItem].HeaderText == "H";
     curve.angleText = records[AngleItem].HeaderText;
+    // A transmittance curve sets the angle of incidence the substrate curves are computed at.
+    double angle = 0.0;
+    if (curve.quantity == MeasuredQuantity::Transmittance &&
+        (!parseNumber(curve.angleText, angle) || !(angle >= 0.0 && angle < 90.0)))
+        refuse(path);
     curve.polarizationText = records[PolarizationItem].HeaderText;
 
     if (n > PieceCountItem) {

@@ -74,6 +74,9 @@ inline constexpr std::size_t DataLogFilesEnabled = 2;
 inline constexpr std::size_t FirstDataLogSeriesPlot = 3; // 3..21: data-log series 1..19
 inline constexpr std::size_t DataLogSeriesCount = 19;
 inline constexpr std::size_t FirstLegendShown = 23; // 23..31
+// The monitor's serial port counts as having line signals while open (a pseudo-terminal has no
+// modem lines; for a development machine with the simulator on a pty).
+inline constexpr std::size_t SerialPtyLineSignals = 45;
 
 } // namespace SettingsSlot
 

@@ -1230,7 +1230,8 @@ void TFrmMASU::PlotNKData()
     margins.setLeft(layout.leftMargin + (mode == 2 ? 3 : 0));
     margins.setRight(layout.rightMargin);
     Chart1->setMargins(margins);
-    const QString valueFormat = QStringLiteral("%.%1f").arg(std::max(0, layout.leftAxisDecimals));
+    // "#,##0." and the decimals: thousands grouped.
+    const QString valueFormat = QStringLiteral("%'.%1f").arg(std::max(0, layout.leftAxisDecimals));
 
     const auto valueAxis = [&](QValueAxis* axis, bool extinction, bool shown) {
         axis->setVisible(shown);
@@ -1268,7 +1269,7 @@ void TFrmMASU::PlotNKData()
     while ((hi - lo) / increment > 12)
         increment *= 2; // keep the labels readable on a narrow chart
     BottomAxis->setTickInterval(increment);
-    BottomAxis->setLabelFormat(QStringLiteral("%.%1f").arg(std::max(0, layout.bottomAxisDecimals)));
+    BottomAxis->setLabelFormat(QStringLiteral("%'.%1f").arg(std::max(0, layout.bottomAxisDecimals)));
     BottomAxis->setMinorTickCount(4);
     BottomAxis->setMinorGridLineVisible(false);
     BottomAxis->setGridLineVisible(mode != 0 ? true : m_leftGrid || m_rightGrid);

@@ -11,6 +11,7 @@
 #include "core/vurazo/MaterialLookup.h"
 #include "core/vurazo/MaterialModel.h"
 #include "materials/EnvelopeExtraction.h"
+#include "ui/ChartZoom.h"
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
 #include "ui/ProgressAdapter.h"
@@ -196,11 +197,11 @@ QWidget* TFrmMASU::buildCurvePage()
     Series8 = new QScatterSeries(Chart2);
     Chart2Bottom = new QValueAxis(Chart2);
     Chart2Bottom->setTitleText(QStringLiteral("Wavelength (nm)"));
-    Chart2Bottom->setLabelFormat(QStringLiteral("%.2f"));
+    Chart2Bottom->setLabelFormat(QStringLiteral("%'.2f"));
     Chart2Bottom->setRange(400, 700);
     Chart2Left = new QValueAxis(Chart2);
     Chart2Left->setTitleText(QStringLiteral("Transmittance (%)"));
-    Chart2Left->setLabelFormat(QStringLiteral("%.3f"));
+    Chart2Left->setLabelFormat(QStringLiteral("%'.3f"));
     Chart2Left->setRange(0, 100);
     Chart2->addAxis(Chart2Bottom, Qt::AlignBottom);
     Chart2->addAxis(Chart2Left, Qt::AlignLeft);
@@ -235,9 +236,11 @@ QWidget* TFrmMASU::buildCurvePage()
     layout->addWidget(Chart2View, 1);
     // Zooming with the rubber band changes the bottom axis: the find commands follow it.
     connect(Chart2Bottom, &QValueAxis::rangeChanged, this, [this] {
+        applyRoundTicks(*Chart2Bottom, 0.001);
         if (!m_settingCurveAxes)
             IsIt_Maximum_OR_Minimum();
     });
+    connect(Chart2Left, &QValueAxis::rangeChanged, this, [this] { applyRoundTicks(*Chart2Left, 0.0001); });
 
     auto* side = new QVBoxLayout;
     auto* substrate = new QGroupBox(QStringLiteral("Substrate"), page);
@@ -580,6 +583,17 @@ void TFrmMASU::Update_JvEdit7_SB1_SG2_P66_P68()
             SB1->setValue(r);
         SG2->setItem(r, 0, new QTableWidgetItem(qstr(formatFixed(p.wavelengthNm, 2))));
         SG2->setItem(r, 1, new QTableWidgetItem(qstr(formatFixed(p.valuePercent, 3))));
+        // Points that keep their extraction result (the computed T stays aligned with them through
+        // deletions) show it again, so "Export n&k" exports what is left.
+        const auto i = static_cast<std::size_t>(r);
+        if (i < turningPoints.coated.size() && i < turningPoints.filmN.size() &&
+            i < turningPoints.filmK.size()) {
+            const double computed = turningPoints.coated[i].valuePercent;
+            SG2->setItem(r, 2, new QTableWidgetItem(qstr(formatFixed(computed, 3))));
+            SG2->setItem(r, 3, new QTableWidgetItem(qstr(formatFixed(computed - p.valuePercent, 4))));
+            SG2->setItem(r, 4, new QTableWidgetItem(qstr(formatFixed(turningPoints.filmN[i], 5))));
+            SG2->setItem(r, 5, new QTableWidgetItem(qstr(formatFixed(turningPoints.filmK[i], 5))));
+        }
     }
     Panel66->setText(QString::number(turningPoints.points.size()));
     Panel68->setText(JvEdit8->text());

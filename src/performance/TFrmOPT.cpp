@@ -15,6 +15,7 @@
 #include "performance/TargetGeneratorPanel.h"
 #include "performance/TargetGrid.h"
 #include "performance/TargetList.h"
+#include "ui/ChartZoom.h"
 #include "ui/ChildRegistry.h"
 #include "ui/DatabaseEngineError.h"
 #include "ui/FormTimer.h"
@@ -856,33 +857,13 @@ bool TFrmOPT::eventFilter(QObject* watched, QEvent* event)
     return MdiChild::eventFilter(watched, event);
 }
 
-namespace {
-
-// The smallest step of 1, 2 or 5 times a power of ten (at least 0.001) that divides a range into
-// at most ten intervals.
-double niceStep(double range)
-{
-    const double raw = std::max(range / 10.0, 0.001);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * power >= raw * (1.0 - 1e-9))
-            return m * power;
-    return 10.0 * power;
-}
-
-} // namespace
-
 void TFrmOPT::Chart1Zoom()
 {
     // After a zoom the ticks are no longer the tenth of the edits' range: each axis takes round
     // steps that fit its new range.
     for (QAbstractAxis* axis : Chart1->axes())
-        if (auto* v = qobject_cast<QValueAxis*>(axis)) {
-            v->setTickType(QValueAxis::TicksDynamic);
-            const double step = niceStep(v->max() - v->min());
-            v->setTickAnchor(std::ceil(v->min() / step) * step);
-            v->setTickInterval(step);
-        }
+        if (auto* v = qobject_cast<QValueAxis*>(axis))
+            applyRoundTicks(*v, 0.001);
 }
 
 void TFrmOPT::applyChartLook()

@@ -150,6 +150,8 @@ public:
     void readoutAt(const QPointF& chartPosition);
     void clearReadout();
     void Chart1ClickSeries(QLineSeries* series);
+    // Zoom, undo zoom and resize of the chart: round tick steps on both axes.
+    void Chart1Zoom();
     void ToolButton31Click(); // Summary / Plot
     void PrintPlot();         // the chart picture replaces the summary's content
     void ToolButton1Click();  // Save Summary

@@ -8,6 +8,7 @@
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
 #include "ui/ChartPicture.h"
+#include "ui/ChartZoom.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/HelpViewer.h"
@@ -30,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -227,14 +229,29 @@ bool TFrmPLOT::eventFilter(QObject* watched, QEvent* event)
             return true;
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             Chart1->zoomReset(); // Chart1UndoZoom
+            Chart1Zoom();
             return true;
         } else if (event->type() == QEvent::MouseButtonPress) {
             Chart1View->setFocus(); // Chart1Click
+        } else if (event->type() == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // The view zooms to the rubber band on this release; the ticks follow once it has.
+            QTimer::singleShot(0, this, [this] { Chart1Zoom(); });
+        } else if (event->type() == QEvent::Resize) {
+            Chart1Zoom(); // Chart1Resize
         } else if (event->type() == QEvent::Leave) {
             clearReadout();
         }
     }
     return MdiChild::eventFilter(watched, event);
+}
+
+void TFrmPLOT::Chart1Zoom()
+{
+    // Zoom, undo zoom and resize: both axes tick at round steps of about a tenth of their range.
+    for (QValueAxis* axis : {m_bottomAxis, m_leftAxis})
+        if (axis)
+            applyRoundTicks(*axis, 0.0);
 }
 
 // --- read-out ------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 class GridSheet;
 class QAction;
+class SerialPort;
 class QChart;
 
 // What the main window and the child registry need of particular child windows. Each window class
@@ -277,4 +278,6 @@ public:
     // The refresh when File, Tools or Help opens: the I/O assignment pick lists, the lock items
     // of the Tools menu and the caption of Connection.
     virtual void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) = 0;
+    // The serial port to the controller that the main window's serial-port settings command edits.
+    virtual SerialPort* serialPort() { return nullptr; }
 };

@@ -100,7 +100,13 @@ MessageAnswer runDialog(const MessageRequest& request, QWidget* parent)
 MessageAnswer showMessage(const QString& text, MessageIcon icon, MessageButtons buttons,
                           MessageAnswer defaultAnswer, QWidget* parent)
 {
-    const MessageRequest request{QString::fromLatin1(AppCaption), text, icon, buttons, defaultAnswer};
+    return showCaptionedMessage(QString::fromLatin1(AppCaption), text, icon, buttons, defaultAnswer, parent);
+}
+
+MessageAnswer showCaptionedMessage(const QString& caption, const QString& text, MessageIcon icon,
+                                   MessageButtons buttons, MessageAnswer defaultAnswer, QWidget* parent)
+{
+    const MessageRequest request{caption, text, icon, buttons, defaultAnswer};
     if (currentResponder())
         return currentResponder()(request);
     return runDialog(request, parent);

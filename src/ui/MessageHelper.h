@@ -61,6 +61,11 @@ using MessageResponder = std::function<MessageAnswer(const MessageRequest&)>;
 MessageAnswer showMessage(const QString& text, MessageIcon icon = MessageIcon::Information,
                           MessageButtons buttons = MessageButtons::Ok,
                           MessageAnswer defaultAnswer = MessageAnswer::Ok, QWidget* parent = nullptr);
+// As showMessage, under another caption than "Stratavue" (a dialog's own "Error" or "Confirm").
+MessageAnswer showCaptionedMessage(const QString& caption, const QString& text, MessageIcon icon,
+                                   MessageButtons buttons = MessageButtons::Ok,
+                                   MessageAnswer defaultAnswer = MessageAnswer::Ok,
+                                   QWidget* parent = nullptr);
 // The refusal of a grid cell or numeric edit whose text is not a number.
 inline const QString kInvalidNumericEntry = QStringLiteral("Invalid numeric entry. Try again.");
 

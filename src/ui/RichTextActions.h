@@ -90,6 +90,8 @@ public:
         WordWrap,
         InsertPageBreak,
         RemovePageBreak,
+        ItemProperties,
+        Background,
         // Insert
         InsertFile,
         InsertPicture,
@@ -232,6 +234,8 @@ private:
     void hyperlinkDialog();
     void symbolDialog();
     void insertTableDialog();
+    void itemPropertiesDialog();
+    void backgroundDialog();
     void tableCommand(Command command);
     void cellBorders(Command command);
 

@@ -15,11 +15,14 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -95,6 +98,8 @@ const CommandInfo kCommands[] = {
     {C::WordWrap, "&Word Wrap", "Wraps lines at the window's edge", "", "", true},
     {C::InsertPageBreak, "Insert &Page Break", "Starts a new page before the paragraph", "Ctrl+Return", "", false},
     {C::RemovePageBreak, "&Remove Page Break", "Removes the page break before the paragraph", "", "", false},
+    {C::ItemProperties, "Item Pr&operties...", "Size of the picture at the caret", "", "", false},
+    {C::Background, "Bac&kground...", "Background colour and picture of the document", "", "", false},
     {C::InsertFile, "&File...", "Inserts the content of a report file", "", "", false},
     {C::InsertPicture, "&Picture...", "Inserts a picture", "", "picture", false},
     {C::InsertHorizontalLine, "&Horizontal Line", "Inserts a horizontal line", "", "", false},
@@ -136,6 +141,42 @@ bool isTableCommand(C command)
 const int kFontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 constexpr double kIndentStep = 24.0; // pixels: a quarter inch
 const double kBorderWidth = 1.0;
+
+// The picture the caret is on: the selected one, else the one just before or after the caret. The
+// cursor returned selects it; a null cursor when there is none.
+QTextCursor pictureAt(const QTextCursor& caret)
+{
+    if (caret.isNull())
+        return {};
+    const auto isPicture = [](const QTextCursor& c) {
+        return c.selectedText() == QString(QChar::ObjectReplacementCharacter) &&
+               c.charFormat().isImageFormat();
+    };
+    if (caret.hasSelection()) {
+        QTextCursor c = caret;
+        if (c.selectionEnd() - c.selectionStart() == 1) {
+            c.setPosition(caret.selectionStart());
+            c.setPosition(caret.selectionEnd(), QTextCursor::KeepAnchor);
+            if (isPicture(c))
+                return c;
+        }
+        return {};
+    }
+    for (const int offset : {-1, 1}) {
+        QTextCursor c = caret;
+        const int other = caret.position() + offset;
+        if (other < 0 || other >= caret.document()->characterCount())
+            continue;
+        c.setPosition(std::min(caret.position(), other));
+        c.setPosition(std::max(caret.position(), other), QTextCursor::KeepAnchor);
+        if (isPicture(c))
+            return c;
+    }
+    return {};
+}
+
+// The document property holding the path of its background picture.
+constexpr const char* kBackgroundPicture = "backgroundPicture";
 
 bool runActionDialog(QDialog& dialog)
 {
@@ -393,7 +434,7 @@ void RichTextActions::fillMenus(QMenu* edit, QMenu* font, QMenu* paragraph, QMen
                     IndentDecrease, sep, LineSpacing100, LineSpacing150, LineSpacing200, sep, ParagraphColour,
                     sep, Bullets, Numbering, BulletsNumbering});
     add(format, {BackgroundColour, FillColour, sep, ShowSpecialCharacters, WordWrap, sep, InsertPageBreak,
-                 RemovePageBreak});
+                 RemovePageBreak, sep, ItemProperties, Background});
     add(insert, {InsertFile, InsertPicture, InsertHorizontalLine, sep, InsertHyperlink, InsertSymbol});
     add(table, {InsertTable, sep, InsertRowAbove, InsertRowBelow, InsertColumnLeft, InsertColumnRight, sep,
                 DeleteRows, DeleteColumns, DeleteTable, sep, MergeCells, SplitCells, sep, SelectTable,
@@ -508,6 +549,7 @@ void RichTextActions::updateState()
                                                  QTextOption::ShowTabsAndSpaces);
     m_actions[WordWrap]->setChecked(editor->lineWrapMode() != QTextEdit::NoWrap);
     m_actions[RemovePageBreak]->setEnabled(block.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    m_actions[ItemProperties]->setEnabled(!pictureAt(cursor).isNull());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -774,6 +816,12 @@ void RichTextActions::run(Command command)
     }
     case InsertHorizontalLine:
         insertHorizontalLine();
+        break;
+    case ItemProperties:
+        itemPropertiesDialog();
+        break;
+    case Background:
+        backgroundDialog();
         break;
     case InsertHyperlink:
         hyperlinkDialog();
@@ -1044,6 +1092,86 @@ void RichTextActions::symbolDialog()
     QTextCharFormat format = m_editor->currentCharFormat();
     format.setFontFamilies({dialog.family->currentFont().family()});
     m_editor->textCursor().insertText(QString::fromUcs4(&code, 1), format);
+}
+
+void RichTextActions::itemPropertiesDialog()
+{
+    QTextCursor picture = pictureAt(m_editor->textCursor());
+    if (picture.isNull())
+        return;
+    QTextImageFormat format = picture.charFormat().toImageFormat();
+    QImage image;
+    const QVariant resource =
+        m_editor->document()->resource(QTextDocument::ImageResource, QUrl(format.name()));
+    if (resource.userType() == QMetaType::QImage)
+        image = resource.value<QImage>();
+    else if (resource.userType() == QMetaType::QPixmap)
+        image = resource.value<QPixmap>().toImage();
+    else if (resource.userType() == QMetaType::QByteArray)
+        image.loadFromData(resource.toByteArray());
+    const QSize natural = image.size();
+    const QSize shown(format.width() > 0 ? qRound(format.width()) : natural.width(),
+                      format.height() > 0 ? qRound(format.height()) : natural.height());
+    ItemPropertiesDialog dialog(shown.isEmpty() ? QSize(1, 1) : shown, natural, m_editor);
+    if (!runActionDialog(dialog))
+        return;
+    if (dialog.width->value() == shown.width() && dialog.height->value() == shown.height())
+        return; // unchanged: the document stays unmodified
+    format.setWidth(dialog.width->value());
+    format.setHeight(dialog.height->value());
+    picture.setCharFormat(format);
+}
+
+void RichTextActions::backgroundDialog()
+{
+    QTextDocument& document = *m_editor->document();
+    QTextFrame* root = document.rootFrame();
+    QTextFrameFormat frame = root->frameFormat();
+    const QColor colour = frame.background().style() == Qt::SolidPattern
+                              ? frame.background().color()
+                              : frame.property(QTextFormat::UserProperty).value<QColor>();
+    const QString path = document.property(kBackgroundPicture).toString();
+    BackgroundDialog dialog(colour, path, m_editor);
+    dialog.pickPicture = [this] {
+        const QString filter = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)");
+        return chooseOpenFile ? chooseOpenFile(m_editor, QStringLiteral("Background Picture"), filter)
+                              : QFileDialog::getOpenFileName(m_editor, QStringLiteral("Background Picture"),
+                                                             QString(), filter);
+    };
+    dialog.pickColour = [this](const QColor& initial) {
+        return chooseColour(initial, QStringLiteral("Background"));
+    };
+    if (!runActionDialog(dialog))
+        return;
+    const QColor chosen = dialog.chosenColour();
+    const QString picturePath = dialog.picture->text().trimmed();
+    QImage picture;
+    if (!picturePath.isEmpty() && !picture.load(picturePath)) {
+        showError(QStringLiteral("Cannot read the picture %1.").arg(picturePath), m_editor);
+        return;
+    }
+    if (picture.isNull()) {
+        if (chosen.isValid())
+            frame.setBackground(chosen);
+        else
+            frame.clearBackground();
+        frame.clearProperty(QTextFormat::UserProperty);
+    } else {
+        // The picture tiles the page over the chosen colour (transparent parts show the colour).
+        QImage tile(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        tile.fill(chosen.isValid() ? chosen : QColor(Qt::transparent));
+        QPainter painter(&tile);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        frame.setBackground(QBrush(tile));
+        if (chosen.isValid())
+            frame.setProperty(QTextFormat::UserProperty, chosen);
+        else
+            frame.clearProperty(QTextFormat::UserProperty);
+    }
+    root->setFrameFormat(frame);
+    document.setProperty(kBackgroundPicture, picture.isNull() ? QString() : picturePath);
+    document.setModified(true);
 }
 
 void RichTextActions::insertTableDialog()

@@ -280,6 +280,113 @@ InsertTableDialog::InsertTableDialog(QWidget* parent) : QDialog(parent)
 
 // ---------------------------------------------------------------------------------------------
 
+ItemPropertiesDialog::ItemPropertiesDialog(const QSize& size, const QSize& natural, QWidget* parent)
+    : QDialog(parent), m_natural(natural.isEmpty() ? size : natural)
+{
+    setWindowTitle(QStringLiteral("Item Properties"));
+    width = new QSpinBox(this);
+    height = new QSpinBox(this);
+    for (QSpinBox* box : {width, height}) {
+        box->setRange(1, 10000);
+        box->setSuffix(QStringLiteral(" px"));
+    }
+    width->setValue(size.width());
+    height->setValue(size.height());
+    keepProportions = new QCheckBox(QStringLiteral("&Keep proportions"), this);
+    keepProportions->setChecked(true);
+    originalSize = new QPushButton(QStringLiteral("&Original Size"), this);
+    originalSize->setAutoDefault(false);
+    connect(width, &QSpinBox::valueChanged, this, [this] { follow(true); });
+    connect(height, &QSpinBox::valueChanged, this, [this] { follow(false); });
+    connect(originalSize, &QPushButton::clicked, this, [this] {
+        m_following = true;
+        width->setValue(m_natural.width());
+        height->setValue(m_natural.height());
+        m_following = false;
+    });
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Width:"), width);
+    form->addRow(QStringLiteral("&Height:"), height);
+    form->addRow(QString(), keepProportions);
+    form->addRow(QString(), originalSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(okCancel(this));
+}
+
+void ItemPropertiesDialog::follow(bool fromWidth)
+{
+    if (m_following || !keepProportions->isChecked() || m_natural.isEmpty())
+        return;
+    m_following = true;
+    if (fromWidth)
+        height->setValue(
+            std::max(1, qRound(width->value() * double(m_natural.height()) / m_natural.width())));
+    else
+        width->setValue(
+            std::max(1, qRound(height->value() * double(m_natural.width()) / m_natural.height())));
+    m_following = false;
+}
+
+BackgroundDialog::BackgroundDialog(const QColor& current, const QString& path, QWidget* parent)
+    : QDialog(parent), m_custom(current.isValid() ? current : QColor(Qt::white))
+{
+    setWindowTitle(QStringLiteral("Background"));
+    colour = new QComboBox(this);
+    colour->addItems({QStringLiteral("Window colour"), QStringLiteral("White"), QStringLiteral("Custom")});
+    colour->setCurrentIndex(!current.isValid() ? 0 : current == QColor(Qt::white) ? 1 : 2);
+    chooseColour = new QPushButton(QStringLiteral("&Colour..."), this);
+    chooseColour->setAutoDefault(false);
+    chooseColour->setEnabled(colour->currentIndex() == 2);
+    connect(colour, &QComboBox::currentIndexChanged, this,
+            [this](int index) { chooseColour->setEnabled(index == 2); });
+    connect(chooseColour, &QPushButton::clicked, this, [this] {
+        const QColor chosen = pickColour
+                                  ? pickColour(m_custom)
+                                  : QColorDialog::getColor(m_custom, this, QStringLiteral("Background"));
+        if (chosen.isValid())
+            m_custom = chosen;
+    });
+    picture = new QLineEdit(path, this);
+    browse = new QPushButton(QStringLiteral("&Browse..."), this);
+    browse->setAutoDefault(false);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = pickPicture ? pickPicture() : QString();
+        if (!chosen.isEmpty())
+            picture->setText(chosen);
+    });
+    noPicture = new QPushButton(QStringLiteral("&No Picture"), this);
+    noPicture->setAutoDefault(false);
+    connect(noPicture, &QPushButton::clicked, picture, &QLineEdit::clear);
+    auto* colourRow = new QHBoxLayout;
+    colourRow->addWidget(colour, 1);
+    colourRow->addWidget(chooseColour);
+    auto* pictureRow = new QHBoxLayout;
+    pictureRow->addWidget(picture, 1);
+    pictureRow->addWidget(browse);
+    pictureRow->addWidget(noPicture);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Co&lour:"), colourRow);
+    form->addRow(QStringLiteral("&Picture (tiled):"), pictureRow);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(okCancel(this));
+}
+
+QColor BackgroundDialog::chosenColour() const
+{
+    switch (colour->currentIndex()) {
+    case 1:
+        return QColor(Qt::white);
+    case 2:
+        return m_custom;
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
 HyperlinkDialog::HyperlinkDialog(const QString& shown, const QString& address, QWidget* parent)
     : QDialog(parent)
 {

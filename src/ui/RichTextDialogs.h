@@ -6,6 +6,8 @@
 #include <QTextListFormat>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -59,6 +61,46 @@ public:
 private:
     QTextTableFormat m_original;
     QColor m_background;
+};
+
+// Size of the picture at the caret in document pixels; with "Keep proportions" a changed width or
+// height changes the other one by the same ratio.
+class ItemPropertiesDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    ItemPropertiesDialog(const QSize& size, const QSize& natural, QWidget* parent = nullptr);
+    QSpinBox* width = nullptr;
+    QSpinBox* height = nullptr;
+    QCheckBox* keepProportions = nullptr;
+    QPushButton* originalSize = nullptr;
+
+private:
+    void follow(bool fromWidth);
+    QSize m_natural;
+    bool m_following = false;
+};
+
+// The document's background: a colour, and a picture tiled over it (none when the path is empty).
+class BackgroundDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    BackgroundDialog(const QColor& colour, const QString& picture, QWidget* parent = nullptr);
+    QComboBox* colour = nullptr; // "Window colour", "White", "Custom"
+    QPushButton* chooseColour = nullptr;
+    QLineEdit* picture = nullptr;
+    QPushButton* browse = nullptr;
+    QPushButton* noPicture = nullptr;
+
+    // Invalid for the window's own colour.
+    QColor chosenColour() const;
+    // Colour and picture choosers, replaceable so tests answer them.
+    std::function<QColor(const QColor&)> pickColour;
+    std::function<QString()> pickPicture;
+
+private:
+    QColor m_custom;
 };
 
 class InsertTableDialog : public QDialog

@@ -71,8 +71,13 @@ struct Emitter
                 cursor = table->cellAt(r, c).firstCursorPosition();
                 fresh = true;
                 list = nullptr;
-                for (const RtParagraph& p : cell.paragraphs)
-                    paragraph(p, true);
+                std::size_t next = 0;
+                for (std::size_t i = 0; i <= cell.paragraphs.size(); ++i) {
+                    for (; next < cell.tables.size() && cell.tables[next].before <= i; ++next)
+                        this->table(cell.tables[next].table);
+                    if (i < cell.paragraphs.size())
+                        paragraph(cell.paragraphs[i], true);
+                }
             }
         }
         for (int r = 0; r < t.rows; ++r)
@@ -116,6 +121,8 @@ RtParagraph paragraphFrom(const QTextBlock& block, RtDocument& model, const QTex
     RtParagraph p;
     p.format = block.blockFormat();
     p.charFormat = block.charFormat();
+    // A list block's format points at the list object of its own document.
+    p.format.clearProperty(QTextFormat::ObjectIndex);
     if (QTextList* list = block.textList())
         p.list = list->format().style();
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -135,6 +142,8 @@ RtParagraph paragraphFrom(const QTextBlock& block, RtDocument& model, const QTex
     }
     return p;
 }
+
+RtTable tableFrom(QTextTable* table, RtDocument& model, const QTextDocument& document);
 
 void blocksOf(QTextFrame::iterator it, std::vector<RtParagraph>& out, RtDocument& model,
               const QTextDocument& document)
@@ -165,7 +174,15 @@ RtTable tableFrom(QTextTable* table, RtDocument& model, const QTextDocument& doc
             out.format = cell.format().toTableCellFormat();
             out.rowSpan = cell.rowSpan();
             out.columnSpan = cell.columnSpan();
-            blocksOf(cell.begin(), out.paragraphs, model, document);
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                if (auto* inner = qobject_cast<QTextTable*>(it.currentFrame()))
+                    out.tables.push_back(
+                        RtNestedTable{out.paragraphs.size(), tableFrom(inner, model, document)});
+                else if (QTextFrame* frame = it.currentFrame())
+                    blocksOf(frame->begin(), out.paragraphs, model, document);
+                else
+                    out.paragraphs.push_back(paragraphFrom(it.currentBlock(), model, document));
+            }
         }
     return t;
 }

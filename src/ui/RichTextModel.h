@@ -12,7 +12,7 @@
 class QTextDocument;
 
 // A plain copy of a rich-text document as the RTF reader and writer and the template merge see it:
-// paragraphs of formatted runs and tables of cells holding paragraphs. Pictures are runs of one
+// paragraphs of formatted runs and tables of cells holding paragraphs and tables. Pictures are runs of one
 // object-replacement character with a QTextImageFormat whose name keys the encoded bytes in images.
 
 // Document units are pixels of 1/96 inch; RTF counts twips (1/1440 inch).
@@ -42,10 +42,14 @@ struct RtParagraph
     QString text() const;
 };
 
+struct RtNestedTable;
+
 struct RtCell
 {
     QTextTableCellFormat format;
     std::vector<RtParagraph> paragraphs;
+    // Tables inside the cell, each with the number of the cell's paragraphs that come before it.
+    std::vector<RtNestedTable> tables;
     int rowSpan = 1;
     int columnSpan = 1;
     bool covered = false; // part of a merged cell whose anchor lies above or to the left
@@ -63,6 +67,12 @@ struct RtTable
     {
         return cells[static_cast<std::size_t>(row * columns + column)];
     }
+};
+
+struct RtNestedTable
+{
+    std::size_t before = 0; // paragraphs of the cell before the table
+    RtTable table;
 };
 
 using RtItem = std::variant<RtParagraph, RtTable>;

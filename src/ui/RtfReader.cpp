@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace {
@@ -20,7 +21,9 @@ enum class Dest
     ColorTable,
     Pict,
     FieldInst,
-    Pn
+    Pn,
+    ListTable,
+    ListOverrides
 };
 
 struct CharState
@@ -46,7 +49,7 @@ struct ParaState
     int lineSpacing = 0;
     bool lineMultiple = false;
     bool pageBreakBefore = false;
-    bool inTable = false;
+    int depth = 0; // table nesting: 0 outside tables, 1 in a table, 2 and more in a table in a cell
     QTextListFormat::Style list = QTextListFormat::ListStyleUndefined;
 };
 
@@ -55,6 +58,7 @@ struct Group
     Dest dest = Dest::Normal;
     CharState chars;
     int field = -1; // field of this group and its children
+    bool nestProps = false; // row definition of a table inside a cell
 };
 
 struct Field
@@ -88,10 +92,36 @@ struct RowDef
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
+struct CellData
+{
+    std::vector<RtParagraph> paragraphs;
+    std::vector<RtNestedTable> tables;
+
+    bool empty() const { return paragraphs.empty() && tables.empty(); }
+};
+
 struct RowData
 {
     RowDef def;
-    std::vector<std::vector<RtParagraph>> cells;
+    std::vector<CellData> cells;
+};
+
+// A table being read at one nesting depth.
+struct TableLevel
+{
+    RowDef row;
+    CellDef cell;
+    int borderSide = -1;
+    CellData current;
+    std::vector<CellData> rowCells;
+    std::vector<RowData> rows;
+};
+
+// A list of the list table: its id and the number format of its first level.
+struct ListDef
+{
+    int id = -1;
+    int numberFormat = -1;
 };
 
 struct Picture
@@ -111,6 +141,26 @@ struct Picture
 constexpr int kMaxTableColumns = 256;
 constexpr int kMaxTwips = 31680;
 constexpr std::size_t kMaxTableCells = 1000000;
+constexpr int kMaxTableDepth = 16;
+
+QTextListFormat::Style listStyle(int numberFormat)
+{
+    switch (numberFormat) {
+    case 0:
+    case 22:
+        return QTextListFormat::ListDecimal;
+    case 1:
+        return QTextListFormat::ListUpperRoman;
+    case 2:
+        return QTextListFormat::ListLowerRoman;
+    case 3:
+        return QTextListFormat::ListUpperAlpha;
+    case 4:
+        return QTextListFormat::ListLowerAlpha;
+    default:
+        return QTextListFormat::ListDisc;
+    }
+}
 
 int hexDigit(char c)
 {
@@ -137,8 +187,6 @@ bool isSkippedDestination(std::string_view w)
                                         "footerf",
                                         "footnote",
                                         "annotation",
-                                        "listtable",
-                                        "listoverridetable",
                                         "revtbl",
                                         "rsidtbl",
                                         "xmlnstbl",
@@ -168,7 +216,7 @@ bool isSkippedDestination(std::string_view w)
                                         "listtext",
                                         "fldtype",
                                         "mmathPr",
-                                        "nesttableprops",
+                                        "nonesttables",
                                         "pnseclvl",
                                         "author",
                                         "operator",
@@ -204,7 +252,7 @@ public:
             switch (t.type) {
             case RtfTokenType::End:
                 finishParagraph(false);
-                flushTable();
+                closeTablesBelow(0);
                 return std::move(m_doc);
             case RtfTokenType::GroupStart:
                 m_groups.push_back(m_groups.back());
@@ -295,6 +343,16 @@ private:
         }
         if (w == "shppict")
             return;
+        if (w == "nesttableprops") {
+            group().nestProps = true;
+            return;
+        }
+        if (w == "listtable") {
+            m_listDefs.clear();
+            return setDest(Dest::ListTable);
+        }
+        if (w == "listoverridetable")
+            return setDest(Dest::ListOverrides);
         if (w == "pn") {
             m_para.list = QTextListFormat::ListDisc;
             return setDest(Dest::Pn);
@@ -333,6 +391,26 @@ private:
                 m_para.list = QTextListFormat::ListDecimal;
             else if (w == "pnlvlblt")
                 m_para.list = QTextListFormat::ListDisc;
+            return;
+        case Dest::ListTable:
+            if (w == "list")
+                m_listDefs.push_back(ListDef{});
+            else if (!m_listDefs.empty() && w == "listid")
+                m_listDefs.back().id = p;
+            else if (!m_listDefs.empty() && (w == "levelnfc" || w == "levelnfcn") &&
+                     m_listDefs.back().numberFormat < 0)
+                m_listDefs.back().numberFormat = p; // the first level's
+            return;
+        case Dest::ListOverrides:
+            if (w == "listoverride") {
+                m_overrideList = -1;
+            } else if (w == "listid") {
+                m_overrideList = p;
+            } else if (w == "ls") {
+                for (const ListDef& list : m_listDefs)
+                    if (list.id == m_overrideList && list.numberFormat >= 0)
+                        m_listStyles[p] = listStyle(list.numberFormat);
+            }
             return;
         case Dest::FieldInst:
         case Dest::Skip:
@@ -450,11 +528,19 @@ private:
             return;
         }
         if (w == "intbl") {
-            m_para.inTable = true;
+            m_para.depth = std::max(m_para.depth, 1);
+            return;
+        }
+        if (w == "itap") {
+            m_para.depth = std::clamp(p, 0, kMaxTableDepth);
             return;
         }
         if (w == "ls") {
-            if (m_para.list == QTextListFormat::ListStyleUndefined)
+            // The style the list table gives the list; a list it does not describe is bulleted.
+            const auto style = m_listStyles.find(p);
+            if (style != m_listStyles.end())
+                m_para.list = style->second;
+            else if (m_para.list == QTextListFormat::ListStyleUndefined)
                 m_para.list = QTextListFormat::ListDisc;
             return;
         }
@@ -531,94 +617,96 @@ private:
         }
         // Tables.
         if (w == "trowd") {
-            m_row = RowDef{};
-            m_cell = CellDef{};
-            m_borderSide = -1;
+            TableLevel& level = def();
+            level.row = RowDef{};
+            level.cell = CellDef{};
+            level.borderSide = -1;
             return;
         }
         if (w == "cellx") {
-            m_cell.right = std::clamp(p, 0, kMaxTwips * 4);
-            if (static_cast<int>(m_row.cells.size()) < kMaxTableColumns)
-                m_row.cells.push_back(m_cell);
-            m_cell = CellDef{};
-            m_borderSide = -1;
+            TableLevel& level = def();
+            level.cell.right = std::clamp(p, 0, kMaxTwips * 4);
+            if (static_cast<int>(level.row.cells.size()) < kMaxTableColumns)
+                level.row.cells.push_back(level.cell);
+            level.cell = CellDef{};
+            level.borderSide = -1;
             return;
         }
         if (w == "cell")
-            return endCell();
+            return endCell(1);
         if (w == "row")
-            return endRow();
+            return endRow(1);
         if (w == "nestcell")
-            return text("\t");
+            return endCell(std::max(m_para.depth, 2));
         if (w == "nestrow")
-            return endParagraph();
+            return endRow(std::max(m_para.depth, 2));
         if (w == "trgaph") {
-            m_row.gap = p;
+            def().row.gap = p;
             return;
         }
         if (w == "trqc") {
-            m_row.alignment = Qt::AlignHCenter;
+            def().row.alignment = Qt::AlignHCenter;
             return;
         }
         if (w == "trqr") {
-            m_row.alignment = Qt::AlignRight;
+            def().row.alignment = Qt::AlignRight;
             return;
         }
         if (w == "trpaddt") {
-            m_row.padding[0] = p;
+            def().row.padding[0] = p;
             return;
         }
         if (w == "trpaddl") {
-            m_row.padding[1] = p;
+            def().row.padding[1] = p;
             return;
         }
         if (w == "trpaddb") {
-            m_row.padding[2] = p;
+            def().row.padding[2] = p;
             return;
         }
         if (w == "trpaddr") {
-            m_row.padding[3] = p;
+            def().row.padding[3] = p;
             return;
         }
         if (w == "clpadt") {
-            m_cell.padding[0] = p;
+            def().cell.padding[0] = p;
             return;
         }
         if (w == "clpadl") {
-            m_cell.padding[1] = p;
+            def().cell.padding[1] = p;
             return;
         }
         if (w == "clpadb") {
-            m_cell.padding[2] = p;
+            def().cell.padding[2] = p;
             return;
         }
         if (w == "clpadr") {
-            m_cell.padding[3] = p;
+            def().cell.padding[3] = p;
             return;
         }
         if (w == "clbrdrt") {
-            m_borderSide = 0;
+            def().borderSide = 0;
             return;
         }
         if (w == "clbrdrl") {
-            m_borderSide = 1;
+            def().borderSide = 1;
             return;
         }
         if (w == "clbrdrb") {
-            m_borderSide = 2;
+            def().borderSide = 2;
             return;
         }
         if (w == "clbrdrr") {
-            m_borderSide = 3;
+            def().borderSide = 3;
             return;
         }
         if (w == "trbrdrt" || w == "trbrdrl" || w == "trbrdrb" || w == "trbrdrr" || w == "trbrdrh" ||
             w == "trbrdrv" || w == "brdrt" || w == "brdrl" || w == "brdrb" || w == "brdrr" || w == "box") {
-            m_borderSide = -1;
+            def().borderSide = -1;
             return;
         }
-        if (m_borderSide >= 0) {
-            Border& b = m_cell.borders[m_borderSide];
+        if (def().borderSide >= 0) {
+            Border& b = def().cell.borders[def().borderSide];
             if (w == "brdrnil" || w == "brdrnone") {
                 b.present = false;
                 b.width = 0;
@@ -640,35 +728,35 @@ private:
             }
         }
         if (w == "clcbpat") {
-            m_cell.fill = p;
+            def().cell.fill = p;
             return;
         }
         if (w == "clvertalt") {
-            m_cell.vertical = Qt::AlignTop;
+            def().cell.vertical = Qt::AlignTop;
             return;
         }
         if (w == "clvertalc") {
-            m_cell.vertical = Qt::AlignVCenter;
+            def().cell.vertical = Qt::AlignVCenter;
             return;
         }
         if (w == "clvertalb") {
-            m_cell.vertical = Qt::AlignBottom;
+            def().cell.vertical = Qt::AlignBottom;
             return;
         }
         if (w == "clmgf") {
-            m_cell.hFirst = true;
+            def().cell.hFirst = true;
             return;
         }
         if (w == "clmrg") {
-            m_cell.hMerge = true;
+            def().cell.hMerge = true;
             return;
         }
         if (w == "clvmgf") {
-            m_cell.vFirst = true;
+            def().cell.vFirst = true;
             return;
         }
         if (w == "clvmrg") {
-            m_cell.vMerge = true;
+            def().cell.vMerge = true;
             return;
         }
     }
@@ -886,44 +974,84 @@ private:
 
     void endParagraph() { finishParagraph(true); }
 
+    // The table being read at a depth (1 and up).
+    TableLevel& level(int depth)
+    {
+        depth = std::clamp(depth, 1, kMaxTableDepth);
+        if (static_cast<int>(m_levels.size()) < depth)
+            m_levels.resize(static_cast<std::size_t>(depth));
+        return m_levels[static_cast<std::size_t>(depth - 1)];
+    }
+
+    // The table that row and cell definitions describe: one inside a cell in a nested-table
+    // property group, else the outermost.
+    TableLevel& def() { return level(group().nestProps ? std::max(m_para.depth, 2) : 1); }
+
     // Ends the paragraph being read; at the end of the file only when it holds something.
     void finishParagraph(bool always)
     {
         if (!always && m_paragraph.runs.empty())
             return;
-        const bool inTable = m_para.inTable;
+        const int depth = m_para.depth;
         RtParagraph p = takeParagraph();
-        if (inTable) {
-            m_cellParagraphs.push_back(std::move(p));
-        } else {
-            flushTable();
+        closeTablesBelow(depth);
+        if (depth > 0)
+            level(depth).current.paragraphs.push_back(std::move(p));
+        else
             m_doc.items.emplace_back(std::move(p));
+    }
+
+    void endCell(int depth)
+    {
+        RtParagraph p = takeParagraph();
+        closeTablesBelow(depth);
+        TableLevel& l = level(depth);
+        l.current.paragraphs.push_back(std::move(p));
+        l.rowCells.push_back(std::move(l.current));
+        l.current = CellData{};
+    }
+
+    void endRow(int depth)
+    {
+        if (!level(depth).current.empty())
+            endCell(depth);
+        closeTablesBelow(depth);
+        TableLevel& l = level(depth);
+        l.rows.push_back(RowData{l.row, std::move(l.rowCells)});
+        l.rowCells.clear();
+    }
+
+    // Ends the tables deeper than depth: each goes into the cell that holds it, the outermost
+    // into the document.
+    void closeTablesBelow(int depth)
+    {
+        for (int d = static_cast<int>(m_levels.size()); d > std::max(depth, 0); --d) {
+            std::optional<RtTable> t = finishTable(m_levels[static_cast<std::size_t>(d - 1)]);
+            if (!t)
+                continue;
+            if (d == 1) {
+                m_doc.items.emplace_back(std::move(*t));
+            } else {
+                CellData& holder = level(d - 1).current;
+                holder.tables.push_back(RtNestedTable{holder.paragraphs.size(), std::move(*t)});
+            }
         }
     }
 
-    void endCell()
+    std::optional<RtTable> finishTable(TableLevel& level)
     {
-        m_cellParagraphs.push_back(takeParagraph());
-        m_rowCells.push_back(std::move(m_cellParagraphs));
-        m_cellParagraphs.clear();
-    }
-
-    void endRow()
-    {
-        if (!m_cellParagraphs.empty())
-            endCell();
-        m_rows.push_back(RowData{m_row, std::move(m_rowCells)});
-        m_rowCells.clear();
-    }
-
-    void flushTable()
-    {
-        if (!m_cellParagraphs.empty() || !m_rowCells.empty())
-            endRow();
-        if (m_rows.empty())
-            return;
-        std::vector<RowData> rows = std::move(m_rows);
-        m_rows.clear();
+        if (!level.current.empty()) {
+            level.rowCells.push_back(std::move(level.current));
+            level.current = CellData{};
+        }
+        if (!level.rowCells.empty()) {
+            level.rows.push_back(RowData{level.row, std::move(level.rowCells)});
+            level.rowCells.clear();
+        }
+        if (level.rows.empty())
+            return std::nullopt;
+        std::vector<RowData> rows = std::move(level.rows);
+        level.rows.clear();
         // Column boundaries: every cell edge of every row.
         std::vector<int> bounds;
         for (RowData& row : rows) {
@@ -970,15 +1098,31 @@ private:
         t.format.setAlignment(first.alignment);
         const int pad = first.padding[1] >= 0 ? first.padding[1] : std::max(first.gap, 0);
         t.format.setCellPadding(twipsToPixels(pad));
+        // The table's border is the width most sides of its cells have; cells keep the sides that
+        // differ, so a cell bordered on one side only stays so.
+        std::map<int, int> widthCount;
         int border = 0;
         QColor borderColor(Qt::black);
-        if (!first.cells.empty())
-            for (const Border& b : first.cells.front().borders)
-                if (b.present && b.width > border) {
-                    border = b.width;
-                    if (const auto c = color(b.color))
-                        borderColor = *c;
-                }
+        for (const RowData& row : rows)
+            for (const CellDef& c : row.def.cells)
+                for (const Border& b : c.borders)
+                    ++widthCount[b.present ? b.width : 0];
+        int most = 0;
+        for (const auto& [width, count] : widthCount)
+            if (count > most) {
+                most = count;
+                border = width;
+            }
+        const auto tableColor = [&]() -> std::optional<QColor> {
+            for (const RowData& row : rows)
+                for (const CellDef& c : row.def.cells)
+                    for (const Border& b : c.borders)
+                        if (border > 0 && b.present && b.width == border)
+                            return color(b.color);
+            return std::nullopt;
+        }();
+        if (tableColor)
+            borderColor = *tableColor;
         t.format.setBorder(twipsToPixels(border));
         t.format.setBorderStyle(border > 0 ? QTextFrameFormat::BorderStyle_Solid
                                            : QTextFrameFormat::BorderStyle_None);
@@ -1018,18 +1162,28 @@ private:
                 cell.columnSpan = c1 - c0 + 1;
                 for (int c = c0 + 1; c <= c1; ++c)
                     t.at(r, c).covered = true;
-                if (k < row.cells.size())
-                    cell.paragraphs = std::move(row.cells[k]);
+                if (k < row.cells.size()) {
+                    cell.paragraphs = std::move(row.cells[k].paragraphs);
+                    cell.tables = std::move(row.cells[k].tables);
+                }
                 if (const auto fill = color(def.fill))
                     cell.format.setBackground(*fill);
                 // Sides that differ from the table's border are the cell's own.
                 const QTextFormat::Property sides[] = {
                     QTextFormat::TableCellTopBorder, QTextFormat::TableCellLeftBorder,
                     QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder};
+                const QTextFormat::Property brushes[] = {
+                    QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellLeftBorderBrush,
+                    QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellRightBorderBrush};
                 for (int s = 0; s < 4; ++s) {
-                    const int width = def.borders[s].present ? def.borders[s].width : 0;
-                    if (width != border)
-                        cell.format.setProperty(sides[s], twipsToPixels(width));
+                    const Border& b = def.borders[s];
+                    const int width = b.present ? b.width : 0;
+                    if (width == border)
+                        continue;
+                    cell.format.setProperty(sides[s], twipsToPixels(width));
+                    if (width > 0)
+                        if (const auto bc = color(b.color))
+                            cell.format.setProperty(brushes[s], QBrush(*bc));
                 }
                 if (def.vertical != Qt::AlignTop)
                     cell.format.setVerticalAlignment(def.vertical == Qt::AlignVCenter
@@ -1046,7 +1200,7 @@ private:
                     cell.format.setRightPadding(twipsToPixels(cp[3]));
             }
         }
-        m_doc.items.emplace_back(std::move(t));
+        return t;
     }
 
     RtfTokenizer m_tokens;
@@ -1076,12 +1230,11 @@ private:
     bool m_paragraphEmpty = true;
     bool m_pageBreakPending = false;
 
-    RowDef m_row;
-    CellDef m_cell;
-    int m_borderSide = -1;
-    std::vector<RtParagraph> m_cellParagraphs;
-    std::vector<std::vector<RtParagraph>> m_rowCells;
-    std::vector<RowData> m_rows;
+    std::vector<TableLevel> m_levels; // tables being read, outermost first
+
+    std::vector<ListDef> m_listDefs;
+    int m_overrideList = -1;
+    std::map<int, QTextListFormat::Style> m_listStyles; // by \ls number
 };
 
 } // namespace

@@ -29,11 +29,11 @@ public:
             m_defaultSize = m_model.defaultPointSize;
         for (const RtItem& item : m_model.items) {
             if (const auto* p = std::get_if<RtParagraph>(&item))
-                paragraph(*p, false, false);
+                paragraph(*p, 0, false);
             else
-                table(std::get<RtTable>(item));
+                table(std::get<RtTable>(item), 1);
         }
-        return m_out.finish();
+        return withListTables(m_out.finish());
     }
 
 private:
@@ -44,26 +44,106 @@ private:
                                 static_cast<std::uint8_t>(c.blue()));
     }
 
-    void paragraphFormat(const RtParagraph& p, bool inTable)
+    // RTF number format of a list level (\levelnfc) for a list style; 23 is a bullet.
+    static int numberFormat(QTextListFormat::Style style)
+    {
+        switch (style) {
+        case QTextListFormat::ListDecimal:
+            return 0;
+        case QTextListFormat::ListUpperRoman:
+            return 1;
+        case QTextListFormat::ListLowerRoman:
+            return 2;
+        case QTextListFormat::ListUpperAlpha:
+            return 3;
+        case QTextListFormat::ListLowerAlpha:
+            return 4;
+        default:
+            return 23;
+        }
+    }
+
+    // The label a reader without list support shows (\listtext).
+    static std::string listLabel(int format, int number)
+    {
+        if (format == 23)
+            return "\\u8226?";
+        std::string label;
+        if (format == 3 || format == 4) {
+            for (int n = number; n > 0; n = (n - 1) / 26)
+                label.insert(label.begin(), static_cast<char>((format == 3 ? 'A' : 'a') + (n - 1) % 26));
+        } else if (format == 1 || format == 2) {
+            static const std::pair<int, const char*> numerals[] = {
+                {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+                {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+            int n = number;
+            for (const auto& [value, text] : numerals)
+                for (; n >= value; n -= value)
+                    label += text;
+            if (format == 1)
+                for (char& ch : label)
+                    ch = static_cast<char>(ch - 'a' + 'A');
+        } else {
+            label = std::to_string(number);
+        }
+        return label + ".";
+    }
+
+    // Each run of list paragraphs of one style is a list of its own (\lsN), so numbering starts
+    // again at 1 after any other paragraph.
+    void listParagraph(const RtParagraph& p)
+    {
+        if (m_lists.empty() || !m_listOpen || m_lists.back() != p.list) {
+            m_lists.push_back(p.list);
+            m_listNumber = 0;
+        }
+        m_listOpen = true;
+        const int format = numberFormat(p.list);
+        m_out.body() += "{\\listtext\\pard\\plain " + listLabel(format, ++m_listNumber) + "\\tab}";
+        m_out.word("ls", static_cast<long long>(m_lists.size()));
+    }
+
+    // The list and list-override tables of the lists used, placed in the header before the page
+    // set-up.
+    std::string withListTables(std::string rtf) const
+    {
+        if (m_lists.empty())
+            return rtf;
+        std::string tables = "{\\*\\listtable";
+        for (std::size_t i = 0; i < m_lists.size(); ++i) {
+            const int format = numberFormat(m_lists[i]);
+            const std::string id = std::to_string(i + 1);
+            tables += "{\\list\\listtemplateid" + id + "\\listsimple{\\listlevel\\levelnfc" +
+                      std::to_string(format) + "\\levelnfcn" + std::to_string(format) +
+                      "\\leveljc0\\levelstartat1\\levelfollow0";
+            tables += format == 23 ? "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
+                                   : "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}";
+            tables += "\\fi-360\\li360}\\listid" + id + "}";
+        }
+        tables += "}\n{\\*\\listoverridetable";
+        for (std::size_t i = 0; i < m_lists.size(); ++i) {
+            const std::string id = std::to_string(i + 1);
+            tables += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+        }
+        tables += "}\n";
+        const std::size_t at = rtf.find("\\paperw");
+        rtf.insert(at == std::string::npos ? rtf.size() - 2 : at, tables);
+        return rtf;
+    }
+
+    // depth: 0 outside tables, 1 in a table, 2 and more in tables inside cells.
+    void paragraphFormat(const RtParagraph& p, int depth)
     {
         const QTextBlockFormat& f = p.format;
         m_out.word("pard");
-        if (inTable)
+        if (depth > 0)
             m_out.word("intbl");
-        if (p.list != QTextListFormat::ListStyleUndefined) {
-            const bool numbered = p.list == QTextListFormat::ListDecimal;
-            if (numbered) {
-                m_out.body() += "{\\pntext " + std::to_string(++m_listNumber) +
-                                ".\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxta .}}";
-            } else {
-                const int symbol = m_out.fontIndex("Symbol");
-                m_out.body() += "{\\pntext\\f" + std::to_string(symbol) +
-                                "\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf" + std::to_string(symbol) +
-                                "\\pnindent360{\\pntxtb\\'b7}}";
-            }
-        } else {
-            m_listNumber = 0;
-        }
+        if (depth > 1)
+            m_out.word("itap", depth);
+        if (p.list != QTextListFormat::ListStyleUndefined)
+            listParagraph(p);
+        else
+            m_listOpen = false;
         const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
         if (a & Qt::AlignHCenter)
             m_out.word("qc");
@@ -218,17 +298,18 @@ private:
             m_out.body() += "}}}";
     }
 
-    // One paragraph; in a table the last paragraph of a cell ends with \cell instead of \par.
-    void paragraph(const RtParagraph& p, bool inTable, bool lastInCell)
+    // One paragraph; in a table the last paragraph of a cell ends with \cell (\nestcell in a table
+    // inside a cell) instead of \par.
+    void paragraph(const RtParagraph& p, int depth, bool lastInCell)
     {
-        paragraphFormat(p, inTable);
+        paragraphFormat(p, depth);
         if (p.runs.empty()) {
             m_out.body() += '{';
             charFormat(p.charFormat);
             m_out.body() += '}';
         }
         runs(p.runs);
-        m_out.body() += lastInCell ? "\\cell\n" : "\\par\n";
+        m_out.body() += !lastInCell ? "\\par\n" : depth > 1 ? "\\nestcell\n" : "\\cell\n";
     }
 
     std::vector<int> columnWidths(const RtTable& t) const
@@ -304,13 +385,17 @@ private:
             }
     }
 
-    void table(const RtTable& t)
+    // A table at a depth of 1, or inside a cell at 2 and more: there each row's definition follows
+    // its cells in a \nesttableprops group, and readers without nested tables get an empty
+    // paragraph instead.
+    void table(const RtTable& t, int depth)
     {
         if (t.rows <= 0 || t.columns <= 0)
             return;
         const std::vector<int> widths = columnWidths(t);
         const int pad = pixelsToTwips(t.format.cellPadding());
         for (int r = 0; r < t.rows; ++r) {
+            const std::size_t rowStart = m_out.body().size();
             m_out.word("trowd");
             m_out.word("trgaph", pad);
             m_out.word("trleft", 0);
@@ -359,17 +444,44 @@ private:
                 c += span;
             }
             m_out.body() += '\n';
-            for (const RtCell* cell : contents) {
-                if (!cell || cell->paragraphs.empty()) {
-                    m_out.body() += "\\pard\\intbl\\cell\n";
-                    continue;
-                }
-                for (std::size_t k = 0; k < cell->paragraphs.size(); ++k)
-                    paragraph(cell->paragraphs[k], true, k + 1 == cell->paragraphs.size());
+            std::string definition;
+            if (depth > 1) {
+                definition = m_out.body().substr(rowStart);
+                m_out.body().resize(rowStart);
             }
-            m_out.body() += "\\row\n";
+            for (const RtCell* cell : contents)
+                cellContent(cell, depth);
+            if (depth > 1)
+                m_out.body() += "{\\*\\nesttableprops " + definition + "\\nestrow}{\\nonesttables\\par}\n";
+            else
+                m_out.body() += "\\row\n";
         }
-        m_out.body() += "\\pard\n";
+        if (depth == 1)
+            m_out.body() += "\\pard\n";
+    }
+
+    // The paragraphs and tables of a cell; the cell ends with its last paragraph, or with an empty
+    // one after a table.
+    void cellContent(const RtCell* cell, int depth)
+    {
+        const std::size_t count = cell ? cell->paragraphs.size() : 0;
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            for (; next < cell->tables.size() && cell->tables[next].before <= k; ++next)
+                table(cell->tables[next].table, depth + 1);
+            paragraph(cell->paragraphs[k], depth, k + 1 == count && next == cell->tables.size());
+        }
+        if (cell && next < cell->tables.size()) {
+            for (; next < cell->tables.size(); ++next)
+                table(cell->tables[next].table, depth + 1);
+        } else if (count > 0) {
+            return;
+        }
+        m_out.word("pard");
+        m_out.word("intbl");
+        if (depth > 1)
+            m_out.word("itap", depth);
+        m_out.body() += depth > 1 ? "\\nestcell\n" : "\\cell\n";
     }
 
     const RtDocument& m_model;
@@ -377,6 +489,8 @@ private:
     int m_defaultFont = 0;
     double m_defaultSize = 12.0;
     int m_listNumber = 0;
+    std::vector<QTextListFormat::Style> m_lists; // style of list \ls(i+1)
+    bool m_listOpen = false;                     // the paragraph before was a list paragraph
 };
 
 } // namespace

@@ -97,9 +97,17 @@ private:
     {
         RtCell out = in;
         out.paragraphs.clear();
-        for (const RtParagraph& p : in.paragraphs)
-            for (RtParagraph& q : paragraph(p, context))
-                out.paragraphs.push_back(std::move(q));
+        out.tables.clear();
+        std::size_t next = 0;
+        for (std::size_t i = 0; i <= in.paragraphs.size(); ++i) {
+            // Tables inside the cell keep their place among the merged paragraphs.
+            for (; next < in.tables.size() && in.tables[next].before <= i; ++next)
+                out.tables.push_back(
+                    RtNestedTable{out.paragraphs.size(), tableItem(in.tables[next].table, context)});
+            if (i < in.paragraphs.size())
+                for (RtParagraph& q : paragraph(in.paragraphs[i], context))
+                    out.paragraphs.push_back(std::move(q));
+        }
         return out;
     }
 

@@ -11,6 +11,12 @@
 #include "support/ProgramFolderCopy.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QtCharts/QLineSeries>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -129,4 +135,34 @@ TEST_F(ImportCommandsTest, FileManagerCommandOpensOnTheDesignPage)
     ASSERT_TRUE(form.FileManager1->isEnabled());
     form.FileManager1->trigger();
     EXPECT_TRUE(shown);
+}
+
+TEST_F(ImportCommandsTest, TransmittanceCsvChosenFromTheFileMenuFillsTheCurvePage)
+{
+    m_choice = csv("walk-t.csv", "Lambda,T\r\n400,80\r\n450,75.25\r\n500,85\r\n");
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    QMenuBar* bar = form.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form.File1->menuAction()).center());
+    ASSERT_TRUE(form.File1->isVisible());
+    // Resting on "Import" opens its submenu.
+    QTest::mouseMove(form.File1, form.File1->actionGeometry(form.Import1->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Import1->isVisible(); }, 3000));
+    ASSERT_TRUE(form.MA_T_Spectrum->isEnabled());
+    QTest::mouseClick(form.Import1, Qt::LeftButton, {},
+                      form.Import1->actionGeometry(form.MA_T_Spectrum).center());
+    EXPECT_FALSE(form.Import1->isVisible());
+    ASSERT_EQ(titles.size(), 1);
+
+    TFrmMASU* window = manager();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->PageControl1->currentIndex(), 3);
+    EXPECT_EQ(window->PageControl1->tabText(3), "walk-t.csv");
+    EXPECT_EQ(window->Series5->count(), 3);
+    ASSERT_EQ(window->SG1->rowCount(), 3);
+    EXPECT_EQ(window->SG1->item(1, 0)->text(), "450.00");
+    EXPECT_EQ(window->SG1->item(1, 1)->text(), "75.250");
+    EXPECT_EQ(window->Panel60->text(), "3");
+    EXPECT_TRUE(messages.texts().empty());
 }

@@ -10,6 +10,7 @@
 #include "materials/EnvelopeExtraction.h"
 #include "materials/TFrmMASU.h"
 #include "materials/TFrmMSlist.h"
+#include "performance/TFrmPlotCh1.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
@@ -27,6 +28,10 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTest>
+#include <QToolBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -382,4 +387,42 @@ TEST_F(MaterialManagerCommandTest, PrintCommandsReachTheManagersSummary)
     form.PrintPreviewClick();
     EXPECT_EQ(dialogs, (QStringList{"QPrintDialog", "QPrintPreviewDialog"}));
     EXPECT_EQ(RichTextActions::instance().editor(), window->RichViewEdit1);
+}
+
+TEST_F(MaterialManagerCommandTest, PlotLayoutButtonRunsTheLayoutDialogOnTheManagersCharts)
+{
+    emit form.Tools1->aboutToShow();
+    form.MaSuManager->trigger();
+    TFrmMASU* window = manager();
+    ASSERT_NE(window, nullptr);
+    form.resize(1100, 800);
+    form.show();
+    QApplication::processEvents();
+    QWidget* button = window->ToolBar1->widgetForAction(window->ToolButton15);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    ASSERT_TRUE(button->isEnabled());
+    const bool gradient = plotLayoutSettings().current.gradientVisible;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        TFrmPlotCh1& dialog = TFrmPlotCh1::instance();
+        shown = dialog.isVisible();
+        for (int i = 0; i < dialog.PageControl1->count(); ++i)
+            if (dialog.PageControl1->widget(i)->isAncestorOf(dialog.CheckBox1))
+                dialog.PageControl1->setCurrentIndex(i);
+        // The gradient box, flipped by a click on the box it draws.
+        QStyleOptionButton option;
+        option.initFrom(dialog.CheckBox1);
+        QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton, {},
+                          dialog.CheckBox1->style()
+                              ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, dialog.CheckBox1)
+                              .center());
+        QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(plotLayoutSettings().current.gradientVisible, !gradient);
+    for (QChart* chart : {window->Chart1, window->Chart2})
+        EXPECT_EQ(chart->backgroundBrush().gradient() != nullptr, !gradient);
+    EXPECT_TRUE(messages.texts().empty());
 }

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrinter>
@@ -35,6 +37,7 @@
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
@@ -562,3 +565,133 @@ TEST_F(ReportWindowTest, DesignSummaryBindsTheSharedActions)
 }
 
 } // namespace
+
+TEST_F(ReportWindowTest, SavedReportKeepsNumberedListsNestedTablesAndOneSidedBorders)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    QTextEdit& editor = *report->RichViewEdit1;
+    editor.setFocus();
+    RichTextActions& actions = RichTextActions::instance();
+    QTest::keyClicks(&editor, QStringLiteral("intro"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    actions.action(RichTextActions::Numbering)->trigger();
+    QTest::keyClicks(&editor, QStringLiteral("one"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, QStringLiteral("two"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    actions.action(RichTextActions::Numbering)->trigger();
+    QTest::keyClicks(&editor, QStringLiteral("after"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    actions.insertTable(1, 2);
+    actions.action(RichTextActions::CellBordersNone)->trigger();
+    actions.action(RichTextActions::CellBorderBottom)->trigger();
+    QTest::keyClicks(&editor, QStringLiteral("left"));
+    QTextTable* outer = firstTable(*editor.document());
+    ASSERT_NE(outer, nullptr);
+    editor.setTextCursor(outer->cellAt(0, 1).firstCursorPosition());
+    QTest::keyClicks(&editor, QStringLiteral("holder"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    actions.insertTable(2, 2);
+    QTest::keyClicks(&editor, QStringLiteral("inner"));
+
+    chosen = temp.filePath(QStringLiteral("Shapes.rtf"));
+    form.SaveReportAsClick();
+    form.registry().NewReportFlag = 0;
+    form.openDispatch().openChosenFile(chosen);
+    auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, report);
+    QTextDocument& document = *opened->RichViewEdit1->document();
+
+    QStringList numbered;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.textList() && block.textList()->format().style() == QTextListFormat::ListDecimal)
+            numbered << block.text();
+    EXPECT_EQ(numbered, QStringList({"one", "two"}));
+
+    QTextTable* table = firstTable(document);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columns(), 2);
+    // The width a side is drawn with: the cell's own, else the table's border.
+    const QTextTableCellFormat left = table->cellAt(0, 0).format().toTableCellFormat();
+    const auto drawn = [&](QTextFormat::Property side) {
+        return left.hasProperty(side) ? left.doubleProperty(side) : table->format().border();
+    };
+    EXPECT_GT(drawn(QTextFormat::TableCellBottomBorder), 0.0);
+    EXPECT_EQ(drawn(QTextFormat::TableCellTopBorder), 0.0);
+    EXPECT_EQ(drawn(QTextFormat::TableCellLeftBorder), 0.0);
+    EXPECT_EQ(drawn(QTextFormat::TableCellRightBorder), 0.0);
+    QTextTable* nested = nullptr;
+    const QTextTableCell holder = table->cellAt(0, 1);
+    for (auto it = holder.begin(); !it.atEnd(); ++it)
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame()))
+            nested = t;
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->rows(), 2);
+    EXPECT_EQ(nested->columns(), 2);
+    EXPECT_EQ(nested->cellAt(0, 0).firstCursorPosition().block().text(), "inner");
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(ReportWindowTest, ItemPropertiesResizeThePictureAndBackgroundTilesAPicture)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    QTextEdit& editor = *report->RichViewEdit1;
+    editor.setFocus();
+    RichTextActions& actions = RichTextActions::instance();
+    QAction* properties = actions.action(RichTextActions::ItemProperties);
+    QTest::keyClicks(&editor, QStringLiteral("text "));
+    EXPECT_FALSE(properties->isEnabled()); // no picture at the caret
+    actions.insertPicture(picturePath());  // 6 x 4
+    EXPECT_TRUE(properties->isEnabled());
+
+    // Typing a width of 60 with "Keep proportions" on makes the picture 60 x 40.
+    RichTextActions::runDialog = [](QDialog& dialog) {
+        auto& item = dynamic_cast<ItemPropertiesDialog&>(dialog);
+        EXPECT_EQ(item.width->value(), 6);
+        EXPECT_EQ(item.height->value(), 4);
+        item.width->setFocus();
+        item.width->selectAll();
+        QTest::keyClicks(item.width, QStringLiteral("60"));
+        EXPECT_EQ(item.height->value(), 40);
+        return true;
+    };
+    properties->trigger();
+    QTextCursor before(editor.document());
+    before.setPosition(editor.textCursor().position() - 1);
+    before.setPosition(editor.textCursor().position(), QTextCursor::KeepAnchor);
+    const QTextImageFormat picture = before.charFormat().toImageFormat();
+    EXPECT_EQ(picture.width(), 60);
+    EXPECT_EQ(picture.height(), 40);
+
+    // Background: white under a tiled picture typed into the picture box.
+    const QString tile = picturePath();
+    RichTextActions::runDialog = [&tile](QDialog& dialog) {
+        auto& background = dynamic_cast<BackgroundDialog&>(dialog);
+        background.colour->setFocus();
+        QTest::keyClick(background.colour, Qt::Key_Down); // "White"
+        background.picture->setFocus();
+        QTest::keyClicks(background.picture, tile);
+        return true;
+    };
+    actions.action(RichTextActions::Background)->trigger();
+    const QBrush brush = editor.document()->rootFrame()->frameFormat().background();
+    EXPECT_EQ(brush.style(), Qt::TexturePattern);
+    EXPECT_EQ(brush.textureImage().pixelColor(0, 0), QColor(Qt::red));
+    // Opened again, the dialog shows the picture; "No Picture" and "Window colour" clear it all.
+    RichTextActions::runDialog = [&tile](QDialog& dialog) {
+        auto& background = dynamic_cast<BackgroundDialog&>(dialog);
+        EXPECT_EQ(background.picture->text(), tile);
+        EXPECT_EQ(background.colour->currentIndex(), 1);
+        QTest::mouseClick(background.noPicture, Qt::LeftButton);
+        background.colour->setFocus();
+        QTest::keyClick(background.colour, Qt::Key_Up);
+        return true;
+    };
+    actions.action(RichTextActions::Background)->trigger();
+    RichTextActions::runDialog = nullptr;
+    EXPECT_EQ(editor.document()->rootFrame()->frameFormat().background().style(), Qt::NoBrush);
+    EXPECT_TRUE(messages.texts().empty());
+}

@@ -52,6 +52,7 @@ struct FakeCurvePage : MeasuredCurveSaveSource
         c.turningPoints = {{410.0, 85.0}};
         c.quantity = MeasuredQuantity::Transmittance;
         c.substrateName = "BK7";
+        c.angleText = "0"; // as the page's angle edit shows it
         return c;
     }
 };

@@ -166,6 +166,7 @@ TEST_F(MeasuredCurveFileTest, WrongCountsAreRefusedWithTheCompatibilityMessage)
         const char* count;
         const char* turningPoints;
         const char* pieces;
+        const char* angle = "0";
     };
     const Case cases[] = {
         {"15", "0", "1"},
@@ -187,6 +188,12 @@ TEST_F(MeasuredCurveFileTest, WrongCountsAreRefusedWithTheCompatibilityMessage)
         {"14", "0", "x"},
         {"14", "0", "6"},
         {"14", "0", ""},
+        // the angle of incidence of a transmittance curve: a number from 0 to below 90 degrees
+        {"14", "0", "1", "abc"},
+        {"14", "0", "1", ""},
+        {"14", "0", "1", "90"},
+        {"14", "0", "1", "-5"},
+        {"14", "0", "1", "4,5"},
     };
     for (const Case c : cases) {
         SCOPED_TRACE(std::string(c.count) + " / " + c.turningPoints + " / " + c.pieces);
@@ -194,6 +201,7 @@ TEST_F(MeasuredCurveFileTest, WrongCountsAreRefusedWithTheCompatibilityMessage)
         records[0].HeaderText = c.count;
         records[1].HeaderText = c.turningPoints;
         records[8].HeaderText = c.pieces;
+        records[6].HeaderText = c.angle;
         writeSpectralDataRecords(path, records);
         try {
             readMeasuredCurveFile(path);
@@ -202,6 +210,18 @@ TEST_F(MeasuredCurveFileTest, WrongCountsAreRefusedWithTheCompatibilityMessage)
             EXPECT_STREQ(e.what(), kIncompatibleFileMessage);
         }
     }
+    // A transmittance angle with decimals reads; a reflectance curve does not use its angle.
+    std::vector<TSpectralDataRecord> angled = assembleSpectralDataRecords(curveOf(5, 0));
+    angled[6].HeaderText = "45.5";
+    writeSpectralDataRecords(path, angled);
+    EXPECT_EQ(readMeasuredCurveFile(path).angleText, "45.5");
+    MeasuredCurve reflectance = curveOf(5, 0);
+    reflectance.quantity = MeasuredQuantity::Reflectance;
+    std::vector<TSpectralDataRecord> unused = assembleSpectralDataRecords(reflectance);
+    unused[6].HeaderText = "";
+    writeSpectralDataRecords(path, unused);
+    EXPECT_EQ(readMeasuredCurveFile(path).quantity, MeasuredQuantity::Reflectance);
+
     // Seven turning points fill the fourteen records exactly.
     std::vector<TSpectralDataRecord> full = assembleSpectralDataRecords(curveOf(5, 7));
     ASSERT_EQ(full.size(), 14u);

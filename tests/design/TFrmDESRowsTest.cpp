@@ -4,6 +4,7 @@
 #include "common/DataFolders.h"
 #include "core/vurazo/DesignState.h"
 #include "design/LayerGrid.h"
+#include "design/TFrmInsert.h"
 #include "design/ValidatedEdit.h"
 #include "ui/ClipboardWatch.h"
 #include "ui/GridSheetModel.h"
@@ -19,8 +20,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -255,4 +260,49 @@ TEST_F(DesignRowsTest, ReportsTheLibraryEntriesItUses)
     EXPECT_EQ(use.outputMedium, window->ComboBox4->currentText().toStdString());
     EXPECT_FALSE(use.substrate.empty());
     EXPECT_EQ(use.caption, window->windowTitle());
+}
+
+TEST_F(DesignRowsTest, InsertRowsDialogStartsAtOneFocusedAndClampsWhatIsTyped)
+{
+    fill(*window, 3);
+    window->FIRSTSIDE2Click();
+    window->F1Book1.setActiveCell(2, 1);
+    const int maximum = kLayerGridRows - 3;
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        TFrmInsert* dialog = TFrmInsert::existing();
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* edit = dialog->JvEdit1;
+        seen << edit->text() << QString::number(dialog->focusWidget() == edit);
+        seen << dialog->Panel1->text();
+        QTest::keyClicks(edit, QStringLiteral("5000")); // replaces the selected 1
+        seen << edit->text();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("-3"));
+        seen << edit->text();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("2"));
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    });
+    window->InsertRowsClick();
+    EXPECT_EQ(
+        seen,
+        QStringList({"1", "1",
+                     QStringLiteral("The Maximum number of Rows that can be inserted is %1.").arg(maximum),
+                     QString::number(maximum), "0"}));
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N15");
+    EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Material), "");
+    EXPECT_EQ(window->F1Book1.text(3, LayerColumns::Material), "");
+    EXPECT_EQ(window->F1Book1.text(4, LayerColumns::Material), "N15");
+    EXPECT_EQ(window->F1Book1.text(5, LayerColumns::Material), "N15");
+
+    // Cancel inserts nothing, and the next opening starts at 1 again.
+    QTimer::singleShot(0, [] {
+        TFrmInsert* dialog = TFrmInsert::existing();
+        QTest::keyClicks(dialog->JvEdit1, QStringLiteral("7"));
+        QTest::mouseClick(dialog->BitBtn2, Qt::LeftButton);
+    });
+    window->InsertRowsClick();
+    EXPECT_EQ(window->F1Book1.text(4, LayerColumns::Material), "N15");
+    EXPECT_EQ(TFrmInsert::existing()->JvEdit1->text(), "0");
 }

@@ -15,6 +15,8 @@
 
 #include "support/TestLibrary.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -358,3 +360,39 @@ TEST_F(FormulaWindowTest, FormulaSurvivesSaveAndReopen)
 }
 
 } // namespace
+
+TEST_F(FormulaWindowTest, PresetChosenFromTheOpenListAndClosedListsLeaveTheFocus)
+{
+    bool boldWhileOpen = true;
+    formula(1, [&](TFrmFormula& d) {
+        QComboBox* presets = d.CB_Designs;
+        presets->setFocus();
+        QTest::keyClick(presets, Qt::Key_F4);
+        ASSERT_TRUE(presets->view()->isVisible());
+        boldWhileOpen = presets->font().bold();
+        // The list ignores the release of the click that opened it for a moment.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QAbstractItemView* view = presets->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(1, 0)).center());
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_EQ(presets->currentIndex(), 1);
+        EXPECT_TRUE(presets->font().bold());
+        EXPECT_EQ(d.focusWidget(), d.Panel5);
+        EXPECT_EQ(d.JvMemo1->toPlainText(), "L(LH)^17");
+        EXPECT_EQ(d.materialList(1)->currentText(), "N15");
+
+        // A symbol list closed with Escape also hands the focus to the panel.
+        QComboBox* symbols = d.symbolList(2);
+        symbols->setFocus();
+        QTest::keyClick(symbols, Qt::Key_F4);
+        ASSERT_TRUE(symbols->view()->isVisible());
+        QTest::keyClick(symbols->view(), Qt::Key_Escape);
+        EXPECT_FALSE(symbols->view()->isVisible());
+        EXPECT_EQ(d.focusWidget(), d.Panel5);
+        EXPECT_EQ(symbols->currentIndex(), -1);
+        QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    });
+    EXPECT_FALSE(boldWhileOpen);
+    EXPECT_EQ(window->Panel8->text(), "34");
+}

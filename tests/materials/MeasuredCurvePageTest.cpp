@@ -228,6 +228,16 @@ TEST_F(MeasuredCurvePageTest, FindExtractAndExportInTheWindow)
     EXPECT_EQ(form.Series6->count(), 6);
     EXPECT_EQ(form.Series8->count(), 6);
     EXPECT_EQ(form.turningPoints.filmN[2], n3);
+    // The result grid still shows what is left, and exporting it replaces those points in place.
+    EXPECT_EQ(form.SG2->item(2, 4)->text(), QString::fromStdString(formatFixed(n3, 5)));
+    EXPECT_EQ(form.SG2->item(6, 4), nullptr);
+    form.table().replaceAll({});
+    form.BitBtn4Click();
+    EXPECT_EQ(form.table().rowCount(), 6);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0],
+              "6 new wavelength data points from the transmittance curve have been inserted in "
+              "the database table.");
 }
 
 TEST_F(MeasuredCurvePageTest, HiddenMultiplyAndShiftRewriteTheCurve)
@@ -366,4 +376,29 @@ TEST_F(MeasuredCurvePageTest, XAxisLimitsAndDraggingToZoomAndUndo)
     EXPECT_FALSE(form.Find_T_Maximum->isEnabled());
     EXPECT_FALSE(form.Delete_T_Point->isEnabled());
     EXPECT_TRUE(form.DeleteAll_T_Points->isEnabled());
+}
+
+TEST_F(MeasuredCurvePageTest, ZoomedCurveTicksAtRoundStepsWithGroupedLabels)
+{
+    form.ComboBox1->setCurrentText(QStringLiteral("Glass"));
+    form.showMeasuredCurve(filmCurve(), QStringLiteral("film.csv"));
+    // "#,##0.00" on the wavelength axis and "#,##0.000" on the transmittance axis.
+    EXPECT_EQ(form.Chart2Bottom->labelFormat(), "%'.2f");
+    EXPECT_EQ(form.Chart2Left->labelFormat(), "%'.3f");
+    const struct
+    {
+        QValueAxis* axis;
+        double lo, hi, step, anchor;
+    } cases[] = {
+        {form.Chart2Bottom, 503.2, 541.7, 5.0, 505.0},
+        {form.Chart2Bottom, 600.0, 600.004, 0.001, 600.0},    // no finer than 0.001 nm
+        {form.Chart2Left, 74.0001, 74.0003, 0.0001, 74.0001}, // no finer than 0.0001 %
+        {form.Chart2Left, 70.0, 83.0, 2.0, 70.0},
+    };
+    for (const auto& c : cases) {
+        c.axis->setRange(c.lo, c.hi);
+        EXPECT_EQ(c.axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_NEAR(c.axis->tickInterval(), c.step, c.step * 1e-9) << c.lo;
+        EXPECT_NEAR(c.axis->tickAnchor(), c.anchor, c.step * 1e-6) << c.lo;
+    }
 }

@@ -2,12 +2,14 @@
 // user drives them.
 #include "performance/TFrmIndexPr.h"
 #include "performance/TFrmPLOT.h"
+#include "performance/TFrmPlotCh1.h"
 
 #include "common/DataFolders.h"
 #include "common/NumberFormat.h"
 #include "core/vurazo/DesignState.h"
 #include "design/LayerGrid.h"
 #include "design/TFrmDES.h"
+#include "ui/ChartZoom.h"
 #include "ui/ChildRegistry.h"
 #include "ui/DocumentFiles.h"
 #include "ui/GridSheetModel.h"
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QChart>
+#include <QChartView>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineSeries>
@@ -37,6 +40,12 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QTextFragment>
+#include <QTimer>
+#include <QToolBar>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QPushButton>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -52,6 +61,22 @@ std::string joined(const RecordingMessageResponder& messages)
     for (const QString& text : messages.texts())
         out += text.toStdString() + "|";
     return out;
+}
+
+// The page of a tab widget that holds the widget, brought to the front.
+void showPageOf(QTabWidget* tabs, QWidget* widget)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(widget))
+            tabs->setCurrentIndex(i);
+}
+
+// Where a check box draws its box.
+QPoint indicatorCentre(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    return box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
 }
 
 class PlotReadoutWindowTest : public testing::Test
@@ -321,4 +346,72 @@ TEST_F(PlotReadoutWindowTest, IndexProfileWindowDrawsReadsAndSummarises)
     window.close();
     EXPECT_FALSE(shown);
     EXPECT_TRUE(messages.texts().empty()) << joined(messages);
+}
+
+TEST_F(PlotReadoutWindowTest, RubberBandZoomAndUndoTickAtRoundSteps)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    QApplication::processEvents();
+    auto* view = plot->findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    QValueAxis* bottom = plot->bottomAxis();
+    QValueAxis* left = plot->leftAxis();
+    const auto atView = [&](double x, double y) {
+        return view->mapFromScene(plot->chart()->mapToScene(chartPoint(plot, x, y)));
+    };
+    // A left drag from (503, 80) to (541, 20) zooms to that rectangle.
+    const QPoint from = atView(503.0, 80.0), to = atView(541.0, 20.0);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), (from + to) / 2);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+    ASSERT_TRUE(plot->chart()->isZoomed());
+    EXPECT_NEAR(bottom->min(), 503.0, 1.0);
+    EXPECT_NEAR(bottom->max(), 541.0, 1.0);
+    for (QValueAxis* axis : {bottom, left}) {
+        EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_DOUBLE_EQ(axis->tickInterval(), roundTickStep(axis->max() - axis->min(), 0.0));
+    }
+    EXPECT_DOUBLE_EQ(bottom->tickInterval(), 5.0);
+    EXPECT_DOUBLE_EQ(left->tickInterval(), 10.0);
+    // A double click undoes the zoom; the ticks follow the whole range again.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, atView(520.0, 50.0));
+    QApplication::processEvents();
+    EXPECT_FALSE(plot->chart()->isZoomed());
+    EXPECT_DOUBLE_EQ(bottom->tickInterval(), roundTickStep(bottom->max() - bottom->min(), 0.0));
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(PlotReadoutWindowTest, EditPlotOpensTheLayoutDialogAndOkRedrawsTheChart)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    QApplication::processEvents();
+    QWidget* button = nullptr;
+    for (QToolBar* bar : plot->findChildren<QToolBar*>())
+        if (QWidget* w = bar->widgetForAction(plot->ToolButton17))
+            button = w;
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(plot->chart()->backgroundBrush().gradient(), nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        TFrmPlotCh1& dialog = TFrmPlotCh1::instance();
+        shown = dialog.isVisible();
+        showPageOf(dialog.PageControl1, dialog.CheckBox1);
+        // The gradient box of the background page, ticked by a click on it.
+        if (!dialog.CheckBox1->isChecked())
+            QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton, {}, indicatorCentre(dialog.CheckBox1));
+        QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(TFrmPlotCh1::instance().isVisible());
+    EXPECT_TRUE(plotLayoutSettings().current.gradientVisible);
+    EXPECT_NE(plot->chart()->backgroundBrush().gradient(), nullptr);
+    EXPECT_TRUE(messages.texts().empty());
 }

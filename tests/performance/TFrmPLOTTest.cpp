@@ -4,6 +4,7 @@
 
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
+#include "common/NumberFormat.h"
 #include "core/vurazo/DesignState.h"
 #include "design/DesignPlotCommands.h"
 #include "design/LayerGrid.h"
@@ -23,6 +24,8 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QChart>
+#include <QChartView>
+#include <QLabel>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QDoubleSpinBox>
@@ -434,4 +437,58 @@ TEST_F(PlotRoadTest, ElectricFieldPlotsTheChosenLayers)
     const double x1 = plot->F1Book1.number(plot->pointCount(), 1);
     EXPECT_NEAR(std::abs(x1 - x0), span, 1e-6 * span);
     EXPECT_GT(plot->F1Book1.number(plot->pointCount() / 2, 2), 0.0);
+}
+
+TEST_F(PlotRoadTest, FieldProfileReadsTheLayerUnderTheCrosshair)
+{
+    RecordingMessageResponder messages;
+    TFrmDES* design = newDesign();
+    for (int row = 1; row <= 5; ++row)
+        pick(design, row, row % 2 == 1 ? "N230" : "N138");
+    // The field is read for the S polarization: an oblique angle and the S choice.
+    type(design, 1, "30");
+    emit design->PopupMenu4->aboutToShow();
+    design->S_Pol->trigger();
+    design->ComboBox7->setCurrentIndex(5); // "Electric Field"
+    design->JvSEFL->setValue(2);
+    design->JvSELL->setValue(4);
+    design->ToolButton34Click();
+    TFrmPLOT* plot = plotOf(design);
+    ASSERT_NE(plot, nullptr);
+    activate(plot);
+    QApplication::processEvents();
+    auto* view = plot->findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+
+    // The right button opens the read-out menu; a click chooses "S - Polarization".
+    const QPoint centre = view->viewport()->rect().center();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, centre);
+    QMenu* menu = plot->PopupMenu1;
+    ASSERT_TRUE(menu->isVisible());
+    QAction* s = plot->PopupItems[3];
+    ASSERT_TRUE(s->isVisible()) << plot->Panel5;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(s).center());
+    EXPECT_TRUE(s->isChecked());
+
+    // The segment of layer 3 in the segment table (start, end, last point, layer).
+    double start = 0, end = 0;
+    for (int r = 1; r <= 100; ++r)
+        if (plot->F1Book1.number(r, 14) == 3.0) {
+            start = plot->F1Book1.number(r, 11);
+            end = plot->F1Book1.number(r, 12);
+        }
+    ASSERT_LT(start, end);
+    const QValueAxis* left = plot->leftAxis();
+    const QPointF inChart = plot->chart()->mapToPosition(
+        QPointF((start + end) / 2, (left->min() + left->max()) / 2), plot->series(0));
+    QTest::mouseMove(view->viewport(), view->mapFromScene(plot->chart()->mapToScene(inChart)));
+    EXPECT_EQ(plot->LayerPanels[1]->text(), "3");
+    EXPECT_EQ(plot->LayerPanels[3]->text(), "N230");
+    EXPECT_EQ(plot->LayerPanels[5]->text(), "2.3000");
+    EXPECT_EQ(plot->LayerPanels[7]->text().toStdString(),
+              formatFixed(design->F1Book1.number(3, LayerColumns::Physical), 1));
+    EXPECT_FALSE(plot->Panel2->text().isEmpty());
+    EXPECT_FALSE(plot->Panel4->text().isEmpty());
+    EXPECT_TRUE(plot->crosshairShown());
+    EXPECT_TRUE(messages.texts().empty());
 }

@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
@@ -596,4 +597,132 @@ TEST_F(TemplateMerge, MissingTemplateGivesCodeAndRemovesOldOutput)
               "Some of the Input files are not found!. ERROR CODE = Err0050. Please "
               "contact the customer support at Ulmar Vurazo.");
     EXPECT_EQ(responder.messages()[0].icon, MessageIcon::Error);
+}
+
+// A report holding a numbered list, a table with a cell that holds a table of its own, and cells
+// bordered on one side only reads back with all three.
+TEST(RtfDocument, NestedTablesOneSidedBordersAndNumberedListsSurvive)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText("intro");
+    QTextListFormat numbered;
+    numbered.setStyle(QTextListFormat::ListDecimal);
+    c.insertBlock();
+    c.insertList(numbered);
+    c.insertText("first");
+    c.insertBlock();
+    c.insertText("second");
+    c.insertBlock();
+    c.setBlockFormat(QTextBlockFormat());
+    if (QTextList* list = c.currentList())
+        list->remove(c.block());
+    c.insertText("between");
+    QTextListFormat roman;
+    roman.setStyle(QTextListFormat::ListLowerRoman);
+    c.insertBlock();
+    c.insertList(roman);
+    c.insertText("roman");
+    c.insertBlock();
+    c.setBlockFormat(QTextBlockFormat());
+    if (QTextList* list = c.currentList())
+        list->remove(c.block());
+
+    QTextTableFormat plain;
+    plain.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    plain.setBorder(0);
+    plain.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, 120), QTextLength(QTextLength::FixedLength, 200)});
+    QTextTable* outer = c.insertTable(1, 2, plain);
+    outer->cellAt(0, 0).firstCursorPosition().insertText("left");
+    QTextTableCellFormat underlined;
+    underlined.setBottomBorder(2);
+    underlined.setBottomBorderBrush(QColor(Qt::red));
+    outer->cellAt(0, 0).setFormat(underlined);
+    QTextCursor inCell = outer->cellAt(0, 1).firstCursorPosition();
+    inCell.insertText("above");
+    inCell.insertBlock();
+    QTextTableFormat framed;
+    framed.setBorder(1);
+    framed.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    framed.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, 80), QTextLength(QTextLength::FixedLength, 80)});
+    QTextTable* inner = inCell.insertTable(2, 2, framed);
+    const char* texts[] = {"a1", "b1", "a2", "b2"};
+    for (int i = 0; i < 4; ++i)
+        inner->cellAt(i / 2, i % 2).firstCursorPosition().insertText(texts[i]);
+    QTextTableCellFormat rightOnly;
+    rightOnly.setTopBorder(0);
+    rightOnly.setLeftBorder(0);
+    rightOnly.setBottomBorder(0);
+    inner->cellAt(1, 1).setFormat(rightOnly);
+
+    // The empty paragraph the cell kept before its table stays there.
+    const std::size_t before = firstTable(fromDocument(doc))->at(0, 1).tables.at(0).before;
+    const RtDocument once = roundTrip(doc);
+    // Written again, the document reads back the same, so a saved report keeps its shape.
+    QTextDocument again;
+    toDocument(once, again);
+    for (const RtDocument& back : {once, roundTrip(again)}) {
+        std::vector<std::pair<QString, QTextListFormat::Style>> lists;
+        for (const RtItem& item : back.items)
+            if (const auto* p = std::get_if<RtParagraph>(&item))
+                if (p->list != QTextListFormat::ListStyleUndefined)
+                    lists.emplace_back(p->text(), p->list);
+        const std::vector<std::pair<QString, QTextListFormat::Style>> expected = {
+            {"first", QTextListFormat::ListDecimal},
+            {"second", QTextListFormat::ListDecimal},
+            {"roman", QTextListFormat::ListLowerRoman}};
+        EXPECT_EQ(lists, expected);
+
+        const RtTable* tb = firstTable(back);
+        ASSERT_NE(tb, nullptr);
+        ASSERT_EQ(tb->rows, 1);
+        ASSERT_EQ(tb->columns, 2);
+        EXPECT_EQ(tb->format.borderStyle(), QTextFrameFormat::BorderStyle_None);
+        const QTextTableCellFormat& left = tb->at(0, 0).format;
+        EXPECT_DOUBLE_EQ(left.bottomBorder(), 2.0);
+        EXPECT_EQ(left.bottomBorderBrush().color(), QColor(Qt::red));
+        EXPECT_DOUBLE_EQ(left.topBorder(), 0.0);
+        EXPECT_DOUBLE_EQ(left.leftBorder(), 0.0);
+        EXPECT_DOUBLE_EQ(left.rightBorder(), 0.0);
+
+        const RtCell& holder = tb->at(0, 1);
+        EXPECT_EQ(cellText(holder).left(5), "above");
+        ASSERT_EQ(holder.tables.size(), 1u);
+        EXPECT_EQ(holder.tables[0].before, before);
+        const RtTable& nested = holder.tables[0].table;
+        ASSERT_EQ(nested.rows, 2);
+        ASSERT_EQ(nested.columns, 2);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(cellText(nested.at(i / 2, i % 2)), texts[i]);
+        EXPECT_DOUBLE_EQ(nested.format.border(), 1.0);
+        const QTextTableCellFormat& corner = nested.at(1, 1).format;
+        EXPECT_DOUBLE_EQ(corner.topBorder(), 0.0);
+        EXPECT_DOUBLE_EQ(corner.bottomBorder(), 0.0);
+        EXPECT_FALSE(corner.hasProperty(QTextFormat::TableCellRightBorder)); // the table's own
+    }
+}
+
+// Lists as word processors write them: the list table names each list's number format.
+TEST(RtfDocument, ListTableGivesTheListStyle)
+{
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+        "{\\*\\listtable{\\list\\listtemplateid7{\\listlevel\\levelnfc0\\levelnfcn0{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}}{\\listname ;}\\listid70}"
+        "{\\list\\listtemplateid8{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid80}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid80\\listoverridecount0\\ls2}"
+        "{\\listoverride\\listid70\\listoverridecount0\\ls1}}"
+        "\\pard{\\listtext 1.\\tab}\\ls1 one\\par"
+        "\\pard{\\listtext \\'b7\\tab}\\ls2 dot\\par"
+        "\\pard\\ls9 unknown\\par}";
+    const RtDocument d = parseRtf(bytesOf(rtf));
+    const auto ps = paragraphs(d);
+    ASSERT_EQ(ps.size(), 3u);
+    EXPECT_EQ(ps[0]->text(), "one");
+    EXPECT_EQ(ps[0]->list, QTextListFormat::ListDecimal);
+    EXPECT_EQ(ps[1]->text(), "dot");
+    EXPECT_EQ(ps[1]->list, QTextListFormat::ListDisc);
+    EXPECT_EQ(ps[2]->list, QTextListFormat::ListDisc);
 }

@@ -1,0 +1,35 @@
+#include "ui/ChartZoom.h"
+
+#include <QtCharts/QValueAxis>
+
+#include <gtest/gtest.h>
+
+TEST(ChartZoom, RoundStepsNoFinerThanTheDesiredIncrement)
+{
+    const struct
+    {
+        double range, desired, step;
+    } cases[] = {
+        {100.0, 0.0, 10.0},    // a tenth of the range, already round
+        {73.0, 0.0, 10.0},     // 7.3 goes up to 10
+        {27.0, 0.0, 5.0},      // 2.7 goes up to 5
+        {13.0, 0.0, 2.0},      // 1.3 goes up to 2
+        {0.004, 0.001, 0.001}, // the desired increment wins over a tenth of a narrow range
+        {0.0, 0.0001, 0.0001}, // an empty range keeps the desired increment
+        {3.0, 0.0001, 0.5},    // 0.3 goes up to 0.5
+        {-50.0, 0.0, 5.0},     // a reversed range counts by its width
+        {0.0, 0.0, 1.0},       // nothing to go by
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(roundTickStep(c.range, c.desired), c.step, c.step * 1e-9) << c.range << " " << c.desired;
+}
+
+TEST(ChartZoom, TicksStartAtTheFirstMultipleInsideTheRange)
+{
+    QValueAxis axis;
+    axis.setRange(401.3, 437.9);
+    applyRoundTicks(axis, 0.001);
+    EXPECT_EQ(axis.tickType(), QValueAxis::TicksDynamic);
+    EXPECT_DOUBLE_EQ(axis.tickInterval(), 5.0);
+    EXPECT_DOUBLE_EQ(axis.tickAnchor(), 405.0);
+}
