@@ -844,6 +844,8 @@ void DepositionProcess::advancePlant(double simMs)
     // the source's shutter is open.
     const bool layerOwnsSource =
         m_layerActive && (m_phase == Phase::Rise || m_phase == Phase::Soak || m_phase == Phase::Deposit);
+    if (!layerOwnsSource && m_phase != Phase::Stopped)
+        m_coPower[0] = m_coPower[1] = 0.0; // the second and third source idle between layers
     if (!layerOwnsSource && (m_manualPower || m_power > 0.0) && m_phase != Phase::Stopped) {
         m_power = m_manualPower ? m_manualRequest : 0.0;
         const double rate = m_power * m_options.manualRatePerPct;

@@ -128,6 +128,8 @@ TEST(Plant, CoDepositedSourcesFollowTheirSetPointsAndCrystals)
         EXPECT_NEAR(p.number(10), materials == 3 ? 6.0e6 - 815.0 * total / share : 6.0e6, 0.1);
         EXPECT_EQ(p.get("VCX-20.Flag.Source 3 Shutter"), "False");
         EXPECT_NEAR(p.number(18), 0.0, 1e-12);
+        p.process.advance(100.0);
+        EXPECT_NEAR(p.number(21), 0.0, 1e-12); // the sources idle after the layer
     }
 }
 
