@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -21,6 +22,14 @@ const std::string& g0(int i)
 const std::string& g3(int i)
 {
     return opcGroupItems(OpcClientKind::Controller, 3)[static_cast<std::size_t>(i)];
+}
+const std::string& g4(int i)
+{
+    return opcGroupItems(OpcClientKind::Controller, 4)[static_cast<std::size_t>(i)];
+}
+const std::string& g5(int i)
+{
+    return opcGroupItems(OpcClientKind::Controller, 5)[static_cast<std::size_t>(i)];
 }
 const std::string& g6(int i)
 {
@@ -38,9 +47,10 @@ bool isUploadItem(const std::string& id)
 
 // Frequency fall of the crystal per kA of film of density 1 g/cm3 (Sauerbrey, 6 MHz crystal).
 constexpr double kHzPerKAPerDensity = 815.0;
-// The gauge's reading in production (ADC counts, 5.3 V) and the pressure in simulation mode.
-constexpr const char* kGaugeCounts = "2170";
-constexpr const char* kPressureTorr = "0.000002";
+// ADC counts per volt of the controller's analogue inputs and their full scale (12 bits).
+constexpr double kCountsPerVolt = 409.5;
+constexpr double kFullScale = 4095.0;
+const std::string kCrucibleInPosition = "VCX-20.Input.IN 4";
 // A disturbance (item 40) pulls the rate to this share of its set point.
 constexpr double kDisturbedRate = 0.8;
 
@@ -50,6 +60,12 @@ std::string exact(double v)
     char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::string(buffer, result.ptr);
+}
+
+bool toWhole(const std::string& text, int& value)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
 std::string fixed(double v, int decimals)
@@ -83,7 +99,17 @@ DepositionProcess::DepositionProcess(ControllerModel& model, Options options, Ru
     m_rateRandom.seed(m_options.seed);
     m_noiseRandom.seed(m_options.seed ^ 0x9e3779b97f4a7c15ULL);
     setTimeScale(m_options.timeScale);
-    std::fill(std::begin(m_crystalHz), std::end(m_crystalHz), m_options.crystalStartHz);
+    // Every crystal head starts at its first position.
+    for (int sensor = 1; sensor <= 4; ++sensor)
+        if (numberItem(g0(44 + sensor)) < 1.0)
+            m_model.publish(g0(44 + sensor), "1");
+    // A crucible move a restart cut short starts again; otherwise the crucibles are in position.
+    for (int k = 0; k < 3; ++k)
+        if (item(g6(67 + k)) == "True")
+            onPlantWrite(g6(67 + k), "True");
+    m_model.publish(kCrucibleInPosition,
+                    m_crucibleLeftMs[0] < 0 && m_crucibleLeftMs[1] < 0 && m_crucibleLeftMs[2] < 0 ? "True"
+                                                                                                  : "False");
     if (item(g0(24)).empty())
         m_model.publish(g0(24), "Standby");
     publishAll();
@@ -160,6 +186,7 @@ void DepositionProcess::enterPhase(Phase phase, int step)
 void DepositionProcess::onWrite(const std::string& id, const std::string& value)
 {
     const bool on = value == "True";
+    onPlantWrite(id, value);
     if (id == g3(62) && on) {
         m_uploading = true;
         m_settleLeftMs = kSettleMs;
@@ -249,6 +276,27 @@ void DepositionProcess::snapshotLayer()
             break;
         }
     l.autoDeposition = item(g3(59)) == "True";
+    l.stopOnSensorFail = item(g3(39)) != "T&P";
+    // A second material named in Group 4 (a third in Group 5) makes a co-deposition layer.
+    if (!item(g4(0)).empty()) {
+        const auto co = [&](int k, const std::string& (*g)(int)) {
+            if (item(g(0)).empty())
+                return;
+            l.coSource[k] = std::clamp(static_cast<int>(numberItem(g(6), 1.0)), 1, 6);
+            l.coRate[k] = std::max(0.0, numberItem(g(4)));
+            l.coDensity[k] = numberItem(g(3), 1.0) > 0.0 ? numberItem(g(3), 1.0) : 1.0;
+            for (int n = 0; n < 3; ++n)
+                l.coSoakPower[k][n] = numberItem(g(12 + n));
+        };
+        co(0, g4);
+        co(1, g5);
+        const auto sensor = [&](int i) { return std::clamp(static_cast<int>(numberItem(g6(i))), 0, 4); };
+        l.thicknessCrystal = sensor(62);
+        for (int k = 0; k < 3; ++k)
+            l.rateCrystal[k] = sensor(63 + k);
+        if (l.thicknessCrystal > 0)
+            l.crystal = l.thicknessCrystal;
+    }
     m_layer = l;
     m_layerPending = true;
     m_layerActive = false;
@@ -262,6 +310,7 @@ void DepositionProcess::beginLayer()
     m_chipNm = 0.0;
     m_depositMs = 0.0;
     m_rate = 0.0;
+    m_timeAndPowerFallback = false;
     m_scene = nullptr;
     if (m_options.scenario && item(g0(42)) != "True") {
         m_scene = m_options.scenario->layer(m_layer.number);
@@ -292,6 +341,7 @@ void DepositionProcess::endLayer()
     const double depositS = m_depositMs / 1000.0;
     const double meanRate = depositS > 0.0 ? m_thicknessKA * 1000.0 / depositS : 0.0;
     m_rate = 0.0;
+    std::fill(std::begin(m_sourceRate), std::end(m_sourceRate), 0.0);
     setShutter(false);
     if (m_scene)
         m_chip.push_back({m_layer.material, m_chipNm});
@@ -303,7 +353,7 @@ void DepositionProcess::endLayer()
     m_model.publish(g0(36), fixed(m_thicknessKA, 4));
     m_model.publish(g0(37), fixed(meanRate, 2));
     m_model.publish(g0(38), fixed(m_power, 1));
-    m_model.publish(g0(39), fixed(m_crystalHz[m_layer.crystal - 1], 1));
+    m_model.publish(g0(39), fixed(crystalHz(m_layer.crystal), 1));
     if (m_trace) {
         std::ostringstream line;
         line << "layer " << m_layer.number << " material=" << m_layer.material
@@ -320,6 +370,10 @@ void DepositionProcess::setShutter(bool open)
 {
     m_model.publish("VCX-20.Flag.Source " + std::to_string(m_layer.source) + " Shutter",
                     open ? "True" : "False");
+    for (int k = 0; k < 2; ++k)
+        if (m_layer.coSource[k] > 0)
+            m_model.publish("VCX-20.Flag.Source " + std::to_string(m_layer.coSource[k]) + " Shutter",
+                            open ? "True" : "False");
 }
 
 void DepositionProcess::nextStage(int from)
@@ -328,11 +382,15 @@ void DepositionProcess::nextStage(int from)
     for (int n = from; n < 3; ++n) {
         if (m_layer.rampS[n] > 0.0) {
             m_rampFrom = m_power;
+            std::copy(std::begin(m_coPower), std::end(m_coPower), std::begin(m_coRampFrom));
             enterPhase(Phase::Rise, n);
             return;
         }
         if (m_layer.soakPower[n] > 0.0)
             m_power = m_layer.soakPower[n];
+        for (int k = 0; k < 2; ++k)
+            if (m_layer.coSoakPower[k][n] > 0.0)
+                m_coPower[k] = m_layer.coSoakPower[k][n];
         if (m_layer.soakS[n] > 0.0) {
             enterPhase(Phase::Soak, n);
             return;
@@ -347,6 +405,7 @@ void DepositionProcess::advance(double realMs)
 {
     double dt = realMs * m_options.timeScale;
     m_simMs += dt;
+    advancePlant(dt);
     if (m_settleLeftMs >= 0.0) {
         m_settleLeftMs -= realMs;
         if (m_settleLeftMs < 0.0) {
@@ -366,7 +425,10 @@ void DepositionProcess::advance(double realMs)
         dt -= used;
         if (m_phase == Phase::Rise) {
             const double target = m_layer.soakPower[m_step];
-            m_power = m_rampFrom + (target - m_rampFrom) * std::min(1.0, m_phaseMs / durationMs);
+            const double share = std::min(1.0, m_phaseMs / durationMs);
+            m_power = m_rampFrom + (target - m_rampFrom) * share;
+            for (int k = 0; k < 2; ++k)
+                m_coPower[k] = m_coRampFrom[k] + (m_layer.coSoakPower[k][m_step] - m_coRampFrom[k]) * share;
         }
         if (m_phaseMs < durationMs)
             break;
@@ -376,25 +438,48 @@ void DepositionProcess::advance(double realMs)
             nextStage(m_step + 1);
     }
     if (m_phase == Phase::Deposit && dt > 0.0) {
-        const bool timeAndPower = m_layer.termination == "T&P";
+        if (m_failedSensor > 0) {
+            const int failed = m_failedSensor;
+            m_failedSensor = 0;
+            if (failed == m_layer.crystal || failed == m_layer.rateCrystal[1] ||
+                failed == m_layer.rateCrystal[2] || failed == m_layer.rateCrystal[0]) {
+                sensorFailed(failed);
+                if (m_phase != Phase::Deposit) {
+                    publishAll();
+                    return;
+                }
+            }
+        }
+        // Constant power: the set-point rates, ended after target / rate (a T&P layer, or a crystal
+        // layer whose sensor failed with the action "T&P").
+        const bool timeAndPower = m_layer.termination == "T&P" || m_timeAndPowerFallback;
+        double rates[3] = {m_layer.rateSetPoint, m_layer.coRate[0], m_layer.coRate[1]};
+        const double setTotal = rates[0] + rates[1] + rates[2];
         double step = dt;
         if (timeAndPower) {
-            // Constant power: the set-point rate, ended after target / rate.
-            const double endMs =
-                m_layer.rateSetPoint > 0.0 ? m_layer.targetKA * 1000.0 / m_layer.rateSetPoint * 1000.0 : 0.0;
-            step = std::min(dt, std::max(0.0, endMs - m_depositMs));
-            m_rate = m_layer.rateSetPoint;
+            double leftMs = 0.0;
+            if (setTotal > 0.0)
+                leftMs = m_layer.termination == "T&P"
+                             ? m_layer.targetKA * 1.0e6 / setTotal - m_depositMs
+                             : (m_layer.targetKA + m_layer.deltaKA - m_thicknessKA) * 1.0e6 / setTotal;
+            step = std::min(dt, std::max(0.0, leftMs));
         } else {
-            m_rate = m_layer.rateSetPoint * (m_disturbance ? kDisturbedRate : 1.0);
-            if (m_options.rateNoisePct > 0.0)
-                m_rate *= 1.0 + m_options.rateNoisePct / 100.0 * gaussian(m_rateRandom);
-            m_rate = std::max(0.0, m_rate);
+            for (double& r : rates) {
+                r *= m_disturbance ? kDisturbedRate : 1.0;
+                if (m_options.rateNoisePct > 0.0 && r > 0.0)
+                    r *= 1.0 + m_options.rateNoisePct / 100.0 * gaussian(m_rateRandom);
+                r = std::max(0.0, r);
+            }
         }
-        const double grownKA = m_rate * step / 1000.0 / 1000.0;
-        m_thicknessKA += grownKA;
+        m_rate = rates[0] + rates[1] + rates[2];
+        std::copy(std::begin(rates), std::end(rates), std::begin(m_sourceRate));
+        const double grownKA = m_rate * step / 1.0e6;
+        double grown[3];
+        for (int k = 0; k < 3; ++k)
+            grown[k] = rates[k] * step / 1.0e6;
+        deposit(grownKA, grown);
         const double tooling = m_scene ? m_scene->toolingPct : 100.0;
         m_chipNm += grownKA * 100.0 * tooling / 100.0;
-        m_crystalHz[m_layer.crystal - 1] -= kHzPerKAPerDensity * m_layer.density * grownKA;
         m_depositMs += step;
         if (m_scene) {
             try {
@@ -405,6 +490,8 @@ void DepositionProcess::advance(double realMs)
             }
         }
         publishAll();
+        if (m_phase != Phase::Deposit)
+            return; // a crystal failed with the action "Stop"
         const bool ended = timeAndPower
                                ? step < dt || m_rate <= 0.0
                                : !m_layer.optical() && m_thicknessKA >= m_layer.targetKA + m_layer.deltaKA;
@@ -431,19 +518,18 @@ void DepositionProcess::publishReading()
 void DepositionProcess::publishAll()
 {
     const bool depositing = m_phase == Phase::Deposit;
-    m_model.publish(g0(11), fixed(depositing ? m_rate : 0.0, 2));
+    m_model.publish(g0(11), fixed(depositing ? m_rate : m_manualRate, 2));
     m_model.publish(g0(12), fixed(m_thicknessKA, 4));
-    m_model.publish(g0(17), fixed(depositing ? m_rate : 0.0, 2));
-    m_model.publish(g0(18), "0.00");
-    m_model.publish(g0(19), "0.00");
+    for (int k = 0; k < 3; ++k)
+        m_model.publish(g0(17 + k), fixed(depositing ? m_sourceRate[k] : k == 0 ? m_manualRate : 0.0, 2));
     m_model.publish(g0(20), fixed(m_power, 1));
-    m_model.publish(g0(21), "0.0");
-    m_model.publish(g0(22), "0.0");
+    m_model.publish(g0(21), fixed(m_coPower[0], 1));
+    m_model.publish(g0(22), fixed(m_coPower[1], 1));
     m_model.publish(g0(25), std::to_string(std::llround(m_depositMs)));
-    for (int c = 0; c < 4; ++c)
-        m_model.publish(g0(7 + c), fixed(m_crystalHz[c], 1));
+    for (int c = 1; c <= 4; ++c)
+        m_model.publish(g0(6 + c), fixed(crystalHz(c), 1));
+    publishPlant();
     const bool simulation = item(g0(42)) == "True";
-    m_model.publish(g0(14), simulation ? kPressureTorr : kGaugeCounts);
     if (!simulation && m_layerActive)
         publishReading();
 }
@@ -464,8 +550,26 @@ std::map<std::string, std::string> DepositionProcess::state() const
     put("deposit-ms", m_depositMs);
     put("power", m_power);
     put("ramp-from", m_rampFrom);
-    for (int c = 0; c < 4; ++c)
-        put("crystal-hz-" + std::to_string(c + 1), m_crystalHz[c]);
+    for (const auto& [key, hz] : m_headHz)
+        put("head-hz-" + std::to_string(key), hz);
+    put("time-and-power", m_timeAndPowerFallback);
+    put("pump-ms", m_pumpMs);
+    put("gas-1", m_gasCounts[0]);
+    put("gas-2", m_gasCounts[1]);
+    put("co-power-1", m_coPower[0]);
+    put("co-power-2", m_coPower[1]);
+    put("layer-stop-on-fail", m_layer.stopOnSensorFail);
+    put("layer-thickness-crystal", m_layer.thicknessCrystal);
+    for (int k = 0; k < 3; ++k)
+        put("layer-rate-crystal-" + std::to_string(k + 1), m_layer.rateCrystal[k]);
+    for (int k = 0; k < 2; ++k) {
+        const std::string n = std::to_string(k + 2);
+        put("layer-co-source-" + n, m_layer.coSource[k]);
+        put("layer-co-rate-" + n, m_layer.coRate[k]);
+        put("layer-co-density-" + n, m_layer.coDensity[k]);
+        for (int j = 0; j < 3; ++j)
+            put("layer-co-soak-" + n + "-" + std::to_string(j + 1), m_layer.coSoakPower[k][j]);
+    }
     s["layer-material"] = m_layer.material;
     s["layer-termination"] = m_layer.termination;
     put("layer-number", m_layer.number);
@@ -521,8 +625,32 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
     m_depositMs = get("deposit-ms");
     m_power = get("power");
     m_rampFrom = get("ramp-from");
-    for (int c = 0; c < 4; ++c)
-        m_crystalHz[c] = get("crystal-hz-" + std::to_string(c + 1), m_options.crystalStartHz);
+    m_headHz.clear();
+    for (const auto& [key, value] : saved)
+        if (key.rfind("head-hz-", 0) == 0) {
+            int k = 0;
+            double hz = 0.0;
+            if (toWhole(key.substr(8), k) && parseNumber(value, hz))
+                m_headHz[k] = hz;
+        }
+    m_timeAndPowerFallback = get("time-and-power") != 0.0;
+    m_pumpMs = get("pump-ms");
+    m_gasCounts[0] = get("gas-1");
+    m_gasCounts[1] = get("gas-2");
+    m_coPower[0] = get("co-power-1");
+    m_coPower[1] = get("co-power-2");
+    m_layer.stopOnSensorFail = get("layer-stop-on-fail", 1.0) != 0.0;
+    m_layer.thicknessCrystal = static_cast<int>(get("layer-thickness-crystal"));
+    for (int k = 0; k < 3; ++k)
+        m_layer.rateCrystal[k] = static_cast<int>(get("layer-rate-crystal-" + std::to_string(k + 1)));
+    for (int k = 0; k < 2; ++k) {
+        const std::string n = std::to_string(k + 2);
+        m_layer.coSource[k] = std::clamp(static_cast<int>(get("layer-co-source-" + n)), 0, 6);
+        m_layer.coRate[k] = get("layer-co-rate-" + n);
+        m_layer.coDensity[k] = get("layer-co-density-" + n, 1.0);
+        for (int j = 0; j < 3; ++j)
+            m_layer.coSoakPower[k][j] = get("layer-co-soak-" + n + "-" + std::to_string(j + 1));
+    }
     m_layer.material = text("layer-material");
     m_layer.termination = text("layer-termination");
     m_layer.number = static_cast<int>(get("layer-number"));
@@ -565,4 +693,184 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
         }
     }
     publishAll();
+}
+
+int DepositionProcess::headPositions(int sensor) const
+{
+    const double type = numberItem("VCX-20.Number.Sensor " + std::to_string(sensor) + " Type");
+    return type == 2.0 ? 6 : type == 1.0 ? 2 : 1;
+}
+
+double& DepositionProcess::crystalHz(int sensor)
+{
+    const int position = std::max(1, static_cast<int>(numberItem(g0(44 + sensor), 1.0)));
+    const auto [it, fresh] = m_headHz.try_emplace(sensor * 10 + position, m_options.crystalStartHz);
+    return it->second;
+}
+
+void DepositionProcess::deposit(double grownKA, const double (&grown)[3])
+{
+    // The layer's thickness crystal weighs the whole film, each rate crystal its own material.
+    const double densities[3] = {m_layer.density, m_layer.coDensity[0], m_layer.coDensity[1]};
+    const bool coDeposition = m_layer.coSource[0] > 0;
+    m_thicknessKA += grownKA;
+    double mass = 0.0;
+    for (int k = 0; k < 3; ++k)
+        mass += grown[k] * densities[k];
+    std::set<int> used{m_layer.crystal};
+    crystalHz(m_layer.crystal) -= kHzPerKAPerDensity * mass;
+    if (coDeposition)
+        for (int k = 0; k < 3; ++k) {
+            const int c = m_layer.rateCrystal[k];
+            if (c > 0 && c != m_layer.crystal) {
+                crystalHz(c) -= kHzPerKAPerDensity * grown[k] * densities[k];
+                used.insert(c);
+            }
+        }
+    // A used crystal that falls below the alive limit fails; the layer's action decides.
+    if (!m_timeAndPowerFallback)
+        for (int c : used)
+            if (crystalHz(c) < m_options.crystalAliveHz) {
+                sensorFailed(c);
+                break;
+            }
+}
+
+bool DepositionProcess::failSensor(int sensor)
+{
+    if (sensor < 1 || sensor > 4)
+        return false;
+    m_failedSensor = sensor;
+    return true;
+}
+
+void DepositionProcess::sensorFailed(int sensor)
+{
+    note("sensor-fail", std::to_string(sensor));
+    if (m_layer.stopOnSensorFail) {
+        stop();
+        m_model.publish(g0(27), "True");
+    } else {
+        m_timeAndPowerFallback = true;
+    }
+    m_model.processState = state();
+}
+
+void DepositionProcess::onPlantWrite(const std::string& id, const std::string& value)
+{
+    const bool on = value == "True";
+    for (int s = 1; s <= 4; ++s)
+        if (id == g6(10 + s) && on) {
+            // The head moves to its next crystal; a carousel on sensor 1 reports it on IN 1-3.
+            m_model.publish(id, "False");
+            const int positions = headPositions(s);
+            int position = std::max(1, static_cast<int>(numberItem(g0(44 + s), 1.0)));
+            position = position % positions + 1;
+            m_model.publish(g0(44 + s), std::to_string(position));
+            if (s == 1 && positions == 6)
+                for (int bit = 0; bit < 3; ++bit)
+                    m_model.publish("VCX-20.Input.IN " + std::to_string(bit + 1),
+                                    (position - 1) & (4 >> bit) ? "True" : "False");
+            m_switchLeftMs = m_options.sensorSwitchMs;
+            m_model.publish(g0(24), "Sensor Switching");
+            if (m_trace)
+                m_trace->add("state " + std::to_string(std::llround(m_simMs)) + " " +
+                             std::to_string(m_layer.number) + " Sensor Switching");
+            publishAll();
+            return;
+        }
+    if (id == g6(1)) {
+        m_manualPower = on;
+    } else if (id == g6(10)) {
+        m_manualRequest = std::clamp(numberItem(id), 0.0, 100.0);
+    } else if (id == g6(6) && on) {
+        m_model.publish(id, "False");
+        m_thicknessKA = numberItem(g6(9));
+        publishAll();
+    } else {
+        for (int k = 0; k < 3; ++k)
+            if (id == g6(67 + k) && on) {
+                const std::string& position = k == 0 ? g6(7) : k == 1 ? g4(1) : g5(1);
+                m_crucibleTarget[k] = static_cast<int>(numberItem(position));
+                m_crucibleLeftMs[k] = m_options.crucibleMoveMs;
+                m_model.publish(kCrucibleInPosition, "False");
+            }
+    }
+}
+
+double DepositionProcess::pressureTorr() const
+{
+    const double b = m_options.basePressureTorr;
+    return b + (m_options.startPressureTorr - b) * std::exp(-m_pumpMs / 1000.0 / m_options.pumpDownS);
+}
+
+void DepositionProcess::advancePlant(double simMs)
+{
+    m_pumpMs += simMs;
+    if (m_switchLeftMs >= 0.0) {
+        m_switchLeftMs -= simMs;
+        if (m_switchLeftMs < 0.0)
+            m_model.publish(g0(24), stateText());
+    }
+    bool moving = false;
+    for (int k = 0; k < 3; ++k) {
+        if (m_crucibleLeftMs[k] < 0.0)
+            continue;
+        m_crucibleLeftMs[k] -= simMs;
+        if (m_crucibleLeftMs[k] < 0.0) {
+            m_model.publish(g0(49 + k), std::to_string(m_crucibleTarget[k]));
+            m_model.publish(g6(67 + k), "False");
+        } else {
+            moving = true;
+        }
+    }
+    m_model.publish(kCrucibleInPosition, moving ? "False" : "True");
+    // Gas flows while the layer runs or the flow is switched on by hand; the flow controllers
+    // follow their set points (counts of full scale) with a first-order lag.
+    const bool layerGas =
+        m_layerActive && (m_phase == Phase::Rise || m_phase == Phase::Soak || m_phase == Phase::Deposit);
+    const double lag = 1.0 - std::exp(-simMs / 1000.0 / m_options.gasLagS);
+    for (int gas = 1; gas <= 2; ++gas) {
+        const bool flowing = layerGas || item(g6(5)) == "True" ||
+                             item("VCX-20.Flag.Gas " + std::to_string(gas) + " On/Off") == "True";
+        // Gas 1 under pressure control has its set point in mbar, not as a flow.
+        const bool pressureControl = gas == 1 && item(g3(56)) == "True";
+        const double setPoint =
+            flowing && !pressureControl ? std::clamp(numberItem(g3(56 + gas)), 0.0, kFullScale) : 0.0;
+        m_gasCounts[gas - 1] += (setPoint - m_gasCounts[gas - 1]) * lag;
+        m_model.publish(g0(51 + gas), fixed(setPoint / kCountsPerVolt, 3));
+    }
+    // The source by hand, outside a layer: power on drives the rate; the crystal sees it while
+    // the source's shutter is open.
+    const bool layerOwnsSource =
+        m_layerActive && (m_phase == Phase::Rise || m_phase == Phase::Soak || m_phase == Phase::Deposit);
+    if (!layerOwnsSource && m_phase != Phase::Stopped)
+        m_coPower[0] = m_coPower[1] = 0.0; // the second and third source idle between layers
+    if (!layerOwnsSource && (m_manualPower || m_power > 0.0) && m_phase != Phase::Stopped) {
+        m_power = m_manualPower ? m_manualRequest : 0.0;
+        const double rate = m_power * m_options.manualRatePerPct;
+        const bool open = item("VCX-20.Flag.Source " + std::to_string(m_layer.source) + " Shutter") == "True";
+        const double seen = open ? rate : 0.0;
+        const double grownKA = seen * simMs / 1.0e6;
+        m_thicknessKA += grownKA;
+        crystalHz(m_layer.crystal) -= kHzPerKAPerDensity * m_layer.density * grownKA;
+        m_manualRate = seen;
+    } else {
+        m_manualRate = 0.0;
+    }
+}
+
+void DepositionProcess::publishPlant()
+{
+    const double torr = pressureTorr();
+    if (item(g0(42)) == "True") {
+        m_model.publish(g0(14), exact(torr));
+    } else {
+        // The gauge's volts are log10(Torr) + the pressure adjustment, as counts of 12 bits.
+        const double counts =
+            std::clamp((std::log10(torr) + m_options.pressureAdj) * kCountsPerVolt, 0.0, kFullScale);
+        m_model.publish(g0(14), fixed(counts, 1));
+    }
+    for (int gas = 1; gas <= 2; ++gas)
+        m_model.publish(g0(14 + gas), fixed(m_gasCounts[gas - 1], 1));
 }

@@ -41,6 +41,15 @@ public:
         std::uint64_t seed = 1;
         const OpticalScenario* scenario = nullptr;
         double crystalStartHz = 6.0e6;
+        double crystalAliveHz = 5.0e6;  // a crystal below this fails
+        double sensorSwitchMs = 1500.0; // "Sensor Switching" after a head move
+        double crucibleMoveMs = 3000.0; // a crucible or sweep move
+        double pressureAdj = 11.0;      // the gauge's volts = log10(Torr) + this
+        double basePressureTorr = 2.0e-6;
+        double startPressureTorr = 2.0e-6; // the pump-down's start (equal to base: pumped)
+        double pumpDownS = 30.0;           // the pump-down's time constant
+        double gasLagS = 2.0;              // the flow controllers' time constant
+        double manualRatePerPct = 0.1;     // A/s per % of manual source power
     };
     enum class Phase
     {
@@ -73,6 +82,10 @@ public:
     double timeScale() const { return m_options.timeScale; }
     // An event for the trace from outside (faults).
     void note(const std::string& kind, const std::string& argument);
+    // A scripted failure of crystal sensor 1..4 (false: no such sensor).
+    bool failSensor(int sensor);
+    double pressureTorr() const;
+    double gasFlowCounts(int gas) const { return m_gasCounts[gas - 1]; }
 
     static constexpr double kSettleMs = 500.0;
 
@@ -89,6 +102,15 @@ private:
         double idlePower = 0.0;
         int source = 1;
         int crystal = 1;
+        // Co-deposition: the second and third material (source 0: none), their set points and
+        // soak powers, and the crystals of the roles (0: none).
+        int coSource[2] = {0, 0};
+        double coRate[2] = {0, 0};
+        double coDensity[2] = {1, 1};
+        double coSoakPower[2][3] = {{0, 0, 0}, {0, 0, 0}};
+        int thicknessCrystal = 0;
+        int rateCrystal[3] = {0, 0, 0};
+        bool stopOnSensorFail = true;
         bool autoDeposition = true;
         bool optical() const { return deltaKA >= 999.0; }
     };
@@ -105,6 +127,13 @@ private:
     void nextStage(int from);
     std::string item(const std::string& id) const;
     double numberItem(const std::string& id, double fallback = 0.0) const;
+    void onPlantWrite(const std::string& id, const std::string& value);
+    void advancePlant(double simMs);
+    void publishPlant();
+    void deposit(double grownKA, const double (&rates)[3]);
+    void sensorFailed(int sensor);
+    int headPositions(int sensor) const;
+    double& crystalHz(int sensor);
 
     ControllerModel& m_model;
     Options m_options;
@@ -126,9 +155,27 @@ private:
     double m_rate = 0.0;
     double m_power = 0.0, m_rampFrom = 0.0;
     bool m_disturbance = false;
-    double m_crystalHz[4];
     std::vector<ChipOptics::Deposited> m_chip;
     ChipOptics m_optics;
     const ScenarioLayer* m_scene = nullptr;
     double m_signal = 0.0;
+
+    // Co-deposition: the power of the second and third source and the rates of all three.
+    double m_coPower[2] = {0, 0}, m_coRampFrom[2] = {0, 0};
+    double m_sourceRate[3] = {0, 0, 0};
+    // Crystal heads: the crystal at each head position (frequency; failed when below the alive
+    // limit), a head switch in progress and a scripted failure to act on.
+    std::map<int, double> m_headHz; // sensor * 10 + position
+    double m_switchLeftMs = -1.0;
+    int m_failedSensor = 0;
+    bool m_timeAndPowerFallback = false;
+    // The manual panel: source power and its request, moves of crucibles and sweeps.
+    bool m_manualPower = false;
+    double m_manualRequest = 0.0;
+    double m_manualRate = 0.0;
+    double m_crucibleLeftMs[3] = {-1, -1, -1};
+    int m_crucibleTarget[3] = {0, 0, 0};
+    // Pressure and gas.
+    double m_pumpMs = 0.0;
+    double m_gasCounts[2] = {0, 0};
 };

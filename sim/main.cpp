@@ -2,7 +2,7 @@
 //
 //   stratavue-sim [--socket NAME] [--state-dir DIR] [--probe-port N] [--serial DEVICE] [--scenario FILE]
 //                 [--trace FILE] [--time-scale X] [--seed N] [--rate-noise PCT] [--tick-ms N]
-//                 [--bad-quality ID]... [--fault KIND@AT[:SECONDS]]...
+//                 [--bad-quality ID]... [--fault KIND@AT[:SECONDS]]... [--PLANT-OPTION VALUE]...
 //   stratavue-sim --companion [--socket NAME] [--settings FILE] [--listen ADDRESS] [--port N]
 //   stratavue-sim [--companion] [--socket NAME] --ctl status | quit | get ID | set ID VALUE | shutdown REASON
 //
@@ -13,7 +13,8 @@
 //
 // The controller's faults, as control commands or scheduled with --fault (AT seconds after the
 // start): "freeze-heartbeat SECONDS", "drop-link SECONDS", "restart [SECONDS]" (the item server
-// quits and comes back from its state file), "quality ID 24|192"; "time-scale X" sets the scale.
+// quits and comes back from its state file), "quality ID 24|192", "sensor-fail SENSOR"; "time-scale X"
+// sets the scale. The plant options (crystals, crucibles, pressure, gas) are listed in kPlantOptions.
 #include "CompanionStore.h"
 #include "ControllerModel.h"
 #include "DepositionProcess.h"
@@ -39,6 +40,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +61,26 @@ void onSignal(int)
     [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
 }
 
+// The plant's numeric options: name, the field they set, the smallest value taken.
+struct PlantOption
+{
+    const char* name;
+    double DepositionProcess::Options::*field;
+    double minimum;
+};
+constexpr PlantOption kPlantOptions[] = {
+    {"--crystal-start-hz", &DepositionProcess::Options::crystalStartHz, 1.0},
+    {"--crystal-alive-hz", &DepositionProcess::Options::crystalAliveHz, 0.0},
+    {"--sensor-switch-ms", &DepositionProcess::Options::sensorSwitchMs, 0.0},
+    {"--crucible-move-ms", &DepositionProcess::Options::crucibleMoveMs, 0.0},
+    {"--pressure-adj", &DepositionProcess::Options::pressureAdj, -100.0},
+    {"--base-pressure", &DepositionProcess::Options::basePressureTorr, 1e-12},
+    {"--start-pressure", &DepositionProcess::Options::startPressureTorr, 1e-12},
+    {"--pump-down-s", &DepositionProcess::Options::pumpDownS, 1e-3},
+    {"--gas-lag-s", &DepositionProcess::Options::gasLagS, 1e-3},
+    {"--manual-rate-per-pct", &DepositionProcess::Options::manualRatePerPct, 0.0},
+};
+
 struct Arguments
 {
     bool companion = false;
@@ -78,6 +100,7 @@ struct Arguments
     double timeScale = 1.0;
     std::uint64_t seed = 1;
     double rateNoisePct = 0.0;
+    DepositionProcess::Options plant;
     std::vector<std::string> badQuality;
     std::vector<std::string> faults;
     std::vector<std::string> control; // --ctl and its words
@@ -122,7 +145,21 @@ Arguments parse(const QStringList& list)
             return true;
         };
         int n = 0;
-        if (w == "--companion") {
+        const PlantOption* plant = nullptr;
+        for (const PlantOption& o : kPlantOptions)
+            if (w == o.name)
+                plant = &o;
+        if (plant) {
+            std::string text;
+            double v = 0.0;
+            if (!value(text))
+                break;
+            if (!parseNumber(text, v) || !std::isfinite(v) || v < plant->minimum) {
+                a.error = w + " needs a number of at least " + formatNumber(plant->minimum, "General");
+                break;
+            }
+            a.plant.*(plant->field) = v;
+        } else if (w == "--companion") {
             a.companion = true;
         } else if (w == "--socket") {
             if (!value(a.socket))
@@ -337,7 +374,7 @@ int main(int argc, char* argv[])
             complain(*problem);
         for (const std::string& id : args.badQuality)
             model->setQuality(id, svlink::Quality::Bad);
-        DepositionProcess::Options po;
+        DepositionProcess::Options po = args.plant;
         po.timeScale = args.timeScale;
         po.rateNoisePct = args.rateNoisePct;
         po.seed = args.seed;
@@ -436,6 +473,12 @@ int main(int argc, char* argv[])
             process->note("quality-" + a2, a1);
             return LinkControlReply{"ok", true};
         }
+        if (command == "sensor-fail") {
+            int sensor = 0;
+            if (!process || !toInt(a1, sensor) || !process->failSensor(sensor))
+                return LinkControlReply{"sensor-fail needs a sensor from 1 to 4", false};
+            return LinkControlReply{"ok", true};
+        }
         if (command == "time-scale") {
             double v = 0.0;
             if (!process || !parseNumber(a1, v) || v < 1.0 || v > 20.0)
@@ -528,7 +571,7 @@ int main(int argc, char* argv[])
             const std::string argument = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
             const double atS = seconds(when, -1.0);
             const bool known = kind == "freeze-heartbeat" || kind == "drop-link" || kind == "restart" ||
-                               kind == "quality";
+                               kind == "quality" || kind == "sensor-fail";
             if (atS < 0.0 || !known) {
                 complain("--fault " + spec + ": give KIND@SECONDS[:ARGUMENT]");
                 return 2;

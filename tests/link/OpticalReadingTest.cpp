@@ -125,7 +125,10 @@ TEST(OpticalReading, SimulationModeReportsTorrAndNoReading)
         for (int t = 0; t < 20; ++t)
             process.advance(100.0);
         EXPECT_EQ(model.item(id(0, 24)).value, "Deposit");
-        EXPECT_EQ(model.item(id(0, 14)).value, simulation ? "0.000002" : "2170");
+        // Pumped down: 2e-6 Torr, in production as gauge counts (log10 + 11 volts at 409.5 a volt).
+        double pressure = 0.0;
+        ASSERT_TRUE(parseNumber(model.item(id(0, 14)).value, pressure));
+        EXPECT_NEAR(pressure, simulation ? 2e-6 : (std::log10(2e-6) + 11.0) * 409.5, simulation ? 1e-12 : 0.05);
         EXPECT_EQ(model.item(id(0, 23)).value == "0", simulation) << model.item(id(0, 23)).value;
     }
 }

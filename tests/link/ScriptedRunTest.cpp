@@ -6,10 +6,13 @@
 #include "support/TempFolder.h"
 
 #include "common/NumberFormat.h"
+#include "link/OpcCatalogue.h"
 #include "monitor/runtime/SocketOpcClient.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -215,6 +218,51 @@ TEST_F(ScriptedRun, FaultsReachTheClientAsTheyWould)
     EXPECT_EQ(c.value(32), "0"); // the layer has not ended
     const auto faults = traceLines("fault");
     EXPECT_EQ(faults.size(), 4u); // quality 24, quality 192, freeze, restart
+}
+
+// The plant over the link: a carousel switch on sensor 1 reported on IN 1-3, a scripted sensor
+// failure with the action "Stop" and RESUME to the layer's end, the gauge in counts and a gas flow.
+TEST_F(ScriptedRun, CarouselSwitchSensorFailureAndResumeOverTheLink)
+{
+    ASSERT_TRUE(
+        launch({"--base-pressure", "1e-6", "--start-pressure", "1e-6", "--sensor-switch-ms", "5000"}));
+    ScriptedClient c(m_socket.toStdString());
+    ASSERT_TRUE(c.connect());
+    const auto input = [&](int n) {
+        return c.value(opcItemIndex(OpcClientKind::Controller, 0, "VCX-20.Input.IN " + std::to_string(n)));
+    };
+    c.write(2, 36, "2"); // sensor 1 is a six-position carousel
+    c.start();
+    c.upload({1, "H", "Crystal", 0.2, 5.0, 0, 0});
+    ASSERT_TRUE(c.waitFor([&] { return c.value(24) == "Deposit"; }));
+    EXPECT_EQ(c.value(14), "2047.5");
+
+    c.write(6, 11, "1");
+    ASSERT_TRUE(c.waitFor([&] { return c.value(45) == "2"; }));
+    EXPECT_EQ(input(1) + input(2) + input(3), "FalseFalseTrue");
+    ASSERT_TRUE(c.waitFor([&] { return c.states.back() == "Deposit"; }));
+    EXPECT_NE(std::find(c.states.begin(), c.states.end(), "Sensor Switching"), c.states.end());
+
+    // 50 sccm of a 100 sccm flow controller is half its full scale.
+    c.write(3, 57, "2047.5");
+    c.write(6, 5, "1");
+    ASSERT_TRUE(c.waitFor([&] { return std::abs(c.number(15) * 100.0 / 4095.0 - 50.0) < 0.05; }));
+
+    EXPECT_NE(control({"sensor-fail", "9"}), "ok");
+    EXPECT_EQ(control({"sensor-fail", "1"}), "ok");
+    ASSERT_TRUE(c.waitFor([&] { return c.value(24) == "Process Stopped" && c.value(27) == "True"; }));
+    const double held = c.number(12);
+    EXPECT_LT(held, 0.2);
+    c.write(0, 26, "0");
+    c.write(0, 27, "0");
+    c.write(3, 4, c.value(12));
+    c.write(3, 59, "1");
+    ASSERT_TRUE(c.waitFor([&] { return c.value(44) == "True"; }));
+    EXPECT_GE(c.number(36), 0.2);
+    EXPECT_LT(c.number(36), 0.2 + 0.02);
+    const auto faults = traceLines("fault");
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("sensor-fail 1"), std::string::npos);
 }
 
 } // namespace
