@@ -17,12 +17,14 @@
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/NetworkCheck.h"
 #include "monitor/runtime/ProcessList.h"
 #include "monitor/runtime/ProcessPriority.h"
+#include "monitor/runtime/QtSerialPort.h"
 #include "monitor/runtime/SchedulerTimer.h"
 #include "monitor/runtime/ServerProcessCheck.h"
 #include "monitor/runtime/SimulatorLauncher.h"
@@ -509,6 +511,14 @@ void TFrmDEPMO::readSettings()
     // 18. The communication mode and the remote host.
     m_state.CommMode = communicationMode(settings);
     m_state.RemoteHostName = settings.text(SettingsSlot::RemoteHost);
+    // 28. The serial port's settings; the port opens later.
+    m_serialPort = std::make_unique<QtSerialPort>();
+    configureSerialPort(*m_serialPort, settings);
+}
+
+SerialPort* TFrmDEPMO::serialPort()
+{
+    return m_serialPort.get();
 }
 
 void TFrmDEPMO::setUpCommunicationMode()

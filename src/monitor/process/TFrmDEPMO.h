@@ -32,6 +32,7 @@ class QTableView;
 class QTextEdit;
 class QToolButton;
 class SchedulerTimer;
+class QtSerialPort;
 class SensorsTimersPage;
 class ServerProcessCheck;
 class SocketOpcClient;
@@ -93,6 +94,7 @@ public:
     void Xtal_Auto_ManualClick() override;
     void Run_ModeClick() override;
     void lockCommandClick(int index) override;
+    SerialPort* serialPort() override;
 
     // --- StatusDisplay ----------------------------------------------------------------------------
     bool startEnabled() const override;
@@ -251,6 +253,9 @@ private:
     std::unique_ptr<MonitorJobs> m_jobs;
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<DataLogging> m_logging;
+    // The serial port to the controller, set up from the settings file; its heartbeat job is not
+    // run by this window yet.
+    std::unique_ptr<QtSerialPort> m_serialPort;
     std::size_t m_shownMsgLog = 0;
     std::size_t m_shownCompanionLog = 0;
     int m_previousPage = ProcessPage;
