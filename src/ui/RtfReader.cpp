@@ -1072,7 +1072,7 @@ private:
                      bounds.end());
         // Rows that end without a single cell (a stray \row) hold nothing: no table of no columns.
         if (bounds.empty())
-            return;
+            return std::nullopt;
         // Every row gets a cell per column: a few wide rows among many narrow ones must not
         // blow up into millions of cells.
         if (bounds.size() * rows.size() > kMaxTableCells)
