@@ -131,18 +131,14 @@ void MonitorConnection::Timer5Timer()
     if (!OpcServerLaunched && !m_processes.IsProcessRunning(m_server.programName)) {
         m_state.WaitingForOpcServer = true;
         const std::string failure = m_server.launch ? m_server.launch() : std::string("no launcher");
-        if (failure.empty())
-            m_host.processEvents();
-        else
+        if (!failure.empty())
             m_state.MsgLog.push_back("Server start failed: " + failure + " " +
                                      dateTimeText(m_clock.dateTime()));
         OpcServerLaunched = true;
     }
     m_host.showStatusText(kStartingText);
-    m_host.processEvents();
     if (OpcStartWaitTicks++ == 7) {
         ConnectionClick();
-        m_host.processEvents();
         m_host.showStatusText("");
         OpcServerLaunched = false;
         m_scheduler.setEnabled(kCountdownJob, false);

@@ -27,8 +27,6 @@ public:
     virtual void loadDefaultMachine() = 0;
     // The status bar's text while the server program starts ("" clears it).
     virtual void showStatusText(const std::string& text) = 0;
-    // Lets pending window events run (the countdown's ticks do, so other timers run meanwhile).
-    virtual void processEvents() = 0;
     // The link shown down by a disconnect: the item list's selection cleared, the machine panel
     // and the link indicator red with "OFF", the state panel "Time Out".
     virtual void showDisconnected() = 0;

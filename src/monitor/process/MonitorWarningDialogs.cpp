@@ -259,5 +259,4 @@ void TFrmSavePLF::tick()
     *m_done = false;
     Timer->stop();
     close();
-    QApplication::processEvents();
 }

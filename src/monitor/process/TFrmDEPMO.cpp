@@ -678,7 +678,6 @@ bool TFrmDEPMO::FormCloseQuery()
 {
     if (m_state.CommMode == 1 && DisconnectButton->isEnabled())
         DisconnectButtonClick();
-    processEvents();
     if (m_state.ProcessRunning || m_state.PredictionRunning)
         return false;
     if (m_state.LinkUp &&
@@ -945,10 +944,6 @@ void TFrmDEPMO::showStatusText(const std::string& text)
         StatusBar1->showMessage(QString::fromStdString(text));
 }
 
-void TFrmDEPMO::processEvents()
-{
-    QCoreApplication::processEvents();
-}
 
 void TFrmDEPMO::showDisconnected()
 {

@@ -127,7 +127,6 @@ public:
     bool askUserAccess(const std::string& line1, const std::string& line2) override;
     void loadDefaultMachine() override;
     void showStatusText(const std::string& text) override;
-    void processEvents() override;
     void showDisconnected() override;
 
     // --- LogSampleSource --------------------------------------------------------------------------

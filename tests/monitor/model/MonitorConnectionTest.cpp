@@ -41,7 +41,6 @@ struct RecordingHost : ConnectionHost
     }
     void loadDefaultMachine() override { ++machineLoads; }
     void showStatusText(const std::string& text) override { statusTexts.push_back(text); }
-    void processEvents() override {}
     void showDisconnected() override { ++disconnectedShown; }
 };
 
