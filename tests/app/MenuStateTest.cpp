@@ -66,20 +66,10 @@ protected:
 };
 
 // A monitor whose state the test sets; records what the timer applies.
-class RecordingMonitor : public MdiChild, public DepositionMonitorInterface
+class RecordingMonitor : public MdiChild, public QuietMonitor
 {
 public:
     RecordingMonitor() : MdiChild(ChildKind::DepositionMonitor) {}
-    void hideStartupTabs() override {}
-    QStringList machineList() const override { return {}; }
-    QString defaultMachine() const override { return {}; }
-    QString loadMachine(int) override { return {}; }
-    void showCrystalSensorSetupOnly() override {}
-    int firstTickedMaterial() const override { return -1; }
-    void openMaterial(int) override {}
-    void clearMachineSelection() override {}
-    void focusSetupGrid() override {}
-    void openNotesFile(const QString&) override {}
     void fillMenuSnapshot(MonitorSnapshot& snapshot) const override { snapshot = state; }
     void applyMenuState(const MonitorMenuState& result) override
     {

@@ -53,19 +53,10 @@ public:
     QString curveCaption;
 };
 
-class TestMonitor : public MdiChild, public QuietMonitorMenus
+class TestMonitor : public MdiChild, public QuietMonitor
 {
 public:
     TestMonitor() : MdiChild(ChildKind::DepositionMonitor) {}
-    void hideStartupTabs() override {}
-    QStringList machineList() const override { return {}; }
-    QString defaultMachine() const override { return {}; }
-    QString loadMachine(int) override { return {}; }
-    void showCrystalSensorSetupOnly() override {}
-    int firstTickedMaterial() const override { return -1; }
-    void openMaterial(int) override {}
-    void clearMachineSelection() override {}
-    void focusSetupGrid() override {}
     void openNotesFile(const QString& path) override { notes = path; }
     QString notes;
 };

@@ -24,20 +24,10 @@
 
 namespace {
 
-class SerialMonitor : public MdiChild, public QuietMonitorMenus
+class SerialMonitor : public MdiChild, public QuietMonitor
 {
 public:
     SerialMonitor() : MdiChild(ChildKind::DepositionMonitor) {}
-    void hideStartupTabs() override {}
-    QStringList machineList() const override { return {}; }
-    QString defaultMachine() const override { return {}; }
-    QString loadMachine(int) override { return {}; }
-    void showCrystalSensorSetupOnly() override {}
-    int firstTickedMaterial() const override { return -1; }
-    void openMaterial(int) override {}
-    void clearMachineSelection() override {}
-    void focusSetupGrid() override {}
-    void openNotesFile(const QString&) override {}
     SerialPort* serialPort() override { return &port; }
 
     FakeSerialPort port;

@@ -30,3 +30,19 @@ public:
     void ResetManualPanel() override {}
     void DepMon_TabSheet4_TabSheet31(MainMenuItems&) override {}
 };
+
+// A monitor that is not asked about its machines, materials or pages either.
+class QuietMonitor : public QuietMonitorMenus
+{
+public:
+    void hideStartupTabs() override {}
+    QStringList machineList() const override { return {}; }
+    QString defaultMachine() const override { return {}; }
+    QString loadMachine(int) override { return {}; }
+    void showCrystalSensorSetupOnly() override {}
+    int firstTickedMaterial() const override { return -1; }
+    void openMaterial(int) override {}
+    void clearMachineSelection() override {}
+    void focusSetupGrid() override {}
+    void openNotesFile(const QString&) override {}
+};
