@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class Clock;
 struct MainMenuItems;
 struct MonitorState;
+class SerialPort;
 
 // What the app hands a new monitor window: the monitor's state and clock it owns, the main
 // window's menus the monitor switches, the window size of the settings, and the link set-up: the
@@ -28,4 +31,6 @@ struct MonitorWindowHost
     std::string controllerSocketName = svlink::kControllerSocketName;
     std::string companionSocketName = svlink::kCompanionSocketName;
     std::uint16_t controllerProbePort = svlink::kControllerProbePort;
+    // The serial port to the controller; empty: the system's serial port named in the settings.
+    std::function<std::unique_ptr<SerialPort>()> makeSerialPort;
 };

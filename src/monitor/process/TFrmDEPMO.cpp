@@ -17,9 +17,11 @@
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/OpcItemListModel.h"
+#include "monitor/process/SerialLinkMessages.h"
 #include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/NetworkCheck.h"
 #include "monitor/runtime/ProcessList.h"
@@ -511,9 +513,11 @@ void TFrmDEPMO::readSettings()
     // 18. The communication mode and the remote host.
     m_state.CommMode = communicationMode(settings);
     m_state.RemoteHostName = settings.text(SettingsSlot::RemoteHost);
-    // 28. The serial port's settings; the port opens later.
-    m_serialPort = std::make_unique<QtSerialPort>();
+    // 28. The serial port's settings; the heartbeat job opens the port at its first tick.
+    m_serialPort = m_host.makeSerialPort ? m_host.makeSerialPort() : std::make_unique<QtSerialPort>();
     configureSerialPort(*m_serialPort, settings);
+    m_serialMessages = std::make_unique<SerialLinkMessages>(this);
+    m_serialLink = std::make_unique<SerialLink>(m_state, m_scheduler, *m_serialPort, *m_serialMessages);
 }
 
 SerialPort* TFrmDEPMO::serialPort()
@@ -716,6 +720,8 @@ void TFrmDEPMO::ShutdownConnections()
     // No job of this window runs after its close, and its clients' last events no longer reach the
     // monitor state, which the next monitor window takes over.
     m_timer.reset();
+    if (m_serialPort)
+        m_serialPort->close();
     for (SocketOpcClient* client : {m_controller.get(), m_companion.get(), m_remote.get()}) {
         client->onConnect = nullptr;
         client->onDisconnect = nullptr;

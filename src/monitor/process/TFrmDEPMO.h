@@ -32,7 +32,8 @@ class QTableView;
 class QTextEdit;
 class QToolButton;
 class SchedulerTimer;
-class QtSerialPort;
+class SerialLink;
+class SerialLinkMessages;
 class SensorsTimersPage;
 class ServerProcessCheck;
 class SocketOpcClient;
@@ -252,9 +253,10 @@ private:
     std::unique_ptr<MonitorJobs> m_jobs;
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<DataLogging> m_logging;
-    // The serial port to the controller, set up from the settings file; its heartbeat job is not
-    // run by this window yet.
-    std::unique_ptr<QtSerialPort> m_serialPort;
+    // The serial port to the controller, set up from the settings file, and its heartbeat job.
+    std::unique_ptr<SerialPort> m_serialPort;
+    std::unique_ptr<SerialLinkMessages> m_serialMessages;
+    std::unique_ptr<SerialLink> m_serialLink;
     std::size_t m_shownMsgLog = 0;
     std::size_t m_shownCompanionLog = 0;
     int m_previousPage = ProcessPage;

@@ -19,6 +19,7 @@
 #include "ui/ModalDialog.h"
 #include "ui/TFrmDMpswd.h"
 
+#include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 
@@ -106,6 +107,8 @@ protected:
             host.controllerSocketName = socket;
             host.companionSocketName = companionSocket;
             host.controllerProbePort = probePort;
+            // A serial cable that is plugged in: the heartbeat job reports the serial link up.
+            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
             return host;
         });
     }
@@ -262,7 +265,6 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
     const auto& items = opcGroupItems(OpcClientKind::Controller, 0);
     ASSERT_EQ(monitor->ItemList->model()->rowCount(), int(items.size()));
     EXPECT_EQ(monitor->ItemList->model()->index(41, 1).data().toString().toStdString(), items[41]);
-    monitor->state().SerialLinkUp = true; // as the serial link will report it
     monitor->ConnectButtonClick();
     EXPECT_FALSE(monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob));
     ASSERT_TRUE(waitUntil([&] { return lines(monitor->state().MsgLog, "Connected: ") == 1; }));
