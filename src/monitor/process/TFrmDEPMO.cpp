@@ -21,6 +21,7 @@
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/OpcItemListModel.h"
+#include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/SerialLinkMessages.h"
 #include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/NetworkCheck.h"
@@ -518,6 +519,23 @@ void TFrmDEPMO::readSettings()
     configureSerialPort(*m_serialPort, settings);
     m_serialMessages = std::make_unique<SerialLinkMessages>(this);
     m_serialLink = std::make_unique<SerialLink>(m_state, m_scheduler, *m_serialPort, *m_serialMessages);
+    addSerialTerminal();
+}
+
+void TFrmDEPMO::addSerialTerminal()
+{
+    QWidget* summary = PageControl1->widget(SummaryPage);
+    auto* terminal = new QHBoxLayout;
+    OutgoingRichEdit1 = new OutgoingRichEdit(*m_serialPort, [this] { ConnectionClick(); }, summary);
+    OutgoingRichEdit1->setObjectName(QStringLiteral("OutgoingRichEdit"));
+    OutgoingRichEdit1->setMaximumHeight(80);
+    IncomingRichEdit = new QTextEdit(summary);
+    IncomingRichEdit->setObjectName(QStringLiteral("IncomingRichEdit"));
+    IncomingRichEdit->setReadOnly(true);
+    IncomingRichEdit->setMaximumHeight(80);
+    terminal->addWidget(OutgoingRichEdit1);
+    terminal->addWidget(IncomingRichEdit);
+    static_cast<QVBoxLayout*>(summary->layout())->addLayout(terminal);
 }
 
 SerialPort* TFrmDEPMO::serialPort()

@@ -32,6 +32,7 @@ class QTableView;
 class QTextEdit;
 class QToolButton;
 class SchedulerTimer;
+class OutgoingRichEdit;
 class SerialLink;
 class SerialLinkMessages;
 class SensorsTimersPage;
@@ -188,6 +189,9 @@ public:
     QLabel* StartDate = nullptr;
     QLabel* EndDate = nullptr;
     QTextEdit* NotesEditor = nullptr;
+    // The serial terminal pair beside the notes: typed characters go to the port; nothing fills the other.
+    OutgoingRichEdit* OutgoingRichEdit1 = nullptr;
+    QTextEdit* IncomingRichEdit = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     std::array<LedIndicator*, 6> LB{};             // diagnostics LEDs LB1 .. LB6
     std::array<QPushButton*, 6> TestB{};           // TestB1 .. TestB6
@@ -227,6 +231,7 @@ private:
     QWidget* buildDiagnosticsPanel(QWidget* parent);
     void buildCharts();
     void readSettings();
+    void addSerialTerminal();
     void setUpCommunicationMode();
     void setUpItemLists();
     void cleanMachineFolder();

@@ -10,6 +10,7 @@
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/model/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/SocketOpcClient.h"
@@ -108,7 +109,11 @@ protected:
             host.companionSocketName = companionSocket;
             host.controllerProbePort = probePort;
             // A serial cable that is plugged in: the heartbeat job reports the serial link up.
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+            host.makeSerialPort = [this] {
+                auto port = std::make_unique<FakeSerialPort>();
+                serialPort = port.get();
+                return port;
+            };
             return host;
         });
     }
@@ -151,6 +156,7 @@ protected:
     std::string socket;
     std::string companionSocket = uniqueSocketName("companion").toStdString();
     std::uint16_t probePort = svlink::kControllerProbePort;
+    FakeSerialPort* serialPort = nullptr; // the open monitor's port
 };
 
 TEST_F(MonitorWindowTest, OpensMaximisedNamingTheDefaultMachineAndClosesRestoringTheMenus)
@@ -442,3 +448,20 @@ TEST_F(MonitorWindowTest, RemoteCloseDisconnectsTheRemoteClientBeforeTheRunCheck
 }
 
 } // namespace
+
+TEST_F(MonitorWindowTest, TheSummaryPagesTerminalSendsEachTypedCharacterToTheSerialPort)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_NE(serialPort, nullptr);
+    // The heartbeat job opens the port at its first tick and finds the cable.
+    ASSERT_TRUE(waitUntil([&] { return serialPort->isOpen() && monitor->state().SerialLinkUp; }));
+    clickTab(monitor->PageControl1, TFrmDEPMO::SummaryPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), int(TFrmDEPMO::SummaryPage));
+    QTest::mouseClick(monitor->OutgoingRichEdit1->viewport(), Qt::LeftButton);
+    QTest::keyClicks(monitor->OutgoingRichEdit1, "Go");
+    EXPECT_EQ(serialPort->writes.size(), 2u);
+    EXPECT_EQ(serialPort->sent, "Go");
+    EXPECT_TRUE(monitor->IncomingRichEdit->isReadOnly());
+    EXPECT_TRUE(monitor->IncomingRichEdit->toPlainText().isEmpty());
+}
