@@ -13,6 +13,7 @@
 #include "performance/OptimizationChart.h"
 
 #include "vurazo/EngineTestSupport.h"
+#include "AlternatingStack.h"
 #include "YardstickKernel.h"
 #include "YardstickRatioReporter.h"
 
@@ -79,7 +80,7 @@ void runFit(benchmark::State& state, int method, bool hooks, const FitCase& c = 
         design->DesignAOIRad = c.aoiDeg * std::numbers::pi / 180.0;
         for (int i = 1; i <= c.layers; ++i) {
             design->LayerMaterial[1][i] = i % 2 ? "H" : "L";
-            design->LayerPhysicalThickness[1][i] = 60.0 + 3.7 * i;
+            design->LayerPhysicalThickness[1][i] = alternatingStackThickness(i);
             design->LayerOptimize[1][i] = 1;
         }
         std::vector<OptimizationTarget> targets;
@@ -142,29 +143,8 @@ void BM_Bfgs60WindowHooks(benchmark::State& state)
 // The plain scalar kernel over the 60-layer case's 200 targets, S and P: one merit's worth of work.
 void BM_Yardstick(benchmark::State& state)
 {
-    auto st = std::make_unique<EngineState>();
     const FitCase& c = kCase60;
-    const double theta = c.aoiDeg * std::numbers::pi / 180.0;
-    st->CalcAngle = theta;
-    st->LayerCount[1] = c.layers;
-    st->NTable.assign(c.layers + 2, kTargets + 1);
-    st->KTable.assign(c.layers + 2, kTargets + 1);
-    for (int i = 1; i <= c.layers; ++i) {
-        st->LayerMaterial[1][i] = i % 2 ? "H" : "L";
-        st->LayerPhysicalThickness[1][i] = 60.0 + 3.7 * i;
-    }
-    for (int m = 1; m <= kTargets; ++m) {
-        st->GridWavelengthUm[m] = 0.4 + 0.4 * (m - 1) / (kTargets - 1);
-        st->EntryMediumN[m] = 1.0;
-        st->MediumSine[m] = std::sin(theta);
-        st->EntryAdmittanceS[m] = std::cos(theta);
-        st->EntryAdmittanceP[m] = 1.0 / std::cos(theta);
-        for (int i = 1; i <= c.layers; ++i) {
-            st->NTable[i][m] = i % 2 ? 2.35 : 1.46;
-            st->KTable[i][m] = i % 2 ? c.kHigh : 0.0;
-        }
-        st->NTable[c.layers + 1][m] = 1.52;
-    }
+    auto st = alternatingStackState(c.layers, c.aoiDeg, c.kHigh, kTargets);
     YardstickKernel kernel;
     YardstickResult out(kTargets);
     for (auto _ : state) {

@@ -18,6 +18,7 @@
 #include "core/vurazo/OptimizerModel.h"
 
 #include "vurazo/EngineTestSupport.h"
+#include "AlternatingStack.h"
 #include "YardstickRatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -46,11 +47,6 @@ struct Case
     int layers = kLayers;
 };
 
-double thickness(int i)
-{
-    return 60.0 + 3.7 * i;
-}
-
 // The optimization of one case, prepared and registered as a fit would be.
 struct Setup
 {
@@ -73,7 +69,7 @@ struct Setup
         design->DesignAOIRad = cs.aoiDeg * std::numbers::pi / 180.0;
         for (int i = 1; i <= cs.layers; ++i) {
             design->LayerMaterial[1][i] = i % 2 ? "H" : "L";
-            design->LayerPhysicalThickness[1][i] = thickness(i);
+            design->LayerPhysicalThickness[1][i] = alternatingStackThickness(i);
             design->LayerOptimize[1][i] = i > cs.fixedLayers ? 1 : 0;
         }
         std::vector<OptimizationTarget> targets;
@@ -186,7 +182,7 @@ void runMeritPlain(benchmark::State& state, const Case& c)
     for (auto _ : state) {
         flip = !flip;
         for (int i = 1; i <= c.layers; ++i)
-            s.design->LayerPhysicalThickness[1][i] = thickness(i) + (flip ? 0.001 : 0.0);
+            s.design->LayerPhysicalThickness[1][i] = alternatingStackThickness(i) + (flip ? 0.001 : 0.0);
         benchmark::DoNotOptimize(plainMerit(s));
     }
 }
@@ -221,36 +217,12 @@ void BM_E_Oblique60_Yardstick(benchmark::State& state)
 void BM_E_Oblique60_Kernel(benchmark::State& state)
 {
     const Case& c = kOblique60;
-    auto st = std::make_unique<EngineState>();
-    const double theta = c.aoiDeg * std::numbers::pi / 180.0;
-    st->CalcSide = 1;
-    st->CalcAngle = theta;
-    st->PlotQuantity = 0;
-    st->SideCount = 1;
-    st->LayerCount[1] = c.layers;
-    st->NTable.assign(c.layers + 2, kTargets + 1);
-    st->KTable.assign(c.layers + 2, kTargets + 1);
-    for (int i = 1; i <= c.layers; ++i) {
-        st->LayerMaterial[1][i] = i % 2 ? "H" : "L";
-        st->LayerPhysicalThickness[1][i] = thickness(i);
-    }
-    for (int m = 1; m <= kTargets; ++m) {
-        st->GridWavelengthUm[m] = 0.4 + 0.4 * (m - 1) / (kTargets - 1);
-        st->EntryMediumN[m] = 1.0;
-        st->MediumSine[m] = std::sin(theta);
-        st->EntryAdmittanceS[m] = std::cos(theta);
-        st->EntryAdmittanceP[m] = 1.0 / std::cos(theta);
-        for (int i = 1; i <= c.layers; ++i) {
-            st->NTable[i][m] = i % 2 ? 2.35 : 1.46;
-            st->KTable[i][m] = i % 2 ? c.kHigh : 0.0;
-        }
-        st->NTable[c.layers + 1][m] = 1.52;
-    }
+    auto st = alternatingStackState(c.layers, c.aoiDeg, c.kHigh, kTargets);
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
         for (int i = 1; i <= c.layers; ++i)
-            st->LayerPhysicalThickness[1][i] = thickness(i) + (flip ? 0.001 : 0.0);
+            st->LayerPhysicalThickness[1][i] = alternatingStackThickness(i) + (flip ? 0.001 : 0.0);
         MatrixPoints(*st, 1, kTargets);
         benchmark::DoNotOptimize(st->SpectralResults[kPolMean][kQtyR][1][kTargets]);
     }
@@ -277,7 +249,7 @@ void BM_D_Spectrum1001(benchmark::State& state)
     for (auto _ : state) {
         flip = !flip;
         for (int i = 1; i <= kLayers; ++i)
-            s.design->LayerPhysicalThickness[1][i] = thickness(i) + (flip ? 0.001 : 0.0);
+            s.design->LayerPhysicalThickness[1][i] = alternatingStackThickness(i) + (flip ? 0.001 : 0.0);
         optimizationSpectrum(s.session);
         benchmark::DoNotOptimize(s.session.spectralResults[kPolS][kQtyR][kPlotPoints]);
     }
@@ -291,7 +263,7 @@ void BM_D_Spectrum1001_Yardstick(benchmark::State& state)
     for (auto _ : state) {
         flip = !flip;
         for (int i = 1; i <= kLayers; ++i)
-            s.design->LayerPhysicalThickness[1][i] = thickness(i) + (flip ? 0.001 : 0.0);
+            s.design->LayerPhysicalThickness[1][i] = alternatingStackThickness(i) + (flip ? 0.001 : 0.0);
         double sum = 0.0;
         for (int m = 1; m <= kPlotPoints; ++m)
             sum += plainR(*s.design, 0.0, s.session.plot.lambdaUm[m], 0.0);
