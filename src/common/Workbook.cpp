@@ -1,0 +1,155 @@
+#include "common/Workbook.h"
+
+#include "common/Errors.h"
+#include "common/FileIo.h"
+#include "common/ScopeExit.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kMinimumWidth = 8;
+constexpr double kWidthMargin = 2;
+
+lxw_format_alignments alignmentOf(CellAlign align)
+{
+    switch (align) {
+    case CellAlign::Left:
+        return LXW_ALIGN_LEFT;
+    case CellAlign::Center:
+        return LXW_ALIGN_CENTER;
+    case CellAlign::Right:
+        return LXW_ALIGN_RIGHT;
+    case CellAlign::General:
+        break;
+    }
+    return LXW_ALIGN_NONE;
+}
+
+// One format object per distinct style; libxlsxwriter keeps them until the workbook closes.
+class FormatCache
+{
+public:
+    explicit FormatCache(lxw_workbook* book) : m_book(book) {}
+
+    lxw_format* formatFor(const CellStyle& style)
+    {
+        if (!style.bold && style.align == CellAlign::General && style.numberFormat.empty())
+            return nullptr;
+        const auto key = std::make_tuple(style.bold, static_cast<int>(style.align), style.numberFormat);
+        const auto found = m_formats.find(key);
+        if (found != m_formats.end())
+            return found->second;
+        lxw_format* format = workbook_add_format(m_book);
+        if (style.bold)
+            format_set_bold(format);
+        if (style.align != CellAlign::General)
+            format_set_align(format, alignmentOf(style.align));
+        if (!style.numberFormat.empty())
+            format_set_num_format(format, style.numberFormat.c_str());
+        m_formats.emplace(key, format);
+        return format;
+    }
+
+private:
+    lxw_workbook* m_book;
+    std::map<std::tuple<bool, int, std::string>, lxw_format*> m_formats;
+};
+
+[[noreturn]] void failWrite(const std::filesystem::path& path, const std::string& reason)
+{
+    throw FileIoError("Cannot write the workbook " + path.string() + " (" + reason + ").", path.string());
+}
+
+// Lays the workbook out in a fresh file at scratch; returns libxlsxwriter's error text on failure.
+std::string writeXlsx(const std::string& scratch, const Workbook& workbook)
+{
+    lxw_workbook* book = workbook_new(scratch.c_str());
+    if (!book)
+        return "cannot create the workbook";
+    FormatCache formats(book);
+    for (const WorkbookSheet& sheet : workbook.sheets()) {
+        lxw_worksheet* out = workbook_add_worksheet(book, sheet.name().empty() ? nullptr : sheet.name().c_str());
+        if (!out) {
+            workbook_close(book);
+            return "cannot add the sheet " + sheet.name();
+        }
+        for (const auto& [column, width] : sheet.autoFitWidths())
+            worksheet_set_column(out, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width,
+                                 nullptr);
+        for (const auto& [at, cell] : sheet.cells()) {
+            const auto row = static_cast<lxw_row_t>(at.first);
+            const auto col = static_cast<lxw_col_t>(at.second);
+            lxw_format* format = formats.formatFor(cell.style);
+            if (cell.isNumber)
+                worksheet_write_number(out, row, col, cell.number, format);
+            else
+                worksheet_write_string(out, row, col, cell.text.c_str(), format);
+        }
+    }
+    const lxw_error result = workbook_close(book);
+    return result == LXW_NO_ERROR ? std::string() : std::string(lxw_strerror(result));
+}
+
+} // namespace
+
+void WorkbookSheet::setText(int row, int column, std::string text, CellStyle style)
+{
+    WorkbookCell& cell = m_cells[{row, column}];
+    cell = WorkbookCell{};
+    cell.text = std::move(text);
+    cell.style = std::move(style);
+}
+
+void WorkbookSheet::setNumber(int row, int column, double value, std::string shownText, CellStyle style)
+{
+    WorkbookCell& cell = m_cells[{row, column}];
+    cell.isNumber = true;
+    cell.number = value;
+    cell.text = std::move(shownText);
+    cell.style = std::move(style);
+}
+
+std::map<int, double> WorkbookSheet::autoFitWidths() const
+{
+    std::map<int, double> widths;
+    for (const auto& [at, cell] : m_cells) {
+        double& width = widths.try_emplace(at.second, kMinimumWidth).first->second;
+        // Bold glyphs run a little wider.
+        const double length = static_cast<double>(cell.text.size()) * (cell.style.bold ? 1.1 : 1.0);
+        width = std::max(width, length + kWidthMargin);
+    }
+    return widths;
+}
+
+WorkbookSheet& Workbook::addSheet(std::string name)
+{
+    return m_sheets.emplace_back(std::move(name));
+}
+
+void writeWorkbook(const std::filesystem::path& path, const Workbook& workbook)
+{
+    // libxlsxwriter writes to a file name of its own; it lays the workbook out in a private scratch
+    // file and the bytes then go to the target through the atomic save.
+    std::error_code tempError;
+    std::string scratch = (std::filesystem::temp_directory_path(tempError) / "sv-workbook-XXXXXX.xlsx").string();
+    const int fd = ::mkstemps(scratch.data(), 5);
+    if (fd < 0)
+        failWrite(path, std::string("scratch file: ") + std::strerror(errno));
+    ::close(fd);
+    const ScopeExit removeScratch([&] {
+        std::error_code ignored;
+        std::filesystem::remove(scratch, ignored);
+    });
+    const std::string error = writeXlsx(scratch, workbook);
+    if (!error.empty())
+        failWrite(path, error);
+    writeFileAtomically(path, readFileBytes(scratch));
+}

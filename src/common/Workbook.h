@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A spreadsheet workbook held as plain data and written as an .xlsx file. Exports build one in
+// memory, cell by cell, and write it in one go; the column widths follow the longest text of each
+// column, as a spreadsheet's auto-fit would.
+enum class CellAlign
+{
+    General,
+    Left,
+    Center,
+    Right
+};
+
+struct CellStyle
+{
+    bool bold = false;
+    CellAlign align = CellAlign::General;
+    std::string numberFormat; // a spreadsheet number format such as "0.000"; empty: General
+};
+
+struct WorkbookCell
+{
+    bool isNumber = false;
+    std::string text; // the text of a text cell; for a number, the text it shows (for the width)
+    double number = 0;
+    CellStyle style;
+};
+
+class WorkbookSheet
+{
+public:
+    explicit WorkbookSheet(std::string name) : m_name(std::move(name)) {}
+
+    void setText(int row, int column, std::string text, CellStyle style = {});
+    // A number shown through style.numberFormat; shownText is what the format displays, used for
+    // the column's width.
+    void setNumber(int row, int column, double value, std::string shownText, CellStyle style = {});
+
+    const std::string& name() const { return m_name; }
+    const std::map<std::pair<int, int>, WorkbookCell>& cells() const { return m_cells; }
+    // Width of each used column in characters: its longest text plus a margin, at least 8.
+    std::map<int, double> autoFitWidths() const;
+
+private:
+    std::string m_name;
+    std::map<std::pair<int, int>, WorkbookCell> m_cells; // (row, column) from 0
+};
+
+class Workbook
+{
+public:
+    WorkbookSheet& addSheet(std::string name);
+    const std::vector<WorkbookSheet>& sheets() const { return m_sheets; }
+
+private:
+    std::vector<WorkbookSheet> m_sheets;
+};
+
+// Writes the workbook as an .xlsx file, atomically: a failure leaves an existing file as it was.
+// Throws FileIoError with a message that names the file and what failed.
+void writeWorkbook(const std::filesystem::path& path, const Workbook& workbook);
