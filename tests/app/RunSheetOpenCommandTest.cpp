@@ -17,7 +17,7 @@
 #include "ui/ModalDialog.h"
 
 #include "common/FileIo.h"
-#include "plant/RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 #include "support/ProgramFolderCopy.h"
 
 #include <QAction>

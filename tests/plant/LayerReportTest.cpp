@@ -10,7 +10,7 @@
 #include "ui/RichTextActions.h"
 #include "ui/RtfReader.h"
 
-#include "RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 
 #include <QAction>
 #include <QApplication>

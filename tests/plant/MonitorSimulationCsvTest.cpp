@@ -1,6 +1,6 @@
 #include "plant/MonitorSimulationCsv.h"
 
-#include "RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 #include "common/FileIo.h"
 #include "common/NumberFormat.h"
 #include "common/RunSheetFile.h"

@@ -7,7 +7,7 @@
 #include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
 
-#include "RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "plant/model/RunSheetBuilder.h"
 #include "plant/model/RunSheetRules.h"
 
-#include "RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 
 #include <gtest/gtest.h>
 

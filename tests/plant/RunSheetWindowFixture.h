@@ -3,7 +3,7 @@
 #include "plant/TFrmRUNSH.h"
 #include "ui/ChildRegistry.h"
 
-#include "RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

@@ -4,7 +4,7 @@
 #include "plant/model/RunSheetRules.h"
 #include "ui/ModalDialog.h"
 
-#include "RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 
 #include <QChart>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "common/FileIo.h"
 #include "plant/model/RunSheetModel.h"
 
-#include "plant/RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "common/FileIo.h"
 #include "common/SourceSensorFile.h"
 
-#include "plant/RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,36 +17,6 @@ namespace {
 class RunSheetReaderTest : public RunSheetFixture
 {
 protected:
-    fs::path rst(const std::string& name) const { return m_folders.AppFilesFolder + name + ".rst"; }
-
-    static RunSheetLayer layer(const std::string& cutoff, double gain = 1.0, const std::string& xtal = "No",
-                               int pocket = 1, int sweep = 1, int iad = 1)
-    {
-        RunSheetLayer l;
-        l.cutoff = cutoff;
-        l.omGain = gain;
-        l.xtalChange = xtal;
-        l.crucible = pocket;
-        l.sweep = sweep;
-        l.iadPower = iad;
-        return l;
-    }
-
-    void writeRunSheet(const std::string& name, const std::string& design, std::vector<RunSheetLayer> layers,
-                       const std::string& machine = "M1",
-                       std::array<std::string, 3> factors = {"0.0", "0.0", "0.0"})
-    {
-        RunSheetData data;
-        data.designName = design;
-        data.machineName = machine;
-        data.runSheetName = name;
-        data.offsetPercentText = factors[0];
-        data.shiftPercentText = factors[1];
-        data.pShiftPercentText = factors[2];
-        data.layers = std::move(layers);
-        writeRunSheetFile(rst(name), data);
-    }
-
     StoredRunSheet stored(const std::string& name)
     {
         StoredRunSheet s;

@@ -1,6 +1,6 @@
 #include "plant/model/RunSheetRules.h"
 
-#include "plant/RunSheetFixture.h"
+#include "support/RunSheetFixture.h"
 
 #include <gtest/gtest.h>
 

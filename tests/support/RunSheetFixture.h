@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DataFolders.h"
+#include "common/RunSheetFile.h"
 #include "common/MachineConfigFile.h"
 #include "common/MonitorMaterialFile.h"
 #include "common/SourceSensorFile.h"
@@ -26,7 +27,7 @@
 // Machine M1 (optical monitoring, 400 to 900 nm): sources A, B, C, CO, D; chips W1 (BK7) and W2
 // (NARROW). M1.ssf: source 1 with two sweep outputs and 8 pockets, one IAD output, sensor heads
 // single, dual, multi-crystal, single. Machine M2: crystal monitoring only, the same sources, no
-// .ssf.
+// .ssf. Machine M3 and the co-deposition materials on request (writeCoDepositionMachine).
 class RunSheetFixture : public testing::Test
 {
 protected:
@@ -143,6 +144,52 @@ protected:
     std::filesystem::path designPath(const std::string& name) const
     {
         return m_folders.AppFilesFolder + name + ".svu";
+    }
+
+    std::filesystem::path rst(const std::string& name) const
+    {
+        return m_folders.AppFilesFolder + name + ".rst";
+    }
+    static RunSheetLayer layer(const std::string& cutoff, double gain = 1.0, const std::string& xtal = "No",
+                               int pocket = 1, int sweep = 1, int iad = 1)
+    {
+        RunSheetLayer l;
+        l.cutoff = cutoff;
+        l.omGain = gain;
+        l.xtalChange = xtal;
+        l.crucible = pocket;
+        l.sweep = sweep;
+        l.iadPower = iad;
+        return l;
+    }
+    // A run sheet file in the designs folder.
+    void writeRunSheet(const std::string& name, const std::string& design, std::vector<RunSheetLayer> layers,
+                       const std::string& machine = "M1",
+                       std::array<std::string, 3> factors = {"0.0", "0.0", "0.0"})
+    {
+        RunSheetData data;
+        data.designName = design;
+        data.machineName = machine;
+        data.runSheetName = name;
+        data.offsetPercentText = factors[0];
+        data.shiftPercentText = factors[1];
+        data.pShiftPercentText = factors[2];
+        data.layers = std::move(layers);
+        writeRunSheetFile(rst(name), data);
+    }
+
+    // Co-deposition: machine M3 is M1 with a source "Gun CO3" for CO3 (n 2.1). Monitor material CO
+    // (source 4, rate 1.5) is measured by sensor 1 ("Th Xtal") and its own sensor 2, with A on sensor
+    // 3: two materials. CO3 (source 5, rate 0.8) adds B on sensor 4: three materials.
+    void writeCoDepositionMachine()
+    {
+        writeConstantEntry(m_folders.MaterialFilesFolder, "CO3", 2.1, 0.0);
+        std::vector<SourceSpec> sources = m_sources;
+        sources.push_back({"Gun CO3", "CO3", 0x800080, 1.1, 0.95});
+        writeMachine("M3", "Yes", sources);
+        writeSensorFile("M3");
+        writeMonitorMaterial("CO", {"Th Xtal", "CO", "A", ""}, {0, 0, 0, 0}, 4, 1.5f, 0.0f, 0.0f, 0.0f);
+        writeMonitorMaterial("CO3", {"Th Xtal", "CO3", "A", "B"}, {0, 0, 0, 0}, 5, 0.8f, 0.0f, 0.0f, 0.0f);
     }
 
     NewRunSheetResult build(const std::string& design, const std::string& machine = "M1")
