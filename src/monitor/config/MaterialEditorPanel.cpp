@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +54,8 @@ QDoubleSpinBox* numberField(double minimum, double maximum, int decimals, QWidge
     box->setRange(minimum, maximum);
     box->setDecimals(decimals);
     box->setAlignment(Qt::AlignRight);
+    // The fields read and show numbers with a decimal point whatever the user's locale.
+    box->setLocale(QLocale::c());
     return box;
 }
 
