@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -77,11 +77,14 @@ MaterialConstantsGrid::MaterialConstantsGrid(QWidget* parent) : QWidget(parent)
                                             "Insert record", "Delete record", "Edit record", "Post edit",
                                             "Cancel edit",   "Refresh data"};
     for (int b = 0; b < ButtonCount; ++b) {
-        navigator[b] = new QPushButton(QString::fromLatin1(glyphs[b]), DBNavigator1);
+        navigator[b] = new QToolButton(DBNavigator1);
+        navigator[b]->setText(QString::fromLatin1(glyphs[b]));
+        navigator[b]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         navigator[b]->setToolTip(QString::fromLatin1(hints[b]));
         // A press takes the focus, so an open cell editor hands its text to the grid first.
+        navigator[b]->setFocusPolicy(Qt::StrongFocus);
         buttons->addWidget(navigator[b]);
-        connect(navigator[b], &QPushButton::clicked, this, [this, b] { navigatorClick(static_cast<Button>(b)); });
+        connect(navigator[b], &QToolButton::clicked, this, [this, b] { navigatorClick(static_cast<Button>(b)); });
     }
     layout->addWidget(DBNavigator1);
 

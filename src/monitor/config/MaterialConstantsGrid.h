@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-class QPushButton;
+class QToolButton;
 class QTableWidget;
 
 // "Library of Material Constants": the material constants table in a grid with its record
@@ -41,7 +41,7 @@ public:
 
     QTableWidget* DBGrid1 = nullptr;
     QWidget* DBNavigator1 = nullptr;
-    std::array<QPushButton*, ButtonCount> navigator{};
+    std::array<QToolButton*, ButtonCount> navigator{};
 
 private:
     enum class Mode
