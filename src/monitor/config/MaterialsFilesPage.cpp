@@ -6,6 +6,7 @@
 #include "common/MonitorMaterialFile.h"
 #include "monitor/config/MaterialConstantsGrid.h"
 #include "monitor/config/MaterialEditorPanel.h"
+#include "monitor/model/MaterialConstants.h"
 #include "monitor/model/MonitorState.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
@@ -495,6 +496,16 @@ void MaterialsFilesPage::JvXPB4Click()
 void MaterialsFilesPage::Save_Mat_NotesClick()
 {
     m_library.saveNotes(JvEdit25->text().toStdString(), editor->notes());
+}
+
+void MaterialsFilesPage::Button2Click()
+{
+    try {
+        recreateMaterialConstantsTable();
+    } catch (const StratavueError& e) {
+        showError(QString::fromUtf8(e.what()), this);
+    }
+    constants->showMaterialConstants();
 }
 
 // --- the menu timer ------------------------------------------------------------------------------

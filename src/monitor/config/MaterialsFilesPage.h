@@ -56,6 +56,8 @@ public:
     void JvXPB3Click(); // Save
     void JvXPB4Click(); // Delete
     void Save_Mat_NotesClick();
+    // The hidden button's command: the constants table dropped, created empty and shown.
+    void Button2Click();
     // The 50 ms retry of a save that met a busy file.
     void SaveDMMTimer();
     // New-material state, then the machine's source/sensor file read again.
