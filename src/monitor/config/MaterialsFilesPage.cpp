@@ -137,32 +137,35 @@ MaterialsFilesPage::MaterialsFilesPage(const DataFolders& folders, MonitorState&
     DBGrid1 = constants->DBGrid1;
     right->addWidget(constants, 1);
 
-    SaveDMM = new FormTimer(50, [this] { SaveDMMTimer(); }, this);
+    SaveDMM = new FormTimer(50, [this] { runCommand([this] { SaveDMMTimer(); }); }, this);
 
-    connect(JvXPB1, &QPushButton::clicked, this, &MaterialsFilesPage::JvXPB1Click);
-    connect(JvXPB2, &QPushButton::clicked, this, &MaterialsFilesPage::JvXPB2Click);
-    connect(JvXPB3, &QPushButton::clicked, this, &MaterialsFilesPage::JvXPB3Click);
-    connect(JvXPB4, &QPushButton::clicked, this, &MaterialsFilesPage::JvXPB4Click);
-    connect(Save_Mat_Notes, &QPushButton::clicked, this, &MaterialsFilesPage::Save_Mat_NotesClick);
+    connect(JvXPB1, &QPushButton::clicked, this, [this] { runCommand([this] { JvXPB1Click(); }); });
+    connect(JvXPB2, &QPushButton::clicked, this, [this] { runCommand([this] { JvXPB2Click(); }); });
+    connect(JvXPB3, &QPushButton::clicked, this, [this] { runCommand([this] { JvXPB3Click(); }); });
+    connect(JvXPB4, &QPushButton::clicked, this, [this] { runCommand([this] { JvXPB4Click(); }); });
+    connect(Save_Mat_Notes, &QPushButton::clicked, this, [this] { runCommand([this] { Save_Mat_NotesClick(); }); });
     connect(FileListBox1, &QListWidget::currentRowChanged, this, [this] {
         if (!m_listing)
-            FileListBox1Change();
+            runCommand([this] { FileListBox1Change(); });
     });
     // A double click on a ticked material opens it.
     connect(JvCheckLB1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (item->checkState() == Qt::Checked)
-            JvXPB2Click();
+            runCommand([this] { JvXPB2Click(); });
     });
     connect(JvEdit25, &QLineEdit::textChanged, this, [this] {
         if (materialNameChanged)
             materialNameChanged();
     });
     connect(editor->field(MaterialField::Source), &QDoubleSpinBox::valueChanged, this,
-            &MaterialsFilesPage::sourceFieldChanged);
+            [this] { runCommand([this] { sourceFieldChanged(); }); });
 
     editor->checkedMaterials = [this] { return checkedMaterials(); };
+    // A material that cannot be read is reported; the list offers nothing for it.
     editor->readMaterial = [this](const std::string& name) {
-        return readMonitorMaterialRecords(monitorMaterialPath(m_folders, name));
+        std::vector<TDMMaterialRecord> records;
+        runCommand([&] { records = readMonitorMaterialRecords(monitorMaterialPath(m_folders, name)); });
+        return records;
     };
     takeGasFullScales();
 }
@@ -182,6 +185,21 @@ void MaterialsFilesPage::showEvent(QShowEvent* event)
 }
 
 MaterialsFilesPage::~MaterialsFilesPage() = default;
+
+void MaterialsFilesPage::runCommand(const std::function<void()>& command)
+{
+    // A file that vanished or cannot be read or written ends the command with its message; the
+    // library has cleared DMFileBusy on the way out.
+    try {
+        command();
+    } catch (const StratavueError& e) {
+        SaveDMM->setEnabled(m_library.savePending());
+        showError(QString::fromUtf8(e.what()), this);
+    } catch (const std::filesystem::filesystem_error& e) {
+        SaveDMM->setEnabled(m_library.savePending());
+        showError(QString::fromLocal8Bit(e.what()), this);
+    }
+}
 
 // --- machines and materials ---------------------------------------------------------------------
 

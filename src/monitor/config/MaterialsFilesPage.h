@@ -100,6 +100,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Runs a user's command; an input/output failure is shown and ends it.
+    void runCommand(const std::function<void()>& command);
     void takeGasFullScales();
     void listMaterials(int machineRow);
     void showNewMaterial();

@@ -219,6 +219,14 @@ TEST(MaterialsFilesPage, OpenRebuildsTheCoDepositionTabs)
     EXPECT_TRUE(tabShown(e.sensorsTab));
     EXPECT_EQ(e.tabs->currentWidget(), e.sensorsTab);
     EXPECT_TRUE(e.field(MaterialField::Source)->isEnabled());
+
+    // A ticked material whose file has gone: the error is shown and the editor keeps SiO2.
+    RecordingMessageResponder messages;
+    fs::remove(p.material("TiO2"));
+    p.open("TiO2");
+    EXPECT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(p.page.JvgLabel1->text(), "SiO2");
+    EXPECT_FALSE(p.state.DMFileBusy);
 }
 
 TEST(MaterialsFilesPage, SourceChangeListsDependentsAndNoKeepsTheOldSource)
