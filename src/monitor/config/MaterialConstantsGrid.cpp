@@ -72,8 +72,9 @@ MaterialConstantsGrid::MaterialConstantsGrid(QWidget* parent) : QWidget(parent)
     auto* buttons = new QHBoxLayout(DBNavigator1);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(1);
-    const char* const glyphs[ButtonCount] = {"|<", "<", ">", ">|", "+", "-", "Edit", "Post", "Cancel", "Refresh"};
-    const char* const hints[ButtonCount] = {"First record",  "Prior record", "Next record", "Last record",
+    const char* const glyphs[ButtonCount] = {"|<", "<",    ">",    ">|",     "+",
+                                             "-",  "Edit", "Post", "Cancel", "Refresh"};
+    const char* const hints[ButtonCount] = {"First record",  "Prior record",  "Next record", "Last record",
                                             "Insert record", "Delete record", "Edit record", "Post edit",
                                             "Cancel edit",   "Refresh data"};
     for (int b = 0; b < ButtonCount; ++b) {
@@ -84,7 +85,8 @@ MaterialConstantsGrid::MaterialConstantsGrid(QWidget* parent) : QWidget(parent)
         // A press takes the focus, so an open cell editor hands its text to the grid first.
         navigator[b]->setFocusPolicy(Qt::StrongFocus);
         buttons->addWidget(navigator[b]);
-        connect(navigator[b], &QToolButton::clicked, this, [this, b] { navigatorClick(static_cast<Button>(b)); });
+        connect(navigator[b], &QToolButton::clicked, this,
+                [this, b] { navigatorClick(static_cast<Button>(b)); });
     }
     layout->addWidget(DBNavigator1);
 
@@ -127,7 +129,8 @@ void MaterialConstantsGrid::showMaterialConstants()
         DBGrid1->setRowCount(int(constants.size()));
         for (int row = 0; row < int(constants.size()); ++row) {
             const MaterialConstant& c = constants[std::size_t(row)];
-            fillRow(row, QString::fromStdString(c.formula), QString::fromStdString(c.name), c.density, c.zRatio);
+            fillRow(row, QString::fromStdString(c.formula), QString::fromStdString(c.name), c.density,
+                    c.zRatio);
         }
     } catch (const StratavueError&) {
         DBGrid1->setRowCount(0);
@@ -202,7 +205,10 @@ void MaterialConstantsGrid::navigatorClick(Button button)
     case Last: {
         if (count == 0)
             return;
-        const int target = button == First ? 0 : button == Last ? count - 1 : button == Prior ? row - 1 : row + 1;
+        const int target = button == First   ? 0
+                           : button == Last  ? count - 1
+                           : button == Prior ? row - 1
+                                             : row + 1;
         DBGrid1->setCurrentCell(std::clamp(target, 0, count - 1), std::max(DBGrid1->currentColumn(), 0));
         break;
     }

@@ -137,13 +137,15 @@ MaterialsFilesPage::MaterialsFilesPage(const DataFolders& folders, MonitorState&
     DBGrid1 = constants->DBGrid1;
     right->addWidget(constants, 1);
 
-    SaveDMM = new FormTimer(50, [this] { runCommand([this] { SaveDMMTimer(); }); }, this);
+    SaveDMM = new FormTimer(
+        50, [this] { runCommand([this] { SaveDMMTimer(); }); }, this);
 
     connect(JvXPB1, &QPushButton::clicked, this, [this] { runCommand([this] { JvXPB1Click(); }); });
     connect(JvXPB2, &QPushButton::clicked, this, [this] { runCommand([this] { JvXPB2Click(); }); });
     connect(JvXPB3, &QPushButton::clicked, this, [this] { runCommand([this] { JvXPB3Click(); }); });
     connect(JvXPB4, &QPushButton::clicked, this, [this] { runCommand([this] { JvXPB4Click(); }); });
-    connect(Save_Mat_Notes, &QPushButton::clicked, this, [this] { runCommand([this] { Save_Mat_NotesClick(); }); });
+    connect(Save_Mat_Notes, &QPushButton::clicked, this,
+            [this] { runCommand([this] { Save_Mat_NotesClick(); }); });
     connect(FileListBox1, &QListWidget::currentRowChanged, this, [this] {
         if (!m_listing)
             runCommand([this] { FileListBox1Change(); });
@@ -327,8 +329,8 @@ void MaterialsFilesPage::showMaterialConstants()
 
 // --- the editor ----------------------------------------------------------------------------------
 
-void MaterialsFilesPage::loadEditor(const std::vector<TDMMaterialRecord>& records, const CoDepositionRows& rows,
-                                    bool coDepositedByOther)
+void MaterialsFilesPage::loadEditor(const std::vector<TDMMaterialRecord>& records,
+                                    const CoDepositionRows& rows, bool coDepositedByOther)
 {
     Guard filling(m_filling);
     takeGasFullScales();
@@ -402,7 +404,8 @@ void MaterialsFilesPage::JvXPB2Click()
     if (row < 0)
         return;
     const QString name = JvCheckLB1->item(row)->text();
-    const auto opened = m_library.open(name.toStdString(), selectedMachine().toStdString(), checkedMaterials());
+    const auto opened =
+        m_library.open(name.toStdString(), selectedMachine().toStdString(), checkedMaterials());
     if (!opened)
         return;
     editor->setMaterialName(name);

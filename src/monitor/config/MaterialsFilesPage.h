@@ -80,9 +80,9 @@ public:
     std::function<std::pair<std::string, std::string>()> loadedRunSheet;
     std::function<void()> materialNameChanged; // the name field changed
 
-    QWidget* Panel2;       // the material editor's panel
-    QLabel* JvgLabel3;     // "Material  n"
-    QLabel* JvgLabel1;     // the material name as the page title
+    QWidget* Panel2;   // the material editor's panel
+    QLabel* JvgLabel3; // "Material  n"
+    QLabel* JvgLabel1; // the material name as the page title
     MaterialEditorPanel* editor;
     QPushButton* Save_Mat_Notes;
     QListWidget* FileListBox1;
@@ -115,6 +115,6 @@ private:
     const DataFolders& m_folders;
     MonitorState& m_state;
     MaterialLibrary m_library;
-    bool m_filling = false;   // the program sets the editor; the Source change check stays quiet
-    bool m_listing = false;   // the program selects a machine
+    bool m_filling = false; // the program sets the editor; the Source change check stays quiet
+    bool m_listing = false; // the program selects a machine
 };

@@ -85,7 +85,7 @@ std::vector<TDMMaterialRecord> MaterialLibrary::newMaterial(std::vector<std::str
 }
 
 SourceSensorReload MaterialLibrary::reloadSourceSensorFile(const std::string& machine,
-                                                         std::vector<TSourceSensorRecord>& records)
+                                                           std::vector<TSourceSensorRecord>& records)
 {
     sourceChangeCheckArmed = false;
     records.clear();

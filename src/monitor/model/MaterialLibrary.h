@@ -72,7 +72,7 @@ struct OpenedMaterial
     bool coDepositedByOther = false; // hide the Co-Deposition tab
     bool definesCoDeposition = false;
     CoDepositionRows rows;
-    bool sourceSensorFileAccepted = false; // false: the page resets the machine configuration
+    bool sourceSensorFileAccepted = false;                // false: the page resets the machine configuration
     std::vector<TSourceSensorRecord> sourceSensorRecords; // the accepted .ssf, for the I/O tables
 };
 

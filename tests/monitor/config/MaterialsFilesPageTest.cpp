@@ -82,7 +82,8 @@ struct PageFixture
         MachineConfigData machine;
         for (std::size_t i = 0; i < materials.size(); ++i)
             machine.sources.push_back({"Gun", materials[i], 0x0000FF, 1.0, 1.0});
-        writeMachineConfigRecords(fs::path(folders.MC_FilesFolder) / "Coater", assembleMachineConfigRecords(machine));
+        writeMachineConfigRecords(fs::path(folders.MC_FilesFolder) / "Coater",
+                                  assembleMachineConfigRecords(machine));
         writeSourceSensorFile(ssf(), std::vector<TSourceSensorRecord>(32));
         page.resetMachineConfiguration = [this] { ++resets; };
         page.saveMachineConfiguration = [this] { ++saves; };
@@ -286,7 +287,8 @@ TEST(MaterialsFilesPage, DeletingTheLastMaterialResetsTheMachine)
 {
     PageFixture p({"SiO2"});
     p.writeMaterial("SiO2", 1);
-    writeMonitorMaterialNotes(monitorMaterialNotesPath(p.folders, "SiO2"), std::vector<std::string>{"Notes:", "x"});
+    writeMonitorMaterialNotes(monitorMaterialNotesPath(p.folders, "SiO2"),
+                              std::vector<std::string>{"Notes:", "x"});
     p.chooseMachine();
     p.open("SiO2");
     EXPECT_EQ(p.notes(), "Notes:\nx");
