@@ -335,8 +335,6 @@ void MaterialsFilesPage::loadEditor(const std::vector<TDMMaterialRecord>& record
     Guard filling(m_filling);
     takeGasFullScales();
     editor->load(records, rows, coDepositedByOther);
-    if (m_state.ProcessRunning)
-        editor->field(MaterialField::Source)->setEnabled(false);
 }
 
 void MaterialsFilesPage::setSourceSilently(double source)
@@ -410,6 +408,9 @@ void MaterialsFilesPage::JvXPB2Click()
         return;
     editor->setMaterialName(name);
     loadEditor(opened->records, opened->rows, opened->coDepositedByOther);
+    // An opened material keeps its source while a process runs.
+    if (m_state.ProcessRunning)
+        editor->field(MaterialField::Source)->setEnabled(false);
     editor->setNotes(opened->notes);
     showTitle(row, name);
     JvEdit25->setText(name);
