@@ -20,6 +20,7 @@
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
+#include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -202,7 +203,10 @@ void TFrmDEPMO::buildWindow()
             page = buildConnectionsPage();
             break;
         case MaterialsFilesPage_:
-            page = materialsPage = new MaterialsFilesPage(PageControl1);
+            m_materialQuestions = std::make_unique<MaterialDialogQuestions>(this);
+            page = materialsPage =
+                new MaterialsFilesPage(dataFolders(), m_state, *m_materialQuestions, PageControl1);
+            materialsPage->clearMachineCaption = [this] { clearMachineCaption(); };
             break;
         case SourcesPage_:
             page = sourcesPage = new SourcesPage(PageControl1);
@@ -806,6 +810,11 @@ void TFrmDEPMO::openMaterial(int index)
 void TFrmDEPMO::clearMachineSelection()
 {
     materialsPage->clearMachineSelection();
+    clearMachineCaption();
+}
+
+void TFrmDEPMO::clearMachineCaption()
+{
     Panel82->setText(QString());
     Panel82->setFrameShadow(QFrame::Raised);
     Panel82->setLineWidth(1);
@@ -844,7 +853,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.Panel97Visible = !Panel97->isHidden();
     s.Client3Active = m_remote->isActive();
     s.ActServerEnabled = ActServer->isEnabled();
-    s.FileListBox1ItemIndex = materialsPage->FileListBox1->currentRow();
+    materialsPage->fillMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
 }
@@ -862,6 +871,7 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     JvXPB5->setEnabled(state.process.JvXPB5Enabled);
     JvXPB6->setEnabled(state.process.JvXPB6Enabled);
     JvXPB7->setEnabled(state.process.JvXPB7Enabled);
+    materialsPage->applyMenuState(p);
 }
 
 void TFrmDEPMO::ResetManualPanel() {}

@@ -17,6 +17,7 @@ class ControllerConfigPage;
 class HostCheck;
 class IOAssignmentPage;
 class LedIndicator;
+class MaterialDialogQuestions;
 class MaterialsFilesPage;
 class MonitorJobs;
 class QChart;
@@ -241,6 +242,8 @@ private:
     void applyLockCommand(int index, bool unlock);
     void setPanelsUnlocked(int index, bool unlocked);
     void setLinkIndicator(bool on);
+    // The machine caption panel blank: no caption, raised bevel of width 1, button face.
+    void clearMachineCaption();
     bool isProtectedPage(int index) const;
     QAction* lockItem(int index) const;
 
@@ -258,6 +261,7 @@ private:
     std::unique_ptr<MonitorJobs> m_jobs;
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<DataLogging> m_logging;
+    std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     // The serial port to the controller, set up from the settings file, and its heartbeat job.
     std::unique_ptr<SerialPort> m_serialPort;
     std::unique_ptr<SerialLinkMessages> m_serialMessages;
