@@ -24,6 +24,9 @@ constexpr unsigned kEvenRowColor = 0xA3D0C4;
 constexpr unsigned kAccentColor = 0xDCDCFF;
 const QColor kUnlockedColor(0xC0, 0xC0, 0xC0);
 
+// The column of the parked pick list, outside the grid's two columns.
+constexpr int kParkedCol = 4;
+
 // Rows of the output grid in view; the scroll bar moves its top row over the rest.
 constexpr int kOutputRowsShown = 18;
 
@@ -191,10 +194,14 @@ QFrame* IOAssignmentPage::buildTable(IoTable table)
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont boldFont = font;
     boldFont.setBold(true);
-    const int columnWidth =
-        QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("E-Gun 1 Gun-OFF-E")) + 40;
-    grid->setColumnWidth(0, columnWidth);
-    grid->setColumnWidth(1, columnWidth);
+    const int textWidth = QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("E-Gun 1 Gun-OFF-E")) + 32;
+    // The view lays its columns out from the sheet's widths in characters.
+    const int charWidth = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int widthChars = (textWidth + charWidth - 1) / charWidth;
+    const int columnWidth = widthChars * charWidth + 8;
+    for (int col : {IoAssignmentTables::kAssignmentCol, IoAssignmentTables::kOptionsCol})
+        m_tables.sheet(table).setColWidth(col, widthChars);
+    grid->refresh();
     const int rowsShown = table == IoTable::Outputs ? kOutputRowsShown : IoAssignmentTables::rowCount(table);
     const int frame = 2 * grid->frameWidth();
     grid->setFixedSize(grid->verticalHeader()->sizeHint().width() + 2 * columnWidth + frame,
@@ -236,8 +243,17 @@ QFrame* IOAssignmentPage::buildTable(IoTable table)
 
 void IOAssignmentPage::refreshGrids()
 {
-    for (GridSheetView* grid : m_grids)
-        grid->refresh();
+    for (IoTable table : kIoTables)
+        showGrid(table);
+}
+
+void IOAssignmentPage::showGrid(IoTable table)
+{
+    // The active cell lies outside the two columns, so no cell shows as selected.
+    m_tables.sheet(table).setActiveCell(1, kParkedCol);
+    GridSheetView* grid = m_grids[index(table)];
+    grid->refresh();
+    grid->clearSelection();
 }
 
 void IOAssignmentPage::gridClick(IoTable table, int row, int col)
@@ -248,8 +264,8 @@ void IOAssignmentPage::gridClick(IoTable table, int row, int col)
         return;
     m_delegates[index(table)]->closeOpenEditor();
     m_tables.openList(table, row);
+    showGrid(table);
     GridSheetView* grid = m_grids[index(table)];
-    grid->refresh();
     const QModelIndex cell = grid->model()->index(row - 1, col - 1);
     grid->edit(cell);
     if (QWidget* list = m_delegates[index(table)]->openEditor()) {
@@ -264,7 +280,7 @@ void IOAssignmentPage::picked(IoTable table, int row, const QString& item)
         return;
     m_tables.chooseListItem(table, item.toStdString());
     m_tables.commitList(table);
-    m_grids[index(table)]->refresh();
+    showGrid(table);
 }
 
 void IOAssignmentPage::dismissed(IoTable table, int row)
@@ -274,14 +290,14 @@ void IOAssignmentPage::dismissed(IoTable table, int row)
         m_delegates[index(table)]->openEditor() != nullptr)
         return;
     m_tables.parkList(table);
-    m_grids[index(table)]->refresh();
+    showGrid(table);
 }
 
 void IOAssignmentPage::gridExit(IoTable table)
 {
     m_delegates[index(table)]->closeOpenEditor();
     m_tables.parkList(table);
-    m_grids[index(table)]->refresh();
+    showGrid(table);
 }
 
 void IOAssignmentPage::fillClick(IoTable table)
@@ -289,7 +305,7 @@ void IOAssignmentPage::fillClick(IoTable table)
     if (!m_panels[index(table)]->isEnabled())
         return;
     m_tables.fill(table);
-    m_grids[index(table)]->refresh();
+    showGrid(table);
 }
 
 void IOAssignmentPage::clearClick(IoTable table)
@@ -297,7 +313,7 @@ void IOAssignmentPage::clearClick(IoTable table)
     if (!m_panels[index(table)]->isEnabled())
         return;
     m_tables.clear(table);
-    m_grids[index(table)]->refresh();
+    showGrid(table);
 }
 
 void IOAssignmentPage::JvScrollBar1Change(int position)

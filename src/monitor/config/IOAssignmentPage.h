@@ -85,6 +85,8 @@ private:
     static std::size_t index(IoTable table) { return static_cast<std::size_t>(table); }
     QFrame* buildTable(IoTable table);
     void setLocked(IoTable table, bool locked);
+    // Re-reads a grid from its table.
+    void showGrid(IoTable table);
     void picked(IoTable table, int row, const QString& item);
     void dismissed(IoTable table, int row);
 

@@ -33,6 +33,8 @@ QWidget* IoPickListDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     auto* list = new QComboBox(parent);
     list->setObjectName(QStringLiteral("PickList"));
     list->addItems(m_items);
+    // A drop-down below the cell of ten items, not a list over the whole screen.
+    list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     list->setMaxVisibleItems(10);
     const int row = index.row() + 1;
     connect(list, &QComboBox::activated, this, [this, list, row] {

@@ -136,8 +136,8 @@ TEST_F(IOAssignmentPageTest, SetupRowsAndAssignmentCellsOpenNothingAndALeftListC
     clickCell(IoTable::Relays, 2, 1);
     EXPECT_EQ(openList(IoTable::Relays), nullptr);
 
-    // The list opens over row 2 showing its parked text; a move in it and then a click outside
-    // the grid discard the pick.
+    // The list opens over row 2 showing its parked text; a move in it, closing the drop-down and
+    // a click outside the grid discard the pick.
     clickCell(IoTable::Relays, 2, 2);
     QComboBox* list = openList(IoTable::Relays);
     ASSERT_NE(list, nullptr);
@@ -145,7 +145,8 @@ TEST_F(IOAssignmentPageTest, SetupRowsAndAssignmentCellsOpenNothingAndALeftListC
     EXPECT_EQ(shown(IoTable::Relays, 2, 2), "Reserved");
     QTest::keyClick(list->view(), Qt::Key_Down);
     QTest::keyClick(list->view(), Qt::Key_Escape);
-    click(page.JvScrollBar1);
+    ASSERT_TRUE(tables.isListOpen(IoTable::Relays));
+    click(page.JvXPButton3);
     QApplication::processEvents();
     EXPECT_EQ(tables.text(IoTable::Relays, 2), "IAD Power");
     EXPECT_EQ(shown(IoTable::Relays, 2, 2), "");
