@@ -21,6 +21,7 @@
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/MaterialDialogQuestions.h"
+#include "monitor/process/IOStatusPage.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -214,6 +215,9 @@ void TFrmDEPMO::buildWindow()
         case SensorsTimersPage_:
             page = sensorsPage = new SensorsTimersPage(PageControl1);
             break;
+        case IOStatusPage:
+            page = ioStatusPage = new ::IOStatusPage(m_ioTables, m_state, PageControl1);
+            break;
         default:
             page = new QWidget(PageControl1);
             new QVBoxLayout(page);
@@ -402,9 +406,13 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
     }
     PageControl7->addTab(groups, QStringLiteral("VCX-20 I/O Groups"));
 
-    ioAssignmentPage = new IOAssignmentPage(PageControl7);
+    ioAssignmentPage = new IOAssignmentPage(m_ioTables, PageControl7);
     ioAssignmentPage->setObjectName(QStringLiteral("TabSheet31"));
     PageControl7->addTab(ioAssignmentPage, QStringLiteral("I/O Assignment"));
+    connect(ioAssignmentPage, &IOAssignmentPage::sourcesPageRequested, this,
+            [this] { showPageGranted(SourcesPage_); });
+    connect(ioAssignmentPage, &IOAssignmentPage::sensorsPageRequested, this,
+            [this] { showPageGranted(SensorsTimersPage_); });
     controllerConfigPage = new ControllerConfigPage(PageControl7);
     controllerConfigPage->setObjectName(QStringLiteral("TabSheet32"));
     PageControl7->addTab(controllerConfigPage, QStringLiteral("VCX-20 Configuration"));
@@ -443,6 +451,11 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
     companionLayout->setRowStretch(2, 1);
     companionLayout->setColumnStretch(0, 1);
     PageControl7->addTab(companion, QStringLiteral("Stratavue Server"));
+    // The "I/O Assignment" page takes the focus away from its grids, so each parks its list.
+    connect(PageControl7, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl7->currentWidget() == ioAssignmentPage)
+            ioAssignmentPage->setFocus();
+    });
     return page;
 }
 
@@ -530,7 +543,8 @@ void TFrmDEPMO::addSerialTerminal()
 {
     QWidget* summary = PageControl1->widget(SummaryPage);
     auto* terminal = new QHBoxLayout;
-    OutgoingRichEdit1 = new OutgoingRichEdit(*m_serialPort, [this] { ConnectionClick(); }, summary);
+    OutgoingRichEdit1 = new OutgoingRichEdit(
+        *m_serialPort, [this] { ConnectionClick(); }, summary);
     OutgoingRichEdit1->setObjectName(QStringLiteral("OutgoingRichEdit"));
     OutgoingRichEdit1->setMaximumHeight(80);
     IncomingRichEdit = new QTextEdit(summary);
@@ -872,6 +886,8 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     JvXPB6->setEnabled(state.process.JvXPB6Enabled);
     JvXPB7->setEnabled(state.process.JvXPB7Enabled);
     materialsPage->applyMenuState(p);
+    for (IoTable table : kIoTables)
+        ioAssignmentPage->lockButton(table)->setEnabled(state.configuration.UnlockTableButtonsEnabled);
 }
 
 void TFrmDEPMO::ResetManualPanel() {}
@@ -977,7 +993,6 @@ void TFrmDEPMO::showStatusText(const std::string& text)
     else
         StatusBar1->showMessage(QString::fromStdString(text));
 }
-
 
 void TFrmDEPMO::showDisconnected()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/model/IoAssignmentTables.h"
 #include "monitor/model/LinkDisplay.h"
 #include "monitor/model/MonitorConnection.h"
 #include "monitor/model/DataLogging.h"
@@ -16,6 +17,7 @@
 class ControllerConfigPage;
 class HostCheck;
 class IOAssignmentPage;
+class IOStatusPage;
 class LedIndicator;
 class MaterialDialogQuestions;
 class MaterialsFilesPage;
@@ -151,6 +153,8 @@ public:
     // The access gate: a press on a protected tab's header asks for a user pair first.
     bool PageControl1MouseDown(int tabIndex);
     void ToolButton1Click();
+    // Shows "Connections" with its "I/O Assignment" page, every assignment table locked.
+    void GoTo_IOClick();
     void ShutdownConnections();
     // Copies the connection logs of the monitor state into the two log lists.
     void refreshConnectionLogs();
@@ -202,6 +206,7 @@ public:
     SensorsTimersPage* sensorsPage = nullptr;
     MaterialsFilesPage* materialsPage = nullptr;
     IOAssignmentPage* ioAssignmentPage = nullptr;
+    ::IOStatusPage* ioStatusPage = nullptr;
     ControllerConfigPage* controllerConfigPage = nullptr;
 
     std::string DesktopFolder;
@@ -211,6 +216,8 @@ public:
     MonitorJobs& jobs() { return *m_jobs; }
     SocketOpcClient& controllerClient() { return *m_controller; }
     MonitorState& state() { return m_state; }
+    // The controller's output, input and relay assignments.
+    IoAssignmentTables& ioTables() { return m_ioTables; }
     DataLogging& logging() { return *m_logging; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
@@ -245,11 +252,14 @@ private:
     // The machine caption panel blank: no caption, raised bevel of width 1, button face.
     void clearMachineCaption();
     bool isProtectedPage(int index) const;
+    // Shows a page as the window's own commands do, past the password gate.
+    void showPageGranted(int index);
     QAction* lockItem(int index) const;
 
     MonitorWindowHost m_host;
     MonitorState& m_state;
     const Clock& m_clock;
+    IoAssignmentTables m_ioTables;
     TimerScheduler m_scheduler;
     std::unique_ptr<SchedulerTimer> m_timer;
     std::unique_ptr<SocketOpcClient> m_controller;
