@@ -14,6 +14,7 @@
 #include <string>
 
 class ControllerConfigPage;
+class LogViewerPages;
 class HostCheck;
 class IOAssignmentPage;
 class LedIndicator;
@@ -133,6 +134,11 @@ public:
 
     // --- LogSampleSource --------------------------------------------------------------------------
     LogInputs logInputs() const override;
+    void showDataLogCount(std::size_t count) override;
+    void showEventLogCount(std::size_t count) override;
+    void refreshChartDateTitle() override;
+    void appendRemoteChartPoint(const RemoteChartPoint& point) override;
+    void showChartDataSize(const std::string& text) override;
 
     // --- handlers ---------------------------------------------------------------------------------
     void ConnectButtonClick();
@@ -211,6 +217,8 @@ public:
     SocketOpcClient& controllerClient() { return *m_controller; }
     MonitorState& state() { return m_state; }
     DataLogging& logging() { return *m_logging; }
+    // The Event Log, Data Log and Data Charting pages.
+    LogViewerPages& logPages() { return *m_logPages; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -258,6 +266,9 @@ private:
     std::unique_ptr<MonitorJobs> m_jobs;
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<DataLogging> m_logging;
+    std::unique_ptr<LogViewerPages> m_logPages;
+    // The settings' data-log series flags, channels 1 to 19.
+    std::array<bool, 19> m_dataLogSeriesPlot{};
     // The serial port to the controller, set up from the settings file, and its heartbeat job.
     std::unique_ptr<SerialPort> m_serialPort;
     std::unique_ptr<SerialLinkMessages> m_serialMessages;
