@@ -530,6 +530,29 @@ void LogViewerPages::logsOpened()
     CreateDataLogSeries();
 }
 
+void LogViewerPages::runStarted()
+{
+    m_openedData.reset();
+    m_openedEvents.reset();
+    DataLogViewArchive = false;
+    DataLogViewBase = 0;
+    EventLogViewBase = 0;
+    m_dataModel->setItemCount(0);
+    m_eventModel->setItemCount(0);
+    DLLV->setEnabled(false);
+    ELLV->setEnabled(false);
+    for (int c = 15; c <= 23; ++c)
+        DLLV->setColumnWidth(c, 0);
+}
+
+void LogViewerPages::runReset()
+{
+    DLLV->setEnabled(true);
+    ELLV->setEnabled(true);
+    for (int c = 15; c <= 23; ++c)
+        DLLV->setColumnWidth(c, 80);
+}
+
 const DataLogReader* LogViewerPages::liveDataReader()
 {
     const std::filesystem::path path = m_logging.dataLogPath();

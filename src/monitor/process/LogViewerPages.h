@@ -95,6 +95,10 @@ public:
     void refreshChartDateTitle();
     void appendRemoteChartPoint(const RemoteChartPoint& point);
     void showChartDataSize(const std::string& text);
+    // START of a fresh run: both views empty and disabled on the new pair, the data view's columns
+    // 15 to 23 hidden. RESET: the views enabled again with those columns back.
+    void runStarted();
+    void runReset();
     // Shutdown of the monitor's connections: the chart's series go.
     void FreeDataLogSeries();
 

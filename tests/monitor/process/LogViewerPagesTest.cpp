@@ -25,6 +25,7 @@
 #include <QChart>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeAxis>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -288,6 +289,18 @@ TEST_F(LogViewerPagesTest, ABrowsedPairOpensReadOnlyWhileLoggingGoesOnInTheCurre
     EXPECT_EQ(fileBytes(data), dataBefore);
     EXPECT_EQ(fileBytes(events), eventsBefore);
     EXPECT_EQ(pages->DLLV->model()->rowCount(), 500);
+
+    // START of a fresh run returns the views to the logger's pair, emptied, with the source columns
+    // hidden until RESET.
+    pages->runStarted();
+    EXPECT_EQ(pages->DLLV->model()->rowCount(), 0);
+    EXPECT_FALSE(pages->viewsOpenedPair());
+    EXPECT_EQ(pages->DLLV->columnWidth(15), 0);
+    clock.advance(monitor->scheduler(), 1'000ms);
+    EXPECT_EQ(pages->DLLV->model()->rowCount(), 11);
+    pages->runReset();
+    EXPECT_EQ(pages->DLLV->columnWidth(23), 80);
+    EXPECT_TRUE(pages->DLLV->isEnabled());
 }
 
 TEST_F(LogViewerPagesTest, TheChartShowsSeriesZoomsScalesAndReadsTheCursor)
@@ -414,6 +427,42 @@ TEST_F(LogViewerPagesTest, TheChartShowsSeriesZoomsScalesAndReadsTheCursor)
     click(pages->HSAllS);
     EXPECT_EQ(pages->SH[0]->text(), "Show");
     EXPECT_FALSE(pages->DataLogSeries[1]->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LogViewerPagesTest, TheRemoteViewFollowsNewPointsUntilAScrollAndAgainAfterResetX)
+{
+    ASSERT_NE(openMonitor(), nullptr);
+    clickTab(TFrmDEPMO::DataChartingPage);
+    form->monitorState().CommMode = 1; // remote: the plot is fed second by second
+    const double start = fixtureDay(2026, 3, 1, 12);
+    const auto point = [&](int second) {
+        RemoteChartPoint p;
+        p.x = start + second / 86'400.0;
+        p.channels[7] = second; // the rate
+        p.channels[17] = 1;     // layer 1
+        p.runLabel = "RUN 9";
+        return p;
+    };
+    click(pages->ResetX); // span "10 min", following
+    EXPECT_EQ(pages->ChartXAxisReset, 1);
+    for (int s = 0; s < 30; ++s)
+        monitor->appendRemoteChartPoint(point(s));
+    EXPECT_NEAR(pages->xWindow().max, point(29).x, 2e-6);
+    EXPECT_NEAR(pages->xWindow().max - pages->xWindow().min, 0.0069444, 1e-6);
+    EXPECT_EQ(pages->BottomAxis->titleText(), "Date: 01.03.2026  RUN 9");
+
+    click(pages->ScrlXDown);
+    const AxisWindow fixed = pages->xWindow();
+    monitor->appendRemoteChartPoint(point(30));
+    EXPECT_NEAR(pages->xWindow().max, fixed.max, 1e-9);
+    click(pages->ResetX);
+    monitor->appendRemoteChartPoint(point(31));
+    EXPECT_NEAR(pages->xWindow().max, point(31).x, 2e-6);
+    EXPECT_EQ(pages->chartRecords().size(), 32u);
 }
 
 } // namespace
