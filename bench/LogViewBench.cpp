@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
