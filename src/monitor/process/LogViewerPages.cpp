@@ -345,7 +345,7 @@ void LogViewerPages::buildChartingPage(QWidget* page)
         SL[k]->setFixedWidth(18);
         SSL[k] = new QLabel(QString::fromLatin1(channels[k].legendName), row);
         SSL[k]->setObjectName(QStringLiteral("SS%1L").arg(i));
-        SSL[k]->setMinimumWidth(150);
+        SSL[k]->setMinimumWidth(130);
         SSL[k]->installEventFilter(this);
         CP[k] = new QFrame(row);
         CP[k]->setObjectName(QStringLiteral("CP%1").arg(i));
@@ -500,15 +500,19 @@ void LogViewerPages::buildChartingPage(QWidget* page)
             PopupM->addSeparator();
     }
 
-    auto* controls = new QHBoxLayout;
-    controls->addWidget(legend, 1);
+    // The chart with its controls in a column at its right; read-outs and the legend below.
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(actions);
     controls->addWidget(spans);
     controls->addWidget(scaling);
-    controls->addWidget(actions);
+    controls->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Chart9, 1);
+    top->addLayout(controls);
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
-    layout->addWidget(Chart9, 1);
+    layout->addLayout(top, 1);
     layout->addWidget(readouts);
-    layout->addLayout(controls);
+    layout->addWidget(legend);
     setEnabledSeriesButtons();
 }
 
@@ -1112,13 +1116,13 @@ void LogViewerPages::refreshChartDateTitle()
     QString title;
     if (DataLogSeries[kLayerChannel] != nullptr && !r.empty && r.first >= 1 && r.first <= n - 1 && rows > 0 &&
         r.first <= rows - 1) {
-        const QModelIndex date = m_dataModel->index(int(r.first), 2);
-        const QModelIndex run = m_dataModel->index(int(r.first), 23);
-        title = QStringLiteral("Date: ") + m_dataModel->data(date, Qt::DisplayRole).toString() +
-                QStringLiteral("     Run#  ") + m_dataModel->data(run, Qt::DisplayRole).toString();
-    } else {
-        title = QStringLiteral("Date: ") + QString::fromStdString(logDateText(xWindow().min));
+        const QString date = m_dataModel->data(m_dataModel->index(int(r.first), 2), Qt::DisplayRole).toString();
+        const QString run = m_dataModel->data(m_dataModel->index(int(r.first), 23), Qt::DisplayRole).toString();
+        if (!date.isEmpty())
+            title = QStringLiteral("Date: ") + date + QStringLiteral("     Run#  ") + run;
     }
+    if (title.isEmpty())
+        title = QStringLiteral("Date: ") + QString::fromStdString(logDateText(xWindow().min));
     BottomAxis->setTitleText(title);
 }
 
@@ -1237,12 +1241,14 @@ void LogViewerPages::Chart9MouseMove(QPoint position)
 
 bool LogViewerPages::DLLVData(std::size_t row, std::vector<std::string>& texts)
 {
-    if (m_logging.DataLogRecordPending)
-        return false;
     LogRecordRead<TDataLogRecord> read;
     try {
         if (m_state.ProcessRunning || !DataLogViewArchive) {
             const bool opened = m_openedData && !m_state.ProcessRunning;
+            // A record built but not yet written keeps the view off the logger's file; the archive
+            // and an opened pair are never written.
+            if (!opened && m_logging.DataLogRecordPending)
+                return false;
             const DataLogReader* log = opened ? m_openedData.get() : liveDataReader();
             const std::size_t count = opened ? m_openedDataCount : m_logging.RunDataLogCount;
             if (log == nullptr || row >= count)

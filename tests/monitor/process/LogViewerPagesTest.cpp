@@ -192,6 +192,14 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
     // The view starts at the first record over the 60 minute span.
     EXPECT_NEAR(pages->xWindow().min, records.x(0), 1e-6);
     EXPECT_NEAR(pages->xWindow().max - pages->xWindow().min, 0.0416667, 1e-6);
+    // The sample job titles the chart with the first shown row's date and run, also while its own
+    // record waits for the writer.
+    click(pages->ScrlXUp);
+    form->monitorState().DataLogMode = 3;
+    clock.advance(monitor->scheduler(), 1'000ms);
+    EXPECT_TRUE(monitor->logging().DataLogRecordPending);
+    EXPECT_EQ(pages->BottomAxis->titleText(), "Date: 01.03.2026     Run#  RUN 7");
+    form->monitorState().DataLogMode = 0;
 
     // GoTo the archive's first day: the 131,579 records from its first record.
     click(pages->GoToDate);
