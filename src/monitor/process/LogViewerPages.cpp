@@ -1056,6 +1056,8 @@ void LogViewerPages::redrawSeries()
     m_redrawPending = false;
     if (Chart9 == nullptr)
         return;
+    // A redraw leaves no cursor cross behind.
+    Chart9->cross = QPoint(-1, -1);
     const AxisWindow window = xWindow();
     const int columns = std::max(100, int(Chart9->chart()->plotArea().width()));
     std::vector<std::pair<double, double>> points;

@@ -146,7 +146,14 @@ TEST_F(LogViewerPagesTest, TheCurrentLogsGrowRecordByRecordWhileTheViewsAreBrows
     const fs::path data = logging.dataLogPath();
     // Samples fall on whole seconds and their records 87 ms later.
     clock.advance(monitor->scheduler(), 100ms);
+    MonitorState& state = form->monitorState();
+    state.Status.DMStateText = "Standby";
     for (int second = 1; second <= 60; ++second) {
+        // The controller's state as the status decoding reports it.
+        if (second == 20)
+            state.Status.DMStateText = "Deposit";
+        if (second == 45)
+            state.Status.DMStateText = "Process End";
         clock.advance(monitor->scheduler(), 1000ms);
         // Browsing: the view draws its rows while the logger goes on.
         QCoreApplication::processEvents();
@@ -163,10 +170,16 @@ TEST_F(LogViewerPagesTest, TheCurrentLogsGrowRecordByRecordWhileTheViewsAreBrows
             EXPECT_EQ(before.secsTo(now), 1) << row;
         }
     }
-    // One state all along: one event record whose state time grows.
+    // One event row per state, the last one's state time kept current.
     clickTab(TFrmDEPMO::EventLogPage);
-    ASSERT_EQ(pages->ELLV->model()->rowCount(), 1);
-    EXPECT_EQ(cell(pages->ELLV, 0, 6), "00:01:00");
+    ASSERT_EQ(pages->ELLV->model()->rowCount(), 3);
+    EXPECT_EQ(cell(pages->ELLV, 0, 1), "Standby");
+    EXPECT_EQ(cell(pages->ELLV, 0, 6), "00:00:19");
+    EXPECT_EQ(cell(pages->ELLV, 1, 1), "Deposit");
+    EXPECT_EQ(cell(pages->ELLV, 2, 1), "Process End");
+    EXPECT_EQ(cell(pages->ELLV, 2, 6), "00:00:16");
+    clock.advance(monitor->scheduler(), 1000ms);
+    EXPECT_EQ(cell(pages->ELLV, 2, 6), "00:00:17");
 }
 
 TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
