@@ -1304,6 +1304,9 @@ void LogViewerPages::showLoadProgress()
 
 void LogViewerPages::LoadAllSClick()
 {
+    // A load lets the window work on; no second load or search starts inside it.
+    if (m_loading)
+        return;
     GoToDateActive = false;
     m_state.LoggingPaused = true;
     LogLoadDone = false;
@@ -1314,6 +1317,8 @@ void LogViewerPages::LoadAllSClick()
 
 void LogViewerPages::ClearAllSClick()
 {
+    if (m_loading)
+        return;
     if (DeferredLogAction != 1) {
         DeferredLogAction = 1;
         m_state.LogViewerFileOpen = true;
@@ -1426,6 +1431,9 @@ void LogViewerPages::LoadRunDataLog(std::size_t count)
 
 void LogViewerPages::Open_DL_EL_FileTimer()
 {
+    // The opening waits for a running load; the timer ticks again.
+    if (m_loading)
+        return;
     ++m_state.OpenLogTick;
     if (m_state.OpenLogTick < 5)
         return;
@@ -1482,6 +1490,8 @@ void LogViewerPages::Open_DL_EL_FileTimer()
 
 void LogViewerPages::GoToDateClick()
 {
+    if (m_loading)
+        return;
     const DataLogReader* archive = m_logging.archive();
     if (DeferredLogAction != 10) {
         if (archive == nullptr || !std::filesystem::exists(m_logging.archivePath()) ||
@@ -1518,6 +1528,8 @@ void LogViewerPages::GoToDateClick()
 
 void LogViewerPages::DTPCloseUp()
 {
+    if (m_loading)
+        return;
     if (DeferredLogAction != 20) {
         Chart9UndoZoom();
         const QDate chosen = DTP->date();

@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
 #include <gtest/gtest.h>
@@ -190,7 +191,18 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
     EXPECT_EQ(monitor->StartDate->text(), "01.03.2026");
     clickTab(TFrmDEPMO::DataChartingPage);
 
-    loadAllSeries();
+    // The window works on during the load, but a GoTo clicked meanwhile starts nothing.
+    click(pages->LoadAllS);
+    bool clickedDuringLoad = false;
+    QTimer::singleShot(0, pages, [&] {
+        clickedDuringLoad = pages->loading();
+        click(pages->GoToDate);
+    });
+    pages->Timer20->fire();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(clickedDuringLoad);
+    EXPECT_EQ(pages->DeferredLogAction, 0);
+    EXPECT_FALSE(pages->Timer20->isEnabled());
     const DataChartRecords& records = pages->chartRecords();
     ASSERT_EQ(records.size(), 131'579u);
     EXPECT_DOUBLE_EQ(records.x(0), fixtureDay(2026, 3, 1) + 68'421.0 / 86'400.0);
