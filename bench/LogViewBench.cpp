@@ -116,7 +116,8 @@ void readSequentially(const std::filesystem::path& path, std::size_t first, std:
     std::vector<std::uint8_t> block(1000 * kDataLogRecordSize);
     for (std::size_t at = first; at < first + count; at += 1000) {
         const std::size_t n = std::min<std::size_t>(1000, first + count - at);
-        benchmark::DoNotOptimize(::pread(fd, block.data(), n * kDataLogRecordSize, off_t(at * kDataLogRecordSize)));
+        benchmark::DoNotOptimize(
+            ::pread(fd, block.data(), n * kDataLogRecordSize, off_t(at * kDataLogRecordSize)));
     }
     ::close(fd);
 }

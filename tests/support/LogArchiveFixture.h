@@ -48,7 +48,8 @@ inline void writeFixtureDataLog(const std::filesystem::path& path, std::size_t c
     for (std::size_t at = 0; at < count; at += kBlock) {
         block.clear();
         for (std::size_t i = at; i < std::min(count, at + kBlock); ++i) {
-            const auto bytes = encodeDataLogRecord(fixtureDataRecord(start + static_cast<double>(i) / 86400.0, i));
+            const auto bytes =
+                encodeDataLogRecord(fixtureDataRecord(start + static_cast<double>(i) / 86400.0, i));
             block.insert(block.end(), bytes.begin(), bytes.end());
         }
         if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))

@@ -35,26 +35,46 @@ const std::array<DataChartChannel, kDataChartChannels>& dataChartChannels()
 double dataChartChannelValue(const TDataLogRecord& r, int channel)
 {
     switch (channel) {
-    case 1: return r.XtalFrequency1;
-    case 2: return r.XtalFrequency2;
-    case 3: return r.XtalFrequency3;
-    case 4: return r.XtalFrequency4;
-    case 5: return r.ChamberPressure;
-    case 6: return r.Gas1Flow;
-    case 7: return r.Gas2Flow;
-    case 8: return r.DepositionRate;
-    case 9: return r.Thickness;
-    case 10: return r.OMSignal;
-    case 11: return r.SourceRateX;
-    case 12: return r.SourceRateY;
-    case 13: return r.SourceRateZ;
-    case 14: return r.SourcePowerX;
-    case 15: return r.SourcePowerY;
-    case 16: return r.SourcePowerZ;
-    case 17: return r.Deposition;
-    case 18: return r.LayerNumber;
-    case 19: return r.CommLink;
-    default: throw std::out_of_range("no data chart channel " + std::to_string(channel));
+    case 1:
+        return r.XtalFrequency1;
+    case 2:
+        return r.XtalFrequency2;
+    case 3:
+        return r.XtalFrequency3;
+    case 4:
+        return r.XtalFrequency4;
+    case 5:
+        return r.ChamberPressure;
+    case 6:
+        return r.Gas1Flow;
+    case 7:
+        return r.Gas2Flow;
+    case 8:
+        return r.DepositionRate;
+    case 9:
+        return r.Thickness;
+    case 10:
+        return r.OMSignal;
+    case 11:
+        return r.SourceRateX;
+    case 12:
+        return r.SourceRateY;
+    case 13:
+        return r.SourceRateZ;
+    case 14:
+        return r.SourcePowerX;
+    case 15:
+        return r.SourcePowerY;
+    case 16:
+        return r.SourcePowerZ;
+    case 17:
+        return r.Deposition;
+    case 18:
+        return r.LayerNumber;
+    case 19:
+        return r.CommLink;
+    default:
+        throw std::out_of_range("no data chart channel " + std::to_string(channel));
     }
 }
 

@@ -32,7 +32,7 @@ struct ChartTimeSpanChoice
     double days;
 };
 inline constexpr int kChartTimeSpanChoices = 12;
-inline constexpr int kDefaultTimeSpanItem = 7;  // "60 min"
+inline constexpr int kDefaultTimeSpanItem = 7;     // "60 min"
 inline constexpr int kRemoteResetTimeSpanItem = 5; // "10 min"
 const std::array<ChartTimeSpanChoice, kChartTimeSpanChoices>& chartTimeSpans();
 

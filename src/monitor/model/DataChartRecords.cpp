@@ -70,7 +70,9 @@ void DataChartRecords::decimate(int channel, double xMin, double xMax, int colum
         points.emplace_back(xs[lo - 1], ys[lo - 1]);
     const double scale = columns / (xMax - xMin);
     // A record at xMax belongs to the last column.
-    const auto columnOf = [&](double x) { return std::min<long long>(static_cast<long long>((x - xMin) * scale), columns - 1); };
+    const auto columnOf = [&](double x) {
+        return std::min<long long>(static_cast<long long>((x - xMin) * scale), columns - 1);
+    };
     std::size_t i = lo;
     while (i < hi) {
         const long long column = columnOf(xs[i]);

@@ -19,7 +19,8 @@ CursorIndex interpolateCursorIndex(const DataChartRecords& records, const DataCh
     const double xl = records.x(l);
     if (xf == xl)
         return result;
-    const double j = static_cast<double>(l) - std::nearbyint((xl - t) * static_cast<double>(l - f) / (xl - xf));
+    const double j =
+        static_cast<double>(l) - std::nearbyint((xl - t) * static_cast<double>(l - f) / (xl - xf));
     if (!(j > static_cast<double>(f) && j < static_cast<double>(l))) {
         result.kind = CursorIndex::OutsideVisible;
         return result;

@@ -41,10 +41,11 @@ LogLoadWindow archiveWindowFrom(std::size_t count, std::size_t from, int channel
     from = std::min(from, count);
     w.first = from;
     w.last = count;
-    w.sizeKB = static_cast<double>(channelCount) * static_cast<double>(count - from) * kChartKBPerChannelRecord;
+    w.sizeKB =
+        static_cast<double>(channelCount) * static_cast<double>(count - from) * kChartKBPerChannelRecord;
     if (w.sizeKB > kChartSizeLimitKB) {
         w.last = std::min(count, static_cast<std::size_t>(std::nearbyint(recordsWithinLimit(channelCount) +
-                                                                          static_cast<double>(from))));
+                                                                         static_cast<double>(from))));
         w.sizeKB = kChartSizeLimitKB;
     }
     return w;
@@ -111,8 +112,9 @@ std::size_t loadChartRecords(const DataLogReader& log, std::size_t first, std::s
     records.reserve(last > first ? last - first : 0);
     std::size_t added = 0;
     const auto report = [&](std::size_t done) {
-        progress.report(static_cast<int>(done), total,
-                        chartDataSizeText(static_cast<double>(done + 1) * channelCount * kChartKBPerChannelRecord));
+        progress.report(
+            static_cast<int>(done), total,
+            chartDataSizeText(static_cast<double>(done + 1) * channelCount * kChartKBPerChannelRecord));
     };
     for (std::size_t at = first; at < last; at += kLoadBlock) {
         report(at - first);

@@ -42,7 +42,8 @@ std::string logTimeText(double logDateTime)
     return buffer;
 }
 
-std::array<std::string, kDataLogViewColumns> dataLogRowTexts(const TDataLogRecord& r, std::size_t recordNumber)
+std::array<std::string, kDataLogViewColumns> dataLogRowTexts(const TDataLogRecord& r,
+                                                             std::size_t recordNumber)
 {
     return {
         std::to_string(recordNumber),
@@ -72,7 +73,8 @@ std::array<std::string, kDataLogViewColumns> dataLogRowTexts(const TDataLogRecor
     };
 }
 
-std::array<std::string, kEventLogViewColumns> eventLogRowTexts(const TEventLogRecord& r, std::size_t recordNumber)
+std::array<std::string, kEventLogViewColumns> eventLogRowTexts(const TEventLogRecord& r,
+                                                               std::size_t recordNumber)
 {
     return {
         std::to_string(recordNumber),

@@ -83,8 +83,8 @@ public:
     };
 
     // `seriesPlot` are the settings' 19 series flags.
-    LogViewerPages(MonitorState& state, DataLogging& logging, const std::array<bool, kChartedChannels>& seriesPlot,
-                   const Pages& pages, QWidget* window);
+    LogViewerPages(MonitorState& state, DataLogging& logging,
+                   const std::array<bool, kChartedChannels>& seriesPlot, const Pages& pages, QWidget* window);
     ~LogViewerPages() override;
 
     // Monitor creation, once the logs are open: view bases, owner-data views, the chart series.

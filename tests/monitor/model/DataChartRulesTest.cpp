@@ -22,13 +22,14 @@ TEST(CursorIndex, InterpolatesTheIndexBetweenTheVisibleEnds)
     EXPECT_EQ(interpolateCursorIndex(records, all, 90.0).kind, CursorIndex::AtOrOutsideEnds);
     // Near an end the index lands on the visible end itself: not strictly inside.
     EXPECT_EQ(interpolateCursorIndex(records, all, 3.0).kind, CursorIndex::OutsideVisible);
-    EXPECT_EQ(interpolateCursorIndex(records, records.visibleRange(40, 40), 41.0).kind, CursorIndex::Degenerate);
+    EXPECT_EQ(interpolateCursorIndex(records, records.visibleRange(40, 40), 41.0).kind,
+              CursorIndex::Degenerate);
 }
 
 TEST(CursorText, ValueAndLayerRules)
 {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "0"},      {0.0005, "5.00E-4"}, {0.001, "1.00E-3"},  {-2.4, "-2"},
+        {0.0, "0"},           {0.0005, "5.00E-4"},  {0.001, "1.00E-3"},      {-2.4, "-2"},
         {150000.4, "150000"}, {12.34567, "12.346"}, {100000.0, "100000.000"}};
     for (const auto& [v, text] : cases)
         EXPECT_EQ(cursorValueText(v), text) << v;

@@ -36,21 +36,23 @@ TEST_P(LoadWindow, CapsAt100000KB)
 }
 
 // 19 channels count 0.76 KB a record: 100,000 / 0.76 = 131,578.9, so 131,579 records.
-INSTANTIATE_TEST_SUITE_P(
-    Archive, LoadWindow,
-    testing::Values(WindowCase{200'000, std::nullopt, 19, 68'421, 200'000, 100'000.0},
-                    WindowCase{1'000, std::nullopt, 19, 0, 1'000, 760.0},
-                    WindowCase{131'579, std::nullopt, 19, 0, 131'579, 100'000.0},
-                    WindowCase{0, std::nullopt, 19, 0, 0, 0.0}, WindowCase{5'000, std::nullopt, 0, 5'000, 5'000, 0.0},
-                    WindowCase{200'000, 10'000, 19, 10'000, 141'579, 100'000.0},
-                    WindowCase{200'000, 150'000, 19, 150'000, 200'000, 38'000.0},
-                    WindowCase{1'000'000, 0, 1, 0, 1'000'000, 40'000.0}));
+INSTANTIATE_TEST_SUITE_P(Archive, LoadWindow,
+                         testing::Values(WindowCase{200'000, std::nullopt, 19, 68'421, 200'000, 100'000.0},
+                                         WindowCase{1'000, std::nullopt, 19, 0, 1'000, 760.0},
+                                         WindowCase{131'579, std::nullopt, 19, 0, 131'579, 100'000.0},
+                                         WindowCase{0, std::nullopt, 19, 0, 0, 0.0},
+                                         WindowCase{5'000, std::nullopt, 0, 5'000, 5'000, 0.0},
+                                         WindowCase{200'000, 10'000, 19, 10'000, 141'579, 100'000.0},
+                                         WindowCase{200'000, 150'000, 19, 150'000, 200'000, 38'000.0},
+                                         WindowCase{1'000'000, 0, 1, 0, 1'000'000, 40'000.0}));
 
 TEST(FindLogDateStride, FollowsTheTableAndAdvancesBeyondIt)
 {
-    const std::pair<std::size_t, std::size_t> cases[] = {
-        {239, 0},          {240, 600},        {999'999, 600},     {1'000'000, 1200},   {3'999'999, 1800},
-        {6'999'999, 2400}, {9'999'999, 3000}, {13'999'999, 3600}, {14'000'000, 4200}, {40'000'000, 4200 + 6 * 600}};
+    const std::pair<std::size_t, std::size_t> cases[] = {{239, 0},           {240, 600},
+                                                         {999'999, 600},     {1'000'000, 1200},
+                                                         {3'999'999, 1800},  {6'999'999, 2400},
+                                                         {9'999'999, 3000},  {13'999'999, 3600},
+                                                         {14'000'000, 4200}, {40'000'000, 4200 + 6 * 600}};
     for (const auto& [n, stride] : cases)
         EXPECT_EQ(findLogDateStride(n), stride) << n;
 }
@@ -82,15 +84,17 @@ TEST_F(FindLogDate, FindsTheFirstProbedRecordOfTheDate)
 TEST_F(FindLogDate, RefusesShortArchivesDatesBetweenProbesAndHitsNearTheEnd)
 {
     const double start = fixtureDay(2026, 3, 1);
-    writeSparseDataLog(path, 1'000, {{0, fixtureDataRecord(start, 0)},
-                                     {300, fixtureDataRecord(start + 1, 300)}, // only between probes
-                                     {600, fixtureDataRecord(start + 2, 600)}}); // 400 records follow
+    writeSparseDataLog(path, 1'000,
+                       {{0, fixtureDataRecord(start, 0)},
+                        {300, fixtureDataRecord(start + 1, 300)},   // only between probes
+                        {600, fixtureDataRecord(start + 2, 600)}}); // 400 records follow
     {
         DataLogReader archive(path);
         EXPECT_EQ(findLogDate(&archive, 2026, 3, 2).outcome, LogDateSearch::NotEnough);
         EXPECT_EQ(findLogDate(&archive, 2026, 3, 3).record, 600u);
     }
-    writeSparseDataLog(path, 1'000, {{0, fixtureDataRecord(start, 0)}, {600, fixtureDataRecord(start + 3, 0)}});
+    writeSparseDataLog(path, 1'000,
+                       {{0, fixtureDataRecord(start, 0)}, {600, fixtureDataRecord(start + 3, 0)}});
     {
         DataLogReader archive(path);
         // 400 records after a hit are enough; a hit with fewer than 240 after it is not.

@@ -25,8 +25,9 @@ TEST(LogViewRows, DataRowFormatsEveryColumn)
     r.RunNumber = "RUN 42";
     const auto row = dataLogRowTexts(r, 1'000'007);
     const std::array<std::string, kDataLogViewColumns> expected = {
-        "1000007", "14:05:09", "01.03.2026", "3", "5912345", "0", "0", "0", "2.35E-6", "12.35", "0.00", "3.3",
-        "45.7",    "1.235",    "55.56",      "0.0", "0.0",   "0.0", "45.7", "0.0", "0.0", "1", "1", "RUN 42"};
+        "1000007", "14:05:09", "01.03.2026", "3",   "5912345", "0",     "0",     "0",
+        "2.35E-6", "12.35",    "0.00",       "3.3", "45.7",    "1.235", "55.56", "0.0",
+        "0.0",     "0.0",      "45.7",       "0.0", "0.0",     "1",     "1",     "RUN 42"};
     EXPECT_EQ(row, expected);
     EXPECT_EQ(dataLogViewColumns()[23].width, 87);
 }

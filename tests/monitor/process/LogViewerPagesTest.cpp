@@ -247,7 +247,8 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
     pages->Timer20->fire();
     pages->DTP->setDateRange(QDate(2020, 1, 1), QDate(2030, 1, 1));
     chooseDate(2);
-    EXPECT_EQ(messages.texts().back(), "The selected date is not recorded in the database. Operation Canceled.");
+    EXPECT_EQ(messages.texts().back(),
+              "The selected date is not recorded in the database. Operation Canceled.");
     EXPECT_FALSE(pages->DTP->isVisible());
     EXPECT_EQ(records.size(), 131'579u);
 }
@@ -409,7 +410,8 @@ TEST_F(LogViewerPagesTest, TheChartShowsSeriesZoomsScalesAndReadsTheCursor)
     QChart* chart = pages->Chart9->chart();
     const QRectF plot = chart->plotArea();
     const auto viewPoint = [&](double fx, double fy) {
-        return pages->Chart9->mapFromScene(QPointF(plot.left() + fx * plot.width(), plot.top() + fy * plot.height()));
+        return pages->Chart9->mapFromScene(
+            QPointF(plot.left() + fx * plot.width(), plot.top() + fy * plot.height()));
     };
     const AxisWindow before = pages->xWindow();
     QTest::mousePress(pages->Chart9->viewport(), Qt::LeftButton, {}, viewPoint(5.0 / 6, 0.01));
@@ -426,17 +428,19 @@ TEST_F(LogViewerPagesTest, TheChartShowsSeriesZoomsScalesAndReadsTheCursor)
     // The cursor read-out on the rate channel chosen in the popup menu.
     click(pages->Chart9Options);
     ASSERT_TRUE(pages->PopupM->isVisible());
-    QTest::mouseClick(pages->PopupM, Qt::LeftButton, {}, pages->PopupM->actionGeometry(pages->PM[7]).center());
+    QTest::mouseClick(pages->PopupM, Qt::LeftButton, {},
+                      pages->PopupM->actionGeometry(pages->PM[7]).center());
     EXPECT_TRUE(pages->AxisSeriesChecked);
     EXPECT_EQ(pages->LeftAxis->titleText(), "Deposition Rate [A/sec]");
     pages->Timer21->fire();
     const QRectF plotNow = chart->plotArea();
     const QPoint at = pages->Chart9->mapFromScene(plotNow.center());
     moveMouse(pages->Chart9->viewport(), at);
-    const double t =
-        zoomed.min + (pages->Chart9->mapToScene(at).x() - plotNow.left()) / plotNow.width() * (zoomed.max - zoomed.min);
-    const QString time =
-        QTime(8, 0).addMSecs(int(std::llround((t - fixtureDay(2026, 3, 1, 8)) * 86'400'000.0))).toString("hh:mm:ss");
+    const double t = zoomed.min + (pages->Chart9->mapToScene(at).x() - plotNow.left()) / plotNow.width() *
+                                      (zoomed.max - zoomed.min);
+    const QString time = QTime(8, 0)
+                             .addMSecs(int(std::llround((t - fixtureDay(2026, 3, 1, 8)) * 86'400'000.0)))
+                             .toString("hh:mm:ss");
     const auto k = std::size_t(std::lround((t - fixtureDay(2026, 3, 1, 8)) * 86'400.0));
     const double rate = fixtureDataRecord(0, k).DepositionRate;
     EXPECT_EQ(pages->YSvalue->text().toStdString(), cursorValueText(rate));
