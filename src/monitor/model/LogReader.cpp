@@ -77,11 +77,19 @@ bool LogReader::readBytes(std::size_t index, std::span<std::uint8_t> bytes) cons
 {
     if (bytes.size() != m_recordSize)
         throw std::invalid_argument("record buffer of the wrong size");
+    readRange(index, bytes);
+    return m_check(bytes);
+}
+
+void LogReader::readRange(std::size_t index, std::span<std::uint8_t> bytes) const
+{
+    if (bytes.size() % m_recordSize != 0)
+        throw std::invalid_argument("record buffer of the wrong size");
     const auto offset = static_cast<std::uint64_t>(index) * m_recordSize;
     std::size_t done = 0;
-    while (done < m_recordSize) {
+    while (done < bytes.size()) {
         const ssize_t n =
-            ::pread(m_fd, bytes.data() + done, m_recordSize - done, static_cast<off_t>(offset + done));
+            ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -91,7 +99,6 @@ bool LogReader::readBytes(std::size_t index, std::span<std::uint8_t> bytes) cons
             throw std::out_of_range("no record " + std::to_string(index) + " in " + m_path.string());
         done += static_cast<std::size_t>(n);
     }
-    return m_check(bytes);
 }
 
 LogRecordRead<TDataLogRecord> DataLogReader::read(std::size_t index) const

@@ -31,6 +31,12 @@ public:
     // Reads record `index` into `bytes` (recordSize bytes); false when the record is damaged.
     // Throws std::out_of_range for an index at or past the end, FileIoError when reading fails.
     bool readBytes(std::size_t index, std::span<std::uint8_t> bytes) const;
+    // Reads the records from `first` on into `bytes` (a whole number of records) in one read, for
+    // loads of many records; the caller checks each record. Throws like readBytes.
+    void readRange(std::size_t first, std::span<std::uint8_t> bytes) const;
+    // Whether one record's bytes are sound.
+    bool sound(std::span<const std::uint8_t> bytes) const { return m_check(bytes); }
+    std::size_t recordSize() const { return m_recordSize; }
 
 private:
     std::uint64_t fileSize() const;

@@ -78,6 +78,15 @@ struct MonitorState
     // The main window loads a run sheet into the monitor; its menu timer treats it as busy.
     bool MonitorRunSheetOpening = false;
     int SimulationResetTicks = 0;
+    // The log viewers work on the log files (a chart load, a date search); the series buttons are
+    // disabled meanwhile.
+    bool LogViewerFileOpen = false;
+    bool LoggingPaused = false;
+    // A log pair handed to the monitor's viewers by the production log browser (full names), and
+    // the 100 ms ticks of its opening.
+    std::string PendingDataLogFile;
+    std::string PendingEventLogFile;
+    int OpenLogTick = 0;
 
     // Configuration stamps reported by the controller and read from the machine's source/sensor
     // file; they differ until both are known.

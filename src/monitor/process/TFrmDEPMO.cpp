@@ -20,8 +20,9 @@
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
-#include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LogViewerPages.h"
+#include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -274,7 +275,6 @@ void TFrmDEPMO::buildWindow()
     dates->addWidget(EndDate);
     dates->addStretch(1);
     static_cast<QVBoxLayout*>(dataLog->layout())->addLayout(dates);
-    static_cast<QVBoxLayout*>(dataLog->layout())->addStretch(1);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
@@ -528,6 +528,9 @@ void TFrmDEPMO::readSettings()
     SpinE1->setMinimum(roundEven(45.0 * m_minLayerQuarterWaves));
     SpinE1->setValue(settings.integer(SettingsSlot::PDPQuarterWaveSegment));
     SpinE2->setValue(settings.integer(SettingsSlot::PolyExtrapolationFactor));
+    // 17. The data chart's series.
+    for (std::size_t i = 0; i < m_dataLogSeriesPlot.size(); ++i)
+        m_dataLogSeriesPlot[i] = settings.flag(SettingsSlot::FirstDataLogSeriesPlot + i);
     // 18. The communication mode and the remote host.
     m_state.CommMode = communicationMode(settings);
     m_state.RemoteHostName = settings.text(SettingsSlot::RemoteHost);
@@ -661,7 +664,20 @@ void TFrmDEPMO::cleanMachineFolder()
 void TFrmDEPMO::openLogs()
 {
     m_logging = std::make_unique<DataLogging>(m_state, m_scheduler, m_clock, dataFolders(), *this);
+    LogViewerPages::Pages pages;
+    pages.eventLog = PageControl1->widget(EventLogPage);
+    pages.dataLog = PageControl1->widget(DataLogPage);
+    pages.charting = PageControl1->widget(DataChartingPage);
+    pages.startDate = StartDate;
+    pages.endDate = EndDate;
+    pages.showChartingPage = [this] { PageControl1->setCurrentIndex(DataChartingPage); };
+    pages.linkIndicatorGreen = [this] { return JvgLabel170->text() == QLatin1String("ON"); };
+    m_state.LogViewerFileOpen = false;
+    m_state.LoggingPaused = false;
+    m_logPages = std::make_unique<LogViewerPages>(m_state, *m_logging, m_dataLogSeriesPlot, pages, this);
+    Charts[8] = m_logPages->Chart9;
     m_logging->openAtCreation();
+    m_logPages->logsOpened();
     const ArchiveDates dates = archiveDates(m_logging->archive());
     StartDate->setText(QString::fromStdString(dates.start));
     EndDate->setText(QString::fromStdString(dates.end));
@@ -718,7 +734,8 @@ bool TFrmDEPMO::FormCloseQuery()
 {
     if (m_state.CommMode == 1 && DisconnectButton->isEnabled())
         DisconnectButtonClick();
-    if (m_state.ProcessRunning || m_state.PredictionRunning)
+    // A chart load in progress keeps the window open.
+    if (m_state.ProcessRunning || m_state.PredictionRunning || m_logPages->loading())
         return false;
     if (m_state.LinkUp &&
         !askUserAccess("Please type your user name and password", "to close the Deposition Monitor module."))
@@ -745,6 +762,7 @@ void TFrmDEPMO::ShutdownConnections()
     // controller's server program.
     if (m_state.CommMode == 0)
         quitLinkServer(m_host.companionSocketName);
+    m_logPages->FreeDataLogSeries();
     for (QChartView* chart : Charts)
         if (chart != nullptr && chart->chart() != nullptr)
             chart->chart()->removeAllSeries();
@@ -868,6 +886,8 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.Client3Active = m_remote->isActive();
     s.ActServerEnabled = ActServer->isEnabled();
     materialsPage->fillMenuSnapshot(s);
+    s.LogViewerFileOpen = m_state.LogViewerFileOpen;
+    s.LoggingPaused = m_state.LoggingPaused;
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
 }
@@ -888,6 +908,8 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     materialsPage->applyMenuState(p);
     for (IoTable table : kIoTables)
         ioAssignmentPage->lockButton(table)->setEnabled(state.configuration.UnlockTableButtonsEnabled);
+    m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
+    m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
 }
 
 void TFrmDEPMO::ResetManualPanel() {}
@@ -961,6 +983,36 @@ LogInputs TFrmDEPMO::logInputs() const
     LogInputs inputs;
     inputs.ConnectionIndicatorLime = JvgLabel170->text() == QLatin1String("ON");
     return inputs;
+}
+
+void TFrmDEPMO::showDataLogCount(std::size_t count)
+{
+    if (m_logPages)
+        m_logPages->showDataLogCount(count);
+}
+
+void TFrmDEPMO::showEventLogCount(std::size_t count)
+{
+    if (m_logPages)
+        m_logPages->showEventLogCount(count);
+}
+
+void TFrmDEPMO::refreshChartDateTitle()
+{
+    if (m_logPages)
+        m_logPages->refreshChartDateTitle();
+}
+
+void TFrmDEPMO::appendRemoteChartPoint(const RemoteChartPoint& point)
+{
+    if (m_logPages)
+        m_logPages->appendRemoteChartPoint(point);
+}
+
+void TFrmDEPMO::showChartDataSize(const std::string& text)
+{
+    if (m_logPages)
+        m_logPages->showChartDataSize(text);
 }
 
 // --- ConnectionHost -------------------------------------------------------------------------------

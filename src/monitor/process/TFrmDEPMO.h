@@ -15,6 +15,7 @@
 #include <string>
 
 class ControllerConfigPage;
+class LogViewerPages;
 class HostCheck;
 class IOAssignmentPage;
 class IOStatusPage;
@@ -136,6 +137,11 @@ public:
 
     // --- LogSampleSource --------------------------------------------------------------------------
     LogInputs logInputs() const override;
+    void showDataLogCount(std::size_t count) override;
+    void showEventLogCount(std::size_t count) override;
+    void refreshChartDateTitle() override;
+    void appendRemoteChartPoint(const RemoteChartPoint& point) override;
+    void showChartDataSize(const std::string& text) override;
 
     // --- handlers ---------------------------------------------------------------------------------
     void ConnectButtonClick();
@@ -219,6 +225,8 @@ public:
     // The controller's output, input and relay assignments.
     IoAssignmentTables& ioTables() { return m_ioTables; }
     DataLogging& logging() { return *m_logging; }
+    // The Event Log, Data Log and Data Charting pages.
+    LogViewerPages& logPages() { return *m_logPages; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -272,6 +280,9 @@ private:
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<DataLogging> m_logging;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
+    std::unique_ptr<LogViewerPages> m_logPages;
+    // The settings' data-log series flags, channels 1 to 19.
+    std::array<bool, 19> m_dataLogSeriesPlot{};
     // The serial port to the controller, set up from the settings file, and its heartbeat job.
     std::unique_ptr<SerialPort> m_serialPort;
     std::unique_ptr<SerialLinkMessages> m_serialMessages;

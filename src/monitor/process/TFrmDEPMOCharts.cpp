@@ -1,5 +1,5 @@
-// The monitor's charts: the signal, rate and crystal charts with their axes, the run chart series
-// the run pages feed, and the data chart with its time axis.
+// The monitor's charts: the signal, rate and crystal charts with their axes and the run chart
+// series the run pages feed; the data chart belongs to the log viewer pages.
 #include "monitor/process/TFrmDEPMO.h"
 
 #include "monitor/model/MonitorState.h"
@@ -72,7 +72,6 @@ void TFrmDEPMO::buildCharts()
     QWidget* process = PageControl1->widget(ProcessPage);
     QWidget* optical = PageControl1->widget(OpticalMonitorPage);
     QWidget* crystal = PageControl1->widget(CrystalMonitorPage);
-    QWidget* charting = PageControl1->widget(DataChartingPage);
 
     Charts[0] = makeChart(optical, "Chart1", "Signal [%]");
     Charts[1] = makeChart(process, "Chart2", {});
@@ -82,7 +81,6 @@ void TFrmDEPMO::buildCharts()
     Charts[5] = makeChart(crystal, "Chart6", {});
     Charts[6] = makeChart(crystal, "Chart7", {});
     Charts[7] = makeChart(crystal, "Chart8", {});
-    Charts[8] = makeChart(charting, "Chart9", {});
 
     // Chart1: signal 0-100 both ways, disabled until a run sheet is loaded.
     QChart* c1 = Charts[0]->chart();
@@ -148,21 +146,6 @@ void TFrmDEPMO::buildCharts()
         Charts[std::size_t(i)]->setEnabled(false);
     }
 
-    // Chart9: the data chart, 0-100 over the time span ending now (the span of the time-span
-    // choice; the channels and the choice come with the log viewers).
-    QChart* c9 = Charts[8]->chart();
-    const double chartYMin = 0.0;
-    const double chartYMax = 100.0;
-    addAxis(c9, Qt::AlignLeft, {chartYMin, chartYMax, (chartYMax - chartYMin) / 10});
-    auto* time = new QDateTimeAxis(c9);
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 spanMs = (m_state.CommMode != 0 ? 10 : 60) * 60 * 1000;
-    time->setRange(now.addMSecs(-spanMs), now);
-    time->setTickCount(11);
-    time->setFormat(QStringLiteral("hh:mm:ss"));
-    time->setTitleText(QStringLiteral("Date: ") + QLocale().toString(now.date(), QLocale::ShortFormat));
-    c9->addAxis(time, Qt::AlignBottom);
-
     // Pages: the process trend and signal side by side; the optical charts in a grid; the crystal
     // charts stacked; the data chart fills its page.
     auto* processCharts = new QHBoxLayout;
@@ -176,5 +159,4 @@ void TFrmDEPMO::buildCharts()
     static_cast<QBoxLayout*>(optical->layout())->insertLayout(0, opticalCharts, 1);
     for (int i = 5; i < 8; ++i)
         crystal->layout()->addWidget(Charts[std::size_t(i)]);
-    charting->layout()->addWidget(Charts[8]);
 }
