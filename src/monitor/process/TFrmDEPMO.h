@@ -1,8 +1,10 @@
 #pragma once
 
+#include "monitor/model/IoAssignmentTables.h"
 #include "monitor/model/LinkDisplay.h"
 #include "monitor/model/MonitorConnection.h"
 #include "monitor/model/DataLogging.h"
+#include "monitor/model/SequencerDisplay.h"
 #include "monitor/model/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/process/MonitorWindowHost.h"
@@ -13,10 +15,13 @@
 #include <memory>
 #include <string>
 
+class CommandSequencer;
 class ControllerConfigPage;
+class HardwareControlPanel;
 class HostCheck;
 class IOAssignmentPage;
 class LedIndicator;
+class ManualHardwareControl;
 class MaterialsFilesPage;
 class MonitorJobs;
 class QChart;
@@ -49,7 +54,8 @@ class TFrmDEPMO : public MdiChild,
                   public StatusDisplay,
                   public LinkDisplay,
                   public ConnectionHost,
-                  public LogSampleSource
+                  public LogSampleSource,
+                  public SequencerDisplay
 {
     Q_OBJECT
 public:
@@ -130,6 +136,15 @@ public:
     void loadDefaultMachine() override;
     void showStatusText(const std::string& text) override;
     void showDisconnected() override;
+    void MapManualPanelInputs() override;
+
+    // --- SequencerDisplay -------------------------------------------------------------------------
+    std::string runSheetName() const override { return {}; }
+    std::string runNumber() const override { return {}; }
+    std::string currentThickness() const override { return "0"; }
+    std::string manualTarget() const override { return " "; }
+    void showRunState(const std::string& text) override;
+    void showCommandFailure(const std::string& message) override;
 
     // --- LogSampleSource --------------------------------------------------------------------------
     LogInputs logInputs() const override;
@@ -202,6 +217,9 @@ public:
     MaterialsFilesPage* materialsPage = nullptr;
     IOAssignmentPage* ioAssignmentPage = nullptr;
     ControllerConfigPage* controllerConfigPage = nullptr;
+    // The Process page's "Hardware Control" sub-page.
+    QWidget* TabSheet11 = nullptr;
+    HardwareControlPanel* hardwarePanel = nullptr;
 
     std::string DesktopFolder;
 
@@ -210,6 +228,10 @@ public:
     MonitorJobs& jobs() { return *m_jobs; }
     SocketOpcClient& controllerClient() { return *m_controller; }
     MonitorState& state() { return m_state; }
+    // The controller's output, input and relay assignments.
+    IoAssignmentTables& ioTables() { return m_ioTables; }
+    CommandSequencer& sequencer() { return *m_sequencer; }
+    ManualHardwareControl& manualControl() { return *m_manualControl; }
     DataLogging& logging() { return *m_logging; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
@@ -234,6 +256,7 @@ private:
     void addSerialTerminal();
     void setUpCommunicationMode();
     void setUpItemLists();
+    void setUpHardwareControl();
     void cleanMachineFolder();
     void openLogs();
     void setUpTimers();
@@ -247,6 +270,7 @@ private:
     MonitorWindowHost m_host;
     MonitorState& m_state;
     const Clock& m_clock;
+    IoAssignmentTables m_ioTables;
     TimerScheduler m_scheduler;
     std::unique_ptr<SchedulerTimer> m_timer;
     std::unique_ptr<SocketOpcClient> m_controller;
@@ -257,6 +281,8 @@ private:
     std::unique_ptr<ServerProcessCheck> m_processes;
     std::unique_ptr<MonitorJobs> m_jobs;
     std::unique_ptr<MonitorConnection> m_connection;
+    std::unique_ptr<CommandSequencer> m_sequencer;
+    std::unique_ptr<ManualHardwareControl> m_manualControl;
     std::unique_ptr<DataLogging> m_logging;
     // The serial port to the controller, set up from the settings file, and its heartbeat job.
     std::unique_ptr<SerialPort> m_serialPort;
