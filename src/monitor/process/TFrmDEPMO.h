@@ -224,14 +224,14 @@ public:
     std::string DesktopFolder;
 
     TimerScheduler& scheduler() { return m_scheduler; }
+    CommandSequencer& sequencer() { return *m_sequencer; }
+    ManualHardwareControl& manualControl() { return *m_manualControl; }
     MonitorConnection& connection() { return *m_connection; }
     MonitorJobs& jobs() { return *m_jobs; }
     SocketOpcClient& controllerClient() { return *m_controller; }
     MonitorState& state() { return m_state; }
     // The controller's output, input and relay assignments.
     IoAssignmentTables& ioTables() { return m_ioTables; }
-    CommandSequencer& sequencer() { return *m_sequencer; }
-    ManualHardwareControl& manualControl() { return *m_manualControl; }
     DataLogging& logging() { return *m_logging; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
