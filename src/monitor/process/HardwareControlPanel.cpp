@@ -198,7 +198,8 @@ void HardwareControlPanel::refresh()
         w->setStyleSheet(
             QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid #404040;"
                            " border-radius: 3px; padding: 4px 10px; font-weight: bold; }"
-                           " QPushButton:pressed { border: 2px inset #404040; }")
+                           " QPushButton:pressed { border: 2px inset #404040; }"
+                           " QPushButton:disabled { color: #6e6e6e; font-weight: normal; }")
                 .arg(rgb(colorValue(color)).name(), text));
     }
     for (int i = 0; i < kManualLedCount; ++i) {
