@@ -96,6 +96,7 @@ void MonitorConnection::connectLocal()
                 m_clients.connectGroup(0);
         }
         m_host.loadDefaultMachine();
+        m_host.MapManualPanelInputs();
         return;
     }
     if (!m_server.installed || !m_server.installed()) {

@@ -25,6 +25,8 @@ public:
     virtual bool askUserAccess(const std::string& line1, const std::string& line2) = 0;
     // Selects and loads the default machine and opens its first ticked material.
     virtual void loadDefaultMachine() = 0;
+    // Maps the Hardware Control panel onto the I/O assignment of the loaded machine.
+    virtual void MapManualPanelInputs() = 0;
     // The status bar's text while the server program starts ("" clears it).
     virtual void showStatusText(const std::string& text) = 0;
     // The link shown down by a disconnect: the item list's selection cleared, the machine panel

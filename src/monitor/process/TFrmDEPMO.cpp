@@ -14,6 +14,8 @@
 #include "monitor/config/SensorsTimersPage.h"
 #include "monitor/config/SourcesPage.h"
 #include "monitor/model/ArchiveDates.h"
+#include "monitor/model/CommandSequencer.h"
+#include "monitor/model/ManualHardwareControl.h"
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
@@ -160,6 +162,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     // 18-19. Communication mode, clients and item lists.
     setUpCommunicationMode();
     setUpItemLists();
+    setUpHardwareControl();
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.

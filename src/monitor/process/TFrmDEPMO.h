@@ -4,6 +4,7 @@
 #include "monitor/model/LinkDisplay.h"
 #include "monitor/model/MonitorConnection.h"
 #include "monitor/model/DataLogging.h"
+#include "monitor/model/SequencerDisplay.h"
 #include "monitor/model/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/process/MonitorWindowHost.h"
@@ -14,12 +15,15 @@
 #include <memory>
 #include <string>
 
+class CommandSequencer;
 class ControllerConfigPage;
+class HardwareControlPanel;
 class LogViewerPages;
 class HostCheck;
 class IOAssignmentPage;
 class IOStatusPage;
 class LedIndicator;
+class ManualHardwareControl;
 class MaterialDialogQuestions;
 class MaterialsFilesPage;
 class MonitorJobs;
@@ -53,7 +57,8 @@ class TFrmDEPMO : public MdiChild,
                   public StatusDisplay,
                   public LinkDisplay,
                   public ConnectionHost,
-                  public LogSampleSource
+                  public LogSampleSource,
+                  public SequencerDisplay
 {
     Q_OBJECT
 public:
@@ -134,6 +139,15 @@ public:
     void loadDefaultMachine() override;
     void showStatusText(const std::string& text) override;
     void showDisconnected() override;
+    void MapManualPanelInputs() override;
+
+    // --- SequencerDisplay -------------------------------------------------------------------------
+    std::string runSheetName() const override { return {}; }
+    std::string runNumber() const override { return {}; }
+    std::string currentThickness() const override { return "0"; }
+    std::string manualTarget() const override { return " "; }
+    void showRunState(const std::string& text) override;
+    void showCommandFailure(const std::string& message) override;
 
     // --- LogSampleSource --------------------------------------------------------------------------
     LogInputs logInputs() const override;
@@ -214,10 +228,15 @@ public:
     IOAssignmentPage* ioAssignmentPage = nullptr;
     ::IOStatusPage* ioStatusPage = nullptr;
     ControllerConfigPage* controllerConfigPage = nullptr;
+    // The Process page's "Hardware Control" sub-page.
+    QWidget* TabSheet11 = nullptr;
+    HardwareControlPanel* hardwarePanel = nullptr;
 
     std::string DesktopFolder;
 
     TimerScheduler& scheduler() { return m_scheduler; }
+    CommandSequencer& sequencer() { return *m_sequencer; }
+    ManualHardwareControl& manualControl() { return *m_manualControl; }
     MonitorConnection& connection() { return *m_connection; }
     MonitorJobs& jobs() { return *m_jobs; }
     SocketOpcClient& controllerClient() { return *m_controller; }
@@ -250,6 +269,7 @@ private:
     void addSerialTerminal();
     void setUpCommunicationMode();
     void setUpItemLists();
+    void setUpHardwareControl();
     void cleanMachineFolder();
     void openLogs();
     void setUpTimers();
@@ -278,6 +298,8 @@ private:
     std::unique_ptr<ServerProcessCheck> m_processes;
     std::unique_ptr<MonitorJobs> m_jobs;
     std::unique_ptr<MonitorConnection> m_connection;
+    std::unique_ptr<CommandSequencer> m_sequencer;
+    std::unique_ptr<ManualHardwareControl> m_manualControl;
     std::unique_ptr<DataLogging> m_logging;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;

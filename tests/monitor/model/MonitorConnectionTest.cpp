@@ -31,6 +31,8 @@ struct RecordingHost : ConnectionHost
     int passwordAsks = 0;
     int machineLoads = 0;
     int disconnectedShown = 0;
+    // The connection's steps on the window, in order.
+    std::vector<std::string> steps;
     std::string defaultMachineName() const override { return machine; }
     void showWarning(const std::string& text) override { warnings.push_back(text); }
     void showError(const std::string& text) override { errors.push_back(text); }
@@ -39,7 +41,12 @@ struct RecordingHost : ConnectionHost
         ++passwordAsks;
         return grant;
     }
-    void loadDefaultMachine() override { ++machineLoads; }
+    void loadDefaultMachine() override
+    {
+        ++machineLoads;
+        steps.push_back("load machine");
+    }
+    void MapManualPanelInputs() override { steps.push_back("map manual panel"); }
     void showStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void showDisconnected() override { ++disconnectedShown; }
 };
@@ -131,7 +138,8 @@ TEST_F(MonitorConnectionTest, RunningServerConnectsAtOnceAndLogsARefusedPriority
     connection.ConnectionClick();
     EXPECT_TRUE(controller.isConnected());
     EXPECT_TRUE(controller.group(0).isConnected());
-    EXPECT_EQ(host.machineLoads, 1);
+    // The manual panel is mapped onto the loaded machine's assignment.
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"load machine", "map manual panel"}));
     EXPECT_TRUE(scheduler.isEnabled(MonitorConnection::kConnectLockJob));
     EXPECT_FALSE(scheduler.isEnabled(StatusDecoder::kWatchdogJob));
     EXPECT_EQ(launches, 0);

@@ -1,0 +1,45 @@
+// The monitor window's Hardware Control sub-page and the command sequencer its buttons go through.
+#include "monitor/model/CommandSequencer.h"
+#include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/process/HardwareControlPanel.h"
+#include "monitor/process/TFrmDEPMO.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+void TFrmDEPMO::setUpHardwareControl()
+{
+    m_sequencer = std::make_unique<CommandSequencer>(m_state, m_scheduler, m_jobs->clients(), *this);
+    m_manualControl = std::make_unique<ManualHardwareControl>(m_state, m_scheduler, *m_sequencer);
+
+    QWidget* process = PageControl1->widget(ProcessPage);
+    TabSheet11 = new QWidget(process);
+    TabSheet11->setObjectName(QStringLiteral("TabSheet11"));
+    auto* layout = new QVBoxLayout(TabSheet11);
+    layout->setContentsMargins(0, 0, 0, 0);
+    hardwarePanel = new HardwareControlPanel(*m_manualControl, TabSheet11);
+    hardwarePanel->setUserNames(m_state.UserIONames);
+    layout->addWidget(hardwarePanel);
+    process->layout()->addWidget(TabSheet11);
+}
+
+void TFrmDEPMO::MapManualPanelInputs()
+{
+    m_manualControl->MapManualPanelInputs(m_ioTables);
+    hardwarePanel->refresh();
+}
+
+void TFrmDEPMO::showRunState(const std::string& text)
+{
+    JvGHP3->setText(QString::fromStdString(text));
+}
+
+void TFrmDEPMO::showCommandFailure(const std::string& message)
+{
+    StatusBar1->showMessage(QString::fromStdString(message));
+}
