@@ -30,26 +30,12 @@ MonitorSimulation::~MonitorSimulation() = default;
 
 int MonitorSimulation::samplingSteps(double d)
 {
-    if (d <= 50.0)
-        return 50;
-    if (d <= 100.0)
-        return 76;
-    if (d <= 200.0)
-        return 100;
-    if (d <= 400.0)
-        return 120;
-    if (d <= 800.0)
-        return 140;
-    return 160;
+    return LayerWatch::samplingSteps(d);
 }
 
 std::string MonitorSimulation::relativeText(double value)
 {
-    if (value < 0.0005)
-        return formatNumber(value, "0.000");
-    if (value < 0.01 || value >= 1000.0)
-        return formatNumber(value, "0.00E+0");
-    return formatNumber(value, "0.00");
+    return LayerWatch::relativeText(value);
 }
 
 bool MonitorSimulation::hasWavelength(int row) const
