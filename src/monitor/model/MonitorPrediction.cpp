@@ -465,3 +465,17 @@ RunSheetTestOutcome PredictionTestRunner::runRunSheetTest(MonitorProcessModel& m
     failedLayer = prediction.state.FailedLayer;
     return outcome;
 }
+
+LayerLabelToggle::Change LayerLabelToggle::press(double axisMin, double axisMax, const std::vector<Layer>& layers)
+{
+    m_labelling = !m_labelling;
+    Change change;
+    change.show = m_labelling;
+    for (const Layer& l : layers) {
+        if (l.labelLeft < axisMin || l.labelLeft >= axisMax)
+            continue;
+        if (!m_labelling || (l.curveShown && l.curveHasPoints))
+            change.rows.push_back(l.row);
+    }
+    return change;
+}

@@ -187,3 +187,30 @@ private:
     double m_minQuarterWaves;
     MonitorState* m_monitor;
 };
+
+// The Plot page's layer-label button and its state ("Enable Layer Labeling", on at first). Each
+// press flips the state: off hides the labels whose left edge lies in the chart's visible
+// thickness range [axisMin, axisMax); on shows, in the same range, the labels of the layers whose
+// curve has points and is shown. Labels outside the range keep their state.
+class LayerLabelToggle
+{
+public:
+    struct Layer
+    {
+        int row = 0;
+        double labelLeft = 0.0; // the label's left edge on the thickness axis
+        bool curveShown = false;
+        bool curveHasPoints = false;
+    };
+    struct Change
+    {
+        bool show = false;     // the labels below are shown (true) or hidden (false)
+        std::vector<int> rows; // the layers whose label changes
+    };
+
+    bool labelling() const { return m_labelling; }
+    Change press(double axisMin, double axisMax, const std::vector<Layer>& layers);
+
+private:
+    bool m_labelling = true;
+};

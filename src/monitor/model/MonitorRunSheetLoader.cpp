@@ -201,7 +201,7 @@ MonitorLoadResult loadRunSheetIntoMonitor(const fs::path& path, const DataFolder
         if (outcome.cancelled)
             return closed({});
         if (!outcome.passed)
-            return closed(quarterWaveTestFailedMessage(outcome.minLayerQuarterWaves));
+            return closed(outcome.reported ? std::string() : quarterWaveTestFailedMessage(outcome.minLayerQuarterWaves));
         model.RunSheetUsesOM = model.anyMonitorChip();
     }
     model.loaded = true;

@@ -25,6 +25,7 @@ struct RunSheetTestOutcome
     bool passed = false;
     bool cancelled = false;
     double minLayerQuarterWaves = 0.0; // the limit, for the failure text
+    bool reported = false;             // the test has shown its failure itself
 };
 
 // The run-sheet test: predicts every layer of the loaded model. Until the prediction exists the

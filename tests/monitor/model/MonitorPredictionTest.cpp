@@ -369,3 +369,21 @@ TEST(MonitorPrediction, SingleLayerPrediction)
     EXPECT_FALSE(run.prediction->state.LayerPredictionBusy);
     EXPECT_TRUE(run.chart.runningCalls.empty()); // the toolbar stays enabled
 }
+
+// The label button: off hides the labels in the visible range (its end excluded), on shows there
+// the labels of layers with a shown curve that has points.
+TEST(MonitorPrediction, LayerLabelToggle)
+{
+    LayerLabelToggle toggle;
+    EXPECT_TRUE(toggle.labelling());
+    const std::vector<LayerLabelToggle::Layer> layers = {
+        {1, 0.0, true, true}, {2, 100.0, true, true}, {3, 150.0, false, true}, {4, 180.0, true, false},
+        {5, 200.0, true, true}};
+    const LayerLabelToggle::Change off = toggle.press(100.0, 200.0, layers);
+    EXPECT_FALSE(off.show);
+    EXPECT_EQ(off.rows, (std::vector<int>{2, 3, 4}));
+    const LayerLabelToggle::Change on = toggle.press(100.0, 200.0, layers);
+    EXPECT_TRUE(on.show);
+    EXPECT_EQ(on.rows, std::vector<int>{2});
+    EXPECT_TRUE(toggle.labelling());
+}
