@@ -41,9 +41,9 @@ struct BenchData
     BenchData()
     {
         folders = deriveDataFolders(dir.path());
-        for (const std::string* f : {&folders.MaterialFilesFolder, &folders.SubstrateFilesFolder,
-                                     &folders.MC_FilesFolder, &folders.DM_MaterialFilesFolder,
-                                     &folders.DMMC_FilesFolder, &folders.AppFilesFolder})
+        for (const std::string* f :
+             {&folders.MaterialFilesFolder, &folders.SubstrateFilesFolder, &folders.MC_FilesFolder,
+              &folders.DM_MaterialFilesFolder, &folders.DMMC_FilesFolder, &folders.AppFilesFolder})
             std::filesystem::create_directories(*f);
         writeConstantEntry(folders.MaterialFilesFolder, "H", 2.1, 0.0);
         writeConstantEntry(folders.MaterialFilesFolder, "L", 1.46, 0.0);
