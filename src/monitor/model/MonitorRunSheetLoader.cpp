@@ -6,6 +6,7 @@
 #include "common/MonitorMaterialFile.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/MonitorLoadChecks.h"
+#include "plant/model/PreSaveTest.h"
 #include "plant/model/RunSheetReader.h"
 
 #include <algorithm>
@@ -136,17 +137,6 @@ std::string runSheetTestUnavailableMessage()
            "cannot be opened. Deposition Monitor will close the selected Run Sheet. Operation Canceled.";
 }
 
-std::string quarterWaveTestFailedMessage(double minLayerQuarterWaves)
-{
-    const double rounded = std::round(minLayerQuarterWaves * 100.0) / 100.0;
-    return "The total layer optical thickness, or the layer optical thickness before the first turning "
-           "point, "
-           "cannot be smaller than " +
-           formatNumber(rounded, "General") +
-           " quarter waves in order for the optical monitoring algorithm to be " +
-           "applied. Operation Canceled.";
-}
-
 MonitorLoadResult loadRunSheetIntoMonitor(const fs::path& path, const DataFolders& folders,
                                           MaterialLookup& materials, RunSheetTestRunner* test)
 {
@@ -206,7 +196,7 @@ MonitorLoadResult loadRunSheetIntoMonitor(const fs::path& path, const DataFolder
         if (outcome.cancelled)
             return closed({});
         if (!outcome.passed)
-            return closed(quarterWaveTestFailedMessage(outcome.minLayerQuarterWaves));
+            return closed(runSheetTestRefusalText(outcome.minLayerQuarterWaves));
         model.RunSheetUsesOM = model.anyMonitorChip();
     }
     model.loaded = true;

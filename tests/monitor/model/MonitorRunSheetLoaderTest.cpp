@@ -419,7 +419,6 @@ TEST_F(MonitorRunSheetLoaderTest, FailedOrCancelledTestClosesTheRunSheet)
         "The total layer optical thickness, or the layer optical thickness before the first turning "
         "point, cannot be smaller than 0.46 quarter waves in order for the optical monitoring algorithm "
         "to be applied. Operation Canceled.");
-    EXPECT_NE(quarterWaveTestFailedMessage(0.4).find(" 0.4 quarter"), std::string::npos);
 
     test.outcome = {false, true, 0.4};
     result = load("RS", &test);
