@@ -3,10 +3,14 @@
 // crystal-only run sheet.
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/MonitorState.h"
 #include "monitor/process/ProcessGridDelegate.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/runtime/LinkControl.h"
 #include "plant/TFrmRUNSH.h"
 #include "plant/model/RunSheetRules.h"
 #include "plant/TFrmScFac.h"
@@ -16,6 +20,7 @@
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
+#include "ui/TFrmDMpswd.h"
 
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
@@ -26,6 +31,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -45,6 +51,21 @@ class PassingTest final : public RunSheetTestRunner
 {
 public:
     RunSheetTestOutcome runRunSheetTest(MonitorProcessModel&) override { return {true, false, 0.4}; }
+};
+
+// Answers every password dialog with a user pair.
+struct UserAnswers
+{
+    ModalRunnerScope scope{[](QDialog& dialog) {
+        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
+        if (password == nullptr)
+            return int(QDialog::Rejected);
+        dialog.show();
+        QTest::keyClicks(password->UserName, QStringLiteral("USER1"));
+        QTest::keyClicks(password->Password, QStringLiteral("user1"));
+        QTest::mouseClick(password->OkButton, Qt::LeftButton);
+        return dialog.result();
+    }};
 };
 
 void clickTab(QTabWidget* pages, int index)
@@ -84,12 +105,14 @@ protected:
                                   fs::copy_options::overwrite_existing);
         m_folders = f; // designs and run sheets written from here on go to the program's folders
         writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}});
+        changeSettingsFile(settingsFilePath(),
+                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
             MonitorWindowHost host;
             host.state = &form->monitorState();
             host.clock = &clock;
             host.menus = form.get();
-            host.controllerSocketName = uniqueSocketName("loadrs").toStdString();
+            host.controllerSocketName = socket;
             host.companionSocketName = uniqueSocketName("loadrsc").toStdString();
             host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
             return host;
@@ -130,6 +153,7 @@ protected:
     MainFormEnvironment environment;
     std::unique_ptr<TMainForm> form;
     WallClock clock;
+    std::string socket = uniqueSocketName("loadrs").toStdString();
     PassingTest test;
 };
 
@@ -139,8 +163,25 @@ TEST_F(MonitorRunSheetLoadTest, LoadedRunSheetShowsTheProcessTableAndEverySetupP
 {
     writeRunSheet("RS", "ABC", {watched("W1", 500.0), watched(" ", 600.0), layer("Crystal")}, "M1",
                   {"10", "0", "0"});
+    // The monitor connected to the controller simulator, as in production.
+    fs::copy_file(SV_SIMULATOR, fs::path(dataFolders().AppFolder) / "stratavue-sim",
+                  fs::copy_options::overwrite_existing);
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
+    UserAnswers users;
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    QTest::mouseClick(monitor->ConnectButton, Qt::LeftButton);
+    const auto connected = [&] {
+        for (const std::string& line : monitor->state().MsgLog)
+            if (line.starts_with("Connected: "))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(connected, 10000))
+        << (monitor->state().MsgLog.empty() ? std::string("no log") : monitor->state().MsgLog.back());
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
 
@@ -217,6 +258,11 @@ TEST_F(MonitorRunSheetLoadTest, LoadedRunSheetShowsTheProcessTableAndEverySetupP
         QTest::qWait(200);
         monitor->grab().save(QString::fromLocal8Bit(dir) + "/crystal-sensor-setup.png");
     }
+
+    // Closing the linked monitor asks for a user and stops the simulator it started.
+    monitor->closeWindow();
+    EXPECT_EQ(form->registry().childCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !sendLinkControl(socket, {"status"}, 500).has_value(); }));
 }
 
 TEST_F(MonitorRunSheetLoadTest, RefusedRunSheetLeavesNoRunSheet)
