@@ -4,6 +4,7 @@
 #include "plant/model/RunSheetModel.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 // The run loaded into the deposition monitor: one row per process layer, row 1 next to the
@@ -108,3 +109,9 @@ void applyMonitorLayout(MonitorProcessModel& model, int layers);
 // Fills the OM Error Analysis grid from the process table: every row's material and, for an
 // optical run sheet, its crystal thickness and its source's crystal and optical tooling factors.
 void fillErrorAnalysisGrid(MonitorProcessModel& model);
+
+// Row banding of the process table, the setup grids and the error analysis grid: the fill
+// (0xRRGGBB) of a banded cell in the row pairs counted from the process table's row count
+// `basicMaxRow`, none elsewhere. Odd rows white, even rows green-grey, the even rows of the
+// operator's columns light blue and those of the range-mark column light red.
+std::optional<unsigned> monitorBandFill(MonitorGrid grid, int row, int col, int basicMaxRow);

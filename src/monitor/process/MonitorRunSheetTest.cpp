@@ -1,6 +1,7 @@
 #include "monitor/process/MonitorRunSheetTest.h"
 
 #include "common/Progress.h"
+#include "plant/model/PreSaveTest.h"
 #include "plant/model/RunSheetBuilder.h"
 #include "ui/ModalDialog.h"
 #include "ui/SignalVariationExtremes.h"
@@ -88,7 +89,7 @@ RunSheetTestOutcome MonitorRunSheetTest::runRunSheetTest(MonitorProcessModel& mo
     outcome.passed = result == RunSheetTestResult::Passed;
     outcome.cancelled = result == RunSheetTestResult::Cancelled;
     if (result == RunSheetTestResult::Failed) {
-        dialog.showRefusal(QString::fromStdString(quarterWaveTestFailedMessage(minimum)));
+        dialog.showRefusal(QString::fromStdString(runSheetTestRefusalText(minimum)));
         outcome.reported = true;
     }
     return outcome;

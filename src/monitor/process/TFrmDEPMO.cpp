@@ -219,7 +219,9 @@ void TFrmDEPMO::buildWindow()
         PageControl1->addTab(page, QString::fromLatin1(titles[i]));
     }
 
-    // Process page: the manual panel and the progress panel shown while a run sheet loads.
+    // Process page: the run sheet's names and setup grids, the manual panel and the progress
+    // panel shown while a run sheet loads.
+    buildProcessPage();
     QWidget* process = PageControl1->widget(ProcessPage);
     Panel95 = new QFrame(process);
     Panel95->setObjectName(QStringLiteral("Panel95"));
@@ -764,8 +766,6 @@ long long TFrmDEPMO::GetProcessWorkingSet()
         throw FileIoError("The working set of the process cannot be read.", "/proc/self/statm");
     return resident * static_cast<long long>(::sysconf(_SC_PAGESIZE));
 }
-
-void TFrmDEPMO::hideStartupTabs() {}
 
 QStringList TFrmDEPMO::machineList() const
 {
