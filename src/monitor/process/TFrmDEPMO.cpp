@@ -20,6 +20,7 @@
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
+#include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -154,6 +155,9 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     Panel97->hide();
     // 14. The settings file; a file that fails its check leaves no monitor.
     readSettings();
+    m_predictionTest = std::make_unique<MonitorRunSheetTest>(
+        dataFolders(), [this] { return m_minLayerQuarterWaves; }, &m_state, this);
+    m_runSheetTest = m_predictionTest.get();
     // 18-19. Communication mode, clients and item lists.
     setUpCommunicationMode();
     setUpItemLists();

@@ -31,6 +31,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class RunSheetTestRunner;
+class MonitorRunSheetTest;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
@@ -171,6 +172,9 @@ public:
     // The run-sheet test of an optical run sheet (the prediction); without one such run sheets
     // are refused after their checks.
     void setRunSheetTest(RunSheetTestRunner* runner) { m_runSheetTest = runner; }
+    // A click on a heading of the OM Signal Analysis grid: the TSV and TSC columns (6 to 9) open
+    // the termination signal analysis when they hold values; ignored while a prediction runs.
+    void F1Book4HeaderClick(int col);
     // Shows setup page `index` (0 "Basic Setup" .. 6 "Co-Dep 3rd Material") under Panel77.
     void showSetupPage(int index);
     int shownSetupPage() const;
@@ -309,6 +313,8 @@ private:
     double m_minLayerQuarterWaves = 0.0;
     MonitorProcessModel m_process;
     RunSheetTestRunner* m_runSheetTest = nullptr;
+    // The monitor's own run-sheet test: the prediction in the test dialog.
+    std::unique_ptr<MonitorRunSheetTest> m_predictionTest;
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

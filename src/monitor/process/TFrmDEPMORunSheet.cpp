@@ -7,6 +7,7 @@
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/model/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/ProcessGridDelegate.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetView.h"
@@ -151,6 +152,8 @@ void TFrmDEPMO::buildProcessPage()
         setupGrids->addWidget(view);
     }
     F1Book1 = SetupViews[0];
+    connect(SetupViews[2]->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { F1Book4HeaderClick(section + 1); });
     PageControl2->addTab(processTab, QStringLiteral("Process"));
 
     auto* plotTab = new QWidget(PageControl2);
@@ -358,4 +361,12 @@ void TFrmDEPMO::CloseRunSheetInMonitor()
         if (menus->CloseRunSheetFile != nullptr)
             menus->CloseRunSheetFile->setVisible(false);
     }
+}
+
+void TFrmDEPMO::F1Book4HeaderClick(int col)
+{
+    if (m_state.PredictionRunning)
+        return;
+    static const std::array<std::string, 3> windowTexts{"5", "10", "15"};
+    showTerminationAnalysis(m_process, col, windowTexts);
 }
