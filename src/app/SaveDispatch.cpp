@@ -177,7 +177,7 @@ bool SaveDispatch::saveMeasuredCurveAs(MeasuredCurveSaveSource& page)
 
 bool SaveDispatch::runSheetTestPasses(RunSheetSaveSource& runSheet)
 {
-    if (!runSheet.usesOpticalMonitor())
+    if (!runSheet.usesOpticalMonitor() || runSheet.PreSaveTestWaived)
         return true;
     switch (runSheet.runPreSaveTest()) {
     case RunSheetTestResult::Passed:

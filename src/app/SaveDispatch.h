@@ -106,6 +106,7 @@ public:
     // File > Export: the report or plot window on top.
     void Export1Click();
     // Save As of a given run-sheet window (the window asks while it closes); true when written.
+    // The pre-save test is left out while the window has it waived.
     bool saveRunSheetAs(RunSheetSaveSource& runSheet);
 
     // Asks before a design is saved that run sheets were built from; leaves the answer in Msg1Result.

@@ -11,15 +11,6 @@
 #include <numbers>
 #include <optional>
 
-namespace {
-
-bool cellEmpty(const GridSheet& sheet, int row, int col)
-{
-    return sheet.isEmpty(row, col) || sheet.text(row, col) == " ";
-}
-
-} // namespace
-
 MonitorSimulation::MonitorSimulation(RunSheetModel& model, MaterialLookup& materials)
     : m_model(model), m_materials(materials), m_engine(std::make_unique<EngineState>()),
       m_signal(*m_engine, materials)
@@ -30,26 +21,12 @@ MonitorSimulation::~MonitorSimulation() = default;
 
 int MonitorSimulation::samplingSteps(double d)
 {
-    if (d <= 50.0)
-        return 50;
-    if (d <= 100.0)
-        return 76;
-    if (d <= 200.0)
-        return 100;
-    if (d <= 400.0)
-        return 120;
-    if (d <= 800.0)
-        return 140;
-    return 160;
+    return LayerWatch::samplingSteps(d);
 }
 
 std::string MonitorSimulation::relativeText(double value)
 {
-    if (value < 0.0005)
-        return formatNumber(value, "0.000");
-    if (value < 0.01 || value >= 1000.0)
-        return formatNumber(value, "0.00E+0");
-    return formatNumber(value, "0.00");
+    return LayerWatch::relativeText(value);
 }
 
 bool MonitorSimulation::hasWavelength(int row) const
@@ -574,38 +551,5 @@ RunSheetTestResult MonitorSimulation::runQuarterWaveTest(double minQuarterWaves,
 SignalVariationExtremes showSignalVariationExtremes(const RunSheetModel& model, int column,
                                                     const std::array<std::string, 3>& windowTexts)
 {
-    SignalVariationExtremes out;
-    if (column == SignalCol::FirstResult) {
-        out.caption = "Total Signal Variation (%)";
-        out.minHeader = "Min TSV";
-        out.maxHeader = "Max TSV";
-    } else {
-        out.caption =
-            "Termination Signal Change (%) - Last " + windowTexts[std::clamp(column - 7, 0, 2)] + " sec";
-        out.minHeader = "Min TSC";
-        out.maxHeader = "Max TSC";
-    }
-    // Each value keeps its own layer, so equal values show the layers they belong to.
-    struct Entry
-    {
-        double value;
-        int layer;
-    };
-    std::vector<Entry> entries;
-    for (int row = 1; row <= model.layerCount(); ++row) {
-        double v = 0.0;
-        if (!cellEmpty(model.F1Book4, row, column) && model.F1Book4.tryNumber(row, column, v))
-            entries.push_back({v, row});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.value < b.value; });
-    const int m = static_cast<int>(entries.size());
-    for (int i = 0; i < std::min(m, 3); ++i) {
-        out.minLayer[i] = std::to_string(entries[i].layer);
-        out.minValue[i] = formatNumber(entries[i].value, "0.00");
-        const Entry& big = entries[m - 1 - i];
-        out.maxLayer[i] = std::to_string(big.layer);
-        out.maxValue[i] = formatNumber(big.value, "0.00");
-    }
-    return out;
+    return signalVariationExtremes(model.F1Book4, model.layerCount(), column, windowTexts);
 }

@@ -6,6 +6,7 @@
 #include "plant/model/LayerWatch.h"
 #include "plant/model/RunSheetModel.h"
 #include "ui/SaveTargets.h"
+#include "ui/SignalVariationExtremes.h"
 
 #include "common/Progress.h"
 
@@ -196,15 +197,6 @@ private:
     int m_runFirst = 0, m_runLast = 0;
 };
 
-// Fills the extremes dialog of one OM Signal Analysis column (6 TSV, 7 to 9 the TSC windows): the
-// caption, the value headers, and the three smallest (ascending) and three largest (descending)
-// values with the layer each belongs to (" " in unused cells).
-struct SignalVariationExtremes
-{
-    std::string caption;
-    std::string minHeader, maxHeader;
-    std::array<std::string, 3> minLayer{" ", " ", " "}, minValue{" ", " ", " "};
-    std::array<std::string, 3> maxLayer{" ", " ", " "}, maxValue{" ", " ", " "};
-};
+// The extremes dialog's content for one OM Signal Analysis column of the run sheet.
 SignalVariationExtremes showSignalVariationExtremes(const RunSheetModel& model, int column,
                                                     const std::array<std::string, 3>& windowTexts);

@@ -988,6 +988,13 @@ bool TFrmRUNSH::FrmRUNSH_Check_File_Changes()
     return true;
 }
 
+int TFrmRUNSH::checkFileChanges()
+{
+    RunSheetSaveAnswer = 0;
+    FrmRUNSH_Check_File_Changes();
+    return RunSheetSaveAnswer;
+}
+
 bool TFrmRUNSH::FormCloseQuery()
 {
     if (runSheetBusy() || PreSaveTestRunning)

@@ -84,6 +84,7 @@ public:
     void showTestRefusal(const std::string& message) override;
     RunSheetData runSheetData() const override;
     void keepSavedValues(const RunSheetData& saved) override;
+    int checkFileChanges() override;
 
     // MainMenuRules
     void applyMainMenuRules(MainMenuItems& menus) override;

@@ -1,12 +1,13 @@
 // The run sheet window's Options pages, the extremes of the OM Signal Analysis results and the
 // pre-save test.
+#include "common/Progress.h"
 #include "common/ScopeExit.h"
 #include "plant/MonitorSimulation.h"
 #include "plant/RunSheetPageDelegate.h"
 #include "plant/model/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"
-#include "plant/TFrmTSV.h"
-#include "plant/TFrmTestRS.h"
+#include "ui/TFrmTSV.h"
+#include "ui/TFrmTestRS.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/ModalDialog.h"
@@ -206,8 +207,19 @@ RunSheetTestResult TFrmRUNSH::runPreSaveTest()
         setEnabled(true);
     });
     const double minimumQuarterWaves = host.minimumQuarterWaves ? host.minimumQuarterWaves() : 0.4;
+    TFrmTestRS& dialog = TFrmTestRS::instance();
+    const auto test = [&](Progress& run) {
+        MonitorSimulation simulation(m, materials());
+        simulation.progress = [&](const MonitorProgress& p) {
+            if (p.stage != MonitorProgress::Stage::Sample)
+                return;
+            dialog.showSample(p.row, p.qwot, p.signal, p.turningPoints);
+            run.poll();
+        };
+        return simulation.runQuarterWaveTest(minimumQuarterWaves, &run);
+    };
     const RunSheetTestResult result =
-        TFrmTestRS::instance().runTest(m, materials(), minimumQuarterWaves, this);
+        dialog.runTest(QStringLiteral("Test the Run Sheet Before Saving the File"), test, this);
     refreshAll();
     return result;
 }

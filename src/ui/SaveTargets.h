@@ -77,4 +77,11 @@ public:
     virtual RunSheetData runSheetData() const = 0;
     // Keeps what was saved, so that the window can tell later changes.
     virtual void keepSavedValues(const RunSheetData& saved) = 0;
+    // Compares the pages with what was last saved and, when they differ, asks whether to save:
+    // 0 nothing changed, otherwise the answer 6 Yes, 7 No or 2 Cancel.
+    virtual int checkFileChanges() { return 0; }
+
+    // Set while another window has the run sheet saved on its behalf without the pre-save test
+    // (the monitor closing the window before it loads a run sheet).
+    bool PreSaveTestWaived = false;
 };

@@ -8,7 +8,7 @@
 #include "design/DesignFile.h"
 #include "plant/TFrmRUNSH.h"
 #include "plant/TFrmScFac.h"
-#include "plant/TFrmTestRS.h"
+#include "ui/TFrmTestRS.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/ChildRegistry.h"

@@ -317,6 +317,15 @@ TEST_F(SaveDispatchTest, RunSheetIsTestedOnlyWithTheOpticalMonitorAndRefusedWhen
     EXPECT_EQ(m_host.proposals.back(), "Save Run Sheet As:Coat1");
     EXPECT_EQ(runSheet.title, "Night run");
     EXPECT_EQ(readRunSheetRecords(m_dir / "Night run.rst")[5].HeaderText, "Night run");
+
+    // Saved on the monitor's behalf before it loads a run sheet: no test, even one that would fail.
+    runSheet.result = RunSheetTestResult::Failed;
+    runSheet.PreSaveTestWaived = true;
+    const int tests = runSheet.testsRun;
+    m_host.chosen = m_dir / "Waived.rst";
+    EXPECT_TRUE(save.saveRunSheetAs(runSheet));
+    EXPECT_EQ(runSheet.testsRun, tests);
+    EXPECT_TRUE(fs::exists(m_dir / "Waived.rst"));
 }
 
 TEST_F(SaveDispatchTest, ReadOnlyRunSheetIsNotOverwritten)

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char* kClosesTail = "Deposition Monitor will close the selected Run Sheet. Operation Canceled.";
+constexpr const char* kClosesTail =
+    "Deposition Monitor will close the selected Run Sheet. Operation Canceled.";
 
 MonitorCheckResult failed(std::string message)
 {
@@ -118,7 +119,8 @@ MonitorCheckResult CheckMonitorWavelength(RunSheetModel& model, int row, Materia
         return failed("The selected wavelength of " + shown + " nm is not within the range of " +
                       "the optical monochromator. " + kClosesTail);
     const std::string material = basic.text(row, BasicCol::Material);
-    if (!within(nm, basic.number(row, BasicCol::MaterialLambdaMin), basic.number(row, BasicCol::MaterialLambdaMax)))
+    if (!within(nm, basic.number(row, BasicCol::MaterialLambdaMin),
+                basic.number(row, BasicCol::MaterialLambdaMax)))
         return failed(head + "wavelength range of the ' " + material + " ' material. " + kClosesTail);
     const GridSheet& chips = model.F1Book2;
     if (!chips.text(row, ChipCol::LambdaMin).empty() &&

@@ -1,5 +1,7 @@
 #include "monitor/model/MonitorProcessModel.h"
 
+#include "plant/model/RunSheetRules.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
@@ -7,9 +9,9 @@
 namespace {
 
 constexpr const char* kErrorHeadings[ErrorCol::Count] = {
-    "Material",        "Xtal Th\r\n[nm]",      "Random\r\nError",       "Error\r\n[%]",
-    "Delta Th\r\n[nm]", "S/N [dB]",             "Scaled OM\r\nThick. [nm]", "Deposited\r\nTh [nm]",
-    "Crystal TF",      "Optical TF",           "Design Th\r\n[nm]",     "Delta Des\r\nTh [nm]"};
+    "Material",         "Xtal Th\r\n[nm]", "Random\r\nError",          "Error\r\n[%]",
+    "Delta Th\r\n[nm]", "S/N [dB]",        "Scaled OM\r\nThick. [nm]", "Deposited\r\nTh [nm]",
+    "Crystal TF",       "Optical TF",      "Design Th\r\n[nm]",        "Delta Des\r\nTh [nm]"};
 
 // The monitor's own names of process-table columns where the run sheet labels them otherwise.
 struct Heading
@@ -18,10 +20,14 @@ struct Heading
     const char* text;
 };
 constexpr Heading kProcessHeadings[] = {
-    {BasicCol::ParameterName, "Parameter"},     {BasicCol::ParameterValue, "Value"},
-    {BasicCol::SourceName, "Source"},           {BasicCol::SourceMaterial, "Layer\r\nMaterial"},
-    {BasicCol::ChipName, "Chip"},               {BasicCol::LayerOpticalTooling, "Optical TF"},
-    {BasicCol::LayerLineColor, "Line Color"},   {BasicCol::SavedWavelength, "Open File\r\nFilter=Col6"},
+    {BasicCol::ParameterName, "Parameter"},
+    {BasicCol::ParameterValue, "Value"},
+    {BasicCol::SourceName, "Source"},
+    {BasicCol::SourceMaterial, "Layer\r\nMaterial"},
+    {BasicCol::ChipName, "Chip"},
+    {BasicCol::LayerOpticalTooling, "Optical TF"},
+    {BasicCol::LayerLineColor, "Line Color"},
+    {BasicCol::SavedWavelength, "Open File\r\nFilter=Col6"},
 };
 
 } // namespace
@@ -120,7 +126,8 @@ void applyMonitorLayout(MonitorProcessModel& model, int layers)
     // storage columns stay out of sight.
     GridSheet& basic = m.F1Book1;
     for (int c = 1; c <= BasicCol::Count; ++c)
-        basic.setColHidden(c, c >= BasicCol::ParameterName || c == BasicCol::StepDown || c == BasicCol::StepUp);
+        basic.setColHidden(c,
+                           c >= BasicCol::ParameterName || c == BasicCol::StepDown || c == BasicCol::StepUp);
     for (const Heading& h : kProcessHeadings)
         basic.setColHeading(h.col, h.text);
     // Column 11 of the crystal page is not used.
@@ -150,9 +157,61 @@ void fillErrorAnalysisGrid(MonitorProcessModel& model)
         // The first source row of the layer's material, as the process table's source match.
         for (int k = 1; k <= sources; ++k)
             if (m.F1Book1.text(k, BasicCol::SourceMaterial) == material) {
-                errors.setNumber(r, ErrorCol::CrystalTooling, m.F1Book1.number(k, BasicCol::SourceCrystalTooling));
-                errors.setNumber(r, ErrorCol::OpticalTooling, m.F1Book1.number(k, BasicCol::SourceOpticalTooling));
+                errors.setNumber(r, ErrorCol::CrystalTooling,
+                                 m.F1Book1.number(k, BasicCol::SourceCrystalTooling));
+                errors.setNumber(r, ErrorCol::OpticalTooling,
+                                 m.F1Book1.number(k, BasicCol::SourceOpticalTooling));
                 break;
             }
     }
+}
+
+std::optional<unsigned> monitorBandFill(MonitorGrid grid, int row, int col, int basicMaxRow)
+{
+    struct Bands
+    {
+        MonitorGrid grid;
+        std::initializer_list<int> banded;
+        std::initializer_list<int> accents;
+    };
+    using G = MonitorGrid;
+    static const Bands kBands[] = {
+        {G::F1Book1,
+         {BasicCol::Material, BasicCol::CrystalThickness, BasicCol::MonitorChip, BasicCol::RangeMarker,
+          BasicCol::MonitorWavelength, BasicCol::Qwot, BasicCol::SignalStart, BasicCol::SignalEnd},
+         {BasicCol::MonitorWavelength}},
+        {G::F1Book3, {1, 3, 4, 5, 6, 7, 8, 9}, {3, 8}},
+        {G::F1Book4, {1, 3, 4, 5, 6, 7, 8, 9}, {SignalCol::Rate, SignalCol::FirstResult}},
+        {G::F1Book5, {1, 3, 4, 5, 6, 7, 8, 9, 10}, {CrystalCol::Sensors, CrystalCol::XtalChange}},
+        {G::F1Book6,
+         {1, SourceCol::CrystalThickness, SourceCol::Source, SourceCol::Pocket, SourceCol::Gas1Sccm,
+          SourceCol::Gas1Mbar, SourceCol::Gas2Sccm, SourceCol::Sweep, SourceCol::IADPower},
+         {SourceCol::Pocket, SourceCol::Sweep, SourceCol::IADPower}},
+        {G::F1Book7,
+         {1, CoDepCol::Material, CoDepCol::Rate, CoDepCol::Source, CoDepCol::Pocket, CoDepCol::Sensor,
+          CoDepCol::XtalChange, CoDepCol::Sweep},
+         {CoDepCol::Rate, CoDepCol::Pocket, CoDepCol::XtalChange}},
+        {G::F1Book8,
+         {1, CoDepCol::Material, CoDepCol::Rate, CoDepCol::Source, CoDepCol::Pocket, CoDepCol::Sensor,
+          CoDepCol::XtalChange, CoDepCol::Sweep},
+         {CoDepCol::Rate, CoDepCol::Pocket, CoDepCol::XtalChange}},
+        {G::F1Book9, {1, 2, 3, 5, 6}, {3}},
+    };
+    const int pairs = grid == G::F1Book9 && basicMaxRow <= 21 ? 11 : basicMaxRow / 2;
+    if (row < 1 || row > 2 * pairs)
+        return std::nullopt;
+    for (const Bands& b : kBands) {
+        if (b.grid != grid)
+            continue;
+        if (std::find(b.banded.begin(), b.banded.end(), col) == b.banded.end())
+            return std::nullopt;
+        if (row % 2 == 1)
+            return 0xFFFFFFu;
+        if (grid == G::F1Book1 && col == BasicCol::RangeMarker)
+            return 0x8080FFu;
+        if (std::find(b.accents.begin(), b.accents.end(), col) != b.accents.end())
+            return 0xDCDCFFu;
+        return kRunSheetBandEvenFill;
+    }
+    return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "plant/model/RunSheetModel.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 // The run loaded into the deposition monitor: one row per process layer, row 1 next to the
@@ -31,6 +32,9 @@ namespace ErrorCol {
 inline constexpr int Material = 1;
 inline constexpr int CrystalThickness = 2;
 inline constexpr int Check = 3; // the row's check box
+inline constexpr int DeltaThickness = 5;
+inline constexpr int SignalToNoise = 6;
+inline constexpr int ScaledOMThickness = 7; // the simulated deposition's scaled thickness [nm]
 inline constexpr int CrystalTooling = 9;
 inline constexpr int OpticalTooling = 10;
 inline constexpr int Count = 12;
@@ -105,3 +109,9 @@ void applyMonitorLayout(MonitorProcessModel& model, int layers);
 // Fills the OM Error Analysis grid from the process table: every row's material and, for an
 // optical run sheet, its crystal thickness and its source's crystal and optical tooling factors.
 void fillErrorAnalysisGrid(MonitorProcessModel& model);
+
+// Row banding of the process table, the setup grids and the error analysis grid: the fill
+// (0xRRGGBB) of a banded cell in the row pairs counted from the process table's row count
+// `basicMaxRow`, none elsewhere. Odd rows white, even rows green-grey, the even rows of the
+// operator's columns light blue and those of the range-mark column light red.
+std::optional<unsigned> monitorBandFill(MonitorGrid grid, int row, int col, int basicMaxRow);

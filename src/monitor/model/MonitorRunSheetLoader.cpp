@@ -6,6 +6,7 @@
 #include "common/MonitorMaterialFile.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/MonitorLoadChecks.h"
+#include "plant/model/PreSaveTest.h"
 #include "plant/model/RunSheetReader.h"
 
 #include <algorithm>
@@ -58,16 +59,18 @@ bool monitorMaterialReadable(const DataFolders& folders, const std::vector<std::
 // The monitor chips and wavelengths of the stored records, checked in row order: every chip
 // first, then every wavelength. The run sheet's own rules have already placed the accepted ones;
 // they are placed again here so that a refused one refuses the whole run sheet.
-std::optional<std::string> checkChipsAndWavelengths(RunSheetModel& m, const std::vector<TRunSheetRecord>& records,
-                                                    int layers, int scanIndex, MaterialLookup& materials)
+std::optional<std::string> checkChipsAndWavelengths(RunSheetModel& m,
+                                                    const std::vector<TRunSheetRecord>& records, int layers,
+                                                    int scanIndex, MaterialLookup& materials)
 {
     GridSheet& basic = m.F1Book1;
     const auto record = [&](int r) -> const TRunSheetRecord* {
-        return static_cast<std::size_t>(r) <= records.size() ? &records[static_cast<std::size_t>(r - 1)] : nullptr;
+        return static_cast<std::size_t>(r) <= records.size() ? &records[static_cast<std::size_t>(r - 1)]
+                                                             : nullptr;
     };
     for (int r = 1; r <= layers; ++r) {
-        for (int c : {BasicCol::MonitorChip, BasicCol::StepDown, BasicCol::MonitorWavelength, BasicCol::StepUp,
-                      BasicCol::QuarterWaveThickness})
+        for (int c : {BasicCol::MonitorChip, BasicCol::StepDown, BasicCol::MonitorWavelength,
+                      BasicCol::StepUp, BasicCol::QuarterWaveThickness})
             basic.clearCell(r, c);
         m.F1Book2.clearRange({r, ChipCol::Chip, r, ChipCol::LambdaMax});
     }
@@ -134,15 +137,6 @@ std::string runSheetTestUnavailableMessage()
            "cannot be opened. Deposition Monitor will close the selected Run Sheet. Operation Canceled.";
 }
 
-std::string quarterWaveTestFailedMessage(double minLayerQuarterWaves)
-{
-    const double rounded = std::round(minLayerQuarterWaves * 100.0) / 100.0;
-    return "The total layer optical thickness, or the layer optical thickness before the first turning point, "
-           "cannot be smaller than " +
-           formatNumber(rounded, "General") + " quarter waves in order for the optical monitoring algorithm to be " +
-           "applied. Operation Canceled.";
-}
-
 MonitorLoadResult loadRunSheetIntoMonitor(const fs::path& path, const DataFolders& folders,
                                           MaterialLookup& materials, RunSheetTestRunner* test)
 {
@@ -186,7 +180,8 @@ MonitorLoadResult loadRunSheetIntoMonitor(const fs::path& path, const DataFolder
 
     applyMonitorLayout(model, layers);
     if (m.opticalMonitoring()) {
-        if (const auto message = checkChipsAndWavelengths(m, stored.records, layers, model.RunSheetScanIndex, materials))
+        if (const auto message =
+                checkChipsAndWavelengths(m, stored.records, layers, model.RunSheetScanIndex, materials))
             return closed(*message);
         model.TotalScaledOMThickness = 0.0;
         for (int r = 1; r <= layers; ++r)
@@ -201,7 +196,7 @@ MonitorLoadResult loadRunSheetIntoMonitor(const fs::path& path, const DataFolder
         if (outcome.cancelled)
             return closed({});
         if (!outcome.passed)
-            return closed(quarterWaveTestFailedMessage(outcome.minLayerQuarterWaves));
+            return closed(outcome.reported ? std::string() : runSheetTestRefusalText(outcome.minLayerQuarterWaves));
         model.RunSheetUsesOM = model.anyMonitorChip();
     }
     model.loaded = true;

@@ -25,6 +25,7 @@ struct RunSheetTestOutcome
     bool passed = false;
     bool cancelled = false;
     double minLayerQuarterWaves = 0.0; // the limit, for the failure text
+    bool reported = false;             // the test has shown its failure itself
 };
 
 // The run-sheet test: predicts every layer of the loaded model. Until the prediction exists the
@@ -60,9 +61,10 @@ std::vector<std::string> monitorMaterialNames(const DataFolders& folders);
 // The messages of the load.
 std::string monitorMaterialMissingMessage(const std::string& material, const std::string& machine);
 std::string runSheetTestUnavailableMessage();
-std::string quarterWaveTestFailedMessage(double minLayerQuarterWaves);
 
 // Loads the run sheet at `path`. `test` runs the run-sheet test of an optical run sheet; without
-// one such a run sheet ends after its checks with runSheetTestUnavailableMessage().
+// one such a run sheet ends after its checks with runSheetTestUnavailableMessage(). A failed test
+// ends it with the pre-save test's refusal text (none when the test has shown it), a cancelled
+// one without a message.
 MonitorLoadResult loadRunSheetIntoMonitor(const std::filesystem::path& path, const DataFolders& folders,
                                           MaterialLookup& materials, RunSheetTestRunner* test);

@@ -25,6 +25,7 @@
 #include "monitor/process/IOStatusPage.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MaterialDialogQuestions.h"
+#include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -159,6 +160,9 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     Panel97->hide();
     // 14. The settings file; a file that fails its check leaves no monitor.
     readSettings();
+    m_predictionTest = std::make_unique<MonitorRunSheetTest>(
+        dataFolders(), [this] { return m_minLayerQuarterWaves; }, &m_state, this);
+    m_runSheetTest = m_predictionTest.get();
     // 18-19. Communication mode, clients and item lists.
     setUpCommunicationMode();
     setUpItemLists();
@@ -231,7 +235,9 @@ void TFrmDEPMO::buildWindow()
         PageControl1->addTab(page, QString::fromLatin1(titles[i]));
     }
 
-    // Process page: the manual panel and the progress panel shown while a run sheet loads.
+    // Process page: the run sheet's names and setup grids, the manual panel and the progress
+    // panel shown while a run sheet loads.
+    buildProcessPage();
     QWidget* process = PageControl1->widget(ProcessPage);
     Panel95 = new QFrame(process);
     Panel95->setObjectName(QStringLiteral("Panel95"));
@@ -803,8 +809,6 @@ long long TFrmDEPMO::GetProcessWorkingSet()
         throw FileIoError("The working set of the process cannot be read.", "/proc/self/statm");
     return resident * static_cast<long long>(::sysconf(_SC_PAGESIZE));
 }
-
-void TFrmDEPMO::hideStartupTabs() {}
 
 QStringList TFrmDEPMO::machineList() const
 {

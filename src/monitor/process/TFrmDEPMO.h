@@ -4,6 +4,7 @@
 #include "monitor/model/LinkDisplay.h"
 #include "monitor/model/MonitorConnection.h"
 #include "monitor/model/DataLogging.h"
+#include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/SequencerDisplay.h"
 #include "monitor/model/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
@@ -17,6 +18,7 @@
 
 class CommandSequencer;
 class ControllerConfigPage;
+class GridSheetView;
 class HardwareControlPanel;
 class LogViewerPages;
 class HostCheck;
@@ -31,9 +33,13 @@ class QChart;
 class QChartView;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class QStackedWidget;
+class RunSheetTestRunner;
+class MonitorRunSheetTest;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
@@ -110,7 +116,7 @@ public:
     // --- StatusDisplay ----------------------------------------------------------------------------
     bool startEnabled() const override;
     bool stopEnabled() const override;
-    bool runSheetLoaded() const override { return false; }
+    bool runSheetLoaded() const override { return m_process.loaded; }
     void blankManualDisplays() override {}
     void showPressure(const std::string&) override {}
     void showOmReference(const std::string&) override {}
@@ -179,6 +185,26 @@ public:
     // Copies the connection logs of the monitor state into the two log lists.
     void refreshConnectionLogs();
 
+    // --- the run sheet -----------------------------------------------------------------------------
+    // Loads the run sheet at `path` (a .rst file of the designs folder): closes open run-sheet
+    // windows after their questions, reads and checks the run sheet and its files, fills the
+    // process table and setup pages and readies START. A refused run sheet leaves the monitor as
+    // it was; one that fails a load check or the run-sheet test is closed again.
+    void OpenRunSheetInMonitor(const QString& path);
+    // The monitor's part of closing the loaded run sheet: empty names and grids, the machine list
+    // enabled, the setup page by "Optical Mon", Open Run Sheet offered again.
+    void CloseRunSheetInMonitor();
+    // The run-sheet test of an optical run sheet (the prediction); without one such run sheets
+    // are refused after their checks.
+    void setRunSheetTest(RunSheetTestRunner* runner) { m_runSheetTest = runner; }
+    // A click on a heading of the OM Signal Analysis grid: the TSV and TSC columns (6 to 9) open
+    // the termination signal analysis when they hold values; ignored while a prediction runs.
+    void F1Book4HeaderClick(int col);
+    // Shows setup page `index` (0 "Basic Setup" .. 6 "Co-Dep 3rd Material") under Panel77.
+    void showSetupPage(int index);
+    int shownSetupPage() const;
+    const MonitorProcessModel& process() const { return m_process; }
+
     static QString GetDesktopFolder();
     // The working-set size of this process in bytes; throws FileIoError when it cannot be read.
     static long long GetProcessWorkingSet();
@@ -222,6 +248,19 @@ public:
     std::array<QPushButton*, 6> TestB{};           // TestB1 .. TestB6
     std::array<QPushButton*, 5> TrueB{}, FalseB{}; // TrueB1 .. TrueB5, FalseB1 .. FalseB5
     std::array<QChartView*, 9> Charts{};           // Chart1 .. Chart9
+    // Process page: the run sheet's names, the process page control and the setup grids.
+    QLineEdit* JvEdit26 = nullptr;      // run sheet
+    QLineEdit* JvEdit27 = nullptr;      // design
+    QLineEdit* JvEdit28 = nullptr;      // machine
+    QTabWidget* PageControl2 = nullptr; // Process, Plot, OM Error Analysis, Scaling Factors
+    QLabel* Panel77 = nullptr;          // setup page title
+    QStackedWidget* setupGrids = nullptr;
+    GridSheetView* F1Book1 = nullptr;
+    std::array<GridSheetView*, 7> SetupViews{}; // F1Book1, F1Book3 .. F1Book8 in page order
+    GridSheetView* F1Book9 = nullptr;
+    QLabel* JvGHP8 = nullptr; // scaling factors
+    QLabel* JvGHP9 = nullptr;
+    QLabel* JvGHP10 = nullptr;
     SourcesPage* sourcesPage = nullptr;
     SensorsTimersPage* sensorsPage = nullptr;
     MaterialsFilesPage* materialsPage = nullptr;
@@ -265,6 +304,10 @@ private:
     QWidget* buildConnectionsPage();
     QWidget* buildDiagnosticsPanel(QWidget* parent);
     void buildCharts();
+    void buildProcessPage();
+    bool closeRunSheetWindows(const QString& runSheetName);
+    void showLoadedRunSheet();
+    void refreshProcessGrids();
     void readSettings();
     void addSerialTerminal();
     void setUpCommunicationMode();
@@ -315,6 +358,10 @@ private:
     bool m_accessGranted = false;
     bool m_shutDown = false;
     double m_minLayerQuarterWaves = 0.0;
+    MonitorProcessModel m_process;
+    RunSheetTestRunner* m_runSheetTest = nullptr;
+    // The monitor's own run-sheet test: the prediction in the test dialog.
+    std::unique_ptr<MonitorRunSheetTest> m_predictionTest;
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

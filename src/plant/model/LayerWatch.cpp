@@ -1,5 +1,6 @@
 #include "plant/model/LayerWatch.h"
 
+#include "common/NumberFormat.h"
 #include "core/numerics/CurveFit.h"
 
 #include <algorithm>
@@ -191,4 +192,28 @@ LayerWatch::TurnFigures LayerWatch::turnFigures(double s, double e, const std::v
     }
     f.tsv = hi - lo;
     return f;
+}
+
+int LayerWatch::samplingSteps(double d)
+{
+    if (d <= 50.0)
+        return 50;
+    if (d <= 100.0)
+        return 76;
+    if (d <= 200.0)
+        return 100;
+    if (d <= 400.0)
+        return 120;
+    if (d <= 800.0)
+        return 140;
+    return 160;
+}
+
+std::string LayerWatch::relativeText(double value)
+{
+    if (value < 0.0005)
+        return formatNumber(value, "0.000");
+    if (value < 0.01 || value >= 1000.0)
+        return formatNumber(value, "0.00E+0");
+    return formatNumber(value, "0.00");
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One layer's predicted monitor signal, watched as the layer grows: the signal [%] is fed sample
@@ -78,6 +79,13 @@ public:
     // The figures from start and end signal and the turning-point signals in order; lastIsMax
     // tells a single turning point's kind.
     static TurnFigures turnFigures(double start, double end, const std::vector<double>& turning, bool lastIsMax);
+
+    // The sample count n of the sampling table for a layer of d nm: 50 up to 50 nm, 76 up to 100,
+    // 100 up to 200, 120 up to 400, 140 up to 800, 160 above.
+    static int samplingSteps(double thicknessNm);
+    // Relative's cell text: "0.00" from 0.01 to below 1000, "0.00E+0" from 0.0005 to below 0.01
+    // and from 1000 on, "0.000" below 0.0005.
+    static std::string relativeText(double value);
 
 private:
     void refine();

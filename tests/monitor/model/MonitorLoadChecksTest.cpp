@@ -46,17 +46,18 @@ TEST_F(MonitorLoadChecksTest, WavelengthLimitsAreInclusive)
         std::string s = pattern;
         return s.replace(s.find("%s"), 2, text) + kTail;
     };
-    const std::string materialC = "The selected wavelength of %s nm is not within the wavelength range of the "
-                                  "' C ' material. ";
+    const std::string materialC =
+        "The selected wavelength of %s nm is not within the wavelength range of the "
+        "' C ' material. ";
     const std::string chipW2 = "The selected wavelength of %s nm is not within the wavelength range of the "
                                "' W2 ' Monitor Chip. ";
     setChip(5, "W2"); // rows 5 and 6 on NARROW
     ASSERT_TRUE(chip(5).passed);
-    for (const Case& c : {Case{2, 900.0, "900", ""}, Case{2, 900.001, "900.001", mono},
-                          Case{2, 400.0, "400", ""}, Case{2, 399.999, "399.999", mono},
-                          Case{1, 850.0, "850", ""}, Case{1, 850.001, "850.001", materialC},
-                          Case{6, 700.0, "700", ""}, Case{6, 700.001, "700.001", chipW2},
-                          Case{6, 600.0, "600", ""}, Case{6, 599.9, "599.9", chipW2}}) {
+    for (const Case& c :
+         {Case{2, 900.0, "900", ""}, Case{2, 900.001, "900.001", mono}, Case{2, 400.0, "400", ""},
+          Case{2, 399.999, "399.999", mono}, Case{1, 850.0, "850", ""},
+          Case{1, 850.001, "850.001", materialC}, Case{6, 700.0, "700", ""},
+          Case{6, 700.001, "700.001", chipW2}, Case{6, 600.0, "600", ""}, Case{6, 599.9, "599.9", chipW2}}) {
         setWavelength(c.row, c.nm);
         m.F1Book1.clearCell(c.row, BasicCol::QuarterWaveThickness);
         const MonitorCheckResult result = wavelength(c.row);
@@ -117,8 +118,9 @@ TEST_F(MonitorLoadChecksTest, ChipRefusals)
     setChip(1, "W9");
     MonitorCheckResult result = chip(1);
     EXPECT_FALSE(result.passed);
-    EXPECT_EQ(result.message, "The Monitor Chip ' W9 ' is not defined in the ' M1 ' Machine Configuration file. " +
-                                  std::string(kTail));
+    EXPECT_EQ(result.message,
+              "The Monitor Chip ' W9 ' is not defined in the ' M1 ' Machine Configuration file. " +
+                  std::string(kTail));
     EXPECT_TRUE(m.F1Book2.text(1, ChipCol::Chip).empty());
 
     // A wavelength of the group outside the substrate's range; nothing is written.
@@ -127,7 +129,8 @@ TEST_F(MonitorLoadChecksTest, ChipRefusals)
     result = chip(1);
     EXPECT_FALSE(result.passed);
     EXPECT_EQ(result.message,
-              "The Monitor Chip ' W2 ' is not defined at the selected wavelength of 800 nm. " + std::string(kTail));
+              "The Monitor Chip ' W2 ' is not defined at the selected wavelength of 800 nm. " +
+                  std::string(kTail));
     EXPECT_TRUE(m.F1Book2.text(1, ChipCol::LambdaMin).empty());
 
     // A machine without chip rows has no chip to fall back on.

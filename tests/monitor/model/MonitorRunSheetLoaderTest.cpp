@@ -83,11 +83,11 @@ TEST_F(MonitorRunSheetLoaderTest, OpticalRunSheetFillsTheProcessTable)
         std::string text;
     };
     for (const Param& c : {Param{ParamRow::CrystalMon, "Yes"}, Param{ParamRow::OpticalMon, "Yes"},
-                           Param{ParamRow::Medium, "AIR"}, Param{ParamRow::Aoi, "0"}, Param{ParamRow::SourceRows, "5"},
-                           Param{ParamRow::ChipRows, "2"}, Param{ParamRow::LayerCount, "3"},
-                           Param{ParamRow::MediumLambdaMin, "200"}, Param{ParamRow::MediumLambdaMax, "2000"},
-                           Param{ParamRow::Polarization, "Ave"}, Param{ParamRow::MonoMin, "400"},
-                           Param{ParamRow::MonoMax, "900"}})
+                           Param{ParamRow::Medium, "AIR"}, Param{ParamRow::Aoi, "0"},
+                           Param{ParamRow::SourceRows, "5"}, Param{ParamRow::ChipRows, "2"},
+                           Param{ParamRow::LayerCount, "3"}, Param{ParamRow::MediumLambdaMin, "200"},
+                           Param{ParamRow::MediumLambdaMax, "2000"}, Param{ParamRow::Polarization, "Ave"},
+                           Param{ParamRow::MonoMin, "400"}, Param{ParamRow::MonoMax, "900"}})
         EXPECT_EQ(b.text(c.row, BasicCol::ParameterValue), c.text) << c.row;
 
     // Per row, against hand-computed values: crystal thickness = design x crystal TF x 0.9,
@@ -98,7 +98,8 @@ TEST_F(MonitorRunSheetLoaderTest, OpticalRunSheetFillsTheProcessTable)
         std::string material;
         double crystal, opticalTf, scaled;
     };
-    for (const Row& c : {Row{1, "C", 80 * 0.8 * 0.9, 1.0 * 0.9, 80 * 0.9}, Row{2, "B", 120 * 1.0 * 0.9, 1.1 * 0.9, 120 * 0.99},
+    for (const Row& c : {Row{1, "C", 80 * 0.8 * 0.9, 1.0 * 0.9, 80 * 0.9},
+                         Row{2, "B", 120 * 1.0 * 0.9, 1.1 * 0.9, 120 * 0.99},
                          Row{3, "A", 100 * 1.2 * 0.9, 0.9 * 0.9, 100 * 0.81}}) {
         EXPECT_EQ(b.text(c.row, BasicCol::Material), c.material);
         EXPECT_NEAR(b.number(c.row, BasicCol::CrystalThickness), c.crystal, 1e-9) << c.row;
@@ -188,8 +189,9 @@ TEST_F(MonitorRunSheetLoaderTest, SourceSettingsAreBroughtIntoRange)
     // Row 1 is B (source 2: 4 pockets, 1 sweep pattern), rows 2 and 3 A (source 1: 8 pockets, 4
     // sweep patterns); 2 IAD patterns.
     writeDesign("AAB", {{"A", 100}, {"A", 100}, {"B", 100}});
-    writeRunSheet("RS", "AAB", {layer("Crystal", 1, "No", 5, 2, 3), layer("Crystal", 1, "No", 8, 4, 2),
-                                layer("Crystal", 1, "No", 9, 5, 1)});
+    writeRunSheet("RS", "AAB",
+                  {layer("Crystal", 1, "No", 5, 2, 3), layer("Crystal", 1, "No", 8, 4, 2),
+                   layer("Crystal", 1, "No", 9, 5, 1)});
     const RunSheetModel m = loaded("RS").runSheet;
     struct Case
     {
@@ -302,7 +304,8 @@ TEST_F(MonitorRunSheetLoaderTest, EveryFailureShowsItsTextAndLeavesNoRunSheet)
          },
          Outcome::Refused, Kind::Error, kIncompatibleFileMessage},
         {"design missing", [&] { writeRunSheet("RS", "Gone", three); }, Outcome::Refused, Kind::Warning,
-         "The Design file ' Gone ' that is needed to open the Run Sheet file has either changed the name, has "
+         "The Design file ' Gone ' that is needed to open the Run Sheet file has either changed the name, "
+         "has "
          "been moved to a different location, or has been deleted. Operation Canceled."},
         {"design tally",
          [&] {
@@ -323,7 +326,8 @@ TEST_F(MonitorRunSheetLoaderTest, EveryFailureShowsItsTextAndLeavesNoRunSheet)
              writeRunSheet("RS", "ABC", three, "MX");
          },
          Outcome::Refused, Kind::Error,
-         "The Machine configuration file ' MX ' that the Stratavue program attempts to open is not compatible "
+         "The Machine configuration file ' MX ' that the Stratavue program attempts to open is not "
+         "compatible "
          "with required format. Operation Canceled."},
         {"material not on machine",
          [&] {
@@ -351,26 +355,38 @@ TEST_F(MonitorRunSheetLoaderTest, EveryFailureShowsItsTextAndLeavesNoRunSheet)
          Outcome::Refused, Kind::Information,
          "The Design Layer Material ' A ' is not defined in the ' M3 ' Deposition Monitor Machine "
          "Configuration file. Operation Canceled."},
-        {"unknown chip", [&] { writeRunSheet("RS", "ABC", {watched("W9", 500.0), layer("Crystal"), layer("Crystal")}); },
+        {"unknown chip",
+         [&] {
+             writeRunSheet("RS", "ABC", {watched("W9", 500.0), layer("Crystal"), layer("Crystal")});
+         },
          Outcome::Closed, Kind::Information,
-         "The Monitor Chip ' W9 ' is not defined in the ' M1 ' Machine Configuration file. " + std::string(kTail)},
+         "The Monitor Chip ' W9 ' is not defined in the ' M1 ' Machine Configuration file. " +
+             std::string(kTail)},
         {"wavelength beyond the monochromator",
-         [&] { writeRunSheet("RS", "ABC", {watched("W1", 900.5), layer("Crystal"), layer("Crystal")}); },
+         [&] {
+             writeRunSheet("RS", "ABC", {watched("W1", 900.5), layer("Crystal"), layer("Crystal")});
+         },
          Outcome::Closed, Kind::Information,
          "The selected wavelength of 900.5 nm is not within the range of the optical monochromator. " +
              std::string(kTail)},
         {"chip range",
-         [&] { writeRunSheet("RS", "ABC", {watched("W2", 650.0), watched(" ", 720.0), layer("Crystal")}); },
+         [&] {
+             writeRunSheet("RS", "ABC", {watched("W2", 650.0), watched(" ", 720.0), layer("Crystal")});
+         },
          Outcome::Closed, Kind::Information,
          "The selected wavelength of 720 nm is not within the wavelength range of the ' W2 ' Monitor Chip. " +
              std::string(kTail)},
         {"Auto layer without a wavelength",
-         [&] { writeRunSheet("RS", "ABC", {watched("W1", 500.0), watched(" ", 0.0), layer("Crystal")}); },
+         [&] {
+             writeRunSheet("RS", "ABC", {watched("W1", 500.0), watched(" ", 0.0), layer("Crystal")});
+         },
          Outcome::Closed, Kind::Information,
          "The Layer 2 ' B ' has the Cut-off Type ' Auto ' but no monitoring wavelength or Monitor Chip. " +
              std::string(kTail)},
         {"Manual layer without a chip",
-         [&] { writeRunSheet("RS", "ABC", {watched("", 500.0, "Manual"), layer("Crystal"), layer("Crystal")}); },
+         [&] {
+             writeRunSheet("RS", "ABC", {watched("", 500.0, "Manual"), layer("Crystal"), layer("Crystal")});
+         },
          Outcome::Closed, Kind::Information,
          "The Layer 1 ' C ' has the Cut-off Type ' Manual ' but no monitoring wavelength or Monitor Chip. " +
              std::string(kTail)},
@@ -398,11 +414,11 @@ TEST_F(MonitorRunSheetLoaderTest, FailedOrCancelledTestClosesTheRunSheet)
     test.outcome = {false, false, 0.456};
     MonitorLoadResult result = load("RS", &test);
     EXPECT_EQ(result.outcome, MonitorLoadOutcome::Closed);
-    EXPECT_EQ(result.message,
-              "The total layer optical thickness, or the layer optical thickness before the first turning "
-              "point, cannot be smaller than 0.46 quarter waves in order for the optical monitoring algorithm "
-              "to be applied. Operation Canceled.");
-    EXPECT_NE(quarterWaveTestFailedMessage(0.4).find(" 0.4 quarter"), std::string::npos);
+    EXPECT_EQ(
+        result.message,
+        "The total layer optical thickness, or the layer optical thickness before the first turning "
+        "point, cannot be smaller than 0.46 quarter waves in order for the optical monitoring algorithm "
+        "to be applied. Operation Canceled.");
 
     test.outcome = {false, true, 0.4};
     result = load("RS", &test);

@@ -4,18 +4,20 @@
 
 #include <QDialog>
 
-struct RunSheetModel;
-class MaterialLookup;
+#include <functional>
+
+class Progress;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
 
-// "Test the Run Sheet Before Saving the File": runs the quarter-wave test of every optically
-// terminated layer with the layer, quarter-wave thickness, signal and turning-point count of the
-// sample being computed shown, and shows why a run sheet was refused. Created on first use and
-// kept.
+// The run-sheet test dialog ("Test the Run Sheet Before Saving the File" in the run-sheet window,
+// "... Before Opening the File" in the deposition monitor): shows the layer, quarter-wave
+// thickness, signal and turning-point count of the sample the test is computing, takes its
+// Cancel, and shows why a run sheet was refused. The test itself is the caller's. Created on
+// first use and kept.
 class TFrmTestRS : public QDialog
 {
     Q_OBJECT
@@ -24,12 +26,15 @@ public:
 
     static TFrmTestRS& instance();
 
-    // Runs the test with the minimum layer thickness in quarter waves over the model's layers
-    // while the dialog shows its progress (non-modal, on top); "Cancel" stops it and gives
-    // Cancelled. A computation that fails with a message shows it and gives Cancelled, so
-    // nothing is written.
-    RunSheetTestResult runTest(RunSheetModel& model, MaterialLookup& materials, double minimumQuarterWaves,
-                               QWidget* parent);
+    // The test: runs with the Progress the dialog shows and cancels, and gives its verdict.
+    using TestJob = std::function<RunSheetTestResult(Progress& run)>;
+
+    // Runs the test while the dialog shows its progress under `caption` (non-modal, on top);
+    // "Cancel" stops it and gives Cancelled. A test that fails with a message shows it and gives
+    // Cancelled.
+    RunSheetTestResult runTest(const QString& caption, const TestJob& test, QWidget* parent);
+    // The read-outs of the sample being computed.
+    void showSample(int row, double quarterWaves, double signal, int turningPoints);
     // The refusal: the text in the memo, the warning panel instead of the working panel, shown
     // modally until "Close".
     void showRefusal(const QString& text);

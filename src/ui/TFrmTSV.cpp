@@ -1,6 +1,6 @@
-#include "plant/TFrmTSV.h"
+#include "ui/TFrmTSV.h"
 
-#include "plant/MonitorSimulation.h"
+#include "ui/SignalVariationExtremes.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,9 +1,8 @@
-#include "plant/TFrmTestRS.h"
+#include "ui/TFrmTestRS.h"
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
 #include "common/Progress.h"
-#include "plant/MonitorSimulation.h"
 #include "ui/MessageHelper.h"
 #include "ui/ProgressAdapter.h"
 #include "ui/ModalDialog.h"
@@ -139,10 +138,9 @@ void TFrmTestRS::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-RunSheetTestResult TFrmTestRS::runTest(RunSheetModel& model, MaterialLookup& materials,
-                                       double minimumQuarterWaves, QWidget* parent)
+RunSheetTestResult TFrmTestRS::runTest(const QString& caption, const TestJob& test, QWidget* parent)
 {
-    setWindowTitle(QStringLiteral("Test the Run Sheet Before Saving the File"));
+    setWindowTitle(caption);
     Panel2->hide();
     Panel3->show();
     for (QLabel* value : {JvGHP5, JvGHP6, JvGHP7, JvGHP8})
@@ -151,33 +149,31 @@ RunSheetTestResult TFrmTestRS::runTest(RunSheetModel& model, MaterialLookup& mat
     show();
     raise();
 
-    // The dialog repaints and takes "Cancel" at every sample and at each layer's start and end.
+    // The dialog repaints and takes "Cancel" whenever the test reports or polls.
     Progress run;
     ProgressAdapter shown(run);
     shown.cancelWith(CancelButton);
-    MonitorSimulation simulation(model, materials);
-    simulation.progress = [this, &run](const MonitorProgress& p) {
-        if (p.stage != MonitorProgress::Stage::Sample)
-            return;
-        JvGHP5->setText(QString::number(p.row));
-        JvGHP6->setText(QString::fromStdString(formatFixed(p.qwot, 5)));
-        JvGHP7->setText(QString::fromStdString(formatFixed(p.signal, 3)));
-        JvGHP8->setText(QString::number(p.turningPoints));
-        run.poll();
-    };
     RunSheetTestResult result = RunSheetTestResult::Cancelled;
     try {
-        result = simulation.runQuarterWaveTest(minimumQuarterWaves, &run);
+        result = test(run);
     } catch (const StratavueError& e) {
         hide();
         showError(QString::fromStdString(e.what()), parent);
         return RunSheetTestResult::Cancelled;
     }
     hide();
-    // A click after the last check still cancels the save.
+    // A click after the last check still cancels.
     if (run.cancelRequested())
         result = RunSheetTestResult::Cancelled;
     return result;
+}
+
+void TFrmTestRS::showSample(int row, double quarterWaves, double signal, int turningPoints)
+{
+    JvGHP5->setText(QString::number(row));
+    JvGHP6->setText(QString::fromStdString(formatFixed(quarterWaves, 5)));
+    JvGHP7->setText(QString::fromStdString(formatFixed(signal, 3)));
+    JvGHP8->setText(QString::number(turningPoints));
 }
 
 void TFrmTestRS::showRefusal(const QString& text)

@@ -1,0 +1,372 @@
+// The monitor window's run sheet: the process page with its setup grids, the load of a run sheet
+// (the checks and the filling are plain code in monitor/model) and the monitor's part of closing it.
+#include "monitor/process/TFrmDEPMO.h"
+
+#include "common/DataFolders.h"
+#include "common/NumberFormat.h"
+#include "monitor/config/MaterialsFilesPage.h"
+#include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/process/MonitorRunSheetTest.h"
+#include "monitor/process/ProcessGridDelegate.h"
+#include "ui/ChildRegistry.h"
+#include "ui/GridSheetView.h"
+#include "ui/MainMenuItems.h"
+#include "ui/MessageHelper.h"
+#include "ui/SaveTargets.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pages of PageControl2.
+enum ProcessTab
+{
+    ProcessTabProcess,
+    ProcessTabPlot,
+    ProcessTabErrorAnalysis,
+    ProcessTabScalingFactors,
+};
+
+constexpr int kBasicSetupPage = 0;
+constexpr int kCrystalSetupPage = 3;
+
+// The grids of the setup pages, in page order.
+constexpr MonitorGrid kSetupGrids[] = {MonitorGrid::F1Book1, MonitorGrid::F1Book3, MonitorGrid::F1Book4,
+                                       MonitorGrid::F1Book5, MonitorGrid::F1Book6, MonitorGrid::F1Book7,
+                                       MonitorGrid::F1Book8};
+
+// Column widths in characters: material, the colour swatch, then the value columns.
+constexpr int kMaterialWidth = 10;
+constexpr int kSwatchWidth = 3;
+constexpr int kValueWidth = 9;
+
+QLineEdit* readOnlyEdit(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    edit->setMinimumWidth(140);
+    return edit;
+}
+
+QLabel* valuePanel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(QStringLiteral(" "), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setMinimumWidth(70);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void setColumnWidths(GridSheet& sheet)
+{
+    for (int c = 1; c <= sheet.maxCol(); ++c)
+        sheet.setColWidth(c, c == 1 ? kMaterialWidth : c == 2 ? kSwatchWidth : kValueWidth);
+}
+
+void showMessageOfKind(RunSheetMessageKind kind, const std::string& text, QWidget* parent)
+{
+    const QString message = QString::fromStdString(text);
+    switch (kind) {
+    case RunSheetMessageKind::Error:
+        showError(message, parent);
+        break;
+    case RunSheetMessageKind::Warning:
+        showWarning(message, parent);
+        break;
+    case RunSheetMessageKind::Information:
+        showInformation(message, parent);
+        break;
+    }
+}
+
+} // namespace
+
+void TFrmDEPMO::buildProcessPage()
+{
+    m_process = newMonitorProcessModel();
+    QWidget* process = PageControl1->widget(ProcessPage);
+    auto* layout = static_cast<QVBoxLayout*>(process->layout());
+
+    auto* names = new QGridLayout;
+    const char* const captions[] = {"Run Sheet:", "Design:", "Machine:"};
+    JvEdit26 = readOnlyEdit(process, "JvEdit26");
+    JvEdit27 = readOnlyEdit(process, "JvEdit27");
+    JvEdit28 = readOnlyEdit(process, "JvEdit28");
+    QLineEdit* const edits[] = {JvEdit26, JvEdit27, JvEdit28};
+    for (int i = 0; i < 3; ++i) {
+        names->addWidget(new QLabel(QString::fromLatin1(captions[i]), process), 0, 2 * i);
+        names->addWidget(edits[i], 0, 2 * i + 1);
+    }
+    names->setColumnStretch(6, 1);
+    layout->addLayout(names);
+
+    PageControl2 = new QTabWidget(process);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    layout->addWidget(PageControl2, 1);
+
+    auto* processTab = new QWidget(PageControl2);
+    processTab->setObjectName(QStringLiteral("TabSheet9"));
+    auto* processLayout = new QVBoxLayout(processTab);
+    processLayout->setContentsMargins(2, 2, 2, 2);
+    Panel77 = new QLabel(QStringLiteral("Basic Setup"), processTab);
+    Panel77->setObjectName(QStringLiteral("Panel77"));
+    Panel77->setAlignment(Qt::AlignCenter);
+    Panel77->setFrameShape(QFrame::Panel);
+    Panel77->setFrameShadow(QFrame::Raised);
+    QFont titleFont = Panel77->font();
+    titleFont.setBold(true);
+    Panel77->setFont(titleFont);
+    processLayout->addWidget(Panel77);
+    setupGrids = new QStackedWidget(processTab);
+    processLayout->addWidget(setupGrids, 1);
+    const char* const gridNames[] = {"F1Book1", "F1Book3", "F1Book4", "F1Book5",
+                                     "F1Book6", "F1Book7", "F1Book8"};
+    for (std::size_t i = 0; i < SetupViews.size(); ++i) {
+        GridSheet& sheet = m_process.grid(kSetupGrids[i]);
+        setColumnWidths(sheet);
+        auto* view = new GridSheetView(sheet, setupGrids);
+        view->setObjectName(QString::fromLatin1(gridNames[i]));
+        view->setItemDelegate(new ProcessGridDelegate(kSetupGrids[i], m_process, view));
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->horizontalHeader()->setMinimumHeight(3 * view->fontMetrics().height());
+        SetupViews[i] = view;
+        setupGrids->addWidget(view);
+    }
+    F1Book1 = SetupViews[0];
+    connect(SetupViews[2]->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { F1Book4HeaderClick(section + 1); });
+    PageControl2->addTab(processTab, QStringLiteral("Process"));
+
+    auto* plotTab = new QWidget(PageControl2);
+    plotTab->setObjectName(QStringLiteral("TabSheet10"));
+    PageControl2->addTab(plotTab, QStringLiteral("Plot"));
+
+    auto* errorTab = new QWidget(PageControl2);
+    errorTab->setObjectName(QStringLiteral("TabSheet12"));
+    auto* errorLayout = new QVBoxLayout(errorTab);
+    setColumnWidths(m_process.F1Book9);
+    F1Book9 = new GridSheetView(m_process.F1Book9, errorTab);
+    F1Book9->setObjectName(QStringLiteral("F1Book9"));
+    F1Book9->setItemDelegate(new ProcessGridDelegate(MonitorGrid::F1Book9, m_process, F1Book9));
+    F1Book9->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    errorLayout->addWidget(F1Book9);
+    PageControl2->addTab(errorTab, QStringLiteral("OM Error Analysis"));
+
+    auto* scalingTab = new QWidget(PageControl2);
+    scalingTab->setObjectName(QStringLiteral("TabSheet14"));
+    auto* scaling = new QGridLayout(scalingTab);
+    const char* const factorNames[] = {"Offset [%]", "Shift [%]", "P-Shift [%]"};
+    JvGHP8 = valuePanel(scalingTab, "JvGHP8");
+    JvGHP9 = valuePanel(scalingTab, "JvGHP9");
+    JvGHP10 = valuePanel(scalingTab, "JvGHP10");
+    QLabel* const factors[] = {JvGHP8, JvGHP9, JvGHP10};
+    for (int i = 0; i < 3; ++i) {
+        scaling->addWidget(new QLabel(QString::fromLatin1(factorNames[i]), scalingTab), i, 0);
+        scaling->addWidget(factors[i], i, 1);
+    }
+    scaling->setColumnStretch(2, 1);
+    scaling->setRowStretch(3, 1);
+    PageControl2->addTab(scalingTab, QStringLiteral("Scaling Factors"));
+    hideStartupTabs();
+}
+
+void TFrmDEPMO::hideStartupTabs()
+{
+    for (int tab : {ProcessTabPlot, ProcessTabErrorAnalysis, ProcessTabScalingFactors})
+        PageControl2->setTabVisible(tab, false);
+}
+
+void TFrmDEPMO::showSetupPage(int index)
+{
+    if (index < 0 || index >= static_cast<int>(SetupViews.size()))
+        return;
+    setupGrids->setCurrentIndex(index);
+    Panel77->setText(QString::fromLatin1(kRunSheetPageNames[static_cast<std::size_t>(index)]));
+    SetupViews[static_cast<std::size_t>(index)]->scrollToTop();
+}
+
+int TFrmDEPMO::shownSetupPage() const
+{
+    return setupGrids->currentIndex();
+}
+
+void TFrmDEPMO::refreshProcessGrids()
+{
+    for (std::size_t i = 0; i < SetupViews.size(); ++i) {
+        setColumnWidths(m_process.grid(kSetupGrids[i]));
+        SetupViews[i]->refresh();
+    }
+    setColumnWidths(m_process.F1Book9);
+    F1Book9->refresh();
+}
+
+bool TFrmDEPMO::closeRunSheetWindows(const QString& runSheetName)
+{
+    ChildRegistry* registry = ChildRegistry::current();
+    if (registry == nullptr)
+        return true;
+    for (MdiChild* child : registry->children()) {
+        auto* runSheet = dynamic_cast<RunSheetSaveSource*>(child);
+        if (runSheet == nullptr)
+            continue;
+        const QString caption = QString::fromStdString(runSheet->caption());
+        const QString question = QStringLiteral("\r\nYou need to close the Run Sheet file ' ") + caption +
+                                 QStringLiteral(" ' ") + QStringLiteral("before the file ' ") + runSheetName +
+                                 QStringLiteral(" ' can be opened.  ") + QStringLiteral("\r\n") +
+                                 QStringLiteral("\r\n") + QStringLiteral("Do you want to close it now?");
+        if (showMessage(question, MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::Yes, this) !=
+            MessageAnswer::Yes)
+            return false;
+        switch (runSheet->checkFileChanges()) {
+        case 2:
+            return false;
+        case 6: {
+            // Saved as the main window's Save As does, without its pre-save test.
+            runSheet->PreSaveTestWaived = true;
+            const bool saved =
+                RunSheetSaveSource::saveAsHandler && RunSheetSaveSource::saveAsHandler(*runSheet);
+            runSheet->PreSaveTestWaived = false;
+            if (!saved)
+                return false;
+            break;
+        }
+        case 7:
+            // The changes are dropped: the window no longer reports them.
+            runSheet->keepSavedValues(runSheet->runSheetData());
+            break;
+        default:
+            break;
+        }
+        child->closeWindow();
+    }
+    return true;
+}
+
+void TFrmDEPMO::OpenRunSheetInMonitor(const QString& path)
+{
+    const fs::path file = path.toStdString();
+    const QString name = QString::fromStdString(runSheetNameOf(file));
+    if (!closeRunSheetWindows(name))
+        return;
+
+    const DataFolders& folders = dataFolders();
+    FolderMaterials materials(folders);
+    MonitorLoadResult result = loadRunSheetIntoMonitor(file, folders, materials, m_runSheetTest);
+    switch (result.outcome) {
+    case MonitorLoadOutcome::Refused:
+        showMessageOfKind(result.kind, result.message, this);
+        return;
+    case MonitorLoadOutcome::Closed:
+        if (!result.message.empty())
+            showMessageOfKind(result.kind, result.message, this);
+        CloseRunSheetInMonitor();
+        return;
+    case MonitorLoadOutcome::Loaded:
+        break;
+    }
+    m_process = std::move(result.model);
+    showLoadedRunSheet();
+}
+
+void TFrmDEPMO::showLoadedRunSheet()
+{
+    const MonitorProcessModel& p = m_process;
+    const RunSheetModel& m = p.runSheet;
+    const int layers = p.RunLayerCount;
+
+    // Header and menus.
+    JvEdit26->setText(QString::fromStdString(p.runSheetName));
+    JvEdit27->setText(QString::fromStdString(p.designName));
+    JvEdit28->setText(QString::fromStdString(p.machineName));
+    setWindowTitle(QStringLiteral("Deposition Monitor - ") + QString::fromStdString(p.runSheetName));
+    PageControl1->setCurrentIndex(ProcessPage);
+    if (MainMenuItems* menus = m_host.menus) {
+        for (QAction* item : {menus->OpenRunSheetFile, menus->Open_DLF})
+            if (item != nullptr)
+                item->setVisible(false);
+        if (menus->CloseRunSheetFile != nullptr)
+            menus->CloseRunSheetFile->setVisible(true);
+    }
+
+    // The run sheet's machine in the monitor; its image folder is made when missing.
+    const int machine = materialsPage->machineNames().indexOf(QString::fromStdString(p.machineName));
+    if (machine >= 0)
+        loadMachine(machine);
+    std::error_code error;
+    fs::create_directories(fs::path(dataFolders().MachineImagesFolder) / p.machineName, error);
+    NotesEditor->clear();
+
+    // Run controls.
+    StartLayer->setRange(1, std::max(layers, 1));
+    StartLayer->setValue(1);
+    StartLayer->setEnabled(true);
+    m_state.ProcessRunning = false;
+    for (QPushButton* button : {JvXPB6, JvXPB7})
+        button->setEnabled(false);
+    JvGHP8->setText(QString::fromStdString(formatNumber(m.ScalingFactor1, "0.0")));
+    JvGHP9->setText(QString::fromStdString(formatNumber(m.ScalingFactor2, "0.0")));
+    JvGHP10->setText(QString::fromStdString(formatNumber(m.ScalingFactor3, "0.0")));
+
+    // Pages: an optical run sheet opens on Basic Setup, a crystal-only one on Crystal Sensor Setup.
+    refreshProcessGrids();
+    const bool optical = p.opticalMonitoring();
+    PageControl1->setTabVisible(OpticalMonitorPage, optical);
+    PageControl2->setTabVisible(ProcessTabPlot, p.RunSheetUsesOM);
+    PageControl2->setTabVisible(ProcessTabErrorAnalysis, p.RunSheetUsesOM);
+    PageControl2->setTabVisible(ProcessTabScalingFactors, true);
+    PageControl2->setCurrentIndex(ProcessTabProcess);
+    showSetupPage(optical ? kBasicSetupPage : kCrystalSetupPage);
+    JvXPB5->setEnabled(true);
+}
+
+void TFrmDEPMO::CloseRunSheetInMonitor()
+{
+    const bool optical = m_process.opticalMonitoring();
+    m_process = newMonitorProcessModel();
+    for (QLineEdit* edit : {JvEdit26, JvEdit27, JvEdit28})
+        edit->clear();
+    setWindowTitle(QStringLiteral("Deposition Monitor"));
+    materialsPage->FileListBox1->setEnabled(true);
+    refreshProcessGrids();
+    showSetupPage(optical ? kBasicSetupPage : kCrystalSetupPage);
+    hideStartupTabs();
+    PageControl2->setCurrentIndex(ProcessTabProcess);
+    StartLayer->setValue(1);
+    StartLayer->setEnabled(false);
+    JvXPB5->setEnabled(false);
+    for (QLabel* factor : {JvGHP8, JvGHP9, JvGHP10})
+        factor->setText(QStringLiteral(" "));
+    if (MainMenuItems* menus = m_host.menus) {
+        if (menus->OpenRunSheetFile != nullptr)
+            menus->OpenRunSheetFile->setVisible(true);
+        if (menus->CloseRunSheetFile != nullptr)
+            menus->CloseRunSheetFile->setVisible(false);
+    }
+}
+
+void TFrmDEPMO::F1Book4HeaderClick(int col)
+{
+    if (m_state.PredictionRunning)
+        return;
+    static const std::array<std::string, 3> windowTexts{"5", "10", "15"};
+    showTerminationAnalysis(m_process, col, windowTexts);
+}

@@ -1,0 +1,367 @@
+// Loading a run sheet into the monitor window: the process table and setup pages it shows, the
+// tabs the operator clicks, a refused run sheet, a run-sheet window that is still open and a
+// crystal-only run sheet.
+#include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "monitor/model/Clock.h"
+#include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/process/ProcessGridDelegate.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "monitor/runtime/LinkControl.h"
+#include "plant/TFrmRUNSH.h"
+#include "plant/model/RunSheetRules.h"
+#include "plant/TFrmScFac.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
+#include "ui/TFrmDMpswd.h"
+
+#include "support/FakeSerialPort.h"
+#include "support/ProgramFolderCopy.h"
+#include "support/RunSheetFixture.h"
+#include "support/SimulatorProcess.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Passes every run sheet in place of the prediction.
+class PassingTest final : public RunSheetTestRunner
+{
+public:
+    RunSheetTestOutcome runRunSheetTest(MonitorProcessModel&) override { return {true, false, 0.4}; }
+};
+
+// Answers every password dialog with a user pair.
+struct UserAnswers
+{
+    ModalRunnerScope scope{[](QDialog& dialog) {
+        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
+        if (password == nullptr)
+            return int(QDialog::Rejected);
+        dialog.show();
+        QTest::keyClicks(password->UserName, QStringLiteral("USER1"));
+        QTest::keyClicks(password->Password, QStringLiteral("user1"));
+        QTest::mouseClick(password->OkButton, Qt::LeftButton);
+        return dialog.result();
+    }};
+};
+
+void clickTab(QTabWidget* pages, int index)
+{
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+int tabIndex(QTabWidget* pages, const QString& title)
+{
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == title)
+            return i;
+    return -1;
+}
+
+// The run-sheet fixture's files in the data folders of a program folder copy, the main window over
+// them and a monitor on machine M1.
+class MonitorRunSheetLoadTest : public RunSheetFixture
+{
+protected:
+    MonitorRunSheetLoadTest()
+    {
+        environment.programFolder = folder.root();
+        form = std::make_unique<TMainForm>(environment);
+        form->Timer1->setEnabled(false);
+        form->show();
+        const DataFolders& f = dataFolders();
+        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
+                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
+                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
+                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
+                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
+            for (const fs::directory_entry& e : fs::directory_iterator(from))
+                if (e.is_regular_file())
+                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
+                                  fs::copy_options::overwrite_existing);
+        m_folders = f; // designs and run sheets written from here on go to the program's folders
+        writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}});
+        changeSettingsFile(settingsFilePath(),
+                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
+        registerDepositionMonitor(form->registry(), [this] {
+            MonitorWindowHost host;
+            host.state = &form->monitorState();
+            host.clock = &clock;
+            host.menus = form.get();
+            host.controllerSocketName = socket;
+            host.companionSocketName = uniqueSocketName("loadrsc").toStdString();
+            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+            return host;
+        });
+    }
+
+    TFrmDEPMO* openMonitor()
+    {
+        form->DepositionMonitor1Click();
+        auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        if (monitor != nullptr)
+            monitor->setRunSheetTest(&test);
+        return monitor;
+    }
+
+    static RunSheetLayer watched(const std::string& chip, double nm)
+    {
+        RunSheetLayer l = layer("Auto");
+        l.opticalChip = chip;
+        l.monitorWavelengthNm = nm;
+        return l;
+    }
+
+    static QString shown(GridSheetView* view, int row, int col)
+    {
+        return view->model()->index(row - 1, col - 1).data().toString();
+    }
+    static int shownColumns(GridSheetView* view)
+    {
+        int count = 0;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            count += view->isColumnHidden(c) ? 0 : 1;
+        return count;
+    }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    MainFormEnvironment environment;
+    std::unique_ptr<TMainForm> form;
+    WallClock clock;
+    std::string socket = uniqueSocketName("loadrs").toStdString();
+    PassingTest test;
+};
+
+} // namespace
+
+TEST_F(MonitorRunSheetLoadTest, LoadedRunSheetShowsTheProcessTableAndEverySetupPage)
+{
+    writeRunSheet("RS", "ABC", {watched("W1", 500.0), watched(" ", 600.0), layer("Crystal")}, "M1",
+                  {"10", "0", "0"});
+    // The monitor connected to the controller simulator, as in production.
+    fs::copy_file(SV_SIMULATOR, fs::path(dataFolders().AppFolder) / "stratavue-sim",
+                  fs::copy_options::overwrite_existing);
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    UserAnswers users;
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    QTest::mouseClick(monitor->ConnectButton, Qt::LeftButton);
+    const auto connected = [&] {
+        for (const std::string& line : monitor->state().MsgLog)
+            if (line.starts_with("Connected: "))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(connected, 10000))
+        << (monitor->state().MsgLog.empty() ? std::string("no log") : monitor->state().MsgLog.back());
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+
+    EXPECT_EQ(monitor->JvEdit26->text(), "RS");
+    EXPECT_EQ(monitor->JvEdit27->text(), "ABC");
+    EXPECT_EQ(monitor->JvEdit28->text(), "M1");
+    EXPECT_EQ(monitor->windowTitle(), "Deposition Monitor - RS");
+    EXPECT_TRUE(monitor->runSheetLoaded());
+    EXPECT_FALSE(form->OpenRunSheetFile->isVisible());
+    EXPECT_TRUE(form->CloseRunSheetFile->isVisible());
+    EXPECT_TRUE(monitor->JvXPB5->isEnabled());
+    EXPECT_EQ(monitor->StartLayer->maximum(), 3);
+
+    // The process table: layers in deposition order, the designed headings, the storage hidden.
+    EXPECT_EQ(monitor->Panel77->text(), "Basic Setup");
+    EXPECT_EQ(monitor->setupGrids->currentWidget(), monitor->F1Book1);
+    EXPECT_EQ(shown(monitor->F1Book1, 1, BasicCol::Material), "C");
+    EXPECT_EQ(shown(monitor->F1Book1, 3, BasicCol::Material), "A");
+    EXPECT_EQ(shown(monitor->F1Book1, 1, BasicCol::CrystalThickness), "57.60");
+    EXPECT_EQ(shown(monitor->F1Book1, 1, BasicCol::MonitorChip), "W1");
+    EXPECT_EQ(shown(monitor->F1Book1, 2, BasicCol::MonitorWavelength), "600");
+    EXPECT_EQ(
+        monitor->F1Book1->model()->headerData(BasicCol::MonitorWavelength - 1, Qt::Horizontal).toString(),
+        "Filter\r\n[nm]");
+    EXPECT_EQ(shownColumns(monitor->F1Book1), 9);
+    const auto* bands = dynamic_cast<const ProcessGridDelegate*>(monitor->F1Book1->itemDelegate());
+    ASSERT_NE(bands, nullptr);
+    EXPECT_EQ(bands->shownFill(monitor->F1Book1->model()->index(1, 0)), QColor(QRgb(kRunSheetBandEvenFill)));
+
+    // A click on a layer's cell selects it.
+    QTableView* table = monitor->F1Book1;
+    const QRect cell = table->visualRect(table->model()->index(1, BasicCol::MonitorChip - 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(table->currentIndex().row(), 1);
+
+    // Every setup page in turn.
+    const char* const pages[] = {"Basic Setup",          "Layer Termination", "OM Signal Analysis",
+                                 "Crystal Sensor Setup", "Source Setup",      "Co-Dep 2nd Material",
+                                 "Co-Dep 3rd Material"};
+    for (int i = 0; i < 7; ++i) {
+        monitor->showSetupPage(i);
+        EXPECT_EQ(monitor->Panel77->text(), pages[i]);
+        EXPECT_EQ(monitor->setupGrids->currentWidget(), monitor->SetupViews[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(shown(monitor->SetupViews[static_cast<std::size_t>(i)], 2, 1), "B") << pages[i];
+    }
+    EXPECT_EQ(shown(monitor->SetupViews[2], 3, SignalCol::Rate), "2.5");
+    EXPECT_EQ(shown(monitor->SetupViews[4], 3, SourceCol::Source), "Gun A");
+
+    // The operator's tabs: the scaling factors and the error analysis grid.
+    clickTab(monitor->PageControl2, tabIndex(monitor->PageControl2, "Scaling Factors"));
+    EXPECT_EQ(monitor->PageControl2->tabText(monitor->PageControl2->currentIndex()), "Scaling Factors");
+    EXPECT_EQ(monitor->JvGHP8->text(), "10.0");
+    EXPECT_EQ(monitor->JvGHP9->text(), "0.0");
+    clickTab(monitor->PageControl2, tabIndex(monitor->PageControl2, "OM Error Analysis"));
+    EXPECT_TRUE(monitor->F1Book9->isVisible());
+    EXPECT_EQ(shown(monitor->F1Book9, 3, ErrorCol::Material), "A");
+    EXPECT_EQ(shown(monitor->F1Book9, 3, ErrorCol::OpticalTooling), "0.81");
+
+    // Closing empties the grids and offers Open Run Sheet again; a second load gives the same cells.
+    monitor->CloseRunSheetInMonitor();
+    EXPECT_TRUE(shown(monitor->F1Book1, 1, BasicCol::Material).isEmpty());
+    EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
+    EXPECT_FALSE(monitor->runSheetLoaded());
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    EXPECT_EQ(shown(monitor->F1Book1, 1, BasicCol::CrystalThickness), "57.60");
+
+    if (const char* dir = std::getenv("SV_MONITOR_SCREENSHOTS")) {
+        // For a look at the pages as the operator sees them (run under xvfb-run with a real display).
+        monitor->PageControl2->setCurrentIndex(0);
+        monitor->showSetupPage(0);
+        QTest::qWait(200);
+        monitor->grab().save(QString::fromLocal8Bit(dir) + "/process-table.png");
+        monitor->showSetupPage(3);
+        QTest::qWait(200);
+        monitor->grab().save(QString::fromLocal8Bit(dir) + "/crystal-sensor-setup.png");
+    }
+
+    // Closing the linked monitor asks for a user and stops the simulator it started.
+    monitor->closeWindow();
+    EXPECT_EQ(form->registry().childCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !sendLinkControl(socket, {"status"}, 500).has_value(); }));
+}
+
+TEST_F(MonitorRunSheetLoadTest, RefusedRunSheetLeavesNoRunSheet)
+{
+    writeRunSheet("RS", "ABC", {watched("W9", 500.0), layer("Crystal"), layer("Crystal")});
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(
+        messages.texts()[0].toStdString(),
+        "The Monitor Chip ' W9 ' is not defined in the ' M1 ' Machine Configuration file. Deposition Monitor "
+        "will close the selected Run Sheet. Operation Canceled.");
+    EXPECT_FALSE(monitor->runSheetLoaded());
+    EXPECT_TRUE(shown(monitor->F1Book1, 1, BasicCol::Material).isEmpty());
+    EXPECT_TRUE(monitor->JvEdit26->text().isEmpty());
+    EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
+    EXPECT_FALSE(form->CloseRunSheetFile->isVisible());
+
+    // Without the prediction an optical run sheet stops after its checks.
+    writeRunSheet("RS2", "ABC", {watched("W1", 500.0), layer("Crystal"), layer("Crystal")});
+    monitor->setRunSheetTest(nullptr);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS2").string()));
+    ASSERT_EQ(messages.texts().size(), 2u);
+    EXPECT_EQ(messages.texts()[1].toStdString(), runSheetTestUnavailableMessage());
+    EXPECT_FALSE(monitor->runSheetLoaded());
+}
+
+TEST_F(MonitorRunSheetLoadTest, CrystalOnlyRunSheetOpensOnTheCrystalSensorSetup)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal"), layer("Crystal")}, "M2");
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    monitor->setRunSheetTest(nullptr); // no test runs for a crystal-only run sheet
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_TRUE(monitor->runSheetLoaded());
+    EXPECT_EQ(monitor->Panel77->text(), "Crystal Sensor Setup");
+    EXPECT_EQ(monitor->shownSetupPage(), 3);
+    EXPECT_FALSE(monitor->PageControl1->isTabVisible(TFrmDEPMO::OpticalMonitorPage));
+    EXPECT_FALSE(monitor->PageControl2->isTabVisible(tabIndex(monitor->PageControl2, "Plot")));
+    EXPECT_EQ(shown(monitor->SetupViews[3], 3, CrystalCol::Cumulative), "304.00"); // 80x0.8 + 120 + 100x1.2
+}
+
+TEST_F(MonitorRunSheetLoadTest, AnOpenRunSheetWindowIsClosedAfterItsQuestion)
+{
+    writeRunSheet("RS", "ABC", {watched("W1", 500.0), layer("Crystal"), layer("Crystal")});
+    ModalRunnerScope factors([](QDialog& d) {
+        auto& dialog = dynamic_cast<TFrmScFac&>(d);
+        dialog.show();
+        dialog.BitBtn1Click();
+        dialog.hide();
+        return d.result();
+    });
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    form->adpMRUClick(QString::fromStdString(rst("RS").string()));
+    const auto runSheetWindows = [&] {
+        int count = 0;
+        for (MdiChild* child : form->registry().children())
+            count += dynamic_cast<TFrmRUNSH*>(child) != nullptr ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(runSheetWindows(), 1) << (messages.texts().empty() ? ""
+                                                                 : messages.texts().front().toStdString());
+
+    // No: the window stays and nothing loads.
+    messages.queueAnswer(MessageAnswer::No);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(
+        messages.texts()[0].startsWith("\r\nYou need to close the Run Sheet file ' RS ' before the file ' RS "
+                                       "' can be opened.  \r\n\r\nDo you want to close it now?"));
+    EXPECT_EQ(runSheetWindows(), 1);
+    EXPECT_FALSE(monitor->runSheetLoaded());
+
+    // A changed gain: Cancel to the window's save question keeps the window and loads nothing.
+    TFrmRUNSH* window = nullptr;
+    for (MdiChild* child : form->registry().children())
+        if (auto* w = dynamic_cast<TFrmRUNSH*>(child))
+            window = w;
+    ASSERT_NE(window, nullptr);
+    window->m.F1Book4.setNumber(1, SignalCol::Gain, 3.0);
+    const auto before = fs::last_write_time(rst("RS"));
+    messages.queueAnswer(MessageAnswer::Yes);
+    messages.queueAnswer(MessageAnswer::Cancel);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(messages.texts().size(), 3u);
+    EXPECT_TRUE(messages.texts()[2].startsWith("Do you want to save the changes"));
+    EXPECT_EQ(runSheetWindows(), 1);
+    EXPECT_FALSE(monitor->runSheetLoaded());
+
+    // No to the save question: the window closes unsaved and the run sheet loads as stored.
+    messages.queueAnswer(MessageAnswer::Yes);
+    messages.queueAnswer(MessageAnswer::No);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    EXPECT_EQ(messages.texts().size(), 5u);
+    EXPECT_EQ(runSheetWindows(), 0);
+    EXPECT_TRUE(monitor->runSheetLoaded());
+    EXPECT_EQ(fs::last_write_time(rst("RS")), before);
+    EXPECT_EQ(monitor->process().runSheet.F1Book4.number(1, SignalCol::Gain), 1.0);
+}
