@@ -132,8 +132,6 @@ void applyMonitorLayout(MonitorProcessModel& model, int layers)
         basic.setColHeading(h.col, h.text);
     // Column 11 of the crystal page is not used.
     m.F1Book5.setColHidden(CrystalCol::FirstSensorHead - 1, true);
-    for (int c = ErrorCol::Count + 1; c <= model.F1Book9.maxCol(); ++c)
-        model.F1Book9.setColHidden(c, true);
 
     for (const MonitorColumnFormat& f : kMonitorColumnFormats) {
         GridSheet& sheet = model.grid(f.grid);

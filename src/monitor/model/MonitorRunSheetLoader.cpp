@@ -4,13 +4,12 @@
 #include "common/Errors.h"
 #include "common/FileIo.h"
 #include "common/MonitorMaterialFile.h"
-#include "common/NumberFormat.h"
 #include "monitor/model/MonitorLoadChecks.h"
 #include "plant/model/PreSaveTest.h"
 #include "plant/model/RunSheetReader.h"
 
 #include <algorithm>
-#include <cmath>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -170,12 +169,16 @@ MonitorLoadResult loadRunSheetIntoMonitor(const fs::path& path, const DataFolder
             return ended(MonitorLoadOutcome::Refused, RunSheetMessageKind::Information,
                          monitorMaterialMissingMessage(material, model.machineName));
     }
+    std::set<std::string> readable;
     for (int r = 1; r <= layers; ++r)
         for (const GridSheet* page : {&m.F1Book7, &m.F1Book8}) {
             const std::string material = page->text(r, CoDepCol::Material);
-            if (!material.empty() && !monitorMaterialReadable(folders, names, material))
+            if (material.empty() || readable.contains(material))
+                continue;
+            if (!monitorMaterialReadable(folders, names, material))
                 return ended(MonitorLoadOutcome::Refused, RunSheetMessageKind::Information,
                              monitorMaterialMissingMessage(material, model.machineName));
+            readable.insert(material);
         }
 
     applyMonitorLayout(model, layers);

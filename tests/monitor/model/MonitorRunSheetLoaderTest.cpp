@@ -317,6 +317,15 @@ TEST_F(MonitorRunSheetLoaderTest, EveryFailureShowsItsTextAndLeavesNoRunSheet)
          Outcome::Refused, Kind::Error,
          "The Design file ' Bad.svu ' that the Stratavue program attempts to open is not compatible with "
          "required format. Operation Canceled."},
+        {"design without layers",
+         [&] {
+             writeDesign("Empty", {});
+             writeRunSheet("RS", "Empty", three);
+         },
+         Outcome::Refused, Kind::Error,
+         "The Design file ' Empty ' has no layers specified in the recipe. The Run Sheet can not be created "
+         "with "
+         "an empty design. Operation Canceled."},
         {"machine missing", [&] { writeRunSheet("RS", "ABC", three, "M9"); }, Outcome::Refused, Kind::Warning,
          "The Machine Configuration file ' M9 ' that is needed to open the Run Sheet file has either changed "
          "the name, has been moved to a different location, or has been deleted. Operation Canceled."},
