@@ -256,7 +256,7 @@ void absorbingMatrices(int np, double thickness, const double* factor, const Mat
 
 // One layer for every point, each loop on its own restrict-qualified arrays so the compiler can
 // vectorize it. Each returns the largest |Re X| or |Im X| of X = P11 + P12 etaX over the points (a
-// max reduction, which the simd pragma lets the compiler vectorize).
+// max reduction, which the simd pragma lets the compiler vectorize), or 0 without etaX (xr null).
 
 // A lossless layer [[c, i u], [i v, c]] on a general product.
 SV_VECTOR_CLONES double multiplyLossless(int np, double* __restrict a11r, double* __restrict a11i,
@@ -267,6 +267,19 @@ SV_VECTOR_CLONES double multiplyLossless(int np, double* __restrict a11r, double
                                        const double* __restrict s21, const double* __restrict xr,
                                        const double* __restrict xi)
 {
+    if (!xr) { // a product whose bound nobody checks
+#pragma omp simd
+        for (int j = 0; j < np; ++j) {
+            const double c = cr[j], u = s12[j], v = s21[j];
+            const double n11r = a11r[j] * c - a12i[j] * v, n11i = a11i[j] * c + a12r[j] * v;
+            const double n12r = a12r[j] * c - a11i[j] * u, n12i = a12i[j] * c + a11r[j] * u;
+            const double n21r = a21r[j] * c - a22i[j] * v, n21i = a21i[j] * c + a22r[j] * v;
+            const double n22r = a22r[j] * c - a21i[j] * u, n22i = a22i[j] * c + a21r[j] * u;
+            a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;
+            a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
+        }
+        return 0.0;
+    }
     double peak = 0.0;
 #pragma omp simd reduction(max : peak)
     for (int j = 0; j < np; ++j) {
@@ -291,6 +304,16 @@ SV_VECTOR_CLONES double multiplyReal(int np, double* __restrict a, double* __res
                                    const double* __restrict s12, const double* __restrict s21,
                                    const double* __restrict xr, const double* __restrict xi)
 {
+    if (!xr) {
+#pragma omp simd
+        for (int j = 0; j < np; ++j) {
+            const double cs = cr[j], u = s12[j], v = s21[j];
+            const double na = a[j] * cs - b[j] * v, nb = a[j] * u + b[j] * cs;
+            const double nc = c[j] * cs + d[j] * v, nd = d[j] * cs - c[j] * u;
+            a[j] = na, b[j] = nb, c[j] = nc, d[j] = nd;
+        }
+        return 0.0;
+    }
     double peak = 0.0;
 #pragma omp simd reduction(max : peak)
     for (int j = 0; j < np; ++j) {
@@ -315,6 +338,27 @@ SV_VECTOR_CLONES double multiplyGeneral(int np, double* __restrict a11r, double*
                                       const double* __restrict b21r, const double* __restrict b21i,
                                       const double* __restrict xr, const double* __restrict xi)
 {
+#define SV_GENERAL_STEP                                                                                    \
+    const double c_r = cr[j], c_i = ci[j];                                                                 \
+    const double ur = b12r[j], ui = b12i[j], vr = b21r[j], vi = b21i[j];                                   \
+    const double n11r = a11r[j] * c_r - a11i[j] * c_i + a12r[j] * vr - a12i[j] * vi;                       \
+    const double n11i = a11r[j] * c_i + a11i[j] * c_r + a12r[j] * vi + a12i[j] * vr;                       \
+    const double n12r = a11r[j] * ur - a11i[j] * ui + a12r[j] * c_r - a12i[j] * c_i;                       \
+    const double n12i = a11r[j] * ui + a11i[j] * ur + a12r[j] * c_i + a12i[j] * c_r;                       \
+    const double n21r = a21r[j] * c_r - a21i[j] * c_i + a22r[j] * vr - a22i[j] * vi;                       \
+    const double n21i = a21r[j] * c_i + a21i[j] * c_r + a22r[j] * vi + a22i[j] * vr;                       \
+    const double n22r = a21r[j] * ur - a21i[j] * ui + a22r[j] * c_r - a22i[j] * c_i;                       \
+    const double n22i = a21r[j] * ui + a21i[j] * ur + a22r[j] * c_i + a22i[j] * c_r;                       \
+    a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;                                        \
+    a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
+    if (!xr) {
+#pragma omp simd
+        for (int j = 0; j < np; ++j) {
+            SV_GENERAL_STEP
+        }
+        return 0.0;
+    }
+#undef SV_GENERAL_STEP
     double peak = 0.0;
 #pragma omp simd reduction(max : peak)
     for (int j = 0; j < np; ++j) {
@@ -485,6 +529,14 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
                 exitP[j] = TComplex(nx[m], -kx[m]).sqr() / etaX;
                 exitReXP[j] = std::fabs(exitP[j].re);
             }
+            if (split) { // a variation's cached steps close their products with these
+                split->etaX[m] = etaX;
+                split->reX[m] = exitReX[j];
+                if (doP) {
+                    split->etaXP[m] = exitP[j];
+                    split->reXP[m] = exitReXP[j];
+                }
+            }
         }
     }
 
@@ -573,10 +625,9 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             }
         if (split && i > varied) {
             // Products of the same layer matrices, their bound left to the running product's.
-            multiplyAll(np, ws.suffixS.data(), ws.block(blocks), lossless, allReal, ws.etaXr.data(), ws.etaXi.data());
+            multiplyAll(np, ws.suffixS.data(), ws.block(blocks), lossless, allReal, nullptr, nullptr);
             if (doP)
-                multiplyAll(np, ws.suffixP.data(), ws.block(blocks + 6 * np), lossless, allReal, ws.etaXr.data(),
-                            ws.etaXi.data());
+                multiplyAll(np, ws.suffixP.data(), ws.block(blocks + 6 * np), lossless, allReal, nullptr, nullptr);
         }
         if (stoppedS == np && (!doP || stoppedP == np))
             break;
