@@ -37,6 +37,7 @@ struct Workspace
     std::vector<int> index;
     std::vector<double> lambda, invariant, factor;
     std::vector<double> etaXr, etaXi;
+    std::vector<double> exitPr, exitPi; // the exit medium's P admittance
     std::vector<double> prodS, prodP;     // 8 arrays each: p11r p11i p12r p12i p21r p21i p22r p22i
     std::vector<double> frozenS, frozenP; // p11r p11i p21r p21i at the stop
     std::vector<double> suffixS, suffixP; // a variation's product after its varied layer
@@ -48,6 +49,8 @@ struct Workspace
     std::vector<double> etaCache;    // per material: kEtaArrays arrays (MaterialEta)
     std::vector<int> cacheSlot, etaSlot;
     std::vector<char> materialLossless;
+    std::vector<double> finish;    // y0, R, T, A, Re Y of S, then of P, at every point
+    std::vector<double> needScalar; // S, then P: 1 where the scalar path takes the point
 
     void size(int points, int layers)
     {
@@ -59,6 +62,8 @@ struct Workspace
         factor.resize(n);
         etaXr.resize(n);
         etaXi.resize(n);
+        exitPr.resize(n);
+        exitPi.resize(n);
         prodS.resize(8 * n);
         prodP.resize(8 * n);
         frozenS.resize(4 * n);
@@ -69,6 +74,8 @@ struct Workspace
         phase.resize(n);
         sine.resize(n);
         trig.resize(5 * n);
+        finish.resize(10 * n);
+        needScalar.resize(2 * n);
         cacheSlot.assign(layers + 1, -1);
         etaSlot.assign(layers + 1, -1);
         materialLossless.assign(layers + 1, 0);
@@ -528,6 +535,8 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             if (doP) {
                 exitP[j] = TComplex(nx[m], -kx[m]).sqr() / etaX;
                 exitReXP[j] = std::fabs(exitP[j].re);
+                ws.exitPr[j] = exitP[j].re;
+                ws.exitPi[j] = exitP[j].im;
             }
             if (split) { // a variation's cached steps close their products with these
                 split->etaX[m] = etaX;
@@ -634,8 +643,39 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     }
 
     const QuantityRequest req{st.PlotQuantity, st.SideCount, st.AllQuantities};
+    // R, T and A at every point at once; phases, stopped products and points a division guard
+    // stops take the scalar path below.
+    const bool vectorFinish = !req.all && req.plotQuantity >= 0 && req.plotQuantity <= 2;
+    const auto nf = static_cast<std::size_t>(np);
+    double* fin = ws.finish.data();
+    double* needS = ws.needScalar.data();
+    double* needP = needS + nf;
+    if (vectorFinish) {
+        for (int j = 0; j < np; ++j) {
+            fin[j] = st.EntryAdmittanceS[ws.index[j]];
+            fin[5 * nf + j] = st.EntryAdmittanceP[ws.index[j]];
+        }
+        const bool wantTA = req.wantT() || req.wantA();
+        finishPoints(np, ws.prodS.data(), ws.etaXr.data(), ws.etaXi.data(), exitReX.data(), fin, wantTA, fin + nf,
+                     fin + 2 * nf, fin + 3 * nf, fin + 4 * nf, needS);
+        if (doP)
+            finishPoints(np, ws.prodP.data(), ws.exitPr.data(), ws.exitPi.data(), exitReXP.data(), fin + 5 * nf,
+                         wantTA, fin + 6 * nf, fin + 7 * nf, fin + 8 * nf, fin + 9 * nf, needP);
+    }
     for (int j = 0; j < np; ++j) {
         const int m = ws.index[j];
+        if (vectorFinish && needS[j] == 0.0 && !ws.stoppedS[j] && (!doP || (needP[j] == 0.0 && !ws.stoppedP[j]))) {
+            PointQuantities qs, qp;
+            qs.r = fin[nf + j], qs.t = fin[2 * nf + j], qs.a = fin[3 * nf + j];
+            st.InputAdmittanceReS = std::fabs(fin[4 * nf + j]);
+            st.InputAdmittanceReP = st.InputAdmittanceReS;
+            if (doP) {
+                qp.r = fin[6 * nf + j], qp.t = fin[7 * nf + j], qp.a = fin[8 * nf + j];
+                st.InputAdmittanceReP = std::fabs(fin[9 * nf + j]);
+            }
+            writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
+            continue;
+        }
         const TComplex etaX(ws.etaXr[j], ws.etaXi[j]);
         TComplex p11, p12, p21, p22;
         endOfProduct(ws, ws.prodS, ws.frozenS, ws.stoppedS, j, p11, p12, p21, p22);
