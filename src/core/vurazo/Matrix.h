@@ -29,7 +29,8 @@ void MatrixPoints(EngineState& state, int first, int last, const bool* include =
 // A thickness variation's first sweep on the many-point kernel: MatrixPoints for the points
 // 1..PointCount of the first side with the running product stopped beyond the variation's
 // first-sweep bound, filling the cache's prefix, suffix, frozen and overflow entries of every point
-// for the varied layer and the exit medium's etaX and reX (etaXP and reXP at oblique incidence);
+// for the varied layer, the varied layer's etaV and the exit medium's etaX and reX (with etaVP,
+// etaXP and reXP at oblique incidence: the admittances the kernel's own matrices take);
 // the cache's arrays sized by the caller. Gives the results of Matrix_TV's first sweep within 1e-12.
 void MatrixPointsVariation(EngineState& state, VariationCache& cache, int variedLayer);
 

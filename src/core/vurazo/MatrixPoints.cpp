@@ -671,6 +671,14 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
         double* base = ws.etaSlot[i] >= 0 ? ws.etaCache.data() + etaStride * ws.etaSlot[i] : etaTemp.data();
         materialAdmittances(st.NTable[i], st.KTable[i], ws, ws.materialLossless[i], doP,
                             MaterialEta(base, np));
+        if (split && i == plan.firstMaterial[varied]) { // the varied layer's, for the variation's steps
+            const MaterialEta e(base, np);
+            for (int j = 0; j < np; ++j) {
+                split->etaV[ws.index[j]] = TComplex(e.er[j], e.ei[j]);
+                if (doP)
+                    split->etaVP[ws.index[j]] = TComplex(e.pr[j], e.pi[j]);
+            }
+        }
     }
     bool allReal = true;
     for (int i = 1; i <= count; ++i)

@@ -306,12 +306,8 @@ SpectrumResult computeVariationSpectrum(EngineState& st, MaterialLookup& materia
             cache.sine[m] = a;
             cache.entryS[m] = st.EntryAdmittanceS[m];
             cache.entryP[m] = st.EntryAdmittanceP[m];
-            const double nv = st.NTable[v][m], kv = st.KTable[v][m];
-            cache.etaV[m] = tiltedAdmittance(nv, kv, a);
-            if (oblique)
-                cache.etaVP[m] = TComplex(nv, -kv).sqr() / cache.etaV[m];
         }
-        // Also gives the exit medium's admittances (etaX, reX and their P values).
+        // Also gives the varied layer's and the exit medium's admittances.
         MatrixPointsVariation(st, cache, v);
         st.PointIndex = count;
         cache.built = true;
