@@ -620,7 +620,18 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             ++j;
         }
     }
-    plan.build(st, side, count, ws.index.data(), np);
+    if (split) {
+        // A variation's first sweep loads the tables of the first layer of each material name only;
+        // the reuse follows the names (layers of one name hold the same constants there).
+        plan.firstMaterial.assign(split->firstOfMaterial.begin(), split->firstOfMaterial.begin() + count + 1);
+        plan.firstIdentical.assign(split->firstIdentical.begin(), split->firstIdentical.begin() + count + 1);
+        plan.reusedLater.assign(count + 1, 0);
+        for (int i = 1; i <= count; ++i)
+            if (plan.firstIdentical[i] < i)
+                plan.reusedLater[plan.firstIdentical[i]] = 1;
+    } else {
+        plan.build(st, side, count, ws.index.data(), np);
+    }
 
     // Exit medium.
     std::vector<TComplex>& exitP = w.exitP;

@@ -111,8 +111,7 @@ void loadFirstSweep(EngineState& st, MaterialLookup& materials, VariationCache& 
             evaluateEntry(materials, Library::Materials, name, grid, count, st.NTable[i], st.KTable[i]);
             materials.nkAt(st.DesignWavelengthUm, st.LayerN[1][i], st.LayerK[1][i]);
         } else {
-            std::copy_n(st.NTable[first], count + 1, st.NTable[i]);
-            std::copy_n(st.KTable[first], count + 1, st.KTable[i]);
+            // Its table rows stay unloaded: the sweep reads the first layer's (firstOfMaterial).
             st.LayerN[1][i] = st.LayerN[1][first];
             st.LayerK[1][i] = st.LayerK[1][first];
         }
@@ -252,7 +251,8 @@ SpectrumResult computeVariationSpectrum(EngineState& st, MaterialLookup& materia
     } else {
         // The tables take the storage of the last first sweep and give it back when done: the
         // state holds none afterwards, and a first sweep at every scroll step allocates nothing.
-        // Every entry the sweep reads (rows 1..layers + 1, points 1..count) is loaded below.
+        // Every entry the sweep reads (points 1..count of the exit medium's row and of the first
+        // layer of each material name) is loaded below.
         std::swap(st.NTable, cache.tableN);
         std::swap(st.KTable, cache.tableK);
         st.NTable.reshape(layers + 2, count + 1);
