@@ -175,7 +175,8 @@ TEST(OptimizerModel, TargetSweepEqualsSingleTargets)
     opaque[4] = {"M", 2.0, 0.5, 4000.0, 0};
     // Five opaque layers: |P11| passes 1e40 at the short wavelengths only.
     for (int i = 1; i <= 10; ++i)
-        cutOff.push_back({i % 2 ? "M" : "L", i % 2 ? 2.0 : 1.46, i % 2 ? 0.5 : 0.0, i % 2 ? 4000.0 : 90.0, i % 3 ? 1 : 0});
+        cutOff.push_back(
+            {i % 2 ? "M" : "L", i % 2 ? 2.0 : 1.46, i % 2 ? 0.5 : 0.0, i % 2 ? 4000.0 : 90.0, i % 3 ? 1 : 0});
     std::vector<OptimizationTarget> targets;
     for (int e = 0; e < 19; ++e)
         targets.push_back({400.0 + 21.0 * e, e % 3 == 0 ? 0.0 : 15.0 * (e % 4), e % 2, e % 3, 10.0, 1.0});
@@ -188,7 +189,7 @@ TEST(OptimizerModel, TargetSweepEqualsSingleTargets)
         f.build(c.layers, targets);
         const int n = static_cast<int>(targets.size());
         if (c.singleFirst)
-            (void)f.value(n); // the fixed layers' matrices are formed one target at a time
+            (void)f.value(n);        // the fixed layers' matrices are formed one target at a time
         for (int e = 1; e <= n; ++e) // in order once: the fixed layers' matrices are kept
             (void)f.value(e);
         for (int pass = 0; pass < 2; ++pass) {

@@ -37,7 +37,7 @@ struct Workspace
     std::vector<int> index;
     std::vector<double> lambda, invariant, factor;
     std::vector<double> etaXr, etaXi;
-    std::vector<double> exitPr, exitPi; // the exit medium's P admittance
+    std::vector<double> exitPr, exitPi;   // the exit medium's P admittance
     std::vector<double> prodS, prodP;     // 8 arrays each: p11r p11i p12r p12i p21r p21i p22r p22i
     std::vector<double> frozenS, frozenP; // p11r p11i p21r p21i at the stop
     std::vector<double> suffixS, suffixP; // a variation's product after its varied layer
@@ -49,7 +49,7 @@ struct Workspace
     std::vector<double> etaCache;    // per material: kEtaArrays arrays (MaterialEta)
     std::vector<int> cacheSlot, etaSlot;
     std::vector<char> materialLossless;
-    std::vector<double> finish;    // y0, R, T, A, Re Y of S, then of P, at every point
+    std::vector<double> finish;     // y0, R, T, A, Re Y of S, then of P, at every point
     std::vector<double> needScalar; // S, then P: 1 where the scalar path takes the point
 
     void size(int points, int layers)
@@ -345,18 +345,18 @@ SV_VECTOR_CLONES double multiplyGeneral(int np, double* __restrict a11r, double*
                                       const double* __restrict b21r, const double* __restrict b21i,
                                       const double* __restrict xr, const double* __restrict xi)
 {
-#define SV_GENERAL_STEP                                                                                    \
-    const double c_r = cr[j], c_i = ci[j];                                                                 \
-    const double ur = b12r[j], ui = b12i[j], vr = b21r[j], vi = b21i[j];                                   \
-    const double n11r = a11r[j] * c_r - a11i[j] * c_i + a12r[j] * vr - a12i[j] * vi;                       \
-    const double n11i = a11r[j] * c_i + a11i[j] * c_r + a12r[j] * vi + a12i[j] * vr;                       \
-    const double n12r = a11r[j] * ur - a11i[j] * ui + a12r[j] * c_r - a12i[j] * c_i;                       \
-    const double n12i = a11r[j] * ui + a11i[j] * ur + a12r[j] * c_i + a12i[j] * c_r;                       \
-    const double n21r = a21r[j] * c_r - a21i[j] * c_i + a22r[j] * vr - a22i[j] * vi;                       \
-    const double n21i = a21r[j] * c_i + a21i[j] * c_r + a22r[j] * vi + a22i[j] * vr;                       \
-    const double n22r = a21r[j] * ur - a21i[j] * ui + a22r[j] * c_r - a22i[j] * c_i;                       \
-    const double n22i = a21r[j] * ui + a21i[j] * ur + a22r[j] * c_i + a22i[j] * c_r;                       \
-    a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;                                        \
+#define SV_GENERAL_STEP                                                                                      \
+    const double c_r = cr[j], c_i = ci[j];                                                                   \
+    const double ur = b12r[j], ui = b12i[j], vr = b21r[j], vi = b21i[j];                                     \
+    const double n11r = a11r[j] * c_r - a11i[j] * c_i + a12r[j] * vr - a12i[j] * vi;                         \
+    const double n11i = a11r[j] * c_i + a11i[j] * c_r + a12r[j] * vi + a12i[j] * vr;                         \
+    const double n12r = a11r[j] * ur - a11i[j] * ui + a12r[j] * c_r - a12i[j] * c_i;                         \
+    const double n12i = a11r[j] * ui + a11i[j] * ur + a12r[j] * c_i + a12i[j] * c_r;                         \
+    const double n21r = a21r[j] * c_r - a21i[j] * c_i + a22r[j] * vr - a22i[j] * vi;                         \
+    const double n21i = a21r[j] * c_i + a21i[j] * c_r + a22r[j] * vi + a22i[j] * vr;                         \
+    const double n22r = a21r[j] * ur - a21i[j] * ui + a22r[j] * c_r - a22i[j] * c_i;                         \
+    const double n22i = a21r[j] * ui + a21i[j] * ur + a22r[j] * c_i + a22i[j] * c_r;                         \
+    a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;                                          \
     a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
     if (!xr) {
 #pragma omp simd
@@ -460,9 +460,10 @@ double multiplyRowAll(int np, double* prod, MatrixBlock m, bool lossless, bool a
     if (allReal)
         return multiplyRowReal(np, prod, prod + 3 * n, m.cr, m.m12i, m.m21i, xr, xi);
     if (lossless)
-        return multiplyRowLossless(np, prod, prod + n, prod + 2 * n, prod + 3 * n, m.cr, m.m12i, m.m21i, xr, xi);
-    return multiplyRowGeneral(np, prod, prod + n, prod + 2 * n, prod + 3 * n, m.cr, m.ci, m.m12r, m.m12i, m.m21r,
-                              m.m21i, xr, xi);
+        return multiplyRowLossless(np, prod, prod + n, prod + 2 * n, prod + 3 * n, m.cr, m.m12i, m.m21i, xr,
+                                   xi);
+    return multiplyRowGeneral(np, prod, prod + n, prod + 2 * n, prod + 3 * n, m.cr, m.ci, m.m12r, m.m12i,
+                              m.m21r, m.m21i, xr, xi);
 }
 
 // The second row of a running product from its second row at the varied layer (held in prod) and
@@ -520,8 +521,10 @@ int recordStops(const Workspace& ws, const double* prod, double* frozen, char* s
             frozen[j] = p11r;
             frozen[n + j] = p11i;
             if (suffix) { // P21 from the second row at the varied layer and the product after it
-                const double ar = prod[4 * n + j], ai = prod[5 * n + j], br = prod[6 * n + j], bi = prod[7 * n + j];
-                const double s11r = suffix[j], s11i = suffix[n + j], s21r = suffix[4 * n + j], s21i = suffix[5 * n + j];
+                const double ar = prod[4 * n + j], ai = prod[5 * n + j], br = prod[6 * n + j],
+                             bi = prod[7 * n + j];
+                const double s11r = suffix[j], s11i = suffix[n + j], s21r = suffix[4 * n + j],
+                             s21i = suffix[5 * n + j];
                 frozen[2 * n + j] = ar * s11r - ai * s11i + br * s21r - bi * s21i;
                 frozen[3 * n + j] = ar * s11i + ai * s11r + br * s21i + bi * s21r;
             } else {
@@ -749,14 +752,15 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             // second row is formed from the one at the varied layer and that product.
             multiplyAll(np, ws.suffixS.data(), ws.block(blocks), lossless, allReal, nullptr, nullptr);
             if (doP)
-                multiplyAll(np, ws.suffixP.data(), ws.block(blocks + 6 * np), lossless, allReal, nullptr, nullptr);
+                multiplyAll(np, ws.suffixP.data(), ws.block(blocks + 6 * np), lossless, allReal, nullptr,
+                            nullptr);
             if (stoppedS < np && multiplyRowAll(np, ws.prodS.data(), ws.block(blocks), lossless, allReal,
                                                 ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
                 stoppedS = recordStops(ws, ws.prodS.data(), ws.frozenS.data(), ws.stoppedS.data(), stoppedS,
                                        ws.suffixS.data());
             if (doP && stoppedP < np &&
-                multiplyRowAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, allReal, ws.etaXr.data(),
-                               ws.etaXi.data()) > ws.bound)
+                multiplyRowAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, allReal,
+                               ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
                 stoppedP = recordStops(ws, ws.prodP.data(), ws.frozenP.data(), ws.stoppedP.data(), stoppedP,
                                        ws.suffixP.data());
         } else {
@@ -764,8 +768,8 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
                                              ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
                 stoppedS = recordStops(ws, ws.prodS.data(), ws.frozenS.data(), ws.stoppedS.data(), stoppedS);
             if (doP && stoppedP < np &&
-                multiplyAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, allReal, ws.etaXr.data(),
-                            ws.etaXi.data()) > ws.bound)
+                multiplyAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, allReal,
+                            ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
                 stoppedP = recordStops(ws, ws.prodP.data(), ws.frozenP.data(), ws.stoppedP.data(), stoppedP);
         }
         if (split && i == varied - 1)
@@ -783,8 +787,8 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
         for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
             double* prod = (pol == 0 ? ws.prodS : ws.prodP).data();
             const double* sfx = (pol == 0 ? ws.suffixS : ws.suffixP).data();
-            completeSecondRow(np, prod + 4 * n, prod + 5 * n, prod + 6 * n, prod + 7 * n, sfx, sfx + n, sfx + 2 * n,
-                              sfx + 3 * n, sfx + 4 * n, sfx + 5 * n, sfx + 6 * n, sfx + 7 * n);
+            completeSecondRow(np, prod + 4 * n, prod + 5 * n, prod + 6 * n, prod + 7 * n, sfx, sfx + n,
+                              sfx + 2 * n, sfx + 3 * n, sfx + 4 * n, sfx + 5 * n, sfx + 6 * n, sfx + 7 * n);
         }
     }
 
@@ -802,15 +806,16 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             fin[5 * nf + j] = st.EntryAdmittanceP[ws.index[j]];
         }
         const bool wantTA = req.wantT() || req.wantA();
-        finishPoints(np, ws.prodS.data(), ws.etaXr.data(), ws.etaXi.data(), exitReX.data(), fin, wantTA, fin + nf,
-                     fin + 2 * nf, fin + 3 * nf, fin + 4 * nf, needS);
+        finishPoints(np, ws.prodS.data(), ws.etaXr.data(), ws.etaXi.data(), exitReX.data(), fin, wantTA,
+                     fin + nf, fin + 2 * nf, fin + 3 * nf, fin + 4 * nf, needS);
         if (doP)
-            finishPoints(np, ws.prodP.data(), ws.exitPr.data(), ws.exitPi.data(), exitReXP.data(), fin + 5 * nf,
-                         wantTA, fin + 6 * nf, fin + 7 * nf, fin + 8 * nf, fin + 9 * nf, needP);
+            finishPoints(np, ws.prodP.data(), ws.exitPr.data(), ws.exitPi.data(), exitReXP.data(),
+                         fin + 5 * nf, wantTA, fin + 6 * nf, fin + 7 * nf, fin + 8 * nf, fin + 9 * nf, needP);
     }
     for (int j = 0; j < np; ++j) {
         const int m = ws.index[j];
-        if (vectorFinish && needS[j] == 0.0 && !ws.stoppedS[j] && (!doP || (needP[j] == 0.0 && !ws.stoppedP[j]))) {
+        if (vectorFinish && needS[j] == 0.0 && !ws.stoppedS[j] &&
+            (!doP || (needP[j] == 0.0 && !ws.stoppedP[j]))) {
             PointQuantities qs, qp;
             qs.r = fin[nf + j], qs.t = fin[2 * nf + j], qs.a = fin[3 * nf + j];
             st.InputAdmittanceReS = std::fabs(fin[4 * nf + j]);

@@ -431,16 +431,16 @@ SV_VECTOR_CLONES double sweepProductGeneral(int count, double* __restrict p11r, 
                                             const double* __restrict q21r, const double* __restrict q21i,
                                             double* __restrict live)
 {
-#define SV_SWEEP_GENERAL_STEP                                                                              \
-    const double m11r = qcr[j], m11i = qci[j], m12r = q12r[j], m12i = q12i[j];                             \
-    const double m21r = q21r[j], m21i = q21i[j], m22r = qcr[j], m22i = qci[j];                             \
-    const double a11r = p11r[j] * m11r - p11i[j] * m11i + p12r[j] * m21r - p12i[j] * m21i;                 \
-    const double a11i = p11r[j] * m11i + p11i[j] * m11r + p12r[j] * m21i + p12i[j] * m21r;                 \
-    const double a12r = p11r[j] * m12r - p11i[j] * m12i + p12r[j] * m22r - p12i[j] * m22i;                 \
-    const double a12i = p11r[j] * m12i + p11i[j] * m12r + p12r[j] * m22i + p12i[j] * m22r;                 \
-    const double a21r = p21r[j] * m11r - p21i[j] * m11i + p22r[j] * m21r - p22i[j] * m21i;                 \
-    const double a21i = p21r[j] * m11i + p21i[j] * m11r + p22r[j] * m21i + p22i[j] * m21r;                 \
-    const double a22r = p21r[j] * m12r - p21i[j] * m12i + p22r[j] * m22r - p22i[j] * m22i;                 \
+#define SV_SWEEP_GENERAL_STEP                                                                                \
+    const double m11r = qcr[j], m11i = qci[j], m12r = q12r[j], m12i = q12i[j];                               \
+    const double m21r = q21r[j], m21i = q21i[j], m22r = qcr[j], m22i = qci[j];                               \
+    const double a11r = p11r[j] * m11r - p11i[j] * m11i + p12r[j] * m21r - p12i[j] * m21i;                   \
+    const double a11i = p11r[j] * m11i + p11i[j] * m11r + p12r[j] * m21i + p12i[j] * m21r;                   \
+    const double a12r = p11r[j] * m12r - p11i[j] * m12i + p12r[j] * m22r - p12i[j] * m22i;                   \
+    const double a12i = p11r[j] * m12i + p11i[j] * m12r + p12r[j] * m22i + p12i[j] * m22r;                   \
+    const double a21r = p21r[j] * m11r - p21i[j] * m11i + p22r[j] * m21r - p22i[j] * m21i;                   \
+    const double a21i = p21r[j] * m11i + p21i[j] * m11r + p22r[j] * m21i + p22i[j] * m21r;                   \
+    const double a22r = p21r[j] * m12r - p21i[j] * m12i + p22r[j] * m22r - p22i[j] * m22i;                   \
     const double a22i = p21r[j] * m12i + p21i[j] * m12r + p22r[j] * m22i + p22i[j] * m22r;
     double peak = 0.0;
     if (!live) {
@@ -527,7 +527,8 @@ void sweepLayerMatrices(PreparedPoints& g, int i, double thickness, double* bloc
         p[q] = block + (6 + q) * nn;
     }
     // The P matrices are formed for the tilted targets: the two ranges of the order.
-    const int ranges[2][2] = {{0, g.sweepTiltedLossless}, {g.sweepLossless, g.sweepLossless + g.sweepTiltedAbsorbing}};
+    const int ranges[2][2] = {{0, g.sweepTiltedLossless},
+                              {g.sweepLossless, g.sweepLossless + g.sweepTiltedAbsorbing}};
     double *dr = work, *di = work + nn, *safe = work + 2 * nn, *sa = work + 3 * nn, *ca = work + 4 * nn,
            *sh = work + 5 * nn, *ch = work + 6 * nn;
     if (g.sweepLayerKind[i] == 0) {
@@ -536,11 +537,12 @@ void sweepLayerMatrices(PreparedPoints& g, int i, double thickness, double* bloc
         realMatrices(n, sa, ca, er, s[0], s[1], s[2], s[3], s[4], s[5]);
         for (const auto& r : ranges)
             if (r[1] > r[0])
-                realMatrices(r[1] - r[0], sa + r[0], ca + r[0], pr + r[0], p[0] + r[0], p[1] + r[0], p[2] + r[0],
-                             p[3] + r[0], p[4] + r[0], p[5] + r[0]);
+                realMatrices(r[1] - r[0], sa + r[0], ca + r[0], pr + r[0], p[0] + r[0], p[1] + r[0],
+                             p[2] + r[0], p[3] + r[0], p[4] + r[0], p[5] + r[0]);
         return;
     }
-    const int beyond = absorbingPhases(n, thickness, er, ei, g.sweepFactor.data(), g.sweepX.data(), dr, di, safe);
+    const int beyond =
+        absorbingPhases(n, thickness, er, ei, g.sweepFactor.data(), g.sweepX.data(), dr, di, safe);
     sinCosArray(n, dr, sa, ca);
     sinhCoshArray(n, safe, sh, ch);
     if (beyond > 0)
@@ -582,7 +584,8 @@ void exchangeKept(PreparedPoints& g, int i, double* block, bool toPoints)
             LayerMatrix& m = (pol == 0 ? g.matS : g.matP)[g.at(e, i)];
             double* b = block + 6 * nn * pol;
             if (toPoints) {
-                m = {b[j], b[nn + j], b[2 * nn + j], b[3 * nn + j], b[4 * nn + j], b[5 * nn + j], b[j], b[nn + j]};
+                m = {b[j],          b[nn + j],     b[2 * nn + j], b[3 * nn + j],
+                     b[4 * nn + j], b[5 * nn + j], b[j],          b[nn + j]};
             } else {
                 b[j] = m.m11r, b[nn + j] = m.m11i, b[2 * nn + j] = m.m12r, b[3 * nn + j] = m.m12i;
                 b[4 * nn + j] = m.m21r, b[5 * nn + j] = m.m21i;
@@ -668,12 +671,12 @@ void sweepTargets(OptimizationSession& s)
             double* lv = r.stopped ? live[r.pol] + r.begin : nullptr;
             double peak = 0.0;
             if (r.real)
-                peak = sweepProductReal(count, prod, prod + 3 * nn, prod + 5 * nn, prod + 6 * nn, m, m + 3 * nn,
-                                        m + 5 * nn, lv);
+                peak = sweepProductReal(count, prod, prod + 3 * nn, prod + 5 * nn, prod + 6 * nn, m,
+                                        m + 3 * nn, m + 5 * nn, lv);
             else
-                peak = sweepProductGeneral(count, prod, prod + nn, prod + 2 * nn, prod + 3 * nn, prod + 4 * nn,
-                                           prod + 5 * nn, prod + 6 * nn, prod + 7 * nn, m, m + nn, m + 2 * nn,
-                                           m + 3 * nn, m + 4 * nn, m + 5 * nn, lv);
+                peak = sweepProductGeneral(count, prod, prod + nn, prod + 2 * nn, prod + 3 * nn,
+                                           prod + 4 * nn, prod + 5 * nn, prod + 6 * nn, prod + 7 * nn, m,
+                                           m + nn, m + 2 * nn, m + 3 * nn, m + 4 * nn, m + 5 * nn, lv);
             if (!r.stopped && peak > kOptimizerProductStop) {
                 // From here on the targets past the cut-off keep their product.
                 r.stopped = true;
@@ -695,7 +698,8 @@ void sweepTargets(OptimizationSession& s)
                 const double a = prod[j], b = prod[3 * nn + j], c = prod[5 * nn + j], dd = prod[6 * nn + j];
                 end = {a - b * etaX.im, b * etaX.re, dd * etaX.re, c + dd * etaX.im};
             } else {
-                const double p11r = prod[j], p11i = prod[nn + j], p12r = prod[2 * nn + j], p12i = prod[3 * nn + j];
+                const double p11r = prod[j], p11i = prod[nn + j], p12r = prod[2 * nn + j],
+                             p12i = prod[3 * nn + j];
                 const double p21r = prod[4 * nn + j], p21i = prod[5 * nn + j], p22r = prod[6 * nn + j],
                              p22i = prod[7 * nn + j];
                 end = {p11r + p12r * etaX.re - p12i * etaX.im, p11i + p12r * etaX.im + p12i * etaX.re,
@@ -709,8 +713,8 @@ void sweepTargets(OptimizationSession& s)
         const double* es = ends[0] + 4 * static_cast<std::size_t>(e);
         const double* ep = ends[1] + 4 * static_cast<std::size_t>(e);
         const End endS{es[0], es[1], es[2], es[3]}, endP{ep[0], ep[1], ep[2], ep[3]};
-        g.sweepValues[e] =
-            targetValue(s.targets[static_cast<std::size_t>(e) - 1], g, e, endS, g.tilted[e] != 0 ? &endP : nullptr);
+        g.sweepValues[e] = targetValue(s.targets[static_cast<std::size_t>(e) - 1], g, e, endS,
+                                       g.tilted[e] != 0 ? &endP : nullptr);
     }
     g.cacheIndex = n;
 }
