@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 
@@ -29,6 +30,7 @@ struct OptFixture
     NumericState copy = makeOptimizationCopy();
     OptimizationSession s;
     TVector X, Y, B, Bmin, Bmax;
+    std::map<std::string, FakeMaterials::Nk> dispersive; // materials whose n, k vary with the wavelength
 
     void build(const std::vector<OptLayer>& layers, const std::vector<OptimizationTarget>& targets,
                double aoiDeg = 0.0, int plotPoints = 0, double plotMin = 400.0, double plotMax = 800.0)
@@ -41,6 +43,8 @@ struct OptFixture
         design->LayerCount[1] = static_cast<int>(layers.size());
         for (std::size_t i = 0; i < layers.size(); ++i) {
             materials.add(layers[i].material, layers[i].n, layers[i].k);
+            if (dispersive.count(layers[i].material))
+                materials.add(layers[i].material, dispersive.at(layers[i].material));
             design->LayerMaterial[1][i + 1] = layers[i].material;
             design->LayerPhysicalThickness[1][i + 1] = layers[i].thicknessNm;
             design->LayerOptimize[1][i + 1] = layers[i].optimize;
@@ -149,29 +153,43 @@ TEST(OptimizerModel, MatchesTheEngineKernel)
 }
 
 // A sweep over the targets forms all of them at once; a call out of order takes one target at a
-// time. Both give the same values, lossless or absorbing, tilted or not, with an opaque layer.
+// time. Both give the same values, lossless or absorbing, tilted or not, with an opaque layer, with
+// products cut off at some targets and not at others, with a layer absorbing at some wavelengths
+// only, and when the fixed layers were first formed one target at a time.
 TEST(OptimizerModel, TargetSweepEqualsSingleTargets)
 {
     struct Case
     {
         const char* label;
         std::vector<OptLayer> layers;
+        bool singleFirst = false;
+        bool relative = false; // transmittances near 1e-40 are compared relative to their size
     };
-    std::vector<OptLayer> lossless, absorbing, opaque;
+    std::vector<OptLayer> lossless, absorbing, opaque, cutOff, partly;
     for (int i = 1; i <= 23; ++i) {
         lossless.push_back({i % 2 ? "H" : "L", i % 2 ? 2.35 : 1.46, 0.0, 60.0 + 3.7 * i, i % 3 ? 1 : 0});
         absorbing.push_back({i % 3 ? "L" : "A", i % 3 ? 1.46 : 1.9, i % 3 ? 0.0 : 0.05, 50.0 + 4.1 * i, 1});
+        partly.push_back({i % 2 ? "D" : "L", i % 2 ? 2.0 : 1.46, 0.0, 70.0 + 2.3 * i, i % 4 ? 1 : 0});
     }
     opaque = lossless;
     opaque[4] = {"M", 2.0, 0.5, 4000.0, 0};
+    // Five opaque layers: |P11| passes 1e40 at the short wavelengths only.
+    for (int i = 1; i <= 10; ++i)
+        cutOff.push_back(
+            {i % 2 ? "M" : "L", i % 2 ? 2.0 : 1.46, i % 2 ? 0.5 : 0.0, i % 2 ? 4000.0 : 90.0, i % 3 ? 1 : 0});
     std::vector<OptimizationTarget> targets;
     for (int e = 0; e < 19; ++e)
         targets.push_back({400.0 + 21.0 * e, e % 3 == 0 ? 0.0 : 15.0 * (e % 4), e % 2, e % 3, 10.0, 1.0});
-    for (const Case& c : {Case{"lossless", lossless}, Case{"absorbing", absorbing}, Case{"opaque", opaque}}) {
+    for (const Case& c : {Case{"lossless", lossless}, Case{"absorbing", absorbing}, Case{"opaque", opaque},
+                          Case{"cut off", cutOff, false, true}, Case{"partly absorbing", partly},
+                          Case{"absorbing, single target first", absorbing, true}}) {
         SCOPED_TRACE(c.label);
         OptFixture f;
+        f.dispersive["D"] = [](double um, double& n, double& k) { n = 2.0, k = um < 0.6 ? 0.02 : 0.0; };
         f.build(c.layers, targets);
         const int n = static_cast<int>(targets.size());
+        if (c.singleFirst)
+            (void)f.value(n);        // the fixed layers' matrices are formed one target at a time
         for (int e = 1; e <= n; ++e) // in order once: the fixed layers' matrices are kept
             (void)f.value(e);
         for (int pass = 0; pass < 2; ++pass) {
@@ -187,7 +205,8 @@ TEST(OptimizerModel, TargetSweepEqualsSingleTargets)
             (void)f.value(n);
             single[1] = f.value(1); // starts a sweep of every target at these thicknesses
             for (int e = 2; e <= n; ++e)
-                ASSERT_NEAR(f.value(e), single[e], 1e-12) << "target " << e << " pass " << pass;
+                ASSERT_NEAR(f.value(e), single[e], c.relative ? 1e-10 * std::fabs(single[e]) : 1e-12)
+                    << "target " << e << " pass " << pass;
         }
     }
 }
@@ -222,6 +241,8 @@ TEST(OptimizerModel, EdgeCases)
         f.build({{"H", 2.35, 0.0, 60.0}, {"L", 1.46, 0.0, 90.0}, {"H2", 2.35, 0.0, 60.0}},
                 {{550.0, 30.0, 0, 0, 0, 1}});
         (void)f.value(1);
+        f.B[1] += 1.0, f.B[3] += 1.0;
+        (void)f.value(1); // right after the first target: one target at a time
         ASSERT_EQ(f.s.fit.identical[3], 1);
         const LayerMatrix& a = f.s.fit.matP[f.s.fit.at(1, 1)];
         const LayerMatrix& b = f.s.fit.matP[f.s.fit.at(1, 3)];

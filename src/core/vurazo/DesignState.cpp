@@ -10,6 +10,13 @@ void NkTable::assign(int rows, int cols)
     m_values.assign(static_cast<std::size_t>(m_rows) * m_cols, 0.0);
 }
 
+void NkTable::reshape(int rows, int cols)
+{
+    m_rows = std::max(rows, 0);
+    m_cols = std::max(cols, 0);
+    m_values.resize(static_cast<std::size_t>(m_rows) * m_cols);
+}
+
 void NkTable::resize(int rows, int cols)
 {
     rows = std::max(rows, 0);

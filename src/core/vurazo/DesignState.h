@@ -33,6 +33,9 @@ public:
     void assign(int rows, int cols);
     // Sizes to rows x cols keeping the entries that lie within both sizes; new entries are 0.
     void resize(int rows, int cols);
+    // Sizes to rows x cols without clearing: entries hold whatever the storage held, for a caller
+    // that writes every entry it reads.
+    void reshape(int rows, int cols);
     void clear();
     double* operator[](int row) { return m_values.data() + static_cast<std::size_t>(row) * m_cols; }
     const double* operator[](int row) const

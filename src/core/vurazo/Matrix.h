@@ -29,8 +29,11 @@ void MatrixPoints(EngineState& state, int first, int last, const bool* include =
 // A thickness variation's first sweep on the many-point kernel: MatrixPoints for the points
 // 1..PointCount of the first side with the running product stopped beyond the variation's
 // first-sweep bound, filling the cache's prefix, suffix, frozen and overflow entries of every point
-// for the varied layer (the cache's arrays sized by the caller). Gives the results of Matrix_TV's
-// first sweep within 1e-12.
+// for the varied layer, the varied layer's etaV and the exit medium's etaX and reX (with etaVP,
+// etaXP and reXP at oblique incidence: the admittances the kernel's own matrices take). Its reuse
+// of layers follows the cache's firstOfMaterial and firstIdentical, so of the tables it reads the
+// rows of the exit medium and of the first layer of each material only. The cache's arrays are
+// sized by the caller. Gives the results of Matrix_TV's first sweep within 1e-12.
 void MatrixPointsVariation(EngineState& state, VariationCache& cache, int variedLayer);
 
 // Phase in degrees of the complex value den + i num: in (-180, 180]; 180 for a zero numerator over

@@ -37,6 +37,7 @@ struct Workspace
     std::vector<int> index;
     std::vector<double> lambda, invariant, factor;
     std::vector<double> etaXr, etaXi;
+    std::vector<double> exitPr, exitPi;   // the exit medium's P admittance
     std::vector<double> prodS, prodP;     // 8 arrays each: p11r p11i p12r p12i p21r p21i p22r p22i
     std::vector<double> frozenS, frozenP; // p11r p11i p21r p21i at the stop
     std::vector<double> suffixS, suffixP; // a variation's product after its varied layer
@@ -48,6 +49,8 @@ struct Workspace
     std::vector<double> etaCache;    // per material: kEtaArrays arrays (MaterialEta)
     std::vector<int> cacheSlot, etaSlot;
     std::vector<char> materialLossless;
+    std::vector<double> finish;     // y0, R, T, A, Re Y of S, then of P, at every point
+    std::vector<double> needScalar; // S, then P: 1 where the scalar path takes the point
 
     void size(int points, int layers)
     {
@@ -59,6 +62,8 @@ struct Workspace
         factor.resize(n);
         etaXr.resize(n);
         etaXi.resize(n);
+        exitPr.resize(n);
+        exitPi.resize(n);
         prodS.resize(8 * n);
         prodP.resize(8 * n);
         frozenS.resize(4 * n);
@@ -69,6 +74,8 @@ struct Workspace
         phase.resize(n);
         sine.resize(n);
         trig.resize(5 * n);
+        finish.resize(10 * n);
+        needScalar.resize(2 * n);
         cacheSlot.assign(layers + 1, -1);
         etaSlot.assign(layers + 1, -1);
         materialLossless.assign(layers + 1, 0);
@@ -256,7 +263,7 @@ void absorbingMatrices(int np, double thickness, const double* factor, const Mat
 
 // One layer for every point, each loop on its own restrict-qualified arrays so the compiler can
 // vectorize it. Each returns the largest |Re X| or |Im X| of X = P11 + P12 etaX over the points (a
-// max reduction, which the simd pragma lets the compiler vectorize).
+// max reduction, which the simd pragma lets the compiler vectorize), or 0 without etaX (xr null).
 
 // A lossless layer [[c, i u], [i v, c]] on a general product.
 SV_VECTOR_CLONES double multiplyLossless(int np, double* __restrict a11r, double* __restrict a11i,
@@ -267,6 +274,19 @@ SV_VECTOR_CLONES double multiplyLossless(int np, double* __restrict a11r, double
                                        const double* __restrict s21, const double* __restrict xr,
                                        const double* __restrict xi)
 {
+    if (!xr) { // a product whose bound nobody checks
+#pragma omp simd
+        for (int j = 0; j < np; ++j) {
+            const double c = cr[j], u = s12[j], v = s21[j];
+            const double n11r = a11r[j] * c - a12i[j] * v, n11i = a11i[j] * c + a12r[j] * v;
+            const double n12r = a12r[j] * c - a11i[j] * u, n12i = a12i[j] * c + a11r[j] * u;
+            const double n21r = a21r[j] * c - a22i[j] * v, n21i = a21i[j] * c + a22r[j] * v;
+            const double n22r = a22r[j] * c - a21i[j] * u, n22i = a22i[j] * c + a21r[j] * u;
+            a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;
+            a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
+        }
+        return 0.0;
+    }
     double peak = 0.0;
 #pragma omp simd reduction(max : peak)
     for (int j = 0; j < np; ++j) {
@@ -291,6 +311,16 @@ SV_VECTOR_CLONES double multiplyReal(int np, double* __restrict a, double* __res
                                    const double* __restrict s12, const double* __restrict s21,
                                    const double* __restrict xr, const double* __restrict xi)
 {
+    if (!xr) {
+#pragma omp simd
+        for (int j = 0; j < np; ++j) {
+            const double cs = cr[j], u = s12[j], v = s21[j];
+            const double na = a[j] * cs - b[j] * v, nb = a[j] * u + b[j] * cs;
+            const double nc = c[j] * cs + d[j] * v, nd = d[j] * cs - c[j] * u;
+            a[j] = na, b[j] = nb, c[j] = nc, d[j] = nd;
+        }
+        return 0.0;
+    }
     double peak = 0.0;
 #pragma omp simd reduction(max : peak)
     for (int j = 0; j < np; ++j) {
@@ -315,6 +345,27 @@ SV_VECTOR_CLONES double multiplyGeneral(int np, double* __restrict a11r, double*
                                       const double* __restrict b21r, const double* __restrict b21i,
                                       const double* __restrict xr, const double* __restrict xi)
 {
+#define SV_GENERAL_STEP                                                                                      \
+    const double c_r = cr[j], c_i = ci[j];                                                                   \
+    const double ur = b12r[j], ui = b12i[j], vr = b21r[j], vi = b21i[j];                                     \
+    const double n11r = a11r[j] * c_r - a11i[j] * c_i + a12r[j] * vr - a12i[j] * vi;                         \
+    const double n11i = a11r[j] * c_i + a11i[j] * c_r + a12r[j] * vi + a12i[j] * vr;                         \
+    const double n12r = a11r[j] * ur - a11i[j] * ui + a12r[j] * c_r - a12i[j] * c_i;                         \
+    const double n12i = a11r[j] * ui + a11i[j] * ur + a12r[j] * c_i + a12i[j] * c_r;                         \
+    const double n21r = a21r[j] * c_r - a21i[j] * c_i + a22r[j] * vr - a22i[j] * vi;                         \
+    const double n21i = a21r[j] * c_i + a21i[j] * c_r + a22r[j] * vi + a22i[j] * vr;                         \
+    const double n22r = a21r[j] * ur - a21i[j] * ui + a22r[j] * c_r - a22i[j] * c_i;                         \
+    const double n22i = a21r[j] * ui + a21i[j] * ur + a22r[j] * c_i + a22i[j] * c_r;                         \
+    a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;                                          \
+    a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
+    if (!xr) {
+#pragma omp simd
+        for (int j = 0; j < np; ++j) {
+            SV_GENERAL_STEP
+        }
+        return 0.0;
+    }
+#undef SV_GENERAL_STEP
     double peak = 0.0;
 #pragma omp simd reduction(max : peak)
     for (int j = 0; j < np; ++j) {
@@ -337,6 +388,103 @@ SV_VECTOR_CLONES double multiplyGeneral(int np, double* __restrict a11r, double*
     return peak;
 }
 
+// The first row of P := P x M alone (each value as the full products give it), for a running
+// product whose second row is formed later from the product after the varied layer; returns the
+// same largest |Re X| or |Im X|, which depends on the first row only.
+SV_VECTOR_CLONES double multiplyRowLossless(int np, double* __restrict a11r, double* __restrict a11i,
+                                            double* __restrict a12r, double* __restrict a12i,
+                                            const double* __restrict cr, const double* __restrict s12,
+                                            const double* __restrict s21, const double* __restrict xr,
+                                            const double* __restrict xi)
+{
+    double peak = 0.0;
+#pragma omp simd reduction(max : peak)
+    for (int j = 0; j < np; ++j) {
+        const double c = cr[j], u = s12[j], v = s21[j];
+        const double n11r = a11r[j] * c - a12i[j] * v, n11i = a11i[j] * c + a12r[j] * v;
+        const double n12r = a12r[j] * c - a11i[j] * u, n12i = a12i[j] * c + a11r[j] * u;
+        a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;
+        const double x = n11r + n12r * xr[j] - n12i * xi[j];
+        const double y = n11i + n12r * xi[j] + n12i * xr[j];
+        peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
+    }
+    return peak;
+}
+
+SV_VECTOR_CLONES double multiplyRowReal(int np, double* __restrict a, double* __restrict b,
+                                        const double* __restrict cr, const double* __restrict s12,
+                                        const double* __restrict s21, const double* __restrict xr,
+                                        const double* __restrict xi)
+{
+    double peak = 0.0;
+#pragma omp simd reduction(max : peak)
+    for (int j = 0; j < np; ++j) {
+        const double cs = cr[j], u = s12[j], v = s21[j];
+        const double na = a[j] * cs - b[j] * v, nb = a[j] * u + b[j] * cs;
+        a[j] = na, b[j] = nb;
+        const double x = na - nb * xi[j];
+        const double y = nb * xr[j];
+        peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
+    }
+    return peak;
+}
+
+SV_VECTOR_CLONES double multiplyRowGeneral(int np, double* __restrict a11r, double* __restrict a11i,
+                                           double* __restrict a12r, double* __restrict a12i,
+                                           const double* __restrict cr, const double* __restrict ci,
+                                           const double* __restrict b12r, const double* __restrict b12i,
+                                           const double* __restrict b21r, const double* __restrict b21i,
+                                           const double* __restrict xr, const double* __restrict xi)
+{
+    double peak = 0.0;
+#pragma omp simd reduction(max : peak)
+    for (int j = 0; j < np; ++j) {
+        const double c_r = cr[j], c_i = ci[j];
+        const double ur = b12r[j], ui = b12i[j], vr = b21r[j], vi = b21i[j];
+        const double n11r = a11r[j] * c_r - a11i[j] * c_i + a12r[j] * vr - a12i[j] * vi;
+        const double n11i = a11r[j] * c_i + a11i[j] * c_r + a12r[j] * vi + a12i[j] * vr;
+        const double n12r = a11r[j] * ur - a11i[j] * ui + a12r[j] * c_r - a12i[j] * c_i;
+        const double n12i = a11r[j] * ui + a11i[j] * ur + a12r[j] * c_i + a12i[j] * c_r;
+        a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;
+        const double x = n11r + n12r * xr[j] - n12i * xi[j];
+        const double y = n11i + n12r * xi[j] + n12i * xr[j];
+        peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
+    }
+    return peak;
+}
+
+double multiplyRowAll(int np, double* prod, MatrixBlock m, bool lossless, bool allReal, const double* xr,
+                      const double* xi)
+{
+    const auto n = static_cast<std::size_t>(np);
+    if (allReal)
+        return multiplyRowReal(np, prod, prod + 3 * n, m.cr, m.m12i, m.m21i, xr, xi);
+    if (lossless)
+        return multiplyRowLossless(np, prod, prod + n, prod + 2 * n, prod + 3 * n, m.cr, m.m12i, m.m21i, xr,
+                                   xi);
+    return multiplyRowGeneral(np, prod, prod + n, prod + 2 * n, prod + 3 * n, m.cr, m.ci, m.m12r, m.m12i,
+                              m.m21r, m.m21i, xr, xi);
+}
+
+// The second row of a running product from its second row at the varied layer (held in prod) and
+// the product after it: (P21, P22) := (P21, P22) x suffix, at the points not stopped.
+SV_VECTOR_CLONES void completeSecondRow(int np, double* __restrict p21r, double* __restrict p21i,
+                                        double* __restrict p22r, double* __restrict p22i,
+                                        const double* __restrict s11r, const double* __restrict s11i,
+                                        const double* __restrict s12r, const double* __restrict s12i,
+                                        const double* __restrict s21r, const double* __restrict s21i,
+                                        const double* __restrict s22r, const double* __restrict s22i)
+{
+#pragma omp simd
+    for (int j = 0; j < np; ++j) {
+        const double ar = p21r[j], ai = p21i[j], br = p22r[j], bi = p22i[j];
+        p21r[j] = ar * s11r[j] - ai * s11i[j] + br * s21r[j] - bi * s21i[j];
+        p21i[j] = ar * s11i[j] + ai * s11r[j] + br * s21i[j] + bi * s21r[j];
+        p22r[j] = ar * s12r[j] - ai * s12i[j] + br * s22r[j] - bi * s22i[j];
+        p22i[j] = ar * s12i[j] + ai * s12r[j] + br * s22i[j] + bi * s22r[j];
+    }
+}
+
 // P := P x M for every point; returns the largest |Re X| or |Im X| over the points. allReal: every
 // layer of the product is lossless, so P11 and P22 are real and P12 and P21 imaginary.
 double multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, bool allReal, const double* xr,
@@ -356,7 +504,9 @@ double multiplyAll(int np, double* prod, MatrixBlock m, bool lossless, bool allR
 }
 
 // Records the points whose product just left the bound; returns how many points have stopped.
-int recordStops(const Workspace& ws, const double* prod, double* frozen, char* stopped, int alreadyStopped)
+// With suffix, prod's second row is the one at the varied layer and suffix the product after it.
+int recordStops(const Workspace& ws, const double* prod, double* frozen, char* stopped, int alreadyStopped,
+                const double* suffix = nullptr)
 {
     const auto n = static_cast<std::size_t>(ws.np);
     int count = alreadyStopped;
@@ -370,8 +520,17 @@ int recordStops(const Workspace& ws, const double* prod, double* frozen, char* s
             stopped[j] = 1;
             frozen[j] = p11r;
             frozen[n + j] = p11i;
-            frozen[2 * n + j] = prod[4 * n + j];
-            frozen[3 * n + j] = prod[5 * n + j];
+            if (suffix) { // P21 from the second row at the varied layer and the product after it
+                const double ar = prod[4 * n + j], ai = prod[5 * n + j], br = prod[6 * n + j],
+                             bi = prod[7 * n + j];
+                const double s11r = suffix[j], s11i = suffix[n + j], s21r = suffix[4 * n + j],
+                             s21i = suffix[5 * n + j];
+                frozen[2 * n + j] = ar * s11r - ai * s11i + br * s21r - bi * s21i;
+                frozen[3 * n + j] = ar * s11i + ai * s11r + br * s21i + bi * s21r;
+            } else {
+                frozen[2 * n + j] = prod[4 * n + j];
+                frozen[3 * n + j] = prod[5 * n + j];
+            }
             ++count;
         }
     }
@@ -464,7 +623,18 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             ++j;
         }
     }
-    plan.build(st, side, count, ws.index.data(), np);
+    if (split) {
+        // A variation's first sweep loads the tables of the first layer of each material name only;
+        // the reuse follows the names (layers of one name hold the same constants there).
+        plan.firstMaterial.assign(split->firstOfMaterial.begin(), split->firstOfMaterial.begin() + count + 1);
+        plan.firstIdentical.assign(split->firstIdentical.begin(), split->firstIdentical.begin() + count + 1);
+        plan.reusedLater.assign(count + 1, 0);
+        for (int i = 1; i <= count; ++i)
+            if (plan.firstIdentical[i] < i)
+                plan.reusedLater[plan.firstIdentical[i]] = 1;
+    } else {
+        plan.build(st, side, count, ws.index.data(), np);
+    }
 
     // Exit medium.
     std::vector<TComplex>& exitP = w.exitP;
@@ -484,6 +654,16 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             if (doP) {
                 exitP[j] = TComplex(nx[m], -kx[m]).sqr() / etaX;
                 exitReXP[j] = std::fabs(exitP[j].re);
+                ws.exitPr[j] = exitP[j].re;
+                ws.exitPi[j] = exitP[j].im;
+            }
+            if (split) { // a variation's cached steps close their products with these
+                split->etaX[m] = etaX;
+                split->reX[m] = exitReX[j];
+                if (doP) {
+                    split->etaXP[m] = exitP[j];
+                    split->reXP[m] = exitReXP[j];
+                }
             }
         }
     }
@@ -505,6 +685,14 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
         double* base = ws.etaSlot[i] >= 0 ? ws.etaCache.data() + etaStride * ws.etaSlot[i] : etaTemp.data();
         materialAdmittances(st.NTable[i], st.KTable[i], ws, ws.materialLossless[i], doP,
                             MaterialEta(base, np));
+        if (split && i == plan.firstMaterial[varied]) { // the varied layer's, for the variation's steps
+            const MaterialEta e(base, np);
+            for (int j = 0; j < np; ++j) {
+                split->etaV[ws.index[j]] = TComplex(e.er[j], e.ei[j]);
+                if (doP)
+                    split->etaVP[ws.index[j]] = TComplex(e.pr[j], e.pi[j]);
+            }
+        }
     }
     bool allReal = true;
     for (int i = 1; i <= count; ++i)
@@ -558,33 +746,87 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             else
                 absorbingMatrices(np, d, ws.factor.data(), e, doP, bs, bp, ws.phase.data(), ws.trig.data());
         }
-        if (stoppedS < np && multiplyAll(np, ws.prodS.data(), ws.block(blocks), lossless, allReal,
-                                         ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
-            stoppedS = recordStops(ws, ws.prodS.data(), ws.frozenS.data(), ws.stoppedS.data(), stoppedS);
-        if (doP && stoppedP < np &&
-            multiplyAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, allReal, ws.etaXr.data(),
-                        ws.etaXi.data()) > ws.bound)
-            stoppedP = recordStops(ws, ws.prodP.data(), ws.frozenP.data(), ws.stoppedP.data(), stoppedP);
+        if (split && i > varied) {
+            // After the varied layer: the product of these layers alone (which a variation's steps
+            // keep), and of the running product only its first row, which its bound depends on; its
+            // second row is formed from the one at the varied layer and that product.
+            multiplyAll(np, ws.suffixS.data(), ws.block(blocks), lossless, allReal, nullptr, nullptr);
+            if (doP)
+                multiplyAll(np, ws.suffixP.data(), ws.block(blocks + 6 * np), lossless, allReal, nullptr,
+                            nullptr);
+            if (stoppedS < np && multiplyRowAll(np, ws.prodS.data(), ws.block(blocks), lossless, allReal,
+                                                ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
+                stoppedS = recordStops(ws, ws.prodS.data(), ws.frozenS.data(), ws.stoppedS.data(), stoppedS,
+                                       ws.suffixS.data());
+            if (doP && stoppedP < np &&
+                multiplyRowAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, allReal,
+                               ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
+                stoppedP = recordStops(ws, ws.prodP.data(), ws.frozenP.data(), ws.stoppedP.data(), stoppedP,
+                                       ws.suffixP.data());
+        } else {
+            if (stoppedS < np && multiplyAll(np, ws.prodS.data(), ws.block(blocks), lossless, allReal,
+                                             ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
+                stoppedS = recordStops(ws, ws.prodS.data(), ws.frozenS.data(), ws.stoppedS.data(), stoppedS);
+            if (doP && stoppedP < np &&
+                multiplyAll(np, ws.prodP.data(), ws.block(blocks + 6 * np), lossless, allReal,
+                            ws.etaXr.data(), ws.etaXi.data()) > ws.bound)
+                stoppedP = recordStops(ws, ws.prodP.data(), ws.frozenP.data(), ws.stoppedP.data(), stoppedP);
+        }
         if (split && i == varied - 1)
             for (int j = 0; j < np; ++j) {
                 split->prefix[0][ws.index[j]] = matrixAt(ws.prodS, np, j);
                 if (doP)
                     split->prefix[1][ws.index[j]] = matrixAt(ws.prodP, np, j);
             }
-        if (split && i > varied) {
-            // Products of the same layer matrices, their bound left to the running product's.
-            multiplyAll(np, ws.suffixS.data(), ws.block(blocks), lossless, allReal, ws.etaXr.data(), ws.etaXi.data());
-            if (doP)
-                multiplyAll(np, ws.suffixP.data(), ws.block(blocks + 6 * np), lossless, allReal, ws.etaXr.data(),
-                            ws.etaXi.data());
-        }
         if (stoppedS == np && (!doP || stoppedP == np))
             break;
     }
+    if (split && varied < count) {
+        // The running products' second rows (stopped points keep their frozen matrices).
+        const auto n = static_cast<std::size_t>(np);
+        for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
+            double* prod = (pol == 0 ? ws.prodS : ws.prodP).data();
+            const double* sfx = (pol == 0 ? ws.suffixS : ws.suffixP).data();
+            completeSecondRow(np, prod + 4 * n, prod + 5 * n, prod + 6 * n, prod + 7 * n, sfx, sfx + n,
+                              sfx + 2 * n, sfx + 3 * n, sfx + 4 * n, sfx + 5 * n, sfx + 6 * n, sfx + 7 * n);
+        }
+    }
 
     const QuantityRequest req{st.PlotQuantity, st.SideCount, st.AllQuantities};
+    // R, T and A at every point at once; phases, stopped products and points a division guard
+    // stops take the scalar path below.
+    const bool vectorFinish = !req.all && req.plotQuantity >= 0 && req.plotQuantity <= 2;
+    const auto nf = static_cast<std::size_t>(np);
+    double* fin = ws.finish.data();
+    double* needS = ws.needScalar.data();
+    double* needP = needS + nf;
+    if (vectorFinish) {
+        for (int j = 0; j < np; ++j) {
+            fin[j] = st.EntryAdmittanceS[ws.index[j]];
+            fin[5 * nf + j] = st.EntryAdmittanceP[ws.index[j]];
+        }
+        const bool wantTA = req.wantT() || req.wantA();
+        finishPoints(np, ws.prodS.data(), ws.etaXr.data(), ws.etaXi.data(), exitReX.data(), fin, wantTA,
+                     fin + nf, fin + 2 * nf, fin + 3 * nf, fin + 4 * nf, needS);
+        if (doP)
+            finishPoints(np, ws.prodP.data(), ws.exitPr.data(), ws.exitPi.data(), exitReXP.data(),
+                         fin + 5 * nf, wantTA, fin + 6 * nf, fin + 7 * nf, fin + 8 * nf, fin + 9 * nf, needP);
+    }
     for (int j = 0; j < np; ++j) {
         const int m = ws.index[j];
+        if (vectorFinish && needS[j] == 0.0 && !ws.stoppedS[j] &&
+            (!doP || (needP[j] == 0.0 && !ws.stoppedP[j]))) {
+            PointQuantities qs, qp;
+            qs.r = fin[nf + j], qs.t = fin[2 * nf + j], qs.a = fin[3 * nf + j];
+            st.InputAdmittanceReS = std::fabs(fin[4 * nf + j]);
+            st.InputAdmittanceReP = st.InputAdmittanceReS;
+            if (doP) {
+                qp.r = fin[6 * nf + j], qp.t = fin[7 * nf + j], qp.a = fin[8 * nf + j];
+                st.InputAdmittanceReP = std::fabs(fin[9 * nf + j]);
+            }
+            writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
+            continue;
+        }
         const TComplex etaX(ws.etaXr[j], ws.etaXi[j]);
         TComplex p11, p12, p21, p22;
         endOfProduct(ws, ws.prodS, ws.frozenS, ws.stoppedS, j, p11, p12, p21, p22);

@@ -79,6 +79,8 @@ void formMatrices(PreparedPoints& g, const DesignState& d, int m, double x, Thic
     const int* optimize = d.LayerOptimize[1].data();
     const double f0 = std::numbers::pi / (x * 500.0);
     const std::size_t base = g.at(m, 0);
+    if (!cached)
+        g.sweepKept = false; // the fixed layers are formed anew here
     int count = 0;
     // Scratch of the absorbing layers' phases; the fit runs on one thread at a time.
     thread_local struct
@@ -307,35 +309,413 @@ double targetValue(const OptimizationTarget& target, const PreparedPoints& g, in
     }
 }
 
-// Every target's value at once: the layer matrices target by target, then the products of the
-// targets side by side, grouped by polarization and by whether their layers are all lossless.
+// The target sweep: layer by layer over all targets at once, each loop over contiguous arrays of
+// the targets (in the order sweepOrder) so that it vectorizes. Each target's matrices and product
+// are the ones formMatrices and product() form for it.
+
+constexpr int kSweepBlock = 12; // arrays of one layer's S and P matrices
+
+// A real layer's phase thickness and its sine and cosine: delta = eta t f0.
+SV_VECTOR_CLONES void realPhases(int count, double thickness, const double* __restrict eta,
+                                 const double* __restrict factor, double* __restrict delta)
+{
+#pragma omp simd
+    for (int j = 0; j < count; ++j)
+        delta[j] = eta[j] * thickness * factor[j];
+}
+
+// A real layer's matrix [[c, i s / eta], [i eta s, c]].
+SV_VECTOR_CLONES void realMatrices(int count, const double* __restrict sn, const double* __restrict cs,
+                                   const double* __restrict eta, double* __restrict cr, double* __restrict ci,
+                                   double* __restrict m12r, double* __restrict m12i, double* __restrict m21r,
+                                   double* __restrict m21i)
+{
+#pragma omp simd
+    for (int j = 0; j < count; ++j) {
+        cr[j] = cs[j];
+        ci[j] = 0.0;
+        m12r[j] = 0.0;
+        m12i[j] = sn[j] / eta[j];
+        m21r[j] = 0.0;
+        m21i[j] = eta[j] * sn[j];
+    }
+}
+
+// An absorbing layer's phase: Im delta scaled to +-10 / x once |x Im delta| exceeds 10; safe
+// takes Im delta where sinhCoshArray covers it (|Im delta| < 15), else 0.
+SV_VECTOR_CLONES int absorbingPhases(int count, double thickness, const double* __restrict er,
+                                     const double* __restrict ei, const double* __restrict factor,
+                                     const double* __restrict x, double* __restrict dr, double* __restrict di,
+                                     double* __restrict safe)
+{
+    int beyond = 0;
+#pragma omp simd reduction(+ : beyond)
+    for (int j = 0; j < count; ++j) {
+        dr[j] = er[j] * thickness * factor[j];
+        double im = ei[j] * thickness * factor[j];
+        const double k = im * x[j];
+        im = k < -kOpaqueK || k > kOpaqueK ? std::copysign(kOpaqueK / x[j], k) : im;
+        di[j] = im;
+        const bool inside = std::fabs(im) < 15.0;
+        safe[j] = inside ? im : 0.0;
+        beyond += inside ? 0 : 1;
+    }
+    return beyond;
+}
+
+// An absorbing layer's matrix from cos delta = (ca ch, -sa sh) and sin delta = (sa ch, ca sh) for
+// the admittance (er, ei), as complexMatrix forms it.
+SV_VECTOR_CLONES void absorbingMatrices(int count, const double* __restrict sa, const double* __restrict ca,
+                                        const double* __restrict sh, const double* __restrict ch,
+                                        const double* __restrict er, const double* __restrict ei,
+                                        double* __restrict cr, double* __restrict ci, double* __restrict m12r,
+                                        double* __restrict m12i, double* __restrict m21r,
+                                        double* __restrict m21i)
+{
+#pragma omp simd
+    for (int j = 0; j < count; ++j) {
+        const double c_r = ca[j] * ch[j], c_i = -sa[j] * sh[j], sr = sa[j] * ch[j], si = ca[j] * sh[j];
+        const double e2 = er[j] * er[j] + ei[j] * ei[j];
+        const double qr = (sr * er[j] + si * ei[j]) / e2;
+        const double qi = (si * er[j] - sr * ei[j]) / e2;
+        cr[j] = c_r;
+        ci[j] = c_i;
+        m12r[j] = -qi;
+        m12i[j] = qr;
+        m21r[j] = -(er[j] * si + ei[j] * sr);
+        m21i[j] = er[j] * sr - ei[j] * si;
+    }
+}
+
+// P := P M over a range of targets whose layers are all real: P = [[a, i b], [i c, d]]. Targets
+// with live[j] == 0 keep their product (with live == nullptr every target takes the layer); a
+// target stops once |a| exceeds the cut-off. Returns the largest |a| of the targets updated.
+SV_VECTOR_CLONES double sweepProductReal(int count, double* __restrict a, double* __restrict b,
+                                         double* __restrict c, double* __restrict d,
+                                         const double* __restrict cm, const double* __restrict s1,
+                                         const double* __restrict s2, double* __restrict live)
+{
+    double peak = 0.0;
+    if (!live) {
+#pragma omp simd reduction(max : peak)
+        for (int j = 0; j < count; ++j) {
+            const double na = a[j] * cm[j] - b[j] * s2[j];
+            const double nb = a[j] * s1[j] + b[j] * cm[j];
+            const double nc = c[j] * cm[j] + d[j] * s2[j];
+            const double nd = d[j] * cm[j] - c[j] * s1[j];
+            a[j] = na, b[j] = nb, c[j] = nc, d[j] = nd;
+            peak = std::max(peak, std::fabs(na));
+        }
+        return peak;
+    }
+    for (int j = 0; j < count; ++j) {
+        if (live[j] == 0.0)
+            continue;
+        const double na = a[j] * cm[j] - b[j] * s2[j];
+        const double nb = a[j] * s1[j] + b[j] * cm[j];
+        const double nc = c[j] * cm[j] + d[j] * s2[j];
+        const double nd = d[j] * cm[j] - c[j] * s1[j];
+        a[j] = na, b[j] = nb, c[j] = nc, d[j] = nd;
+        live[j] = std::fabs(na) > kOptimizerProductStop ? 0.0 : 1.0;
+    }
+    return 0.0;
+}
+
+// P := P M over a range of targets in general complex form; live as for sweepProductReal.
+SV_VECTOR_CLONES double sweepProductGeneral(int count, double* __restrict p11r, double* __restrict p11i,
+                                            double* __restrict p12r, double* __restrict p12i,
+                                            double* __restrict p21r, double* __restrict p21i,
+                                            double* __restrict p22r, double* __restrict p22i,
+                                            const double* __restrict qcr, const double* __restrict qci,
+                                            const double* __restrict q12r, const double* __restrict q12i,
+                                            const double* __restrict q21r, const double* __restrict q21i,
+                                            double* __restrict live)
+{
+#define SV_SWEEP_GENERAL_STEP                                                                                \
+    const double m11r = qcr[j], m11i = qci[j], m12r = q12r[j], m12i = q12i[j];                               \
+    const double m21r = q21r[j], m21i = q21i[j], m22r = qcr[j], m22i = qci[j];                               \
+    const double a11r = p11r[j] * m11r - p11i[j] * m11i + p12r[j] * m21r - p12i[j] * m21i;                   \
+    const double a11i = p11r[j] * m11i + p11i[j] * m11r + p12r[j] * m21i + p12i[j] * m21r;                   \
+    const double a12r = p11r[j] * m12r - p11i[j] * m12i + p12r[j] * m22r - p12i[j] * m22i;                   \
+    const double a12i = p11r[j] * m12i + p11i[j] * m12r + p12r[j] * m22i + p12i[j] * m22r;                   \
+    const double a21r = p21r[j] * m11r - p21i[j] * m11i + p22r[j] * m21r - p22i[j] * m21i;                   \
+    const double a21i = p21r[j] * m11i + p21i[j] * m11r + p22r[j] * m21i + p22i[j] * m21r;                   \
+    const double a22r = p21r[j] * m12r - p21i[j] * m12i + p22r[j] * m22r - p22i[j] * m22i;                   \
+    const double a22i = p21r[j] * m12i + p21i[j] * m12r + p22r[j] * m22i + p22i[j] * m22r;
+    double peak = 0.0;
+    if (!live) {
+#pragma omp simd reduction(max : peak)
+        for (int j = 0; j < count; ++j) {
+            SV_SWEEP_GENERAL_STEP
+            p11r[j] = a11r, p11i[j] = a11i, p12r[j] = a12r, p12i[j] = a12i;
+            p21r[j] = a21r, p21i[j] = a21i, p22r[j] = a22r, p22i[j] = a22i;
+            peak = std::max(peak, std::fabs(a11r));
+        }
+        return peak;
+    }
+    for (int j = 0; j < count; ++j) {
+        if (live[j] == 0.0)
+            continue;
+        SV_SWEEP_GENERAL_STEP
+        p11r[j] = a11r, p11i[j] = a11i, p12r[j] = a12r, p12i[j] = a12i;
+        p21r[j] = a21r, p21i[j] = a21i, p22r[j] = a22r, p22i[j] = a22i;
+        live[j] = std::fabs(a11r) > kOptimizerProductStop ? 0.0 : 1.0;
+    }
+#undef SV_SWEEP_GENERAL_STEP
+    return 0.0;
+}
+
+// Orders the targets for the sweep and lays their admittances out per layer (once per session:
+// the admittances do not change while it lasts).
+void layOutSweep(PreparedPoints& g)
+{
+    const int n = g.points;
+    const int layers = g.layers;
+    const auto nn = static_cast<std::size_t>(n);
+    g.sweepOrder.clear();
+    for (const int kind : {0, 1, 2, 3}) // lossless tilted, lossless, absorbing tilted, absorbing
+        for (int e = 1; e <= n; ++e)
+            if ((g.lossless[e] != 0) == (kind < 2) && (g.tilted[e] != 0) == (kind % 2 == 0))
+                g.sweepOrder.push_back(e);
+    g.sweepTiltedLossless = g.sweepLossless = g.sweepTiltedAbsorbing = 0;
+    for (int e = 1; e <= n; ++e) {
+        g.sweepLossless += g.lossless[e] != 0;
+        g.sweepTiltedLossless += g.lossless[e] != 0 && g.tilted[e] != 0;
+        g.sweepTiltedAbsorbing += g.lossless[e] == 0 && g.tilted[e] != 0;
+    }
+    g.sweepFactor.resize(nn);
+    g.sweepX.resize(nn);
+    for (int j = 0; j < n; ++j) {
+        const double x = g.lambdaUm[g.sweepOrder[j]];
+        g.sweepX[j] = x;
+        g.sweepFactor[j] = std::numbers::pi / (x * 500.0);
+    }
+    g.sweepAdm.assign(4 * nn * (static_cast<std::size_t>(layers) + 1), 0.0);
+    g.sweepLayerKind.assign(static_cast<std::size_t>(layers) + 1, 0);
+    g.sweepLayerMixed.assign(static_cast<std::size_t>(layers) + 1, 0);
+    for (int i = 1; i <= layers; ++i) {
+        double* adm = g.sweepAdm.data() + 4 * nn * i;
+        int real = 0;
+        for (int j = 0; j < n; ++j) {
+            const TComplex eta = g.admS[g.at(g.sweepOrder[j], i)];
+            const TComplex etaP = g.admP[g.at(g.sweepOrder[j], i)];
+            adm[j] = eta.re;
+            adm[nn + j] = eta.im;
+            adm[2 * nn + j] = etaP.re;
+            adm[3 * nn + j] = etaP.im;
+            real += eta.im == 0.0 && etaP.im == 0.0;
+        }
+        g.sweepLayerKind[i] = real == n ? 0 : 1;
+        g.sweepLayerMixed[i] = real != n && real != 0;
+    }
+    g.sweepMats.assign(kSweepBlock * nn * (static_cast<std::size_t>(layers) + 1), 0.0);
+    g.sweepKept = false;
+    g.sweepLaidOut = true;
+}
+
+// Layer i's S and P matrices at every target into block (kSweepBlock arrays of n).
+void sweepLayerMatrices(PreparedPoints& g, int i, double thickness, double* block, double* work)
+{
+    const int n = g.points;
+    const auto nn = static_cast<std::size_t>(n);
+    const double* adm = g.sweepAdm.data() + 4 * nn * i;
+    const double *er = adm, *ei = adm + nn, *pr = adm + 2 * nn, *pi = adm + 3 * nn;
+    double* s[6];
+    double* p[6];
+    for (std::size_t q = 0; q < 6; ++q) {
+        s[q] = block + q * nn;
+        p[q] = block + (6 + q) * nn;
+    }
+    // The P matrices are formed for the tilted targets: the two ranges of the order.
+    const int ranges[2][2] = {{0, g.sweepTiltedLossless},
+                              {g.sweepLossless, g.sweepLossless + g.sweepTiltedAbsorbing}};
+    double *dr = work, *di = work + nn, *safe = work + 2 * nn, *sa = work + 3 * nn, *ca = work + 4 * nn,
+           *sh = work + 5 * nn, *ch = work + 6 * nn;
+    if (g.sweepLayerKind[i] == 0) {
+        realPhases(n, thickness, er, g.sweepFactor.data(), dr);
+        sinCosArray(n, dr, sa, ca);
+        realMatrices(n, sa, ca, er, s[0], s[1], s[2], s[3], s[4], s[5]);
+        for (const auto& r : ranges)
+            if (r[1] > r[0])
+                realMatrices(r[1] - r[0], sa + r[0], ca + r[0], pr + r[0], p[0] + r[0], p[1] + r[0],
+                             p[2] + r[0], p[3] + r[0], p[4] + r[0], p[5] + r[0]);
+        return;
+    }
+    const int beyond =
+        absorbingPhases(n, thickness, er, ei, g.sweepFactor.data(), g.sweepX.data(), dr, di, safe);
+    sinCosArray(n, dr, sa, ca);
+    sinhCoshArray(n, safe, sh, ch);
+    if (beyond > 0)
+        for (int j = 0; j < n; ++j)
+            if (!(std::fabs(di[j]) < 15.0)) {
+                sh[j] = std::sinh(di[j]);
+                ch[j] = std::cosh(di[j]);
+            }
+    absorbingMatrices(n, sa, ca, sh, ch, er, ei, s[0], s[1], s[2], s[3], s[4], s[5]);
+    for (const auto& r : ranges)
+        if (r[1] > r[0])
+            absorbingMatrices(r[1] - r[0], sa + r[0], ca + r[0], sh + r[0], ch + r[0], pr + r[0], pi + r[0],
+                              p[0] + r[0], p[1] + r[0], p[2] + r[0], p[3] + r[0], p[4] + r[0], p[5] + r[0]);
+    if (!g.sweepLayerMixed[i])
+        return;
+    // Targets where this layer is real take the real form, as formMatrices gives them.
+    for (int j = 0; j < n; ++j) {
+        if (ei[j] != 0.0 || pi[j] != 0.0)
+            continue;
+        const bool tilted = g.tilted[g.sweepOrder[j]] != 0;
+        for (int pol = 0; pol < (tilted ? 2 : 1); ++pol) {
+            double* const* m = pol == 0 ? s : p;
+            const double eta = pol == 0 ? er[j] : pr[j];
+            m[0][j] = ca[j];
+            m[1][j] = m[2][j] = m[4][j] = 0.0;
+            m[3][j] = sa[j] / eta;
+            m[5][j] = eta * sa[j];
+        }
+    }
+}
+
+// Copies layer i's kept matrices between the sweep's arrays and matS / matP (P of tilted targets).
+void exchangeKept(PreparedPoints& g, int i, double* block, bool toPoints)
+{
+    const auto nn = static_cast<std::size_t>(g.points);
+    for (int j = 0; j < g.points; ++j) {
+        const int e = g.sweepOrder[j];
+        for (int pol = 0; pol < (g.tilted[e] ? 2 : 1); ++pol) {
+            LayerMatrix& m = (pol == 0 ? g.matS : g.matP)[g.at(e, i)];
+            double* b = block + 6 * nn * pol;
+            if (toPoints) {
+                m = {b[j],          b[nn + j],     b[2 * nn + j], b[3 * nn + j],
+                     b[4 * nn + j], b[5 * nn + j], b[j],          b[nn + j]};
+            } else {
+                b[j] = m.m11r, b[nn + j] = m.m11i, b[2 * nn + j] = m.m12r, b[3 * nn + j] = m.m12i;
+                b[4 * nn + j] = m.m21r, b[5 * nn + j] = m.m21i;
+            }
+        }
+    }
+}
+
+// Every target's value at once.
 void sweepTargets(OptimizationSession& s)
 {
     PreparedPoints& g = s.fit;
     const DesignState& d = *s.design;
     const int n = s.targetCount;
-    for (int e = 1; e <= n; ++e)
-        formMatrices(g, d, e, g.lambdaUm[e], ThickRule::ScaleToTenOverX, g.tilted[e] != 0);
-    std::vector<int> pts;
-    std::vector<End> ends(static_cast<std::size_t>(n) + 1), endsP(static_cast<std::size_t>(n) + 1);
-    std::vector<End> scratch(static_cast<std::size_t>(n));
-    for (int pol = 0; pol < 2; ++pol)
-        for (const bool lossless : {true, false}) {
-            pts.clear();
-            for (int e = 1; e <= n; ++e)
-                if ((g.lossless[e] != 0) == lossless && (pol == 0 || g.tilted[e] != 0))
-                    pts.push_back(e);
-            if (pts.empty())
-                continue;
-            blockedProducts(g, pol == 0 ? g.matS : g.matP, pol == 0 ? g.exitS : g.exitP, pts.data(),
-                            static_cast<int>(pts.size()), lossless, scratch.data());
-            for (std::size_t j = 0; j < pts.size(); ++j)
-                (pol == 0 ? ends : endsP)[pts[j]] = scratch[j];
+    const int layers = g.layers;
+    if (!g.sweepLaidOut)
+        layOutSweep(g);
+    refreshIdentical(g, d);
+    const auto nn = static_cast<std::size_t>(n);
+    const double* t = d.LayerPhysicalThickness[1].data();
+    const int* optimize = d.LayerOptimize[1].data();
+    // The fixed layers' matrices: kept from the last sweep, taken from matS / matP where the
+    // single-target path formed them, or formed here and handed to it.
+    const bool pointsKept = g.cacheIndex == g.points;
+    const bool sweepKept = pointsKept && g.sweepKept;
+    std::vector<char> keep(static_cast<std::size_t>(layers) + 1, 0);
+    for (int i = 1; i <= layers; ++i) {
+        keep[i] = keep[i] || optimize[i] == 0;
+        keep[g.identical[i]] = keep[g.identical[i]] || g.identical[i] != i;
+    }
+
+    g.sweepWork.resize((kSweepBlock + 7 + 16 + 2) * nn + 8 * (nn + 1));
+    double* scratch = g.sweepWork.data();
+    double* work = scratch + kSweepBlock * nn;
+    double* prodS = work + 7 * nn;
+    double* prodP = prodS + 8 * nn;
+    double* live[2] = {prodP + 8 * nn, prodP + 9 * nn};
+    double* ends[2] = {prodP + 10 * nn, prodP + 10 * nn + 4 * (nn + 1)}; // br bi cr ci per target
+    std::fill(prodS, prodS + 16 * nn, 0.0);
+    for (double* prod : {prodS, prodP}) {
+        std::fill_n(prod, n, 1.0);
+        std::fill_n(prod + 6 * nn, n, 1.0);
+    }
+    std::fill(live[0], live[0] + 2 * nn, 1.0);
+    // Ranges of the products: S lossless and absorbing, P lossless tilted and absorbing tilted.
+    struct Range
+    {
+        int pol, begin, end;
+        bool real;
+        bool stopped = false; // some target of the range has stopped
+    };
+    Range ranges[4] = {{0, 0, g.sweepLossless, true},
+                       {0, g.sweepLossless, n, false},
+                       {1, 0, g.sweepTiltedLossless, true},
+                       {1, g.sweepLossless, g.sweepLossless + g.sweepTiltedAbsorbing, false}};
+
+    for (int i = 1; i <= layers; ++i) {
+        double* own = g.sweepMats.data() + kSweepBlock * nn * i;
+        const int k = g.identical[i];
+        double* block = nullptr;
+        if (optimize[i] == 0 && sweepKept) {
+            block = own;
+        } else if (optimize[i] == 0 && pointsKept) {
+            exchangeKept(g, i, own, false);
+            block = own;
+        } else if (k != i) {
+            block = g.sweepMats.data() + kSweepBlock * nn * k;
+            if (keep[i])
+                std::copy_n(block, kSweepBlock * nn, own);
+        } else {
+            block = keep[i] ? own : scratch;
+            sweepLayerMatrices(g, i, t[i], block, work);
         }
-    g.sweepValues.assign(static_cast<std::size_t>(n) + 1, 0.0);
-    for (int e = 1; e <= n; ++e)
-        g.sweepValues[e] = targetValue(s.targets[static_cast<std::size_t>(e) - 1], g, e, ends[e],
-                                       g.tilted[e] != 0 ? &endsP[e] : nullptr);
+        if (optimize[i] == 0 && !pointsKept)
+            exchangeKept(g, i, block, true);
+
+        for (Range& r : ranges) {
+            const int count = r.end - r.begin;
+            if (count <= 0)
+                continue;
+            double* prod = (r.pol == 0 ? prodS : prodP) + r.begin;
+            const double* m = block + 6 * nn * r.pol + r.begin;
+            double* lv = r.stopped ? live[r.pol] + r.begin : nullptr;
+            double peak = 0.0;
+            if (r.real)
+                peak = sweepProductReal(count, prod, prod + 3 * nn, prod + 5 * nn, prod + 6 * nn, m,
+                                        m + 3 * nn, m + 5 * nn, lv);
+            else
+                peak = sweepProductGeneral(count, prod, prod + nn, prod + 2 * nn, prod + 3 * nn,
+                                           prod + 4 * nn, prod + 5 * nn, prod + 6 * nn, prod + 7 * nn, m,
+                                           m + nn, m + 2 * nn, m + 3 * nn, m + 4 * nn, m + 5 * nn, lv);
+            if (!r.stopped && peak > kOptimizerProductStop) {
+                // From here on the targets past the cut-off keep their product.
+                r.stopped = true;
+                for (int j = 0; j < count; ++j)
+                    live[r.pol][r.begin + j] = std::fabs(prod[j]) > kOptimizerProductStop ? 0.0 : 1.0;
+            }
+        }
+    }
+    g.sweepKept = true;
+
+    g.sweepValues.assign(nn + 1, 0.0);
+    for (const Range& r : ranges) {
+        const double* prod = r.pol == 0 ? prodS : prodP;
+        for (int j = r.begin; j < r.end; ++j) {
+            const int e = g.sweepOrder[j];
+            const TComplex etaX = r.pol == 0 ? g.exitS[e] : g.exitP[e];
+            End end;
+            if (r.real) {
+                const double a = prod[j], b = prod[3 * nn + j], c = prod[5 * nn + j], dd = prod[6 * nn + j];
+                end = {a - b * etaX.im, b * etaX.re, dd * etaX.re, c + dd * etaX.im};
+            } else {
+                const double p11r = prod[j], p11i = prod[nn + j], p12r = prod[2 * nn + j],
+                             p12i = prod[3 * nn + j];
+                const double p21r = prod[4 * nn + j], p21i = prod[5 * nn + j], p22r = prod[6 * nn + j],
+                             p22i = prod[7 * nn + j];
+                end = {p11r + p12r * etaX.re - p12i * etaX.im, p11i + p12r * etaX.im + p12i * etaX.re,
+                       p21r + p22r * etaX.re - p22i * etaX.im, p21i + p22r * etaX.im + p22i * etaX.re};
+            }
+            double* out = ends[r.pol] + 4 * static_cast<std::size_t>(e);
+            out[0] = end.br, out[1] = end.bi, out[2] = end.cr, out[3] = end.ci;
+        }
+    }
+    for (int e = 1; e <= n; ++e) {
+        const double* es = ends[0] + 4 * static_cast<std::size_t>(e);
+        const double* ep = ends[1] + 4 * static_cast<std::size_t>(e);
+        const End endS{es[0], es[1], es[2], es[3]}, endP{ep[0], ep[1], ep[2], ep[3]};
+        g.sweepValues[e] = targetValue(s.targets[static_cast<std::size_t>(e) - 1], g, e, endS,
+                                       g.tilted[e] != 0 ? &endP : nullptr);
+    }
     g.cacheIndex = n;
 }
 
@@ -372,6 +752,8 @@ void PreparedPoints::size(int layerCount, int pointCount)
     sweepParams.clear();
     sweepReady = false;
     lastPoint = 0;
+    sweepLaidOut = false;
+    sweepKept = false;
 }
 
 void PreparedPoints::groupLayers()
@@ -395,6 +777,8 @@ void PreparedPoints::groupLayers()
     }
     identical.clear();
     identicalThickness.clear();
+    sweepLaidOut = false;
+    sweepKept = false;
 }
 
 std::int64_t OptimizationSession::now() const

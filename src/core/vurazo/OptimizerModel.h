@@ -89,6 +89,21 @@ struct PreparedPoints
     // Groups the layers by their admittances (after every entry is filled).
     void groupLayers();
 
+    // The target sweep's arrays: the points in the order lossless tilted, lossless, absorbing
+    // tilted, absorbing (so each kind of product runs over one range); per layer the admittances
+    // over that order; the matrices of the layers kept between sweeps (fixed layers, and layers a
+    // later identical layer takes), and the sweep's scratch.
+    std::vector<int> sweepOrder; // [j]: point
+    int sweepLossless = 0, sweepTiltedLossless = 0, sweepTiltedAbsorbing = 0;
+    std::vector<double> sweepFactor, sweepX; // [j]: pi / (x 500) and x
+    std::vector<double> sweepAdm;            // [layer][S re, S im, P re, P im][j]
+    std::vector<char> sweepLayerKind;        // [layer]: 0 real at every point, 1 absorbing at some
+    std::vector<char> sweepLayerMixed;       // [layer]: real at some points and absorbing at others
+    std::vector<double> sweepMats;           // [layer][S cr ci m12r m12i m21r m21i, P ...][j]
+    std::vector<double> sweepWork;
+    bool sweepLaidOut = false; // the arrays above follow the admittances
+    bool sweepKept = false;    // sweepMats holds the fixed layers' matrices that matS and matP hold
+
     // Scratch of one point's work.
     std::vector<int> identical; // [layer]: earlier layer with the same values and thickness
     std::vector<double> identicalThickness;

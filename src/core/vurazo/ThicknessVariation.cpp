@@ -111,8 +111,7 @@ void loadFirstSweep(EngineState& st, MaterialLookup& materials, VariationCache& 
             evaluateEntry(materials, Library::Materials, name, grid, count, st.NTable[i], st.KTable[i]);
             materials.nkAt(st.DesignWavelengthUm, st.LayerN[1][i], st.LayerK[1][i]);
         } else {
-            std::copy_n(st.NTable[first], count + 1, st.NTable[i]);
-            std::copy_n(st.KTable[first], count + 1, st.KTable[i]);
+            // Its table rows stay unloaded: the sweep reads the first layer's (firstOfMaterial).
             st.LayerN[1][i] = st.LayerN[1][first];
             st.LayerK[1][i] = st.LayerK[1][first];
         }
@@ -250,8 +249,19 @@ SpectrumResult computeVariationSpectrum(EngineState& st, MaterialLookup& materia
             Matrix_TV(st, cache, v, true);
         }
     } else {
-        ND_KD_Declaration(st);
-        const ScopeExit freeTables([&] { ND_KD_Free(st); });
+        // The tables take the storage of the last first sweep and give it back when done: the
+        // state holds none afterwards, and a first sweep at every scroll step allocates nothing.
+        // Every entry the sweep reads (points 1..count of the exit medium's row and of the first
+        // layer of each material name) is loaded below.
+        std::swap(st.NTable, cache.tableN);
+        std::swap(st.KTable, cache.tableK);
+        st.NTable.reshape(layers + 2, count + 1);
+        st.KTable.reshape(layers + 2, count + 1);
+        const ScopeExit freeTables([&] {
+            std::swap(st.NTable, cache.tableN);
+            std::swap(st.KTable, cache.tableK);
+            ND_KD_Free(st);
+        });
         cache.built = false;
         loadFirstSweep(st, materials, cache);
         for (int i = 1; i <= layers; ++i)
@@ -270,15 +280,17 @@ SpectrumResult computeVariationSpectrum(EngineState& st, MaterialLookup& materia
         cache.oblique = oblique;
         cache.variedN = st.LayerN[1][v];
         cache.variedK = st.LayerK[1][v];
+        // Sized only: every entry a step reads is written below or by the kernel (the P entries at
+        // oblique incidence, frozen ones where the point overflowed).
         for (auto* values :
              {&cache.factor, &cache.sine, &cache.entryS, &cache.entryP, &cache.reX, &cache.reXP})
-            values->assign(count + 1, 0.0);
+            values->resize(count + 1);
         for (auto* values : {&cache.etaV, &cache.etaVP, &cache.etaX, &cache.etaXP})
-            values->assign(count + 1, TComplex{});
+            values->resize(count + 1);
         for (int pol = 0; pol < 2; ++pol) {
-            cache.prefix[pol].assign(count + 1, Matrix2{});
-            cache.suffix[pol].assign(count + 1, Matrix2{});
-            cache.frozen[pol].assign(count + 1, Matrix2{});
+            cache.prefix[pol].resize(count + 1);
+            cache.suffix[pol].resize(count + 1);
+            cache.frozen[pol].resize(count + 1);
             cache.overflow[pol].assign(count + 1, 0);
         }
         cache.layerS.assign(layers + 1, Matrix2{});
@@ -294,17 +306,8 @@ SpectrumResult computeVariationSpectrum(EngineState& st, MaterialLookup& materia
             cache.sine[m] = a;
             cache.entryS[m] = st.EntryAdmittanceS[m];
             cache.entryP[m] = st.EntryAdmittanceP[m];
-            const double nv = st.NTable[v][m], kv = st.KTable[v][m];
-            cache.etaV[m] = tiltedAdmittance(nv, kv, a);
-            const double nx = st.NTable[layers + 1][m], kx = st.KTable[layers + 1][m];
-            cache.etaX[m] = tiltedAdmittance(nx, kx, a);
-            cache.reX[m] = std::fabs(cache.etaX[m].re);
-            if (oblique) {
-                cache.etaVP[m] = TComplex(nv, -kv).sqr() / cache.etaV[m];
-                cache.etaXP[m] = TComplex(nx, -kx).sqr() / cache.etaX[m];
-                cache.reXP[m] = std::fabs(cache.etaXP[m].re);
-            }
         }
+        // Also gives the varied layer's and the exit medium's admittances.
         MatrixPointsVariation(st, cache, v);
         st.PointIndex = count;
         cache.built = true;

@@ -43,6 +43,7 @@ struct VariationCache
     std::vector<Matrix2> layerS, layerP;
     std::vector<TComplex> eta, etaP;
     std::vector<int> firstOfMaterial, firstIdentical;
+    NkTable tableN, tableK; // the n and k tables' storage between first sweeps
 
     void clear() { *this = VariationCache(); }
     // True when a cached step may use it for this layer and the state's grid and stack.
