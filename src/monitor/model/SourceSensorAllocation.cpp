@@ -1,6 +1,14 @@
 #include "monitor/model/SourceSensorAllocation.h"
 
+#include <cmath>
+
 namespace {
+
+// Relay times are set in tenths of a second; stepping leaves binary residue that is dropped here.
+double toTenths(double seconds)
+{
+    return std::round(seconds * 10.0) / 10.0;
+}
 
 // Crucible position item 0..5 ("1" .. "64"): the number of position bits, 0 for a single position.
 int positionBits(int item)
@@ -268,7 +276,7 @@ void SourceSensorAllocation::setSensorActuatorTime(int m, bool checked)
 
 void SourceSensorAllocation::setSensorRelayTime(int m, double seconds)
 {
-    m_sensors.at(std::size_t(m)).relayTime = seconds;
+    m_sensors.at(std::size_t(m)).relayTime = toTenths(seconds);
 }
 
 void SourceSensorAllocation::sensorShutterClicked(int m)
@@ -460,7 +468,7 @@ void SourceSensorAllocation::setOmActuatorTime(bool checked)
 
 void SourceSensorAllocation::setOmRelayTime(double seconds)
 {
-    m_om.relayTime = seconds;
+    m_om.relayTime = toTenths(seconds);
 }
 
 void SourceSensorAllocation::omActuatorClicked()

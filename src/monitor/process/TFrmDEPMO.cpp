@@ -205,10 +205,10 @@ void TFrmDEPMO::buildWindow()
             page = materialsPage = new MaterialsFilesPage(PageControl1);
             break;
         case SourcesPage_:
-            page = sourcesPage = new SourcesPage(PageControl1);
+            page = sourcesPage = new SourcesPage(m_allocation, PageControl1);
             break;
         case SensorsTimersPage_:
-            page = sensorsPage = new SensorsTimersPage(PageControl1);
+            page = sensorsPage = new SensorsTimersPage(m_allocation, PageControl1);
             break;
         default:
             page = new QWidget(PageControl1);

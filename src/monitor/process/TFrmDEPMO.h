@@ -1,8 +1,10 @@
 #pragma once
 
+#include "monitor/model/IoAssignmentTables.h"
 #include "monitor/model/LinkDisplay.h"
 #include "monitor/model/MonitorConnection.h"
 #include "monitor/model/DataLogging.h"
+#include "monitor/model/SourceSensorAllocation.h"
 #include "monitor/model/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/process/MonitorWindowHost.h"
@@ -204,12 +206,16 @@ public:
     ControllerConfigPage* controllerConfigPage = nullptr;
 
     std::string DesktopFolder;
+    // The sources' and sensors' channels in the I/O tables, shown by their two pages.
+    SourceSensorAllocation& allocation() { return m_allocation; }
 
     TimerScheduler& scheduler() { return m_scheduler; }
     MonitorConnection& connection() { return *m_connection; }
     MonitorJobs& jobs() { return *m_jobs; }
     SocketOpcClient& controllerClient() { return *m_controller; }
     MonitorState& state() { return m_state; }
+    // The controller's output, input and relay assignments.
+    IoAssignmentTables& ioTables() { return m_ioTables; }
     DataLogging& logging() { return *m_logging; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
@@ -247,6 +253,7 @@ private:
     MonitorWindowHost m_host;
     MonitorState& m_state;
     const Clock& m_clock;
+    IoAssignmentTables m_ioTables;
     TimerScheduler m_scheduler;
     std::unique_ptr<SchedulerTimer> m_timer;
     std::unique_ptr<SocketOpcClient> m_controller;
@@ -268,6 +275,7 @@ private:
     bool m_accessGranted = false;
     bool m_shutDown = false;
     double m_minLayerQuarterWaves = 0.0;
+    SourceSensorAllocation m_allocation{m_ioTables};
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.
