@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -127,13 +128,23 @@ SensorsTimersPage::SensorsTimersPage(SourceSensorAllocation& allocation, QWidget
 {
     setObjectName(QStringLiteral("Panel70"));
     setFocusPolicy(Qt::StrongFocus);
-    auto* layout = new QGridLayout(this);
+    // Two rows of equally wide columns: the four sensors, then the timers and the relay panel.
+    auto* page = new QVBoxLayout(this);
+    auto* sensorRow = new QGridLayout;
+    auto* timerRow = new QGridLayout;
+    page->addLayout(sensorRow);
+    page->addLayout(timerRow);
+    page->addStretch(1);
+    for (int column = 0; column < 4; ++column) {
+        sensorRow->setColumnStretch(column, 1);
+        timerRow->setColumnStretch(column, 1);
+    }
     for (int m = 0; m < 4; ++m) {
         const SensorNames& names = kNames[m];
-        layout->addWidget(
+        sensorRow->addWidget(
             addHeaderLabel(this, names.header, QStringLiteral("VCX-20 Sensor %1 Configuration").arg(m + 1)), 0, m);
         QFrame* panel = addEditorPanel(this, names.panel);
-        layout->addWidget(panel, 1, m);
+        sensorRow->addWidget(panel, 1, m);
         SensorControls& c = sensors[std::size_t(m)];
         auto* grid = new QGridLayout(panel);
 
@@ -194,7 +205,6 @@ SensorsTimersPage::SensorsTimersPage(SourceSensorAllocation& allocation, QWidget
         grid->addWidget(c.actuatorTime, 6, 2);
         grid->addWidget(c.relayTime, 6, 3);
         grid->addWidget(c.actuatorLabel, 6, 4);
-        grid->setRowStretch(7, 1);
 
         connect(c.head, &QButtonGroup::idClicked, this,
                 [this, m](int id) { apply([&] { m_allocation.setHead(m, id); }); });
@@ -213,7 +223,6 @@ SensorsTimersPage::SensorsTimersPage(SourceSensorAllocation& allocation, QWidget
             boundRelayTime(m);
         });
     }
-    layout->setRowStretch(1, 2);
 
     // Timers.
     for (std::size_t i = 0; i < 6; ++i)
@@ -248,16 +257,16 @@ SensorsTimersPage::SensorsTimersPage(SourceSensorAllocation& allocation, QWidget
     addTimerRows(panel75, {"Reflection Chip", "Transmission Chip"}, chipIdleTimes.data());
     idleTimeTabs->addTab(panel74, QStringLiteral("Sensors"));
     idleTimeTabs->addTab(panel75, QStringLiteral("OM Chips"));
-    layout->addWidget(
-        addHeaderLabel(this, "JvgLabel5", QStringLiteral("Position Feedback Timeout / Delay Time  [mm:ss]")), 2, 0);
-    layout->addWidget(timeoutTabs, 3, 0);
-    layout->addWidget(addHeaderLabel(this, "JvgLabel6", QStringLiteral("Switch Over Idle Time  [mm:ss]")), 2, 1);
-    layout->addWidget(idleTimeTabs, 3, 1);
+    timerRow->addWidget(
+        addHeaderLabel(this, "JvgLabel5", QStringLiteral("Position Feedback Timeout / Delay Time  [mm:ss]")), 0, 0);
+    timerRow->addWidget(timeoutTabs, 1, 0);
+    timerRow->addWidget(addHeaderLabel(this, "JvgLabel6", QStringLiteral("Switch Over Idle Time  [mm:ss]")), 0, 1);
+    timerRow->addWidget(idleTimeTabs, 1, 1);
 
     // The optical-monitor relay.
-    layout->addWidget(addHeaderLabel(this, "JvgLabel245", QStringLiteral("OM Relay")), 2, 2);
+    timerRow->addWidget(addHeaderLabel(this, "JvgLabel245", QStringLiteral("OM Relay")), 0, 2);
     QFrame* omPanel = addEditorPanel(this, QStringLiteral("Panel228"));
-    layout->addWidget(omPanel, 3, 2);
+    timerRow->addWidget(omPanel, 1, 2);
     auto* omGrid = new QGridLayout(omPanel);
     CheckBox37 = checkBox(omPanel, 37);
     CheckBox37->setText(QStringLiteral("Actuator"));
@@ -283,7 +292,6 @@ SensorsTimersPage::SensorsTimersPage(SourceSensorAllocation& allocation, QWidget
         m_allocation.setOmRelayTime(seconds);
         boundRelayTime(4);
     });
-    layout->setRowStretch(3, 1);
     refresh();
 }
 

@@ -92,7 +92,6 @@ SourcesPage::SourcesPage(SourceSensorAllocation& allocation, QWidget* parent)
             column);
         QFrame* panel = addEditorPanel(this, names.panel);
         layout->addWidget(panel, row + 1, column);
-        layout->setRowStretch(row + 1, 1);
 
         SourceControls& c = sources[std::size_t(n)];
         auto* grid = new QGridLayout(panel);
@@ -134,7 +133,6 @@ SourcesPage::SourcesPage(SourceSensorAllocation& allocation, QWidget* parent)
         c.shutterLabel = addChannelLabel(panel, jvgLabel(names.shutterLabel));
         grid->addWidget(c.shutter, 4, 1);
         grid->addWidget(c.shutterLabel, 4, 4);
-        grid->setRowStretch(5, 1);
 
         connect(c.positions, &QButtonGroup::idClicked, this,
                 [this, n](int id) { apply([&] { m_allocation.setPositions(n, id); }); });
@@ -147,6 +145,9 @@ SourcesPage::SourcesPage(SourceSensorAllocation& allocation, QWidget* parent)
         connect(c.shutter, &QCheckBox::clicked, this,
                 [this, n](bool on) { apply([&] { m_allocation.setShutter(n, on); }); });
     }
+    for (int column = 0; column < 3; ++column)
+        layout->setColumnStretch(column, 1);
+    layout->setRowStretch(4, 1);
     refresh();
 }
 
