@@ -25,9 +25,6 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -35,6 +32,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QTableView>
 #include <QStyle>
 #include <QTabBar>
@@ -481,6 +481,23 @@ TEST_F(MonitorWindowTest, AnUnlockedSourceClaimsItsChannelsInTheIoTables)
     EXPECT_EQ(monitor->findChild<QLabel*>("JvgLabel23")->text(), "3");
     EXPECT_EQ(answers.shown, 2);
     EXPECT_TRUE(messages.texts().empty()) << joined(messages.texts());
+}
+
+TEST_F(MonitorWindowTest, TheMaterialListIgnoresClicksOnItsCheckMarks)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    clickTab(monitor->PageControl1, TFrmDEPMO::MaterialsFilesPage_);
+    QListWidget* list = monitor->materialsPage->JvCheckLB1;
+    ASSERT_EQ(list->count(), 1);
+    ASSERT_EQ(list->item(0)->checkState(), Qt::Checked);
+    const QRect rect = list->visualItemRect(list->item(0));
+    const QPoint mark(rect.left() + list->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 3,
+                      rect.center().y());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mark);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mark);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
 }
 
 } // namespace
