@@ -22,13 +22,19 @@ void LedIndicator::setOnColor(const QColor& color)
     update();
 }
 
+void LedIndicator::setOffColor(const QColor& color)
+{
+    m_offColor = color;
+    update();
+}
+
 void LedIndicator::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int side = qMin(width(), height()) - 2;
     const QRectF lamp((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    const QColor base = m_on ? m_onColor : m_onColor.darker(350);
+    const QColor base = m_on ? m_onColor : m_offColor.isValid() ? m_offColor : m_onColor.darker(350);
     QRadialGradient light(lamp.center() - QPointF(side / 5.0, side / 5.0), side / 1.6);
     light.setColorAt(0.0, m_on ? base.lighter(160) : base.lighter(130));
     light.setColorAt(1.0, base);

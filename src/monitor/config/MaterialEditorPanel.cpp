@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +54,8 @@ QDoubleSpinBox* numberField(double minimum, double maximum, int decimals, QWidge
     box->setRange(minimum, maximum);
     box->setDecimals(decimals);
     box->setAlignment(Qt::AlignRight);
+    // The fields read and show numbers with a decimal point whatever the user's locale.
+    box->setLocale(QLocale::c());
     return box;
 }
 
@@ -250,11 +253,19 @@ void MaterialEditorPanel::showCoDeposition()
         }
         QComboBox* list = materialList[k];
         list->blockSignals(true);
-        list->clear();
+        QStringList items;
         for (const std::string& name : m_rows.list[k])
-            list->addItem(QString::fromStdString(name));
-        if (!m_rows.choice[k].empty() && list->findText(QString::fromStdString(m_rows.choice[k])) < 0)
-            list->addItem(QString::fromStdString(m_rows.choice[k]));
+            items << QString::fromStdString(name);
+        if (!m_rows.choice[k].empty() && !items.contains(QString::fromStdString(m_rows.choice[k])))
+            items << QString::fromStdString(m_rows.choice[k]);
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->itemText(i);
+        // Refilling a list while its popup hands over a choice would keep the popup open.
+        if (shown != items) {
+            list->clear();
+            list->addItems(items);
+        }
         list->setCurrentIndex(
             m_rows.choice[k].empty() ? -1 : list->findText(QString::fromStdString(m_rows.choice[k])));
         list->blockSignals(false);

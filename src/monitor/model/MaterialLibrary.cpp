@@ -84,6 +84,29 @@ std::vector<TDMMaterialRecord> MaterialLibrary::newMaterial(std::vector<std::str
     return newMonitorMaterialRecords();
 }
 
+SourceSensorReload MaterialLibrary::reloadSourceSensorFile(const std::string& machine,
+                                                           std::vector<TSourceSensorRecord>& records)
+{
+    sourceChangeCheckArmed = false;
+    records.clear();
+    const fs::path ssf = sourceSensorPath(m_folders, machine);
+    if (!fs::exists(ssf)) {
+        sourceChangeCheckArmed = true;
+        return SourceSensorReload::Missing;
+    }
+    try {
+        records = readSourceSensorFile(ssf);
+    } catch (const FileFormatError&) {
+        m_questions.tell(LibraryMessage::Error,
+                         "The Deposition Monitor Source/Sensor file ' " + ssf.filename().string() + " ' " +
+                             "that the Stratavue program attempts to open " +
+                             "is not compatible with required format. Operation canceled.");
+        return SourceSensorReload::Refused;
+    }
+    sourceChangeCheckArmed = true;
+    return SourceSensorReload::Accepted;
+}
+
 std::optional<OpenedMaterial> MaterialLibrary::open(const std::string& name, const std::string& machine,
                                                     const std::vector<std::string>& checkedMaterials)
 {
@@ -162,7 +185,7 @@ std::optional<OpenedMaterial> MaterialLibrary::open(const std::string& name, con
         return opened;
     }
     try {
-        readSourceSensorFile(ssf);
+        opened.sourceSensorRecords = readSourceSensorFile(ssf);
     } catch (const FileFormatError&) {
         m_questions.tell(LibraryMessage::Error,
                          "The Deposition Monitor Source/Sensor file ' " + ssf.filename().string() + " ' " +
@@ -261,6 +284,8 @@ SaveResult MaterialLibrary::write(PendingSave pending)
     result.sourceSensorFileMissing =
         !m_state.LinkUp && !fs::exists(sourceSensorPath(m_folders, pending.request.machine));
     result.outcome = SaveOutcome::Written;
+    result.name = pending.request.name;
+    result.machine = pending.request.machine;
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MonitorMaterialFile.h"
+#include "common/SourceSensorFile.h"
 #include "monitor/model/MaterialEditorRules.h"
 
 #include <array>
@@ -71,7 +72,16 @@ struct OpenedMaterial
     bool coDepositedByOther = false; // hide the Co-Deposition tab
     bool definesCoDeposition = false;
     CoDepositionRows rows;
-    bool sourceSensorFileAccepted = false; // false: the page resets the machine configuration
+    bool sourceSensorFileAccepted = false;                // false: the page resets the machine configuration
+    std::vector<TSourceSensorRecord> sourceSensorRecords; // the accepted .ssf, for the I/O tables
+};
+
+// What reloading the machine's source/sensor file for a new material found.
+enum class SourceSensorReload
+{
+    Accepted, // the records build the I/O tables
+    Refused,  // failed its check (told); the tables stay as they were
+    Missing   // the machine configuration goes back to its defaults
 };
 
 struct SaveRequest
@@ -97,6 +107,8 @@ struct SaveResult
     bool sourceRestored = false; // NO to the reset: the material keeps its opened source
     std::vector<std::string> dependentsReset;
     bool sourceSensorFileMissing = false; // written while the link is down and no .ssf exists
+    std::string name;                     // what was written, as confirmed
+    std::string machine;
 };
 
 struct DeleteRequest
@@ -123,6 +135,10 @@ public:
 
     // New: the records and notes of a new material.
     std::vector<TDMMaterialRecord> newMaterial(std::vector<std::string>& notes);
+    // The machine's source/sensor file read again for a new material; the Source change check is
+    // armed unless the file is refused. `records` gets the accepted file's records.
+    SourceSensorReload reloadSourceSensorFile(const std::string& machine,
+                                              std::vector<TSourceSensorRecord>& records);
     // Open: nothing when the material file fails its check (the error is told).
     std::optional<OpenedMaterial> open(const std::string& name, const std::string& machine,
                                        const std::vector<std::string>& checkedMaterials);

@@ -20,6 +20,8 @@
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
+#include "monitor/process/MaterialDialogQuestions.h"
+#include "monitor/process/IOStatusPage.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -202,13 +204,19 @@ void TFrmDEPMO::buildWindow()
             page = buildConnectionsPage();
             break;
         case MaterialsFilesPage_:
-            page = materialsPage = new MaterialsFilesPage(PageControl1);
+            m_materialQuestions = std::make_unique<MaterialDialogQuestions>(this);
+            page = materialsPage =
+                new MaterialsFilesPage(dataFolders(), m_state, *m_materialQuestions, PageControl1);
+            materialsPage->clearMachineCaption = [this] { clearMachineCaption(); };
             break;
         case SourcesPage_:
             page = sourcesPage = new SourcesPage(m_allocation, PageControl1);
             break;
         case SensorsTimersPage_:
             page = sensorsPage = new SensorsTimersPage(m_allocation, PageControl1);
+            break;
+        case IOStatusPage:
+            page = ioStatusPage = new ::IOStatusPage(m_ioTables, m_state, PageControl1);
             break;
         default:
             page = new QWidget(PageControl1);
@@ -398,9 +406,13 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
     }
     PageControl7->addTab(groups, QStringLiteral("VCX-20 I/O Groups"));
 
-    ioAssignmentPage = new IOAssignmentPage(PageControl7);
+    ioAssignmentPage = new IOAssignmentPage(m_ioTables, PageControl7);
     ioAssignmentPage->setObjectName(QStringLiteral("TabSheet31"));
     PageControl7->addTab(ioAssignmentPage, QStringLiteral("I/O Assignment"));
+    connect(ioAssignmentPage, &IOAssignmentPage::sourcesPageRequested, this,
+            [this] { showPageGranted(SourcesPage_); });
+    connect(ioAssignmentPage, &IOAssignmentPage::sensorsPageRequested, this,
+            [this] { showPageGranted(SensorsTimersPage_); });
     controllerConfigPage = new ControllerConfigPage(PageControl7);
     controllerConfigPage->setObjectName(QStringLiteral("TabSheet32"));
     PageControl7->addTab(controllerConfigPage, QStringLiteral("VCX-20 Configuration"));
@@ -439,6 +451,11 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
     companionLayout->setRowStretch(2, 1);
     companionLayout->setColumnStretch(0, 1);
     PageControl7->addTab(companion, QStringLiteral("Stratavue Server"));
+    // The "I/O Assignment" page takes the focus away from its grids, so each parks its list.
+    connect(PageControl7, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl7->currentWidget() == ioAssignmentPage)
+            ioAssignmentPage->setFocus();
+    });
     return page;
 }
 
@@ -526,7 +543,8 @@ void TFrmDEPMO::addSerialTerminal()
 {
     QWidget* summary = PageControl1->widget(SummaryPage);
     auto* terminal = new QHBoxLayout;
-    OutgoingRichEdit1 = new OutgoingRichEdit(*m_serialPort, [this] { ConnectionClick(); }, summary);
+    OutgoingRichEdit1 = new OutgoingRichEdit(
+        *m_serialPort, [this] { ConnectionClick(); }, summary);
     OutgoingRichEdit1->setObjectName(QStringLiteral("OutgoingRichEdit"));
     OutgoingRichEdit1->setMaximumHeight(80);
     IncomingRichEdit = new QTextEdit(summary);
@@ -806,6 +824,11 @@ void TFrmDEPMO::openMaterial(int index)
 void TFrmDEPMO::clearMachineSelection()
 {
     materialsPage->clearMachineSelection();
+    clearMachineCaption();
+}
+
+void TFrmDEPMO::clearMachineCaption()
+{
     Panel82->setText(QString());
     Panel82->setFrameShadow(QFrame::Raised);
     Panel82->setLineWidth(1);
@@ -844,7 +867,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.Panel97Visible = !Panel97->isHidden();
     s.Client3Active = m_remote->isActive();
     s.ActServerEnabled = ActServer->isEnabled();
-    s.FileListBox1ItemIndex = materialsPage->FileListBox1->currentRow();
+    materialsPage->fillMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
 }
@@ -862,6 +885,9 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     JvXPB5->setEnabled(state.process.JvXPB5Enabled);
     JvXPB6->setEnabled(state.process.JvXPB6Enabled);
     JvXPB7->setEnabled(state.process.JvXPB7Enabled);
+    materialsPage->applyMenuState(p);
+    for (IoTable table : kIoTables)
+        ioAssignmentPage->lockButton(table)->setEnabled(state.configuration.UnlockTableButtonsEnabled);
 }
 
 void TFrmDEPMO::ResetManualPanel() {}
@@ -967,7 +993,6 @@ void TFrmDEPMO::showStatusText(const std::string& text)
     else
         StatusBar1->showMessage(QString::fromStdString(text));
 }
-
 
 void TFrmDEPMO::showDisconnected()
 {

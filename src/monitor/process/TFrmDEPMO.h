@@ -18,7 +18,9 @@
 class ControllerConfigPage;
 class HostCheck;
 class IOAssignmentPage;
+class IOStatusPage;
 class LedIndicator;
+class MaterialDialogQuestions;
 class MaterialsFilesPage;
 class MonitorJobs;
 class QChart;
@@ -152,6 +154,8 @@ public:
     // The access gate: a press on a protected tab's header asks for a user pair first.
     bool PageControl1MouseDown(int tabIndex);
     void ToolButton1Click();
+    // Shows "Connections" with its "I/O Assignment" page, every assignment table locked.
+    void GoTo_IOClick();
     void ShutdownConnections();
     // Copies the connection logs of the monitor state into the two log lists.
     void refreshConnectionLogs();
@@ -203,6 +207,7 @@ public:
     SensorsTimersPage* sensorsPage = nullptr;
     MaterialsFilesPage* materialsPage = nullptr;
     IOAssignmentPage* ioAssignmentPage = nullptr;
+    ::IOStatusPage* ioStatusPage = nullptr;
     ControllerConfigPage* controllerConfigPage = nullptr;
 
     std::string DesktopFolder;
@@ -247,7 +252,11 @@ private:
     void applyLockCommand(int index, bool unlock);
     void setPanelsUnlocked(int index, bool unlocked);
     void setLinkIndicator(bool on);
+    // The machine caption panel blank: no caption, raised bevel of width 1, button face.
+    void clearMachineCaption();
     bool isProtectedPage(int index) const;
+    // Shows a page as the window's own commands do, past the password gate.
+    void showPageGranted(int index);
     QAction* lockItem(int index) const;
 
     MonitorWindowHost m_host;
@@ -265,6 +274,7 @@ private:
     std::unique_ptr<MonitorJobs> m_jobs;
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<DataLogging> m_logging;
+    std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     // The serial port to the controller, set up from the settings file, and its heartbeat job.
     std::unique_ptr<SerialPort> m_serialPort;
     std::unique_ptr<SerialLinkMessages> m_serialMessages;

@@ -4,6 +4,7 @@
 #include "monitor/process/TFrmDEPMO.h"
 
 #include "common/DataFolders.h"
+#include "monitor/config/IOAssignmentPage.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorLockTable.h"
 #include "monitor/model/MonitorState.h"
@@ -122,8 +123,12 @@ void TFrmDEPMO::lockCommandClick(int index)
 
 void TFrmDEPMO::DepMon_TabSheet4_TabSheet31(MainMenuItems& menus)
 {
-    // The I/O assignment pick lists close with the I/O assignment page's grids (not built yet).
     const int page = PageControl1->currentIndex();
+    if (page == ConnectionsPage && PageControl7->currentWidget() == ioAssignmentPage) {
+        ioAssignmentPage->F1B10Exit();
+        ioAssignmentPage->F1B11Exit();
+        ioAssignmentPage->F1B12Exit();
+    }
     const bool linked = m_state.LinkLabelOn;
     const auto items = menus.lockItems();
     for (int i = 0; i < kMonitorLockCommandCount; ++i) {

@@ -53,6 +53,24 @@ bool TFrmDEPMO::PageControl1MouseDown(int tabIndex)
     return true;
 }
 
+void TFrmDEPMO::showPageGranted(int index)
+{
+    if (PageControl1->currentIndex() == index) {
+        PageControl1Change();
+        return;
+    }
+    m_accessGranted = true;
+    PageControl1->setCurrentIndex(index);
+    m_accessGranted = false;
+}
+
+void TFrmDEPMO::GoTo_IOClick()
+{
+    PageControl7->setCurrentWidget(ioAssignmentPage);
+    showPageGranted(ConnectionsPage);
+    ioAssignmentPage->lockTables();
+}
+
 void TFrmDEPMO::PageControl1Change()
 {
     const int page = PageControl1->currentIndex();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +109,32 @@ TEST(MaterialEditorPanel, SensorBoxesGasUnitsAndCoDepositionButtons)
     EXPECT_FALSE(e.rolePanel[0]->isVisible());
     EXPECT_TRUE(e.tabs->isTabVisible(e.tabs->indexOf(e.sensorsTab)));
     EXPECT_TRUE(e.field(MaterialField::Source)->isEnabled());
+}
+
+TEST(MaterialEditorPanel, AMaterialChosenFromTheListPopupStaysChosen)
+{
+    ShownPanel p;
+    MaterialEditorPanel& e = p.panel;
+    e.checkedMaterials = [] { return std::vector<std::string>{"TiO2", "Ta2O5"}; };
+    e.readMaterial = [](const std::string& name) {
+        auto records = newMonitorMaterialRecords();
+        records[2].Value = name == "TiO2" ? 2 : 4;
+        return records;
+    };
+    e.tabs->setCurrentWidget(e.coDepositionTab);
+    p.type(e.field(MaterialField::Source), "3");
+    p.click(e.sensorButton[0]);
+    p.click(e.sensorButton[1]);
+    QComboBox* list = e.materialList[2];
+    list->setFocus();
+    list->showPopup();
+    QAbstractItemView* popup = list->view();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(list->currentText(), "Ta2O5");
+    EXPECT_EQ(e.sourceLabel[2]->text(), "4");
 }
 
 TEST(MaterialEditorPanel, LoadedRecordsComeBackUnchanged)

@@ -3,20 +3,27 @@
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/MachineConfigFile.h"
+#include "common/MonitorMaterialFile.h"
+#include "common/SourceSensorFile.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "common/TableDatabase.h"
 #include "link/OpcCatalogue.h"
+#include "monitor/config/IOAssignmentPage.h"
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/config/SourcesPage.h"
 #include "monitor/model/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/process/IOStatusPage.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/SocketOpcClient.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/LedIndicator.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/TFrmDMpswd.h"
@@ -25,6 +32,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -86,6 +94,25 @@ void clickTab(QTabWidget* pages, int index)
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
+void clickButton(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+// Clicks the Options cell of an assignment grid's row and picks the item by typing its name into
+// the drop-down that opens.
+void pickItem(GridSheetView* grid, int row, const QString& item)
+{
+    const QModelIndex cell = grid->model()->index(row - 1, 1);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    auto* list = grid->findChild<QComboBox*>(QStringLiteral("PickList"));
+    ASSERT_NE(list, nullptr);
+    QTest::keyClicks(list->view(), item);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
 // A program folder with a default monitor machine M1 whose source material MAT1 has a monitor
 // material file, and the main window over it.
 class MonitorWindowTest : public ::testing::Test
@@ -102,7 +129,9 @@ protected:
         machine.opticalMonitor = "No";
         machine.sources.push_back({"Gun 1", "MAT1", 0x0000FF, 1.0, 1.0});
         writeMachineConfigRecords(f.MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
-        std::ofstream(f.DM_MaterialFilesFolder + "MAT1") << "x";
+        writeMonitorMaterial(f.DM_MaterialFilesFolder + "MAT1", newMonitorMaterialRecords());
+        fs::create_directories(f.DMMC_FilesFolder);
+        writeSourceSensorFile(f.DMMC_FilesFolder + "M1.ssf", std::vector<TSourceSensorRecord>(32));
         setDefaultMachine("M1");
         socket = uniqueSocketName("depmo").toStdString();
         registerDepositionMonitor(form->registry(), [this] {
@@ -517,4 +546,91 @@ TEST_F(MonitorWindowTest, TheSummaryPagesTerminalSendsEachTypedCharacterToTheSer
     EXPECT_EQ(serialPort->sent, "Go");
     EXPECT_TRUE(monitor->IncomingRichEdit->isReadOnly());
     EXPECT_TRUE(monitor->IncomingRichEdit->toPlainText().isEmpty());
+}
+
+TEST_F(MonitorWindowTest, IoTablesUnlockForTheAdministratorAndTheStatusPageNamesTheAssignedChannels)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    IOAssignmentPage* io = monitor->ioAssignmentPage;
+    PasswordAnswers answers{{kUser}};
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(io));
+    ASSERT_EQ(monitor->PageControl7->currentWidget(), io);
+    for (IoTable table : kIoTables)
+        EXPECT_TRUE(io->isLocked(table));
+
+    // A user pair leaves the relay table locked; the administrator pair unlocks it.
+    answers.shown = 0;
+    clickButton(io->JvXPButton9);
+    EXPECT_EQ(answers.shown, 1);
+    EXPECT_EQ(io->JvXPButton9->text(), "Unlock Relay Table");
+    EXPECT_FALSE(io->Panel222->isEnabled());
+    answers.pairs = {kAdmin};
+    clickButton(io->JvXPButton9);
+    EXPECT_EQ(io->JvXPButton9->text(), "Lock Relay Table");
+    EXPECT_TRUE(io->Panel222->isEnabled());
+    EXPECT_EQ(io->Panel222->palette().color(QPalette::Window), QColor(192, 192, 192));
+
+    clickButton(io->JvXPButton7);
+    pickItem(io->F1B10, 5, "Deposit");
+    pickItem(io->F1B10, 6, "Alarm");
+    EXPECT_EQ(monitor->ioTables().text(IoTable::Outputs, 5), "Deposit");
+    EXPECT_EQ(monitor->ioTables().text(IoTable::Outputs, 6), "Alarm");
+
+    // The main window's menu refresh parks an open list without committing it.
+    const QModelIndex options = io->F1B10->model()->index(6, 1);
+    QTest::mouseClick(io->F1B10->viewport(), Qt::LeftButton, {}, io->F1B10->visualRect(options).center());
+    ASSERT_TRUE(monitor->ioTables().isListOpen(IoTable::Outputs));
+    monitor->DepMon_TabSheet4_TabSheet31(*form);
+    EXPECT_FALSE(monitor->ioTables().isListOpen(IoTable::Outputs));
+    EXPECT_EQ(monitor->ioTables().text(IoTable::Outputs, 7), "");
+
+    // The status page names the assigned channels, with the user's names for the user functions.
+    monitor->ioTables().write(IoTable::Outputs, 7, "User Output 3", IoTextKind::Pick);
+    monitor->ioTables().write(IoTable::Inputs, 1, "User Input 3", IoTextKind::Pick);
+    monitor->ioTables().write(IoTable::Relays, 15, "User Output 1", IoTextKind::Pick);
+    monitor->ioTables().write(IoTable::Relays, 14, "Reserved", IoTextKind::Reserved);
+    form->monitorState().UserIONames = {"User_OUT_1", "User_OUT_2", "Cooling Water",
+                                        "User_OUT_4", "User_OUT_5", "User_OUT_6"};
+    clickTab(monitor->PageControl1, TFrmDEPMO::IOStatusPage);
+    ::IOStatusPage* status = monitor->ioStatusPage;
+    EXPECT_EQ(status->OL[4]->text(), "Deposit");
+    EXPECT_EQ(status->OL[5]->text(), "Alarm");
+    EXPECT_EQ(status->OL[6]->text(), "Cooling Water");
+    EXPECT_EQ(status->IL[0]->text(), "Cooling Water");
+    EXPECT_EQ(status->RL[14]->text(), "User Output 1");
+    EXPECT_EQ(status->RL[13]->text(), "");
+    EXPECT_EQ(status->OL[0]->text(), "");
+    EXPECT_EQ(status->OLED[4]->offColor(), QColor(255, 0, 0));
+    EXPECT_EQ(status->RLED[13]->offColor(), QColor(128, 128, 128));
+    EXPECT_EQ(status->OLED[0]->offColor(), QColor(128, 128, 128));
+    // A name back at its default shows on the next showing: the input keeps its function.
+    form->monitorState().UserIONames[2] = "User_OUT_3";
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    clickTab(monitor->PageControl1, TFrmDEPMO::IOStatusPage);
+    EXPECT_EQ(status->OL[6]->text(), "User_OUT_3");
+    EXPECT_EQ(status->IL[0]->text(), "User Input 3");
+
+    // Showing "Connections" anew locks all three tables.
+    answers.pairs = {kUser};
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    for (IoTable table : kIoTables)
+        EXPECT_TRUE(io->isLocked(table));
+    EXPECT_EQ(io->JvXPButton7->text(), "Unlock Output Table");
+    EXPECT_EQ(io->JvXPButton9->text(), "Unlock Relay Table");
+
+    // "Go to Page" and back: the tables come back locked.
+    answers.pairs = {kAdmin};
+    clickButton(io->JvXPButton8);
+    ASSERT_FALSE(io->isLocked(IoTable::Inputs));
+    answers.shown = 0;
+    clickButton(io->JvXPButton2);
+    EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SourcesPage_);
+    monitor->GoTo_IOClick();
+    EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    EXPECT_EQ(monitor->PageControl7->currentWidget(), io);
+    EXPECT_TRUE(io->isLocked(IoTable::Inputs));
+    EXPECT_EQ(answers.shown, 0);
 }
