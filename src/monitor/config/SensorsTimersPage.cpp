@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -302,6 +303,12 @@ void SensorsTimersPage::apply(const std::function<void()>& change)
     change();
     m_allocation.onWarning = previous;
     refresh();
+}
+
+void SensorsTimersPage::showEvent(QShowEvent* event)
+{
+    refresh();
+    QWidget::showEvent(event);
 }
 
 void SensorsTimersPage::refresh()

@@ -68,6 +68,8 @@ public:
     QTabWidget* idleTimeTabs;                    // "Sensors", "OM Chips"
 
 protected:
+    // Loaders change the allocation without the page; it shows their result when it is shown.
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

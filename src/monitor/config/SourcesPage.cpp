@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QShowEvent>
 
 namespace {
 
@@ -158,6 +159,12 @@ void SourcesPage::apply(const std::function<void()>& change)
     change();
     m_allocation.onWarning = previous;
     refresh();
+}
+
+void SourcesPage::showEvent(QShowEvent* event)
+{
+    refresh();
+    QWidget::showEvent(event);
 }
 
 void SourcesPage::refresh()

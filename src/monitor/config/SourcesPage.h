@@ -43,6 +43,10 @@ public:
     };
     std::array<SourceControls, 6> sources{};
 
+protected:
+    // Loaders change the allocation without the page; it shows their result when it is shown.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Runs a change of the allocation with its warnings shown, then shows the new state.
     void apply(const std::function<void()>& change);
