@@ -218,10 +218,10 @@ void TFrmDEPMO::buildWindow()
             materialsPage->clearMachineCaption = [this] { clearMachineCaption(); };
             break;
         case SourcesPage_:
-            page = sourcesPage = new SourcesPage(PageControl1);
+            page = sourcesPage = new SourcesPage(m_allocation, PageControl1);
             break;
         case SensorsTimersPage_:
-            page = sensorsPage = new SensorsTimersPage(PageControl1);
+            page = sensorsPage = new SensorsTimersPage(m_allocation, PageControl1);
             break;
         case IOStatusPage:
             page = ioStatusPage = new ::IOStatusPage(m_ioTables, m_state, PageControl1);

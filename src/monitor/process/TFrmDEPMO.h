@@ -6,6 +6,7 @@
 #include "monitor/model/DataLogging.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/SequencerDisplay.h"
+#include "monitor/model/SourceSensorAllocation.h"
 #include "monitor/model/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/process/MonitorWindowHost.h"
@@ -272,6 +273,8 @@ public:
     HardwareControlPanel* hardwarePanel = nullptr;
 
     std::string DesktopFolder;
+    // The sources' and sensors' channels in the I/O tables, shown by their two pages.
+    SourceSensorAllocation& allocation() { return m_allocation; }
 
     TimerScheduler& scheduler() { return m_scheduler; }
     CommandSequencer& sequencer() { return *m_sequencer; }
@@ -362,6 +365,7 @@ private:
     RunSheetTestRunner* m_runSheetTest = nullptr;
     // The monitor's own run-sheet test: the prediction in the test dialog.
     std::unique_ptr<MonitorRunSheetTest> m_predictionTest;
+    SourceSensorAllocation m_allocation{m_ioTables};
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

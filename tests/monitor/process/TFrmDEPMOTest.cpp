@@ -11,6 +11,7 @@
 #include "link/OpcCatalogue.h"
 #include "monitor/config/IOAssignmentPage.h"
 #include "monitor/config/MaterialsFilesPage.h"
+#include "monitor/config/SourcesPage.h"
 #include "monitor/model/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/IOStatusPage.h"
@@ -39,7 +40,11 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QTableView>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -474,6 +479,54 @@ TEST_F(MonitorWindowTest, RemoteCloseDisconnectsTheRemoteClientBeforeTheRunCheck
 
     monitor->closeWindow();
     EXPECT_EQ(form->registry().childCount(), 0);
+}
+
+TEST_F(MonitorWindowTest, AnUnlockedSourceClaimsItsChannelsInTheIoTables)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    const auto click = [](QAbstractButton* button) {
+        const int indicator = button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(indicator / 2 + 1, button->height() / 2));
+    };
+    PasswordAnswers answers{{kUser, kAdmin}};
+    clickTab(monitor->PageControl1, TFrmDEPMO::SourcesPage_);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SourcesPage_);
+    const SourcesPage::SourceControls& source1 = monitor->sourcesPage->sources[0];
+    click(source1.shutter); // locked: nothing happens
+    EXPECT_FALSE(source1.shutter->isChecked());
+    form->UnlockSource1->trigger();
+    ASSERT_TRUE(monitor->findChild<QWidget*>("Panel6")->isEnabled());
+
+    click(source1.positions->button(2)); // "8"
+    click(source1.feedback);
+    click(source1.single);
+    click(source1.shutter);
+    const IoAssignmentTables& io = monitor->ioTables();
+    EXPECT_EQ(io.rowsHolding(IoTable::Outputs, "SRC 1 SET Pos"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(io.rowsHolding(IoTable::Inputs, "SRC 1 READ Pos"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(io.rowsHolding(IoTable::Relays, "SRC 1 Shutter"), std::vector<int>{1});
+    EXPECT_EQ(io.sheet(IoTable::Inputs).cellStyle(3, 1).textColor, IoAssignmentTables::kSetupColor);
+    EXPECT_EQ(monitor->findChild<QLabel*>("JvgLabel23")->text(), "3");
+    EXPECT_EQ(answers.shown, 2);
+    EXPECT_TRUE(messages.texts().empty()) << joined(messages.texts());
+}
+
+TEST_F(MonitorWindowTest, TheMaterialListIgnoresClicksOnItsCheckMarks)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    clickTab(monitor->PageControl1, TFrmDEPMO::MaterialsFilesPage_);
+    QListWidget* list = monitor->materialsPage->JvCheckLB1;
+    ASSERT_EQ(list->count(), 1);
+    ASSERT_EQ(list->item(0)->checkState(), Qt::Checked);
+    const QRect rect = list->visualItemRect(list->item(0));
+    const QPoint mark(rect.left() + list->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 3,
+                      rect.center().y());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mark);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mark);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
 }
 
 } // namespace

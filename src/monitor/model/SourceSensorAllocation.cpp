@@ -1,0 +1,501 @@
+#include "monitor/model/SourceSensorAllocation.h"
+
+#include <cmath>
+
+namespace {
+
+// Relay times are set in tenths of a second; stepping leaves binary residue that is dropped here.
+double toTenths(double seconds)
+{
+    return std::round(seconds * 10.0) / 10.0;
+}
+
+// Crucible position item 0..5 ("1" .. "64"): the number of position bits, 0 for a single position.
+int positionBits(int item)
+{
+    return item <= 0 ? 0 : item + 1;
+}
+
+void setLabel(SourceSensorAllocation::Label& label, int row)
+{
+    label.text = std::to_string(row);
+    label.enabled = true;
+}
+
+void clearLabel(SourceSensorAllocation::Label& label)
+{
+    label = SourceSensorAllocation::Label{};
+}
+
+template <std::size_t N>
+void clearLabels(std::array<SourceSensorAllocation::Label, N>& labels)
+{
+    for (auto& label : labels)
+        clearLabel(label);
+}
+
+std::string sourceOwner(int n)
+{
+    return "Source " + std::to_string(n + 1);
+}
+
+std::string sensorOwner(int m)
+{
+    return "Sensor " + std::to_string(m + 1);
+}
+
+} // namespace
+
+SourceSensorAllocation::SourceSensorAllocation(IoAssignmentTables& tables) : m_io(tables) {}
+
+std::string SourceSensorAllocation::sourceText(int number, const char* what)
+{
+    return "SRC " + std::to_string(number) + " " + what;
+}
+
+std::string SourceSensorAllocation::sensorText(int number, const char* what)
+{
+    return "Xtal " + std::to_string(number) + " " + what;
+}
+
+std::string SourceSensorAllocation::pairShutterText(int m)
+{
+    return m < 2 ? "Xtal 1&2 Shutter" : "Xtal 3&4 Shutter";
+}
+
+void SourceSensorAllocation::warn(IoTable table, const std::string& owner)
+{
+    const char* kind = table == IoTable::Outputs ? "outputs" : table == IoTable::Inputs ? "inputs" : "relays";
+    if (onWarning)
+        onWarning(std::string("There are not enough available ") + kind + " to be assigned to the " + owner +
+                  ". Operation Canceled.");
+}
+
+std::vector<int> SourceSensorAllocation::rewrite(IoTable table, const std::string& text, int count)
+{
+    m_io.release(table, text);
+    return m_io.claim(table, text, count);
+}
+
+// --- sources --------------------------------------------------------------------------------------
+
+void SourceSensorAllocation::setPositions(int n, int item)
+{
+    Source& s = m_sources.at(std::size_t(n));
+    if (s.positions == item)
+        return;
+    s.positions = item;
+    positionsClicked(n);
+}
+
+void SourceSensorAllocation::setFeedback(int n, bool checked)
+{
+    Source& s = m_sources.at(std::size_t(n));
+    if (s.feedback.checked == checked)
+        return;
+    s.feedback.checked = checked;
+    feedbackClicked(n);
+}
+
+void SourceSensorAllocation::setSingle(int n, bool checked)
+{
+    Source& s = m_sources.at(std::size_t(n));
+    if (s.single.checked == checked)
+        return;
+    s.single.checked = checked;
+    singleClicked(n);
+}
+
+void SourceSensorAllocation::setShutter(int n, bool checked)
+{
+    Source& s = m_sources.at(std::size_t(n));
+    if (s.shutter.checked == checked)
+        return;
+    s.shutter.checked = checked;
+    shutterClicked(n);
+}
+
+void SourceSensorAllocation::setControlVoltage(int n, int item)
+{
+    m_sources.at(std::size_t(n)).controlVoltage = item;
+}
+
+void SourceSensorAllocation::shutterClicked(int n)
+{
+    Source& s = m_sources.at(std::size_t(n));
+    const std::string text = sourceText(n + 1, "Shutter");
+    if (s.shutter.checked) {
+        if (m_io.countFreeFor(IoTable::Relays, text) < 1) {
+            warn(IoTable::Relays, sourceOwner(n));
+            setShutter(n, false);
+            return;
+        }
+        setLabel(s.shutterLabel, rewrite(IoTable::Relays, text, 1).front());
+    } else {
+        m_io.release(IoTable::Relays, text);
+        clearLabel(s.shutterLabel);
+    }
+}
+
+void SourceSensorAllocation::positionsClicked(int n)
+{
+    Source& s = m_sources.at(std::size_t(n));
+    const std::string text = sourceText(n + 1, "SET Pos");
+    const int bits = positionBits(s.positions);
+    if (bits == 0) {
+        s.outputsCaption = false;
+        s.feedbackCaption = false;
+        s.singleCaption = false;
+        for (Label& label : s.outputs)
+            label.enabled = false;
+        setFeedback(n, false);
+        s.feedback.enabled = false;
+        setSingle(n, false);
+        s.single.enabled = false;
+        m_io.release(IoTable::Outputs, text);
+        clearLabels(s.outputs);
+    } else {
+        if (m_io.countFreeFor(IoTable::Outputs, text) < bits) {
+            warn(IoTable::Outputs, sourceOwner(n));
+            setPositions(n, 0);
+            return;
+        }
+        clearLabels(s.outputs);
+        const std::vector<int> rows = rewrite(IoTable::Outputs, text, bits);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            setLabel(s.outputs[i], rows[i]);
+        s.outputsCaption = true;
+        s.feedbackCaption = true;
+        s.feedback.enabled = true;
+    }
+    // The feedback inputs follow the new position count.
+    feedbackClicked(n);
+}
+
+void SourceSensorAllocation::feedbackClicked(int n)
+{
+    Source& s = m_sources.at(std::size_t(n));
+    const std::string text = sourceText(n + 1, "READ Pos");
+    if (s.feedback.checked) {
+        s.inputsCaption = true;
+        s.singleCaption = true;
+        s.single.enabled = true;
+        setSingle(n, true);
+        if (s.positions == 0) {
+            m_io.release(IoTable::Inputs, text);
+            clearLabels(s.inputs);
+            return;
+        }
+        if (m_io.countFreeFor(IoTable::Inputs, text) < 1) {
+            warn(IoTable::Inputs, sourceOwner(n));
+            setFeedback(n, false);
+            return;
+        }
+        clearLabels(s.inputs);
+        setLabel(s.inputs[0], rewrite(IoTable::Inputs, text, 1).front());
+    } else {
+        setSingle(n, false);
+        s.inputsCaption = false;
+        clearLabels(s.inputs);
+        s.singleCaption = false;
+        s.single.enabled = false;
+        m_io.release(IoTable::Inputs, text);
+    }
+}
+
+void SourceSensorAllocation::singleClicked(int n)
+{
+    Source& s = m_sources.at(std::size_t(n));
+    const std::string text = sourceText(n + 1, "READ Pos");
+    clearLabels(s.inputs);
+    if (s.single.checked || !s.feedback.checked) {
+        const std::vector<int> rows = rewrite(IoTable::Inputs, text, 1);
+        if (!rows.empty())
+            s.inputs[0].text = std::to_string(rows.front());
+        s.inputs[0].enabled = true;
+        return;
+    }
+    // Bit-coded feedback: one input per position output.
+    const int bits = positionBits(s.positions);
+    if (m_io.countFreeFor(IoTable::Inputs, text) < bits) {
+        warn(IoTable::Inputs, sourceOwner(n));
+        setSingle(n, true);
+        return;
+    }
+    const std::vector<int> rows = rewrite(IoTable::Inputs, text, bits);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        setLabel(s.inputs[i], rows[i]);
+}
+
+// --- crystal sensors ------------------------------------------------------------------------------
+
+void SourceSensorAllocation::setHead(int m, int item)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    if (s.head == item)
+        return;
+    s.head = item;
+    headClicked(m);
+}
+
+void SourceSensorAllocation::setSensorPositionOutputs(int m, bool checked)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    if (s.positionOutputs.checked == checked)
+        return;
+    s.positionOutputs.checked = checked;
+    sensorPositionOutputsClicked(m);
+}
+
+void SourceSensorAllocation::setSensorFeedback(int m, bool checked)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    if (s.feedback.checked == checked)
+        return;
+    s.feedback.checked = checked;
+    sensorFeedbackClicked(m);
+}
+
+void SourceSensorAllocation::setSensorShutter(int m, bool checked)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    if (s.shutter.checked == checked)
+        return;
+    s.shutter.checked = checked;
+    sensorShutterClicked(m);
+}
+
+void SourceSensorAllocation::setSensorActuatorTime(int m, bool checked)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    if (s.actuatorTime.checked == checked)
+        return;
+    s.actuatorTime.checked = checked;
+    sensorActuatorTimeClicked(m);
+}
+
+void SourceSensorAllocation::setSensorRelayTime(int m, double seconds)
+{
+    m_sensors.at(std::size_t(m)).relayTime = toTenths(seconds);
+}
+
+void SourceSensorAllocation::sensorShutterClicked(int m)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    const std::string text = sensorText(m + 1, "Shutter");
+    if (s.shutter.checked) {
+        if (m_io.countFreeFor(IoTable::Relays, text) < 1) {
+            warn(IoTable::Relays, sensorOwner(m));
+            setSensorShutter(m, false);
+            return;
+        }
+        setLabel(s.shutterLabel, rewrite(IoTable::Relays, text, 1).front());
+    } else {
+        m_io.release(IoTable::Relays, text);
+        clearLabel(s.shutterLabel);
+    }
+}
+
+void SourceSensorAllocation::sensorActuatorTimeClicked(int m)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    s.relayTimeEnabled = s.actuatorTime.checked;
+    if (!s.actuatorTime.checked)
+        s.relayTime = kDefaultRelayTime;
+}
+
+void SourceSensorAllocation::releaseSensorActuator(Sensor& s)
+{
+    const int m = int(&s - m_sensors.data());
+    s.actuatorCaption = false;
+    setSensorActuatorTime(m, false);
+    s.actuatorTime.enabled = false;
+    s.relayTime = kDefaultRelayTime;
+    s.relayTimeEnabled = false;
+    clearLabel(s.actuatorLabel);
+}
+
+void SourceSensorAllocation::sensorPositionOutputsClicked(int m)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    const std::string outputs = sensorText(m + 1, "SET Pos");
+    const std::string actuator = sensorText(m + 1, "Actuator");
+    if (s.positionOutputs.checked) {
+        if (m_io.countFreeFor(IoTable::Outputs, outputs) < 3) {
+            warn(IoTable::Outputs, sensorOwner(m));
+            setSensorPositionOutputs(m, false);
+            return;
+        }
+        m_io.release(IoTable::Relays, actuator);
+        const std::vector<int> rows = rewrite(IoTable::Outputs, outputs, 3);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            setLabel(s.outputs[i], rows[i]);
+        releaseSensorActuator(s);
+        return;
+    }
+    m_io.release(IoTable::Outputs, outputs);
+    m_io.release(IoTable::Relays, actuator);
+    clearLabels(s.outputs);
+    // Only a multi-crystal head steps by an actuator. A head type change clears this box on its way
+    // to a single or dual head and then frees the actuator itself, so claiming (or warning about) a
+    // relay there would be spurious and could take the row the dual head's shutter needs.
+    if (s.head != 2)
+        return;
+    if (m_io.firstFreeRow(IoTable::Relays) == 0) {
+        warn(IoTable::Relays, sensorOwner(m));
+        setHead(m, 0);
+        return;
+    }
+    s.actuatorCaption = true;
+    setSensorActuatorTime(m, true);
+    s.actuatorTime.enabled = true;
+    s.relayTime = kDefaultRelayTime;
+    s.relayTimeEnabled = true;
+    setLabel(s.actuatorLabel, m_io.claim(IoTable::Relays, actuator, 1).front());
+}
+
+void SourceSensorAllocation::sensorFeedbackClicked(int m)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    const std::string text = sensorText(m + 1, "READ Pos");
+    if (s.feedback.checked) {
+        if (m_io.countFreeFor(IoTable::Inputs, text) < 3) {
+            warn(IoTable::Inputs, sensorOwner(m));
+            setSensorFeedback(m, false);
+            return;
+        }
+        const std::vector<int> rows = rewrite(IoTable::Inputs, text, 3);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            setLabel(s.inputs[i], rows[i]);
+        s.inputsCaption = true;
+    } else {
+        clearLabels(s.inputs);
+        s.inputsCaption = false;
+        m_io.release(IoTable::Inputs, text);
+    }
+}
+
+void SourceSensorAllocation::headClicked(int m)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    const int h = s.head;
+    const int partner = m ^ 1;
+    const std::string actuator = sensorText(m + 1, "Actuator");
+    const std::string pairShutter = pairShutterText(m);
+    if (h == 1 || h == 2) {
+        if (m_io.countFreeFor(IoTable::Relays, h == 1 ? pairShutter : actuator) < 1) {
+            warn(IoTable::Relays, sensorOwner(m));
+            setHead(m, 0);
+            return;
+        }
+    }
+    // A dual head is a pair: both sensors become one, or neither stays one.
+    if (h == 1)
+        setHead(partner, 1);
+    else if (m_sensors[std::size_t(partner)].head == 1)
+        setHead(partner, 0);
+
+    s.shutterCaption = true;
+    s.shutter.enabled = true;
+    setSensorShutter(m, false);
+
+    s.dualShutterCaption = false;
+    clearLabel(s.dualShutterLabel);
+    if (h != 2) {
+        // Position outputs and feedback off; each box's handler frees what it held.
+        s.outputsCaption = false;
+        s.feedbackCaption = false;
+        s.inputsCaption = false;
+        for (Label& label : s.outputs)
+            label.enabled = false;
+        for (Label& label : s.inputs)
+            label.enabled = false;
+        setSensorFeedback(m, false);
+        s.feedback.enabled = false;
+        setSensorPositionOutputs(m, false);
+        s.positionOutputs.enabled = false;
+    }
+    m_io.release(IoTable::Relays, actuator);
+    m_io.release(IoTable::Relays, pairShutter);
+
+    switch (h) {
+    case 0:
+        releaseSensorActuator(s);
+        break;
+    case 1: {
+        s.dualShutterCaption = true;
+        s.shutterCaption = false;
+        clearLabel(s.shutterLabel);
+        s.shutter.enabled = false;
+        releaseSensorActuator(s);
+        const int row = m_io.claim(IoTable::Relays, pairShutter, 1).front();
+        setLabel(s.dualShutterLabel, row);
+        setLabel(m_sensors[std::size_t(partner)].dualShutterLabel, row);
+        break;
+    }
+    default:
+        s.outputsCaption = true;
+        s.feedbackCaption = true;
+        s.feedback.enabled = true;
+        s.positionOutputs.enabled = true;
+        s.actuatorCaption = true;
+        setSensorActuatorTime(m, true);
+        s.actuatorTime.enabled = true;
+        s.relayTime = kDefaultRelayTime;
+        s.relayTimeEnabled = true;
+        setLabel(s.actuatorLabel, m_io.claim(IoTable::Relays, actuator, 1).front());
+        break;
+    }
+}
+
+// --- optical monitor ------------------------------------------------------------------------------
+
+void SourceSensorAllocation::setOmActuator(bool checked)
+{
+    if (m_om.actuator.checked == checked)
+        return;
+    m_om.actuator.checked = checked;
+    omActuatorClicked();
+}
+
+void SourceSensorAllocation::setOmActuatorTime(bool checked)
+{
+    if (m_om.actuatorTime.checked == checked)
+        return;
+    m_om.actuatorTime.checked = checked;
+    omActuatorTimeClicked();
+}
+
+void SourceSensorAllocation::setOmRelayTime(double seconds)
+{
+    m_om.relayTime = toTenths(seconds);
+}
+
+void SourceSensorAllocation::omActuatorClicked()
+{
+    if (m_om.actuator.checked) {
+        if (m_io.countFreeFor(IoTable::Relays, kOmActuatorText) < 1) {
+            warn(IoTable::Relays, "Optical Monitor Actuator");
+            setOmActuator(false);
+            return;
+        }
+        setLabel(m_om.label, rewrite(IoTable::Relays, kOmActuatorText, 1).front());
+        m_om.captions = true;
+        m_om.actuatorTime.enabled = true;
+    } else {
+        m_io.release(IoTable::Relays, kOmActuatorText);
+        clearLabel(m_om.label);
+        m_om.captions = false;
+        m_om.actuatorTime.enabled = false;
+    }
+    setOmActuatorTime(false);
+    m_om.relayTime = kDefaultRelayTime;
+    m_om.relayTimeEnabled = false;
+}
+
+void SourceSensorAllocation::omActuatorTimeClicked()
+{
+    m_om.relayTimeEnabled = m_om.actuatorTime.checked;
+    if (!m_om.actuatorTime.checked)
+        m_om.relayTime = kDefaultRelayTime;
+}
