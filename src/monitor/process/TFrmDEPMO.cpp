@@ -253,7 +253,7 @@ void TFrmDEPMO::buildWindow()
     ToolButton1 = new QToolButton(summary);
     ToolButton1->setText(QStringLiteral("&Save"));
     connect(ToolButton1, &QToolButton::clicked, this, &TFrmDEPMO::ToolButton1Click);
-    buildSummaryToolbar(summary);
+    buildSummaryToolbar();
     auto* panel89 = new QFrame(summary);
     panel89->setObjectName(QStringLiteral("Panel89"));
     auto* panel89Layout = new QVBoxLayout(panel89);

@@ -288,7 +288,7 @@ private:
     void cleanMachineFolder();
     void openLogs();
     void setUpTimers();
-    void buildSummaryToolbar(QWidget* summary);
+    void buildSummaryToolbar();
     void makeTableSummary();
     void makeIoSummary();
     void makeProcessSummary();

@@ -38,9 +38,11 @@ QString dateTimeText(const QDateTime& at)
 
 } // namespace
 
-void TFrmDEPMO::buildSummaryToolbar(QWidget* summary)
+void TFrmDEPMO::buildSummaryToolbar()
 {
-    ToolBar1 = new QToolBar(summary);
+    // Above the pages: Tables reads the page it is pressed on (the I/O summary from the I/O
+    // Assignment page).
+    ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     const auto button = [this](const char* name, const QString& text, const QString& hint) {
         auto* b = new QToolButton(ToolBar1);
@@ -59,11 +61,60 @@ void TFrmDEPMO::buildSummaryToolbar(QWidget* summary)
     ToolButton33 = button("ToolButton33", QStringLiteral("Delete"), QStringLiteral("Delete Summary"));
     ToolButton20 = button("ToolButton20", QStringLiteral("Select Cell"), QStringLiteral("Table - Select Cell"));
     ToolButton21 = button("ToolButton21", QStringLiteral("Fill Color"), QStringLiteral("Fill Color"));
+    // Editing and formatting buttons on the shared rich-text actions, bound to the notes editor
+    // as they are pressed.
+    RichTextActions& actions = RichTextActions::instance();
+    const auto bind = [this] { RichTextActions::instance().BindEditorActions(NotesEditor); };
+    const auto actionButton = [&](const char* name, RichTextActions::Command command) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setDefaultAction(actions.action(command));
+        connect(b, &QToolButton::pressed, this, bind);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    const auto menuButton = [&](const char* name, const QString& text,
+                                std::initializer_list<RichTextActions::Command> commands) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setPopupMode(QToolButton::InstantPopup);
+        b->setMenu(actions.createCommandMenu(b, commands, bind));
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    using C = RichTextActions;
+    QToolButton* find = actionButton("ToolButton32", C::Find);
+    QToolButton* edit = menuButton("ToolButton17", QStringLiteral("Edit"),
+                                   {C::Undo, C::Redo, C::Cut, C::Copy, C::Paste, C::PastePlainText, C::Find});
+    QToolButton* format = menuButton("ToolButton18", QStringLiteral("Format"),
+                                     {C::Font, C::Paragraph, C::BulletsNumbering, C::InsertPicture, C::InsertTable,
+                                      C::SelectTable, C::DeleteTable});
+    QToolButton* paste = actionButton("ToolButton19", C::Paste);
+    QToolButton* picture = actionButton("ToolButton46", C::InsertPicture);
+    std::vector<QToolButton*> formatting;
+    for (const auto& [name, command] :
+         std::initializer_list<std::pair<const char*, C::Command>>{{"ToolButton41", C::Bold},
+                                                                   {"ToolButton42", C::Italic},
+                                                                   {"ToolButton43", C::Underline},
+                                                                   {"ToolButton64", C::Subscript},
+                                                                   {"ToolButton65", C::Superscript},
+                                                                   {"ToolButton30", C::GrowFontOnePoint},
+                                                                   {"ToolButton31", C::ShrinkFontOnePoint},
+                                                                   {"ToolButton36", C::TextColour},
+                                                                   {"ToolButton49", C::AlignLeft},
+                                                                   {"ToolButton50", C::AlignCentre},
+                                                                   {"ToolButton51", C::AlignRight},
+                                                                   {"ToolButton8", C::AlignJustify}})
+        formatting.push_back(actionButton(name, command));
     ToolBar1->addSeparator();
     Tables = button("Tables", QStringLiteral("Tables"), QStringLiteral("Copy All Tables to Summary"));
     Plots = button("Plots", QStringLiteral("Plot"), QStringLiteral("Append Plot to Summary"));
     HelpDes = button("HelpDes", QStringLiteral("Help"), QStringLiteral("Help"));
-    summaryToolbarButtons = {ToolButton1, ToolButton2, ToolButton3, ToolButton33, ToolButton20, ToolButton21};
+    // In the order the toolbar's enabling goes through them.
+    summaryToolbarButtons = {ToolButton1, ToolButton2, ToolButton3, find,         ToolButton33, edit,
+                             format,      paste,       ToolButton20, ToolButton21, picture};
+    summaryToolbarButtons.insert(summaryToolbarButtons.end(), formatting.begin(), formatting.end());
     connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
     connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
     connect(ToolButton33, &QToolButton::clicked, this, [this] { ToolButton33Click(); });
@@ -72,7 +123,7 @@ void TFrmDEPMO::buildSummaryToolbar(QWidget* summary)
     connect(Tables, &QToolButton::clicked, this, [this] { TablesClick(); });
     connect(Plots, &QToolButton::clicked, this, [this] { PlotsClick(); });
     connect(HelpDes, &QToolButton::clicked, this, [this] { HelpDesClick(); });
-    summary->layout()->addWidget(ToolBar1);
+    static_cast<QBoxLayout*>(layout())->insertWidget(1, ToolBar1);
 }
 
 void TFrmDEPMO::DisableSummaryToolbar()

@@ -382,7 +382,7 @@ TEST_F(MonitorReportsTest, IoSummaryListsTheAssignmentsAndPlotsAppendPictures)
     monitor->PageControl7->setCurrentWidget(monitor->ioAssignmentPage);
     monitor->GoTo_IOClick();
     ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
-    monitor->TablesClick();
+    QTest::mouseClick(monitor->Tables, Qt::LeftButton);
     clock.advance(monitor->scheduler(), 250ms);
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
     const QString text = editorText(monitor->NotesEditor);
