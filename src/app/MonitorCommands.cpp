@@ -5,6 +5,7 @@
 #include "app/TMainForm.h"
 #include "monitor/model/Clock.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/process/TFrmOpenLOG.h"
 #include "ui/ChildRegistry.h"
 
 #include <memory>
@@ -47,4 +48,21 @@ void registerMonitorCommands(TMainForm& form, ChildCommandTable& table)
         addMonitorCommand(table, items[std::size_t(i)],
                           [i](DepositionMonitorInterface& m) { m.lockCommandClick(i); });
     table.addRow(form.RS232_Main);
+
+    // The production log browser, whatever window is on top; it hands a run to the monitor when
+    // the monitor is on top.
+    table.addCommand(form.Open_DLF, [&form, &registry](MdiChild*) {
+        const MainGlobals& g = mainGlobals();
+        LogBrowserHost host;
+        host.state = &form.monitorState();
+        host.topMonitor = [&registry] { return dynamic_cast<TFrmDEPMO*>(registry.topChild()); };
+        host.openMonitor = [&registry] {
+            return dynamic_cast<TFrmDEPMO*>(registry.findKind(ChildKind::DepositionMonitor));
+        };
+        host.oddRowColor = g.GridOddRowColor;
+        host.evenRowColor = g.GridEvenRowColor;
+        host.accentColor = g.GridAccentColor;
+        showLogBrowser(std::move(host), &form);
+    });
+    form.Open_DLF->setEnabled(true);
 }

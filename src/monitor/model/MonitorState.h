@@ -86,6 +86,8 @@ struct MonitorState
     // the 100 ms ticks of its opening.
     std::string PendingDataLogFile;
     std::string PendingEventLogFile;
+    // The run-log title of that pair (its file name without ".dml"), for the exports.
+    std::string PendingRunLogTitle;
     int OpenLogTick = 0;
 
     // Configuration stamps reported by the controller and read from the machine's source/sensor

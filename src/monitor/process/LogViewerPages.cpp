@@ -150,6 +150,7 @@ void LogViewerPages::buildLogPages(QWidget* eventPage, QWidget* dataPage)
     ELLV = logView(eventPage, QStringLiteral("ELLV"), m_eventModel.get());
     static_cast<QVBoxLayout*>(dataPage->layout())->addWidget(DLLV, 1);
     static_cast<QVBoxLayout*>(eventPage->layout())->addWidget(ELLV, 1);
+    buildExportPanel(eventPage);
 }
 
 // --- lifecycle -------------------------------------------------------------------------------------
@@ -168,6 +169,8 @@ void LogViewerPages::runStarted()
 {
     m_openedData.reset();
     m_openedEvents.reset();
+    ExcelELog->setEnabled(false);
+    ExcelDLog->setEnabled(false);
     DataLogViewArchive = false;
     DataLogViewBase = 0;
     EventLogViewBase = 0;
@@ -496,6 +499,7 @@ void LogViewerPages::Open_DL_EL_FileTimer()
             return;
         }
         m_openedDataCount = m_openedData->recordCount();
+        ExcelDLog->setEnabled(true);
         m_state.LoggingPaused = true;
         m_state.LogViewerFileOpen = true;
         DataLogViewArchive = false;
@@ -526,6 +530,7 @@ void LogViewerPages::Open_DL_EL_FileTimer()
             return;
         }
         m_openedEventCount = m_openedEvents->recordCount();
+        ExcelELog->setEnabled(true);
         EventLogViewBase = 0;
         m_eventModel->setItemCount(0);
         m_eventModel->setItemCount(m_openedEventCount);

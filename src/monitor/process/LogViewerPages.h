@@ -98,6 +98,9 @@ public:
     // START of a fresh run: both views empty and disabled on the new pair, the data view's columns
     // 15 to 23 hidden. RESET: the views enabled again with those columns back.
     void runStarted();
+    // The browsed pair goes (its files are about to be deleted): the views return to the current
+    // pair and the export buttons are disabled.
+    void closeOpenedPair();
     void runReset();
     // Shutdown of the monitor's connections: the chart's series go.
     void FreeDataLogSeries();
@@ -137,9 +140,15 @@ public:
     void LoadRunDataLog(std::size_t count);
     bool FindLogDate(int year, int month, int day);
     void NotEnoughLogRecords();
+    // "Convert to Excel File": the event-log or data-log view's rows into a workbook under the
+    // export folder, named by the run-log title, then opened with the desktop's application.
+    void ExcelELogClick();
+    void ExcelDLogClick();
 
     // The colour dialog; tests answer it. Returns no colour when cancelled.
     std::function<std::optional<QColor>(const QColor&)> chooseColor;
+    // Opens an exported workbook; tests record it instead.
+    std::function<void(const std::string&)> openExportedFile;
 
     // Controls.
     DataChartView* Chart9 = nullptr;
@@ -179,6 +188,9 @@ public:
     FormTimer* Timer20 = nullptr;
     FormTimer* Timer21 = nullptr;
     FormTimer* Open_DL_EL_File = nullptr;
+    QPushButton* ExcelELog = nullptr;
+    QPushButton* ExcelDLog = nullptr;
+    QLabel* StatusBar2 = nullptr;
     QDateTimeAxis* BottomAxis = nullptr;
     QValueAxis* LeftAxis = nullptr;
 
@@ -220,6 +232,8 @@ protected:
 private:
     void buildChartingPage(QWidget* page);
     void buildLogPages(QWidget* eventPage, QWidget* dataPage);
+    void buildExportPanel(QWidget* eventPage);
+    void exportView(bool events);
     bool DLLVData(std::size_t row, std::vector<std::string>& texts);
     bool ELLVData(std::size_t row, std::vector<std::string>& texts);
     const DataLogReader* liveDataReader();

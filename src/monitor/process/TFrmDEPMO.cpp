@@ -19,6 +19,7 @@
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/SummaryTablesJob.h"
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
@@ -261,7 +262,7 @@ void TFrmDEPMO::buildWindow()
     ToolButton1 = new QToolButton(summary);
     ToolButton1->setText(QStringLiteral("&Save"));
     connect(ToolButton1, &QToolButton::clicked, this, &TFrmDEPMO::ToolButton1Click);
-    summary->layout()->addWidget(ToolButton1);
+    buildSummaryToolbar();
     auto* panel89 = new QFrame(summary);
     panel89->setObjectName(QStringLiteral("Panel89"));
     auto* panel89Layout = new QVBoxLayout(panel89);
@@ -504,6 +505,13 @@ QWidget* TFrmDEPMO::buildDiagnosticsPanel(QWidget* parent)
 void TFrmDEPMO::setUpTimers()
 {
     using namespace std::chrono_literals;
+    m_summaryJob = std::make_unique<SummaryTablesJob>(
+        m_state, m_scheduler,
+        [this] {
+            m_state.CommandStep = 333;
+            m_scheduler.start("Timer4", 25ms);
+        },
+        [this] { makeTableSummary(); });
     m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod,
                        [this] { Timer5Timer(); });
     m_scheduler.addJob(MonitorConnection::kConnectLockJob, MonitorConnection::kConnectLockPeriod,

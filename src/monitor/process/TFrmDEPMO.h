@@ -2,6 +2,7 @@
 
 #include "monitor/model/IoAssignmentTables.h"
 #include "monitor/model/LinkDisplay.h"
+#include "monitor/model/MonitorSummary.h"
 #include "monitor/model/MonitorConnection.h"
 #include "monitor/model/DataLogging.h"
 #include "monitor/model/MonitorProcessModel.h"
@@ -14,8 +15,10 @@
 #include "ui/MdiChild.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CommandSequencer;
 class ControllerConfigPage;
@@ -47,6 +50,9 @@ class QTableView;
 class QTextEdit;
 class QToolButton;
 class SchedulerTimer;
+class SummaryTablesJob;
+class QToolBar;
+struct MonitorProcessModel;
 class OutgoingRichEdit;
 class SerialLink;
 class SerialLinkMessages;
@@ -183,6 +189,18 @@ public:
     // Shows "Connections" with its "I/O Assignment" page, every assignment table locked.
     void GoTo_IOClick();
     void ShutdownConnections();
+    // The run summary (TFrmDEPMOSummary.cpp): Tables in two phases, Append Plot, Delete Summary,
+    // print preview and print, Select Cell and Fill Color, the help button and the toolbar's enabling.
+    void TablesClick();
+    void PlotsClick();
+    void ToolButton33Click();
+    void ToolButton2Click();
+    void ToolButton3Click();
+    void ToolButton20Click();
+    void ToolButton21Click();
+    void HelpDesClick();
+    void DisableSummaryToolbar();
+    void EnableSummaryToolbar();
     // Copies the connection logs of the monitor state into the two log lists.
     void refreshConnectionLogs();
 
@@ -241,6 +259,23 @@ public:
     QLabel* StartDate = nullptr;
     QLabel* EndDate = nullptr;
     QTextEdit* NotesEditor = nullptr;
+    // The Summary page's toolbar and the buttons it enables and disables together.
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* Tables = nullptr;
+    QToolButton* Plots = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    QToolButton* ToolButton33 = nullptr;
+    QToolButton* ToolButton20 = nullptr;
+    QToolButton* ToolButton21 = nullptr;
+    QToolButton* HelpDes = nullptr;
+    std::vector<QToolButton*> summaryToolbarButtons;
+    // The loaded run the table summary reads (none: an empty run), and what the process page adds
+    // to it: the TSC window lengths and the scaling-factor captions.
+    const MonitorProcessModel* summaryModel = nullptr;
+    MonitorSummaryHeader summaryHeader;
+    // The process working set in bytes; tests stand in for the system's figure.
+    std::function<long long()> workingSet = [] { return GetProcessWorkingSet(); };
     // The serial terminal pair beside the notes: typed characters go to the port; nothing fills the other.
     OutgoingRichEdit* OutgoingRichEdit1 = nullptr;
     QTextEdit* IncomingRichEdit = nullptr;
@@ -319,6 +354,11 @@ private:
     void cleanMachineFolder();
     void openLogs();
     void setUpTimers();
+    void buildSummaryToolbar();
+    void makeTableSummary();
+    void makeIoSummary();
+    void makeProcessSummary();
+    void showSummaryDocument();
     void switchMainMenus(bool monitorMode);
     void applyLockCommand(int index, bool unlock);
     void setPanelsUnlocked(int index, bool unlocked);
@@ -349,6 +389,7 @@ private:
     std::unique_ptr<DataLogging> m_logging;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
+    std::unique_ptr<SummaryTablesJob> m_summaryJob;
     // The settings' data-log series flags, channels 1 to 19.
     std::array<bool, 19> m_dataLogSeriesPlot{};
     // The serial port to the controller, set up from the settings file, and its heartbeat job.

@@ -1,0 +1,401 @@
+// The monitor's reports through real clicks: the run summary from the templates, the workbook
+// export of a browsed run's logs, and the production data log browser's listing, Open, Delete and
+// summary.
+#include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "monitor/model/DataLogging.h"
+#include "monitor/model/LogRecords.h"
+#include "monitor/model/MonitorProcessModel.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/VirtualClock.h"
+#include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LogViewerPages.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "monitor/process/TFrmOpenLOG.h"
+#include "monitor/config/IOAssignmentPage.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
+
+#include "support/FakeSerialPort.h"
+#include "support/LogArchiveFixture.h"
+#include "support/ProgramFolderCopy.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string memberText(const fs::path& xlsx, const char* member)
+{
+    int error = 0;
+    zip_t* archive = zip_open(xlsx.c_str(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    std::string text;
+    if (zip_file_t* file = zip_fopen(archive, member, 0)) {
+        char buffer[4096];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        zip_fclose(file);
+    }
+    zip_close(archive);
+    return text;
+}
+
+void writeData(const fs::path& path, const std::vector<TDataLogRecord>& records)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const TDataLogRecord& r : records) {
+        const auto bytes = encodeDataLogRecord(r);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+}
+
+void writeEvents(const fs::path& path, const std::vector<TEventLogRecord>& records)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const TEventLogRecord& r : records) {
+        const auto bytes = encodeEventLogRecord(r);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+}
+
+TDataLogRecord dataRecord(const CivilDateTime& at, const std::string& run, double pressure)
+{
+    TDataLogRecord r;
+    r.TimeStamp = logDateTimeFromCivil(at);
+    r.RunNumber = run;
+    r.ChamberPressure = pressure;
+    r.LayerNumber = 2;
+    return r;
+}
+
+QString editorText(QTextEdit* editor)
+{
+    return editor->document()->toPlainText();
+}
+
+class MonitorReportsTest : public ::testing::Test
+{
+protected:
+    static constexpr const char* kPast = "AR2 D-3-7-09 T-14-05-09.dml";
+    static constexpr const char* kLater = "AR2 D-3-8-09 T-09-00-00.dml";
+    static constexpr const char* kEmpty = "BP D-3-9-09 T-10-00-00.dml";
+
+    MonitorReportsTest()
+    {
+        environment.programFolder = folder.root();
+        form = std::make_unique<TMainForm>(environment);
+        form->Timer1->setEnabled(false);
+        form->show();
+        registerDepositionMonitor(form->registry(), [this] {
+            MonitorWindowHost host;
+            host.state = &form->monitorState();
+            host.clock = &clock;
+            host.menus = form.get();
+            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+            return host;
+        });
+        const DataFolders& f = dataFolders();
+        fs::create_directories(f.LogDataFolder);
+        fs::create_directories(f.LogEventFolder);
+        writeData(fs::path(f.LogDataFolder) / kPast,
+                  {dataRecord({2009, 3, 7, 14, 5, 9, 0}, "RUN 1", 2.5e-6),
+                   dataRecord({2009, 3, 7, 14, 5, 10, 0}, "RUN 1", 3.5e-6),
+                   dataRecord({2009, 3, 7, 15, 7, 14, 0}, "RUN 1", 4.5e-6)});
+        TEventLogRecord e;
+        e.Event = "Deposit";
+        e.RunNumber = "RUN 1";
+        e.Layer = 1;
+        e.StateStart = logDateTimeFromCivil({2009, 3, 7, 14, 5, 9, 0});
+        e.StateTime = "00:00:05";
+        writeEvents(fs::path(f.LogEventFolder) / kPast, {e});
+        writeData(fs::path(f.LogDataFolder) / kLater,
+                  {dataRecord({2009, 3, 8, 9, 0, 0, 0}, "RUN 2", 1e-6), dataRecord({2009, 3, 8, 10, 0, 0, 0}, "RUN 2", 1e-6)});
+        writeData(fs::path(f.LogDataFolder) / kEmpty, {});
+    }
+
+    TFrmDEPMO* openMonitor()
+    {
+        form->DepositionMonitor1Click();
+        monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        return monitor;
+    }
+
+    static void clickCell(QTableWidget* grid, int row, int column)
+    {
+        const QRect rect = grid->visualRect(grid->model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Opens the browser from the Tools menu; `user` plays the user's part while it is shown.
+    void browse(const std::function<void(TFrmOpenLOG&)>& user)
+    {
+        ModalRunnerScope scope([&](QDialog& dialog) {
+            dialog.show();
+            user(static_cast<TFrmOpenLOG&>(dialog));
+            dialog.close();
+            return 0;
+        });
+        ASSERT_TRUE(form->Open_DLF->isEnabled());
+        form->Open_DLF->trigger();
+    }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    MainFormEnvironment environment;
+    std::unique_ptr<TMainForm> form;
+    VirtualClock clock;
+    TFrmDEPMO* monitor = nullptr;
+};
+
+TEST_F(MonitorReportsTest, BrowserListsRunsOpensOneAndItsDataLogExports)
+{
+    ASSERT_NE(openMonitor(), nullptr);
+    browse([&](TFrmOpenLOG& b) {
+        EXPECT_EQ(b.size(), QSize(699, 496));
+        EXPECT_EQ(b.windowTitle(), "Open Production Data Log File");
+        EXPECT_EQ(b.F1Book1->rowCount(), 15);
+        EXPECT_EQ(b.F1Book1->item(0, 0)->text(), "AR2");
+        EXPECT_EQ(b.F1Book1->item(1, 0)->text(), "BP");
+        EXPECT_FALSE(b.ToolButton18->isEnabled());
+
+        clickCell(b.F1Book1, 0, 0);
+        EXPECT_EQ(b.Panel4->text(), "AR2");
+        EXPECT_EQ(b.F1Book1->item(0, 0)->background().color(), QColor(0, 255, 0));
+        QTest::mouseClick(b.PageControl1->tabBar(), Qt::LeftButton, {},
+                          b.PageControl1->tabBar()->tabRect(TFrmOpenLOG::RunsPage).center());
+        ASSERT_EQ(b.PageControl1->currentIndex(), TFrmOpenLOG::RunsPage);
+        EXPECT_EQ(b.F1Book2->rowCount(), 15);
+        const QStringList first = {"RUN 1", "14:05:09", "07.03.2009", "15:07:14", "07.03.2009", "01:02:05"};
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(b.F1Book2->item(0, c)->text(), first[c]) << c;
+        EXPECT_EQ(b.F1Book2->item(1, 0)->text(), "RUN 2");
+        EXPECT_EQ(b.F1Book2->item(2, 0)->text(), "");
+
+        clickCell(b.F1Book2, 0, 3);
+        EXPECT_EQ(b.markedRun(), 0);
+        ASSERT_TRUE(b.ToolButton18->isEnabled());
+        QTest::mouseClick(b.ToolButton18, Qt::LeftButton);
+        EXPECT_FALSE(b.isVisible());
+    });
+    MonitorState& state = form->monitorState();
+    EXPECT_EQ(state.PendingDataLogFile, dataFolders().LogDataFolder + kPast);
+    EXPECT_EQ(state.PendingEventLogFile, dataFolders().LogEventFolder + kPast);
+    EXPECT_EQ(state.PendingRunLogTitle, "AR2 D-3-7-09 T-14-05-09");
+
+    LogViewerPages& pages = monitor->logPages();
+    ASSERT_TRUE(pages.Open_DL_EL_File->isEnabled());
+    EXPECT_FALSE(pages.ExcelDLog->isEnabled());
+    pages.Open_DL_EL_File->fire();
+    ASSERT_EQ(pages.DLLV->model()->rowCount(), 3);
+    ASSERT_TRUE(pages.ExcelDLog->isEnabled());
+    ASSERT_TRUE(pages.ExcelELog->isEnabled());
+
+    std::vector<std::string> opened;
+    pages.openExportedFile = [&](const std::string& path) { opened.push_back(path); };
+    QTest::mouseClick(pages.ExcelDLog, Qt::LeftButton);
+    QTest::mouseClick(pages.ExcelELog, Qt::LeftButton);
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], dataFolders().ExportFolder + "AR2 D-3-7-09 T-14-05-09 Data Log.xlsx");
+    const std::string strings = memberText(opened[0], "xl/sharedStrings.xml");
+    for (const char* text : {"AR2 D-3-7-09 T-14-05-09", "Chamber Press [Torr]", "COMM VCX-20", "2.50E-6", "4.50E-6",
+                             "15:07:14", "07.03.2009", "RUN 1"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+    const std::string events = memberText(opened[1], "xl/sharedStrings.xml");
+    for (const char* text : {"Process Time", "Deposit", "00:00:05"})
+        EXPECT_NE(events.find(text), std::string::npos) << text;
+    EXPECT_TRUE(pages.StatusBar2->text().isEmpty());
+    EXPECT_TRUE(pages.ExcelDLog->isEnabled());
+
+    // Deleting the pair the viewers show returns them to the monitor's own logs first.
+    messages.queueAnswer(MessageAnswer::Yes);
+    browse([&](TFrmOpenLOG& b) {
+        clickCell(b.F1Book1, 0, 0);
+        clickCell(b.F1Book2, 0, 0);
+        QTest::mouseClick(b.ToolButton19, Qt::LeftButton);
+    });
+    EXPECT_FALSE(fs::exists(dataFolders().LogDataFolder + kPast));
+    EXPECT_FALSE(pages.viewsOpenedPair());
+    EXPECT_FALSE(pages.ExcelDLog->isEnabled());
+    EXPECT_TRUE(state.PendingDataLogFile.empty());
+    EXPECT_NE(pages.DLLV->model()->rowCount(), 3);
+}
+
+TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryListsTheRuns)
+{
+    ASSERT_NE(openMonitor(), nullptr);
+    const std::string live = monitor->logging().startRun("LIVE");
+    const DataFolders& f = dataFolders();
+    ASSERT_TRUE(fs::exists(fs::path(f.LogDataFolder) / (live + ".dml")));
+
+    // The logger's own pair with a record in it is listed but cannot be deleted.
+    {
+        std::ofstream out(fs::path(f.LogDataFolder) / (live + ".dml"), std::ios::binary | std::ios::app);
+        const auto bytes = encodeDataLogRecord(dataRecord({2026, 12, 13, 8, 0, 0, 0}, "LIVE 1", 1e-6));
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    browse([&](TFrmOpenLOG& b) {
+        ASSERT_EQ(b.F1Book1->item(2, 0)->text(), "LIVE");
+        clickCell(b.F1Book1, 2, 0);
+        clickCell(b.F1Book2, 0, 0);
+        ASSERT_TRUE(b.ToolButton19->isEnabled());
+        QTest::mouseClick(b.ToolButton19, Qt::LeftButton);
+    });
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].contains("logging")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(fs::exists(fs::path(f.LogDataFolder) / (live + ".dml")));
+    messages.clear();
+
+    browse([&](TFrmOpenLOG& b) {
+        clickCell(b.F1Book1, 0, 0);
+        clickCell(b.F1Book2, 0, 0);
+        // No: nothing changes.
+        messages.queueAnswer(MessageAnswer::No);
+        QTest::mouseClick(b.ToolButton19, Qt::LeftButton);
+        EXPECT_TRUE(fs::exists(fs::path(f.LogDataFolder) / kPast));
+        messages.queueAnswer(MessageAnswer::Yes);
+        QTest::mouseClick(b.ToolButton19, Qt::LeftButton);
+        ASSERT_EQ(messages.messages().size(), 2u);
+        EXPECT_TRUE(messages.texts()[1].startsWith(
+            "You are about to delete the Production Data Log File with the Run Number RUN 1 from the database."));
+        EXPECT_FALSE(fs::exists(fs::path(f.LogDataFolder) / kPast));
+        EXPECT_FALSE(fs::exists(fs::path(f.LogEventFolder) / kPast));
+        EXPECT_EQ(b.Panel4->text(), "AR2");
+        EXPECT_EQ(b.F1Book2->item(0, 0)->text(), "RUN 2");
+        EXPECT_EQ(b.F1Book2->item(1, 0)->text(), "");
+
+        b.PageControl1->setCurrentIndex(TFrmOpenLOG::RunsPage);
+        ASSERT_TRUE(b.JvXPB2->isEnabled());
+        QTest::mouseClick(b.JvXPB2, Qt::LeftButton);
+        EXPECT_TRUE(b.PageControl1->isTabVisible(TFrmOpenLOG::SummaryPage));
+        EXPECT_EQ(b.PageControl1->currentIndex(), TFrmOpenLOG::SummaryPage);
+        const QString summary = editorText(b.RichViewEdit1);
+        EXPECT_TRUE(summary.contains("AR2")) << summary.toStdString();
+        EXPECT_TRUE(summary.contains("RUN 2"));
+        EXPECT_TRUE(summary.contains("09:00:00"));
+        EXPECT_TRUE(summary.contains("01:00:00"));
+        EXPECT_TRUE(b.ToolButton1->isEnabled());
+    });
+    // Closing clears the summary.
+    ASSERT_NE(logBrowserWindow(), nullptr);
+    EXPECT_TRUE(logBrowserWindow()->RichViewEdit1->document()->isEmpty());
+    EXPECT_FALSE(logBrowserWindow()->PageControl1->isTabVisible(TFrmOpenLOG::SummaryPage));
+}
+
+MonitorProcessModel summaryRun(const std::string& opticalMon)
+{
+    MonitorProcessModel m = newMonitorProcessModel();
+    RunSheetModel& r = m.runSheet;
+    r.F1Book1.setText(ParamRow::OpticalMon, BasicCol::ParameterValue, opticalMon);
+    r.F1Book1.setNumber(ParamRow::LayerCount, BasicCol::ParameterValue, 2);
+    for (int layer = 1; layer <= 2; ++layer) {
+        r.F1Book1.setText(layer, BasicCol::Material, layer == 1 ? "TIO2" : "SIO2");
+        r.F1Book1.setNumber(layer, BasicCol::MonitorWavelength, 550 + layer);
+        r.F1Book5.setText(layer, 1, layer == 1 ? "TIO2" : "SIO2");
+        r.F1Book6.setText(layer, SourceCol::Source, "SRC " + std::to_string(layer));
+    }
+    m.runSheetName = "AR2";
+    m.machineName = "M1";
+    m.designName = "Four";
+    return m;
+}
+
+TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
+{
+    ASSERT_NE(openMonitor(), nullptr);
+    const MonitorProcessModel optical = summaryRun("Yes");
+    monitor->summaryModel = &optical;
+    QTest::mouseClick(monitor->Tables, Qt::LeftButton);
+    EXPECT_FALSE(monitor->Tables->isEnabled());
+    clock.advance(monitor->scheduler(), 250ms); // the link is down: 200 ms
+    EXPECT_TRUE(monitor->Tables->isEnabled());
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
+    QString text = editorText(monitor->NotesEditor);
+    for (const char* value : {"AR2", "M1", "Four", "TIO2", "SIO2", "551.0", "552.0", "SRC 2", "Layer Termination"})
+        EXPECT_TRUE(text.contains(value)) << value << "\n" << text.toStdString();
+
+    // Crystal only: no optical tables.
+    const MonitorProcessModel crystal = summaryRun("No");
+    monitor->summaryModel = &crystal;
+    QTest::mouseClick(monitor->Tables, Qt::LeftButton);
+    clock.advance(monitor->scheduler(), 250ms);
+    text = editorText(monitor->NotesEditor);
+    EXPECT_TRUE(text.contains("SRC 1"));
+    EXPECT_FALSE(text.contains("551.0"));
+    EXPECT_FALSE(text.contains("Layer Termination"));
+
+    // Neither Yes nor No: a message naming the value, the editor as it was.
+    const MonitorProcessModel maybe = summaryRun("Maybe");
+    monitor->summaryModel = &maybe;
+    QTest::mouseClick(monitor->Tables, Qt::LeftButton);
+    clock.advance(monitor->scheduler(), 250ms);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].contains("\"Maybe\""));
+    EXPECT_EQ(editorText(monitor->NotesEditor), text);
+    EXPECT_TRUE(monitor->Tables->isEnabled());
+
+    // A missing template of the six stops every process summary with its code.
+    messages.clear();
+    fs::remove(fs::path(dataFolders().TemplateFolder) / "DMTEM026.rtf");
+    monitor->summaryModel = &optical;
+    QTest::mouseClick(monitor->Tables, Qt::LeftButton);
+    clock.advance(monitor->scheduler(), 250ms);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].contains("ERROR CODE = Err0030"));
+
+    // Above the working-set limit: a message says why nothing happens.
+    messages.clear();
+    monitor->workingSet = [] { return 300'000'000LL; };
+    QTest::mouseClick(monitor->Tables, Qt::LeftButton);
+    clock.advance(monitor->scheduler(), 250ms);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].contains("300 MB"));
+    QTest::mouseClick(monitor->Plots, Qt::LeftButton);
+    EXPECT_EQ(messages.messages().size(), 2u);
+}
+
+TEST_F(MonitorReportsTest, IoSummaryListsTheAssignmentsAndPlotsAppendPictures)
+{
+    ASSERT_NE(openMonitor(), nullptr);
+    monitor->ioTables().write(IoTable::Inputs, 1, "Door Closed", IoTextKind::Setup);
+    monitor->ioTables().write(IoTable::Relays, 2, "Heater On", IoTextKind::Setup);
+    monitor->PageControl7->setCurrentWidget(monitor->ioAssignmentPage);
+    monitor->GoTo_IOClick();
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    QTest::mouseClick(monitor->Tables, Qt::LeftButton);
+    clock.advance(monitor->scheduler(), 250ms);
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+    const QString text = editorText(monitor->NotesEditor);
+    for (const char* value : {"Door Closed", "Heater On", "32", "I/O Assignment"})
+        EXPECT_TRUE(text.contains(value)) << value << "\n" << text.toStdString();
+
+    // A plot of the data chart goes after the summary.
+    monitor->PageControl1->setCurrentIndex(TFrmDEPMO::DataChartingPage);
+    monitor->PlotsClick();
+    EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
+    EXPECT_TRUE(monitor->NotesEditor->toHtml().contains("<img"));
+    QTest::mouseClick(monitor->ToolButton33, Qt::LeftButton);
+    EXPECT_TRUE(monitor->NotesEditor->document()->isEmpty());
+}
+
+} // namespace
