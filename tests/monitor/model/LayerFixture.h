@@ -72,7 +72,8 @@ struct RecordingPreparationPanel : LayerPreparationPanel
 class LayerFixture
 {
 public:
-    LayerFixture()
+    // The layer's state is the fixture's own, or the given one (a rig's).
+    explicit LayerFixture(MonitorState* external = nullptr) : state(external ? *external : ownState)
     {
         folders = deriveDataFolders(dir.path());
         std::filesystem::create_directories(folders.DM_MaterialFilesFolder);
@@ -159,7 +160,8 @@ public:
     TempFolder dir{"layer"};
     DataFolders folders;
     MonitorProcessModel process;
-    MonitorState state;
+    MonitorState ownState;
+    MonitorState& state;
     RecordingPreparationPanel panel;
     LayerPreparation preparation{state, process, folders, panel};
 };
