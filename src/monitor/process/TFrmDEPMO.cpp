@@ -22,6 +22,7 @@
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/OpcItemListModel.h"
+#include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/SerialLinkMessages.h"
 #include "monitor/runtime/LinkControl.h"
@@ -123,6 +124,9 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         resize(m_host.windowSize);
     buildWindow();
     buildCharts();
+    m_opticalLayerView = std::make_unique<OpticalLayerView>(PageControl1->widget(OpticalMonitorPage), PageControl1,
+                                                            Charts[2], Charts[3], Charts[4]);
+    m_opticalLayerView->stateLabel = JvGHP3;
     // 2-3. Links down and the run state at its creation values.
     m_state.LinkUp = false;
     m_state.SerialLinkUp = false;

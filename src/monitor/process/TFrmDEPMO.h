@@ -34,6 +34,7 @@ class QTextEdit;
 class QToolButton;
 class SchedulerTimer;
 class OutgoingRichEdit;
+class OpticalLayerView;
 class SerialLink;
 class SerialLinkMessages;
 class SensorsTimersPage;
@@ -212,6 +213,8 @@ public:
     SocketOpcClient& controllerClient() { return *m_controller; }
     MonitorState& state() { return m_state; }
     DataLogging& logging() { return *m_logging; }
+    // The optical-monitor page's read-outs, Layer and Chip tabs and charts a layer's set-up fills.
+    OpticalLayerView& opticalLayerView() { return *m_opticalLayerView; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -261,6 +264,7 @@ private:
     std::unique_ptr<MonitorJobs> m_jobs;
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<DataLogging> m_logging;
+    std::unique_ptr<OpticalLayerView> m_opticalLayerView;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     // The serial port to the controller, set up from the settings file, and its heartbeat job.
     std::unique_ptr<SerialPort> m_serialPort;

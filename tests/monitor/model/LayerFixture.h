@@ -5,11 +5,14 @@
 #include "monitor/model/LayerPreparation.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/OpticalLayerSetup.h"
 
 #include "support/TempFolder.h"
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +63,59 @@ struct RecordingPreparationPanel : LayerPreparationPanel
         autoBox = autoTermination;
         cyclesBox = cycles;
     }
+};
+
+// The window's side of the next-layer sequence as a test sets and records it.
+struct RecordingNextLayerDisplay : NextLayerDisplay
+{
+    std::string material = "TiO2", target = " ";
+    std::string startSignal = "-", layerMaterial = "-", title = "-", endTitle = "-", refused;
+    bool endOnOptical = false;
+    int trendClears = 0, runEnded = 0;
+    double rate = -1, thicknessTarget = -1, powerTop = -1;
+
+    std::string manualMaterial() const override { return material; }
+    std::string manualTarget() const override { return target; }
+    void clearCrystalTrend() override { ++trendClears; }
+    void showStartSignal(const std::string& caption) override { startSignal = caption; }
+    void showLayerMaterial(const std::string& m) override { layerMaterial = m; }
+    void showLayerTitle(const std::string& t) override { title = t; }
+    void scaleCrystalTrend(double r, double t) override
+    {
+        rate = r;
+        thicknessTarget = t;
+    }
+    void scalePowerAxis(double top) override { powerTop = top; }
+    void showProcessEndTitle(const std::string& t, bool onOptical) override
+    {
+        endTitle = t;
+        endOnOptical = onOptical;
+    }
+    void showRunEnded() override { ++runEnded; }
+    void showLayerRefused(const std::string& message) override { refused = message; }
+};
+
+// The optical-monitor page as a test records it.
+struct RecordingSetupDisplay : OpticalSetupDisplay
+{
+    std::string target = " ";
+    std::map<std::string, std::string> panels;
+    std::optional<ReferenceChart> chart;
+    int clears = 0, barResets = 0, plainCharts = 0, curveFitResets = 0;
+    std::string runState;
+
+    std::string manualTarget() const override { return target; }
+    void clearOpticalSeries() override { ++clears; }
+    void showPanels(const std::map<std::string, std::string>& texts) override
+    {
+        for (const auto& [name, text] : texts)
+            panels[name] = text;
+    }
+    void resetTurningPointBar() override { ++barResets; }
+    void showReferenceChart(const ReferenceChart& c) override { chart = c; }
+    void showPlainCharts() override { ++plainCharts; }
+    void resetCurveFitAxes() override { ++curveFitResets; }
+    void showRunState(const std::string& text) override { runState = text; }
 };
 
 // A run of five layers over monitor materials written by the test:

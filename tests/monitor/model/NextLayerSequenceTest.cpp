@@ -12,34 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct RecordingNextLayerDisplay : NextLayerDisplay
-{
-    std::string material = "TiO2", target = " ";
-    std::string startSignal = "-", layerMaterial = "-", title = "-", endTitle = "-", refused;
-    bool endOnOptical = false;
-    int trendClears = 0, runEnded = 0;
-    double rate = -1, thicknessTarget = -1, powerTop = -1;
-
-    std::string manualMaterial() const override { return material; }
-    std::string manualTarget() const override { return target; }
-    void clearCrystalTrend() override { ++trendClears; }
-    void showStartSignal(const std::string& caption) override { startSignal = caption; }
-    void showLayerMaterial(const std::string& m) override { layerMaterial = m; }
-    void showLayerTitle(const std::string& t) override { title = t; }
-    void scaleCrystalTrend(double r, double t) override
-    {
-        rate = r;
-        thicknessTarget = t;
-    }
-    void scalePowerAxis(double top) override { powerTop = top; }
-    void showProcessEndTitle(const std::string& t, bool onOptical) override
-    {
-        endTitle = t;
-        endOnOptical = onOptical;
-    }
-    void showRunEnded() override { ++runEnded; }
-    void showLayerRefused(const std::string& message) override { refused = message; }
-};
 
 // The sequence over the layer fixture's run, a sequencer on a recording controller with every
 // group connected, and stand-ins for the jobs it hands over to, in virtual time.

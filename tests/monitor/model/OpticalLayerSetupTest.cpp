@@ -43,27 +43,6 @@ struct FakeMaterials : MaterialLookup
     }
 };
 
-struct RecordingSetupDisplay : OpticalSetupDisplay
-{
-    std::string target = " ";
-    std::map<std::string, std::string> panels;
-    std::optional<ReferenceChart> chart;
-    int clears = 0, barResets = 0, plainCharts = 0, curveFitResets = 0;
-    std::string runState;
-
-    std::string manualTarget() const override { return target; }
-    void clearOpticalSeries() override { ++clears; }
-    void showPanels(const std::map<std::string, std::string>& texts) override
-    {
-        for (const auto& [name, text] : texts)
-            panels[name] = text;
-    }
-    void resetTurningPointBar() override { ++barResets; }
-    void showReferenceChart(const ReferenceChart& c) override { chart = c; }
-    void showPlainCharts() override { ++plainCharts; }
-    void resetCurveFitAxes() override { ++curveFitResets; }
-    void showRunState(const std::string& text) override { runState = text; }
-};
 
 // The set-up over the layer fixture's run: row 1 starts chip W1 (BK7, one face, reflection, two
 // layers), row 3 chip W2 (NARROW, two faces, transmission); rows 1 and 2 are 100 nm at 5 A/s
