@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
@@ -35,6 +36,14 @@ void setAxis(QValueAxis* axis, double minimum, double maximum, double increment)
     axis->setRange(minimum, maximum);
     const double ticks = increment > 0.0 ? std::round((maximum - minimum) / increment) : 10.0;
     axis->setTickCount(static_cast<int>(std::clamp(ticks, 1.0, 50.0)) + 1);
+}
+
+// A chart title keeps its runs of blanks (the chart draws titles as rich text).
+QString titleText(const std::string& text)
+{
+    QString title = QString::fromStdString(text);
+    title.replace(QLatin1Char(' '), QChar(0x00A0));
+    return title;
 }
 
 QLabel* valueLabel(QWidget* parent, const char* name)
@@ -77,6 +86,7 @@ OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl
                             std::initializer_list<std::pair<const char*, const char*>> rows) {
         auto* tab = new QWidget(PageControl6);
         auto* form = new QFormLayout(tab);
+        form->setVerticalSpacing(2);
         QLabel* head = valueLabel(tab, heading);
         QFont bold = head->font();
         bold.setBold(true);
@@ -122,9 +132,18 @@ OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl
             {"Panel206", "Refractive Index"},
             {"Panel207", "Extinction Coefficient"}});
 
+    // The tabs stand beside the charts, the read-outs under them.
     if (auto* page = qobject_cast<QBoxLayout*>(opticalPage->layout())) {
+        auto* charts = page->count() > 0 ? qobject_cast<QGridLayout*>(page->itemAt(0)->layout()) : nullptr;
+        if (charts != nullptr) {
+            charts->addWidget(PageControl6, 0, 2, 2, 1);
+            charts->setColumnStretch(0, 2);
+            charts->setColumnStretch(1, 2);
+            charts->setColumnStretch(2, 1);
+        } else {
+            page->insertWidget(1, PageControl6);
+        }
         page->insertLayout(1, readouts);
-        page->insertWidget(2, PageControl6);
     }
 }
 
@@ -158,7 +177,7 @@ void OpticalLayerView::showReferenceChart(const ReferenceChart& c)
 {
     QChart* chart = m_chart4->chart();
     chart->zoomReset();
-    chart->setTitle(QString::fromStdString(c.title) + QStringLiteral("\n "));
+    chart->setTitle(titleText(c.title) + QStringLiteral("\n "));
     QValueAxis* left = axisAt(m_chart4, Qt::AlignLeft);
     QValueAxis* top = axisAt(m_chart4, Qt::AlignTop);
     QValueAxis* bottom = axisAt(m_chart4, Qt::AlignBottom);
@@ -211,7 +230,7 @@ void OpticalLayerView::showPlainCharts()
     setAxis(axisAt(m_chart3, Qt::AlignLeft), 0.0, 100.0, 10.0);
 
     QChart* chart = m_chart4->chart();
-    chart->setTitle(QStringLiteral("Signal [%]               Time [min]\n "));
+    chart->setTitle(titleText("Signal [%]               Time [min]") + QStringLiteral("\n "));
     setAxis(axisAt(m_chart4, Qt::AlignLeft), 0.0, 100.0, 10.0);
     setAxis(axisAt(m_chart4, Qt::AlignTop), 0.0, 2.5, 0.5);
     if (QValueAxis* bottom = axisAt(m_chart4, Qt::AlignBottom)) {
@@ -228,7 +247,10 @@ void OpticalLayerView::showPlainCharts()
 void OpticalLayerView::resetCurveFitAxes()
 {
     setAxis(axisAt(m_chart5, Qt::AlignLeft), 0.0, 100.0, 10.0);
-    setAxis(axisAt(m_chart5, Qt::AlignBottom), 0.0, 2.5, 0.5);
+    if (QValueAxis* bottom = axisAt(m_chart5, Qt::AlignBottom)) {
+        setAxis(bottom, 0.0, 2.5, 0.5);
+        bottom->setLabelFormat(QStringLiteral("%.1f"));
+    }
 }
 
 void OpticalLayerView::showRunState(const std::string& text)
