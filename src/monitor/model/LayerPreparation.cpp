@@ -89,7 +89,8 @@ std::string LayerPreparation::unknownMaterialMessage(const std::string& material
            "stopped.";
 }
 
-LayerPreparationResult LayerPreparation::PrepareNextLayer(const std::string& material, const std::string& runMode)
+LayerPreparationResult LayerPreparation::PrepareNextLayer(const std::string& material,
+                                                          const std::string& runMode)
 {
     const FileBusy busy(m_state);
     // The set and the run's values change only when the whole layer is prepared.
@@ -110,7 +111,8 @@ LayerPreparationResult LayerPreparation::PrepareNextLayer(const std::string& mat
 std::vector<TDMMaterialRecord> LayerPreparation::readMaterial(const std::string& material)
 {
     try {
-        std::vector<TDMMaterialRecord> records = readCheckedMonitorMaterial(monitorMaterialPath(m_folders, material));
+        std::vector<TDMMaterialRecord> records =
+            readCheckedMonitorMaterial(monitorMaterialPath(m_folders, material));
         m_state.Layer.LastMaterialMaxPower = value(records, 11);
         return records;
     } catch (const FileFormatError&) {
@@ -238,7 +240,8 @@ void LayerPreparation::fillCoDepositionRoles(const std::vector<TDMMaterialRecord
     {
         int a, b, c, d;
     };
-    constexpr Pair kPairs[] = {{1, 2, 3, 4}, {1, 3, 2, 4}, {1, 4, 2, 3}, {2, 3, 1, 4}, {2, 4, 1, 3}, {3, 4, 1, 2}};
+    constexpr Pair kPairs[] = {{1, 2, 3, 4}, {1, 3, 2, 4}, {1, 4, 2, 3},
+                               {2, 3, 1, 4}, {2, 4, 1, 3}, {3, 4, 1, 2}};
     for (const Pair& p : kPairs) {
         const bool holdsT = m_thickSensor == p.a || m_thickSensor == p.b;
         const bool holdsF = m_firstSensor == p.a || m_firstSensor == p.b;
@@ -303,10 +306,12 @@ void LayerPreparation::fillLayerItems(const std::vector<TDMMaterialRecord>& reco
     if (manual) {
         g3[12] = "0";
     } else {
-        g3[12] = sheet.F1Book5.text(r, CrystalCol::XtalChange) == "Yes" && m_panel.crystalChangeArmed() ? "1" : "0";
+        g3[12] = sheet.F1Book5.text(r, CrystalCol::XtalChange) == "Yes" && m_panel.crystalChangeArmed() ? "1"
+                                                                                                        : "0";
     }
     g3[13] = manual ? "1" : item(sheet.F1Book6.text(r, SourceCol::Pocket));
-    g3[14] = manual ? item(m_panel.sweepPattern(sourceNumber)) : item(sheet.F1Book6.text(r, SourceCol::Sweep));
+    g3[14] =
+        manual ? item(m_panel.sweepPattern(sourceNumber)) : item(sheet.F1Book6.text(r, SourceCol::Sweep));
     g3[15] = manual ? std::to_string(m_panel.iadPattern()) : item(sheet.F1Book6.text(r, SourceCol::IADPower));
     g3[16] = fmt(records, 1, "0.000");
     g3[17] = fmt(records, 29, "0.0");
@@ -395,7 +400,8 @@ void LayerPreparation::fillMachineTimes()
     for (int n = 1; n <= 4; ++n) {
         if (g3[static_cast<std::size_t>(40 + 4 * (n - 1))] != "1")
             continue;
-        t.SensorTimeoutMs = std::max(t.SensorTimeoutMs, machineMs(config[static_cast<std::size_t>(28 + n - 1)]));
+        t.SensorTimeoutMs =
+            std::max(t.SensorTimeoutMs, machineMs(config[static_cast<std::size_t>(28 + n - 1)]));
         t.SensorSoiMs = std::max(t.SensorSoiMs, machineMs(config[static_cast<std::size_t>(32 + n - 1)]));
     }
     if (g3[9] == "1") {

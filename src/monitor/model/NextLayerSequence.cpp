@@ -151,9 +151,9 @@ void NextLayerSequence::prepareLayer()
 {
     MonitorState& s = m_state;
     s.DMFileBusy = true;
-    const std::string material = s.RunMode == "Auto"
-                                     ? m_process.runSheet.F1Book6.text(s.Layer.CurrentLayer, BasicCol::Material)
-                                     : m_display.manualMaterial();
+    const std::string material =
+        s.RunMode == "Auto" ? m_process.runSheet.F1Book6.text(s.Layer.CurrentLayer, BasicCol::Material)
+                            : m_display.manualMaterial();
     const LayerPreparationResult result = m_preparation.PrepareNextLayer(material, s.RunMode);
     s.DMFileBusy = false;
     if (result.prepared) {

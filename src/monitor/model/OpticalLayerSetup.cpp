@@ -301,8 +301,8 @@ void OpticalLayerSetup::setUpOtherLayer(int, std::map<std::string, std::string>&
     m_display.showPlainCharts();
     m_display.resetCurveFitAxes();
     panels["Panel157"] = "Position on Monitor Chip ";
-    for (const char* name : {"Panel173", "Panel177", "Panel178", "Panel179", "Panel184", "Panel180", "Panel182",
-                             "Panel186", "Panel187", "Panel189", "Panel211", "Panel200", "Panel202", "Panel203",
-                             "Panel204", "Panel205", "Panel206", "Panel207"})
+    for (const char* name : {"Panel173", "Panel177", "Panel178", "Panel179", "Panel184", "Panel180",
+                             "Panel182", "Panel186", "Panel187", "Panel189", "Panel211", "Panel200",
+                             "Panel202", "Panel203", "Panel204", "Panel205", "Panel206", "Panel207"})
         panels[name] = "";
 }

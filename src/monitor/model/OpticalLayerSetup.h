@@ -25,9 +25,9 @@ public:
 // The Graph chart of an optical layer: the reference trace against the optical chip's thickness.
 struct ReferenceChart
 {
-    std::vector<std::pair<double, double>> points; // thickness [nm], signal [%]
-    unsigned colour = 0;                           // 0xBBGGRR
-    std::string title;                             // first line; the second is " "
+    std::vector<std::pair<double, double>> points;  // thickness [nm], signal [%]
+    unsigned colour = 0;                            // 0xBBGGRR
+    std::string title;                              // first line; the second is " "
     double topMaxMinutes = 0.0, topIncrement = 0.0; // time axis
     double leftIncrement = 0.0;                     // the signal axis scales itself
     double thicknessNm = 0.0;                       // bottom axis 0 to this, increment a fifth
@@ -71,8 +71,8 @@ public:
     static constexpr const char* kJob = "Timer9";
 
     OpticalLayerSetup(MonitorState& state, TimerScheduler& scheduler, const MonitorProcessModel& process,
-                      const PredictedLayerCurves& curves, MaterialLookup& materials, CommandSequencer& sequencer,
-                      OpticalSetupDisplay& display);
+                      const PredictedLayerCurves& curves, MaterialLookup& materials,
+                      CommandSequencer& sequencer, OpticalSetupDisplay& display);
 
     void tick();
 

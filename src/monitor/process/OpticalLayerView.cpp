@@ -64,9 +64,9 @@ OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl
     // The read-outs of the layer's signal.
     auto* readouts = new QHBoxLayout;
     const std::pair<const char*, const char*> strip[] = {
-        {"SignalS", "Start [%]"},  {"Panel110", "Lambda [nm]"}, {"Panel111", "Signal [%]"},
-        {"NoOfCy", "Cycles"},      {"RelatTarg", "Rel. Target"}, {"Relat", "Relative"},
-        {"LastMin", "Last Min"},   {"LastMax", "Last Max"},     {"LTPDT", "Last TP"}};
+        {"SignalS", "Start [%]"}, {"Panel110", "Lambda [nm]"},  {"Panel111", "Signal [%]"},
+        {"NoOfCy", "Cycles"},     {"RelatTarg", "Rel. Target"}, {"Relat", "Relative"},
+        {"LastMin", "Last Min"},  {"LastMax", "Last Max"},      {"LTPDT", "Last TP"}};
     for (const auto& [name, caption] : strip) {
         readouts->addWidget(new QLabel(QString::fromLatin1(caption), opticalPage));
         QLabel* label = valueLabel(opticalPage, name);
@@ -204,7 +204,8 @@ void OpticalLayerView::showReferenceChart(const ReferenceChart& c)
         for (const auto& [x, y] : c.points)
             points.append(QPointF(x, y));
         line->replace(points);
-        line->setColor(QColor(int(c.colour & 0xFF), int((c.colour >> 8) & 0xFF), int((c.colour >> 16) & 0xFF)));
+        line->setColor(
+            QColor(int(c.colour & 0xFF), int((c.colour >> 8) & 0xFF), int((c.colour >> 16) & 0xFF)));
     }
     if (!c.points.empty()) {
         double lo = c.points.front().second, hi = lo;

@@ -124,8 +124,8 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         resize(m_host.windowSize);
     buildWindow();
     buildCharts();
-    m_opticalLayerView = std::make_unique<OpticalLayerView>(PageControl1->widget(OpticalMonitorPage), PageControl1,
-                                                            Charts[2], Charts[3], Charts[4]);
+    m_opticalLayerView = std::make_unique<OpticalLayerView>(
+        PageControl1->widget(OpticalMonitorPage), PageControl1, Charts[2], Charts[3], Charts[4]);
     m_opticalLayerView->stateLabel = JvGHP3;
     // 2-3. Links down and the run state at its creation values.
     m_state.LinkUp = false;

@@ -172,11 +172,11 @@ public:
         state.MonitorCalibration.MFC1Size = 100.0;
         state.MonitorCalibration.MFC2Size = 200.0;
         state.MachineConfigItems[18 + 1] = "12.5"; // source 2 time-out
-        state.MachineConfigItems[28] = "4";         // sensor 1 time-out
-        state.MachineConfigItems[30] = "7";         // sensor 3 time-out
-        state.MachineConfigItems[32] = "2";         // sensor 1 settling
-        state.MachineConfigItems[34] = "1.5";       // sensor 3 settling
-        state.MachineConfigItems[46] = "9";         // reflection chip settling
+        state.MachineConfigItems[28] = "4";        // sensor 1 time-out
+        state.MachineConfigItems[30] = "7";        // sensor 3 time-out
+        state.MachineConfigItems[32] = "2";        // sensor 1 settling
+        state.MachineConfigItems[34] = "1.5";      // sensor 3 settling
+        state.MachineConfigItems[46] = "9";        // reflection chip settling
         state.Layer.CurrentLayer = 1;
     }
 
@@ -185,8 +185,8 @@ public:
                        float rate = 5.0f)
     {
         std::vector<TDMMaterialRecord> r = newMonitorMaterialRecords();
-        const float values[] = {2.2f, 1.0f, float(source), 1.0f, 1.5f, 0.25f, 3.0f, 105.5f, 3.0f, 4.0f,
-                                45.5f, 10.0f, 20.0f, 30.0f, 5.0f, 2.0f};
+        const float values[] = {2.2f, 1.0f, float(source), 1.0f,  1.5f,  0.25f, 3.0f, 105.5f,
+                                3.0f, 4.0f, 45.5f,         10.0f, 20.0f, 30.0f, 5.0f, 2.0f};
         for (int k = 0; k < 16; ++k)
             r[std::size_t(k)].Value = values[k];
         const float thick[] = {1, 0, 1, 0}, weight[] = {100, 90, 80, 70}, tooling[] = {95, 96, 97, 98};

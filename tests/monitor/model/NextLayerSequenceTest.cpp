@@ -12,7 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-
 // The sequence over the layer fixture's run, a sequencer on a recording controller with every
 // group connected, and stand-ins for the jobs it hands over to, in virtual time.
 struct Rig
@@ -128,9 +127,9 @@ TEST(NextLayerSequence, LayerEndAdvancesAndWaitsForTheMaterialFiles)
         ASSERT_LT(rig.clock.now() - start, 10s);
     }
     // The parameter step tries at 1.5 s and every 50 ms while the files are held, then goes on.
-    const std::vector<std::pair<long, int>> expected = {
-        {100, 0},  {200, 3},  {500, 4},  {1000, 5}, {1500, 5}, {1550, 5}, {1600, 5},
-        {1650, 5}, {1700, 6}, {2200, 7}, {2700, 8}, {2900, 9}};
+    const std::vector<std::pair<long, int>> expected = {{100, 0},  {200, 3},  {500, 4},  {1000, 5},
+                                                        {1500, 5}, {1550, 5}, {1600, 5}, {1650, 5},
+                                                        {1700, 6}, {2200, 7}, {2700, 8}, {2900, 9}};
     EXPECT_EQ(states, expected);
     EXPECT_EQ(rig.state.Layer.CurrentLayer, 2);
     EXPECT_EQ(rig.state.Layer.LayerStartTime, rig.clock.dateTime() - 2800ms); // stamped at 0.1 s
@@ -176,11 +175,10 @@ TEST(NextLayerSequence, ALayerThatCannotBePreparedStopsTheRunWithoutUpload)
         std::string messagePart;
     };
     const std::vector<Case> cases = {
-        {"unknown material", [](Rig& r) { r.layers.process.runSheet.F1Book6.setText(2, 1, "MgF2"); }, "' MgF2 '"},
+        {"unknown material", [](Rig& r) { r.layers.process.runSheet.F1Book6.setText(2, 1, "MgF2"); },
+         "' MgF2 '"},
         {"damaged material file",
-         [](Rig& r) {
-             std::filesystem::resize_file(monitorMaterialPath(r.layers.folders, "SiO2"), 36 * 40);
-         },
+         [](Rig& r) { std::filesystem::resize_file(monitorMaterialPath(r.layers.folders, "SiO2"), 36 * 40); },
          "is not compatible"},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,6 @@ struct FakeMaterials : MaterialLookup
     }
 };
 
-
 // The set-up over the layer fixture's run: row 1 starts chip W1 (BK7, one face, reflection, two
 // layers), row 3 chip W2 (NARROW, two faces, transmission); rows 1 and 2 are 100 nm at 5 A/s
 // with a linear predicted curve from 10 to 60 %.
@@ -135,10 +134,10 @@ TEST(OpticalLayerSetup, ResamplesThePredictedCurveTo500Milliseconds)
     EXPECT_NEAR(peak.signal[2], 200.0 / 3.0, 1e-9);
 
     // No trace, and no division by zero, for these.
-    EXPECT_TRUE(OpticalLayerSetup::resample({10, 20}, 0.0).signal.empty());          // rate 0
-    EXPECT_TRUE(OpticalLayerSetup::resample({10}, 200000.0).signal.empty());         // one point
-    EXPECT_TRUE(OpticalLayerSetup::resample({}, 200000.0).signal.empty());           // no curve
-    EXPECT_TRUE(OpticalLayerSetup::resample({10, 20, 30}, 600.0).signal.empty());    // M = 1
+    EXPECT_TRUE(OpticalLayerSetup::resample({10, 20}, 0.0).signal.empty());       // rate 0
+    EXPECT_TRUE(OpticalLayerSetup::resample({10}, 200000.0).signal.empty());      // one point
+    EXPECT_TRUE(OpticalLayerSetup::resample({}, 200000.0).signal.empty());        // no curve
+    EXPECT_TRUE(OpticalLayerSetup::resample({10, 20, 30}, 600.0).signal.empty()); // M = 1
 }
 
 TEST(OpticalLayerSetup, SlopeLimitFromTheSignalVariation)
@@ -177,37 +176,17 @@ TEST(OpticalLayerSetup, OpticalLayerGetsTraceChartPanelsAndIndicesThenUploads)
     EXPECT_EQ(c.bottomTitle, "Thickness = 88.0 nm");
 
     const std::map<std::string, std::string> expected = {
-        {"SignalS", "35.125"},
-        {"Panel110", "550.0"},
-        {"Panel111", " "},
-        {"NoOfCy", "0 of 2"},
-        {"RelatTarg", "1.50"},
-        {"Relat", " "},
-        {"Panel170", "SiO2"},
-        {"Panel172", "1 of 5"},
-        {"Panel157", "Position on Monitor Chip 1"},
-        {"Panel173", "1 of 2"},
-        {"Panel174", "Gun A"},
-        {"Panel175", "95.50"},
-        {"Panel176", "100.00"},
-        {"Panel177", "88.00"},
-        {"Panel178", "550.0"},
-        {"Panel179", "0.5000"},
-        {"Panel184", "2"},
-        {"Panel180", "R=35.13"},
-        {"Panel182", "R=4.20"},
-        {"Panel186", "4.20"},
-        {"Panel187", ""},
-        {"Panel189", "1.50"},
-        {"Panel191", "Auto"},
-        {"Panel200", "W1"},
-        {"Panel202", "1 of 2"},
-        {"Panel203", "BK7"},
-        {"Panel204", "Polish/Ground"},
-        {"Panel205", "Reflection"},
-        {"Panel206", "1.30000"}, // "BK7"
-        {"Panel207", "0.00550"},
-        {"Panel211", "1.40000"}, // "SiO2"
+        {"SignalS", "35.125"},      {"Panel110", "550.0"},   {"Panel111", " "},
+        {"NoOfCy", "0 of 2"},       {"RelatTarg", "1.50"},   {"Relat", " "},
+        {"Panel170", "SiO2"},       {"Panel172", "1 of 5"},  {"Panel157", "Position on Monitor Chip 1"},
+        {"Panel173", "1 of 2"},     {"Panel174", "Gun A"},   {"Panel175", "95.50"},
+        {"Panel176", "100.00"},     {"Panel177", "88.00"},   {"Panel178", "550.0"},
+        {"Panel179", "0.5000"},     {"Panel184", "2"},       {"Panel180", "R=35.13"},
+        {"Panel182", "R=4.20"},     {"Panel186", "4.20"},    {"Panel187", ""},
+        {"Panel189", "1.50"},       {"Panel191", "Auto"},    {"Panel200", "W1"},
+        {"Panel202", "1 of 2"},     {"Panel203", "BK7"},     {"Panel204", "Polish/Ground"},
+        {"Panel205", "Reflection"}, {"Panel206", "1.30000"}, // "BK7"
+        {"Panel207", "0.00550"},    {"Panel211", "1.40000"}, // "SiO2"
     };
     for (const auto& [name, text] : expected)
         EXPECT_EQ(rig.display.panels[name], text) << name;

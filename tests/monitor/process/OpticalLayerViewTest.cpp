@@ -153,7 +153,8 @@ TEST_F(OpticalLayerViewTest, GraphChartShowsTheReferenceTraceOfTheNewLayer)
     ASSERT_EQ(line->count(), 400);
     EXPECT_DOUBLE_EQ(line->at(399).x(), 88.0);
     EXPECT_EQ(line->color(), QColor(0xC0, 0, 0));
-    EXPECT_EQ(graph->title().replace(QChar(0x00A0), QLatin1Char(' ')), "Signal [%]            Time = 00:03:20\n ");
+    EXPECT_EQ(graph->title().replace(QChar(0x00A0), QLatin1Char(' ')),
+              "Signal [%]            Time = 00:03:20\n ");
     QValueAxis* bottom = nullptr;
     QValueAxis* top = nullptr;
     for (QAbstractAxis* axis : graph->axes()) {
@@ -184,7 +185,8 @@ TEST_F(OpticalLayerViewTest, GraphChartShowsTheReferenceTraceOfTheNewLayer)
     if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty()) {
         clickTab(view.PageControl6, 0);
         monitor->Charts[3]->grab().save(QString::fromLocal8Bit(dir) + "/graph-chart.png");
-        monitor->PageControl1->currentWidget()->grab().save(QString::fromLocal8Bit(dir) + "/optical-page.png");
+        monitor->PageControl1->currentWidget()->grab().save(QString::fromLocal8Bit(dir) +
+                                                            "/optical-page.png");
     }
 
     // A crystal layer next: the Graph chart goes back to its plain scales and the Layer tab returns.
@@ -195,7 +197,8 @@ TEST_F(OpticalLayerViewTest, GraphChartShowsTheReferenceTraceOfTheNewLayer)
     scheduler.start(OpticalLayerSetup::kJob, 400ms);
     clock.advance(scheduler, 400ms);
     EXPECT_EQ(line->count(), 0);
-    EXPECT_EQ(graph->title().replace(QChar(0x00A0), QLatin1Char(' ')), "Signal [%]               Time [min]\n ");
+    EXPECT_EQ(graph->title().replace(QChar(0x00A0), QLatin1Char(' ')),
+              "Signal [%]               Time [min]\n ");
     EXPECT_DOUBLE_EQ(bottom->max(), 100.0);
     EXPECT_EQ(view.PageControl6->currentIndex(), 0);
     EXPECT_EQ(view.panel("Panel200")->text(), "");

@@ -73,8 +73,8 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
             .toStdString();
     };
     const auto set = [&](const std::string& id, const std::string& value) {
-        return SimulatorProcess::controlRun({"set", QString::fromStdString(id), QString::fromStdString(value)},
-                                            socket)
+        return SimulatorProcess::controlRun(
+                   {"set", QString::fromStdString(id), QString::fromStdString(value)}, socket)
             .output.trimmed()
             .toStdString();
     };
@@ -95,8 +95,8 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
     state.MonitorCalibration.MFC2Size = 100.0;
     RecordingStatusDisplay statusDisplay;
     RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay, linkDisplay,
-                     "127.0.0.1");
+    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay,
+                     linkDisplay, "127.0.0.1");
     RecordingSequencerDisplay sequencerDisplay;
     sequencerDisplay.sheet = "RS";
     CommandSequencer sequencer(state, scheduler, jobs.clients(), sequencerDisplay);
