@@ -34,6 +34,7 @@ class QTextEdit;
 class QToolButton;
 class SchedulerTimer;
 class OutgoingRichEdit;
+class LayerTrendView;
 class OpticalLayerView;
 class SerialLink;
 class SerialLinkMessages;
@@ -215,6 +216,8 @@ public:
     DataLogging& logging() { return *m_logging; }
     // The optical-monitor page's read-outs, Layer and Chip tabs and charts a layer's set-up fills.
     OpticalLayerView& opticalLayerView() { return *m_opticalLayerView; }
+    // The process page's trend charts, layer panels and run buttons between two layers.
+    LayerTrendView& layerTrendView() { return *m_layerTrendView; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -265,6 +268,7 @@ private:
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<DataLogging> m_logging;
     std::unique_ptr<OpticalLayerView> m_opticalLayerView;
+    std::unique_ptr<LayerTrendView> m_layerTrendView;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     // The serial port to the controller, set up from the settings file, and its heartbeat job.
     std::unique_ptr<SerialPort> m_serialPort;

@@ -1,26 +1,14 @@
 // A layer's optical-monitor set-up as the operator sees it in the monitor window: the Graph chart
 // with the reference trace, the read-outs and the Layer and Chip tabs.
-#include "app/TMainForm.h"
-#include "common/DataFolders.h"
-#include "common/MachineConfigFile.h"
-#include "common/MonitorMaterialFile.h"
-#include "common/SettingsFile.h"
-#include "common/SettingsSlots.h"
-#include "common/SourceSensorFile.h"
 #include "core/vurazo/MaterialLookup.h"
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/MonitorClients.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/TFrmDEPMO.h"
-#include "ui/ChildRegistry.h"
-#include "ui/FormTimer.h"
-#include "ui/MessageHelper.h"
 
+#include "LayerWindowFixture.h"
 #include "monitor/model/LayerFixture.h"
 #include "monitor/model/MonitorFakes.h"
-#include "support/FakeSerialPort.h"
-#include "support/ProgramFolderCopy.h"
-#include "support/SimulatorProcess.h"
 
 #include <QChart>
 #include <QChartView>
@@ -34,18 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
 
 // The linear ramp of a layer's predicted signal, with a dip in the middle.
 struct ShapedCurves : PredictedLayerCurves
@@ -69,50 +49,15 @@ struct ConstantMaterials : MaterialLookup
     }
 };
 
-class OpticalLayerViewTest : public ::testing::Test
+class OpticalLayerViewTest : public LayerWindowFixture
 {
-protected:
-    OpticalLayerViewTest()
-    {
-        environment.programFolder = folder.root();
-        form = std::make_unique<TMainForm>(environment);
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        MachineConfigData machine;
-        machine.opticalMonitor = "Yes";
-        machine.sources.push_back({"Gun 1", "SiO2", 0x0000FF, 1.0, 1.0});
-        writeMachineConfigRecords(f.MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
-        writeMonitorMaterial(f.DM_MaterialFilesFolder + "SiO2", newMonitorMaterialRecords());
-        fs::create_directories(f.DMMC_FilesFolder);
-        writeSourceSensorFile(f.DMMC_FilesFolder + "M1.ssf", std::vector<TSourceSensorRecord>(32));
-        changeSettingsFile(settingsFilePath(),
-                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &wallClock;
-            host.menus = form.get();
-            host.controllerSocketName = uniqueSocketName("nolink").toStdString();
-            host.companionSocketName = uniqueSocketName("nocompanion").toStdString();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
-    }
-
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    WallClock wallClock;
 };
 
 } // namespace
 
 TEST_F(OpticalLayerViewTest, GraphChartShowsTheReferenceTraceOfTheNewLayer)
 {
-    form->DepositionMonitor1Click();
-    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     OpticalLayerView& view = monitor->opticalLayerView();
 
