@@ -2,6 +2,7 @@
 
 #include "monitor/model/ControllerStatus.h"
 #include "monitor/model/ItemCache.h"
+#include "monitor/model/LayerRunState.h"
 
 #include <array>
 #include <chrono>
@@ -116,6 +117,8 @@ struct MonitorState
     // Next-layer sequencing, started at a layer end.
     int NextLayerState = 0;
     std::string RunMode;
+    // The layer the run is at and what its preparation and set-up left.
+    LayerRunState Layer;
 
     // The connection log (the monitor's connection list box), oldest line first.
     std::vector<std::string> MsgLog;
