@@ -30,6 +30,7 @@ struct LayerRunState
     int CurrentLayer = 0;
     // The next-layer sequence starts CurrentLayer itself instead of advancing (START).
     bool StartLayerPending = false;
+    std::chrono::system_clock::time_point ProcessStartTime{};
     std::chrono::system_clock::time_point LayerStartTime{};
     bool ProcessEnded = false;
     std::chrono::system_clock::time_point ProcessEndTime{};
