@@ -72,7 +72,12 @@ struct LoopRig
     CommandSequencer seq{state, scheduler, clients, seqDisplay};
     MonitorProcessModel process = newMonitorProcessModel();
     RecordingLoopDisplay display;
-    OpticalMonitorJobs jobs{state, scheduler, clock, process, seq, [] { return std::string("Deposit - OM Test"); },
+    OpticalMonitorJobs jobs{state,
+                            scheduler,
+                            clock,
+                            process,
+                            seq,
+                            [] { return std::string("Deposit - OM Test"); },
                             [] { return true; }};
     MonitorLoop loop{state, scheduler, clock, process, seq, display, jobs};
 };
@@ -82,7 +87,8 @@ void BM_Yardstick(benchmark::State& state)
     std::vector<double> x(240), y(240), coef(3);
     for (int i = 0; i < 240; ++i) {
         x[static_cast<std::size_t>(i)] = i / 120.0;
-        y[static_cast<std::size_t>(i)] = 40.0 + 3.0 * x[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(i)];
+        y[static_cast<std::size_t>(i)] = 40.0 + 3.0 * x[static_cast<std::size_t>(i)] -
+                                         x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(i)];
     }
     double corr = 0.0;
     for (auto _ : state) {

@@ -64,7 +64,8 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         t.PrevFitSlopeSign = signOf(fullSlope);
 
     const double tShort =
-        static_cast<double>(m0 + static_cast<std::int64_t>(fit.OMLocalFitCount + 1) * in.intervalMs) / 60000.0;
+        static_cast<double>(m0 + static_cast<std::int64_t>(fit.OMLocalFitCount + 1) * in.intervalMs) /
+        60000.0;
     const double aL = fit.OMLocalFitCoefficients[2];
     const double bL = fit.OMLocalFitCoefficients[1];
     const double shortSlope = 2.0 * aL * tShort + bL;
@@ -89,7 +90,8 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     t.ShownSlope = takeFull ? fullSlope : shortSlope;
     const double curvature = takeFull ? fullCurvature : shortCurvature;
     const double shown = std::abs(t.ShownSlope);
-    out.slopeBar = (shown > limit || limit <= 0.0) ? 0 : static_cast<int>(std::lround((limit - shown) * 1000.0 / limit));
+    out.slopeBar =
+        (shown > limit || limit <= 0.0) ? 0 : static_cast<int>(std::lround((limit - shown) * 1000.0 / limit));
 
     if (termSignal < 0.0)
         termSignal = 0.0;

@@ -58,24 +58,24 @@ struct TerminationState
 // What one tick decided and what the window shows of it. Texts left empty are not changed.
 struct TerminationTick
 {
-    bool evaluated = false;    // a fit was ready and extrapolated
+    bool evaluated = false; // a fit was ready and extrapolated
     bool primingTick = false;
-    std::string signalText;    // the signal panels
-    std::string slopeText;     // dS/dt read-out
-    unsigned slopeColour = 0;  // 0xBBGGRR
-    int slopeBar = 0;          // 0..1000
-    bool signalPoint = false;  // (chartMinutes, TermSignal) goes on the signal line
+    std::string signalText;   // the signal panels
+    std::string slopeText;    // dS/dt read-out
+    unsigned slopeColour = 0; // 0xBBGGRR
+    int slopeBar = 0;         // 0..1000
+    bool signalPoint = false; // (chartMinutes, TermSignal) goes on the signal line
     double chartMinutes = 0.0;
     bool turningPoint = false; // counted; isMinimum tells which
     bool isMinimum = false;
-    bool mark = false;         // a turning-point mark at (chartMinutes, TermSignal)
-    std::string cycleText;     // "k of N"
+    bool mark = false;     // a turning-point mark at (chartMinutes, TermSignal)
+    std::string cycleText; // "k of N"
     std::string sinceTurningText;
     std::string lastMinText, lastMaxText;
     std::string relativeText;
-    bool startHold = false;    // Timer40
-    bool terminate = false;    // Timer11
-    std::string firedRules;    // the rules that fired, of "ABCD"
+    bool startHold = false; // Timer40
+    bool terminate = false; // Timer11
+    std::string firedRules; // the rules that fired, of "ABCD"
 };
 
 // Turning points and layer termination of an optically monitored layer, evaluated on each tick

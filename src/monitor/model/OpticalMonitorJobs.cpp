@@ -27,7 +27,8 @@ OpticalFitSettings settingsOf(const MonitorState& state)
 
 OpticalMonitorJobs::OpticalMonitorJobs(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
                                        const MonitorProcessModel& process, CommandSequencer& sequencer,
-                                       std::function<std::string()> statePanel, std::function<bool()> group0Active)
+                                       std::function<std::string()> statePanel,
+                                       std::function<bool()> group0Active)
     : m_state(state), m_scheduler(scheduler), m_clock(clock), m_process(process), m_sequencer(sequencer),
       m_statePanel(std::move(statePanel)), m_group0Active(std::move(group0Active)),
       m_fit(state, settingsOf(state)), m_termination(state)
@@ -43,7 +44,8 @@ bool OpticalMonitorJobs::opticallyTerminated() const
     const int r = m_state.Layer.CurrentLayer;
     const auto& sheet = m_process.runSheet;
     const std::string cutoff = sheet.F1Book3.text(r, TermCol::Cutoff);
-    return sheet.F1Book1.number(r, BasicCol::CrystalThickness) != 0.0 && cutoff != "Crystal" && cutoff != "T&P";
+    return sheet.F1Book1.number(r, BasicCol::CrystalThickness) != 0.0 && cutoff != "Crystal" &&
+           cutoff != "T&P";
 }
 
 void OpticalMonitorJobs::fitTick()
@@ -61,8 +63,8 @@ void OpticalMonitorJobs::fitTick()
     in.noisy = m_state.OMTestMode || m_state.Status.SimulationMode;
     in.noisePercent = m_state.OMSignalNoise;
     in.drawInteger = [this](std::int64_t lo, std::int64_t hi) {
-        const auto drawn = lo + static_cast<std::int64_t>(std::floor(RandomUniform(m_state.Random) *
-                                                                     static_cast<double>(hi - lo)));
+        const auto drawn = lo + static_cast<std::int64_t>(
+                                    std::floor(RandomUniform(m_state.Random) * static_cast<double>(hi - lo)));
         return std::min(drawn, hi - 1);
     };
     m_lastFit = m_fit.tick(in);

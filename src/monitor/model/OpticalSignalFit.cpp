@@ -20,8 +20,8 @@ int roundCount(double v)
 
 } // namespace
 
-bool fitQuadratic(const std::vector<double>& x, const std::vector<double>& y, int n, std::array<double, 3>& coef,
-                  double& r2)
+bool fitQuadratic(const std::vector<double>& x, const std::vector<double>& y, int n,
+                  std::array<double, 3>& coef, double& r2)
 {
     if (n < 3 || static_cast<int>(x.size()) <= n || static_cast<int>(y.size()) <= n)
         return false;
@@ -45,7 +45,8 @@ bool fitQuadratic(const std::vector<double>& x, const std::vector<double>& y, in
     AllocVector(ycalc, n);
     AllocVector(s, n);
     RegressionTest test;
-    const int code = RunModelFit(st, x, TMatrix{}, y, n, true, 500, 0.001, theta, b, bmin, bmax, v, ycalc, s, test);
+    const int code =
+        RunModelFit(st, x, TMatrix{}, y, n, true, 500, 0.001, theta, b, bmin, bmax, v, ycalc, s, test);
     if (code != 0 || !std::isfinite(b[0]) || !std::isfinite(b[1]) || !std::isfinite(b[2]))
         return false;
     coef = {b[0], b[1], b[2]};
@@ -106,8 +107,10 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     out.x = static_cast<double>(in.chartTimeMs) / 60000.0;
     double y = in.signal;
     if (in.noisy && in.drawInteger) {
-        const auto lo = static_cast<std::int64_t>(std::llround((in.signal - in.noisePercent / 2.0) * 10000.0));
-        const auto hi = static_cast<std::int64_t>(std::llround((in.signal + in.noisePercent / 2.0) * 10000.0));
+        const auto lo =
+            static_cast<std::int64_t>(std::llround((in.signal - in.noisePercent / 2.0) * 10000.0));
+        const auto hi =
+            static_cast<std::int64_t>(std::llround((in.signal + in.noisePercent / 2.0) * 10000.0));
         y = static_cast<double>(hi > lo ? in.drawInteger(lo, hi) : lo) / 10000.0;
         y = std::clamp(y, 0.0, 100.0);
     }

@@ -44,10 +44,10 @@ struct OpticalFitState
 // One sample of the signal as the tick took it, the tick's inputs besides the state.
 struct OpticalFitInputs
 {
-    double signal = 0.0;         // calibrated or simulated monitor signal [%]
+    double signal = 0.0;          // calibrated or simulated monitor signal [%]
     std::int64_t chartTimeMs = 0; // deposition time of the layer
     std::int64_t nowMs = 0;
-    double quarterWaves = 0.0;   // the layer's quarter-wave optical thickness
+    double quarterWaves = 0.0; // the layer's quarter-wave optical thickness
     // Noisy sampling (the optical-monitor test, or the controller in simulation): the noise's full
     // width [%] and the draw of an integer in [lo, hi) from the run's generator.
     bool noisy = false;

@@ -133,6 +133,7 @@ TEST(LayerTermination, RulesFireOnTheExpectedTick)
         bool autoOff = false, skip = false, group0 = true;
         bool staleExtrema = false;
     };
+    // clang-format off
     const std::vector<Step> riseToMax = {{30, 1}, {40, 1}, {50, -1}, {40, -1}, {30, -1}, {20, 1}, {22.9, 1}, {23.01, 1}};
     const std::vector<Step> fallToMin = {{40, -1}, {30, -1}, {20, 1}, {30, 1}, {50, -1}, {48, -1}, {46.99, -1}};
     const std::vector<Case> cases = {
@@ -160,6 +161,7 @@ TEST(LayerTermination, RulesFireOnTheExpectedTick)
         {"stale minimum", 1, "", "50.00", 50, true, false, 40, {{30, 1}, {35, 1}, {36, -1}, {35, -1}}, -1, "", "Auto",
          false, false, true, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TermRig rig;
         rig.in.row.cycles = c.cycles;
@@ -184,7 +186,8 @@ TEST(LayerTermination, RulesFireOnTheExpectedTick)
         double prevSlope = c.steps.front().slope;
         for (std::size_t i = 0; i < c.steps.size() && fired < 0; ++i) {
             const Step& s = c.steps[i];
-            const TerminationTick t = rig.at(static_cast<std::int64_t>(i) * 20000, s.signal, s.slope, s.slope - prevSlope);
+            const TerminationTick t =
+                rig.at(static_cast<std::int64_t>(i) * 20000, s.signal, s.slope, s.slope - prevSlope);
             prevSlope = s.slope;
             if (t.terminate) {
                 fired = static_cast<int>(i);

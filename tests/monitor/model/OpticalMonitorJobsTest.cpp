@@ -36,7 +36,12 @@ struct JobsRig
     RecordingSequencerDisplay seqDisplay;
     CommandSequencer seq{state, scheduler, clients, seqDisplay};
     MonitorProcessModel process = newMonitorProcessModel();
-    OpticalMonitorJobs jobs{state, scheduler, clock, process, seq, [] { return std::string("Deposit - OM Test"); },
+    OpticalMonitorJobs jobs{state,
+                            scheduler,
+                            clock,
+                            process,
+                            seq,
+                            [] { return std::string("Deposit - OM Test"); },
                             [] { return false; }};
 
     JobsRig()
@@ -60,7 +65,10 @@ struct JobsRig
         sheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
     }
 
-    static double signalAt(std::int64_t ms) { return 50.0 - 20.0 * std::cos(std::numbers::pi * ms / 60000.0); }
+    static double signalAt(std::int64_t ms)
+    {
+        return 50.0 - 20.0 * std::cos(std::numbers::pi * ms / 60000.0);
+    }
 
     // Deposit ticks of 200 ms until the layer is ended or 130 s have passed; the end time in ms.
     std::int64_t depositUntilEnd()

@@ -47,11 +47,11 @@ TEST(OpticalSignalFit, WindowSizesFollowTheQuarterWaveAndStayFittable)
         int pdp, local;
     };
     const Case cases[] = {
-        {400, 2.0, 190, 60, 20},   // a tenth of a quarter wave for the short fit
+        {400, 2.0, 190, 60, 20},    // a tenth of a quarter wave for the short fit
         {4000, 1.0, 190, 190, 190}, // cut to the largest window; the short fit no larger
-        {400, 0.0, 190, 0, 0},     // no quarter waves: no window
-        {20, 2.0, 190, 3, 3},      // a short fit of one sample is raised to three
-        {4, 2.0, 190, 1, 3},       // a window under three samples is never fitted (below)
+        {400, 0.0, 190, 0, 0},      // no quarter waves: no window
+        {20, 2.0, 190, 3, 3},       // a short fit of one sample is raised to three
+        {4, 2.0, 190, 1, 3},        // a window under three samples is never fitted (below)
     };
     for (const Case& c : cases) {
         OpticalFitSettings s;
