@@ -35,6 +35,7 @@ inline constexpr int Check = 3; // the row's check box
 inline constexpr int DeltaThickness = 5;
 inline constexpr int SignalToNoise = 6;
 inline constexpr int ScaledOMThickness = 7; // the simulated deposition's scaled thickness [nm]
+inline constexpr int DepositedThickness = 8;
 inline constexpr int CrystalTooling = 9;
 inline constexpr int OpticalTooling = 10;
 inline constexpr int Count = 12;

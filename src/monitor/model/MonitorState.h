@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/numerics/NumericState.h"
 #include "monitor/model/ControllerStatus.h"
 #include "monitor/model/ItemCache.h"
+#include "monitor/model/LayerRunState.h"
 
 #include <array>
 #include <chrono>
@@ -66,6 +68,21 @@ struct MonitorState
     // logic last worked on.
     bool OMFitReady = false;
     double TermSignal = 0.0;
+    // What the monitoring loop publishes for the logging and the remote mirror: each crystal's
+    // frequency in Hz (0 at or below a crystal's end of life and while the link is down) and the
+    // optical signal as plotted.
+    std::array<std::int32_t, 4> XtalFrequencyHz{};
+    double OMSignalPlotted = 0.0;
+    // The optical-monitor test's choices: the rate's spread in percent and the full width of the
+    // signal noise in percent (0 for none).
+    double RateVariation = 0.0;
+    double OMSignalNoise = 0.0;
+    // Simulated ticks since the simulated signal was last asked for (0 or 1).
+    int MonitorLoopTick = 0;
+    // The run's one random generator (the simulated rate and the signal noise draw from it), seeded
+    // once per run: from RandomSeed when it is not 0, else from the clock.
+    NumericState Random;
+    std::uint32_t RandomSeed = 0;
     // A monitor material or source/sensor file is open in a job.
     bool DMFileBusy = false;
     // The controller holds the machine's I/O assignment and source/sensor configuration.
@@ -118,6 +135,8 @@ struct MonitorState
     // Next-layer sequencing, started at a layer end.
     int NextLayerState = 0;
     std::string RunMode;
+    // The layer the run is at and what its preparation and set-up left.
+    LayerRunState Layer;
 
     // The connection log (the monitor's connection list box), oldest line first.
     std::vector<std::string> MsgLog;

@@ -54,6 +54,8 @@ class SummaryTablesJob;
 class QToolBar;
 struct MonitorProcessModel;
 class OutgoingRichEdit;
+class LayerTrendView;
+class OpticalLayerView;
 class SerialLink;
 class SerialLinkMessages;
 class SensorsTimersPage;
@@ -323,6 +325,10 @@ public:
     DataLogging& logging() { return *m_logging; }
     // The Event Log, Data Log and Data Charting pages.
     LogViewerPages& logPages() { return *m_logPages; }
+    // The optical-monitor page's read-outs, Layer and Chip tabs and charts a layer's set-up fills.
+    OpticalLayerView& opticalLayerView() { return *m_opticalLayerView; }
+    // The process page's trend charts, layer panels and run buttons between two layers.
+    LayerTrendView& layerTrendView() { return *m_layerTrendView; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -387,6 +393,8 @@ private:
     std::unique_ptr<CommandSequencer> m_sequencer;
     std::unique_ptr<ManualHardwareControl> m_manualControl;
     std::unique_ptr<DataLogging> m_logging;
+    std::unique_ptr<OpticalLayerView> m_opticalLayerView;
+    std::unique_ptr<LayerTrendView> m_layerTrendView;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
     std::unique_ptr<SummaryTablesJob> m_summaryJob;

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class GridSheet;
+struct MonitorState;
+struct OpticalFitState;
+
+// The layer's row of the Layer Termination grid as the rules read it.
+struct TerminationRow
+{
+    double cycles = 0.0;
+    std::string endSignal;    // "R=45.000" or "T=45.000"
+    bool lowFilled = false;   // L Min
+    bool highFilled = false;  // L Max
+    double relative = 0.0;    // Relative [%]
+    std::string relativeText; // as the grid shows it
+    std::string cutoff;       // "Auto", "Manual", "Crystal", "T&P"
+
+    static TerminationRow fromGrid(const GridSheet& grid, int row);
+};
+
+// One 200 ms tick's inputs besides the monitor state and the fit.
+struct TerminationInputs
+{
+    std::int64_t nowMs = 0;
+    std::int64_t depositTimerMs = 0;
+    double omSignal = 0.0;
+    bool omTest = false;
+    bool group0Active = false;
+    // The display hold after a turning point runs.
+    bool holdRunning = false;
+    int intervalMs = 500; // the fit job's sampling interval
+    TerminationRow row;
+};
+
+// What the evaluation keeps between ticks.
+struct TerminationState
+{
+    double ShownSlope = 0.0;
+    int PrevShownSlopeSign = 0;
+    int PrevFitSlopeSign = 0;
+    bool LastTurningWasMin = false;
+    double LastMinSignal = 0.0;
+    double LastMaxSignal = 0.0;
+    // Whether the layer has recorded its own minimum and maximum yet.
+    bool MinRecordedInLayer = false;
+    bool MaxRecordedInLayer = false;
+    std::int64_t LastTurningTimeMs = 0;
+    std::int64_t MsSinceLastTurning = 0;
+    double TurningSpacingBaseMs = 0.0;
+    double LayerEndSignal = 0.0;
+    double TermRelativePercent = 0.0;
+    double RelativeProgress = 0.0;
+};
+
+// What one tick decided and what the window shows of it. Texts left empty are not changed.
+struct TerminationTick
+{
+    bool evaluated = false; // a fit was ready and extrapolated
+    bool primingTick = false;
+    std::string signalText;   // the signal panels
+    std::string slopeText;    // dS/dt read-out
+    unsigned slopeColour = 0; // 0xBBGGRR
+    int slopeBar = 0;         // 0..1000
+    bool signalPoint = false; // (chartMinutes, TermSignal) goes on the signal line
+    double chartMinutes = 0.0;
+    bool turningPoint = false; // counted; isMinimum tells which
+    bool isMinimum = false;
+    bool mark = false;     // a turning-point mark at (chartMinutes, TermSignal)
+    std::string cycleText; // "k of N"
+    std::string sinceTurningText;
+    std::string lastMinText, lastMaxText;
+    std::string relativeText;
+    bool startHold = false; // Timer40
+    bool terminate = false; // Timer11
+    std::string firedRules; // the rules that fired, of "ABCD"
+};
+
+// Turning points and layer termination of an optically monitored layer, evaluated on each tick
+// of the deposit branch: extrapolates the window fit to now, chooses the slope from the window or
+// the short fit, counts sign changes of the slope as turning points (not closer than 1.8 windows
+// to the last), and fires the end-of-layer sequence by the layer's termination row: A at the end
+// signal (Cycles 0), B at a share of the swing from the first extremum to the start signal
+// (Cycles 1), C at a share of the last swing (Cycles N at the N-th turning point), D by the count.
+// Rules B and C use only extrema the layer itself recorded.
+class LayerTermination
+{
+public:
+    explicit LayerTermination(MonitorState& state) : m_state(state) {}
+
+    TerminationState& termination() { return m_term; }
+    const TerminationState& termination() const { return m_term; }
+
+    TerminationTick tick(const OpticalFitState& fit, const TerminationInputs& in);
+
+private:
+    void recordTurningPoint(double curvature, const TerminationInputs& in, TerminationTick& out);
+    bool evaluateRules(const TerminationInputs& in, TerminationTick& out);
+    void showRelative(double numerator, double denominator, TerminationTick& out);
+
+    MonitorState& m_state;
+    TerminationState m_term;
+};

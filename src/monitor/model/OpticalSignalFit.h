@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct MonitorState;
+
+// The stability fit's settings: the window's share of one quarter wave [%] (20 to 40), the
+// sampling intervals the fitted curve is drawn beyond the window, and the largest window.
+struct OpticalFitSettings
+{
+    int quarterWaveSegmentPercent = 30;
+    double extrapolationFactor = 2.0;
+    int maxPdp = 190;
+    // Sampling interval of the fit job [ms].
+    int intervalMs = 500;
+};
+
+// The window and the two quadratic fits of the optical-monitor signal of the depositing layer.
+// The window fit's coefficients, OMFitReady and the sample number live in the monitor state.
+struct OpticalFitState
+{
+    int PDPCount = 0;
+    int OMLocalFitCount = 0;
+    double PDPWindowMinutes = 0.0;
+    int OMExtrapolationSteps = 0;
+    double OMExtrapolationMinutes = 0.0;
+    double OMFitSpanMinutes = 0.0;
+    double OMLocalWindowMinutes = 0.0;
+    int OMFitOrder = 2;
+    // Samples 1 (oldest) to PDPCount (newest); index 0 unused.
+    std::vector<double> window;
+    // Short fit over the newest OMLocalFitCount samples: c, b, a.
+    std::array<double, 3> OMLocalFitCoefficients{};
+    double OMLocalR2 = 0.0;
+    // Clock time [ms] of the newest sample.
+    std::int64_t OMFitTimeMs = 0;
+    double OMSignalPlotted = 0.0;
+};
+
+// One sample of the signal as the tick took it, the tick's inputs besides the state.
+struct OpticalFitInputs
+{
+    double signal = 0.0;          // calibrated or simulated monitor signal [%]
+    std::int64_t chartTimeMs = 0; // deposition time of the layer
+    std::int64_t nowMs = 0;
+    double quarterWaves = 0.0; // the layer's quarter-wave optical thickness
+    // Noisy sampling (the optical-monitor test, or the controller in simulation): the noise's full
+    // width [%] and the draw of an integer in [lo, hi) from the run's generator.
+    bool noisy = false;
+    double noisePercent = 0.0;
+    std::function<std::int64_t(std::int64_t, std::int64_t)> drawInteger;
+};
+
+// What one tick did, for the charts and read-outs.
+struct OpticalFitTick
+{
+    bool windowCreated = false;
+    // The sample (x minutes, y %); drawn on the filling series too while the window fills.
+    double x = 0.0, y = 0.0;
+    bool whileFilling = false;
+    bool fitted = false;
+    bool windowFitOk = false;
+    bool shortFitOk = false;
+    // The window in fit coordinates and the fitted curve over the window and its extrapolation.
+    std::vector<std::pair<double, double>> windowPoints, curvePoints;
+    // The R2 bar (900 to 1000) and text; unchanged when the short fit failed.
+    int r2Bar = 900;
+    bool r2Shown = false;
+};
+
+// The 500 ms stability-test job of an optically terminated layer: the first sample sizes the
+// window (a share of one quarter wave, capped at the largest window; the short fit a tenth of a
+// quarter wave, at least 3 and at most the window), each sample slides the window, and once the
+// window holds real samples only every tick fits a quadratic in minutes to the window and to its
+// newest part. A failed window fit keeps the previous coefficients; a failed short fit is not
+// trusted (R2 0, coefficients kept), so the termination logic takes the window fit's slope.
+class OpticalSignalFit
+{
+public:
+    OpticalSignalFit(MonitorState& state, OpticalFitSettings settings);
+
+    OpticalFitState& fit() { return m_fit; }
+    const OpticalFitState& fit() const { return m_fit; }
+    OpticalFitSettings& settings() { return m_settings; }
+
+    // The layer's window sizes from its reference sample count and quarter waves.
+    static std::pair<int, int> windowSizes(const OpticalFitSettings& settings, int referenceCount,
+                                           double quarterWaves);
+
+    OpticalFitTick tick(const OpticalFitInputs& in);
+
+private:
+    void createWindow(const OpticalFitInputs& in, OpticalFitTick& out);
+    void runFits(OpticalFitTick& out);
+
+    MonitorState& m_state;
+    OpticalFitSettings m_settings;
+    OpticalFitState m_fit;
+};
+
+// Least-squares quadratic through (x[1..n], y[1..n]) by the numerical library's polynomial model:
+// coefficients c, b, a and R2. False when the fit fails (then coef and r2 are untouched).
+bool fitQuadratic(const std::vector<double>& x, const std::vector<double>& y, int n,
+                  std::array<double, 3>& coef, double& r2);

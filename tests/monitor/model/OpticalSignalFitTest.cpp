@@ -1,0 +1,158 @@
+#include "monitor/model/OpticalSignalFit.h"
+
+#include "monitor/model/MonitorState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+struct FitRig
+{
+    MonitorState state;
+    OpticalSignalFit fit{state, OpticalFitSettings{}};
+    std::int64_t now = 0;
+
+    FitRig(int referenceCount, double quarterWaves, int maxPdp = 190) : quarterWaves(quarterWaves)
+    {
+        state.Layer.OMReferenceCount = referenceCount;
+        state.Layer.OMSampleTick = 1;
+        fit.settings().maxPdp = maxPdp;
+    }
+    OpticalFitTick sample(double signal)
+    {
+        OpticalFitInputs in;
+        in.signal = signal;
+        in.chartTimeMs = now;
+        in.nowMs = now;
+        in.quarterWaves = quarterWaves;
+        now += 500;
+        return fit.tick(in);
+    }
+    double quarterWaves;
+};
+
+} // namespace
+
+TEST(OpticalSignalFit, WindowSizesFollowTheQuarterWaveAndStayFittable)
+{
+    struct Case
+    {
+        int reference;
+        double quarterWaves;
+        int maxPdp;
+        int pdp, local;
+    };
+    const Case cases[] = {
+        {400, 2.0, 190, 60, 20},    // a tenth of a quarter wave for the short fit
+        {4000, 1.0, 190, 190, 190}, // cut to the largest window; the short fit no larger
+        {400, 0.0, 190, 0, 0},      // no quarter waves: no window
+        {20, 2.0, 190, 3, 3},       // a short fit of one sample is raised to three
+        {4, 2.0, 190, 1, 3},        // a window under three samples is never fitted (below)
+    };
+    for (const Case& c : cases) {
+        OpticalFitSettings s;
+        s.maxPdp = c.maxPdp;
+        const auto [pdp, local] = OpticalSignalFit::windowSizes(s, c.reference, c.quarterWaves);
+        EXPECT_EQ(pdp, c.pdp) << c.reference << " " << c.quarterWaves;
+        EXPECT_EQ(local, c.local) << c.reference << " " << c.quarterWaves;
+    }
+
+    FitRig rig(400, 2.0);
+    const OpticalFitTick first = rig.sample(40.0);
+    EXPECT_TRUE(first.windowCreated);
+    const OpticalFitState& f = rig.fit.fit();
+    EXPECT_DOUBLE_EQ(f.PDPWindowMinutes, 0.5);
+    EXPECT_DOUBLE_EQ(f.OMExtrapolationMinutes * 60000.0, 1000.0);
+    EXPECT_DOUBLE_EQ(f.OMFitSpanMinutes, 0.5 + 1000.0 / 60000.0);
+}
+
+TEST(OpticalSignalFit, FitsOnlyOnceTheWindowHoldsRealSamples)
+{
+    FitRig rig(400, 2.0);
+    // Sample j (from 1) reads 40 + 0.1 j.
+    for (int j = 1; j <= 60; ++j) {
+        const OpticalFitTick t = rig.sample(40.0 + 0.1 * j);
+        EXPECT_FALSE(t.fitted) << j;
+        EXPECT_TRUE(t.whileFilling) << j;
+    }
+    EXPECT_FALSE(rig.state.OMFitReady);
+    const OpticalFitTick t = rig.sample(40.0 + 0.1 * 61);
+    ASSERT_TRUE(t.fitted && t.windowFitOk && t.shortFitOk);
+    EXPECT_TRUE(t.whileFilling); // sample PDPCount + 1 is the last one drawn while filling
+    EXPECT_TRUE(rig.state.OMFitReady);
+    EXPECT_EQ(rig.state.Layer.OMSampleTick, 62);
+    // Window k holds sample k + 1 at x = (k - 1) h minutes, h = 0.5 / 59.
+    const double h = 0.5 / 59.0;
+    const auto& c = rig.state.Layer.OMFitCoefficients;
+    EXPECT_NEAR(c[0], 40.2, 1e-9);
+    EXPECT_NEAR(c[1], 0.1 / h, 1e-7);
+    EXPECT_NEAR(c[2], 0.0, 1e-6);
+    const OpticalFitState& f = rig.fit.fit();
+    EXPECT_NEAR(f.OMLocalFitCoefficients[1], 0.1 / (f.OMLocalWindowMinutes / 19.0), 1e-7);
+    EXPECT_NEAR(f.OMLocalR2, 1.0, 1e-9);
+    EXPECT_EQ(t.r2Bar, 1000);
+    EXPECT_EQ(t.curvePoints.size(), 190u);
+    EXPECT_EQ(f.OMFitTimeMs, 60 * 500);
+    EXPECT_FALSE(rig.sample(47.0).whileFilling);
+}
+
+TEST(OpticalSignalFit, FailedFitsKeepTheirCoefficientsAndTheShortFitIsNotTrusted)
+{
+    FitRig rig(40, 2.0); // window 6, short fit 3
+    for (int j = 1; j <= 7; ++j)
+        rig.sample(40.0 + j);
+    ASSERT_TRUE(rig.state.OMFitReady);
+    const auto full = rig.state.Layer.OMFitCoefficients;
+    const auto local = rig.fit.fit().OMLocalFitCoefficients;
+    ASSERT_GT(rig.fit.fit().OMLocalR2, 0.99);
+    const OpticalFitTick bad = rig.sample(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(bad.fitted);
+    EXPECT_FALSE(bad.windowFitOk);
+    EXPECT_FALSE(bad.shortFitOk);
+    EXPECT_FALSE(bad.r2Shown);
+    EXPECT_EQ(rig.state.Layer.OMFitCoefficients, full);
+    EXPECT_EQ(rig.fit.fit().OMLocalFitCoefficients, local);
+    EXPECT_EQ(rig.fit.fit().OMLocalR2, 0.0);
+}
+
+TEST(OpticalSignalFit, TooSmallAWindowSamplesWithoutFitting)
+{
+    for (double quarterWaves : {0.0, 2.0}) {
+        FitRig rig(4, quarterWaves); // window of 0 or 1 sample
+        for (int j = 1; j <= 10; ++j)
+            EXPECT_FALSE(rig.sample(40.0).fitted);
+        EXPECT_FALSE(rig.state.OMFitReady);
+    }
+}
+
+TEST(OpticalSignalFit, NoisySamplesStayWithinTheNoiseBand)
+{
+    FitRig rig(400, 2.0);
+    std::mt19937_64 generator(7);
+    OpticalFitInputs in;
+    in.signal = 45.3;
+    in.quarterWaves = 2.0;
+    in.noisy = true;
+    in.noisePercent = 0.02;
+    in.drawInteger = [&](std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi - 1)(generator);
+    };
+    double lowest = 100.0, highest = 0.0;
+    for (int j = 0; j < 500; ++j) {
+        const double y = rig.fit.tick(in).y;
+        lowest = std::min(lowest, y);
+        highest = std::max(highest, y);
+    }
+    EXPECT_GE(lowest, 45.29 - 1e-12);
+    EXPECT_LE(highest, 45.3099 + 1e-12);
+    EXPECT_LT(lowest, 45.292);
+    EXPECT_GT(highest, 45.308);
+    // Noise never leaves 0..100 %.
+    in.signal = 99.995;
+    for (int j = 0; j < 50; ++j)
+        EXPECT_LE(rig.fit.tick(in).y, 100.0);
+}
