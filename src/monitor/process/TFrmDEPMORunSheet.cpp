@@ -284,6 +284,7 @@ void TFrmDEPMO::OpenRunSheetInMonitor(const QString& path)
         break;
     }
     m_process = std::move(result.model);
+    summaryModel = &m_process;
     showLoadedRunSheet();
 }
 
@@ -342,6 +343,7 @@ void TFrmDEPMO::CloseRunSheetInMonitor()
 {
     const bool optical = m_process.opticalMonitoring();
     m_process = newMonitorProcessModel();
+    summaryModel = nullptr;
     for (QLineEdit* edit : {JvEdit26, JvEdit27, JvEdit28})
         edit->clear();
     setWindowTitle(QStringLiteral("Deposition Monitor"));

@@ -188,6 +188,9 @@ TEST_F(MonitorRunSheetLoadTest, LoadedRunSheetShowsTheProcessTableAndEverySetupP
     EXPECT_EQ(monitor->JvEdit26->text(), "RS");
     EXPECT_EQ(monitor->JvEdit27->text(), "ABC");
     EXPECT_EQ(monitor->JvEdit28->text(), "M1");
+    // The run summary reads the loaded run.
+    ASSERT_NE(monitor->summaryModel, nullptr);
+    EXPECT_EQ(monitor->summaryModel->runSheetName, "RS");
     EXPECT_EQ(monitor->windowTitle(), "Deposition Monitor - RS");
     EXPECT_TRUE(monitor->runSheetLoaded());
     EXPECT_FALSE(form->OpenRunSheetFile->isVisible());
@@ -245,6 +248,7 @@ TEST_F(MonitorRunSheetLoadTest, LoadedRunSheetShowsTheProcessTableAndEverySetupP
     EXPECT_TRUE(shown(monitor->F1Book1, 1, BasicCol::Material).isEmpty());
     EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
     EXPECT_FALSE(monitor->runSheetLoaded());
+    EXPECT_EQ(monitor->summaryModel, nullptr);
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     EXPECT_EQ(shown(monitor->F1Book1, 1, BasicCol::CrystalThickness), "57.60");
 
