@@ -44,6 +44,7 @@ void ItemCache::store(int index, const std::string& value, std::uint8_t quality,
     }
     ItemTimes[i] = m_lastTimeText;
     ItemChanged[i] = true;
+    ++ItemVersion[i];
 }
 
 bool ItemCache::takeChanged(int index)

@@ -33,6 +33,9 @@ public:
     std::array<std::string, kSize> ItemQualities;
     std::array<std::string, kSize> ItemTimes;
     std::array<bool, kSize> ItemChanged{};
+    // Counts the data changes of each item; views that keep their own copy compare it, so that
+    // they leave the changed flags to their consumers.
+    std::array<std::uint32_t, kSize> ItemVersion{};
 
 private:
     // A refresh brings many items of the same second and quality: their texts are made once.

@@ -1,20 +1,29 @@
 #pragma once
 
 #include "link/OpcCatalogue.h"
+#include "monitor/model/ItemListRefresh.h"
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // An item list of the "Connections" pages: one row per item of a client's group, read from the
-// catalogue only when a row is shown. Columns: the item's index, its item ID, and its value, the
-// controller's value and the time stamp (blank until the status views fill them).
+// catalogue only when a row is shown. Columns: the item's index, its item ID, and its value,
+// quality and time stamp from the row source the status views set (blank without one).
 class OpcItemListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // The value, quality and time stamp of a row; null leaves the row blank.
+    using RowSource = std::function<const ItemListRow*(int row)>;
+
     OpcItemListModel(OpcClientKind kind, int group, QObject* parent = nullptr);
+
+    void setRowSource(RowSource source);
+    // The row source renewed these rows (in ascending order): the view repaints only them.
+    void rowsChanged(const std::vector<int>& rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -23,4 +32,5 @@ public:
 
 private:
     const std::vector<std::string>* m_items;
+    RowSource m_rows;
 };

@@ -15,7 +15,10 @@
 #include "monitor/config/SourcesPage.h"
 #include "monitor/model/ArchiveDates.h"
 #include "monitor/model/CommandSequencer.h"
+#include "monitor/model/ItemListRefresh.h"
 #include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/PlantFunctionIndicators.h"
+#include "monitor/model/RemoteMirror.h"
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
@@ -184,6 +187,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     setUpCommunicationMode();
     setUpItemLists();
     setUpHardwareControl();
+    setUpStatusViews();
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/model/IoAssignmentTables.h"
+#include "monitor/model/IoIndicatorJobs.h"
 #include "monitor/model/LinkDisplay.h"
 #include "monitor/model/MonitorSummary.h"
 #include "monitor/model/MonitorConnection.h"
@@ -28,6 +29,7 @@ class LogViewerPages;
 class HostCheck;
 class IOAssignmentPage;
 class IOStatusPage;
+class ItemListRefresh;
 class LedIndicator;
 class ManualHardwareControl;
 class MaterialDialogQuestions;
@@ -56,6 +58,9 @@ struct MonitorProcessModel;
 class OutgoingRichEdit;
 class LayerTrendView;
 class OpticalLayerView;
+class PlantFunctionIndicators;
+class RemoteMirror;
+class RemoteRunPanel;
 class SerialLink;
 class SerialLinkMessages;
 class SensorsTimersPage;
@@ -73,7 +78,8 @@ class TFrmDEPMO : public MdiChild,
                   public LinkDisplay,
                   public ConnectionHost,
                   public LogSampleSource,
-                  public SequencerDisplay
+                  public SequencerDisplay,
+                  public IoIndicatorDisplay
 {
     Q_OBJECT
 public:
@@ -172,6 +178,10 @@ public:
     void appendRemoteChartPoint(const RemoteChartPoint& point) override;
     void showChartDataSize(const std::string& text) override;
 
+    // --- IoIndicatorDisplay -----------------------------------------------------------------------
+    void showIoLed(IoTable table, int n, bool on) override;
+    void showLastLayer(LastLayerPanel panel, const std::string& text) override;
+
     // --- handlers ---------------------------------------------------------------------------------
     void ConnectButtonClick();
     void DisconnectButtonClick();
@@ -205,6 +215,8 @@ public:
     void EnableSummaryToolbar();
     // Copies the connection logs of the monitor state into the two log lists.
     void refreshConnectionLogs();
+    // The item list refresh: the value columns and, in remote mode, the remote run panel.
+    void Timer24Timer();
 
     // --- the run sheet -----------------------------------------------------------------------------
     // Loads the run sheet at `path` (a .rst file of the designs folder): closes open run-sheet
@@ -308,6 +320,10 @@ public:
     // The Process page's "Hardware Control" sub-page.
     QWidget* TabSheet11 = nullptr;
     HardwareControlPanel* hardwarePanel = nullptr;
+    // The Crystal Monitor page's read-outs of the controller's most recent layer, MRLD_LM first.
+    std::array<QLabel*, kLastLayerPanelCount> MRLD{};
+    // A remote monitor's view of the driving monitor's run (remote mode only).
+    RemoteRunPanel* remoteRunPanel = nullptr;
 
     std::string DesktopFolder;
     // The sources' and sensors' channels in the I/O tables, shown by their two pages.
@@ -318,6 +334,10 @@ public:
     ManualHardwareControl& manualControl() { return *m_manualControl; }
     MonitorConnection& connection() { return *m_connection; }
     MonitorJobs& jobs() { return *m_jobs; }
+    IoIndicatorJobs& ioIndicators() { return *m_ioIndicators; }
+    PlantFunctionIndicators& plantFunctions() { return *m_plantFunctions; }
+    ItemListRefresh& itemListRefresh() { return *m_itemListRefresh; }
+    RemoteMirror& remoteMirror() { return *m_remoteMirror; }
     SocketOpcClient& controllerClient() { return *m_controller; }
     MonitorState& state() { return m_state; }
     // The controller's output, input and relay assignments.
@@ -357,6 +377,8 @@ private:
     void setUpCommunicationMode();
     void setUpItemLists();
     void setUpHardwareControl();
+    void setUpStatusViews();
+    void buildLastLayerPanels();
     void cleanMachineFolder();
     void openLogs();
     void setUpTimers();
@@ -392,6 +414,10 @@ private:
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<CommandSequencer> m_sequencer;
     std::unique_ptr<ManualHardwareControl> m_manualControl;
+    std::unique_ptr<IoIndicatorJobs> m_ioIndicators;
+    std::unique_ptr<PlantFunctionIndicators> m_plantFunctions;
+    std::unique_ptr<ItemListRefresh> m_itemListRefresh;
+    std::unique_ptr<RemoteMirror> m_remoteMirror;
     std::unique_ptr<DataLogging> m_logging;
     std::unique_ptr<OpticalLayerView> m_opticalLayerView;
     std::unique_ptr<LayerTrendView> m_layerTrendView;

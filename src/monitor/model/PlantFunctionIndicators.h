@@ -1,0 +1,51 @@
+#pragma once
+
+#include "monitor/model/ManualHardwareControl.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class IoIndicatorJobs;
+class ItemCache;
+class TimerScheduler;
+
+// The manual source panel's power and shutter buttons as the relay job sees them: whether each is
+// enabled, whether the panel switched the source power on, and the colours the job gives them.
+struct ManualSourceButtons
+{
+    bool powerEnabled = false;
+    bool shutterEnabled = false;
+    bool manualPowerOn = false;
+    std::optional<ManualButtonColor> powerColor;
+    std::optional<ManualButtonColor> shutterColor;
+};
+
+// The plant-function indicators: every 400 ms two jobs colour the Hardware Control buttons green
+// while the output or relay mapped to their function is on, red while it is off. They act only on
+// channels whose LED job raised the dirty flag, and clear it.
+class PlantFunctionIndicators
+{
+public:
+    static constexpr const char* kOutputJob = "Timer33";
+    static constexpr const char* kRelayJob = "Timer34";
+
+    // Adds both jobs, enabled. `layerSource` is the layer parameter set's source ("1" to "6").
+    PlantFunctionIndicators(const ItemCache& items, IoIndicatorJobs& leds, ManualHardwareControl& control,
+                            TimerScheduler& scheduler, std::function<std::string()> layerSource);
+
+    void outputTick();
+    void relayTick();
+
+    ManualSourceButtons SourceButtons;
+    // Called after a tick that coloured a button.
+    std::function<void()> onColorsChanged;
+
+private:
+    void colour(ManualButton button, bool on, bool& changed);
+
+    const ItemCache& m_items;
+    IoIndicatorJobs& m_leds;
+    ManualHardwareControl& m_control;
+    std::function<std::string()> m_layerSource;
+};

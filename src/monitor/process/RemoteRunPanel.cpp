@@ -1,0 +1,114 @@
+#include "monitor/process/RemoteRunPanel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QLabel* valuePanel(QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(QStringLiteral(" "), parent);
+    label->setObjectName(name);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(110);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLineEdit* readOnlyEdit(QWidget* parent, const QString& name)
+{
+    auto* edit = new QLineEdit(QStringLiteral(" "), parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+} // namespace
+
+RemoteRunPanel::RemoteRunPanel(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("Panel342"));
+    setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Run Sheet"), this), 0, 0);
+    JvEd26 = readOnlyEdit(this, QStringLiteral("JvEd26"));
+    grid->addWidget(JvEd26, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Run #"), this), 0, 3);
+    RunNo2 = readOnlyEdit(this, QStringLiteral("RunNo2"));
+    grid->addWidget(RunNo2, 0, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Coating Plant"), this), 0, 5);
+    JvEd28 = readOnlyEdit(this, QStringLiteral("JvEd28"));
+    grid->addWidget(JvEd28, 0, 6);
+    grid->addWidget(new QLabel(QStringLiteral("  Remote VCX-20 Time"), this), 0, 7);
+    RemTime = valuePanel(this, QStringLiteral("RemTime"));
+    grid->addWidget(RemTime, 0, 8);
+
+    const char* const headings[] = {"Process Time", "Layer Number", "Source", "Layer Material",
+                                    "State",        "State Time",   "Layer Time"};
+    const char* const names[] = {"JvGHP1Rem", "JvGHP2Rem", "JvGHP6Rem", "JvGHP7Rem",
+                                 "JvGHP3Rem", "JvGHP4Rem", "JvGHP5Rem"};
+    for (int k = 0; k < 7; ++k) {
+        grid->addWidget(new QLabel(QString::fromLatin1(headings[k]), this), 1, k, Qt::AlignCenter);
+        Panels[std::size_t(k)] = valuePanel(this, QString::fromLatin1(names[k]));
+        grid->addWidget(Panels[std::size_t(k)], 2, k);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("Pressure [Torr]"), this), 3, 0, Qt::AlignCenter);
+    PressureRem = valuePanel(this, QStringLiteral("PressureRem"));
+    grid->addWidget(PressureRem, 4, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Gas Flow 1 [sccm]"), this), 3, 1, Qt::AlignCenter);
+    Gas1FRem = valuePanel(this, QStringLiteral("Gas1FRem"));
+    grid->addWidget(Gas1FRem, 4, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Gas Flow 2 [sccm]"), this), 3, 2, Qt::AlignCenter);
+    Gas2FRem = valuePanel(this, QStringLiteral("Gas2FRem"));
+    grid->addWidget(Gas2FRem, 4, 2);
+
+    auto* buttons = new QHBoxLayout;
+    JvXPB5Rem = new QPushButton(QStringLiteral("START"), this);
+    JvXPB5Rem->setObjectName(QStringLiteral("JvXPB5Rem"));
+    JvXPB6Rem = new QPushButton(QStringLiteral("RESET"), this);
+    JvXPB6Rem->setObjectName(QStringLiteral("JvXPB6Rem"));
+    JvXPB7Rem = new QPushButton(QStringLiteral("STOP"), this);
+    JvXPB7Rem->setObjectName(QStringLiteral("JvXPB7Rem"));
+    for (QPushButton* b : {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem}) {
+        b->setEnabled(false);
+        b->setMinimumWidth(80);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 4, 4, 1, 5);
+}
+
+void RemoteRunPanel::showStatus(const RemoteRunStatus& s)
+{
+    const auto set = [](QLabel* label, const std::string& text) {
+        const QString t = QString::fromStdString(text);
+        if (label->text() != t)
+            label->setText(t);
+    };
+    const auto setEdit = [](QLineEdit* edit, const std::string& text) {
+        const QString t = QString::fromStdString(text);
+        if (edit->text() != t)
+            edit->setText(t);
+    };
+    setEdit(JvEd26, s.runSheet);
+    setEdit(RunNo2, s.runNumber);
+    setEdit(JvEd28, s.plantName);
+    if (!s.remoteTime.empty())
+        set(RemTime, s.remoteTime);
+    for (int k = 0; k < 7; ++k)
+        set(Panels[std::size_t(k)], s.panels[std::size_t(k)]);
+    set(PressureRem, s.pressure);
+    set(Gas1FRem, s.gas1);
+    set(Gas2FRem, s.gas2);
+    JvXPB5Rem->setText(QString::fromStdString(s.startCaption));
+    JvXPB5Rem->setEnabled(s.buttonsEnabled[0]);
+    JvXPB6Rem->setEnabled(s.buttonsEnabled[1]);
+    JvXPB7Rem->setEnabled(s.buttonsEnabled[2]);
+}

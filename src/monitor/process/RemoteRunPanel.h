@@ -1,0 +1,36 @@
+#pragma once
+
+#include "monitor/model/ItemListRefresh.h"
+
+#include <QFrame>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// A remote monitor's view of the driving monitor's run on its Process page: the run sheet, run
+// number, plant and remote time, the run panels, pressure and gas flows, and the remote START,
+// RESET and STOP buttons.
+class RemoteRunPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit RemoteRunPanel(QWidget* parent = nullptr);
+
+    void showStatus(const RemoteRunStatus& status);
+
+    QLineEdit* JvEd26 = nullptr; // run sheet
+    QLineEdit* RunNo2 = nullptr; // run number
+    QLineEdit* JvEd28 = nullptr; // plant name
+    QLabel* RemTime = nullptr;
+    // Process Time, Layer Number, Source, Layer Material, State, State Time, Layer Time.
+    std::array<QLabel*, 7> Panels{};
+    QLabel* PressureRem = nullptr;
+    QLabel* Gas1FRem = nullptr;
+    QLabel* Gas2FRem = nullptr;
+    QPushButton* JvXPB5Rem = nullptr;
+    QPushButton* JvXPB6Rem = nullptr;
+    QPushButton* JvXPB7Rem = nullptr;
+};

@@ -1,0 +1,294 @@
+// The monitor window's live status views against the controller simulator in virtual time, by
+// real clicks: the I/O Status LEDs, the Hardware Control colours, the most-recent-layer read-outs
+// and the item list; and a remote monitor's run panel over a recording remote client.
+#include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "common/MachineConfigFile.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "link/RecordingOpcClient.h"
+#include "monitor/model/IoAssignmentTables.h"
+#include "monitor/model/ItemListRefresh.h"
+#include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/VirtualClock.h"
+#include "monitor/process/IOStatusPage.h"
+#include "monitor/process/RemoteRunPanel.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "monitor/runtime/SocketOpcClient.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/LedIndicator.h"
+#include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
+#include "ui/TFrmDMpswd.h"
+
+#include "monitor/model/MonitorFakes.h"
+#include "support/FakeSerialPort.h"
+#include "support/ProgramFolderCopy.h"
+#include "support/SimulatorProcess.h"
+#include "support/TempFolder.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void clickTab(QTabWidget* pages, int index)
+{
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// Answers every password dialog with the USER1 pair.
+struct UserPair
+{
+    ModalRunnerScope scope{[](QDialog& dialog) {
+        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
+        if (password == nullptr)
+            return int(QDialog::Rejected);
+        dialog.show();
+        QTest::keyClicks(password->UserName, "USER1");
+        QTest::keyClicks(password->Password, "user1");
+        QTest::mouseClick(password->OkButton, Qt::LeftButton);
+        return dialog.result();
+    }};
+};
+
+class MonitorStatusViewsTest : public ::testing::Test
+{
+protected:
+    MonitorStatusViewsTest()
+    {
+        environment.programFolder = folder.root();
+        form = std::make_unique<TMainForm>(environment);
+        form->Timer1->setEnabled(false);
+        form->show();
+        const DataFolders& f = dataFolders();
+        MachineConfigData machine;
+        machine.opticalMonitor = "No";
+        machine.sources.push_back({"Gun 1", "MAT1", 0x0000FF, 1.0, 1.0});
+        writeMachineConfigRecords(f.MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
+        std::ofstream(f.DM_MaterialFilesFolder + "MAT1") << "x";
+        changeSettingsFile(settingsFilePath(),
+                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
+        registerDepositionMonitor(form->registry(), [this] {
+            MonitorWindowHost host;
+            host.state = &form->monitorState();
+            host.clock = &clock;
+            host.menus = form.get();
+            host.controllerSocketName = socket.toStdString();
+            host.companionSocketName = uniqueSocketName("companion").toStdString();
+            host.controllerProbePort = probePort;
+            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+            return host;
+        });
+    }
+
+    void set(const std::string& id, const std::string& value) const
+    {
+        ASSERT_EQ(SimulatorProcess::controlRun({"set", QString::fromStdString(id), QString::fromStdString(value)},
+                                               socket)
+                      .output,
+                  "ok\n")
+            << id;
+    }
+    static const std::string& item(int index)
+    {
+        return opcGroupItems(OpcClientKind::Controller, 0).at(std::size_t(index));
+    }
+    // Runs the window's jobs in virtual time, paced by the real time that passes so that the link
+    // watchdog sees the simulator's heartbeat advance, until the condition holds.
+    bool runUntil(TFrmDEPMO* monitor, const std::function<bool()>& condition, int timeoutMs = 15000)
+    {
+        QElapsedTimer real;
+        real.start();
+        qint64 last = 0;
+        return waitUntil(
+            [&] {
+                const qint64 now = real.elapsed();
+                clock.advance(monitor->scheduler(), std::chrono::milliseconds(now - last));
+                last = now;
+                return condition();
+            },
+            timeoutMs);
+    }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    MainFormEnvironment environment;
+    std::unique_ptr<TMainForm> form;
+    VirtualClock clock;
+    QString socket = uniqueSocketName("status");
+    std::uint16_t probePort = 0;
+};
+
+TEST_F(MonitorStatusViewsTest, TheIndicatorsAndTheItemListFollowTheSimulatorOnTheNextJobTick)
+{
+    TempFolder stateFolder("statussim");
+    SimulatorProcess sim({"--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
+                          "--probe-port", "0", "--heartbeat-ms", "100"});
+    ASSERT_TRUE(sim.start());
+    probePort = std::uint16_t(sim.reported("probe-port"));
+    form->DepositionMonitor1Click();
+    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    ASSERT_NE(monitor, nullptr);
+    monitor->ioTables().write(IoTable::Relays, 2, "SRC 1 Shutter", IoTextKind::Setup);
+    form->Connection->trigger(); // "Connect to Server"
+    ASSERT_TRUE(runUntil(monitor, [&] { return monitor->state().LinkUp; }))
+        << monitor->state().MsgLog.size() << " " << monitor->controllerClient().isConnected() << " "
+        << monitor->state().SerialLinkUp << " " << monitor->state().CommCounter;
+    ManualHardwareControl& control = monitor->manualControl();
+    ASSERT_EQ(control.color(ManualButton::Src1SBtn), ManualButtonColor::Red);
+
+    // The operator watches the I/O Status page.
+    clickTab(monitor->PageControl1, TFrmDEPMO::IOStatusPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), int(TFrmDEPMO::IOStatusPage));
+    IOStatusPage* page = monitor->ioStatusPage;
+    const auto lit = [page] {
+        std::vector<std::string> on;
+        for (std::size_t i = 0; i < 32; ++i)
+            if (page->OLED[i]->isOn())
+                on.push_back("OUT " + std::to_string(i + 1));
+        for (std::size_t i = 0; i < 16; ++i)
+            if (page->ILED[i]->isOn())
+                on.push_back("IN " + std::to_string(i + 1));
+        for (std::size_t i = 0; i < 15; ++i)
+            if (page->RLED[i]->isOn())
+                on.push_back("REL " + std::to_string(i + 1));
+        return on;
+    };
+    ASSERT_TRUE(runUntil(monitor, [&] { return monitor->state().Items.ItemVersion[56] > 0; }));
+    clock.advance(monitor->scheduler(), 400ms);
+    const std::vector<std::string> before = lit();
+
+    set(item(56), "True");  // OUT 3
+    set(item(89), "True");  // IN 4
+    set(item(103), "True"); // REL 2
+    const ItemCache& cache = monitor->state().Items;
+    ASSERT_TRUE(waitUntil([&] {
+        return cache.text(56) == "True" && cache.text(89) == "True" && cache.text(103) == "True";
+    }));
+    clock.advance(monitor->scheduler(), 200ms);
+    std::vector<std::string> expected = before;
+    for (const char* name : {"OUT 3", "IN 4", "REL 2"})
+        if (std::find(expected.begin(), expected.end(), name) == expected.end())
+            expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> now = lit();
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, expected);
+    // The manual button whose function stands on REL 2 turns green.
+    clock.advance(monitor->scheduler(), 400ms);
+    EXPECT_EQ(control.color(ManualButton::Src1SBtn), ManualButtonColor::Green);
+
+    // A garbage text on OUT 3 (the simulator sends none: it comes through the data-change path)
+    // leaves its LED; OUT 4 switches on the same tick.
+    set(item(57), "True");
+    ASSERT_TRUE(waitUntil([&] { return cache.text(57) == "True"; }));
+    monitor->jobs().clients().ClientGroup0Job(56, "garbage", ItemQuality::Good, ItemClock::now());
+    clock.advance(monitor->scheduler(), 200ms);
+    EXPECT_TRUE(page->OLED[2]->isOn());
+    EXPECT_TRUE(page->OLED[3]->isOn());
+
+    // A finished layer's nine values on the Crystal Monitor page.
+    const char* const layer[] = {"TiO2", "7", "Deposit", "3723600", "1.2", "1.2346", "4.25", "37.04", "5994321"};
+    for (int k = 0; k < 9; ++k)
+        set(item(31 + k), layer[k]);
+    ASSERT_TRUE(waitUntil([&] { return cache.text(39) == "5994321"; }));
+    clock.advance(monitor->scheduler(), 200ms);
+    clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
+    QStringList shown;
+    for (QLabel* panel : monitor->MRLD)
+        shown << panel->text();
+    EXPECT_EQ(shown.join("|").toStdString(), "TiO2|7|Deposit|01:02:04|1.200|1.235|4.3|37.0|5994321");
+
+    // The item list: values by their row's format, the quality text, a time stamp.
+    SimulatorProcess::controlRun({"quality", QString::fromStdString(item(44)), "24"}, socket);
+    set(item(12), "1.23456");
+    ASSERT_TRUE(waitUntil([&] { return cache.ItemQualities[44] == "Bad comm failur" && cache.text(12) == "1.23456"; }));
+    {
+        UserPair answers;
+        clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    }
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), int(TFrmDEPMO::ConnectionsPage));
+    clock.advance(monitor->scheduler(), 100ms);
+    QAbstractItemModel* list = monitor->ItemList->model();
+    EXPECT_EQ(list->headerData(3, Qt::Horizontal).toString(), "Quality");
+    EXPECT_EQ(list->index(12, 2).data().toString(), "1.235");
+    EXPECT_EQ(list->index(12, 3).data().toString(), "Good limit ok");
+    EXPECT_EQ(list->index(44, 3).data().toString(), "Bad comm failur");
+    EXPECT_EQ(list->index(12, 4).data().toString().size(), 8); // hh:mm:ss
+    EXPECT_EQ(list->index(56, 2).data().toString(), "garbage");
+
+    UserPair answers;
+    monitor->closeWindow();
+    EXPECT_EQ(form->registry().childCount(), 0);
+}
+
+MonitorState remoteModeState()
+{
+    MonitorState state;
+    state.CommMode = 1;
+    return state;
+}
+
+TEST(RemoteRunPanel, ShowsTheMirroredRunAndTheButtonsTheDrivingMonitorAllows)
+{
+    // The remote monitor's link jobs over a recording Client3.
+    MonitorState state = remoteModeState();
+    VirtualClock clock;
+    TimerScheduler scheduler(clock);
+    RecordingOpcClient controller(OpcClientKind::Controller), companion(OpcClientKind::Companion),
+        remote(OpcClientKind::Remote);
+    FakeHostCheck network;
+    RecordingStatusDisplay statusDisplay;
+    RecordingLinkDisplay linkDisplay;
+    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay, linkDisplay,
+                     "10.0.0.5");
+    remote.connectToServer();
+    ItemListRefresh refresh(true);
+    RemoteRunPanel panel;
+    panel.show();
+
+    const std::pair<int, std::string> items[] = {
+        {2, "AR2"},        {6, "01.01.2026 10:11:12"}, {28, "False"}, {29, "True"},    {30, "True"},
+        {117, "00:12:00"}, {118, "3"},                 {121, "Deposit"}, {124, "RESUME"}, {125, "2.0E-6"}};
+    for (const auto& [index, text] : items)
+        remote.deliverDataChange(0, index, text);
+    refresh.tick(state.Items, state.LinkLabelOn);
+    panel.showStatus(refresh.remoteStatus());
+    EXPECT_EQ(panel.JvEd26->text(), "AR2");
+    EXPECT_EQ(panel.RunNo2->text(), "");
+    EXPECT_EQ(panel.RemTime->text(), "10:11:12");
+    EXPECT_EQ(panel.Panels[0]->text(), "00:12:00");
+    EXPECT_EQ(panel.Panels[1]->text(), "3");
+    EXPECT_EQ(panel.Panels[4]->text(), "Deposit");
+    EXPECT_EQ(panel.PressureRem->text(), "2.0E-6");
+    EXPECT_EQ(panel.JvXPB5Rem->text(), "RESUME");
+    EXPECT_FALSE(panel.JvXPB5Rem->isEnabled());
+    EXPECT_TRUE(panel.JvXPB6Rem->isEnabled());
+    EXPECT_TRUE(panel.JvXPB7Rem->isEnabled());
+
+    // The server goes away: blanks and no buttons.
+    remote.dropConnection();
+    refresh.tick(state.Items, state.LinkLabelOn);
+    panel.showStatus(refresh.remoteStatus());
+    EXPECT_EQ(panel.Panels[0]->text(), " ");
+    EXPECT_EQ(panel.JvXPB5Rem->text(), "START");
+    EXPECT_FALSE(panel.JvXPB7Rem->isEnabled());
+}
+
+} // namespace
