@@ -19,6 +19,8 @@
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/MonitorLoop.h"
+#include "monitor/model/OpticalLayerEvaluation.h"
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
@@ -27,6 +29,7 @@
 #include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
@@ -183,6 +186,10 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     setUpCommunicationMode();
     setUpItemLists();
     setUpHardwareControl();
+    m_loopView = std::make_unique<MonitorLoopView>(PageControl1->widget(CrystalMonitorPage), JvGHP3);
+    m_evaluation = std::make_unique<OpticalLayerEvaluation>();
+    m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
+                                           *m_evaluation);
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.
