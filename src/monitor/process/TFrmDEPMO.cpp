@@ -22,6 +22,9 @@
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/MonitorLoop.h"
+#include "monitor/model/OpticalLayerEvaluation.h"
+#include "monitor/model/OpticalMonitorJobs.h"
 #include "monitor/model/SummaryTablesJob.h"
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
@@ -31,6 +34,7 @@
 #include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
@@ -188,6 +192,13 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     setUpItemLists();
     setUpHardwareControl();
     setUpStatusViews();
+    m_loopView = std::make_unique<MonitorLoopView>(PageControl1->widget(CrystalMonitorPage), JvGHP3);
+    // The optical layer's fits and termination rules, handed each deposit tick by the loop.
+    m_evaluation = std::make_unique<OpticalMonitorJobs>(
+        m_state, m_scheduler, m_clock, m_process, *m_sequencer, [this] { return m_loopView->statePanel(); },
+        [this] { return m_jobs->clients().isGroupConnected(0); });
+    m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
+                                           *m_evaluation);
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.

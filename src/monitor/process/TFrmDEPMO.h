@@ -35,6 +35,9 @@ class ManualHardwareControl;
 class MaterialDialogQuestions;
 class MaterialsFilesPage;
 class MonitorJobs;
+class MonitorLoop;
+class MonitorLoopView;
+class OpticalLayerEvaluation;
 class QChart;
 class QChartView;
 class QFrame;
@@ -349,6 +352,9 @@ public:
     OpticalLayerView& opticalLayerView() { return *m_opticalLayerView; }
     // The process page's trend charts, layer panels and run buttons between two layers.
     LayerTrendView& layerTrendView() { return *m_layerTrendView; }
+    // The 200 ms monitoring loop and the read-outs it writes.
+    MonitorLoop& monitorLoop() { return *m_loop; }
+    MonitorLoopView& loopView() { return *m_loopView; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -421,6 +427,9 @@ private:
     std::unique_ptr<DataLogging> m_logging;
     std::unique_ptr<OpticalLayerView> m_opticalLayerView;
     std::unique_ptr<LayerTrendView> m_layerTrendView;
+    std::unique_ptr<MonitorLoopView> m_loopView;
+    std::unique_ptr<OpticalLayerEvaluation> m_evaluation;
+    std::unique_ptr<MonitorLoop> m_loop;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
     std::unique_ptr<SummaryTablesJob> m_summaryJob;

@@ -227,6 +227,20 @@ TEST(MonitorLoop, RunningProcessBranchesAndClocks)
              EXPECT_EQ(r.display.text("JvGHP4"), "01:02:05");
              EXPECT_EQ(r.display.text("AVLabel165"), "           State Time");
          }},
+        {"the controller's simulation keeps the error-analysis row",
+         [](LoopRig& r) {
+             r.state.Status.SimulationMode = true;
+             r.display.state = "Deposit";
+             r.state.Status.DMStateText = "Deposit";
+             r.state.Status.ThicknessMeasured = 0.5;
+             r.state.Status.LayerXtalTarget = 0.75;
+         },
+         [](const LoopRig& r) {
+             EXPECT_DOUBLE_EQ(r.process.F1Book9.number(1, ErrorCol::DepositedThickness), 50.0);
+             EXPECT_DOUBLE_EQ(r.process.F1Book9.number(1, ErrorCol::DeltaThickness), -25.0);
+             EXPECT_EQ(r.state.MonitorLoopTick, 1);
+             EXPECT_EQ(r.evaluation.calls, 1);
+         }},
         {"a crystal layer deposits without the evaluation",
          [](LoopRig& r) {
              r.process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "T&P");

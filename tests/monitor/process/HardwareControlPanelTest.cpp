@@ -3,6 +3,8 @@
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/MachineConfigFile.h"
+#include "common/MonitorMaterialFile.h"
+#include "common/SourceSensorFile.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "monitor/model/IoAssignmentTables.h"
@@ -60,7 +62,9 @@ protected:
         machine.opticalMonitor = "No";
         machine.sources.push_back({"Gun 1", "MAT1", 0x0000FF, 1.0, 1.0});
         writeMachineConfigRecords(f.MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
-        std::ofstream(f.DM_MaterialFilesFolder + "MAT1") << "x";
+        writeMonitorMaterial(f.DM_MaterialFilesFolder + "MAT1", newMonitorMaterialRecords());
+        std::filesystem::create_directories(f.DMMC_FilesFolder);
+        writeSourceSensorFile(f.DMMC_FilesFolder + "M1.ssf", std::vector<TSourceSensorRecord>(32));
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {

@@ -1,0 +1,146 @@
+#include "monitor/process/MonitorLoopView.h"
+
+#include "ui/LedIndicator.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
+#include <QProgressBar>
+
+namespace {
+
+QLabel* valuePanel(const std::string& name, QWidget* parent)
+{
+    auto* label = new QLabel(QStringLiteral(" "), parent);
+    label->setObjectName(QString::fromStdString(name));
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(80);
+    return label;
+}
+
+} // namespace
+
+MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_state(stateLabel)
+{
+    auto* box = new QGroupBox(QStringLiteral("Run"), crystalPage);
+    box->setObjectName(QStringLiteral("MonitorLoopPanel"));
+    auto* grid = new QGridLayout(box);
+    int row = 0;
+    // Caption, then the panels of one row.
+    const auto addRow = [&](const QString& caption, std::initializer_list<const char*> names) {
+        grid->addWidget(new QLabel(caption, box), row, 0);
+        int col = 1;
+        for (const char* name : names) {
+            QLabel* label = valuePanel(name, box);
+            m_labels[name] = label;
+            grid->addWidget(label, row, col++);
+        }
+        ++row;
+    };
+    addRow(QStringLiteral("Date / Time"), {"Panel138"});
+    addRow(QStringLiteral("Process Time"), {"JvGHP1"});
+    auto* heading = new QLabel(QStringLiteral("           State Time"), box);
+    heading->setObjectName(QStringLiteral("AVLabel165"));
+    m_labels["AVLabel165"] = heading;
+    grid->addWidget(heading, row, 0);
+    QLabel* stateTime = valuePanel("JvGHP4", box);
+    m_labels["JvGHP4"] = stateTime;
+    grid->addWidget(stateTime, row++, 1);
+    addRow(QStringLiteral("Layer Time"), {"JvGHP5"});
+    addRow(QStringLiteral("Rate [A/s] / Thick [kA] / Power [%]"), {"Panel35", "Panel36", "Panel37"});
+    addRow(QStringLiteral("Rate / Thick / Complete [%]"), {"Panel106", "Panel107", "Panel109"});
+    JvXPPB1 = new QProgressBar(box);
+    JvXPPB1->setObjectName(QStringLiteral("JvXPPB1"));
+    JvXPPB1->setRange(0, 1000);
+    JvXPPB1->setValue(0);
+    JvXPPB1->setTextVisible(false);
+    grid->addWidget(JvXPPB1, row++, 0, 1, 4);
+    for (int k = 1; k <= 4; ++k) {
+        auto* led = new LedIndicator(box);
+        led->setObjectName(QStringLiteral("JvLED%1").arg(k));
+        JvLED[static_cast<std::size_t>(k - 1)] = led;
+        grid->addWidget(new QLabel(QStringLiteral("Crystal %1").arg(k), box), row, 0);
+        grid->addWidget(led, row, 1);
+        const std::string f = "Label" + std::to_string(k), life = "Label" + std::to_string(8 + k);
+        m_labels[f] = valuePanel(f, box);
+        m_labels[life] = valuePanel(life, box);
+        m_labels[f]->setText(QStringLiteral("0000000"));
+        m_labels[life]->setText(QStringLiteral("00.0"));
+        grid->addWidget(m_labels[f], row, 2);
+        grid->addWidget(m_labels[life], row++, 3);
+    }
+    addRow(QStringLiteral("Pressure [Torr] / Gas Flow [sccm]"), {"Pressure", "Gas1F", "Gas2F"});
+    addRow(QStringLiteral("Rate [A/s] X / Y / Z"), {"Rate_X", "Rate_Y", "Rate_Z"});
+    addRow(QStringLiteral("Power [%] X / Y / Z"), {"Power_X", "Power_Y", "Power_Z"});
+    addRow(QStringLiteral("Crucible X / Y / Z"), {"Crucible_X", "Crucible_Y", "Crucible_Z"});
+    addRow(QStringLiteral("Source 1-3 Control [Volt]"), {"S1C", "S2C", "S3C"});
+    addRow(QStringLiteral("Source 4-6 Control [Volt]"), {"S4C", "S5C", "S6C"});
+    if (crystalPage->layout() != nullptr)
+        crystalPage->layout()->addWidget(box);
+}
+
+QLabel* MonitorLoopView::label(const std::string& name) const
+{
+    const auto it = m_labels.find(name);
+    return it == m_labels.end() ? nullptr : it->second;
+}
+
+std::string MonitorLoopView::statePanel() const
+{
+    return m_state != nullptr ? m_state->text().toStdString() : std::string();
+}
+
+void MonitorLoopView::showClock(std::chrono::system_clock::time_point now)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms);
+    const QLocale locale;
+    showText("Panel138", (locale.toString(time.date(), QLocale::ShortFormat) + QStringLiteral("     ") +
+                          locale.toString(time.time(), QLocale::LongFormat))
+                             .toStdString());
+}
+
+void MonitorLoopView::showText(const std::string& control, const std::string& text)
+{
+    if (control == "JvGHP3") {
+        if (m_state != nullptr)
+            m_state->setText(QString::fromStdString(text));
+        return;
+    }
+    if (QLabel* l = label(control))
+        l->setText(QString::fromStdString(text));
+}
+
+void MonitorLoopView::showRunPanelsLive()
+{
+    for (QLabel* l : {label("JvGHP1"), m_state})
+        if (l != nullptr) {
+            l->setAutoFillBackground(true);
+            QPalette palette = l->palette();
+            palette.setColor(QPalette::Window, QColor(0, 255, 0));
+            l->setPalette(palette);
+        }
+}
+
+void MonitorLoopView::showProgress(int position)
+{
+    JvXPPB1->setValue(std::clamp(position, 0, 1000));
+}
+
+void MonitorLoopView::showCrystal(int k, bool lit, const std::string& frequency, const std::string& life,
+                                  bool enabled)
+{
+    JvLED[static_cast<std::size_t>(k - 1)]->setOn(lit);
+    for (auto [name, text] : {std::pair{"Label" + std::to_string(k), frequency},
+                              std::pair{"Label" + std::to_string(8 + k), life}}) {
+        QLabel* l = label(name);
+        l->setText(QString::fromStdString(text));
+        l->setEnabled(enabled);
+    }
+}

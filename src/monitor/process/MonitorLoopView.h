@@ -1,0 +1,53 @@
+#pragma once
+
+#include "monitor/model/MonitorLoopDisplay.h"
+
+#include <array>
+#include <map>
+#include <string>
+
+class LedIndicator;
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+// The monitor window's side of the monitoring loop: the run clocks, the crystal read-outs and the
+// plant values it writes every tick, built as a panel on the crystal-monitor page, plus the state
+// panel of the top bar. Controls the loop names that the window does not have are skipped.
+class MonitorLoopView final : public MonitorLoopDisplay
+{
+public:
+    // Builds the read-outs on `crystalPage`; `stateLabel` is the top bar's state panel (JvGHP3).
+    MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel);
+
+    std::string statePanel() const override;
+    std::string manualTarget() const override { return manualTargetCaption; }
+    bool crucibleInputLit() const override { return crucibleInput; }
+    std::string crucibleCaption() const override { return crucibleText; }
+    std::string manualCrucibleCaption() const override { return manualCrucibleText; }
+
+    void showClock(std::chrono::system_clock::time_point now) override;
+    void showText(const std::string& control, const std::string& text) override;
+    void showRunPanelsLive() override;
+    void showProgress(int position) override;
+    void resetSlopeBar() override {}
+    void showCrystal(int k, bool lit, const std::string& frequency, const std::string& life,
+                     bool enabled) override;
+    void addCrystalChartPoints(double, const std::array<double, 4>&) override {}
+    void setCrystalChartAxis(const TimeAxisScale&) override {}
+
+    // A read-out by its window name; nullptr for a name the panel does not have.
+    QLabel* label(const std::string& name) const;
+
+    // The manual target's caption (NewTT), the crucible input and the crucible captions.
+    std::string manualTargetCaption = " ";
+    bool crucibleInput = false;
+    std::string crucibleText, manualCrucibleText;
+
+    QProgressBar* JvXPPB1 = nullptr;
+    std::array<LedIndicator*, 4> JvLED{};
+
+private:
+    std::map<std::string, QLabel*> m_labels;
+    QLabel* m_state;
+};
