@@ -5,6 +5,7 @@
 #include "app/TMainForm.h"
 #include "monitor/model/Clock.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "plant/TFrmLayer.h"
 #include "ui/ChildRegistry.h"
 
 #include <memory>
@@ -35,6 +36,7 @@ void registerMonitorCommands(TMainForm& form, ChildCommandTable& table)
         host.menus = &form;
         host.windowSize = QSize(g.DepMoWindowWidth, g.DepMoWindowHeight);
         host.notesFileName = registry.PendingChildCaption;
+        host.layerInformation = []() -> LayerInformationWindow* { return &FrmLayer(); };
         return host;
     });
 
