@@ -135,30 +135,21 @@ MonitorPlotPage::MonitorPlotPage(MonitorProcessModel& process, QWidget* parent)
 
 MonitorPlotPage::~MonitorPlotPage() = default;
 
-void MonitorPlotPage::clearSeries()
+void MonitorPlotPage::ensureLayers(int count, bool trim)
 {
-    labels->hideAll();
-    for (QAbstractSeries* s : chart->series())
-        chart->removeSeries(s);
-    for (QLineSeries* s : RunSheetLayerLines)
-        delete s;
-    for (QScatterSeries* s : RunSheetLayerPoints)
-        delete s;
-    for (QAreaSeries* s : RunSheetLayerShapes)
-        delete s;
-    RunSheetLayerLines.clear();
-    RunSheetLayerPoints.clear();
-    RunSheetLayerShapes.clear();
-}
-
-void MonitorPlotPage::resetForRunSheet()
-{
-    clearSeries();
-    const int n = m_process.RunLayerCount;
-    applyChartLookTo(chart, plotLayoutSettings().current);
-    BottomAxis->setTitleText(QStringLiteral("Cumulative Thickness [nm]"));
-    LeftAxis->setLabelFormat(QStringLiteral("%.2f"));
-    for (int row = 1; row <= n; ++row) {
+    bool changed = false;
+    while (trim && static_cast<int>(RunSheetLayerLines.size()) > count) {
+        for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{
+                 RunSheetLayerLines.back(), RunSheetLayerPoints.back(), RunSheetLayerShapes.back()}) {
+            chart->removeSeries(s);
+            delete s;
+        }
+        RunSheetLayerLines.pop_back();
+        RunSheetLayerPoints.pop_back();
+        RunSheetLayerShapes.pop_back();
+        changed = true;
+    }
+    while (static_cast<int>(RunSheetLayerLines.size()) < count) {
         auto* line = new QLineSeries(chart);
         auto* points = new QScatterSeries(chart);
         points->setMarkerSize(7.0);
@@ -173,14 +164,34 @@ void MonitorPlotPage::resetForRunSheet()
         RunSheetLayerLines.push_back(line);
         RunSheetLayerPoints.push_back(points);
         RunSheetLayerShapes.push_back(shape);
+        changed = true;
     }
-    labels->relayout();
+    if (changed)
+        labels->relayout();
+}
+
+void MonitorPlotPage::resetForRunSheet()
+{
+    const int n = m_process.RunLayerCount;
+    labels->hideAll();
+    ensureLayers(n, true);
+    applyChartLookTo(chart, plotLayoutSettings().current);
+    BottomAxis->setTitleText(QStringLiteral("Cumulative Thickness [nm]"));
+    LeftAxis->setLabelFormat(QStringLiteral("%.2f"));
     JvSE1->setRange(0, std::max(n, 1));
     JvSE2->setRange(0, std::max(n, 1));
-    LabelFirstLayer = LabelLastLayer = SelectedLayer = 0;
+    SelectedLayer = 0;
     PredictFromGrid = false;
     labelState = MonitorPlotLabels{};
+    for (std::size_t i = 0; i < RunSheetLayerLines.size(); ++i) {
+        RunSheetLayerLines[i]->setVisible(true);
+        RunSheetLayerPoints[i]->setVisible(true);
+    }
     ResetPlotAxes();
+    if (n == 0)
+        LabelFirstLayer = LabelLastLayer = 0;
+    else if (LabelLastLayer >= LabelFirstLayer && LabelFirstLayer >= 1)
+        PlaceLayerLabels();
 }
 
 std::vector<LayerCurveInfo> MonitorPlotPage::layers() const
@@ -268,8 +279,9 @@ void MonitorPlotPage::chartRange(double xMin, double xMax)
 
 void MonitorPlotPage::clearLayer(int row)
 {
-    if (row < 1 || row > static_cast<int>(RunSheetLayerLines.size()))
+    if (row < 1)
         return;
+    ensureLayers(row);
     const auto i = static_cast<std::size_t>(row - 1);
     RunSheetLayerLines[i]->clear();
     RunSheetLayerPoints[i]->clear();
@@ -286,8 +298,9 @@ void MonitorPlotPage::hideLayer(int row)
 
 void MonitorPlotPage::curvePoint(int row, Point p, unsigned colour)
 {
-    if (row < 1 || row > static_cast<int>(RunSheetLayerLines.size()))
+    if (row < 1)
         return;
+    ensureLayers(row);
     QLineSeries* line = RunSheetLayerLines[static_cast<std::size_t>(row - 1)];
     if (line->count() == 0)
         line->setColor(fromColourRef(colour));
@@ -296,8 +309,9 @@ void MonitorPlotPage::curvePoint(int row, Point p, unsigned colour)
 
 void MonitorPlotPage::turningPoints(int row, const std::vector<Point>& points)
 {
-    if (row < 1 || row > static_cast<int>(RunSheetLayerPoints.size()))
+    if (row < 1)
         return;
+    ensureLayers(row);
     QList<QPointF> list;
     for (const Point& p : points)
         list.append(QPointF(p.x, p.y));
@@ -310,7 +324,9 @@ void MonitorPlotPage::placeLabels(int first, int last)
     PredictFromGrid = false;
     LabelFirstLayer = first;
     LabelLastLayer = last;
-    PlaceLayerLabels();
+    // During a load's run-sheet test the run is not the window's yet; the load places them then.
+    if (m_process.RunLayerCount >= last)
+        PlaceLayerLabels();
 }
 
 // --- axes and scrolling ------------------------------------------------------------------------------

@@ -32,8 +32,9 @@ public:
     explicit MonitorPlotPage(MonitorProcessModel& process, QWidget* parent = nullptr);
     ~MonitorPlotPage() override;
 
-    // A run sheet was loaded or closed: one curve, point series and label per layer, the chart's
-    // look and the axes over the whole run.
+    // A run sheet was loaded or closed: one curve, point series and label per layer (the curves
+    // its run-sheet test predicted stay), the chart's look, the axes over the whole run and the
+    // labels of the predicted range.
     void resetForRunSheet();
 
     // --- MonitorPredictionSink ----------------------------------------------------------------------
@@ -97,7 +98,8 @@ private:
     std::vector<LayerCurveInfo> layers() const;
     void apply(const MonitorLabelUpdate& update);
     void setBottom(double min, double max, double increment);
-    void clearSeries();
+    // Grows or trims the per-layer series to `count` layers.
+    void ensureLayers(int count, bool trim = false);
 
     MonitorProcessModel& m_process;
     bool m_scrolling = false;

@@ -83,9 +83,6 @@ void TFrmDEPMO::showSetupPageAt(int index, int topRow)
     showSetupPage(index);
     GridSheetView* view = SetupViews[static_cast<std::size_t>(index)];
     view->scrollTo(view->model()->index(std::max(topRow, 1) - 1, 0), QAbstractItemView::PositionAtTop);
-    const RunSheetModel& m = m_process.runSheet;
-    JvSB2->setEnabled(adjacentSetupPage(m, index, false).has_value());
-    JvSB3->setEnabled(adjacentSetupPage(m, index, true).has_value());
 }
 
 void TFrmDEPMO::Panel77Click()

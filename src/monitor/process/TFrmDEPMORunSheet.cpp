@@ -7,6 +7,7 @@
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/model/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/MonitorPlotLayout.h"
 #include "monitor/process/MonitorPlotPage.h"
 #include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/ProcessGridDelegate.h"
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -209,6 +211,10 @@ void TFrmDEPMO::showSetupPage(int index)
     setupGrids->setCurrentIndex(index);
     Panel77->setText(QString::fromLatin1(kRunSheetPageNames[static_cast<std::size_t>(index)]));
     SetupViews[static_cast<std::size_t>(index)]->scrollToTop();
+    if (JvSB2 != nullptr) {
+        JvSB2->setEnabled(adjacentSetupPage(m_process.runSheet, index, false).has_value());
+        JvSB3->setEnabled(adjacentSetupPage(m_process.runSheet, index, true).has_value());
+    }
 }
 
 int TFrmDEPMO::shownSetupPage() const
