@@ -29,7 +29,7 @@ namespace {
 void setIncrement(QValueAxis* axis, double increment)
 {
     const double span = axis->max() - axis->min();
-    if (increment > 0.0 && span > 0.0 && span / increment <= 40.0) {
+    if (increment > 0.0 && span > 0.0 && span / increment <= 20.0) {
         axis->setTickType(QValueAxis::TicksDynamic);
         axis->setTickAnchor(axis->min());
         axis->setTickInterval(increment);
@@ -106,13 +106,16 @@ MonitorPlotPage::MonitorPlotPage(MonitorProcessModel& process, QWidget* parent)
     LeftAxis = new QValueAxis(chart);
     LeftAxis->setRange(0.0, 120.0);
     LeftAxis->setLabelFormat(QStringLiteral("%.1f"));
-    for (QValueAxis* axis : {BottomAxis, LeftAxis})
+    for (QValueAxis* axis : {BottomAxis, LeftAxis}) {
         axis->setMinorTickCount(4);
+        axis->setMinorGridLineVisible(false);
+    }
     chart->addAxis(BottomAxis, Qt::AlignBottom);
     chart->addAxis(LeftAxis, Qt::AlignLeft);
     Chart1 = new QChartView(chart, this);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setRenderHint(QPainter::Antialiasing, false);
+    Chart1->setMinimumHeight(300);
     layout->addWidget(Chart1, 1);
     labels = new ChartLayerLabels(chart, RunSheetLayerShapes, this);
 
