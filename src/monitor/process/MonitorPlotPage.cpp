@@ -148,6 +148,8 @@ void MonitorPlotPage::ensureLayers(int count, bool trim)
             delete s;
         }
         RunSheetLayerLines.pop_back();
+        if (m_pending.size() > RunSheetLayerLines.size())
+            m_pending.resize(RunSheetLayerLines.size());
         RunSheetLayerPoints.pop_back();
         RunSheetLayerShapes.pop_back();
         changed = true;
@@ -197,8 +199,19 @@ void MonitorPlotPage::resetForRunSheet()
         PlaceLayerLabels();
 }
 
+void MonitorPlotPage::flushCurves() const
+{
+    for (std::size_t i = 0; i < m_pending.size() && i < RunSheetLayerLines.size(); ++i) {
+        if (m_pending[i].isEmpty())
+            continue;
+        RunSheetLayerLines[i]->append(m_pending[i]);
+        m_pending[i].clear();
+    }
+}
+
 std::vector<LayerCurveInfo> MonitorPlotPage::layers() const
 {
+    flushCurves();
     std::vector<LayerCurveInfo> result = monitorPlotLayers(m_process);
     for (std::size_t i = 0; i < result.size() && i < RunSheetLayerLines.size(); ++i) {
         const QList<QPointF> points = RunSheetLayerLines[i]->points();
@@ -236,6 +249,7 @@ void MonitorPlotPage::setBottom(double min, double max, double increment)
 
 QList<QPointF> MonitorPlotPage::curve(int row) const
 {
+    flushCurves();
     if (row < 1 || row > static_cast<int>(RunSheetLayerLines.size()))
         return {};
     return RunSheetLayerLines[static_cast<std::size_t>(row - 1)]->points();
@@ -265,6 +279,7 @@ AxisRange MonitorPlotPage::leftRange() const
 
 void MonitorPlotPage::predictionRunning(bool running)
 {
+    flushCurves();
     Chart1->setEnabled(!running);
 }
 
@@ -286,6 +301,8 @@ void MonitorPlotPage::clearLayer(int row)
         return;
     ensureLayers(row);
     const auto i = static_cast<std::size_t>(row - 1);
+    if (i < m_pending.size())
+        m_pending[i].clear();
     RunSheetLayerLines[i]->clear();
     RunSheetLayerPoints[i]->clear();
     RunSheetLayerLines[i]->setVisible(true);
@@ -304,10 +321,13 @@ void MonitorPlotPage::curvePoint(int row, Point p, unsigned colour)
     if (row < 1)
         return;
     ensureLayers(row);
-    QLineSeries* line = RunSheetLayerLines[static_cast<std::size_t>(row - 1)];
-    if (line->count() == 0)
+    const auto i = static_cast<std::size_t>(row - 1);
+    QLineSeries* line = RunSheetLayerLines[i];
+    if (m_pending.size() < RunSheetLayerLines.size())
+        m_pending.resize(RunSheetLayerLines.size());
+    if (line->count() == 0 && m_pending[i].isEmpty())
         line->setColor(fromColourRef(colour));
-    line->append(p.x, p.y);
+    m_pending[i].append(QPointF(p.x, p.y));
 }
 
 void MonitorPlotPage::turningPoints(int row, const std::vector<Point>& points)

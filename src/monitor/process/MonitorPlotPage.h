@@ -101,6 +101,11 @@ private:
     // Grows or trims the per-layer series to `count` layers.
     void ensureLayers(int count, bool trim = false);
 
+    // Hands the points the prediction added since the last call to the curves in one go each.
+    void flushCurves() const;
+
     MonitorProcessModel& m_process;
     bool m_scrolling = false;
+    // Points added by the prediction and not yet in their curve (index row - 1).
+    mutable std::vector<QList<QPointF>> m_pending;
 };
