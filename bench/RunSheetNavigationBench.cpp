@@ -6,7 +6,7 @@
 // Each is also printed as a ratio to a plain yardstick timed in the same run: 16,000 (x, y) pairs
 // mapped to pixel positions in a plain loop.
 
-#include "plant/ChartLayerLabels.h"
+#include "ui/ChartLayerLabels.h"
 #include "plant/model/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"
 #include "vurazo/EngineTestSupport.h"

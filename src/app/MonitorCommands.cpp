@@ -6,6 +6,7 @@
 #include "monitor/model/Clock.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/process/TFrmOpenLOG.h"
+#include "plant/TFrmLayer.h"
 #include "ui/ChildRegistry.h"
 
 #include <memory>
@@ -36,6 +37,7 @@ void registerMonitorCommands(TMainForm& form, ChildCommandTable& table)
         host.menus = &form;
         host.windowSize = QSize(g.DepMoWindowWidth, g.DepMoWindowHeight);
         host.notesFileName = registry.PendingChildCaption;
+        host.layerInformation = []() -> LayerInformationWindow* { return &FrmLayer(); };
         return host;
     });
 

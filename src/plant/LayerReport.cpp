@@ -1,6 +1,6 @@
 #include "plant/LayerReport.h"
 
-#include "plant/LayerPointInfo.h"
+#include "plant/model/LayerPointInfo.h"
 
 LayerReportFields layerReportFields(const LayerPointInfo& i, const std::string& sourceCaption)
 {

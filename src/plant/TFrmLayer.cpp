@@ -1,7 +1,8 @@
 #include "plant/TFrmLayer.h"
 
 #include "common/NumberFormat.h"
-#include "plant/LayerPointInfo.h"
+#include "plant/model/LayerPointInfo.h"
+#include "ui/ModalDialog.h"
 #include "ui/RichTextActions.h"
 
 #include <QAction>
@@ -288,4 +289,16 @@ TFrmLayer& FrmLayer()
             QObject::connect(app, &QCoreApplication::aboutToQuit, window.data(), &QObject::deleteLater);
     }
     return *window;
+}
+
+void TFrmLayer::showLayerDetail(const LayerPointInfo& info, const QList<QPointF>& curve, const QColor& colour,
+                                const QString& sourceCaption, bool processRunning)
+{
+    LayerInfoSourceCaption = sourceCaption;
+    showLayerInfo(info);
+    setCurve(curve, colour);
+    for (QAction* command : {ToolButton1, ToolButton2, ToolButton3, JvXPB1})
+        if (command != nullptr)
+            command->setEnabled(!processRunning);
+    runModalCentred(*this);
 }

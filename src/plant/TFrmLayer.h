@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plant/LayerReport.h"
+#include "ui/LayerInformationWindow.h"
 
 #include <QColor>
 #include <QDialog>
@@ -41,7 +42,7 @@ private:
 // first use (FrmLayer()) and kept. It computes nothing: callers fill the panels, the caption,
 // the design field, LayerInfoSourceCaption and Series1, then show it modally. Closing empties
 // the curve and undoes the zoom.
-class TFrmLayer : public QDialog
+class TFrmLayer : public QDialog, public LayerInformationWindow
 {
     Q_OBJECT
 public:
@@ -55,6 +56,9 @@ public:
     void showLayerInfo(const LayerPointInfo& info);
     // Puts the layer's predicted signal (thickness [nm], signal [%]) into Series1.
     void setCurve(const QList<QPointF>& points, const QColor& colour);
+    // LayerInformationWindow: fills the window and shows it modally, centred.
+    void showLayerDetail(const LayerPointInfo& info, const QList<QPointF>& curve, const QColor& colour,
+                         const QString& sourceCaption, bool processRunning) override;
 
     void FormActivate();
     void JvXPB2Click(); // Close

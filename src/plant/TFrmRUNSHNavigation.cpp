@@ -5,8 +5,8 @@
 #include "plant/TFrmRUNSH.h"
 
 #include "common/Errors.h"
-#include "plant/ChartLayerLabels.h"
-#include "plant/LayerPointInfo.h"
+#include "ui/ChartLayerLabels.h"
+#include "plant/model/LayerPointInfo.h"
 #include "plant/TFrmLayer.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"

@@ -4,7 +4,7 @@
 #include "common/FileIo.h"
 #include "common/NumberFormat.h"
 #include "plant/LayerInfoReport.h"
-#include "plant/LayerPointInfo.h"
+#include "plant/model/LayerPointInfo.h"
 #include "plant/TFrmLayer.h"
 #include "ui/MessageHelper.h"
 #include "ui/RichTextActions.h"

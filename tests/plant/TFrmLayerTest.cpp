@@ -1,6 +1,6 @@
 #include "plant/TFrmLayer.h"
 
-#include "plant/LayerPointInfo.h"
+#include "plant/model/LayerPointInfo.h"
 #include "plant/model/RunSheetRules.h"
 #include "ui/ModalDialog.h"
 

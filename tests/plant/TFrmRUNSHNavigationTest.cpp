@@ -1,6 +1,6 @@
 #include "plant/TFrmRUNSH.h"
 
-#include "plant/ChartLayerLabels.h"
+#include "ui/ChartLayerLabels.h"
 #include "plant/RunSheetPageDelegate.h"
 #include "plant/TFrmLayer.h"
 #include "ui/ChildRegistry.h"

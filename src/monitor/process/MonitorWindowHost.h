@@ -15,6 +15,7 @@ class Clock;
 struct MainMenuItems;
 struct MonitorState;
 class SerialPort;
+class LayerInformationWindow;
 
 // What the app hands a new monitor window: the monitor's state and clock it owns, the main
 // window's menus the monitor switches, the window size of the settings, and the link set-up: the
@@ -33,4 +34,6 @@ struct MonitorWindowHost
     std::uint16_t controllerProbePort = svlink::kControllerProbePort;
     // The serial port to the controller; empty: the system's serial port named in the settings.
     std::function<std::unique_ptr<SerialPort>()> makeSerialPort;
+    // The program's Layer Information window; without it a label click shows nothing.
+    std::function<LayerInformationWindow*()> layerInformation;
 };

@@ -1,6 +1,8 @@
 // The monitor window's shell: creation, activation, the close question and the shutdown of its
 // links, and the services the main window calls.
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/process/MachineImagesPage.h"
+#include "monitor/process/MonitorPlotPage.h"
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
@@ -186,6 +188,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     readSettings();
     m_predictionTest = std::make_unique<MonitorRunSheetTest>(
         dataFolders(), [this] { return m_minLayerQuarterWaves; }, &m_state, this);
+    m_predictionTest->chart = plotPage;
     m_runSheetTest = m_predictionTest.get();
     // 18-19. Communication mode, clients and item lists.
     setUpCommunicationMode();
@@ -203,6 +206,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.
     DesktopFolder = GetDesktopFolder().toStdString();
+    imagesPage->DesktopFolder = QString::fromStdString(DesktopFolder);
     if (m_host.menus != nullptr && m_host.menus->OpenRunSheetFile != nullptr)
         m_host.menus->OpenRunSheetFile->setVisible(true);
     // 23-24. Log files and the archive's dates.
@@ -257,6 +261,12 @@ void TFrmDEPMO::buildWindow()
             break;
         case IOStatusPage:
             page = ioStatusPage = new ::IOStatusPage(m_ioTables, m_state, PageControl1);
+            break;
+        case ImagesPage:
+            page = imagesPage = new MachineImagesPage(
+                [this] { return materialsPage->selectedMachine(); },
+                [this] { return !Panel82->text().trimmed().isEmpty() ? Panel82->text().trimmed() : JvEdit28->text(); },
+                PageControl1);
             break;
         default:
             page = new QWidget(PageControl1);
@@ -866,6 +876,7 @@ std::string TFrmDEPMO::defaultMachineName() const
 
 QString TFrmDEPMO::loadMachine(int index)
 {
+    imagesPage->reset();
     return materialsPage->selectMachine(index, QString::fromStdString(dataFolders().MC_FilesFolder),
                                         QString::fromStdString(dataFolders().DM_MaterialFilesFolder));
 }

@@ -26,6 +26,9 @@ class ControllerConfigPage;
 class GridSheetView;
 class HardwareControlPanel;
 class LogViewerPages;
+class MachineImagesPage;
+class MonitorPlotPage;
+class QComboBox;
 class HostCheck;
 class IOAssignmentPage;
 class IOStatusPage;
@@ -241,6 +244,22 @@ public:
     int shownSetupPage() const;
     const MonitorProcessModel& process() const { return m_process; }
 
+    // --- the setup pages' selector and arrows, the grids' clicks and the Plot page -----------------
+    void Panel77Click();
+    // The selector closed on entry `index` of its list (-1: nothing chosen).
+    void CB5CloseUp(int index);
+    void JvSB2Click(); // previous setup page
+    void JvSB3Click(); // next setup page
+    // Every click of the process table: the range marks in column 5.
+    void F1Book1Click(int row, int col);
+    // A press on a cell of setup page `page` (0 .. 6): the material column selects the layer and
+    // plots it on the Plot page.
+    void setupGridMouseDown(int page, int row, int col);
+    // The Layer Information window for the layer whose label was clicked.
+    void ShowLayerDetail(int row);
+    int ProcessGridRow = 0, ProcessGridCol = 0;
+    int SetupPageTopRow = 1;
+
     static QString GetDesktopFolder();
     // The working-set size of this process in bytes; throws FileIoError when it cannot be read.
     static long long GetProcessWorkingSet();
@@ -311,6 +330,10 @@ public:
     GridSheetView* F1Book1 = nullptr;
     std::array<GridSheetView*, 7> SetupViews{}; // F1Book1, F1Book3 .. F1Book8 in page order
     GridSheetView* F1Book9 = nullptr;
+    QToolButton *JvSB2 = nullptr, *JvSB3 = nullptr; // previous / next setup page
+    QComboBox* CB5 = nullptr;                       // the setup page selector
+    MonitorPlotPage* plotPage = nullptr;
+    MachineImagesPage* imagesPage = nullptr;
     QLabel* JvGHP8 = nullptr; // scaling factors
     QLabel* JvGHP9 = nullptr;
     QLabel* JvGHP10 = nullptr;
@@ -378,6 +401,11 @@ private:
     bool closeRunSheetWindows(const QString& runSheetName);
     void showLoadedRunSheet();
     void refreshProcessGrids();
+    void buildSetupNavigation(QWidget* parent, class QVBoxLayout* layout);
+    // Shows setup page `index` from `topRow` and sets the arrows by the pages in use.
+    void showSetupPageAt(int index, int topRow);
+    int setupTopRow(int index) const;
+    void connectGridClicks();
     void readSettings();
     void addSerialTerminal();
     void setUpCommunicationMode();

@@ -34,6 +34,10 @@ bool TFrmDEPMO::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == Panel77 && event->type() == QEvent::MouseButtonPress) {
+        Panel77Click();
+        return true;
+    }
     return MdiChild::eventFilter(watched, event);
 }
 

@@ -7,6 +7,8 @@
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/model/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/MonitorPlotLayout.h"
+#include "monitor/process/MonitorPlotPage.h"
 #include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/ProcessGridDelegate.h"
 #include "ui/ChildRegistry.h"
@@ -26,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -135,7 +138,7 @@ void TFrmDEPMO::buildProcessPage()
     QFont titleFont = Panel77->font();
     titleFont.setBold(true);
     Panel77->setFont(titleFont);
-    processLayout->addWidget(Panel77);
+    buildSetupNavigation(processTab, processLayout);
     setupGrids = new QStackedWidget(processTab);
     processLayout->addWidget(setupGrids, 1);
     const char* const gridNames[] = {"F1Book1", "F1Book3", "F1Book4", "F1Book5",
@@ -152,13 +155,19 @@ void TFrmDEPMO::buildProcessPage()
         setupGrids->addWidget(view);
     }
     F1Book1 = SetupViews[0];
+    connectGridClicks();
     connect(SetupViews[2]->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { F1Book4HeaderClick(section + 1); });
     PageControl2->addTab(processTab, QStringLiteral("Process"));
 
-    auto* plotTab = new QWidget(PageControl2);
-    plotTab->setObjectName(QStringLiteral("TabSheet10"));
-    PageControl2->addTab(plotTab, QStringLiteral("Plot"));
+    plotPage = new MonitorPlotPage(m_process, PageControl2);
+    plotPage->setObjectName(QStringLiteral("TabSheet10"));
+    PageControl2->addTab(plotPage, QStringLiteral("Plot"));
+    connect(plotPage, &MonitorPlotPage::layerLabelClicked, this, &TFrmDEPMO::ShowLayerDetail);
+    connect(plotPage, &MonitorPlotPage::rangeEndMoved, this, [this](int row, bool start) {
+        followRangeMarks(m_process.runSheet, row, start);
+        F1Book1->refresh();
+    });
 
     auto* errorTab = new QWidget(PageControl2);
     errorTab->setObjectName(QStringLiteral("TabSheet12"));
@@ -202,6 +211,10 @@ void TFrmDEPMO::showSetupPage(int index)
     setupGrids->setCurrentIndex(index);
     Panel77->setText(QString::fromLatin1(kRunSheetPageNames[static_cast<std::size_t>(index)]));
     SetupViews[static_cast<std::size_t>(index)]->scrollToTop();
+    if (JvSB2 != nullptr) {
+        JvSB2->setEnabled(adjacentSetupPage(m_process.runSheet, index, false).has_value());
+        JvSB3->setEnabled(adjacentSetupPage(m_process.runSheet, index, true).has_value());
+    }
 }
 
 int TFrmDEPMO::shownSetupPage() const
@@ -336,6 +349,7 @@ void TFrmDEPMO::showLoadedRunSheet()
     PageControl2->setTabVisible(ProcessTabScalingFactors, true);
     PageControl2->setCurrentIndex(ProcessTabProcess);
     showSetupPage(optical ? kBasicSetupPage : kCrystalSetupPage);
+    plotPage->resetForRunSheet();
     JvXPB5->setEnabled(true);
 }
 
@@ -350,6 +364,7 @@ void TFrmDEPMO::CloseRunSheetInMonitor()
     materialsPage->FileListBox1->setEnabled(true);
     refreshProcessGrids();
     showSetupPage(optical ? kBasicSetupPage : kCrystalSetupPage);
+    plotPage->resetForRunSheet();
     hideStartupTabs();
     PageControl2->setCurrentIndex(ProcessTabProcess);
     StartLayer->setValue(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MarkerRect.h"
 #include "plant/model/RunSheetModel.h"
 
 #include <optional>
@@ -31,12 +32,6 @@ struct ScrollEntry
     int position = 0;
 };
 ScrollEntry windowPulledIntoTotal(const AxisRange& view, double totalNm);
-
-// A layer label's corners in chart values (thickness x, signal y).
-struct MarkerRect
-{
-    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
-};
 
 struct MarkerSize
 {

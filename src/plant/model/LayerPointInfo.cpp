@@ -1,4 +1,4 @@
-#include "plant/LayerPointInfo.h"
+#include "plant/model/LayerPointInfo.h"
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"

@@ -1,4 +1,4 @@
-#include "plant/ChartLayerLabels.h"
+#include "ui/ChartLayerLabels.h"
 
 #include <QAreaSeries>
 #include <QBrush>

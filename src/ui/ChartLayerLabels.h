@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plant/model/SignalPlotNavigation.h"
+#include "common/MarkerRect.h"
 
 #include <QObject>
 #include <QChart>

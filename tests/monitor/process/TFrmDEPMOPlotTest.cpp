@@ -1,0 +1,269 @@
+// The monitor's Plot page, setup-page arrows, grid clicks and Images page, driven by mouse and keys
+// over a run sheet opened with its prediction.
+#include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "monitor/model/Clock.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/process/MachineImagesPage.h"
+#include "monitor/process/MonitorPlotPage.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "plant/TFrmLayer.h"
+#include "ui/ChartLayerLabels.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/GridSheetModel.h"
+#include "ui/GridSheetView.h"
+#include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
+#include "ui/TFrmTSV.h"
+#include "ui/TFrmTestRS.h"
+
+#include "support/FakeSerialPort.h"
+#include "support/ProgramFolderCopy.h"
+#include "support/RunSheetFixture.h"
+#include "support/SimulatorProcess.h"
+
+#include <QChartView>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QValueAxis>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Saves the window's picture into the folder named by SV_MONITOR_SCREENSHOTS, when set.
+void screenshot(QWidget& window, const char* name)
+{
+    if (const char* folder = std::getenv("SV_MONITOR_SCREENSHOTS"))
+        window.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+}
+
+QString shown(GridSheetView* view, int row, int col)
+{
+    return view->model()->index(row - 1, col - 1).data().toString();
+}
+
+// The run-sheet fixture's files in the data folders of a program folder copy (shipped settings:
+// 0.5 quarter waves at least), the main window over them and a monitor on machine M1.
+// Design T: row 1 B 10 nm x 1.1 (0.12 quarter waves at 550 nm), row 2 A 100 nm x 0.9.
+class TFrmDEPMOPlotTest : public RunSheetFixture
+{
+protected:
+    TFrmDEPMOPlotTest()
+    {
+        environment.programFolder = folder.root();
+        form = std::make_unique<TMainForm>(environment);
+        form->Timer1->setEnabled(false);
+        form->show();
+        const DataFolders& f = dataFolders();
+        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
+                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
+                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
+                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
+                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
+            for (const fs::directory_entry& e : fs::directory_iterator(from))
+                if (e.is_regular_file())
+                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
+                                  fs::copy_options::overwrite_existing);
+        m_folders = f;
+        writeDesign("T", {{"A", 100}, {"B", 10}});
+        changeSettingsFile(settingsFilePath(),
+                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
+        registerDepositionMonitor(form->registry(), [this] {
+            MonitorWindowHost host;
+            host.state = &form->monitorState();
+            host.clock = &clock;
+            host.menus = form.get();
+            host.controllerSocketName = uniqueSocketName("plotc").toStdString();
+            host.companionSocketName = uniqueSocketName("plotcc").toStdString();
+            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+            host.layerInformation = []() -> LayerInformationWindow* { return &FrmLayer(); };
+            return host;
+        });
+        form->DepositionMonitor1Click();
+        monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    }
+
+    void writeRun(const std::string& firstCutoff)
+    {
+        RunSheetLayer first = layer(firstCutoff), second = layer("Auto");
+        first.opticalChip = "W1";
+        first.monitorWavelengthNm = second.monitorWavelengthNm = 550.0;
+        second.opticalChip = " ";
+        writeRunSheet("RS", "T", {first, second});
+    }
+    void open() { monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string())); }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    MainFormEnvironment environment;
+    std::unique_ptr<TMainForm> form;
+    WallClock clock;
+    TFrmDEPMO* monitor = nullptr;
+};
+
+// Clicks the middle of a grid cell.
+void clickCell(GridSheetView* view, int row, int col)
+{
+    const QModelIndex index = view->model()->index(row - 1, col - 1);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+} // namespace
+
+TEST_F(TFrmDEPMOPlotTest, PlotPageZoomsScrollsAndOpensLayerDetails)
+{
+    ASSERT_NE(monitor, nullptr);
+    writeRun("Crystal");
+    ModalRunnerScope answerTest([](QDialog& d) {
+        d.hide();
+        return 0;
+    });
+    open();
+    ASSERT_TRUE(monitor->runSheetLoaded());
+    MonitorPlotPage* plot = monitor->plotPage;
+    ASSERT_TRUE(plot->layerHasCurve(1));
+    ASSERT_TRUE(plot->layerHasCurve(2));
+    EXPECT_EQ(plot->labels->text(2), "C1 L2");
+    monitor->resize(1200, 800);
+    monitor->PageControl2->setCurrentIndex(1);
+    QApplication::processEvents();
+    screenshot(*monitor, "monitor-plot-page");
+
+    // Marks on rows 2 and 1 of column 5 set the range 1..2; "Plot" zooms onto both curves.
+    monitor->PageControl2->setCurrentIndex(0);
+    clickCell(monitor->F1Book1, 2, BasicCol::RangeMarker);
+    clickCell(monitor->F1Book1, 1, BasicCol::RangeMarker);
+    EXPECT_EQ(plot->JvSE1->value(), 1);
+    EXPECT_EQ(plot->JvSE2->value(), 2);
+    // The second spin edit typed down to 1: layer 1 alone.
+    monitor->PageControl2->setCurrentIndex(1);
+    QApplication::processEvents();
+    plot->JvSE2->setFocus();
+    plot->JvSE2->selectAll();
+    QTest::keyClick(plot->JvSE2, Qt::Key_Down);
+    EXPECT_EQ(plot->JvSE2->value(), 1);
+    QTest::mouseClick(plot->JvPlot, Qt::LeftButton, {}, plot->JvPlot->rect().center());
+    const QList<QPointF> first = plot->curve(1);
+    EXPECT_DOUBLE_EQ(plot->BottomAxis->min(), first.front().x());
+    EXPECT_DOUBLE_EQ(plot->BottomAxis->max(), first.back().x());
+    EXPECT_FALSE(plot->curveShown(2));
+
+    // Scrolling keeps the width of the zoomed window.
+    const double width = plot->BottomAxis->max() - plot->BottomAxis->min();
+    plot->JvSB1->setFocus();
+    QTest::keyClick(plot->JvSB1, Qt::Key_PageDown);
+    EXPECT_NEAR(plot->BottomAxis->max() - plot->BottomAxis->min(), width, 1e-9);
+
+    // A click on layer 1's label fills the Layer Information window.
+    monitor->PageControl2->setCurrentIndex(1);
+    plot->ZoomPlotToLayers(1, 2);
+    QApplication::processEvents();
+    plot->labels->relayout();
+    const QRectF label = plot->labels->drawnRect(1);
+    ASSERT_FALSE(label.isEmpty());
+    QString caption, position;
+    ModalRunnerScope runner([&](QDialog& d) {
+        d.show();
+        caption = d.windowTitle();
+        position = FrmLayer().Panel15->text();
+        screenshot(d, "monitor-layer-information");
+        d.hide();
+        return 0;
+    });
+    QTest::mouseClick(plot->Chart1->viewport(), Qt::LeftButton, {},
+                      plot->Chart1->mapFromScene(label.center()));
+    EXPECT_EQ(caption, "Layer 1 on Chip 1");
+    EXPECT_EQ(position, "1 of 2");
+    EXPECT_EQ(FrmLayer().LayerInfoSourceCaption, "RS");
+}
+
+TEST_F(TFrmDEPMOPlotTest, SetupArrowsAndMaterialClicksPlotOneLayer)
+{
+    ASSERT_NE(monitor, nullptr);
+    writeRun("Crystal");
+    ModalRunnerScope answerTest([](QDialog& d) {
+        d.hide();
+        return 0;
+    });
+    open();
+    ASSERT_TRUE(monitor->runSheetLoaded());
+    monitor->show();
+    EXPECT_FALSE(monitor->JvSB2->isEnabled());
+    QTest::mouseClick(monitor->JvSB3, Qt::LeftButton);
+    EXPECT_EQ(monitor->Panel77->text(), "Layer Termination");
+    EXPECT_TRUE(monitor->JvSB2->isEnabled());
+    // Past Source Setup there is no co-deposition page.
+    for (int i = 0; i < 5; ++i)
+        if (monitor->JvSB3->isEnabled())
+            QTest::mouseClick(monitor->JvSB3, Qt::LeftButton);
+    EXPECT_EQ(monitor->Panel77->text(), "Source Setup");
+    EXPECT_FALSE(monitor->JvSB3->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(monitor->JvSB2, Qt::LeftButton);
+    EXPECT_EQ(monitor->Panel77->text(), "Layer Termination");
+
+    // Layer 2's material cell on Layer Termination plots it alone.
+    clickCell(monitor->SetupViews[1], 2, BasicCol::Material);
+    MonitorPlotPage* plot = monitor->plotPage;
+    EXPECT_EQ(monitor->PageControl2->currentIndex(), 1);
+    EXPECT_TRUE(plot->curveShown(2));
+    EXPECT_FALSE(plot->curveShown(1));
+    EXPECT_DOUBLE_EQ(plot->BottomAxis->max(), plot->curve(2).back().x());
+    EXPECT_EQ(monitor->ProcessGridRow, 2);
+}
+
+TEST_F(TFrmDEPMOPlotTest, ImagesPageAddsAndSavesAPicture)
+{
+    ASSERT_NE(monitor, nullptr);
+    MachineImagesPage* page = monitor->imagesPage;
+    const fs::path outside = fs::path(folder.root().toStdString()) / "Chamber.jpg";
+    QImage picture(300, 100, QImage::Format_RGB888);
+    picture.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(outside.string()), "JPEG"));
+    page->choosePicture = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(outside.string());
+    };
+    monitor->resize(1200, 800);
+    monitor->PageControl1->setCurrentIndex(TFrmDEPMO::ImagesPage);
+    monitor->show();
+    QTest::mouseClick(page->JvXPB20, Qt::LeftButton);
+    EXPECT_EQ(page->JvEdit30->text(), "Chamber");
+    EXPECT_EQ(page->JvGHP80->text(), " ");
+    EXPECT_EQ(page->frame(), (ImageFrame{2, 14, 849, 566}));
+    QApplication::processEvents();
+    screenshot(*monitor, "monitor-images-page");
+
+    // A path is refused; a plain name is saved with ".jpeg".
+    page->JvEdit30->clear();
+    QTest::keyClicks(page->JvEdit30, "../x");
+    QTest::mouseClick(page->JvXPB21, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    const fs::path images = fs::path(dataFolders().MachineImagesFolder) / "M1";
+    fs::create_directories(images);
+    EXPECT_FALSE(fs::exists(images.parent_path() / "x.jpeg"));
+    page->JvEdit30->clear();
+    QTest::keyClicks(page->JvEdit30, "Chamber 2");
+    QTest::mouseClick(page->JvXPB21, Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(images / "Chamber 2.jpeg"));
+    EXPECT_EQ(page->JvGHP80->text(), "1 of 1");
+    EXPECT_EQ(messages.texts().back(), "The Image ' Chamber 2 ' has been saved.");
+}
