@@ -2,6 +2,7 @@
 
 #include "monitor/model/ControllerStatus.h"
 #include "monitor/model/ItemCache.h"
+#include "monitor/model/LayerRunState.h"
 
 #include <array>
 #include <chrono>
@@ -42,6 +43,13 @@ struct MonitorState
     // The run is stopped (by STOP, by the controller or at a layer end) and START offers "RESUME".
     bool ProcessStopped = false;
     bool PredictionRunning = false;
+    // RESET steps through its sequence; ResetStep counts its steps (0 when idle).
+    bool ResetInProgress = false;
+    int ResetStep = 0;
+    // RESET launched the controller's server program.
+    bool OpcServerLaunched = false;
+    // The monitor clock at a fresh START.
+    std::chrono::milliseconds ProcessStartTime{0};
     // The controller link is up (false until the link exists); Setup locks the priority meanwhile.
     bool LinkUp = false;
     // The serial heartbeat port to the controller reports connected.
@@ -116,6 +124,8 @@ struct MonitorState
     // Next-layer sequencing, started at a layer end.
     int NextLayerState = 0;
     std::string RunMode;
+    // The layer the run is at and what its preparation and set-up left.
+    LayerRunState Layer;
 
     // The connection log (the monitor's connection list box), oldest line first.
     std::vector<std::string> MsgLog;

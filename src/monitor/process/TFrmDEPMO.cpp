@@ -23,10 +23,12 @@
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LayerTrendView.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/OpcItemListModel.h"
+#include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/SerialLinkMessages.h"
 #include "monitor/runtime/LinkControl.h"
@@ -128,6 +130,20 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         resize(m_host.windowSize);
     buildWindow();
     buildCharts();
+    m_opticalLayerView = std::make_unique<OpticalLayerView>(
+        PageControl1->widget(OpticalMonitorPage), PageControl1, Charts[2], Charts[3], Charts[4]);
+    m_opticalLayerView->stateLabel = JvGHP3;
+    LayerTrendView::Controls trend;
+    trend.processPage = PageControl1->widget(ProcessPage);
+    trend.chart2 = Charts[1];
+    trend.chart3 = Charts[2];
+    trend.start = JvXPB5;
+    trend.reset = JvXPB6;
+    trend.stop = JvXPB7;
+    trend.manualMaterial = materialsPage->JvEdit25;
+    trend.startSignal = m_opticalLayerView->panel("SignalS");
+    trend.messageParent = this;
+    m_layerTrendView = std::make_unique<LayerTrendView>(trend);
     // 2-3. Links down and the run state at its creation values.
     m_state.LinkUp = false;
     m_state.SerialLinkUp = false;

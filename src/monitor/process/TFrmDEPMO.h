@@ -47,6 +47,8 @@ class QTextEdit;
 class QToolButton;
 class SchedulerTimer;
 class OutgoingRichEdit;
+class LayerTrendView;
+class OpticalLayerView;
 class SerialLink;
 class SerialLinkMessages;
 class SensorsTimersPage;
@@ -285,6 +287,10 @@ public:
     DataLogging& logging() { return *m_logging; }
     // The Event Log, Data Log and Data Charting pages.
     LogViewerPages& logPages() { return *m_logPages; }
+    // The optical-monitor page's read-outs, Layer and Chip tabs and charts a layer's set-up fills.
+    OpticalLayerView& opticalLayerView() { return *m_opticalLayerView; }
+    // The process page's trend charts, layer panels and run buttons between two layers.
+    LayerTrendView& layerTrendView() { return *m_layerTrendView; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -344,6 +350,8 @@ private:
     std::unique_ptr<CommandSequencer> m_sequencer;
     std::unique_ptr<ManualHardwareControl> m_manualControl;
     std::unique_ptr<DataLogging> m_logging;
+    std::unique_ptr<OpticalLayerView> m_opticalLayerView;
+    std::unique_ptr<LayerTrendView> m_layerTrendView;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
     // The settings' data-log series flags, channels 1 to 19.

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "monitor/model/NextLayerSequence.h"
+
+#include <string>
+
+class QChartView;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The process page's side of the steps between layers: the crystal trend chart (Chart2) and the
+// signal chart (Chart3) with their titles and axes, the layer's material, the run buttons and the
+// message of a layer that cannot be prepared.
+class LayerTrendView final : public NextLayerDisplay
+{
+public:
+    struct Controls
+    {
+        QWidget* processPage = nullptr;
+        QChartView* chart2 = nullptr;
+        QChartView* chart3 = nullptr;
+        QPushButton* start = nullptr;        // JvXPB5
+        QPushButton* reset = nullptr;        // JvXPB6
+        QPushButton* stop = nullptr;         // JvXPB7
+        QLineEdit* manualMaterial = nullptr; // JvEdit25 of the materials page
+        QLabel* startSignal = nullptr;       // SignalS of the optical-monitor page
+        QWidget* messageParent = nullptr;
+    };
+    // Builds the layer's material panel on the process page.
+    explicit LayerTrendView(const Controls& controls);
+
+    std::string manualMaterial() const override;
+    std::string manualTarget() const override { return manualTargetCaption; }
+    void clearCrystalTrend() override;
+    void showStartSignal(const std::string& caption) override;
+    void showLayerMaterial(const std::string& material) override;
+    void showLayerTitle(const std::string& title) override;
+    void scaleCrystalTrend(double rate, double thicknessTarget) override;
+    void scalePowerAxis(double top) override;
+    void showProcessEndTitle(const std::string& title, bool onOpticalChart) override;
+    void showRunEnded() override;
+    void showLayerRefused(const std::string& message) override;
+
+    // The trend's axis choices: rate or rate deviation on the left, power or thickness on the right.
+    bool rateAxis = true;
+    bool rateDeviationAxis = false;
+    bool powerAxis = false;
+    bool thicknessAxis = true;
+    // The manual thickness target's caption (NewTT), " " when none is set.
+    std::string manualTargetCaption = " ";
+
+    QLabel* JvGHP7 = nullptr; // layer material
+
+private:
+    Controls m_controls;
+};
