@@ -48,6 +48,10 @@ struct MonitorState
     int ResetStep = 0;
     // RESET launched the controller's server program.
     bool OpcServerLaunched = false;
+    // A remote monitor sent a START, RESET or STOP request; the item-list refresh counts its ticks
+    // before the remote buttons follow the mirror again.
+    bool RemoteCmdSent = false;
+    int RemoteCmdTick = 0;
     // The monitor clock at a fresh START.
     std::chrono::milliseconds ProcessStartTime{0};
     // The controller link is up (false until the link exists); Setup locks the priority meanwhile.
