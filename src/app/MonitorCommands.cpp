@@ -47,4 +47,25 @@ void registerMonitorCommands(TMainForm& form, ChildCommandTable& table)
         addMonitorCommand(table, items[std::size_t(i)],
                           [i](DepositionMonitorInterface& m) { m.lockCommandClick(i); });
     table.addRow(form.RS232_Main);
+
+    // Open Run Sheet acts on the monitor on top; Close Run Sheet restores the menu items in any
+    // case, and neither closes nor forgets a run in progress.
+    table.add(form.OpenRunSheetFile, ChildKind::DepositionMonitor, [](MdiChild* child) {
+        if (auto* monitor = dynamic_cast<TFrmDEPMO*>(child))
+            monitor->OpenRunSheetFileClick();
+    });
+    QAction* open = form.OpenRunSheetFile;
+    QObject::connect(open, &QAction::triggered, open, [&table, open] { table.dispatch(open); });
+    QAction* close = form.CloseRunSheetFile;
+    table.addCommand(close, [&form](MdiChild* child) {
+        if (auto* monitor = dynamic_cast<TFrmDEPMO*>(child)) {
+            monitor->CloseRunSheetFileClick();
+            return;
+        }
+        if (form.monitorState().ProcessRunning)
+            return;
+        form.CloseRunSheetFile->setVisible(false);
+        form.OpenRunSheetFile->setVisible(true);
+    });
+    QObject::connect(close, &QAction::triggered, close, [&table, close] { table.dispatch(close); });
 }

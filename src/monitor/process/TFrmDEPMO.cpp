@@ -19,6 +19,7 @@
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/RunControl.h"
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
@@ -30,6 +31,8 @@
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
+#include "monitor/process/RunButtonsView.h"
+#include "monitor/process/TFrmOpenRS.h"
 #include "monitor/process/SerialLinkMessages.h"
 #include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/NetworkCheck.h"
@@ -191,6 +194,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         m_host.menus->OpenRunSheetFile->setVisible(true);
     // 23-24. Log files and the archive's dates.
     openLogs();
+    setUpRunControl();
     m_timer = std::make_unique<SchedulerTimer>(m_scheduler, m_clock);
 }
 
@@ -364,6 +368,7 @@ QWidget* TFrmDEPMO::buildTopBar()
     layout->addWidget(JvGHP3);
 
     layout->addStretch(1);
+    buildRunControls(bar);
     layout->addWidget(new QLabel(QStringLiteral("Start Layer"), bar));
     StartLayer = new QSpinBox(bar);
     StartLayer->setObjectName(QStringLiteral("StartLayer"));
