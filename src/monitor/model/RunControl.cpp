@@ -135,6 +135,7 @@ void RunControl::reset()
     // stop ahead of the reset blocks.
     if (m_state.ResetInProgress)
         return;
+    m_group0Pending = false;
     resetStep();
 }
 
@@ -145,7 +146,29 @@ void RunControl::Timer7Timer()
 
 void RunControl::Timer25Timer()
 {
+    if (m_state.ResetStep == 0 && m_group0Pending) {
+        connectGroup0();
+        return;
+    }
     resetStep();
+}
+
+void RunControl::connectGroup0()
+{
+    // The client's connection comes back asynchronously: group 0 is added once it is up, tried on
+    // the job's ticks for a few seconds.
+    OpcGroup& group0 = m_controller.group(0);
+    if (m_controller.isConnected()) {
+        group0.connectToServer();
+        group0.setActive(true);
+        group0.refresh();
+    }
+    if (group0.isConnected() || ++m_group0Tries > kGroup0Tries) {
+        if (!group0.isConnected())
+            m_display.noteResetProblem("The controller's server did not come back after RESET.");
+        m_group0Pending = false;
+        m_scheduler.setEnabled(kResetJob, false);
+    }
 }
 
 void RunControl::resetStep()
@@ -185,12 +208,13 @@ void RunControl::resetStep()
         m_scheduler.setEnabled(kResetJob, false);
         m_state.ResetStep = 0;
         m_state.ProcessGroupsLatch = false;
-        OpcGroup& group0 = m_controller.group(0);
-        if (!group0.isConnected()) {
+        if (!m_controller.group(0).isConnected()) {
             m_controller.connectWithoutGroups();
-            group0.connectToServer();
-            group0.setActive(true);
-            group0.refresh();
+            m_group0Pending = true;
+            m_group0Tries = 0;
+            connectGroup0();
+            if (m_group0Pending)
+                m_scheduler.setEnabled(kResetJob, true);
         }
         m_state.ResetInProgress = false;
         m_state.SequencerBusy = false;

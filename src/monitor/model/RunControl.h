@@ -104,6 +104,7 @@ private:
     void idleReset();
     void fillManualTarget(const std::string& target);
     void armFirstLayer();
+    void connectGroup0();
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;
@@ -115,4 +116,8 @@ private:
     RunControlDisplay& m_display;
     std::function<int()> m_runLayerCount;
     bool m_priorityRefusalLogged = false;
+    // After RESET: group 0 waits for the client's connection to come back.
+    static constexpr int kGroup0Tries = 50;
+    bool m_group0Pending = false;
+    int m_group0Tries = 0;
 };
