@@ -32,7 +32,8 @@ const char* const RunControl::kRunNumberMessage =
 
 RunControl::RunControl(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
                        CommandSequencer& sequencer, DataLogging& logging, OpcClient& controller,
-                       RunServerControl server, RunControlDisplay& display, std::function<int()> runLayerCount)
+                       RunServerControl server, RunControlDisplay& display,
+                       std::function<int()> runLayerCount)
     : m_state(state), m_scheduler(scheduler), m_clock(clock), m_sequencer(sequencer), m_logging(logging),
       m_controller(controller), m_server(std::move(server)), m_display(display),
       m_runLayerCount(std::move(runLayerCount))
@@ -63,8 +64,8 @@ void RunControl::start()
     // layer to run: refused before anything changes.
     if (fresh && startLayer > layers) {
         m_display.showInformation("The start layer " + std::to_string(startLayer) +
-                                  " is beyond the last layer of the run sheet, layer " + std::to_string(layers) +
-                                  ".");
+                                  " is beyond the last layer of the run sheet, layer " +
+                                  std::to_string(layers) + ".");
         return;
     }
 

@@ -80,9 +80,9 @@ public:
     static constexpr int kResetSteps = 34;
     static constexpr std::size_t kRunNumberLength = 15;
 
-    RunControl(MonitorState& state, TimerScheduler& scheduler, const Clock& clock, CommandSequencer& sequencer,
-               DataLogging& logging, OpcClient& controller, RunServerControl server, RunControlDisplay& display,
-               std::function<int()> runLayerCount);
+    RunControl(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
+               CommandSequencer& sequencer, DataLogging& logging, OpcClient& controller,
+               RunServerControl server, RunControlDisplay& display, std::function<int()> runLayerCount);
 
     // START or RESUME. Throws FileIoError when a fresh run's logs cannot be created.
     void start();

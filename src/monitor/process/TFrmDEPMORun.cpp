@@ -162,8 +162,8 @@ void TFrmDEPMO::OpenRunSheetFileClick()
         repaint();
         if (name.isEmpty())
             return;
-        path = QString::fromStdString((std::filesystem::path(folders.AppFilesFolder) / (name.toStdString() + ".rst"))
-                                          .string());
+        path = QString::fromStdString(
+            (std::filesystem::path(folders.AppFilesFolder) / (name.toStdString() + ".rst")).string());
     } else if (chooseRunSheetFile) {
         path = chooseRunSheetFile();
     } else {
@@ -183,8 +183,8 @@ bool TFrmDEPMO::CloseRunSheetFileClick()
     // The controller goes on depositing while a run is in progress: closing would lose its state.
     if (m_state.ProcessRunning) {
         ::showWarning(QStringLiteral("The run sheet cannot be closed while a run is in progress.\r\n"
-                                   "Press STOP and RESET to end the run first."),
-                    this);
+                                     "Press STOP and RESET to end the run first."),
+                      this);
         return false;
     }
     CloseRunSheetInMonitor();

@@ -32,15 +32,15 @@ public:
 
     bool RunSheetPickerAnswer = false;
 
-    QLabel* Panel2 = nullptr;       // "Machine Configuration"
-    QLabel* Panel3 = nullptr;       // the machine's name
-    QWidget* Panel1 = nullptr;      // holds the lists and buttons
+    QLabel* Panel2 = nullptr;  // "Machine Configuration"
+    QLabel* Panel3 = nullptr;  // the machine's name
+    QWidget* Panel1 = nullptr; // holds the lists and buttons
     QListWidget* ListBox2m = nullptr;
-    QLineEdit* JvEdit1 = nullptr;   // the chosen name
-    QListWidget* LB3 = nullptr;     // machine materials
-    QListWidget* LB4 = nullptr;     // monitor materials
-    QPushButton* JvXPB1 = nullptr;  // Open
-    QPushButton* JvXPB3 = nullptr;  // Close
+    QLineEdit* JvEdit1 = nullptr;  // the chosen name
+    QListWidget* LB3 = nullptr;    // machine materials
+    QListWidget* LB4 = nullptr;    // monitor materials
+    QPushButton* JvXPB1 = nullptr; // Open
+    QPushButton* JvXPB3 = nullptr; // Close
 
 private:
     const DataFolders& m_folders;

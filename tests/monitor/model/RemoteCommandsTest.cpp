@@ -18,7 +18,8 @@ TEST(RemoteCommands, EachRequestWritesOneToItsOwnFlagOnly)
         ASSERT_EQ(remote.writes().size(), 1u);
         EXPECT_EQ(remote.writes()[0], (RecordingOpcClient::Write{1, item, "1"}));
         EXPECT_EQ(remote.group(1).itemIds()[std::size_t(item)],
-                  (std::array<const char*, 3>{"Flag.REM-CL-START", "Flag.REM-CL-RESET", "Flag.REM-CL-STOP"}[std::size_t(item)]));
+                  (std::array<const char*, 3>{"Flag.REM-CL-START", "Flag.REM-CL-RESET",
+                                              "Flag.REM-CL-STOP"}[std::size_t(item)]));
         EXPECT_TRUE(state.RemoteCmdSent);
         EXPECT_EQ(state.RemoteCmdTick, 0);
     }

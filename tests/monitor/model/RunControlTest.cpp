@@ -115,8 +115,9 @@ struct RunRig : MonitorRig
     int layers = 3;
     int nextLayerTicks = 0;
     long long heartbeat = 100;
-    RunControl run{state, scheduler, clock, sequencer, logging, controller, server(), display,
-                   [this] { return layers; }};
+    RunControl run{state,     scheduler, clock,
+                   sequencer, logging,   controller,
+                   server(),  display,   [this] { return layers; }};
 };
 
 } // namespace
@@ -128,7 +129,8 @@ TEST(RunControl, StartRefusesABlankRunNumberAndTheLinkTimeOutWithoutSideEffects)
         std::string run, state;
         bool message;
     };
-    for (const Case& c : {Case{"", "Standby", true}, Case{"   ", "Standby", true}, Case{"R1", "Time Out", false}}) {
+    for (const Case& c :
+         {Case{"", "Standby", true}, Case{"   ", "Standby", true}, Case{"R1", "Time Out", false}}) {
         RunRig r;
         r.display.run = c.run;
         r.display.state = c.state;
@@ -160,8 +162,7 @@ TEST(RunControl, FreshStartCreatesBothLogsUnderOneStampQueuesTheStartBlockAndArm
     EXPECT_TRUE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
     EXPECT_TRUE(r.sequencer.active());
     EXPECT_EQ(r.state.CommandStep, int(CommandBlock::Start));
-    EXPECT_EQ(r.display.calls,
-              (std::vector<std::string>{"starting", "fresh", "clear chart", "lock"}));
+    EXPECT_EQ(r.display.calls, (std::vector<std::string>{"starting", "fresh", "clear chart", "lock"}));
 
     const fs::path data = r.logging.dataLogPath().filename();
     const fs::path events = r.logging.eventLogPath().filename();
@@ -290,7 +291,8 @@ TEST(RunControl, ResetStepsThroughItsSequenceOnItsOwnJobAndIgnoresOtherCalls)
     EXPECT_TRUE(r.controller.isConnected());
     tickUntil(start + 1250ms);
     EXPECT_FALSE(r.controller.isConnected());
-    EXPECT_EQ(blocks, (std::vector<CommandBlock>{CommandBlock::Start, CommandBlock::Reset, CommandBlock::System1}));
+    EXPECT_EQ(blocks,
+              (std::vector<CommandBlock>{CommandBlock::Start, CommandBlock::Reset, CommandBlock::System1}));
     tickUntil(start + 3400ms);
     EXPECT_EQ(r.events, (std::vector<std::string>{"quit 13", "launch 20", "priority"}));
     EXPECT_TRUE(r.state.OpcServerLaunched);

@@ -131,7 +131,8 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
         form->OpenRunSheetFile->trigger();
     }
     EXPECT_EQ(listed, QStringList{"RS"});
-    ASSERT_EQ(monitor->JvEdit26->text(), "RS") << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS")
+        << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
     EXPECT_FALSE(monitor->state().MonitorRunSheetOpening);
     ASSERT_TRUE(monitor->JvXPB5->isEnabled());
 

@@ -57,8 +57,9 @@ TEST(RunResetRun, ResetRestartsTheSimulatorOnItsStateFolderAndReconnects)
     TempFolder stateFolder("resetrun");
     TempFolder logs("resetlogs");
     const QString socket = uniqueSocketName("resetrun");
-    const QStringList arguments{"--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
-                                "--probe-port", "0", "--heartbeat-ms", "100"};
+    const QStringList arguments{
+        "--socket",     socket, "--state-dir",    QString::fromStdString(stateFolder.path().string()),
+        "--probe-port", "0",    "--heartbeat-ms", "100"};
     auto sim = std::make_unique<SimulatorProcess>(arguments);
     ASSERT_TRUE(sim->start());
     std::unique_ptr<SimulatorProcess> restarted;
@@ -101,7 +102,8 @@ TEST(RunResetRun, ResetRestartsTheSimulatorOnItsStateFolderAndReconnects)
         return restarted->start() ? std::string() : std::string("not started");
     };
     server.raisePriority = [] { return false; };
-    RunControl run(state, scheduler, clock, sequencer, logging, controller, server, display, [] { return 3; });
+    RunControl run(state, scheduler, clock, sequencer, logging, controller, server, display,
+                   [] { return 3; });
 
     controller.connectToServer();
     ASSERT_TRUE(waitUntil([&] { return state.LinkUp && controller.group(6).isConnected(); }, 8000));
