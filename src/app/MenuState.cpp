@@ -282,6 +282,8 @@ void TMainForm::monitorOnTop(MdiChild& child)
     snapshot.ManualPanelIsReset = g.ManualPanelIsReset;
     snapshot.CommMode = g.CommMode;
     snapshot.MonitorRunSheetOpening = g.MonitorRunSheetOpening;
+    snapshot.ResetInProgress = g.ResetInProgress;
+    snapshot.StartLayerPending = g.Layer.StartLayerPending;
     snapshot.WaitingForOpcServer = g.WaitingForOpcServer;
 
     const MonitorMenuState state = evaluateMonitorMenus(snapshot, g.SimulationResetTicks);

@@ -67,4 +67,24 @@ void registerMonitorCommands(TMainForm& form, ChildCommandTable& table)
         showLogBrowser(std::move(host), &form);
     });
     form.Open_DLF->setEnabled(true);
+    // Open Run Sheet acts on the monitor on top; Close Run Sheet restores the menu items in any
+    // case, and neither closes nor forgets a run in progress.
+    table.add(form.OpenRunSheetFile, ChildKind::DepositionMonitor, [](MdiChild* child) {
+        if (auto* monitor = dynamic_cast<TFrmDEPMO*>(child))
+            monitor->OpenRunSheetFileClick();
+    });
+    QAction* open = form.OpenRunSheetFile;
+    QObject::connect(open, &QAction::triggered, open, [&table, open] { table.dispatch(open); });
+    QAction* close = form.CloseRunSheetFile;
+    table.addCommand(close, [&form](MdiChild* child) {
+        if (auto* monitor = dynamic_cast<TFrmDEPMO*>(child)) {
+            monitor->CloseRunSheetFileClick();
+            return;
+        }
+        if (form.monitorState().ProcessRunning)
+            return;
+        form.CloseRunSheetFile->setVisible(false);
+        form.OpenRunSheetFile->setVisible(true);
+    });
+    QObject::connect(close, &QAction::triggered, close, [&table, close] { table.dispatch(close); });
 }

@@ -44,6 +44,17 @@ struct MonitorState
     // The run is stopped (by STOP, by the controller or at a layer end) and START offers "RESUME".
     bool ProcessStopped = false;
     bool PredictionRunning = false;
+    // RESET steps through its sequence; ResetStep counts its steps (0 when idle).
+    bool ResetInProgress = false;
+    int ResetStep = 0;
+    // RESET launched the controller's server program.
+    bool OpcServerLaunched = false;
+    // A remote monitor sent a START, RESET or STOP request; the item-list refresh counts its ticks
+    // before the remote buttons follow the mirror again.
+    bool RemoteCmdSent = false;
+    int RemoteCmdTick = 0;
+    // The monitor clock at a fresh START.
+    std::chrono::milliseconds ProcessStartTime{0};
     // The controller link is up (false until the link exists); Setup locks the priority meanwhile.
     bool LinkUp = false;
     // The serial heartbeat port to the controller reports connected.

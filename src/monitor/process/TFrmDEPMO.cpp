@@ -27,11 +27,13 @@
 #include "monitor/model/MonitorLoop.h"
 #include "monitor/model/OpticalLayerEvaluation.h"
 #include "monitor/model/OpticalMonitorJobs.h"
+#include "monitor/model/RunControl.h"
 #include "monitor/model/SummaryTablesJob.h"
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LayerTrendView.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/MonitorRunSheetTest.h"
@@ -40,6 +42,8 @@
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
+#include "monitor/process/RunButtonsView.h"
+#include "monitor/process/TFrmOpenRS.h"
 #include "monitor/process/SerialLinkMessages.h"
 #include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/NetworkCheck.h"
@@ -211,6 +215,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         m_host.menus->OpenRunSheetFile->setVisible(true);
     // 23-24. Log files and the archive's dates.
     openLogs();
+    setUpRunControl();
     m_timer = std::make_unique<SchedulerTimer>(m_scheduler, m_clock);
 }
 
@@ -390,6 +395,7 @@ QWidget* TFrmDEPMO::buildTopBar()
     layout->addWidget(JvGHP3);
 
     layout->addStretch(1);
+    buildRunControls(bar);
     layout->addWidget(new QLabel(QStringLiteral("Start Layer"), bar));
     StartLayer = new QSpinBox(bar);
     StartLayer->setObjectName(QStringLiteral("StartLayer"));

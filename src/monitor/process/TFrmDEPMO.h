@@ -51,6 +51,9 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class RunSheetTestRunner;
+class RunButtonsView;
+class RunControl;
+class TFrmOpenRS;
 class MonitorRunSheetTest;
 class QStatusBar;
 class QTabWidget;
@@ -169,10 +172,10 @@ public:
     void MapManualPanelInputs() override;
 
     // --- SequencerDisplay -------------------------------------------------------------------------
-    std::string runSheetName() const override { return {}; }
-    std::string runNumber() const override { return {}; }
+    std::string runSheetName() const override;
+    std::string runNumber() const override;
     std::string currentThickness() const override { return "0"; }
-    std::string manualTarget() const override { return " "; }
+    std::string manualTarget() const override;
     void showRunState(const std::string& text) override;
     void showCommandFailure(const std::string& message) override;
 
@@ -259,6 +262,25 @@ public:
     void ShowLayerDetail(int row);
     int ProcessGridRow = 0, ProcessGridCol = 0;
     int SetupPageTopRow = 1;
+    // --- run control -------------------------------------------------------------------------------
+    // START / RESUME, RESET (one step per call; calls during the sequence are ignored) and STOP;
+    // the remote-command timer and the simulation call the same entry points.
+    void JvXPB5Click();
+    void JvXPB6Click();
+    void JvXPB7Click();
+    // A remote monitor's START, RESET and STOP requests to the driving monitor.
+    void JvXPB5RemClick();
+    void JvXPB6RemClick();
+    void JvXPB7RemClick();
+    // The main window's Open Run Sheet (the picker of the monitor's machine, or a file dialog when
+    // no machine is shown) and Close Run Sheet (refused while a run is in progress; false then).
+    void OpenRunSheetFileClick();
+    bool CloseRunSheetFileClick();
+    RunControl& runControl() { return *m_runControl; }
+    // The picker, created on first use and kept; null before.
+    TFrmOpenRS* runSheetPicker() { return m_picker.get(); }
+    // The file dialog Open Run Sheet shows without a machine; tests replace it.
+    std::function<QString()> chooseRunSheetFile;
 
     static QString GetDesktopFolder();
     // The working-set size of this process in bytes; throws FileIoError when it cannot be read.
@@ -278,6 +300,12 @@ public:
     QPushButton* JvXPB6 = nullptr; // RESET
     QPushButton* JvXPB7 = nullptr; // STOP
     QSpinBox* StartLayer = nullptr;
+    QLineEdit* RunNo = nullptr;        // run number, at most 15 characters
+    QLabel* NewTT = nullptr;           // manual thickness target; " " when none is set
+    QWidget* Panel342 = nullptr;       // the remote buttons, remote mode only
+    QPushButton* JvXPB5Rem = nullptr;  // remote START
+    QPushButton* JvXPB6Rem = nullptr;  // remote RESET
+    QPushButton* JvXPB7Rem = nullptr;  // remote STOP
     QPushButton* ConnectButton = nullptr;
     QPushButton* DisconnectButton = nullptr;
     QPushButton* ActServer = nullptr;
@@ -421,6 +449,8 @@ private:
     void makeIoSummary();
     void makeProcessSummary();
     void showSummaryDocument();
+    void buildRunControls(QWidget* bar);
+    void setUpRunControl();
     void switchMainMenus(bool monitorMode);
     void applyLockCommand(int index, bool unlock);
     void setPanelsUnlocked(int index, bool unlocked);
@@ -478,6 +508,9 @@ private:
     // The monitor's own run-sheet test: the prediction in the test dialog.
     std::unique_ptr<MonitorRunSheetTest> m_predictionTest;
     SourceSensorAllocation m_allocation{m_ioTables};
+    std::unique_ptr<RunButtonsView> m_runView;
+    std::unique_ptr<RunControl> m_runControl;
+    std::unique_ptr<TFrmOpenRS> m_picker;
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

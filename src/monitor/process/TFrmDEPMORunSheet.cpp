@@ -355,23 +355,29 @@ void TFrmDEPMO::showLoadedRunSheet()
 
 void TFrmDEPMO::CloseRunSheetInMonitor()
 {
-    const bool optical = m_process.opticalMonitoring();
     m_process = newMonitorProcessModel();
     summaryModel = nullptr;
+    PageControl1->setCurrentIndex(ProcessPage);
     for (QLineEdit* edit : {JvEdit26, JvEdit27, JvEdit28})
         edit->clear();
     setWindowTitle(QStringLiteral("Deposition Monitor"));
     materialsPage->FileListBox1->setEnabled(true);
+    // The grids in their empty format; the crystal sensor set-up shown.
     refreshProcessGrids();
-    showSetupPage(optical ? kBasicSetupPage : kCrystalSetupPage);
+    showSetupPage(kCrystalSetupPage);
     plotPage->resetForRunSheet();
     hideStartupTabs();
     PageControl2->setCurrentIndex(ProcessTabProcess);
+    PageControl1->setTabVisible(OpticalMonitorPage, true);
     StartLayer->setValue(1);
     StartLayer->setEnabled(false);
-    JvXPB5->setEnabled(false);
+    for (QPushButton* button : {JvXPB5, JvXPB6, JvXPB7})
+        button->setEnabled(false);
+    Panel97->hide();
+    NotesEditor->clear();
     for (QLabel* factor : {JvGHP8, JvGHP9, JvGHP10})
         factor->setText(QStringLiteral(" "));
+    PageControl1->setTabVisible(DataChartingPage, !Panel82->text().isEmpty() || !JvEdit28->text().isEmpty());
     if (MainMenuItems* menus = m_host.menus) {
         if (menus->OpenRunSheetFile != nullptr)
             menus->OpenRunSheetFile->setVisible(true);

@@ -529,6 +529,37 @@ TEST_F(MonitorWindowTest, TheMaterialListIgnoresClicksOnItsCheckMarks)
     EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
 }
 
+TEST_F(MonitorWindowTest, RemoteStopWritesItsFlagOnlyAndDisablesTheRemoteButtons)
+{
+    changeSettingsFile(settingsFilePath(),
+                       [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
+    const QString socket = QString::fromStdString(companionSocket);
+    SimulatorProcess companion({"--companion", "--socket", socket});
+    ASSERT_TRUE(companion.start());
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_FALSE(monitor->Panel342->isHidden());
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
+    const auto flag = [&](const char* id) {
+        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket).output.trimmed();
+    };
+    const QString startBefore = flag("Flag.REM-CL-START");
+    const QString resetBefore = flag("Flag.REM-CL-RESET");
+    // The mirror enables the buttons while the driving monitor allows the commands.
+    for (QPushButton* b : {monitor->JvXPB5Rem, monitor->JvXPB6Rem, monitor->JvXPB7Rem})
+        b->setEnabled(true);
+    QTest::mouseClick(monitor->JvXPB7Rem, Qt::LeftButton);
+    EXPECT_TRUE(monitor->state().RemoteCmdSent);
+    for (QPushButton* b : {monitor->JvXPB5Rem, monitor->JvXPB6Rem, monitor->JvXPB7Rem})
+        EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return flag("Flag.REM-CL-STOP") == "1"; }));
+    EXPECT_EQ(flag("Flag.REM-CL-START"), startBefore);
+    EXPECT_EQ(flag("Flag.REM-CL-RESET"), resetBefore);
+    monitor->ConnectButtonClick();
+    monitor->closeWindow();
+}
+
 } // namespace
 
 TEST_F(MonitorWindowTest, TheSummaryPagesTerminalSendsEachTypedCharacterToTheSerialPort)

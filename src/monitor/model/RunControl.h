@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class Clock;
+class CommandSequencer;
+class DataLogging;
+class OpcClient;
+class TimerScheduler;
+struct MonitorState;
+
+// The monitor window's side of the run buttons: what they read from the process panel and what
+// they change on it. The window implements it; tests record the calls.
+class RunControlDisplay
+{
+public:
+    virtual ~RunControlDisplay() = default;
+
+    // The process panel's State caption.
+    virtual std::string stateCaption() const = 0;
+    // The run number as typed.
+    virtual std::string runNumber() const = 0;
+    // The loaded run sheet's name.
+    virtual std::string runSheetName() const = 0;
+    // The start layer chosen.
+    virtual int startLayer() const = 0;
+    // The manual thickness target in kA; " " when none is set.
+    virtual std::string manualTarget() const = 0;
+
+    virtual void showInformation(const std::string& text) = 0;
+    // A run starts or resumes: START reads "START", START and RESET disabled, the state lamp lime,
+    // the start layer locked; a confirmed-but-unused manual target entry is cleared.
+    virtual void showStarting() = 0;
+    // A fresh run's logs were created: the log views start empty and the optical test is reset.
+    virtual void showFreshRun() = 0;
+    // Resume of the current layer: the trend charts ranged for it and titled.
+    virtual void showResume(int layer) = 0;
+    // The manual target's rows of the layer group's item list.
+    virtual void showManualTargetItems() = 0;
+    // The data chart's series emptied.
+    virtual void clearDataChart() = 0;
+    // The configuration pages and edits locked while a run is in progress, unlocked after RESET.
+    virtual void lockRunPages(bool locked) = 0;
+    // STOP: START offers "RESUME", STOP disabled, the state lamp red; `deposit` when the layer was
+    // depositing, so that the charts are titled with the stop.
+    virtual void showStopped(int layer, bool deposit) = 0;
+    // RESET's first step: all three run buttons disabled.
+    virtual void disableRunButtons() = 0;
+    // RESET's idle state of the process panel: run number emptied and editable, START reads
+    // "START", the start layer 1 and enabled, the panel's times and captions blank.
+    virtual void showIdle() = 0;
+    // RESET's last step: the optical test reset.
+    virtual void resetOpticalTest() = 0;
+    // A step of RESET could not do its work (the server program, the priority).
+    virtual void noteResetProblem(const std::string& line) = 0;
+};
+
+// The controller's server program as RESET stops and restarts it.
+struct RunServerControl
+{
+    // Asks the running program to quit.
+    std::function<void()> quit;
+    // Starts it again; empty on success, else what went wrong.
+    std::function<std::string()> launch;
+    // Raises the monitor's process priority to the Setup's choice; false when refused.
+    std::function<bool()> raisePriority;
+};
+
+// START/RESUME, STOP and the stepped RESET of a coating run. The handlers prepare the monitor's
+// state and logs and hand command blocks to the sequencer; the next-layer job ("Timer12") starts
+// the first layer. The window, the remote flags and the simulation call the same three entry
+// points.
+class RunControl
+{
+public:
+    static constexpr const char* kStartRetryJob = "Timer7";
+    static constexpr const char* kResetJob = "Timer25";
+    static constexpr const char* kNextLayerJob = "Timer12";
+    static constexpr int kResetSteps = 34;
+    static constexpr std::size_t kRunNumberLength = 15;
+
+    RunControl(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
+               CommandSequencer& sequencer, DataLogging& logging, OpcClient& controller,
+               RunServerControl server, RunControlDisplay& display, std::function<int()> runLayerCount);
+
+    // START or RESUME. Throws FileIoError when a fresh run's logs cannot be created.
+    void start();
+    // STOP of the current layer.
+    void stop();
+    // RESET: the first call begins the sequence; calls while it runs are ignored (the sequence
+    // steps only on its own job).
+    void reset();
+
+    // The jobs: the START retry while a data file is busy, and one RESET step.
+    void Timer7Timer();
+    void Timer25Timer();
+
+    // The text START shows when the run number is blank.
+    static const char* const kRunNumberMessage;
+
+private:
+    void resetStep();
+    void idleReset();
+    void fillManualTarget(const std::string& target);
+    void armFirstLayer();
+    void connectGroup0();
+
+    MonitorState& m_state;
+    TimerScheduler& m_scheduler;
+    const Clock& m_clock;
+    CommandSequencer& m_sequencer;
+    DataLogging& m_logging;
+    OpcClient& m_controller;
+    RunServerControl m_server;
+    RunControlDisplay& m_display;
+    std::function<int()> m_runLayerCount;
+    bool m_priorityRefusalLogged = false;
+    // After RESET: group 0 waits for the client's connection to come back.
+    static constexpr int kGroup0Tries = 50;
+    bool m_group0Pending = false;
+    int m_group0Tries = 0;
+};

@@ -1,0 +1,171 @@
+#include "monitor/process/RunButtonsView.h"
+
+#include "common/NumberFormat.h"
+#include "monitor/model/MonitorProcessModel.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/NextLayerSequence.h"
+#include "monitor/process/LayerTrendView.h"
+#include "monitor/process/LogViewerPages.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "ui/MessageHelper.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace {
+
+void setLampColor(QWidget* widget, const QColor& color)
+{
+    if (widget == nullptr)
+        return;
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}
+
+void setChartTitle(QChartView* view, const QString& title, int pointSize)
+{
+    if (view == nullptr || view->chart() == nullptr)
+        return;
+    QFont font = view->chart()->titleFont();
+    font.setPointSize(pointSize);
+    view->chart()->setTitleFont(font);
+    view->chart()->setTitle(title);
+}
+
+QString nowText()
+{
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(now.time(), QLocale::LongFormat);
+}
+
+} // namespace
+
+std::string RunButtonsView::stateCaption() const
+{
+    return m_window.JvGHP3->text().toStdString();
+}
+
+std::string RunButtonsView::runNumber() const
+{
+    return m_window.RunNo->text().toStdString();
+}
+
+std::string RunButtonsView::runSheetName() const
+{
+    return m_window.JvEdit26->text().toStdString();
+}
+
+int RunButtonsView::startLayer() const
+{
+    return m_window.StartLayer->value();
+}
+
+std::string RunButtonsView::manualTarget() const
+{
+    return m_window.layerTrendView().manualTargetCaption;
+}
+
+void RunButtonsView::showInformation(const std::string& text)
+{
+    ::showInformation(QString::fromStdString(text), &m_window);
+}
+
+void RunButtonsView::showStarting()
+{
+    m_window.JvXPB5->setText(QStringLiteral("START"));
+    m_window.JvXPB5->setEnabled(false);
+    m_window.JvXPB6->setEnabled(false);
+    m_window.StartLayer->setEnabled(false);
+    setLampColor(m_window.JvGHP3, QColor(0, 255, 0));
+}
+
+void RunButtonsView::showFreshRun()
+{
+    m_window.logPages().runStarted();
+}
+
+void RunButtonsView::showResume(int layer)
+{
+    LayerTrendView& trend = m_window.layerTrendView();
+    trend.clearCrystalTrend();
+    const MonitorProcessModel& process = m_window.process();
+    const double rate = process.grid(MonitorGrid::F1Book4).number(layer, 4);
+    double target = process.grid(MonitorGrid::F1Book6).number(layer, 3) / 100.0;
+    double manual = 0.0;
+    if (trend.manualTargetCaption != " " && parseNumber(trend.manualTargetCaption, manual))
+        target = manual;
+    trend.scaleCrystalTrend(rate, target);
+    const std::string material = trend.JvGHP7 != nullptr ? trend.JvGHP7->text().toStdString() : std::string();
+    trend.showLayerTitle(NextLayerSequence::layerTitle(layer, material));
+}
+
+void RunButtonsView::clearDataChart()
+{
+    m_window.logPages().ClearAllSClick();
+}
+
+void RunButtonsView::lockRunPages(bool locked)
+{
+    m_window.RunNo->setReadOnly(locked);
+    for (int page : {int(TFrmDEPMO::SourcesPage_), int(TFrmDEPMO::SensorsTimersPage_)})
+        if (QWidget* widget = m_window.PageControl1->widget(page))
+            widget->setEnabled(!locked);
+    if (!locked)
+        m_window.logPages().runReset();
+}
+
+void RunButtonsView::showStopped(int layer, bool deposit)
+{
+    m_window.JvXPB5->setText(QStringLiteral("RESUME"));
+    m_window.JvXPB7->setEnabled(false);
+    setLampColor(m_window.JvGHP3, QColor(255, 0, 0));
+    if (!deposit)
+        return;
+    const QString prefix = QStringLiteral("Stopped - Layer ") + QString::number(layer);
+    const std::string thickness = m_window.currentThickness();
+    setChartTitle(m_window.Charts[1],
+                  prefix + QStringLiteral(" - Th(k") + QChar(0x00C5) + QStringLiteral(") = ") +
+                      QString::fromStdString(thickness) + QStringLiteral("     ") + nowText(),
+                  10);
+    setChartTitle(m_window.Charts[2],
+                  prefix + QStringLiteral(" - F/S = ") +
+                      QString::fromStdString(formatNumber(m_window.state().TermSignal, "0.00")) +
+                      QStringLiteral("     ") + nowText(),
+                  10);
+}
+
+void RunButtonsView::disableRunButtons()
+{
+    for (QPushButton* button : {m_window.JvXPB5, m_window.JvXPB6, m_window.JvXPB7})
+        button->setEnabled(false);
+}
+
+void RunButtonsView::showIdle()
+{
+    m_window.layerTrendView().manualTargetCaption = " ";
+    m_window.NewTT->setText(QStringLiteral(" "));
+    m_window.RunNo->clear();
+    m_window.RunNo->setReadOnly(false);
+    m_window.JvXPB5->setText(QStringLiteral("START"));
+    m_window.StartLayer->setValue(1);
+    m_window.StartLayer->setEnabled(true);
+    m_window.JvGHP3->setText(QStringLiteral(" "));
+}
+
+void RunButtonsView::noteResetProblem(const std::string& line)
+{
+    m_window.state().MessageLog.push_back(line);
+    m_window.StatusBar1->showMessage(QString::fromStdString(line));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "monitor/model/RunControl.h"
+
+class TFrmDEPMO;
+
+// The monitor window's side of the run buttons: the process panel's captions, the run number and
+// start layer, the state lamp and the pages a run locks.
+class RunButtonsView final : public RunControlDisplay
+{
+public:
+    explicit RunButtonsView(TFrmDEPMO& window) : m_window(window) {}
+
+    std::string stateCaption() const override;
+    std::string runNumber() const override;
+    std::string runSheetName() const override;
+    int startLayer() const override;
+    std::string manualTarget() const override;
+    void showInformation(const std::string& text) override;
+    void showStarting() override;
+    void showFreshRun() override;
+    void showResume(int layer) override;
+    void showManualTargetItems() override {}
+    void clearDataChart() override;
+    void lockRunPages(bool locked) override;
+    void showStopped(int layer, bool deposit) override;
+    void disableRunButtons() override;
+    void showIdle() override;
+    void resetOpticalTest() override {}
+    void noteResetProblem(const std::string& line) override;
+
+private:
+    TFrmDEPMO& m_window;
+};

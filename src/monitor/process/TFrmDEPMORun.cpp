@@ -1,0 +1,193 @@
+// The monitor window's run control: the run number, START/RESUME, STOP and RESET with their jobs,
+// the remote buttons, and the main window's Open and Close Run Sheet commands.
+#include "monitor/process/TFrmDEPMO.h"
+
+#include "common/DataFolders.h"
+#include "common/Errors.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/RemoteCommands.h"
+#include "monitor/model/RunControl.h"
+#include "monitor/process/LayerTrendView.h"
+#include "monitor/process/RunButtonsView.h"
+#include "monitor/process/TFrmOpenRS.h"
+#include "monitor/runtime/ProcessPriority.h"
+#include "monitor/runtime/ProcessList.h"
+#include "monitor/runtime/SimulatorLauncher.h"
+#include "monitor/runtime/SocketOpcClient.h"
+#include "ui/MainMenuItems.h"
+#include "ui/MessageHelper.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <filesystem>
+
+void TFrmDEPMO::buildRunControls(QWidget* bar)
+{
+    auto* layout = static_cast<QHBoxLayout*>(bar->layout());
+    layout->addWidget(new QLabel(QStringLiteral("Run No."), bar));
+    RunNo = new QLineEdit(bar);
+    RunNo->setObjectName(QStringLiteral("RunNo"));
+    RunNo->setMaxLength(int(RunControl::kRunNumberLength));
+    RunNo->setMaximumWidth(120);
+    layout->addWidget(RunNo);
+    NewTT = new QLabel(QStringLiteral(" "), bar);
+    NewTT->setObjectName(QStringLiteral("NewTT"));
+    NewTT->hide();
+
+    Panel342 = new QWidget(bar);
+    Panel342->setObjectName(QStringLiteral("Panel342"));
+    auto* remote = new QHBoxLayout(Panel342);
+    remote->setContentsMargins(0, 0, 0, 0);
+    remote->addWidget(new QLabel(QStringLiteral("Remote:"), Panel342));
+    JvXPB5Rem = new QPushButton(QStringLiteral("START"), Panel342);
+    JvXPB5Rem->setObjectName(QStringLiteral("JvXPB5Rem"));
+    JvXPB6Rem = new QPushButton(QStringLiteral("RESET"), Panel342);
+    JvXPB6Rem->setObjectName(QStringLiteral("JvXPB6Rem"));
+    JvXPB7Rem = new QPushButton(QStringLiteral("STOP"), Panel342);
+    JvXPB7Rem->setObjectName(QStringLiteral("JvXPB7Rem"));
+    for (QPushButton* button : {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem})
+        remote->addWidget(button);
+    connect(JvXPB5Rem, &QPushButton::clicked, this, &TFrmDEPMO::JvXPB5RemClick);
+    connect(JvXPB6Rem, &QPushButton::clicked, this, &TFrmDEPMO::JvXPB6RemClick);
+    connect(JvXPB7Rem, &QPushButton::clicked, this, &TFrmDEPMO::JvXPB7RemClick);
+    Panel342->hide();
+    layout->addWidget(Panel342);
+}
+
+void TFrmDEPMO::setUpRunControl()
+{
+    JvXPB5->setObjectName(QStringLiteral("JvXPB5"));
+    JvXPB6->setObjectName(QStringLiteral("JvXPB6"));
+    JvXPB7->setObjectName(QStringLiteral("JvXPB7"));
+    connect(JvXPB5, &QPushButton::clicked, this, &TFrmDEPMO::JvXPB5Click);
+    connect(JvXPB6, &QPushButton::clicked, this, &TFrmDEPMO::JvXPB6Click);
+    connect(JvXPB7, &QPushButton::clicked, this, &TFrmDEPMO::JvXPB7Click);
+    Panel342->setVisible(m_state.CommMode != 0);
+
+    RunServerControl server;
+    server.quit = [this] { quitLinkServer(m_host.controllerSocketName); };
+    server.launch = [this]() -> std::string {
+        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName);
+        return pid != 0 ? std::string()
+                        : "the program " + simulatorProgramPath().string() + " could not be started";
+    };
+    server.raisePriority = [this] { return raiseProcessPriority(m_state.MonitorProcessPriority); };
+    m_runView = std::make_unique<RunButtonsView>(*this);
+    m_runControl = std::make_unique<RunControl>(m_state, m_scheduler, m_clock, *m_sequencer, *m_logging,
+                                                *m_controller, std::move(server), *m_runView,
+                                                [this] { return m_process.RunLayerCount; });
+}
+
+std::string TFrmDEPMO::runSheetName() const
+{
+    return JvEdit26->text().toStdString();
+}
+
+std::string TFrmDEPMO::runNumber() const
+{
+    return RunNo->text().toStdString();
+}
+
+std::string TFrmDEPMO::manualTarget() const
+{
+    return m_layerTrendView->manualTargetCaption;
+}
+
+void TFrmDEPMO::JvXPB5Click()
+{
+    try {
+        m_runControl->start();
+    } catch (const StratavueError& e) {
+        ::showError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFrmDEPMO::JvXPB6Click()
+{
+    try {
+        m_runControl->reset();
+    } catch (const StratavueError& e) {
+        ::showError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFrmDEPMO::JvXPB7Click()
+{
+    m_runControl->stop();
+}
+
+namespace {
+
+void sendFromRemote(MonitorState& state, OpcClient& remote, RemoteCommand command,
+                    std::initializer_list<QPushButton*> buttons)
+{
+    if (!sendRemoteCommand(state, remote, command))
+        return;
+    for (QPushButton* button : buttons)
+        button->setEnabled(false);
+}
+
+} // namespace
+
+void TFrmDEPMO::JvXPB5RemClick()
+{
+    sendFromRemote(m_state, *m_remote, RemoteCommand::Start, {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
+}
+
+void TFrmDEPMO::JvXPB6RemClick()
+{
+    sendFromRemote(m_state, *m_remote, RemoteCommand::Reset, {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
+}
+
+void TFrmDEPMO::JvXPB7RemClick()
+{
+    sendFromRemote(m_state, *m_remote, RemoteCommand::Stop, {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
+}
+
+void TFrmDEPMO::OpenRunSheetFileClick()
+{
+    const DataFolders& folders = dataFolders();
+    QString path;
+    if (!Panel82->text().isEmpty()) {
+        if (!m_picker)
+            m_picker = std::make_unique<TFrmOpenRS>(folders, this);
+        const QString name = m_picker->pick(Panel82->text());
+        repaint();
+        if (name.isEmpty())
+            return;
+        path = QString::fromStdString(
+            (std::filesystem::path(folders.AppFilesFolder) / (name.toStdString() + ".rst")).string());
+    } else if (chooseRunSheetFile) {
+        path = chooseRunSheetFile();
+    } else {
+        path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Deposition Monitor Run Sheet"),
+                                            QString::fromStdString(folders.AppFilesFolder),
+                                            QStringLiteral("Stratavue DM Run Sheet files (*.rst)"));
+    }
+    if (path.isEmpty())
+        return;
+    m_state.MonitorRunSheetOpening = true;
+    OpenRunSheetInMonitor(path);
+    m_state.MonitorRunSheetOpening = false;
+}
+
+bool TFrmDEPMO::CloseRunSheetFileClick()
+{
+    // The controller goes on depositing while a run is in progress: closing would lose its state.
+    if (m_state.ProcessRunning) {
+        ::showWarning(QStringLiteral("The run sheet cannot be closed while a run is in progress.\r\n"
+                                     "Press STOP and RESET to end the run first."),
+                      this);
+        return false;
+    }
+    CloseRunSheetInMonitor();
+    m_state.ProcessRunning = false;
+    return true;
+}

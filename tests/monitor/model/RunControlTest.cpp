@@ -1,0 +1,325 @@
+// START, STOP and RESET in virtual time over a recording controller.
+#include "monitor/model/RunControl.h"
+
+#include "common/DataFolders.h"
+#include "monitor/model/CommandSequencer.h"
+#include "monitor/model/DataLogging.h"
+#include "monitor/model/MonitorFakes.h"
+#include "monitor/model/MonitorState.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct NoSamples : LogSampleSource
+{
+    LogInputs logInputs() const override { return {}; }
+};
+
+struct RecordingRunDisplay : RunControlDisplay
+{
+    std::string state = "Standby";
+    std::string run = "R1";
+    std::string sheet = "RS";
+    int layer = 1;
+    std::string target = " ";
+    std::vector<std::string> messages;
+    std::vector<std::string> calls;
+
+    std::string stateCaption() const override { return state; }
+    std::string runNumber() const override { return run; }
+    std::string runSheetName() const override { return sheet; }
+    int startLayer() const override { return layer; }
+    std::string manualTarget() const override { return target; }
+    void showInformation(const std::string& text) override { messages.push_back(text); }
+    void showStarting() override { calls.push_back("starting"); }
+    void showFreshRun() override { calls.push_back("fresh"); }
+    void showResume(int l) override { calls.push_back("resume " + std::to_string(l)); }
+    void showManualTargetItems() override { calls.push_back("target items"); }
+    void clearDataChart() override { calls.push_back("clear chart"); }
+    void lockRunPages(bool locked) override { calls.push_back(locked ? "lock" : "unlock"); }
+    void showStopped(int l, bool deposit) override
+    {
+        calls.push_back("stopped " + std::to_string(l) + (deposit ? " deposit" : ""));
+    }
+    void disableRunButtons() override { calls.push_back("buttons off"); }
+    void showIdle() override { calls.push_back("idle"); }
+    void resetOpticalTest() override { calls.push_back("reset om"); }
+    void noteResetProblem(const std::string& line) override { messages.push_back(line); }
+};
+
+struct RunRig : MonitorRig
+{
+    RunRig() : folders(deriveDataFolders(tmp.path()))
+    {
+        fs::create_directories(folders.LogDataFolder);
+        fs::create_directories(folders.LogEventFolder);
+        state.Status.DMStateText = "Standby";
+        controller.connectToServer();
+        logging.openAtCreation();
+        scheduler.addJob(RunControl::kNextLayerJob, 100ms, [this] { ++nextLayerTicks; });
+    }
+
+    // The controller holds the computer's configuration and its heartbeat rises, so the link
+    // watchdog connects the process groups.
+    void linkUp()
+    {
+        state.SerialLinkUp = true;
+        state.ControllerConfigured = true;
+        scheduler.addJob(
+            "heartbeat", 300ms, [this] { controller.deliverDataChange(0, 5, std::to_string(++heartbeat)); },
+            true);
+        clock.advance(scheduler, 2s);
+    }
+
+    RunServerControl server()
+    {
+        RunServerControl s;
+        s.quit = [this] { events.push_back("quit " + std::to_string(state.ResetStep)); };
+        s.launch = [this] {
+            events.push_back("launch " + std::to_string(state.ResetStep));
+            return launchProblem;
+        };
+        s.raisePriority = [this] {
+            events.push_back("priority");
+            return priorityGranted;
+        };
+        return s;
+    }
+
+    std::vector<fs::path> files(const std::string& folder) const
+    {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(folder))
+            out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    TempFolder tmp{"runcontrol"};
+    DataFolders folders;
+    NoSamples samples;
+    DataLogging logging{state, scheduler, clock, folders, samples};
+    RecordingSequencerDisplay sequencerDisplay;
+    CommandSequencer sequencer{state, scheduler, jobs.clients(), sequencerDisplay};
+    RecordingRunDisplay display;
+    std::vector<std::string> events;
+    std::string launchProblem;
+    bool priorityGranted = true;
+    int layers = 3;
+    int nextLayerTicks = 0;
+    long long heartbeat = 100;
+    RunControl run{state,     scheduler, clock,
+                   sequencer, logging,   controller,
+                   server(),  display,   [this] { return layers; }};
+};
+
+} // namespace
+
+TEST(RunControl, StartRefusesABlankRunNumberAndTheLinkTimeOutWithoutSideEffects)
+{
+    struct Case
+    {
+        std::string run, state;
+        bool message;
+    };
+    for (const Case& c :
+         {Case{"", "Standby", true}, Case{"   ", "Standby", true}, Case{"R1", "Time Out", false}}) {
+        RunRig r;
+        r.display.run = c.run;
+        r.display.state = c.state;
+        const auto dataBefore = r.files(r.folders.LogDataFolder);
+        r.run.start();
+        EXPECT_EQ(r.display.messages.size(), c.message ? 1u : 0u) << c.run << c.state;
+        if (c.message)
+            EXPECT_EQ(r.display.messages[0], RunControl::kRunNumberMessage);
+        EXPECT_TRUE(r.display.calls.empty());
+        EXPECT_FALSE(r.state.ProcessRunning);
+        EXPECT_FALSE(r.sequencer.active());
+        EXPECT_EQ(r.files(r.folders.LogDataFolder), dataBefore);
+    }
+}
+
+TEST(RunControl, FreshStartCreatesBothLogsUnderOneStampQueuesTheStartBlockAndArmsTheFirstLayer)
+{
+    RunRig r;
+    r.display.run = " 7"; // a blank and one digit is a run number
+    r.display.layer = 2;
+    r.clock.advance(r.scheduler, 999ms); // the stamp is read just before a second turns
+    r.run.start();
+    EXPECT_TRUE(r.state.ProcessRunning);
+    EXPECT_FALSE(r.state.ProcessStopped);
+    EXPECT_TRUE(r.state.Layer.StartLayerPending);
+    EXPECT_EQ(r.state.Layer.CurrentLayer, 2);
+    EXPECT_EQ(r.state.RunMode, "Auto");
+    EXPECT_EQ(r.state.NextLayerState, -1);
+    EXPECT_TRUE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
+    EXPECT_TRUE(r.sequencer.active());
+    EXPECT_EQ(r.state.CommandStep, int(CommandBlock::Start));
+    EXPECT_EQ(r.display.calls, (std::vector<std::string>{"starting", "fresh", "clear chart", "lock"}));
+
+    const fs::path data = r.logging.dataLogPath().filename();
+    const fs::path events = r.logging.eventLogPath().filename();
+    EXPECT_EQ(data, events);
+    EXPECT_EQ(data.string(), r.logging.RunLogTitle + ".dml");
+    EXPECT_TRUE(data.string().starts_with("RS D-"));
+    EXPECT_TRUE(fs::exists(r.logging.dataLogPath()));
+    EXPECT_TRUE(fs::exists(r.logging.eventLogPath()));
+}
+
+TEST(RunControl, AStartLayerPastTheLastLayerIsRefusedBeforeAnythingIsCreated)
+{
+    RunRig r;
+    r.display.layer = 4;
+    const auto dataBefore = r.files(r.folders.LogDataFolder);
+    const auto eventsBefore = r.files(r.folders.LogEventFolder);
+    r.run.start();
+    ASSERT_EQ(r.display.messages.size(), 1u);
+    EXPECT_NE(r.display.messages[0].find("layer 3"), std::string::npos) << r.display.messages[0];
+    EXPECT_FALSE(r.state.ProcessRunning);
+    EXPECT_FALSE(r.sequencer.active());
+    EXPECT_TRUE(r.display.calls.empty());
+    EXPECT_EQ(r.files(r.folders.LogDataFolder), dataBefore);
+    EXPECT_EQ(r.files(r.folders.LogEventFolder), eventsBefore);
+}
+
+TEST(RunControl, StartWhileADataFileIsBusyStartsOnTheFirstTickAfterItClearsWithoutNewLogs)
+{
+    RunRig r;
+    r.state.DMFileBusy = true;
+    const std::size_t logsBefore = r.files(r.folders.LogDataFolder).size();
+    r.run.start();
+    const fs::path data = r.logging.dataLogPath();
+    EXPECT_TRUE(r.state.ProcessRunning);
+    EXPECT_TRUE(r.scheduler.isEnabled(RunControl::kStartRetryJob));
+    EXPECT_FALSE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
+
+    r.clock.advance(r.scheduler, 350ms); // three retries while busy
+    EXPECT_FALSE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
+    r.state.DMFileBusy = false;
+    r.clock.advance(r.scheduler, 50ms); // the fourth tick finds it clear
+    EXPECT_FALSE(r.scheduler.isEnabled(RunControl::kStartRetryJob));
+    EXPECT_TRUE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
+    EXPECT_EQ(r.logging.dataLogPath(), data);
+    EXPECT_EQ(r.files(r.folders.LogDataFolder).size(), logsBefore + 1);
+    EXPECT_EQ(std::count(r.display.calls.begin(), r.display.calls.end(), "fresh"), 1);
+}
+
+TEST(RunControl, StopThenResumeWithAManualTargetSendsItAndKeepsTheTermination)
+{
+    struct Case
+    {
+        std::string termination, expected;
+    };
+    for (const Case& c : {Case{"T&P", "T&P"}, Case{"Auto", "Crystal"}}) {
+        RunRig r;
+        r.linkUp();
+        ASSERT_TRUE(r.controller.group(3).isConnected());
+        r.run.start();
+        while (r.sequencer.active())
+            r.clock.advance(r.scheduler, 25ms);
+        r.display.state = "Deposit";
+        r.run.stop();
+        EXPECT_TRUE(r.state.ProcessStopped);
+        EXPECT_EQ(r.display.calls.back(), "stopped 1 deposit");
+        EXPECT_EQ(r.state.CommandStep, int(CommandBlock::Stop));
+        while (r.sequencer.active())
+            r.clock.advance(r.scheduler, 25ms);
+
+        r.state.LayerParameterSet.Group3[10] = c.termination;
+        // The window's manual target panel, as both the run buttons and the sequencer read it.
+        r.display.target = "12.5";
+        r.sequencerDisplay.target = "12.5";
+        r.controller.clearWrites();
+        r.run.start();
+        EXPECT_FALSE(r.state.ProcessStopped);
+        EXPECT_EQ(r.state.CommandStep, int(CommandBlock::Resume));
+        EXPECT_DOUBLE_EQ(r.state.Status.LayerXtalTarget, 12.5);
+        EXPECT_EQ(r.state.LayerParameterSet.Group3[10], c.expected);
+        while (r.sequencer.active())
+            r.clock.advance(r.scheduler, 25ms);
+        EXPECT_EQ(r.controller.value(3, 5), "12.5");
+        EXPECT_EQ(r.controller.value(3, 10), c.expected);
+        EXPECT_EQ(r.controller.value(3, 4), "0.000");
+        EXPECT_EQ(std::count(r.display.calls.begin(), r.display.calls.end(), "fresh"), 1);
+    }
+}
+
+TEST(RunControl, StopOutsideDepositLeavesTheTitlesAlone)
+{
+    RunRig r;
+    r.display.state = "Ramp 1";
+    r.run.stop();
+    EXPECT_EQ(r.display.calls.back(), "stopped 0");
+}
+
+TEST(RunControl, ResetStepsThroughItsSequenceOnItsOwnJobAndIgnoresOtherCalls)
+{
+    RunRig r;
+    r.run.start();
+    std::vector<CommandBlock> blocks;
+    const auto tickUntil = [&](std::chrono::milliseconds t) {
+        while (r.clock.now() < t) {
+            r.clock.advance(r.scheduler, 25ms);
+            const auto& last = r.sequencer.lastOutcome();
+            if (last && (blocks.empty() || blocks.back() != last->block))
+                blocks.push_back(last->block);
+        }
+    };
+    tickUntil(1s);
+    const auto start = r.clock.now();
+    r.run.reset();
+    EXPECT_TRUE(r.state.ResetInProgress);
+    EXPECT_FALSE(r.state.ProcessRunning);
+    EXPECT_EQ(r.state.ResetStep, 1);
+    EXPECT_EQ(r.display.calls.back(), "unlock");
+    // Another caller during the sequence changes nothing.
+    r.run.reset();
+    r.run.reset();
+    EXPECT_EQ(r.state.ResetStep, 1);
+
+    tickUntil(start + 1150ms);
+    EXPECT_EQ(r.state.ResetStep, 12);
+    r.run.reset();
+    EXPECT_EQ(r.state.ResetStep, 12);
+    EXPECT_TRUE(r.controller.isConnected());
+    tickUntil(start + 1250ms);
+    EXPECT_FALSE(r.controller.isConnected());
+    EXPECT_EQ(blocks,
+              (std::vector<CommandBlock>{CommandBlock::Start, CommandBlock::Reset, CommandBlock::System1}));
+    tickUntil(start + 3400ms);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"quit 13", "launch 20", "priority"}));
+    EXPECT_TRUE(r.state.OpcServerLaunched);
+    EXPECT_FALSE(r.state.ResetInProgress);
+    EXPECT_FALSE(r.state.SequencerBusy);
+    EXPECT_EQ(r.state.ResetStep, 0);
+    EXPECT_FALSE(r.scheduler.isEnabled(RunControl::kResetJob));
+    EXPECT_TRUE(r.controller.isConnected());
+    EXPECT_TRUE(r.controller.group(0).isConnected());
+    EXPECT_EQ(r.display.calls.back(), "reset om");
+    EXPECT_TRUE(r.display.messages.empty());
+}
+
+TEST(RunControl, AFailedServerStartAndARefusedPriorityAreNotedOnceAndTheSequenceGoesOn)
+{
+    RunRig r;
+    r.launchProblem = "the program could not be started";
+    r.priorityGranted = false;
+    for (int round = 0; round < 2; ++round) {
+        r.run.reset();
+        r.clock.advance(r.scheduler, 3500ms);
+        EXPECT_EQ(r.state.ResetStep, 0);
+        EXPECT_FALSE(r.state.ResetInProgress);
+    }
+    EXPECT_FALSE(r.state.OpcServerLaunched);
+    EXPECT_EQ(r.display.messages,
+              (std::vector<std::string>{"the program could not be started",
+                                        "The monitor's process priority could not be raised.",
+                                        "the program could not be started"}));
+}

@@ -1,0 +1,224 @@
+// The run buttons and the run-sheet commands of the monitor window, driven by clicks: the picker of
+// the monitor's machine, START with and without a run number, Close refused during a run, STOP,
+// RESUME, RESET, and Close Run Sheet; a remote monitor's buttons.
+#include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "monitor/model/Clock.h"
+#include "monitor/model/CommandSequencer.h"
+#include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/RunControl.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "monitor/process/TFrmOpenRS.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
+
+#include "support/FakeSerialPort.h"
+#include "support/ProgramFolderCopy.h"
+#include "support/RunSheetFixture.h"
+#include "support/SimulatorProcess.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PassingTest final : public RunSheetTestRunner
+{
+public:
+    RunSheetTestOutcome runRunSheetTest(MonitorProcessModel&) override { return {true, false, 0.4}; }
+};
+
+class TFrmDEPMORunTest : public RunSheetFixture
+{
+protected:
+    TFrmDEPMORunTest()
+    {
+        environment.programFolder = folder.root();
+        form = std::make_unique<TMainForm>(environment);
+        form->Timer1->setEnabled(false);
+        form->show();
+        const DataFolders& f = dataFolders();
+        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
+                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
+                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
+                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
+                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
+            for (const fs::directory_entry& e : fs::directory_iterator(from))
+                if (e.is_regular_file())
+                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
+                                  fs::copy_options::overwrite_existing);
+        m_folders = f;
+        writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}});
+        registerDepositionMonitor(form->registry(), [this] {
+            MonitorWindowHost host;
+            host.state = &form->monitorState();
+            host.clock = &clock;
+            host.menus = form.get();
+            host.controllerSocketName = uniqueSocketName("runctl").toStdString();
+            host.companionSocketName = uniqueSocketName("runctlc").toStdString();
+            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+            return host;
+        });
+    }
+
+    TFrmDEPMO* openMonitor(const std::string& machine)
+    {
+        changeSettingsFile(settingsFilePath(),
+                           [&](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, machine); });
+        form->DepositionMonitor1Click();
+        auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        if (monitor != nullptr)
+            monitor->setRunSheetTest(&test);
+        return monitor;
+    }
+
+    static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    MainFormEnvironment environment;
+    std::unique_ptr<TMainForm> form;
+    WallClock clock;
+    PassingTest test;
+};
+
+} // namespace
+
+TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+    writeRunSheet("Other", "ABC", {layer("Crystal"), layer("Crystal")}, "M2");
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_EQ(monitor->Panel82->text(), "M1");
+
+    // File > Open Run Sheet: the picker lists the machine's run sheet; a click and Open load it.
+    QStringList listed;
+    {
+        ModalRunnerScope scope{[&](QDialog& dialog) {
+            auto* picker = dynamic_cast<TFrmOpenRS*>(&dialog);
+            if (picker == nullptr)
+                return int(QDialog::Rejected);
+            dialog.show();
+            for (int i = 0; i < picker->ListBox2m->count(); ++i)
+                listed << picker->ListBox2m->item(i)->text();
+            EXPECT_EQ(picker->windowTitle(), "Open Run Sheet - Deposition Monitor");
+            EXPECT_EQ(picker->size(), QSize(524, 520));
+            EXPECT_EQ(picker->LB3->count(), 5);
+            EXPECT_EQ(picker->LB4->count(), 3);
+            QListWidget* list = picker->ListBox2m;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(0)).center());
+            EXPECT_EQ(picker->JvEdit1->text(), "RS");
+            QTest::mouseClick(picker->JvXPB1, Qt::LeftButton);
+            return dialog.result();
+        }};
+        form->OpenRunSheetFile->trigger();
+    }
+    EXPECT_EQ(listed, QStringList{"RS"});
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS")
+        << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
+    EXPECT_FALSE(monitor->state().MonitorRunSheetOpening);
+    ASSERT_TRUE(monitor->JvXPB5->isEnabled());
+
+    // START without a run number: the message and nothing else.
+    messages.clear();
+    click(monitor->JvXPB5);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0].toStdString(), RunControl::kRunNumberMessage);
+    EXPECT_FALSE(monitor->state().ProcessRunning);
+
+    // A run number and START: a fresh run with its logs, the start block and the first layer armed.
+    messages.clear();
+    QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+    click(monitor->JvXPB5);
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_TRUE(monitor->state().ProcessRunning);
+    EXPECT_TRUE(monitor->RunNo->isReadOnly());
+    EXPECT_FALSE(monitor->JvXPB5->isEnabled());
+    EXPECT_TRUE(fs::exists(monitor->logging().dataLogPath()));
+    EXPECT_TRUE(monitor->logging().dataLogPath().filename().string().starts_with("RS D-"));
+
+    // Close Run Sheet during the run is refused.
+    form->CloseRunSheetFile->trigger();
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(monitor->JvEdit26->text(), "RS");
+    EXPECT_TRUE(monitor->state().ProcessRunning);
+
+    // STOP (enabled by the menu timer while a layer runs) and RESUME.
+    monitor->JvXPB7->setEnabled(true);
+    click(monitor->JvXPB7);
+    EXPECT_TRUE(monitor->state().ProcessStopped);
+    EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
+    monitor->JvXPB5->setEnabled(true);
+    click(monitor->JvXPB5);
+    EXPECT_FALSE(monitor->state().ProcessStopped);
+    EXPECT_EQ(monitor->JvXPB5->text(), "START");
+    EXPECT_TRUE(monitor->sequencer().active()); // the resume block runs or waits its turn
+
+    // RESET runs its sequence on its own timer back to idle.
+    monitor->JvXPB6->setEnabled(true);
+    click(monitor->JvXPB6);
+    EXPECT_TRUE(monitor->state().ResetInProgress);
+    EXPECT_FALSE(monitor->state().ProcessRunning);
+    EXPECT_FALSE(monitor->JvXPB6->isEnabled());
+    EXPECT_TRUE(monitor->RunNo->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !monitor->state().ResetInProgress; }, 8000));
+    EXPECT_EQ(monitor->state().ResetStep, 0);
+
+    // Close Run Sheet now empties the run sheet and shows the crystal sensor set-up.
+    messages.clear();
+    form->CloseRunSheetFile->trigger();
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_TRUE(monitor->JvEdit26->text().isEmpty());
+    EXPECT_EQ(monitor->Panel77->text(), "Crystal Sensor Setup");
+    EXPECT_FALSE(monitor->runSheetLoaded());
+    EXPECT_FALSE(monitor->JvXPB5->isEnabled());
+    EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
+    EXPECT_FALSE(form->CloseRunSheetFile->isVisible());
+}
+
+TEST_F(TFrmDEPMORunTest, WithoutAMachineOpenRunSheetShowsTheFileDialog)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+    TFrmDEPMO* monitor = openMonitor("");
+    ASSERT_NE(monitor, nullptr);
+    int asked = 0;
+    monitor->chooseRunSheetFile = [&] {
+        ++asked;
+        return QString::fromStdString(rst("RS").string());
+    };
+    form->OpenRunSheetFile->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(monitor->runSheetPicker(), nullptr);
+    EXPECT_EQ(monitor->JvEdit26->text(), "RS");
+}
+
+TEST_F(TFrmDEPMORunTest, RemoteButtonsAreHiddenLocallyAndDoNothingWithoutTheirGroup)
+{
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->Panel342->isHidden());
+    // Not connected: a click (made possible by hand) changes nothing.
+    monitor->Panel342->show();
+    for (QPushButton* b : {monitor->JvXPB5Rem, monitor->JvXPB6Rem, monitor->JvXPB7Rem})
+        b->setEnabled(true);
+    click(monitor->JvXPB7Rem);
+    EXPECT_FALSE(monitor->state().RemoteCmdSent);
+    EXPECT_TRUE(monitor->JvXPB5Rem->isEnabled());
+}
