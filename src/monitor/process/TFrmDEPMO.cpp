@@ -37,7 +37,6 @@
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/MonitorRunSheetTest.h"
-#include "monitor/process/LayerTrendView.h"
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
@@ -554,10 +553,7 @@ void TFrmDEPMO::setUpTimers()
     using namespace std::chrono_literals;
     m_summaryJob = std::make_unique<SummaryTablesJob>(
         m_state, m_scheduler,
-        [this] {
-            m_state.CommandStep = 333;
-            m_scheduler.start("Timer4", 25ms);
-        },
+        [this] { m_sequencer->startBlock(CommandBlock::System1); },
         [this] { makeTableSummary(); });
     m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod,
                        [this] { Timer5Timer(); });
