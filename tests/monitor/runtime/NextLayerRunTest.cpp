@@ -128,7 +128,9 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
                        !scheduler.isEnabled(OpticalLayerSetup::kJob) && !sequencer.active() &&
                        state.LayerParameterSet.Group3[1] == layerNumber;
             },
-            15000);
+            // A layer takes about 5 s of real time (the next-layer states and the upload's 25 ms
+            // steps); the bound leaves room for a loaded machine.
+            60000);
     };
     ASSERT_TRUE(uploaded("1")) << display.refused;
     ASSERT_TRUE(sequencer.lastOutcome() && sequencer.lastOutcome()->ok);
@@ -162,7 +164,7 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
 
     // The last layer's end ends the process.
     EXPECT_EQ(set("VCX-20.Flag.Layer END", "True"), "ok");
-    ASSERT_TRUE(waitUntil([&] { return state.Layer.ProcessEnded && !sequencer.active(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return state.Layer.ProcessEnded && !sequencer.active(); }, 60000));
     EXPECT_TRUE(waitUntil([&] { return get("VCX-20.String.DM-State") == "Process End"; }, 5000))
         << get("VCX-20.String.DM-State");
     EXPECT_EQ(display.endTitle, "Process End  -  RS");
