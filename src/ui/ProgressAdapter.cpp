@@ -56,5 +56,6 @@ void ProgressAdapter::show()
             m_bar->setRange(0, v.total);
         m_bar->setValue(std::clamp(v.step, m_bar->minimum(), m_bar->maximum()));
     }
+    // The one place long work on the user-interface thread lets the window repaint and take Cancel.
     QCoreApplication::processEvents();
 }
