@@ -251,12 +251,12 @@ void ControllerConfigTransfer::TIL1IL2Timer()
         rowChanged(which, -1);
     };
     const std::string& ioStamp = records[kIOAssignmentStampRecord - 1].RelayFunction;
-    if (ioStamp == m_state.CtrlLastIOAssignment) {
+    if (!ioStamp.empty() && ioStamp == m_state.CtrlLastIOAssignment) {
         m_state.FileLastIOAssignment = ioStamp;
         take(m_config.ioList, ioStamp, 1);
     }
     const std::string& configStamp = records[kSourceSensorConfigStampRecord - 1].RelayFunction;
-    if (configStamp == m_state.CtrlLastSourceSensorConfig) {
+    if (!configStamp.empty() && configStamp == m_state.CtrlLastSourceSensorConfig) {
         m_state.FileLastSourceSensorConfig = configStamp;
         take(m_config.configList, configStamp, 2);
     }

@@ -291,8 +291,12 @@ void SourceSensorConfiguration::build(const std::vector<TSourceSensorRecord>& re
     IOAssignmentItems[63] = cut(plantName, 24);
     IOAssignmentItems[64] = stamp;
 
-    m_state.FileLastIOAssignment = rec(kIOAssignmentStampRecord).RelayFunction;
-    m_state.FileLastSourceSensorConfig = rec(kSourceSensorConfigStampRecord).RelayFunction;
+    // An empty stamp record means never uploaded: it keeps the marks no controller stamp equals,
+    // so that a controller reporting no stamp yet does not count as holding this configuration.
+    const std::string& ioStamp = rec(kIOAssignmentStampRecord).RelayFunction;
+    const std::string& configStamp = rec(kSourceSensorConfigStampRecord).RelayFunction;
+    m_state.FileLastIOAssignment = ioStamp.empty() ? "yyy" : ioStamp;
+    m_state.FileLastSourceSensorConfig = configStamp.empty() ? "zzz" : configStamp;
 
     // While the link is up the lists show what the controller was given; they stay.
     if (!m_state.LinkUp) {

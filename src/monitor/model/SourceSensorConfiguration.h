@@ -65,8 +65,9 @@ public:
     void reset();
 
     // Distributes a file's 32 records over the set-up and the I/O tables, shows the claimed rows'
-    // numbers, builds both value lists and takes the file's stamps. The list rows are refilled only
-    // while the controller link is down.
+    // numbers, builds both value lists and takes the file's stamps (an empty stamp record as
+    // "yyy" / "zzz", never uploaded). The list rows are refilled only while the controller link is
+    // down.
     void build(const std::vector<TSourceSensorRecord>& records, const std::filesystem::path& file,
                const std::string& plantName);
 

@@ -108,7 +108,7 @@ TEST(ControllerConfigTransfer, AnUploadThatLostItsGroupLeavesTheFileAndSaysWhy)
     rig.controller.group(1).connectToServer();
     rig.run(5s);
     EXPECT_EQ(readFileBytes(rig.file), before);
-    EXPECT_EQ(rig.state.FileLastIOAssignment, "");
+    EXPECT_EQ(rig.state.FileLastIOAssignment, "yyy");
     ASSERT_EQ(rig.messages.size(), 1u);
     EXPECT_NE(rig.messages[0].find("was not uploaded completely"), std::string::npos) << rig.messages[0];
     EXPECT_NE(rig.messages[0].find("Box.ssf"), std::string::npos);
@@ -168,7 +168,14 @@ TEST(ControllerConfigTransfer, ReadBackFillsOnlyItsListAndReloadFollowsMatchingS
     EXPECT_EQ(rig.config.ioList[0].controllerValue, rig.config.ioList[0].stratavueValue);
     EXPECT_EQ(rig.config.ioList[64].controllerValue, "2026-05-05 05:05:05");
     EXPECT_EQ(rig.config.configList[3].controllerValue, "kept");
-    EXPECT_EQ(rig.state.FileLastSourceSensorConfig, "");
+    EXPECT_EQ(rig.state.FileLastSourceSensorConfig, "zzz");
+
+    // An empty stamp record never counts as held, not even by a controller without a stamp.
+    rig.state.CtrlLastSourceSensorConfig = "";
+    rig.scheduler.start(ControllerConfigTransfer::kReloadJob);
+    rig.run(100ms);
+    EXPECT_EQ(rig.state.FileLastSourceSensorConfig, "zzz");
+    EXPECT_EQ(rig.config.configList[3].controllerValue, "kept");
 }
 
 } // namespace

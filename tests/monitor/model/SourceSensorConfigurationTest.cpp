@@ -142,8 +142,9 @@ TEST(SourceSensorConfiguration, SaveWritesTheSetUpWithEmptyStampsAndReloadRebuil
             expected.text(row, 77, t);
     expected.text(15, 98, "Reserved");
     EXPECT_EQ(differences(readFileBytes(file), expected.bytes), std::vector<std::string>{});
-    EXPECT_EQ(s.state.FileLastIOAssignment, "");
-    EXPECT_EQ(s.state.FileLastSourceSensorConfig, "");
+    // Empty stamp records: never uploaded, equal to no controller stamp, not even an empty one.
+    EXPECT_EQ(s.state.FileLastIOAssignment, "yyy");
+    EXPECT_EQ(s.state.FileLastSourceSensorConfig, "zzz");
     EXPECT_FALSE(s.state.DMFileBusy);
     EXPECT_FALSE(s.config.NoMachineLoaded);
     EXPECT_EQ(s.config.builtFile, file);
@@ -158,7 +159,7 @@ TEST(SourceSensorConfiguration, SaveWritesTheSetUpWithEmptyStampsAndReloadRebuil
             << "record " << i + 1;
     EXPECT_EQ(t.allocation.source(0).shutterLabel.text, std::to_string(shutter.front()));
     EXPECT_EQ(t.config.timerTexts, s.config.timerTexts);
-    EXPECT_EQ(t.state.FileLastIOAssignment, "");
+    EXPECT_EQ(t.state.FileLastIOAssignment, "yyy");
 
     // Declining the overwrite leaves the file and the set-up.
     s.allocation.setShutter(0, false);
