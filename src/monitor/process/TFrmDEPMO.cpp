@@ -19,6 +19,7 @@
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/ItemListRefresh.h"
 #include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/ManualSourceControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
 #include "monitor/model/MonitorFolders.h"
@@ -205,6 +206,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         [this] { return m_jobs->clients().isGroupConnected(0); });
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
+    setUpManualPanel();
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.
@@ -947,6 +949,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     materialsPage->fillMenuSnapshot(s);
     s.LogViewerFileOpen = m_state.LogViewerFileOpen;
     s.LoggingPaused = m_state.LoggingPaused;
+    fillManualMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
 }
@@ -969,9 +972,9 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
         ioAssignmentPage->lockButton(table)->setEnabled(state.configuration.UnlockTableButtonsEnabled);
     m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
+    applyManualMenuState(p);
 }
 
-void TFrmDEPMO::ResetManualPanel() {}
 
 bool TFrmDEPMO::startEnabled() const
 {

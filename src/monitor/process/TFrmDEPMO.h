@@ -35,6 +35,8 @@ class IOStatusPage;
 class ItemListRefresh;
 class LedIndicator;
 class ManualHardwareControl;
+class ManualSourceControl;
+class ManualSourcePanel;
 class MaterialDialogQuestions;
 class MaterialsFilesPage;
 class MonitorJobs;
@@ -378,6 +380,9 @@ public:
     std::array<QLabel*, kLastLayerPanelCount> MRLD{};
     // A remote monitor's view of the driving monitor's run (remote mode only).
     RemoteRunPanel* remoteRunPanel = nullptr;
+    // The manual source panel in Panel95 and the run panel's crucible, sweep and IAD selectors.
+    ManualSourcePanel* manualPanel = nullptr;
+    QFrame* RunSourcePanel = nullptr;
 
     std::string DesktopFolder;
     // The sources' and sensors' channels in the I/O tables, shown by their two pages.
@@ -386,6 +391,7 @@ public:
     TimerScheduler& scheduler() { return m_scheduler; }
     CommandSequencer& sequencer() { return *m_sequencer; }
     ManualHardwareControl& manualControl() { return *m_manualControl; }
+    ManualSourceControl& manualSource() { return *m_manualSource; }
     MonitorConnection& connection() { return *m_connection; }
     MonitorJobs& jobs() { return *m_jobs; }
     IoIndicatorJobs& ioIndicators() { return *m_ioIndicators; }
@@ -439,6 +445,9 @@ private:
     void setUpCommunicationMode();
     void setUpItemLists();
     void setUpHardwareControl();
+    void setUpManualPanel();
+    void fillManualMenuSnapshot(MonitorSnapshot& s) const;
+    void applyManualMenuState(const MonitorPanels& p);
     void setUpStatusViews();
     void buildLastLayerPanels();
     void cleanMachineFolder();
@@ -478,6 +487,7 @@ private:
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<CommandSequencer> m_sequencer;
     std::unique_ptr<ManualHardwareControl> m_manualControl;
+    std::unique_ptr<ManualSourceControl> m_manualSource;
     std::unique_ptr<IoIndicatorJobs> m_ioIndicators;
     std::unique_ptr<PlantFunctionIndicators> m_plantFunctions;
     std::unique_ptr<ItemListRefresh> m_itemListRefresh;
