@@ -143,7 +143,7 @@ public:
     bool startEnabled() const override;
     bool stopEnabled() const override;
     bool runSheetLoaded() const override { return m_process.loaded; }
-    void blankManualDisplays() override {}
+    void blankManualDisplays() override;
     void showPressure(const std::string&) override {}
     void showOmReference(const std::string&) override {}
     void showOmSignal(const std::string&) override {}

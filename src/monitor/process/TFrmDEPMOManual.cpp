@@ -69,6 +69,14 @@ void TFrmDEPMO::ResetManualPanel()
     m_manualSource->ResetManualPanel();
 }
 
+void TFrmDEPMO::blankManualDisplays()
+{
+    // The controller left manual mode: the panel's read-outs no longer tell its state.
+    for (const char* name : {"Crucible", "CrucFB", "Sweep", "GasFlow", "PressP2", "SrcPower"})
+        manualPanel->showText(name, " ");
+    manualPanel->setColor("GasFlow", ManualPanelColor::InactiveCaption);
+}
+
 void TFrmDEPMO::fillManualMenuSnapshot(MonitorSnapshot& s) const
 {
     const auto running = [this](const char* job) {

@@ -324,6 +324,9 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Flag.Enable Gas") == "False"; }, 5000));
     EXPECT_EQ(get("VCX-20.Flag.Power ON/OFF"), "False");
     EXPECT_EQ(QString::fromStdString(get("VCX-20.Float.Power Request (%)")).toDouble(), 0.0);
+    // The controller leaves manual mode: the panel's read-outs go blank.
+    EXPECT_TRUE(
+        waitUntil([&] { return panel.text("Crucible") == " " && panel.text("GasFlow") == " "; }, 5000));
     EXPECT_TRUE(messages.texts().empty());
 
     ModalRunnerScope answers{[&](QDialog& dialog) {
