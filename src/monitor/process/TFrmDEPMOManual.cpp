@@ -54,6 +54,15 @@ void TFrmDEPMO::setUpManualPanel()
     m_manualSource = std::make_unique<ManualSourceControl>(m_state, m_scheduler, m_jobs->clients(),
                                                            m_ioTables, *manualPanel, std::move(inputs));
     manualPanel->attach(m_manualSource.get());
+    // The monitoring loop shows the reported crucible in CrucFB: the requested one once the
+    // crucible-in-position input (input 4) is lit.
+    m_loopView->otherLabel = [this](const std::string& name) { return manualPanel->display(name); };
+    manualPanel->textShown = [this](const std::string& name, const std::string& text) {
+        if (name == "Crucible")
+            m_loopView->manualCrucibleText = text;
+        else if (name == "Cruc_X")
+            m_loopView->crucibleText = text;
+    };
     m_manualSource->LeaveManualMode();
 
     auto previous = std::move(materialsPage->materialNameChanged);

@@ -8,6 +8,7 @@
 #include "monitor/model/RemoteMirror.h"
 #include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/RemoteRunPanel.h"
 #include "monitor/process/TFrmDEPMO.h"
@@ -44,7 +45,8 @@ void TFrmDEPMO::setUpStatusViews()
         ItemListRefresh::kJob, remote ? 300ms : 100ms, [this] { Timer24Timer(); }, true);
     if (remote) {
         remoteRunPanel = new RemoteRunPanel(PageControl1->widget(ProcessPage));
-        static_cast<QVBoxLayout*>(PageControl1->widget(ProcessPage)->layout())->insertWidget(0, remoteRunPanel);
+        static_cast<QVBoxLayout*>(PageControl1->widget(ProcessPage)->layout())
+            ->insertWidget(0, remoteRunPanel);
     }
 
     // The companion server's mirror and the remote commands, which run only what the local
@@ -92,7 +94,7 @@ void TFrmDEPMO::buildLastLayerPanels()
     auto* box = new QGroupBox(QStringLiteral("Most Recent Layer Data"), page);
     box->setObjectName(QStringLiteral("MRLD_Panel"));
     auto* grid = new QGridLayout(box);
-    const char* const headings[] = {"Layer Material", "Layer Number",        "State",
+    const char* const headings[] = {"Layer Material", "Layer Number",          "State",
                                     "Layer Time",     "Thickness Target [kA]", "Thickness [kA]",
                                     "Rate [A/s]",     "Source Power [%]",      "Xtal Frequency [Hz]"};
     const char* const names[] = {"MRLD_LM", "MRLD_LN", "MRLD_S",  "MRLD_ST", "MRLD_TT",
@@ -121,6 +123,8 @@ void TFrmDEPMO::showIoLed(IoTable table, int n, bool on)
         break;
     case IoTable::Inputs:
         ioStatusPage->ILED[i]->setOn(on);
+        if (n == 4) // crucible in position
+            m_loopView->crucibleInput = on;
         break;
     case IoTable::Relays:
         ioStatusPage->RLED[i]->setOn(on);

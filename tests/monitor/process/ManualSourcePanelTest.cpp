@@ -255,7 +255,7 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     TempFolder stateFolder("manualsource");
     SimulatorProcess sim({"--socket", socket, "--state-dir",
                           QString::fromStdString(stateFolder.path().string()), "--probe-port", "0",
-                          "--heartbeat-ms", "100", "--crucible-move-ms", "60000"});
+                          "--heartbeat-ms", "100", "--crucible-move-ms", "4000"});
     ASSERT_TRUE(sim.start());
     probePort = std::uint16_t(sim.reported("probe-port"));
     set("VCX-20.String.Relay-3", "SRC 1 Shutter");
@@ -303,12 +303,15 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
         waitUntil([&] { return crucible->isEnabled() && get("VCX-20.Number.Crucible-POS") == "2"; }, 5000));
     clickArrow(crucible);
     EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Number.Crucible-POS") == "3"; }, 5000));
-    EXPECT_EQ(get("VCX-20.Flag.Crucible M1 Manual"), "True");
+    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Flag.Crucible M1 Manual") == "True"; }, 3000));
     EXPECT_EQ(panel.text("Crucible"), "3");
     EXPECT_EQ(panel.position("SX_Cruc"), 3);
-    // The crucible arrives: the controller reports pocket 3.
+    // While the crucible travels the reported crucible reads ">>"; the controller reports pocket 3
+    // and, once the crucible is in position, the reported crucible is the requested one.
+    EXPECT_TRUE(waitUntil([&] { return panel.text("CrucFB") == ">>"; }, 3000));
     set("VCX-20.Number.Source X ACT POS", "3");
     EXPECT_TRUE(waitUntil([&] { return monitor->state().Status.SourceActPos[0] == "3"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return panel.text("CrucFB") == "3"; }, 10000));
     QCoreApplication::processEvents();
     if (const char* dir = std::getenv("SV_SCREENSHOT_DIR")) {
         monitor->window()->grab().save(QString::fromLocal8Bit(dir) + "/monitor-window.png");
