@@ -45,8 +45,7 @@ void TFrmDEPMO::setUpStatusViews()
         ItemListRefresh::kJob, remote ? 300ms : 100ms, [this] { Timer24Timer(); }, true);
     if (remote) {
         remoteRunPanel = new RemoteRunPanel(PageControl1->widget(ProcessPage));
-        static_cast<QVBoxLayout*>(PageControl1->widget(ProcessPage)->layout())
-            ->insertWidget(0, remoteRunPanel);
+        static_cast<QVBoxLayout*>(PageControl1->widget(ProcessPage)->layout())->insertWidget(0, remoteRunPanel);
     }
 
     // The companion server's mirror and the remote commands, which run only what the local
@@ -94,7 +93,7 @@ void TFrmDEPMO::buildLastLayerPanels()
     auto* box = new QGroupBox(QStringLiteral("Most Recent Layer Data"), page);
     box->setObjectName(QStringLiteral("MRLD_Panel"));
     auto* grid = new QGridLayout(box);
-    const char* const headings[] = {"Layer Material", "Layer Number",          "State",
+    const char* const headings[] = {"Layer Material", "Layer Number",        "State",
                                     "Layer Time",     "Thickness Target [kA]", "Thickness [kA]",
                                     "Rate [A/s]",     "Source Power [%]",      "Xtal Frequency [Hz]"};
     const char* const names[] = {"MRLD_LM", "MRLD_LN", "MRLD_S",  "MRLD_ST", "MRLD_TT",
