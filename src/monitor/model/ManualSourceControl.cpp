@@ -484,9 +484,13 @@ void ManualSourceControl::Timer37Timer()
 
 void ManualSourceControl::Timer6Timer()
 {
-    // The sequence waits for the link and the manual group.
-    if (!canWrite(kManualGroup))
+    // The sequence waits for the link and the manual group; meanwhile it does not hold the link
+    // watchdog, which has to bring the link back.
+    if (!canWrite(kManualGroup)) {
+        m_state.SequencerBusy = false;
         return;
+    }
+    m_state.SequencerBusy = true;
     switch (LeaveManualStep) {
     case 1:
         m_display.showText("MaterialN", " ");

@@ -347,6 +347,7 @@ TEST(ManualSourceControl, WithoutTheLinkThePanelChangesButSendsNothing)
     rig.control.JvEdit25ValueChanged();
     EXPECT_TRUE(rig.runFor(200ms).empty());
     EXPECT_TRUE(rig.scheduler.isEnabled("Timer6"));
+    EXPECT_FALSE(rig.state.SequencerBusy); // the watchdog may bring the link back
     rig.state.LinkLabelOn = true;
     EXPECT_EQ(rig.runFor(200ms).size(), 3u);
 }
