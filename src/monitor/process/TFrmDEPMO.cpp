@@ -22,6 +22,7 @@
 #include "monitor/model/ItemListRefresh.h"
 #include "monitor/model/LayerPreparation.h"
 #include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/ManualSourceControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
 #include "monitor/model/MonitorFolders.h"
@@ -215,6 +216,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         [this] { return m_jobs->clients().isGroupConnected(0); });
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
+    setUpManualPanel();
     setUpLayerSequence();
     // 20. Machine configuration folder.
     cleanMachineFolder();
@@ -962,6 +964,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     fillConfigurationSnapshot(s);
     s.LogViewerFileOpen = m_state.LogViewerFileOpen;
     s.LoggingPaused = m_state.LoggingPaused;
+    fillManualMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
 }
@@ -985,9 +988,9 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     applyConfigurationState(state.configuration);
     m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
+    applyManualMenuState(p);
 }
 
-void TFrmDEPMO::ResetManualPanel() {}
 
 bool TFrmDEPMO::startEnabled() const
 {
