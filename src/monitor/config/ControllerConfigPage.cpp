@@ -40,10 +40,10 @@ QPushButton* headerPanel(QWidget* parent, const QString& name, const QString& ca
 {
     auto* header = new QPushButton(caption, parent);
     header->setObjectName(name);
-    header->setFlat(true);
-    header->setStyleSheet(QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                         "stop:0 #000080, stop:1 #4060c0); color: white; font-weight: bold; "
-                                         "text-align: left; padding: 4px; }"));
+    header->setFocusPolicy(Qt::NoFocus);
+    header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: qlineargradient(x1:0, y1:0, "
+                                         "x2:1, y2:0, stop:0 #000080, stop:1 #4060c0); color: white; "
+                                         "font-weight: bold; text-align: left; padding: 4px; }"));
     return header;
 }
 

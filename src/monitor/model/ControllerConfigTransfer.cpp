@@ -135,6 +135,8 @@ void ControllerConfigTransfer::finishUpload(int group, SourceSensorStamp kind)
         m_state.FileLastIOAssignment = *stored;
     else
         m_state.FileLastSourceSensorConfig = *stored;
+    // The controller reported its new stamp before the file held it; the lists follow now.
+    m_scheduler.start(kReloadJob);
 }
 
 void ControllerConfigTransfer::endUpload()

@@ -355,6 +355,10 @@ TEST_F(MonitorConfigTest, UploadingBothListsLightsTheStampsAndConnectsTheProcess
     EXPECT_FALSE(monitor->controllerClient().group(1).isConnected());
     EXPECT_FALSE(page->Write_IO->isEnabled());
 
+    // Both lists show what the controller holds, its stamp last.
+    EXPECT_EQ(page->ItemList1->item(64, 3)->text().toStdString(), state.CtrlLastIOAssignment);
+    EXPECT_EQ(page->ItemList2->item(49, 3)->text().toStdString(), state.CtrlLastSourceSensorConfig);
+    EXPECT_EQ(page->ItemList2->item(12, 3)->text(), page->ItemList2->item(12, 2)->text());
     const auto records = readSourceSensorFile(ssf);
     EXPECT_EQ(records[15].RelayFunction, state.CtrlLastIOAssignment);
     EXPECT_EQ(records[16].RelayFunction, state.CtrlLastSourceSensorConfig);
