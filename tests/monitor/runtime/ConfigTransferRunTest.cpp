@@ -103,7 +103,11 @@ TEST(ConfigTransferRun, UploadStampsBothSidesReadBackShowsItAndADroppedLinkLeave
     EXPECT_EQ(withoutRecord(withoutRecord(readFileBytes(file), 16), 17),
               withoutRecord(withoutRecord(saved, 16), 17));
 
-    // The read-back shows what the controller holds: what was uploaded.
+    // The read-back shows what the controller holds: what was uploaded. (The lists were filled
+    // when the stamps agreed; emptied here, they show only what the read-back brings.)
+    for (auto* list : {&config.ioList, &config.configList})
+        for (ConfigListRow& row : *list)
+            row.controllerValue.clear();
     transfer.Read_IOClick();
     ASSERT_TRUE(waitUntil([&] { return !scheduler.isEnabled(ControllerConfigTransfer::kReadBackJob); }));
     for (std::size_t i = 0; i < 64; ++i)
