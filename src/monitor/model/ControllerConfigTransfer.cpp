@@ -230,7 +230,8 @@ void ControllerConfigTransfer::TIL1IL2Timer()
     if (file.empty())
         return;
     if (!fs::exists(file)) {
-        tell("The Deposition Monitor Source/Sensor file ' " + file.filename().string() + " ' does not exist.");
+        tell("The Deposition Monitor Source/Sensor file ' " + file.filename().string() +
+             " ' does not exist.");
         return;
     }
     std::vector<TSourceSensorRecord> records;
