@@ -287,8 +287,14 @@ TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheWindowShowsIt
     EXPECT_NE(pressure(), " ");
     EXPECT_EQ(read(13), "4");
     EXPECT_EQ(read(23), "37.25");
-    EXPECT_EQ(read(118), "4");
-    EXPECT_EQ(read(119), "2");
+    // The layer number and source panels' captions, or the run's layer and the layer's source where
+    // the window has no such panel.
+    const auto panelOr = [&](const char* name, const std::string& fallback) {
+        const auto* label = monitor->findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr ? label->text().toStdString() : fallback;
+    };
+    EXPECT_EQ(read(118), panelOr("JvGHP2", "4"));
+    EXPECT_EQ(read(119), panelOr("JvGHP6", "2"));
     EXPECT_EQ(read(120), "TiO2");
     EXPECT_EQ(read(121), monitor->JvGHP3->text().toStdString());
     EXPECT_TRUE(read(123).starts_with("00:03:")) << read(123);
