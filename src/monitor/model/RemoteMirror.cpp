@@ -34,7 +34,8 @@ RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunPanel
     in.currentLayer = layer;
     in.omSignalPlotted = state.OMSignalPlotted;
     in.processTime = panel("JvGHP1", " ");
-    in.layerNumber = panel("JvGHP2", running && state.RunMode == "Auto" && layer > 0 ? std::to_string(layer) : " ");
+    in.layerNumber =
+        panel("JvGHP2", running && state.RunMode == "Auto" && layer > 0 ? std::to_string(layer) : " ");
     in.source = panel("JvGHP6", running && !source.empty() ? source : " ");
     in.material = panel("JvGHP7", " ");
     in.state = panel("JvGHP3", " ");

@@ -67,7 +67,8 @@ void TFrmDEPMO::setUpStatusViews()
     m_scheduler.addJob(
         ItemListRefresh::kJob, remote ? 300ms : 100ms, [this] { Timer24Timer(); }, true);
     if (remote) {
-        remoteRunPanel = new RemoteRunPanel({JvXPB5Rem, JvXPB6Rem, JvXPB7Rem}, PageControl1->widget(ProcessPage));
+        remoteRunPanel =
+            new RemoteRunPanel({JvXPB5Rem, JvXPB6Rem, JvXPB7Rem}, PageControl1->widget(ProcessPage));
         static_cast<QVBoxLayout*>(PageControl1->widget(ProcessPage)->layout())->insertWidget(0, remoteRunPanel);
     }
 
@@ -96,8 +97,8 @@ void TFrmDEPMO::setUpStatusViews()
     m_remoteMirror = std::make_unique<RemoteMirror>(
         m_state, m_scheduler, m_clock, m_jobs->clients().companion(),
         [this] {
-            const RunButtonsState buttons{JvXPB5->text().toStdString(), JvXPB5->isEnabled(), JvXPB6->isEnabled(),
-                                          JvXPB7->isEnabled()};
+            const RunButtonsState buttons{JvXPB5->text().toStdString(), JvXPB5->isEnabled(),
+                                          JvXPB6->isEnabled(), JvXPB7->isEnabled()};
             return collectRunMirrorInputs(
                 m_state, [this](const std::string& name) { return runPanelCaption(*this, name); }, buttons);
         },

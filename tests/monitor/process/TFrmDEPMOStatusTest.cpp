@@ -246,8 +246,9 @@ TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheWindowShowsIt
     SimulatorProcess companion({"--companion", "--socket", companionSocket, "--port", "0"});
     ASSERT_TRUE(companion.start());
     TempFolder stateFolder("mirrorsim");
-    SimulatorProcess sim({"--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
-                          "--probe-port", "0", "--heartbeat-ms", "100"});
+    SimulatorProcess sim({"--socket", socket, "--state-dir",
+                          QString::fromStdString(stateFolder.path().string()), "--probe-port", "0",
+                          "--heartbeat-ms", "100"});
     ASSERT_TRUE(sim.start());
     probePort = std::uint16_t(sim.reported("probe-port"));
     form->DepositionMonitor1Click();
