@@ -29,19 +29,25 @@ public:
         QLabel* measuredThickness = nullptr;          // Panel36
         std::array<OpcItemListModel*, 4> itemLists{}; // groups 3 to 6
         std::function<std::string()> manualTarget;    // NewTT's caption, " " when none is set
+        std::function<int()> iadPattern;              // the run panel's IAD pattern
+        std::function<std::string(int)> sweepPattern; // the sweep pattern chosen for a source (1..6)
     };
     LayerPreparationView(const Controls& controls, const MonitorState& state, const Clock& clock);
 
     std::vector<std::string> materialList() const override;
     std::string manualTarget() const override;
     // The window has no "Process Start" toggles yet: chip and crystal changes read as armed, as the
-    // toggles do when the window is created, and the manual panel's IAD and sweep choices are 1.
+    // toggles do when the window is created.
     bool chipChangeArmed() const override { return true; }
     void rearmChipChange() override {}
     bool crystalChangeArmed() const override { return true; }
     void rearmCrystalChange() override {}
-    int iadPattern() const override { return 1; }
-    std::string sweepPattern(int) const override { return "1"; }
+    // The manual panel's choices; 1 where the window gives none.
+    int iadPattern() const override { return m_controls.iadPattern ? m_controls.iadPattern() : 1; }
+    std::string sweepPattern(int source) const override
+    {
+        return m_controls.sweepPattern ? m_controls.sweepPattern(source) : "1";
+    }
     void showItems(int group, int first, int last) override;
     void clearItems(int group, int first, int last) override;
     void showLayerPanels(const std::string& layer, const std::string& source) override;

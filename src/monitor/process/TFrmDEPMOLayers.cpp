@@ -6,10 +6,12 @@
 #include "common/DataFolders.h"
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/model/LayerPreparation.h"
+#include "monitor/model/ManualSourceControl.h"
 #include "monitor/model/NextLayerSequence.h"
 #include "monitor/model/OpticalLayerSetup.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/ManualSourcePanel.h"
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
@@ -30,6 +32,12 @@ void TFrmDEPMO::setUpLayerSequence()
             static_cast<OpcItemListModel*>(ItemLists[std::size_t(g - 1)]->model());
     // The manual target the run buttons read is the one every step of the layer reads.
     controls.manualTarget = [this] { return m_layerTrendView->manualTargetCaption; };
+    controls.iadPattern = [this] { return manualPanel->position("IAD_Ptn"); };
+    controls.sweepPattern = [this](int source) {
+        const auto& chosen = m_manualSource->SourceSweepSel;
+        return source >= 1 && source <= int(chosen.size()) ? std::to_string(chosen[std::size_t(source - 1)])
+                                                            : std::string("1");
+    };
     m_preparationView = std::make_unique<LayerPreparationView>(controls, m_state, m_clock);
     m_preparation = std::make_unique<LayerPreparation>(m_state, m_process, dataFolders(), *m_preparationView);
     m_nextLayer = std::make_unique<NextLayerSequence>(m_state, m_scheduler, m_clock, m_process,
