@@ -8,6 +8,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/RemoteCommands.h"
 #include "monitor/model/RunControl.h"
+#include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
@@ -190,4 +191,14 @@ bool TFrmDEPMO::CloseRunSheetFileClick()
     CloseRunSheetInMonitor();
     m_state.ProcessRunning = false;
     return true;
+}
+
+void TFrmDEPMO::OpenOMEAFClick()
+{
+    errorAnalysisPage->OpenOMEAFClick();
+}
+
+void TFrmDEPMO::SaveOMEAFClick()
+{
+    errorAnalysisPage->SaveOMEAFClick();
 }
