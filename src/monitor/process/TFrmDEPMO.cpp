@@ -18,6 +18,7 @@
 #include "monitor/model/ArchiveDates.h"
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/ItemListRefresh.h"
+#include "monitor/model/LayerPreparation.h"
 #include "monitor/model/ManualHardwareControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
@@ -25,7 +26,9 @@
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/MonitorLoop.h"
+#include "monitor/model/NextLayerSequence.h"
 #include "monitor/model/OpticalLayerEvaluation.h"
+#include "monitor/model/OpticalLayerSetup.h"
 #include "monitor/model/OpticalMonitorJobs.h"
 #include "monitor/model/RunControl.h"
 #include "monitor/model/SummaryTablesJob.h"
@@ -34,6 +37,7 @@
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MaterialDialogQuestions.h"
@@ -42,6 +46,7 @@
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
+#include "monitor/process/PlotPageCurves.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -54,6 +59,7 @@
 #include "monitor/runtime/ServerProcessCheck.h"
 #include "monitor/runtime/SimulatorLauncher.h"
 #include "monitor/runtime/SocketOpcClient.h"
+#include "plant/model/RunSheetBuilder.h"
 #include "ui/ChildRegistry.h"
 #include "ui/LedIndicator.h"
 #include "ui/MainMenuItems.h"
@@ -206,6 +212,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         [this] { return m_jobs->clients().isGroupConnected(0); });
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
+    setUpLayerSequence();
     // The error analysis draws from the run's generator, seeded once here and again by each test.
     m_loop->simulation().seedRun();
     errorAnalysisPage->attach(m_state, m_scheduler, *m_sequencer, JvGHP3);
