@@ -9,8 +9,14 @@
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "monitor/model/Clock.h"
+#include "monitor/model/CommandSequencer.h"
+#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/VirtualClock.h"
 #include "monitor/model/ErrorAnalysisGrid.h"
+#include "monitor/model/MonitorPrediction.h"
 #include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/process/MonitorPlotPage.h"
+#include "plant/model/RunSheetBuilder.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/runtime/LinkControl.h"
@@ -77,9 +83,9 @@ protected:
         writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}});
         RunSheetLayer first = layer("Auto"), second = layer("Auto");
         first.opticalChip = "W1";
-        first.monitorWavelengthNm = 500.0;
+        first.monitorWavelengthNm = 550.0;
         second.opticalChip = " ";
-        second.monitorWavelengthNm = 600.0;
+        second.monitorWavelengthNm = 550.0;
         writeRunSheet("RS", "ABC", {first, second, layer("Crystal")});
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
@@ -95,11 +101,26 @@ protected:
         });
         form->DepositionMonitor1Click();
         monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
-        if (monitor == nullptr)
-            return;
-        monitor->setRunSheetTest(&test);
+    }
+
+    // Opens RS in the monitor, predicted onto the Plot page (without the test dialog, whose
+    // progress runs on the wall clock) or passed without predicting, and shows the OM Error
+    // Analysis tab.
+    void load(bool predicted = false)
+    {
+        ASSERT_NE(monitor, nullptr);
+        if (predicted) {
+            materials = std::make_unique<FolderMaterials>(dataFolders());
+            prediction = std::make_unique<PredictionTestRunner>(*materials, 0.1, &monitor->state());
+            prediction->sink = monitor->plotPage;
+            monitor->setRunSheetTest(prediction.get());
+        } else {
+            monitor->setRunSheetTest(&test);
+        }
         monitor->state().RandomSeed = 4711;
         monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+        ASSERT_TRUE(monitor->runSheetLoaded())
+            << (messages.texts().empty() ? std::string("no message") : messages.texts().back().toStdString());
         page = monitor->errorAnalysisPage;
         page->openWorkbook = [this](const QString& path) { openedWorkbooks.push_back(path); };
         QTabBar* bar = monitor->PageControl2->tabBar();
@@ -148,8 +169,10 @@ protected:
     RecordingMessageResponder messages;
     MainFormEnvironment environment;
     std::unique_ptr<TMainForm> form;
-    WallClock clock;
+    VirtualClock clock;
     PassingTest test;
+    std::unique_ptr<FolderMaterials> materials;
+    std::unique_ptr<PredictionTestRunner> prediction;
     TFrmDEPMO* monitor = nullptr;
     ErrorAnalysisPage* page = nullptr;
     std::vector<QString> openedWorkbooks;
@@ -159,6 +182,7 @@ protected:
 
 TEST_F(ErrorAnalysisPageTest, BoxesSetRandomizeClearAndATabSwitchKeepsTheEntries)
 {
+    load();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
     ASSERT_TRUE(page->isVisible());
@@ -220,6 +244,7 @@ TEST_F(ErrorAnalysisPageTest, BoxesSetRandomizeClearAndATabSwitchKeepsTheEntries
 
 TEST_F(ErrorAnalysisPageTest, StartLocksThePageStopOffersResumeAndResetUnlocks)
 {
+    load();
     ASSERT_NE(page, nullptr);
     clickBox(1);
     click(page->Signal_OM);
@@ -274,6 +299,7 @@ TEST_F(ErrorAnalysisPageTest, StartLocksThePageStopOffersResumeAndResetUnlocks)
 
 TEST_F(ErrorAnalysisPageTest, FileMenuSavesAndOpensTheMeaAndExportWritesTheWorkbook)
 {
+    load();
     ASSERT_NE(page, nullptr);
     typeInto(page->SetAllLErr, QStringLiteral("-1.5"));
     click(page->Set_All_L_Err);
@@ -317,4 +343,47 @@ TEST_F(ErrorAnalysisPageTest, FileMenuSavesAndOpensTheMeaAndExportWritesTheWorkb
     ASSERT_EQ(openedWorkbooks.size(), 1u);
     EXPECT_EQ(openedWorkbooks[0].toStdString(), xlsx.string());
     EXPECT_TRUE(page->Export_OM->isEnabled());
+}
+
+TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEachStopped)
+{
+    load(true);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    TFrmDEPMO& m = *monitor;
+    TimerScheduler& scheduler = m.scheduler();
+    click(page->Start_OM);
+    ASSERT_TRUE(m.state().OMTestMode);
+    // Noise 0.02 % once the test runs.
+    click(page->Signal_OM);
+    click(page->OM_SN->button(2));
+    const auto ended = [&] {
+        // The last layer deposited and ended, and no step towards another layer pending.
+        return m.state().Layer.CurrentLayer == 3 && !grid().isEmpty(3, ErrorCol::DepositedThickness) &&
+               m.JvGHP3->text() == "End of Layer - OM Test" && !scheduler.isEnabled(NextLayerSequence::kJob) &&
+               !scheduler.isEnabled(CommandSequencer::kTerminateJob) &&
+               !scheduler.isEnabled(NextLayerSequence::kSimulationJob) &&
+               !scheduler.isEnabled(NextLayerSequence::kSetupJob);
+    };
+    bool sawDeposit = false;
+    for (int i = 0; i < 40000 && !ended(); ++i) {
+        clock.advance(scheduler, std::chrono::milliseconds(50));
+        sawDeposit = sawDeposit || m.JvGHP3->text() == "Deposit - OM Test";
+        if (i % 200 == 0)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(ended()) << m.JvGHP3->text().toStdString() << " layer " << m.state().Layer.CurrentLayer;
+    EXPECT_TRUE(sawDeposit);
+    for (int r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        const double design = grid().number(r, ErrorCol::CrystalThickness);
+        const double deposited = grid().number(r, ErrorCol::DepositedThickness);
+        EXPECT_NEAR(deposited, design, 0.01 * design + 0.5);
+        EXPECT_FALSE(grid().isEmpty(r, ErrorCol::SignalToNoise));
+    }
+    // STOP and RESET end the test; Export is offered again.
+    click(page->Stop_OM);
+    click(page->Reset_OM);
+    EXPECT_TRUE(page->Export_OM->isEnabled());
+    EXPECT_FALSE(m.state().OMTestMode);
 }
