@@ -86,6 +86,13 @@ void setColumnWidths(GridSheet& sheet)
         sheet.setColWidth(c, c == 1 ? kMaterialWidth : c == 2 ? kSwatchWidth : kValueWidth);
 }
 
+// The error analysis grid has no swatch column: its second column is the crystal thickness.
+void setErrorGridWidths(GridSheet& sheet)
+{
+    for (int c = 1; c <= sheet.maxCol(); ++c)
+        sheet.setColWidth(c, c == 1 ? kMaterialWidth : kValueWidth);
+}
+
 void showMessageOfKind(RunSheetMessageKind kind, const std::string& text, QWidget* parent)
 {
     const QString message = QString::fromStdString(text);
@@ -170,7 +177,7 @@ void TFrmDEPMO::buildProcessPage()
         F1Book1->refresh();
     });
 
-    setColumnWidths(m_process.F1Book9);
+    setErrorGridWidths(m_process.F1Book9);
     errorAnalysisPage = new ErrorAnalysisPage(m_process, PageControl2);
     F1Book9 = errorAnalysisPage->F1Book9;
     PageControl2->addTab(errorAnalysisPage, QStringLiteral("OM Error Analysis"));
@@ -224,7 +231,7 @@ void TFrmDEPMO::refreshProcessGrids()
         setColumnWidths(m_process.grid(kSetupGrids[i]));
         SetupViews[i]->refresh();
     }
-    setColumnWidths(m_process.F1Book9);
+    setErrorGridWidths(m_process.F1Book9);
     F1Book9->refresh();
 }
 

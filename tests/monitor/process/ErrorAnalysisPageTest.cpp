@@ -45,12 +45,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// For a look at the page as the operator sees it: run under xvfb-run with SV_MONITOR_SCREENSHOTS.
+void screenshot(QWidget& window, const char* name)
+{
+    if (const char* folder = std::getenv("SV_MONITOR_SCREENSHOTS"))
+        window.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+}
 
 class PassingTest final : public RunSheetTestRunner
 {
@@ -352,6 +360,14 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
     ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
     TFrmDEPMO& m = *monitor;
     TimerScheduler& scheduler = m.scheduler();
+    // The operator's path: three layers ticked, 2 % randomized, then START from layer 1 (which
+    // empties the rows the test will fill).
+    for (int r = 1; r <= 3; ++r)
+        clickBox(r);
+    typeInto(page->SetAllLErr, QStringLiteral("2"));
+    click(page->Set_All_L_Err);
+    click(page->Rand_Err);
+    EXPECT_FALSE(grid().isEmpty(2, ErrorCol::DepositedThickness));
     click(page->Start_OM);
     ASSERT_TRUE(m.state().OMTestMode);
     // Noise 0.02 % once the test runs.
@@ -368,12 +384,21 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
     bool sawDeposit = false;
     for (int i = 0; i < 40000 && !ended(); ++i) {
         clock.advance(scheduler, std::chrono::milliseconds(50));
-        sawDeposit = sawDeposit || m.JvGHP3->text() == "Deposit - OM Test";
+        const bool depositing = m.JvGHP3->text() == "Deposit - OM Test";
+        if (depositing && !sawDeposit && m.state().Layer.CurrentLayer == 2) {
+            // Halfway through the run, as the operator watches it.
+            m.resize(1400, 900);
+            QCoreApplication::processEvents();
+            screenshot(m, "om-error-analysis-during-test");
+            sawDeposit = true;
+        }
         if (i % 200 == 0)
             QCoreApplication::processEvents();
     }
     ASSERT_TRUE(ended()) << m.JvGHP3->text().toStdString() << " layer " << m.state().Layer.CurrentLayer;
     EXPECT_TRUE(sawDeposit);
+    page->refresh();
+    screenshot(m, "om-error-analysis-after-test");
     for (int r = 1; r <= 3; ++r) {
         SCOPED_TRACE(r);
         const double design = grid().number(r, ErrorCol::CrystalThickness);
@@ -386,4 +411,17 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
     click(page->Reset_OM);
     EXPECT_TRUE(page->Export_OM->isEnabled());
     EXPECT_FALSE(m.state().OMTestMode);
+    // The boxes were kept through the test.
+    EXPECT_TRUE(page->grid().checked(2));
+
+    // Saved and exported as the operator would.
+    const fs::path saved = fs::path(dataFolders().OMErrorFolder) / "RS.mea";
+    page->chooseSaveFile = [&](const QString&) { return QString::fromStdString(saved.string()); };
+    form->Timer1Timer();
+    form->SaveOMEAF->trigger();
+    const std::vector<TErrorAnalysisRecord> records = readErrorAnalysisFile(saved);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_NEAR(records[0].DeltaThickness, grid().number(1, ErrorCol::DeltaThickness), 1e-12);
+    click(page->Export_OM);
+    EXPECT_EQ(openedWorkbooks.size(), 1u);
 }
