@@ -283,6 +283,18 @@ TEST_F(OMTestRun, StartClearsTheRowsItWillProduceAndLocksTheBoxes)
     EXPECT_TRUE(process.F1Book9.isEmpty(2, ErrorAnalysisGrid::kErrorCol));
     EXPECT_TRUE(process.F1Book9.isEmpty(3, ErrorCol::DepositedThickness));
     EXPECT_TRUE(grid->checked(1));
+
+    // A production run in the controller's simulation mode empties its rows and locks the page.
+    control->Stop_OMClick();
+    control->Reset_OMClick();
+    grid->setError(ErrorAnalysisGrid::Rows::All, 1.0);
+    control->lockForProduction(3);
+    EXPECT_EQ(process.F1Book9.number(2, ErrorAnalysisGrid::kErrorCol), 1.0);
+    EXPECT_TRUE(process.F1Book9.isEmpty(3, ErrorAnalysisGrid::kErrorCol));
+    const OMTestPanel& p = testDisplay.shown;
+    EXPECT_FALSE(p.start || p.next || p.reset || p.stop || p.exportEnabled || p.rowCommands || p.signal ||
+                 p.startLayerEdit || p.cellEditing);
+    EXPECT_TRUE(grid->locked);
 }
 
 TEST(OMTestControl, SignalToNoiseFollowsTheNoiseChoice)
