@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -125,6 +126,7 @@ ErrorAnalysisPage::ErrorAnalysisPage(MonitorProcessModel& process, QWidget* pare
         [this](int row, int col, const QString& text) { return errorEntry(row, col, text); });
     connect(F1Book9->model(), &GridSheetModel::cellEdited, this, &ErrorAnalysisPage::errorEdited);
     F1Book9->viewport()->installEventFilter(this);
+    F1Book9->installEventFilter(this);
     layout->addWidget(F1Book9, 1);
     layout->addWidget(buildCommands());
 }
@@ -570,6 +572,17 @@ bool ErrorAnalysisPage::eventFilter(QObject* watched, QEvent* event)
         const QModelIndex index = F1Book9->indexAt(mouse->position().toPoint());
         if (index.isValid() && index.column() + 1 == kBoxCol && mouse->button() == Qt::LeftButton) {
             F1Book9ObjValueChanged(index.row() + 1);
+            return true;
+        }
+    }
+    if (watched == F1Book9 && event->type() == QEvent::KeyPress) {
+        // Between cells Tab and Right move down and Left moves up, so the keys stay in the error column.
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = F1Book9->currentIndex();
+        if ((k == Qt::Key_Tab || k == Qt::Key_Right || k == Qt::Key_Left) && current.isValid()) {
+            const int row = std::clamp(current.row() + (k == Qt::Key_Left ? -1 : 1), 0,
+                                       F1Book9->model()->rowCount() - 1);
+            F1Book9->setCurrentIndex(F1Book9->model()->index(row, current.column()));
             return true;
         }
     }

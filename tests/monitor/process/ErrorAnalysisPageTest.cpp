@@ -220,6 +220,13 @@ TEST_F(ErrorAnalysisPageTest, BoxesSetRandomizeClearAndATabSwitchKeepsTheEntries
     EXPECT_EQ(grid().number(3, 4), -5.0);
     const double t3 = grid().number(3, 2);
     EXPECT_NEAR(grid().number(3, 8), 0.95 * t3, 1e-9);
+    // Tab and Right move down the error column, Left up.
+    page->F1Book9->setCurrentIndex(page->F1Book9->model()->index(0, 3));
+    QTest::keyClick(page->F1Book9, Qt::Key_Right);
+    EXPECT_EQ(page->F1Book9->currentIndex(), page->F1Book9->model()->index(1, 3));
+    QTest::keyClick(page->F1Book9, Qt::Key_Tab);
+    QTest::keyClick(page->F1Book9, Qt::Key_Left);
+    EXPECT_EQ(page->F1Book9->currentIndex(), page->F1Book9->model()->index(1, 3));
     // Text is refused with the numeric-entry message.
     typeIntoCell(3, 4, QStringLiteral("abc"));
     ASSERT_FALSE(messages.texts().empty());
