@@ -143,7 +143,8 @@ double ErrorAnalysisGrid::drawThickness(double t, double e)
     const std::int64_t lo = std::min(a, b), hi = std::max(a, b);
     std::int64_t drawn = lo;
     if (hi > lo) {
-        drawn = lo + static_cast<std::int64_t>(std::floor(RandomUniform(m_random) * static_cast<double>(hi - lo)));
+        drawn = lo +
+                static_cast<std::int64_t>(std::floor(RandomUniform(m_random) * static_cast<double>(hi - lo)));
         drawn = std::min(drawn, hi - 1);
     }
     return static_cast<double>(drawn) / 10000.0;
@@ -219,7 +220,8 @@ Workbook ErrorAnalysisGrid::exportWorkbook(const std::string& runSheetName)
             grid.clearCell(row, kDeltaDesignCol);
             continue;
         }
-        grid.setNumber(row, kDesignThicknessCol, grid.number(row, ErrorCol::DepositedThickness) / crystalTooling);
+        grid.setNumber(row, kDesignThicknessCol,
+                       grid.number(row, ErrorCol::DepositedThickness) / crystalTooling);
         grid.setNumber(row, kDeltaDesignCol, grid.number(row, ErrorCol::DeltaThickness) / crystalTooling);
     }
 

@@ -62,7 +62,8 @@ public:
             return;
         QStyleOptionButton box;
         const int side = std::min(option.rect.height() - 4, 14);
-        box.rect = QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
+        box.rect =
+            QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
         box.state = QStyle::State_Enabled | (grid->checked(row) ? QStyle::State_On : QStyle::State_Off);
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
     }
@@ -101,7 +102,8 @@ QGroupBox* choiceGroup(const QString& title, const char* name, const char* const
         auto* radio = new QRadioButton(QString::fromLatin1(captions[i]), box);
         radio->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(name)).arg(i));
         group->addButton(radio, i);
-        layout->addWidget(radio, i % ((count + columns - 1) / columns), i / ((count + columns - 1) / columns));
+        layout->addWidget(radio, i % ((count + columns - 1) / columns),
+                          i / ((count + columns - 1) / columns));
     }
     group->button(0)->setChecked(true);
     return box;
@@ -116,7 +118,8 @@ ErrorAnalysisPage::ErrorAnalysisPage(MonitorProcessModel& process, QWidget* pare
     auto* layout = new QHBoxLayout(this);
     F1Book9 = new GridSheetView(m_process.F1Book9, this);
     F1Book9->setObjectName(QStringLiteral("F1Book9"));
-    F1Book9->setItemDelegate(new ErrorGridDelegate(m_process, [this] { return m_grid.get(); }, F1Book9));
+    F1Book9->setItemDelegate(new ErrorGridDelegate(
+        m_process, [this] { return m_grid.get(); }, F1Book9));
     F1Book9->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
     F1Book9->setEnterMovesDown(true);
@@ -155,7 +158,8 @@ QWidget* ErrorAnalysisPage::buildCommands()
     Set_All_L_Err = button(QStringLiteral("Set"), "Set_All_L_Err", set);
     Set_Even_L_Err = button(QStringLiteral("Set"), "Set_Even_L_Err", set);
     Set_Odd_L_Err = button(QStringLiteral("Set"), "Set_Odd_L_Err", set);
-    const std::array<QString, 3> rowNames{QStringLiteral("All"), QStringLiteral("Even"), QStringLiteral("Odd")};
+    const std::array<QString, 3> rowNames{QStringLiteral("All"), QStringLiteral("Even"),
+                                          QStringLiteral("Odd")};
     const std::array<QDoubleSpinBox*, 3> edits{SetAllLErr, SetEvenLErr, SetOddLErr};
     const std::array<QPushButton*, 3> sets{Set_All_L_Err, Set_Even_L_Err, Set_Odd_L_Err};
     for (int i = 0; i < 3; ++i) {
@@ -201,8 +205,8 @@ QWidget* ErrorAnalysisPage::buildCommands()
     Panel320 = new QGroupBox(side);
     Panel320->setObjectName(QStringLiteral("Panel320"));
     auto* options = new QVBoxLayout(Panel320);
-    options->addWidget(choiceGroup(QStringLiteral(" OM Signal Noise [%] "), "OM_SN", kNoiseCaptions, 18, 3, OM_SN,
-                                   Panel320));
+    options->addWidget(choiceGroup(QStringLiteral(" OM Signal Noise [%] "), "OM_SN", kNoiseCaptions, 18, 3,
+                                   OM_SN, Panel320));
     options->addWidget(choiceGroup(QStringLiteral(" Dep. Rate Variation [%] "), "DR_Var", kRateCaptions, 9, 3,
                                    DR_Var, Panel320));
     JvXPButton14 = button(QStringLiteral("Close"), "JvXPButton14", Panel320);
@@ -271,8 +275,8 @@ void ErrorAnalysisPage::CU_All_LClick()
 {
     if (!m_grid)
         return;
-    CU_All_L->setText(
-        QString::fromStdString(m_grid->pressCheckButton(ErrorAnalysisGrid::Rows::All, CU_All_L->text().toStdString())));
+    CU_All_L->setText(QString::fromStdString(
+        m_grid->pressCheckButton(ErrorAnalysisGrid::Rows::All, CU_All_L->text().toStdString())));
     refresh();
 }
 
@@ -289,8 +293,8 @@ void ErrorAnalysisPage::CU_Odd_LClick()
 {
     if (!m_grid)
         return;
-    CU_Odd_L->setText(
-        QString::fromStdString(m_grid->pressCheckButton(ErrorAnalysisGrid::Rows::Odd, CU_Odd_L->text().toStdString())));
+    CU_Odd_L->setText(QString::fromStdString(
+        m_grid->pressCheckButton(ErrorAnalysisGrid::Rows::Odd, CU_Odd_L->text().toStdString())));
     refresh();
 }
 
@@ -478,10 +482,11 @@ void ErrorAnalysisPage::SaveOMEAFClick()
     const QString folder = QString::fromStdString(dataFolders().OMErrorFolder);
     const QString proposed = QString::fromStdString(m_process.runSheetName);
     const QString path =
-        chooseSaveFile ? chooseSaveFile(proposed)
-                       : QFileDialog::getSaveFileName(this, QStringLiteral("Save Optical Monitor Error Analysis Data"),
-                                                      folder + QLatin1Char('/') + proposed,
-                                                      QStringLiteral("Deposition Monitor Error Analysis files (*.mea)"));
+        chooseSaveFile
+            ? chooseSaveFile(proposed)
+            : QFileDialog::getSaveFileName(this, QStringLiteral("Save Optical Monitor Error Analysis Data"),
+                                           folder + QLatin1Char('/') + proposed,
+                                           QStringLiteral("Deposition Monitor Error Analysis files (*.mea)"));
     if (path.isEmpty())
         return;
     try {
@@ -496,11 +501,11 @@ void ErrorAnalysisPage::OpenOMEAFClick()
     if (!m_grid)
         return;
     const QString folder = QString::fromStdString(dataFolders().OMErrorFolder);
-    const QString path =
-        chooseOpenFile ? chooseOpenFile()
-                       : QFileDialog::getOpenFileName(this, QStringLiteral("Open Optical Monitor Error Analysis Data"),
-                                                      folder,
-                                                      QStringLiteral("Deposition Monitor Error Analysis files (*.mea)"));
+    const QString path = chooseOpenFile
+                             ? chooseOpenFile()
+                             : QFileDialog::getOpenFileName(
+                                   this, QStringLiteral("Open Optical Monitor Error Analysis Data"), folder,
+                                   QStringLiteral("Deposition Monitor Error Analysis files (*.mea)"));
     if (path.isEmpty())
         return;
     try {
@@ -530,8 +535,8 @@ void ErrorAnalysisPage::showRunState(const std::string& text)
 void ErrorAnalysisPage::setRowCommandsEnabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{CU_All_L, CU_Even_L, CU_Odd_L, SetAllLErr, SetEvenLErr,
-                                                      SetOddLErr, Set_All_L_Err, Set_Even_L_Err, Set_Odd_L_Err,
-                                                      Rand_Err, JvXPButton20})
+                                                      SetOddLErr, Set_All_L_Err, Set_Even_L_Err,
+                                                      Set_Odd_L_Err, Rand_Err, JvXPButton20})
         w->setEnabled(enabled);
 }
 
@@ -580,8 +585,8 @@ bool ErrorAnalysisPage::eventFilter(QObject* watched, QEvent* event)
         const int k = static_cast<QKeyEvent*>(event)->key();
         const QModelIndex current = F1Book9->currentIndex();
         if ((k == Qt::Key_Tab || k == Qt::Key_Right || k == Qt::Key_Left) && current.isValid()) {
-            const int row = std::clamp(current.row() + (k == Qt::Key_Left ? -1 : 1), 0,
-                                       F1Book9->model()->rowCount() - 1);
+            const int row =
+                std::clamp(current.row() + (k == Qt::Key_Left ? -1 : 1), 0, F1Book9->model()->rowCount() - 1);
             F1Book9->setCurrentIndex(F1Book9->model()->index(row, current.column()));
             return true;
         }

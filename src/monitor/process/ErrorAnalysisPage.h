@@ -37,7 +37,8 @@ public:
 
     // Creates the rules over the monitor's run: its state, scheduler and sequencer; `statePanel`
     // is the monitor's process state label. Until then the page's commands do nothing.
-    void attach(MonitorState& state, TimerScheduler& scheduler, CommandSequencer& sequencer, QLabel* statePanel);
+    void attach(MonitorState& state, TimerScheduler& scheduler, CommandSequencer& sequencer,
+                QLabel* statePanel);
     ErrorAnalysisGrid& grid() { return *m_grid; }
     OMTestControl& control() { return *m_control; }
 
@@ -97,7 +98,7 @@ public:
     QSpinBox* JvSE_OM = nullptr;         // start layer
     QPushButton *Start_OM = nullptr, *NextL_OM = nullptr, *Reset_OM = nullptr, *Stop_OM = nullptr;
     QPushButton *Signal_OM = nullptr, *Export_OM = nullptr;
-    QGroupBox* Panel320 = nullptr;      // the options panel
+    QGroupBox* Panel320 = nullptr;       // the options panel
     QPushButton* JvXPButton14 = nullptr; // its Close
     QButtonGroup* OM_SN = nullptr;
     QButtonGroup* DR_Var = nullptr;

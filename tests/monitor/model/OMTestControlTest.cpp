@@ -112,8 +112,10 @@ protected:
         setup = std::make_unique<OpticalLayerSetup>(state, scheduler, process, curves, *materials, *sequencer,
                                                     setupDisplay);
         evaluation = std::make_unique<OpticalMonitorJobs>(
-            state, scheduler, clock, process, *sequencer, [this] { return display.state; }, [] { return false; });
-        loop = std::make_unique<MonitorLoop>(state, scheduler, clock, process, *sequencer, display, *evaluation);
+            state, scheduler, clock, process, *sequencer, [this] { return display.state; },
+            [] { return false; });
+        loop =
+            std::make_unique<MonitorLoop>(state, scheduler, clock, process, *sequencer, display, *evaluation);
         prediction = std::make_unique<MonitorPrediction>(process, *materials, &state);
         grid = std::make_unique<ErrorAnalysisGrid>(process, state.Random);
         control = std::make_unique<OMTestControl>(state, scheduler, process, *sequencer, *grid, testDisplay);
@@ -127,8 +129,7 @@ protected:
     }
 
     // Runs until `done` holds or `limit` of virtual time has passed; records each layer's end.
-    template <class Done>
-    void runUntil(Done done, std::chrono::milliseconds limit = 3600s)
+    template <class Done> void runUntil(Done done, std::chrono::milliseconds limit = 3600s)
     {
         const auto until = clock.now() + limit;
         while (clock.now() < until && !done()) {
@@ -197,11 +198,11 @@ TEST_F(OMTestRun, StartRunsEveryLayerToItsEndAndShowsWhereItStopped)
         EXPECT_EQ(ends[static_cast<std::size_t>(r - 1)].layer, r);
         const double design = g.number(r, ErrorCol::CrystalThickness);
         const double deposited = g.number(r, ErrorCol::DepositedThickness);
-        std::printf("layer %d %-2s %-7s crystal %8.3f nm  deposited %8.3f nm  error %+7.3f nm (%+6.2f %%)  S/N %s\n",
-                    r, g.text(r, ErrorCol::Material).c_str(),
-                    process.runSheet.F1Book3.text(r, TermCol::Cutoff).c_str(), design, deposited,
-                    deposited - design, 100.0 * (deposited - design) / design,
-                    g.text(r, ErrorCol::SignalToNoise).c_str());
+        std::printf(
+            "layer %d %-2s %-7s crystal %8.3f nm  deposited %8.3f nm  error %+7.3f nm (%+6.2f %%)  S/N %s\n",
+            r, g.text(r, ErrorCol::Material).c_str(),
+            process.runSheet.F1Book3.text(r, TermCol::Cutoff).c_str(), design, deposited, deposited - design,
+            100.0 * (deposited - design) / design, g.text(r, ErrorCol::SignalToNoise).c_str());
         EXPECT_NEAR(g.number(r, ErrorCol::DeltaThickness), deposited - design, 1e-9);
         if (r == 3) {
             // The crystal layer ends at its target; its S/N is that of the last simulated signal.
@@ -310,7 +311,8 @@ TEST(OMTestControl, SignalToNoiseFollowsTheNoiseChoice)
         LayerFixture layers;
         MonitorRig rig;
         RecordingSequencerDisplay seqDisplay;
-        MonitorClients clients{layers.state, rig.scheduler, rig.clock, rig.controller, rig.companion, rig.remote};
+        MonitorClients clients{layers.state,   rig.scheduler, rig.clock,
+                               rig.controller, rig.companion, rig.remote};
         CommandSequencer seq{layers.state, rig.scheduler, clients, seqDisplay};
         ErrorAnalysisGrid grid{layers.process, layers.state.Random};
         RecordingTestDisplay shown;
@@ -372,8 +374,8 @@ TEST(OMTestControl, ContinuousSimulationCyclesResetSimulationModeAndStart)
     rig.clock.advance(rig.scheduler, 29s);
     EXPECT_TRUE(host.presses.empty());
     rig.clock.advance(rig.scheduler, 150s);
-    const std::vector<std::string> expected{"RESET", "simulation mode", "run R-17", "noise 3", "rate disturbance",
-                                            "START"};
+    const std::vector<std::string> expected{"RESET",   "simulation mode",  "run R-17",
+                                            "noise 3", "rate disturbance", "START"};
     EXPECT_EQ(host.presses, expected);
     EXPECT_EQ(control.continuousSimState(), 0);
 

@@ -383,7 +383,8 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
     const auto ended = [&] {
         // The last layer deposited and ended, and no step towards another layer pending.
         return m.state().Layer.CurrentLayer == 3 && !grid().isEmpty(3, ErrorCol::DepositedThickness) &&
-               m.JvGHP3->text() == "End of Layer - OM Test" && !scheduler.isEnabled(NextLayerSequence::kJob) &&
+               m.JvGHP3->text() == "End of Layer - OM Test" &&
+               !scheduler.isEnabled(NextLayerSequence::kJob) &&
                !scheduler.isEnabled(CommandSequencer::kTerminateJob) &&
                !scheduler.isEnabled(NextLayerSequence::kSimulationJob) &&
                !scheduler.isEnabled(NextLayerSequence::kSetupJob);
