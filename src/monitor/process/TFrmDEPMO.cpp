@@ -38,6 +38,7 @@
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
+#include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/IOStatusPage.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
@@ -218,6 +219,9 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
                                            *m_evaluation);
     setUpManualPanel();
     setUpLayerSequence();
+    // The error analysis draws from the run's generator, seeded once here and again by each test.
+    m_loop->simulation().seedRun();
+    errorAnalysisPage->attach(m_state, m_scheduler, *m_sequencer, JvGHP3);
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.
@@ -958,6 +962,9 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.JvGHP3Caption = JvGHP3->text().toStdString();
     s.PageControl1ActivePage = PageControl1->currentWidget()->objectName().toStdString();
     s.PageControl7ActivePage = PageControl7->currentWidget()->objectName().toStdString();
+    s.PageControl2ActivePage = PageControl2->currentWidget()->objectName().toStdString();
+    s.RunLayerCount = m_process.RunLayerCount;
+    s.OMTestMode = m_state.OMTestMode;
     s.TimerCRunning = m_scheduler.isEnabled(MonitorConnection::kConnectLockJob);
     s.Panel95Enabled = Panel95->isEnabled();
     s.Panel97Visible = !Panel97->isHidden();

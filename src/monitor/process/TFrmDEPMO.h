@@ -22,6 +22,7 @@
 #include <vector>
 
 class CommandSequencer;
+class ErrorAnalysisPage;
 class ControllerConfigPage;
 class ControllerConfigTransfer;
 class SourceSensorConfiguration;
@@ -288,6 +289,9 @@ public:
     void OpenRunSheetFileClick();
     bool CloseRunSheetFileClick();
     RunControl& runControl() { return *m_runControl; }
+    // The main window's File menu: Open and Save of the optical-monitor error analysis file.
+    void OpenOMEAFClick();
+    void SaveOMEAFClick();
     // The picker, created on first use and kept; null before.
     TFrmOpenRS* runSheetPicker() { return m_picker.get(); }
     // The file dialog Open Run Sheet shows without a machine; tests replace it.
@@ -368,7 +372,8 @@ public:
     QStackedWidget* setupGrids = nullptr;
     GridSheetView* F1Book1 = nullptr;
     std::array<GridSheetView*, 7> SetupViews{}; // F1Book1, F1Book3 .. F1Book8 in page order
-    GridSheetView* F1Book9 = nullptr;
+    GridSheetView* F1Book9 = nullptr; // the error analysis page's grid
+    ErrorAnalysisPage* errorAnalysisPage = nullptr;
     QToolButton *JvSB2 = nullptr, *JvSB3 = nullptr; // previous / next setup page
     QComboBox* CB5 = nullptr;                       // the setup page selector
     MonitorPlotPage* plotPage = nullptr;
