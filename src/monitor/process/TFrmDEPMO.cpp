@@ -684,7 +684,8 @@ void TFrmDEPMO::setUpCommunicationMode()
     server.programName = svlink::kSimulatorProgramName;
     server.installed = [] { return std::filesystem::is_regular_file(simulatorProgramPath()); };
     server.launch = [this]() -> std::string {
-        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName);
+        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName,
+                                                  m_host.controllerProbePort);
         return pid != 0 ? std::string()
                         : "the program " + simulatorProgramPath().string() + " could not be started";
     };

@@ -75,7 +75,8 @@ void TFrmDEPMO::setUpRunControl()
     RunServerControl server;
     server.quit = [this] { quitLinkServer(m_host.controllerSocketName); };
     server.launch = [this]() -> std::string {
-        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName);
+        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName,
+                                                  m_host.controllerProbePort);
         return pid != 0 ? std::string()
                         : "the program " + simulatorProgramPath().string() + " could not be started";
     };

@@ -26,6 +26,7 @@
 #include "ui/TFrmDMpswd.h"
 
 #include "support/FakeSerialPort.h"
+#include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 
@@ -163,7 +164,7 @@ protected:
     WallClock clock;
     std::string ssf;
     std::string socket;
-    std::uint16_t probePort = svlink::kControllerProbePort;
+    std::uint16_t probePort = freeTcpPort();
 };
 
 TEST_F(MonitorConfigTest, ChoosingAMachineListsItsMaterialsAndFitsItsPictureWithoutReadingItsFile)
