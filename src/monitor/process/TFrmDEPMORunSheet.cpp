@@ -18,6 +18,8 @@
 #include "ui/SaveTargets.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -361,6 +363,8 @@ void TFrmDEPMO::CloseRunSheetInMonitor()
     for (QLineEdit* edit : {JvEdit26, JvEdit27, JvEdit28})
         edit->clear();
     setWindowTitle(QStringLiteral("Deposition Monitor"));
+    // The crystal trend no longer names a layer of the run.
+    Charts[1]->chart()->setTitle(QString());
     materialsPage->FileListBox1->setEnabled(true);
     // The grids in their empty format; the crystal sensor set-up shown.
     refreshProcessGrids();

@@ -33,6 +33,8 @@
 #include "support/SimulatorProcess.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -209,6 +211,7 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     EXPECT_FALSE(monitor->runSheetLoaded());
     monitor->fillMenuSnapshot(snapshot);
     EXPECT_EQ(snapshot.RunLayerCount, 0);
+    EXPECT_TRUE(monitor->Charts[1]->chart()->title().isEmpty());
     EXPECT_FALSE(monitor->JvXPB5->isEnabled());
     EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
     EXPECT_FALSE(form->CloseRunSheetFile->isVisible());
