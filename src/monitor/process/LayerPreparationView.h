@@ -31,6 +31,8 @@ public:
         std::function<std::string()> manualTarget;    // NewTT's caption, " " when none is set
     };
     LayerPreparationView(const Controls& controls, const MonitorState& state, const Clock& clock);
+    // The item lists stop reading the rows this view keeps.
+    ~LayerPreparationView() override;
 
     std::vector<std::string> materialList() const override;
     std::string manualTarget() const override;
