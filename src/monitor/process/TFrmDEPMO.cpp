@@ -17,9 +17,12 @@
 #include "monitor/config/SourcesPage.h"
 #include "monitor/model/ArchiveDates.h"
 #include "monitor/model/CommandSequencer.h"
+#include "monitor/model/ControllerConfigTransfer.h"
+#include "monitor/model/SourceSensorConfiguration.h"
 #include "monitor/model/ItemListRefresh.h"
 #include "monitor/model/LayerPreparation.h"
 #include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/ManualSourceControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
 #include "monitor/model/MonitorFolders.h"
@@ -81,6 +84,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
@@ -202,6 +206,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     // 18-19. Communication mode, clients and item lists.
     setUpCommunicationMode();
     setUpItemLists();
+    setUpControllerConfiguration();
     setUpHardwareControl();
     setUpStatusViews();
     m_loopView = std::make_unique<MonitorLoopView>(PageControl1->widget(CrystalMonitorPage), JvGHP3);
@@ -211,6 +216,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         [this] { return m_jobs->clients().isGroupConnected(0); });
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
+    setUpManualPanel();
     setUpLayerSequence();
     // 20. Machine configuration folder.
     cleanMachineFolder();
@@ -462,7 +468,8 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
     // The controller's other groups.
     auto* groups = new QTabWidget(PageControl7);
     groups->setObjectName(QStringLiteral("TabSheet30"));
-    for (int g = 1; g <= 6; ++g) {
+    // Groups 1 and 2 are listed on the controller configuration page.
+    for (int g = 3; g <= 6; ++g) {
         ItemLists[std::size_t(g - 1)] =
             itemListView(OpcClientKind::Controller, g, groups, QStringLiteral("ItemList%1").arg(g));
         groups->addTab(ItemLists[std::size_t(g - 1)], QStringLiteral("Group %1").arg(g));
@@ -478,6 +485,8 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
             [this] { showPageGranted(SensorsTimersPage_); });
     controllerConfigPage = new ControllerConfigPage(PageControl7);
     controllerConfigPage->setObjectName(QStringLiteral("TabSheet32"));
+    ItemLists[0] = controllerConfigPage->ItemList1;
+    ItemLists[1] = controllerConfigPage->ItemList2;
     PageControl7->addTab(controllerConfigPage, QStringLiteral("VCX-20 Configuration"));
 
     // The companion server's connection.
@@ -954,8 +963,10 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.Client3Active = m_remote->isActive();
     s.ActServerEnabled = ActServer->isEnabled();
     materialsPage->fillMenuSnapshot(s);
+    fillConfigurationSnapshot(s);
     s.LogViewerFileOpen = m_state.LogViewerFileOpen;
     s.LoggingPaused = m_state.LoggingPaused;
+    fillManualMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
 }
@@ -976,11 +987,12 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     materialsPage->applyMenuState(p);
     for (IoTable table : kIoTables)
         ioAssignmentPage->lockButton(table)->setEnabled(state.configuration.UnlockTableButtonsEnabled);
+    applyConfigurationState(state.configuration);
     m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
+    applyManualMenuState(p);
 }
 
-void TFrmDEPMO::ResetManualPanel() {}
 
 bool TFrmDEPMO::startEnabled() const
 {

@@ -23,6 +23,9 @@
 
 class CommandSequencer;
 class ControllerConfigPage;
+class ControllerConfigTransfer;
+class SourceSensorConfiguration;
+struct TSourceSensorRecord;
 class GridSheetView;
 class HardwareControlPanel;
 class LogViewerPages;
@@ -35,6 +38,8 @@ class IOStatusPage;
 class ItemListRefresh;
 class LedIndicator;
 class ManualHardwareControl;
+class ManualSourceControl;
+class ManualSourcePanel;
 class MaterialDialogQuestions;
 class MaterialsFilesPage;
 class MonitorJobs;
@@ -147,7 +152,7 @@ public:
     bool startEnabled() const override;
     bool stopEnabled() const override;
     bool runSheetLoaded() const override { return m_process.loaded; }
-    void blankManualDisplays() override {}
+    void blankManualDisplays() override;
     void showPressure(const std::string&) override {}
     void showOmReference(const std::string&) override {}
     void showOmSignal(const std::string&) override {}
@@ -384,14 +389,34 @@ public:
     std::array<QLabel*, kLastLayerPanelCount> MRLD{};
     // A remote monitor's view of the driving monitor's run (remote mode only).
     RemoteRunPanel* remoteRunPanel = nullptr;
+    // The manual source panel in Panel95 and the run panel's crucible, sweep and IAD selectors.
+    ManualSourcePanel* manualPanel = nullptr;
+    QFrame* RunSourcePanel = nullptr;
 
     std::string DesktopFolder;
     // The sources' and sensors' channels in the I/O tables, shown by their two pages.
     SourceSensorAllocation& allocation() { return m_allocation; }
 
+    // --- the machine's source/sensor file and the controller configuration (TFrmDEPMOConfig.cpp) --
+    // Writes the chosen machine's .ssf from the hardware pages (after the overwrite question) and
+    // rebuilds the tables and the controller lists from it.
+    void SaveMachineConfiguration();
+    // The I/O tables and hardware pages to their defaults; no machine configuration loaded.
+    void ResetMachineConfiguration();
+    // The hardware pages, I/O tables and controller lists from a source/sensor file's records.
+    void BuildIOAssignmentTable(const std::vector<TSourceSensorRecord>& records);
+    void Save_MC1Click();
+    SourceSensorConfiguration& sourceSensorConfig() { return *m_sourceSensorConfig; }
+    ControllerConfigTransfer& configTransfer() { return *m_configTransfer; }
+    // The Save buttons of the "I/O Assignment", "Sources" and "Sensors && Timers" pages.
+    QPushButton* Save_MC1 = nullptr;
+    QPushButton* Save_MC2 = nullptr;
+    QPushButton* Save_MC3 = nullptr;
+
     TimerScheduler& scheduler() { return m_scheduler; }
     CommandSequencer& sequencer() { return *m_sequencer; }
     ManualHardwareControl& manualControl() { return *m_manualControl; }
+    ManualSourceControl& manualSource() { return *m_manualSource; }
     MonitorConnection& connection() { return *m_connection; }
     MonitorJobs& jobs() { return *m_jobs; }
     IoIndicatorJobs& ioIndicators() { return *m_ioIndicators; }
@@ -449,7 +474,16 @@ private:
     void addSerialTerminal();
     void setUpCommunicationMode();
     void setUpItemLists();
+    void setUpControllerConfiguration();
+    // Shows the set-up on the Sources and Sensors && Timers pages, the I/O tables and the lists.
+    void showSourceSensorConfiguration();
+    // The menu timer's view of the configuration: both sides' stamps, the upload, the file loaded.
+    void fillConfigurationSnapshot(MonitorSnapshot& snapshot) const;
+    void applyConfigurationState(const MonitorConfiguration& configuration);
     void setUpHardwareControl();
+    void setUpManualPanel();
+    void fillManualMenuSnapshot(MonitorSnapshot& s) const;
+    void applyManualMenuState(const MonitorPanels& p);
     void setUpStatusViews();
     void buildLastLayerPanels();
     void cleanMachineFolder();
@@ -490,6 +524,7 @@ private:
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<CommandSequencer> m_sequencer;
     std::unique_ptr<ManualHardwareControl> m_manualControl;
+    std::unique_ptr<ManualSourceControl> m_manualSource;
     std::unique_ptr<IoIndicatorJobs> m_ioIndicators;
     std::unique_ptr<PlantFunctionIndicators> m_plantFunctions;
     std::unique_ptr<ItemListRefresh> m_itemListRefresh;
@@ -529,6 +564,8 @@ private:
     std::unique_ptr<RunButtonsView> m_runView;
     std::unique_ptr<RunControl> m_runControl;
     std::unique_ptr<TFrmOpenRS> m_picker;
+    std::unique_ptr<SourceSensorConfiguration> m_sourceSensorConfig;
+    std::unique_ptr<ControllerConfigTransfer> m_configTransfer;
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.
