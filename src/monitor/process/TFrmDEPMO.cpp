@@ -650,10 +650,13 @@ void TFrmDEPMO::setUpCommunicationMode()
     m_companion->setLocalSocketName(m_host.companionSocketName);
     // A remote host named as this computer is the companion server here.
     m_remote->setLocalSocketName(m_host.companionSocketName);
+    // A remote host reached over the network takes the remote commands only with the access key.
+    m_remote->setTcpPort(m_host.companionTcpPort);
 
     std::string address = svlink::kDefaultControllerAddress;
     try {
         address = controllerAddress(settingsRecords());
+        m_remote->setAccessKey(companionAccessKey(settingsRecords()));
     } catch (const StratavueError&) {
     }
     const bool loopback = address.starts_with("127.") || address == "localhost";

@@ -263,9 +263,10 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     form->DepositionMonitor1Click();
     auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
     ASSERT_NE(monitor, nullptr);
-    monitor->ioTables().write(IoTable::Relays, 3, "SRC 1 Shutter", IoTextKind::Setup);
     form->Connection->trigger();
     ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 10000));
+    // Connect loads the machine's source/sensor set-up; the shutter relay is assigned after it.
+    monitor->ioTables().write(IoTable::Relays, 3, "SRC 1 Shutter", IoTextKind::Setup);
     monitor->state().ControllerConfigured = true;
     ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(6).isConnected(); }, 10000));
 
@@ -330,7 +331,8 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     // The controller leaves manual mode: the panel's read-outs go blank.
     EXPECT_TRUE(
         waitUntil([&] { return panel.text("Crucible") == " " && panel.text("GasFlow") == " "; }, 5000));
-    EXPECT_TRUE(messages.texts().empty());
+    for (const QString& text : messages.texts())
+        ADD_FAILURE() << "message: " << text.toStdString();
 
     ModalRunnerScope answers{[&](QDialog& dialog) {
         auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
