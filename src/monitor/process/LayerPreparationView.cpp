@@ -72,6 +72,13 @@ LayerPreparationView::LayerPreparationView(const Controls& controls, const Monit
     }
 }
 
+LayerPreparationView::~LayerPreparationView()
+{
+    for (OpcItemListModel* model : m_controls.itemLists)
+        if (model != nullptr)
+            model->setRowSource({});
+}
+
 std::vector<std::string> LayerPreparationView::materialList() const
 {
     std::vector<std::string> names;

@@ -33,6 +33,8 @@ public:
         std::function<std::string(int)> sweepPattern; // the sweep pattern chosen for a source (1..6)
     };
     LayerPreparationView(const Controls& controls, const MonitorState& state, const Clock& clock);
+    // The item lists stop reading the rows this view keeps.
+    ~LayerPreparationView() override;
 
     std::vector<std::string> materialList() const override;
     std::string manualTarget() const override;

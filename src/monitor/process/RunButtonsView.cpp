@@ -6,6 +6,7 @@
 #include "monitor/model/NextLayerSequence.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "ui/MessageHelper.h"
@@ -40,7 +41,10 @@ void setChartTitle(QChartView* view, const QString& title, int pointSize)
     QFont font = view->chart()->titleFont();
     font.setPointSize(pointSize);
     view->chart()->setTitleFont(font);
-    view->chart()->setTitle(title);
+    // Titles are drawn as rich text: non-breaking blanks keep their spacing.
+    QString text = title;
+    text.replace(QLatin1Char(' '), QChar(0x00A0));
+    view->chart()->setTitle(text);
 }
 
 QString nowText()
@@ -136,12 +140,14 @@ void RunButtonsView::showStopped(int layer, bool deposit)
         return;
     const QString prefix = QStringLiteral("Stopped - Layer ") + QString::number(layer);
     const std::string thickness = m_window.currentThickness();
+    const QLabel* lambda = m_window.opticalLayerView().panel("Panel110");
+    const QString wavelength = lambda != nullptr ? lambda->text() : QString();
     setChartTitle(m_window.Charts[1],
                   prefix + QStringLiteral(" - Th(k") + QChar(0x00C5) + QStringLiteral(") = ") +
                       QString::fromStdString(thickness) + QStringLiteral("     ") + nowText(),
                   10);
     setChartTitle(m_window.Charts[2],
-                  prefix + QStringLiteral(" - F/S = ") +
+                  prefix + QStringLiteral(" - F/S = ") + wavelength + QStringLiteral(" / ") +
                       QString::fromStdString(formatNumber(m_window.state().TermSignal, "0.00")) +
                       QStringLiteral("     ") + nowText(),
                   10);

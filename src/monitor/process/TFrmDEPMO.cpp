@@ -953,6 +953,8 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
 {
     s.LinkUp = m_state.LinkUp;
     s.ProcessStopped = m_state.ProcessStopped;
+    // START is offered again after RESET only while a run sheet with layers is loaded.
+    s.RunLayerCount = m_process.RunLayerCount;
     s.Panel82Color = Panel82->text().isEmpty() ? MonitorColor::ButtonFace
                      : Panel82->palette().color(QPalette::Window) == QColor(0, 255, 0) ? MonitorColor::Green
                                                                                        : MonitorColor::Red;

@@ -186,7 +186,7 @@ public:
     // --- SequencerDisplay -------------------------------------------------------------------------
     std::string runSheetName() const override;
     std::string runNumber() const override;
-    std::string currentThickness() const override { return "0"; }
+    std::string currentThickness() const override;
     std::string manualTarget() const override;
     void showRunState(const std::string& text) override;
     void showCommandFailure(const std::string& message) override;

@@ -10,6 +10,7 @@
 #include "monitor/model/RunControl.h"
 #include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "monitor/runtime/ProcessPriority.h"
@@ -95,6 +96,14 @@ std::string TFrmDEPMO::runSheetName() const
 std::string TFrmDEPMO::runNumber() const
 {
     return RunNo->text().toStdString();
+}
+
+std::string TFrmDEPMO::currentThickness() const
+{
+    // The crystal read-out: a resume continues the layer from the thickness it shows.
+    const QLabel* thickness = m_loopView->label("Panel36");
+    const QString text = thickness != nullptr ? thickness->text().trimmed() : QString();
+    return text.isEmpty() ? std::string("0.000") : text.toStdString();
 }
 
 std::string TFrmDEPMO::manualTarget() const
