@@ -371,9 +371,11 @@ TEST_F(MonitorConfigTest, UploadingBothListsLightsTheStampsAndConnectsTheProcess
     EXPECT_EQ(records[16].RelayFunction, state.CtrlLastSourceSensorConfig);
     std::vector<std::uint8_t> now = readFileBytes(ssf);
     ASSERT_EQ(now.size(), saved.size());
-    for (std::size_t i = 0; i < now.size(); ++i)
-        if (i / 128 != 15 && i / 128 != 16)
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (i / 128 != 15 && i / 128 != 16) {
             ASSERT_EQ(now[i], saved[i]) << i;
+        }
+    }
     monitor->closeWindow();
 }
 
