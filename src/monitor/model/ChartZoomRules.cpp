@@ -1,15 +1,15 @@
 #include "monitor/model/ChartZoomRules.h"
 
-AxisRange zoomedAxis(double minimum, double maximum, double minSpan, int divisions)
+AxisScale zoomedAxis(double minimum, double maximum, double minSpan, int divisions)
 {
     if (maximum - minimum <= minSpan)
         minimum = maximum - minSpan;
     return unzoomedAxis(minimum, maximum, divisions);
 }
 
-AxisRange unzoomedAxis(double minimum, double maximum, int divisions)
+AxisScale unzoomedAxis(double minimum, double maximum, int divisions)
 {
-    AxisRange r;
+    AxisScale r;
     r.minimum = minimum;
     r.maximum = maximum;
     r.increment = divisions > 0 ? (maximum - minimum) / divisions : 0.0;

@@ -2,7 +2,7 @@
 
 // The zoom rules of the monitor's run charts: a zoomed axis keeps a least span so that a stray
 // drag never shows noise as a cliff, and its grid follows the span. Values are axis units.
-struct AxisRange
+struct AxisScale
 {
     double minimum = 0.0;
     double maximum = 0.0;
@@ -11,9 +11,9 @@ struct AxisRange
 
 // A zoomed axis: when its span is not larger than minSpan the minimum moves down to
 // maximum - minSpan; the increment is the span / divisions.
-AxisRange zoomedAxis(double minimum, double maximum, double minSpan, int divisions);
+AxisScale zoomedAxis(double minimum, double maximum, double minSpan, int divisions);
 // An axis after undoing the zoom: the range as it is, the increment span / divisions.
-AxisRange unzoomedAxis(double minimum, double maximum, int divisions);
+AxisScale unzoomedAxis(double minimum, double maximum, int divisions);
 
 // The least spans of the charts' axes.
 namespace ZoomSpan {

@@ -65,17 +65,17 @@ CrystalLayerAxes crystalLayerAxes(const CrystalCurveChoice& choice, double layer
     return a;
 }
 
-AxisRange crystalZoomLeft(double minimum, double maximum)
+AxisScale crystalZoomLeft(double minimum, double maximum)
 {
     return zoomedAxis(minimum, maximum, ZoomSpan::kSignal, 10);
 }
 
-AxisRange crystalZoomRight(double minimum, double maximum, bool power)
+AxisScale crystalZoomRight(double minimum, double maximum, bool power)
 {
     return zoomedAxis(minimum, maximum, power ? ZoomSpan::kPower : ZoomSpan::kThickness, 5);
 }
 
-AxisRange crystalZoomBottom(double minimum, double maximum)
+AxisScale crystalZoomBottom(double minimum, double maximum)
 {
     return zoomedAxis(minimum, maximum, ZoomSpan::kTime, 5);
 }

@@ -36,7 +36,7 @@ struct CrystalCurveChoice
 // What the left and right axes show, with their titles and label formats.
 struct CrystalAxis
 {
-    AxisRange range;
+    AxisScale range;
     std::string title;
     std::string labelFormat; // "0.0", "0.000"
     int labelSize = 0;       // the labels' reserved width
@@ -59,16 +59,16 @@ struct CrystalLayerAxes
 {
     CrystalAxis left;
     std::optional<CrystalAxis> right;
-    AxisRange bottom;
+    AxisScale bottom;
 };
 CrystalLayerAxes crystalLayerAxes(const CrystalCurveChoice& choice, double layerRate, double materialMaxPower,
                                   const std::string& manualTarget, double layerThicknessNm);
 
 // The crystal chart's zoom: left span at least 1 (10 steps), right at least 0.5 when it shows
 // power else 0.01 (5 steps), bottom at least 0.05 minutes (5 steps).
-AxisRange crystalZoomLeft(double minimum, double maximum);
-AxisRange crystalZoomRight(double minimum, double maximum, bool power);
-AxisRange crystalZoomBottom(double minimum, double maximum);
+AxisScale crystalZoomLeft(double minimum, double maximum);
+AxisScale crystalZoomRight(double minimum, double maximum, bool power);
+AxisScale crystalZoomBottom(double minimum, double maximum);
 
 inline constexpr const char* kRateTitle = "Deposition Rate [\xC3\x85/sec]";
 inline constexpr const char* kRateDeviationTitle = "Rate Deviation [\xC3\x85/sec]";

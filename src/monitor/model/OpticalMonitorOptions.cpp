@@ -109,27 +109,27 @@ bool OpticalMonitorOptions::RateDisturbClick(bool checked, bool simulationShown)
     return true;
 }
 
-AxisRange OpticalMonitorOptions::signalZoomLeft(double minimum, double maximum)
+AxisScale OpticalMonitorOptions::signalZoomLeft(double minimum, double maximum)
 {
     return zoomedAxis(minimum, maximum, ZoomSpan::kSignal, 10);
 }
 
-AxisRange OpticalMonitorOptions::signalZoomBottom(double minimum, double maximum)
+AxisScale OpticalMonitorOptions::signalZoomBottom(double minimum, double maximum)
 {
     return zoomedAxis(minimum, maximum, ZoomSpan::kTime, 5);
 }
 
-AxisRange OpticalMonitorOptions::graphZoomLeft(double minimum, double maximum)
+AxisScale OpticalMonitorOptions::graphZoomLeft(double minimum, double maximum)
 {
     return zoomedAxis(minimum, maximum, ZoomSpan::kSignal, 10);
 }
 
-AxisRange OpticalMonitorOptions::graphZoomTop(double minimum, double maximum)
+AxisScale OpticalMonitorOptions::graphZoomTop(double minimum, double maximum)
 {
     return zoomedAxis(minimum, maximum, ZoomSpan::kTime, 5);
 }
 
-AxisRange OpticalMonitorOptions::graphZoomBottom(double minimum, double maximum)
+AxisScale OpticalMonitorOptions::graphZoomBottom(double minimum, double maximum)
 {
     return zoomedAxis(minimum, maximum, ZoomSpan::kGraphBottom, 5);
 }

@@ -59,11 +59,11 @@ public:
 
     // Zoom rules: the signal chart (left at least 1 in 10 steps, bottom at least 0.05 min in 5) and
     // the Graph chart (left at least 1 in 10, top at least 0.05 in 5, bottom at least 0.5 in 5).
-    static AxisRange signalZoomLeft(double minimum, double maximum);
-    static AxisRange signalZoomBottom(double minimum, double maximum);
-    static AxisRange graphZoomLeft(double minimum, double maximum);
-    static AxisRange graphZoomTop(double minimum, double maximum);
-    static AxisRange graphZoomBottom(double minimum, double maximum);
+    static AxisScale signalZoomLeft(double minimum, double maximum);
+    static AxisScale signalZoomBottom(double minimum, double maximum);
+    static AxisScale graphZoomLeft(double minimum, double maximum);
+    static AxisScale graphZoomTop(double minimum, double maximum);
+    static AxisScale graphZoomBottom(double minimum, double maximum);
 
     // Sampling interval of the optical monitor's fit [ms].
     static constexpr int kSamplingIntervalMs = 500;

@@ -19,6 +19,9 @@
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/ItemListRefresh.h"
 #include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/ManualTargetEntry.h"
+#include "monitor/model/OpticalMonitorCalibration.h"
+#include "monitor/model/OpticalMonitorOptions.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
 #include "monitor/model/MonitorFolders.h"
@@ -215,6 +218,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     // 23-24. Log files and the archive's dates.
     openLogs();
     setUpRunControl();
+    setUpOperatorControls();
     m_timer = std::make_unique<SchedulerTimer>(m_scheduler, m_clock);
 }
 
@@ -949,6 +953,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.LoggingPaused = m_state.LoggingPaused;
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
+    fillOperatorSnapshot(s);
 }
 
 void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
@@ -969,6 +974,7 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
         ioAssignmentPage->lockButton(table)->setEnabled(state.configuration.UnlockTableButtonsEnabled);
     m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
+    applyOperatorMenuState(state);
 }
 
 void TFrmDEPMO::ResetManualPanel() {}

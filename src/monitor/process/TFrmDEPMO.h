@@ -23,6 +23,12 @@
 
 class CommandSequencer;
 class ControllerConfigPage;
+class CrystalMonitorControls;
+class ManualEntryPanel;
+class ManualTargetEntry;
+class OpticalMonitorCalibration;
+class OpticalMonitorOptions;
+class OpticalMonitorOptionsPanel;
 class GridSheetView;
 class HardwareControlPanel;
 class LogViewerPages;
@@ -143,14 +149,14 @@ public:
     bool runSheetLoaded() const override { return m_process.loaded; }
     void blankManualDisplays() override {}
     void showPressure(const std::string&) override {}
-    void showOmReference(const std::string&) override {}
-    void showOmSignal(const std::string&) override {}
+    void showOmReference(const std::string& text) override;
+    void showOmSignal(const std::string& text) override;
     void showControlVoltage(int, const std::string&) override {}
     void showControllerSimulation(bool simulation) override;
     void showControllerStop() override {}
-    void clearManualTarget() override {}
+    void clearManualTarget() override;
     void showSensorPosition(int, const std::string&, bool) override {}
-    void enableCrystalSwitch(int, bool) override {}
+    void enableCrystalSwitch(int sensor, bool enabled) override;
 
     // --- LinkDisplay ------------------------------------------------------------------------------
     void showLinkUp() override;
@@ -407,6 +413,18 @@ public:
     MonitorLoop& monitorLoop() { return *m_loop; }
     MonitorLoopView& loopView() { return *m_loopView; }
 
+    // The operator's controls (TFrmDEPMOOperator.cpp): the process page's manual entries, the
+    // crystal page's curve choice and switches, the optical-monitor page's switches, options and
+    // calibration.
+    ManualEntryPanel* manualEntryPanel = nullptr;
+    CrystalMonitorControls* crystalControls = nullptr;
+    OpticalMonitorOptionsPanel* opticalOptions = nullptr;
+    ManualTargetEntry& manualEntry() { return *m_manualEntry; }
+    OpticalMonitorOptions& omOptions() { return *m_omOptions; }
+    OpticalMonitorCalibration& omCalibration() { return *m_omCalibration; }
+    // Shows the manual target's caption (NewTT) wherever the run reads it.
+    void showManualTarget();
+
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
 
@@ -450,6 +468,9 @@ private:
     void makeProcessSummary();
     void showSummaryDocument();
     void buildRunControls(QWidget* bar);
+    void setUpOperatorControls();
+    void fillOperatorSnapshot(MonitorSnapshot& s) const;
+    void applyOperatorMenuState(const MonitorMenuState& state);
     void setUpRunControl();
     void switchMainMenus(bool monitorMode);
     void applyLockCommand(int index, bool unlock);
@@ -511,6 +532,9 @@ private:
     std::unique_ptr<RunButtonsView> m_runView;
     std::unique_ptr<RunControl> m_runControl;
     std::unique_ptr<TFrmOpenRS> m_picker;
+    std::unique_ptr<ManualTargetEntry> m_manualEntry;
+    std::unique_ptr<OpticalMonitorOptions> m_omOptions;
+    std::unique_ptr<OpticalMonitorCalibration> m_omCalibration;
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

@@ -4,7 +4,7 @@
 
 namespace {
 
-void expectRange(const AxisRange& r, double minimum, double maximum, double increment,
+void expectRange(const AxisScale& r, double minimum, double maximum, double increment,
                  const std::string& what)
 {
     EXPECT_NEAR(r.minimum, minimum, 1e-12) << what;

@@ -191,7 +191,7 @@ TEST(OpticalMonitorOptions, NoiseChoicesAndTheRateDisturbanceOfTheSimulation)
 
 TEST(OpticalMonitorOptions, TheSignalAndGraphChartsKeepTheirLeastSpans)
 {
-    const auto expect = [](const AxisRange& a, double min, double max, double inc) {
+    const auto expect = [](const AxisScale& a, double min, double max, double inc) {
         EXPECT_NEAR(a.minimum, min, 1e-12);
         EXPECT_NEAR(a.maximum, max, 1e-12);
         EXPECT_NEAR(a.increment, inc, 1e-12);
