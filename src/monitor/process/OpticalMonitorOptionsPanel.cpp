@@ -229,6 +229,12 @@ void OpticalMonitorOptionsPanel::RateDisturbClick()
     m_options.RateDisturbClick(RateDisturb->isChecked(), simulationShown && simulationShown());
 }
 
+void OpticalMonitorOptionsPanel::resetSimulationOptions()
+{
+    RadioG->button(0)->setChecked(true);
+    RateDisturb->setChecked(false);
+}
+
 void OpticalMonitorOptionsPanel::OM_MaxSChange()
 {
     setValueQuietly(OM_MaxS, m_calibration.OM_MaxSChange(OM_MaxS->value()));

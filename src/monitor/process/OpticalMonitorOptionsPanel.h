@@ -32,6 +32,9 @@ public:
     void SpinE2Change();
     void RadioGClick();
     void RateDisturbClick();
+    // The controller's mode changes: no signal noise and no rate disturbance, each through its
+    // control's own rule.
+    void resetSimulationOptions();
     // The layer preparation's check state of the two boxes; clearing "Auto" this way asks nothing.
     void showTerminationBoxes(bool autoTermination, bool cycles);
     void OM_MaxSChange();

@@ -218,6 +218,13 @@ TEST_F(TFrmDEPMOOperatorTest, TheOpticalPageSwitchesOptionsAndCalibration)
     monitor->opticalLayerView().PageControl6->setCurrentWidget(options->OptionsTab);
     click(options->RadioG->button(3));
     EXPECT_DOUBLE_EQ(monitor->state().OMSignalNoise, 0.03);
+    click(options->RateDisturb);
+    // The main window's simulation-mode command takes both back through their rules.
+    form->Run_Mode->setEnabled(true);
+    form->Run_Mode->trigger();
+    EXPECT_TRUE(options->RadioG->button(0)->isChecked());
+    EXPECT_DOUBLE_EQ(monitor->state().OMSignalNoise, 0.0);
+    EXPECT_FALSE(options->RateDisturb->isChecked());
 
     // Calibrate: 5 V on 50-100 reads 75 %; a maximum typed as 51 is pushed past the reference.
     monitor->opticalLayerView().PageControl6->setCurrentWidget(options->CalibrateTab);
