@@ -18,6 +18,7 @@
 #include "monitor/model/ArchiveDates.h"
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/ItemListRefresh.h"
+#include "monitor/model/LayerPreparation.h"
 #include "monitor/model/ManualHardwareControl.h"
 #include "monitor/model/ManualTargetEntry.h"
 #include "monitor/model/OpticalMonitorCalibration.h"
@@ -28,7 +29,9 @@
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/MonitorLoop.h"
+#include "monitor/model/NextLayerSequence.h"
 #include "monitor/model/OpticalLayerEvaluation.h"
+#include "monitor/model/OpticalLayerSetup.h"
 #include "monitor/model/OpticalMonitorJobs.h"
 #include "monitor/model/RunControl.h"
 #include "monitor/model/SummaryTablesJob.h"
@@ -36,6 +39,7 @@
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MaterialDialogQuestions.h"
@@ -44,6 +48,7 @@
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
+#include "monitor/process/PlotPageCurves.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -56,6 +61,7 @@
 #include "monitor/runtime/ServerProcessCheck.h"
 #include "monitor/runtime/SimulatorLauncher.h"
 #include "monitor/runtime/SocketOpcClient.h"
+#include "plant/model/RunSheetBuilder.h"
 #include "ui/ChildRegistry.h"
 #include "ui/LedIndicator.h"
 #include "ui/MainMenuItems.h"
@@ -208,6 +214,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         [this] { return m_jobs->clients().isGroupConnected(0); });
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
+    setUpLayerSequence();
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.

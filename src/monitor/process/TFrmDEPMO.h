@@ -72,6 +72,12 @@ class QToolBar;
 struct MonitorProcessModel;
 class OutgoingRichEdit;
 class LayerTrendView;
+class LayerPreparation;
+class LayerPreparationView;
+class MaterialLookup;
+class NextLayerSequence;
+class OpticalLayerSetup;
+class PlotPageCurves;
 class OpticalLayerView;
 class PlantFunctionIndicators;
 class RemoteMirror;
@@ -412,6 +418,11 @@ public:
     // The 200 ms monitoring loop and the read-outs it writes.
     MonitorLoop& monitorLoop() { return *m_loop; }
     MonitorLoopView& loopView() { return *m_loopView; }
+    // The steps between two layers ("Timer12"), the layer's preparation with the panels it fills,
+    // and the optical monitor's layer set-up ("Timer9") that hands the layer to the upload.
+    NextLayerSequence& nextLayerSequence() { return *m_nextLayer; }
+    LayerPreparationView& preparationView() { return *m_preparationView; }
+    OpticalLayerSetup& opticalLayerSetup() { return *m_opticalSetup; }
 
     // The operator's controls (TFrmDEPMOOperator.cpp): the process page's manual entries, the
     // crystal page's curve choice and switches, the optical-monitor page's switches, options and
@@ -472,6 +483,7 @@ private:
     void fillOperatorSnapshot(MonitorSnapshot& s) const;
     void applyOperatorMenuState(const MonitorMenuState& state);
     void setUpRunControl();
+    void setUpLayerSequence();
     void switchMainMenus(bool monitorMode);
     void applyLockCommand(int index, bool unlock);
     void setPanelsUnlocked(int index, bool unlocked);
@@ -509,6 +521,12 @@ private:
     std::unique_ptr<MonitorLoopView> m_loopView;
     std::unique_ptr<OpticalLayerEvaluation> m_evaluation;
     std::unique_ptr<MonitorLoop> m_loop;
+    std::unique_ptr<LayerPreparationView> m_preparationView;
+    std::unique_ptr<LayerPreparation> m_preparation;
+    std::unique_ptr<NextLayerSequence> m_nextLayer;
+    std::unique_ptr<PlotPageCurves> m_predictedCurves;
+    std::unique_ptr<MaterialLookup> m_layerMaterials;
+    std::unique_ptr<OpticalLayerSetup> m_opticalSetup;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
     std::unique_ptr<SummaryTablesJob> m_summaryJob;
