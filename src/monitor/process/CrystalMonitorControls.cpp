@@ -107,6 +107,12 @@ CrystalMonitorControls::CrystalMonitorControls(QChartView* chart2, ManualHardwar
     });
     m_manual.onCrystal1Released = [this] { Xtal_SW[0]->setEnabled(m_switchEnabled[0]); };
 
+    // Eleven labels at rest must fit the chart's height.
+    for (QAbstractAxis* axis : m_chart->chart()->axes()) {
+        QFont font = axis->labelsFont();
+        font.setPointSize(8);
+        axis->setLabelsFont(font);
+    }
     new ChartZoomFilter(
         m_chart, [this](QChart*) { Chart2Zoom(); }, [this](QChart*) { Chart2UndoZoom(); });
     for (int i = 0; i < 4; ++i)

@@ -29,17 +29,22 @@ public:
         QLabel* measuredThickness = nullptr;          // Panel36
         std::array<OpcItemListModel*, 4> itemLists{}; // groups 3 to 6
         std::function<std::string()> manualTarget;    // NewTT's caption, " " when none is set
+        // The process page's change toggles (empty: armed) and the optical-monitor page's
+        // termination boxes (empty: only kept here).
+        std::function<bool()> chipChangeArmed, crystalChangeArmed;
+        std::function<void()> rearmChipChange, rearmCrystalChange;
+        std::function<void(bool autoTermination, bool cycles)> showTerminationBoxes;
     };
     LayerPreparationView(const Controls& controls, const MonitorState& state, const Clock& clock);
 
     std::vector<std::string> materialList() const override;
     std::string manualTarget() const override;
-    // The window has no "Process Start" toggles yet: chip and crystal changes read as armed, as the
-    // toggles do when the window is created, and the manual panel's IAD and sweep choices are 1.
-    bool chipChangeArmed() const override { return true; }
-    void rearmChipChange() override {}
-    bool crystalChangeArmed() const override { return true; }
-    void rearmCrystalChange() override {}
+    // The change toggles as the process page shows them; the manual panel's IAD and sweep choices
+    // are 1.
+    bool chipChangeArmed() const override;
+    void rearmChipChange() override;
+    bool crystalChangeArmed() const override;
+    void rearmCrystalChange() override;
     int iadPattern() const override { return 1; }
     std::string sweepPattern(int) const override { return "1"; }
     void showItems(int group, int first, int last) override;

@@ -435,6 +435,12 @@ public:
     OpticalMonitorCalibration& omCalibration() { return *m_omCalibration; }
     // Shows the manual target's caption (NewTT) wherever the run reads it.
     void showManualTarget();
+    // What the layer preparation reads of the change toggles and sets of them and of the
+    // termination boxes.
+    bool chipChangeArmed() const;
+    bool crystalChangeArmed() const;
+    void rearmChange(bool crystal);
+    void showTerminationBoxes(bool autoTermination, bool cycles);
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";

@@ -80,6 +80,15 @@ void TFrmDEPMO::setUpOperatorControls()
             return in;
         },
         crystal);
+    // The crystal chart on top at a readable height, the three small trend charts in one row below.
+    chart2->setMinimumHeight(320);
+    auto* trends = new QHBoxLayout;
+    for (std::size_t i = 5; i < 8; ++i) {
+        crystal->layout()->removeWidget(Charts[i]);
+        trends->addWidget(Charts[i]);
+    }
+    if (auto* layout = qobject_cast<QBoxLayout*>(crystal->layout()))
+        layout->insertLayout(0, trends, 1);
     insertAtTop(crystal, chart2, 2);
     insertAtTop(crystal, crystalControls);
     const auto followChoice = [this] {
@@ -150,6 +159,33 @@ void TFrmDEPMO::showManualTarget()
     m_layerTrendView->manualTargetCaption = caption;
     m_loopView->manualTargetCaption = caption;
     m_opticalLayerView->manualTargetCaption = caption;
+}
+
+bool TFrmDEPMO::chipChangeArmed() const
+{
+    return !m_manualEntry || m_manualEntry->chipChangeArmed();
+}
+
+bool TFrmDEPMO::crystalChangeArmed() const
+{
+    return !m_manualEntry || m_manualEntry->crystalChangeArmed();
+}
+
+void TFrmDEPMO::rearmChange(bool crystal)
+{
+    if (!m_manualEntry)
+        return;
+    if (crystal)
+        m_manualEntry->rearmCrystalChange();
+    else
+        m_manualEntry->rearmChipChange();
+    manualEntryPanel->refresh();
+}
+
+void TFrmDEPMO::showTerminationBoxes(bool autoTermination, bool cycles)
+{
+    if (opticalOptions != nullptr)
+        opticalOptions->showTerminationBoxes(autoTermination, cycles);
 }
 
 void TFrmDEPMO::clearManualTarget()

@@ -9,6 +9,7 @@
 #include "monitor/model/ManualTargetEntry.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/CrystalMonitorControls.h"
+#include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/ManualEntryPanel.h"
 #include "monitor/process/OpticalLayerView.h"
@@ -97,7 +98,11 @@ TEST_F(TFrmDEPMOOperatorTest, TheManualTargetIsTypedConfirmedAndDiscardedByAStar
     EXPECT_EQ(panel->PrS_CXtal->text(), "Change Xtal");
     click(panel->PrS_CXtal);
     EXPECT_EQ(panel->PrS_CXtal->text(), "Do Not Change\nXtal");
-    EXPECT_FALSE(monitor->manualEntry().crystalChangeArmed());
+    EXPECT_FALSE(monitor->preparationView().crystalChangeArmed());
+    // The next layer takes the choice and puts the caption back.
+    monitor->preparationView().rearmCrystalChange();
+    EXPECT_EQ(panel->PrS_CXtal->text(), "Change Xtal");
+    click(panel->PrS_CXtal);
     click(panel->PrS_CXtal);
     EXPECT_TRUE(monitor->manualEntry().crystalChangeArmed());
     click(panel->PrS_COMC);
@@ -199,7 +204,8 @@ TEST_F(TFrmDEPMOOperatorTest, TheOpticalPageSwitchesOptionsAndCalibration)
 
     // The layer preparation clears "Auto" without a question.
     monitor->state().Layer.AutoTermUncheckedByCode = true;
-    options->showTerminationBoxes(false, true);
+    monitor->preparationView().showTerminationBoxes(false, true);
+    EXPECT_FALSE(options->Auto_Term->isChecked());
     EXPECT_TRUE(monitor->state().Layer.AutoTerminationOff);
     EXPECT_EQ(messages.texts().size(), 2u);
 
@@ -247,6 +253,7 @@ TEST_F(TFrmDEPMOOperatorTest, ADragOnTheSignalChartZoomsNoNarrowerThanItsRule)
     QChartView* chart3 = monitor->Charts[2];
     ASSERT_TRUE(chart3->isVisible());
     QValueAxis* left = axis(chart3, Qt::AlignLeft);
+    left->setRange(40.0, 50.0); // a layer's signal between 40 % and 50 %
     const QRectF plot = chart3->chart()->plotArea();
     // A flat drag, a few pixels high: far less than 1 % of signal.
     const QPoint from = chart3->mapFromScene(plot.center() + QPointF(-40, -1));
@@ -264,6 +271,7 @@ TEST_F(TFrmDEPMOOperatorTest, ADragOnTheSignalChartZoomsNoNarrowerThanItsRule)
 
     // A right click undoes the zoom.
     QTest::mouseClick(viewport, Qt::RightButton, {}, from);
-    EXPECT_DOUBLE_EQ(left->min(), 0.0);
-    EXPECT_DOUBLE_EQ(left->max(), 100.0);
+    EXPECT_DOUBLE_EQ(left->min(), 40.0);
+    EXPECT_DOUBLE_EQ(left->max(), 50.0);
+    EXPECT_EQ(left->tickCount(), 11);
 }
