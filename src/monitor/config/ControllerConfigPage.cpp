@@ -40,10 +40,11 @@ QPushButton* headerPanel(QWidget* parent, const QString& name, const QString& ca
 {
     auto* header = new QPushButton(caption, parent);
     header->setObjectName(name);
-    header->setFlat(true);
-    header->setStyleSheet(QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                         "stop:0 #000080, stop:1 #4060c0); color: white; font-weight: bold; "
-                                         "text-align: left; padding: 4px; }"));
+    header->setFocusPolicy(Qt::NoFocus);
+    header->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: qlineargradient(x1:0, y1:0, "
+                       "x2:1, y2:0, stop:0 #000080, stop:1 #4060c0); color: white; "
+                       "font-weight: bold; text-align: left; padding: 4px; }"));
     return header;
 }
 
@@ -81,9 +82,10 @@ ControllerConfigPage::ControllerConfigPage(QWidget* parent) : QWidget(parent)
     page(QStringLiteral("  I/O"), JvGradientHeaderPanel14, QStringLiteral("JvGradientHeaderPanel14"),
          QStringLiteral("VCX-20  I/O  Assignment"), ItemList1, QStringLiteral("ItemList1"),
          int(SourceSensorConfiguration::kIOItemCount), Read_IO, QStringLiteral("Read_IO"));
-    page(QStringLiteral("Sources/Sensors/OM"), JvGradientHeaderPanel15, QStringLiteral("JvGradientHeaderPanel15"),
-         QStringLiteral("VCX-20  Source/Sensor/OM Configuration"), ItemList2, QStringLiteral("ItemList2"),
-         int(SourceSensorConfiguration::kConfigItemCount), Read_SS, QStringLiteral("Read_SS"));
+    page(QStringLiteral("Sources/Sensors/OM"), JvGradientHeaderPanel15,
+         QStringLiteral("JvGradientHeaderPanel15"), QStringLiteral("VCX-20  Source/Sensor/OM Configuration"),
+         ItemList2, QStringLiteral("ItemList2"), int(SourceSensorConfiguration::kConfigItemCount), Read_SS,
+         QStringLiteral("Read_SS"));
     layout->addWidget(PageControl8, 1);
     connect(PageControl8, &QTabWidget::currentChanged, this, &ControllerConfigPage::PageControl8Change);
 
@@ -113,7 +115,8 @@ ControllerConfigPage::ControllerConfigPage(QWidget* parent) : QWidget(parent)
     PageControl8Change();
 }
 
-void ControllerConfigPage::attach(SourceSensorConfiguration& configuration, ControllerConfigTransfer& transfer)
+void ControllerConfigPage::attach(SourceSensorConfiguration& configuration,
+                                  ControllerConfigTransfer& transfer)
 {
     m_config = &configuration;
     m_transfer = &transfer;

@@ -135,6 +135,8 @@ void ControllerConfigTransfer::finishUpload(int group, SourceSensorStamp kind)
         m_state.FileLastIOAssignment = *stored;
     else
         m_state.FileLastSourceSensorConfig = *stored;
+    // The controller reported its new stamp before the file held it; the lists follow now.
+    m_scheduler.start(kReloadJob);
 }
 
 void ControllerConfigTransfer::endUpload()
@@ -228,7 +230,8 @@ void ControllerConfigTransfer::TIL1IL2Timer()
     if (file.empty())
         return;
     if (!fs::exists(file)) {
-        tell("The Deposition Monitor Source/Sensor file ' " + file.filename().string() + " ' does not exist.");
+        tell("The Deposition Monitor Source/Sensor file ' " + file.filename().string() +
+             " ' does not exist.");
         return;
     }
     std::vector<TSourceSensorRecord> records;

@@ -20,7 +20,8 @@ struct MonitorState;
 //  - the read-back (job "SRIV", 25 ms) reads group 1 items 0-64 or group 2 items 0-49 from the
 //    controller into the lists' controller column;
 //  - the list reload (job "TIL1IL2", started by the status decoding when the controller's stamps
-//    change) marks the lists as held by the controller when its stamps equal the file's.
+//    change, and after the upload stamped the file) marks the lists as held by the controller when
+//    its stamps equal the file's.
 //
 // The file is stamped only when every write of the upload reached a connected group: an upload
 // that met a disconnected group or a dropped link leaves the file as it was (so the stamps differ

@@ -3,6 +3,7 @@
 #include "monitor/model/MonitorLoopDisplay.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -38,6 +39,8 @@ public:
 
     // A read-out by its window name; nullptr for a name the panel does not have.
     QLabel* label(const std::string& name) const;
+    // Read-outs of other panels the loop writes (the manual panel's CrucFB and PressP2); may be empty.
+    std::function<QLabel*(const std::string&)> otherLabel;
 
     // The manual target's caption (NewTT), the crucible input and the crucible captions.
     std::string manualTargetCaption = " ";

@@ -25,6 +25,7 @@
 #include "monitor/model/ManualTargetEntry.h"
 #include "monitor/model/OpticalMonitorCalibration.h"
 #include "monitor/model/OpticalMonitorOptions.h"
+#include "monitor/model/ManualSourceControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
 #include "monitor/model/MonitorFolders.h"
@@ -218,6 +219,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         [this] { return m_jobs->clients().isGroupConnected(0); });
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
+    setUpManualPanel();
     setUpLayerSequence();
     // 20. Machine configuration folder.
     cleanMachineFolder();
@@ -966,6 +968,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     fillConfigurationSnapshot(s);
     s.LogViewerFileOpen = m_state.LogViewerFileOpen;
     s.LoggingPaused = m_state.LoggingPaused;
+    fillManualMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
     fillOperatorSnapshot(s);
@@ -991,9 +994,9 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
     applyOperatorMenuState(state);
+    applyManualMenuState(p);
 }
 
-void TFrmDEPMO::ResetManualPanel() {}
 
 bool TFrmDEPMO::startEnabled() const
 {

@@ -44,6 +44,8 @@ class IOStatusPage;
 class ItemListRefresh;
 class LedIndicator;
 class ManualHardwareControl;
+class ManualSourceControl;
+class ManualSourcePanel;
 class MaterialDialogQuestions;
 class MaterialsFilesPage;
 class MonitorJobs;
@@ -156,7 +158,7 @@ public:
     bool startEnabled() const override;
     bool stopEnabled() const override;
     bool runSheetLoaded() const override { return m_process.loaded; }
-    void blankManualDisplays() override {}
+    void blankManualDisplays() override;
     void showPressure(const std::string&) override {}
     void showOmReference(const std::string& text) override;
     void showOmSignal(const std::string& text) override;
@@ -393,6 +395,9 @@ public:
     std::array<QLabel*, kLastLayerPanelCount> MRLD{};
     // A remote monitor's view of the driving monitor's run (remote mode only).
     RemoteRunPanel* remoteRunPanel = nullptr;
+    // The manual source panel in Panel95 and the run panel's crucible, sweep and IAD selectors.
+    ManualSourcePanel* manualPanel = nullptr;
+    QFrame* RunSourcePanel = nullptr;
 
     std::string DesktopFolder;
     // The sources' and sensors' channels in the I/O tables, shown by their two pages.
@@ -417,6 +422,7 @@ public:
     TimerScheduler& scheduler() { return m_scheduler; }
     CommandSequencer& sequencer() { return *m_sequencer; }
     ManualHardwareControl& manualControl() { return *m_manualControl; }
+    ManualSourceControl& manualSource() { return *m_manualSource; }
     MonitorConnection& connection() { return *m_connection; }
     MonitorJobs& jobs() { return *m_jobs; }
     IoIndicatorJobs& ioIndicators() { return *m_ioIndicators; }
@@ -499,6 +505,9 @@ private:
     void fillConfigurationSnapshot(MonitorSnapshot& snapshot) const;
     void applyConfigurationState(const MonitorConfiguration& configuration);
     void setUpHardwareControl();
+    void setUpManualPanel();
+    void fillManualMenuSnapshot(MonitorSnapshot& s) const;
+    void applyManualMenuState(const MonitorPanels& p);
     void setUpStatusViews();
     void buildLastLayerPanels();
     void cleanMachineFolder();
@@ -542,6 +551,7 @@ private:
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<CommandSequencer> m_sequencer;
     std::unique_ptr<ManualHardwareControl> m_manualControl;
+    std::unique_ptr<ManualSourceControl> m_manualSource;
     std::unique_ptr<IoIndicatorJobs> m_ioIndicators;
     std::unique_ptr<PlantFunctionIndicators> m_plantFunctions;
     std::unique_ptr<ItemListRefresh> m_itemListRefresh;

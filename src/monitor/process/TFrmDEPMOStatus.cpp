@@ -8,6 +8,7 @@
 #include "monitor/model/RemoteMirror.h"
 #include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/RemoteRunPanel.h"
 #include "monitor/process/TFrmDEPMO.h"
@@ -121,6 +122,8 @@ void TFrmDEPMO::showIoLed(IoTable table, int n, bool on)
         break;
     case IoTable::Inputs:
         ioStatusPage->ILED[i]->setOn(on);
+        if (n == 4) // crucible in position
+            m_loopView->crucibleInput = on;
         break;
     case IoTable::Relays:
         ioStatusPage->RLED[i]->setOn(on);

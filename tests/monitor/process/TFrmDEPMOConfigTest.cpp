@@ -228,8 +228,8 @@ TEST_F(MonitorConfigTest, SaveOnTheSourcesPageWritesTheFileAndRebuildsTheControl
     clickButton(monitor->Save_MC2);
 
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_EQ(messages.texts()[0],
-              "The Deposition Monitor Machine Configuration file ' Box ' already exists. Do you want to overwrite it ?");
+    EXPECT_EQ(messages.texts()[0], "The Deposition Monitor Machine Configuration file ' Box ' already "
+                                   "exists. Do you want to overwrite it ?");
     const auto records = readSourceSensorFile(ssf);
     EXPECT_EQ(records[0].CruciblePositions, 2);
     EXPECT_EQ(records[0].ControlVoltage, 1);
@@ -328,24 +328,30 @@ TEST_F(MonitorConfigTest, UploadingBothListsLightsTheStampsAndConnectsTheProcess
     EXPECT_FALSE(group3.isConnected());
 
     clickButton(page->Write_IO);
-    ASSERT_TRUE(waitUntil([&] {
-        tick();
-        return page->JvLED5->isOn();
-    }, 8000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            tick();
+            return page->JvLED5->isOn();
+        },
+        8000));
     EXPECT_FALSE(state.ControllerConfigured);
     ASSERT_TRUE(waitUntil([&] {
         tick();
         return page->Write_SS->isEnabled();
     }));
     clickButton(page->Write_SS);
-    ASSERT_TRUE(waitUntil([&] {
-        tick();
-        return page->JvLED6->isOn() && group3.isConnected();
-    }, 8000));
-    waitUntil([&] {
-        tick();
-        return false;
-    }, 1500);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            tick();
+            return page->JvLED6->isOn() && group3.isConnected();
+        },
+        8000));
+    waitUntil(
+        [&] {
+            tick();
+            return false;
+        },
+        1500);
     EXPECT_EQ(group3Connects, 1);
     EXPECT_TRUE(state.ControllerConfigured)
         << state.LinkUp << " " << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
@@ -355,6 +361,10 @@ TEST_F(MonitorConfigTest, UploadingBothListsLightsTheStampsAndConnectsTheProcess
     EXPECT_FALSE(monitor->controllerClient().group(1).isConnected());
     EXPECT_FALSE(page->Write_IO->isEnabled());
 
+    // Both lists show what the controller holds, its stamp last.
+    EXPECT_EQ(page->ItemList1->item(64, 3)->text().toStdString(), state.CtrlLastIOAssignment);
+    EXPECT_EQ(page->ItemList2->item(49, 3)->text().toStdString(), state.CtrlLastSourceSensorConfig);
+    EXPECT_EQ(page->ItemList2->item(12, 3)->text(), page->ItemList2->item(12, 2)->text());
     const auto records = readSourceSensorFile(ssf);
     EXPECT_EQ(records[15].RelayFunction, state.CtrlLastIOAssignment);
     EXPECT_EQ(records[16].RelayFunction, state.CtrlLastSourceSensorConfig);

@@ -31,8 +31,9 @@ TEST(ConfigTransferRun, UploadStampsBothSidesReadBackShowsItAndADroppedLinkLeave
 {
     TempFolder stateFolder("cfgrun");
     const QString socket = uniqueSocketName("cfgrun");
-    SimulatorProcess sim({"--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
-                          "--probe-port", "0", "--heartbeat-ms", "100"});
+    SimulatorProcess sim({"--socket", socket, "--state-dir",
+                          QString::fromStdString(stateFolder.path().string()), "--probe-port", "0",
+                          "--heartbeat-ms", "100"});
     ASSERT_TRUE(sim.start());
     const int probePort = sim.reported("probe-port");
 
@@ -49,8 +50,8 @@ TEST(ConfigTransferRun, UploadStampsBothSidesReadBackShowsItAndADroppedLinkLeave
     state.SerialLinkUp = true;
     RecordingStatusDisplay statusDisplay;
     RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay, linkDisplay,
-                     "127.0.0.1");
+    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay,
+                     linkDisplay, "127.0.0.1");
 
     IoAssignmentTables io;
     SourceSensorAllocation allocation(io);
@@ -69,7 +70,8 @@ TEST(ConfigTransferRun, UploadStampsBothSidesReadBackShowsItAndADroppedLinkLeave
 
     controller.connectToServer();
     ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 8000));
-    ASSERT_TRUE(waitUntil([&] { return controller.group(1).isConnected() && controller.group(2).isConnected(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return controller.group(1).isConnected() && controller.group(2).isConnected(); }));
     const auto uploadDone = [&] { return !scheduler.isEnabled(ControllerConfigTransfer::kUploadJob); };
 
     // An upload cut by a dropped link: the controller may hold a new stamp, the file does not.
@@ -80,14 +82,16 @@ TEST(ConfigTransferRun, UploadStampsBothSidesReadBackShowsItAndADroppedLinkLeave
     EXPECT_EQ(readFileBytes(file), saved);
     EXPECT_EQ(state.FileLastIOAssignment, "yyy");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("I/O assignment was not uploaded completely"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("I/O assignment was not uploaded completely"), std::string::npos)
+        << messages[0];
     EXPECT_FALSE(state.SequencerBusy);
     ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 8000));
     EXPECT_NE(state.CtrlLastIOAssignment, state.FileLastIOAssignment);
 
     // Both uploads: the controller's stamps equal the file's, records 16 and 17 hold them and the
     // rest of the file is as saved.
-    ASSERT_TRUE(waitUntil([&] { return controller.group(1).isConnected() && controller.group(2).isConnected(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return controller.group(1).isConnected() && controller.group(2).isConnected(); }));
     transfer.Write_IOClick();
     ASSERT_TRUE(waitUntil(uploadDone, 8000));
     transfer.Write_SSClick();
@@ -103,7 +107,11 @@ TEST(ConfigTransferRun, UploadStampsBothSidesReadBackShowsItAndADroppedLinkLeave
     EXPECT_EQ(withoutRecord(withoutRecord(readFileBytes(file), 16), 17),
               withoutRecord(withoutRecord(saved, 16), 17));
 
-    // The read-back shows what the controller holds: what was uploaded.
+    // The read-back shows what the controller holds: what was uploaded. (The lists were filled
+    // when the stamps agreed; emptied here, they show only what the read-back brings.)
+    for (auto* list : {&config.ioList, &config.configList})
+        for (ConfigListRow& row : *list)
+            row.controllerValue.clear();
     transfer.Read_IOClick();
     ASSERT_TRUE(waitUntil([&] { return !scheduler.isEnabled(ControllerConfigTransfer::kReadBackJob); }));
     for (std::size_t i = 0; i < 64; ++i)
