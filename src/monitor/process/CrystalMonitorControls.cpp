@@ -1,6 +1,7 @@
 #include "monitor/process/CrystalMonitorControls.h"
 
 #include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/NextLayerSequence.h"
 #include "monitor/process/ChartZoomFilter.h"
 
 #include <QChart>
@@ -16,7 +17,7 @@
 namespace {
 
 // The chart's series: 1 rate, 2 rate deviation, 3 power, 4 thickness.
-QLineSeries* curve(QChartView* view, int n)
+QLineSeries* curveSeries(QChartView* view, int n)
 {
     const QString name = QStringLiteral("DMChart2Lines%1").arg(n);
     for (QAbstractSeries* s : view->chart()->series())
@@ -127,13 +128,13 @@ void CrystalMonitorControls::showChoice()
     Box[1]->setChecked(!m_choice.rate);
     Box[2]->setChecked(m_choice.power);
     Box[3]->setChecked(m_choice.thickness);
-    if (QLineSeries* s = curve(m_chart, 1))
+    if (QLineSeries* s = curveSeries(m_chart, 1))
         s->setVisible(m_choice.rate);
-    if (QLineSeries* s = curve(m_chart, 2))
+    if (QLineSeries* s = curveSeries(m_chart, 2))
         s->setVisible(!m_choice.rate);
-    if (QLineSeries* s = curve(m_chart, 3))
+    if (QLineSeries* s = curveSeries(m_chart, 3))
         s->setVisible(m_choice.power);
-    if (QLineSeries* s = curve(m_chart, 4))
+    if (QLineSeries* s = curveSeries(m_chart, 4))
         s->setVisible(m_choice.thickness);
     if (QValueAxis* right = chartAxis(m_chart->chart(), Qt::AlignRight))
         right->setVisible(m_choice.rightAxisShown());
@@ -169,22 +170,22 @@ void CrystalMonitorControls::Box4Click()
     Box3Click();
 }
 
-void CrystalMonitorControls::setCurveColor(int curve_, const QColor& color)
+void CrystalMonitorControls::setCurveColor(int curve, const QColor& color)
 {
-    m_colors[std::size_t(curve_)] = color;
-    QPalette palette = Sample[std::size_t(curve_)]->palette();
+    m_colors[std::size_t(curve)] = color;
+    QPalette palette = Sample[std::size_t(curve)]->palette();
     palette.setColor(QPalette::WindowText, color);
-    Sample[std::size_t(curve_)]->setPalette(palette);
-    if (QLineSeries* s = curve(m_chart, curve_ + 1)) {
+    Sample[std::size_t(curve)]->setPalette(palette);
+    if (QLineSeries* s = curveSeries(m_chart, curve + 1)) {
         QPen pen = s->pen();
         pen.setColor(color);
         s->setPen(pen);
     }
 }
 
-void CrystalMonitorControls::colorClick(int curve_)
+void CrystalMonitorControls::colorClick(int curve)
 {
-    const QColor current = m_colors[std::size_t(curve_)];
+    const QColor current = m_colors[std::size_t(curve)];
     std::optional<QColor> chosen;
     if (chooseColor) {
         chosen = chooseColor(current);
@@ -195,11 +196,11 @@ void CrystalMonitorControls::colorClick(int curve_)
     }
     if (!chosen)
         return;
-    setCurveColor(curve_, *chosen);
+    setCurveColor(curve, *chosen);
     // The axis that shows the curve takes its colour.
-    const bool left = curve_ < 2;
+    const bool left = curve < 2;
     const bool shown =
-        left ? (curve_ == 0) == m_choice.rate : (curve_ == 2 ? m_choice.power : m_choice.thickness);
+        left ? (curve == 0) == m_choice.rate : (curve == 2 ? m_choice.power : m_choice.thickness);
     if (shown)
         if (QValueAxis* axis = chartAxis(m_chart->chart(), left ? Qt::AlignLeft : Qt::AlignRight))
             axis->setTitleBrush(*chosen);
@@ -229,7 +230,7 @@ void CrystalMonitorControls::Chart2UndoZoom()
 void CrystalMonitorControls::setUpLayerChart(int layer, const std::string& material, QChartView* opticalChart)
 {
     for (int n = 1; n <= 4; ++n)
-        if (QLineSeries* s = curve(m_chart, n))
+        if (QLineSeries* s = curveSeries(m_chart, n))
             s->clear();
     const CrystalChartInputs in = m_inputs ? m_inputs() : CrystalChartInputs{};
     const CrystalLayerAxes axes =
@@ -241,7 +242,7 @@ void CrystalMonitorControls::setUpLayerChart(int layer, const std::string& mater
         bottom->setTitleText(QStringLiteral("Time [min]"));
     }
     showChoice();
-    const QString title = QStringLiteral("Layer %1      %2").arg(layer).arg(QString::fromStdString(material));
+    const QString title = QString::fromStdString(NextLayerSequence::layerTitle(layer, material));
     setTitle(m_chart, title);
     setTitle(opticalChart, title);
 }

@@ -80,16 +80,35 @@ void TFrmDEPMO::setUpOperatorControls()
             return in;
         },
         crystal);
-    // The crystal chart on top at a readable height, the three small trend charts in one row below.
-    chart2->setMinimumHeight(320);
+    // The crystal chart beside the manual source panel when the page has it, else on top; the
+    // three small trend charts in one row below; the curve controls above both.
+    chart2->setMinimumHeight(240);
+    auto* page = qobject_cast<QBoxLayout*>(crystal->layout());
+    QBoxLayout* manualRow = nullptr;
+    for (int i = 0; page != nullptr && i < page->count(); ++i)
+        if (auto* row = qobject_cast<QBoxLayout*>(page->itemAt(i)->layout());
+            row && row->indexOf(Panel95) >= 0)
+            manualRow = row;
     auto* trends = new QHBoxLayout;
     for (std::size_t i = 5; i < 8; ++i) {
-        crystal->layout()->removeWidget(Charts[i]);
+        page->removeWidget(Charts[i]);
         trends->addWidget(Charts[i]);
     }
-    if (auto* layout = qobject_cast<QBoxLayout*>(crystal->layout()))
-        layout->insertLayout(0, trends, 1);
-    insertAtTop(crystal, chart2, 2);
+    if (manualRow != nullptr) {
+        // The row's trailing stretch gives way to the chart.
+        if (QLayoutItem* last = manualRow->itemAt(manualRow->count() - 1); last && last->spacerItem())
+            delete manualRow->takeAt(manualRow->count() - 1);
+        manualRow->addWidget(chart2, 1);
+        // Right below the row (the row is the page's first item).
+        for (int i = 0; i < page->count(); ++i)
+            if (page->itemAt(i)->layout() == manualRow) {
+                page->insertLayout(i + 1, trends, 1);
+                break;
+            }
+    } else {
+        page->insertLayout(0, trends, 1);
+        insertAtTop(crystal, chart2, 2);
+    }
     insertAtTop(crystal, crystalControls);
     const auto followChoice = [this] {
         const CrystalCurveChoice& c = crystalControls->choice();

@@ -165,6 +165,12 @@ TEST_F(TFrmDEPMOOperatorTest, TheCrystalPageChoosesCurvesColoursAndSwitchesCryst
     EXPECT_EQ(controls->Sample[0]->palette().color(QPalette::WindowText), QColor(10, 200, 30));
     EXPECT_EQ(left->titleBrush().color(), QColor(10, 200, 30));
 
+    // The optical-monitor test's resume titles both charts with the layer.
+    controls->setUpLayerChart(2, "B", monitor->Charts[2]);
+    const QString title = QStringLiteral("Layer 2      B").replace(QLatin1Char(' '), QChar(0x00A0));
+    EXPECT_EQ(chart2->chart()->title(), title);
+    EXPECT_EQ(monitor->Charts[2]->chart()->title(), title);
+
     // Crystal switches: crystal 2 under the 1 s lock-out, crystal 1 disabled for 5 s.
     for (int sensor = 1; sensor <= 4; ++sensor)
         monitor->enableCrystalSwitch(sensor, true);
