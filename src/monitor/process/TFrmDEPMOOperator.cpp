@@ -82,7 +82,7 @@ void TFrmDEPMO::setUpOperatorControls()
         crystal);
     // The crystal chart beside the manual source panel when the page has it, else on top; the
     // three small trend charts in one row below; the curve controls above both.
-    chart2->setMinimumHeight(240);
+    chart2->setMinimumHeight(300);
     auto* page = qobject_cast<QBoxLayout*>(crystal->layout());
     QBoxLayout* manualRow = nullptr;
     for (int i = 0; page != nullptr && i < page->count(); ++i)
