@@ -8,6 +8,7 @@
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/LogViewerPages.h"
+#include "monitor/process/ManualEntryPanel.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "ui/MessageHelper.h"
 
@@ -94,6 +95,8 @@ void RunButtonsView::showStarting()
     m_window.JvXPB6->setEnabled(false);
     m_window.StartLayer->setEnabled(false);
     setLampColor(m_window.JvGHP3, QColor(0, 255, 0));
+    if (m_window.manualEntryPanel != nullptr)
+        m_window.manualEntryPanel->startPressed();
 }
 
 void RunButtonsView::showFreshRun()
@@ -161,8 +164,7 @@ void RunButtonsView::disableRunButtons()
 
 void RunButtonsView::showIdle()
 {
-    m_window.layerTrendView().manualTargetCaption = " ";
-    m_window.NewTT->setText(QStringLiteral(" "));
+    m_window.clearManualTarget();
     m_window.RunNo->clear();
     m_window.RunNo->setReadOnly(false);
     m_window.JvXPB5->setText(QStringLiteral("START"));

@@ -22,6 +22,9 @@
 #include "monitor/model/ItemListRefresh.h"
 #include "monitor/model/LayerPreparation.h"
 #include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/ManualTargetEntry.h"
+#include "monitor/model/OpticalMonitorCalibration.h"
+#include "monitor/model/OpticalMonitorOptions.h"
 #include "monitor/model/ManualSourceControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
@@ -232,6 +235,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     // 23-24. Log files and the archive's dates.
     openLogs();
     setUpRunControl();
+    setUpOperatorControls();
     m_timer = std::make_unique<SchedulerTimer>(m_scheduler, m_clock);
 }
 
@@ -980,6 +984,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     fillManualMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
+    fillOperatorSnapshot(s);
 }
 
 void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
@@ -1001,6 +1006,7 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     applyConfigurationState(state.configuration);
     m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
+    applyOperatorMenuState(state);
     applyManualMenuState(p);
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
+#include "monitor/model/ManualTargetEntry.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/RemoteCommands.h"
@@ -108,7 +109,7 @@ std::string TFrmDEPMO::currentThickness() const
 
 std::string TFrmDEPMO::manualTarget() const
 {
-    return m_layerTrendView->manualTargetCaption;
+    return m_manualEntry ? m_manualEntry->NewTT() : m_layerTrendView->manualTargetCaption;
 }
 
 void TFrmDEPMO::JvXPB5Click()
