@@ -224,6 +224,13 @@ void OpticalMonitorOptionsPanel::RadioGClick()
         onNoiseChoice(item);
 }
 
+void OpticalMonitorOptionsPanel::showNoiseChoice(int item)
+{
+    const QSignalBlocker quiet(RadioG);
+    if (QAbstractButton* b = RadioG->button(item))
+        b->setChecked(true);
+}
+
 void OpticalMonitorOptionsPanel::RateDisturbClick()
 {
     m_options.RateDisturbClick(RateDisturb->isChecked(), simulationShown && simulationShown());

@@ -31,6 +31,8 @@ public:
     void Auto_TermClick();
     void SpinE2Change();
     void RadioGClick();
+    // The noise item chosen elsewhere, shown without running this list's own rule.
+    void showNoiseChoice(int item);
     void RateDisturbClick();
     // The controller's mode changes: no signal noise and no rate disturbance, each through its
     // control's own rule.

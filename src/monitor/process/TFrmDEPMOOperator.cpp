@@ -6,6 +6,7 @@
 #include "common/NumberFormat.h"
 #include "monitor/model/ManualHardwareControl.h"
 #include "monitor/model/ManualTargetEntry.h"
+#include "monitor/model/OMTestControl.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
@@ -15,11 +16,13 @@
 #include "monitor/model/RunControl.h"
 #include "monitor/process/ChartZoomFilter.h"
 #include "monitor/process/CrystalMonitorControls.h"
+#include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/ManualEntryPanel.h"
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OpticalMonitorOptionsPanel.h"
+#include "plant/model/RunSheetModel.h"
 #include "ui/MonitorMenuRules.h"
 
 #include <QBoxLayout>
@@ -169,6 +172,17 @@ void TFrmDEPMO::setUpOperatorControls()
                     applyAxisRange(a, unzoomedAxis(a->min(), a->max(), divisions));
         });
     showManualTarget();
+
+    // The optical-monitor test's noise choice is one choice on both pages; its RESUME sets the
+    // crystal chart up for the resumed layer.
+    opticalOptions->onNoiseChoice = [this](int item) { errorAnalysisPage->control().selectNoise(item); };
+    errorAnalysisPage->onPanelShown = [this](const OMTestPanel& panel) {
+        opticalOptions->showNoiseChoice(panel.noiseChoice);
+    };
+    errorAnalysisPage->onResetCrystalChart = [this](int layer) {
+        crystalControls->setUpLayerChart(layer, m_process.runSheet.F1Book6.text(layer, BasicCol::Material),
+                                         Charts[2]);
+    };
 }
 
 void TFrmDEPMO::showManualTarget()

@@ -4,10 +4,12 @@
 // calibration on the optical-monitor page.
 #include "LayerWindowFixture.h"
 
+#include "monitor/model/OMTestControl.h"
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/ManualHardwareControl.h"
 #include "monitor/model/ManualTargetEntry.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/CrystalMonitorControls.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
@@ -230,11 +232,17 @@ TEST_F(TFrmDEPMOOperatorTest, TheOpticalPageSwitchesOptionsAndCalibration)
     monitor->opticalLayerView().PageControl6->setCurrentWidget(options->OptionsTab);
     click(options->RadioG->button(3));
     EXPECT_DOUBLE_EQ(monitor->state().OMSignalNoise, 0.03);
+    // One choice with the error analysis page's.
+    EXPECT_TRUE(monitor->errorAnalysisPage->OM_SN->button(3)->isChecked());
+    monitor->errorAnalysisPage->control().selectNoise(7);
+    EXPECT_TRUE(options->RadioG->button(7)->isChecked());
+    EXPECT_DOUBLE_EQ(monitor->state().OMSignalNoise, 0.2);
     click(options->RateDisturb);
     // The main window's simulation-mode command takes both back through their rules.
     form->Run_Mode->setEnabled(true);
     form->Run_Mode->trigger();
     EXPECT_TRUE(options->RadioG->button(0)->isChecked());
+    EXPECT_TRUE(monitor->errorAnalysisPage->OM_SN->button(0)->isChecked());
     EXPECT_DOUBLE_EQ(monitor->state().OMSignalNoise, 0.0);
     EXPECT_FALSE(options->RateDisturb->isChecked());
 
