@@ -4,13 +4,13 @@
 // calibration on the optical-monitor page.
 #include "LayerWindowFixture.h"
 
-#include "monitor/model/OMTestControl.h"
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/ManualHardwareControl.h"
 #include "monitor/model/ManualTargetEntry.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/process/ErrorAnalysisPage.h"
+#include "monitor/model/OMTestControl.h"
 #include "monitor/process/CrystalMonitorControls.h"
+#include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/ManualEntryPanel.h"
