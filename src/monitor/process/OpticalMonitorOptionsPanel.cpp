@@ -117,12 +117,19 @@ void OpticalMonitorOptionsPanel::buildOptionsTab(QTabWidget* tabs)
         new QCheckBox(QStringLiteral("   Simulation Mode  -  Deposition Rate Variation"), OptionsTab);
     RateDisturb->setObjectName(QStringLiteral("RateDisturb"));
     layout->addWidget(RateDisturb);
+    CheckBox39 = new QCheckBox(QStringLiteral("   Enable Continuous Simulation"), OptionsTab);
+    CheckBox39->setObjectName(QStringLiteral("CheckBox39"));
+    layout->addWidget(CheckBox39);
     layout->addStretch(1);
     connect(RadioG, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             RadioGClick();
     });
     connect(RateDisturb, &QCheckBox::toggled, this, &OpticalMonitorOptionsPanel::RateDisturbClick);
+    connect(CheckBox39, &QCheckBox::toggled, this, [this](bool checked) {
+        if (onContinuousSimulation)
+            onContinuousSimulation(checked);
+    });
     tabs->addTab(OptionsTab, QStringLiteral("Options"));
 }
 

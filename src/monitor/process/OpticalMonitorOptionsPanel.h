@@ -53,6 +53,8 @@ public:
     std::function<bool()> simulationShown;
     // The noise item chosen here, for the error analysis page's own choice; may be empty.
     std::function<void(int item)> onNoiseChoice;
+    // The continuous simulation's box switched; may be empty.
+    std::function<void(bool checked)> onContinuousSimulation;
     // Where the switches put the focus afterwards (the last-turning-point display); may be null.
     QWidget* focusAfterSwitch = nullptr;
 
@@ -63,6 +65,7 @@ public:
     QLabel* PolyET = nullptr;
     QButtonGroup* RadioG = nullptr;
     QCheckBox* RateDisturb = nullptr;
+    QCheckBox* CheckBox39 = nullptr;
     QWidget* CalibrateTab = nullptr;
     QLabel* OM_RefS = nullptr;
     QDoubleSpinBox* OM_SetS = nullptr;

@@ -24,6 +24,7 @@
 class CommandSequencer;
 class ErrorAnalysisPage;
 class ControllerConfigPage;
+class ContinuousSimulationHost;
 class CrystalMonitorControls;
 class ManualEntryPanel;
 class ManualTargetEntry;
@@ -598,6 +599,8 @@ private:
     std::unique_ptr<TFrmOpenRS> m_picker;
     std::unique_ptr<ManualTargetEntry> m_manualEntry;
     std::unique_ptr<OpticalMonitorOptions> m_omOptions;
+    class ContinuousHost;
+    std::unique_ptr<ContinuousSimulationHost> m_continuousHost;
     std::unique_ptr<OpticalMonitorCalibration> m_omCalibration;
     std::unique_ptr<SourceSensorConfiguration> m_sourceSensorConfig;
     std::unique_ptr<ControllerConfigTransfer> m_configTransfer;

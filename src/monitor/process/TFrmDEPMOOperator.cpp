@@ -23,14 +23,19 @@
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OpticalMonitorOptionsPanel.h"
 #include "plant/model/RunSheetModel.h"
+#include "ui/MainMenuItems.h"
 #include "ui/MonitorMenuRules.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -45,6 +50,34 @@ void insertAtTop(QWidget* page, QWidget* widget, int stretch = 0)
 }
 
 } // namespace
+
+// What the continuous simulation presses and reads on this window.
+class TFrmDEPMO::ContinuousHost final : public ContinuousSimulationHost
+{
+public:
+    explicit ContinuousHost(TFrmDEPMO& window) : m_window(window) {}
+
+    std::string statePanel() const override { return m_window.m_loopView->statePanel(); }
+    bool simulationShown() const override { return m_window.m_state.Status.SimulationMode; }
+    std::string runNumber() const override { return m_window.RunNo->text().toStdString(); }
+    void setRunNumber(const std::string& text) override { m_window.RunNo->setText(QString::fromStdString(text)); }
+    void pressReset() override { m_window.JvXPB6->click(); }
+    void runModeClick() override
+    {
+        if (m_window.m_host.menus != nullptr && m_window.m_host.menus->Run_Mode != nullptr)
+            m_window.m_host.menus->Run_Mode->trigger();
+    }
+    void selectSimulationNoise(int item) override
+    {
+        if (QAbstractButton* b = m_window.opticalOptions->RadioG->button(item))
+            b->click();
+    }
+    void checkRateDisturbance() override { m_window.opticalOptions->RateDisturb->setChecked(true); }
+    void pressStart() override { m_window.JvXPB5->click(); }
+
+private:
+    TFrmDEPMO& m_window;
+};
 
 void TFrmDEPMO::setUpOperatorControls()
 {
@@ -178,6 +211,11 @@ void TFrmDEPMO::setUpOperatorControls()
     opticalOptions->onNoiseChoice = [this](int item) { errorAnalysisPage->control().selectNoise(item); };
     errorAnalysisPage->onPanelShown = [this](const OMTestPanel& panel) {
         opticalOptions->showNoiseChoice(panel.noiseChoice);
+    };
+    m_continuousHost = std::make_unique<ContinuousHost>(*this);
+    errorAnalysisPage->control().setContinuousHost(m_continuousHost.get());
+    opticalOptions->onContinuousSimulation = [this](bool checked) {
+        errorAnalysisPage->control().CheckBox39Click(checked);
     };
     errorAnalysisPage->onResetCrystalChart = [this](int layer) {
         crystalControls->setUpLayerChart(layer, m_process.runSheet.F1Book6.text(layer, BasicCol::Material),

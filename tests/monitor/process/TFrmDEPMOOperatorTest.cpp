@@ -238,6 +238,11 @@ TEST_F(TFrmDEPMOOperatorTest, TheOpticalPageSwitchesOptionsAndCalibration)
     EXPECT_TRUE(options->RadioG->button(7)->isChecked());
     EXPECT_DOUBLE_EQ(monitor->state().OMSignalNoise, 0.2);
     click(options->RateDisturb);
+    // The continuous simulation's box switches its 30 s job.
+    click(options->CheckBox39);
+    EXPECT_TRUE(monitor->scheduler().isEnabled(OMTestControl::kContinuousJob));
+    click(options->CheckBox39);
+    EXPECT_FALSE(monitor->scheduler().isEnabled(OMTestControl::kContinuousJob));
     // The main window's simulation-mode command takes both back through their rules.
     form->Run_Mode->setEnabled(true);
     form->Run_Mode->trigger();
