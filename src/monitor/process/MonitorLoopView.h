@@ -3,6 +3,7 @@
 #include "monitor/model/MonitorLoopDisplay.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -30,7 +31,11 @@ public:
     void showText(const std::string& control, const std::string& text) override;
     void showRunPanelsLive() override;
     void showProgress(int position) override;
-    void resetSlopeBar() override {}
+    void resetSlopeBar() override
+    {
+        if (slopeBarReset)
+            slopeBarReset();
+    }
     void showCrystal(int k, bool lit, const std::string& frequency, const std::string& life,
                      bool enabled) override;
     void addCrystalChartPoints(double, const std::array<double, 4>&) override {}
@@ -38,6 +43,9 @@ public:
 
     // A read-out by its window name; nullptr for a name the panel does not have.
     QLabel* label(const std::string& name) const;
+
+    // Empties the optical monitor's slope bar, which lives on another page.
+    std::function<void()> slopeBarReset;
 
     // The manual target's caption (NewTT), the crucible input and the crucible captions.
     std::string manualTargetCaption = " ";

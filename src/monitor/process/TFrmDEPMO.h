@@ -41,6 +41,8 @@ class MonitorJobs;
 class MonitorLoop;
 class MonitorLoopView;
 class OpticalLayerEvaluation;
+class OpticalMonitorJobs;
+class OpticalPageFeed;
 class QChart;
 class QChartView;
 class QFrame;
@@ -406,6 +408,8 @@ public:
     // The 200 ms monitoring loop and the read-outs it writes.
     MonitorLoop& monitorLoop() { return *m_loop; }
     MonitorLoopView& loopView() { return *m_loopView; }
+    // The optical layer's fits and termination rules, whose ticks the Optical Monitor page shows.
+    OpticalMonitorJobs& opticalJobs() { return *m_opticalJobs; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -487,6 +491,8 @@ private:
     std::unique_ptr<LayerTrendView> m_layerTrendView;
     std::unique_ptr<MonitorLoopView> m_loopView;
     std::unique_ptr<OpticalLayerEvaluation> m_evaluation;
+    OpticalMonitorJobs* m_opticalJobs = nullptr;
+    std::unique_ptr<OpticalPageFeed> m_opticalFeed;
     std::unique_ptr<MonitorLoop> m_loop;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
