@@ -4,6 +4,7 @@
 // under 20 us (its yardstick: one bare 152-byte read at the record's offset).
 
 #include "YardstickRatioReporter.h"
+#include "support/TempFolder.h"
 
 #include "monitor/model/LogReader.h"
 #include "monitor/model/LogRecords.h"
@@ -24,20 +25,6 @@ namespace {
 
 constexpr std::size_t kLogRecords = 100'000;
 
-// A folder of its own under the temporary folder, removed at the end.
-struct BenchFolder
-{
-    std::filesystem::path path;
-    BenchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sv_logbench_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        path = pattern;
-    }
-    ~BenchFolder() { std::filesystem::remove_all(path); }
-};
-
 TDataLogRecord sample(std::size_t i)
 {
     TDataLogRecord r;
@@ -57,9 +44,9 @@ TDataLogRecord sample(std::size_t i)
 // The log every read case reads from, written once.
 const std::filesystem::path& bigLog()
 {
-    static BenchFolder folder;
+    static TempFolder folder("logbench");
     static const std::filesystem::path path = [] {
-        const auto p = folder.path / "big.dml";
+        const auto p = folder.path() / "big.dml";
         std::vector<std::uint8_t> bytes;
         bytes.reserve(kLogRecords * kDataLogRecordSize);
         for (std::size_t i = 0; i < kLogRecords; ++i) {
@@ -77,8 +64,8 @@ const std::filesystem::path& bigLog()
 
 void BM_Append(benchmark::State& bench)
 {
-    BenchFolder folder;
-    LogWriter writer(folder.path / "append.dml", kDataLogRecordSize, LogWriter::Mode::Empty);
+    TempFolder folder("logbench");
+    LogWriter writer(folder.path() / "append.dml", kDataLogRecordSize, LogWriter::Mode::Empty);
     std::size_t i = 0;
     for (auto _ : bench)
         writer.append(encodeDataLogRecord(sample(i++)));
@@ -87,8 +74,8 @@ BENCHMARK(BM_Append)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
 void BM_Append_Yardstick(benchmark::State& bench)
 {
-    BenchFolder folder;
-    const auto path = folder.path / "bare.dml";
+    TempFolder folder("logbench");
+    const auto path = folder.path() / "bare.dml";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     const auto bytes = encodeDataLogRecord(sample(0));
     off_t offset = 0;
@@ -133,9 +120,5 @@ BENCHMARK(BM_ReadByIndex_Yardstick)->Repetitions(3);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    YardstickRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(argc, argv);
 }

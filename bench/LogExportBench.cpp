@@ -4,6 +4,7 @@
 // opening each file and reading those two records bare).
 
 #include "YardstickRatioReporter.h"
+#include "support/TempFolder.h"
 
 #include "common/Workbook.h"
 #include "monitor/model/LogBrowser.h"
@@ -29,19 +30,6 @@ constexpr std::size_t kExportRows = 100'000;
 constexpr int kRuns = 1000;
 constexpr int kRunSheets = 25;
 constexpr std::size_t kRunRecords = 20;
-
-struct BenchFolder
-{
-    std::filesystem::path path;
-    BenchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sv_exportbench_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        path = pattern;
-    }
-    ~BenchFolder() { std::filesystem::remove_all(path); }
-};
 
 TDataLogRecord sample(std::size_t i)
 {
@@ -75,16 +63,16 @@ void writeLog(const std::filesystem::path& path, std::size_t count)
     ::close(fd);
 }
 
-BenchFolder& folder()
+TempFolder& folder()
 {
-    static BenchFolder f;
+    static TempFolder f("exportbench");
     return f;
 }
 
 const std::filesystem::path& bigLog()
 {
     static const std::filesystem::path path = [] {
-        const auto p = folder().path / "big.dml";
+        const auto p = folder().path() / "big.dml";
         writeLog(p, kExportRows);
         return p;
     }();
@@ -94,7 +82,7 @@ const std::filesystem::path& bigLog()
 const std::filesystem::path& runFolder()
 {
     static const std::filesystem::path path = [] {
-        const auto p = folder().path / "runs";
+        const auto p = folder().path() / "runs";
         std::filesystem::create_directories(p);
         for (int k = 0; k < kRuns; ++k) {
             char name[96];
@@ -110,7 +98,7 @@ const std::filesystem::path& runFolder()
 void BM_Export(benchmark::State& bench)
 {
     const DataLogReader reader(bigLog());
-    const auto out = folder().path / "export.xlsx";
+    const auto out = folder().path() / "export.xlsx";
     for (auto _ : bench) {
         Progress progress;
         const LogExportRow rows = [&](std::size_t row, std::vector<std::string>& texts) {
@@ -173,9 +161,5 @@ BENCHMARK(BM_List_Yardstick)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    YardstickRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(argc, argv);
 }

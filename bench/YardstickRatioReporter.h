@@ -86,3 +86,15 @@ private:
     std::map<std::string, double> m_ns, m_perLayerPoint;
     std::vector<std::string> m_order;
 };
+
+// A benchmark program's main: runs the registered benchmarks and prints each one's ratio to its yardstick.
+inline int runBenchmarksWithRatios(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    YardstickRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -87,4 +87,13 @@ void registerMonitorCommands(TMainForm& form, ChildCommandTable& table)
         form.OpenRunSheetFile->setVisible(true);
     });
     QObject::connect(close, &QAction::triggered, close, [&table, close] { table.dispatch(close); });
+    // The error analysis file acts on the monitor on top only.
+    for (QAction* item : {form.OpenOMEAF, form.SaveOMEAF}) {
+        const bool open = item == form.OpenOMEAF;
+        table.add(item, ChildKind::DepositionMonitor, [open](MdiChild* child) {
+            if (auto* monitor = dynamic_cast<TFrmDEPMO*>(child))
+                open ? monitor->OpenOMEAFClick() : monitor->SaveOMEAFClick();
+        });
+        QObject::connect(item, &QAction::triggered, item, [&table, item] { table.dispatch(item); });
+    }
 }

@@ -28,16 +28,6 @@
 
 namespace {
 
-const char* const kContentCaptions[kPackageContentCount] = {
-    "Run Sheet",
-    "Design",
-    "Machine Configuration",
-    "Design Materials and Substrates",
-    "Deposition Monitor Machine Configuration",
-    "Deposition Monitor Materials",
-    "Machine Images",
-};
-
 constexpr std::size_t index(PackageContent c)
 {
     return static_cast<std::size_t>(c);
@@ -83,7 +73,7 @@ TFrmDownload::TFrmDownload(QWidget* parent) : QDialog(parent)
     QFrame* copied = greyPanel(this);
     auto* copyBoxes = new QVBoxLayout(copied);
     for (std::size_t i = 0; i < kPackageContentCount; ++i) {
-        CBox[i] = new QCheckBox(QString::fromLatin1(kContentCaptions[i]), held);
+        CBox[i] = new QCheckBox(QString::fromLatin1(kPackageContentCaptions[i]), held);
         heldBoxes->addWidget(CBox[i]);
         CBoxC[i] = new QCheckBox(copied);
         copyBoxes->addWidget(CBoxC[i]);

@@ -23,16 +23,6 @@
 
 namespace {
 
-const char* const kContentCaptions[kPackageContentCount] = {
-    "Run Sheet",
-    "Design",
-    "Machine Configuration",
-    "Design Materials and Substrates",
-    "Deposition Monitor Machine Configuration",
-    "Deposition Monitor Materials",
-    "Machine Images",
-};
-
 FileManagerFiles lister()
 {
     return FileManagerFiles(dataFolders(), settingsFilePath());
@@ -70,7 +60,7 @@ TFrmUpload::TFrmUpload(QWidget* parent) : QDialog(parent)
     CheckPanel->setFocusPolicy(Qt::ClickFocus);
     auto* boxes = new QVBoxLayout(CheckPanel);
     for (std::size_t i = 0; i < kPackageContentCount; ++i) {
-        CBox[i] = new QCheckBox(QString::fromLatin1(kContentCaptions[i]), CheckPanel);
+        CBox[i] = new QCheckBox(QString::fromLatin1(kPackageContentCaptions[i]), CheckPanel);
         boxes->addWidget(CBox[i]);
     }
     layout->addWidget(CheckPanel);

@@ -1481,42 +1481,40 @@ void TFrmMASU::restoreModelControls(const DispersionModel& model, int choice, QL
 
 void TFrmMASU::Button9Click()
 {
-    if (m_table->rowCount() < 2 || state.RegressionTarget == 1)
-        return;
-    state.KModelChoice = state.FitModelCode == kFitRational     ? 0
-                         : state.FitModelCode == kFitPolynomial ? 1
-                                                                : 2;
-    state.RegressionTarget = 1;
-    RadioGroup1->button(1)->setChecked(true);
-    RadioGroup1Click(1);
-    if (PageControl1->currentIndex() == KPage)
-        PageControl1->setCurrentIndex(PlotPage);
-    setColumnColours();
-    m_settingModel = true;
-    restoreModelControls(state.nModel, state.NModelChoice, Panel7, Panel8, Panel9);
-    m_settingModel = false;
-    setTargetRights();
-    state.NModelChoice = 10;
+    switchRegressionTarget(1);
 }
 
 void TFrmMASU::Button10Click()
 {
-    if (m_table->rowCount() < 2 || state.RegressionTarget == 2)
+    switchRegressionTarget(2);
+}
+
+// Makes n (1) or k (2) the fitted quantity: the model in use is kept as the other quantity's
+// choice, and the controls show the model last chosen for the new one.
+void TFrmMASU::switchRegressionTarget(int target)
+{
+    if (m_table->rowCount() < 2 || state.RegressionTarget == target)
         return;
-    state.NModelChoice = state.FitModelCode == kFitRational     ? 0
-                         : state.FitModelCode == kFitPolynomial ? 1
-                                                                : 2;
-    state.RegressionTarget = 2;
-    RadioGroup1->button(2)->setChecked(true);
-    RadioGroup1Click(2);
-    if (PageControl1->currentIndex() == NPage)
+    const bool toN = target == 1;
+    int& leavingChoice = toN ? state.KModelChoice : state.NModelChoice;
+    int& enteringChoice = toN ? state.NModelChoice : state.KModelChoice;
+    leavingChoice = state.FitModelCode == kFitRational     ? 0
+                    : state.FitModelCode == kFitPolynomial ? 1
+                                                           : 2;
+    state.RegressionTarget = target;
+    RadioGroup1->button(target)->setChecked(true);
+    RadioGroup1Click(target);
+    if (PageControl1->currentIndex() == (toN ? KPage : NPage))
         PageControl1->setCurrentIndex(PlotPage);
     setColumnColours();
     m_settingModel = true;
-    restoreModelControls(state.kModel, state.KModelChoice, Panel10, Panel11, Panel12);
+    if (toN)
+        restoreModelControls(state.nModel, enteringChoice, Panel7, Panel8, Panel9);
+    else
+        restoreModelControls(state.kModel, enteringChoice, Panel10, Panel11, Panel12);
     m_settingModel = false;
     setTargetRights();
-    state.KModelChoice = 10;
+    enteringChoice = 10;
 }
 
 void TFrmMASU::RadioGroup2Click(int index)

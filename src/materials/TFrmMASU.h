@@ -368,6 +368,7 @@ private:
     std::vector<OpenWindowUse> registryWindowUses() const;
     std::string measuredCurveSubstrate() const;
     void refreshFileList();
+    void switchRegressionTarget(int target);
     void restoreModelControls(const DispersionModel& model, int choice, QLabel* constantTerm,
                               QLabel* numeratorDegree, QLabel* denominatorDegree);
     void buildWindow();

@@ -30,6 +30,17 @@ enum class PackageContent
 inline constexpr std::size_t kPackageContentCount = 7;
 using PackageContents = std::array<bool, kPackageContentCount>;
 
+// The caption of each kind of content, in the order of PackageContent, as the transfer dialogs list them.
+inline constexpr std::array<const char*, kPackageContentCount> kPackageContentCaptions = {
+    "Run Sheet",
+    "Design",
+    "Machine Configuration",
+    "Design Materials and Substrates",
+    "Deposition Monitor Machine Configuration",
+    "Deposition Monitor Materials",
+    "Machine Images",
+};
+
 inline bool& contentOf(PackageContents& contents, PackageContent c)
 {
     return contents[static_cast<std::size_t>(c)];

@@ -15,6 +15,7 @@
 #include "ui/RichTextActions.h"
 
 #include "support/TestLibrary.h"
+#include "support/ReportFieldText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,15 +43,6 @@ LayerRowTexts layer(const QString& number, const QString& material, const QStrin
     return {number, material, n, "0", "90", phys, "0.25", flag};
 }
 
-std::string formatted(const ReportTableData& table, std::size_t record, const std::string& field)
-{
-    for (std::size_t f = 0; f < table.fields.size(); ++f)
-        if (table.fields[f].name == field)
-            return formatReportValue(table.fields[f], table.records.at(record).at(f));
-    ADD_FAILURE() << "no field " << field;
-    return {};
-}
-
 DesignReportInput threeLayers()
 {
     DesignReportInput in;
@@ -73,29 +65,29 @@ TEST(DesignReportTables, ParametersAndLayersInTheirFormats)
 {
     const DesignReportTables t = designReportTables(threeLayers());
     ASSERT_EQ(t.param.records.size(), 1u);
-    EXPECT_EQ(formatted(t.param, 0, "Design"), "Mirror");
-    EXPECT_EQ(formatted(t.param, 0, "Created"), "12/12/26   10:11:12");
-    EXPECT_EQ(formatted(t.param, 0, "AOI"), "45.000");
-    EXPECT_EQ(formatted(t.param, 0, "Lambda"), "520.00");
-    EXPECT_EQ(formatted(t.param, 0, "Subs"), "Glass");
-    EXPECT_EQ(formatted(t.param, 0, "Thick1S"), "238.33");
+    EXPECT_EQ(reportFieldText(t.param, 0, "Design"), "Mirror");
+    EXPECT_EQ(reportFieldText(t.param, 0, "Created"), "12/12/26   10:11:12");
+    EXPECT_EQ(reportFieldText(t.param, 0, "AOI"), "45.000");
+    EXPECT_EQ(reportFieldText(t.param, 0, "Lambda"), "520.00");
+    EXPECT_EQ(reportFieldText(t.param, 0, "Subs"), "Glass");
+    EXPECT_EQ(reportFieldText(t.param, 0, "Thick1S"), "238.33");
     // One side: no second-side table and no second-side thickness.
-    EXPECT_EQ(formatted(t.param, 0, "Thick2S"), "");
+    EXPECT_EQ(reportFieldText(t.param, 0, "Thick2S"), "");
     EXPECT_FALSE(t.secondSide.has_value());
 
     ASSERT_EQ(t.firstSide.records.size(), 3u);
-    EXPECT_EQ(formatted(t.firstSide, 1, "Layer"), "2");
-    EXPECT_EQ(formatted(t.firstSide, 1, "Material"), "N15");
-    EXPECT_EQ(formatted(t.firstSide, 1, "N_Coef"), "1.50000");
-    EXPECT_EQ(formatted(t.firstSide, 1, "PhaseTH"), "90.000");
-    EXPECT_EQ(formatted(t.firstSide, 1, "PhysTH"), "86.67");
-    EXPECT_EQ(formatted(t.firstSide, 1, "OptTH"), "0.25000");
-    EXPECT_EQ(formatted(t.firstSide, 1, "Optim"), "Yes");
-    EXPECT_EQ(formatted(t.firstSide, 2, "N_Coef"), "2.00000");
+    EXPECT_EQ(reportFieldText(t.firstSide, 1, "Layer"), "2");
+    EXPECT_EQ(reportFieldText(t.firstSide, 1, "Material"), "N15");
+    EXPECT_EQ(reportFieldText(t.firstSide, 1, "N_Coef"), "1.50000");
+    EXPECT_EQ(reportFieldText(t.firstSide, 1, "PhaseTH"), "90.000");
+    EXPECT_EQ(reportFieldText(t.firstSide, 1, "PhysTH"), "86.67");
+    EXPECT_EQ(reportFieldText(t.firstSide, 1, "OptTH"), "0.25000");
+    EXPECT_EQ(reportFieldText(t.firstSide, 1, "Optim"), "Yes");
+    EXPECT_EQ(reportFieldText(t.firstSide, 2, "N_Coef"), "2.00000");
 
     DesignReportInput missing = threeLayers();
     missing.created.reset();
-    EXPECT_EQ(formatted(designReportTables(missing).param, 0, "Created"), kFileDoesNotExist);
+    EXPECT_EQ(reportFieldText(designReportTables(missing).param, 0, "Created"), kFileDoesNotExist);
 }
 
 TEST(DesignReportTables, FromTheSubstrateTheLastRowIsLayerOne)
@@ -108,14 +100,14 @@ TEST(DesignReportTables, FromTheSubstrateTheLastRowIsLayerOne)
     const char* materials[] = {"N20", "N15", "N20"};
     const char* thickness[] = {"86.67", "86.67", "65.00"}; // grid rows 3, 2, 1
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(formatted(t.firstSide, i, "Layer"), std::to_string(i + 1));
-        EXPECT_EQ(formatted(t.firstSide, i, "Material"), materials[i]);
-        EXPECT_EQ(formatted(t.firstSide, i, "PhysTH"), thickness[i]);
+        EXPECT_EQ(reportFieldText(t.firstSide, i, "Layer"), std::to_string(i + 1));
+        EXPECT_EQ(reportFieldText(t.firstSide, i, "Material"), materials[i]);
+        EXPECT_EQ(reportFieldText(t.firstSide, i, "PhysTH"), thickness[i]);
     }
     ASSERT_TRUE(t.secondSide.has_value());
-    EXPECT_EQ(formatted(*t.secondSide, 0, "PhysTH"), "10.00");
-    EXPECT_EQ(formatted(*t.secondSide, 1, "Layer"), "2");
-    EXPECT_EQ(formatted(t.param, 0, "Thick2S"), "65.00");
+    EXPECT_EQ(reportFieldText(*t.secondSide, 0, "PhysTH"), "10.00");
+    EXPECT_EQ(reportFieldText(*t.secondSide, 1, "Layer"), "2");
+    EXPECT_EQ(reportFieldText(t.param, 0, "Thick2S"), "65.00");
 }
 
 TEST(DesignReportTables, TemplateByOrientationAndSides)
@@ -256,8 +248,8 @@ TEST_F(DesignReportWindowTest, OrientationFromTheSubstrateReversesTheLayers)
     ASSERT_EQ(layers->records.size(), 3u);
     const char* materials[] = {"N15", "N15", "N20"};
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(formatted(*layers, i, "Layer"), std::to_string(i + 1));
-        EXPECT_EQ(formatted(*layers, i, "Material"), materials[i]);
+        EXPECT_EQ(reportFieldText(*layers, i, "Layer"), std::to_string(i + 1));
+        EXPECT_EQ(reportFieldText(*layers, i, "Material"), materials[i]);
     }
     EXPECT_TRUE(text().contains("Layer 1 is next to the substrate."));
 }

@@ -13,6 +13,7 @@
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 
+#include "DesignWindowFixture.h"
 #include "support/QtMessageLog.h"
 #include "support/TestLibrary.h"
 #include "ui/PublishedDesign.h"
@@ -38,40 +39,9 @@ namespace {
 
 constexpr double c = 299792.458;
 
-// A program folder of its own: media AIR and Glass, layer materials with known constants.
-class DesignWindowTest : public testing::Test
+class DesignWindowTest : public DesignWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_folders = createDataFolderTree(m_dir.path().toStdString());
-        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0, 200, 2000);
-        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0, 300, 1500);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "N15", 1.5, 0.0, 300, 1000);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "N20", 2.0, 0.0, 300, 1000);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "NARROW", 1.8, 0.0, 450, 800);
-        copyShippedSettings(m_folders.SettingsFolder + "Stvuinf.svx");
-        setDataFolders(m_folders);
-        resetDesignState(designState());
-        window = std::make_unique<TFrmDES>("Test1");
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        setDataFolders(DataFolders{});
-    }
-
-    // Types a value into a parameter edit and leaves it.
-    void type(int edit, const QString& text)
-    {
-        ValidatedEdit* e = window->JvEdit[edit];
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        e->leave();
-    }
-
     // Picks a material in a layer grid's material cell, as the drop-down list does.
     void pick(int side, int row, const QString& material)
     {
@@ -85,15 +55,6 @@ protected:
         GridSheetView* view = side == 1 ? window->F1Book1View : window->F1Book2View;
         view->model()->enterText(row, col, text);
     }
-
-    double cell(int side, int row, int col) const
-    {
-        return (side == 1 ? window->F1Book1 : window->F1Book2).number(row, col);
-    }
-
-    QTemporaryDir m_dir;
-    DataFolders m_folders;
-    std::unique_ptr<TFrmDES> window;
 };
 
 TEST_F(DesignWindowTest, NewWindowShowsTheDefaults)

@@ -13,6 +13,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/PublishedDesign.h"
 
+#include "DesignWindowFixture.h"
 #include "support/TestLibrary.h"
 
 #include <QAbstractItemView>
@@ -37,30 +38,9 @@
 
 namespace {
 
-class FormulaWindowTest : public testing::Test
+class FormulaWindowTest : public DesignWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_folders = createDataFolderTree(m_dir.path().toStdString());
-        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0, 200, 2000);
-        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0, 300, 1500);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "N15", 1.5, 0.0, 300, 1000);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "N20", 2.0, 0.0, 300, 1000);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "NARROW", 1.8, 0.0, 450, 800);
-        copyShippedSettings(m_folders.SettingsFolder + "Stvuinf.svx");
-        setDataFolders(m_folders);
-        resetDesignState(designState());
-        window = std::make_unique<TFrmDES>("Test1");
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        setDataFolders(DataFolders{});
-    }
-
     // Presses a formula button; `act` works the dialog while it is shown. The dialog is closed
     // by its close box afterwards if `act` left it open.
     void formula(int side, const std::function<void(TFrmFormula&)>& act)
@@ -94,29 +74,13 @@ protected:
         });
     }
 
-    void type(int edit, const QString& text)
-    {
-        ValidatedEdit* e = window->JvEdit[edit];
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        e->leave();
-    }
-
     void setUnit(int unit)
     {
         window->ComboBox10->setCurrentIndex(unit);
         window->ComboBox10Change();
     }
 
-    double cell(int side, int row, int col) const
-    {
-        return (side == 1 ? window->F1Book1 : window->F1Book2).number(row, col);
-    }
     std::string row(int r) const { return window->F1Book3.text(r, 1); }
-
-    QTemporaryDir m_dir;
-    DataFolders m_folders;
-    std::unique_ptr<TFrmDES> window;
 };
 
 TEST_F(FormulaWindowTest, PhaseUnitsGiveQuarterWavesAtTheDesignAngle)

@@ -11,6 +11,7 @@
 #include "ui/RtfWriter.h"
 
 #include "MaterialTestSupport.h"
+#include "support/MenuItemsStandIn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,23 +85,6 @@ std::vector<QImage> pictures(const QTextEdit& editor)
         }
     return found;
 }
-
-struct MenuItems
-{
-    MenuItems()
-    {
-        for (QAction** a : {&items.Export1, &items.SaveReportAs, &items.DES_Spectrum, &items.MASU_Data,
-                            &items.MASU_Data_CSV, &items.FileManager1, &items.PageSetup, &items.PrintPreview,
-                            &items.Print1, &items.Save, &items.SaveAs})
-            *a = owned.emplace_back(std::make_unique<QAction>(QStringLiteral("item"))).get();
-        for (QMenu** m : {&items.Edit_D, &items.Edit_R, &items.Font_R, &items.Para_R, &items.Format_R,
-                          &items.Insert_R, &items.Table_R})
-            *m = menus.emplace_back(std::make_unique<QMenu>()).get();
-    }
-    MainMenuItems items;
-    std::vector<std::unique_ptr<QAction>> owned;
-    std::vector<std::unique_ptr<QMenu>> menus;
-};
 
 class MaterialReportTest : public testing::Test
 {
@@ -291,7 +275,7 @@ TEST_F(MaterialReportTest, PicturesTakeThePlotLayoutSizeAndFollowTheReport)
 
 TEST_F(MaterialReportTest, SummaryButtonsFollowThePagesAndDeleteHidesTheSummary)
 {
-    MenuItems menus;
+    MenuItemsStandIn menus;
     ASSERT_TRUE(import("three.txt", "400 1.5 0.002\n600 1.48 0.001\n800 1.46 0\n"));
     form.applyMainMenuRules(menus.items);
     const std::vector<QAction*>& b = form.appendButtons;

@@ -6,6 +6,7 @@
 #include "ui/MessageHelper.h"
 
 #include "MaterialTestSupport.h"
+#include "support/MenuItemsStandIn.h"
 #include "support/QtMessageLog.h"
 
 #include <QAction>
@@ -42,24 +43,6 @@ std::string pointsFile(const std::vector<double>& lambdaNm, const std::function<
                 formatNumber(k(l / 1000), "General") + "\n";
     return text;
 }
-
-// The main window's menu items the material manager's rules set.
-struct MenuItems
-{
-    MenuItems()
-    {
-        for (QAction** a : {&items.Export1, &items.SaveReportAs, &items.DES_Spectrum, &items.MASU_Data,
-                            &items.MASU_Data_CSV, &items.FileManager1, &items.PageSetup, &items.PrintPreview,
-                            &items.Print1, &items.Save, &items.SaveAs})
-            *a = owned.emplace_back(std::make_unique<QAction>(QStringLiteral("item"))).get();
-        for (QMenu** m : {&items.Edit_D, &items.Edit_R, &items.Font_R, &items.Para_R, &items.Format_R,
-                          &items.Insert_R, &items.Table_R})
-            *m = menus.emplace_back(std::make_unique<QMenu>()).get();
-    }
-    MainMenuItems items;
-    std::vector<std::unique_ptr<QAction>> owned;
-    std::vector<std::unique_ptr<QMenu>> menus;
-};
 
 class TFrmMASUTest : public testing::Test
 {
@@ -271,7 +254,7 @@ TEST_F(TFrmMASUTest, PolynomialLeavingTheRangeUnderTestRangeDisablesSave)
     fit(2, 2);
     ASSERT_TRUE(lime(form.Panel28) && lime(form.Panel29));
     form.JvEdit1->setText(QStringLiteral("CURVE"));
-    MenuItems menus;
+    MenuItemsStandIn menus;
     form.applyMainMenuRules(menus.items);
     EXPECT_TRUE(form.Button14->isEnabled());
     EXPECT_TRUE(form.Button12->isEnabled());
@@ -289,7 +272,7 @@ TEST_F(TFrmMASUTest, PolynomialLeavingTheRangeUnderTestRangeDisablesSave)
 
 TEST_F(TFrmMASUTest, TheRulesFollowTheRangeEditsAndTheTableSize)
 {
-    MenuItems menus;
+    MenuItemsStandIn menus;
     form.applyMainMenuRules(menus.items);
     EXPECT_FALSE(form.Button12->isEnabled()); // no rows
     ASSERT_TRUE(import("three.txt", "400 1.5 0\n500 1.5 0\n600 1.5 0\n"));

@@ -20,6 +20,7 @@
 #include "ui/RichTextActions.h"
 #include "ui/TFrmREP.h"
 
+#include "PlotWindowFixture.h"
 #include "support/TestLibrary.h"
 
 #include <QAction>
@@ -79,48 +80,15 @@ QPoint indicatorCentre(QCheckBox* box)
     return box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
 }
 
-class PlotReadoutWindowTest : public testing::Test
+class PlotReadoutWindowTest : public PlotWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_folders = createDataFolderTree(m_dir.path().toStdString());
-        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0);
-        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", 1.52, 0.0);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "N138", 1.38, 0.0);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "N230", 2.30, 0.0);
-        const std::filesystem::path settings = m_folders.SettingsFolder + "Stvuinf.svx";
-        copyShippedSettings(settings);
-        setDataFolders(m_folders);
-        resetDesignState(designState());
-        plotLayoutSettings() = PlotLayoutSettings();
-        LoadLayoutSettings(plotLayoutSettings(), settings);
-
-        area = new QMdiArea;
-        frame.setCentralWidget(area);
-        frame.resize(1200, 900);
-        frame.show();
-        registry = std::make_unique<ChildRegistry>(area);
-        registry->setFactory(ChildKind::Design,
-                             [this] { return new TFrmDES(registry->PendingChildCaption); });
-        registerPlotWindow(*registry);
-    }
-
     void TearDown() override
     {
         RichTextActions::chooseSaveFile = nullptr;
-        for (QMdiSubWindow* w : area->subWindowList())
-            delete w;
-        registry.reset();
-        setDataFolders(DataFolders{});
+        PlotWindowFixture::TearDown();
     }
 
-    TFrmDES* newDesign() { return static_cast<TFrmDES*>(registry->NewDesignClick()); }
-    static void pick(TFrmDES* design, int row, const QString& material)
-    {
-        design->F1Book1View->model()->enterText(row, LayerColumns::Material, material);
-    }
     TFrmPLOT* plotted()
     {
         TFrmDES* design = newDesign();
@@ -151,12 +119,6 @@ protected:
         auto* report = dynamic_cast<TFrmREP*>(registry->CreateMDI_Report(caption));
         return report;
     }
-
-    QTemporaryDir m_dir;
-    DataFolders m_folders;
-    QMainWindow frame;
-    QMdiArea* area = nullptr;
-    std::unique_ptr<ChildRegistry> registry;
 };
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "ui/PublishedDesign.h"
 
 #include "RecordingSink.h"
+#include "PlotWindowFixture.h"
 #include "support/TestLibrary.h"
 #include "vurazo/EngineTestSupport.h"
 
@@ -51,44 +52,11 @@
 
 namespace {
 
-constexpr double kN1 = 1.38, kN2 = 2.30, kGlass = 1.52;
+constexpr double kN1 = PlotWindowFixture::kN138, kN2 = PlotWindowFixture::kN230, kGlass = PlotWindowFixture::kGlass;
 
-class VariationTest : public testing::Test
+class VariationTest : public PlotWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_folders = createDataFolderTree(m_dir.path().toStdString());
-        writeConstantEntry(m_folders.SubstrateFilesFolder, "AIR", 1.0, 0.0);
-        writeConstantEntry(m_folders.SubstrateFilesFolder, "Glass", kGlass, 0.0);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "N138", kN1, 0.0);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "N230", kN2, 0.0);
-        const std::filesystem::path settings = m_folders.SettingsFolder + "Stvuinf.svx";
-        copyShippedSettings(settings);
-        setDataFolders(m_folders);
-        resetDesignState(designState());
-        plotLayoutSettings() = PlotLayoutSettings();
-        LoadLayoutSettings(plotLayoutSettings(), settings);
-
-        area = new QMdiArea;
-        frame.setCentralWidget(area);
-        frame.resize(1200, 900);
-        frame.show();
-        registry = std::make_unique<ChildRegistry>(area);
-        registry->setFactory(ChildKind::Design,
-                             [this] { return new TFrmDES(registry->PendingChildCaption); });
-        registerPlotWindow(*registry);
-    }
-
-    void TearDown() override
-    {
-        for (QMdiSubWindow* w : area->subWindowList())
-            delete w;
-        registry.reset();
-        setDataFolders(DataFolders{});
-    }
-
     TFrmDES* newDesign(std::initializer_list<const char*> materials)
     {
         auto* design = static_cast<TFrmDES*>(registry->NewDesignClick());
@@ -96,18 +64,6 @@ protected:
         for (const char* m : materials)
             design->F1Book1View->model()->enterText(row++, LayerColumns::Material, m);
         return design;
-    }
-    TFrmPLOT* plotOf(const TFrmDES* design) const
-    {
-        return design->Edit2 < 0 ? nullptr : dynamic_cast<TFrmPLOT*>(registry->MDIChildren(design->Edit2));
-    }
-    void activate(MdiChild* child) { area->setActiveSubWindow(child->subWindow()); }
-    static void type(TFrmDES* design, int edit, const QString& text)
-    {
-        ValidatedEdit* e = design->JvEdit[edit];
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        e->leave();
     }
     // Plots the design and returns its plot window.
     TFrmPLOT* plot(TFrmDES* design)
@@ -128,12 +84,6 @@ protected:
             d.BitBtn1->click();
         });
     }
-
-    QTemporaryDir m_dir;
-    DataFolders m_folders;
-    QMainWindow frame;
-    QMdiArea* area = nullptr;
-    std::unique_ptr<ChildRegistry> registry;
 };
 
 // Normal-incidence reflectance of one layer (index n, thickness d) on glass in air.

@@ -12,6 +12,8 @@
 #include "ui/RtfReader.h"
 
 #include "support/ProgramFolderCopy.h"
+#include "support/DocumentTables.h"
+#include "support/ReportFieldText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,15 +34,6 @@
 
 namespace {
 
-std::string value(const ReportTableData& table, std::size_t record, const std::string& field)
-{
-    for (std::size_t f = 0; f < table.fields.size(); ++f)
-        if (table.fields[f].name == field)
-            return formatReportValue(table.fields[f], table.records.at(record).at(f));
-    ADD_FAILURE() << "no field " << field;
-    return {};
-}
-
 MachineReportInput twoSources(bool opticalMonitor)
 {
     MachineReportInput in;
@@ -57,43 +50,25 @@ MachineReportInput twoSources(bool opticalMonitor)
     return in;
 }
 
-QStringList tableRows(const QTextDocument& document)
-{
-    QStringList rows;
-    for (QTextFrame* frame : document.rootFrame()->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(frame))
-            for (int r = 0; r < table->rows(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < table->columns(); ++c) {
-                    const QTextTableCell cell = table->cellAt(r, c);
-                    QTextCursor cursor(cell.firstCursorPosition());
-                    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-                    cells << cursor.selectedText();
-                }
-                rows << cells.join('|');
-            }
-    return rows;
-}
-
 } // namespace
 
 TEST(MachineReportTables, OpticalMonitorConfiguration)
 {
     const MachineReportTables t = machineReportTables(twoSources(true));
     ASSERT_EQ(t.mach1.records.size(), 1u);
-    EXPECT_EQ(value(t.mach1, 0, "Mach"), "BOX");
-    EXPECT_EQ(value(t.mach1, 0, "OptMon"), "Yes");
-    EXPECT_EQ(value(t.mach1, 0, "AOI"), "10.0");
-    EXPECT_EQ(value(t.mach1, 0, "Polar"), "P - Polarized");
-    EXPECT_EQ(value(t.mach1, 0, "MonRng"), "400.0 to 900.0");
+    EXPECT_EQ(reportFieldText(t.mach1, 0, "Mach"), "BOX");
+    EXPECT_EQ(reportFieldText(t.mach1, 0, "OptMon"), "Yes");
+    EXPECT_EQ(reportFieldText(t.mach1, 0, "AOI"), "10.0");
+    EXPECT_EQ(reportFieldText(t.mach1, 0, "Polar"), "P - Polarized");
+    EXPECT_EQ(reportFieldText(t.mach1, 0, "MonRng"), "400.0 to 900.0");
     ASSERT_EQ(t.mach2.records.size(), 2u);
-    EXPECT_EQ(value(t.mach2, 1, "No"), "2");
-    EXPECT_EQ(value(t.mach2, 1, "Material"), "HfO2");
-    EXPECT_EQ(value(t.mach2, 1, "XtalF"), "1.00000");
-    EXPECT_EQ(value(t.mach2, 1, "OpMoF"), "1.25000");
+    EXPECT_EQ(reportFieldText(t.mach2, 1, "No"), "2");
+    EXPECT_EQ(reportFieldText(t.mach2, 1, "Material"), "HfO2");
+    EXPECT_EQ(reportFieldText(t.mach2, 1, "XtalF"), "1.00000");
+    EXPECT_EQ(reportFieldText(t.mach2, 1, "OpMoF"), "1.25000");
     ASSERT_EQ(t.mach3.records.size(), 1u);
-    EXPECT_EQ(value(t.mach3, 0, "Fab"), "Polish/Ground");
-    EXPECT_EQ(value(t.mach3, 0, "RT"), "Reflection");
+    EXPECT_EQ(reportFieldText(t.mach3, 0, "Fab"), "Polish/Ground");
+    EXPECT_EQ(reportFieldText(t.mach3, 0, "RT"), "Reflection");
 }
 
 TEST(MachineReportTables, RowsEndAtTheFirstEmptyNameAndEmptyGridsGiveNumberOne)
@@ -109,22 +84,22 @@ TEST(MachineReportTables, RowsEndAtTheFirstEmptyNameAndEmptyGridsGiveNumberOne)
     in.model.chips = {{}};
     const MachineReportTables t = machineReportTables(in);
     ASSERT_EQ(t.mach2.records.size(), 1u);
-    EXPECT_EQ(value(t.mach2, 0, "No"), "1");
-    EXPECT_EQ(value(t.mach2, 0, "Source"), "");
-    EXPECT_EQ(value(t.mach2, 0, "XtalF"), "");
+    EXPECT_EQ(reportFieldText(t.mach2, 0, "No"), "1");
+    EXPECT_EQ(reportFieldText(t.mach2, 0, "Source"), "");
+    EXPECT_EQ(reportFieldText(t.mach2, 0, "XtalF"), "");
     ASSERT_EQ(t.mach3.records.size(), 1u);
-    EXPECT_EQ(value(t.mach3, 0, "No"), "1");
-    EXPECT_EQ(value(t.mach3, 0, "OptChip"), "");
+    EXPECT_EQ(reportFieldText(t.mach3, 0, "No"), "1");
+    EXPECT_EQ(reportFieldText(t.mach3, 0, "OptChip"), "");
 }
 
 TEST(MachineReportTables, WithoutOpticalMonitorNoChipsNorOpticalFactors)
 {
     const MachineReportTables t = machineReportTables(twoSources(false));
-    EXPECT_EQ(value(t.mach1, 0, "Mach"), "BOX");
-    EXPECT_EQ(value(t.mach1, 0, "IncMed"), "");
+    EXPECT_EQ(reportFieldText(t.mach1, 0, "Mach"), "BOX");
+    EXPECT_EQ(reportFieldText(t.mach1, 0, "IncMed"), "");
     ASSERT_EQ(t.mach2.records.size(), 2u);
-    EXPECT_EQ(value(t.mach2, 0, "XtalF"), "1.10000");
-    EXPECT_EQ(value(t.mach2, 0, "OpMoF"), "");
+    EXPECT_EQ(reportFieldText(t.mach2, 0, "XtalF"), "1.10000");
+    EXPECT_EQ(reportFieldText(t.mach2, 0, "OpMoF"), "");
     EXPECT_TRUE(t.mach3.records.empty());
 }
 
@@ -183,8 +158,8 @@ TEST_F(MachineReportWindowTest, SummaryButtonShowsTheReportOfTheShownConfigurati
     window->JvXPB1Click();
     ASSERT_TRUE(responder.texts().empty()) << responder.texts().front().toStdString();
     EXPECT_EQ(window->PageControl1->currentWidget(), window->TabSheet6);
-    const QStringList rows = tableRows(*window->RichViewEdit1->document());
-    EXPECT_EQ(rows, tableRows(*output()));
+    const QStringList rows = documentTableRows(*window->RichViewEdit1->document());
+    EXPECT_EQ(rows, documentTableRows(*output()));
     EXPECT_TRUE(rows.contains("Machine Configuration|BOX")) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains("Monochromator Range [nm]|400.0 to 900.0"));
     EXPECT_TRUE(rows.contains("1|Gun 1|SiO2|1.10000|0.95000"));
@@ -193,7 +168,7 @@ TEST_F(MachineReportWindowTest, SummaryButtonShowsTheReportOfTheShownConfigurati
     // Unsaved edits are reported; a second build shows only the new report.
     window->sourcesSheet.setEntry(1, 4, "1.2");
     window->JvXPB1Click();
-    const QStringList again = tableRows(*window->RichViewEdit1->document());
+    const QStringList again = documentTableRows(*window->RichViewEdit1->document());
     EXPECT_TRUE(again.contains("1|Gun 1|SiO2|1.20000|0.95000"));
     EXPECT_EQ(again.filter("Gun 1").size(), 1);
 
@@ -201,7 +176,7 @@ TEST_F(MachineReportWindowTest, SummaryButtonShowsTheReportOfTheShownConfigurati
     window->CheckBox2->setChecked(false);
     window->CheckBox2Click();
     window->JvXPB1Click();
-    const QStringList crystal = tableRows(*window->RichViewEdit1->document());
+    const QStringList crystal = documentTableRows(*window->RichViewEdit1->document());
     EXPECT_TRUE(crystal.contains("1|Gun 1|SiO2|1.20000"));
     EXPECT_TRUE(crystal.filter("W1").isEmpty());
 

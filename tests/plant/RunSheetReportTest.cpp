@@ -14,6 +14,8 @@
 #include "ui/TemplateReport.h"
 
 #include "RunSheetWindowFixture.h"
+#include "support/DocumentTables.h"
+#include "support/ReportFieldText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,34 +38,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string value(const ReportTableData& table, std::size_t record, const std::string& field)
-{
-    for (std::size_t f = 0; f < table.fields.size(); ++f)
-        if (table.fields[f].name == field)
-            return formatReportValue(table.fields[f], table.records.at(record).at(f));
-    ADD_FAILURE() << "no field " << field;
-    return {};
-}
-
-// The texts of every table cell of a document, row by row, cells joined by "|".
-QStringList tableRows(const QTextDocument& document)
-{
-    QStringList rows;
-    for (QTextFrame* frame : document.rootFrame()->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(frame))
-            for (int r = 0; r < table->rows(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < table->columns(); ++c) {
-                    const QTextTableCell cell = table->cellAt(r, c);
-                    QTextCursor cursor(cell.firstCursorPosition());
-                    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-                    cells << cursor.selectedText();
-                }
-                rows << cells.join('|');
-            }
-    return rows;
-}
 
 // Pictures of a document in order, with their shown sizes.
 std::vector<QSize> pictureSizes(const QTextDocument& document)
@@ -143,28 +117,28 @@ TEST_F(RunSheetReportTest, OpticalMonitoringTablesTakeTheFormatsOfTheirCells)
     const RunSheetReportTables t = runSheetReportTables(m, header);
 
     ASSERT_EQ(t.rsData1.records.size(), 1u);
-    EXPECT_EQ(value(t.rsData1, 0, "RS_name"), "Four");
-    EXPECT_EQ(value(t.rsData1, 0, "MAC_name"), "M1");
-    EXPECT_EQ(value(t.rsData1, 0, "DES_name"), "Four");
-    EXPECT_EQ(value(t.rsData1, 0, "TSC2"), "TSC [%] 10 sec");
-    EXPECT_EQ(value(t.rsData1, 0, "PShift"), "-2.5");
+    EXPECT_EQ(reportFieldText(t.rsData1, 0, "RS_name"), "Four");
+    EXPECT_EQ(reportFieldText(t.rsData1, 0, "MAC_name"), "M1");
+    EXPECT_EQ(reportFieldText(t.rsData1, 0, "DES_name"), "Four");
+    EXPECT_EQ(reportFieldText(t.rsData1, 0, "TSC2"), "TSC [%] 10 sec");
+    EXPECT_EQ(reportFieldText(t.rsData1, 0, "PShift"), "-2.5");
 
     ASSERT_EQ(t.rsData2.records.size(), 4u);
-    EXPECT_EQ(value(t.rsData2, 1, "Layer"), "2");
-    EXPECT_EQ(value(t.rsData2, 1, "Material"), "B");
-    EXPECT_EQ(value(t.rsData2, 1, "Filter"), "550.0");
-    EXPECT_EQ(value(t.rsData2, 1, "QWOT"), "1.2346");
-    EXPECT_EQ(value(t.rsData2, 1, "LMin"), "12.35");
-    EXPECT_EQ(value(t.rsData2, 1, "Gain"), "1.00000");
+    EXPECT_EQ(reportFieldText(t.rsData2, 1, "Layer"), "2");
+    EXPECT_EQ(reportFieldText(t.rsData2, 1, "Material"), "B");
+    EXPECT_EQ(reportFieldText(t.rsData2, 1, "Filter"), "550.0");
+    EXPECT_EQ(reportFieldText(t.rsData2, 1, "QWOT"), "1.2346");
+    EXPECT_EQ(reportFieldText(t.rsData2, 1, "LMin"), "12.35");
+    EXPECT_EQ(reportFieldText(t.rsData2, 1, "Gain"), "1.00000");
     // A layer without monitor wavelength: an empty Filter, not "0.0".
-    EXPECT_EQ(value(t.rsData2, 0, "Filter"), "");
-    EXPECT_EQ(value(t.rsData2, 0, "LMax"), "");
-    EXPECT_EQ(value(t.rsData2, 0, "Gas1mbar"), "5.0E-4");
+    EXPECT_EQ(reportFieldText(t.rsData2, 0, "Filter"), "");
+    EXPECT_EQ(reportFieldText(t.rsData2, 0, "LMax"), "");
+    EXPECT_EQ(reportFieldText(t.rsData2, 0, "Gas1mbar"), "5.0E-4");
     EXPECT_EQ(
-        value(t.rsData2, 0, "XtalTh"),
+        reportFieldText(t.rsData2, 0, "XtalTh"),
         formatReportValue(ReportField::bcd("x", 9, 5), m.F1Book1.number(1, BasicCol::CrystalThickness)));
-    EXPECT_EQ(value(t.rsData2, 0, "Source"), "Gun A");
-    EXPECT_EQ(value(t.rsData2, 0, "Gas1sccm"), "12.3");
+    EXPECT_EQ(reportFieldText(t.rsData2, 0, "Source"), "Gun A");
+    EXPECT_EQ(reportFieldText(t.rsData2, 0, "Gas1sccm"), "12.3");
     EXPECT_TRUE(t.rsData3.records.empty());
 }
 
@@ -176,11 +150,11 @@ TEST_F(RunSheetReportTest, CrystalOnlyRunSheetHasNoOpticalFieldsAndGainZero)
     ASSERT_EQ(t.rsData2.records.size(), 4u);
     for (const char* field : {"OpChip", "Filter", "QWOT", "SStart", "SEnd", "Cycles", "LMin", "LMax", "Relat",
                               "Cutoff", "TSV", "TSC1", "TSC2", "TSC3"})
-        EXPECT_EQ(value(t.rsData2, 2, field), "") << field;
-    EXPECT_EQ(value(t.rsData2, 2, "Gain"), "0.00000");
-    EXPECT_EQ(value(t.rsData2, 2, "Material"), m.F1Book5.text(3, 1));
+        EXPECT_EQ(reportFieldText(t.rsData2, 2, field), "") << field;
+    EXPECT_EQ(reportFieldText(t.rsData2, 2, "Gain"), "0.00000");
+    EXPECT_EQ(reportFieldText(t.rsData2, 2, "Material"), m.F1Book5.text(3, 1));
     EXPECT_EQ(
-        value(t.rsData2, 2, "XtalTh"),
+        reportFieldText(t.rsData2, 2, "XtalTh"),
         formatReportValue(ReportField::bcd("x", 9, 5), m.F1Book6.number(3, SourceCol::CrystalThickness)));
 }
 
@@ -195,13 +169,13 @@ TEST_F(RunSheetReportTest, SecondMaterialWithoutThirdLeavesThe3MFieldsEmpty)
         runSheetReportTables(m, {"CoDep", {"5", "10", "15"}, {"0.0", "0.0", "0.0"}});
     ASSERT_EQ(t.rsData3.records.size(), 2u);
     // Layer 1 (next to the substrate) is A, layer 2 the co-deposited CO.
-    EXPECT_EQ(value(t.rsData3, 1, "2Mat"), "B");
-    EXPECT_EQ(value(t.rsData3, 1, "2MDepR"), "1.2");
-    EXPECT_EQ(value(t.rsData3, 1, "2MSource"), "Gun B");
-    EXPECT_EQ(value(t.rsData3, 0, "2MDepR"), "");
+    EXPECT_EQ(reportFieldText(t.rsData3, 1, "2Mat"), "B");
+    EXPECT_EQ(reportFieldText(t.rsData3, 1, "2MDepR"), "1.2");
+    EXPECT_EQ(reportFieldText(t.rsData3, 1, "2MSource"), "Gun B");
+    EXPECT_EQ(reportFieldText(t.rsData3, 0, "2MDepR"), "");
     for (const char* field :
          {"3Mat", "3MDepR", "3MSource", "3MNoCruc", "3MCruc", "3MXtal", "3MXtalCh", "3MSweep"})
-        EXPECT_EQ(value(t.rsData3, 1, field), "") << field;
+        EXPECT_EQ(reportFieldText(t.rsData3, 1, field), "") << field;
 }
 
 TEST_F(RunSheetReportTest, EveryTemplateMustExistWhicheverIsUsed)
@@ -231,7 +205,7 @@ TEST_F(RunSheetReportTest, ReportOfACrystalOnlyRunSheetMergesFromItsTemplate)
     RecordingMessageResponder messages;
     ASSERT_TRUE(w.JvXPB17Click());
     EXPECT_TRUE(messages.texts().empty());
-    const QStringList rows = tableRows(*w.RichViewEdit1->document());
+    const QStringList rows = documentTableRows(*w.RichViewEdit1->document());
     // Crystal Sensor Setup then Source Setup, four layers each, no optical tables.
     EXPECT_TRUE(rows.contains("Run Sheet|Four"));
     EXPECT_TRUE(rows.contains("Machine Configuration|M2"));
@@ -256,7 +230,7 @@ TEST_F(RunSheetReportTest, MergedSummaryHoldsTheValuesAndOnlyTheLatestReport)
     EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet6);
 
     // RSTEM019: the tables read back from the output file, fields beginning with a digit included.
-    const QStringList rows = tableRows(*output());
+    const QStringList rows = documentTableRows(*output());
     const QString all = rows.join('\n');
     EXPECT_TRUE(rows.contains("Design|CoDep")) << all.toStdString();
     EXPECT_TRUE(all.contains("TSC [%] 5 sec")) << all.toStdString();
@@ -266,12 +240,12 @@ TEST_F(RunSheetReportTest, MergedSummaryHoldsTheValuesAndOnlyTheLatestReport)
     EXPECT_FALSE(rows.filter(QRegularExpression("^2\\|CO\\|B\\|1\\.2\\|Gun B\\|")).isEmpty())
         << all.toStdString();
     EXPECT_FALSE(all.contains("{{"));
-    EXPECT_EQ(tableRows(*w.RichViewEdit1->document()), rows);
+    EXPECT_EQ(documentTableRows(*w.RichViewEdit1->document()), rows);
 
     // A second build after a change shows only the new report.
     w.m.F1Book1.setNumber(1, BasicCol::MonitorWavelength, 600);
     ASSERT_TRUE(w.JvXPB17Click());
-    const QString again = tableRows(*w.RichViewEdit1->document()).join('\n');
+    const QString again = documentTableRows(*w.RichViewEdit1->document()).join('\n');
     EXPECT_TRUE(again.contains("|600.0|"));
     EXPECT_FALSE(again.contains("|550.0|"));
     EXPECT_EQ(w.RichViewEdit1->toPlainText().count("Run Sheet Summary"), 1);
@@ -462,7 +436,7 @@ TEST_F(RunSheetReportTest, EveryShippedTemplateMergesTheReportTables)
             TemplateReport(templatePath(t.fileName), templatePath(kRunSheetReportOutput))
                 .execute(t.errorCode);
         ASSERT_TRUE(merged.ok()) << merged.message.toStdString();
-        const QString text = tableRows(*output()).join('\n');
+        const QString text = documentTableRows(*output()).join('\n');
         EXPECT_FALSE(text.contains("{{"));
         EXPECT_TRUE(text.contains("1|CO|"));
     }

@@ -20,6 +20,37 @@ const char* flagText(bool on)
 
 } // namespace
 
+RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunPanelCaption& caption,
+                                       const RunButtonsState& buttons)
+{
+    const auto panel = [&caption](const char* name, const std::string& fallback) {
+        std::optional<std::string> text = caption ? caption(name) : std::nullopt;
+        return text ? *text : fallback;
+    };
+    const bool running = state.ProcessRunning;
+    const int layer = state.Layer.CurrentLayer;
+    const std::string& source = state.LayerParameterSet.Group3[19];
+    RunMirrorInputs in;
+    in.currentLayer = layer;
+    in.omSignalPlotted = state.OMSignalPlotted;
+    in.processTime = panel("JvGHP1", " ");
+    in.layerNumber =
+        panel("JvGHP2", running && state.RunMode == "Auto" && layer > 0 ? std::to_string(layer) : " ");
+    in.source = panel("JvGHP6", running && !source.empty() ? source : " ");
+    in.material = panel("JvGHP7", " ");
+    in.state = panel("JvGHP3", " ");
+    in.stateTime = panel("JvGHP4", " ");
+    in.layerTime = panel("JvGHP5", " ");
+    in.pressure = panel("Pressure", " ");
+    in.gas1 = panel("Gas1F", " ");
+    in.gas2 = panel("Gas2F", " ");
+    in.startCaption = buttons.startCaption;
+    in.startEnabled = buttons.startEnabled;
+    in.resetEnabled = buttons.resetEnabled;
+    in.stopEnabled = buttons.stopEnabled;
+    return in;
+}
+
 RemoteMirror::RemoteMirror(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
                            OpcClient& companion, std::function<RunMirrorInputs()> inputs,
                            RunControlCommands commands)

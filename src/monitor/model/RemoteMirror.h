@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 class Clock;
@@ -23,6 +24,24 @@ struct RunMirrorInputs
     std::string pressure, gas1, gas2;
     bool startEnabled = false, resetEnabled = false, stopEnabled = false;
 };
+
+// The driving monitor's run buttons as they stand.
+struct RunButtonsState
+{
+    std::string startCaption = "START";
+    bool startEnabled = false, resetEnabled = false, stopEnabled = false;
+};
+
+// A run panel's caption by its window name (JvGHP1 .. JvGHP7, Pressure, Gas1F, Gas2F); nullopt when
+// the window has no such panel.
+using RunPanelCaption = std::function<std::optional<std::string>(const std::string& name)>;
+
+// What the mirror publishes: the run's layer and optical signal from the monitor state, the run
+// panels' captions and the buttons. A window without the layer number or source panel mirrors what
+// the layer's preparation puts there: the layer of an automatic run and the layer's source while a
+// run is in progress, blank otherwise. Other missing panels read blank.
+RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunPanelCaption& caption,
+                                       const RunButtonsState& buttons);
 
 // The driving monitor's START, RESET and STOP, and whether each of its buttons would allow it now.
 struct RunControlCommands

@@ -113,7 +113,10 @@ void MonitorLoopView::showText(const std::string& control, const std::string& te
             m_state->setText(QString::fromStdString(text));
         return;
     }
-    if (QLabel* l = label(control))
+    QLabel* l = label(control);
+    if (l == nullptr && otherLabel)
+        l = otherLabel(control);
+    if (l != nullptr)
         l->setText(QString::fromStdString(text));
 }
 

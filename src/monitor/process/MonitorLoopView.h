@@ -43,6 +43,8 @@ public:
 
     // A read-out by its window name; nullptr for a name the panel does not have.
     QLabel* label(const std::string& name) const;
+    // Read-outs of other panels the loop writes (the manual panel's CrucFB and PressP2); may be empty.
+    std::function<QLabel*(const std::string&)> otherLabel;
 
     // Empties the optical monitor's slope bar, which lives on another page.
     std::function<void()> slopeBarReset;

@@ -1,7 +1,6 @@
 #include "monitor/process/RemoteRunPanel.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,9 +31,10 @@ QLineEdit* readOnlyEdit(QWidget* parent, const QString& name)
 
 } // namespace
 
-RemoteRunPanel::RemoteRunPanel(QWidget* parent) : QFrame(parent)
+RemoteRunPanel::RemoteRunPanel(const std::array<QPushButton*, 3>& remoteButtons, QWidget* parent)
+    : QFrame(parent), JvXPB5Rem(remoteButtons[0]), JvXPB6Rem(remoteButtons[1]), JvXPB7Rem(remoteButtons[2])
 {
-    setObjectName(QStringLiteral("Panel342"));
+    setObjectName(QStringLiteral("RemoteRunStatus"));
     setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Run Sheet"), this), 0, 0);
@@ -68,21 +68,9 @@ RemoteRunPanel::RemoteRunPanel(QWidget* parent) : QFrame(parent)
     grid->addWidget(new QLabel(QStringLiteral("Gas Flow 2 [sccm]"), this), 3, 2, Qt::AlignCenter);
     Gas2FRem = valuePanel(this, QStringLiteral("Gas2FRem"));
     grid->addWidget(Gas2FRem, 4, 2);
-
-    auto* buttons = new QHBoxLayout;
-    JvXPB5Rem = new QPushButton(QStringLiteral("START"), this);
-    JvXPB5Rem->setObjectName(QStringLiteral("JvXPB5Rem"));
-    JvXPB6Rem = new QPushButton(QStringLiteral("RESET"), this);
-    JvXPB6Rem->setObjectName(QStringLiteral("JvXPB6Rem"));
-    JvXPB7Rem = new QPushButton(QStringLiteral("STOP"), this);
-    JvXPB7Rem->setObjectName(QStringLiteral("JvXPB7Rem"));
-    for (QPushButton* b : {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem}) {
+    // The buttons wait for the driving monitor's first word.
+    for (QPushButton* b : {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem})
         b->setEnabled(false);
-        b->setMinimumWidth(80);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
-    grid->addLayout(buttons, 4, 4, 1, 5);
 }
 
 void RemoteRunPanel::showStatus(const RemoteRunStatus& s)

@@ -11,13 +11,14 @@ class QLineEdit;
 class QPushButton;
 
 // A remote monitor's view of the driving monitor's run on its Process page: the run sheet, run
-// number, plant and remote time, the run panels, pressure and gas flows, and the remote START,
-// RESET and STOP buttons.
+// number, plant and remote time, the run panels, pressure and gas flows; and the caption and
+// enabling of the window's remote START, RESET and STOP buttons, which stay where the window has
+// them.
 class RemoteRunPanel : public QFrame
 {
     Q_OBJECT
 public:
-    explicit RemoteRunPanel(QWidget* parent = nullptr);
+    RemoteRunPanel(const std::array<QPushButton*, 3>& remoteButtons, QWidget* parent = nullptr);
 
     void showStatus(const RemoteRunStatus& status);
 

@@ -17,22 +17,30 @@
 #include "monitor/config/SourcesPage.h"
 #include "monitor/model/ArchiveDates.h"
 #include "monitor/model/CommandSequencer.h"
+#include "monitor/model/ControllerConfigTransfer.h"
+#include "monitor/model/SourceSensorConfiguration.h"
 #include "monitor/model/ItemListRefresh.h"
+#include "monitor/model/LayerPreparation.h"
 #include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/ManualSourceControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/MonitorLoop.h"
+#include "monitor/model/NextLayerSequence.h"
 #include "monitor/model/OpticalLayerEvaluation.h"
+#include "monitor/model/OpticalLayerSetup.h"
 #include "monitor/model/OpticalMonitorJobs.h"
 #include "monitor/model/RunControl.h"
 #include "monitor/model/SummaryTablesJob.h"
 #include "monitor/model/SerialLink.h"
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
+#include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MaterialDialogQuestions.h"
@@ -41,6 +49,7 @@
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
+#include "monitor/process/PlotPageCurves.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -53,6 +62,7 @@
 #include "monitor/runtime/ServerProcessCheck.h"
 #include "monitor/runtime/SimulatorLauncher.h"
 #include "monitor/runtime/SocketOpcClient.h"
+#include "plant/model/RunSheetBuilder.h"
 #include "ui/ChildRegistry.h"
 #include "ui/LedIndicator.h"
 #include "ui/MainMenuItems.h"
@@ -76,6 +86,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
@@ -197,6 +208,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     // 18-19. Communication mode, clients and item lists.
     setUpCommunicationMode();
     setUpItemLists();
+    setUpControllerConfiguration();
     setUpHardwareControl();
     setUpStatusViews();
     m_loopView = std::make_unique<MonitorLoopView>(PageControl1->widget(CrystalMonitorPage), JvGHP3);
@@ -221,6 +233,11 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     m_loopView->slopeBarReset = [this] { m_opticalLayerView->FDPB->setValue(0); };
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
+    setUpManualPanel();
+    setUpLayerSequence();
+    // The error analysis draws from the run's generator, seeded once here and again by each test.
+    m_loop->simulation().seedRun();
+    errorAnalysisPage->attach(m_state, m_scheduler, *m_sequencer, JvGHP3);
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.
@@ -471,7 +488,8 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
     // The controller's other groups.
     auto* groups = new QTabWidget(PageControl7);
     groups->setObjectName(QStringLiteral("TabSheet30"));
-    for (int g = 1; g <= 6; ++g) {
+    // Groups 1 and 2 are listed on the controller configuration page.
+    for (int g = 3; g <= 6; ++g) {
         ItemLists[std::size_t(g - 1)] =
             itemListView(OpcClientKind::Controller, g, groups, QStringLiteral("ItemList%1").arg(g));
         groups->addTab(ItemLists[std::size_t(g - 1)], QStringLiteral("Group %1").arg(g));
@@ -487,6 +505,8 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
             [this] { showPageGranted(SensorsTimersPage_); });
     controllerConfigPage = new ControllerConfigPage(PageControl7);
     controllerConfigPage->setObjectName(QStringLiteral("TabSheet32"));
+    ItemLists[0] = controllerConfigPage->ItemList1;
+    ItemLists[1] = controllerConfigPage->ItemList2;
     PageControl7->addTab(controllerConfigPage, QStringLiteral("VCX-20 Configuration"));
 
     // The companion server's connection.
@@ -650,10 +670,13 @@ void TFrmDEPMO::setUpCommunicationMode()
     m_companion->setLocalSocketName(m_host.companionSocketName);
     // A remote host named as this computer is the companion server here.
     m_remote->setLocalSocketName(m_host.companionSocketName);
+    // A remote host reached over the network takes the remote commands only with the access key.
+    m_remote->setTcpPort(m_host.companionTcpPort);
 
     std::string address = svlink::kDefaultControllerAddress;
     try {
         address = controllerAddress(settingsRecords());
+        m_remote->setAccessKey(companionAccessKey(settingsRecords()));
     } catch (const StratavueError&) {
     }
     const bool loopback = address.starts_with("127.") || address == "localhost";
@@ -955,14 +978,19 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.JvGHP3Caption = JvGHP3->text().toStdString();
     s.PageControl1ActivePage = PageControl1->currentWidget()->objectName().toStdString();
     s.PageControl7ActivePage = PageControl7->currentWidget()->objectName().toStdString();
+    s.PageControl2ActivePage = PageControl2->currentWidget()->objectName().toStdString();
+    s.RunLayerCount = m_process.RunLayerCount;
+    s.OMTestMode = m_state.OMTestMode;
     s.TimerCRunning = m_scheduler.isEnabled(MonitorConnection::kConnectLockJob);
     s.Panel95Enabled = Panel95->isEnabled();
     s.Panel97Visible = !Panel97->isHidden();
     s.Client3Active = m_remote->isActive();
     s.ActServerEnabled = ActServer->isEnabled();
     materialsPage->fillMenuSnapshot(s);
+    fillConfigurationSnapshot(s);
     s.LogViewerFileOpen = m_state.LogViewerFileOpen;
     s.LoggingPaused = m_state.LoggingPaused;
+    fillManualMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
 }
@@ -983,13 +1011,13 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     materialsPage->applyMenuState(p);
     for (IoTable table : kIoTables)
         ioAssignmentPage->lockButton(table)->setEnabled(state.configuration.UnlockTableButtonsEnabled);
+    applyConfigurationState(state.configuration);
     m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
     if (p.resetFitDisplay)
         m_opticalLayerView->resetFitDisplay();
+    applyManualMenuState(p);
 }
-
-void TFrmDEPMO::ResetManualPanel() {}
 
 bool TFrmDEPMO::startEnabled() const
 {

@@ -22,7 +22,11 @@
 #include <vector>
 
 class CommandSequencer;
+class ErrorAnalysisPage;
 class ControllerConfigPage;
+class ControllerConfigTransfer;
+class SourceSensorConfiguration;
+struct TSourceSensorRecord;
 class GridSheetView;
 class HardwareControlPanel;
 class LogViewerPages;
@@ -35,6 +39,8 @@ class IOStatusPage;
 class ItemListRefresh;
 class LedIndicator;
 class ManualHardwareControl;
+class ManualSourceControl;
+class ManualSourcePanel;
 class MaterialDialogQuestions;
 class MaterialsFilesPage;
 class MonitorJobs;
@@ -68,6 +74,12 @@ class QToolBar;
 struct MonitorProcessModel;
 class OutgoingRichEdit;
 class LayerTrendView;
+class LayerPreparation;
+class LayerPreparationView;
+class MaterialLookup;
+class NextLayerSequence;
+class OpticalLayerSetup;
+class PlotPageCurves;
 class OpticalLayerView;
 class PlantFunctionIndicators;
 class RemoteMirror;
@@ -143,7 +155,7 @@ public:
     bool startEnabled() const override;
     bool stopEnabled() const override;
     bool runSheetLoaded() const override { return m_process.loaded; }
-    void blankManualDisplays() override {}
+    void blankManualDisplays() override;
     void showPressure(const std::string&) override {}
     void showOmReference(const std::string&) override {}
     void showOmSignal(const std::string&) override {}
@@ -279,6 +291,9 @@ public:
     void OpenRunSheetFileClick();
     bool CloseRunSheetFileClick();
     RunControl& runControl() { return *m_runControl; }
+    // The main window's File menu: Open and Save of the optical-monitor error analysis file.
+    void OpenOMEAFClick();
+    void SaveOMEAFClick();
     // The picker, created on first use and kept; null before.
     TFrmOpenRS* runSheetPicker() { return m_picker.get(); }
     // The file dialog Open Run Sheet shows without a machine; tests replace it.
@@ -359,7 +374,8 @@ public:
     QStackedWidget* setupGrids = nullptr;
     GridSheetView* F1Book1 = nullptr;
     std::array<GridSheetView*, 7> SetupViews{}; // F1Book1, F1Book3 .. F1Book8 in page order
-    GridSheetView* F1Book9 = nullptr;
+    GridSheetView* F1Book9 = nullptr; // the error analysis page's grid
+    ErrorAnalysisPage* errorAnalysisPage = nullptr;
     QToolButton *JvSB2 = nullptr, *JvSB3 = nullptr; // previous / next setup page
     QComboBox* CB5 = nullptr;                       // the setup page selector
     MonitorPlotPage* plotPage = nullptr;
@@ -380,14 +396,34 @@ public:
     std::array<QLabel*, kLastLayerPanelCount> MRLD{};
     // A remote monitor's view of the driving monitor's run (remote mode only).
     RemoteRunPanel* remoteRunPanel = nullptr;
+    // The manual source panel in Panel95 and the run panel's crucible, sweep and IAD selectors.
+    ManualSourcePanel* manualPanel = nullptr;
+    QFrame* RunSourcePanel = nullptr;
 
     std::string DesktopFolder;
     // The sources' and sensors' channels in the I/O tables, shown by their two pages.
     SourceSensorAllocation& allocation() { return m_allocation; }
 
+    // --- the machine's source/sensor file and the controller configuration (TFrmDEPMOConfig.cpp) --
+    // Writes the chosen machine's .ssf from the hardware pages (after the overwrite question) and
+    // rebuilds the tables and the controller lists from it.
+    void SaveMachineConfiguration();
+    // The I/O tables and hardware pages to their defaults; no machine configuration loaded.
+    void ResetMachineConfiguration();
+    // The hardware pages, I/O tables and controller lists from a source/sensor file's records.
+    void BuildIOAssignmentTable(const std::vector<TSourceSensorRecord>& records);
+    void Save_MC1Click();
+    SourceSensorConfiguration& sourceSensorConfig() { return *m_sourceSensorConfig; }
+    ControllerConfigTransfer& configTransfer() { return *m_configTransfer; }
+    // The Save buttons of the "I/O Assignment", "Sources" and "Sensors && Timers" pages.
+    QPushButton* Save_MC1 = nullptr;
+    QPushButton* Save_MC2 = nullptr;
+    QPushButton* Save_MC3 = nullptr;
+
     TimerScheduler& scheduler() { return m_scheduler; }
     CommandSequencer& sequencer() { return *m_sequencer; }
     ManualHardwareControl& manualControl() { return *m_manualControl; }
+    ManualSourceControl& manualSource() { return *m_manualSource; }
     MonitorConnection& connection() { return *m_connection; }
     MonitorJobs& jobs() { return *m_jobs; }
     IoIndicatorJobs& ioIndicators() { return *m_ioIndicators; }
@@ -410,6 +446,11 @@ public:
     MonitorLoopView& loopView() { return *m_loopView; }
     // The optical layer's fits and termination rules, whose ticks the Optical Monitor page shows.
     OpticalMonitorJobs& opticalJobs() { return *m_opticalJobs; }
+    // The steps between two layers ("Timer12"), the layer's preparation with the panels it fills,
+    // and the optical monitor's layer set-up ("Timer9") that hands the layer to the upload.
+    NextLayerSequence& nextLayerSequence() { return *m_nextLayer; }
+    LayerPreparationView& preparationView() { return *m_preparationView; }
+    OpticalLayerSetup& opticalLayerSetup() { return *m_opticalSetup; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -442,7 +483,16 @@ private:
     void addSerialTerminal();
     void setUpCommunicationMode();
     void setUpItemLists();
+    void setUpControllerConfiguration();
+    // Shows the set-up on the Sources and Sensors && Timers pages, the I/O tables and the lists.
+    void showSourceSensorConfiguration();
+    // The menu timer's view of the configuration: both sides' stamps, the upload, the file loaded.
+    void fillConfigurationSnapshot(MonitorSnapshot& snapshot) const;
+    void applyConfigurationState(const MonitorConfiguration& configuration);
     void setUpHardwareControl();
+    void setUpManualPanel();
+    void fillManualMenuSnapshot(MonitorSnapshot& s) const;
+    void applyManualMenuState(const MonitorPanels& p);
     void setUpStatusViews();
     void buildLastLayerPanels();
     void cleanMachineFolder();
@@ -455,6 +505,7 @@ private:
     void showSummaryDocument();
     void buildRunControls(QWidget* bar);
     void setUpRunControl();
+    void setUpLayerSequence();
     void switchMainMenus(bool monitorMode);
     void applyLockCommand(int index, bool unlock);
     void setPanelsUnlocked(int index, bool unlocked);
@@ -482,6 +533,7 @@ private:
     std::unique_ptr<MonitorConnection> m_connection;
     std::unique_ptr<CommandSequencer> m_sequencer;
     std::unique_ptr<ManualHardwareControl> m_manualControl;
+    std::unique_ptr<ManualSourceControl> m_manualSource;
     std::unique_ptr<IoIndicatorJobs> m_ioIndicators;
     std::unique_ptr<PlantFunctionIndicators> m_plantFunctions;
     std::unique_ptr<ItemListRefresh> m_itemListRefresh;
@@ -494,6 +546,12 @@ private:
     OpticalMonitorJobs* m_opticalJobs = nullptr;
     std::unique_ptr<OpticalPageFeed> m_opticalFeed;
     std::unique_ptr<MonitorLoop> m_loop;
+    std::unique_ptr<LayerPreparationView> m_preparationView;
+    std::unique_ptr<LayerPreparation> m_preparation;
+    std::unique_ptr<NextLayerSequence> m_nextLayer;
+    std::unique_ptr<PlotPageCurves> m_predictedCurves;
+    std::unique_ptr<MaterialLookup> m_layerMaterials;
+    std::unique_ptr<OpticalLayerSetup> m_opticalSetup;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
     std::unique_ptr<SummaryTablesJob> m_summaryJob;
@@ -517,6 +575,8 @@ private:
     std::unique_ptr<RunButtonsView> m_runView;
     std::unique_ptr<RunControl> m_runControl;
     std::unique_ptr<TFrmOpenRS> m_picker;
+    std::unique_ptr<SourceSensorConfiguration> m_sourceSensorConfig;
+    std::unique_ptr<ControllerConfigTransfer> m_configTransfer;
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

@@ -112,6 +112,9 @@ void TFrmDEPMO::buildCharts()
     c3Points3->setColor(Qt::red);
     c3Points3->setMarkerSize(6);
     attach(c3, c3Points3, c3Bottom, c3Left);
+    // Dense samples would merge into the markers' light default border.
+    c3Points1->setBorderColor(Qt::red);
+    c3Points3->setBorderColor(Qt::red);
 
     // Chart4: signal against time on the top axis, a line and black points.
     QChart* c4 = Charts[3]->chart();
@@ -125,6 +128,7 @@ void TFrmDEPMO::buildCharts()
     c4Points->setMarkerSize(6);
     // The marker sits on the reference trace, which runs along the thickness axis.
     attach(c4, c4Points, c4Bottom, c4Left);
+    c4Points->setBorderColor(Qt::black);
 
     // Chart5: a line with red points.
     QChart* c5 = Charts[4]->chart();
@@ -135,6 +139,7 @@ void TFrmDEPMO::buildCharts()
     c5Points->setColor(Qt::red);
     c5Points->setMarkerSize(6);
     attach(c5, c5Points, c5Bottom, c5Left);
+    c5Points->setBorderColor(Qt::black);
 
     // Charts 6-8: the crystal charts, one line each, disabled until a run.
     for (int i = 5; i < 8; ++i) {

@@ -5,6 +5,7 @@
 
 #include "common/DataFolders.h"
 #include "monitor/config/IOAssignmentPage.h"
+#include "monitor/model/ManualSourceControl.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorLockTable.h"
 #include "monitor/model/MonitorState.h"
@@ -44,8 +45,7 @@ void TFrmDEPMO::Xtal_Auto_ManualClick()
     item->setText(toManual ? QStringLiteral("Crystal Monitor - MANUAL Mode")
                            : QStringLiteral("Crystal Monitor - AUTO Mode"));
     Panel95->setEnabled(!toManual);
-    if (m_scheduler.hasJob("Timer3"))
-        m_scheduler.setEnabled("Timer3", !toManual);
+    m_manualSource->manualModeChanged(!toManual);
     // The watchdog passes the mode on to the controller's "Select Manual" flag.
     m_state.SelectManualState = !toManual;
 }

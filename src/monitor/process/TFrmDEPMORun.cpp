@@ -8,6 +8,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/RemoteCommands.h"
 #include "monitor/model/RunControl.h"
+#include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
@@ -102,10 +103,19 @@ std::string TFrmDEPMO::manualTarget() const
 
 void TFrmDEPMO::JvXPB5Click()
 {
+    OMTestControl& omTest = errorAnalysisPage->control();
+    // A production run ends an optical-monitor test first.
+    if (m_state.OMTestMode)
+        omTest.Reset_OMClick();
     try {
         m_runControl->start();
     } catch (const StratavueError& e) {
         ::showError(QString::fromUtf8(e.what()), this);
+    }
+    // A run in the controller's simulation mode fills the error analysis rows itself.
+    if (m_state.ProcessRunning && m_state.Status.SimulationMode) {
+        omTest.lockForProduction(StartLayer->value());
+        errorAnalysisPage->refresh();
     }
 }
 
@@ -116,6 +126,9 @@ void TFrmDEPMO::JvXPB6Click()
     } catch (const StratavueError& e) {
         ::showError(QString::fromUtf8(e.what()), this);
     }
+    // The page a simulated production run locked is free again.
+    if (!m_state.OMTestMode && !errorAnalysisPage->control().panel().exportEnabled)
+        errorAnalysisPage->control().Reset_OMClick();
 }
 
 void TFrmDEPMO::JvXPB7Click()
@@ -190,4 +203,14 @@ bool TFrmDEPMO::CloseRunSheetFileClick()
     CloseRunSheetInMonitor();
     m_state.ProcessRunning = false;
     return true;
+}
+
+void TFrmDEPMO::OpenOMEAFClick()
+{
+    errorAnalysisPage->OpenOMEAFClick();
+}
+
+void TFrmDEPMO::SaveOMEAFClick()
+{
+    errorAnalysisPage->SaveOMEAFClick();
 }

@@ -8,6 +8,7 @@
 #include "monitor/model/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/MonitorPlotLayout.h"
+#include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/MonitorPlotPage.h"
 #include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/ProcessGridDelegate.h"
@@ -83,6 +84,13 @@ void setColumnWidths(GridSheet& sheet)
 {
     for (int c = 1; c <= sheet.maxCol(); ++c)
         sheet.setColWidth(c, c == 1 ? kMaterialWidth : c == 2 ? kSwatchWidth : kValueWidth);
+}
+
+// The error analysis grid has no swatch column: its second column is the crystal thickness.
+void setErrorGridWidths(GridSheet& sheet)
+{
+    for (int c = 1; c <= sheet.maxCol(); ++c)
+        sheet.setColWidth(c, c == 1 ? kMaterialWidth : kValueWidth);
 }
 
 void showMessageOfKind(RunSheetMessageKind kind, const std::string& text, QWidget* parent)
@@ -169,16 +177,11 @@ void TFrmDEPMO::buildProcessPage()
         F1Book1->refresh();
     });
 
-    auto* errorTab = new QWidget(PageControl2);
-    errorTab->setObjectName(QStringLiteral("TabSheet12"));
-    auto* errorLayout = new QVBoxLayout(errorTab);
-    setColumnWidths(m_process.F1Book9);
-    F1Book9 = new GridSheetView(m_process.F1Book9, errorTab);
-    F1Book9->setObjectName(QStringLiteral("F1Book9"));
-    F1Book9->setItemDelegate(new ProcessGridDelegate(MonitorGrid::F1Book9, m_process, F1Book9));
-    F1Book9->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    errorLayout->addWidget(F1Book9);
-    PageControl2->addTab(errorTab, QStringLiteral("OM Error Analysis"));
+    setErrorGridWidths(m_process.F1Book9);
+    errorAnalysisPage = new ErrorAnalysisPage(m_process, PageControl2);
+    F1Book9 = errorAnalysisPage->F1Book9;
+    PageControl2->addTab(errorAnalysisPage, QStringLiteral("OM Error Analysis"));
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this] { errorAnalysisPage->PageControl2Change(); });
 
     auto* scalingTab = new QWidget(PageControl2);
     scalingTab->setObjectName(QStringLiteral("TabSheet14"));
@@ -228,7 +231,7 @@ void TFrmDEPMO::refreshProcessGrids()
         setColumnWidths(m_process.grid(kSetupGrids[i]));
         SetupViews[i]->refresh();
     }
-    setColumnWidths(m_process.F1Book9);
+    setErrorGridWidths(m_process.F1Book9);
     F1Book9->refresh();
 }
 
@@ -350,6 +353,7 @@ void TFrmDEPMO::showLoadedRunSheet()
     PageControl2->setCurrentIndex(ProcessTabProcess);
     showSetupPage(optical ? kBasicSetupPage : kCrystalSetupPage);
     plotPage->resetForRunSheet();
+    errorAnalysisPage->runSheetChanged();
     JvXPB5->setEnabled(true);
 }
 
@@ -363,6 +367,10 @@ void TFrmDEPMO::CloseRunSheetInMonitor()
     setWindowTitle(QStringLiteral("Deposition Monitor"));
     materialsPage->FileListBox1->setEnabled(true);
     // The grids in their empty format; the crystal sensor set-up shown.
+    // The error analysis test ends with the run sheet.
+    errorAnalysisPage->Stop_OMClick();
+    errorAnalysisPage->Reset_OMClick();
+    errorAnalysisPage->runSheetChanged();
     refreshProcessGrids();
     showSetupPage(kCrystalSetupPage);
     plotPage->resetForRunSheet();

@@ -8,6 +8,8 @@
 #include "monitor/model/RemoteMirror.h"
 #include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LayerTrendView.h"
+#include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/RemoteRunPanel.h"
 #include "monitor/process/TFrmDEPMO.h"
@@ -23,6 +25,28 @@
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A run panel's caption by its window name: the state panel of the top bar, the layer's material
+// of the process page, the loop's read-outs, or a panel another page of the window names so.
+std::optional<std::string> runPanelCaption(TFrmDEPMO& window, const std::string& name)
+{
+    QLabel* label = nullptr;
+    if (name == "JvGHP3")
+        label = window.JvGHP3;
+    else if (name == "JvGHP7")
+        label = window.layerTrendView().JvGHP7;
+    else
+        label = window.loopView().label(name);
+    if (label == nullptr)
+        label = window.findChild<QLabel*>(QString::fromStdString(name));
+    if (label == nullptr)
+        return std::nullopt;
+    return label->text().toStdString();
+}
+
+} // namespace
 
 void TFrmDEPMO::setUpStatusViews()
 {
@@ -43,7 +67,8 @@ void TFrmDEPMO::setUpStatusViews()
     m_scheduler.addJob(
         ItemListRefresh::kJob, remote ? 300ms : 100ms, [this] { Timer24Timer(); }, true);
     if (remote) {
-        remoteRunPanel = new RemoteRunPanel(PageControl1->widget(ProcessPage));
+        remoteRunPanel =
+            new RemoteRunPanel({JvXPB5Rem, JvXPB6Rem, JvXPB7Rem}, PageControl1->widget(ProcessPage));
         static_cast<QVBoxLayout*>(PageControl1->widget(ProcessPage)->layout())->insertWidget(0, remoteRunPanel);
     }
 
@@ -72,13 +97,10 @@ void TFrmDEPMO::setUpStatusViews()
     m_remoteMirror = std::make_unique<RemoteMirror>(
         m_state, m_scheduler, m_clock, m_jobs->clients().companion(),
         [this] {
-            RunMirrorInputs in;
-            in.state = JvGHP3->text().toStdString();
-            in.startCaption = JvXPB5->text().toStdString();
-            in.startEnabled = JvXPB5->isEnabled();
-            in.resetEnabled = JvXPB6->isEnabled();
-            in.stopEnabled = JvXPB7->isEnabled();
-            return in;
+            const RunButtonsState buttons{JvXPB5->text().toStdString(), JvXPB5->isEnabled(),
+                                          JvXPB6->isEnabled(), JvXPB7->isEnabled()};
+            return collectRunMirrorInputs(
+                m_state, [this](const std::string& name) { return runPanelCaption(*this, name); }, buttons);
         },
         std::move(commands));
     auto* flagModel = static_cast<OpcItemListModel*>(ItemLists[6]->model());
@@ -121,6 +143,8 @@ void TFrmDEPMO::showIoLed(IoTable table, int n, bool on)
         break;
     case IoTable::Inputs:
         ioStatusPage->ILED[i]->setOn(on);
+        if (n == 4) // crucible in position
+            m_loopView->crucibleInput = on;
         break;
     case IoTable::Relays:
         ioStatusPage->RLED[i]->setOn(on);

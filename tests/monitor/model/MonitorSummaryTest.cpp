@@ -4,21 +4,13 @@
 #include "monitor/model/MonitorProcessModel.h"
 
 #include "support/TempFolder.h"
+#include "support/ReportFieldText.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 namespace {
-
-std::string value(const ReportTableData& table, std::size_t record, const std::string& field)
-{
-    for (std::size_t f = 0; f < table.fields.size(); ++f)
-        if (table.fields[f].name == field)
-            return formatReportValue(table.fields[f], table.records.at(record).at(f));
-    ADD_FAILURE() << "no field " << field;
-    return {};
-}
 
 // Two layers; layer 1 with optical, termination, signal, crystal and source cells, layer 2 bare.
 MonitorProcessModel twoLayers(const std::string& opticalMon)
@@ -53,33 +45,33 @@ TEST(MonitorSummary, OpticalColumnsFollowOpticalMon)
     MonitorSummaryHeader header;
     header.scalingCaptions = {"1.00", "0.00", "0.00"};
     const MonitorSummaryTables yes = monitorSummaryTables(twoLayers("Yes"), header);
-    EXPECT_EQ(value(yes.rsData1, 0, "RS_name"), "AR2");
-    EXPECT_EQ(value(yes.rsData1, 0, "TSC2"), "TSC [%] 10 sec");
-    EXPECT_EQ(value(yes.rsData1, 0, "Offset"), "1.00");
+    EXPECT_EQ(reportFieldText(yes.rsData1, 0, "RS_name"), "AR2");
+    EXPECT_EQ(reportFieldText(yes.rsData1, 0, "TSC2"), "TSC [%] 10 sec");
+    EXPECT_EQ(reportFieldText(yes.rsData1, 0, "Offset"), "1.00");
     ASSERT_EQ(yes.rsData2.records.size(), 2u);
-    EXPECT_EQ(value(yes.rsData2, 0, "Material"), "A");
-    EXPECT_EQ(value(yes.rsData2, 0, "XtalTh"), "0.12345");
-    EXPECT_EQ(value(yes.rsData2, 0, "Filter"), "550.0");
-    EXPECT_EQ(value(yes.rsData2, 0, "QWOT"), "1.5000");
-    EXPECT_EQ(value(yes.rsData2, 0, "LMin"), "12.35");
-    EXPECT_EQ(value(yes.rsData2, 0, "Gain"), "2.00000");
-    EXPECT_EQ(value(yes.rsData2, 0, "TSV"), "0.50");
-    EXPECT_EQ(value(yes.rsData2, 0, "Xtal1"), "13");
-    EXPECT_EQ(value(yes.rsData2, 0, "Cruc"), "3");
-    EXPECT_EQ(value(yes.rsData2, 0, "Gas1mbar"), "2.3E-4");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "Material"), "A");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "XtalTh"), "0.12345");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "Filter"), "550.0");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "QWOT"), "1.5000");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "LMin"), "12.35");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "Gain"), "2.00000");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "TSV"), "0.50");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "Xtal1"), "13");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "Cruc"), "3");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 0, "Gas1mbar"), "2.3E-4");
     // Empty cells: empty formatted texts, numbers 0.
-    EXPECT_EQ(value(yes.rsData2, 1, "LMin"), "");
-    EXPECT_EQ(value(yes.rsData2, 1, "Filter"), "");
-    EXPECT_EQ(value(yes.rsData2, 1, "XtalTh"), "0.00000");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 1, "LMin"), "");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 1, "Filter"), "");
+    EXPECT_EQ(reportFieldText(yes.rsData2, 1, "XtalTh"), "0.00000");
     EXPECT_TRUE(yes.rsData3.records.empty());
 
     const MonitorSummaryTables no = monitorSummaryTables(twoLayers("No"), header);
-    EXPECT_EQ(value(no.rsData2, 0, "XtalTh"), "0.20000");
-    EXPECT_EQ(value(no.rsData2, 0, "OpChip"), "");
-    EXPECT_EQ(value(no.rsData2, 0, "LMin"), "");
-    EXPECT_EQ(value(no.rsData2, 0, "Gain"), "0.00000");
-    EXPECT_EQ(value(no.rsData2, 0, "DepRate"), "3.50000");
-    EXPECT_EQ(value(no.rsData2, 0, "Source"), "SRC 1");
+    EXPECT_EQ(reportFieldText(no.rsData2, 0, "XtalTh"), "0.20000");
+    EXPECT_EQ(reportFieldText(no.rsData2, 0, "OpChip"), "");
+    EXPECT_EQ(reportFieldText(no.rsData2, 0, "LMin"), "");
+    EXPECT_EQ(reportFieldText(no.rsData2, 0, "Gain"), "0.00000");
+    EXPECT_EQ(reportFieldText(no.rsData2, 0, "DepRate"), "3.50000");
+    EXPECT_EQ(reportFieldText(no.rsData2, 0, "Source"), "SRC 1");
 
     const MonitorSummaryTables maybe = monitorSummaryTables(twoLayers("Maybe"), header);
     EXPECT_EQ(maybe.rsData1.records.size(), 1u);
@@ -97,13 +89,13 @@ TEST(MonitorSummary, CoDepositionFillsTheSecondAndThirdMaterials)
     m.runSheet.F1Book8.setText(1, CoDepCol::Material, "B");
     MonitorSummaryTables t = monitorSummaryTables(m, {});
     ASSERT_EQ(t.rsData3.records.size(), 2u);
-    EXPECT_EQ(value(t.rsData3, 0, "2Mat"), "CO");
-    EXPECT_EQ(value(t.rsData3, 0, "2MDepR"), "0.3");
-    EXPECT_EQ(value(t.rsData3, 0, "2MSweep"), "On");
-    EXPECT_EQ(value(t.rsData3, 0, "3Mat"), "");
+    EXPECT_EQ(reportFieldText(t.rsData3, 0, "2Mat"), "CO");
+    EXPECT_EQ(reportFieldText(t.rsData3, 0, "2MDepR"), "0.3");
+    EXPECT_EQ(reportFieldText(t.rsData3, 0, "2MSweep"), "On");
+    EXPECT_EQ(reportFieldText(t.rsData3, 0, "3Mat"), "");
     m.runSheet.CoDep3Used = true;
     t = monitorSummaryTables(m, {});
-    EXPECT_EQ(value(t.rsData3, 0, "3Mat"), "B");
+    EXPECT_EQ(reportFieldText(t.rsData3, 0, "3Mat"), "B");
 }
 
 TEST(MonitorSummary, TemplateByOpticalMonAndCoDeposition)
@@ -141,12 +133,12 @@ TEST(MonitorSummary, IoSummaryListsThirtyTwoItems)
     io.write(IoTable::Inputs, 1, "Door Closed", IoTextKind::Setup);
     io.write(IoTable::Relays, 15, "Heater", IoTextKind::Setup);
     const MonitorSummaryTables t = ioSummaryTables("M1", "File doesn't exist.", "13.12.2026   08:00:00", io);
-    EXPECT_EQ(value(t.rsData1, 0, "Created"), "File doesn't exist.");
+    EXPECT_EQ(reportFieldText(t.rsData1, 0, "Created"), "File doesn't exist.");
     ASSERT_EQ(t.rsData2.records.size(), 32u);
-    EXPECT_EQ(value(t.rsData2, 0, "Input"), "Door Closed");
-    EXPECT_EQ(value(t.rsData2, 14, "Relay"), "Heater");
-    EXPECT_EQ(value(t.rsData2, 31, "Item"), "32");
-    EXPECT_EQ(value(t.rsData2, 31, "Relay"), "");
+    EXPECT_EQ(reportFieldText(t.rsData2, 0, "Input"), "Door Closed");
+    EXPECT_EQ(reportFieldText(t.rsData2, 14, "Relay"), "Heater");
+    EXPECT_EQ(reportFieldText(t.rsData2, 31, "Item"), "32");
+    EXPECT_EQ(reportFieldText(t.rsData2, 31, "Relay"), "");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 using namespace std::chrono_literals;
 
@@ -64,6 +65,61 @@ TEST(RemoteMirror, WritesTheRunStateInItsOrderEveryTickWhileConnected)
     rig.inputs.state = "Process End";
     rig.clock.advance(rig.scheduler, 800ms);
     EXPECT_EQ(rig.companion.value(0, 13), "0");
+}
+
+TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheWindowShowsThem)
+{
+    MirrorRig rig;
+    std::map<std::string, std::string> panels = {
+        {"JvGHP1", "00:12:05"}, {"JvGHP3", "Deposit"},  {"JvGHP4", "00:01:10"}, {"JvGHP5", "00:03:20"},
+        {"JvGHP7", "TiO2"},     {"Pressure", "2.0E-5"}, {"Gas1F", "12.5"},      {"Gas2F", "0.0"}};
+    RunButtonsState buttons{"RESUME", true, false, true};
+    const RunPanelCaption caption = [&panels](const std::string& name) -> std::optional<std::string> {
+        const auto it = panels.find(name);
+        return it == panels.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    rig.state.ProcessRunning = true;
+    rig.state.RunMode = "Auto";
+    rig.state.Layer.CurrentLayer = 4;
+    rig.state.LayerParameterSet.Group3[19] = "2";
+    rig.state.OMSignalPlotted = 63.25;
+    rig.companion.connectToServer();
+    rig.scheduler.start(RemoteMirror::kMirrorJob);
+
+    const auto tick = [&] {
+        rig.inputs = collectRunMirrorInputs(rig.state, caption, buttons);
+        rig.companion.clearWrites();
+        rig.clock.advance(rig.scheduler, 800ms);
+        std::vector<std::string> items;
+        for (int i : {13, 23, 28, 29, 30, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127})
+            items.push_back(rig.companion.value(0, i));
+        return items;
+    };
+    // Without layer number and source panels the run's layer and the layer's source stand in.
+    using Items = std::vector<std::string>;
+    EXPECT_EQ(tick(), (Items{"4", "63.25", "True", "False", "True", "00:12:05", "4", "2", "TiO2", "Deposit",
+                             "00:01:10", "00:03:20", "RESUME", "2.0E-5", "12.5", "0.0"}));
+    // Panels the window has are mirrored as they read.
+    panels["JvGHP2"] = "5";
+    panels["JvGHP6"] = "3";
+    Items items = tick();
+    EXPECT_EQ(items[6], "5");
+    EXPECT_EQ(items[7], "3");
+    // A manual layer shows no layer number; after RESET the layer panels are blank and the layer 0.
+    panels.erase("JvGHP2");
+    panels.erase("JvGHP6");
+    rig.state.RunMode = "Manual";
+    EXPECT_EQ(tick()[6], " ");
+    rig.state.ProcessRunning = false;
+    items = tick();
+    EXPECT_EQ(items[0], "0");
+    EXPECT_EQ(items[6], " ");
+    EXPECT_EQ(items[7], " ");
+    // Panels the window lacks altogether read blank.
+    panels.clear();
+    items = tick();
+    EXPECT_EQ(items[5], " ");
+    EXPECT_EQ(items[15], " ");
 }
 
 TEST(RemoteMirror, ARemoteFlagRunsItsCommandOnceAfterWritingZeroBack)

@@ -64,7 +64,12 @@ protected:
         writeMachineConfigRecords(f.MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
         writeMonitorMaterial(f.DM_MaterialFilesFolder + "MAT1", newMonitorMaterialRecords());
         std::filesystem::create_directories(f.DMMC_FilesFolder);
-        writeSourceSensorFile(f.DMMC_FilesFolder + "M1.ssf", std::vector<TSourceSensorRecord>(32));
+        // The machine's assignment on the monitor's side: Connect loads it from this file.
+        std::vector<TSourceSensorRecord> records(32);
+        records[2].RelayFunction = "SRC 2 Shutter";
+        records[5].OutputFunction = "User Output 2";
+        records[3].InputFunction = "User Input 2";
+        writeSourceSensorFile(f.DMMC_FilesFolder + "M1.ssf", records);
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
@@ -121,17 +126,14 @@ TEST_F(HardwareControlPanelTest, ConnectMapsThePanelAndClicksSwitchTheSimulators
     ASSERT_NE(panel, nullptr);
     const auto panelButton = [panel](ManualButton b) { return panel->button(b); };
     EXPECT_EQ(panel->button(ManualButton::User2Btn)->text(), "Chiller");
-    // The machine's assignment on the monitor's side, and the controller holding it, so that the
-    // process groups are connected.
-    IoAssignmentTables& io = monitor->ioTables();
-    io.write(IoTable::Relays, 3, "SRC 2 Shutter", IoTextKind::Setup);
-    io.write(IoTable::Outputs, 6, "User Output 2", IoTextKind::Pick);
-    io.write(IoTable::Inputs, 4, "User Input 2", IoTextKind::Pick);
+    const IoAssignmentTables& io = monitor->ioTables();
+    EXPECT_EQ(io.text(IoTable::Relays, 3), "SRC 2 Shutter");
 
     // Before the connection nothing can be used.
     EXPECT_FALSE(panel->button(ManualButton::Src2SBtn)->isEnabled());
     form->Connection->trigger(); // "Connect to Server"
     ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 10000));
+    // The controller holding the machine's assignment, so that the process groups are connected.
     monitor->state().ControllerConfigured = true;
     ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(6).isConnected(); }, 10000));
 

@@ -14,6 +14,8 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/VirtualClock.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LayerTrendView.h"
+#include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/RemoteRunPanel.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/runtime/SocketOpcClient.h"
@@ -90,7 +92,7 @@ protected:
             host.clock = &clock;
             host.menus = form.get();
             host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = uniqueSocketName("companion").toStdString();
+            host.companionSocketName = companionSocket.toStdString();
             host.controllerProbePort = probePort;
             host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
             return host;
@@ -132,6 +134,7 @@ protected:
     std::unique_ptr<TMainForm> form;
     VirtualClock clock;
     QString socket = uniqueSocketName("status");
+    QString companionSocket = uniqueSocketName("companion");
     std::uint16_t probePort = 0;
 };
 
@@ -238,6 +241,73 @@ TEST_F(MonitorStatusViewsTest, TheIndicatorsAndTheItemListFollowTheSimulatorOnTh
     EXPECT_EQ(form->registry().childCount(), 0);
 }
 
+TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheWindowShowsIt)
+{
+    SimulatorProcess companion({"--companion", "--socket", companionSocket, "--port", "0"});
+    ASSERT_TRUE(companion.start());
+    TempFolder stateFolder("mirrorsim");
+    SimulatorProcess sim({"--socket", socket, "--state-dir",
+                          QString::fromStdString(stateFolder.path().string()), "--probe-port", "0",
+                          "--heartbeat-ms", "100"});
+    ASSERT_TRUE(sim.start());
+    probePort = std::uint16_t(sim.reported("probe-port"));
+    form->DepositionMonitor1Click();
+    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    ASSERT_NE(monitor, nullptr);
+    form->Connection->trigger(); // "Connect to Server": the companion follows the controller
+    OpcClient& mirror = monitor->jobs().clients().companion();
+    ASSERT_TRUE(runUntil(monitor, [&] { return monitor->state().LinkUp && mirror.group(0).isConnected(); }));
+
+    // A run at its fourth layer, ten minutes in, as START, the layer's preparation and the optical
+    // fit leave it.
+    MonitorState& s = monitor->state();
+    s.ProcessRunning = true;
+    s.RunMode = "Auto";
+    s.Layer.CurrentLayer = 4;
+    s.LayerParameterSet.Group3[19] = "2";
+    s.Layer.ProcessStartTime = clock.dateTime() - 10min;
+    s.Layer.LayerStartTime = clock.dateTime() - 3min;
+    s.OMSignalPlotted = 37.25;
+    monitor->layerTrendView().showLayerMaterial("TiO2");
+
+    // A remote monitor reads the companion server's items.
+    SocketOpcClient viewer(OpcClientKind::Remote);
+    viewer.setLocalSocketName(companionSocket.toStdString());
+    for (int g = 0; g < viewer.groupCount(); ++g)
+        viewer.group(g).setActive(true);
+    viewer.connectToServer();
+    ASSERT_TRUE(waitUntil([&] { return viewer.isConnected(); }));
+    const auto read = [&](int index) {
+        const auto r = viewer.group(0).readItem(index);
+        return r ? r->value : std::string("<no answer>");
+    };
+    const MonitorLoopView& loop = monitor->loopView();
+    const auto pressure = [&] { return loop.label("Pressure")->text().toStdString(); };
+    ASSERT_TRUE(runUntil(monitor, [&] { return read(117).starts_with("00:10:") && read(125) == pressure(); }))
+        << read(117) << " " << read(125);
+    EXPECT_NE(pressure(), " ");
+    EXPECT_EQ(read(13), "4");
+    EXPECT_EQ(read(23), "37.25");
+    // The layer number and source panels' captions, or the run's layer and the layer's source where
+    // the window has no such panel.
+    const auto panelOr = [&](const char* name, const std::string& fallback) {
+        const auto* label = monitor->findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr ? label->text().toStdString() : fallback;
+    };
+    EXPECT_EQ(read(118), panelOr("JvGHP2", "4"));
+    EXPECT_EQ(read(119), panelOr("JvGHP6", "2"));
+    EXPECT_EQ(read(120), "TiO2");
+    EXPECT_EQ(read(121), monitor->JvGHP3->text().toStdString());
+    EXPECT_TRUE(read(123).starts_with("00:03:")) << read(123);
+    EXPECT_EQ(read(124), "START");
+    EXPECT_EQ(read(126), loop.label("Gas1F")->text().toStdString());
+    EXPECT_EQ(read(127), loop.label("Gas2F")->text().toStdString());
+
+    s.ProcessRunning = false; // a run in progress keeps the window open
+    UserPair answers;
+    monitor->closeWindow();
+}
+
 MonitorState remoteModeState()
 {
     MonitorState state;
@@ -260,7 +330,8 @@ TEST(RemoteRunPanel, ShowsTheMirroredRunAndTheButtonsTheDrivingMonitorAllows)
                      "10.0.0.5");
     remote.connectToServer();
     ItemListRefresh refresh(true);
-    RemoteRunPanel panel;
+    QPushButton start, reset, stop;
+    RemoteRunPanel panel({&start, &reset, &stop});
     panel.show();
 
     const std::pair<int, std::string> items[] = {

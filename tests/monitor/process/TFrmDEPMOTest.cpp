@@ -142,6 +142,7 @@ protected:
             host.controllerSocketName = socket;
             host.companionSocketName = companionSocket;
             host.controllerProbePort = probePort;
+            host.companionTcpPort = companionTcpPort;
             // A serial cable that is plugged in: the heartbeat job reports the serial link up.
             host.makeSerialPort = [this] {
                 auto port = std::make_unique<FakeSerialPort>();
@@ -190,6 +191,7 @@ protected:
     std::string socket;
     std::string companionSocket = uniqueSocketName("companion").toStdString();
     std::uint16_t probePort = svlink::kControllerProbePort;
+    std::uint16_t companionTcpPort = svlink::kCompanionTcpPort;
     FakeSerialPort* serialPort = nullptr; // the open monitor's port
 };
 
@@ -556,6 +558,37 @@ TEST_F(MonitorWindowTest, RemoteStopWritesItsFlagOnlyAndDisablesTheRemoteButtons
     EXPECT_TRUE(waitUntil([&] { return flag("Flag.REM-CL-STOP") == "1"; }));
     EXPECT_EQ(flag("Flag.REM-CL-START"), startBefore);
     EXPECT_EQ(flag("Flag.REM-CL-RESET"), resetBefore);
+    monitor->ConnectButtonClick();
+    monitor->closeWindow();
+}
+
+TEST_F(MonitorWindowTest, ARemoteMonitorOnAnotherHostPresentsItsKeySoItsStartReachesTheServer)
+{
+    const char* const key = "remote-host-key-51a";
+    changeSettingsFile(settingsFilePath(), [&](SettingsFile& s) {
+        s.setInteger(SettingsSlot::CommunicationMode, 1);
+        s.setText(SettingsSlot::RemoteHost, "127.0.0.1"); // an address: reached over TCP
+        s.setText(SettingsSlot::CompanionAccessKey, key);
+    });
+    const QString socket = QString::fromStdString(companionSocket);
+    SimulatorProcess companion({"--companion", "--socket", socket, "--settings",
+                                QString::fromStdString(settingsFilePath().string()), "--port", "0"});
+    ASSERT_TRUE(companion.start());
+    companionTcpPort = std::uint16_t(companion.reported("tcp-port"));
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
+    const auto flag = [&](const char* id) {
+        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket).output.trimmed();
+    };
+    ASSERT_NE(flag("Flag.REM-CL-START"), "1");
+    // The top bar's remote START follows the mirror: enabled once the driving monitor allows START.
+    EXPECT_FALSE(monitor->JvXPB5Rem->isEnabled());
+    SimulatorProcess::controlRun({"set", "Flag.Remote START", "True"}, socket);
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvXPB5Rem->isEnabled(); }));
+    QTest::mouseClick(monitor->JvXPB5Rem, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return flag("Flag.REM-CL-START") == "1"; }));
     monitor->ConnectButtonClick();
     monitor->closeWindow();
 }

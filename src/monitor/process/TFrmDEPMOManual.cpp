@@ -1,0 +1,111 @@
+// The monitor window's manual source panel: Panel95 on the crystal monitor page, the run panel's
+// selectors at the bottom of the window, and what the main window's menu timer reads and sets of them.
+#include "monitor/process/TFrmDEPMO.h"
+
+#include "common/DataFolders.h"
+#include "monitor/config/MaterialEditorPanel.h"
+#include "monitor/config/MaterialsFilesPage.h"
+#include "monitor/model/ManualSourceControl.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/process/ManualSourcePanel.h"
+#include "monitor/process/MonitorLoopView.h"
+
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+void TFrmDEPMO::setUpManualPanel()
+{
+    // The manual panel belongs to the crystal monitor page; the selectors sit above the status bar.
+    Panel95->setParent(nullptr);
+    QWidget* crystal = PageControl1->widget(CrystalMonitorPage);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Panel95);
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(crystal->layout())->insertLayout(0, row);
+    static_cast<QFrame*>(Panel95)->setFrameShape(QFrame::StyledPanel);
+    RunSourcePanel = new QFrame(this);
+    RunSourcePanel->setObjectName(QStringLiteral("RunSourcePanel"));
+    RunSourcePanel->setFrameShape(QFrame::StyledPanel);
+    auto* windowLayout = static_cast<QVBoxLayout*>(layout());
+    windowLayout->insertWidget(windowLayout->indexOf(StatusBar1), RunSourcePanel);
+
+    manualPanel = new ManualSourcePanel(Panel95, RunSourcePanel, JvGHP3,
+                                        [this](const std::string& name) { return m_loopView->label(name); });
+    ManualSourceInputs inputs;
+    inputs.machineFolder = dataFolders().DMMC_FilesFolder;
+    inputs.machineName = [this] {
+        const QString machine = materialsPage->selectedMachine();
+        return (machine.isEmpty() ? Panel82->text().trimmed() : machine).toStdString();
+    };
+    inputs.materialSource = [this] {
+        const QDoubleSpinBox* source = materialsPage->editor->field(MaterialField::Source);
+        return source != nullptr ? static_cast<int>(std::lround(source->value())) : 0;
+    };
+    m_manualSource = std::make_unique<ManualSourceControl>(m_state, m_scheduler, m_jobs->clients(),
+                                                           m_ioTables, *manualPanel, std::move(inputs));
+    manualPanel->attach(m_manualSource.get());
+    // The monitoring loop shows the reported crucible in CrucFB: the requested one once the
+    // crucible-in-position input (input 4) is lit.
+    m_loopView->otherLabel = [this](const std::string& name) { return manualPanel->display(name); };
+    manualPanel->textShown = [this](const std::string& name, const std::string& text) {
+        if (name == "Crucible")
+            m_loopView->manualCrucibleText = text;
+        else if (name == "Cruc_X")
+            m_loopView->crucibleText = text;
+    };
+    m_manualSource->LeaveManualMode();
+
+    auto previous = std::move(materialsPage->materialNameChanged);
+    materialsPage->materialNameChanged = [this, previous] {
+        if (previous)
+            previous();
+        m_manualSource->JvEdit25ValueChanged();
+    };
+}
+
+void TFrmDEPMO::ResetManualPanel()
+{
+    m_manualSource->ResetManualPanel();
+}
+
+void TFrmDEPMO::blankManualDisplays()
+{
+    // The controller left manual mode: the panel's read-outs no longer tell its state.
+    for (const char* name : {"Crucible", "CrucFB", "Sweep", "GasFlow", "PressP2", "SrcPower"})
+        manualPanel->showText(name, " ");
+    manualPanel->setColor("GasFlow", ManualPanelColor::InactiveCaption);
+}
+
+void TFrmDEPMO::fillManualMenuSnapshot(MonitorSnapshot& s) const
+{
+    const auto running = [this](const char* job) {
+        return m_scheduler.hasJob(job) && m_scheduler.isEnabled(job);
+    };
+    s.ManualPowerOn = m_manualSource->ManualPowerOn;
+    s.Timer4Running = running("Timer4");
+    s.Timer9Running = running("Timer9");
+    s.Timer12Running = running("Timer12");
+    s.Timer16Running = running("Timer16");
+}
+
+void TFrmDEPMO::applyManualMenuState(const MonitorPanels& p)
+{
+    if (p.ManualMVisible)
+        manualPanel->setVisible("ManualM", *p.ManualMVisible);
+    if (p.XPB12Enabled)
+        manualPanel->setEnabled("XPB12", *p.XPB12Enabled);
+    if (p.UD3Enabled)
+        manualPanel->setEnabled("UD3", *p.UD3Enabled);
+    if (p.stopTimer3)
+        m_scheduler.setEnabled(ManualSourceControl::kManualModeJob, false);
+}
