@@ -1,4 +1,5 @@
 // Process detection, the network checks and the recording client.
+#include "support/FreeTcpPort.h"
 #include "support/SimulatorProcess.h"
 
 #include "common/DataFolders.h"
@@ -135,7 +136,7 @@ TEST(SimulatorLauncher, StartsFromTheProgramFolderAndQuitsOnRequest)
     setDataFolders(deriveDataFolders(std::filesystem::path(SV_SIMULATOR).parent_path()));
     TempFolder state("launch");
     const std::string socket = uniqueSocketName("launch").toStdString();
-    const std::int64_t pid = startControllerSimulator(state.path(), socket);
+    const std::int64_t pid = startControllerSimulator(state.path(), socket, freeTcpPort());
     setDataFolders(saved);
     ASSERT_GT(pid, 0);
     std::optional<LinkControlReply> status;

@@ -311,11 +311,25 @@ bool ManualHardwareControl::crystalSwitch1()
 
 bool ManualHardwareControl::crystalSwitch3()
 {
-    if (lockedOut())
+    return crystalSwitch(3);
+}
+
+bool ManualHardwareControl::crystalSwitch(int crystal)
+{
+    if (crystal == 1)
+        return crystalSwitch1();
+    static constexpr CommandBlock kBlocks[] = {CommandBlock::CrystalSwitch2, CommandBlock::CrystalSwitch3,
+                                               CommandBlock::CrystalSwitch4};
+    if (crystal < 2 || crystal > 4 || lockedOut())
         return false;
     m_scheduler.start(kLockoutJob);
-    m_sequencer.startBlock(CommandBlock::CrystalSwitch3);
+    m_sequencer.startBlock(kBlocks[crystal - 2]);
     return true;
+}
+
+bool ManualHardwareControl::crystal1LockedOut() const
+{
+    return m_scheduler.isEnabled(kCrystal1LockoutJob);
 }
 
 void ManualHardwareControl::Timer36Timer()
@@ -326,4 +340,6 @@ void ManualHardwareControl::Timer36Timer()
 void ManualHardwareControl::Timer43Timer()
 {
     m_scheduler.setEnabled(kCrystal1LockoutJob, false);
+    if (onCrystal1Released)
+        onCrystal1Released();
 }

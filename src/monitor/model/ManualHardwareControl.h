@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CommandSequencer;
@@ -180,6 +181,12 @@ public:
     // panel's lock-out); false when locked out.
     bool crystalSwitch1();
     bool crystalSwitch3();
+    // The switch of crystal 1 to 4: crystal 1 under its own lock-out, the others under the panel's.
+    // False, and nothing is sent, when locked out or for another number.
+    bool crystalSwitch(int crystal);
+    bool crystal1LockedOut() const;
+    // Called when crystal 1's lock-out ends; may be empty.
+    std::function<void()> onCrystal1Released;
 
     bool lockedOut() const;
     void Timer36Timer();

@@ -87,7 +87,9 @@ void RunControl::start()
     m_display.clearDataChart();
     m_state.ProcessRunning = true;
     m_state.ProcessStartTime = m_clock.now();
-    m_state.Layer.LayerStartTime = m_clock.dateTime();
+    // The run clocks of the process panel count from the same instant.
+    m_state.Layer.ProcessStartTime = m_clock.dateTime();
+    m_state.Layer.LayerStartTime = m_state.Layer.ProcessStartTime;
     m_sequencer.startBlock(CommandBlock::Start);
     m_state.Status.ThicknessMeasured = 0.0;
     m_state.Status.LayerXtalTarget = 0.0;

@@ -557,6 +557,8 @@ void ErrorAnalysisPage::showPanel(const OMTestPanel& p)
     if (QAbstractButton* b = DR_Var->button(p.rateChoice))
         b->setChecked(true);
     m_panelApplying = false;
+    if (onPanelShown)
+        onPanelShown(p);
 }
 
 void ErrorAnalysisPage::resetCrystalChart(int layer)

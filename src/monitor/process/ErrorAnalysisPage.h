@@ -87,6 +87,8 @@ public:
     std::function<void(const QString& path)> openWorkbook;
     // The chart reset of RESUME (the crystal-monitor page's); may be empty.
     std::function<void(int layer)> onResetCrystalChart;
+    // The test's controls as shown, for the lists elsewhere that mirror its choices; may be empty.
+    std::function<void(const OMTestPanel& panel)> onPanelShown;
 
     // Controls (names as the window has them).
     GridSheetView* F1Book9 = nullptr;

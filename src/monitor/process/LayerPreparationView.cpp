@@ -72,6 +72,13 @@ LayerPreparationView::LayerPreparationView(const Controls& controls, const Monit
     }
 }
 
+LayerPreparationView::~LayerPreparationView()
+{
+    for (OpcItemListModel* model : m_controls.itemLists)
+        if (model != nullptr)
+            model->setRowSource({});
+}
+
 std::vector<std::string> LayerPreparationView::materialList() const
 {
     std::vector<std::string> names;
@@ -160,4 +167,28 @@ void LayerPreparationView::showTerminationBoxes(bool autoBox, bool cycles)
 {
     autoTermination = autoBox;
     cyclesTermination = cycles;
+    if (m_controls.showTerminationBoxes)
+        m_controls.showTerminationBoxes(autoBox, cycles);
+}
+
+bool LayerPreparationView::chipChangeArmed() const
+{
+    return !m_controls.chipChangeArmed || m_controls.chipChangeArmed();
+}
+
+void LayerPreparationView::rearmChipChange()
+{
+    if (m_controls.rearmChipChange)
+        m_controls.rearmChipChange();
+}
+
+bool LayerPreparationView::crystalChangeArmed() const
+{
+    return !m_controls.crystalChangeArmed || m_controls.crystalChangeArmed();
+}
+
+void LayerPreparationView::rearmCrystalChange()
+{
+    if (m_controls.rearmCrystalChange)
+        m_controls.rearmCrystalChange();
 }

@@ -31,17 +31,23 @@ public:
         std::function<std::string()> manualTarget;    // NewTT's caption, " " when none is set
         std::function<int()> iadPattern;              // the run panel's IAD pattern
         std::function<std::string(int)> sweepPattern; // the sweep pattern chosen for a source (1..6)
+        // The process page's change toggles (empty: armed) and the optical-monitor page's
+        // termination boxes (empty: only kept here).
+        std::function<bool()> chipChangeArmed, crystalChangeArmed;
+        std::function<void()> rearmChipChange, rearmCrystalChange;
+        std::function<void(bool autoTermination, bool cycles)> showTerminationBoxes;
     };
     LayerPreparationView(const Controls& controls, const MonitorState& state, const Clock& clock);
+    // The item lists stop reading the rows this view keeps.
+    ~LayerPreparationView() override;
 
     std::vector<std::string> materialList() const override;
     std::string manualTarget() const override;
-    // The window has no "Process Start" toggles yet: chip and crystal changes read as armed, as the
-    // toggles do when the window is created.
-    bool chipChangeArmed() const override { return true; }
-    void rearmChipChange() override {}
-    bool crystalChangeArmed() const override { return true; }
-    void rearmCrystalChange() override {}
+    // The change toggles as the process page shows them.
+    bool chipChangeArmed() const override;
+    void rearmChipChange() override;
+    bool crystalChangeArmed() const override;
+    void rearmCrystalChange() override;
     // The manual panel's choices; 1 where the window gives none.
     int iadPattern() const override { return m_controls.iadPattern ? m_controls.iadPattern() : 1; }
     std::string sweepPattern(int source) const override

@@ -6,7 +6,9 @@
 #include "monitor/model/NextLayerSequence.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/LogViewerPages.h"
+#include "monitor/process/ManualEntryPanel.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "ui/MessageHelper.h"
 
@@ -40,7 +42,10 @@ void setChartTitle(QChartView* view, const QString& title, int pointSize)
     QFont font = view->chart()->titleFont();
     font.setPointSize(pointSize);
     view->chart()->setTitleFont(font);
-    view->chart()->setTitle(title);
+    // Titles are drawn as rich text: non-breaking blanks keep their spacing.
+    QString text = title;
+    text.replace(QLatin1Char(' '), QChar(0x00A0));
+    view->chart()->setTitle(text);
 }
 
 QString nowText()
@@ -90,6 +95,8 @@ void RunButtonsView::showStarting()
     m_window.JvXPB6->setEnabled(false);
     m_window.StartLayer->setEnabled(false);
     setLampColor(m_window.JvGHP3, QColor(0, 255, 0));
+    if (m_window.manualEntryPanel != nullptr)
+        m_window.manualEntryPanel->startPressed();
 }
 
 void RunButtonsView::showFreshRun()
@@ -136,12 +143,14 @@ void RunButtonsView::showStopped(int layer, bool deposit)
         return;
     const QString prefix = QStringLiteral("Stopped - Layer ") + QString::number(layer);
     const std::string thickness = m_window.currentThickness();
+    const QLabel* lambda = m_window.opticalLayerView().panel("Panel110");
+    const QString wavelength = lambda != nullptr ? lambda->text() : QString();
     setChartTitle(m_window.Charts[1],
                   prefix + QStringLiteral(" - Th(k") + QChar(0x00C5) + QStringLiteral(") = ") +
                       QString::fromStdString(thickness) + QStringLiteral("     ") + nowText(),
                   10);
     setChartTitle(m_window.Charts[2],
-                  prefix + QStringLiteral(" - F/S = ") +
+                  prefix + QStringLiteral(" - F/S = ") + wavelength + QStringLiteral(" / ") +
                       QString::fromStdString(formatNumber(m_window.state().TermSignal, "0.00")) +
                       QStringLiteral("     ") + nowText(),
                   10);
@@ -155,8 +164,7 @@ void RunButtonsView::disableRunButtons()
 
 void RunButtonsView::showIdle()
 {
-    m_window.layerTrendView().manualTargetCaption = " ";
-    m_window.NewTT->setText(QStringLiteral(" "));
+    m_window.clearManualTarget();
     m_window.RunNo->clear();
     m_window.RunNo->setReadOnly(false);
     m_window.JvXPB5->setText(QStringLiteral("START"));

@@ -22,6 +22,9 @@
 #include "monitor/model/ItemListRefresh.h"
 #include "monitor/model/LayerPreparation.h"
 #include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/ManualTargetEntry.h"
+#include "monitor/model/OpticalMonitorCalibration.h"
+#include "monitor/model/OpticalMonitorOptions.h"
 #include "monitor/model/ManualSourceControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
@@ -248,6 +251,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     // 23-24. Log files and the archive's dates.
     openLogs();
     setUpRunControl();
+    setUpOperatorControls();
     m_timer = std::make_unique<SchedulerTimer>(m_scheduler, m_clock);
 }
 
@@ -700,7 +704,8 @@ void TFrmDEPMO::setUpCommunicationMode()
     server.programName = svlink::kSimulatorProgramName;
     server.installed = [] { return std::filesystem::is_regular_file(simulatorProgramPath()); };
     server.launch = [this]() -> std::string {
-        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName);
+        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName,
+                                                  m_host.controllerProbePort);
         return pid != 0 ? std::string()
                         : "the program " + simulatorProgramPath().string() + " could not be started";
     };
@@ -968,6 +973,8 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
 {
     s.LinkUp = m_state.LinkUp;
     s.ProcessStopped = m_state.ProcessStopped;
+    // START is offered again after RESET only while a run sheet with layers is loaded.
+    s.RunLayerCount = m_process.RunLayerCount;
     s.Panel82Color = Panel82->text().isEmpty() ? MonitorColor::ButtonFace
                      : Panel82->palette().color(QPalette::Window) == QColor(0, 255, 0) ? MonitorColor::Green
                                                                                        : MonitorColor::Red;
@@ -993,6 +1000,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     fillManualMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
+    fillOperatorSnapshot(s);
 }
 
 void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
@@ -1016,6 +1024,7 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
     if (p.resetFitDisplay)
         m_opticalLayerView->resetFitDisplay();
+    applyOperatorMenuState(state);
     applyManualMenuState(p);
 }
 

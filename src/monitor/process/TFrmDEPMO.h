@@ -24,6 +24,12 @@
 class CommandSequencer;
 class ErrorAnalysisPage;
 class ControllerConfigPage;
+class CrystalMonitorControls;
+class ManualEntryPanel;
+class ManualTargetEntry;
+class OpticalMonitorCalibration;
+class OpticalMonitorOptions;
+class OpticalMonitorOptionsPanel;
 class ControllerConfigTransfer;
 class SourceSensorConfiguration;
 struct TSourceSensorRecord;
@@ -157,14 +163,14 @@ public:
     bool runSheetLoaded() const override { return m_process.loaded; }
     void blankManualDisplays() override;
     void showPressure(const std::string&) override {}
-    void showOmReference(const std::string&) override {}
-    void showOmSignal(const std::string&) override {}
+    void showOmReference(const std::string& text) override;
+    void showOmSignal(const std::string& text) override;
     void showControlVoltage(int, const std::string&) override {}
     void showControllerSimulation(bool simulation) override;
     void showControllerStop() override {}
-    void clearManualTarget() override {}
+    void clearManualTarget() override;
     void showSensorPosition(int, const std::string&, bool) override {}
-    void enableCrystalSwitch(int, bool) override {}
+    void enableCrystalSwitch(int sensor, bool enabled) override;
 
     // --- LinkDisplay ------------------------------------------------------------------------------
     void showLinkUp() override;
@@ -188,7 +194,7 @@ public:
     // --- SequencerDisplay -------------------------------------------------------------------------
     std::string runSheetName() const override;
     std::string runNumber() const override;
-    std::string currentThickness() const override { return "0"; }
+    std::string currentThickness() const override;
     std::string manualTarget() const override;
     void showRunState(const std::string& text) override;
     void showCommandFailure(const std::string& message) override;
@@ -452,6 +458,24 @@ public:
     LayerPreparationView& preparationView() { return *m_preparationView; }
     OpticalLayerSetup& opticalLayerSetup() { return *m_opticalSetup; }
 
+    // The operator's controls (TFrmDEPMOOperator.cpp): the process page's manual entries, the
+    // crystal page's curve choice and switches, the optical-monitor page's switches, options and
+    // calibration.
+    ManualEntryPanel* manualEntryPanel = nullptr;
+    CrystalMonitorControls* crystalControls = nullptr;
+    OpticalMonitorOptionsPanel* opticalOptions = nullptr;
+    ManualTargetEntry& manualEntry() { return *m_manualEntry; }
+    OpticalMonitorOptions& omOptions() { return *m_omOptions; }
+    OpticalMonitorCalibration& omCalibration() { return *m_omCalibration; }
+    // Shows the manual target's caption (NewTT) wherever the run reads it.
+    void showManualTarget();
+    // What the layer preparation reads of the change toggles and sets of them and of the
+    // termination boxes.
+    bool chipChangeArmed() const;
+    bool crystalChangeArmed() const;
+    void rearmChange(bool crystal);
+    void showTerminationBoxes(bool autoTermination, bool cycles);
+
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
 
@@ -504,6 +528,9 @@ private:
     void makeProcessSummary();
     void showSummaryDocument();
     void buildRunControls(QWidget* bar);
+    void setUpOperatorControls();
+    void fillOperatorSnapshot(MonitorSnapshot& s) const;
+    void applyOperatorMenuState(const MonitorMenuState& state);
     void setUpRunControl();
     void setUpLayerSequence();
     void switchMainMenus(bool monitorMode);
@@ -575,6 +602,9 @@ private:
     std::unique_ptr<RunButtonsView> m_runView;
     std::unique_ptr<RunControl> m_runControl;
     std::unique_ptr<TFrmOpenRS> m_picker;
+    std::unique_ptr<ManualTargetEntry> m_manualEntry;
+    std::unique_ptr<OpticalMonitorOptions> m_omOptions;
+    std::unique_ptr<OpticalMonitorCalibration> m_omCalibration;
     std::unique_ptr<SourceSensorConfiguration> m_sourceSensorConfig;
     std::unique_ptr<ControllerConfigTransfer> m_configTransfer;
 };

@@ -9,6 +9,7 @@
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorLockTable.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/process/OpticalMonitorOptionsPanel.h"
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
 #include "ui/RtfWriter.h"
@@ -57,6 +58,8 @@ void TFrmDEPMO::Run_ModeClick()
         return;
     // The caption changes when the controller reports the new mode.
     m_jobs->clients().WriteGroupItem(0, 42, captionIs(item, "VCX-20 Simulation Mode") ? "1" : "0");
+    if (opticalOptions != nullptr)
+        opticalOptions->resetSimulationOptions();
 }
 
 QAction* TFrmDEPMO::lockItem(int index) const

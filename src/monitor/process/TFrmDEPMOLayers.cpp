@@ -38,6 +38,14 @@ void TFrmDEPMO::setUpLayerSequence()
         return source >= 1 && source <= int(chosen.size()) ? std::to_string(chosen[std::size_t(source - 1)])
                                                             : std::string("1");
     };
+    // The operator's toggles and boxes (TFrmDEPMOOperator.cpp), made after this.
+    controls.chipChangeArmed = [this] { return chipChangeArmed(); };
+    controls.crystalChangeArmed = [this] { return crystalChangeArmed(); };
+    controls.rearmChipChange = [this] { rearmChange(false); };
+    controls.rearmCrystalChange = [this] { rearmChange(true); };
+    controls.showTerminationBoxes = [this](bool autoBox, bool cycles) {
+        showTerminationBoxes(autoBox, cycles);
+    };
     m_preparationView = std::make_unique<LayerPreparationView>(controls, m_state, m_clock);
     m_preparation = std::make_unique<LayerPreparation>(m_state, m_process, dataFolders(), *m_preparationView);
     m_nextLayer = std::make_unique<NextLayerSequence>(m_state, m_scheduler, m_clock, m_process,

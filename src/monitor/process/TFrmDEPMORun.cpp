@@ -4,12 +4,14 @@
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
+#include "monitor/model/ManualTargetEntry.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/RemoteCommands.h"
 #include "monitor/model/RunControl.h"
 #include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "monitor/runtime/ProcessPriority.h"
@@ -75,7 +77,8 @@ void TFrmDEPMO::setUpRunControl()
     RunServerControl server;
     server.quit = [this] { quitLinkServer(m_host.controllerSocketName); };
     server.launch = [this]() -> std::string {
-        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName);
+        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName,
+                                                  m_host.controllerProbePort);
         return pid != 0 ? std::string()
                         : "the program " + simulatorProgramPath().string() + " could not be started";
     };
@@ -96,9 +99,17 @@ std::string TFrmDEPMO::runNumber() const
     return RunNo->text().toStdString();
 }
 
+std::string TFrmDEPMO::currentThickness() const
+{
+    // The crystal read-out: a resume continues the layer from the thickness it shows.
+    const QLabel* thickness = m_loopView->label("Panel36");
+    const QString text = thickness != nullptr ? thickness->text().trimmed() : QString();
+    return text.isEmpty() ? std::string("0.000") : text.toStdString();
+}
+
 std::string TFrmDEPMO::manualTarget() const
 {
-    return m_layerTrendView->manualTargetCaption;
+    return m_manualEntry ? m_manualEntry->NewTT() : m_layerTrendView->manualTargetCaption;
 }
 
 void TFrmDEPMO::JvXPB5Click()

@@ -19,6 +19,8 @@
 #include "ui/SaveTargets.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -365,6 +367,8 @@ void TFrmDEPMO::CloseRunSheetInMonitor()
     for (QLineEdit* edit : {JvEdit26, JvEdit27, JvEdit28})
         edit->clear();
     setWindowTitle(QStringLiteral("Deposition Monitor"));
+    // The crystal trend no longer names a layer of the run.
+    Charts[1]->chart()->setTitle(QString());
     materialsPage->FileListBox1->setEnabled(true);
     // The grids in their empty format; the crystal sensor set-up shown.
     // The error analysis test ends with the run sheet.

@@ -19,10 +19,11 @@ std::int64_t startDetached(const QStringList& arguments)
 
 } // namespace
 
-std::int64_t startControllerSimulator(const std::filesystem::path& stateFolder, const std::string& socketName)
+std::int64_t startControllerSimulator(const std::filesystem::path& stateFolder, const std::string& socketName,
+                                      std::uint16_t probePort)
 {
     return startDetached({"--socket", QString::fromStdString(socketName), "--state-dir",
-                          QString::fromStdString(stateFolder.string())});
+                          QString::fromStdString(stateFolder.string()), "--probe-port", QString::number(probePort)});
 }
 
 std::int64_t startCompanionServer(const std::filesystem::path& settingsFile, const std::string& socketName)

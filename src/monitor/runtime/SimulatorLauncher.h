@@ -11,10 +11,11 @@
 // control message.
 
 // Starts the controller simulator with its state kept in stateFolder (the data folder set's
-// controller server folder when the monitor starts it). Returns the process id, or 0 when the
-// program could not be started.
+// controller server folder when the monitor starts it), answering the network check on probePort.
+// Returns the process id, or 0 when the program could not be started.
 std::int64_t startControllerSimulator(const std::filesystem::path& stateFolder,
-                                      const std::string& socketName = svlink::kControllerSocketName);
+                                      const std::string& socketName = svlink::kControllerSocketName,
+                                      std::uint16_t probePort = svlink::kControllerProbePort);
 
 // Starts the companion server, reading its access key and listen address from the settings file.
 std::int64_t startCompanionServer(const std::filesystem::path& settingsFile,

@@ -282,3 +282,26 @@ TEST(ManualHardwareControl, AFlagIsDroppedWhileGroupSixIsNotConnectedAndAnUnknow
 }
 
 } // namespace
+
+TEST(ManualHardwareControl, TheCrystalPageSwitchesWriteTheirSensorFlagUnderTheirLockOuts)
+{
+    for (int crystal = 1; crystal <= 4; ++crystal) {
+        Panel p;
+        int released = 0;
+        p.control.onCrystal1Released = [&] { ++released; };
+        EXPECT_TRUE(p.control.crystalSwitch(crystal));
+        // A second press at once sends nothing.
+        EXPECT_FALSE(p.control.crystalSwitch(crystal));
+        EXPECT_EQ(p.run(900ms), (std::vector<W>{{6, 10 + crystal, "1"}})) << crystal;
+        // Crystals 2 to 4 are free after 1 s, crystal 1 only after 5 s.
+        p.run(200ms);
+        EXPECT_EQ(p.control.crystalSwitch(crystal), crystal != 1) << crystal;
+        EXPECT_EQ(p.control.crystal1LockedOut(), crystal == 1);
+        p.run(4000ms);
+        EXPECT_EQ(released, crystal == 1 ? 1 : 0);
+        EXPECT_TRUE(p.control.crystalSwitch(crystal)) << crystal;
+    }
+    Panel p;
+    EXPECT_FALSE(p.control.crystalSwitch(5));
+    EXPECT_FALSE(p.sequencer.active());
+}

@@ -163,6 +163,9 @@ TEST(RunControl, FreshStartCreatesBothLogsUnderOneStampQueuesTheStartBlockAndArm
     EXPECT_TRUE(r.sequencer.active());
     EXPECT_EQ(r.state.CommandStep, int(CommandBlock::Start));
     EXPECT_EQ(r.display.calls, (std::vector<std::string>{"starting", "fresh", "clear chart", "lock"}));
+    // The process and layer clocks start now.
+    EXPECT_EQ(r.state.Layer.ProcessStartTime, r.clock.dateTime());
+    EXPECT_EQ(r.state.Layer.LayerStartTime, r.clock.dateTime());
 
     const fs::path data = r.logging.dataLogPath().filename();
     const fs::path events = r.logging.eventLogPath().filename();

@@ -23,6 +23,7 @@
 #include "ui/TFrmDMpswd.h"
 
 #include "support/FakeSerialPort.h"
+#include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/RunSheetFixture.h"
 #include "support/SimulatorProcess.h"
@@ -114,6 +115,7 @@ protected:
             host.menus = form.get();
             host.controllerSocketName = socket;
             host.companionSocketName = uniqueSocketName("loadrsc").toStdString();
+            host.controllerProbePort = probePort;
             host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
             return host;
         });
@@ -154,6 +156,7 @@ protected:
     std::unique_ptr<TMainForm> form;
     WallClock clock;
     std::string socket = uniqueSocketName("loadrs").toStdString();
+    std::uint16_t probePort = freeTcpPort();
     PassingTest test;
 };
 

@@ -26,6 +26,7 @@
 #include "ui/TFrmDMpswd.h"
 
 #include "support/FakeSerialPort.h"
+#include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 
@@ -163,7 +164,7 @@ protected:
     WallClock clock;
     std::string ssf;
     std::string socket;
-    std::uint16_t probePort = svlink::kControllerProbePort;
+    std::uint16_t probePort = freeTcpPort();
 };
 
 TEST_F(MonitorConfigTest, ChoosingAMachineListsItsMaterialsAndFitsItsPictureWithoutReadingItsFile)
@@ -370,9 +371,11 @@ TEST_F(MonitorConfigTest, UploadingBothListsLightsTheStampsAndConnectsTheProcess
     EXPECT_EQ(records[16].RelayFunction, state.CtrlLastSourceSensorConfig);
     std::vector<std::uint8_t> now = readFileBytes(ssf);
     ASSERT_EQ(now.size(), saved.size());
-    for (std::size_t i = 0; i < now.size(); ++i)
-        if (i / 128 != 15 && i / 128 != 16)
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (i / 128 != 15 && i / 128 != 16) {
             ASSERT_EQ(now[i], saved[i]) << i;
+        }
+    }
     monitor->closeWindow();
 }
 

@@ -4,6 +4,7 @@
 // simulator uploading the run layer by layer.
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
+#include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "monitor/model/Clock.h"
@@ -15,6 +16,7 @@
 #include "monitor/model/RunControl.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/process/TFrmOpenRS.h"
@@ -23,6 +25,7 @@
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
+#include "ui/MonitorMenuRules.h"
 
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
@@ -30,6 +33,8 @@
 #include "support/SimulatorProcess.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -146,6 +151,11 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
         << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
     EXPECT_FALSE(monitor->state().MonitorRunSheetOpening);
     ASSERT_TRUE(monitor->JvXPB5->isEnabled());
+    // The menu timer sees the loaded layers, so START is offered again after a RESET.
+    MonitorSnapshot snapshot;
+    monitor->fillMenuSnapshot(snapshot);
+    EXPECT_EQ(snapshot.RunLayerCount, monitor->process().RunLayerCount);
+    EXPECT_GT(snapshot.RunLayerCount, 0);
 
     // START without a run number: the message and nothing else.
     messages.clear();
@@ -199,6 +209,9 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     EXPECT_TRUE(monitor->JvEdit26->text().isEmpty());
     EXPECT_EQ(monitor->Panel77->text(), "Crystal Sensor Setup");
     EXPECT_FALSE(monitor->runSheetLoaded());
+    monitor->fillMenuSnapshot(snapshot);
+    EXPECT_EQ(snapshot.RunLayerCount, 0);
+    EXPECT_TRUE(monitor->Charts[1]->chart()->title().isEmpty());
     EXPECT_FALSE(monitor->JvXPB5->isEnabled());
     EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
     EXPECT_FALSE(form->CloseRunSheetFile->isVisible());
@@ -302,6 +315,35 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     EXPECT_EQ(monitor->opticalLayerView().panel("Panel172")->text(), "1 of 3");
     EXPECT_EQ(monitor->ItemLists[2]->model()->index(0, 2).data().toString(), "C");
     EXPECT_EQ(monitor->ItemLists[2]->model()->index(1, 2).data().toString(), "1");
+
+    // Layer 1 starts the monitor chip, so the controller waits for RESUME before it deposits.
+    // STOP and RESUME while it deposits: the controller continues from the thickness the crystal
+    // read-out shows.
+    const QLabel* thickness = monitor->loopView().label("Panel36");
+    const auto shownThickness = [&] {
+        double kA = 0.0;
+        return parseNumber(thickness->text().toStdString(), kA) ? kA : -1.0;
+    };
+    const auto resume = [&] {
+        monitor->JvXPB5->setEnabled(true); // as the menu timer does while the layer is stopped
+        QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
+        return waitUntil([&] { return !monitor->sequencer().active(); }, 10000);
+    };
+    EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "False");
+    ASSERT_TRUE(resume());
+    ASSERT_TRUE(waitUntil([&] { return shownThickness() > 0.0; }, 20000))
+        << thickness->text().toStdString() << " " << monitor->JvGHP3->text().toStdString() << " "
+        << get("VCX-20.String.DM-State") << " " << get("VCX-20.Float.Thickness Measured (kA)");
+    monitor->JvXPB7->setEnabled(true); // as the menu timer does while a layer deposits
+    QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
+    EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
+    const double stoppedAt = shownThickness();
+    ASSERT_TRUE(resume());
+    double initial = -1.0;
+    EXPECT_TRUE(parseNumber(get("VCX-20.Float.Initial Thickness (kA)"), initial));
+    EXPECT_GT(initial, 0.0);
+    EXPECT_NEAR(initial, stoppedAt, 1e-3);
 
     // The controller reports the layer's end: layer 2 follows.
     SimulatorProcess::controlRun({"set", "VCX-20.Flag.Layer END", "True"}, socket);

@@ -29,6 +29,7 @@
 #include "ui/TFrmDMpswd.h"
 
 #include "support/FakeSerialPort.h"
+#include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 
@@ -190,7 +191,7 @@ protected:
     WallClock clock;
     std::string socket;
     std::string companionSocket = uniqueSocketName("companion").toStdString();
-    std::uint16_t probePort = svlink::kControllerProbePort;
+    std::uint16_t probePort = freeTcpPort();
     std::uint16_t companionTcpPort = svlink::kCompanionTcpPort;
     FakeSerialPort* serialPort = nullptr; // the open monitor's port
 };

@@ -1,0 +1,282 @@
+// The monitor window's operator controls: the process page's manual entries, the crystal page's
+// curve choice, colours, zoom and crystal switches, and the optical-monitor page's switches,
+// options and calibration. The rules live in the model's classes; this file places and wires them.
+#include "monitor/process/TFrmDEPMO.h"
+
+#include "common/NumberFormat.h"
+#include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/ManualTargetEntry.h"
+#include "monitor/model/OMTestControl.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorProcessModel.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/OpticalMonitorCalibration.h"
+#include "monitor/model/OpticalMonitorJobs.h"
+#include "monitor/model/OpticalMonitorOptions.h"
+#include "monitor/model/RunControl.h"
+#include "monitor/process/ChartZoomFilter.h"
+#include "monitor/process/CrystalMonitorControls.h"
+#include "monitor/process/ErrorAnalysisPage.h"
+#include "monitor/process/LayerTrendView.h"
+#include "monitor/process/ManualEntryPanel.h"
+#include "monitor/process/MonitorLoopView.h"
+#include "monitor/process/OpticalLayerView.h"
+#include "monitor/process/OpticalMonitorOptionsPanel.h"
+#include "plant/model/RunSheetModel.h"
+#include "ui/MonitorMenuRules.h"
+
+#include <QBoxLayout>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QValueAxis>
+
+namespace {
+
+void insertAtTop(QWidget* page, QWidget* widget, int stretch = 0)
+{
+    if (auto* layout = qobject_cast<QBoxLayout*>(page->layout()))
+        layout->insertWidget(0, widget, stretch);
+}
+
+} // namespace
+
+void TFrmDEPMO::setUpOperatorControls()
+{
+    // Process page: the manual entries above the setup pages.
+    m_manualEntry = std::make_unique<ManualTargetEntry>(m_state, [this] { JvXPB7Click(); });
+    QWidget* process = PageControl1->widget(ProcessPage);
+    manualEntryPanel = new ManualEntryPanel(*m_manualEntry, process);
+    if (auto* layout = qobject_cast<QBoxLayout*>(process->layout()))
+        layout->insertWidget(std::max(0, layout->indexOf(PageControl2)), manualEntryPanel);
+    manualEntryPanel->stopEnabled = [this] { return JvXPB7->isEnabled(); };
+    manualEntryPanel->onTargetChanged = [this] { showManualTarget(); };
+    connect(StartLayer, &QSpinBox::valueChanged, manualEntryPanel, &ManualEntryPanel::StartLayerChange);
+
+    // Crystal page: the crystal chart with its controls above the read-outs and trend charts.
+    QWidget* crystal = PageControl1->widget(CrystalMonitorPage);
+    QChartView* chart2 = Charts[1];
+    // The chart leaves the process page's chart row for the crystal page.
+    if (QLayout* layout = chart2->parentWidget() != nullptr ? chart2->parentWidget()->layout() : nullptr) {
+        layout->removeWidget(chart2);
+        for (QLayout* row : layout->findChildren<QLayout*>())
+            row->removeWidget(chart2);
+    }
+    crystalControls = new CrystalMonitorControls(
+        chart2, *m_manualControl,
+        [this] {
+            CrystalChartInputs in;
+            const int layer = m_state.Layer.CurrentLayer;
+            in.processRunning = m_state.ProcessRunning;
+            in.layerRate = m_process.grid(MonitorGrid::F1Book4).number(layer, 4);
+            in.layerThicknessNm = m_process.grid(MonitorGrid::F1Book6).number(layer, 3);
+            double power = 0.0;
+            if (parseNumber(m_state.LayerParameterSet.Group3[27], power))
+                in.layerMaxPower = power;
+            in.materialMaxPower = m_state.Layer.LastMaterialMaxPower;
+            in.manualTarget = m_manualEntry->NewTT();
+            return in;
+        },
+        crystal);
+    // The crystal chart beside the manual source panel when the page has it, else on top; the
+    // three small trend charts in one row below; the curve controls above both.
+    chart2->setMinimumHeight(300);
+    auto* page = qobject_cast<QBoxLayout*>(crystal->layout());
+    QBoxLayout* manualRow = nullptr;
+    for (int i = 0; page != nullptr && i < page->count(); ++i)
+        if (auto* row = qobject_cast<QBoxLayout*>(page->itemAt(i)->layout());
+            row && row->indexOf(Panel95) >= 0)
+            manualRow = row;
+    auto* trends = new QHBoxLayout;
+    for (std::size_t i = 5; i < 8; ++i) {
+        page->removeWidget(Charts[i]);
+        trends->addWidget(Charts[i]);
+    }
+    if (manualRow != nullptr) {
+        // The row's trailing stretch gives way to the chart.
+        if (QLayoutItem* last = manualRow->itemAt(manualRow->count() - 1); last && last->spacerItem())
+            delete manualRow->takeAt(manualRow->count() - 1);
+        manualRow->addWidget(chart2, 1);
+        // Right below the row (the row is the page's first item).
+        for (int i = 0; i < page->count(); ++i)
+            if (page->itemAt(i)->layout() == manualRow) {
+                page->insertLayout(i + 1, trends, 1);
+                break;
+            }
+    } else {
+        page->insertLayout(0, trends, 1);
+        insertAtTop(crystal, chart2, 2);
+    }
+    insertAtTop(crystal, crystalControls);
+    const auto followChoice = [this] {
+        const CrystalCurveChoice& c = crystalControls->choice();
+        m_layerTrendView->rateAxis = c.rate;
+        m_layerTrendView->rateDeviationAxis = !c.rate;
+        m_layerTrendView->powerAxis = c.power;
+        m_layerTrendView->thicknessAxis = c.thickness;
+    };
+    for (QCheckBox* box : crystalControls->Box)
+        connect(box, &QCheckBox::clicked, this, followChoice);
+    followChoice();
+
+    // Optical-monitor page: the switches above the charts, Options and Calibrate beside the Layer
+    // and Chip tabs.
+    m_omOptions =
+        std::make_unique<OpticalMonitorOptions>(m_state, m_scheduler, *m_sequencer, m_jobs->clients());
+    if (auto* jobs = dynamic_cast<OpticalMonitorJobs*>(m_evaluation.get()))
+        m_omOptions->setFitSettings(&jobs->fit().settings());
+    m_omCalibration = std::make_unique<OpticalMonitorCalibration>(m_state, m_scheduler, [this] {
+        return m_process.grid(MonitorGrid::F1Book1).text(m_state.Layer.CurrentLayer, 8);
+    });
+    QWidget* optical = PageControl1->widget(OpticalMonitorPage);
+    opticalOptions = new OpticalMonitorOptionsPanel(*m_omOptions, *m_omCalibration, SpinE2,
+                                                    m_opticalLayerView->PageControl6, optical);
+    insertAtTop(optical, opticalOptions);
+    opticalOptions->simulationShown = [this] { return m_state.Status.SimulationMode; };
+    opticalOptions->focusAfterSwitch = m_opticalLayerView->panel("LTPDT");
+    // The signal and Graph charts' zoom rules.
+    new ChartZoomFilter(
+        Charts[2],
+        [](QChart* chart) {
+            if (QValueAxis* a = chartAxis(chart, Qt::AlignLeft))
+                applyAxisRange(a, OpticalMonitorOptions::signalZoomLeft(a->min(), a->max()));
+            if (QValueAxis* a = chartAxis(chart, Qt::AlignBottom))
+                applyAxisRange(a, OpticalMonitorOptions::signalZoomBottom(a->min(), a->max()));
+        },
+        [](QChart* chart) {
+            if (QValueAxis* a = chartAxis(chart, Qt::AlignLeft))
+                applyAxisRange(a, unzoomedAxis(a->min(), a->max(), 10));
+            if (QValueAxis* a = chartAxis(chart, Qt::AlignBottom))
+                applyAxisRange(a, unzoomedAxis(a->min(), a->max(), 5));
+        });
+    new ChartZoomFilter(
+        Charts[3],
+        [](QChart* chart) {
+            if (QValueAxis* a = chartAxis(chart, Qt::AlignLeft))
+                applyAxisRange(a, OpticalMonitorOptions::graphZoomLeft(a->min(), a->max()));
+            if (QValueAxis* a = chartAxis(chart, Qt::AlignTop))
+                applyAxisRange(a, OpticalMonitorOptions::graphZoomTop(a->min(), a->max()));
+            if (QValueAxis* a = chartAxis(chart, Qt::AlignBottom))
+                applyAxisRange(a, OpticalMonitorOptions::graphZoomBottom(a->min(), a->max()));
+        },
+        [](QChart* chart) {
+            const std::pair<Qt::Alignment, int> sides[] = {
+                {Qt::AlignLeft, 10}, {Qt::AlignTop, 5}, {Qt::AlignBottom, 5}};
+            for (const auto& [side, divisions] : sides)
+                if (QValueAxis* a = chartAxis(chart, side))
+                    applyAxisRange(a, unzoomedAxis(a->min(), a->max(), divisions));
+        });
+    showManualTarget();
+
+    // The optical-monitor test's noise choice is one choice on both pages; its RESUME sets the
+    // crystal chart up for the resumed layer.
+    opticalOptions->onNoiseChoice = [this](int item) { errorAnalysisPage->control().selectNoise(item); };
+    errorAnalysisPage->onPanelShown = [this](const OMTestPanel& panel) {
+        opticalOptions->showNoiseChoice(panel.noiseChoice);
+    };
+    errorAnalysisPage->onResetCrystalChart = [this](int layer) {
+        crystalControls->setUpLayerChart(layer, m_process.runSheet.F1Book6.text(layer, BasicCol::Material),
+                                         Charts[2]);
+    };
+}
+
+void TFrmDEPMO::showManualTarget()
+{
+    const std::string& caption = m_manualEntry->NewTT();
+    NewTT->setText(QString::fromStdString(caption));
+    m_layerTrendView->manualTargetCaption = caption;
+    m_loopView->manualTargetCaption = caption;
+    m_opticalLayerView->manualTargetCaption = caption;
+}
+
+bool TFrmDEPMO::chipChangeArmed() const
+{
+    return !m_manualEntry || m_manualEntry->chipChangeArmed();
+}
+
+bool TFrmDEPMO::crystalChangeArmed() const
+{
+    return !m_manualEntry || m_manualEntry->crystalChangeArmed();
+}
+
+void TFrmDEPMO::rearmChange(bool crystal)
+{
+    if (!m_manualEntry)
+        return;
+    if (crystal)
+        m_manualEntry->rearmCrystalChange();
+    else
+        m_manualEntry->rearmChipChange();
+    manualEntryPanel->refresh();
+}
+
+void TFrmDEPMO::showTerminationBoxes(bool autoTermination, bool cycles)
+{
+    if (opticalOptions != nullptr)
+        opticalOptions->showTerminationBoxes(autoTermination, cycles);
+}
+
+void TFrmDEPMO::clearManualTarget()
+{
+    if (manualEntryPanel != nullptr)
+        manualEntryPanel->clearTarget();
+}
+
+void TFrmDEPMO::enableCrystalSwitch(int sensor, bool enabled)
+{
+    if (crystalControls != nullptr)
+        crystalControls->enableSwitch(sensor, enabled);
+}
+
+void TFrmDEPMO::showOmReference(const std::string& text)
+{
+    if (opticalOptions != nullptr)
+        opticalOptions->showOmReference(QString::fromStdString(text));
+}
+
+void TFrmDEPMO::showOmSignal(const std::string& text)
+{
+    if (opticalOptions != nullptr)
+        opticalOptions->showOmSignal(QString::fromStdString(text));
+}
+
+void TFrmDEPMO::fillOperatorSnapshot(MonitorSnapshot& s) const
+{
+    if (manualEntryPanel == nullptr)
+        return;
+    s.SetTTEnabled = m_manualEntry->SetTTEnabled();
+    s.NewTTCaption = m_manualEntry->NewTT();
+    s.Res_AlarmEnabled = manualEntryPanel->Res_Alarm->isEnabled();
+    s.AutoTerminationOff = m_state.Layer.AutoTerminationOff;
+    s.OMTestMode = m_state.OMTestMode;
+    s.CurrentLayer = m_state.Layer.CurrentLayer;
+    s.ProcessTableModeCell = m_process.runSheet.F1Book3.text(m_state.Layer.CurrentLayer, TermCol::Cutoff);
+    s.Box4Checked = crystalControls->choice().thickness;
+    if (QValueAxis* right = chartAxis(Charts[1]->chart(), Qt::AlignRight))
+        s.Chart2RightAxisMaximum = right->max();
+}
+
+void TFrmDEPMO::applyOperatorMenuState(const MonitorMenuState& state)
+{
+    if (manualEntryPanel == nullptr)
+        return;
+    const MonitorPanels& p = state.panels;
+    manualEntryPanel->Enable_ME->setEnabled(state.process.Enable_MEEnabled);
+    m_manualEntry->setConfirmEnabled(state.process.ConfirmEnabled);
+    manualEntryPanel->Confirm->setEnabled(state.process.ConfirmEnabled);
+    manualEntryPanel->Res_Alarm->setEnabled(p.Res_AlarmEnabled);
+    manualEntryPanel->PrS_CXtal->setEnabled(p.ChangeSourceButtonsEnabled);
+    manualEntryPanel->PrS_COMC->setEnabled(p.ChangeSourceButtonsEnabled);
+    opticalOptions->OM_Stop->setVisible(p.OM_StopVisible);
+    if (p.OM_StopEnabled)
+        opticalOptions->OM_Stop->setEnabled(*p.OM_StopEnabled);
+    if (p.Chart2RightAxis)
+        if (QValueAxis* right = chartAxis(Charts[1]->chart(), Qt::AlignRight))
+            applyAxisRange(right, {p.Chart2RightAxis->minimum, p.Chart2RightAxis->maximum,
+                                   p.Chart2RightAxis->increment});
+}
