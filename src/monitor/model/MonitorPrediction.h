@@ -208,6 +208,8 @@ public:
         std::vector<int> rows; // the layers whose label changes
     };
 
+    explicit LayerLabelToggle(bool labelling = true) : m_labelling(labelling) {}
+
     bool labelling() const { return m_labelling; }
     Change press(double axisMin, double axisMax, const std::vector<Layer>& layers);
 

@@ -31,7 +31,11 @@ public:
     void showText(const std::string& control, const std::string& text) override;
     void showRunPanelsLive() override;
     void showProgress(int position) override;
-    void resetSlopeBar() override {}
+    void resetSlopeBar() override
+    {
+        if (slopeBarReset)
+            slopeBarReset();
+    }
     void showCrystal(int k, bool lit, const std::string& frequency, const std::string& life,
                      bool enabled) override;
     void addCrystalChartPoints(double, const std::array<double, 4>&) override {}
@@ -41,6 +45,9 @@ public:
     QLabel* label(const std::string& name) const;
     // Read-outs of other panels the loop writes (the manual panel's CrucFB and PressP2); may be empty.
     std::function<QLabel*(const std::string&)> otherLabel;
+
+    // Empties the optical monitor's slope bar, which lives on another page.
+    std::function<void()> slopeBarReset;
 
     // The manual target's caption (NewTT), the crucible input and the crucible captions.
     std::string manualTargetCaption = " ";

@@ -11,6 +11,8 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -61,6 +64,44 @@ private:
     MonitorPlotPage* m_page;
 };
 
+// Mouse on the chart: a left click on a drawn label is the label's click; a released zoom
+// rectangle runs the zoom step once the chart has zoomed.
+class ChartMouseWatch : public QObject
+{
+public:
+    explicit ChartMouseWatch(MonitorPlotPage* page) : QObject(page), m_page(page) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+            return QObject::eventFilter(watched, event);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const int row = m_page->labels->rowAt(m_page->Chart1->mapToScene(mouse->position().toPoint()));
+            if (type == QEvent::MouseButtonPress) {
+                m_pressedRow = row;
+                if (row > 0)
+                    return true;
+            } else if (m_pressedRow > 0) {
+                const int pressed = std::exchange(m_pressedRow, 0);
+                if (row == pressed)
+                    emit m_page->layerLabelClicked(row);
+                return true;
+            }
+        }
+        if (type == QEvent::MouseButtonRelease)
+            QTimer::singleShot(0, m_page, [page = m_page] {
+                if (page->chart->isZoomed())
+                    page->Chart1Zoom();
+            });
+        return false;
+    }
+
+private:
+    MonitorPlotPage* m_page;
+    int m_pressedRow = 0;
+};
+
 } // namespace
 
 MonitorPlotPage::MonitorPlotPage(MonitorProcessModel& process, QWidget* parent)
@@ -83,10 +124,15 @@ MonitorPlotPage::MonitorPlotPage(MonitorProcessModel& process, QWidget* parent)
     JvPlot = new QPushButton(QStringLiteral("Plot"), this);
     JvPlot->setObjectName(QStringLiteral("JvPlot"));
     controls->addWidget(JvPlot);
+    JvXPButton6 = new QPushButton(QStringLiteral("Labels"), this);
+    JvXPButton6->setObjectName(QStringLiteral("JvXPButton6"));
+    JvXPButton6->setToolTip(QStringLiteral("Show or hide the layer labels in view"));
+    JvXPButton6->setEnabled(false);
+    controls->addWidget(JvXPButton6);
     CheckBox13 = new QCheckBox(QStringLiteral("Enable Layer Labeling"), this);
     CheckBox13->setObjectName(QStringLiteral("CheckBox13"));
     CheckBox13->setChecked(true);
-    controls->addWidget(CheckBox13);
+    CheckBox13->hide();
     controls->addStretch();
     layout->addLayout(controls);
 
@@ -118,6 +164,11 @@ MonitorPlotPage::MonitorPlotPage(MonitorProcessModel& process, QWidget* parent)
     Chart1->setMinimumHeight(300);
     layout->addWidget(Chart1, 1);
     labels = new ChartLayerLabels(chart, RunSheetLayerShapes, this);
+    // Zoom with a dragged rectangle (the right button zooms out). A left click on a drawn label
+    // opens the layer's details instead: the view would take the press for the start of a zoom
+    // rectangle and the label would never see it.
+    Chart1->setRubberBand(QChartView::RectangleRubberBand);
+    Chart1->viewport()->installEventFilter(new ChartMouseWatch(this));
 
     JvSB1 = new QScrollBar(Qt::Horizontal, this);
     JvSB1->setObjectName(QStringLiteral("JvSB1"));
@@ -127,6 +178,7 @@ MonitorPlotPage::MonitorPlotPage(MonitorProcessModel& process, QWidget* parent)
     layout->addWidget(JvSB1);
 
     connect(JvPlot, &QPushButton::clicked, this, [this] { JvPlotClick(); });
+    connect(JvXPButton6, &QPushButton::clicked, this, [this] { JvXPButton6Click(); });
     connect(JvSE1, &QSpinBox::valueChanged, this, [this] { JvSE1Change(); });
     connect(JvSE2, &QSpinBox::valueChanged, this, [this] { JvSE2Change(); });
     connect(JvSB1, &QScrollBar::valueChanged, this, [this](int position) {
@@ -183,6 +235,7 @@ void MonitorPlotPage::resetForRunSheet()
     applyChartLookTo(chart, plotLayoutSettings().current);
     BottomAxis->setTitleText(QStringLiteral("Cumulative Thickness [nm]"));
     LeftAxis->setLabelFormat(QStringLiteral("%.2f"));
+    JvXPButton6->setEnabled(n > 0);
     JvSE1->setRange(0, std::max(n, 1));
     JvSE2->setRange(0, std::max(n, 1));
     SelectedLayer = 0;
@@ -496,6 +549,28 @@ void MonitorPlotPage::ShowLayerPredictedSignal(int row)
         RunSheetLayerPoints[i]->setVisible(shown);
     }
     labels->hideAll();
+}
+
+void MonitorPlotPage::Chart1Zoom()
+{
+    setIncrement(BottomAxis, 0.001);
+    setIncrement(LeftAxis, 0.001);
+}
+
+void MonitorPlotPage::JvXPButton6Click()
+{
+    std::vector<LayerLabelToggle::Layer> rows;
+    for (int row = 1; row <= static_cast<int>(RunSheetLayerLines.size()); ++row) {
+        if (!labels->isPlaced(row))
+            continue;
+        const QLineSeries* line = RunSheetLayerLines[static_cast<std::size_t>(row - 1)];
+        rows.push_back({row, labels->rect(row).x0, line->isVisible(), layerHasCurve(row)});
+    }
+    LayerLabelToggle toggle(CheckBox13->isChecked());
+    const LayerLabelToggle::Change change = toggle.press(BottomAxis->min(), BottomAxis->max(), rows);
+    CheckBox13->setChecked(toggle.labelling());
+    for (int row : change.rows)
+        labels->setShown(row, change.show);
 }
 
 void MonitorPlotPage::JvSE1Change()

@@ -56,6 +56,10 @@ public:
     void PlaceLayerLabels();
     void FitLayerLabels();
     void ShowLayerPredictedSignal(int row);
+    // After the user zoomed the chart with the mouse: the axes choose their own labels.
+    void Chart1Zoom();
+    // The label button: hides or shows the labels in the visible thickness range.
+    void JvXPButton6Click();
     void JvSE1Change();
     void JvSE2Change();
     // Sets the range spin edits as a range-mark click does, without moving the marks again.
@@ -76,7 +80,8 @@ public:
     QSpinBox *JvSE1 = nullptr, *JvSE2 = nullptr;
     QPushButton* JvPlot = nullptr;
     QScrollBar* JvSB1 = nullptr;
-    QCheckBox* CheckBox13 = nullptr; // "Enable Layer Labeling"
+    QCheckBox* CheckBox13 = nullptr;    // "Enable Layer Labeling", hidden: the label button's state
+    QPushButton* JvXPButton6 = nullptr; // the label button
     ChartLayerLabels* labels = nullptr;
     std::vector<QLineSeries*> RunSheetLayerLines;
     std::vector<QScatterSeries*> RunSheetLayerPoints;

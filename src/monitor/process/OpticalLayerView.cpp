@@ -59,7 +59,7 @@ QLabel* valueLabel(QWidget* parent, const char* name)
 
 OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl1, QChartView* chart3,
                                    QChartView* chart4, QChartView* chart5)
-    : m_pages(pageControl1), m_chart3(chart3), m_chart4(chart4), m_chart5(chart5)
+    : m_page(opticalPage), m_pages(pageControl1), m_chart3(chart3), m_chart4(chart4), m_chart5(chart5)
 {
     // The read-outs of the layer's signal.
     auto* readouts = new QHBoxLayout;
@@ -75,9 +75,33 @@ OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl
     }
     FDPB = new QProgressBar(opticalPage);
     FDPB->setObjectName(QStringLiteral("FDPB"));
-    FDPB->setRange(0, 100);
+    FDPB->setRange(0, 1000);
     FDPB->setValue(0);
+    FDPB->setTextVisible(false);
     readouts->addWidget(FDPB, 1);
+    QLabel* slope = valueLabel(opticalPage, "FFDeriv");
+    slope->setMinimumWidth(150);
+    readouts->addWidget(slope);
+    m_panels["FFDeriv"] = slope;
+
+    // The stability fit's read-outs: window size, the short fit's R2 and the signal change rate.
+    auto* fitRow = new QHBoxLayout;
+    fitRow->addWidget(new QLabel(QStringLiteral("Number of Polynomial Data Points"), opticalPage));
+    for (const char* name : {"PolyDP", "FFormula"}) {
+        QLabel* label = valueLabel(opticalPage, name);
+        fitRow->addWidget(label);
+        m_panels[name] = label;
+    }
+    Fit_R2 = new QProgressBar(opticalPage);
+    Fit_R2->setObjectName(QStringLiteral("Fit_R2"));
+    Fit_R2->setRange(900, 1000);
+    Fit_R2->setValue(900);
+    Fit_R2->setTextVisible(false);
+    fitRow->addWidget(Fit_R2, 1);
+    QLabel* rate = valueLabel(opticalPage, "C5_lbl");
+    rate->setMinimumWidth(170);
+    fitRow->addWidget(rate);
+    m_panels["C5_lbl"] = rate;
 
     // The Layer and Chip tabs.
     PageControl6 = new QTabWidget(opticalPage);
@@ -144,13 +168,107 @@ OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl
             page->insertWidget(1, PageControl6);
         }
         page->insertLayout(1, readouts);
+        page->insertLayout(2, fitRow);
     }
 }
 
 QLabel* OpticalLayerView::panel(const std::string& name) const
 {
     const auto it = m_panels.find(name);
-    return it == m_panels.end() ? nullptr : it->second;
+    if (it != m_panels.end())
+        return it->second;
+    // Read-outs of the page's other parts (PolyET beside the extrapolation factor).
+    return m_page != nullptr ? m_page->findChild<QLabel*>(QString::fromStdString(name)) : nullptr;
+}
+
+void OpticalLayerView::resetFitDisplay()
+{
+    Fit_R2->setValue(900);
+    showPanels({{"FFormula", " "}, {"FFDeriv", " "}});
+}
+
+ChartAxis OpticalLayerView::signalAxis() const
+{
+    const QValueAxis* left = axisAt(m_chart3, Qt::AlignLeft);
+    if (left == nullptr)
+        return {0.0, 100.0, 10.0};
+    return {left->min(), left->max(), (left->max() - left->min()) / 10.0};
+}
+
+void OpticalLayerView::show(const OpticalPageUpdate& u)
+{
+    QChart* signal = m_chart3->chart();
+    const QList<QAbstractSeries*> s3 = signal->series();
+    auto xy = [](const QList<QAbstractSeries*>& list, int i) {
+        return qobject_cast<QXYSeries*>(list.value(i));
+    };
+    if (u.rescaleTime != 1.0)
+        for (QAbstractSeries* series : s3)
+            if (auto* x = qobject_cast<QXYSeries*>(series)) {
+                QList<QPointF> points = x->points();
+                for (QPointF& p : points)
+                    p.setX(p.x() * u.rescaleTime);
+                x->replace(points);
+            }
+    if (u.signalAxis)
+        setAxis(axisAt(m_chart3, Qt::AlignLeft), u.signalAxis->minimum, u.signalAxis->maximum,
+                u.signalAxis->increment);
+    if (u.timeAxis)
+        if (QValueAxis* bottom = axisAt(m_chart3, Qt::AlignBottom)) {
+            setAxis(bottom, 0.0, u.timeAxis->maximum, u.timeAxis->increment);
+            bottom->setTitleText(QString::fromStdString(u.timeAxis->title));
+        }
+    const std::pair<int, const OpticalPageUpdate::Points*> drawn[] = {
+        {0, &u.samples}, {1, &u.signalLine}, {2, &u.marks}};
+    for (const auto& [index, points] : drawn)
+        if (QXYSeries* series = xy(s3, index))
+            for (const auto& [x, y] : *points)
+                series->append(x, y);
+    // The extrapolated signal is drawn in black whatever colour the chart gave the series.
+    if (QXYSeries* line = xy(s3, 1); line != nullptr && line->color() != Qt::black)
+        line->setColor(Qt::black);
+
+    if (u.referenceMarker) {
+        const QList<QAbstractSeries*> s4 = m_chart4->chart()->series();
+        QXYSeries* trace = xy(s4, 0);
+        QXYSeries* marker = xy(s4, 1);
+        if (trace != nullptr && marker != nullptr && *u.referenceMarker < trace->count())
+            marker->replace(QList<QPointF>{trace->at(*u.referenceMarker)});
+    }
+
+    if (u.curveFit) {
+        const QList<QAbstractSeries*> s5 = m_chart5->chart()->series();
+        const std::pair<int, const OpticalPageUpdate::Points*> fit[] = {{0, &u.curvePoints},
+                                                                        {1, &u.windowPoints}};
+        for (const auto& [index, points] : fit)
+            if (QXYSeries* series = xy(s5, index)) {
+                QList<QPointF> list;
+                list.reserve(static_cast<qsizetype>(points->size()));
+                for (const auto& [x, y] : *points)
+                    list.append(QPointF(x, y));
+                series->replace(list);
+            }
+        setAxis(axisAt(m_chart5, Qt::AlignLeft), u.fitSignalAxis.minimum, u.fitSignalAxis.maximum,
+                u.fitSignalAxis.increment);
+        if (QValueAxis* bottom = axisAt(m_chart5, Qt::AlignBottom)) {
+            setAxis(bottom, u.fitTimeAxis.minimum, u.fitTimeAxis.maximum, u.fitTimeAxis.increment);
+            bottom->setLabelFormat(QStringLiteral("%.2f"));
+        }
+    }
+
+    showPanels(u.texts);
+    if (u.slopeColour)
+        if (QLabel* slope = panel("FFDeriv")) {
+            const unsigned c = *u.slopeColour;
+            QPalette palette = slope->palette();
+            palette.setColor(QPalette::WindowText,
+                             QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+            slope->setPalette(palette);
+        }
+    if (u.slopeBar)
+        FDPB->setValue(*u.slopeBar);
+    if (u.r2Bar)
+        Fit_R2->setValue(*u.r2Bar);
 }
 
 void OpticalLayerView::clearOpticalSeries()

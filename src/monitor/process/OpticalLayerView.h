@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/model/OpticalLayerSetup.h"
+#include "monitor/model/OpticalPageFeed.h"
 
 #include <map>
 #include <string>
@@ -34,14 +35,24 @@ public:
     // The label of a panel by its name (SignalS, Panel170, ...); nullptr for an unknown name.
     QLabel* panel(const std::string& name) const;
 
+    // A tick of the stability fit or of the layer evaluation: the signal, Graph and Curve Fit
+    // charts and the read-outs.
+    void show(const OpticalPageUpdate& update);
+    // No fit is ready: the R2 bar at its start, the R2 and slope texts blank.
+    void resetFitDisplay();
+    // The signal chart's signal axis as shown.
+    ChartAxis signalAxis() const;
+
     // The manual thickness target's caption (NewTT), " " when none is set.
     std::string manualTargetCaption = " ";
     QTabWidget* PageControl6 = nullptr; // "Layer" and "Chip"
-    QProgressBar* FDPB = nullptr;
+    QProgressBar* FDPB = nullptr;       // slope bar, 0 to 1000
+    QProgressBar* Fit_R2 = nullptr;     // the short fit's R2, 900 to 1000
     QLabel* stateLabel = nullptr; // where the run state goes when the window has no other
 
 private:
     std::map<std::string, QLabel*> m_panels;
+    QWidget* m_page;
     QTabWidget* m_pages;
     QChartView* m_chart3;
     QChartView* m_chart4;

@@ -82,6 +82,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -215,9 +216,24 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     setUpStatusViews();
     m_loopView = std::make_unique<MonitorLoopView>(PageControl1->widget(CrystalMonitorPage), JvGHP3);
     // The optical layer's fits and termination rules, handed each deposit tick by the loop.
-    m_evaluation = std::make_unique<OpticalMonitorJobs>(
+    auto optical = std::make_unique<OpticalMonitorJobs>(
         m_state, m_scheduler, m_clock, m_process, *m_sequencer, [this] { return m_loopView->statePanel(); },
         [this] { return m_jobs->clients().isGroupConnected(0); });
+    m_opticalJobs = optical.get();
+    m_evaluation = std::move(optical);
+    // The Optical Monitor page shows every fit and every evaluation.
+    m_opticalFeed = std::make_unique<OpticalPageFeed>();
+    m_opticalJobs->onFit = [this] {
+        const LayerRunState& layer = m_state.Layer;
+        m_opticalLayerView->show(m_opticalFeed->fitTick(
+            m_opticalJobs->lastFit(), m_opticalJobs->fit().fit(), layer, layer.OMSampleTick - 1,
+            m_state.Status.OMSignal, m_opticalLayerView->signalAxis()));
+    };
+    m_opticalJobs->onEvaluation = [this] {
+        m_opticalLayerView->show(
+            m_opticalFeed->evaluationTick(m_opticalJobs->lastTermination(), m_state.TermSignal));
+    };
+    m_loopView->slopeBarReset = [this] { m_opticalLayerView->FDPB->setValue(0); };
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
     setUpManualPanel();
@@ -1006,10 +1022,11 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     applyConfigurationState(state.configuration);
     m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
+    if (p.resetFitDisplay)
+        m_opticalLayerView->resetFitDisplay();
     applyOperatorMenuState(state);
     applyManualMenuState(p);
 }
-
 
 bool TFrmDEPMO::startEnabled() const
 {

@@ -54,6 +54,8 @@ class MonitorJobs;
 class MonitorLoop;
 class MonitorLoopView;
 class OpticalLayerEvaluation;
+class OpticalMonitorJobs;
+class OpticalPageFeed;
 class QChart;
 class QChartView;
 class QFrame;
@@ -449,6 +451,8 @@ public:
     // The 200 ms monitoring loop and the read-outs it writes.
     MonitorLoop& monitorLoop() { return *m_loop; }
     MonitorLoopView& loopView() { return *m_loopView; }
+    // The optical layer's fits and termination rules, whose ticks the Optical Monitor page shows.
+    OpticalMonitorJobs& opticalJobs() { return *m_opticalJobs; }
     // The steps between two layers ("Timer12"), the layer's preparation with the panels it fills,
     // and the optical monitor's layer set-up ("Timer9") that hands the layer to the upload.
     NextLayerSequence& nextLayerSequence() { return *m_nextLayer; }
@@ -567,6 +571,8 @@ private:
     std::unique_ptr<LayerTrendView> m_layerTrendView;
     std::unique_ptr<MonitorLoopView> m_loopView;
     std::unique_ptr<OpticalLayerEvaluation> m_evaluation;
+    OpticalMonitorJobs* m_opticalJobs = nullptr;
+    std::unique_ptr<OpticalPageFeed> m_opticalFeed;
     std::unique_ptr<MonitorLoop> m_loop;
     std::unique_ptr<LayerPreparationView> m_preparationView;
     std::unique_ptr<LayerPreparation> m_preparation;

@@ -3,6 +3,7 @@
 #include "monitor/process/TFrmDEPMO.h"
 
 #include "monitor/model/MonitorState.h"
+#include "monitor/process/MonitorPlotPage.h"
 
 #include <QChart>
 #include <QChartView>
@@ -73,20 +74,15 @@ void TFrmDEPMO::buildCharts()
     QWidget* optical = PageControl1->widget(OpticalMonitorPage);
     QWidget* crystal = PageControl1->widget(CrystalMonitorPage);
 
-    Charts[0] = makeChart(optical, "Chart1", "Signal [%]");
+    // Chart1 is the Plot page's chart.
+    Charts[0] = plotPage->Chart1;
     Charts[1] = makeChart(process, "Chart2", {});
-    Charts[2] = makeChart(process, "Chart3", {});
+    Charts[2] = makeChart(optical, "Chart3", {});
     Charts[3] = makeChart(optical, "Chart4", "Signal [%]               Time [min]");
     Charts[4] = makeChart(optical, "Chart5", {});
     Charts[5] = makeChart(crystal, "Chart6", {});
     Charts[6] = makeChart(crystal, "Chart7", {});
     Charts[7] = makeChart(crystal, "Chart8", {});
-
-    // Chart1: signal 0-100 both ways, disabled until a run sheet is loaded.
-    QChart* c1 = Charts[0]->chart();
-    addAxis(c1, Qt::AlignLeft, {0, 100, 10});
-    addAxis(c1, Qt::AlignBottom, {0, 100, 10});
-    Charts[0]->setEnabled(false);
 
     // Chart2: the process trend with five line series, two on the right axis.
     QChart* c2 = Charts[1]->chart();
@@ -109,11 +105,16 @@ void TFrmDEPMO::buildCharts()
     c3Points1->setColor(Qt::red);
     c3Points1->setMarkerSize(4);
     attach(c3, c3Points1, c3Bottom, c3Left);
-    attach(c3, new QLineSeries(c3), c3Bottom, c3Left);
+    auto* c3Line = new QLineSeries(c3);
+    c3Line->setColor(Qt::black);
+    attach(c3, c3Line, c3Bottom, c3Left);
     auto* c3Points3 = new QScatterSeries(c3);
     c3Points3->setColor(Qt::red);
     c3Points3->setMarkerSize(6);
     attach(c3, c3Points3, c3Bottom, c3Left);
+    // Dense samples would merge into the markers' light default border.
+    c3Points1->setBorderColor(Qt::red);
+    c3Points3->setBorderColor(Qt::red);
 
     // Chart4: signal against time on the top axis, a line and black points.
     QChart* c4 = Charts[3]->chart();
@@ -125,7 +126,9 @@ void TFrmDEPMO::buildCharts()
     auto* c4Points = new QScatterSeries(c4);
     c4Points->setColor(Qt::black);
     c4Points->setMarkerSize(6);
-    attach(c4, c4Points, c4Top, c4Left);
+    // The marker sits on the reference trace, which runs along the thickness axis.
+    attach(c4, c4Points, c4Bottom, c4Left);
+    c4Points->setBorderColor(Qt::black);
 
     // Chart5: a line with red points.
     QChart* c5 = Charts[4]->chart();
@@ -136,6 +139,7 @@ void TFrmDEPMO::buildCharts()
     c5Points->setColor(Qt::red);
     c5Points->setMarkerSize(6);
     attach(c5, c5Points, c5Bottom, c5Left);
+    c5Points->setBorderColor(Qt::black);
 
     // Charts 6-8: the crystal charts, one line each, disabled until a run.
     for (int i = 5; i < 8; ++i) {
@@ -146,14 +150,13 @@ void TFrmDEPMO::buildCharts()
         Charts[std::size_t(i)]->setEnabled(false);
     }
 
-    // Pages: the process trend and signal side by side; the optical charts in a grid; the crystal
-    // charts stacked; the data chart fills its page.
+    // Pages: the process trend on the process page; the optical signal, Graph and Curve Fit charts
+    // in a grid; the crystal charts stacked; the data chart fills its page.
     auto* processCharts = new QHBoxLayout;
     processCharts->addWidget(Charts[1], 1);
-    processCharts->addWidget(Charts[2], 1);
     static_cast<QBoxLayout*>(process->layout())->insertLayout(0, processCharts, 1);
     auto* opticalCharts = new QGridLayout;
-    opticalCharts->addWidget(Charts[0], 0, 0);
+    opticalCharts->addWidget(Charts[2], 0, 0);
     opticalCharts->addWidget(Charts[3], 0, 1);
     opticalCharts->addWidget(Charts[4], 1, 0, 1, 2);
     static_cast<QBoxLayout*>(optical->layout())->insertLayout(0, opticalCharts, 1);

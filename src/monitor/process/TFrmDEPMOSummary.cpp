@@ -7,6 +7,7 @@
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/SummaryTablesJob.h"
 #include "monitor/process/LogViewerPages.h"
+#include "monitor/process/MonitorPlotPage.h"
 #include "ui/ChartPicture.h"
 #include "ui/DocumentFiles.h"
 #include "ui/HelpViewer.h"
@@ -272,7 +273,10 @@ void TFrmDEPMO::PlotsClick()
     QChartView* view = nullptr;
     LayoutContext context = LayoutContext::DepositionMonitor;
     switch (PageControl1->currentIndex()) {
-    case OpticalMonitorPage:
+    case ProcessPage:
+        // The Plot chart, when the process page shows its Plot tab.
+        if (PageControl2->currentWidget() != plotPage)
+            return;
         view = Charts[0];
         break;
     case CrystalMonitorPage:

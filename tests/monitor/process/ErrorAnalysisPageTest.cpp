@@ -11,6 +11,7 @@
 #include "monitor/model/Clock.h"
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/OpticalMonitorJobs.h"
 #include "monitor/model/VirtualClock.h"
 #include "monitor/model/ErrorAnalysisGrid.h"
 #include "monitor/model/MonitorPrediction.h"
@@ -32,6 +33,9 @@
 #include "support/SimulatorProcess.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QXYSeries>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
@@ -389,10 +393,24 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
                !scheduler.isEnabled(NextLayerSequence::kSimulationJob) &&
                !scheduler.isEnabled(NextLayerSequence::kSetupJob);
     };
-    bool sawDeposit = false;
+    bool sawDeposit = false, sawFit = false;
     for (int i = 0; i < 40000 && !ended(); ++i) {
         clock.advance(scheduler, std::chrono::milliseconds(50));
         const bool depositing = m.JvGHP3->text() == "Deposit - OM Test";
+        if (depositing && !sawFit && m.state().Layer.CurrentLayer == 2 && m.opticalJobs().lastFit().fitted &&
+            m.state().Layer.TurningPointCount > 0) {
+            // The Optical Monitor page follows the simulated layer's fits and turning points.
+            m.PageControl1->setCurrentIndex(TFrmDEPMO::OpticalMonitorPage);
+            QCoreApplication::processEvents();
+            screenshot(m, "om-test-optical-page");
+            const QList<QAbstractSeries*> signal = m.Charts[2]->chart()->series();
+            EXPECT_GT(qobject_cast<QXYSeries*>(signal.at(1))->count(), 0);
+            EXPECT_GT(qobject_cast<QXYSeries*>(signal.at(2))->count(), 0);
+            EXPECT_EQ(qobject_cast<QXYSeries*>(m.Charts[4]->chart()->series().at(1))->count(),
+                      m.opticalJobs().fit().fit().PDPCount);
+            m.PageControl1->setCurrentIndex(TFrmDEPMO::ProcessPage);
+            sawFit = true;
+        }
         if (depositing && !sawDeposit && m.state().Layer.CurrentLayer == 2) {
             // Halfway through the run, as the operator watches it.
             m.resize(1400, 900);
@@ -405,6 +423,7 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
     }
     ASSERT_TRUE(ended()) << m.JvGHP3->text().toStdString() << " layer " << m.state().Layer.CurrentLayer;
     EXPECT_TRUE(sawDeposit);
+    EXPECT_TRUE(sawFit);
     page->refresh();
     screenshot(m, "om-error-analysis-after-test");
     for (int r = 1; r <= 3; ++r) {

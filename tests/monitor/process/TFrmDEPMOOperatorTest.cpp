@@ -268,7 +268,7 @@ TEST_F(TFrmDEPMOOperatorTest, ADragOnTheSignalChartZoomsNoNarrowerThanItsRule)
 {
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
-    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    clickTab(monitor->PageControl1, TFrmDEPMO::OpticalMonitorPage);
     QChartView* chart3 = monitor->Charts[2];
     ASSERT_TRUE(chart3->isVisible());
     QValueAxis* left = axis(chart3, Qt::AlignLeft);

@@ -2,12 +2,15 @@
 // over a run sheet opened with its prediction.
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
+#include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/MachineImagesPage.h"
+#include "monitor/model/OpticalMonitorJobs.h"
 #include "monitor/process/MonitorPlotPage.h"
+#include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "plant/TFrmLayer.h"
 #include "ui/ChartLayerLabels.h"
@@ -29,6 +32,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProgressBar>
+#include <QScatterSeries>
+#include <QTabBar>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -43,6 +49,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 
 namespace fs = std::filesystem;
 
@@ -118,6 +125,13 @@ protected:
     WallClock clock;
     TFrmDEPMO* monitor = nullptr;
 };
+
+// Clicks a page's tab.
+void clickTab(QTabWidget* pages, int index)
+{
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
 
 // Clicks the middle of a grid cell.
 void clickCell(GridSheetView* view, int row, int col)
@@ -266,4 +280,143 @@ TEST_F(TFrmDEPMOPlotTest, ImagesPageAddsAndSavesAPicture)
     EXPECT_TRUE(fs::exists(images / "Chamber 2.jpeg"));
     EXPECT_EQ(page->JvGHP80->text(), "1 of 1");
     EXPECT_EQ(messages.texts().back(), "The Image ' Chamber 2 ' has been saved.");
+}
+
+// A rectangle dragged over the Plot chart zooms into it and lets the axes choose their labels; the
+// label button hides the labels in view and shows them again.
+TEST_F(TFrmDEPMOPlotTest, PlotChartZoomsByMouseAndTheLabelButtonHidesLabelsInView)
+{
+    ASSERT_NE(monitor, nullptr);
+    writeRun("Crystal");
+    ModalRunnerScope answerTest([](QDialog& d) {
+        d.hide();
+        return 0;
+    });
+    open();
+    ASSERT_TRUE(monitor->runSheetLoaded());
+    MonitorPlotPage* plot = monitor->plotPage;
+    monitor->resize(1200, 800);
+    monitor->show();
+    clickTab(monitor->PageControl2, 1);
+    plot->ZoomPlotToLayers(1, 2);
+    QApplication::processEvents();
+    ASSERT_TRUE(plot->labels->isShown(1));
+    ASSERT_TRUE(plot->labels->isShown(2));
+    ASSERT_TRUE(plot->JvXPButton6->isEnabled());
+
+    // The label button: both labels lie in view, so both go, then both come back.
+    QTest::mouseClick(plot->JvXPButton6, Qt::LeftButton);
+    EXPECT_FALSE(plot->labels->isShown(1));
+    EXPECT_FALSE(plot->labels->isShown(2));
+    EXPECT_FALSE(plot->CheckBox13->isChecked());
+    QTest::mouseClick(plot->JvXPButton6, Qt::LeftButton);
+    EXPECT_TRUE(plot->labels->isShown(1));
+    EXPECT_TRUE(plot->labels->isShown(2));
+    EXPECT_TRUE(plot->CheckBox13->isChecked());
+
+    // A rectangle over the middle of the plot area, away from the labels.
+    const QRectF area = plot->chart->plotArea();
+    const QPoint from =
+        plot->Chart1->mapFromScene(area.topLeft() + QPointF(area.width() * 0.4, area.height() * 0.3));
+    const QPoint to =
+        plot->Chart1->mapFromScene(area.topLeft() + QPointF(area.width() * 0.6, area.height() * 0.7));
+    const double before = plot->BottomAxis->max() - plot->BottomAxis->min();
+    QWidget* viewport = plot->Chart1->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(5, 5));
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+    EXPECT_TRUE(plot->chart->isZoomed());
+    EXPECT_NEAR(plot->BottomAxis->max() - plot->BottomAxis->min(), before * 0.2, before * 0.02);
+    // The zoom's tiny increments leave the tick choice to the axes.
+    EXPECT_EQ(plot->BottomAxis->tickType(), QValueAxis::TicksFixed);
+    EXPECT_EQ(plot->LeftAxis->tickType(), QValueAxis::TicksFixed);
+}
+
+// The Optical Monitor page while layer 2 deposits with a signal that rises to 70 % and falls: the
+// signal chart, the marker on the reference trace, the Curve Fit chart and the fit's and the
+// turning point's read-outs follow the window's own fit and evaluation.
+TEST_F(TFrmDEPMOPlotTest, OpticalMonitorPageShowsTheFitsAndTurningPoints)
+{
+    ASSERT_NE(monitor, nullptr);
+    writeRun("Crystal");
+    ModalRunnerScope answerTest([](QDialog& d) {
+        d.hide();
+        return 0;
+    });
+    open();
+    ASSERT_TRUE(monitor->runSheetLoaded());
+    monitor->resize(1400, 900);
+    monitor->show();
+    clickTab(monitor->PageControl1, TFrmDEPMO::OpticalMonitorPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::OpticalMonitorPage);
+
+    const auto signalAt = [](std::int64_t ms) {
+        return 50.0 - 20.0 * std::cos(std::numbers::pi * ms / 60000.0);
+    };
+    MonitorState& state = form->monitorState();
+    LayerRunState& layer = state.Layer;
+    layer.CurrentLayer = 2;
+    layer.OMSampleTick = 1;
+    layer.LayerStartSignal = 30.0;
+    layer.OMSlopeLimit = 100.0;
+    layer.FullFitSlopeInUse = layer.ShortFitSlopeInUse = true;
+    layer.TurningPointCount = 0;
+    layer.SlopeSignsPrimed = false;
+    ReferenceChart reference;
+    reference.thicknessNm = 90.0;
+    reference.topMaxMinutes = 2.0;
+    reference.topIncrement = 0.4;
+    for (int k = 0; k < 240; ++k) {
+        layer.Reference.timeMs.push_back(500.0 * k);
+        layer.Reference.signal.push_back(signalAt(500 * k));
+        reference.points.emplace_back(90.0 * k / 239.0, layer.Reference.signal.back());
+    }
+    layer.OMReferenceCount = 240;
+    OpticalLayerView& view = monitor->opticalLayerView();
+    view.showReferenceChart(reference);
+
+    OpticalMonitorJobs& jobs = monitor->opticalJobs();
+    std::int64_t nextFit = 500;
+    for (std::int64_t ms = 200; ms <= 90000; ms += 200) {
+        state.Status.DepositTimer = ms;
+        state.Status.OMSignal = signalAt(ms);
+        if (ms >= nextFit) {
+            jobs.fitTick();
+            nextFit += 500;
+        }
+        jobs.evaluate(true);
+    }
+    // Read before the window's own loop runs again: with no link it stops the fit and empties the
+    // slope bar.
+    const int pdp = jobs.fit().fit().PDPCount;
+    ASSERT_GT(pdp, 3);
+
+    const QList<QAbstractSeries*> signal = monitor->Charts[2]->chart()->series();
+    EXPECT_EQ(qobject_cast<QXYSeries*>(signal[0])->count(), pdp + 1);
+    EXPECT_GT(qobject_cast<QXYSeries*>(signal[1])->count(), 200);
+    EXPECT_EQ(qobject_cast<QXYSeries*>(signal[2])->count(), 1);
+    const QList<QAbstractSeries*> graph = monitor->Charts[3]->chart()->series();
+    const auto* marker = qobject_cast<QXYSeries*>(graph[1]);
+    ASSERT_EQ(marker->count(), 1);
+    EXPECT_EQ(marker->at(0), qobject_cast<QXYSeries*>(graph[0])->at(layer.OMSampleTick - 2));
+    const QList<QAbstractSeries*> fit = monitor->Charts[4]->chart()->series();
+    EXPECT_EQ(qobject_cast<QXYSeries*>(fit[1])->count(), pdp);
+    EXPECT_GT(qobject_cast<QXYSeries*>(fit[0])->count(), pdp);
+
+    EXPECT_EQ(view.panel("PolyDP")->text(), QString::number(pdp));
+    EXPECT_TRUE(view.panel("FFormula")->text().startsWith("R2 = "))
+        << view.panel("FFormula")->text().toStdString();
+    EXPECT_GE(view.Fit_R2->value(), 990);
+    EXPECT_TRUE(view.panel("C5_lbl")->text().startsWith(QString::fromUtf8("\u0394S/\u0394T (%/min) = ")));
+    EXPECT_TRUE(view.panel("NoOfCy")->text().startsWith("1 of "));
+    EXPECT_NEAR(view.panel("LastMax")->text().toDouble(), 70.0, 0.5);
+    EXPECT_TRUE(view.panel("FFDeriv")->text().startsWith("dS/dt = - "));
+    EXPECT_EQ(view.panel("Panel111")->text(), QString::fromStdString(formatFixed(state.TermSignal, 2)));
+    EXPECT_GT(view.FDPB->value(), 0);
+    if (std::getenv("SV_MONITOR_SCREENSHOTS") != nullptr) {
+        QApplication::processEvents();
+        screenshot(*monitor, "monitor-optical-page");
+    }
 }

@@ -1,0 +1,232 @@
+#include "monitor/model/OpticalPageFeed.h"
+
+#include "MonitorFakes.h"
+
+#include "common/NumberFormat.h"
+
+#include "link/RecordingOpcClient.h"
+#include "monitor/model/CommandSequencer.h"
+#include "monitor/model/MonitorClients.h"
+#include "monitor/model/MonitorProcessModel.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/OpticalMonitorJobs.h"
+#include "monitor/model/TimerScheduler.h"
+#include "monitor/model/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// An optical layer of two quarter waves with 240 reference samples (window 36, short fit 12): the
+// signal rises from 30 % to its maximum 70 % at 60 s and falls again; Cycles 1 on L Max. The
+// page feed is handed every fit and every evaluation as the window would be.
+struct PageRig
+{
+    MonitorState state;
+    VirtualClock clock;
+    TimerScheduler scheduler{clock};
+    RecordingOpcClient controller{OpcClientKind::Controller};
+    RecordingOpcClient companion{OpcClientKind::Companion};
+    RecordingOpcClient remote{OpcClientKind::Remote};
+    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
+    RecordingSequencerDisplay seqDisplay;
+    CommandSequencer seq{state, scheduler, clients, seqDisplay};
+    MonitorProcessModel process = newMonitorProcessModel();
+    OpticalMonitorJobs jobs{state,
+                            scheduler,
+                            clock,
+                            process,
+                            seq,
+                            [] { return std::string("Deposit - OM Test"); },
+                            [] { return false; }};
+    OpticalPageFeed feed;
+    ChartAxis signalAxis{0.0, 100.0, 10.0};
+    std::vector<OpticalPageUpdate> fits, evaluations;
+
+    PageRig()
+    {
+        state.OMTestMode = true;
+        state.OMStabilityFactor = 0.988;
+        state.MaxPDP = 190;
+        LayerRunState& l = state.Layer;
+        l.CurrentLayer = 1;
+        l.OMSampleTick = 1;
+        l.LayerStartSignal = 30.0;
+        l.OMSlopeLimit = 100.0;
+        l.FullFitSlopeInUse = l.ShortFitSlopeInUse = true;
+        for (int k = 0; k < 240; ++k) {
+            l.Reference.timeMs.push_back(500.0 * k);
+            l.Reference.signal.push_back(signalAt(500 * k));
+        }
+        l.OMReferenceCount = 240;
+        auto& sheet = process.runSheet;
+        sheet.F1Book1.setNumber(1, BasicCol::CrystalThickness, 1.5);
+        sheet.F1Book1.setNumber(1, BasicCol::Qwot, 2.0);
+        sheet.F1Book3.setNumber(1, 3, 1);
+        sheet.F1Book3.setText(1, 7, "x");
+        sheet.F1Book3.setNumber(1, 8, 90);
+        sheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
+        jobs.onFit = [this] {
+            fits.push_back(feed.fitTick(jobs.lastFit(), jobs.fit().fit(), state.Layer,
+                                        state.Layer.OMSampleTick - 1, state.Status.OMSignal, signalAxis));
+            if (fits.back().signalAxis)
+                signalAxis = *fits.back().signalAxis;
+        };
+        jobs.onEvaluation = [this] {
+            evaluations.push_back(feed.evaluationTick(jobs.lastTermination(), state.TermSignal));
+        };
+    }
+
+    static double signalAt(std::int64_t ms)
+    {
+        return 50.0 - 20.0 * std::cos(std::numbers::pi * ms / 60000.0);
+    }
+
+    // 200 ms deposit ticks until the layer ends or `untilMs` of deposition.
+    void deposit(std::int64_t untilMs)
+    {
+        while (state.Status.DepositTimer < untilMs && !scheduler.isEnabled(CommandSequencer::kTerminateJob)) {
+            clock.advance(scheduler, 200ms);
+            state.Status.DepositTimer += 200;
+            state.Status.OMSignal = signalAt(state.Status.DepositTimer);
+            jobs.evaluate(true);
+        }
+    }
+};
+
+} // namespace
+
+// A layer from its first sample to its end: the window's read-outs and the signal chart's range
+// from the reference trace, red samples only while the window fills, then the Curve Fit chart and
+// R2 on every fit, the extrapolated signal line, the turning point's mark and read-outs.
+TEST(OpticalPageFeed, ALayerFromItsFirstSampleToItsEnd)
+{
+    PageRig rig;
+    rig.deposit(130000);
+    ASSERT_TRUE(rig.scheduler.isEnabled(CommandSequencer::kTerminateJob));
+    ASSERT_GT(rig.fits.size(), 40u);
+
+    const OpticalPageUpdate& first = rig.fits.front();
+    EXPECT_EQ(first.texts.at("PolyDP"), "36");
+    EXPECT_EQ(first.texts.at("PolyET"), "1000");
+    EXPECT_EQ(first.texts.at("FFormula"), " ");
+    EXPECT_EQ(first.texts.at("C5_lbl"), OpticalPageFeed::rateCaption());
+    EXPECT_EQ(first.r2Bar, 900);
+    // The trace runs 30..70 %: a tenth of the swing beyond either end.
+    ASSERT_TRUE(first.signalAxis);
+    EXPECT_NEAR(first.signalAxis->minimum, 26.0, 1e-9);
+    EXPECT_NEAR(first.signalAxis->maximum, 74.0, 1e-9);
+    EXPECT_NEAR(first.signalAxis->increment, 4.8, 1e-9);
+    EXPECT_EQ(first.referenceMarker, 0);
+    EXPECT_FALSE(first.curveFit);
+
+    // Samples 1..37 are drawn, the 37th is the first fit.
+    int drawn = 0;
+    for (std::size_t i = 0; i < rig.fits.size(); ++i) {
+        drawn += static_cast<int>(rig.fits[i].samples.size());
+        EXPECT_EQ(rig.fits[i].curveFit, i >= 36) << i;
+        EXPECT_EQ(rig.fits[i].referenceMarker,
+                  i + 1 < 240 ? std::optional<int>(static_cast<int>(i)) : std::nullopt);
+    }
+    EXPECT_EQ(drawn, 37);
+
+    const OpticalPageUpdate& fitted = rig.fits[40];
+    EXPECT_EQ(fitted.windowPoints.size(), 36u);
+    EXPECT_EQ(fitted.curvePoints.size(), 190u);
+    const double span = 36 * 0.5 / 60.0 + 2 * 0.5 / 60.0;
+    EXPECT_EQ(fitted.fitTimeAxis, (ChartAxis{0.0, span, span / 5.0}));
+    EXPECT_EQ(fitted.texts.at("FFormula").rfind("R2 = 0.9", 0), 0u) << fitted.texts.at("FFormula");
+    EXPECT_GE(*fitted.r2Bar, 990);
+    const double rate = (fitted.fitSignalAxis.maximum - fitted.fitSignalAxis.minimum) / span;
+    EXPECT_EQ(fitted.texts.at("C5_lbl"), OpticalPageFeed::rateCaption() + formatNumber(rate, "0.0"));
+    EXPECT_GT(rate, 10.0);
+
+    // Before the first fit the evaluation shows the plain signal; then the extrapolated one with
+    // its slope, one turning point (the maximum near 70 %) and the relative progress.
+    EXPECT_EQ(rig.evaluations.front().texts.count("Panel111"), 1u);
+    EXPECT_TRUE(rig.evaluations.front().signalLine.empty());
+    EXPECT_FALSE(rig.evaluations.front().slopeBar);
+    int lineCount = 0, markCount = 0;
+    std::string lastMax, cycles, relative;
+    for (const OpticalPageUpdate& u : rig.evaluations) {
+        lineCount += static_cast<int>(u.signalLine.size());
+        markCount += static_cast<int>(u.marks.size());
+        if (u.texts.count("LastMax"))
+            lastMax = u.texts.at("LastMax");
+        if (u.texts.count("NoOfCy"))
+            cycles = u.texts.at("NoOfCy");
+        if (u.texts.count("Relat"))
+            relative = u.texts.at("Relat");
+    }
+    EXPECT_GT(lineCount, 400);
+    EXPECT_EQ(markCount, 1);
+    EXPECT_EQ(cycles, "1 of 1");
+    EXPECT_NEAR(std::stod(lastMax), 70.0, 0.5);
+    EXPECT_NEAR(std::stod(relative), 90.0, 1.0);
+    const OpticalPageUpdate& last = rig.evaluations.back();
+    EXPECT_EQ(last.texts.at("FFDeriv").rfind("dS/dt = - ", 0), 0u);
+    EXPECT_EQ(last.slopeColour, 0x0000FFu);
+    EXPECT_NEAR(last.signalLine.back().first, rig.state.Status.DepositTimer / 60000.0, 1e-9);
+}
+
+// The signal axis keeps the signal half a twelfth of its span from either end; the time axis
+// follows the layer's time, and an hour-long layer rescales what is drawn to hours.
+TEST(OpticalPageFeed, AxesFollowTheSignalAndTheLayersTime)
+{
+    struct Case
+    {
+        double signal;
+        std::optional<ChartAxis> axis;
+    };
+    const Case cases[] = {
+        {50.0, std::nullopt},
+        {97.0, ChartAxis{0.0, 97.0 + 100.0 / 24.0, (97.0 + 100.0 / 24.0) / 10.0}},
+        {2.0, ChartAxis{2.0 - 100.0 / 24.0, 100.0, (100.0 - 2.0 + 100.0 / 24.0) / 10.0}},
+    };
+    LayerRunState layer;
+    OpticalFitState fit;
+    OpticalFitTick tick;
+    for (const Case& c : cases) {
+        OpticalPageFeed feed;
+        const OpticalPageUpdate u = feed.fitTick(tick, fit, layer, 5, c.signal, {0.0, 100.0, 10.0});
+        ASSERT_EQ(u.signalAxis.has_value(), c.axis.has_value()) << c.signal;
+        if (c.axis) {
+            EXPECT_NEAR(u.signalAxis->minimum, c.axis->minimum, 1e-9);
+            EXPECT_NEAR(u.signalAxis->maximum, c.axis->maximum, 1e-9);
+            EXPECT_NEAR(u.signalAxis->increment, c.axis->increment, 1e-9);
+        }
+        EXPECT_FALSE(u.timeAxis) << "no time axis at 0 ms";
+        EXPECT_FALSE(u.referenceMarker) << "no reference trace";
+    }
+
+    OpticalPageFeed feed;
+    tick.whileFilling = true;
+    tick.x = 3240001 / 60000.0;
+    layer.OMChartTime = 135000;
+    EXPECT_EQ(feed.fitTick(tick, fit, layer, 2, 50.0, {0, 100, 10}).timeAxis->maximum, 2.5);
+    layer.OMChartTime = 135001;
+    EXPECT_EQ(feed.fitTick(tick, fit, layer, 2, 50.0, {0, 100, 10}).timeAxis->maximum, 3.5);
+    layer.OMChartTime = 3240001;
+    const OpticalPageUpdate hours = feed.fitTick(tick, fit, layer, 2, 50.0, {0, 100, 10});
+    EXPECT_EQ(hours.timeAxis->title, "Time [hour]");
+    EXPECT_DOUBLE_EQ(hours.rescaleTime, 1.0 / 60.0);
+    EXPECT_NEAR(hours.samples.at(0).first, 3240001 / 3600000.0, 1e-12);
+    TerminationTick evaluated;
+    evaluated.evaluated = evaluated.signalPoint = true;
+    evaluated.chartMinutes = 60.0;
+    EXPECT_DOUBLE_EQ(feed.evaluationTick(evaluated, 40.0).signalLine.at(0).first, 1.0);
+
+    // The next layer's window starts the chart in minutes again.
+    tick.windowCreated = true;
+    layer.OMChartTime = 0;
+    const OpticalPageUpdate next = feed.fitTick(tick, fit, layer, 1, 50.0, {0, 100, 10});
+    ASSERT_TRUE(next.timeAxis);
+    EXPECT_EQ(next.timeAxis->title, "Time [min]");
+    EXPECT_EQ(next.signalAxis, (ChartAxis{0.0, 110.0, 11.0}));
+    EXPECT_EQ(feed.minutesPerUnit(), 1.0);
+}
