@@ -60,9 +60,10 @@ int LayerPanelRefresh::sweepPatterns(int source) const
 void LayerPanelRefresh::RefreshLayerPanels()
 {
     ++m_state.ScreenItemsTick;
-    if (m_state.ScreenItemsTick <= 1)
+    if (m_state.ScreenItemsTick <= 1) {
         layOutPanels();
-    else if (m_state.ScreenItemsTick >= kFinalTick)
+        m_display.showCurrentLayer(m_state.Layer.CurrentLayer);
+    } else if (m_state.ScreenItemsTick >= kFinalTick)
         finishManualPanel();
 }
 

@@ -41,6 +41,8 @@ public:
     virtual void showGasFlow(const std::string& text, bool off) = 0;
     // Rate chart 6, 7 or 8 gets the one title line.
     virtual void showRateChartTitle(int chart, const std::string& title) = 0;
+    // The process table marks the row of the layer that now runs.
+    virtual void showCurrentLayer(int row) = 0;
 };
 
 // The "Timer16" job (100 ms), started by the command sequencer at the end of a layer upload with

@@ -38,6 +38,10 @@
 #include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/MonitorRunSheetTest.h"
 #include "monitor/process/MonitorLoopView.h"
+#include "monitor/process/LayerPanelsView.h"
+#include "ui/GridSheetView.h"
+#include "monitor/model/LayerPanelRefresh.h"
+#include "monitor/model/RateTrends.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
@@ -205,6 +209,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         [this] { return m_jobs->clients().isGroupConnected(0); });
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
+    setUpLayerPanels();
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.
@@ -224,6 +229,24 @@ TFrmDEPMO::~TFrmDEPMO()
     m_timer.reset();
     if (!m_shutDown && m_logging)
         m_logging->close();
+}
+
+void TFrmDEPMO::setUpLayerPanels()
+{
+    m_loopView->setCrystalChart(Charts[1]);
+    m_loopView->crucibleInput = [this] { return ioStatusPage->ILED[3]->isOn(); };
+    m_layerPanels = std::make_unique<LayerPanelsView>(PageControl1->widget(ProcessPage), Panel95,
+                                                      std::array{Charts[5], Charts[6], Charts[7]}, *m_loopView);
+    m_layerPanels->crucibleChoiceOf = [this](int source) { return m_allocation.source(source - 1).positions; };
+    m_layerPanels->manualMaterialText = [this] { return materialsPage->JvEdit25->text().toStdString(); };
+    m_layerPanels->markProcessRow = [this](int row) {
+        GridSheet& table = m_process.runSheet.F1Book1;
+        table.setSelection({row, 1, row, table.maxCol()});
+        F1Book1->showSheetSelection();
+        F1Book1->scrollTo(static_cast<QTableView*>(F1Book1)->model()->index(row - 1, 0));
+    };
+    m_layerPanelRefresh = std::make_unique<LayerPanelRefresh>(m_state, m_scheduler, m_process, *m_layerPanels);
+    m_rateTrends = std::make_unique<RateTrends>(m_state, m_scheduler, *m_layerPanels);
 }
 
 void TFrmDEPMO::buildWindow()

@@ -66,6 +66,9 @@ class QToolBar;
 struct MonitorProcessModel;
 class OutgoingRichEdit;
 class LayerTrendView;
+class LayerPanelsView;
+class LayerPanelRefresh;
+class RateTrends;
 class OpticalLayerView;
 class PlantFunctionIndicators;
 class RemoteMirror;
@@ -246,6 +249,7 @@ public:
     void showSetupPage(int index);
     int shownSetupPage() const;
     const MonitorProcessModel& process() const { return m_process; }
+    MonitorProcessModel& process() { return m_process; }
 
     // --- the setup pages' selector and arrows, the grids' clicks and the Plot page -----------------
     void Panel77Click();
@@ -406,6 +410,11 @@ public:
     // The 200 ms monitoring loop and the read-outs it writes.
     MonitorLoop& monitorLoop() { return *m_loop; }
     MonitorLoopView& loopView() { return *m_loopView; }
+    // The source panels, the manual panel's layer read-outs and the rate trend charts, with the jobs
+    // that refresh them per layer and every 500 ms.
+    LayerPanelsView& layerPanels() { return *m_layerPanels; }
+    LayerPanelRefresh& layerPanelRefresh() { return *m_layerPanelRefresh; }
+    RateTrends& rateTrends() { return *m_rateTrends; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -425,6 +434,7 @@ private:
     QWidget* buildConnectionsPage();
     QWidget* buildDiagnosticsPanel(QWidget* parent);
     void buildCharts();
+    void setUpLayerPanels();
     void buildProcessPage();
     bool closeRunSheetWindows(const QString& runSheetName);
     void showLoadedRunSheet();
@@ -488,6 +498,9 @@ private:
     std::unique_ptr<MonitorLoopView> m_loopView;
     std::unique_ptr<OpticalLayerEvaluation> m_evaluation;
     std::unique_ptr<MonitorLoop> m_loop;
+    std::unique_ptr<LayerPanelsView> m_layerPanels;
+    std::unique_ptr<LayerPanelRefresh> m_layerPanelRefresh;
+    std::unique_ptr<RateTrends> m_rateTrends;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
     std::unique_ptr<SummaryTablesJob> m_summaryJob;

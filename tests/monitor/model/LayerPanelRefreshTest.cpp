@@ -57,6 +57,8 @@ struct RecordingPanels final : LayerPanelDisplay
         gasOff = off;
     }
     void showRateChartTitle(int chart, const std::string& title) override { chartTitle[chart] = title; }
+    void showCurrentLayer(int row) override { currentRow = row; }
+    int currentRow = 0;
 };
 
 struct PanelRig
@@ -131,6 +133,7 @@ TEST(LayerPanelRefresh, SingleMaterialLayerOnSourceThreeLaysOutTheXPanelOnly)
     EXPECT_EQ(d.selector.at("IAD_Ptn").position, 1);
     EXPECT_EQ(d.selector.at("IAD_Ptn").enabled, false);
     EXPECT_EQ(d.text.at("IADptn"), "1");
+    EXPECT_EQ(d.currentRow, 2);
     EXPECT_TRUE(rig.scheduler.isEnabled(LayerPanelRefresh::kJob));
     EXPECT_FALSE(d.text.contains("MaterialN"));
 
