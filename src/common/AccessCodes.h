@@ -11,4 +11,8 @@ inline constexpr const char* AdminRestoreCode = "7352";
 // digits).
 inline constexpr const char* TransferPackagePassword = "MWBRNI6Un0SdIDNwRNnAjExUy1k";
 
+// With an empty user name in the hardware password dialog, it grants service access: the Read
+// buttons of the controller configuration pages.
+inline constexpr const char* ServiceMasterPassword = "tuvelmideqa37286045";
+
 } // namespace AccessCodes

@@ -1,5 +1,6 @@
 #include "ui/TFrmDMpswd.h"
 
+#include "common/AccessCodes.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "ui/MessageHelper.h"
@@ -43,7 +44,7 @@ HardwareAccess accessFor(const AccountPairs& accounts, const QString& name, cons
 
 TFrmDMpswd::TFrmDMpswd(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("User Name and Password"));
+    setWindowTitle(QStringLiteral("Hardware Configuration - Password Protected"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
     auto* layout = new QVBoxLayout(this);
@@ -99,8 +100,12 @@ void TFrmDMpswd::FormActivate()
 
 void TFrmDMpswd::FormClose(bool accepted)
 {
+    const bool service = hardwareAccess().DMServiceAccess ||
+                         (accepted && UserName->text().isEmpty() &&
+                          Password->text() == QLatin1String(AccessCodes::ServiceMasterPassword));
     hardwareAccess() =
         accepted ? accessFor(m_accounts, UserName->text(), Password->text()) : HardwareAccess{};
+    hardwareAccess().DMServiceAccess = service;
 }
 
 void TFrmDMpswd::done(int result)

@@ -15,6 +15,9 @@ struct HardwareAccess
 {
     bool DMUserAccess = false;  // the name and password of one of the four accounts
     bool DMAdminAccess = false; // the ADMIN account's
+    // An empty name with the service master password; kept until the control that uses it clears
+    // it (the dialog never clears it once created).
+    bool DMServiceAccess = false;
 };
 
 HardwareAccess& hardwareAccess();
@@ -29,7 +32,9 @@ HardwareAccess accessFor(const AccountPairs& accounts, const QString& name, cons
 
 // The hardware user/password dialog. The caller sets the two prompt lines and shows it modally;
 // each showing reloads the accounts from the settings file and clears the edits; OK sets
-// hardwareAccess() from what was typed, Cancel or closing otherwise clears it.
+// hardwareAccess() from what was typed, Cancel or closing otherwise clears the user and
+// administrator flags. The service flag starts cleared with the program, is set by OK with an empty
+// name and the master password and is otherwise left as it is (a dialog is made for each use).
 class TFrmDMpswd : public QDialog
 {
     Q_OBJECT

@@ -2,11 +2,50 @@
 
 #include <QWidget>
 
-// The controller configuration page of the "Connections" pages: the container the controller
-// configuration transfer fills (upload buttons, stamps and the configuration tables).
+#include <array>
+
+class ControllerConfigTransfer;
+class LedIndicator;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class SourceSensorConfiguration;
+
+// The controller configuration page of the "Connections" pages: the "  I/O" and
+// "Sources/Sensors/OM" lists with the computer's and the controller's value of each item of groups
+// 1 and 2, their hidden Read buttons, and the "Upload to VCX-20 Controller" panel with an Upload
+// button and a stamp indicator for each list.
 class ControllerConfigPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit ControllerConfigPage(QWidget* parent = nullptr);
+
+    // The set-up whose lists the page shows and the transfer its buttons start.
+    void attach(SourceSensorConfiguration& configuration, ControllerConfigTransfer& transfer);
+
+    // Shows list 1 (I/O) or 2 (configuration) from the set-up: one row, or every row for -1.
+    void showRows(int list, int row);
+    // The active list's column widths.
+    void PageControl8Change();
+    // A click on either list's header: with service access the flag is used up and both Read
+    // buttons appear; otherwise both are hidden.
+    void HeaderClick();
+
+    QTabWidget* PageControl8;
+    QTableWidget* ItemList1;
+    QTableWidget* ItemList2;
+    QPushButton* JvGradientHeaderPanel14;
+    QPushButton* JvGradientHeaderPanel15;
+    QPushButton* Read_IO;
+    QPushButton* Read_SS;
+    QPushButton* Write_IO;
+    QPushButton* Write_SS;
+    LedIndicator* JvLED5; // the controller holds the file's I/O assignment
+    LedIndicator* JvLED6; // the controller holds the file's source/sensor configuration
+
+private:
+    SourceSensorConfiguration* m_config = nullptr;
+    ControllerConfigTransfer* m_transfer = nullptr;
 };

@@ -6,8 +6,11 @@
 #include "common/MonitorMaterialFile.h"
 #include "monitor/config/MaterialConstantsGrid.h"
 #include "monitor/config/MaterialEditorPanel.h"
+#include "common/FileIo.h"
+#include "monitor/model/MachinePreviewFrame.h"
 #include "monitor/model/MaterialConstants.h"
 #include "monitor/model/MonitorState.h"
+#include "plant/model/JpegDecoder.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "ui/MonitorMenuRules.h"
@@ -17,6 +20,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +137,20 @@ MaterialsFilesPage::MaterialsFilesPage(const DataFolders& folders, MonitorState&
     }
     materialsLayout->addLayout(buttons);
     files->addWidget(materials);
+
+    // The chosen machine's first picture, fitted into its box.
+    auto* preview = new QWidget(this);
+    preview->setObjectName(QStringLiteral("PreviewBox"));
+    preview->setFixedSize(kEmptyPreviewFrame.width, kEmptyPreviewFrame.height);
+    Pict_Frame = new QFrame(preview);
+    Pict_Frame->setObjectName(QStringLiteral("Pict_Frame"));
+    Pict_Frame->setFrameShape(QFrame::Box);
+    Pict_Frame->setGeometry(0, 0, kEmptyPreviewFrame.width, kEmptyPreviewFrame.height);
+    Image3 = new QLabel(Pict_Frame);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setScaledContents(true);
+    Image3->hide();
+    right->addWidget(preview, 0, Qt::AlignHCenter);
 
     constants = new MaterialConstantsGrid(this);
     DBGrid1 = constants->DBGrid1;
@@ -276,10 +295,49 @@ void MaterialsFilesPage::FileListBox1Change()
     }
     listMaterials(row);
     JvEdit25->clear();
+    const std::filesystem::path pictures = std::filesystem::path(m_folders.MachineImagesFolder) / machine;
+    std::error_code error;
+    std::filesystem::create_directories(pictures, error);
+    if (machineChosen)
+        machineChosen();
     m_state.FileLastIOAssignment = "yyy";
     m_state.FileLastSourceSensorConfig = "zzz";
     if (resetMachineConfiguration)
         resetMachineConfiguration();
+    showMachinePreview(QString::fromStdString(machine));
+}
+
+void MaterialsFilesPage::showMachinePreview(const QString& machine)
+{
+    const auto place = [this](const PreviewFrame& f) {
+        // The box's origin is the frame rule's (372, 10).
+        Pict_Frame->setGeometry(f.left - kEmptyPreviewFrame.left, f.top - kEmptyPreviewFrame.top, f.width,
+                                f.height);
+        Image3->setGeometry(0, 0, f.width, f.height);
+    };
+    const QDir folder(QString::fromStdString(m_folders.MachineImagesFolder) + machine);
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    Image3->hide();
+    Image3->clear();
+    place(kEmptyPreviewFrame);
+    if (files.isEmpty())
+        return;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(folder.filePath(files.first()).toStdString());
+    } catch (const StratavueError&) {
+        return;
+    }
+    const JpegDecodeResult decoded = decodeJpeg(bytes);
+    if (!decoded.ok)
+        return; // a picture that cannot be read leaves the box empty
+    QImage image(decoded.image.width, decoded.image.height, QImage::Format_RGB888);
+    const std::size_t rowBytes = std::size_t(decoded.image.width) * 3;
+    for (int y = 0; y < decoded.image.height; ++y)
+        std::copy_n(decoded.image.rgb.data() + std::size_t(y) * rowBytes, rowBytes, image.scanLine(y));
+    place(machinePreviewFrame(image.width(), image.height()));
+    Image3->setPixmap(QPixmap::fromImage(image));
+    Image3->show();
 }
 
 int MaterialsFilesPage::firstTickedMaterial() const

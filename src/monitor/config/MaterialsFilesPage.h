@@ -17,6 +17,7 @@ struct MonitorState;
 class FormTimer;
 class MaterialConstantsGrid;
 class MaterialEditorPanel;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -79,6 +80,11 @@ public:
     // The machine and name of the run sheet loaded in the monitor (empty when none).
     std::function<std::pair<std::string, std::string>()> loadedRunSheet;
     std::function<void()> materialNameChanged; // the name field changed
+    // A machine was chosen: the Images page shows no picture and is offered.
+    std::function<void()> machineChosen;
+
+    // The preview of the chosen machine's first picture: its frame inside a 262 x 311 box.
+    void showMachinePreview(const QString& machine);
 
     QWidget* Panel2;   // the material editor's panel
     QLabel* JvgLabel3; // "Material  n"
@@ -95,6 +101,8 @@ public:
     MaterialConstantsGrid* constants;
     QTableWidget* DBGrid1;
     FormTimer* SaveDMM;
+    QFrame* Pict_Frame;
+    QLabel* Image3;
 
 protected:
     void showEvent(QShowEvent* event) override;

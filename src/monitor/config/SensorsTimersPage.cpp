@@ -428,3 +428,34 @@ void SensorsTimersPage::timerKeyReleased(QLineEdit* field, int key)
     if (next != nullptr)
         next->setFocus();
 }
+
+namespace {
+
+// The timer fields in the file's order.
+std::array<QLineEdit*, 16> timerFieldsInFileOrder(const SensorsTimersPage& page)
+{
+    const auto& src = page.sourceTimeouts;
+    const auto& sen = page.sensorTimeouts;
+    const auto& idle = page.sensorIdleTimes;
+    const auto& chip = page.chipIdleTimes;
+    return {src[0], src[1], src[2], src[3], sen[0],  sen[1],  sen[2], sen[3],
+            idle[0], idle[1], idle[2], idle[3], chip[0], chip[1], src[4], src[5]};
+}
+
+} // namespace
+
+std::array<std::string, 16> SensorsTimersPage::timerTexts() const
+{
+    std::array<std::string, 16> texts;
+    const auto fields = timerFieldsInFileOrder(*this);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        texts[i] = fields[i]->displayText().toStdString();
+    return texts;
+}
+
+void SensorsTimersPage::setTimerTexts(const std::array<std::string, 16>& texts)
+{
+    const auto fields = timerFieldsInFileOrder(*this);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i]->setText(QString::fromStdString(texts[i]));
+}

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 class QButtonGroup;
 class QCheckBox;
@@ -26,6 +27,11 @@ public:
 
     // Shows the allocation's state: checks, items, relay times, channel labels and what is enabled.
     void refresh();
+
+    // The sixteen timer texts in the source/sensor file's order: source 1-4 timeouts, sensor 1-4
+    // timeouts, sensor 1-4 idle times, the two chips' idle times, source 5 and 6 timeouts.
+    std::array<std::string, 16> timerTexts() const;
+    void setTimerTexts(const std::array<std::string, 16>& texts);
 
     struct SensorControls
     {

@@ -499,3 +499,27 @@ void SourceSensorAllocation::omActuatorTimeClicked()
     if (!m_om.actuatorTime.checked)
         m_om.relayTime = kDefaultRelayTime;
 }
+
+void SourceSensorAllocation::showRowNumbers()
+{
+    const auto show = [this](IoTable table, const std::string& text, Label* labels, std::size_t count) {
+        const std::vector<int> rows = m_io.rowsHolding(table, text);
+        for (std::size_t k = 0; k < count && k < rows.size(); ++k)
+            labels[k].text = std::to_string(rows[k]);
+    };
+    for (int n = 0; n < kSources; ++n) {
+        Source& s = m_sources[std::size_t(n)];
+        show(IoTable::Outputs, sourceText(n + 1, "SET Pos"), s.outputs.data(), s.outputs.size());
+        show(IoTable::Inputs, sourceText(n + 1, "READ Pos"), s.inputs.data(), s.inputs.size());
+        show(IoTable::Relays, sourceText(n + 1, "Shutter"), &s.shutterLabel, 1);
+    }
+    for (int m = 0; m < kSensors; ++m) {
+        Sensor& s = m_sensors[std::size_t(m)];
+        show(IoTable::Outputs, sensorText(m + 1, "SET Pos"), s.outputs.data(), s.outputs.size());
+        show(IoTable::Inputs, sensorText(m + 1, "READ Pos"), s.inputs.data(), s.inputs.size());
+        show(IoTable::Relays, sensorText(m + 1, "Shutter"), &s.shutterLabel, 1);
+        show(IoTable::Relays, sensorText(m + 1, "Actuator"), &s.actuatorLabel, 1);
+        show(IoTable::Relays, pairShutterText(m), &s.dualShutterLabel, 1);
+    }
+    show(IoTable::Relays, kOmActuatorText, &m_om.label, 1);
+}

@@ -133,6 +133,11 @@ public:
     void omActuatorClicked();
     void omActuatorTimeClicked();
 
+    // Puts the row numbers of the functions the tables hold into the channel labels: the k-th row
+    // (top down) holding an option's function into its k-th label. Labels beyond the rows found
+    // keep their text. For a loader that wrote the tables itself.
+    void showRowNumbers();
+
     // Texts the handlers write, by source or sensor number 1..6 / 1..4.
     static std::string sourceText(int number, const char* what); // "SRC 3 Shutter"
     static std::string sensorText(int number, const char* what); // "Xtal 2 READ Pos"

@@ -17,6 +17,8 @@
 #include "monitor/config/SourcesPage.h"
 #include "monitor/model/ArchiveDates.h"
 #include "monitor/model/CommandSequencer.h"
+#include "monitor/model/ControllerConfigTransfer.h"
+#include "monitor/model/SourceSensorConfiguration.h"
 #include "monitor/model/ItemListRefresh.h"
 #include "monitor/model/ManualHardwareControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
@@ -79,6 +81,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
@@ -200,6 +203,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     // 18-19. Communication mode, clients and item lists.
     setUpCommunicationMode();
     setUpItemLists();
+    setUpControllerConfiguration();
     setUpHardwareControl();
     setUpStatusViews();
     m_loopView = std::make_unique<MonitorLoopView>(PageControl1->widget(CrystalMonitorPage), JvGHP3);
@@ -478,7 +482,8 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
     // The controller's other groups.
     auto* groups = new QTabWidget(PageControl7);
     groups->setObjectName(QStringLiteral("TabSheet30"));
-    for (int g = 1; g <= 6; ++g) {
+    // Groups 1 and 2 are listed on the controller configuration page.
+    for (int g = 3; g <= 6; ++g) {
         ItemLists[std::size_t(g - 1)] =
             itemListView(OpcClientKind::Controller, g, groups, QStringLiteral("ItemList%1").arg(g));
         groups->addTab(ItemLists[std::size_t(g - 1)], QStringLiteral("Group %1").arg(g));
@@ -494,6 +499,8 @@ QWidget* TFrmDEPMO::buildConnectionsPage()
             [this] { showPageGranted(SensorsTimersPage_); });
     controllerConfigPage = new ControllerConfigPage(PageControl7);
     controllerConfigPage->setObjectName(QStringLiteral("TabSheet32"));
+    ItemLists[0] = controllerConfigPage->ItemList1;
+    ItemLists[1] = controllerConfigPage->ItemList2;
     PageControl7->addTab(controllerConfigPage, QStringLiteral("VCX-20 Configuration"));
 
     // The companion server's connection.
@@ -968,6 +975,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.Client3Active = m_remote->isActive();
     s.ActServerEnabled = ActServer->isEnabled();
     materialsPage->fillMenuSnapshot(s);
+    fillConfigurationSnapshot(s);
     s.LogViewerFileOpen = m_state.LogViewerFileOpen;
     s.LoggingPaused = m_state.LoggingPaused;
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
@@ -990,6 +998,7 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     materialsPage->applyMenuState(p);
     for (IoTable table : kIoTables)
         ioAssignmentPage->lockButton(table)->setEnabled(state.configuration.UnlockTableButtonsEnabled);
+    applyConfigurationState(state.configuration);
     m_logPages->ClearAllS->setEnabled(p.LogSeriesButtonsEnabled);
     m_logPages->LoadAllS->setEnabled(p.LogSeriesButtonsEnabled);
 }

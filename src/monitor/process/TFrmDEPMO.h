@@ -23,6 +23,9 @@
 
 class CommandSequencer;
 class ControllerConfigPage;
+class ControllerConfigTransfer;
+class SourceSensorConfiguration;
+struct TSourceSensorRecord;
 class GridSheetView;
 class HardwareControlPanel;
 class LogViewerPages;
@@ -387,6 +390,22 @@ public:
     // The sources' and sensors' channels in the I/O tables, shown by their two pages.
     SourceSensorAllocation& allocation() { return m_allocation; }
 
+    // --- the machine's source/sensor file and the controller configuration (TFrmDEPMOConfig.cpp) --
+    // Writes the chosen machine's .ssf from the hardware pages (after the overwrite question) and
+    // rebuilds the tables and the controller lists from it.
+    void SaveMachineConfiguration();
+    // The I/O tables and hardware pages to their defaults; no machine configuration loaded.
+    void ResetMachineConfiguration();
+    // The hardware pages, I/O tables and controller lists from a source/sensor file's records.
+    void BuildIOAssignmentTable(const std::vector<TSourceSensorRecord>& records);
+    void Save_MC1Click();
+    SourceSensorConfiguration& sourceSensorConfig() { return *m_sourceSensorConfig; }
+    ControllerConfigTransfer& configTransfer() { return *m_configTransfer; }
+    // The Save buttons of the "I/O Assignment", "Sources" and "Sensors && Timers" pages.
+    QPushButton* Save_MC1 = nullptr;
+    QPushButton* Save_MC2 = nullptr;
+    QPushButton* Save_MC3 = nullptr;
+
     TimerScheduler& scheduler() { return m_scheduler; }
     CommandSequencer& sequencer() { return *m_sequencer; }
     ManualHardwareControl& manualControl() { return *m_manualControl; }
@@ -448,6 +467,12 @@ private:
     void addSerialTerminal();
     void setUpCommunicationMode();
     void setUpItemLists();
+    void setUpControllerConfiguration();
+    // Shows the set-up on the Sources and Sensors && Timers pages, the I/O tables and the lists.
+    void showSourceSensorConfiguration();
+    // The menu timer's view of the configuration: both sides' stamps, the upload, the file loaded.
+    void fillConfigurationSnapshot(MonitorSnapshot& snapshot) const;
+    void applyConfigurationState(const MonitorConfiguration& configuration);
     void setUpHardwareControl();
     void setUpStatusViews();
     void buildLastLayerPanels();
@@ -524,6 +549,8 @@ private:
     std::unique_ptr<RunButtonsView> m_runView;
     std::unique_ptr<RunControl> m_runControl;
     std::unique_ptr<TFrmOpenRS> m_picker;
+    std::unique_ptr<SourceSensorConfiguration> m_sourceSensorConfig;
+    std::unique_ptr<ControllerConfigTransfer> m_configTransfer;
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

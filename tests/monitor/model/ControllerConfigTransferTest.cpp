@@ -1,0 +1,181 @@
+#include "monitor/model/ControllerConfigTransfer.h"
+
+#include "common/FileIo.h"
+#include "monitor/model/SourceSensorAllocation.h"
+#include "monitor/model/SourceSensorConfiguration.h"
+
+#include "monitor/model/MonitorFakes.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The link jobs over recording clients, a machine's set-up built from a saved file and the
+// transfer between them, in virtual time.
+struct TransferRig : MonitorRig
+{
+    TempFolder folder{"cfgxfer"};
+    std::filesystem::path file = folder.path() / "Box.ssf";
+    IoAssignmentTables io;
+    SourceSensorAllocation allocation{io};
+    SourceSensorConfiguration config{state, allocation, clock};
+    ControllerConfigTransfer transfer{state, scheduler, clock, jobs.clients(), config};
+    std::vector<std::string> messages;
+
+    TransferRig()
+    {
+        transfer.onMessage = [this](const std::string& text) { messages.push_back(text); };
+        config.reset();
+        allocation.setPositions(0, 2);
+        allocation.setShutter(0, true);
+        config.save(file, "Box", [] { return true; });
+        clock.setNow(1h);
+        controller.connectToServer();
+        state.LinkUp = true;
+    }
+    std::vector<RecordingOpcClient::Write> writesTo(int group) const
+    {
+        std::vector<RecordingOpcClient::Write> w;
+        for (const auto& write : controller.writes())
+            if (write.group == group)
+                w.push_back(write);
+        return w;
+    }
+    void run(std::chrono::milliseconds span) { clock.advance(scheduler, span); }
+};
+
+TEST(ControllerConfigTransfer, UploadWritesTheListsAndStampsTheBuiltFileOnly)
+{
+    TransferRig rig;
+    const std::vector<std::uint8_t> before = readFileBytes(rig.file);
+    rig.transfer.Write_IOClick();
+    rig.run(100ms);
+    EXPECT_TRUE(rig.state.SequencerBusy);
+    rig.run(5s);
+    EXPECT_FALSE(rig.state.SequencerBusy);
+    EXPECT_EQ(rig.transfer.UploadConfigStep(), -1);
+    EXPECT_FALSE(rig.scheduler.isEnabled(ControllerConfigTransfer::kUploadJob));
+
+    const auto writes = rig.writesTo(1);
+    ASSERT_EQ(writes.size(), 65u);
+    for (int k = 0; k < 64; ++k)
+        EXPECT_EQ(writes[std::size_t(k)], (RecordingOpcClient::Write{1, k, rig.config.IOAssignmentItems[std::size_t(k)]}));
+    EXPECT_EQ(writes[0].value, "SRC 1 SET Pos");
+    EXPECT_EQ(writes[63].value, "Box");
+    // The controller gets the upload's own stamp, never the build stamp of the list.
+    const std::string stamp = rig.transfer.UploadConfigStamp();
+    EXPECT_EQ(writes[64].value, stamp);
+    EXPECT_NE(stamp, rig.config.IOAssignmentItems[64]);
+    EXPECT_TRUE(rig.writesTo(2).empty());
+
+    // Record 16 carries the stamp; every other byte of the file stays.
+    const std::vector<std::uint8_t> after = readFileBytes(rig.file);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (i / 128 != 15)
+            ASSERT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(readSourceSensorFile(rig.file)[15].RelayFunction, stamp);
+    EXPECT_EQ(rig.state.FileLastIOAssignment, stamp);
+    EXPECT_TRUE(rig.messages.empty());
+
+    // The configuration upload: group 2 items 0-48, the stamp into 49, "1" into 50, record 17.
+    rig.controller.clearWrites();
+    rig.clock.setNow(2h);
+    rig.transfer.Write_SSClick();
+    rig.run(5s);
+    const auto config = rig.writesTo(2);
+    ASSERT_EQ(config.size(), 51u);
+    for (int k = 0; k < 49; ++k)
+        EXPECT_EQ(config[std::size_t(k)].value, rig.state.MachineConfigItems[std::size_t(k)]) << k;
+    EXPECT_EQ(config[49].value, rig.transfer.UploadConfigStamp());
+    EXPECT_EQ(config[50], (RecordingOpcClient::Write{2, 50, "1"}));
+    EXPECT_EQ(readSourceSensorFile(rig.file)[16].RelayFunction, rig.transfer.UploadConfigStamp());
+    EXPECT_EQ(rig.state.FileLastSourceSensorConfig, rig.transfer.UploadConfigStamp());
+    EXPECT_EQ(readSourceSensorFile(rig.file)[15].RelayFunction, stamp);
+}
+
+TEST(ControllerConfigTransfer, AnUploadThatLostItsGroupLeavesTheFileAndSaysWhy)
+{
+    TransferRig rig;
+    const std::vector<std::uint8_t> before = readFileBytes(rig.file);
+    rig.transfer.Write_IOClick();
+    rig.run(1s);
+    rig.controller.group(1).disconnectFromServer();
+    rig.run(200ms);
+    rig.controller.group(1).connectToServer();
+    rig.run(5s);
+    EXPECT_EQ(readFileBytes(rig.file), before);
+    EXPECT_EQ(rig.state.FileLastIOAssignment, "yyy");
+    ASSERT_EQ(rig.messages.size(), 1u);
+    EXPECT_NE(rig.messages[0].find("was not uploaded completely"), std::string::npos) << rig.messages[0];
+    EXPECT_NE(rig.messages[0].find("Box.ssf"), std::string::npos);
+    EXPECT_FALSE(rig.state.SequencerBusy);
+}
+
+TEST(ControllerConfigTransfer, AMissingOrBadFileIsReportedAndStaysUnstamped)
+{
+    TransferRig rig;
+    std::filesystem::remove(rig.file);
+    rig.transfer.Write_SSClick();
+    rig.run(5s);
+    ASSERT_EQ(rig.messages.size(), 1u);
+    EXPECT_NE(rig.messages[0].find("' Box.ssf ' does not exist"), std::string::npos) << rig.messages[0];
+    EXPECT_FALSE(std::filesystem::exists(rig.file));
+
+    std::vector<std::uint8_t> bad(32 * 128, 0);
+    bad[31 * 128 + 124] = 0xEF; // tally 495
+    bad[31 * 128 + 125] = 0x01;
+    writeFileAtomically(rig.file, bad);
+    rig.transfer.Write_IOClick();
+    rig.run(5s);
+    ASSERT_EQ(rig.messages.size(), 2u);
+    EXPECT_NE(rig.messages[1].find("is not compatible with required format"), std::string::npos);
+    EXPECT_EQ(readFileBytes(rig.file), bad);
+}
+
+TEST(ControllerConfigTransfer, ReadBackFillsOnlyItsListAndReloadFollowsMatchingStamps)
+{
+    TransferRig rig;
+    rig.controller.setValue(1, 0, "Out one");
+    rig.controller.setValue(1, 64, "2026-01-01 00:00:00");
+    rig.controller.setValue(2, 49, "cfg");
+    rig.transfer.Read_IOClick();
+    rig.run(3s);
+    EXPECT_FALSE(rig.scheduler.isEnabled(ControllerConfigTransfer::kReadBackJob));
+    EXPECT_EQ(rig.config.ioList[0].controllerValue, "Out one");
+    EXPECT_EQ(rig.config.ioList[64].controllerValue, "2026-01-01 00:00:00");
+    EXPECT_FALSE(rig.config.ioList[0].timestamp.empty());
+    EXPECT_EQ(rig.config.configList[49].controllerValue, "");
+    rig.transfer.Read_SSClick();
+    rig.run(3s);
+    EXPECT_EQ(rig.config.configList[49].controllerValue, "cfg");
+
+    // The reload: a controller stamp equal to record 16 marks the I/O list as held; a different
+    // one for record 17 leaves the configuration list.
+    auto records = readSourceSensorFile(rig.file);
+    records[15].RelayFunction = "2026-05-05 05:05:05";
+    writeSourceSensorFile(rig.file, records);
+    rig.state.CtrlLastIOAssignment = "2026-05-05 05:05:05";
+    rig.state.CtrlLastSourceSensorConfig = "other";
+    rig.config.configList[3].controllerValue = "kept";
+    rig.scheduler.start(ControllerConfigTransfer::kReloadJob);
+    rig.run(100ms);
+    EXPECT_FALSE(rig.scheduler.isEnabled(ControllerConfigTransfer::kReloadJob));
+    EXPECT_EQ(rig.state.FileLastIOAssignment, "2026-05-05 05:05:05");
+    EXPECT_EQ(rig.config.ioList[0].controllerValue, rig.config.ioList[0].stratavueValue);
+    EXPECT_EQ(rig.config.ioList[64].controllerValue, "2026-05-05 05:05:05");
+    EXPECT_EQ(rig.config.configList[3].controllerValue, "kept");
+    EXPECT_EQ(rig.state.FileLastSourceSensorConfig, "zzz");
+
+    // An empty stamp record never counts as held, not even by a controller without a stamp.
+    rig.state.CtrlLastSourceSensorConfig = "";
+    rig.scheduler.start(ControllerConfigTransfer::kReloadJob);
+    rig.run(100ms);
+    EXPECT_EQ(rig.state.FileLastSourceSensorConfig, "zzz");
+    EXPECT_EQ(rig.config.configList[3].controllerValue, "kept");
+}
+
+} // namespace
