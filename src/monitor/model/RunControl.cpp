@@ -232,6 +232,8 @@ void RunControl::idleReset()
     m_sequencer.startBlock(CommandBlock::Reset);
     m_display.showIdle();
     m_state.ProcessRunning = false;
+    // A run that reached its last layer is over: the next run's clocks count again.
+    m_state.Layer.ProcessEnded = false;
     m_display.lockRunPages(false);
     m_logging.reset();
     m_scheduler.setEnabled(kResetJob, true);

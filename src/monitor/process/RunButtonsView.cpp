@@ -4,6 +4,7 @@
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/NextLayerSequence.h"
+#include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/TFrmDEPMO.h"
@@ -162,6 +163,18 @@ void RunButtonsView::showIdle()
     m_window.StartLayer->setValue(1);
     m_window.StartLayer->setEnabled(true);
     m_window.JvGHP3->setText(QStringLiteral(" "));
+    m_window.preparationView().clearLayerPanels();
+    if (QLabel* material = m_window.layerTrendView().JvGHP7)
+        material->setText(QStringLiteral(" "));
+}
+
+void RunButtonsView::showManualTargetItems()
+{
+    // The resume block's rows of the layer group: the thicknesses and the termination.
+    LayerPreparationView& view = m_window.preparationView();
+    view.showItems(3, 4, 7);
+    view.showItems(3, 10, 10);
+    view.showMeasuredThickness("0.000");
 }
 
 void RunButtonsView::noteResetProblem(const std::string& line)

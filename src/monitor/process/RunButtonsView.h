@@ -20,7 +20,7 @@ public:
     void showStarting() override;
     void showFreshRun() override;
     void showResume(int layer) override;
-    void showManualTargetItems() override {}
+    void showManualTargetItems() override;
     void clearDataChart() override;
     void lockRunPages(bool locked) override;
     void showStopped(int layer, bool deposit) override;

@@ -20,6 +20,7 @@
 #include "monitor/model/ControllerConfigTransfer.h"
 #include "monitor/model/SourceSensorConfiguration.h"
 #include "monitor/model/ItemListRefresh.h"
+#include "monitor/model/LayerPreparation.h"
 #include "monitor/model/ManualHardwareControl.h"
 #include "monitor/model/PlantFunctionIndicators.h"
 #include "monitor/model/RemoteMirror.h"
@@ -27,7 +28,9 @@
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/MonitorLoop.h"
+#include "monitor/model/NextLayerSequence.h"
 #include "monitor/model/OpticalLayerEvaluation.h"
+#include "monitor/model/OpticalLayerSetup.h"
 #include "monitor/model/OpticalMonitorJobs.h"
 #include "monitor/model/RunControl.h"
 #include "monitor/model/SummaryTablesJob.h"
@@ -35,6 +38,7 @@
 #include "monitor/model/SerialPort.h"
 #include "monitor/model/StatusDecoder.h"
 #include "monitor/process/IOStatusPage.h"
+#include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MaterialDialogQuestions.h"
@@ -47,6 +51,7 @@
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
+#include "monitor/process/PlotPageCurves.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -59,6 +64,7 @@
 #include "monitor/runtime/ServerProcessCheck.h"
 #include "monitor/runtime/SimulatorLauncher.h"
 #include "monitor/runtime/SocketOpcClient.h"
+#include "plant/model/RunSheetBuilder.h"
 #include "ui/ChildRegistry.h"
 #include "ui/LedIndicator.h"
 #include "ui/MainMenuItems.h"
@@ -150,8 +156,8 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         resize(m_host.windowSize);
     buildWindow();
     buildCharts();
-    m_opticalLayerView = std::make_unique<OpticalLayerView>(
-        PageControl1->widget(OpticalMonitorPage), PageControl1, Charts[2], Charts[3], Charts[4]);
+    m_opticalLayerView = std::make_unique<OpticalLayerView>(PageControl1->widget(OpticalMonitorPage),
+                                                            PageControl1, Charts[2], Charts[3], Charts[4]);
     m_opticalLayerView->stateLabel = JvGHP3;
     LayerTrendView::Controls trend;
     trend.processPage = PageControl1->widget(ProcessPage);
@@ -211,9 +217,10 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     m_evaluation = std::make_unique<OpticalMonitorJobs>(
         m_state, m_scheduler, m_clock, m_process, *m_sequencer, [this] { return m_loopView->statePanel(); },
         [this] { return m_jobs->clients().isGroupConnected(0); });
-    m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
-                                           *m_evaluation);
+    m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer,
+                                           *m_loopView, *m_evaluation);
     setUpLayerPanels();
+    setUpLayerSequence();
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.
@@ -239,9 +246,11 @@ void TFrmDEPMO::setUpLayerPanels()
 {
     m_loopView->setCrystalChart(Charts[1]);
     m_loopView->crucibleInput = [this] { return ioStatusPage->ILED[3]->isOn(); };
-    m_layerPanels = std::make_unique<LayerPanelsView>(PageControl1->widget(ProcessPage), Panel95,
-                                                      std::array{Charts[5], Charts[6], Charts[7]}, *m_loopView);
-    m_layerPanels->crucibleChoiceOf = [this](int source) { return m_allocation.source(source - 1).positions; };
+    m_layerPanels = std::make_unique<LayerPanelsView>(
+        PageControl1->widget(ProcessPage), Panel95, std::array{Charts[5], Charts[6], Charts[7]}, *m_loopView);
+    m_layerPanels->crucibleChoiceOf = [this](int source) {
+        return m_allocation.source(source - 1).positions;
+    };
     m_layerPanels->manualMaterialText = [this] { return materialsPage->JvEdit25->text().toStdString(); };
     m_layerPanels->markProcessRow = [this](int row) {
         GridSheet& table = m_process.runSheet.F1Book1;
@@ -249,7 +258,8 @@ void TFrmDEPMO::setUpLayerPanels()
         F1Book1->showSheetSelection();
         F1Book1->scrollTo(static_cast<QTableView*>(F1Book1)->model()->index(row - 1, 0));
     };
-    m_layerPanelRefresh = std::make_unique<LayerPanelRefresh>(m_state, m_scheduler, m_process, *m_layerPanels);
+    m_layerPanelRefresh =
+        std::make_unique<LayerPanelRefresh>(m_state, m_scheduler, m_process, *m_layerPanels);
     m_rateTrends = std::make_unique<RateTrends>(m_state, m_scheduler, *m_layerPanels);
 }
 
@@ -294,10 +304,13 @@ void TFrmDEPMO::buildWindow()
             page = ioStatusPage = new ::IOStatusPage(m_ioTables, m_state, PageControl1);
             break;
         case ImagesPage:
-            page = imagesPage = new MachineImagesPage(
-                [this] { return materialsPage->selectedMachine(); },
-                [this] { return !Panel82->text().trimmed().isEmpty() ? Panel82->text().trimmed() : JvEdit28->text(); },
-                PageControl1);
+            page = imagesPage = new MachineImagesPage([this] { return materialsPage->selectedMachine(); },
+                                                      [this] {
+                                                          return !Panel82->text().trimmed().isEmpty()
+                                                                     ? Panel82->text().trimmed()
+                                                                     : JvEdit28->text();
+                                                      },
+                                                      PageControl1);
             break;
         default:
             page = new QWidget(PageControl1);
@@ -582,8 +595,7 @@ void TFrmDEPMO::setUpTimers()
 {
     using namespace std::chrono_literals;
     m_summaryJob = std::make_unique<SummaryTablesJob>(
-        m_state, m_scheduler,
-        [this] { m_sequencer->startBlock(CommandBlock::System1); },
+        m_state, m_scheduler, [this] { m_sequencer->startBlock(CommandBlock::System1); },
         [this] { makeTableSummary(); });
     m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod,
                        [this] { Timer5Timer(); });

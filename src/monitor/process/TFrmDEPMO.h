@@ -72,6 +72,12 @@ class LayerTrendView;
 class LayerPanelsView;
 class LayerPanelRefresh;
 class RateTrends;
+class LayerPreparation;
+class LayerPreparationView;
+class MaterialLookup;
+class NextLayerSequence;
+class OpticalLayerSetup;
+class PlotPageCurves;
 class OpticalLayerView;
 class PlantFunctionIndicators;
 class RemoteMirror;
@@ -307,12 +313,12 @@ public:
     QPushButton* JvXPB6 = nullptr; // RESET
     QPushButton* JvXPB7 = nullptr; // STOP
     QSpinBox* StartLayer = nullptr;
-    QLineEdit* RunNo = nullptr;        // run number, at most 15 characters
-    QLabel* NewTT = nullptr;           // manual thickness target; " " when none is set
-    QWidget* Panel342 = nullptr;       // the remote buttons, remote mode only
-    QPushButton* JvXPB5Rem = nullptr;  // remote START
-    QPushButton* JvXPB6Rem = nullptr;  // remote RESET
-    QPushButton* JvXPB7Rem = nullptr;  // remote STOP
+    QLineEdit* RunNo = nullptr;       // run number, at most 15 characters
+    QLabel* NewTT = nullptr;          // manual thickness target; " " when none is set
+    QWidget* Panel342 = nullptr;      // the remote buttons, remote mode only
+    QPushButton* JvXPB5Rem = nullptr; // remote START
+    QPushButton* JvXPB6Rem = nullptr; // remote RESET
+    QPushButton* JvXPB7Rem = nullptr; // remote STOP
     QPushButton* ConnectButton = nullptr;
     QPushButton* DisconnectButton = nullptr;
     QPushButton* ActServer = nullptr;
@@ -434,6 +440,11 @@ public:
     LayerPanelsView& layerPanels() { return *m_layerPanels; }
     LayerPanelRefresh& layerPanelRefresh() { return *m_layerPanelRefresh; }
     RateTrends& rateTrends() { return *m_rateTrends; }
+    // The steps between two layers ("Timer12"), the layer's preparation with the panels it fills,
+    // and the optical monitor's layer set-up ("Timer9") that hands the layer to the upload.
+    NextLayerSequence& nextLayerSequence() { return *m_nextLayer; }
+    LayerPreparationView& preparationView() { return *m_preparationView; }
+    OpticalLayerSetup& opticalLayerSetup() { return *m_opticalSetup; }
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
@@ -486,6 +497,7 @@ private:
     void showSummaryDocument();
     void buildRunControls(QWidget* bar);
     void setUpRunControl();
+    void setUpLayerSequence();
     void switchMainMenus(bool monitorMode);
     void applyLockCommand(int index, bool unlock);
     void setPanelsUnlocked(int index, bool unlocked);
@@ -526,6 +538,12 @@ private:
     std::unique_ptr<LayerPanelsView> m_layerPanels;
     std::unique_ptr<LayerPanelRefresh> m_layerPanelRefresh;
     std::unique_ptr<RateTrends> m_rateTrends;
+    std::unique_ptr<LayerPreparationView> m_preparationView;
+    std::unique_ptr<LayerPreparation> m_preparation;
+    std::unique_ptr<NextLayerSequence> m_nextLayer;
+    std::unique_ptr<PlotPageCurves> m_predictedCurves;
+    std::unique_ptr<MaterialLookup> m_layerMaterials;
+    std::unique_ptr<OpticalLayerSetup> m_opticalSetup;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
     std::unique_ptr<SummaryTablesJob> m_summaryJob;

@@ -274,9 +274,11 @@ TEST(RunControl, ResetStepsThroughItsSequenceOnItsOwnJobAndIgnoresOtherCalls)
     };
     tickUntil(1s);
     const auto start = r.clock.now();
+    r.state.Layer.ProcessEnded = true;
     r.run.reset();
     EXPECT_TRUE(r.state.ResetInProgress);
     EXPECT_FALSE(r.state.ProcessRunning);
+    EXPECT_FALSE(r.state.Layer.ProcessEnded);
     EXPECT_EQ(r.state.ResetStep, 1);
     EXPECT_EQ(r.display.calls.back(), "unlock");
     // Another caller during the sequence changes nothing.

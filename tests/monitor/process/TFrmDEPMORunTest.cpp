@@ -1,6 +1,7 @@
 // The run buttons and the run-sheet commands of the monitor window, driven by clicks: the picker of
 // the monitor's machine, START with and without a run number, Close refused during a run, STOP,
-// RESUME, RESET, and Close Run Sheet; a remote monitor's buttons.
+// RESUME, RESET, and Close Run Sheet; a remote monitor's buttons; START against the controller
+// simulator uploading the run layer by layer.
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/SettingsFile.h"
@@ -9,9 +10,15 @@
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/OpticalLayerSetup.h"
 #include "monitor/model/RunControl.h"
+#include "monitor/process/LayerPreparationView.h"
+#include "monitor/process/LayerTrendView.h"
+#include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/process/TFrmOpenRS.h"
+#include "monitor/runtime/SocketOpcClient.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
@@ -28,6 +35,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -69,7 +77,8 @@ protected:
             host.state = &form->monitorState();
             host.clock = &clock;
             host.menus = form.get();
-            host.controllerSocketName = uniqueSocketName("runctl").toStdString();
+            host.controllerSocketName = socket.toStdString();
+            host.controllerProbePort = probePort;
             host.companionSocketName = uniqueSocketName("runctlc").toStdString();
             host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
             return host;
@@ -95,6 +104,8 @@ protected:
     std::unique_ptr<TMainForm> form;
     WallClock clock;
     PassingTest test;
+    QString socket = uniqueSocketName("runctl");
+    std::uint16_t probePort = 0;
 };
 
 } // namespace
@@ -221,4 +232,85 @@ TEST_F(TFrmDEPMORunTest, RemoteButtonsAreHiddenLocallyAndDoNothingWithoutTheirGr
     click(monitor->JvXPB7Rem);
     EXPECT_FALSE(monitor->state().RemoteCmdSent);
     EXPECT_TRUE(monitor->JvXPB5Rem->isEnabled());
+}
+
+TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerFollowsItsEnd)
+{
+    // Rows 1 to 3 read C, B, A, each ended by the optical monitor, so that the simulator ends a
+    // layer only when the test says so.
+    std::vector<RunSheetLayer> rows;
+    for (int i = 0; i < 3; ++i) {
+        RunSheetLayer l = layer("Auto");
+        l.opticalChip = i == 0 ? "W1" : " ";
+        l.monitorWavelengthNm = 550.0;
+        rows.push_back(l);
+    }
+    writeRunSheet("RS", "ABC", rows);
+    TempFolder stateFolder("winlayers");
+    SimulatorProcess sim({"--socket", socket, "--state-dir",
+                          QString::fromStdString(stateFolder.path().string()), "--probe-port", "0",
+                          "--heartbeat-ms", "100"});
+    ASSERT_TRUE(sim.start());
+    probePort = std::uint16_t(sim.reported("probe-port"));
+    const auto get = [&](const char* id) {
+        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket)
+            .output.trimmed()
+            .toStdString();
+    };
+
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& state = monitor->state();
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
+    // The controller holds the machine's configuration (its upload is the configuration pages'
+    // work): the link watchdog switches to the process groups.
+    state.ControllerConfigured = true;
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
+
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS")
+        << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
+    QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+    monitor->JvXPB5->setEnabled(true); // as the menu timer does with the link up and a run sheet
+    QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
+    ASSERT_TRUE(state.ProcessRunning);
+
+    const auto uploaded = [&](const std::string& layerNumber) {
+        return waitUntil(
+            [&] {
+                const TimerScheduler& jobs = monitor->scheduler();
+                return !jobs.isEnabled(NextLayerSequence::kJob) && !jobs.isEnabled(OpticalLayerSetup::kJob) &&
+                       !monitor->sequencer().active() && state.LayerParameterSet.Group3[1] == layerNumber;
+            },
+            // A layer takes about 5 s (the next-layer states and the upload's 25 ms steps).
+            60000);
+    };
+    ASSERT_TRUE(uploaded("1")) << (messages.texts().empty() ? "" : messages.texts().back().toStdString());
+    EXPECT_EQ(get("VCX-20.String.Layer Material"), "C");
+    EXPECT_EQ(get("VCX-20.Number.Layer Number"), "1");
+    // C is the third material of the machine's list and is evaporated by source 3.
+    EXPECT_EQ(get("VCX-20.Number.Material Number"), "3");
+    EXPECT_EQ(get("VCX-20.Number.Source"), "3");
+    EXPECT_EQ(get("VCX-20.Flag.Upload Material Data"), "True");
+    // The process page, the optical-monitor page and the layer group's item list show the layer.
+    const LayerPreparationView& panels = monitor->preparationView();
+    EXPECT_EQ(panels.JvGHP2->text(), "1");
+    EXPECT_EQ(panels.JvGHP6->text(), "3");
+    EXPECT_EQ(monitor->layerTrendView().JvGHP7->text(), "C");
+    EXPECT_EQ(monitor->opticalLayerView().panel("Panel170")->text(), "C");
+    EXPECT_EQ(monitor->opticalLayerView().panel("Panel172")->text(), "1 of 3");
+    EXPECT_EQ(monitor->ItemLists[2]->model()->index(0, 2).data().toString(), "C");
+    EXPECT_EQ(monitor->ItemLists[2]->model()->index(1, 2).data().toString(), "1");
+
+    // The controller reports the layer's end: layer 2 follows.
+    SimulatorProcess::controlRun({"set", "VCX-20.Flag.Layer END", "True"}, socket);
+    ASSERT_TRUE(uploaded("2"));
+    EXPECT_EQ(get("VCX-20.String.Layer Material"), "B");
+    EXPECT_EQ(get("VCX-20.Number.Layer Number"), "2");
+    EXPECT_EQ(panels.JvGHP2->text(), "2");
+    EXPECT_EQ(panels.JvGHP6->text(), "2");
+    EXPECT_EQ(monitor->ItemLists[2]->model()->index(0, 2).data().toString(), "B");
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_TRUE(state.ProcessRunning);
 }
