@@ -72,7 +72,7 @@ TEST_F(ScenarioExportTest, ChipsMediaToolingAndTrueNkOfEveryMonitoredLayer)
     const double scaled = basic.number(1, BasicCol::ScaledOMThickness);
     const double crystal = basic.number(1, BasicCol::CrystalThickness);
     ASSERT_GT(crystal, 0.0);
-    EXPECT_NEAR(first->toolingPct, scaled / crystal * 1.02, 1e-6);
+    EXPECT_NEAR(first->toolingPct, 100.0 * scaled / crystal * 1.02, 1e-6);
     EXPECT_NEAR(first->nk.at("C").first, 1.8, 1e-9);
 
     const ScenarioLayer* second = scenario.layer(2);

@@ -54,10 +54,11 @@ inline std::string opticalScenarioText(const MonitorProcessModel& model, Materia
         double nm = 0.0;
         if (chipStart == 0 || !basic.tryNumber(row, BasicCol::MonitorWavelength, nm) || nm <= 0.0)
             continue;
-        double crystalKA = 0.0, scaledNm = 0.0;
-        basic.tryNumber(row, BasicCol::CrystalThickness, crystalKA);
+        double crystalNm = 0.0, scaledNm = 0.0;
+        basic.tryNumber(row, BasicCol::CrystalThickness, crystalNm);
         basic.tryNumber(row, BasicCol::ScaledOMThickness, scaledNm);
-        const double tooling = crystalKA > 0.0 ? scaledNm / crystalKA * truth.toolingFactor : 100.0;
+        // Tooling in percent: chip thickness per crystal thickness, both in nm.
+        const double tooling = crystalNm > 0.0 ? 100.0 * scaledNm / crystalNm * truth.toolingFactor : 100.0;
         const auto substrate =
             lookup(MaterialLookup::Library::Substrates, chips.text(chipStart, ChipCol::Substrate), nm);
         const double mediumN = lookup(MaterialLookup::Library::Substrates, medium, nm).first;
