@@ -266,6 +266,7 @@ protected:
             },
             timeoutMs);
     }
+    void runSixLayers(bool faults);
     std::string firstMessage() const
     {
         return messages.texts().empty() ? std::string() : messages.texts().front().toStdString();
@@ -282,7 +283,9 @@ protected:
 
 } // namespace
 
-TEST_F(MonitoredRunTest, SixLayersOnTwoChipsRunFromStartToProcessEnd)
+// The whole run through the window; with `faults` the simulator drops the link for 6 s during layer
+// 2's Deposit and restarts its server during layer 4's.
+void MonitoredRunTest::runSixLayers(bool faults)
 {
     writeRun();
     // Tools > Deposition Monitor.
@@ -351,7 +354,21 @@ TEST_F(MonitoredRunTest, SixLayersOnTwoChipsRunFromStartToProcessEnd)
     int resumes = 0;
     QElapsedTimer sinceAction;
     sinceAction.start();
+    bool dropped = false, restarted = false, timeOutShown = false;
+    std::size_t logLinesBeforeDrop = 0;
+    const auto inject = [&] {
+        if (!faults || state.Status.DMStateText != "Deposit" || state.Status.DepositTimer < 5000)
+            return;
+        if (!dropped && state.Layer.CurrentLayer == 2) {
+            logLinesBeforeDrop = state.MsgLog.size();
+            dropped = SimulatorProcess::controlRun({"drop-link", "6"}, socket).exitCode == 0;
+        } else if (!restarted && state.Layer.CurrentLayer == 4) {
+            restarted = SimulatorProcess::controlRun({"restart", "1"}, socket).exitCode == 0;
+        }
+    };
     const auto operate = [&] {
+        inject();
+        timeOutShown = timeOutShown || monitor->JvGHP3->text() == QStringLiteral("Time Out");
         // The state shown lags the buttons by a status tick or two: one action, then a pause.
         if (sinceAction.elapsed() < 2000)
             return;
@@ -399,6 +416,14 @@ TEST_F(MonitoredRunTest, SixLayersOnTwoChipsRunFromStartToProcessEnd)
     }
     std::fflush(stdout);
     ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
+    if (faults) {
+        EXPECT_TRUE(dropped);
+        EXPECT_TRUE(restarted);
+        // The lost link shows and is logged; the link came back and the run went on.
+        EXPECT_TRUE(timeOutShown);
+        EXPECT_GT(state.MsgLog.size(), logLinesBeforeDrop);
+        EXPECT_EQ(traced.faults.size(), 2u);
+    }
 
     for (int row = 1; row <= process.RunLayerCount; ++row) {
         SCOPED_TRACE("layer " + std::to_string(row));
@@ -422,4 +447,14 @@ TEST_F(MonitoredRunTest, SixLayersOnTwoChipsRunFromStartToProcessEnd)
             EXPECT_NEAR(l.chipNm, design, tolerance);
         }
     }
+}
+
+TEST_F(MonitoredRunTest, SixLayersOnTwoChipsRunFromStartToProcessEnd)
+{
+    runSixLayers(false);
+}
+
+TEST_F(MonitoredRunTest, TheRunSurvivesADroppedLinkAndARestartedServer)
+{
+    runSixLayers(true);
 }
