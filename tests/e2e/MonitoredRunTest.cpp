@@ -30,6 +30,10 @@
 #include "support/SimulatorProcess.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -41,6 +45,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -366,8 +371,27 @@ void MonitoredRunTest::runSixLayers(bool faults)
             restarted = SimulatorProcess::controlRun({"restart", "1"}, socket).exitCode == 0;
         }
     };
+    // With SV_MONITOR_SCREENSHOTS set, the process page and the crystal page are saved there once
+    // layer 2 has deposited for a while.
+    bool pictured = false;
+    const auto picture = [&] {
+        const char* folder = std::getenv("SV_MONITOR_SCREENSHOTS");
+        if (folder == nullptr || pictured || state.Layer.CurrentLayer != 2 ||
+            state.Status.DepositTimer < 60000)
+            return;
+        pictured = true;
+        const QString base = QString::fromLocal8Bit(folder) + (faults ? "/faults-" : "/run-");
+        clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+        QApplication::processEvents();
+        monitor->grab().save(base + "process-deposit.png");
+        clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
+        QApplication::processEvents();
+        monitor->grab().save(base + "crystal-trends.png");
+        clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    };
     const auto operate = [&] {
         inject();
+        picture();
         timeOutShown = timeOutShown || monitor->JvGHP3->text() == QStringLiteral("Time Out");
         // The state shown lags the buttons by a status tick or two: one action, then a pause.
         if (sinceAction.elapsed() < 2000)

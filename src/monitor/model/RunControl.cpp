@@ -87,6 +87,8 @@ void RunControl::start()
     m_display.clearDataChart();
     m_state.ProcessRunning = true;
     m_state.ProcessStartTime = m_clock.now();
+    // The loop's Process Time counts from the run's start in calendar time, as the layer clock does.
+    m_state.Layer.ProcessStartTime = m_clock.dateTime();
     m_state.Layer.LayerStartTime = m_clock.dateTime();
     m_sequencer.startBlock(CommandBlock::Start);
     m_state.Status.ThicknessMeasured = 0.0;

@@ -132,6 +132,9 @@ LayerPanelsView::LayerPanelsView(QWidget* processPage, QWidget* manualPanel,
         loopView.adoptLabel(name, m_labels[name]);
 
     for (QChartView* view : m_charts) {
+        // The rate charts share the crystal page's free height, so their axis labels fit.
+        if (auto* layout = qobject_cast<QBoxLayout*>(view->parentWidget()->layout()))
+            layout->setStretchFactor(view, 2);
         QFont font = view->chart()->titleFont();
         font.setPointSize(10);
         font.setBold(true);

@@ -245,6 +245,9 @@ TFrmDEPMO::~TFrmDEPMO()
 void TFrmDEPMO::setUpLayerPanels()
 {
     m_loopView->setCrystalChart(Charts[1]);
+    // The crystal and signal charts of the process page keep room for their axis labels.
+    Charts[1]->setMinimumHeight(230);
+    Charts[2]->setMinimumHeight(230);
     m_loopView->crucibleInput = [this] { return ioStatusPage->ILED[3]->isOn(); };
     m_layerPanels = std::make_unique<LayerPanelsView>(
         PageControl1->widget(ProcessPage), Panel95, std::array{Charts[5], Charts[6], Charts[7]}, *m_loopView);
