@@ -30,9 +30,6 @@
 #include "support/SimulatorProcess.h"
 
 #include <QAction>
-#include <QChart>
-#include <QChartView>
-#include <QLineSeries>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTabBar>
@@ -372,12 +369,21 @@ void MonitoredRunTest::runSixLayers(bool faults)
         }
     };
     // With SV_MONITOR_SCREENSHOTS set, the process page and the crystal page are saved there once
-    // layer 2 has deposited for a while.
+    // layer 2 has shown Deposit for 8 s (40 s of simulated time).
     bool pictured = false;
+    QElapsedTimer layer2Deposit;
     const auto picture = [&] {
         const char* folder = std::getenv("SV_MONITOR_SCREENSHOTS");
-        if (folder == nullptr || pictured || state.Layer.CurrentLayer != 2 ||
-            state.Status.DepositTimer < 60000)
+        if (folder == nullptr || pictured)
+            return;
+        if (state.Layer.CurrentLayer != 2 || state.LayerParameterSet.Group3[1] != "2" ||
+            monitor->JvGHP3->text() != QStringLiteral("Deposit")) {
+            layer2Deposit.invalidate();
+            return;
+        }
+        if (!layer2Deposit.isValid())
+            layer2Deposit.start();
+        if (layer2Deposit.elapsed() < 8000)
             return;
         pictured = true;
         const QString base = QString::fromLocal8Bit(folder) + (faults ? "/faults-" : "/run-");
