@@ -2,19 +2,9 @@
 // full window of 240 samples, as a ratio to one quadratic fit of 240 points.
 #include "YardstickRatioReporter.h"
 
-#include "monitor/model/MonitorFakes.h"
-#include "monitor/model/LoopFakes.h"
+#include "MonitorLoopRig.h"
 
 #include "core/numerics/CurveFit.h"
-#include "link/RecordingOpcClient.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorClients.h"
-#include "monitor/model/MonitorLoop.h"
-#include "monitor/model/MonitorProcessModel.h"
-#include "monitor/model/MonitorState.h"
-#include "monitor/model/OpticalMonitorJobs.h"
-#include "monitor/model/TimerScheduler.h"
-#include "monitor/model/VirtualClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,62 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// The optical-monitor test depositing one "Auto" layer whose window holds 240 samples.
-struct LoopRig
-{
-    LoopRig()
-    {
-        state.OMTestMode = true;
-        state.RandomSeed = 4711;
-        state.MaxPDP = 240;
-        state.OMStabilityFactor = 0.988;
-        state.OMSignalNoise = 0.02;
-        state.Layer.CurrentLayer = 1;
-        state.Layer.OMSampleTick = 1;
-        state.Layer.OMReferenceCount = 1600; // 30 % of one of two quarter waves: 240 samples
-        state.Layer.OMSlopeLimit = 100.0;
-        state.Layer.LayerStartSignal = 30.0;
-        state.Status.LayerXtalTarget = 2.0;
-        state.Layer.LayerRateSetPoint = 2.0;
-        process.runSheet.F1Book1.setNumber(1, BasicCol::CrystalThickness, 1.5);
-        process.runSheet.F1Book1.setNumber(1, BasicCol::Qwot, 2.0);
-        process.runSheet.F1Book3.setNumber(1, 3, 5);
-        process.runSheet.F1Book3.setText(1, 8, "10.00");
-        process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
-        display.state = MonitorLoop::kOMTestDepositState;
-        // Fill the window and make the first fits.
-        for (int i = 0; i < 250; ++i)
-            step(i);
-    }
-
-    void step(int i)
-    {
-        state.Status.OMSignal = 50.0 - 20.0 * std::cos(i * 0.01);
-        jobs.fitTick();
-        loop.MonitorTick();
-    }
-
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay seqDisplay;
-    CommandSequencer seq{state, scheduler, clients, seqDisplay};
-    MonitorProcessModel process = newMonitorProcessModel();
-    RecordingLoopDisplay display;
-    OpticalMonitorJobs jobs{state,
-                            scheduler,
-                            clock,
-                            process,
-                            seq,
-                            [] { return std::string("Deposit - OM Test"); },
-                            [] { return true; }};
-    MonitorLoop loop{state, scheduler, clock, process, seq, display, jobs};
-};
 
 void BM_Yardstick(benchmark::State& state)
 {

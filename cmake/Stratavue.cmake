@@ -103,10 +103,18 @@ function(sv_library name)
   endif()
 endfunction()
 
-# sv_tests(<name> [QT] [LINKS targets...]) builds every *.cpp of the test folder into one program.
+# sv_tests(<name> [QT] [LABEL label] [TIMEOUT seconds] [LINKS targets...]) builds every *.cpp of the test
+# folder into one program; each test gets the label and the time limit (300 s unless given).
 # Qt test programs share tests/support/QtTestMain.cpp, which runs windows headless.
 function(sv_tests name)
-  cmake_parse_arguments(ARG "QT" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "LABEL;TIMEOUT" "LINKS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(label_property)
+  if(ARG_LABEL)
+    set(label_property LABELS ${ARG_LABEL})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   sv_has_cpp(has_cpp ${sources})
   if(NOT has_cpp)
@@ -131,5 +139,5 @@ function(sv_tests name)
   gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} ${label_property})
 endfunction()

@@ -9,6 +9,8 @@ class Clock
 public:
     virtual ~Clock() = default;
     virtual std::chrono::milliseconds now() const = 0;
+    // Clock milliseconds per real millisecond: 1 for the wall clock; a test clock may run faster.
+    virtual double rate() const { return 1.0; }
     // The calendar time for the date and time texts of logs; a virtual clock counts from
     // 1 January 2026, 00:00 UTC.
     virtual std::chrono::system_clock::time_point dateTime() const

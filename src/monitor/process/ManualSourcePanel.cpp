@@ -332,8 +332,6 @@ void ManualSourcePanel::showText(const std::string& name, const std::string& tex
 {
     if (QLabel* label = findLabel(name))
         label->setText(QString::fromStdString(text));
-    if (textShown)
-        textShown(name, text);
 }
 
 void ManualSourcePanel::setColor(const std::string& name, ManualPanelColor color)

@@ -36,8 +36,6 @@ public:
     QPushButton* button(const std::string& name) const;
     QLabel* display(const std::string& name) const;
     LedIndicator* AVLL1 = nullptr;
-    // Called after each text the panel's logic shows, with the control's name.
-    std::function<void(const std::string&, const std::string&)> textShown;
 
     // --- ManualPanelDisplay ---
     int position(const std::string& control) const override;

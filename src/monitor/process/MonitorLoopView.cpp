@@ -9,7 +9,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
+#include <QLineSeries>
+#include <QChart>
+#include <QChartView>
 #include <QProgressBar>
+#include <QValueAxis>
+
+#include <cmath>
 
 namespace {
 
@@ -76,9 +82,6 @@ MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_s
         grid->addWidget(m_labels[life], row++, 3);
     }
     addRow(QStringLiteral("Pressure [Torr] / Gas Flow [sccm]"), {"Pressure", "Gas1F", "Gas2F"});
-    addRow(QStringLiteral("Rate [A/s] X / Y / Z"), {"Rate_X", "Rate_Y", "Rate_Z"});
-    addRow(QStringLiteral("Power [%] X / Y / Z"), {"Power_X", "Power_Y", "Power_Z"});
-    addRow(QStringLiteral("Crucible X / Y / Z"), {"Crucible_X", "Crucible_Y", "Crucible_Z"});
     addRow(QStringLiteral("Source 1-3 Control [Volt]"), {"S1C", "S2C", "S3C"});
     addRow(QStringLiteral("Source 4-6 Control [Volt]"), {"S4C", "S5C", "S6C"});
     if (crystalPage->layout() != nullptr)
@@ -106,6 +109,12 @@ void MonitorLoopView::showClock(std::chrono::system_clock::time_point now)
                              .toStdString());
 }
 
+QLabel* MonitorLoopView::anyLabel(const std::string& name) const
+{
+    QLabel* l = label(name);
+    return l == nullptr && otherLabel ? otherLabel(name) : l;
+}
+
 void MonitorLoopView::showText(const std::string& control, const std::string& text)
 {
     if (control == "JvGHP3") {
@@ -113,10 +122,7 @@ void MonitorLoopView::showText(const std::string& control, const std::string& te
             m_state->setText(QString::fromStdString(text));
         return;
     }
-    QLabel* l = label(control);
-    if (l == nullptr && otherLabel)
-        l = otherLabel(control);
-    if (l != nullptr)
+    if (QLabel* l = anyLabel(control))
         l->setText(QString::fromStdString(text));
 }
 
@@ -146,4 +152,65 @@ void MonitorLoopView::showCrystal(int k, bool lit, const std::string& frequency,
         l->setText(QString::fromStdString(text));
         l->setEnabled(enabled);
     }
+}
+
+std::string MonitorLoopView::crucibleCaption() const
+{
+    const QLabel* l = anyLabel("Cruc_X");
+    return l != nullptr ? l->text().toStdString() : std::string();
+}
+
+std::string MonitorLoopView::manualCrucibleCaption() const
+{
+    const QLabel* l = anyLabel("Crucible");
+    return l != nullptr ? l->text().toStdString() : std::string();
+}
+
+void MonitorLoopView::setCrystalChart(QChartView* chart)
+{
+    for (QAbstractSeries* series : chart->chart()->series())
+        for (int i = 1; i <= 4; ++i)
+            if (series->name() == QStringLiteral("DMChart2Lines%1").arg(i))
+                m_chartLines[std::size_t(i - 1)] = qobject_cast<QLineSeries*>(series);
+    for (QAbstractAxis* axis : chart->chart()->axes(Qt::Horizontal))
+        m_chartTime = qobject_cast<QValueAxis*>(axis);
+    // Rate, rate deviation, power and thickness.
+    const QColor colors[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 255), QColor(0, 0, 0)};
+    for (std::size_t i = 0; i < m_chartLines.size(); ++i)
+        if (m_chartLines[i] != nullptr)
+            m_chartLines[i]->setColor(colors[i]);
+}
+
+void MonitorLoopView::addCrystalChartPoints(double minutes, const std::array<double, 4>& values)
+{
+    for (std::size_t i = 0; i < m_chartLines.size(); ++i)
+        if (m_chartLines[i] != nullptr)
+            m_chartLines[i]->append(minutes / m_minutesPerUnit, values[i]);
+}
+
+void MonitorLoopView::setCrystalChartAxis(const TimeAxisScale& axis)
+{
+    if (m_chartTime == nullptr)
+        return;
+    // Points are kept in the axis's unit: a switch to hours rescales those already drawn.
+    if (axis.minutesPerUnit != m_minutesPerUnit) {
+        const double factor = m_minutesPerUnit / axis.minutesPerUnit;
+        for (QLineSeries* line : m_chartLines) {
+            if (line == nullptr)
+                continue;
+            QList<QPointF> points = line->points();
+            for (QPointF& p : points)
+                p.setX(p.x() * factor);
+            line->replace(points);
+        }
+        m_minutesPerUnit = axis.minutesPerUnit;
+    }
+    if (m_chartTime->max() != axis.maximum)
+        m_chartTime->setRange(0.0, axis.maximum);
+    const int ticks = int(std::lround(axis.maximum / axis.increment)) + 1;
+    if (m_chartTime->tickCount() != ticks)
+        m_chartTime->setTickCount(ticks);
+    const QString title = QString::fromStdString(axis.title);
+    if (m_chartTime->titleText() != title)
+        m_chartTime->setTitleText(title);
 }

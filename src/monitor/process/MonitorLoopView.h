@@ -8,6 +8,9 @@
 #include <string>
 
 class LedIndicator;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -23,9 +26,9 @@ public:
 
     std::string statePanel() const override;
     std::string manualTarget() const override { return manualTargetCaption; }
-    bool crucibleInputLit() const override { return crucibleInput; }
-    std::string crucibleCaption() const override { return crucibleText; }
-    std::string manualCrucibleCaption() const override { return manualCrucibleText; }
+    bool crucibleInputLit() const override { return crucibleInput ? crucibleInput() : false; }
+    std::string crucibleCaption() const override;
+    std::string manualCrucibleCaption() const override;
 
     void showClock(std::chrono::system_clock::time_point now) override;
     void showText(const std::string& control, const std::string& text) override;
@@ -38,8 +41,8 @@ public:
     }
     void showCrystal(int k, bool lit, const std::string& frequency, const std::string& life,
                      bool enabled) override;
-    void addCrystalChartPoints(double, const std::array<double, 4>&) override {}
-    void setCrystalChartAxis(const TimeAxisScale&) override {}
+    void addCrystalChartPoints(double minutes, const std::array<double, 4>& values) override;
+    void setCrystalChartAxis(const TimeAxisScale& axis) override;
 
     // A read-out by its window name; nullptr for a name the panel does not have.
     QLabel* label(const std::string& name) const;
@@ -49,15 +52,25 @@ public:
     // Empties the optical monitor's slope bar, which lives on another page.
     std::function<void()> slopeBarReset;
 
-    // The manual target's caption (NewTT), the crucible input and the crucible captions.
+    // A read-out built elsewhere (the process page's source panels) that the loop writes too.
+    void adoptLabel(const std::string& name, QLabel* label) { m_labels[name] = label; }
+    // The process page's crystal chart (Chart2) the deposit ticks feed: lines DMChart2Lines1..4.
+    void setCrystalChart(QChartView* chart);
+
+    // The manual target's caption (NewTT) and the crucible input (controller input 4's LED).
     std::string manualTargetCaption = " ";
-    bool crucibleInput = false;
-    std::string crucibleText, manualCrucibleText;
+    std::function<bool()> crucibleInput;
 
     QProgressBar* JvXPPB1 = nullptr;
     std::array<LedIndicator*, 4> JvLED{};
 
 private:
+    // A read-out of this view, else one of the other panels the loop writes.
+    QLabel* anyLabel(const std::string& name) const;
     std::map<std::string, QLabel*> m_labels;
     QLabel* m_state;
+    std::array<QLineSeries*, 4> m_chartLines{};
+    QValueAxis* m_chartTime = nullptr;
+    // Minutes per unit of the chart's time axis (60 once it counts hours).
+    double m_minutesPerUnit = 1.0;
 };

@@ -48,7 +48,12 @@
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MaterialDialogQuestions.h"
 #include "monitor/process/MonitorRunSheetTest.h"
+#include "monitor/process/ManualSourcePanel.h"
 #include "monitor/process/MonitorLoopView.h"
+#include "monitor/process/LayerPanelsView.h"
+#include "ui/GridSheetView.h"
+#include "monitor/model/LayerPanelRefresh.h"
+#include "monitor/model/RateTrends.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
@@ -158,8 +163,8 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
         resize(m_host.windowSize);
     buildWindow();
     buildCharts();
-    m_opticalLayerView = std::make_unique<OpticalLayerView>(
-        PageControl1->widget(OpticalMonitorPage), PageControl1, Charts[2], Charts[3], Charts[4]);
+    m_opticalLayerView = std::make_unique<OpticalLayerView>(PageControl1->widget(OpticalMonitorPage),
+                                                            PageControl1, Charts[2], Charts[3], Charts[4]);
     m_opticalLayerView->stateLabel = JvGHP3;
     LayerTrendView::Controls trend;
     trend.processPage = PageControl1->widget(ProcessPage);
@@ -237,6 +242,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
                                            *m_evaluation);
     setUpManualPanel();
+    setUpLayerPanels();
     setUpLayerSequence();
     // The error analysis draws from the run's generator, seeded once here and again by each test.
     m_loop->simulation().seedRun();
@@ -261,6 +267,33 @@ TFrmDEPMO::~TFrmDEPMO()
     m_timer.reset();
     if (!m_shutDown && m_logging)
         m_logging->close();
+}
+
+void TFrmDEPMO::setUpLayerPanels()
+{
+    m_loopView->setCrystalChart(Charts[1]);
+    // The crystal and signal charts keep room for their axis labels.
+    Charts[1]->setMinimumHeight(230);
+    Charts[2]->setMinimumHeight(230);
+    m_loopView->crucibleInput = [this] { return ioStatusPage->ILED[3]->isOn(); };
+    m_layerPanels = std::make_unique<LayerPanelsView>(
+        PageControl1->widget(ProcessPage), *manualPanel, std::array{Charts[5], Charts[6], Charts[7]}, *m_loopView);
+    m_layerPanels->crucibleChoiceOf = [this](int source) {
+        return m_allocation.source(source - 1).positions;
+    };
+    m_layerPanels->sweepSelectionOf = [this](int source) {
+        return m_manualSource->SourceSweepSel[std::size_t(source - 1)];
+    };
+    m_layerPanels->manualMaterialText = [this] { return materialsPage->JvEdit25->text().toStdString(); };
+    m_layerPanels->markProcessRow = [this](int row) {
+        GridSheet& table = m_process.runSheet.F1Book1;
+        table.setSelection({row, 1, row, table.maxCol()});
+        F1Book1->showSheetSelection();
+        F1Book1->scrollTo(static_cast<QTableView*>(F1Book1)->model()->index(row - 1, 0));
+    };
+    m_layerPanelRefresh =
+        std::make_unique<LayerPanelRefresh>(m_state, m_scheduler, m_process, *m_layerPanels);
+    m_rateTrends = std::make_unique<RateTrends>(m_state, m_scheduler, *m_layerPanels);
 }
 
 void TFrmDEPMO::buildWindow()
@@ -304,10 +337,13 @@ void TFrmDEPMO::buildWindow()
             page = ioStatusPage = new ::IOStatusPage(m_ioTables, m_state, PageControl1);
             break;
         case ImagesPage:
-            page = imagesPage = new MachineImagesPage(
-                [this] { return materialsPage->selectedMachine(); },
-                [this] { return !Panel82->text().trimmed().isEmpty() ? Panel82->text().trimmed() : JvEdit28->text(); },
-                PageControl1);
+            page = imagesPage = new MachineImagesPage([this] { return materialsPage->selectedMachine(); },
+                                                      [this] {
+                                                          return !Panel82->text().trimmed().isEmpty()
+                                                                     ? Panel82->text().trimmed()
+                                                                     : JvEdit28->text();
+                                                      },
+                                                      PageControl1);
             break;
         default:
             page = new QWidget(PageControl1);
@@ -592,8 +628,7 @@ void TFrmDEPMO::setUpTimers()
 {
     using namespace std::chrono_literals;
     m_summaryJob = std::make_unique<SummaryTablesJob>(
-        m_state, m_scheduler,
-        [this] { m_sequencer->startBlock(CommandBlock::System1); },
+        m_state, m_scheduler, [this] { m_sequencer->startBlock(CommandBlock::System1); },
         [this] { makeTableSummary(); });
     m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod,
                        [this] { Timer5Timer(); });
@@ -983,6 +1018,8 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.JvXPB5Enabled = JvXPB5->isEnabled();
     s.JvXPB7Enabled = JvXPB7->isEnabled();
     s.JvGHP3Caption = JvGHP3->text().toStdString();
+    // START of a loaded run depends on its layer count.
+    s.RunLayerCount = m_process.RunLayerCount;
     s.PageControl1ActivePage = PageControl1->currentWidget()->objectName().toStdString();
     s.PageControl7ActivePage = PageControl7->currentWidget()->objectName().toStdString();
     s.PageControl2ActivePage = PageControl2->currentWidget()->objectName().toStdString();

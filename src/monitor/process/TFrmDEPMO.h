@@ -81,6 +81,9 @@ class QToolBar;
 struct MonitorProcessModel;
 class OutgoingRichEdit;
 class LayerTrendView;
+class LayerPanelsView;
+class LayerPanelRefresh;
+class RateTrends;
 class LayerPreparation;
 class LayerPreparationView;
 class MaterialLookup;
@@ -267,6 +270,7 @@ public:
     void showSetupPage(int index);
     int shownSetupPage() const;
     const MonitorProcessModel& process() const { return m_process; }
+    MonitorProcessModel& process() { return m_process; }
 
     // --- the setup pages' selector and arrows, the grids' clicks and the Plot page -----------------
     void Panel77Click();
@@ -324,12 +328,12 @@ public:
     QPushButton* JvXPB6 = nullptr; // RESET
     QPushButton* JvXPB7 = nullptr; // STOP
     QSpinBox* StartLayer = nullptr;
-    QLineEdit* RunNo = nullptr;        // run number, at most 15 characters
-    QLabel* NewTT = nullptr;           // manual thickness target; " " when none is set
-    QWidget* Panel342 = nullptr;       // the remote buttons, remote mode only
-    QPushButton* JvXPB5Rem = nullptr;  // remote START
-    QPushButton* JvXPB6Rem = nullptr;  // remote RESET
-    QPushButton* JvXPB7Rem = nullptr;  // remote STOP
+    QLineEdit* RunNo = nullptr;       // run number, at most 15 characters
+    QLabel* NewTT = nullptr;          // manual thickness target; " " when none is set
+    QWidget* Panel342 = nullptr;      // the remote buttons, remote mode only
+    QPushButton* JvXPB5Rem = nullptr; // remote START
+    QPushButton* JvXPB6Rem = nullptr; // remote RESET
+    QPushButton* JvXPB7Rem = nullptr; // remote STOP
     QPushButton* ConnectButton = nullptr;
     QPushButton* DisconnectButton = nullptr;
     QPushButton* ActServer = nullptr;
@@ -453,6 +457,11 @@ public:
     MonitorLoopView& loopView() { return *m_loopView; }
     // The optical layer's fits and termination rules, whose ticks the Optical Monitor page shows.
     OpticalMonitorJobs& opticalJobs() { return *m_opticalJobs; }
+    // The source panels, the manual panel's layer read-outs and the rate trend charts, with the jobs
+    // that refresh them per layer and every 500 ms.
+    LayerPanelsView& layerPanels() { return *m_layerPanels; }
+    LayerPanelRefresh& layerPanelRefresh() { return *m_layerPanelRefresh; }
+    RateTrends& rateTrends() { return *m_rateTrends; }
     // The steps between two layers ("Timer12"), the layer's preparation with the panels it fills,
     // and the optical monitor's layer set-up ("Timer9") that hands the layer to the upload.
     NextLayerSequence& nextLayerSequence() { return *m_nextLayer; }
@@ -495,6 +504,7 @@ private:
     QWidget* buildConnectionsPage();
     QWidget* buildDiagnosticsPanel(QWidget* parent);
     void buildCharts();
+    void setUpLayerPanels();
     void buildProcessPage();
     bool closeRunSheetWindows(const QString& runSheetName);
     void showLoadedRunSheet();
@@ -574,6 +584,9 @@ private:
     OpticalMonitorJobs* m_opticalJobs = nullptr;
     std::unique_ptr<OpticalPageFeed> m_opticalFeed;
     std::unique_ptr<MonitorLoop> m_loop;
+    std::unique_ptr<LayerPanelsView> m_layerPanels;
+    std::unique_ptr<LayerPanelRefresh> m_layerPanelRefresh;
+    std::unique_ptr<RateTrends> m_rateTrends;
     std::unique_ptr<LayerPreparationView> m_preparationView;
     std::unique_ptr<LayerPreparation> m_preparation;
     std::unique_ptr<NextLayerSequence> m_nextLayer;

@@ -57,12 +57,6 @@ void TFrmDEPMO::setUpManualPanel()
     // The monitoring loop shows the reported crucible in CrucFB: the requested one once the
     // crucible-in-position input (input 4) is lit.
     m_loopView->otherLabel = [this](const std::string& name) { return manualPanel->display(name); };
-    manualPanel->textShown = [this](const std::string& name, const std::string& text) {
-        if (name == "Crucible")
-            m_loopView->manualCrucibleText = text;
-        else if (name == "Cruc_X")
-            m_loopView->crucibleText = text;
-    };
     m_manualSource->LeaveManualMode();
 
     auto previous = std::move(materialsPage->materialNameChanged);

@@ -143,8 +143,6 @@ void TFrmDEPMO::showIoLed(IoTable table, int n, bool on)
         break;
     case IoTable::Inputs:
         ioStatusPage->ILED[i]->setOn(on);
-        if (n == 4) // crucible in position
-            m_loopView->crucibleInput = on;
         break;
     case IoTable::Relays:
         ioStatusPage->RLED[i]->setOn(on);

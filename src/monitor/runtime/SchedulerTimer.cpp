@@ -4,6 +4,7 @@
 #include "monitor/model/TimerScheduler.h"
 
 #include <algorithm>
+#include <cmath>
 
 SchedulerTimer::SchedulerTimer(TimerScheduler& scheduler, const Clock& clock, QObject* parent)
     : QObject(parent), m_scheduler(scheduler), m_clock(clock)
@@ -27,7 +28,10 @@ void SchedulerTimer::arm()
         m_timer.stop();
         return;
     }
-    const auto wait = std::max<long long>(0, (*due - m_clock.now()).count());
+    // The wait in real time, for a clock that may run faster than real time.
+    const double rate = m_clock.rate() > 0.0 ? m_clock.rate() : 1.0;
+    const auto wait =
+        std::max<long long>(0, static_cast<long long>(std::ceil((*due - m_clock.now()).count() / rate)));
     m_timer.start(static_cast<int>(std::min<long long>(wait, 24LL * 3600 * 1000)));
 }
 

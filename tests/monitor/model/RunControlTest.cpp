@@ -159,6 +159,9 @@ TEST(RunControl, FreshStartCreatesBothLogsUnderOneStampQueuesTheStartBlockAndArm
     EXPECT_EQ(r.state.Layer.CurrentLayer, 2);
     EXPECT_EQ(r.state.RunMode, "Auto");
     EXPECT_EQ(r.state.NextLayerState, -1);
+    // The run's and the layer's clocks both start now.
+    EXPECT_EQ(r.state.Layer.ProcessStartTime, r.clock.dateTime());
+    EXPECT_EQ(r.state.Layer.LayerStartTime, r.clock.dateTime());
     EXPECT_TRUE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
     EXPECT_TRUE(r.sequencer.active());
     EXPECT_EQ(r.state.CommandStep, int(CommandBlock::Start));
