@@ -148,6 +148,8 @@ void TFrmDEPMO::buildCharts()
         QValueAxis* bottom = addAxis(chart, Qt::AlignBottom, {0, 100, 10});
         attach(chart, new QLineSeries(chart), bottom, left);
         Charts[std::size_t(i)]->setEnabled(false);
+        // Room for the rate axis's labels, which the chart otherwise elides to "...".
+        Charts[std::size_t(i)]->setMinimumHeight(190);
     }
 
     // Pages: the process trend on the process page; the optical signal, Graph and Curve Fit charts
