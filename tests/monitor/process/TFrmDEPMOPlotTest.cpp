@@ -62,11 +62,6 @@ void screenshot(QWidget& window, const char* name)
         window.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
 }
 
-QString shown(GridSheetView* view, int row, int col)
-{
-    return view->model()->index(row - 1, col - 1).data().toString();
-}
-
 // The run-sheet fixture's files in the data folders of a program folder copy (shipped settings:
 // 0.5 quarter waves at least), the main window over them and a monitor on machine M1.
 // Design T: row 1 B 10 nm x 1.1 (0.12 quarter waves at 550 nm), row 2 A 100 nm x 0.9.
