@@ -1,6 +1,8 @@
 // Loading a run sheet into the monitor window: the process table and setup pages it shows, the
 // tabs the operator clicks, a refused run sheet, a run-sheet window that is still open and a
 // crystal-only run sheet.
+#include "MonitorOverFixture.h"
+
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/SettingsFile.h"
@@ -25,7 +27,6 @@
 #include "support/FakeSerialPort.h"
 #include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
-#include "support/RunSheetFixture.h"
 #include "support/SimulatorProcess.h"
 
 #include <QAction>
@@ -85,46 +86,18 @@ int tabIndex(QTabWidget* pages, const QString& title)
 
 // The run-sheet fixture's files in the data folders of a program folder copy, the main window over
 // them and a monitor on machine M1.
-class MonitorRunSheetLoadTest : public RunSheetFixture
+class MonitorRunSheetLoadTest : public MonitorOverFixture
 {
 protected:
     MonitorRunSheetLoadTest()
     {
-        environment.programFolder = folder.root();
-        form = std::make_unique<TMainForm>(environment);
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
-                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
-                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
-                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
-                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
-            for (const fs::directory_entry& e : fs::directory_iterator(from))
-                if (e.is_regular_file())
-                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
-                                  fs::copy_options::overwrite_existing);
-        m_folders = f; // designs and run sheets written from here on go to the program's folders
         writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}});
-        changeSettingsFile(settingsFilePath(),
-                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket;
-            host.companionSocketName = uniqueSocketName("loadrsc").toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
+        setDefaultMonitorMachine("M1");
     }
 
     TFrmDEPMO* openMonitor()
     {
-        form->DepositionMonitor1Click();
-        auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        TFrmDEPMO* monitor = openMonitorWindow();
         if (monitor != nullptr)
             monitor->setRunSheetTest(&test);
         return monitor;
@@ -150,13 +123,6 @@ protected:
         return count;
     }
 
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    WallClock clock;
-    std::string socket = uniqueSocketName("loadrs").toStdString();
-    std::uint16_t probePort = freeTcpPort();
     PassingTest test;
 };
 
@@ -269,7 +235,7 @@ TEST_F(MonitorRunSheetLoadTest, LoadedRunSheetShowsTheProcessTableAndEverySetupP
     // Closing the linked monitor asks for a user and stops the simulator it started.
     monitor->closeWindow();
     EXPECT_EQ(form->registry().childCount(), 0);
-    EXPECT_TRUE(waitUntil([&] { return !sendLinkControl(socket, {"status"}, 500).has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return !sendLinkControl(socket.toStdString(), {"status"}, 500).has_value(); }));
 }
 
 TEST_F(MonitorRunSheetLoadTest, RefusedRunSheetLeavesNoRunSheet)

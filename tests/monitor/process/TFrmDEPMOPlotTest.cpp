@@ -1,5 +1,7 @@
 // The monitor's Plot page, setup-page arrows, grid clicks and Images page, driven by mouse and keys
 // over a run sheet opened with its prediction.
+#include "MonitorOverFixture.h"
+
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/NumberFormat.h"
@@ -25,7 +27,6 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
-#include "support/RunSheetFixture.h"
 #include "support/SimulatorProcess.h"
 
 #include <QChartView>
@@ -65,42 +66,17 @@ void screenshot(QWidget& window, const char* name)
 // The run-sheet fixture's files in the data folders of a program folder copy (shipped settings:
 // 0.5 quarter waves at least), the main window over them and a monitor on machine M1.
 // Design T: row 1 B 10 nm x 1.1 (0.12 quarter waves at 550 nm), row 2 A 100 nm x 0.9.
-class TFrmDEPMOPlotTest : public RunSheetFixture
+class TFrmDEPMOPlotTest : public MonitorOverFixture
 {
 protected:
     TFrmDEPMOPlotTest()
     {
-        environment.programFolder = folder.root();
-        form = std::make_unique<TMainForm>(environment);
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
-                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
-                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
-                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
-                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
-            for (const fs::directory_entry& e : fs::directory_iterator(from))
-                if (e.is_regular_file())
-                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
-                                  fs::copy_options::overwrite_existing);
-        m_folders = f;
         writeDesign("T", {{"A", 100}, {"B", 10}});
-        changeSettingsFile(settingsFilePath(),
-                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = uniqueSocketName("plotc").toStdString();
-            host.companionSocketName = uniqueSocketName("plotcc").toStdString();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+        setDefaultMonitorMachine("M1");
+        adjustHost = [](MonitorWindowHost& host) {
             host.layerInformation = []() -> LayerInformationWindow* { return &FrmLayer(); };
-            return host;
-        });
-        form->DepositionMonitor1Click();
-        monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        };
+        monitor = openMonitorWindow();
     }
 
     void writeRun(const std::string& firstCutoff)
@@ -113,11 +89,6 @@ protected:
     }
     void open() { monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string())); }
 
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    WallClock clock;
     TFrmDEPMO* monitor = nullptr;
 };
 

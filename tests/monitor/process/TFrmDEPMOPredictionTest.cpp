@@ -1,6 +1,8 @@
 // The run sheet opened in the monitor window with its own run-sheet test: the test dialog's
 // progress, the Layer Termination page, the termination signal analysis on a heading click, and
 // the refusal of a thin optically cut-off layer.
+#include "MonitorOverFixture.h"
+
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/SettingsFile.h"
@@ -19,7 +21,6 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
-#include "support/RunSheetFixture.h"
 #include "support/SimulatorProcess.h"
 
 #include <QHeaderView>
@@ -52,41 +53,14 @@ QString shown(GridSheetView* view, int row, int col)
 // The run-sheet fixture's files in the data folders of a program folder copy (shipped settings:
 // 0.5 quarter waves at least), the main window over them and a monitor on machine M1.
 // Design T: row 1 B 10 nm x 1.1 (0.12 quarter waves at 550 nm), row 2 A 100 nm x 0.9.
-class TFrmDEPMOPredictionTest : public RunSheetFixture
+class TFrmDEPMOPredictionTest : public MonitorOverFixture
 {
 protected:
     TFrmDEPMOPredictionTest()
     {
-        environment.programFolder = folder.root();
-        form = std::make_unique<TMainForm>(environment);
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
-                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
-                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
-                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
-                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
-            for (const fs::directory_entry& e : fs::directory_iterator(from))
-                if (e.is_regular_file())
-                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
-                                  fs::copy_options::overwrite_existing);
-        m_folders = f;
         writeDesign("T", {{"A", 100}, {"B", 10}});
-        changeSettingsFile(settingsFilePath(),
-                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = uniqueSocketName("predc").toStdString();
-            host.companionSocketName = uniqueSocketName("predcc").toStdString();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
-        form->DepositionMonitor1Click();
-        monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        setDefaultMonitorMachine("M1");
+        monitor = openMonitorWindow();
     }
 
     void writeRun(const std::string& firstCutoff)
@@ -99,11 +73,6 @@ protected:
     }
     void open() { monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string())); }
 
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    WallClock clock;
     TFrmDEPMO* monitor = nullptr;
 };
 

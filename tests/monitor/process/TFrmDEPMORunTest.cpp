@@ -2,6 +2,8 @@
 // the monitor's machine, START with and without a run number, Close refused during a run, STOP,
 // RESUME, RESET, and Close Run Sheet; a remote monitor's buttons; START against the controller
 // simulator uploading the run layer by layer.
+#include "MonitorOverFixture.h"
+
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/NumberFormat.h"
@@ -29,7 +31,6 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
-#include "support/RunSheetFixture.h"
 #include "support/SimulatorProcess.h"
 
 #include <QAction>
@@ -56,46 +57,18 @@ public:
     RunSheetTestOutcome runRunSheetTest(MonitorProcessModel&) override { return {true, false, 0.4}; }
 };
 
-class TFrmDEPMORunTest : public RunSheetFixture
+class TFrmDEPMORunTest : public MonitorOverFixture
 {
 protected:
     TFrmDEPMORunTest()
     {
-        environment.programFolder = folder.root();
-        form = std::make_unique<TMainForm>(environment);
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
-                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
-                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
-                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
-                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
-            for (const fs::directory_entry& e : fs::directory_iterator(from))
-                if (e.is_regular_file())
-                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
-                                  fs::copy_options::overwrite_existing);
-        m_folders = f;
         writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}});
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.controllerProbePort = probePort;
-            host.companionSocketName = uniqueSocketName("runctlc").toStdString();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
     }
 
     TFrmDEPMO* openMonitor(const std::string& machine)
     {
-        changeSettingsFile(settingsFilePath(),
-                           [&](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, machine); });
-        form->DepositionMonitor1Click();
-        auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        setDefaultMonitorMachine(machine);
+        TFrmDEPMO* monitor = openMonitorWindow();
         if (monitor != nullptr)
             monitor->setRunSheetTest(&test);
         return monitor;
@@ -103,14 +76,7 @@ protected:
 
     static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    WallClock clock;
     PassingTest test;
-    QString socket = uniqueSocketName("runctl");
-    std::uint16_t probePort = 0;
 };
 
 } // namespace

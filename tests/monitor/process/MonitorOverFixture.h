@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/TMainForm.h"
+#include "common/DataFolders.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "monitor/model/Clock.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/MessageHelper.h"
+
+#include "support/FakeSerialPort.h"
+#include "support/FreeTcpPort.h"
+#include "support/ProgramFolderCopy.h"
+#include "support/RunSheetFixture.h"
+#include "support/SimulatorProcess.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The run-sheet fixture's files in the data folders of a program folder copy and the main window
+// over them, with the monitor window registered on a controller socket and probe port of the test's
+// own; designs and run sheets written after construction go to the program's folders.
+class MonitorOverFixture : public RunSheetFixture
+{
+protected:
+    MonitorOverFixture()
+    {
+        namespace fs = std::filesystem;
+        environment.programFolder = folder.root();
+        form = std::make_unique<TMainForm>(environment);
+        form->Timer1->setEnabled(false);
+        form->show();
+        const DataFolders& f = dataFolders();
+        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
+                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
+                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
+                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
+                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
+            for (const fs::directory_entry& e : fs::directory_iterator(from))
+                if (e.is_regular_file())
+                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
+                                  fs::copy_options::overwrite_existing);
+        m_folders = f;
+        registerDepositionMonitor(form->registry(), [this] {
+            MonitorWindowHost host;
+            host.state = &form->monitorState();
+            host.clock = &clock;
+            host.menus = form.get();
+            host.controllerSocketName = socket.toStdString();
+            host.controllerProbePort = probePort;
+            host.companionSocketName = uniqueSocketName("companion").toStdString();
+            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+            if (adjustHost)
+                adjustHost(host);
+            return host;
+        });
+    }
+
+    void setDefaultMonitorMachine(const std::string& name)
+    {
+        changeSettingsFile(settingsFilePath(),
+                           [&](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, name); });
+    }
+
+    // Tools > Deposition Monitor; the monitor window or null when it did not open.
+    TFrmDEPMO* openMonitorWindow()
+    {
+        form->DepositionMonitor1Click();
+        return dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    MainFormEnvironment environment;
+    std::unique_ptr<TMainForm> form;
+    WallClock clock;
+    QString socket = uniqueSocketName("monitor");
+    std::uint16_t probePort = freeTcpPort();
+    // Changes to the monitor window's host, made when the window opens.
+    std::function<void(MonitorWindowHost&)> adjustHost;
+};
