@@ -2,6 +2,8 @@
 // Randomize and Clear, the test's buttons, the File menu's .mea Save and Open and the Export.
 #include "monitor/process/ErrorAnalysisPage.h"
 
+#include "MonitorOverFixture.h"
+
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/ErrorAnalysisFile.h"
@@ -29,7 +31,6 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
-#include "support/RunSheetFixture.h"
 #include "support/SimulatorProcess.h"
 
 #include <QAction>
@@ -72,26 +73,11 @@ public:
 
 // The run-sheet fixture's files in a program folder copy, the main window and a monitor on M1 with
 // run sheet RS loaded: rows C (57.6 nm), B (120 nm), A (crystal), on the OM Error Analysis tab.
-class ErrorAnalysisPageTest : public RunSheetFixture
+class ErrorAnalysisPageTest : public MonitorOverFixture
 {
 protected:
     ErrorAnalysisPageTest()
     {
-        environment.programFolder = folder.root();
-        form = std::make_unique<TMainForm>(environment);
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
-                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
-                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
-                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
-                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
-            for (const fs::directory_entry& e : fs::directory_iterator(from))
-                if (e.is_regular_file())
-                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
-                                  fs::copy_options::overwrite_existing);
-        m_folders = f;
         writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}});
         RunSheetLayer first = layer("Auto"), second = layer("Auto");
         first.opticalChip = "W1";
@@ -99,20 +85,9 @@ protected:
         second.opticalChip = " ";
         second.monitorWavelengthNm = 550.0;
         writeRunSheet("RS", "ABC", {first, second, layer("Crystal")});
-        changeSettingsFile(settingsFilePath(),
-                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = uniqueSocketName("omea").toStdString();
-            host.companionSocketName = uniqueSocketName("omeac").toStdString();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
-        form->DepositionMonitor1Click();
-        monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        setDefaultMonitorMachine("M1");
+        adjustHost = [this](MonitorWindowHost& host) { host.clock = &virtualClock; };
+        monitor = openMonitorWindow();
     }
 
     // Opens RS in the monitor, predicted onto the Plot page (without the test dialog, whose
@@ -177,11 +152,7 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    VirtualClock clock;
+    VirtualClock virtualClock;
     PassingTest test;
     std::unique_ptr<FolderMaterials> materials;
     std::unique_ptr<PredictionTestRunner> prediction;
@@ -395,7 +366,7 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
     };
     bool sawDeposit = false, sawFit = false;
     for (int i = 0; i < 40000 && !ended(); ++i) {
-        clock.advance(scheduler, std::chrono::milliseconds(50));
+        virtualClock.advance(scheduler, std::chrono::milliseconds(50));
         const bool depositing = m.JvGHP3->text() == "Deposit - OM Test";
         if (depositing && !sawFit && m.state().Layer.CurrentLayer == 2 && m.opticalJobs().lastFit().fitted &&
             m.state().Layer.TurningPointCount > 0) {
