@@ -458,7 +458,7 @@ TEST_F(MonitorWindowTest, RemoteCloseDisconnectsTheRemoteClientBeforeTheRunCheck
 {
     changeSettingsFile(settingsFilePath(),
                        [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
-    SimulatorProcess companion({"--companion", "--socket", QString::fromStdString(companionSocket)});
+    SimulatorProcess companion({"--companion", "--socket", QString::fromStdString(companionSocket), "--port", "0"});
     ASSERT_TRUE(companion.start());
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
@@ -537,7 +537,7 @@ TEST_F(MonitorWindowTest, RemoteStopWritesItsFlagOnlyAndDisablesTheRemoteButtons
     changeSettingsFile(settingsFilePath(),
                        [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
     const QString socket = QString::fromStdString(companionSocket);
-    SimulatorProcess companion({"--companion", "--socket", socket});
+    SimulatorProcess companion({"--companion", "--socket", socket, "--port", "0"});
     ASSERT_TRUE(companion.start());
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);

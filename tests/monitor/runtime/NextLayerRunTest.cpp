@@ -121,6 +121,8 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
     state.RunMode = "Auto";
     scheduler.start(NextLayerSequence::kJob, std::chrono::milliseconds(100));
 
+    // A controller reports a layer's end only after the layer has deposited for a while.
+    const auto deposit = [] { waitUntil([] { return false; }, 1000); };
     const auto uploaded = [&](const std::string& layerNumber) {
         return waitUntil(
             [&] {
@@ -151,6 +153,7 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
     EXPECT_EQ(setupDisplay.panels["Panel170"], "C");
 
     // The controller reports the end of layer 1: layer 2 follows.
+    deposit();
     EXPECT_EQ(set("VCX-20.Flag.Layer END", "True"), "ok");
     ASSERT_TRUE(uploaded("2")) << display.refused;
     EXPECT_EQ(get("VCX-20.String.Layer Material"), "B");
@@ -158,11 +161,13 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
     EXPECT_EQ(get("VCX-20.Flag.Layer END"), "False");
     EXPECT_EQ(display.title, "Layer 2      B");
 
+    deposit();
     EXPECT_EQ(set("VCX-20.Flag.Layer END", "True"), "ok");
     ASSERT_TRUE(uploaded("3")) << display.refused;
     EXPECT_EQ(get("VCX-20.String.Layer Material"), "A");
 
     // The last layer's end ends the process.
+    deposit();
     EXPECT_EQ(set("VCX-20.Flag.Layer END", "True"), "ok");
     ASSERT_TRUE(waitUntil([&] { return state.Layer.ProcessEnded && !sequencer.active(); }, 60000));
     EXPECT_TRUE(waitUntil([&] { return get("VCX-20.String.DM-State") == "Process End"; }, 5000))
