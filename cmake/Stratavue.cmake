@@ -103,17 +103,21 @@ function(sv_library name)
   endif()
 endfunction()
 
-# sv_tests(<name> [QT] [LABEL label] [TIMEOUT seconds] [LINKS targets...]) builds every *.cpp of the test
-# folder into one program; each test gets the label and the time limit (300 s unless given).
+# sv_tests(<name> [QT] [SERIAL] [LABEL label] [TIMEOUT seconds] [LINKS targets...]) builds every *.cpp of
+# the test folder into one program; each test gets the label and the time limit (300 s unless given),
+# and with SERIAL runs alone (a test on the wall clock that other tests' load would skew).
 # Qt test programs share tests/support/QtTestMain.cpp, which runs windows headless.
 function(sv_tests name)
-  cmake_parse_arguments(ARG "QT" "LABEL;TIMEOUT" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;SERIAL" "LABEL;TIMEOUT" "LINKS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
   set(label_property)
   if(ARG_LABEL)
     set(label_property LABELS ${ARG_LABEL})
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND label_property RUN_SERIAL TRUE)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   sv_has_cpp(has_cpp ${sources})
