@@ -1131,8 +1131,16 @@ bool TFrmDEPMO::manualPanelEnabled() const
 
 LogInputs TFrmDEPMO::logInputs() const
 {
+    // Every value the logs sample: the loop's crystal frequencies and plotted signal, the layer,
+    // the run's start and the run number as the operator entered it.
+    const MonitorState& s = m_state;
     LogInputs inputs;
+    inputs.XtalFrequencyHz = s.XtalFrequencyHz;
+    inputs.OMSignalPlotted = s.OMSignalPlotted;
+    inputs.CurrentLayer = s.Layer.CurrentLayer;
+    inputs.ProcessStartTime = s.ProcessStartTime;
     inputs.ConnectionIndicatorLime = JvgLabel170->text() == QLatin1String("ON");
+    inputs.RunNo = runNumber();
     return inputs;
 }
 
