@@ -1,14 +1,18 @@
 // The monitoring loop's read-outs on the crystal-monitor page as the operator sees them.
 #include "monitor/process/MonitorLoopView.h"
 
+#include "monitor/model/DataLogging.h"
 #include "monitor/model/MonitorLoop.h"
+#include "monitor/model/MonitorState.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "ui/LedIndicator.h"
 
 #include "LayerWindowFixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,4 +67,23 @@ TEST_F(MonitorLoopViewTest, CrystalPageShowsThePlantWhileTheLinkIsUpAndBlanksItW
     EXPECT_FALSE(view.label("Label1")->isEnabled());
     EXPECT_EQ(textOf(view, "Pressure"), QStringLiteral(" "));
     EXPECT_EQ(s.XtalFrequencyHz[0], 0);
+}
+
+TEST_F(MonitorLoopViewTest, TheLogsSampleWhatTheLoopAndTheRunShow)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& s = monitor->state();
+    s.XtalFrequencyHz = {5'900'000, 0, 5'800'000, 0};
+    s.OMSignalPlotted = 42.5;
+    s.Layer.CurrentLayer = 3;
+    s.ProcessStartTime = std::chrono::milliseconds(123'456);
+    QTest::keyClicks(monitor->RunNo, "R7");
+
+    const LogInputs in = monitor->logInputs();
+    EXPECT_EQ(in.XtalFrequencyHz, s.XtalFrequencyHz);
+    EXPECT_DOUBLE_EQ(in.OMSignalPlotted, 42.5);
+    EXPECT_EQ(in.CurrentLayer, 3);
+    EXPECT_EQ(in.ProcessStartTime, std::chrono::milliseconds(123'456));
+    EXPECT_EQ(in.RunNo, "R7");
 }
