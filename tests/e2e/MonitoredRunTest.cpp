@@ -2,224 +2,23 @@
 // six-layer run sheet on two chips from START to "Process End". The simulator's trace is the
 // independent reference: the true chip thickness of every optical layer and the crystal thickness
 // and deposit time of the crystal and time-and-power layers.
-#include "app/TMainForm.h"
-#include "common/DataFolders.h"
-#include "common/SettingsFile.h"
-#include "common/SettingsSlots.h"
-#include "link/OpcCatalogue.h"
+#include "MonitorSimulatorFixture.h"
+
 #include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorState.h"
-#include "monitor/process/TFrmDEPMO.h"
-#include "common/AccessCodes.h"
-#include "monitor/config/ControllerConfigPage.h"
-#include "monitor/runtime/SocketOpcClient.h"
-#include "ui/ChildRegistry.h"
-#include "ui/LedIndicator.h"
-#include "ui/ModalDialog.h"
-#include "ui/TFrmDMpswd.h"
-#include "ui/FormTimer.h"
-#include "ui/MessageHelper.h"
-
-#include "support/FakeSerialPort.h"
-#include "monitor/runtime/QtSerialPort.h"
-#include "support/ProgramFolderCopy.h"
-#include "support/PtyPair.h"
-#include "support/RunSheetFixture.h"
-#include "support/ScaledClock.h"
 #include "support/ScenarioExport.h"
-#include "support/SimulatorProcess.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTcpServer>
-#include <QTest>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <tuple>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Answers every password dialog with the pairs in turn (the last one repeats).
-struct PasswordAnswers
-{
-    std::vector<std::pair<QString, QString>> pairs;
-    int shown = 0;
-    ModalRunnerScope scope{[this](QDialog& dialog) {
-        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-        if (password == nullptr)
-            return int(QDialog::Rejected);
-        dialog.show();
-        const auto& pair = pairs[std::min<std::size_t>(std::size_t(shown), pairs.size() - 1)];
-        ++shown;
-        QTest::keyClicks(password->UserName, pair.first);
-        QTest::keyClicks(password->Password, pair.second);
-        QTest::mouseClick(password->OkButton, Qt::LeftButton);
-        return dialog.result();
-    }};
-};
-
-const std::pair<QString, QString> kUser{"USER1", "user1"};
-
-void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
-
-void clickButton(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
-
-// Simulated time runs this many times faster than real time, for the simulator and the monitor.
-constexpr double kTimeScale = 5.0;
-
-// One layer's end as the simulator's trace gives it.
-struct TracedLayer
-{
-    std::string material;
-    double crystalKA = 0.0;
-    double chipNm = 0.0;
-    double depositMs = 0.0;
-};
-
-struct Trace
-{
-    std::map<int, TracedLayer> layers;
-    std::vector<std::pair<double, std::string>> states; // simulated ms, state text
-    std::vector<std::string> faults;
-};
-
-Trace readTrace(const fs::path& file)
-{
-    Trace trace;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "layer") {
-            int n = 0;
-            words >> n;
-            TracedLayer l;
-            std::string word;
-            while (words >> word) {
-                const auto eq = word.find('=');
-                const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-                double v = 0.0;
-                parseNumber(value, v);
-                if (key == "material")
-                    l.material = value;
-                else if (key == "crystal-kA")
-                    l.crystalKA = v;
-                else if (key == "chip-nm")
-                    l.chipNm = v;
-                else if (key == "deposit-ms")
-                    l.depositMs = v;
-            }
-            trace.layers[n] = l;
-        } else if (kind == "state") {
-            double t = 0.0;
-            std::string at, layer, text;
-            words >> at >> layer;
-            parseNumber(at, t);
-            std::getline(words, text);
-            trace.states.emplace_back(t, text.empty() ? text : text.substr(1));
-        } else if (kind == "fault") {
-            trace.faults.push_back(line);
-        }
-    }
-    return trace;
-}
-
-// The monitor's serial port on one end of a pty pair whatever the settings file names: the pty's
-// open state stands for the line signals.
-class PtySerialPort final : public QtSerialPort
-{
-public:
-    explicit PtySerialPort(QString device) : m_device(std::move(device)) {}
-    void setSettings(const SerialSettings& settings) override
-    {
-        SerialSettings s = settings;
-        s.portName = m_device.toStdString();
-        s.openCountsAsLineSignals = true;
-        QtSerialPort::setSettings(s);
-    }
-
-private:
-    QString m_device;
-};
-
-// A free TCP port on the loopback for the simulator's network-check answer.
-std::uint16_t freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-// The main window over a program folder holding the run-sheet fixture's library, machines and
-// monitor materials; the monitor window runs on a clock kTimeScale times faster than real time.
-class MonitoredRunTest : public RunSheetFixture
+class MonitoredRunTest : public MonitorSimulatorFixture
 {
 protected:
-    MonitoredRunTest()
-    {
-        hardwareAccess() = {};
-        environment.programFolder = folder.root();
-        form = std::make_unique<TMainForm>(environment);
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
-                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
-                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
-                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
-                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
-            for (const fs::directory_entry& e : fs::directory_iterator(from))
-                if (e.is_regular_file())
-                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
-                                  fs::copy_options::overwrite_existing);
-        m_folders = f;
-        // Connect starts the simulator from the program folder when none answers on the socket.
-        fs::copy_file(SV_SIMULATOR, fs::path(f.AppFolder) / "stratavue-sim",
-                      fs::copy_options::overwrite_existing);
-        changeSettingsFile(settingsFilePath(),
-                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = uniqueSocketName("e2ecompanion").toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [this]() -> std::unique_ptr<SerialPort> {
-                if (pty.second().isEmpty())
-                    return std::make_unique<FakeSerialPort>();
-                return std::make_unique<PtySerialPort>(pty.second());
-            };
-            return host;
-        });
-    }
-
     // Six layers on two chips (rows from the substrate): on W1 (BK7, reflection, 550 nm) A past one
     // quarter wave and B of two quarter waves, then C by the crystal; on W2 (transmission, 650 nm) A
     // past one quarter wave and B of one, then C by time and power. The monitor materials deposit at
@@ -249,38 +48,7 @@ protected:
         writeRunSheet("E2E", "E2E", rows);
     }
 
-    // The serial line to the simulator, when socat is there to make it.
-    PtyPair pty;
-    bool ptyStarted = hasSocat() && pty.start();
-    // Runs the event loop with the main window's menu timer ticking every 250 ms, until the
-    // condition holds or the time is up.
-    bool runUntil(const std::function<bool()>& condition, int timeoutMs)
-    {
-        QElapsedTimer menuTick;
-        menuTick.start();
-        return waitUntil(
-            [&] {
-                if (menuTick.elapsed() >= 250) {
-                    form->Timer1Timer();
-                    menuTick.restart();
-                }
-                return condition();
-            },
-            timeoutMs);
-    }
     void runSixLayers(bool faults);
-    std::string firstMessage() const
-    {
-        return messages.texts().empty() ? std::string() : messages.texts().front().toStdString();
-    }
-
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    ScaledClock clock{kTimeScale};
-    QString socket = uniqueSocketName("e2e");
-    std::uint16_t probePort = freePort();
 };
 
 } // namespace
@@ -291,8 +59,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
 {
     writeRun();
     // Tools > Deposition Monitor.
-    form->DepositionMonitor1Click();
-    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
 
@@ -311,45 +78,15 @@ void MonitoredRunTest::runSixLayers(bool faults)
     const fs::path scenario = work.path() / "run.scn", trace = work.path() / "run.trace";
     FolderMaterials materials(m_folders);
     writeOpticalScenario(scenario, process, materials, state);
-    SimulatorProcess sim(QStringList{"--socket", socket, "--state-dir",
-                                     QString::fromStdString(work.path().string()), "--probe-port",
-                                     QString::number(probePort), "--heartbeat-ms", "50", "--scenario",
-                                     QString::fromStdString(scenario.string()), "--trace",
-                                     QString::fromStdString(trace.string()), "--time-scale",
-                                     QString::number(kTimeScale), "--seed", "11", "--tick-ms", "40"} +
-                         (ptyStarted ? QStringList{"--serial", pty.first()} : QStringList{}));
-    ASSERT_TRUE(sim.start()) << sim.errors().toStdString();
-
-    // Connect on the Connections page, entered with a user pair.
-    PasswordAnswers answers{{kUser}};
-    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
-    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
-    clickButton(monitor->ConnectButton);
-    ASSERT_TRUE(runUntil([&] { return state.LinkUp; }, 20000)) << firstMessage();
-
-    // Upload of both configuration lists: the stamps light and the process groups connect.
-    ControllerConfigPage* page = monitor->controllerConfigPage;
-    clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(page));
-    ASSERT_TRUE(runUntil([&] { return page->Write_IO->isEnabled() && page->Write_SS->isEnabled(); }, 10000));
-    clickButton(page->Write_IO);
-    ASSERT_TRUE(runUntil([&] { return page->JvLED5->isOn() && page->Write_SS->isEnabled(); }, 10000));
-    clickButton(page->Write_SS);
-    ASSERT_TRUE(runUntil(
-        [&] { return state.ControllerConfigured && monitor->controllerClient().group(3).isConnected(); },
-        10000))
-        << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
-        << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
-    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
-
-    // A run number and START.
-    QTest::keyClicks(monitor->RunNo, QStringLiteral("E1"));
-    ASSERT_TRUE(runUntil([&] { return monitor->JvXPB5->isEnabled(); }, 5000))
-        << "state " << state.Status.DMStateText << " machine " << monitor->Panel82->text().toStdString()
-        << " stamps " << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
-        << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
-    QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
-    ASSERT_TRUE(state.ProcessRunning)
-        << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
+    const auto sim = startSimulator(work.path(), {"--scenario", QString::fromStdString(scenario.string()), "--trace",
+                                           QString::fromStdString(trace.string())});
+    ASSERT_NE(sim, nullptr);
+    connectAndUpload(monitor);
+    if (HasFatalFailure())
+        return;
+    startRun(monitor, QStringLiteral("E1"));
+    if (HasFatalFailure())
+        return;
 
     // The operator: a layer that starts a fresh chip waits in "Process Stopped" for the chip change;
     // STOP and RESUME send it on.
@@ -420,7 +157,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
         },
         240000);
     std::printf("RESUME pressed %d times\n", resumes);
-    const Trace traced = readTrace(trace);
+    const SimulatorTrace traced = readSimulatorTrace(trace);
     const GridSheet& basic = process.runSheet.F1Book1;
     const GridSheet& termination = process.runSheet.F1Book3;
     std::printf("layer  type     material  design        reached       error\n");

@@ -1,0 +1,314 @@
+#pragma once
+
+// The main window over a program folder holding the run-sheet fixture's library, machines and
+// monitor materials, with the deposition monitor opened from it on a clock kTimeScale times faster
+// than real time, and the controller simulator started on a socket of its own at the same time
+// scale. The steps an operator takes before a run (Connect on the Connections page, Upload of both
+// configuration lists, a run number and START) are driven by real clicks.
+#include "app/TMainForm.h"
+#include "common/AccessCodes.h"
+#include "common/DataFolders.h"
+#include "common/NumberFormat.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "monitor/config/ControllerConfigPage.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/process/TFrmDEPMO.h"
+#include "monitor/runtime/QtSerialPort.h"
+#include "monitor/runtime/SocketOpcClient.h"
+#include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
+#include "ui/LedIndicator.h"
+#include "ui/MessageHelper.h"
+#include "ui/ModalDialog.h"
+#include "ui/TFrmDMpswd.h"
+
+#include "support/FakeSerialPort.h"
+#include "support/FreeTcpPort.h"
+#include "support/ProgramFolderCopy.h"
+#include "support/PtyPair.h"
+#include "support/RunSheetFixture.h"
+#include "support/ScaledClock.h"
+#include "support/SimulatorProcess.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Simulated time runs this many times faster than real time, for the simulator and the monitor.
+inline constexpr double kTimeScale = 5.0;
+
+// Answers every password dialog with the pairs in turn (the last one repeats).
+struct PasswordAnswers
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    int shown = 0;
+    ModalRunnerScope scope{[this](QDialog& dialog) {
+        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
+        if (password == nullptr)
+            return int(QDialog::Rejected);
+        dialog.show();
+        const auto& pair = pairs[std::min<std::size_t>(std::size_t(shown), pairs.size() - 1)];
+        ++shown;
+        QTest::keyClicks(password->UserName, pair.first);
+        QTest::keyClicks(password->Password, pair.second);
+        QTest::mouseClick(password->OkButton, Qt::LeftButton);
+        return dialog.result();
+    }};
+};
+
+inline const std::pair<QString, QString> kUser{"USER1", "user1"};
+
+inline void clickTab(QTabWidget* pages, int index)
+{
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+inline void clickButton(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+// One layer's end as the simulator's trace gives it.
+struct TracedLayer
+{
+    std::string material;
+    double crystalKA = 0.0;
+    double chipNm = 0.0;
+    double depositMs = 0.0;
+};
+
+// The simulator's run trace: the layer ends, the states (simulated ms, the layer, the state text)
+// and the faults as they were written.
+struct SimulatorTrace
+{
+    struct State
+    {
+        double atMs = 0.0;
+        int layer = 0;
+        std::string text;
+    };
+    std::map<int, TracedLayer> layers;
+    std::vector<State> states;
+    std::vector<std::string> faults;
+};
+
+inline SimulatorTrace readSimulatorTrace(const std::filesystem::path& file)
+{
+    SimulatorTrace trace;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "layer") {
+            int n = 0;
+            words >> n;
+            TracedLayer l;
+            std::string word;
+            while (words >> word) {
+                const auto eq = word.find('=');
+                const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+                double v = 0.0;
+                parseNumber(value, v);
+                if (key == "material")
+                    l.material = value;
+                else if (key == "crystal-kA")
+                    l.crystalKA = v;
+                else if (key == "chip-nm")
+                    l.chipNm = v;
+                else if (key == "deposit-ms")
+                    l.depositMs = v;
+            }
+            trace.layers[n] = l;
+        } else if (kind == "state") {
+            SimulatorTrace::State s;
+            std::string at, layer, text;
+            words >> at >> layer;
+            parseNumber(at, s.atMs);
+            long long n = 0;
+            parseWholeNumber(layer, n);
+            s.layer = int(n);
+            std::getline(words, text);
+            s.text = text.empty() ? text : text.substr(1);
+            trace.states.push_back(s);
+        } else if (kind == "fault") {
+            trace.faults.push_back(line);
+        }
+    }
+    return trace;
+}
+
+// The monitor's serial port on one end of a pty pair whatever the settings file names: the pty's
+// open state stands for the line signals.
+class PtySerialPort final : public QtSerialPort
+{
+public:
+    explicit PtySerialPort(QString device) : m_device(std::move(device)) {}
+    void setSettings(const SerialSettings& settings) override
+    {
+        SerialSettings s = settings;
+        s.portName = m_device.toStdString();
+        s.openCountsAsLineSignals = true;
+        QtSerialPort::setSettings(s);
+    }
+
+private:
+    QString m_device;
+};
+
+class MonitorSimulatorFixture : public RunSheetFixture
+{
+protected:
+    MonitorSimulatorFixture()
+    {
+        namespace fs = std::filesystem;
+        hardwareAccess() = {};
+        environment.programFolder = folder.root();
+        form = std::make_unique<TMainForm>(environment);
+        form->Timer1->setEnabled(false);
+        form->show();
+        const DataFolders& f = dataFolders();
+        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
+                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
+                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
+                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
+                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
+            for (const fs::directory_entry& e : fs::directory_iterator(from))
+                if (e.is_regular_file())
+                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
+                                  fs::copy_options::overwrite_existing);
+        m_folders = f;
+        // Connect starts the simulator from the program folder when none answers on the socket.
+        fs::copy_file(SV_SIMULATOR, fs::path(f.AppFolder) / "stratavue-sim",
+                      fs::copy_options::overwrite_existing);
+        changeSettingsFile(settingsFilePath(),
+                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
+        registerDepositionMonitor(form->registry(), [this] {
+            MonitorWindowHost host;
+            host.state = &form->monitorState();
+            host.clock = &clock;
+            host.menus = form.get();
+            host.controllerSocketName = socket.toStdString();
+            host.companionSocketName = uniqueSocketName("e2ecompanion").toStdString();
+            host.controllerProbePort = probePort;
+            host.makeSerialPort = [this]() -> std::unique_ptr<SerialPort> {
+                if (pty.second().isEmpty())
+                    return std::make_unique<FakeSerialPort>();
+                return std::make_unique<PtySerialPort>(pty.second());
+            };
+            return host;
+        });
+    }
+
+    // Tools > Deposition Monitor; null when no monitor window opened.
+    TFrmDEPMO* openMonitor()
+    {
+        form->DepositionMonitor1Click();
+        return dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    }
+
+    // The simulator on the fixture's socket and probe port at the fixture's time scale, with its state
+    // files in `workFolder`, a fixed seed and a 40 ms step, the serial line when there is one, and
+    // `extra` arguments (a scenario, a trace, faults, plant settings); null when it did not start.
+    std::unique_ptr<SimulatorProcess> startSimulator(const std::filesystem::path& workFolder,
+                                                     const QStringList& extra = {})
+    {
+        auto sim = std::make_unique<SimulatorProcess>(
+            QStringList{"--socket", socket, "--state-dir", QString::fromStdString(workFolder.string()),
+                        "--probe-port", QString::number(probePort), "--heartbeat-ms", "50", "--time-scale",
+                        QString::number(kTimeScale), "--seed", "11", "--tick-ms", "40"} +
+            (ptyStarted ? QStringList{"--serial", pty.first()} : QStringList{}) + extra);
+        if (!sim->start()) {
+            ADD_FAILURE() << "the simulator did not start: " << sim->errors().toStdString();
+            return nullptr;
+        }
+        return sim;
+    }
+
+    // Connect on the Connections page, entered with a user pair, and Upload of both configuration
+    // lists: the stamps light and the process groups connect. Ends on the process page.
+    void connectAndUpload(TFrmDEPMO* monitor)
+    {
+        MonitorState& state = monitor->state();
+        PasswordAnswers answers{{kUser}};
+        clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+        ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+        clickButton(monitor->ConnectButton);
+        ASSERT_TRUE(runUntil([&] { return state.LinkUp; }, 20000)) << firstMessage();
+
+        ControllerConfigPage* page = monitor->controllerConfigPage;
+        clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(page));
+        ASSERT_TRUE(runUntil([&] { return page->Write_IO->isEnabled() && page->Write_SS->isEnabled(); }, 10000));
+        clickButton(page->Write_IO);
+        ASSERT_TRUE(runUntil([&] { return page->JvLED5->isOn() && page->Write_SS->isEnabled(); }, 10000));
+        clickButton(page->Write_SS);
+        ASSERT_TRUE(runUntil(
+            [&] { return state.ControllerConfigured && monitor->controllerClient().group(3).isConnected(); },
+            10000))
+            << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
+            << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
+        clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    }
+
+    // A run number typed on the process page and START clicked once it is offered.
+    void startRun(TFrmDEPMO* monitor, const QString& runNumber)
+    {
+        MonitorState& state = monitor->state();
+        QTest::keyClicks(monitor->RunNo, runNumber);
+        ASSERT_TRUE(runUntil([&] { return monitor->JvXPB5->isEnabled(); }, 5000))
+            << "state " << state.Status.DMStateText << " machine " << monitor->Panel82->text().toStdString()
+            << " stamps " << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
+            << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
+        QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
+        ASSERT_TRUE(state.ProcessRunning) << firstMessage();
+    }
+
+    // Runs the event loop with the main window's menu timer ticking every 250 ms, until the
+    // condition holds or the time is up.
+    bool runUntil(const std::function<bool()>& condition, int timeoutMs)
+    {
+        QElapsedTimer menuTick;
+        menuTick.start();
+        return waitUntil(
+            [&] {
+                if (menuTick.elapsed() >= 250) {
+                    form->Timer1Timer();
+                    menuTick.restart();
+                }
+                return condition();
+            },
+            timeoutMs);
+    }
+    std::string firstMessage() const
+    {
+        return messages.texts().empty() ? std::string() : messages.texts().front().toStdString();
+    }
+
+    // The serial line to the simulator, when socat is there to make it.
+    PtyPair pty;
+    bool ptyStarted = hasSocat() && pty.start();
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    MainFormEnvironment environment;
+    std::unique_ptr<TMainForm> form;
+    ScaledClock clock{kTimeScale};
+    QString socket = uniqueSocketName("e2e");
+    std::uint16_t probePort = freeTcpPort();
+};
