@@ -24,6 +24,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
+#include "support/WindowClicks.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -35,12 +36,6 @@
 #include <fstream>
 
 namespace {
-
-void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
 
 // A program folder with a default monitor machine, a running simulator with a heartbeat, and
 // the main window over them.
@@ -179,18 +174,9 @@ TEST_F(HardwareControlPanelTest, ConnectMapsThePanelAndClicksSwitchTheSimulators
     // Closing while linked asks for a user pair.
     int asked = 0;
     {
-        ModalRunnerScope answers{[&](QDialog& dialog) {
-            auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-            if (password == nullptr)
-                return int(QDialog::Rejected);
-            ++asked;
-            dialog.show();
-            QTest::keyClicks(password->UserName, "USER1");
-            QTest::keyClicks(password->Password, "user1");
-            QTest::mouseClick(password->OkButton, Qt::LeftButton);
-            return dialog.result();
-        }};
+        PasswordAnswers answers{{kUserPair}};
         monitor->closeWindow();
+        asked = answers.shown;
     }
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(form->registry().childCount(), 0);

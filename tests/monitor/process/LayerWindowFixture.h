@@ -15,6 +15,7 @@
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/WindowClicks.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,12 +24,6 @@
 
 #include <filesystem>
 #include <memory>
-
-inline void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
 
 // The main window over a program folder whose default monitor machine M1 (optical monitoring) has
 // the source material SiO2 with a monitor material; openMonitor() opens the monitor window.

@@ -20,6 +20,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
+#include "support/WindowClicks.h"
 
 #include "monitor/model/IoAssignmentTables.h"
 #include "monitor/model/ManualSourceControl.h"
@@ -334,16 +335,7 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     for (const QString& text : messages.texts())
         ADD_FAILURE() << "message: " << text.toStdString();
 
-    ModalRunnerScope answers{[&](QDialog& dialog) {
-        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-        if (password == nullptr)
-            return int(QDialog::Rejected);
-        dialog.show();
-        QTest::keyClicks(password->UserName, "USER1");
-        QTest::keyClicks(password->Password, "user1");
-        QTest::mouseClick(password->OkButton, Qt::LeftButton);
-        return dialog.result();
-    }};
+    PasswordAnswers answers{{kUserPair}};
     monitor->closeWindow();
 }
 

@@ -28,6 +28,7 @@
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/WindowClicks.h"
 
 #include <QChartView>
 #include <QHeaderView>
@@ -93,12 +94,6 @@ protected:
 };
 
 // Clicks a page's tab.
-void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
-
 // Clicks the middle of a grid cell.
 void clickCell(GridSheetView* view, int row, int col)
 {
