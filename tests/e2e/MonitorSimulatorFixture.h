@@ -25,6 +25,7 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/FreeTcpPort.h"
+#include "support/MonitorTestHost.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/PtyPair.h"
 #include "support/RunSheetFixture.h"
@@ -172,13 +173,8 @@ protected:
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = uniqueSocketName("e2ecompanion").toStdString();
-            host.controllerProbePort = probePort;
+            MonitorWindowHost host =
+                monitorTestHost(*form, clock, socket, uniqueSocketName("e2ecompanion"), probePort);
             host.makeSerialPort = [this]() -> std::unique_ptr<SerialPort> {
                 if (pty.second().isEmpty())
                     return std::make_unique<FakeSerialPort>();

@@ -25,6 +25,7 @@
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
 #include "support/WindowClicks.h"
+#include "support/MonitorTestHost.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -68,15 +69,7 @@ protected:
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = uniqueSocketName("companion").toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
+            return monitorTestHost(*form, clock, socket, uniqueSocketName("companion"), probePort);
         });
     }
 

@@ -16,6 +16,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/WindowClicks.h"
+#include "support/MonitorTestHost.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -47,14 +48,8 @@ protected:
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &wallClock;
-            host.menus = form.get();
-            host.controllerSocketName = uniqueSocketName("nolink").toStdString();
-            host.companionSocketName = uniqueSocketName("nocompanion").toStdString();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
+            return monitorTestHost(*form, wallClock, uniqueSocketName("nolink"),
+                                   uniqueSocketName("nocompanion"));
         });
     }
 

@@ -21,6 +21,7 @@
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
 #include "support/WindowClicks.h"
+#include "support/MonitorTestHost.h"
 
 #include "monitor/model/IoAssignmentTables.h"
 #include "monitor/model/ManualSourceControl.h"
@@ -213,15 +214,7 @@ protected:
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = uniqueSocketName("companion").toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
+            return monitorTestHost(*form, clock, socket, uniqueSocketName("companion"), probePort);
         });
     }
 

@@ -21,6 +21,7 @@
 #include "support/FakeSerialPort.h"
 #include "support/LogArchiveFixture.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/MonitorTestHost.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -105,14 +106,7 @@ protected:
         form = std::make_unique<TMainForm>(environment);
         form->Timer1->setEnabled(false);
         form->show();
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
+        registerDepositionMonitor(form->registry(), [this] { return monitorTestHost(*form, clock); });
         const DataFolders& f = dataFolders();
         fs::create_directories(f.LogDataFolder);
         fs::create_directories(f.LogEventFolder);

@@ -30,6 +30,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/WindowClicks.h"
+#include "support/MonitorTestHost.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -99,15 +100,8 @@ protected:
         ssf = f.DMMC_FilesFolder + "Box.ssf";
         socket = uniqueSocketName("depmocfg").toStdString();
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket;
-            host.companionSocketName = uniqueSocketName("nocompanion").toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
+            return monitorTestHost(*form, clock, QString::fromStdString(socket),
+                                   uniqueSocketName("nocompanion"), probePort);
         });
     }
 

@@ -32,6 +32,7 @@
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
 #include "support/WindowClicks.h"
+#include "support/MonitorTestHost.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -67,15 +68,7 @@ protected:
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = companionSocket.toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
+            return monitorTestHost(*form, clock, socket, companionSocket, probePort);
         });
     }
 
