@@ -25,6 +25,7 @@
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
 #include "support/WindowClicks.h"
+#include "OneSourceMachineFixture.h"
 #include "support/MonitorTestHost.h"
 
 #include <QImage>
@@ -38,60 +39,26 @@
 
 namespace {
 
-// A program folder with a default monitor machine, a running simulator with a heartbeat, and
-// the main window over them.
-class HardwareControlPanelTest : public ::testing::Test
+// The machine's second user output named "Chiller" (read at the program's start); its assignment
+// has source 2's shutter on relay 3, user output 2 on output 6 and user input 2 on input 4.
+std::vector<TSourceSensorRecord> chillerAssignment()
+{
+    std::vector<TSourceSensorRecord> records(32);
+    records[2].RelayFunction = "SRC 2 Shutter";
+    records[5].OutputFunction = "User Output 2";
+    records[3].InputFunction = "User Input 2";
+    return records;
+}
+
+class HardwareControlPanelTest : public OneSourceMachineFixture
 {
 protected:
     HardwareControlPanelTest()
+        : OneSourceMachineFixture("manual", chillerAssignment(), [](SettingsFile& s) {
+              s.setText(SettingsSlot::FirstUserOutputName + 1, "Chiller");
+          })
     {
-        environment.programFolder = folder.root();
-        // The second user output's name, read at the program's start.
-        changeSettingsFile(
-            std::filesystem::path(folder.root().toStdString()) / "zavi" / "Stvuinf" / "Stvuinf.svx",
-            [](SettingsFile& s) { s.setText(SettingsSlot::FirstUserOutputName + 1, "Chiller"); });
-        form = std::make_unique<TMainForm>(environment);
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        MachineConfigData machine;
-        machine.opticalMonitor = "No";
-        machine.sources.push_back({"Gun 1", "MAT1", 0x0000FF, 1.0, 1.0});
-        writeMachineConfigRecords(f.MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
-        writeMonitorMaterial(f.DM_MaterialFilesFolder + "MAT1", newMonitorMaterialRecords());
-        std::filesystem::create_directories(f.DMMC_FilesFolder);
-        // The machine's assignment on the monitor's side: Connect loads it from this file.
-        std::vector<TSourceSensorRecord> records(32);
-        records[2].RelayFunction = "SRC 2 Shutter";
-        records[5].OutputFunction = "User Output 2";
-        records[3].InputFunction = "User Input 2";
-        writeSourceSensorFile(f.DMMC_FilesFolder + "M1.ssf", records);
-        changeSettingsFile(settingsFilePath(),
-                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
-        registerDepositionMonitor(form->registry(), [this] {
-            return monitorTestHost(*form, clock, socket, uniqueSocketName("companion"), probePort);
-        });
     }
-
-    std::string get(const std::string& id) const
-    {
-        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
-            .output.trimmed()
-            .toStdString();
-    }
-    void set(const std::string& id, const std::string& value) const
-    {
-        SimulatorProcess::controlRun({"set", QString::fromStdString(id), QString::fromStdString(value)},
-                                     socket);
-    }
-
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    WallClock clock;
-    QString socket = uniqueSocketName("manual");
-    std::uint16_t probePort = 0;
 };
 
 TEST_F(HardwareControlPanelTest, ConnectMapsThePanelAndClicksSwitchTheSimulatorsRelaysAndOutputs)
