@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -226,9 +227,9 @@ TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDu
     EXPECT_EQ(simItem(0, 45), "2");
 
     // A second click within the 5 s lock-out is refused: the head stays.
+    ASSERT_LT((clock.now() - firstClick).count(), 4500) << "the lock-out had nearly ended before the click";
     clickButton(xtal1);
     runUntil([] { return false; }, 300);
-    ASSERT_LT((clock.now() - firstClick).count(), 5000) << "the lock-out had ended before the check";
     EXPECT_EQ(simItem(0, 45), "2");
     EXPECT_EQ(position1->text(), QStringLiteral("2-6"));
 
@@ -239,6 +240,11 @@ TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDu
     ASSERT_TRUE(runUntil([&] { return position1->text() == QStringLiteral("3-6"); }, 5000))
         << position1->text().toStdString();
     EXPECT_EQ(carouselInputs(), "off/on/off");
+    // With SV_MONITOR_SCREENSHOTS set, the crystal page showing the new position is saved there.
+    if (const char* folder = std::getenv("SV_MONITOR_SCREENSHOTS")) {
+        QApplication::processEvents();
+        monitor->grab().save(QString::fromLocal8Bit(folder) + "/codeposition-crystal-switch.png");
+    }
 
     // RESUME: the layer deposits on the new crystal to its end.
     ASSERT_TRUE(runUntil([&] { return monitor->JvXPB5->isEnabled(); }, 5000));
