@@ -12,7 +12,6 @@
 #include <QLabel>
 
 #include <array>
-#include <cmath>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
