@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
+#include "monitor/model/FileBusyGuard.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 
@@ -20,19 +21,6 @@ std::string item(std::string text)
         text.resize(kItemTextLimit);
     return text;
 }
-
-// Holds DMFileBusy while the preparation runs and clears it on every way out.
-class FileBusy
-{
-public:
-    explicit FileBusy(MonitorState& state) : m_state(state) { m_state.DMFileBusy = true; }
-    ~FileBusy() { m_state.DMFileBusy = false; }
-    FileBusy(const FileBusy&) = delete;
-    FileBusy& operator=(const FileBusy&) = delete;
-
-private:
-    MonitorState& m_state;
-};
 
 double value(const std::vector<TDMMaterialRecord>& records, int record)
 {
@@ -117,7 +105,7 @@ std::string LayerPreparation::unknownMaterialMessage(const std::string& material
 LayerPreparationResult LayerPreparation::PrepareNextLayer(const std::string& material,
                                                           const std::string& runMode)
 {
-    const FileBusy busy(m_state);
+    const FileBusyGuard busy(m_state);
     // The set and the run's values change only when the whole layer is prepared.
     const LayerParameters savedSet = m_state.LayerParameterSet;
     const LayerRunState savedLayer = m_state.Layer;
