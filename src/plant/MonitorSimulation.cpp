@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <numbers>
 #include <optional>
 
 MonitorSimulation::MonitorSimulation(RunSheetModel& model, MaterialLookup& materials)
