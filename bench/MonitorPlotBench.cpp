@@ -7,11 +7,10 @@
 
 #include "monitor/process/MonitorPlotPage.h"
 #include "ui/ChartLayerLabels.h"
-#include "YardstickRatioReporter.h"
+#include "PlotScrollBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QChart>
 #include <QCoreApplication>
 #include <QValueAxis>
@@ -19,7 +18,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -89,28 +87,13 @@ void BM_ScrollStep(benchmark::State& state)
     QCoreApplication::processEvents();
     int position = 0;
     for (auto _ : state) {
-        position = position >= 80 ? 0 : position + 1;
-        page.JvSB1Scroll(position);
-        page.labels->relayout();
-        QCoreApplication::processEvents();
+        scrollOneStep(page, *page.labels, position);
     }
 }
 
 void BM_Yardstick(benchmark::State& state)
 {
-    std::vector<double> x(16000), y(16000), px(16000), py(16000);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        x[i] = 0.05 * static_cast<double>(i);
-        y[i] = 50.0 + 0.001 * static_cast<double>(i % 997);
-    }
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            px[i] = 60.0 + (x[i] - 100.0) / 400.0 * 500.0;
-            py[i] = 400.0 - (y[i] - 40.0) / 20.0 * 300.0;
-        }
-        benchmark::DoNotOptimize(px.data());
-        benchmark::DoNotOptimize(py.data());
-    }
+    plotPointsYardstick(state);
 }
 
 } // namespace
@@ -121,7 +104,5 @@ BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return runBenchmarksWithRatios(argc, argv);
+    return runOffscreenBenchmarks(argc, argv);
 }

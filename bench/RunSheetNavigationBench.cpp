@@ -10,11 +10,10 @@
 #include "plant/model/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"
 #include "vurazo/EngineTestSupport.h"
-#include "YardstickRatioReporter.h"
+#include "PlotScrollBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QImage>
@@ -22,8 +21,6 @@
 #include <QPainter>
 #include <QValueAxis>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,10 +110,7 @@ void scrollSteps(benchmark::State& state, bool paint)
     QImage image(w.ChartView1->size(), QImage::Format_ARGB32_Premultiplied);
     int position = 0;
     for (auto _ : state) {
-        position = position >= 80 ? 0 : position + 1;
-        w.JvSB1Scroll(position);
-        w.plotLabels->relayout();
-        QCoreApplication::processEvents();
+        scrollOneStep(w, *w.plotLabels, position);
         if (paint) {
             QPainter painter(&image);
             w.ChartView1->render(&painter);
@@ -136,19 +130,7 @@ void BM_ScrollStepPainted(benchmark::State& state)
 
 void BM_Yardstick(benchmark::State& state)
 {
-    std::vector<double> x(16000), y(16000), px(16000), py(16000);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        x[i] = 0.05 * static_cast<double>(i);
-        y[i] = 50.0 + 0.001 * static_cast<double>(i % 997);
-    }
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            px[i] = 60.0 + (x[i] - 100.0) / 400.0 * 500.0;
-            py[i] = 400.0 - (y[i] - 40.0) / 20.0 * 300.0;
-        }
-        benchmark::DoNotOptimize(px.data());
-        benchmark::DoNotOptimize(py.data());
-    }
+    plotPointsYardstick(state);
 }
 
 } // namespace
@@ -159,7 +141,5 @@ BENCHMARK(BM_ScrollStepPainted)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return runBenchmarksWithRatios(argc, argv);
+    return runOffscreenBenchmarks(argc, argv);
 }

@@ -8,12 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <numbers>
 #include <optional>
 
 MonitorSimulation::MonitorSimulation(RunSheetModel& model, MaterialLookup& materials)
-    : m_model(model), m_materials(materials), m_engine(std::make_unique<EngineState>()),
-      m_signal(*m_engine, materials)
+    : m_model(model), m_materials(materials), m_chips(model, materials)
 {
 }
 
@@ -29,24 +27,6 @@ std::string MonitorSimulation::relativeText(double value)
     return LayerWatch::relativeText(value);
 }
 
-bool MonitorSimulation::hasWavelength(int row) const
-{
-    double v = 0.0;
-    return m_model.F1Book1.tryNumber(row, BasicCol::MonitorWavelength, v) && v > 0.0;
-}
-
-double MonitorSimulation::wavelength(int row) const
-{
-    double v = 0.0;
-    return m_model.F1Book1.tryNumber(row, BasicCol::MonitorWavelength, v) ? v : 0.0;
-}
-
-double MonitorSimulation::thickness(int row) const
-{
-    double v = 0.0;
-    return m_model.F1Book1.tryNumber(row, BasicCol::ScaledOMThickness, v) ? v : 0.0;
-}
-
 double MonitorSimulation::quarterWave(int row) const
 {
     double v = 0.0;
@@ -59,86 +39,13 @@ bool MonitorSimulation::opticalCutoff(int row) const
     return cutoff != "Crystal" && cutoff != "T&P";
 }
 
-double MonitorSimulation::sumThickness(int from, int to) const
-{
-    double sum = 0.0;
-    for (int row = from; row <= to; ++row)
-        sum += thickness(row);
-    return sum;
-}
-
-MonitorSimulation::Segment MonitorSimulation::segmentAt(int start) const
-{
-    const GridSheet& chips = m_model.F1Book2;
-    Segment seg;
-    seg.start = start;
-    double count = 0.0;
-    chips.tryNumber(start, ChipCol::LayersOnChip, count);
-    seg.count = std::max(0, static_cast<int>(std::lround(count)));
-    seg.substrate = chips.text(start, ChipCol::Substrate);
-    seg.sides = chips.text(start, ChipCol::Faces) == "1" ? 1 : 2;
-    seg.quantity = chips.text(start, ChipCol::ReflOrTrans) == "R" ? 0 : 1;
-    const double first = wavelength(start);
-    seg.mixed = !hasWavelength(start);
-    for (int i = 0; i < seg.count && !seg.mixed; ++i)
-        if (wavelength(start + i) != first)
-            seg.mixed = true;
-    return seg;
-}
-
 std::vector<MonitorSimulation::Segment> MonitorSimulation::allSegments() const
 {
     std::vector<Segment> out;
     for (int row = 1; row <= m_model.layerCount(); ++row)
         if (!chipCellEmpty(m_model.F1Book2.text(row, ChipCol::Substrate)))
-            out.push_back(segmentAt(row));
+            out.push_back(m_chips.chipAt(row));
     return out;
-}
-
-int MonitorSimulation::segmentStartAbove(int row) const
-{
-    for (int t = row; t >= 1; --t)
-        if (!chipCellEmpty(m_model.F1Book2.text(t, ChipCol::Substrate)))
-            return t;
-    return 0;
-}
-
-void MonitorSimulation::setEngineInputs(const Segment& seg)
-{
-    EngineState& st = *m_engine;
-    const std::string medium = m_model.F1Book1.text(ParamRow::Medium, BasicCol::ParameterValue);
-    st.IncidentMediumName = medium;
-    st.ExitMediumName = medium;
-    st.SubstrateName = seg.substrate;
-    st.IncidenceAngleRad = m_model.parameter(ParamRow::Aoi) * std::numbers::pi / 180.0;
-    st.SideCount = seg.sides;
-    st.PlotQuantity = seg.quantity;
-    m_signal.Polarization = m_model.F1Book1.text(ParamRow::Polarization, BasicCol::ParameterValue);
-    m_signal.SubstrateNKStale = true;
-    st.LayerCount[1] = std::clamp(seg.count, 1, kMaxDesignLayers);
-    m_signal.AllocMonitorNKTables();
-}
-
-void MonitorSimulation::setChipLayers(const Segment& seg, int count)
-{
-    EngineState& st = *m_engine;
-    st.LayerCount[1] = count;
-    for (int j = 1; j <= count; ++j) {
-        const int row = seg.start + j - 1;
-        st.LayerMaterial[1][j] = m_model.F1Book1.text(row, BasicCol::Material);
-        st.LayerPhysicalThickness[1][j] = thickness(row);
-    }
-    st.GridWavelengthUm[1] = wavelength(seg.start + count - 1) / 1000.0;
-}
-
-double MonitorSimulation::evaluate(double topThickness, bool firstPoint, int fullReload, int prepareOnly)
-{
-    EngineState& st = *m_engine;
-    st.LayerPhysicalThickness[1][st.LayerCount[1]] = topThickness;
-    if (firstPoint)
-        m_signal.MonitorTablesReady = false;
-    m_signal.ComputeMonitorSignal(fullReload, prepareOnly);
-    return m_signal.MonitorSignal;
 }
 
 void MonitorSimulation::report(MonitorProgress::Stage stage, int row, int sample, double qwot, double signal,
@@ -164,18 +71,10 @@ void MonitorSimulation::reportLayer(int row, bool done, const std::string& statu
         m_run->report(row - m_runFirst + (done ? 1 : 0), m_runLast - m_runFirst + 1, status);
 }
 
-void MonitorSimulation::clearLayerResults(int row)
-{
-    for (int col : {BasicCol::Qwot, BasicCol::SignalStart, BasicCol::SignalEnd})
-        m_model.F1Book1.clearCell(row, col);
-    clearTerminationResults(m_model, row);
-    clearSignalAnalysisResults(m_model, row);
-}
-
 bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
 {
     const int row = seg.start + i - 1;
-    const double d = thickness(row);
+    const double d = m_chips.thickness(row);
     const double q = quarterWave(row);
     const bool curves = path != Path::Calculate;
     const int n =
@@ -187,14 +86,14 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
     GridSheet& basic = m_model.F1Book1;
     GridSheet& term = m_model.F1Book3;
 
-    setChipLayers(seg, i);
+    m_chips.setChipLayers(seg, i);
     LayerTrace& trace = m_traces[row];
     trace.turning.clear();
     const bool redraw = path == Path::Single && !state.FirstStepPending;
     if (!redraw)
         trace.samples.clear();
     trace.computed = true;
-    const double a = sumThickness(1, row - 1);
+    const double a = m_chips.sumThickness(1, row - 1);
     LayerWatch::Setup setup;
     setup.thicknessNm = d;
     setup.steps = n;
@@ -211,10 +110,10 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
     for (int k = 0; k <= n; ++k) {
         if (cancelled()) {
             // A layer stopped half-way keeps no figures.
-            clearLayerResults(row);
+            clearSignalPrediction(m_model, row);
             return false;
         }
-        const double y = evaluate(k * h, k == 0, reload, 0);
+        const double y = m_chips.evaluate(k * h, k == 0, reload, 0);
         const LayerWatch::SampleReport seen = watch.addSample(k * h, y);
         const double qwot = watch.quarterWavesAt(k * h);
         if (path == Path::Calculate)
@@ -273,9 +172,9 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
     }
     for (int w = 0; w < 3; ++w)
         if (windowStarts[w])
-            windowSignals[w] = evaluate(*windowStarts[w], true, reload, 0);
+            windowSignals[w] = m_chips.evaluate(*windowStarts[w], true, reload, 0);
     writeFigures(row, watch.finish(windowSignals), path == Path::Plot);
-    m_engine->LayerPhysicalThickness[1][i] = d;
+    m_chips.setLayerThickness(i, d);
     report(MonitorProgress::Stage::LayerEnd, row, n, state.JvEdit5, state.JvEdit7, "");
     reportLayer(row, true, status);
     return true;
@@ -283,44 +182,12 @@ bool MonitorSimulation::computeLayer(const Segment& seg, int i, Path path)
 
 void MonitorSimulation::writeFigures(int row, const LayerWatch::Figures& figures, bool quiet)
 {
-    GridSheet& term = m_model.F1Book3;
-    GridSheet& signal = m_model.F1Book4;
-    if (figures.turns) {
+    writeLayerFigures(m_model, row, figures);
+    if (figures.turns && !quiet) {
         const LayerWatch::TurnFigures& f = *figures.turns;
-        term.setNumber(row, 3, f.cycles);
-        auto put = [&](int col, const std::optional<double>& v) {
-            if (v)
-                term.setNumber(row, col, *v);
-            else
-                term.clearCell(row, col);
-        };
-        put(6, f.lastMin);
-        put(7, f.lastMax);
-        const std::string relText = f.relative ? relativeText(*f.relative) : std::string();
-        if (f.relative) {
-            GridSheet::CellStyle style;
-            style.hasTextColor = true;
-            style.textColor = f.relativeColor;
-            style.bold = true;
-            style.pointSize = 9;
-            term.setCellStyle(row, 8, style);
-            term.setText(row, 8, relText);
-        } else {
-            term.clearCell(row, 8);
-        }
-        if (!quiet) {
-            state.CycleVal = std::to_string(f.cycles);
-            state.RelVal = f.relative ? relText : " ";
-            state.RelValColor = f.relativeColor;
-        }
-        signal.setNumber(row, SignalCol::FirstResult, f.tsv);
-    }
-    for (int w = 0; w < 3; ++w) {
-        const int col = SignalCol::FirstResult + 1 + w;
-        if (figures.tsc[w])
-            signal.setNumber(row, col, *figures.tsc[w]);
-        else
-            signal.clearCell(row, col);
+        state.CycleVal = std::to_string(f.cycles);
+        state.RelVal = f.relative ? relativeText(*f.relative) : " ";
+        state.RelValColor = f.relativeColor;
     }
 }
 
@@ -367,7 +234,7 @@ void MonitorSimulation::plot(Progress* run)
         plotRange(q, r);
     } catch (const std::exception&) {
         // A material the lookup refused (and reported) ends the computation as "Cancel" would.
-        m_signal.FreeMonitorNKTables();
+        m_chips.signal().FreeMonitorNKTables();
         state.FullPlotMode = true;
         throw;
     }
@@ -376,8 +243,8 @@ void MonitorSimulation::plot(Progress* run)
 void MonitorSimulation::plotRange(int q, int r)
 {
     const int layers = m_model.layerCount();
-    const double v = sumThickness(1, q - 1);
-    const double z = v + sumThickness(q, r);
+    const double v = m_chips.sumThickness(1, q - 1);
+    const double z = v + m_chips.sumThickness(q, r);
     auto clearRow = [&](int row) {
         m_traces[row] = {};
         if (sink)
@@ -387,7 +254,7 @@ void MonitorSimulation::plotRange(int q, int r)
         state.FullPlotMode = false;
         for (int row = q; row <= r; ++row) {
             clearRow(row);
-            clearLayerResults(row);
+            clearSignalPrediction(m_model, row);
         }
     }
     const bool calculate = !state.FullPlotMode && z > v;
@@ -400,13 +267,13 @@ void MonitorSimulation::plotRange(int q, int r)
     m_runLast = r;
 
     std::vector<Segment> segments;
-    const int above = segmentStartAbove(q);
+    const int above = m_chips.chipStartAbove(q);
     for (const Segment& seg : allSegments())
         if ((above > 0 && seg.start == above) || (seg.start > q && seg.start <= r) ||
             (above == 0 && segments.empty() && seg.start > q))
             segments.push_back(seg);
     auto finish = [&] {
-        m_signal.FreeMonitorNKTables();
+        m_chips.signal().FreeMonitorNKTables();
         if (state.FullPlotMode) {
             state.MarkerFirstLayer = q;
             state.MarkerLastLayer = r;
@@ -433,25 +300,25 @@ void MonitorSimulation::plotRange(int q, int r)
     if (calculate)
         for (int row = 1; row <= layers; ++row) {
             clearRow(row);
-            clearLayerResults(row);
+            clearSignalPrediction(m_model, row);
         }
     bool any = false;
     for (const Segment& seg : segments)
         for (int i = 1; i <= seg.count; ++i) {
             const int row = seg.start + i - 1;
-            if (row >= q && row <= r && row <= layers && hasWavelength(row))
+            if (row >= q && row <= r && row <= layers && m_chips.hasWavelength(row))
                 any = true;
         }
     if (any && state.FullPlotMode)
         for (int row = q; row <= r; ++row) {
             clearRow(row);
-            clearLayerResults(row);
+            clearSignalPrediction(m_model, row);
         }
 
     bool stopped = false;
     for (std::size_t si = 0; any && si < segments.size() && !stopped; ++si) {
         const Segment& seg = segments[si];
-        setEngineInputs(seg);
+        m_chips.setEngineInputs(seg);
         for (int i = 1; i <= seg.count && !stopped; ++i) {
             const int row = seg.start + i - 1;
             if (row > r || row > layers)
@@ -460,7 +327,7 @@ void MonitorSimulation::plotRange(int q, int r)
                 stopped = true;
                 break;
             }
-            if (row >= q && hasWavelength(row)) {
+            if (row >= q && m_chips.hasWavelength(row)) {
                 if (cancelled()) {
                     state.LastRunCancelled = true;
                     stopped = true;
@@ -470,10 +337,10 @@ void MonitorSimulation::plotRange(int q, int r)
                     state.LastRunCancelled = cancelled();
                     stopped = true;
                 }
-            } else if (hasWavelength(row)) {
+            } else if (m_chips.hasWavelength(row)) {
                 // An earlier layer of the chip joins the chip stack at full thickness.
-                setChipLayers(seg, i);
-                evaluate(thickness(row), true, seg.mixed ? 1 : 0, 1);
+                m_chips.setChipLayers(seg, i);
+                m_chips.evaluate(m_chips.thickness(row), true, seg.mixed ? 1 : 0, 1);
             }
         }
     }
@@ -491,10 +358,10 @@ void MonitorSimulation::recalculateLayer(Progress* run)
     if (row < 1 || row > layers)
         return;
     m_traces.resize(static_cast<std::size_t>(layers) + 1);
-    const int t = segmentStartAbove(row);
-    if (t == 0 || !hasWavelength(row))
+    const int t = m_chips.chipStartAbove(row);
+    if (t == 0 || !m_chips.hasWavelength(row))
         return;
-    Segment seg = segmentAt(t);
+    Segment seg = m_chips.chipAt(t);
     if (row - t + 1 > seg.count)
         return; // the chip above does not cover this layer
     if (sink)
@@ -502,14 +369,14 @@ void MonitorSimulation::recalculateLayer(Progress* run)
     state.LayerRecalcRunning = true;
     m_runFirst = m_runLast = row;
     try {
-        setEngineInputs(seg);
+        m_chips.setEngineInputs(seg);
         computeLayer(seg, row - t + 1, Path::Single);
     } catch (...) {
-        m_signal.FreeMonitorNKTables();
+        m_chips.signal().FreeMonitorNKTables();
         state.LayerRecalcRunning = false;
         throw;
     }
-    m_signal.FreeMonitorNKTables();
+    m_chips.signal().FreeMonitorNKTables();
     state.LayerRecalcRunning = false;
 }
 
@@ -526,9 +393,9 @@ RunSheetTestResult MonitorSimulation::runQuarterWaveTest(double minQuarterWaves,
     for (int row = 1; row <= layers && m_firstUnwatchable == 0; ++row) {
         if (!opticalCutoff(row))
             continue;
-        const int t = segmentStartAbove(row);
-        const bool onChip = t > 0 && row - t + 1 <= segmentAt(t).count;
-        if (!onChip || !hasWavelength(row))
+        const int t = m_chips.chipStartAbove(row);
+        const bool onChip = t > 0 && row - t + 1 <= m_chips.chipAt(t).count;
+        if (!onChip || !m_chips.hasWavelength(row))
             m_firstUnwatchable = row;
     }
     m_model.rangeStart = 1;

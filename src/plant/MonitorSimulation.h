@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialLookup.h"
-#include "core/vurazo/MonitorChipSignal.h"
 #include "plant/model/LayerWatch.h"
+#include "plant/model/RunSheetChipSignal.h"
 #include "plant/model/RunSheetModel.h"
 #include "ui/SaveTargets.h"
 #include "ui/SignalVariationExtremes.h"
@@ -144,28 +143,13 @@ public:
     const std::vector<LayerTrace>& traces() const { return m_traces; }
 
     // The engine state the simulation owns (tests look at it).
-    const EngineState& engine() const { return *m_engine; }
+    const EngineState& engine() const { return m_chips.engine(); }
 
 private:
-    struct Segment
-    {
-        int start = 0, count = 0;
-        std::string substrate;
-        int sides = 1, quantity = 0;
-        bool mixed = false;
-    };
+    using Segment = RunSheetChipSignal::Chip;
     std::vector<Segment> allSegments() const;
-    int segmentStartAbove(int row) const;
-    Segment segmentAt(int start) const;
-    void setEngineInputs(const Segment& seg);
-    void setChipLayers(const Segment& seg, int count);
-    double evaluate(double topThickness, bool firstPoint, int fullReload, int prepareOnly);
-    bool hasWavelength(int row) const;
-    double wavelength(int row) const;
-    double thickness(int row) const;
     double quarterWave(int row) const;
     bool opticalCutoff(int row) const;
-    double sumThickness(int from, int to) const;
     bool cancelled() const { return m_run != nullptr && m_run->cancelRequested(); }
     void report(MonitorProgress::Stage stage, int row, int sample, double qwot, double signal,
                 const std::string& status);
@@ -182,14 +166,12 @@ private:
     bool computeLayer(const Segment& seg, int i, Path path);
     // Writes the layer's figures; quiet leaves the read-outs of the last refinement alone.
     void writeFigures(int row, const LayerWatch::Figures& figures, bool quiet);
-    void clearLayerResults(int row);
     void placeMarkers(int first, int last);
     void plotRange(int q, int r);
 
     RunSheetModel& m_model;
     MaterialLookup& m_materials;
-    std::unique_ptr<EngineState> m_engine;
-    MonitorChipSignal m_signal;
+    RunSheetChipSignal m_chips;
     std::vector<LayerTrace> m_traces;
     int m_firstUnwatchable = 0; // during the test: the first layer that fails unseen
     // The running computation's Progress and the rows it covers.

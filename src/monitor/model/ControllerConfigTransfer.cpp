@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "monitor/model/Clock.h"
+#include "monitor/model/FileBusyGuard.h"
 #include "monitor/model/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/MonitorTimeText.h"
@@ -38,18 +39,6 @@ const char* uploadName(int group)
 {
     return group == 1 ? "I/O assignment" : "Source/Sensor/OM configuration";
 }
-
-class FileBusy
-{
-public:
-    explicit FileBusy(MonitorState& state) : m_state(state) { m_state.DMFileBusy = true; }
-    ~FileBusy() { m_state.DMFileBusy = false; }
-    FileBusy(const FileBusy&) = delete;
-    FileBusy& operator=(const FileBusy&) = delete;
-
-private:
-    MonitorState& m_state;
-};
 
 } // namespace
 
@@ -122,7 +111,7 @@ void ControllerConfigTransfer::finishUpload(int group, SourceSensorStamp kind)
     }
     std::optional<std::string> stored;
     {
-        FileBusy busy(m_state);
+        FileBusyGuard busy(m_state);
         stored = stampSourceSensorFile(file, kind, m_stamp);
     }
     if (!stored) {
@@ -236,7 +225,7 @@ void ControllerConfigTransfer::TIL1IL2Timer()
     }
     std::vector<TSourceSensorRecord> records;
     try {
-        FileBusy busy(m_state);
+        FileBusyGuard busy(m_state);
         records = readSourceSensorFile(file);
     } catch (const StratavueError&) {
         tell("The Deposition Monitor Source/Sensor file ' " + file.filename().string() + " ' " +

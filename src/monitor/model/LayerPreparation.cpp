@@ -2,11 +2,13 @@
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
+#include "monitor/model/FileBusyGuard.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
@@ -20,19 +22,6 @@ std::string item(std::string text)
     return text;
 }
 
-// Holds DMFileBusy while the preparation runs and clears it on every way out.
-class FileBusy
-{
-public:
-    explicit FileBusy(MonitorState& state) : m_state(state) { m_state.DMFileBusy = true; }
-    ~FileBusy() { m_state.DMFileBusy = false; }
-    FileBusy(const FileBusy&) = delete;
-    FileBusy& operator=(const FileBusy&) = delete;
-
-private:
-    MonitorState& m_state;
-};
-
 double value(const std::vector<TDMMaterialRecord>& records, int record)
 {
     return static_cast<double>(records[static_cast<std::size_t>(record - 1)].Value);
@@ -41,6 +30,30 @@ double value(const std::vector<TDMMaterialRecord>& records, int record)
 std::string fmt(const std::vector<TDMMaterialRecord>& records, int record, const char* pattern)
 {
     return formatNumber(value(records, record), pattern);
+}
+
+// The material's items every layer group carries in the same order, written into `group` from item
+// `first` on: records 1, 29 (the rate), 2, 3 (the source), 4, 5, 6 and 7.
+void fillMaterialItems(const std::vector<TDMMaterialRecord>& records, std::span<std::string> group,
+                       std::size_t first)
+{
+    struct Item
+    {
+        int record;
+        const char* pattern;
+    };
+    constexpr Item kItems[] = {{1, "0.000"}, {29, "0.0"}, {2, "0.000"}, {3, "0"},
+                               {4, "0"},     {5, "0.000"}, {6, "0.00"}, {7, "0.00"}};
+    for (std::size_t i = 0; i < std::size(kItems); ++i)
+        group[first + i] = fmt(records, kItems[i].record, kItems[i].pattern);
+}
+
+// The five power levels, records 11 to 15, into the given items of a group.
+void fillPowerLevels(const std::vector<TDMMaterialRecord>& records, std::span<std::string> group,
+                     const std::array<std::size_t, 5>& items)
+{
+    for (std::size_t i = 0; i < items.size(); ++i)
+        group[items[i]] = fmt(records, 11 + static_cast<int>(i), "0.0");
 }
 
 // Seconds of a time text "  mm:ss": minutes in characters 3 and 4, seconds in 6 and 7.
@@ -92,7 +105,7 @@ std::string LayerPreparation::unknownMaterialMessage(const std::string& material
 LayerPreparationResult LayerPreparation::PrepareNextLayer(const std::string& material,
                                                           const std::string& runMode)
 {
-    const FileBusy busy(m_state);
+    const FileBusyGuard busy(m_state);
     // The set and the run's values change only when the whole layer is prepared.
     const LayerParameters savedSet = m_state.LayerParameterSet;
     const LayerRunState savedLayer = m_state.Layer;
@@ -313,23 +326,17 @@ void LayerPreparation::fillLayerItems(const std::vector<TDMMaterialRecord>& reco
     g3[14] =
         manual ? item(m_panel.sweepPattern(sourceNumber)) : item(sheet.F1Book6.text(r, SourceCol::Sweep));
     g3[15] = manual ? std::to_string(m_panel.iadPattern()) : item(sheet.F1Book6.text(r, SourceCol::IADPower));
-    g3[16] = fmt(records, 1, "0.000");
-    g3[17] = fmt(records, 29, "0.0");
+    fillMaterialItems(records, g3, 16);
     layer.LayerRateSetPoint = value(records, 29);
-    g3[18] = fmt(records, 2, "0.000");
-    g3[19] = source;
     layer.Timings.SourceTimeoutMs =
         sourceNumber >= 1 && sourceNumber <= 6
             ? machineMs(m_state.MachineConfigItems[static_cast<std::size_t>(18 + sourceNumber - 1)])
             : 0;
-    g3[20] = fmt(records, 4, "0");
-    g3[21] = fmt(records, 5, "0.000");
-    g3[22] = fmt(records, 6, "0.00");
-    g3[23] = fmt(records, 7, "0.00");
     g3[24] = fmt(records, 8, "0.0");
     g3[25] = fmt(records, 9, "0");
     g3[26] = fmt(records, 10, "0");
-    g3[27] = fmt(records, 11, "0.0");
+    // The power levels stand between the ramp and soak times.
+    fillPowerLevels(records, g3, {27, 28, 31, 34, 37});
 
     const std::string& material = g3[0];
     const auto seconds = [&](int record, std::int64_t& ms) {
@@ -339,16 +346,12 @@ void LayerPreparation::fillLayerItems(const std::vector<TDMMaterialRecord>& reco
     };
     LayerTimings& t = layer.Timings;
     try {
-        g3[28] = fmt(records, 12, "0.0");
         g3[29] = seconds(1, t.Ramp1Ms);
         g3[30] = seconds(2, t.Soak1Ms);
-        g3[31] = fmt(records, 13, "0.0");
         g3[32] = seconds(3, t.Ramp2Ms);
         g3[33] = seconds(4, t.Soak2Ms);
-        g3[34] = fmt(records, 14, "0.0");
         g3[35] = seconds(5, t.Ramp3Ms);
         g3[36] = seconds(6, t.Soak3Ms);
-        g3[37] = fmt(records, 15, "0.0");
         g3[38] = seconds(7, t.IdleRampMs);
     } catch (const FileFormatError& e) {
         throw Refused{e.what()};
@@ -416,24 +419,13 @@ void LayerPreparation::fillSecondMaterial(int group, const std::string& material
 {
     const std::vector<TDMMaterialRecord> records = readMaterial(material);
     auto& g = group == 4 ? m_state.LayerParameterSet.Group4 : m_state.LayerParameterSet.Group5;
-    g[3] = fmt(records, 1, "0.000");
-    g[4] = fmt(records, 29, "0.0");
+    fillMaterialItems(records, g, 3);
     m_state.Layer.LayerRateSetPoint = value(records, 29);
-    g[5] = fmt(records, 2, "0.000");
-    g[6] = fmt(records, 3, "0");
     if (manual) {
         double source = 0.0;
         parseNumber(g[6], source);
         g[2] = item(m_panel.sweepPattern(static_cast<int>(source)));
     }
-    g[7] = fmt(records, 4, "0");
-    g[8] = fmt(records, 5, "0.000");
-    g[9] = fmt(records, 6, "0.00");
-    g[10] = fmt(records, 7, "0.00");
-    g[11] = fmt(records, 11, "0.0");
-    g[12] = fmt(records, 12, "0.0");
-    g[13] = fmt(records, 13, "0.0");
-    g[14] = fmt(records, 14, "0.0");
-    g[15] = fmt(records, 15, "0.0");
+    fillPowerLevels(records, g, {11, 12, 13, 14, 15});
     g[16] = (group == 4 ? "2" : "3") + g[6];
 }

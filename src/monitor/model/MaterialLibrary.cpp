@@ -5,6 +5,7 @@
 #include "common/SourceSensorFile.h"
 #include "common/Errors.h"
 #include "monitor/model/CoDepositionChecks.h"
+#include "monitor/model/FileBusyGuard.h"
 #include "monitor/model/MonitorState.h"
 
 #include <algorithm>
@@ -19,19 +20,6 @@ std::string cut(const std::string& text, std::size_t length)
 {
     return text.size() > length ? text.substr(0, length) : text;
 }
-
-// Holds DMFileBusy for one command and clears it on every exit.
-class FileBusy
-{
-public:
-    explicit FileBusy(MonitorState& state) : m_state(state) { m_state.DMFileBusy = true; }
-    ~FileBusy() { m_state.DMFileBusy = false; }
-    FileBusy(const FileBusy&) = delete;
-    FileBusy& operator=(const FileBusy&) = delete;
-
-private:
-    MonitorState& m_state;
-};
 
 fs::path sourceSensorPath(const DataFolders& folders, const std::string& machine)
 {
@@ -110,7 +98,7 @@ SourceSensorReload MaterialLibrary::reloadSourceSensorFile(const std::string& ma
 std::optional<OpenedMaterial> MaterialLibrary::open(const std::string& name, const std::string& machine,
                                                     const std::vector<std::string>& checkedMaterials)
 {
-    FileBusy busy(m_state);
+    FileBusyGuard busy(m_state);
     OpenedMaterial opened;
     try {
         opened.records = readCheckedMonitorMaterial(monitorMaterialPath(m_folders, name));
@@ -274,7 +262,7 @@ SaveResult MaterialLibrary::write(PendingSave pending)
         result.outcome = SaveOutcome::Failed;
         return result;
     }
-    FileBusy busy(m_state);
+    FileBusyGuard busy(m_state);
     resetToSingleMaterial(m_folders, pending.resets);
     result.dependentsReset = pending.resets;
     writeMonitorMaterial(monitorMaterialPath(m_folders, pending.request.name), pending.records);
@@ -338,7 +326,7 @@ DeleteResult MaterialLibrary::remove(const DeleteRequest& request)
         }
     }
 
-    FileBusy busy(m_state);
+    FileBusyGuard busy(m_state);
     resetToSingleMaterial(m_folders, dependents);
     result.dependentsReset = dependents;
     if (last) {

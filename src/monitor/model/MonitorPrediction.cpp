@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <optional>
 
 namespace {
@@ -23,109 +22,11 @@ bool opticalCutoff(const RunSheetModel& m, int row)
 } // namespace
 
 MonitorPrediction::MonitorPrediction(MonitorProcessModel& model, MaterialLookup& materials, MonitorState* monitor)
-    : m_model(model), m_monitor(monitor), m_engine(std::make_unique<EngineState>()),
-      m_signal(*m_engine, materials)
+    : m_model(model), m_monitor(monitor), m_chips(model.runSheet, materials)
 {
 }
 
 MonitorPrediction::~MonitorPrediction() = default;
-
-bool MonitorPrediction::hasWavelength(int row) const
-{
-    double v = 0.0;
-    return m_model.runSheet.F1Book1.tryNumber(row, BasicCol::MonitorWavelength, v) && v > 0.0;
-}
-
-double MonitorPrediction::wavelength(int row) const
-{
-    double v = 0.0;
-    return m_model.runSheet.F1Book1.tryNumber(row, BasicCol::MonitorWavelength, v) ? v : 0.0;
-}
-
-double MonitorPrediction::thickness(int row) const
-{
-    double v = 0.0;
-    return m_model.runSheet.F1Book1.tryNumber(row, BasicCol::ScaledOMThickness, v) ? v : 0.0;
-}
-
-double MonitorPrediction::sumThickness(int from, int to) const
-{
-    double sum = 0.0;
-    for (int row = from; row <= to; ++row)
-        sum += thickness(row);
-    return sum;
-}
-
-MonitorPrediction::Chip MonitorPrediction::chipAt(int start) const
-{
-    const GridSheet& chips = m_model.runSheet.F1Book2;
-    Chip chip;
-    chip.start = start;
-    double count = 0.0;
-    chips.tryNumber(start, ChipCol::LayersOnChip, count);
-    chip.count = std::max(0, static_cast<int>(std::lround(count)));
-    chip.substrate = chips.text(start, ChipCol::Substrate).substr(0, 12);
-    chip.sides = chips.text(start, ChipCol::Faces) == "1" ? 1 : 2;
-    chip.quantity = chips.text(start, ChipCol::ReflOrTrans) == "R" ? 0 : 1;
-    const double first = wavelength(start);
-    chip.mixed = !hasWavelength(start);
-    for (int j = 1; j < chip.count && !chip.mixed; ++j)
-        chip.mixed = wavelength(start + j) != first;
-    return chip;
-}
-
-int MonitorPrediction::chipStartAbove(int row) const
-{
-    for (int r = row; r >= 1; --r)
-        if (!chipCellEmpty(m_model.runSheet.F1Book2.text(r, ChipCol::Substrate)))
-            return r;
-    return 0;
-}
-
-void MonitorPrediction::setEngineInputs(const Chip& chip)
-{
-    EngineState& st = *m_engine;
-    const GridSheet& basic = m_model.runSheet.F1Book1;
-    const std::string medium = basic.text(ParamRow::Medium, BasicCol::ParameterValue).substr(0, 12);
-    st.IncidentMediumName = medium;
-    st.ExitMediumName = medium;
-    st.SubstrateName = chip.substrate;
-    st.IncidenceAngleRad = m_model.runSheet.parameter(ParamRow::Aoi) * std::numbers::pi / 180.0;
-    st.SideCount = chip.sides;
-    st.PlotQuantity = chip.quantity;
-    m_signal.Polarization = basic.text(ParamRow::Polarization, BasicCol::ParameterValue);
-    m_signal.SubstrateNKStale = true;
-    st.LayerCount[1] = std::clamp(chip.count, 1, kMaxDesignLayers);
-    m_signal.AllocMonitorNKTables();
-}
-
-void MonitorPrediction::setChipLayers(const Chip& chip, int count, bool simulated)
-{
-    EngineState& st = *m_engine;
-    const GridSheet& basic = m_model.runSheet.F1Book1;
-    st.LayerCount[1] = count;
-    for (int j = 1; j <= count; ++j) {
-        const int row = chip.start + j - 1;
-        st.LayerMaterial[1][j] = basic.text(row, BasicCol::Material).substr(0, 12);
-        double d = 0.0;
-        if (simulated)
-            m_model.F1Book9.tryNumber(row, ErrorCol::ScaledOMThickness, d);
-        else
-            d = thickness(row);
-        st.LayerPhysicalThickness[1][j] = d;
-    }
-    st.GridWavelengthUm[1] = wavelength(chip.start + count - 1) / 1000.0;
-}
-
-double MonitorPrediction::evaluate(double topThickness, bool firstPoint, int fullReload, int prepareOnly)
-{
-    EngineState& st = *m_engine;
-    st.LayerPhysicalThickness[1][st.LayerCount[1]] = topThickness;
-    if (firstPoint)
-        m_signal.MonitorTablesReady = false;
-    m_signal.ComputeMonitorSignal(fullReload, prepareOnly);
-    return m_signal.MonitorSignal;
-}
 
 void MonitorPrediction::setRunning(bool running)
 {
@@ -137,11 +38,7 @@ void MonitorPrediction::setRunning(bool running)
 
 void MonitorPrediction::clearLayerPrediction(int row)
 {
-    RunSheetModel& m = m_model.runSheet;
-    for (int col : {BasicCol::Qwot, BasicCol::SignalStart, BasicCol::SignalEnd})
-        m.F1Book1.clearCell(row, col);
-    clearTerminationResults(m, row);
-    clearSignalAnalysisResults(m, row);
+    clearSignalPrediction(m_model.runSheet, row);
 }
 
 MonitorPrediction::LayerEnd MonitorPrediction::predictLayer(const Chip& chip, int j, Path path, int layerCount,
@@ -153,7 +50,7 @@ MonitorPrediction::LayerEnd MonitorPrediction::predictLayer(const Chip& chip, in
         run->poll();
         return LayerEnd::Cancelled;
     }
-    const double d = thickness(row);
+    const double d = m_chips.thickness(row);
     double q = 0.0;
     m.F1Book1.tryNumber(row, BasicCol::QuarterWaveThickness, q);
     const bool curves = path != Path::CurveLess;
@@ -167,12 +64,12 @@ MonitorPrediction::LayerEnd MonitorPrediction::predictLayer(const Chip& chip, in
     const unsigned colour = static_cast<unsigned>(std::lround(m.F1Book1.number(row, BasicCol::LayerLineColor)));
     const bool testing = state.TestDialogVisible && path != Path::Single;
 
-    setChipLayers(chip, j, false);
+    m_chips.setChipLayers(chip, j);
     LayerWatch::Setup setup;
     setup.thicknessNm = d;
     setup.steps = n;
     setup.quarterWaveNm = q;
-    setup.startNm = sumThickness(1, row - 1);
+    setup.startNm = m_chips.sumThickness(1, row - 1);
     double rate = 0.0;
     if (m.F1Book4.tryNumber(row, SignalCol::Rate, rate) && rate > 0.0)
         setup.rate = rate;
@@ -182,7 +79,7 @@ MonitorPrediction::LayerEnd MonitorPrediction::predictLayer(const Chip& chip, in
 
     for (int k = 0; k <= n; ++k) {
         const double t = k * h;
-        const double signal = evaluate(t, k == 0, reload, 0);
+        const double signal = m_chips.evaluate(t, k == 0, reload, 0);
         const LayerWatch::SampleReport seen = watch.addSample(t, signal);
         const double quarterWaves = watch.quarterWavesAt(t);
         if (path == Path::CurveLess)
@@ -235,47 +132,10 @@ MonitorPrediction::LayerEnd MonitorPrediction::predictLayer(const Chip& chip, in
     const std::array<std::optional<double>, 3> windowStarts = watch.tscWindowStarts();
     for (int w = 0; w < 3; ++w)
         if (windowStarts[w])
-            windowSignals[w] = evaluate(*windowStarts[w], true, reload, 0);
-    writeFigures(row, watch.finish(windowSignals));
-    m_engine->LayerPhysicalThickness[1][j] = d;
+            windowSignals[w] = m_chips.evaluate(*windowStarts[w], true, reload, 0);
+    writeLayerFigures(m, row, watch.finish(windowSignals));
+    m_chips.setLayerThickness(j, d);
     return LayerEnd::Done;
-}
-
-void MonitorPrediction::writeFigures(int row, const LayerWatch::Figures& figures)
-{
-    GridSheet& term = m_model.runSheet.F1Book3;
-    GridSheet& signal = m_model.runSheet.F1Book4;
-    if (figures.turns) {
-        const LayerWatch::TurnFigures& f = *figures.turns;
-        term.setNumber(row, 3, f.cycles);
-        auto put = [&](int col, const std::optional<double>& v) {
-            if (v)
-                term.setNumber(row, col, *v);
-            else
-                term.clearCell(row, col);
-        };
-        put(6, f.lastMin);
-        put(7, f.lastMax);
-        if (f.relative) {
-            GridSheet::CellStyle style;
-            style.hasTextColor = true;
-            style.textColor = f.relativeColor;
-            style.bold = true;
-            style.pointSize = 9;
-            term.setCellStyle(row, 8, style);
-            term.setText(row, 8, LayerWatch::relativeText(*f.relative));
-        } else {
-            term.clearCell(row, 8);
-        }
-        signal.setNumber(row, SignalCol::FirstResult, f.tsv);
-    }
-    for (int w = 0; w < 3; ++w) {
-        const int col = SignalCol::FirstResult + 1 + w;
-        if (figures.tsc[w])
-            signal.setNumber(row, col, *figures.tsc[w]);
-        else
-            signal.clearCell(row, col);
-    }
 }
 
 MonitorPrediction::Outcome MonitorPrediction::predictRange(int first, int last, Progress* run)
@@ -286,8 +146,8 @@ MonitorPrediction::Outcome MonitorPrediction::predictRange(int first, int last, 
     last = std::min(last, layers);
     if (first > last)
         return Outcome::Done;
-    const double before = sumThickness(1, first - 1);
-    const double end = before + sumThickness(first, last);
+    const double before = m_chips.sumThickness(1, first - 1);
+    const double end = before + m_chips.sumThickness(first, last);
     const bool curves = end != before;
     if (!curves) {
         // Nothing to draw: one sample at the start of each layer, no curve.
@@ -301,11 +161,11 @@ MonitorPrediction::Outcome MonitorPrediction::predictRange(int first, int last, 
 
     // The chip holding the first layer, then every chip starting inside the range.
     std::vector<Chip> chips;
-    if (const int holder = chipStartAbove(first); holder > 0)
-        chips.push_back(chipAt(holder));
+    if (const int holder = m_chips.chipStartAbove(first); holder > 0)
+        chips.push_back(m_chips.chipAt(holder));
     for (int row = first + 1; row <= last; ++row)
         if (!chipCellEmpty(m.F1Book2.text(row, ChipCol::Substrate)))
-            chips.push_back(chipAt(row));
+            chips.push_back(m_chips.chipAt(row));
     if (chips.empty()) {
         state.PlotPrediction = true;
         return Outcome::NoChip;
@@ -313,7 +173,7 @@ MonitorPrediction::Outcome MonitorPrediction::predictRange(int first, int last, 
 
     setRunning(true);
     const ScopeExit restore([this] {
-        m_signal.FreeMonitorNKTables();
+        m_chips.signal().FreeMonitorNKTables();
         state.status.clear();
         state.PlotPrediction = true;
         setRunning(false);
@@ -323,7 +183,7 @@ MonitorPrediction::Outcome MonitorPrediction::predictRange(int first, int last, 
     for (const Chip& chip : chips)
         for (int j = 1; j <= chip.count && !any; ++j) {
             const int row = chip.start + j - 1;
-            any = row >= first && row <= last && hasWavelength(row);
+            any = row >= first && row <= last && m_chips.hasWavelength(row);
         }
     if (!any)
         return Outcome::Done;
@@ -341,13 +201,13 @@ MonitorPrediction::Outcome MonitorPrediction::predictRange(int first, int last, 
     const Path path = curves ? Path::Range : Path::CurveLess;
 
     for (const Chip& chip : chips) {
-        setEngineInputs(chip);
+        m_chips.setEngineInputs(chip);
         for (int j = 1; j <= chip.count; ++j) {
             const int row = chip.start + j - 1;
             if (row > layers)
                 break;
             const bool inRange = row >= first && row <= last;
-            if (inRange && hasWavelength(row)) {
+            if (inRange && m_chips.hasWavelength(row)) {
                 switch (predictLayer(chip, j, path, layerCount, run)) {
                 case LayerEnd::Done:
                     break;
@@ -356,10 +216,10 @@ MonitorPrediction::Outcome MonitorPrediction::predictRange(int first, int last, 
                 case LayerEnd::TestFailed:
                     return Outcome::TestFailed;
                 }
-            } else if (hasWavelength(row)) {
+            } else if (m_chips.hasWavelength(row)) {
                 // A layer of the chip outside the range joins the chip's stack at full thickness.
-                setChipLayers(chip, j, false);
-                evaluate(thickness(row), true, chip.mixed ? 1 : 0, 1);
+                m_chips.setChipLayers(chip, j);
+                m_chips.evaluate(m_chips.thickness(row), true, chip.mixed ? 1 : 0, 1);
             } else if (inRange && curves && sink) {
                 sink->hideLayer(row);
             }
@@ -380,25 +240,25 @@ void MonitorPrediction::predictLayerSignal()
     const int row = state.SelectedLayer;
     if (row < 1 || row > m_model.runSheet.layerCount() || state.LayerPredictionBusy)
         return;
-    const int start = chipStartAbove(row);
-    if (start == 0 || !hasWavelength(row))
+    const int start = m_chips.chipStartAbove(row);
+    if (start == 0 || !m_chips.hasWavelength(row))
         return;
-    const Chip chip = chipAt(start);
+    const Chip chip = m_chips.chipAt(start);
     // A chip above that ends before this layer does not carry it.
     if (row - start + 1 > chip.count)
         return;
-    const double xStart = sumThickness(1, row - 1);
+    const double xStart = m_chips.sumThickness(1, row - 1);
     if (sink) {
-        sink->chartRange(xStart, xStart + thickness(row));
+        sink->chartRange(xStart, xStart + m_chips.thickness(row));
         sink->clearLayer(row);
     }
     state.LayerPredictionBusy = true;
     const ScopeExit done([this] {
-        m_signal.FreeMonitorNKTables();
+        m_chips.signal().FreeMonitorNKTables();
         state.LayerPredictionBusy = false;
         state.status.clear();
     });
-    setEngineInputs(chip);
+    m_chips.setEngineInputs(chip);
     predictLayer(chip, row - start + 1, Path::Single, 0, nullptr);
 }
 
@@ -422,24 +282,28 @@ void MonitorPrediction::predictSimulationLayer(bool fresh)
                              errors.number(row, ErrorCol::OpticalTooling) / crystalTooling *
                                  errors.number(row, ErrorCol::CrystalThickness));
     }
-    const int start = chipStartAbove(current);
+    const int start = m_chips.chipStartAbove(current);
     if (start == 0)
         return;
-    const Chip chip = chipAt(start);
+    const Chip chip = m_chips.chipAt(start);
     const int j = current - start + 1;
-    if (j > chip.count || !hasWavelength(current))
+    if (j > chip.count || !m_chips.hasWavelength(current))
         return;
     int reload = chip.mixed ? 1 : 0;
     if (fresh) {
-        setEngineInputs(chip);
-        m_signal.MonitorTablesReady = false;
+        m_chips.setEngineInputs(chip);
+        m_chips.signal().MonitorTablesReady = false;
         reload = 1;
     }
-    setChipLayers(chip, j, true);
-    m_signal.ComputeMonitorSignal(reload, 0);
-    state.OMSignal = m_signal.MonitorSignal;
+    m_chips.setChipLayers(chip, j, [this](int r) {
+        double d = 0.0;
+        m_model.F1Book9.tryNumber(r, ErrorCol::ScaledOMThickness, d);
+        return d;
+    });
+    m_chips.signal().ComputeMonitorSignal(reload, 0);
+    state.OMSignal = m_chips.signal().MonitorSignal;
     if (m_monitor != nullptr)
-        m_monitor->Status.OMSignal = m_signal.MonitorSignal;
+        m_monitor->Status.OMSignal = m_chips.signal().MonitorSignal;
 }
 
 RunSheetTestOutcome MonitorPrediction::runRunSheetTest(double minQuarterWaves, Progress* run)

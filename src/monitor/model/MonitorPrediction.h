@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/vurazo/DesignState.h"
-#include "core/vurazo/MonitorChipSignal.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorRunSheetLoader.h"
 #include "plant/model/LayerWatch.h"
+#include "plant/model/RunSheetChipSignal.h"
 
 #include <array>
 #include <memory>
@@ -21,8 +20,8 @@ struct MonitorState;
 // quarter waves, turning-point figures (Cycles, L Min, L Max, Relative, TSV) and the three TSC
 // windows go into the process table, the Layer Termination and the OM Signal Analysis grids.
 //
-// The per-layer work is LayerWatch's, the signal the monitor's own MonitorChipSignal over its own
-// engine state; this class only builds each layer from the process model and writes the results.
+// The per-layer work is LayerWatch's, the signal RunSheetChipSignal's over an engine state of the
+// prediction's own; this class only builds each layer from the process model and writes the results.
 // No Qt: the monitor window plugs its chart and toolbar in as a MonitorPredictionSink and follows
 // a range prediction through a Progress, whose cancel request is taken at each layer's start.
 
@@ -124,16 +123,10 @@ public:
     void clearLayerPrediction(int row);
 
     // The engine state the prediction owns (tests look at it).
-    const EngineState& engine() const { return *m_engine; }
+    const EngineState& engine() const { return m_chips.engine(); }
 
 private:
-    struct Chip
-    {
-        int start = 0, count = 0;
-        std::string substrate;
-        int sides = 1, quantity = 0;
-        bool mixed = false; // the chip's layers do not share one wavelength
-    };
+    using Chip = RunSheetChipSignal::Chip;
     enum class Path
     {
         Range,
@@ -147,23 +140,12 @@ private:
         TestFailed,
     };
 
-    Chip chipAt(int start) const;
-    int chipStartAbove(int row) const;
-    void setEngineInputs(const Chip& chip);
-    void setChipLayers(const Chip& chip, int count, bool simulated);
-    double evaluate(double topThickness, bool firstPoint, int fullReload, int prepareOnly);
-    bool hasWavelength(int row) const;
-    double wavelength(int row) const;
-    double thickness(int row) const;
-    double sumThickness(int from, int to) const;
     void setRunning(bool running);
     LayerEnd predictLayer(const Chip& chip, int j, Path path, int layerCount, Progress* run);
-    void writeFigures(int row, const LayerWatch::Figures& figures);
 
     MonitorProcessModel& m_model;
     MonitorState* m_monitor;
-    std::unique_ptr<EngineState> m_engine;
-    MonitorChipSignal m_signal;
+    RunSheetChipSignal m_chips;
 };
 
 // The loader's run-sheet test by the prediction, for a load without a window or inside the

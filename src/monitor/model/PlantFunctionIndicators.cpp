@@ -54,19 +54,27 @@ void PlantFunctionIndicators::colour(ManualButton button, bool on, bool& changed
     }
 }
 
+void PlantFunctionIndicators::colourDirtyChannels(std::span<bool> dirty, int firstItem,
+                                                  std::span<const std::pair<int, ManualButton>> buttons,
+                                                  const std::array<int, 32>& channelOf, bool& changed)
+{
+    // Flag 0 is unused: channels are 1-based.
+    for (std::size_t n = 1; n < dirty.size(); ++n) {
+        if (!dirty[n])
+            continue;
+        const bool on = isOn(m_items.text(firstItem + int(n) - 1));
+        for (const auto& [entry, button] : buttons)
+            if (channelOf[std::size_t(entry)] == int(n))
+                colour(button, on, changed);
+        dirty[n] = false;
+    }
+}
+
 void PlantFunctionIndicators::outputTick()
 {
     bool changed = false;
-    const ManualPanelMap& map = m_control.map();
-    for (int n = 1; n <= 32; ++n) {
-        if (!m_leds.OutputDirty[std::size_t(n)])
-            continue;
-        const bool on = isOn(m_items.text(IoIndicatorJobs::kFirstOutputItem + n - 1));
-        for (const auto& [entry, button] : kOutputButtons)
-            if (map.ManualOutputMap[std::size_t(entry)] == n)
-                colour(button, on, changed);
-        m_leds.OutputDirty[std::size_t(n)] = false;
-    }
+    colourDirtyChannels(m_leds.OutputDirty, IoIndicatorJobs::kFirstOutputItem, kOutputButtons,
+                        m_control.map().ManualOutputMap, changed);
     if (changed && onColorsChanged)
         onColorsChanged();
 }
@@ -74,16 +82,8 @@ void PlantFunctionIndicators::outputTick()
 void PlantFunctionIndicators::relayTick()
 {
     bool changed = false;
-    const ManualPanelMap& map = m_control.map();
-    for (int n = 1; n <= 15; ++n) {
-        if (!m_leds.RelayDirty[std::size_t(n)])
-            continue;
-        const bool on = isOn(m_items.text(IoIndicatorJobs::kFirstRelayItem + n - 1));
-        for (const auto& [entry, button] : kRelayButtons)
-            if (map.ManualRelayMap[std::size_t(entry)] == n)
-                colour(button, on, changed);
-        m_leds.RelayDirty[std::size_t(n)] = false;
-    }
+    colourDirtyChannels(m_leds.RelayDirty, IoIndicatorJobs::kFirstRelayItem, kRelayButtons,
+                        m_control.map().ManualRelayMap, changed);
     ManualSourceButtons& panel = SourceButtons;
     if (panel.powerEnabled)
         panel.powerColor = panel.manualPowerOn ? ManualButtonColor::Green : ManualButtonColor::Red;

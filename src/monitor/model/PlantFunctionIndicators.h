@@ -2,9 +2,12 @@
 
 #include "monitor/model/ManualHardwareControl.h"
 
+#include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 
 class IoIndicatorJobs;
 class ItemCache;
@@ -43,6 +46,12 @@ public:
 
 private:
     void colour(ManualButton button, bool on, bool& changed);
+    // Colours the buttons of the channels 1.. whose dirty flag is raised, and clears the flags:
+    // channel n's state is item firstItem + n - 1, and a button follows the channel that its entry
+    // of `channelOf` names.
+    void colourDirtyChannels(std::span<bool> dirty, int firstItem,
+                             std::span<const std::pair<int, ManualButton>> buttons,
+                             const std::array<int, 32>& channelOf, bool& changed);
 
     const ItemCache& m_items;
     IoIndicatorJobs& m_leds;

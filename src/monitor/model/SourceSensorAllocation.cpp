@@ -34,6 +34,17 @@ void clearLabels(std::array<SourceSensorAllocation::Label, N>& labels)
         clearLabel(label);
 }
 
+// Sets a control's state and tells whether it changed, so that the caller runs the control's
+// handler only then, as the pages do.
+template <class T>
+bool changeTo(T& state, T value)
+{
+    if (state == value)
+        return false;
+    state = value;
+    return true;
+}
+
 std::string sourceOwner(int n)
 {
     return "Source " + std::to_string(n + 1);
@@ -77,42 +88,61 @@ std::vector<int> SourceSensorAllocation::rewrite(IoTable table, const std::strin
     return m_io.claim(table, text, count);
 }
 
+bool SourceSensorAllocation::claim(IoTable table, const std::string& text, int count, const std::string& owner,
+                                   std::span<Label> labels)
+{
+    if (m_io.countFreeFor(table, text) < count) {
+        warn(table, owner);
+        return false;
+    }
+    for (Label& label : labels)
+        clearLabel(label);
+    const std::vector<int> rows = rewrite(table, text, count);
+    for (std::size_t i = 0; i < rows.size() && i < labels.size(); ++i)
+        setLabel(labels[i], rows[i]);
+    return true;
+}
+
+void SourceSensorAllocation::release(IoTable table, const std::string& text, std::span<Label> labels)
+{
+    m_io.release(table, text);
+    for (Label& label : labels)
+        clearLabel(label);
+}
+
+bool SourceSensorAllocation::holdRelay(bool checked, const std::string& text, const std::string& owner,
+                                       Label& label)
+{
+    if (checked)
+        return claim(IoTable::Relays, text, 1, owner, {&label, 1});
+    release(IoTable::Relays, text, {&label, 1});
+    return true;
+}
+
 // --- sources --------------------------------------------------------------------------------------
 
 void SourceSensorAllocation::setPositions(int n, int item)
 {
-    Source& s = m_sources.at(std::size_t(n));
-    if (s.positions == item)
-        return;
-    s.positions = item;
-    positionsClicked(n);
+    if (changeTo(m_sources.at(std::size_t(n)).positions, item))
+        positionsClicked(n);
 }
 
 void SourceSensorAllocation::setFeedback(int n, bool checked)
 {
-    Source& s = m_sources.at(std::size_t(n));
-    if (s.feedback.checked == checked)
-        return;
-    s.feedback.checked = checked;
-    feedbackClicked(n);
+    if (changeTo(m_sources.at(std::size_t(n)).feedback.checked, checked))
+        feedbackClicked(n);
 }
 
 void SourceSensorAllocation::setSingle(int n, bool checked)
 {
-    Source& s = m_sources.at(std::size_t(n));
-    if (s.single.checked == checked)
-        return;
-    s.single.checked = checked;
-    singleClicked(n);
+    if (changeTo(m_sources.at(std::size_t(n)).single.checked, checked))
+        singleClicked(n);
 }
 
 void SourceSensorAllocation::setShutter(int n, bool checked)
 {
-    Source& s = m_sources.at(std::size_t(n));
-    if (s.shutter.checked == checked)
-        return;
-    s.shutter.checked = checked;
-    shutterClicked(n);
+    if (changeTo(m_sources.at(std::size_t(n)).shutter.checked, checked))
+        shutterClicked(n);
 }
 
 void SourceSensorAllocation::setControlVoltage(int n, int item)
@@ -123,18 +153,8 @@ void SourceSensorAllocation::setControlVoltage(int n, int item)
 void SourceSensorAllocation::shutterClicked(int n)
 {
     Source& s = m_sources.at(std::size_t(n));
-    const std::string text = sourceText(n + 1, "Shutter");
-    if (s.shutter.checked) {
-        if (m_io.countFreeFor(IoTable::Relays, text) < 1) {
-            warn(IoTable::Relays, sourceOwner(n));
-            setShutter(n, false);
-            return;
-        }
-        setLabel(s.shutterLabel, rewrite(IoTable::Relays, text, 1).front());
-    } else {
-        m_io.release(IoTable::Relays, text);
-        clearLabel(s.shutterLabel);
-    }
+    if (!holdRelay(s.shutter.checked, sourceText(n + 1, "Shutter"), sourceOwner(n), s.shutterLabel))
+        setShutter(n, false);
 }
 
 void SourceSensorAllocation::positionsClicked(int n)
@@ -152,18 +172,12 @@ void SourceSensorAllocation::positionsClicked(int n)
         s.feedback.enabled = false;
         setSingle(n, false);
         s.single.enabled = false;
-        m_io.release(IoTable::Outputs, text);
-        clearLabels(s.outputs);
+        release(IoTable::Outputs, text, s.outputs);
     } else {
-        if (m_io.countFreeFor(IoTable::Outputs, text) < bits) {
-            warn(IoTable::Outputs, sourceOwner(n));
+        if (!claim(IoTable::Outputs, text, bits, sourceOwner(n), s.outputs)) {
             setPositions(n, 0);
             return;
         }
-        clearLabels(s.outputs);
-        const std::vector<int> rows = rewrite(IoTable::Outputs, text, bits);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            setLabel(s.outputs[i], rows[i]);
         s.outputsCaption = true;
         s.feedbackCaption = true;
         s.feedback.enabled = true;
@@ -181,25 +195,16 @@ void SourceSensorAllocation::feedbackClicked(int n)
         s.singleCaption = true;
         s.single.enabled = true;
         setSingle(n, true);
-        if (s.positions == 0) {
-            m_io.release(IoTable::Inputs, text);
-            clearLabels(s.inputs);
-            return;
-        }
-        if (m_io.countFreeFor(IoTable::Inputs, text) < 1) {
-            warn(IoTable::Inputs, sourceOwner(n));
+        if (s.positions == 0)
+            release(IoTable::Inputs, text, s.inputs);
+        else if (!claim(IoTable::Inputs, text, 1, sourceOwner(n), s.inputs))
             setFeedback(n, false);
-            return;
-        }
-        clearLabels(s.inputs);
-        setLabel(s.inputs[0], rewrite(IoTable::Inputs, text, 1).front());
     } else {
         setSingle(n, false);
         s.inputsCaption = false;
-        clearLabels(s.inputs);
         s.singleCaption = false;
         s.single.enabled = false;
-        m_io.release(IoTable::Inputs, text);
+        release(IoTable::Inputs, text, s.inputs);
     }
 }
 
@@ -216,62 +221,40 @@ void SourceSensorAllocation::singleClicked(int n)
         return;
     }
     // Bit-coded feedback: one input per position output.
-    const int bits = positionBits(s.positions);
-    if (m_io.countFreeFor(IoTable::Inputs, text) < bits) {
-        warn(IoTable::Inputs, sourceOwner(n));
+    if (!claim(IoTable::Inputs, text, positionBits(s.positions), sourceOwner(n), s.inputs))
         setSingle(n, true);
-        return;
-    }
-    const std::vector<int> rows = rewrite(IoTable::Inputs, text, bits);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        setLabel(s.inputs[i], rows[i]);
 }
 
 // --- crystal sensors ------------------------------------------------------------------------------
 
 void SourceSensorAllocation::setHead(int m, int item)
 {
-    Sensor& s = m_sensors.at(std::size_t(m));
-    if (s.head == item)
-        return;
-    s.head = item;
-    headClicked(m);
+    if (changeTo(m_sensors.at(std::size_t(m)).head, item))
+        headClicked(m);
 }
 
 void SourceSensorAllocation::setSensorPositionOutputs(int m, bool checked)
 {
-    Sensor& s = m_sensors.at(std::size_t(m));
-    if (s.positionOutputs.checked == checked)
-        return;
-    s.positionOutputs.checked = checked;
-    sensorPositionOutputsClicked(m);
+    if (changeTo(m_sensors.at(std::size_t(m)).positionOutputs.checked, checked))
+        sensorPositionOutputsClicked(m);
 }
 
 void SourceSensorAllocation::setSensorFeedback(int m, bool checked)
 {
-    Sensor& s = m_sensors.at(std::size_t(m));
-    if (s.feedback.checked == checked)
-        return;
-    s.feedback.checked = checked;
-    sensorFeedbackClicked(m);
+    if (changeTo(m_sensors.at(std::size_t(m)).feedback.checked, checked))
+        sensorFeedbackClicked(m);
 }
 
 void SourceSensorAllocation::setSensorShutter(int m, bool checked)
 {
-    Sensor& s = m_sensors.at(std::size_t(m));
-    if (s.shutter.checked == checked)
-        return;
-    s.shutter.checked = checked;
-    sensorShutterClicked(m);
+    if (changeTo(m_sensors.at(std::size_t(m)).shutter.checked, checked))
+        sensorShutterClicked(m);
 }
 
 void SourceSensorAllocation::setSensorActuatorTime(int m, bool checked)
 {
-    Sensor& s = m_sensors.at(std::size_t(m));
-    if (s.actuatorTime.checked == checked)
-        return;
-    s.actuatorTime.checked = checked;
-    sensorActuatorTimeClicked(m);
+    if (changeTo(m_sensors.at(std::size_t(m)).actuatorTime.checked, checked))
+        sensorActuatorTimeClicked(m);
 }
 
 void SourceSensorAllocation::setSensorRelayTime(int m, double seconds)
@@ -282,18 +265,8 @@ void SourceSensorAllocation::setSensorRelayTime(int m, double seconds)
 void SourceSensorAllocation::sensorShutterClicked(int m)
 {
     Sensor& s = m_sensors.at(std::size_t(m));
-    const std::string text = sensorText(m + 1, "Shutter");
-    if (s.shutter.checked) {
-        if (m_io.countFreeFor(IoTable::Relays, text) < 1) {
-            warn(IoTable::Relays, sensorOwner(m));
-            setSensorShutter(m, false);
-            return;
-        }
-        setLabel(s.shutterLabel, rewrite(IoTable::Relays, text, 1).front());
-    } else {
-        m_io.release(IoTable::Relays, text);
-        clearLabel(s.shutterLabel);
-    }
+    if (!holdRelay(s.shutter.checked, sensorText(m + 1, "Shutter"), sensorOwner(m), s.shutterLabel))
+        setSensorShutter(m, false);
 }
 
 void SourceSensorAllocation::sensorActuatorTimeClicked(int m)
@@ -304,9 +277,9 @@ void SourceSensorAllocation::sensorActuatorTimeClicked(int m)
         s.relayTime = kDefaultRelayTime;
 }
 
-void SourceSensorAllocation::releaseSensorActuator(Sensor& s)
+void SourceSensorAllocation::releaseSensorActuator(int m)
 {
-    const int m = int(&s - m_sensors.data());
+    Sensor& s = m_sensors.at(std::size_t(m));
     s.actuatorCaption = false;
     setSensorActuatorTime(m, false);
     s.actuatorTime.enabled = false;
@@ -315,27 +288,35 @@ void SourceSensorAllocation::releaseSensorActuator(Sensor& s)
     clearLabel(s.actuatorLabel);
 }
 
+// The multi-crystal head's actuator relay with its timed relay, on at the default time. The caller
+// has made sure a relay is free.
+void SourceSensorAllocation::claimSensorActuator(int m)
+{
+    Sensor& s = m_sensors.at(std::size_t(m));
+    s.actuatorCaption = true;
+    setSensorActuatorTime(m, true);
+    s.actuatorTime.enabled = true;
+    s.relayTime = kDefaultRelayTime;
+    s.relayTimeEnabled = true;
+    setLabel(s.actuatorLabel, m_io.claim(IoTable::Relays, sensorText(m + 1, "Actuator"), 1).front());
+}
+
 void SourceSensorAllocation::sensorPositionOutputsClicked(int m)
 {
     Sensor& s = m_sensors.at(std::size_t(m));
     const std::string outputs = sensorText(m + 1, "SET Pos");
     const std::string actuator = sensorText(m + 1, "Actuator");
     if (s.positionOutputs.checked) {
-        if (m_io.countFreeFor(IoTable::Outputs, outputs) < 3) {
-            warn(IoTable::Outputs, sensorOwner(m));
+        if (!claim(IoTable::Outputs, outputs, 3, sensorOwner(m), s.outputs)) {
             setSensorPositionOutputs(m, false);
             return;
         }
         m_io.release(IoTable::Relays, actuator);
-        const std::vector<int> rows = rewrite(IoTable::Outputs, outputs, 3);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            setLabel(s.outputs[i], rows[i]);
-        releaseSensorActuator(s);
+        releaseSensorActuator(m);
         return;
     }
-    m_io.release(IoTable::Outputs, outputs);
+    release(IoTable::Outputs, outputs, s.outputs);
     m_io.release(IoTable::Relays, actuator);
-    clearLabels(s.outputs);
     // Only a multi-crystal head steps by an actuator. A head type change clears this box on its way
     // to a single or dual head and then frees the actuator itself, so claiming (or warning about) a
     // relay there would be spurious and could take the row the dual head's shutter needs.
@@ -346,12 +327,7 @@ void SourceSensorAllocation::sensorPositionOutputsClicked(int m)
         setHead(m, 0);
         return;
     }
-    s.actuatorCaption = true;
-    setSensorActuatorTime(m, true);
-    s.actuatorTime.enabled = true;
-    s.relayTime = kDefaultRelayTime;
-    s.relayTimeEnabled = true;
-    setLabel(s.actuatorLabel, m_io.claim(IoTable::Relays, actuator, 1).front());
+    claimSensorActuator(m);
 }
 
 void SourceSensorAllocation::sensorFeedbackClicked(int m)
@@ -359,19 +335,14 @@ void SourceSensorAllocation::sensorFeedbackClicked(int m)
     Sensor& s = m_sensors.at(std::size_t(m));
     const std::string text = sensorText(m + 1, "READ Pos");
     if (s.feedback.checked) {
-        if (m_io.countFreeFor(IoTable::Inputs, text) < 3) {
-            warn(IoTable::Inputs, sensorOwner(m));
+        if (!claim(IoTable::Inputs, text, 3, sensorOwner(m), s.inputs)) {
             setSensorFeedback(m, false);
             return;
         }
-        const std::vector<int> rows = rewrite(IoTable::Inputs, text, 3);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            setLabel(s.inputs[i], rows[i]);
         s.inputsCaption = true;
     } else {
-        clearLabels(s.inputs);
+        release(IoTable::Inputs, text, s.inputs);
         s.inputsCaption = false;
-        m_io.release(IoTable::Inputs, text);
     }
 }
 
@@ -420,14 +391,14 @@ void SourceSensorAllocation::headClicked(int m)
 
     switch (h) {
     case 0:
-        releaseSensorActuator(s);
+        releaseSensorActuator(m);
         break;
     case 1: {
         s.dualShutterCaption = true;
         s.shutterCaption = false;
         clearLabel(s.shutterLabel);
         s.shutter.enabled = false;
-        releaseSensorActuator(s);
+        releaseSensorActuator(m);
         const int row = m_io.claim(IoTable::Relays, pairShutter, 1).front();
         setLabel(s.dualShutterLabel, row);
         setLabel(m_sensors[std::size_t(partner)].dualShutterLabel, row);
@@ -438,12 +409,7 @@ void SourceSensorAllocation::headClicked(int m)
         s.feedbackCaption = true;
         s.feedback.enabled = true;
         s.positionOutputs.enabled = true;
-        s.actuatorCaption = true;
-        setSensorActuatorTime(m, true);
-        s.actuatorTime.enabled = true;
-        s.relayTime = kDefaultRelayTime;
-        s.relayTimeEnabled = true;
-        setLabel(s.actuatorLabel, m_io.claim(IoTable::Relays, actuator, 1).front());
+        claimSensorActuator(m);
         break;
     }
 }
@@ -452,18 +418,14 @@ void SourceSensorAllocation::headClicked(int m)
 
 void SourceSensorAllocation::setOmActuator(bool checked)
 {
-    if (m_om.actuator.checked == checked)
-        return;
-    m_om.actuator.checked = checked;
-    omActuatorClicked();
+    if (changeTo(m_om.actuator.checked, checked))
+        omActuatorClicked();
 }
 
 void SourceSensorAllocation::setOmActuatorTime(bool checked)
 {
-    if (m_om.actuatorTime.checked == checked)
-        return;
-    m_om.actuatorTime.checked = checked;
-    omActuatorTimeClicked();
+    if (changeTo(m_om.actuatorTime.checked, checked))
+        omActuatorTimeClicked();
 }
 
 void SourceSensorAllocation::setOmRelayTime(double seconds)
@@ -473,21 +435,12 @@ void SourceSensorAllocation::setOmRelayTime(double seconds)
 
 void SourceSensorAllocation::omActuatorClicked()
 {
-    if (m_om.actuator.checked) {
-        if (m_io.countFreeFor(IoTable::Relays, kOmActuatorText) < 1) {
-            warn(IoTable::Relays, "Optical Monitor Actuator");
-            setOmActuator(false);
-            return;
-        }
-        setLabel(m_om.label, rewrite(IoTable::Relays, kOmActuatorText, 1).front());
-        m_om.captions = true;
-        m_om.actuatorTime.enabled = true;
-    } else {
-        m_io.release(IoTable::Relays, kOmActuatorText);
-        clearLabel(m_om.label);
-        m_om.captions = false;
-        m_om.actuatorTime.enabled = false;
+    if (!holdRelay(m_om.actuator.checked, kOmActuatorText, "Optical Monitor Actuator", m_om.label)) {
+        setOmActuator(false);
+        return;
     }
+    m_om.captions = m_om.actuator.checked;
+    m_om.actuatorTime.enabled = m_om.actuator.checked;
     setOmActuatorTime(false);
     m_om.relayTime = kDefaultRelayTime;
     m_om.relayTimeEnabled = false;

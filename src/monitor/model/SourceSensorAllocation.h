@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
 
 // The controls of the "Sources" and "Sensors && Timers" pages that claim controller channels, and
@@ -147,7 +148,17 @@ public:
 private:
     void warn(IoTable table, const std::string& owner);
     std::vector<int> rewrite(IoTable table, const std::string& text, int count);
-    void releaseSensorActuator(Sensor& s);
+    // Writes `text` into `count` rows of `table` (rows it held are given back first) and shows the
+    // rows in `labels`, the rest cleared; when too few rows are free it warns for `owner` and
+    // changes nothing.
+    bool claim(IoTable table, const std::string& text, int count, const std::string& owner,
+               std::span<Label> labels);
+    // Gives back the rows of `table` holding `text` and clears `labels`.
+    void release(IoTable table, const std::string& text, std::span<Label> labels);
+    void claimSensorActuator(int m);
+    // One relay for a checked box, given back for a cleared one; false when refused.
+    bool holdRelay(bool checked, const std::string& text, const std::string& owner, Label& label);
+    void releaseSensorActuator(int m);
 
     IoAssignmentTables& m_io;
     std::array<Source, kSources> m_sources;

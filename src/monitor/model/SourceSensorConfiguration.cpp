@@ -4,6 +4,7 @@
 #include "common/NumberFormat.h"
 #include "link/OpcCatalogue.h"
 #include "monitor/model/Clock.h"
+#include "monitor/model/FileBusyGuard.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/SensorTimerRules.h"
 #include "monitor/model/SourceSensorAllocation.h"
@@ -324,12 +325,7 @@ bool SourceSensorConfiguration::save(const fs::path& file, const std::string& pl
     std::vector<TSourceSensorRecord> readBack;
     {
         // The stamp jobs rewrite the same file; they wait while it is read.
-        struct Busy
-        {
-            MonitorState& s;
-            explicit Busy(MonitorState& state) : s(state) { s.DMFileBusy = true; }
-            ~Busy() { s.DMFileBusy = false; }
-        } busy(m_state);
+        const FileBusyGuard busy(m_state);
         readBack = readSourceSensorFile(file);
     }
     build(readBack, file, plantName);

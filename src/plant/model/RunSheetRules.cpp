@@ -158,6 +158,50 @@ void clearSignalAnalysisResults(RunSheetModel& model, int row)
     clearRow(model.F1Book4, row, SignalCol::FirstResult, SignalCol::LastResult);
 }
 
+void clearSignalPrediction(RunSheetModel& model, int row)
+{
+    for (int col : {BasicCol::Qwot, BasicCol::SignalStart, BasicCol::SignalEnd})
+        model.F1Book1.clearCell(row, col);
+    clearResults(model, row);
+}
+
+void writeLayerFigures(RunSheetModel& model, int row, const LayerWatch::Figures& figures)
+{
+    GridSheet& term = model.F1Book3;
+    GridSheet& signal = model.F1Book4;
+    if (figures.turns) {
+        const LayerWatch::TurnFigures& f = *figures.turns;
+        term.setNumber(row, 3, f.cycles);
+        auto put = [&](int col, const std::optional<double>& v) {
+            if (v)
+                term.setNumber(row, col, *v);
+            else
+                term.clearCell(row, col);
+        };
+        put(6, f.lastMin);
+        put(7, f.lastMax);
+        if (f.relative) {
+            GridSheet::CellStyle style;
+            style.hasTextColor = true;
+            style.textColor = f.relativeColor;
+            style.bold = true;
+            style.pointSize = 9;
+            term.setCellStyle(row, 8, style);
+            term.setText(row, 8, LayerWatch::relativeText(*f.relative));
+        } else {
+            term.clearCell(row, 8);
+        }
+        signal.setNumber(row, SignalCol::FirstResult, f.tsv);
+    }
+    for (int w = 0; w < 3; ++w) {
+        const int col = SignalCol::FirstResult + 1 + w;
+        if (figures.tsc[w])
+            signal.setNumber(row, col, *figures.tsc[w]);
+        else
+            signal.clearCell(row, col);
+    }
+}
+
 double quarterWaveThickness(double wavelengthNm, double n)
 {
     return wavelengthNm / (4.0 * n);

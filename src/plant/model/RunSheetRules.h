@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plant/model/LayerWatch.h"
 #include "plant/model/RunSheetModel.h"
 
 #include <optional>
@@ -22,6 +23,13 @@ struct RunSheetRuleResult
 // signal-analysis results (OM Signal Analysis columns 6 to 9).
 void clearTerminationResults(RunSheetModel& model, int row);
 void clearSignalAnalysisResults(RunSheetModel& model, int row);
+// Empties a layer's predicted signal: QWOT, start and end signal (Basic Setup) and both results.
+void clearSignalPrediction(RunSheetModel& model, int row);
+// Writes a layer's figures: cycles, last minimum and maximum and Relative (bold, 9 points, in its
+// colour) into Layer Termination columns 3, 6, 7 and 8, TSV and the three TSC into OM Signal
+// Analysis columns 6 to 9; a figure not found empties its cell. Without turning points only the
+// TSC cells change.
+void writeLayerFigures(RunSheetModel& model, int row, const LayerWatch::Figures& figures);
 
 // The quarter-wave physical thickness [nm] at a wavelength [nm] for the index n: wavelength / (4 n).
 double quarterWaveThickness(double wavelengthNm, double n);

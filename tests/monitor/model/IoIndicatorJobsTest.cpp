@@ -110,6 +110,9 @@ TEST(PlantFunctionIndicators, ButtonsFollowTheOutputOrRelayOfTheirFunction)
     io.write(IoTable::Outputs, 6, "User Output 2", IoTextKind::Pick);
     io.write(IoTable::Relays, 2, "SRC 4 Shutter", IoTextKind::Setup);
     io.write(IoTable::Relays, 3, "Gas 1 On/Off", IoTextKind::Setup);
+    // The last channel of each table.
+    io.write(IoTable::Outputs, 32, "User Output 1", IoTextKind::Pick);
+    io.write(IoTable::Relays, 15, "SRC 1 Shutter", IoTextKind::Setup);
     control.MapManualPanelInputs(io);
     std::string layerSource = "4";
     PlantFunctionIndicators functions(rig.state.Items, rig.leds, control, rig.scheduler,
@@ -121,11 +124,16 @@ TEST(PlantFunctionIndicators, ButtonsFollowTheOutputOrRelayOfTheirFunction)
     rig.deliver(103, "True"); // REL 2
     rig.deliver(58, "True");  // OUT 5: MFC 1 by its output
     rig.deliver(62, "True");  // OUT 9: no function of the panel
+    rig.deliver(85, "True");  // OUT 32
+    rig.deliver(116, "True"); // REL 15
     rig.clock.advance(rig.scheduler, 400ms);
     EXPECT_EQ(control.color(ManualButton::Src4SBtn), ManualButtonColor::Green);
     EXPECT_EQ(control.color(ManualButton::MFC1Btn), ManualButtonColor::Green);
     EXPECT_EQ(control.color(ManualButton::User2Btn), ManualButtonColor::Red);
-    EXPECT_FALSE(rig.leds.OutputDirty[9] || rig.leds.RelayDirty[2]);
+    EXPECT_EQ(control.color(ManualButton::User1Btn), ManualButtonColor::Green);
+    EXPECT_EQ(control.color(ManualButton::Src1SBtn), ManualButtonColor::Green);
+    EXPECT_FALSE(rig.leds.OutputDirty[9] || rig.leds.RelayDirty[2] || rig.leds.OutputDirty[32] ||
+                 rig.leds.RelayDirty[15]);
     EXPECT_GE(repaints, 1);
 
     // Gas 1 on an output and a relay: the one that changed last.
