@@ -59,6 +59,11 @@ protected:
         ASSERT_TRUE(runUntil([&] { return menu->isVisible(); }, 2000));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
+    // The colour a manual-panel button is drawn in.
+    static QColor colourOf(ManualSourcePanel& panel, const char* button)
+    {
+        return panel.button(button)->palette().color(QPalette::Button);
+    }
     static void clickArrow(QSpinBox* box)
     {
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 4));
@@ -141,6 +146,10 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     clickButton(power);
     ASSERT_TRUE(runUntil([&] { return get("VCX-20.Flag.Power ON/OFF") == "True"; }, 5000));
     EXPECT_TRUE(panel.AVLL1->isOn());
+    // The Power button shows the source's power, the Shutter button the closed shutter's relay.
+    const QColor green(0, 255, 0), red(255, 0, 0);
+    EXPECT_TRUE(runUntil([&] { return colourOf(panel, "XPB11") == green; }, 5000));
+    EXPECT_EQ(colourOf(panel, "XPB15"), red);
     QSpinBox* powerRequest = panel.upDown("UD3");
     ASSERT_TRUE(runUntil([&] { return powerRequest->isEnabled(); }, 5000));
     for (int click = 0; click < 20; ++click) {
@@ -160,6 +169,7 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     clickButton(panel.button("XPB15"));
     ASSERT_TRUE(runUntil([&] { return get("VCX-20.Flag.Source 1 Shutter") == "True"; }, 5000));
     EXPECT_EQ(get(relayItem), "True");
+    EXPECT_TRUE(runUntil([&] { return colourOf(panel, "XPB15") == green; }, 5000));
     LedIndicator* relayLed = monitor->ioStatusPage->RLED[kShutterRelay - 1];
     LedIndicator* inPosition = monitor->ioStatusPage->ILED[3];
     EXPECT_TRUE(watchIoStatus(monitor, [&] { return relayLed->isOn() && inPosition->isOn(); }, "shutter-open"));
@@ -206,6 +216,7 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     ASSERT_TRUE(runUntil([&] { return get("VCX-20.Flag.Power ON/OFF") == "False"; }, 5000));
     EXPECT_FALSE(panel.AVLL1->isOn());
     EXPECT_EQ(panel.text("SrcPower"), "0.0");
+    EXPECT_TRUE(runUntil([&] { return colourOf(panel, "XPB11") == red; }, 5000));
     EXPECT_TRUE(runUntil([&] { return number(g0(20)) == 0.0 && number(g0(11)) == 0.0; }, 5000))
         << "power " << get(g0(20)) << " rate " << get(g0(11));
     const double held = number(g0(12));

@@ -73,6 +73,8 @@ void PlantFunctionIndicators::outputTick()
 
 void PlantFunctionIndicators::relayTick()
 {
+    if (readSourceButtons)
+        readSourceButtons(SourceButtons);
     bool changed = false;
     const ManualPanelMap& map = m_control.map();
     for (int n = 1; n <= 15; ++n) {
@@ -93,6 +95,8 @@ void PlantFunctionIndicators::relayTick()
             panel.shutterColor =
                 m_control.color(static_cast<ManualButton>(static_cast<int>(ManualButton::Src1SBtn) + source[0] - '1'));
     }
+    if (showSourceButtons)
+        showSourceButtons(panel);
     if (changed && onColorsChanged)
         onColorsChanged();
 }
