@@ -107,8 +107,8 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
     TempFolder work("e2emanual");
-    // 5 A/s per percent of power, and a crucible that takes 8 s of simulated time to move.
-    const auto sim = startSimulator(work.path(), {"--manual-rate-per-pct", "5", "--crucible-move-ms", "8000"});
+    // 5 A/s per percent of power, and a crucible that takes 15 s of simulated time (3 s) to move.
+    const auto sim = startSimulator(work.path(), {"--manual-rate-per-pct", "5", "--crucible-move-ms", "15000"});
     ASSERT_NE(sim, nullptr);
     connectAndUpload(monitor);
     if (HasFatalFailure())
@@ -160,6 +160,9 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
         << get("VCX-20.Float.Power Request (%)");
     EXPECT_EQ(panel.text("SrcPower"), "2.0");
     EXPECT_TRUE(runUntil([&] { return number(g0(20)) == 2.0; }, 5000)) << "source power " << get(g0(20));
+    // The crystal page's read-outs of the controller's rate and source power.
+    EXPECT_TRUE(runUntil([&] { return panel.text("Panel37") == "2.0"; }, 5000)) << panel.text("Panel37");
+    EXPECT_EQ(panel.text("Panel35"), "0.0");
     // With the shutter closed the crystal sees nothing.
     EXPECT_EQ(number(g0(12)), 0.0);
 
@@ -176,6 +179,7 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     EXPECT_EQ(monitor->ioStatusPage->RL[kShutterRelay - 1]->text(), QStringLiteral("SRC 1 Shutter"));
     EXPECT_TRUE(runUntil([&] { return number(g0(12)) > 0.0 && number(g0(11)) == 10.0; }, 5000))
         << "rate " << get(g0(11));
+    EXPECT_TRUE(runUntil([&] { return panel.text("Panel35") == "10.0"; }, 5000)) << panel.text("Panel35");
     double shown = 0.0;
     EXPECT_TRUE(runUntil([&] { return parseNumber(panel.text("Panel36"), shown) && shown > 0.0; }, 5000))
         << panel.text("Panel36");
@@ -219,6 +223,8 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     EXPECT_TRUE(runUntil([&] { return colourOf(panel, "XPB11") == red; }, 5000));
     EXPECT_TRUE(runUntil([&] { return number(g0(20)) == 0.0 && number(g0(11)) == 0.0; }, 5000))
         << "power " << get(g0(20)) << " rate " << get(g0(11));
+    EXPECT_TRUE(runUntil([&] { return panel.text("Panel35") == "0.0" && panel.text("Panel37") == "0.0"; }, 5000))
+        << panel.text("Panel35") << " " << panel.text("Panel37");
     const double held = number(g0(12));
     runUntil([] { return false; }, 500);
     EXPECT_EQ(number(g0(12)), held);
