@@ -6,6 +6,7 @@
 #include "common/FileIo.h"
 
 #include "support/TempFolder.h"
+#include "support/ZipMemberText.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -103,25 +104,6 @@ TEST(ErrorAnalysisFile, CountMismatchMessageNamesBothCounts)
               "1 layer. Operation Canceled.");
 }
 
-// The text of one member of an .xlsx (a ZIP archive).
-std::string memberText(const fs::path& xlsx, const char* member)
-{
-    int error = 0;
-    zip_t* archive = zip_open(xlsx.c_str(), ZIP_RDONLY, &error);
-    if (!archive)
-        return {};
-    std::string text;
-    if (zip_file_t* file = zip_fopen(archive, member, 0)) {
-        char buffer[4096];
-        zip_int64_t n = 0;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(n));
-        zip_fclose(file);
-    }
-    zip_close(archive);
-    return text;
-}
-
 TEST(Workbook, WritesTextsNumbersFormatsAndWidths)
 {
     TempFolder folder("xlsx");
@@ -141,14 +123,14 @@ TEST(Workbook, WritesTextsNumbersFormatsAndWidths)
     sheet.setNumber(3, 2, 73.98, "73.98", style(false, CellAlign::General, "0.00"));
     writeWorkbook(path, book);
 
-    const std::string strings = memberText(path, "xl/sharedStrings.xml");
+    const std::string strings = zipMemberText(path, "xl/sharedStrings.xml");
     EXPECT_NE(strings.find("A rather long title of the export"), std::string::npos);
     EXPECT_NE(strings.find("0.250"), std::string::npos);
-    const std::string cells = memberText(path, "xl/worksheets/sheet1.xml");
+    const std::string cells = zipMemberText(path, "xl/worksheets/sheet1.xml");
     EXPECT_NE(cells.find("<v>73.98</v>"), std::string::npos);
     EXPECT_NE(cells.find("<col "), std::string::npos);
-    EXPECT_NE(memberText(path, "xl/styles.xml").find("formatCode=\"0.00\""), std::string::npos);
-    EXPECT_NE(memberText(path, "xl/workbook.xml").find("name=\"Errors\""), std::string::npos);
+    EXPECT_NE(zipMemberText(path, "xl/styles.xml").find("formatCode=\"0.00\""), std::string::npos);
+    EXPECT_NE(zipMemberText(path, "xl/workbook.xml").find("name=\"Errors\""), std::string::npos);
 
     const auto widths = sheet.autoFitWidths();
     EXPECT_GT(widths.at(0), 33.0);

@@ -25,11 +25,13 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/FreeTcpPort.h"
+#include "support/MonitorTestHost.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/PtyPair.h"
 #include "support/RunSheetFixture.h"
 #include "support/ScaledClock.h"
 #include "support/SimulatorProcess.h"
+#include "support/WindowClicks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,37 +54,7 @@
 // Simulated time runs this many times faster than real time, for the simulator and the monitor.
 inline constexpr double kTimeScale = 5.0;
 
-// Answers every password dialog with the pairs in turn (the last one repeats).
-struct PasswordAnswers
-{
-    std::vector<std::pair<QString, QString>> pairs;
-    int shown = 0;
-    ModalRunnerScope scope{[this](QDialog& dialog) {
-        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-        if (password == nullptr)
-            return int(QDialog::Rejected);
-        dialog.show();
-        const auto& pair = pairs[std::min<std::size_t>(std::size_t(shown), pairs.size() - 1)];
-        ++shown;
-        QTest::keyClicks(password->UserName, pair.first);
-        QTest::keyClicks(password->Password, pair.second);
-        QTest::mouseClick(password->OkButton, Qt::LeftButton);
-        return dialog.result();
-    }};
-};
-
-inline const std::pair<QString, QString> kUser{"USER1", "user1"};
-
-inline void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
-
-inline void clickButton(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
+inline const std::pair<QString, QString> kUser = kUserPair;
 
 // One layer's end as the simulator's trace gives it.
 struct TracedLayer
@@ -201,13 +173,8 @@ protected:
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = uniqueSocketName("e2ecompanion").toStdString();
-            host.controllerProbePort = probePort;
+            MonitorWindowHost host =
+                monitorTestHost(*form, clock, socket, uniqueSocketName("e2ecompanion"), probePort);
             host.makeSerialPort = [this]() -> std::unique_ptr<SerialPort> {
                 if (pty.second().isEmpty())
                     return std::make_unique<FakeSerialPort>();

@@ -66,7 +66,7 @@ MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_s
     JvXPPB1->setRange(0, 1000);
     JvXPPB1->setValue(0);
     JvXPPB1->setTextVisible(false);
-    grid->addWidget(JvXPPB1, row++, 0, 1, 4);
+    grid->addWidget(JvXPPB1, row++, 0, 1, 5);
     for (int k = 1; k <= 4; ++k) {
         auto* led = new LedIndicator(box);
         led->setObjectName(QStringLiteral("JvLED%1").arg(k));
@@ -79,7 +79,14 @@ MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_s
         m_labels[f]->setText(QStringLiteral("0000000"));
         m_labels[life]->setText(QStringLiteral("00.0"));
         grid->addWidget(m_labels[f], row, 2);
-        grid->addWidget(m_labels[life], row++, 3);
+        grid->addWidget(m_labels[life], row, 3);
+        // The head's position and its number of positions ("2-6"); "0-0" until the controller
+        // holds the computer's sensor configuration.
+        const std::string position = "Label" + std::to_string(4 + k);
+        m_labels[position] = valuePanel(position, box);
+        m_labels[position]->setText(QStringLiteral("0-0"));
+        m_labels[position]->setEnabled(false);
+        grid->addWidget(m_labels[position], row++, 4);
     }
     addRow(QStringLiteral("Pressure [Torr] / Gas Flow [sccm]"), {"Pressure", "Gas1F", "Gas2F"});
     addRow(QStringLiteral("Source 1-3 Control [Volt]"), {"S1C", "S2C", "S3C"});

@@ -173,7 +173,7 @@ public:
     void showControllerSimulation(bool simulation) override;
     void showControllerStop() override {}
     void clearManualTarget() override;
-    void showSensorPosition(int, const std::string&, bool) override {}
+    void showSensorPosition(int sensor, const std::string& text, bool enabled) override;
     void enableCrystalSwitch(int sensor, bool enabled) override;
 
     // --- LinkDisplay ------------------------------------------------------------------------------

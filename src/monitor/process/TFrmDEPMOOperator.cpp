@@ -265,6 +265,16 @@ void TFrmDEPMO::clearManualTarget()
         manualEntryPanel->clearTarget();
 }
 
+void TFrmDEPMO::showSensorPosition(int sensor, const std::string& text, bool enabled)
+{
+    if (m_loopView == nullptr)
+        return;
+    if (QLabel* label = m_loopView->label("Label" + std::to_string(4 + sensor))) {
+        label->setText(QString::fromStdString(text));
+        label->setEnabled(enabled);
+    }
+}
+
 void TFrmDEPMO::enableCrystalSwitch(int sensor, bool enabled)
 {
     if (crystalControls != nullptr)

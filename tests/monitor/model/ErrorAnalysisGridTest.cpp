@@ -8,6 +8,7 @@
 #include "monitor/model/MonitorProcessModel.h"
 
 #include "support/TempFolder.h"
+#include "support/ZipMemberText.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -283,24 +284,6 @@ TEST(ErrorAnalysisGrid, RefusedFilesChangeNothing)
     EXPECT_EQ(one.g().number(1, 8), 50.5);
 }
 
-std::string memberText(const fs::path& xlsx, const char* member)
-{
-    int error = 0;
-    zip_t* archive = zip_open(xlsx.c_str(), ZIP_RDONLY, &error);
-    if (!archive)
-        return {};
-    std::string text;
-    if (zip_file_t* file = zip_fopen(archive, member, 0)) {
-        char buffer[4096];
-        zip_int64_t n = 0;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(n));
-        zip_fclose(file);
-    }
-    zip_close(archive);
-    return text;
-}
-
 TEST(ErrorAnalysisGrid, ExportHoldsTheLayersLastFirst)
 {
     ErrorRun run(kThreeLayers);
@@ -329,7 +312,7 @@ TEST(ErrorAnalysisGrid, ExportHoldsTheLayersLastFirst)
     TempFolder folder("xlsx");
     const fs::path path = folder.path() / "AR-Coat.xlsx";
     writeWorkbook(path, book);
-    const std::string strings = memberText(path, "xl/sharedStrings.xml");
+    const std::string strings = zipMemberText(path, "xl/sharedStrings.xml");
     for (const char* s : {"AR-Coat", "Thickness [nm]", "Delta Th [nm]", "80.250", "-3.750", "73.98"})
         EXPECT_NE(strings.find(s), std::string::npos) << s;
     EXPECT_LT(strings.find("80.250"), strings.find("101.500"));

@@ -1,6 +1,6 @@
 #include "monitor/model/OpticalPageFeed.h"
 
-#include "MonitorFakes.h"
+#include "OpticalLayerRig.h"
 
 #include "common/NumberFormat.h"
 
@@ -25,52 +25,19 @@ namespace {
 // An optical layer of two quarter waves with 240 reference samples (window 36, short fit 12): the
 // signal rises from 30 % to its maximum 70 % at 60 s and falls again; Cycles 1 on L Max. The
 // page feed is handed every fit and every evaluation as the window would be.
-struct PageRig
+struct PageRig : OpticalLayerRig
 {
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay seqDisplay;
-    CommandSequencer seq{state, scheduler, clients, seqDisplay};
-    MonitorProcessModel process = newMonitorProcessModel();
-    OpticalMonitorJobs jobs{state,
-                            scheduler,
-                            clock,
-                            process,
-                            seq,
-                            [] { return std::string("Deposit - OM Test"); },
-                            [] { return false; }};
     OpticalPageFeed feed;
     ChartAxis signalAxis{0.0, 100.0, 10.0};
     std::vector<OpticalPageUpdate> fits, evaluations;
 
     PageRig()
     {
-        state.OMTestMode = true;
-        state.OMStabilityFactor = 0.988;
-        state.MaxPDP = 190;
         LayerRunState& l = state.Layer;
-        l.CurrentLayer = 1;
-        l.OMSampleTick = 1;
-        l.LayerStartSignal = 30.0;
-        l.OMSlopeLimit = 100.0;
-        l.FullFitSlopeInUse = l.ShortFitSlopeInUse = true;
         for (int k = 0; k < 240; ++k) {
             l.Reference.timeMs.push_back(500.0 * k);
             l.Reference.signal.push_back(signalAt(500 * k));
         }
-        l.OMReferenceCount = 240;
-        auto& sheet = process.runSheet;
-        sheet.F1Book1.setNumber(1, BasicCol::CrystalThickness, 1.5);
-        sheet.F1Book1.setNumber(1, BasicCol::Qwot, 2.0);
-        sheet.F1Book3.setNumber(1, 3, 1);
-        sheet.F1Book3.setText(1, 7, "x");
-        sheet.F1Book3.setNumber(1, 8, 90);
-        sheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
         jobs.onFit = [this] {
             fits.push_back(feed.fitTick(jobs.lastFit(), jobs.fit().fit(), state.Layer,
                                         state.Layer.OMSampleTick - 1, state.Status.OMSignal, signalAxis));
@@ -80,22 +47,6 @@ struct PageRig
         jobs.onEvaluation = [this] {
             evaluations.push_back(feed.evaluationTick(jobs.lastTermination(), state.TermSignal));
         };
-    }
-
-    static double signalAt(std::int64_t ms)
-    {
-        return 50.0 - 20.0 * std::cos(std::numbers::pi * ms / 60000.0);
-    }
-
-    // 200 ms deposit ticks until the layer ends or `untilMs` of deposition.
-    void deposit(std::int64_t untilMs)
-    {
-        while (state.Status.DepositTimer < untilMs && !scheduler.isEnabled(CommandSequencer::kTerminateJob)) {
-            clock.advance(scheduler, 200ms);
-            state.Status.DepositTimer += 200;
-            state.Status.OMSignal = signalAt(state.Status.DepositTimer);
-            jobs.evaluate(true);
-        }
     }
 };
 

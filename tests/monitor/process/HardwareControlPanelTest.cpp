@@ -24,6 +24,9 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
+#include "support/WindowClicks.h"
+#include "OneSourceMachineFixture.h"
+#include "support/MonitorTestHost.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -36,74 +39,26 @@
 
 namespace {
 
-void clickTab(QTabWidget* pages, int index)
+// The machine's second user output named "Chiller" (read at the program's start); its assignment
+// has source 2's shutter on relay 3, user output 2 on output 6 and user input 2 on input 4.
+std::vector<TSourceSensorRecord> chillerAssignment()
 {
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    std::vector<TSourceSensorRecord> records(32);
+    records[2].RelayFunction = "SRC 2 Shutter";
+    records[5].OutputFunction = "User Output 2";
+    records[3].InputFunction = "User Input 2";
+    return records;
 }
 
-// A program folder with a default monitor machine, a running simulator with a heartbeat, and
-// the main window over them.
-class HardwareControlPanelTest : public ::testing::Test
+class HardwareControlPanelTest : public OneSourceMachineFixture
 {
 protected:
     HardwareControlPanelTest()
+        : OneSourceMachineFixture("manual", chillerAssignment(), [](SettingsFile& s) {
+              s.setText(SettingsSlot::FirstUserOutputName + 1, "Chiller");
+          })
     {
-        environment.programFolder = folder.root();
-        // The second user output's name, read at the program's start.
-        changeSettingsFile(
-            std::filesystem::path(folder.root().toStdString()) / "zavi" / "Stvuinf" / "Stvuinf.svx",
-            [](SettingsFile& s) { s.setText(SettingsSlot::FirstUserOutputName + 1, "Chiller"); });
-        form = std::make_unique<TMainForm>(environment);
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        MachineConfigData machine;
-        machine.opticalMonitor = "No";
-        machine.sources.push_back({"Gun 1", "MAT1", 0x0000FF, 1.0, 1.0});
-        writeMachineConfigRecords(f.MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
-        writeMonitorMaterial(f.DM_MaterialFilesFolder + "MAT1", newMonitorMaterialRecords());
-        std::filesystem::create_directories(f.DMMC_FilesFolder);
-        // The machine's assignment on the monitor's side: Connect loads it from this file.
-        std::vector<TSourceSensorRecord> records(32);
-        records[2].RelayFunction = "SRC 2 Shutter";
-        records[5].OutputFunction = "User Output 2";
-        records[3].InputFunction = "User Input 2";
-        writeSourceSensorFile(f.DMMC_FilesFolder + "M1.ssf", records);
-        changeSettingsFile(settingsFilePath(),
-                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = uniqueSocketName("companion").toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
     }
-
-    std::string get(const std::string& id) const
-    {
-        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
-            .output.trimmed()
-            .toStdString();
-    }
-    void set(const std::string& id, const std::string& value) const
-    {
-        SimulatorProcess::controlRun({"set", QString::fromStdString(id), QString::fromStdString(value)},
-                                     socket);
-    }
-
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    WallClock clock;
-    QString socket = uniqueSocketName("manual");
-    std::uint16_t probePort = 0;
 };
 
 TEST_F(HardwareControlPanelTest, ConnectMapsThePanelAndClicksSwitchTheSimulatorsRelaysAndOutputs)
@@ -179,18 +134,9 @@ TEST_F(HardwareControlPanelTest, ConnectMapsThePanelAndClicksSwitchTheSimulators
     // Closing while linked asks for a user pair.
     int asked = 0;
     {
-        ModalRunnerScope answers{[&](QDialog& dialog) {
-            auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-            if (password == nullptr)
-                return int(QDialog::Rejected);
-            ++asked;
-            dialog.show();
-            QTest::keyClicks(password->UserName, "USER1");
-            QTest::keyClicks(password->Password, "user1");
-            QTest::mouseClick(password->OkButton, Qt::LeftButton);
-            return dialog.result();
-        }};
+        PasswordAnswers answers{{kUserPair}};
         monitor->closeWindow();
+        asked = answers.shown;
     }
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(form->registry().childCount(), 0);

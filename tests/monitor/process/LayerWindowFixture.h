@@ -15,6 +15,8 @@
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/WindowClicks.h"
+#include "support/MonitorTestHost.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,12 +25,6 @@
 
 #include <filesystem>
 #include <memory>
-
-inline void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
 
 // The main window over a program folder whose default monitor machine M1 (optical monitoring) has
 // the source material SiO2 with a monitor material; openMonitor() opens the monitor window.
@@ -52,14 +48,8 @@ protected:
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &wallClock;
-            host.menus = form.get();
-            host.controllerSocketName = uniqueSocketName("nolink").toStdString();
-            host.companionSocketName = uniqueSocketName("nocompanion").toStdString();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
+            return monitorTestHost(*form, wallClock, uniqueSocketName("nolink"),
+                                   uniqueSocketName("nocompanion"));
         });
     }
 

@@ -21,6 +21,7 @@
 #include "support/FakeSerialPort.h"
 #include "support/LogArchiveFixture.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/MonitorTestHost.h"
 
 #include <QChart>
 #include <QComboBox>
@@ -74,14 +75,7 @@ protected:
             for (std::size_t i = 0; i < 19; ++i)
                 s.setFlag(SettingsSlot::FirstDataLogSeriesPlot + i, true);
         });
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
+        registerDepositionMonitor(form->registry(), [this] { return monitorTestHost(*form, clock); });
     }
 
     fs::path archivePath() const { return fs::path(dataFolders().LogFolder) / "VCX20DL.dml"; }

@@ -20,6 +20,9 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
+#include "support/WindowClicks.h"
+#include "OneSourceMachineFixture.h"
+#include "support/MonitorTestHost.h"
 
 #include "monitor/model/IoAssignmentTables.h"
 #include "monitor/model/ManualSourceControl.h"
@@ -189,60 +192,10 @@ TEST(ManualSourcePanel, ShutterWithoutARelayTellsTheOperator)
 
 namespace {
 
-// A program folder with a default monitor machine, a running simulator with a heartbeat, and
-// the main window over them.
-class ManualSourceSimulatorTest : public ::testing::Test
+class ManualSourceSimulatorTest : public OneSourceMachineFixture
 {
 protected:
-    ManualSourceSimulatorTest()
-    {
-        environment.programFolder = folder.root();
-        form = std::make_unique<TMainForm>(environment);
-        // The menu timer's configuration check needs the configuration upload; the test stands in.
-        form->Timer1->setEnabled(false);
-        form->show();
-        const DataFolders& f = dataFolders();
-        MachineConfigData machine;
-        machine.opticalMonitor = "No";
-        machine.sources.push_back({"Gun 1", "MAT1", 0x0000FF, 1.0, 1.0});
-        writeMachineConfigRecords(f.MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
-        writeMonitorMaterial(f.DM_MaterialFilesFolder + "MAT1", newMonitorMaterialRecords());
-        std::filesystem::create_directories(f.DMMC_FilesFolder);
-        writeSourceSensorFile(f.DMMC_FilesFolder + "M1.ssf", std::vector<TSourceSensorRecord>(32));
-        changeSettingsFile(settingsFilePath(),
-                           [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = uniqueSocketName("companion").toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
-    }
-
-    std::string get(const std::string& id) const
-    {
-        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
-            .output.trimmed()
-            .toStdString();
-    }
-    void set(const std::string& id, const std::string& value) const
-    {
-        SimulatorProcess::controlRun({"set", QString::fromStdString(id), QString::fromStdString(value)},
-                                     socket);
-    }
-
-    ProgramFolderCopy folder;
-    RecordingMessageResponder messages;
-    MainFormEnvironment environment;
-    std::unique_ptr<TMainForm> form;
-    WallClock clock;
-    QString socket = uniqueSocketName("manualsource");
-    std::uint16_t probePort = 0;
+    ManualSourceSimulatorTest() : OneSourceMachineFixture("manualsource") {}
 };
 
 void clickArrow(QSpinBox* box)
@@ -334,16 +287,7 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     for (const QString& text : messages.texts())
         ADD_FAILURE() << "message: " << text.toStdString();
 
-    ModalRunnerScope answers{[&](QDialog& dialog) {
-        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-        if (password == nullptr)
-            return int(QDialog::Rejected);
-        dialog.show();
-        QTest::keyClicks(password->UserName, "USER1");
-        QTest::keyClicks(password->Password, "user1");
-        QTest::mouseClick(password->OkButton, Qt::LeftButton);
-        return dialog.result();
-    }};
+    PasswordAnswers answers{{kUserPair}};
     monitor->closeWindow();
 }
 

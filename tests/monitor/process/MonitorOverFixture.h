@@ -15,6 +15,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/RunSheetFixture.h"
 #include "support/SimulatorProcess.h"
+#include "support/MonitorTestHost.h"
 
 #include <filesystem>
 #include <functional>
@@ -46,14 +47,8 @@ protected:
                                   fs::copy_options::overwrite_existing);
         m_folders = f;
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.controllerProbePort = probePort;
-            host.companionSocketName = uniqueSocketName("companion").toStdString();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+            MonitorWindowHost host =
+                monitorTestHost(*form, clock, socket, uniqueSocketName("companion"), probePort);
             if (adjustHost)
                 adjustHost(host);
             return host;

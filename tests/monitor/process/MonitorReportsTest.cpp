@@ -21,6 +21,8 @@
 #include "support/FakeSerialPort.h"
 #include "support/LogArchiveFixture.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/MonitorTestHost.h"
+#include "support/ZipMemberText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,24 +42,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string memberText(const fs::path& xlsx, const char* member)
-{
-    int error = 0;
-    zip_t* archive = zip_open(xlsx.c_str(), ZIP_RDONLY, &error);
-    if (!archive)
-        return {};
-    std::string text;
-    if (zip_file_t* file = zip_fopen(archive, member, 0)) {
-        char buffer[4096];
-        zip_int64_t n = 0;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(n));
-        zip_fclose(file);
-    }
-    zip_close(archive);
-    return text;
-}
 
 void writeData(const fs::path& path, const std::vector<TDataLogRecord>& records)
 {
@@ -105,14 +89,7 @@ protected:
         form = std::make_unique<TMainForm>(environment);
         form->Timer1->setEnabled(false);
         form->show();
-        registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
-        });
+        registerDepositionMonitor(form->registry(), [this] { return monitorTestHost(*form, clock); });
         const DataFolders& f = dataFolders();
         fs::create_directories(f.LogDataFolder);
         fs::create_directories(f.LogEventFolder);
@@ -216,11 +193,11 @@ TEST_F(MonitorReportsTest, BrowserListsRunsOpensOneAndItsDataLogExports)
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], dataFolders().ExportFolder + "AR2 D-3-7-09 T-14-05-09 Data Log.xlsx");
-    const std::string strings = memberText(opened[0], "xl/sharedStrings.xml");
+    const std::string strings = zipMemberText(opened[0], "xl/sharedStrings.xml");
     for (const char* text : {"AR2 D-3-7-09 T-14-05-09", "Chamber Press [Torr]", "COMM VCX-20", "2.50E-6", "4.50E-6",
                              "15:07:14", "07.03.2009", "RUN 1"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;
-    const std::string events = memberText(opened[1], "xl/sharedStrings.xml");
+    const std::string events = zipMemberText(opened[1], "xl/sharedStrings.xml");
     for (const char* text : {"Process Time", "Deposit", "00:00:05"})
         EXPECT_NE(events.find(text), std::string::npos) << text;
     EXPECT_TRUE(pages.StatusBar2->text().isEmpty());

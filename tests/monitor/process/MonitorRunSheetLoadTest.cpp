@@ -28,6 +28,7 @@
 #include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/WindowClicks.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -54,27 +55,6 @@ class PassingTest final : public RunSheetTestRunner
 public:
     RunSheetTestOutcome runRunSheetTest(MonitorProcessModel&) override { return {true, false, 0.4}; }
 };
-
-// Answers every password dialog with a user pair.
-struct UserAnswers
-{
-    ModalRunnerScope scope{[](QDialog& dialog) {
-        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-        if (password == nullptr)
-            return int(QDialog::Rejected);
-        dialog.show();
-        QTest::keyClicks(password->UserName, QStringLiteral("USER1"));
-        QTest::keyClicks(password->Password, QStringLiteral("user1"));
-        QTest::mouseClick(password->OkButton, Qt::LeftButton);
-        return dialog.result();
-    }};
-};
-
-void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
 
 int tabIndex(QTabWidget* pages, const QString& title)
 {
@@ -137,7 +117,7 @@ TEST_F(MonitorRunSheetLoadTest, LoadedRunSheetShowsTheProcessTableAndEverySetupP
                   fs::copy_options::overwrite_existing);
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
-    UserAnswers users;
+    PasswordAnswers users{{kUserPair}};
     clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
     ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
     QTest::mouseClick(monitor->ConnectButton, Qt::LeftButton);

@@ -29,6 +29,8 @@
 #include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/WindowClicks.h"
+#include "support/MonitorTestHost.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -51,26 +53,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers every password dialog with the pairs in turn (the last one repeats).
-struct PasswordAnswers
-{
-    std::vector<std::pair<QString, QString>> pairs;
-    int shown = 0;
-    ModalRunnerScope scope{[this](QDialog& dialog) {
-        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-        if (password == nullptr)
-            return int(QDialog::Rejected);
-        dialog.show();
-        const auto& pair = pairs[std::min<std::size_t>(std::size_t(shown), pairs.size() - 1)];
-        ++shown;
-        QTest::keyClicks(password->UserName, pair.first);
-        QTest::keyClicks(password->Password, pair.second);
-        QTest::mouseClick(password->OkButton, Qt::LeftButton);
-        return dialog.result();
-    }};
-};
-
-const std::pair<QString, QString> kUser{"USER1", "user1"};
+const std::pair<QString, QString> kUser = kUserPair;
 const std::pair<QString, QString> kAdmin{"ADMIN", "admin"};
 const std::pair<QString, QString> kService{"", AccessCodes::ServiceMasterPassword};
 
@@ -83,17 +66,6 @@ std::vector<TSourceSensorRecord> defaultRecords()
     for (std::size_t i = 0; i < 5; ++i)
         records[i].RelayTime = 1.0;
     return records;
-}
-
-void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
-
-void clickButton(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
 // A click on a check box's or radio button's indicator.
@@ -128,15 +100,8 @@ protected:
         ssf = f.DMMC_FilesFolder + "Box.ssf";
         socket = uniqueSocketName("depmocfg").toStdString();
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket;
-            host.companionSocketName = uniqueSocketName("nocompanion").toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
+            return monitorTestHost(*form, clock, QString::fromStdString(socket),
+                                   uniqueSocketName("nocompanion"), probePort);
         });
     }
 

@@ -28,6 +28,7 @@
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/WindowClicks.h"
 
 #include <QChartView>
 #include <QHeaderView>
@@ -88,16 +89,19 @@ protected:
         writeRunSheet("RS", "T", {first, second});
     }
     void open() { monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string())); }
+    // The run written and opened in the monitor, the run-sheet test's dialog put away unanswered.
+    void openRun(const std::string& firstCutoff)
+    {
+        writeRun(firstCutoff);
+        ModalRunnerScope hideTest([](QDialog& d) {
+            d.hide();
+            return 0;
+        });
+        open();
+    }
 
     TFrmDEPMO* monitor = nullptr;
 };
-
-// Clicks a page's tab.
-void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
 
 // Clicks the middle of a grid cell.
 void clickCell(GridSheetView* view, int row, int col)
@@ -112,12 +116,7 @@ void clickCell(GridSheetView* view, int row, int col)
 TEST_F(TFrmDEPMOPlotTest, PlotPageZoomsScrollsAndOpensLayerDetails)
 {
     ASSERT_NE(monitor, nullptr);
-    writeRun("Crystal");
-    ModalRunnerScope answerTest([](QDialog& d) {
-        d.hide();
-        return 0;
-    });
-    open();
+    openRun("Crystal");
     ASSERT_TRUE(monitor->runSheetLoaded());
     MonitorPlotPage* plot = monitor->plotPage;
     ASSERT_TRUE(plot->layerHasCurve(1));
@@ -179,12 +178,7 @@ TEST_F(TFrmDEPMOPlotTest, PlotPageZoomsScrollsAndOpensLayerDetails)
 TEST_F(TFrmDEPMOPlotTest, SetupArrowsAndMaterialClicksPlotOneLayer)
 {
     ASSERT_NE(monitor, nullptr);
-    writeRun("Crystal");
-    ModalRunnerScope answerTest([](QDialog& d) {
-        d.hide();
-        return 0;
-    });
-    open();
+    openRun("Crystal");
     ASSERT_TRUE(monitor->runSheetLoaded());
     monitor->show();
     EXPECT_FALSE(monitor->JvSB2->isEnabled());
@@ -253,12 +247,7 @@ TEST_F(TFrmDEPMOPlotTest, ImagesPageAddsAndSavesAPicture)
 TEST_F(TFrmDEPMOPlotTest, PlotChartZoomsByMouseAndTheLabelButtonHidesLabelsInView)
 {
     ASSERT_NE(monitor, nullptr);
-    writeRun("Crystal");
-    ModalRunnerScope answerTest([](QDialog& d) {
-        d.hide();
-        return 0;
-    });
-    open();
+    openRun("Crystal");
     ASSERT_TRUE(monitor->runSheetLoaded());
     MonitorPlotPage* plot = monitor->plotPage;
     monitor->resize(1200, 800);
@@ -306,12 +295,7 @@ TEST_F(TFrmDEPMOPlotTest, PlotChartZoomsByMouseAndTheLabelButtonHidesLabelsInVie
 TEST_F(TFrmDEPMOPlotTest, OpticalMonitorPageShowsTheFitsAndTurningPoints)
 {
     ASSERT_NE(monitor, nullptr);
-    writeRun("Crystal");
-    ModalRunnerScope answerTest([](QDialog& d) {
-        d.hide();
-        return 0;
-    });
-    open();
+    openRun("Crystal");
     ASSERT_TRUE(monitor->runSheetLoaded());
     monitor->resize(1400, 900);
     monitor->show();

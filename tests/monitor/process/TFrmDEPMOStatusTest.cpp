@@ -31,6 +31,8 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
+#include "support/WindowClicks.h"
+#include "support/MonitorTestHost.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -47,27 +49,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
-
-// Answers every password dialog with the USER1 pair.
-struct UserPair
-{
-    ModalRunnerScope scope{[](QDialog& dialog) {
-        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-        if (password == nullptr)
-            return int(QDialog::Rejected);
-        dialog.show();
-        QTest::keyClicks(password->UserName, "USER1");
-        QTest::keyClicks(password->Password, "user1");
-        QTest::mouseClick(password->OkButton, Qt::LeftButton);
-        return dialog.result();
-    }};
-};
 
 class MonitorStatusViewsTest : public ::testing::Test
 {
@@ -87,15 +68,7 @@ protected:
         changeSettingsFile(settingsFilePath(),
                            [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = socket.toStdString();
-            host.companionSocketName = companionSocket.toStdString();
-            host.controllerProbePort = probePort;
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
+            return monitorTestHost(*form, clock, socket, companionSocket, probePort);
         });
     }
 
@@ -223,7 +196,7 @@ TEST_F(MonitorStatusViewsTest, TheIndicatorsAndTheItemListFollowTheSimulatorOnTh
     set(item(12), "1.23456");
     ASSERT_TRUE(waitUntil([&] { return cache.ItemQualities[44] == "Bad comm failur" && cache.text(12) == "1.23456"; }));
     {
-        UserPair answers;
+        PasswordAnswers answers{{kUserPair}};
         clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
     }
     ASSERT_EQ(monitor->PageControl1->currentIndex(), int(TFrmDEPMO::ConnectionsPage));
@@ -236,7 +209,7 @@ TEST_F(MonitorStatusViewsTest, TheIndicatorsAndTheItemListFollowTheSimulatorOnTh
     EXPECT_EQ(list->index(12, 4).data().toString().size(), 8); // hh:mm:ss
     EXPECT_EQ(list->index(56, 2).data().toString(), "garbage");
 
-    UserPair answers;
+    PasswordAnswers answers{{kUserPair}};
     monitor->closeWindow();
     EXPECT_EQ(form->registry().childCount(), 0);
 }
@@ -304,7 +277,7 @@ TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheWindowShowsIt
     EXPECT_EQ(read(127), loop.label("Gas2F")->text().toStdString());
 
     s.ProcessRunning = false; // a run in progress keeps the window open
-    UserPair answers;
+    PasswordAnswers answers{{kUserPair}};
     monitor->closeWindow();
 }
 

@@ -32,6 +32,7 @@
 #include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/WindowClicks.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -59,27 +60,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers every password dialog with the pair of the queue (the last one repeats) and counts them.
-struct PasswordAnswers
-{
-    std::vector<std::pair<QString, QString>> pairs;
-    int shown = 0;
-    ModalRunnerScope scope{[this](QDialog& dialog) {
-        auto* password = dynamic_cast<TFrmDMpswd*>(&dialog);
-        if (password == nullptr)
-            return int(QDialog::Rejected);
-        dialog.show();
-        const auto& pair = pairs.empty() ? std::pair<QString, QString>()
-                                         : pairs[std::min<std::size_t>(shown, pairs.size() - 1)];
-        ++shown;
-        QTest::keyClicks(password->UserName, pair.first);
-        QTest::keyClicks(password->Password, pair.second);
-        QTest::mouseClick(password->OkButton, Qt::LeftButton);
-        return dialog.result();
-    }};
-};
-
-const std::pair<QString, QString> kUser{"USER1", "user1"};
+const std::pair<QString, QString> kUser = kUserPair;
 const std::pair<QString, QString> kAdmin{"ADMIN", "admin"};
 const std::pair<QString, QString> kWrong{"USER1", "wrong"};
 
@@ -87,17 +68,6 @@ std::string joined(const std::vector<QString>& texts)
 {
     QStringList list(texts.begin(), texts.end());
     return list.join("|").toStdString();
-}
-
-void clickTab(QTabWidget* pages, int index)
-{
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
-
-void clickButton(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
 // Clicks the Options cell of an assignment grid's row and picks the item by typing its name into

@@ -9,6 +9,7 @@
 #include "monitor/runtime/SocketOpcClient.h"
 
 #include "monitor/model/MonitorFakes.h"
+#include "SimulatorLink.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
 
@@ -56,22 +57,13 @@ TEST(CommandSequencerRun, StartUploadStopAndResumeReachTheController)
             .toStdString();
     };
 
-    WallClock clock;
-    TimerScheduler scheduler(clock);
-    SchedulerTimer timer(scheduler, clock);
-    SocketOpcClient controller(OpcClientKind::Controller);
-    SocketOpcClient companion(OpcClientKind::Companion);
-    SocketOpcClient remote(OpcClientKind::Remote);
-    controller.setLocalSocketName(socket.toStdString());
-    companion.setLocalSocketName(uniqueSocketName("nocompanion").toStdString());
-    TcpProbeCheck network(static_cast<std::uint16_t>(probePort));
-    MonitorState state;
-    state.SerialLinkUp = true;
+    SimulatorLink link(socket, probePort);
+    TimerScheduler& scheduler = link.scheduler;
+    SocketOpcClient& controller = link.controller;
+    MonitorState& state = link.state;
+    MonitorJobs& jobs = link.jobs;
+    RecordingLinkDisplay& linkDisplay = link.linkDisplay;
     state.ControllerConfigured = true;
-    RecordingStatusDisplay statusDisplay;
-    RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay,
-                     linkDisplay, "127.0.0.1");
     RecordingSequencerDisplay display;
     display.sheet = "Bandpass";
     display.run = "12";

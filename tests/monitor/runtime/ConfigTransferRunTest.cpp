@@ -14,6 +14,7 @@
 #include "monitor/runtime/SocketOpcClient.h"
 
 #include "monitor/model/MonitorFakes.h"
+#include "SimulatorLink.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
 
@@ -37,21 +38,12 @@ TEST(ConfigTransferRun, UploadStampsBothSidesReadBackShowsItAndADroppedLinkLeave
     ASSERT_TRUE(sim.start());
     const int probePort = sim.reported("probe-port");
 
-    WallClock clock;
-    TimerScheduler scheduler(clock);
-    SchedulerTimer timer(scheduler, clock);
-    SocketOpcClient controller(OpcClientKind::Controller);
-    SocketOpcClient companion(OpcClientKind::Companion);
-    SocketOpcClient remote(OpcClientKind::Remote);
-    controller.setLocalSocketName(socket.toStdString());
-    companion.setLocalSocketName(uniqueSocketName("nocompanion").toStdString());
-    TcpProbeCheck network(static_cast<std::uint16_t>(probePort));
-    MonitorState state;
-    state.SerialLinkUp = true;
-    RecordingStatusDisplay statusDisplay;
-    RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay,
-                     linkDisplay, "127.0.0.1");
+    SimulatorLink link(socket, probePort);
+    WallClock& clock = link.clock;
+    TimerScheduler& scheduler = link.scheduler;
+    SocketOpcClient& controller = link.controller;
+    MonitorState& state = link.state;
+    MonitorJobs& jobs = link.jobs;
 
     IoAssignmentTables io;
     SourceSensorAllocation allocation(io);

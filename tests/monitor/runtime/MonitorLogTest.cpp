@@ -11,6 +11,7 @@
 #include "monitor/runtime/SocketOpcClient.h"
 
 #include "monitor/model/MonitorFakes.h"
+#include "SimulatorLink.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
 
@@ -47,22 +48,10 @@ TEST(MonitorLog, AMinuteOfTheSimulatorsStatesInTheScratchLogs)
     };
 
     // The link runs in real time, as in the program.
-    WallClock wallClock;
-    TimerScheduler linkScheduler(wallClock);
-    SchedulerTimer timer(linkScheduler, wallClock);
-    SocketOpcClient controller(OpcClientKind::Controller);
-    SocketOpcClient companion(OpcClientKind::Companion);
-    SocketOpcClient remote(OpcClientKind::Remote);
-    controller.setLocalSocketName(socket.toStdString());
-    companion.setLocalSocketName(uniqueSocketName("nocompanion").toStdString());
-    TcpProbeCheck network(static_cast<std::uint16_t>(sim.reported("probe-port")));
-    MonitorState state;
-    state.SerialLinkUp = true;
+    SimulatorLink link(socket, sim.reported("probe-port"));
+    SocketOpcClient& controller = link.controller;
+    MonitorState& state = link.state;
     state.DataLogMode = 3;
-    RecordingStatusDisplay statusDisplay;
-    RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs(state, linkScheduler, wallClock, controller, companion, remote, network, statusDisplay,
-                     linkDisplay, "127.0.0.1");
     controller.connectToServer();
     ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 8000));
     ASSERT_TRUE(showState("Standby"));

@@ -16,6 +16,7 @@
 
 #include "monitor/model/LayerFixture.h"
 #include "monitor/model/MonitorFakes.h"
+#include "SimulatorLink.h"
 #include "support/RunSheetFixture.h"
 #include "support/SimulatorProcess.h"
 
@@ -79,24 +80,15 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
             .toStdString();
     };
 
-    WallClock clock;
-    TimerScheduler scheduler(clock);
-    SchedulerTimer timer(scheduler, clock);
-    SocketOpcClient controller(OpcClientKind::Controller);
-    SocketOpcClient companion(OpcClientKind::Companion);
-    SocketOpcClient remote(OpcClientKind::Remote);
-    controller.setLocalSocketName(socket.toStdString());
-    companion.setLocalSocketName(uniqueSocketName("nocompanion").toStdString());
-    TcpProbeCheck network(static_cast<std::uint16_t>(probePort));
-    MonitorState state;
-    state.SerialLinkUp = true;
+    SimulatorLink link(socket, probePort);
+    WallClock& clock = link.clock;
+    TimerScheduler& scheduler = link.scheduler;
+    SocketOpcClient& controller = link.controller;
+    MonitorState& state = link.state;
+    MonitorJobs& jobs = link.jobs;
     state.ControllerConfigured = true;
     state.MonitorCalibration.MFC1Size = 100.0;
     state.MonitorCalibration.MFC2Size = 100.0;
-    RecordingStatusDisplay statusDisplay;
-    RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay,
-                     linkDisplay, "127.0.0.1");
     RecordingSequencerDisplay sequencerDisplay;
     sequencerDisplay.sheet = "RS";
     CommandSequencer sequencer(state, scheduler, jobs.clients(), sequencerDisplay);

@@ -13,6 +13,7 @@
 #include "monitor/runtime/SocketOpcClient.h"
 
 #include "monitor/model/MonitorFakes.h"
+#include "SimulatorLink.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
 
@@ -64,22 +65,13 @@ TEST(RunResetRun, ResetRestartsTheSimulatorOnItsStateFolderAndReconnects)
     ASSERT_TRUE(sim->start());
     std::unique_ptr<SimulatorProcess> restarted;
 
-    WallClock clock;
-    TimerScheduler scheduler(clock);
-    SchedulerTimer timer(scheduler, clock);
-    SocketOpcClient controller(OpcClientKind::Controller);
-    SocketOpcClient companion(OpcClientKind::Companion);
-    SocketOpcClient remote(OpcClientKind::Remote);
-    controller.setLocalSocketName(socket.toStdString());
-    companion.setLocalSocketName(uniqueSocketName("nocompanion").toStdString());
-    TcpProbeCheck network(static_cast<std::uint16_t>(sim->reported("probe-port")));
-    MonitorState state;
-    state.SerialLinkUp = true;
+    SimulatorLink link(socket, sim->reported("probe-port"));
+    WallClock& clock = link.clock;
+    TimerScheduler& scheduler = link.scheduler;
+    SocketOpcClient& controller = link.controller;
+    MonitorState& state = link.state;
+    MonitorJobs& jobs = link.jobs;
     state.ControllerConfigured = true;
-    RecordingStatusDisplay statusDisplay;
-    RecordingLinkDisplay linkDisplay;
-    MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay,
-                     linkDisplay, "127.0.0.1");
     RecordingSequencerDisplay sequencerDisplay;
     CommandSequencer sequencer(state, scheduler, jobs.clients(), sequencerDisplay);
     const DataFolders folders = deriveDataFolders(logs.path());

@@ -1,0 +1,258 @@
+// Co-deposited layers against the controller simulator: the monitor uploads the second and third
+// material and the crystal roles, the controller ends each layer by its termination on the whole
+// film, and the data log records every source's rate. A six-position carousel on sensor 1 is
+// switched from the crystal page while such a layer is stopped.
+#include "MonitorSimulatorFixture.h"
+
+#include "link/OpcCatalogue.h"
+#include "monitor/model/LogReader.h"
+#include "monitor/process/CrystalMonitorControls.h"
+#include "monitor/process/MonitorLoopView.h"
+
+#include <QLabel>
+
+#include <array>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string groupItem(int group, int index)
+{
+    return opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)];
+}
+
+class CoDepositionRunTest : public MonitorSimulatorFixture
+{
+protected:
+    // Machine M1 gets the source of CO3 and a six-position carousel on sensor 1. CO (1.5 A/s) is
+    // co-deposited with A (2.5 A/s) on sensors 1 (thickness), 2 and 3; CO3 (0.8 A/s) with A and B
+    // (1.2 A/s) on sensors 1 to 4.
+    void writePlant()
+    {
+        writeCoDepositionMachine();
+        std::vector<SourceSpec> sources = m_sources;
+        sources.push_back({"Gun CO3", "CO3", 0x800080, 1.0, 1.0});
+        writeMachine("M1", "Yes", sources);
+        const fs::path ssf = m_folders.DMMC_FilesFolder + "M1.ssf";
+        std::vector<TSourceSensorRecord> records = readSourceSensorFile(ssf);
+        records[0].SensorSetting = 2;
+        writeSourceSensorFile(ssf, records);
+    }
+
+    // Opens the monitor on run sheet `name`, starts the simulator with a trace, connects, uploads
+    // and starts the run; logs are written while the process runs.
+    TFrmDEPMO* startRunSheet(const std::string& name)
+    {
+        TFrmDEPMO* monitor = openMonitor();
+        if (monitor == nullptr) {
+            ADD_FAILURE() << "no monitor window";
+            return nullptr;
+        }
+        monitor->state().DataLogMode = 1;
+        monitor->OpenRunSheetInMonitor(QString::fromStdString(rst(name).string()));
+        if (!monitor->runSheetLoaded()) {
+            ADD_FAILURE() << firstMessage();
+            return nullptr;
+        }
+        sim = startSimulator(work.path(), {"--trace", QString::fromStdString(trace().string())});
+        if (sim == nullptr)
+            return nullptr;
+        connectAndUpload(monitor);
+        if (HasFatalFailure())
+            return nullptr;
+        startRun(monitor, QStringLiteral("CD1"));
+        if (HasFatalFailure())
+            return nullptr;
+        return monitor;
+    }
+
+    // The simulator's value of one item of a process group.
+    std::string simItem(int group, int index) const
+    {
+        return SimulatorProcess::controlRun({"get", QString::fromStdString(groupItem(group, index))}, socket)
+            .output.trimmed()
+            .toStdString();
+    }
+    // Inputs IN 1 to IN 3 as the simulator serves them, "off/off/on" style.
+    std::string carouselInputs() const
+    {
+        std::string code;
+        for (int bit = 1; bit <= 3; ++bit) {
+            const auto run = SimulatorProcess::controlRun({"get", QStringLiteral("VCX-20.Input.IN %1").arg(bit)}, socket);
+            code += (bit > 1 ? "/" : "") + std::string(run.output.trimmed() == "True" ? "on" : "off");
+        }
+        return code;
+    }
+
+    fs::path trace() const { return work.path() / "run.trace"; }
+
+    TempFolder work{"codep"};
+    std::unique_ptr<SimulatorProcess> sim;
+};
+
+double number(const std::string& text)
+{
+    double v = 0.0;
+    parseNumber(text, v);
+    return v;
+}
+
+} // namespace
+
+TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollowTheirSetPoints)
+{
+    writePlant();
+    // Row 1 is CO with A by the crystal, row 2 CO3 with A and B by time and power.
+    writeDesign("CODEP", {{"CO3", 18}, {"CO", 16}});
+    RunSheetLayer two = layer("Crystal");
+    two.second = RunSheetCoDeposition{1, "No", 1};
+    RunSheetLayer three = layer("T&P");
+    three.second = RunSheetCoDeposition{1, "No", 1};
+    three.third = RunSheetCoDeposition{1, "No", 1};
+    writeRunSheet("CODEP", "CODEP", {two, three});
+
+    TFrmDEPMO* monitor = startRunSheet("CODEP");
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& state = monitor->state();
+
+    // What the simulator holds of each layer's upload, read once the layer deposits.
+    struct Upload
+    {
+        std::string second, secondRate, secondSource, third, thirdRate, thirdSource;
+        std::array<std::string, 4> roles;
+    };
+    std::map<int, Upload> uploads;
+    const bool ended = runUntil(
+        [&] {
+            const int n = state.Layer.CurrentLayer;
+            if (state.Status.DMStateText == "Deposit" && state.LayerParameterSet.Group3[1] == std::to_string(n) &&
+                !uploads.contains(n)) {
+                Upload u{simItem(4, 0), simItem(4, 4), simItem(4, 6), simItem(5, 0), simItem(5, 4), simItem(5, 6), {}};
+                for (int i = 0; i < 4; ++i)
+                    u.roles[std::size_t(i)] = simItem(6, 62 + i);
+                uploads[n] = u;
+            }
+            return state.Layer.ProcessEnded;
+        },
+        60000);
+    ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
+
+    ASSERT_TRUE(uploads.contains(1) && uploads.contains(2));
+    const Upload& u1 = uploads.at(1);
+    EXPECT_EQ(u1.second, "A");
+    EXPECT_DOUBLE_EQ(number(u1.secondRate), 2.5);
+    EXPECT_EQ(u1.secondSource, "1");
+    EXPECT_EQ(u1.third, "");
+    EXPECT_EQ(u1.roles, (std::array<std::string, 4>{"1", "2", "3", "0"}));
+    const Upload& u2 = uploads.at(2);
+    EXPECT_EQ(u2.second, "A");
+    EXPECT_EQ(u2.third, "B");
+    EXPECT_DOUBLE_EQ(number(u2.thirdRate), 1.2);
+    EXPECT_EQ(u2.thirdSource, "2");
+    EXPECT_EQ(u2.roles, (std::array<std::string, 4>{"1", "2", "3", "4"}));
+
+    // Layer 1 ends on the step at which the whole film reaches its target; layer 2 after target /
+    // (sum of the set points).
+    const SimulatorTrace traced = readSimulatorTrace(trace());
+    const GridSheet& setup = monitor->process().runSheet.F1Book6;
+    ASSERT_TRUE(traced.layers.contains(1) && traced.layers.contains(2));
+    const double target1 = setup.number(1, SourceCol::CrystalThickness) / 100.0;
+    const double target2 = setup.number(2, SourceCol::CrystalThickness) / 100.0;
+    EXPECT_GE(traced.layers.at(1).crystalKA, target1 - 1e-6);
+    EXPECT_LE(traced.layers.at(1).crystalKA, target1 + 4.0 * 0.2 / 1000.0 + 1e-6);
+    EXPECT_NEAR(traced.layers.at(2).depositMs, target2 * 1000.0 / (0.8 + 2.5 + 1.2) * 1000.0, 201.0);
+
+    // Every deposit second of the data log holds each source at its set point.
+    DataLogReader log(monitor->logging().dataLogPath());
+    const std::map<int, std::array<double, 3>> setPoints = {{1, {1.5, 2.5, 0.0}}, {2, {0.8, 2.5, 1.2}}};
+    std::map<int, int> depositRecords;
+    for (std::size_t i = 0; i < log.recordCount(); ++i) {
+        const auto read = log.read(i);
+        ASSERT_FALSE(read.damaged) << i;
+        const TDataLogRecord& r = read.record;
+        if (r.Deposition != 1 || !setPoints.contains(r.LayerNumber))
+            continue;
+        SCOPED_TRACE("record " + std::to_string(i) + " layer " + std::to_string(r.LayerNumber));
+        const auto& set = setPoints.at(r.LayerNumber);
+        EXPECT_NEAR(r.SourceRateX, set[0], 1e-6);
+        EXPECT_NEAR(r.SourceRateY, set[1], 1e-6);
+        EXPECT_NEAR(r.SourceRateZ, set[2], 1e-6);
+        ++depositRecords[r.LayerNumber];
+    }
+    EXPECT_GE(depositRecords[1], 20);
+    EXPECT_GE(depositRecords[2], 20);
+}
+
+TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDuringAStop)
+{
+    writePlant();
+    writeDesign("CD2", {{"CO", 20}});
+    RunSheetLayer two = layer("Crystal");
+    two.second = RunSheetCoDeposition{1, "No", 1};
+    writeRunSheet("CD2", "CD2", {two});
+
+    TFrmDEPMO* monitor = startRunSheet("CD2");
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& state = monitor->state();
+    QPushButton* xtal1 = monitor->crystalControls->Xtal_SW[0];
+    QLabel* position1 = monitor->loopView().label("Label5");
+    ASSERT_NE(position1, nullptr);
+
+    // A switch is offered only while the run is stopped: STOP a few seconds into Deposit.
+    ASSERT_TRUE(runUntil([&] { return state.Status.DMStateText == "Deposit" && state.Status.DepositTimer > 3000; },
+                         30000));
+    EXPECT_FALSE(xtal1->isEnabled());
+    clickButton(monitor->JvXPB7);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return state.Status.DMStateText == "Process Stopped" && monitor->JvXPB5->isEnabled() &&
+                   monitor->JvXPB5->text() == QStringLiteral("RESUME");
+        },
+        10000));
+    clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
+    ASSERT_TRUE(runUntil([&] { return xtal1->isEnabled(); }, 5000));
+    EXPECT_EQ(position1->text(), QStringLiteral("1-6"));
+    EXPECT_EQ(carouselInputs(), "off/off/off");
+
+    // The first click moves the head to position 2 (IN 3 on).
+    const auto firstClick = clock.now();
+    clickButton(xtal1);
+    EXPECT_FALSE(xtal1->isEnabled());
+    ASSERT_TRUE(runUntil([&] { return position1->text() == QStringLiteral("2-6"); }, 5000))
+        << position1->text().toStdString();
+    EXPECT_EQ(carouselInputs(), "off/off/on");
+    EXPECT_EQ(simItem(0, 45), "2");
+
+    // A second click within the 5 s lock-out is refused: the head stays.
+    ASSERT_LT((clock.now() - firstClick).count(), 4500) << "the lock-out had nearly ended before the click";
+    clickButton(xtal1);
+    runUntil([] { return false; }, 300);
+    EXPECT_EQ(simItem(0, 45), "2");
+    EXPECT_EQ(position1->text(), QStringLiteral("2-6"));
+
+    // After the lock-out the switch is taken: position 3 (IN 2 on).
+    ASSERT_TRUE(runUntil([&] { return xtal1->isEnabled(); }, 5000));
+    EXPECT_GE((clock.now() - firstClick).count(), 5000);
+    clickButton(xtal1);
+    ASSERT_TRUE(runUntil([&] { return position1->text() == QStringLiteral("3-6"); }, 5000))
+        << position1->text().toStdString();
+    EXPECT_EQ(carouselInputs(), "off/on/off");
+    // With SV_MONITOR_SCREENSHOTS set, the crystal page showing the new position is saved there.
+    if (const char* folder = std::getenv("SV_MONITOR_SCREENSHOTS")) {
+        QApplication::processEvents();
+        monitor->grab().save(QString::fromLocal8Bit(folder) + "/codeposition-crystal-switch.png");
+    }
+
+    // RESUME: the layer deposits on the new crystal to its end.
+    ASSERT_TRUE(runUntil([&] { return monitor->JvXPB5->isEnabled(); }, 5000));
+    clickButton(monitor->JvXPB5);
+    ASSERT_TRUE(runUntil([&] { return state.Layer.ProcessEnded; }, 60000))
+        << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
+    const SimulatorTrace traced = readSimulatorTrace(trace());
+    ASSERT_TRUE(traced.layers.contains(1));
+    const double target = monitor->process().runSheet.F1Book6.number(1, SourceCol::CrystalThickness) / 100.0;
+    EXPECT_GE(traced.layers.at(1).crystalKA, target - 1e-6);
+    EXPECT_EQ(position1->text(), QStringLiteral("3-6"));
+}
