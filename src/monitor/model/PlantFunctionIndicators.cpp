@@ -81,6 +81,8 @@ void PlantFunctionIndicators::outputTick()
 
 void PlantFunctionIndicators::relayTick()
 {
+    if (readSourceButtons)
+        readSourceButtons(SourceButtons);
     bool changed = false;
     colourDirtyChannels(m_leds.RelayDirty, IoIndicatorJobs::kFirstRelayItem, kRelayButtons,
                         m_control.map().ManualRelayMap, changed);
@@ -93,6 +95,8 @@ void PlantFunctionIndicators::relayTick()
             panel.shutterColor =
                 m_control.color(static_cast<ManualButton>(static_cast<int>(ManualButton::Src1SBtn) + source[0] - '1'));
     }
+    if (showSourceButtons)
+        showSourceButtons(panel);
     if (changed && onColorsChanged)
         onColorsChanged();
 }

@@ -43,6 +43,10 @@ public:
     ManualSourceButtons SourceButtons;
     // Called after a tick that coloured a button.
     std::function<void()> onColorsChanged;
+    // The manual source panel: what it shows of its power and shutter buttons, read at the start
+    // of each relay tick, and the colours the tick gives them, shown at its end.
+    std::function<void(ManualSourceButtons&)> readSourceButtons;
+    std::function<void(const ManualSourceButtons&)> showSourceButtons;
 
 private:
     void colour(ManualButton button, bool on, bool& changed);

@@ -9,6 +9,7 @@
 #include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/IOStatusPage.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/ManualSourcePanel.h"
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/RemoteRunPanel.h"
@@ -57,6 +58,24 @@ void TFrmDEPMO::setUpStatusViews()
         m_state.Items, *m_ioIndicators, *m_manualControl, m_scheduler,
         [this] { return m_state.LayerParameterSet.Group3[19]; });
     m_plantFunctions->onColorsChanged = [this] { hardwarePanel->refresh(); };
+    // The manual source panel's Power and Shutter buttons show the source's power and shutter
+    // while they are enabled.
+    m_plantFunctions->readSourceButtons = [this](ManualSourceButtons& buttons) {
+        buttons.powerEnabled = manualPanel != nullptr && manualPanel->isEnabled("XPB11");
+        buttons.shutterEnabled = manualPanel != nullptr && manualPanel->isEnabled("XPB15");
+        buttons.manualPowerOn = m_manualSource != nullptr && m_manualSource->ManualPowerOn;
+    };
+    m_plantFunctions->showSourceButtons = [this](const ManualSourceButtons& buttons) {
+        const auto colour = [](ManualButtonColor c) {
+            return c == ManualButtonColor::Green ? ManualPanelColor::Green
+                   : c == ManualButtonColor::Red ? ManualPanelColor::Red
+                                                 : ManualPanelColor::Grey;
+        };
+        if (buttons.powerEnabled && buttons.powerColor)
+            manualPanel->setColor("XPB11", colour(*buttons.powerColor));
+        if (buttons.shutterEnabled && buttons.shutterColor)
+            manualPanel->setColor("XPB15", colour(*buttons.shutterColor));
+    };
 
     // The main item list over the refresh job's rows.
     m_itemListRefresh = std::make_unique<ItemListRefresh>(remote);
