@@ -25,6 +25,11 @@ struct SensorFailCase
     bool stops;
 };
 
+void PrintTo(const SensorFailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SensorFailureRunTest : public MonitorSimulatorFixture, public testing::WithParamInterface<SensorFailCase>
 {
 protected:
@@ -66,7 +71,8 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
 
     TempFolder work("e2esf");
     const fs::path trace = work.path() / "run.trace";
-    const auto sim = startSimulator(work.path(), {"--trace", QString::fromStdString(trace.string())});
+    const auto sim =
+        startSimulator(work.path(), {"--trace", QString::fromStdString(trace.string()), "--rate-noise", "5"});
     ASSERT_NE(sim, nullptr);
     connectAndUpload(monitor);
     if (HasFatalFailure())
@@ -78,6 +84,8 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
     // The layer starts a fresh chip: it waits in "Process Stopped" until STOP and RESUME send it on.
     bool failed = false, controllerStopSeen = false, resumed = false;
     double stopThicknessKA = 0.0;
+    std::string stopShown;
+    bool stopOffered = false, resetOffered = false;
     QElapsedTimer sinceAction;
     sinceAction.start();
     const auto operate = [&] {
@@ -94,6 +102,9 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
             if (!controllerStopSeen) {
                 controllerStopSeen = controllerItem(27) == "True";
                 stopThicknessKA = st.ThicknessMeasured;
+                stopShown = monitor->JvGHP3->text().toStdString();
+                stopOffered = monitor->JvXPB7->isEnabled();
+                resetOffered = monitor->JvXPB6->isEnabled();
                 sinceAction.restart();
                 return;
             }
@@ -130,24 +141,29 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
     ASSERT_TRUE(traced.layers.contains(1));
     const TracedLayer& l = traced.layers.at(1);
     const double targetKA = process.runSheet.F1Book1.number(1, BasicCol::CrystalThickness) / 100.0;
-    const double stepKA = kRate * 0.2 / 1000.0; // one process step's growth
+    const double stepKA = 1.25 * kRate * 0.2 / 1000.0; // one process step's growth at a noisy rate
     std::printf("target %.4f kA, reached %.4f kA, stopped at %.4f kA, deposit after the stop %.0f ms\n",
                 targetKA, l.crystalKA, stopThicknessKA, l.depositMs);
-    // Ended by the controller's rule: on the step that reaches the target.
-    EXPECT_GE(l.crystalKA, targetKA - 1e-6);
-    EXPECT_LE(l.crystalKA, targetKA + stepKA + 1e-6);
     if (c.stops) {
         EXPECT_TRUE(controllerStopSeen);
+        EXPECT_EQ(stopShown, "Process Stopped - Sensor Fail");
+        EXPECT_FALSE(stopOffered);
+        EXPECT_TRUE(resetOffered);
         EXPECT_TRUE(resumed);
+        // Ended by the crystal's rule: on the step that reaches the target.
+        EXPECT_GE(l.crystalKA, targetKA - 1e-6);
+        EXPECT_LE(l.crystalKA, targetKA + stepKA + 1e-6);
         EXPECT_GT(stopThicknessKA, 0.5 * kFailAfterMs / 1000.0 * kRate / 1000.0);
         // Carried on from the thickness at the stop: the deposit after RESUME covers only the rest.
-        EXPECT_NEAR(l.depositMs, (targetKA - stopThicknessKA) * 1.0e6 / kRate, 1000.0);
+        EXPECT_NEAR(l.depositMs, (targetKA - stopThicknessKA) * 1.0e6 / kRate, 2000.0);
     } else {
         EXPECT_FALSE(controllerStopSeen);
         EXPECT_FALSE(resumed);
         EXPECT_EQ(controllerItem(27), "False");
-        // Never stopped: one deposit of target / rate.
-        EXPECT_NEAR(l.depositMs, targetKA * 1.0e6 / kRate, 400.0);
+        // Never stopped; after the failure the noiseless set-point rate by time, which lands on the
+        // target itself rather than on the step of a noisy rate that passes it.
+        EXPECT_NEAR(l.crystalKA, targetKA, 2e-6);
+        EXPECT_NEAR(l.depositMs, targetKA * 1.0e6 / kRate, 3000.0);
     }
 }
 
