@@ -19,7 +19,9 @@ protected:
     std::string controllerItem(int index) const
     {
         const std::string& id = opcGroupItems(OpcClientKind::Controller, 0)[std::size_t(index)];
-        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket).output.trimmed().toStdString();
+        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
+            .output.trimmed()
+            .toStdString();
     }
     static double number(const std::string& text)
     {
@@ -68,7 +70,8 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     EXPECT_EQ(controllerItem(42), "False");
     EXPECT_EQ(controllerItem(14), "2047.5");
     const std::string torr = formatNumber(1e-6, "0.0E-0");
-    EXPECT_TRUE(runUntil([&] { return shown(monitor, "Pressure") == torr; }, 5000)) << shown(monitor, "Pressure");
+    EXPECT_TRUE(runUntil([&] { return shown(monitor, "Pressure") == torr; }, 5000))
+        << shown(monitor, "Pressure");
     EXPECT_NEAR(state.Status.ChamberPressure, 1e-6, 1e-9);
 
     // The layer's gas set points flow while it deposits; the chip change waits for STOP and RESUME.
@@ -85,15 +88,17 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
                     monitor->JvXPB7->isEnabled()) {
                     clickButton(monitor->JvXPB7);
                     sinceAction.restart();
-                } else if (monitor->JvXPB5->isEnabled() && monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
+                } else if (monitor->JvXPB5->isEnabled() &&
+                           monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
                     clickButton(monitor->JvXPB5);
                     sinceAction.restart();
                 }
             }
             // Settled: the lagging flows within a hundredth of their set points.
-            return state.Status.DMStateText == "Deposit" && std::abs(state.Status.GasFlowMeasured[0] - 50.0) < 0.01 &&
-                   std::abs(state.Status.GasFlowMeasured[1] - 30.0) < 0.01 && shown(monitor, "Gas1F") == gas1 &&
-                   shown(monitor, "Gas2F") == gas2;
+            return state.Status.DMStateText == "Deposit" &&
+                   std::abs(state.Status.GasFlowMeasured[0] - 50.0) < 0.01 &&
+                   std::abs(state.Status.GasFlowMeasured[1] - 30.0) < 0.01 &&
+                   shown(monitor, "Gas1F") == gas1 && shown(monitor, "Gas2F") == gas2;
         },
         40000);
     EXPECT_TRUE(flowing) << "state " << state.Status.DMStateText << " gas 1 " << shown(monitor, "Gas1F")

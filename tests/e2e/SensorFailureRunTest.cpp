@@ -30,7 +30,8 @@ void PrintTo(const SensorFailCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SensorFailureRunTest : public MonitorSimulatorFixture, public testing::WithParamInterface<SensorFailCase>
+class SensorFailureRunTest : public MonitorSimulatorFixture,
+                             public testing::WithParamInterface<SensorFailCase>
 {
 protected:
     // One crystal layer of A on sensor 1, about 80 s of deposit at 10 A/s.
@@ -51,7 +52,9 @@ protected:
     std::string controllerItem(int index) const
     {
         const std::string& id = opcGroupItems(OpcClientKind::Controller, 0)[std::size_t(index)];
-        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket).output.trimmed().toStdString();
+        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
+            .output.trimmed()
+            .toStdString();
     }
 };
 
@@ -97,7 +100,8 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
         }
         if (sinceAction.elapsed() < 2000)
             return;
-        if (failed && !resumed && state.ProcessStopped && monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
+        if (failed && !resumed && state.ProcessStopped &&
+            monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
             // The controller's own stop: item 27 set, the monitor stopped and offering RESUME.
             if (!controllerStopSeen) {
                 controllerStopSeen = controllerItem(27) == "True";
@@ -168,5 +172,8 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, SensorFailureRunTest,
-                         testing::Values(SensorFailCase{"Stop", 1.0f, true}, SensorFailCase{"TimeAndPower", 2.0f, false}),
-                         [](const testing::TestParamInfo<SensorFailCase>& info) { return std::string(info.param.name); });
+                         testing::Values(SensorFailCase{"Stop", 1.0f, true},
+                                         SensorFailCase{"TimeAndPower", 2.0f, false}),
+                         [](const testing::TestParamInfo<SensorFailCase>& info) {
+                             return std::string(info.param.name);
+                         });
