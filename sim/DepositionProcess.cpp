@@ -148,8 +148,10 @@ std::string DepositionProcess::stateText() const
     case Phase::Started:
         return "Process Started";
     case Phase::Waiting:
-    case Phase::Stopped:
         return "Process Stopped";
+    case Phase::Stopped:
+        // A stop the controller made for a failed sensor (item 27 set) says so.
+        return item(g0(27)) == "True" ? "Process Stopped - Sensor Fail" : "Process Stopped";
     case Phase::Rise:
         return "Rise " + std::to_string(m_step + 1);
     case Phase::Soak:
@@ -748,8 +750,8 @@ void DepositionProcess::sensorFailed(int sensor)
 {
     note("sensor-fail", std::to_string(sensor));
     if (m_layer.stopOnSensorFail) {
-        stop();
         m_model.publish(g0(27), "True");
+        stop();
     } else {
         m_timeAndPowerFallback = true;
     }

@@ -206,7 +206,7 @@ TEST(Plant, AFailedSensorStopsOrGoesOnByTimeAndPower)
             ASSERT_TRUE(p.process.failSensor(1));
         }
         if (std::string(c.action) == "Stop") {
-            ASSERT_TRUE(p.runUntil([&] { return p.in("Process Stopped"); }, 200));
+            ASSERT_TRUE(p.runUntil([&] { return p.in("Process Stopped - Sensor Fail"); }, 200));
             EXPECT_EQ(p.get(27), "True");
             EXPECT_EQ(p.get("VCX-20.Flag.Source 2 Shutter"), "False");
             const double held = p.number(12);

@@ -250,7 +250,7 @@ TEST_F(ScriptedRun, CarouselSwitchSensorFailureAndResumeOverTheLink)
 
     EXPECT_NE(control({"sensor-fail", "9"}), "ok");
     EXPECT_EQ(control({"sensor-fail", "1"}), "ok");
-    ASSERT_TRUE(c.waitFor([&] { return c.value(24) == "Process Stopped" && c.value(27) == "True"; }));
+    ASSERT_TRUE(c.waitFor([&] { return c.value(24) == "Process Stopped - Sensor Fail" && c.value(27) == "True"; }));
     const double held = c.number(12);
     EXPECT_LT(held, 0.2);
     c.write(0, 26, "0");

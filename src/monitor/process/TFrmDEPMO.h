@@ -171,7 +171,7 @@ public:
     void showOmSignal(const std::string& text) override;
     void showControlVoltage(int, const std::string&) override {}
     void showControllerSimulation(bool simulation) override;
-    void showControllerStop() override {}
+    void showControllerStop() override;
     void clearManualTarget() override;
     void showSensorPosition(int sensor, const std::string& text, bool enabled) override;
     void enableCrystalSwitch(int sensor, bool enabled) override;

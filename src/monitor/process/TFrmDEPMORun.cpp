@@ -11,6 +11,7 @@
 #include "monitor/model/RunControl.h"
 #include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/LayerTrendView.h"
+#include "monitor/process/ManualEntryPanel.h"
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
@@ -128,6 +129,18 @@ void TFrmDEPMO::JvXPB5Click()
         omTest.lockForProduction(StartLayer->value());
         errorAnalysisPage->refresh();
     }
+}
+
+void TFrmDEPMO::showControllerStop()
+{
+    // The controller stopped the layer by itself (a failed sensor): the buttons as STOP leaves them,
+    // with RESUME to carry the layer on.
+    JvXPB5->setText(QStringLiteral("RESUME"));
+    JvXPB5->setEnabled(true);
+    if (manualEntryPanel != nullptr)
+        manualEntryPanel->Enable_ME->setEnabled(true);
+    JvXPB6->setEnabled(true);
+    JvXPB7->setEnabled(false);
 }
 
 void TFrmDEPMO::JvXPB6Click()

@@ -1,0 +1,109 @@
+// The chamber pressure and the gas flows as the controller publishes them in production mode (gauge
+// and flow-controller counts) and as the monitor window shows them after decoding (Torr, sccm).
+#include "MonitorSimulatorFixture.h"
+
+#include "link/OpcCatalogue.h"
+#include "monitor/process/MonitorLoopView.h"
+
+#include <QLabel>
+
+#include <cmath>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlantReadingsTest : public MonitorSimulatorFixture
+{
+protected:
+    std::string controllerItem(int index) const
+    {
+        const std::string& id = opcGroupItems(OpcClientKind::Controller, 0)[std::size_t(index)];
+        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
+            .output.trimmed()
+            .toStdString();
+    }
+    static double number(const std::string& text)
+    {
+        double v = std::nan("");
+        parseNumber(text, v);
+        return v;
+    }
+    static std::string shown(TFrmDEPMO* monitor, const char* readOut)
+    {
+        const QLabel* label = monitor->loopView().label(readOut);
+        return label != nullptr ? label->text().toStdString() : std::string("(no read-out)");
+    }
+};
+
+} // namespace
+
+TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
+{
+    // Gas 1 at 50 sccm on a 100 sccm flow controller, gas 2 at 30 sccm on a 200 sccm one.
+    writeMonitorMaterial("A", {"", "", "", ""}, {1, 0, 0, 0}, 1, 10.0f, 0.0f, 50.0f, 30.0f);
+    writeDesign("PG", {{"A", 200}});
+    RunSheetLayer l = layer("Crystal");
+    l.opticalChip = "W1";
+    l.monitorWavelengthNm = 550;
+    writeRunSheet("PG", "PG", {l});
+
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& state = monitor->state();
+    state.MonitorCalibration.PressureAdj = 11.0;
+    state.MonitorCalibration.MFC1Size = 100.0;
+    state.MonitorCalibration.MFC2Size = 200.0;
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("PG").string()));
+    ASSERT_TRUE(monitor->runSheetLoaded()) << firstMessage();
+
+    TempFolder work("e2epg");
+    const auto sim = startSimulator(work.path(), {"--base-pressure", "1e-6", "--start-pressure", "1e-6",
+                                                  "--pressure-adj", "11", "--gas-lag-s", "0.5"});
+    ASSERT_NE(sim, nullptr);
+    connectAndUpload(monitor);
+    if (HasFatalFailure())
+        return;
+
+    // Production mode: the gauge's counts, (log10(1e-6) + 11) x 409.5, decoded back to Torr.
+    EXPECT_FALSE(state.Status.SimulationMode);
+    EXPECT_EQ(controllerItem(42), "False");
+    EXPECT_EQ(controllerItem(14), "2047.5");
+    const std::string torr = formatNumber(1e-6, "0.0E-0");
+    EXPECT_TRUE(runUntil([&] { return shown(monitor, "Pressure") == torr; }, 5000))
+        << shown(monitor, "Pressure");
+    EXPECT_NEAR(state.Status.ChamberPressure, 1e-6, 1e-9);
+
+    // The layer's gas set points flow while it deposits; the chip change waits for STOP and RESUME.
+    startRun(monitor, QStringLiteral("PG1"));
+    if (HasFatalFailure())
+        return;
+    QElapsedTimer sinceAction;
+    sinceAction.start();
+    const std::string gas1 = formatNumber(50.0, "0.0"), gas2 = formatNumber(30.0, "0.0");
+    const bool flowing = runUntil(
+        [&] {
+            if (sinceAction.elapsed() >= 2000) {
+                if (state.Status.DMStateText == "Process Stopped" && !state.ProcessStopped &&
+                    monitor->JvXPB7->isEnabled()) {
+                    clickButton(monitor->JvXPB7);
+                    sinceAction.restart();
+                } else if (monitor->JvXPB5->isEnabled() &&
+                           monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
+                    clickButton(monitor->JvXPB5);
+                    sinceAction.restart();
+                }
+            }
+            // Settled: the lagging flows within a hundredth of their set points.
+            return state.Status.DMStateText == "Deposit" &&
+                   std::abs(state.Status.GasFlowMeasured[0] - 50.0) < 0.01 &&
+                   std::abs(state.Status.GasFlowMeasured[1] - 30.0) < 0.01 &&
+                   shown(monitor, "Gas1F") == gas1 && shown(monitor, "Gas2F") == gas2;
+        },
+        40000);
+    EXPECT_TRUE(flowing) << "state " << state.Status.DMStateText << " gas 1 " << shown(monitor, "Gas1F")
+                         << " gas 2 " << shown(monitor, "Gas2F");
+    // The flows as counts of each controller's full scale: half of 4095 and 30/200 of it.
+    EXPECT_NEAR(number(controllerItem(15)), 2047.5, 0.1);
+    EXPECT_NEAR(number(controllerItem(16)), 614.25, 0.1);
+}

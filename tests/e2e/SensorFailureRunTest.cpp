@@ -1,0 +1,179 @@
+// A crystal layer whose sensor fails while it deposits, run through the monitor window against the
+// controller simulator. With the material's "Sensor Fail" action "Stop" the controller stops the
+// layer and reports its own stop; the monitor offers RESUME, and RESUME carries the layer on from
+// the thickness it had to the target. With "T&P" the layer goes on by time and power and ends at
+// the target without a stop.
+#include "MonitorSimulatorFixture.h"
+
+#include "link/OpcCatalogue.h"
+
+#include <cstdio>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The material's "Sensor Fail" record (16) holds 1 for "Stop" and 2 for "T&P".
+constexpr std::size_t kSensorFailRecord = 16;
+constexpr double kRate = 10.0;           // A/s
+constexpr double kFailAfterMs = 30000.0; // simulated deposit time before the sensor fails
+
+struct SensorFailCase
+{
+    const char* name;
+    float action;
+    bool stops;
+};
+
+void PrintTo(const SensorFailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SensorFailureRunTest : public MonitorSimulatorFixture,
+                             public testing::WithParamInterface<SensorFailCase>
+{
+protected:
+    // One crystal layer of A on sensor 1, about 80 s of deposit at 10 A/s.
+    void writeRun(float sensorFailAction)
+    {
+        writeMonitorMaterial("A", {"", "", "", ""}, {1, 0, 0, 0}, 1, float(kRate), 0.0f, 0.0f, 0.0f);
+        const fs::path material = monitorMaterialPath(m_folders, "A");
+        std::vector<TDMMaterialRecord> records = readMonitorMaterialRecords(material);
+        records[kSensorFailRecord - 1].Value = sensorFailAction;
+        ::writeMonitorMaterial(material, records);
+        writeDesign("SF", {{"A", 80}});
+        RunSheetLayer l = layer("Crystal");
+        l.opticalChip = "W1";
+        l.monitorWavelengthNm = 550;
+        writeRunSheet("SF", "SF", {l});
+    }
+
+    std::string controllerItem(int index) const
+    {
+        const std::string& id = opcGroupItems(OpcClientKind::Controller, 0)[std::size_t(index)];
+        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
+            .output.trimmed()
+            .toStdString();
+    }
+};
+
+} // namespace
+
+TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
+{
+    const SensorFailCase& c = GetParam();
+    writeRun(c.action);
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& state = monitor->state();
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("SF").string()));
+    ASSERT_TRUE(monitor->runSheetLoaded()) << firstMessage();
+    const MonitorProcessModel& process = monitor->process();
+    ASSERT_EQ(process.RunLayerCount, 1);
+
+    TempFolder work("e2esf");
+    const fs::path trace = work.path() / "run.trace";
+    const auto sim =
+        startSimulator(work.path(), {"--trace", QString::fromStdString(trace.string()), "--rate-noise", "5"});
+    ASSERT_NE(sim, nullptr);
+    connectAndUpload(monitor);
+    if (HasFatalFailure())
+        return;
+    startRun(monitor, QStringLiteral("SF1"));
+    if (HasFatalFailure())
+        return;
+
+    // The layer starts a fresh chip: it waits in "Process Stopped" until STOP and RESUME send it on.
+    bool failed = false, controllerStopSeen = false, resumed = false;
+    double stopThicknessKA = 0.0;
+    std::string stopShown;
+    bool stopOffered = false, resetOffered = false;
+    QElapsedTimer sinceAction;
+    sinceAction.start();
+    const auto operate = [&] {
+        const ControllerStatus& st = state.Status;
+        if (!failed && st.DMStateText == "Deposit" && st.DepositTimer >= kFailAfterMs) {
+            failed = SimulatorProcess::controlRun({"sensor-fail", "1"}, socket).exitCode == 0;
+            sinceAction.restart();
+            return;
+        }
+        if (sinceAction.elapsed() < 2000)
+            return;
+        if (failed && !resumed && state.ProcessStopped &&
+            monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
+            // The controller's own stop: item 27 set, the monitor stopped and offering RESUME.
+            if (!controllerStopSeen) {
+                controllerStopSeen = controllerItem(27) == "True";
+                stopThicknessKA = st.ThicknessMeasured;
+                stopShown = monitor->JvGHP3->text().toStdString();
+                stopOffered = monitor->JvXPB7->isEnabled();
+                resetOffered = monitor->JvXPB6->isEnabled();
+                sinceAction.restart();
+                return;
+            }
+            if (monitor->JvXPB5->isEnabled()) {
+                clickButton(monitor->JvXPB5);
+                resumed = true;
+                sinceAction.restart();
+            }
+            return;
+        }
+        if (failed)
+            return;
+        if (st.DMStateText == "Process Stopped" && !state.ProcessStopped && monitor->JvXPB7->isEnabled()) {
+            clickButton(monitor->JvXPB7);
+            sinceAction.restart();
+        } else if (monitor->JvXPB5->isEnabled() && monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
+            clickButton(monitor->JvXPB5);
+            sinceAction.restart();
+        }
+    };
+    const bool ended = runUntil(
+        [&] {
+            operate();
+            return state.Layer.ProcessEnded;
+        },
+        90000);
+    const SimulatorTrace traced = readSimulatorTrace(trace);
+    ASSERT_TRUE(ended) << "state " << state.Status.DMStateText << " caption "
+                       << monitor->JvXPB5->text().toStdString() << " failed " << failed;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(state.LayerParameterSet.Group3[39], c.stops ? "Stop" : "T&P");
+    ASSERT_EQ(traced.faults.size(), 1u);
+    EXPECT_NE(traced.faults[0].find("sensor-fail 1"), std::string::npos) << traced.faults[0];
+    ASSERT_TRUE(traced.layers.contains(1));
+    const TracedLayer& l = traced.layers.at(1);
+    const double targetKA = process.runSheet.F1Book1.number(1, BasicCol::CrystalThickness) / 100.0;
+    const double stepKA = 1.25 * kRate * 0.2 / 1000.0; // one process step's growth at a noisy rate
+    std::printf("target %.4f kA, reached %.4f kA, stopped at %.4f kA, deposit after the stop %.0f ms\n",
+                targetKA, l.crystalKA, stopThicknessKA, l.depositMs);
+    if (c.stops) {
+        EXPECT_TRUE(controllerStopSeen);
+        EXPECT_EQ(stopShown, "Process Stopped - Sensor Fail");
+        EXPECT_FALSE(stopOffered);
+        EXPECT_TRUE(resetOffered);
+        EXPECT_TRUE(resumed);
+        // Ended by the crystal's rule: on the step that reaches the target.
+        EXPECT_GE(l.crystalKA, targetKA - 1e-6);
+        EXPECT_LE(l.crystalKA, targetKA + stepKA + 1e-6);
+        EXPECT_GT(stopThicknessKA, 0.5 * kFailAfterMs / 1000.0 * kRate / 1000.0);
+        // Carried on from the thickness at the stop: the deposit after RESUME covers only the rest.
+        EXPECT_NEAR(l.depositMs, (targetKA - stopThicknessKA) * 1.0e6 / kRate, 2000.0);
+    } else {
+        EXPECT_FALSE(controllerStopSeen);
+        EXPECT_FALSE(resumed);
+        EXPECT_EQ(controllerItem(27), "False");
+        // Never stopped; after the failure the noiseless set-point rate by time, which lands on the
+        // target itself rather than on the step of a noisy rate that passes it.
+        EXPECT_NEAR(l.crystalKA, targetKA, 2e-6);
+        EXPECT_NEAR(l.depositMs, targetKA * 1.0e6 / kRate, 3000.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, SensorFailureRunTest,
+                         testing::Values(SensorFailCase{"Stop", 1.0f, true},
+                                         SensorFailCase{"TimeAndPower", 2.0f, false}),
+                         [](const testing::TestParamInfo<SensorFailCase>& info) {
+                             return std::string(info.param.name);
+                         });
