@@ -73,6 +73,8 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     EXPECT_TRUE(runUntil([&] { return shown(monitor, "Pressure") == torr; }, 5000))
         << shown(monitor, "Pressure");
     EXPECT_NEAR(state.Status.ChamberPressure, 1e-6, 1e-9);
+    // The gauge's volts beside it: 2047.5 / 409.5.
+    EXPECT_EQ(shown(monitor, "CP"), formatNumber(5.0, "0.000"));
 
     // The layer's gas set points flow while it deposits; the chip change waits for STOP and RESUME.
     startRun(monitor, QStringLiteral("PG1"));

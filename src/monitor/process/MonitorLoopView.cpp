@@ -89,6 +89,7 @@ MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_s
         grid->addWidget(m_labels[position], row++, 4);
     }
     addRow(QStringLiteral("Pressure [Torr] / Gas Flow [sccm]"), {"Pressure", "Gas1F", "Gas2F"});
+    addRow(QStringLiteral("Gauge [Volt] / Gas 1-2 Control [Volt]"), {"CP", "MFC1C", "MFC2C"});
     addRow(QStringLiteral("Source 1-3 Control [Volt]"), {"S1C", "S2C", "S3C"});
     addRow(QStringLiteral("Source 4-6 Control [Volt]"), {"S4C", "S5C", "S6C"});
     if (crystalPage->layout() != nullptr)

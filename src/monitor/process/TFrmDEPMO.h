@@ -166,10 +166,10 @@ public:
     bool stopEnabled() const override;
     bool runSheetLoaded() const override { return m_process.loaded; }
     void blankManualDisplays() override;
-    void showPressure(const std::string&) override {}
+    void showPressure(const std::string& text) override;
     void showOmReference(const std::string& text) override;
     void showOmSignal(const std::string& text) override;
-    void showControlVoltage(int, const std::string&) override {}
+    void showControlVoltage(int gas, const std::string& text) override;
     void showControllerSimulation(bool simulation) override;
     void showControllerStop() override;
     void clearManualTarget() override;

@@ -293,6 +293,19 @@ void TFrmDEPMO::showOmSignal(const std::string& text)
         opticalOptions->showOmSignal(QString::fromStdString(text));
 }
 
+// The gauge's volts and the gas flow controllers' control volts on the crystal page's Run panel.
+void TFrmDEPMO::showPressure(const std::string& text)
+{
+    if (m_loopView)
+        m_loopView->showText("CP", text);
+}
+
+void TFrmDEPMO::showControlVoltage(int gas, const std::string& text)
+{
+    if (m_loopView && (gas == 1 || gas == 2))
+        m_loopView->showText(gas == 1 ? "MFC1C" : "MFC2C", text);
+}
+
 void TFrmDEPMO::fillOperatorSnapshot(MonitorSnapshot& s) const
 {
     if (manualEntryPanel == nullptr)
