@@ -51,14 +51,6 @@ protected:
     }
     static const std::string& g0(int item) { return opcGroupItems(OpcClientKind::Controller, 0)[std::size_t(item)]; }
 
-    // A command of the main window's menu bar, clicked as the operator clicks it.
-    void clickMenu(QMenu* menu, QAction* action)
-    {
-        QMenuBar* bar = form->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(runUntil([&] { return menu->isVisible(); }, 2000));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    }
     // The colour a manual-panel button is drawn in.
     static QColor colourOf(ManualSourcePanel& panel, const char* button)
     {

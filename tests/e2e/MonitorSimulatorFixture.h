@@ -36,6 +36,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -184,10 +186,19 @@ protected:
         });
     }
 
-    // Tools > Deposition Monitor; null when no monitor window opened.
+    // A command of the main window's menu bar, clicked as the operator clicks it.
+    void clickMenu(QMenu* menu, QAction* action)
+    {
+        QMenuBar* bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(runUntil([&] { return menu->isVisible(); }, 2000));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    }
+
+    // Tools > Deposition Monitor from the menu bar; null when no monitor window opened.
     TFrmDEPMO* openMonitor()
     {
-        form->DepositionMonitor1Click();
+        clickMenu(form->Tools1, form->DepositionMonitor1);
         return dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
     }
 
