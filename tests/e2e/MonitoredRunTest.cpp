@@ -117,8 +117,9 @@ std::vector<std::pair<double, double>> linkDownSpans(const std::vector<TraceSamp
         const TraceSample &a = samples[i - 1], &b = samples[i];
         const bool paused = b.monotonicMs - a.monotonicMs > 500.0;
         if (!b.link || paused) {
-            const double from = a.link ? a.monotonicMs : spans.back().first;
-            if (!a.link && !spans.empty())
+            const bool continued = !a.link && !spans.empty();
+            const double from = continued ? spans.back().first : a.monotonicMs;
+            if (continued)
                 spans.pop_back();
             spans.emplace_back(from, b.monotonicMs);
         }
@@ -126,15 +127,21 @@ std::vector<std::pair<double, double>> linkDownSpans(const std::vector<TraceSamp
     return spans;
 }
 
-// The data log of a run against the simulator's samples. Each record is placed on the monotonic
+// The data log of a run against the simulator's samples, with the times (monotonic ms) at which the
+// test saw the event loop come back after a block and how long (real ms) it was blocked. Each record is placed on the monotonic
 // clock by its stamp and compared with the samples the monitor can have read for it: those from the
 // read lag before it up to the record. A value must lie within what those samples published.
 void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<TraceSample>& samples,
-                  const StampClock& stamps, const MonitorState& state, const std::set<int>& opticalLayers)
+                  const StampClock& stamps, const MonitorState& state, const std::set<int>& opticalLayers,
+                  const std::vector<std::pair<double, double>>& stalls)
 {
     ASSERT_GE(records.size(), 60u);
     ASSERT_FALSE(samples.empty());
-    // One record a second of simulated time, none missing.
+    // One record a second of simulated time, none missing: no gap over 1.5 s. The sample job keeps
+    // to its one-second grid, so a record the blocked event loop delayed is followed by one that is
+    // back on the grid. At five times real time a block of 100 ms of real time delays a record by
+    // 0.5 s of simulated time: a longer gap is accepted only where the test saw the event loop
+    // blocked that long just before the record, and is printed.
     double widest = 0.0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].RunNumber, "E1") << "record " << i;
@@ -142,8 +149,20 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
             continue;
         const double gap = stamps.clockMs(records[i].TimeStamp) - stamps.clockMs(records[i - 1].TimeStamp);
         widest = std::max(widest, gap);
-        EXPECT_GE(gap, 500.0) << "record " << i;
-        EXPECT_LE(gap, 1500.0) << "record " << i << " layer " << records[i].LayerNumber;
+        if (gap > 1500.0) {
+            const double t = stamps.monotonicMs(records[i].TimeStamp), lateMs = (gap - 1000.0) / kTimeScale;
+            const bool blocked = std::any_of(stalls.begin(), stalls.end(), [&](const std::pair<double, double>& b) {
+                return std::abs(b.first - t) <= 30.0 && b.second >= lateMs - 30.0;
+            });
+            std::printf("data log: %.0f ms of simulated time before record %zu, %.0f ms of real time late%s\n", gap, i,
+                        lateMs, blocked ? " behind a blocked event loop" : "");
+            EXPECT_TRUE(blocked) << "record " << i << " layer " << records[i].LayerNumber << " after " << gap << " ms";
+        }
+        if (gap < 500.0) {
+            const double before =
+                i > 1 ? stamps.clockMs(records[i - 1].TimeStamp) - stamps.clockMs(records[i - 2].TimeStamp) : 0.0;
+            EXPECT_NEAR(before + gap, 2000.0, 30.0) << "record " << i << " comes " << gap << " ms after the one before";
+        }
     }
     std::printf("data log: %zu records, widest gap %.0f ms of simulated time\n", records.size(), widest);
 
@@ -491,7 +510,18 @@ void MonitoredRunTest::runSixLayers(bool faults)
         monitor->grab().save(base + "crystal-trends.png");
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
     };
+    // When the event loop comes back after a block of over 20 ms of real time, and how long it was.
+    std::vector<std::pair<double, double>> stalls;
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    const auto noteBlock = [&] {
+        if (const qint64 blocked = sinceTurn.restart(); blocked > 20)
+            stalls.emplace_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                double(blocked));
+    };
     const auto operate = [&] {
+        noteBlock();
         watchLogs();
         inject();
         picture();
@@ -519,6 +549,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
     // Process End is logged for a few seconds.
     runUntil(
         [&] {
+            noteBlock();
             watchLogs();
             return false;
         },
@@ -570,7 +601,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
         for (int row = 1; row <= process.RunLayerCount; ++row)
             if (termination.text(row, TermCol::Cutoff) == "Auto")
                 opticalLayers.insert(row);
-        checkDataLog(records, samples, stamps, state, opticalLayers);
+        checkDataLog(records, samples, stamps, state, opticalLayers, stalls);
         checkEventLog(events, rewrites, traced, stamps);
     }
     if (faults) {
