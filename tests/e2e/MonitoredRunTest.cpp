@@ -141,7 +141,7 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
     // to its one-second grid, so a record the blocked event loop delayed is followed by one that is
     // back on the grid. At five times real time a block of 100 ms of real time delays a record by
     // 0.5 s of simulated time: a longer gap is accepted only where the test saw the event loop
-    // blocked that long just before the record, and is printed.
+    // blocked that long while the record was due, and is printed.
     double widest = 0.0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].RunNumber, "E1") << "record " << i;
@@ -151,9 +151,12 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
         widest = std::max(widest, gap);
         if (gap > 1500.0) {
             const double t = stamps.monotonicMs(records[i].TimeStamp), lateMs = (gap - 1000.0) / kTimeScale;
-            const bool blocked = std::any_of(stalls.begin(), stalls.end(), [&](const std::pair<double, double>& b) {
-                return std::abs(b.first - t) <= 30.0 && b.second >= lateMs - 30.0;
-            });
+            // The blocks that ended while the record was due, together as long as it was late.
+            double blockedMs = 0.0;
+            for (const auto& [end, length] : stalls)
+                if (end >= t - lateMs - 30.0 && end <= t + 30.0)
+                    blockedMs += length;
+            const bool blocked = blockedMs >= lateMs - 30.0;
             std::printf("data log: %.0f ms of simulated time before record %zu, %.0f ms of real time late%s\n", gap, i,
                         lateMs, blocked ? " behind a blocked event loop" : "");
             EXPECT_TRUE(blocked) << "record " << i << " layer " << records[i].LayerNumber << " after " << gap << " ms";
@@ -328,14 +331,19 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
     int rises = 0;
     for (std::size_t i = 0; i < rewrites.size(); ++i) {
         const EventRewrite& w = rewrites[i];
-        // The state's time is the record's own clock reading from the state's start, plus a second.
+        // The state's time is the record's own clock reading from the state's start plus a second,
+        // rounded to the second (the two readings of the clock may differ by a millisecond or two).
         const double sinceStart = stamps.clockMs(w.dataStamp) - stamps.clockMs(w.event.StateStart);
-        EXPECT_NEAR(seconds(w.event.StateTime), std::nearbyint(sinceStart / 1000.0) + 1.0, 0.0)
+        EXPECT_NEAR(seconds(w.event.StateTime), sinceStart / 1000.0 + 1.0, 0.505)
             << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
         if (i == 0 || rewrites[i - 1].index != w.index)
             continue;
+        // One second per rewrite from one sample to the next on its grid (a sample the event loop
+        // delayed is held to its own clock reading above).
         const double gap = stamps.clockMs(w.dataStamp) - stamps.clockMs(rewrites[i - 1].dataStamp);
-        EXPECT_EQ(seconds(w.event.StateTime) - seconds(rewrites[i - 1].event.StateTime), std::nearbyint(gap / 1000.0))
+        if (std::abs(gap - 1000.0) > 100.0)
+            continue;
+        EXPECT_EQ(seconds(w.event.StateTime) - seconds(rewrites[i - 1].event.StateTime), 1.0)
             << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
         ++rises;
     }
