@@ -2,12 +2,12 @@
 
 #include "ControllerModel.h"
 
-#include "common/FileIo.h"
 #include "common/NumberFormat.h"
 #include "link/OpcCatalogue.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -75,20 +75,32 @@ std::string fixed(double v, int decimals)
 
 } // namespace
 
+RunTrace::RunTrace(std::filesystem::path file)
+{
+    // The trace is a test aid: a file that cannot be written leaves the run without one.
+    if (!file.empty())
+        m_out.open(file, std::ios::out | std::ios::trunc | std::ios::binary);
+}
+
 void RunTrace::add(const std::string& line)
 {
     m_lines.push_back(line);
-    if (m_file.empty())
+    write(line);
+}
+
+void RunTrace::sample(const std::string& line)
+{
+    write(line);
+}
+
+void RunTrace::write(const std::string& line)
+{
+    if (!m_out.is_open())
         return;
-    std::string text;
-    for (const std::string& l : m_lines)
-        text += l + "\n";
-    try {
-        writeFileAtomically(m_file, std::span<const std::uint8_t>(
-                                        reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    } catch (const std::exception&) {
-        // The trace is a test aid; the run goes on without it.
-    }
+    // One write per line, flushed at once, so that a reader sees whole lines.
+    const std::string text = line + "\n";
+    m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    m_out.flush();
 }
 
 DepositionProcess::DepositionProcess(ControllerModel& model, Options options, RunTrace* trace)
@@ -110,8 +122,12 @@ DepositionProcess::DepositionProcess(ControllerModel& model, Options options, Ru
     m_model.publish(kCrucibleInPosition,
                     m_crucibleLeftMs[0] < 0 && m_crucibleLeftMs[1] < 0 && m_crucibleLeftMs[2] < 0 ? "True"
                                                                                                   : "False");
-    if (item(g0(24)).empty())
+    // A fresh controller starts in Standby (after a restart the saved state stands).
+    if (item(g0(24)).empty()) {
         m_model.publish(g0(24), "Standby");
+        if (m_trace)
+            m_trace->add("state 0 0 Standby");
+    }
     publishAll();
 }
 
@@ -405,6 +421,43 @@ void DepositionProcess::nextStage(int from)
 
 void DepositionProcess::advance(double realMs)
 {
+    step(realMs);
+    if (m_trace && m_trace->writesFile())
+        traceSample();
+}
+
+void DepositionProcess::traceSample()
+{
+    // The values as published, stamped with the simulated time and the machine's monotonic clock
+    // (shared by the processes of one machine), so a client's records can be placed against them.
+    const double monotonicMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::string line = "sample " + std::to_string(std::llround(m_simMs)) + " " + fixed(monotonicMs, 1) + " " +
+                       std::to_string(m_layer.number);
+    const auto put = [&](const char* key, std::initializer_list<int> items) {
+        line += std::string(" ") + key + "=";
+        bool first = true;
+        for (int i : items) {
+            const std::string v = item(g0(i));
+            line += (first ? "" : ",") + (v.empty() ? std::string("-") : v);
+            first = false;
+        }
+    };
+    put("thickness", {12});
+    put("rate", {11});
+    put("source-rates", {17, 18, 19});
+    put("powers", {20, 21, 22});
+    put("xtal-hz", {7, 8, 9, 10});
+    put("pressure", {14});
+    put("gas", {15, 16});
+    put("reading", {23});
+    put("deposit-ms", {25});
+    line += std::string(" link=") + (m_linkUp ? "1" : "0") + " state=" + item(g0(24));
+    m_trace->sample(line);
+}
+
+void DepositionProcess::step(double realMs)
+{
     double dt = realMs * m_options.timeScale;
     m_simMs += dt;
     advancePlant(dt);
@@ -550,6 +603,9 @@ std::map<std::string, std::string> DepositionProcess::state() const
     put("thickness-ka", m_thicknessKA);
     put("chip-nm", m_chipNm);
     put("deposit-ms", m_depositMs);
+    put("rate", m_rate);
+    for (int k = 0; k < 3; ++k)
+        put("source-rate-" + std::to_string(k + 1), m_sourceRate[k]);
     put("power", m_power);
     put("ramp-from", m_rampFrom);
     for (const auto& [key, hz] : m_headHz)
@@ -625,6 +681,10 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
     m_thicknessKA = get("thickness-ka");
     m_chipNm = get("chip-nm");
     m_depositMs = get("deposit-ms");
+    // The last step's rates: a restored Deposit publishes them until its next step, not 0.
+    m_rate = get("rate");
+    for (int k = 0; k < 3; ++k)
+        m_sourceRate[k] = get("source-rate-" + std::to_string(k + 1));
     m_power = get("power");
     m_rampFrom = get("ramp-from");
     m_headHz.clear();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -12,18 +13,24 @@
 class ControllerModel;
 
 // The run's record for an end-to-end test's own reference: per layer the true thickness at its
-// end, every state with its time, and the faults. Written whole after each entry when a file is
-// given. Lines: "state T LAYER TEXT", "layer N material=M crystal-kA=X chip-nm=Y deposit-ms=Z",
-// "fault T KIND ARGUMENT"; T is the simulated time in ms since the program started.
+// end, every state with its time, and the faults. Each entry is appended to the file, when one is
+// given, as a whole line. Lines: "state T LAYER TEXT", "layer N material=M crystal-kA=X chip-nm=Y
+// deposit-ms=Z", "fault T KIND ARGUMENT"; T is the simulated time in ms since the program started.
+// With a file, every process step also appends a "sample" line of the published values (kept in
+// the file only, as they are many).
 class RunTrace
 {
 public:
-    explicit RunTrace(std::filesystem::path file = {}) : m_file(std::move(file)) {}
+    explicit RunTrace(std::filesystem::path file = {});
     void add(const std::string& line);
+    void sample(const std::string& line);
+    bool writesFile() const { return m_out.is_open(); }
     const std::vector<std::string>& lines() const { return m_lines; }
 
 private:
-    std::filesystem::path m_file;
+    void write(const std::string& line);
+
+    std::ofstream m_out;
     std::vector<std::string> m_lines;
 };
 
@@ -82,6 +89,8 @@ public:
     double timeScale() const { return m_options.timeScale; }
     // An event for the trace from outside (faults).
     void note(const std::string& kind, const std::string& argument);
+    // Whether clients can reach the item server (for the trace's samples).
+    void setLinkUp(bool up) { m_linkUp = up; }
     // A scripted failure of crystal sensor 1..4 (false: no such sensor).
     bool failSensor(int sensor);
     double pressureTorr() const;
@@ -122,6 +131,8 @@ private:
     void stop();
     void publishAll();
     void publishReading();
+    void step(double realMs);
+    void traceSample();
     void setShutter(bool open);
     double gaussian(std::mt19937_64& random);
     void nextStage(int from);
@@ -159,6 +170,7 @@ private:
     ChipOptics m_optics;
     const ScenarioLayer* m_scene = nullptr;
     double m_signal = 0.0;
+    bool m_linkUp = true;
 
     // Co-deposition: the power of the second and third source and the rates of all three.
     double m_coPower[2] = {0, 0}, m_coRampFrom[2] = {0, 0};

@@ -415,8 +415,10 @@ int main(int argc, char* argv[])
             return;
         serverDown = true;
         restarting = restart;
-        if (process)
+        if (process) {
             process->note(restart ? "restart" : "drop-link", std::to_string(ms) + "ms");
+            process->setLinkUp(false);
+        }
         if (restart && controller) {
             controller->processState = process->state();
             try {
@@ -435,6 +437,8 @@ int main(int argc, char* argv[])
             }
             if (!server->listen())
                 complain(server->errorText());
+            else if (process)
+                process->setLinkUp(true);
             serverDown = false;
             if (restarting)
                 processClock.restart();

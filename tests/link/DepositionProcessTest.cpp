@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -207,8 +209,70 @@ TEST(DepositionProcess, StateSurvivesARestartThroughTheModel)
     EXPECT_EQ(b.get(24), "Deposit");
     EXPECT_EQ(b.process.crystalThicknessKA(), thickness);
     EXPECT_NEAR(b.number(25), a.number(25), 0.5);
+    // The deposit's rates are published at once, also after a step of no time.
+    b.process.advance(0.0);
+    EXPECT_EQ(b.get(11), a.get(11));
+    EXPECT_EQ(b.get(17), a.get(17));
     ASSERT_TRUE(b.runUntil([&] { return b.in("End of Layer"); }));
     EXPECT_NEAR(b.process.crystalThicknessKA(), 0.2, 5.0 * 0.1 / 1000.0);
+}
+
+// With a trace file, every step appends a sample line of the values as published, stamped with the
+// simulated and the monotonic time; samples stay out of the trace's kept lines.
+TEST(DepositionProcess, AFileTraceSamplesEveryStepWithThePublishedValues)
+{
+    TempFolder folder("simtrace");
+    const auto file = folder.path() / "trace.txt";
+    ControllerModel model;
+    RunTrace trace(file);
+    DepositionProcess process(model, {}, &trace);
+    model.onWrite = [&](const std::string& i, const std::string& v) { process.onWrite(i, v); };
+    model.write(id(0, 41), "1");
+    for (const auto& [g, i, text] : layerUploadWrites({1, "L", "Crystal", 0.2, 5.0, 0, 0}))
+        model.write(id(g, i), text);
+    for (int t = 0; t < 30; ++t) {
+        process.setLinkUp(t < 20);
+        process.advance(100.0);
+    }
+    std::ifstream in(file);
+    std::vector<std::string> samples;
+    int states = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("sample ", 0) == 0)
+            samples.push_back(line);
+        states += line.rfind("state ", 0) == 0;
+    }
+    ASSERT_EQ(samples.size(), 30u);
+    EXPECT_EQ(states, int(trace.lines().size()));
+    const auto field = [](const std::string& line, const std::string& key) {
+        const auto at = line.find(" " + key + "=");
+        if (at == std::string::npos)
+            return std::string("?");
+        const auto from = at + key.size() + 2;
+        return key == "state" ? line.substr(from) : line.substr(from, line.find(' ', from) - from);
+    };
+    const std::string& last = samples.back();
+    EXPECT_EQ(field(last, "thickness"), model.item(id(0, 12)).value);
+    EXPECT_EQ(field(last, "rate"), "5.00");
+    EXPECT_EQ(field(last, "state"), "Deposit");
+    EXPECT_EQ(field(last, "link"), "0");
+    EXPECT_EQ(field(samples[19], "link"), "1");
+    EXPECT_EQ(field(last, "reading"), model.item(id(0, 23)).value);
+    EXPECT_EQ(field(last, "xtal-hz"), model.item(id(0, 7)).value + "," + model.item(id(0, 8)).value + "," +
+                                          model.item(id(0, 9)).value + "," + model.item(id(0, 10)).value);
+    // "sample T MONO LAYER": simulated ms, monotonic ms rising, the layer once the upload settled.
+    double previous = 0.0;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        std::istringstream words(samples[k]);
+        std::string kind, simText, monotonicText, layer;
+        double sim = 0.0, monotonic = 0.0;
+        words >> kind >> simText >> monotonicText >> layer;
+        ASSERT_TRUE(parseNumber(simText, sim) && parseNumber(monotonicText, monotonic)) << samples[k];
+        EXPECT_EQ(sim, 100.0 * double(k + 1));
+        EXPECT_GE(monotonic, previous);
+        EXPECT_EQ(layer, k < 5 ? "0" : "1") << samples[k];
+        previous = monotonic;
+    }
 }
 
 // An upload cut short by a restart settles again from the items the state file kept.

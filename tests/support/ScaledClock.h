@@ -16,6 +16,9 @@ public:
         return std::chrono::milliseconds(static_cast<long long>(real.count() * m_scale));
     }
     double rate() const override { return m_scale; }
+    // The steady clock's reading at which now() was 0: a reading of now() maps back to the
+    // machine's monotonic time as start() + now() / scale.
+    std::chrono::steady_clock::time_point start() const { return m_start; }
 
 private:
     double m_scale;
