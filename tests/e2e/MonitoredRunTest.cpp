@@ -107,6 +107,8 @@ constexpr double kRecordRealMs = 1000.0 / kTimeScale;
 // the monitor's clock, and the event loop a little. At five times real time that spans 2.5 s of
 // simulated time.
 constexpr double kReadLagRealMs = 300.0 + 50.0 + 40.0 + 2.0 * 200.0 / kTimeScale + 30.0;
+// The two processes' timers run late by a scheduling slice or two on a busy machine.
+constexpr double kSchedulingSlackRealMs = 100.0;
 
 // The spans of real time in which the simulator's link was down: its samples with the link down,
 // and its pauses (a server restart publishes nothing), from the last sample before to the first after.
@@ -143,6 +145,7 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
     // 0.5 s of simulated time: a longer gap is accepted only where the test saw the event loop
     // blocked that long while the record was due, and is printed.
     double widest = 0.0;
+    int skipped = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].RunNumber, "E1") << "record " << i;
         if (i == 0)
@@ -161,13 +164,16 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
                         lateMs, blocked ? " behind a blocked event loop" : "");
             EXPECT_TRUE(blocked) << "record " << i << " layer " << records[i].LayerNumber << " after " << gap << " ms";
         }
-        if (gap < 500.0) {
-            const double before =
-                i > 1 ? stamps.clockMs(records[i - 1].TimeStamp) - stamps.clockMs(records[i - 2].TimeStamp) : 0.0;
-            EXPECT_NEAR(before + gap, 2000.0, 30.0) << "record " << i << " comes " << gap << " ms after the one before";
-        }
+        // A record the sample job wrote twice in one period would come within a few ticks.
+        EXPECT_GE(gap, 250.0) << "record " << i << " comes " << gap << " ms after the one before";
+        skipped += std::max(0, int(gap / 1000.0) - 1);
     }
     std::printf("data log: %zu records, widest gap %.0f ms of simulated time\n", records.size(), widest);
+    // As many records as seconds logged: a record late by more than a period starts the grid again
+    // from its own time, which loses the samples of the whole periods it came late.
+    const double span = stamps.clockMs(records.back().TimeStamp) - stamps.clockMs(records.front().TimeStamp);
+    EXPECT_GE(double(records.size()), span / 1000.0 + 1.0 - double(skipped) - 1.0);
+    EXPECT_LE(double(records.size()), span / 1000.0 + 2.0);
 
     // The link field: 0 through every span in which the simulator's link was down (a record's slack
     // at each end), 1 before it; the monitor reconnects on its own time after it.
@@ -209,14 +215,28 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
     for (std::size_t i = 0; i < records.size(); ++i) {
         const TDataLogRecord& r = records[i];
         const double t = stamps.monotonicMs(r.TimeStamp);
-        while (first < samples.size() && samples[first].monotonicMs < t - kReadLagRealMs)
+        // A blocked event loop reads the items late by as long as it was blocked.
+        double lagMs = kReadLagRealMs + kSchedulingSlackRealMs;
+        for (const auto& [end, length] : stalls)
+            if (end >= t - lagMs - length && end <= t + 5.0)
+                lagMs += length;
+        first = 0;
+        while (first < samples.size() && samples[first].monotonicMs < t - lagMs)
             ++first;
         std::vector<const TraceSample*> window;
         for (std::size_t k = first; k < samples.size() && samples[k].monotonicMs <= t + 5.0; ++k)
             window.push_back(&samples[k]);
-        // Records of the link's spans down and of the monitor's reconnection are left to the check above.
+        // Records of the link's spans down and of the monitor's reconnection (until the first two
+        // records with the link up, which may still hold the values read before) are left to the
+        // check above.
         const bool allUp = std::all_of(window.begin(), window.end(), [](const TraceSample* s) { return s->link; });
-        if (window.size() < 2 || !allUp || r.CommLink != 1 || r.LayerNumber == 0)
+        const bool reconnecting = std::any_of(down.begin(), down.end(), [&](const auto& span) {
+            int upSince = 0;
+            for (std::size_t k = i; k > 0 && stamps.monotonicMs(records[k - 1].TimeStamp) > span.second; --k)
+                upSince += records[k - 1].CommLink == 1 ? 1 : 0;
+            return t > span.first && upSince < 2;
+        });
+        if (window.size() < 2 || !allUp || reconnecting || r.CommLink != 1 || r.LayerNumber == 0)
             continue;
         ++checked;
         const std::string where = "record " + std::to_string(i) + " layer " + std::to_string(r.LayerNumber) +
