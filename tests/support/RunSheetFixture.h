@@ -67,6 +67,23 @@ protected:
         writeSensorFile("M1");
     }
 
+    // Copies the library, substrates, machines and monitor materials into the data folders `to` (a
+    // program folder's) and writes there from now on.
+    void moveInto(const DataFolders& to)
+    {
+        namespace fs = std::filesystem;
+        for (const auto& [from, into] : {std::pair{m_folders.MaterialFilesFolder, to.MaterialFilesFolder},
+                                         {m_folders.SubstrateFilesFolder, to.SubstrateFilesFolder},
+                                         {m_folders.MC_FilesFolder, to.MC_FilesFolder},
+                                         {m_folders.DM_MaterialFilesFolder, to.DM_MaterialFilesFolder},
+                                         {m_folders.DMMC_FilesFolder, to.DMMC_FilesFolder}})
+            for (const fs::directory_entry& e : fs::directory_iterator(from))
+                if (e.is_regular_file())
+                    fs::copy_file(e.path(), fs::path(into) / e.path().filename(),
+                                  fs::copy_options::overwrite_existing);
+        m_folders = to;
+    }
+
     void writeMachine(const std::string& name, const std::string& optical,
                       const std::vector<SourceSpec>& sources)
     {

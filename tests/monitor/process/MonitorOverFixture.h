@@ -30,22 +30,11 @@ class MonitorOverFixture : public RunSheetFixture
 protected:
     MonitorOverFixture()
     {
-        namespace fs = std::filesystem;
         environment.programFolder = folder.root();
         form = std::make_unique<TMainForm>(environment);
         form->Timer1->setEnabled(false);
         form->show();
-        const DataFolders& f = dataFolders();
-        for (const auto& [from, to] : {std::pair{m_folders.MaterialFilesFolder, f.MaterialFilesFolder},
-                                       {m_folders.SubstrateFilesFolder, f.SubstrateFilesFolder},
-                                       {m_folders.MC_FilesFolder, f.MC_FilesFolder},
-                                       {m_folders.DM_MaterialFilesFolder, f.DM_MaterialFilesFolder},
-                                       {m_folders.DMMC_FilesFolder, f.DMMC_FilesFolder}})
-            for (const fs::directory_entry& e : fs::directory_iterator(from))
-                if (e.is_regular_file())
-                    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
-                                  fs::copy_options::overwrite_existing);
-        m_folders = f;
+        moveInto(dataFolders());
         registerDepositionMonitor(form->registry(), [this] {
             MonitorWindowHost host =
                 monitorTestHost(*form, clock, socket, uniqueSocketName("companion"), probePort);
