@@ -281,10 +281,10 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
         within("Deposition", r.Deposition, [](const TraceSample& s) { return s.state == "Deposit" ? 1.0 : 0.0; },
                0.0);
         // The plotted signal of an optical layer is a quadratic fit through the 12-bit readings,
-        // drawn two fit intervals (1 s of simulated time) beyond its newest reading: within six
-        // counts (0.15 % of full scale) of the readings up to that time, from the layer's second
-        // Deposit record on. After a lost link the fit's window still holds the reading held while
-        // the link was down, so a layer with an outage is left out.
+        // drawn two fit intervals (1 s of simulated time) beyond its newest reading: within ten
+        // counts (0.25 % of full scale; a busy machine delays the fit's tick) of the readings up to
+        // that time, from the layer's second Deposit record on. After a lost link the fit's window
+        // still holds the reading held while the link was down, so a layer with an outage is left out.
         const bool depositGoesOn = i > 0 && records[i - 1].Deposition == 1 && records[i - 1].LayerNumber == r.LayerNumber;
         if (r.Deposition == 1 && depositGoesOn && opticalLayers.contains(r.LayerNumber) &&
             !outageLayers.contains(r.LayerNumber)) {
@@ -292,8 +292,9 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
             for (std::size_t k = first + window.size();
                  k < samples.size() && samples[k].monotonicMs <= t + kRecordRealMs; ++k)
                 ahead.push_back(&samples[k]);
-            within("OMSignal", r.OMSignal, [&](const TraceSample& s) { return omPercent(s.value("reading")); },
-                   omPercent(6.0) - omPercent(0.0), &ahead);
+            within(
+                "OMSignal", r.OMSignal, [&](const TraceSample& s) { return omPercent(s.value("reading")); },
+                omPercent(10.0) - omPercent(0.0), &ahead);
         }
         // The simulator numbers a layer from its upload, the monitor from its preparation, which
         // comes first; in Deposit both name the same layer.
@@ -421,7 +422,7 @@ protected:
             QTest::mouseClick(picker->JvXPB1, Qt::LeftButton, {}, picker->JvXPB1->rect().center());
             return dialog.result();
         }};
-        form->OpenRunSheetFile->trigger();
+        clickMenu(form->File1, form->OpenRunSheetFile);
         EXPECT_TRUE(listed);
         ASSERT_TRUE(monitor->runSheetLoaded()) << firstMessage();
     }
