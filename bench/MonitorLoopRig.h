@@ -17,7 +17,7 @@
 #include <string>
 
 // The optical-monitor test depositing one "Auto" layer whose window holds 240 samples.
-struct LoopRig
+struct LoopRig : SequencerRig
 {
     LoopRig()
     {
@@ -51,15 +51,6 @@ struct LoopRig
         loop.MonitorTick();
     }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay seqDisplay;
-    CommandSequencer seq{state, scheduler, clients, seqDisplay};
     MonitorProcessModel process = newMonitorProcessModel();
     RecordingLoopDisplay display;
     OpticalMonitorJobs jobs{state,

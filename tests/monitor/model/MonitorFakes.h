@@ -1,8 +1,10 @@
 #pragma once
 
 #include "link/RecordingOpcClient.h"
+#include "monitor/model/CommandSequencer.h"
 #include "monitor/model/HostCheck.h"
 #include "monitor/model/LinkDisplay.h"
+#include "monitor/model/MonitorClients.h"
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/SequencerDisplay.h"
@@ -92,6 +94,21 @@ struct RecordingSequencerDisplay : SequencerDisplay
 };
 
 // The monitor's link jobs over three recording clients and the fakes above, driven in virtual time.
+// The monitor's state and clients over recording fakes in virtual time, with the command sequencer:
+// the ground the loop, layer and optical-monitor rigs stand on.
+struct SequencerRig
+{
+    MonitorState state;
+    VirtualClock clock;
+    TimerScheduler scheduler{clock};
+    RecordingOpcClient controller{OpcClientKind::Controller};
+    RecordingOpcClient companion{OpcClientKind::Companion};
+    RecordingOpcClient remote{OpcClientKind::Remote};
+    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
+    RecordingSequencerDisplay seqDisplay;
+    CommandSequencer seq{state, scheduler, clients, seqDisplay};
+};
+
 struct MonitorRig
 {
     MonitorState state;

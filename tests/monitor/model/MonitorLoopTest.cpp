@@ -18,7 +18,7 @@ namespace {
 
 // The loop over a run of one "Auto" layer with the link up, a recording display and a counting
 // evaluation, in virtual time starting at 1 hour.
-struct LoopRig
+struct LoopRig : SequencerRig
 {
     LoopRig()
     {
@@ -30,15 +30,6 @@ struct LoopRig
     }
     void tick() { loop.MonitorTick(); }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay seqDisplay;
-    CommandSequencer seq{state, scheduler, clients, seqDisplay};
     MonitorProcessModel process = newMonitorProcessModel();
     RecordingLoopDisplay display;
     CountingEvaluation evaluation;

@@ -14,7 +14,7 @@ namespace {
 
 // The sequence over the layer fixture's run, a sequencer on a recording controller with every
 // group connected, and stand-ins for the jobs it hands over to, in virtual time.
-struct Rig
+struct Rig : SequencerRig
 {
     Rig()
     {
@@ -60,15 +60,6 @@ struct Rig
         return false;
     }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay seqDisplay;
-    CommandSequencer seq{state, scheduler, clients, seqDisplay};
     LayerFixture layers{&state};
     RecordingNextLayerDisplay display;
     NextLayerSequence sequence{state, scheduler, clock, layers.process, layers.preparation, seq, display};

@@ -20,7 +20,7 @@ namespace {
 
 // The loop in the optical-monitor test over one "Auto" layer depositing, a fixed seed, and the
 // simulated signal's job as a one-shot counter.
-struct SimRig
+struct SimRig : SequencerRig
 {
     SimRig()
     {
@@ -37,15 +37,6 @@ struct SimRig
         });
     }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay seqDisplay;
-    CommandSequencer seq{state, scheduler, clients, seqDisplay};
     MonitorProcessModel process = newMonitorProcessModel();
     RecordingLoopDisplay display;
     CountingEvaluation evaluation;

@@ -21,17 +21,8 @@
 #include <numbers>
 #include <string>
 
-struct OpticalLayerRig
+struct OpticalLayerRig : SequencerRig
 {
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay seqDisplay;
-    CommandSequencer seq{state, scheduler, clients, seqDisplay};
     MonitorProcessModel process = newMonitorProcessModel();
     OpticalMonitorJobs jobs{state,
                             scheduler,

@@ -46,7 +46,7 @@ struct FakeMaterials : MaterialLookup
 // The set-up over the layer fixture's run: row 1 starts chip W1 (BK7, one face, reflection, two
 // layers), row 3 chip W2 (NARROW, two faces, transmission); rows 1 and 2 are 100 nm at 5 A/s
 // with a linear predicted curve from 10 to 60 %.
-struct Rig
+struct Rig : SequencerRig
 {
     Rig()
     {
@@ -93,15 +93,6 @@ struct Rig
         clock.advance(scheduler, 400ms);
     }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay seqDisplay;
-    CommandSequencer seq{state, scheduler, clients, seqDisplay};
     LayerFixture layers{&state};
     FakeCurves curves;
     FakeMaterials materials;
