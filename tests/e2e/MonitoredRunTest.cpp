@@ -110,6 +110,21 @@ constexpr double kReadLagRealMs = 300.0 + 50.0 + 40.0 + 2.0 * 200.0 / kTimeScale
 // The two processes' timers run late by a scheduling slice or two on a busy machine.
 constexpr double kSchedulingSlackRealMs = 100.0;
 
+// The simulator's own blocks: where its process steps, each followed by a sample, came later than
+// their 40 ms interval (a server restart's pause left out). When each ended (monotonic ms) and how
+// long it was blocked (real ms); what it published while blocked reached the monitor that much later.
+std::vector<std::pair<double, double>> simulatorStalls(const std::vector<TraceSample>& samples)
+{
+    constexpr double kStepRealMs = 40.0;
+    std::vector<std::pair<double, double>> stalls;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const double gap = samples[i].monotonicMs - samples[i - 1].monotonicMs;
+        if (gap > kStepRealMs + 20.0 && gap <= 500.0)
+            stalls.emplace_back(samples[i].monotonicMs, gap - kStepRealMs);
+    }
+    return stalls;
+}
+
 // The spans of real time in which the simulator's link was down: its samples with the link down,
 // and its pauses (a server restart publishes nothing), from the last sample before to the first after.
 std::vector<std::pair<double, double>> linkDownSpans(const std::vector<TraceSample>& samples)
@@ -212,12 +227,15 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
     const auto crystalHz = [](double hz) { return hz > 3.2e6 ? std::trunc(hz) : 0.0; };
     std::size_t first = 0, checked = 0;
     std::map<std::string, int> mismatches;
+    // A blocked event loop in either process reads the items late by as long as it was blocked.
+    std::vector<std::pair<double, double>> blocks = simulatorStalls(samples);
+    const auto simulatorBlocks = blocks.size();
+    blocks.insert(blocks.end(), stalls.begin(), stalls.end());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const TDataLogRecord& r = records[i];
         const double t = stamps.monotonicMs(r.TimeStamp);
-        // A blocked event loop reads the items late by as long as it was blocked.
         double lagMs = kReadLagRealMs + kSchedulingSlackRealMs;
-        for (const auto& [end, length] : stalls)
+        for (const auto& [end, length] : blocks)
             if (end >= t - lagMs - length && end <= t + 5.0)
                 lagMs += length;
         first = 0;
@@ -240,7 +258,9 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
             continue;
         ++checked;
         const std::string where = "record " + std::to_string(i) + " layer " + std::to_string(r.LayerNumber) +
-                                  " at " + std::to_string(std::llround(window.back()->simMs)) + " ms";
+                                  " at " + std::to_string(std::llround(window.back()->simMs)) +
+                                  " ms (read over the " + std::to_string(std::llround(lagMs)) +
+                                  " ms of real time before)";
         // Whether `v` lies within what the window's samples published, mapped by `f`.
         const auto within = [&](const char* field, double v, const std::function<double(const TraceSample&)>& f,
                                 double tolerance, const std::vector<const TraceSample*>* from = nullptr) {
@@ -301,7 +321,9 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
         within("LayerNumber", r.LayerNumber, [](const TraceSample& s) { return double(s.layer); },
                r.Deposition == 1 ? 0.0 : 1.0);
     }
-    std::printf("data log: %zu records checked field by field against the simulator's samples\n", checked);
+    std::printf("data log: %zu records checked field by field against the simulator's samples (the simulator "
+                "blocked over 20 ms %zu times, the monitor %zu times)\n",
+                checked, simulatorBlocks, stalls.size());
     EXPECT_GE(checked, records.size() * 8 / 10);
 }
 
@@ -340,6 +362,10 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
     for (const SimulatorTrace::State& s : trace.states)
         if (traced.empty() || traced.back() != s.text)
             traced.push_back(s.text);
+    // The logs open with START, whose commands may have taken the controller out of "Standby"
+    // before the first record was written.
+    if (!traced.empty() && traced.front() == "Standby" && !logged.empty() && logged.front() != "Standby")
+        traced.erase(traced.begin());
     const auto join = [](const std::vector<std::string>& v) {
         std::string out;
         for (const std::string& s : v)
