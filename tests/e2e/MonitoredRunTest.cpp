@@ -298,8 +298,20 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
                [&](const TraceSample& s) { return s.value("gas", 0) * cal.MFC1Size / 4095.0; }, 1e-9);
         within("Gas2Flow", r.Gas2Flow,
                [&](const TraceSample& s) { return s.value("gas", 1) * cal.MFC2Size / 4095.0; }, 1e-9);
-        within("Deposition", r.Deposition, [](const TraceSample& s) { return s.state == "Deposit" ? 1.0 : 0.0; },
-               0.0);
+        const auto depositing = [](const TraceSample& s) { return s.state == "Deposit" ? 1.0 : 0.0; };
+        if (std::none_of(window.begin(), window.end(),
+                         [&](const TraceSample* s) { return depositing(*s) == r.Deposition; }) &&
+            ++mismatches["Deposition"] <= 3) {
+            // How long before the record the simulator last published what it logged.
+            double lastMs = std::numeric_limits<double>::quiet_NaN();
+            for (std::size_t k = first; k-- > 0;)
+                if (depositing(samples[k]) == r.Deposition) {
+                    lastMs = t - samples[k].monotonicMs;
+                    break;
+                }
+            ADD_FAILURE() << where << ": Deposition " << r.Deposition << ", last published " << lastMs
+                          << " ms of real time before";
+        }
         // The plotted signal of an optical layer is a quadratic fit through the 12-bit readings,
         // drawn two fit intervals (1 s of simulated time) beyond its newest reading: within ten
         // counts (0.25 % of full scale; a busy machine delays the fit's tick) of the readings up to
