@@ -36,7 +36,7 @@ void PrintTo(const StepWrite& w, std::ostream* os)
 constexpr int kGroup0Switch = -1;
 
 // The sequencer over a recording controller client with every group connected, in virtual time.
-struct Sequencer
+struct Sequencer : SequencerRig
 {
     Sequencer() { controller.connectToServer(); }
 
@@ -69,15 +69,6 @@ struct Sequencer
         return out;
     }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay display;
-    CommandSequencer seq{state, scheduler, clients, display};
     int ticks = 0;
     bool busyAfterFirstTick = false;
 };
@@ -162,7 +153,7 @@ TEST(CommandSequencer, EachBlockWritesItsItemsAtItsSteps)
          block(CommandBlock::Resume,
                [](Sequencer& s) {
                    fillLayer(s.state, false, false);
-                   s.display.target = "2.5";
+                   s.seqDisplay.target = "2.5";
                }),
          {{126, 0, 26, "0"},
           {127, 0, 27, "0"},
@@ -206,7 +197,7 @@ TEST(CommandSequencer, EachBlockWritesItsItemsAtItsSteps)
         EXPECT_EQ(s.ticks, c.ticks);
         EXPECT_EQ(c.lastStep < 0 ? s.state.TerminateLayerStep : s.state.CommandStep, c.lastStep);
         EXPECT_FALSE(s.state.ResetAlarmRequest);
-        EXPECT_TRUE(s.display.failures.empty());
+        EXPECT_TRUE(s.seqDisplay.failures.empty());
         EXPECT_FALSE(s.scheduler.isEnabled("Timer4"));
     }
 }
@@ -317,7 +308,7 @@ TEST(CommandSequencer, EndOfLayerInTheOpticalMonitorTestStartsTheNextLayer)
     EXPECT_FALSE(s.state.OMFitReady);
     EXPECT_DOUBLE_EQ(s.state.Status.OMSignal, 42.5);
     EXPECT_FALSE(s.scheduler.isEnabled("Timer10"));
-    EXPECT_EQ(s.display.runState, "End of Layer - OM Test");
+    EXPECT_EQ(s.seqDisplay.runState, "End of Layer - OM Test");
     EXPECT_EQ(s.state.NextLayerState, -1);
     EXPECT_EQ(s.state.RunMode, "Auto");
     EXPECT_TRUE(s.scheduler.isEnabled("Timer12"));

@@ -36,7 +36,7 @@ TEST(OpcQualityText, BuildsTheTextFromQualitySubstatusAndLimit)
         EXPECT_EQ(OpcQualityText(static_cast<std::uint8_t>(c.quality)), c.text) << c.quality;
 }
 
-struct Clients
+struct Clients : ClientsRig
 {
     explicit Clients(int commMode)
     {
@@ -46,13 +46,6 @@ struct Clients
         controller.connectToServer();
         remote.connectToServer();
     }
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
 };
 
 TEST(ItemCache, StoresTheControllersChangesWithQualityAndTime)

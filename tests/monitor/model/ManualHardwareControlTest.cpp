@@ -167,7 +167,7 @@ TEST(ManualPanelMap, AssignedInputsTurnTheirLampsOffColourRed)
 
 // The panel over the command sequencer and a recording controller client with every group
 // connected, in virtual time.
-struct Panel
+struct Panel : SequencerRig
 {
     Panel()
     {
@@ -186,16 +186,7 @@ struct Panel
         return controller.writes();
     }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay display;
-    CommandSequencer sequencer{state, scheduler, clients, display};
-    ManualHardwareControl control{state, scheduler, sequencer};
+    ManualHardwareControl control{state, scheduler, seq};
 };
 
 using W = RecordingOpcClient::Write;
@@ -215,7 +206,7 @@ TEST(ManualHardwareControl, AToggleSendsOneWhileRedAndZeroOnceGreen)
     p.control.setColor(ManualButton::Src2SBtn, ManualButtonColor::Green);
     EXPECT_TRUE(p.control.click(ManualButton::Src2SBtn));
     EXPECT_EQ(p.run(), (std::vector<W>{{6, 45, "0"}}));
-    EXPECT_TRUE(p.display.failures.empty());
+    EXPECT_TRUE(p.seqDisplay.failures.empty());
 }
 
 TEST(ManualHardwareControl, ClicksWithinOneSecondOfARequestAreIgnored)
@@ -270,11 +261,11 @@ TEST(ManualHardwareControl, AFlagIsDroppedWhileGroupSixIsNotConnectedAndAnUnknow
     p.clients.disconnectGroup(6);
     EXPECT_TRUE(p.control.click(ManualButton::Src2SBtn));
     EXPECT_TRUE(p.run().empty());
-    EXPECT_FALSE(p.sequencer.active());
+    EXPECT_FALSE(p.seq.active());
 
     p.clients.connectGroup(6);
     EXPECT_FALSE(p.control.SendManualFlag("No Such Flag", 1));
-    EXPECT_FALSE(p.sequencer.active());
+    EXPECT_FALSE(p.seq.active());
     EXPECT_TRUE(p.run().empty());
     ASSERT_FALSE(p.state.MessageLog.empty());
     EXPECT_EQ(p.state.MessageLog.back(),
@@ -303,5 +294,5 @@ TEST(ManualHardwareControl, TheCrystalPageSwitchesWriteTheirSensorFlagUnderTheir
     }
     Panel p;
     EXPECT_FALSE(p.control.crystalSwitch(5));
-    EXPECT_FALSE(p.sequencer.active());
+    EXPECT_FALSE(p.seq.active());
 }

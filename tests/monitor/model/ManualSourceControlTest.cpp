@@ -65,7 +65,7 @@ void PrintTo(const TimedWrite& w, std::ostream* os)
 
 // The panel over a recording controller with every group connected and the link green; the
 // layer's materials are on sources 2, 3 and 4, source 2's shutter on relay 5.
-struct ManualRig
+struct ManualRig : ClientsRig
 {
     explicit ManualRig(fs::path ssfFolder = {}) : folder(std::move(ssfFolder))
     {
@@ -102,13 +102,6 @@ struct ManualRig
         return out;
     }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
     IoAssignmentTables io;
     RecordingManualPanel display;
     fs::path folder;

@@ -93,10 +93,8 @@ struct RecordingSequencerDisplay : SequencerDisplay
     void showCommandFailure(const std::string& message) override { failures.push_back(message); }
 };
 
-// The monitor's link jobs over three recording clients and the fakes above, driven in virtual time.
-// The monitor's state and clients over recording fakes in virtual time, with the command sequencer:
-// the ground the loop, layer and optical-monitor rigs stand on.
-struct SequencerRig
+// The monitor's state and its three clients over recording fakes, in virtual time.
+struct ClientsRig
 {
     MonitorState state;
     VirtualClock clock;
@@ -105,10 +103,17 @@ struct SequencerRig
     RecordingOpcClient companion{OpcClientKind::Companion};
     RecordingOpcClient remote{OpcClientKind::Remote};
     MonitorClients clients{state, scheduler, clock, controller, companion, remote};
+};
+
+// The clients with the command sequencer: the ground the loop, layer and optical-monitor rigs
+// stand on.
+struct SequencerRig : ClientsRig
+{
     RecordingSequencerDisplay seqDisplay;
     CommandSequencer seq{state, scheduler, clients, seqDisplay};
 };
 
+// The monitor's link jobs over three recording clients and the fakes above, driven in virtual time.
 struct MonitorRig
 {
     MonitorState state;

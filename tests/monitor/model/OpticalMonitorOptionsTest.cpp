@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using W = RecordingOpcClient::Write;
 
-struct OptionsRig
+struct OptionsRig : SequencerRig
 {
     OptionsRig() { controller.connectToServer(); }
 
@@ -27,16 +27,7 @@ struct OptionsRig
         return controller.writes();
     }
 
-    MonitorState state;
-    VirtualClock clock;
-    TimerScheduler scheduler{clock};
-    RecordingOpcClient controller{OpcClientKind::Controller};
-    RecordingOpcClient companion{OpcClientKind::Companion};
-    RecordingOpcClient remote{OpcClientKind::Remote};
-    MonitorClients clients{state, scheduler, clock, controller, companion, remote};
-    RecordingSequencerDisplay display;
-    CommandSequencer sequencer{state, scheduler, clients, display};
-    OpticalMonitorOptions options{state, scheduler, sequencer, clients};
+    OpticalMonitorOptions options{state, scheduler, seq, clients};
 };
 
 // Answers the questions and counts them.
