@@ -249,6 +249,29 @@ protected:
         ASSERT_TRUE(state.ProcessRunning) << firstMessage();
     }
 
+    // The operator at a chip change: the controller waits in "Process Stopped" until STOP and then
+    // RESUME send it on. Clicks the one that is due; which one, or None.
+    enum class ChipChangeClick
+    {
+        None,
+        Stop,
+        Resume
+    };
+    ChipChangeClick clickChipChangeButton(TFrmDEPMO* monitor)
+    {
+        const MonitorState& state = monitor->state();
+        if (state.Status.DMStateText == "Process Stopped" && !state.ProcessStopped &&
+            monitor->JvXPB7->isEnabled()) {
+            clickButton(monitor->JvXPB7);
+            return ChipChangeClick::Stop;
+        }
+        if (monitor->JvXPB5->isEnabled() && monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
+            clickButton(monitor->JvXPB5);
+            return ChipChangeClick::Resume;
+        }
+        return ChipChangeClick::None;
+    }
+
     // Runs the event loop with the main window's menu timer ticking every 250 ms, until the
     // condition holds or the time is up.
     bool runUntil(const std::function<bool()>& condition, int timeoutMs)

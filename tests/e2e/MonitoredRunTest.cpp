@@ -596,15 +596,10 @@ void MonitoredRunTest::runSixLayers(bool faults)
         // The state shown lags the buttons by a status tick or two: one action, then a pause.
         if (sinceAction.elapsed() < 2000)
             return;
-        if (state.Status.DMStateText == "Process Stopped" && !state.ProcessStopped &&
-            monitor->JvXPB7->isEnabled()) {
-            QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
+        const ChipChangeClick click = clickChipChangeButton(monitor);
+        if (click != ChipChangeClick::None)
             sinceAction.restart();
-        } else if (monitor->JvXPB5->isEnabled() && monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
-            QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
-            ++resumes;
-            sinceAction.restart();
-        }
+        resumes += click == ChipChangeClick::Resume ? 1 : 0;
     };
     // Six layers of a few minutes of simulated time each.
     const bool ended = runUntil(

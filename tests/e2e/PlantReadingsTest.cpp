@@ -85,17 +85,8 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     const std::string gas1 = formatNumber(50.0, "0.0"), gas2 = formatNumber(30.0, "0.0");
     const bool flowing = runUntil(
         [&] {
-            if (sinceAction.elapsed() >= 2000) {
-                if (state.Status.DMStateText == "Process Stopped" && !state.ProcessStopped &&
-                    monitor->JvXPB7->isEnabled()) {
-                    clickButton(monitor->JvXPB7);
-                    sinceAction.restart();
-                } else if (monitor->JvXPB5->isEnabled() &&
-                           monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
-                    clickButton(monitor->JvXPB5);
-                    sinceAction.restart();
-                }
-            }
+            if (sinceAction.elapsed() >= 2000 && clickChipChangeButton(monitor) != ChipChangeClick::None)
+                sinceAction.restart();
             // Settled: the lagging flows within a hundredth of their set points.
             return state.Status.DMStateText == "Deposit" &&
                    std::abs(state.Status.GasFlowMeasured[0] - 50.0) < 0.01 &&

@@ -119,15 +119,8 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
             }
             return;
         }
-        if (failed)
-            return;
-        if (st.DMStateText == "Process Stopped" && !state.ProcessStopped && monitor->JvXPB7->isEnabled()) {
-            clickButton(monitor->JvXPB7);
+        if (!failed && clickChipChangeButton(monitor) != ChipChangeClick::None)
             sinceAction.restart();
-        } else if (monitor->JvXPB5->isEnabled() && monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
-            clickButton(monitor->JvXPB5);
-            sinceAction.restart();
-        }
     };
     const bool ended = runUntil(
         [&] {
