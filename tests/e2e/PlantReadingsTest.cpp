@@ -87,10 +87,11 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
         [&] {
             if (sinceAction.elapsed() >= 2000 && clickChipChangeButton(monitor) != ChipChangeClick::None)
                 sinceAction.restart();
-            // Settled: the lagging flows within a hundredth of their set points.
+            // Settled: the lagging flows, which only rise towards their set points, read within a
+            // tenth of a count of them (a count is 100/4095 and 200/4095 sccm here).
             return state.Status.DMStateText == "Deposit" &&
-                   std::abs(state.Status.GasFlowMeasured[0] - 50.0) < 0.01 &&
-                   std::abs(state.Status.GasFlowMeasured[1] - 30.0) < 0.01 &&
+                   std::abs(state.Status.GasFlowMeasured[0] - 50.0) * 4095.0 / 100.0 < 0.09 &&
+                   std::abs(state.Status.GasFlowMeasured[1] - 30.0) * 4095.0 / 200.0 < 0.09 &&
                    shown(monitor, "Gas1F") == gas1 && shown(monitor, "Gas2F") == gas2;
         },
         40000);

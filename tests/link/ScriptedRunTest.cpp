@@ -189,13 +189,14 @@ TEST_F(ScriptedRun, FaultsReachTheClientAsTheyWould)
     EXPECT_EQ(control({"quality", "VCX-20.Float.Chamber Pressure", "192"}), "ok");
     ASSERT_TRUE(c.waitFor([&] { return c.qualities[14] == ItemQuality::Good; }));
 
-    // A frozen heartbeat: item 5 stays as it was, then rises again.
-    EXPECT_EQ(control({"freeze-heartbeat", "1.5"}), "ok");
-    waitUntil([] { return false; }, 300);
+    // A frozen heartbeat: item 5 stays as it was, then rises again. The client sees a change up to
+    // an update interval late, longer on a loaded machine: the frozen value is read a second in.
+    EXPECT_EQ(control({"freeze-heartbeat", "3"}), "ok");
+    waitUntil([] { return false; }, 1000);
     const std::string frozen = c.value(5);
     waitUntil([] { return false; }, 800);
     EXPECT_EQ(c.value(5), frozen);
-    EXPECT_TRUE(c.waitFor([&] { return c.value(5) != frozen; }, 3000));
+    EXPECT_TRUE(c.waitFor([&] { return c.value(5) != frozen; }, 4000));
 
     // A server restart in the middle of Deposit keeps the stamps and the layer's thickness.
     c.write(1, 64, "13.12.2026 05:00:00");
