@@ -110,6 +110,10 @@ constexpr double kReadLagRealMs = 300.0 + 50.0 + 40.0 + 2.0 * 200.0 / kTimeScale
 // The two processes' timers run late by a scheduling slice or two on a busy machine.
 constexpr double kSchedulingSlackRealMs = 100.0;
 
+// A silence in the simulator's samples longer than this (real ms) is a server restart's pause, not
+// a blocked process step.
+constexpr double kRestartPauseRealMs = 500.0;
+
 // The simulator's own blocks: where its process steps, each followed by a sample, came later than
 // their 40 ms interval (a server restart's pause left out). When each ended (monotonic ms) and how
 // long it was blocked (real ms); what it published while blocked reached the monitor that much later.
@@ -119,7 +123,7 @@ std::vector<std::pair<double, double>> simulatorStalls(const std::vector<TraceSa
     std::vector<std::pair<double, double>> stalls;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         const double gap = samples[i].monotonicMs - samples[i - 1].monotonicMs;
-        if (gap > kStepRealMs + 20.0 && gap <= 500.0)
+        if (gap > kStepRealMs + 20.0 && gap <= kRestartPauseRealMs)
             stalls.emplace_back(samples[i].monotonicMs, gap - kStepRealMs);
     }
     return stalls;
@@ -132,7 +136,7 @@ std::vector<std::pair<double, double>> linkDownSpans(const std::vector<TraceSamp
     std::vector<std::pair<double, double>> spans;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         const TraceSample &a = samples[i - 1], &b = samples[i];
-        const bool paused = b.monotonicMs - a.monotonicMs > 500.0;
+        const bool paused = b.monotonicMs - a.monotonicMs > kRestartPauseRealMs;
         if (!b.link || paused) {
             const bool continued = !a.link && !spans.empty();
             const double from = continued ? spans.back().first : a.monotonicMs;

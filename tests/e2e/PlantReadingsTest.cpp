@@ -83,15 +83,19 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     QElapsedTimer sinceAction;
     sinceAction.start();
     const std::string gas1 = formatNumber(50.0, "0.0"), gas2 = formatNumber(30.0, "0.0");
+    // One count of a flow controller's 12-bit full scale, in sccm.
+    const auto countSccm = [&](int gas) {
+        return (gas == 1 ? state.MonitorCalibration.MFC1Size : state.MonitorCalibration.MFC2Size) / 4095.0;
+    };
     const bool flowing = runUntil(
         [&] {
             if (sinceAction.elapsed() >= 2000 && clickChipChangeButton(monitor) != ChipChangeClick::None)
                 sinceAction.restart();
             // Settled: the lagging flows, which only rise towards their set points, read within a
-            // tenth of a count of them (a count is 100/4095 and 200/4095 sccm here).
+            // tenth of a count of them.
             return state.Status.DMStateText == "Deposit" &&
-                   std::abs(state.Status.GasFlowMeasured[0] - 50.0) * 4095.0 / 100.0 < 0.09 &&
-                   std::abs(state.Status.GasFlowMeasured[1] - 30.0) * 4095.0 / 200.0 < 0.09 &&
+                   std::abs(state.Status.GasFlowMeasured[0] - 50.0) < 0.09 * countSccm(1) &&
+                   std::abs(state.Status.GasFlowMeasured[1] - 30.0) < 0.09 * countSccm(2) &&
                    shown(monitor, "Gas1F") == gas1 && shown(monitor, "Gas2F") == gas2;
         },
         40000);
