@@ -2,7 +2,7 @@
 
 #include "ItemStore.h"
 
-#include "monitor/runtime/LinkControl.h"
+#include "link/socket/LinkControl.h"
 #include "link/LinkProtocol.h"
 
 #include <QHostAddress>

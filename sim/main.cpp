@@ -24,7 +24,7 @@
 #include "common/DataFolders.h"
 #include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
-#include "monitor/runtime/LinkControl.h"
+#include "link/socket/LinkControl.h"
 #include "link/LinkEndpoint.h"
 #include "link/LinkProtocol.h"
 #include "link/LinkSettings.h"

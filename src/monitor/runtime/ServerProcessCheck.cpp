@@ -1,7 +1,7 @@
 #include "monitor/runtime/ServerProcessCheck.h"
 
 #include "link/LinkEndpoint.h"
-#include "monitor/runtime/LinkControl.h"
+#include "link/socket/LinkControl.h"
 #include "monitor/runtime/ProcessList.h"
 
 #include <algorithm>

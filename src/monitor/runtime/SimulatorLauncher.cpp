@@ -1,6 +1,6 @@
 #include "monitor/runtime/SimulatorLauncher.h"
 
-#include "monitor/runtime/LinkControl.h"
+#include "link/socket/LinkControl.h"
 #include "monitor/runtime/ProcessList.h"
 
 #include <QProcess>

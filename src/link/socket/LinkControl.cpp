@@ -1,4 +1,4 @@
-#include "monitor/runtime/LinkControl.h"
+#include "link/socket/LinkControl.h"
 
 #include "link/LinkProtocol.h"
 
