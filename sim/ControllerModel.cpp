@@ -1,5 +1,6 @@
 #include "ControllerModel.h"
 
+#include "common/Clock.h"
 #include "common/Errors.h"
 #include "common/FileIo.h"
 #include "common/NumberFormat.h"
@@ -87,9 +88,10 @@ std::map<std::string, std::string> manualFunctions()
 
 } // namespace
 
-ControllerModel::ControllerModel(std::filesystem::path stateFile) : m_stateFile(std::move(stateFile))
+ControllerModel::ControllerModel(std::filesystem::path stateFile, const Clock* clock)
+    : m_stateFile(std::move(stateFile)), m_clock(clock)
 {
-    const std::int64_t now = nowMs();
+    const std::int64_t now = stampMs();
     for (const auto& group : opcClientDefinition(OpcClientKind::Controller).groups)
         for (const auto& id : group.itemIds) {
             const std::string type = typeWord(id);
@@ -108,7 +110,7 @@ StoredItem ControllerModel::item(const std::string& id) const
 {
     const auto it = m_tags.find(id);
     if (it == m_tags.end())
-        return StoredItem{{}, svlink::Quality::Bad, nowMs()};
+        return StoredItem{{}, svlink::Quality::Bad, stampMs()};
     const auto quality = m_badQuality.count(id) ? svlink::Quality::Bad : svlink::Quality::Good;
     return StoredItem{it->second.value, quality, it->second.timeStampMs};
 }
@@ -177,8 +179,16 @@ void ControllerModel::set(const std::string& id, const std::string& value)
     Tag& tag = m_tags[id];
     if (tag.value != value) {
         tag.value = value;
-        tag.timeStampMs = nowMs();
+        tag.timeStampMs = stampMs();
     }
+}
+
+std::int64_t ControllerModel::stampMs() const
+{
+    if (!m_clock)
+        return nowMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(m_clock->dateTime().time_since_epoch()).count();
 }
 
 void ControllerModel::publish(const std::string& id, const std::string& value)

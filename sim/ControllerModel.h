@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 
+class Clock;
+
 // The process controller as the monitor sees it: one tag per item ID of the controller client's
 // groups (a tag that several groups list is one variable), the heartbeat counter, value rules by
 // type word, the latching read flag, and the manual flags that switch the outputs and relays
@@ -15,8 +17,9 @@
 class ControllerModel : public ItemStore
 {
 public:
-    // stateFile empty: nothing is kept across restarts.
-    explicit ControllerModel(std::filesystem::path stateFile = {});
+    // stateFile empty: nothing is kept across restarts. The items' time stamps come from the
+    // clock's calendar time when one is given, else from the system clock.
+    explicit ControllerModel(std::filesystem::path stateFile = {}, const Clock* clock = nullptr);
 
     std::string serverName() const override;
     StoredItem item(const std::string& id) const override;
@@ -59,9 +62,11 @@ private:
         std::int64_t timeStampMs = 0;
     };
     void set(const std::string& id, const std::string& value);
+    std::int64_t stampMs() const;
     void switchManualOutputs(const std::string& flagName, const std::string& value);
 
     std::filesystem::path m_stateFile;
+    const Clock* m_clock = nullptr;
     std::map<std::string, Tag> m_tags;
     std::set<std::string> m_badQuality;
     std::map<std::string, std::string> m_published; // the last value publish() was given, by ID

@@ -419,9 +419,9 @@ void DepositionProcess::nextStage(int from)
     enterPhase(Phase::Deposit);
 }
 
-void DepositionProcess::advance(double realMs)
+void DepositionProcess::advance(double simMs)
 {
-    step(realMs);
+    step(simMs);
     if (m_trace && m_trace->writesFile())
         traceSample();
 }
@@ -431,7 +431,9 @@ void DepositionProcess::traceSample()
     // The values as published, stamped with the simulated time and the machine's monotonic clock
     // (shared by the processes of one machine), so a client's records can be placed against them.
     const double monotonicMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        m_options.monotonicMs
+            ? m_options.monotonicMs()
+            : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
     std::string line = "sample " + std::to_string(std::llround(m_simMs)) + " " + fixed(monotonicMs, 1) + " " +
                        std::to_string(m_layer.number);
     const auto put = [&](const char* key, std::initializer_list<int> items) {
@@ -456,12 +458,13 @@ void DepositionProcess::traceSample()
     m_trace->sample(line);
 }
 
-void DepositionProcess::step(double realMs)
+void DepositionProcess::step(double simMs)
 {
-    double dt = realMs * m_options.timeScale;
+    double dt = simMs;
     m_simMs += dt;
     advancePlant(dt);
     if (m_settleLeftMs >= 0.0) {
+        const double realMs = simMs / m_options.timeScale;
         m_settleLeftMs -= realMs;
         if (m_settleLeftMs < 0.0) {
             // The layer runs from the moment the upload settled within this interval.

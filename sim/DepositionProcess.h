@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -35,15 +36,15 @@ private:
 };
 
 // The controller's deposition process over its items. Client writes come in through onWrite();
-// advance() moves the process on by a real interval, which the time scale stretches into
-// simulated time for every clock the controller publishes (the upload's settling and the faults
-// keep real time).
+// advance() moves the process on by an interval of simulated time, the time of every clock the
+// controller publishes. The upload's settling keeps real time: the time scale (simulated ms per
+// real ms) says how much of it an interval holds.
 class DepositionProcess
 {
 public:
     struct Options
     {
-        double timeScale = 1.0;    // 1 to 20
+        double timeScale = 1.0;    // 1 to 20: simulated ms per real ms
         double rateNoisePct = 0.0; // sigma of the rate in % of the set point
         std::uint64_t seed = 1;
         const OpticalScenario* scenario = nullptr;
@@ -57,6 +58,8 @@ public:
         double pumpDownS = 30.0;           // the pump-down's time constant
         double gasLagS = 2.0;              // the flow controllers' time constant
         double manualRatePerPct = 0.1;     // A/s per % of manual source power
+        // The trace samples' MONO stamp in ms; empty: the machine's monotonic clock.
+        std::function<double()> monotonicMs;
     };
     enum class Phase
     {
@@ -74,7 +77,7 @@ public:
     DepositionProcess(ControllerModel& model, Options options, RunTrace* trace = nullptr);
 
     void onWrite(const std::string& id, const std::string& value);
-    void advance(double realMs);
+    void advance(double simMs);
 
     // The process state kept in the model's state file, and its restoration after a restart.
     std::map<std::string, std::string> state() const;
@@ -131,7 +134,7 @@ private:
     void stop();
     void publishAll();
     void publishReading();
-    void step(double realMs);
+    void step(double simMs);
     void traceSample();
     void setShutter(bool open);
     double gaussian(std::mt19937_64& random);

@@ -16,11 +16,11 @@
 // quits and comes back from its state file), "quality ID 24|192", "sensor-fail SENSOR"; "time-scale X"
 // sets the scale. The plant options (crystals, crucibles, pressure, gas) are listed in kPlantOptions.
 #include "CompanionStore.h"
-#include "ControllerModel.h"
-#include "DepositionProcess.h"
+#include "ControllerSimulator.h"
 #include "LinkServer.h"
 #include "SerialEndpoint.h"
 
+#include "common/Clock.h"
 #include "common/DataFolders.h"
 #include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
@@ -30,9 +30,7 @@
 #include "link/LinkSettings.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLockFile>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -316,18 +314,21 @@ int main(int argc, char* argv[])
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
 
-    std::unique_ptr<ItemStore> store;
-    ControllerModel* controller = nullptr;
-    std::unique_ptr<DepositionProcess> process;
+    std::unique_ptr<ItemStore> companionStore;
+    std::unique_ptr<ControllerSimulator> controller;
+    ItemStore* store = nullptr;
     std::filesystem::path stateFile;
     std::optional<OpticalScenario> scenario;
     RunTrace trace(args.trace);
+    // The controller's time: the wall clock run time-scale times faster.
+    ScaledWallClock clock(std::clamp(args.timeScale, 1.0, 20.0));
     LinkServer::Options options;
     options.localName = socketName;
     options.frameTimeoutMs = args.frameTimeoutMs;
     if (args.companion) {
         ::prctl(PR_SET_NAME, svlink::kCompanionProcessName, 0, 0, 0);
-        store = std::make_unique<CompanionStore>();
+        companionStore = std::make_unique<CompanionStore>();
+        store = companionStore.get();
         const std::filesystem::path settingsPath =
             !args.settings.empty() ? std::filesystem::path(args.settings)
                                    : std::filesystem::path(folders.SettingsFolder) / "Stvuinf.svx";
@@ -365,183 +366,97 @@ int main(int argc, char* argv[])
                 return 2;
             }
         }
+        // The controller's model and process, from the state file at the start and after a restart.
+        ControllerSimulator::Options co;
+        co.stateFile = stateFile;
+        co.plant = args.plant;
+        co.plant.rateNoisePct = args.rateNoisePct;
+        co.plant.seed = args.seed;
+        co.plant.scenario = scenario ? &*scenario : nullptr;
+        co.badQuality = args.badQuality;
+        co.stepMs = std::max(args.tickMs, 10);
+        co.heartbeatMs = std::max(args.heartbeatMs, 10);
+        co.onProblem = [](const std::string& text) { complain(text); };
+        controller = std::make_unique<ControllerSimulator>(clock, co, &trace);
+        store = controller.get();
     }
-
-    // The controller's model and process, from the state file: at the start and after a restart.
-    const auto makeController = [&] {
-        auto model = std::make_unique<ControllerModel>(stateFile);
-        if (const auto problem = model->load())
-            complain(*problem);
-        for (const std::string& id : args.badQuality)
-            model->setQuality(id, svlink::Quality::Bad);
-        DepositionProcess::Options po = args.plant;
-        po.timeScale = args.timeScale;
-        po.rateNoisePct = args.rateNoisePct;
-        po.seed = args.seed;
-        po.scenario = scenario ? &*scenario : nullptr;
-        const double scale = process ? process->timeScale() : args.timeScale;
-        process.reset();
-        controller = model.get();
-        store = std::move(model);
-        process = std::make_unique<DepositionProcess>(*controller, po, &trace);
-        process->setTimeScale(scale);
-        process->restore(controller->processState);
-        controller->onWrite = [&process](const std::string& id, const std::string& value) {
-            if (process)
-                process->onWrite(id, value);
-        };
-    };
-    if (!args.companion)
-        makeController();
 
     std::unique_ptr<LinkServer> server;
     SerialEndpoint serial;
     QTcpServer probe;
-    QTimer heartbeat;
-    QTimer processTimer;
-    QElapsedTimer processClock;
-    QDeadlineTimer heartbeatFrozen;
-    bool serverDown = false;
-    bool restarting = false; // the process pauses while its server restarts, not while the link is down
+    // Runs the controller's steps, beats and faults at their times on the scaled clock.
+    QTimer controllerTimer;
+    controllerTimer.setSingleShot(true);
+    controllerTimer.setTimerType(Qt::PreciseTimer);
+    const auto armController = [&] {
+        if (!controller)
+            return;
+        const double wait = std::ceil(static_cast<double>((controller->nextDue() - clock.now()).count()) / clock.rate());
+        controllerTimer.start(static_cast<int>(std::clamp(wait, 0.0, 3600.0 * 1000.0)));
+    };
 
     const std::string tcpWrites = !args.companion                   ? std::string()
                                   : options.tcpWriteRefusal.empty() ? std::string("with the key")
                                                                     : "refused: " + options.tcpWriteRefusal;
-    std::function<void(LinkServer&)> setHandler;
-    // The link's faults: every connection closed and the socket shut for a while; and the
-    // server's restart, which also rebuilds the model from its state file.
-    const auto dropLink = [&](int ms, bool restart) {
-        if (serverDown)
-            return;
-        serverDown = true;
-        restarting = restart;
-        if (process) {
-            process->note(restart ? "restart" : "drop-link", std::to_string(ms) + "ms");
-            process->setLinkUp(false);
+    server = std::make_unique<LinkServer>(*store, options);
+    server->setControlHandler([&](const std::string& command, const std::string& a1,
+                                  const std::string& a2) -> LinkControlReply {
+        if (command == "status") {
+            std::string s = store->status() + "connections=" + std::to_string(server->connectionCount()) +
+                            "\ndropped-connections=" + std::to_string(server->droppedConnections()) + "\n";
+            if (controller)
+                s += "state=" + controller->process().stateText() +
+                     "\nthickness-ka=" + formatFixed(controller->process().crystalThicknessKA(), 4) +
+                     "\ntime-scale=" + formatNumber(clock.rate(), "General") + "\n";
+            if (args.companion)
+                s += "tcp-connections=" + std::to_string(server->tcpConnectionCount()) +
+                     "\nidle-dropped=" + std::to_string(server->idleDropped()) +
+                     "\nevicted-connections=" + std::to_string(server->evictedConnections()) +
+                     "\nrefused-connections=" + std::to_string(server->refusedConnections()) +
+                     "\ntcp-writes=" + tcpWrites + "\n";
+            if (!args.serial.empty())
+                s += serial.status();
+            return {s, true};
         }
-        if (restart && controller) {
-            controller->processState = process->state();
-            try {
-                controller->save();
-            } catch (const StratavueError& e) {
-                complain(e.what());
+        if (command == "quit") {
+            QTimer::singleShot(0, &app, [] { QCoreApplication::quit(); });
+            return {"ok", true};
+        }
+        if (command == "shutdown") {
+            server->requestShutdown(a1);
+            return {"ok", true};
+        }
+        if (command == "set") {
+            if (store->write(a1, a2)) {
+                if (controller)
+                    controller->holdUntilChanged(a1);
+                return {"ok", true};
             }
+            return {"refused: " + a1 + " is unknown or does not take \"" + a2 + "\"", false};
         }
-        server->close();
-        QTimer::singleShot(std::max(ms, 0), &app, [&, restart] {
-            if (restart) {
-                server.reset();
-                makeController();
-                server = std::make_unique<LinkServer>(*store, options);
-                setHandler(*server);
-            }
-            if (!server->listen())
-                complain(server->errorText());
-            else if (process)
-                process->setLinkUp(true);
-            serverDown = false;
-            if (restarting)
-                processClock.restart();
-            restarting = false;
-        });
-    };
-    const auto seconds = [](const std::string& text, double fallback) {
-        double v = fallback;
-        if (!text.empty() && (!parseNumber(text, v) || v < 0.0 || v > 3600.0))
-            return -1.0;
-        return v;
-    };
-    // Runs one fault command; the reply's text.
-    const auto fault = [&](const std::string& command, const std::string& a1,
-                           const std::string& a2) -> std::optional<LinkControlReply> {
-        if (command == "freeze-heartbeat" || command == "drop-link" || command == "restart") {
-            if (!controller)
-                return LinkControlReply{command + " is a controller fault", false};
-            const double s = seconds(a1, command == "restart" ? 1.0 : -1.0);
-            if (s < 0.0)
-                return LinkControlReply{command + " needs seconds (0 to 3600)", false};
-            const int ms = static_cast<int>(s * 1000.0);
-            if (command == "freeze-heartbeat") {
-                heartbeatFrozen.setRemainingTime(ms);
-                process->note(command, std::to_string(ms) + "ms");
-            } else {
-                QTimer::singleShot(0, &app, [&, ms, command] { dropLink(ms, command == "restart"); });
-            }
-            return LinkControlReply{"ok", true};
-        }
-        if (command == "quality") {
-            if (!controller || (a2 != "24" && a2 != "192"))
-                return LinkControlReply{"quality needs an item and 24 or 192", false};
-            if (!controller->setQuality(a1, a2 == "24" ? svlink::Quality::Bad : svlink::Quality::Good))
-                return LinkControlReply{"unknown item " + a1, false};
-            process->note("quality-" + a2, a1);
-            return LinkControlReply{"ok", true};
-        }
-        if (command == "sensor-fail") {
-            int sensor = 0;
-            if (!process || !toInt(a1, sensor) || !process->failSensor(sensor))
-                return LinkControlReply{"sensor-fail needs a sensor from 1 to 4", false};
-            return LinkControlReply{"ok", true};
+        if (command == "get") {
+            const StoredItem item = store->item(a1);
+            if (item.quality == svlink::Quality::Good)
+                return {item.value, true};
+            return {"bad quality: unknown item " + a1, false};
         }
         if (command == "time-scale") {
             double v = 0.0;
-            if (!process || !parseNumber(a1, v) || v < 1.0 || v > 20.0)
-                return LinkControlReply{"time-scale needs a number from 1 to 20", false};
-            process->setTimeScale(v);
-            return LinkControlReply{"ok", true};
+            if (!controller || !parseNumber(a1, v) || v < 1.0 || v > 20.0)
+                return {"time-scale needs a number from 1 to 20", false};
+            clock.setRate(v);
+            armController();
+            return {"ok", true};
         }
-        return std::nullopt;
-    };
-    setHandler = [&](LinkServer& target) {
-        target.setControlHandler([&](const std::string& command, const std::string& a1,
-                                     const std::string& a2) -> LinkControlReply {
-            if (command == "status") {
-                std::string s = store->status() + "connections=" + std::to_string(server->connectionCount()) +
-                                "\ndropped-connections=" + std::to_string(server->droppedConnections()) +
-                                "\n";
-                if (process)
-                    s += "state=" + process->stateText() +
-                         "\nthickness-ka=" + formatFixed(process->crystalThicknessKA(), 4) +
-                         "\ntime-scale=" + formatNumber(process->timeScale(), "General") + "\n";
-                if (args.companion)
-                    s += "tcp-connections=" + std::to_string(server->tcpConnectionCount()) +
-                         "\nidle-dropped=" + std::to_string(server->idleDropped()) +
-                         "\nevicted-connections=" + std::to_string(server->evictedConnections()) +
-                         "\nrefused-connections=" + std::to_string(server->refusedConnections()) +
-                         "\ntcp-writes=" + tcpWrites + "\n";
-                if (!args.serial.empty())
-                    s += serial.status();
-                return {s, true};
-            }
-            if (command == "quit") {
-                QTimer::singleShot(0, &app, [] { QCoreApplication::quit(); });
-                return {"ok", true};
-            }
-            if (command == "shutdown") {
-                server->requestShutdown(a1);
-                return {"ok", true};
-            }
-            if (command == "set") {
-                if (store->write(a1, a2)) {
-                    if (controller)
-                        controller->holdUntilChanged(a1);
-                    return {"ok", true};
-                }
-                return {"refused: " + a1 + " is unknown or does not take \"" + a2 + "\"", false};
-            }
-            if (command == "get") {
-                const StoredItem item = store->item(a1);
-                if (item.quality == svlink::Quality::Good)
-                    return {item.value, true};
-                return {"bad quality: unknown item " + a1, false};
-            }
-            if (const auto reply = fault(command, a1, a2))
+        if (controller) {
+            if (const auto reply = controller->command(command, a1, a2))
                 return *reply;
-            return {"unknown command " + command, false};
-        });
-    };
-    server = std::make_unique<LinkServer>(*store, options);
-    setHandler(*server);
+        } else if (command == "freeze-heartbeat" || command == "drop-link" || command == "restart" ||
+                   command == "quality" || command == "sensor-fail") {
+            return {command + " is a controller fault", false};
+        }
+        return {"unknown command " + command, false};
+    });
 
     if (!server->listen()) {
         complain(server->errorText());
@@ -551,42 +466,27 @@ int main(int argc, char* argv[])
         say("tcp-port=" + std::to_string(server->tcpPort()));
 
     if (controller) {
-        QObject::connect(&heartbeat, &QTimer::timeout, &app, [&] {
-            if (heartbeatFrozen.hasExpired() && controller)
-                controller->tick();
+        // The link's faults: every connection closed and the socket shut for a while (a restart
+        // also rebuilds the model behind the same store from its state file).
+        controller->onServerDown = [&](bool) { server->close(); };
+        controller->onServerUp = [&](bool) {
+            if (server->listen())
+                return true;
+            complain(server->errorText());
+            return false;
+        };
+        controller->onScheduleChanged = armController;
+        QObject::connect(&controllerTimer, &QTimer::timeout, &app, [&] {
+            controller->runDue();
+            armController();
         });
-        heartbeat.start(std::max(args.heartbeatMs, 10));
-        processClock.start();
-        QObject::connect(&processTimer, &QTimer::timeout, &app, [&] {
-            const qint64 elapsed = processClock.restart();
-            if (process && !restarting)
-                process->advance(static_cast<double>(elapsed));
-        });
-        processTimer.start(std::max(args.tickMs, 10));
         // Faults scheduled at the start: KIND@AT[:SECONDS] or quality@AT:ID.
-        for (const std::string& spec : args.faults) {
-            const auto at = spec.find('@');
-            const auto colon = spec.find(':', at == std::string::npos ? 0 : at);
-            const std::string kind = spec.substr(0, at);
-            const std::string when =
-                at == std::string::npos
-                    ? std::string()
-                    : spec.substr(at + 1, colon == std::string::npos ? colon : colon - at - 1);
-            const std::string argument = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
-            const double atS = seconds(when, -1.0);
-            const bool known = kind == "freeze-heartbeat" || kind == "drop-link" || kind == "restart" ||
-                               kind == "quality" || kind == "sensor-fail";
-            if (atS < 0.0 || !known) {
+        for (const std::string& spec : args.faults)
+            if (!controller->scheduleFault(spec)) {
                 complain("--fault " + spec + ": give KIND@SECONDS[:ARGUMENT]");
                 return 2;
             }
-            QTimer::singleShot(static_cast<int>(atS * 1000.0), &app, [&, kind, argument] {
-                const auto reply =
-                    kind == "quality" ? fault("quality", argument, "24") : fault(kind, argument, "");
-                if (!reply || !reply->succeeded)
-                    complain("fault " + kind + " not made: " + (reply ? reply->text : "unknown fault"));
-            });
-        }
+        armController();
         // The network check's probe: a connection accepted and closed at once.
         QObject::connect(&probe, &QTcpServer::newConnection, &app, [&probe] {
             while (QTcpSocket* s = probe.nextPendingConnection()) {
@@ -609,13 +509,7 @@ int main(int argc, char* argv[])
     say("ready");
     const int result = QCoreApplication::exec();
     server->close();
-    if (controller) {
-        controller->processState = process->state();
-        try {
-            controller->save();
-        } catch (const StratavueError& e) {
-            complain(e.what());
-        }
-    }
+    if (controller)
+        controller->saveState();
     return result;
 }

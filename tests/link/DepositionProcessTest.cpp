@@ -180,21 +180,6 @@ TEST(DepositionProcess, StopResumeAndAutoDepositionOff)
         c.states);
 }
 
-TEST(DepositionProcess, TheTimeScaleStretchesEveryPublishedClock)
-{
-    DepositionProcess::Options o;
-    o.timeScale = 10.0;
-    Controller c(o);
-    c.start();
-    c.upload({1, "L", "T&P", 0.1, 5.0, 2, 0});
-    c.process.advance(600.0); // settling keeps real time
-    int ticks = 0;
-    ASSERT_TRUE(c.runUntil([&] { return ++ticks, c.in("End of Layer"); }));
-    // 2 s of ramp and 20 s of deposit at 10x: 22 ticks of 100 ms.
-    EXPECT_NEAR(ticks, 22, 1);
-    EXPECT_NEAR(c.number(34), 20000.0, 0.5);
-}
-
 TEST(DepositionProcess, StateSurvivesARestartThroughTheModel)
 {
     Controller a;
