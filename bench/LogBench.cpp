@@ -67,8 +67,11 @@ void BM_Append(benchmark::State& bench)
     TempFolder folder("logbench");
     LogWriter writer(folder.path() / "append.dml", kDataLogRecordSize, LogWriter::Mode::Empty);
     std::size_t i = 0;
-    for (auto _ : bench)
+    // The append and its flush to the disk (which runs on the log's own thread) together.
+    for (auto _ : bench) {
         writer.append(encodeDataLogRecord(sample(i++)));
+        writer.flush();
+    }
 }
 BENCHMARK(BM_Append)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 

@@ -137,9 +137,34 @@ void DataLogging::reset()
 
 void DataLogging::close()
 {
-    m_dataLog.reset();
-    m_eventLog.reset();
+    retire(m_dataLog);
+    retire(m_eventLog);
     m_archive.reset();
+}
+
+void DataLogging::retire(std::unique_ptr<LogWriter>& writer)
+{
+    if (!writer)
+        return;
+    writer->flush();
+    if (const auto error = writer->takeSyncError())
+        note(*error);
+    writer.reset();
+}
+
+void DataLogging::flushLogs()
+{
+    for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get()})
+        if (writer)
+            writer->flush();
+}
+
+void DataLogging::noteSyncErrors()
+{
+    for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get()})
+        if (writer)
+            if (const auto error = writer->takeSyncError())
+                note(*error);
 }
 
 void DataLogging::remoteClientConnected(bool connected)
@@ -149,10 +174,12 @@ void DataLogging::remoteClientConnected(bool connected)
 
 void DataLogging::openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode)
 {
-    auto dataLog = std::make_unique<LogWriter>(data, kDataLogRecordSize, mode);
-    auto eventLog = std::make_unique<LogWriter>(events, kEventLogRecordSize, mode);
+    auto dataLog = std::make_unique<LogWriter>(data, kDataLogRecordSize, mode, m_sync);
+    auto eventLog = std::make_unique<LogWriter>(events, kEventLogRecordSize, mode, m_sync);
     noteTornTail(*dataLog);
     noteTornTail(*eventLog);
+    retire(m_dataLog);
+    retire(m_eventLog);
     m_dataLog = std::move(dataLog);
     m_eventLog = std::move(eventLog);
 }
@@ -254,6 +281,8 @@ void DataLogging::Timer23Timer()
     m_scheduler.setEnabled(kWriteJob, false);
     if (!m_dataLog || !m_eventLog)
         return;
+    // The flushes of earlier records run off this thread; a failed one is reported here.
+    noteSyncErrors();
     try {
         m_dataLog->append(encodeDataLogRecord(CurrentDataLogRecord));
     } catch (const FileIoError& error) {

@@ -94,6 +94,10 @@ public:
     void close();
     // The remote client connected or disconnected: the remote job runs only while connected.
     void remoteClientConnected(bool connected);
+    // How the logs opened from now on flush to the disk (tests put in one they control), and
+    // waiting until the open logs' records are flushed (their failures are noted at the next write).
+    void setSyncFunction(LogWriter::SyncFunction sync) { m_sync = std::move(sync); }
+    void flushLogs();
 
     // The jobs.
     void Timer19Timer();
@@ -130,6 +134,10 @@ private:
     bool loggingAllowed(const std::string& stateText) const;
     void openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode);
     void noteTornTail(const LogWriter& writer);
+    // Notes the logs' failed flushes in the message log.
+    void noteSyncErrors();
+    // Closes a log after its last flush, noting a failure.
+    void retire(std::unique_ptr<LogWriter>& writer);
     void note(const std::string& line);
     void addChartSize();
 
@@ -141,6 +149,7 @@ private:
     std::unique_ptr<LogWriter> m_dataLog;
     std::unique_ptr<LogWriter> m_eventLog;
     std::unique_ptr<DataLogReader> m_archive;
+    LogWriter::SyncFunction m_sync = LogWriter::syncToDisk;
     // The sample began a new controller state; the write job adds a record for it.
     bool m_stateBegan = false;
     // No state has begun since creation.

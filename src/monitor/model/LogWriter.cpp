@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -29,8 +30,13 @@ void syncFolderOf(const std::filesystem::path& path)
 
 } // namespace
 
-LogWriter::LogWriter(std::filesystem::path path, std::size_t recordSize, Mode mode)
-    : m_path(std::move(path)), m_recordSize(recordSize)
+int LogWriter::syncToDisk(int fd)
+{
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+LogWriter::LogWriter(std::filesystem::path path, std::size_t recordSize, Mode mode, SyncFunction sync)
+    : m_path(std::move(path)), m_recordSize(recordSize), m_sync(std::move(sync))
 {
     bool created = true;
     m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0644);
@@ -72,8 +78,58 @@ LogWriter::LogWriter(std::filesystem::path path, std::size_t recordSize, Mode mo
 
 LogWriter::~LogWriter()
 {
+    if (m_thread.joinable()) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join(); // the thread flushes what was written before it stops
+    }
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void LogWriter::requestSync()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_written;
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { syncLoop(); });
+    }
+    m_wake.notify_one();
+}
+
+void LogWriter::syncLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_written > m_flushed || m_stopping; });
+        if (m_written == m_flushed)
+            return; // stopping, and everything is flushed
+        // One flush covers every write counted so far; writes meanwhile wait for the next.
+        const std::uint64_t covered = m_written;
+        lock.unlock();
+        const int error = m_sync(m_fd);
+        lock.lock();
+        if (error != 0 && !m_syncError)
+            m_syncError = "Cannot flush log file " + m_path.string() + ": " + std::strerror(error);
+        m_flushed = covered;
+        m_synced.notify_all();
+    }
+}
+
+void LogWriter::flush()
+{
+    std::unique_lock lock(m_mutex);
+    m_synced.wait(lock, [this] { return m_flushed >= m_written; });
+}
+
+std::optional<std::string> LogWriter::takeSyncError()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_syncError, std::nullopt);
 }
 
 void LogWriter::append(std::span<const std::uint8_t> record)
@@ -109,6 +165,5 @@ void LogWriter::writeAt(std::uint64_t offset, std::span<const std::uint8_t> reco
             fail("Cannot write log file", m_path, ENOSPC);
         done += static_cast<std::size_t>(n);
     }
-    if (::fdatasync(m_fd) != 0)
-        fail("Cannot flush log file", m_path, errno);
+    requestSync();
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ctime>
 #include <fstream>
 
@@ -319,6 +320,27 @@ TEST_F(DataLoggingTest, AFailedWriteIsNotedAndTheNextOneTakesItsPlace)
     EXPECT_EQ(data.tailBytes(), 0u);
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].StateTime, "00:00:03");
+}
+
+// A flush to the disk fails off the window's thread: the record stays written, and the failure
+// reaches the message log at the next write, or when the log is closed.
+TEST_F(DataLoggingTest, AFailedFlushReachesTheMessageLog)
+{
+    logging.setSyncFunction([](int) { return EIO; });
+    logging.openAtCreation();
+    second();
+    EXPECT_EQ(logging.RunDataLogCount, 1u);
+    logging.flushLogs();
+    EXPECT_TRUE(state.MessageLog.empty());
+    second();
+    EXPECT_EQ(logging.RunDataLogCount, 2u);
+    ASSERT_EQ(state.MessageLog.size(), 2u); // the data log's and the event log's
+    EXPECT_NE(state.MessageLog[0].find("Cannot flush log file"), std::string::npos) << state.MessageLog[0];
+    EXPECT_NE(state.MessageLog[0].find(DataLogging::kScratchDataLogName), std::string::npos) << state.MessageLog[0];
+    state.MessageLog.clear();
+    logging.close();
+    ASSERT_EQ(state.MessageLog.size(), 2u);
+    EXPECT_NE(state.MessageLog[1].find("Cannot flush log file"), std::string::npos) << state.MessageLog[1];
 }
 
 TEST_F(DataLoggingTest, RemoteJobPlotsTheServersValues)

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <cstring>
+#include <mutex>
 #include <fstream>
 #include <random>
 #include <sys/wait.h>
@@ -125,8 +129,87 @@ TEST(LogReader, DamagedRecordsReadAsDamagedAndTheRestStaysReadable)
     EXPECT_THROW(LogWriter(folder.path(), kEventLogRecordSize, LogWriter::Mode::Append), FileIoError);
 }
 
+// A flush to the disk the test holds until it lets go: how many ran, and the file's size each saw.
+struct HeldSync
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int started = 0;
+    std::vector<std::uintmax_t> sizesSeen;
+    std::filesystem::path file;
+
+    LogWriter::SyncFunction function()
+    {
+        return [this](int) {
+            std::unique_lock lock(mutex);
+            ++started;
+            sizesSeen.push_back(std::filesystem::file_size(file));
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+            return 0;
+        };
+    }
+    void waitStarted()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return started > 0; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// The caller hands records over and goes on while the flush to the disk is held: every record is
+// in the file at once, in order; the flushes follow and cover what was written before them.
+TEST(LogWriter, TheCallerNeverWaitsForTheFlush)
+{
+    TempFolder folder("logasync");
+    HeldSync sync;
+    sync.file = folder / "d.dml";
+    LogWriter writer(sync.file, kDataLogRecordSize, LogWriter::Mode::Empty, sync.function());
+    writer.append(encodeDataLogRecord(numberedData(0)));
+    sync.waitStarted(); // the first flush runs and is held
+    for (std::size_t i = 1; i < 40; ++i)
+        writer.append(encodeDataLogRecord(numberedData(i)));
+    writer.rewrite(3, encodeDataLogRecord(numberedData(33)));
+    {
+        DataLogReader reader(sync.file);
+        ASSERT_EQ(reader.recordCount(), 40u);
+        for (std::size_t i = 0; i < 40; ++i)
+            EXPECT_EQ(reader.read(i).record, numberedData(i == 3 ? 33 : i)) << i;
+    }
+    sync.release();
+    writer.flush();
+    // The held flush, then one for everything written meanwhile.
+    EXPECT_EQ(sync.started, 2);
+    EXPECT_EQ(sync.sizesSeen.back(), 40 * kDataLogRecordSize);
+    EXPECT_FALSE(writer.takeSyncError());
+}
+
+TEST(LogWriter, AFailedFlushIsReportedOnceAndWritingGoesOn)
+{
+    TempFolder folder("logsyncfail");
+    const auto path = folder / "e.dml";
+    int calls = 0;
+    LogWriter writer(path, kEventLogRecordSize, LogWriter::Mode::Empty, [&calls](int) { return ++calls == 1 ? EIO : 0; });
+    writer.append(goldenEventRecord());
+    writer.flush();
+    EXPECT_EQ(writer.takeSyncError(), "Cannot flush log file " + path.string() + ": " + std::strerror(EIO));
+    EXPECT_FALSE(writer.takeSyncError());
+    writer.append(goldenEventRecord());
+    writer.flush();
+    EXPECT_FALSE(writer.takeSyncError());
+    EXPECT_EQ(writer.recordCount(), 2u);
+    EXPECT_EQ(sizeOf(path), 2 * kEventLogRecordSize);
+}
+
 // Runs in a child: appends numbered data records, keeps an event log whose last record is
-// rewritten between new ones, and reports each data record's number once its append returned.
+// rewritten between new ones, and reports each data record's number once its append returned
+// (before its flush to the disk).
 [[noreturn]] void writeUntilKilled(const std::filesystem::path& data, const std::filesystem::path& events,
                                    int reportFd)
 {
@@ -147,6 +230,10 @@ TEST(LogReader, DamagedRecordsReadAsDamagedAndTheRestStaysReadable)
             const auto n = static_cast<std::uint64_t>(i);
             if (::write(reportFd, &n, sizeof n) != sizeof n)
                 ::_exit(3);
+            // A record a second or so in the program: waiting for the disk keeps the file small
+            // here, and the kill also lands during flushes.
+            dataLog.flush();
+            eventLog.flush();
         }
     } catch (...) {
         ::_exit(2);
