@@ -33,7 +33,7 @@ bool CompanionStore::isCompanionId(const std::string& id)
 StoredItem CompanionStore::item(const std::string& id) const
 {
     if (!isCompanionId(id))
-        return StoredItem{{}, svlink::Quality::Bad, nowMs()};
+        return StoredItem{{}, svlink::Quality::Bad, stampMs(m_clock)};
     const auto it = m_items.find(id);
     if (it == m_items.end())
         return StoredItem{{}, svlink::Quality::Good, 0};
@@ -47,7 +47,7 @@ bool CompanionStore::write(const std::string& id, const std::string& value)
     Entry& e = m_items[id];
     if (e.value != value || e.timeStampMs == 0) {
         e.value = value;
-        e.timeStampMs = nowMs();
+        e.timeStampMs = stampMs(m_clock);
     }
     if (id == kWindowItem) {
         if (value == "1") {

@@ -10,6 +10,9 @@
 class CompanionStore : public ItemStore
 {
 public:
+    // The items' time stamps come from the clock's calendar time when one is given.
+    explicit CompanionStore(const Clock* clock = nullptr) : m_clock(clock) {}
+
     std::string serverName() const override;
     StoredItem item(const std::string& id) const override;
     bool write(const std::string& id, const std::string& value) override;
@@ -27,6 +30,7 @@ private:
         std::string value;
         std::int64_t timeStampMs = 0;
     };
+    const Clock* m_clock = nullptr;
     std::map<std::string, Entry> m_items;
     int m_windowRequests = 0;
     bool m_controllerLinkDown = false;

@@ -20,6 +20,12 @@ std::int64_t nowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t stampMs(const Clock* clock)
+{
+    using namespace std::chrono;
+    return clock ? duration_cast<milliseconds>(clock->dateTime().time_since_epoch()).count() : nowMs();
+}
+
 namespace {
 
 constexpr const char* kHeartbeatId = "VCX-20.Counter.COMM-VCX-20";
@@ -185,10 +191,7 @@ void ControllerModel::set(const std::string& id, const std::string& value)
 
 std::int64_t ControllerModel::stampMs() const
 {
-    if (!m_clock)
-        return nowMs();
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(m_clock->dateTime().time_since_epoch()).count();
+    return ::stampMs(m_clock);
 }
 
 void ControllerModel::publish(const std::string& id, const std::string& value)

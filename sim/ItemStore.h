@@ -26,5 +26,9 @@ public:
     virtual std::string status() const = 0;
 };
 
+class Clock;
+
 // Milliseconds since the epoch, UTC.
 std::int64_t nowMs();
+// An item's time stamp: the clock's calendar time when one is given, else nowMs().
+std::int64_t stampMs(const Clock* clock);

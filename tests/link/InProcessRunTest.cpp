@@ -1,5 +1,6 @@
 // The controller simulator in-process: on a clock the test moves, reached by an item client
 // through the in-process link, with the link's faults injected. No sockets, no waiting.
+#include "CompanionStore.h"
 #include "ControllerSimulator.h"
 #include "InProcessLink.h"
 #include "InProcessOpcClient.h"
@@ -252,6 +253,43 @@ TEST(InProcessRun, TheLinksFaultsReachTheClient)
     EXPECT_EQ(faults, (std::vector<std::string>{"freeze-heartbeat 3000ms", "quality-24 " + id(0, 12),
                                                 "quality-192 " + id(0, 12), "drop-link 2000ms",
                                                 "restart 1000ms"}));
+}
+
+// The monitor's three clients on one loop: the controller's on the controller's link, the
+// companion's and the remote mirror's on a companion store's link; what one writes the other sees.
+TEST(InProcessRun, TheThreeClientsOfTheMonitorShareOneLoop)
+{
+    ManualClock clock;
+    ControllerSimulator controller(clock, {});
+    CompanionStore companion(&clock);
+    InProcessLink controllerLink(controller, clock);
+    InProcessLink companionLink(companion, clock);
+    InProcessOpcClient client(OpcClientKind::Controller, controllerLink);
+    InProcessOpcClient client2(OpcClientKind::Companion, companionLink);
+    InProcessOpcClient client3(OpcClientKind::Remote, companionLink);
+    SimulationLoop loop(clock);
+    loop.add(controller);
+    loop.add(controllerLink);
+    loop.add(companionLink);
+    std::string mirrored;
+    client3.group(0).onDataChange = [&](int i, const std::string& v, ItemQuality, ItemClock::time_point) {
+        if (i == 13)
+            mirrored = v;
+    };
+    for (InProcessOpcClient* c : {&client, &client2, &client3})
+        c->connectToServer();
+    client3.group(0).setActive(true);
+    ASSERT_TRUE(loop.runUntil([&] { return client.isConnected() && client2.isConnected() && client3.isConnected(); }, 1s));
+    client2.group(0).writeItem(13, "4"); // the layer number the monitor publishes
+    client2.group(2).writeItem(0, "1");  // "show the server's window"
+    loop.advance(600ms);
+    EXPECT_EQ(mirrored, "4");
+    EXPECT_EQ(companion.windowRequests(), 1);
+    // The controller's link going down leaves the companion's clients connected.
+    ASSERT_TRUE(controller.command("drop-link", "1")->succeeded);
+    loop.advance(10ms);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_TRUE(client2.isConnected() && client3.isConnected());
 }
 
 // Faults scheduled by their text at a time from now, and texts that are not faults.
