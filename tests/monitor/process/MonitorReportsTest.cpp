@@ -3,8 +3,12 @@
 // summary.
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
+#include "common/FileIo.h"
 #include "monitor/model/DataLogging.h"
+#include "monitor/model/LogBrowser.h"
 #include "monitor/model/LogRecords.h"
+#include "monitor/model/LogViewRows.h"
+#include "monitor/model/MonitorSummary.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/VirtualClock.h"
@@ -17,7 +21,10 @@
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
+#include "ui/RtfReader.h"
+#include "ui/TemplateReport.h"
 
+#include "support/DocumentTables.h"
 #include "support/FakeSerialPort.h"
 #include "support/LogArchiveFixture.h"
 #include "support/ProgramFolderCopy.h"
@@ -349,6 +356,59 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     EXPECT_TRUE(messages.texts()[0].contains("300 MB"));
     QTest::mouseClick(monitor->Plots, Qt::LeftButton);
     EXPECT_EQ(messages.messages().size(), 2u);
+}
+
+TEST_F(MonitorReportsTest, EveryShippedSummaryTemplateMergesItsTables)
+{
+    // One, two and three materials, with and without the optical monitor: each template fills
+    // every field it names from the tables the summary writes.
+    const QString folder = QString::fromStdString(dataFolders().TemplateFolder);
+    const auto merge = [&](const char* name, const char* code) {
+        const TemplateMergeResult merged =
+            TemplateReport(folder + name, folder + kMonitorSummaryOutput).execute(QString::fromLatin1(code));
+        EXPECT_TRUE(merged.ok()) << name << ": " << merged.message.toStdString();
+        QTextDocument document;
+        QString error;
+        EXPECT_TRUE(readRtf(readFileBytes(dataFolders().TemplateFolder + kMonitorSummaryOutput), document, &error));
+        return documentTableRows(document).join('\n') + '\n' + document.toPlainText();
+    };
+    for (const char* optical : {"Yes", "No"})
+        for (int materials = 1; materials <= 3; ++materials) {
+            MonitorProcessModel m = summaryRun(optical);
+            m.runSheet.CoDep2Used = materials >= 2;
+            m.runSheet.CoDep3Used = materials == 3;
+            for (int layer = 1; layer <= 2; ++layer) {
+                m.runSheet.F1Book7.setText(layer, 1, layer == 1 ? "TIO2" : "SIO2");
+                m.runSheet.F1Book7.setText(layer, CoDepCol::Material, "ZRO2");
+                if (materials == 3)
+                    m.runSheet.F1Book8.setText(layer, CoDepCol::Material, "HFO2");
+            }
+            const std::string name = monitorSummaryTemplateName(m).value();
+            SCOPED_TRACE(name);
+            writeMonitorSummaryTables(monitorSummaryTables(m, {}), true);
+            const QString text = merge(name.c_str(), "Err0000");
+            EXPECT_FALSE(text.contains("{{")) << text.toStdString();
+            EXPECT_TRUE(text.contains("SRC 2"));
+            EXPECT_EQ(text.contains("ZRO2"), materials >= 2);
+            EXPECT_EQ(text.contains("HFO2"), materials == 3);
+        }
+
+    IoAssignmentTables io;
+    io.write(IoTable::Inputs, 1, "Door Closed", IoTextKind::Setup);
+    writeMonitorSummaryTables(ioSummaryTables("M1", "File doesn't exist.", "13.12.2026   08:00:00", io), false);
+    QString text = merge(kIoSummaryTemplate.fileName, kIoSummaryTemplate.errorCode);
+    EXPECT_FALSE(text.contains("{{"));
+    EXPECT_TRUE(text.contains("Door Closed"));
+
+    LogRun run;
+    run.runNumber = "RUN 7";
+    run.runSheet = "AR2";
+    run.stamp = " D-3-7-09 T-14-05-09.dml";
+    run.hasRecords = true;
+    writeLogSummaryTables(logSummaryTables("AR2", {run}));
+    text = merge(kLogSummaryTemplate, kLogSummaryErrorCode);
+    EXPECT_FALSE(text.contains("{{"));
+    EXPECT_TRUE(text.contains("RUN 7"));
 }
 
 TEST_F(MonitorReportsTest, IoSummaryListsTheAssignmentsAndPlotsAppendPictures)
