@@ -308,6 +308,10 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     ASSERT_NE(openMonitor(), nullptr);
     const MonitorProcessModel optical = summaryRun("Yes");
     monitor->summaryModel = &optical;
+    // The scaling factors as loading the run sheet shows them.
+    monitor->JvGHP8->setText("1.5");
+    monitor->JvGHP9->setText("-0.5");
+    monitor->JvGHP10->setText("2.0");
     QTest::mouseClick(monitor->Tables, Qt::LeftButton);
     EXPECT_FALSE(monitor->Tables->isEnabled());
     clock.advance(monitor->scheduler(), 250ms); // the link is down: 200 ms
@@ -315,8 +319,13 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
     EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
     QString text = editorText(monitor->NotesEditor);
-    for (const char* value : {"AR2", "M1", "Four", "TIO2", "SIO2", "551.0", "552.0", "SRC 2", "Layer Termination"})
+    for (const char* value : {"AR2", "M1", "Four", "TIO2", "SIO2", "551.0", "552.0", "SRC 2", "Layer Termination",
+                              "Offset 1.5,  Shift -0.5,  P-Shift 2.0", "Xtal Thickness [nm]",
+                              "Cum. Thickness [nm]", "Xtal 1 [nm]"})
         EXPECT_TRUE(text.contains(value)) << value << "\n" << text.toStdString();
+    // The grids' thicknesses are nanometres, the crystal columns thicknesses.
+    EXPECT_FALSE(text.contains("[kA]"));
+    EXPECT_FALSE(text.contains("Xtal 1 [%]"));
 
     // Crystal only: no optical tables.
     const MonitorProcessModel crystal = summaryRun("No");
