@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -78,6 +79,9 @@ TEST(ErrorAnalysisFile, RefusesFilesThatDoNotAddUp)
     const Case cases[] = {
         {"wrong last tally", handMadeMea({{1, 2}, {3, 4}, {5, 6}}, {1, 2, 4})},
         {"length not whole records", cut},
+        {"NaN result", handMadeMea({{1, 2}, {std::nan(""), 4}}, {1, 1})},
+        {"infinite result", handMadeMea({{1, HUGE_VAL}, {3, 4}}, {1, 1})},
+        {"negative infinite result", handMadeMea({{-HUGE_VAL, 2}}, {0})},
     };
     for (const Case& c : cases) {
         const fs::path path = folder.path() / "bad.mea";

@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -222,6 +223,65 @@ TEST_F(MonitorReportsTest, BrowserListsRunsOpensOneAndItsDataLogExports)
     EXPECT_FALSE(pages.ExcelDLog->isEnabled());
     EXPECT_TRUE(state.PendingDataLogFile.empty());
     EXPECT_NE(pages.DLLV->model()->rowCount(), 3);
+}
+
+TEST_F(MonitorReportsTest, DamagedRecordsAreMarkedInTheViewersAndPassedOverByTheBrowser)
+{
+    // A power cut's zeros first, then NaN and absurd stamps between and after two sound records.
+    const char* name = "DMG D-3-9-09 T-10-00-00.dml";
+    const DataFolders& f = dataFolders();
+    TDataLogRecord nanStamp = dataRecord({2009, 3, 9, 10, 0, 5, 0}, "RUN 9", 1e-6);
+    nanStamp.TimeStamp = std::nan("");
+    TDataLogRecord absurd = dataRecord({2009, 3, 9, 10, 0, 20, 0}, "RUN 9", 1e-6);
+    absurd.TimeStamp = 1e300;
+    TDataLogRecord early = absurd;
+    early.TimeStamp = -1e9;
+    writeData(fs::path(f.LogDataFolder) / name,
+              {dataRecord({2009, 3, 9, 10, 0, 0, 0}, "RUN 9", 1e-6), nanStamp,
+               dataRecord({2009, 3, 9, 10, 0, 10, 0}, "RUN 9", 2e-6), absurd, early});
+    {
+        // The zeros go in front of the sound records.
+        const std::vector<std::uint8_t> rest = readFileBytes(fs::path(f.LogDataFolder) / name);
+        std::vector<std::uint8_t> bytes(kDataLogRecordSize, 0);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        std::ofstream(fs::path(f.LogDataFolder) / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    TEventLogRecord e;
+    e.Event = "Deposit";
+    e.RunNumber = "RUN 9";
+    e.StateStart = logDateTimeFromCivil({2009, 3, 9, 10, 0, 0, 0});
+    e.StateTime = "00:00:10";
+    TEventLogRecord zero;
+    writeEvents(fs::path(f.LogEventFolder) / name, {e, zero});
+
+    ASSERT_NE(openMonitor(), nullptr);
+    browse([&](TFrmOpenLOG& b) {
+        ASSERT_EQ(b.F1Book1->item(2, 0)->text(), "DMG");
+        clickCell(b.F1Book1, 2, 0);
+        QTest::mouseClick(b.PageControl1->tabBar(), Qt::LeftButton, {},
+                          b.PageControl1->tabBar()->tabRect(TFrmOpenLOG::RunsPage).center());
+        const QStringList run = {"RUN 9", "10:00:00", "09.03.2009", "10:00:10", "09.03.2009", "00:00:10"};
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(b.F1Book2->item(0, c)->text(), run[c]) << c;
+        clickCell(b.F1Book2, 0, 3);
+        QTest::mouseClick(b.ToolButton18, Qt::LeftButton);
+    });
+    LogViewerPages& pages = monitor->logPages();
+    pages.Open_DL_EL_File->fire();
+    const auto cell = [](QTableView* view, int row, int column) {
+        return view->model()->index(row, column).data().toString();
+    };
+    ASSERT_EQ(pages.DLLV->model()->rowCount(), 6);
+    for (int row : {0, 2, 4, 5}) {
+        EXPECT_EQ(cell(pages.DLLV, row, 1), kDamagedRowText) << row;
+        EXPECT_EQ(cell(pages.DLLV, row, 2), "") << row;
+    }
+    EXPECT_EQ(cell(pages.DLLV, 1, 1), "10:00:00");
+    EXPECT_EQ(cell(pages.DLLV, 3, 2), "09.03.2009");
+    ASSERT_EQ(pages.ELLV->model()->rowCount(), 2);
+    EXPECT_EQ(cell(pages.ELLV, 0, 1), "Deposit");
+    EXPECT_EQ(cell(pages.ELLV, 1, 1), kDamagedRowText);
 }
 
 TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryListsTheRuns)
