@@ -202,9 +202,15 @@ TEST_F(MonitorReportsTest, BrowserListsRunsOpensOneAndItsDataLogExports)
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], dataFolders().ExportFolder + "AR2 D-3-7-09 T-14-05-09 Data Log.xlsx");
     const std::string strings = zipMemberText(opened[0], "xl/sharedStrings.xml");
-    for (const char* text : {"AR2 D-3-7-09 T-14-05-09", "Chamber Press [Torr]", "COMM VCX-20", "2.50E-6", "4.50E-6",
-                             "15:07:14", "07.03.2009", "RUN 1"})
+    for (const char* text : {"AR2 D-3-7-09 T-14-05-09", "Chamber Press [Torr]", "COMM VCX-20", "15:07:14",
+                             "07.03.2009", "RUN 1"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;
+    // The readings are numbers a spreadsheet can sum, shown as the view shows them.
+    const std::string cells = zipMemberText(opened[0], "xl/worksheets/sheet1.xml");
+    for (const char* value : {"<v>2.5E-06</v>", "<v>4.5E-06</v>", "<v>2</v>"})
+        EXPECT_NE(cells.find(value), std::string::npos) << value;
+    EXPECT_EQ(strings.find("2.50E-6"), std::string::npos);
+    EXPECT_NE(zipMemberText(opened[0], "xl/styles.xml").find("formatCode=\"0.00E-0\""), std::string::npos);
     const std::string events = zipMemberText(opened[1], "xl/sharedStrings.xml");
     for (const char* text : {"Process Time", "Deposit", "00:00:05"})
         EXPECT_NE(events.find(text), std::string::npos) << text;
