@@ -7,6 +7,7 @@
 #include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
+#include "ui/CheckedSpinBox.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 
@@ -72,7 +73,7 @@ enum Page
 
 QDoubleSpinBox* factorEdit(QWidget* parent, double minimum, double maximum, double value)
 {
-    auto* edit = new QDoubleSpinBox(parent);
+    auto* edit = new CheckedDoubleSpinBox(parent);
     edit->setRange(minimum, maximum);
     edit->setDecimals(3);
     edit->setSingleStep(0.001);
@@ -82,7 +83,7 @@ QDoubleSpinBox* factorEdit(QWidget* parent, double minimum, double maximum, doub
 
 QSpinBox* spinEdit(QWidget* parent, int minimum, int maximum, int value, int step = 1)
 {
-    auto* edit = new QSpinBox(parent);
+    auto* edit = new CheckedSpinBox(parent);
     edit->setRange(minimum, maximum);
     edit->setSingleStep(step);
     edit->setValue(value);

@@ -5,6 +5,8 @@
 #include "common/FileIo.h"
 #include "common/RecordDescription.h"
 
+#include <cmath>
+
 namespace {
 
 namespace Off = ErrorAnalysisOffset;
@@ -40,6 +42,10 @@ std::vector<TErrorAnalysisRecord> readErrorAnalysisFile(const std::filesystem::p
     std::vector<TErrorAnalysisRecord> records = decodeRecords(kErrorAnalysisRecord, bytes, path.string());
     if (!records.empty() && !recordTalliesMatch(kErrorAnalysisRecord, std::span<const TErrorAnalysisRecord>(records)))
         throw FileFormatError(kIncompatibleFileMessage, path.string());
+    // No result the program writes is NaN or infinite: such a file is damaged.
+    for (const TErrorAnalysisRecord& r : records)
+        if (!std::isfinite(r.DeltaThickness) || !std::isfinite(r.SignalToNoise))
+            throw FileFormatError(kIncompatibleFileMessage, path.string());
     return records;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/FileIo.h"
+#include "common/NumberFormat.h"
 #include "common/ScopeExit.h"
 
 #include <xlsxwriter.h>
@@ -41,9 +42,10 @@ public:
 
     lxw_format* formatFor(const CellStyle& style)
     {
-        if (!style.bold && style.align == CellAlign::General && style.numberFormat.empty())
+        if (!style.bold && style.align == CellAlign::General && style.numberFormat.empty() && !style.verticalCenter)
             return nullptr;
-        const auto key = std::make_tuple(style.bold, static_cast<int>(style.align), style.numberFormat);
+        const auto key =
+            std::make_tuple(style.bold, static_cast<int>(style.align), style.numberFormat, style.verticalCenter);
         const auto found = m_formats.find(key);
         if (found != m_formats.end())
             return found->second;
@@ -54,13 +56,15 @@ public:
             format_set_align(format, alignmentOf(style.align));
         if (!style.numberFormat.empty())
             format_set_num_format(format, style.numberFormat.c_str());
+        if (style.verticalCenter)
+            format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
         m_formats.emplace(key, format);
         return format;
     }
 
 private:
     lxw_workbook* m_book;
-    std::map<std::tuple<bool, int, std::string>, lxw_format*> m_formats;
+    std::map<std::tuple<bool, int, std::string, bool>, lxw_format*> m_formats;
 };
 
 [[noreturn]] void failWrite(const std::filesystem::path& path, const std::string& reason)
@@ -115,6 +119,59 @@ void WorkbookSheet::setNumber(int row, int column, double value, std::string sho
     cell.number = value;
     cell.text = std::move(shownText);
     cell.style = std::move(style);
+}
+
+void WorkbookSheet::setShownText(int row, int column, std::string text, CellStyle style)
+{
+    const std::optional<std::string> format = numberFormatOfShownText(text);
+    double value = 0.0;
+    if (!format || !parseNumber(text, value)) {
+        setText(row, column, std::move(text), std::move(style));
+        return;
+    }
+    style.numberFormat = *format;
+    setNumber(row, column, value, std::move(text), std::move(style));
+}
+
+std::optional<std::string> numberFormatOfShownText(std::string_view text)
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    const std::size_t integerStart = i;
+    const std::size_t integerDigits = digits();
+    if (integerDigits == 0 || (integerDigits > 1 && text[integerStart] == '0'))
+        return std::nullopt;
+    std::string format = "0";
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        const std::size_t decimals = digits();
+        if (decimals == 0)
+            return std::nullopt;
+        format += "." + std::string(decimals, '0');
+    }
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        std::string sign = "E-"; // shows a minus only
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            if (text[i] == '+')
+                sign = "E+";
+            ++i;
+        }
+        const std::size_t exponentDigits = digits();
+        if (exponentDigits == 0)
+            return std::nullopt;
+        format += sign + std::string(exponentDigits, '0');
+    }
+    if (i != text.size())
+        return std::nullopt;
+    return format;
 }
 
 std::map<int, double> WorkbookSheet::autoFitWidths() const

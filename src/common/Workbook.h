@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,14 @@ struct CellStyle
     bool bold = false;
     CellAlign align = CellAlign::General;
     std::string numberFormat; // a spreadsheet number format such as "0.000"; empty: General
+    bool verticalCenter = false;
 };
+
+// The number format that shows a number as `text` shows it ("0", "0.000", "0.00E-0"), when the text
+// is a plain number a spreadsheet can hold as one: an optional minus, digits without a leading zero
+// (other than "0" itself), an optional decimal point with digits, an optional exponent. Nothing for
+// any other text (times, dates, names, "007").
+std::optional<std::string> numberFormatOfShownText(std::string_view text);
 
 struct WorkbookCell
 {
@@ -41,6 +50,10 @@ public:
     // A number shown through style.numberFormat; shownText is what the format displays, used for
     // the column's width.
     void setNumber(int row, int column, double value, std::string shownText, CellStyle style = {});
+    // A text as a view shows it: a plain number (numberFormatOfShownText) is stored as that number
+    // with the format that shows it the same way, so that a spreadsheet can sum and chart it; any
+    // other text as text.
+    void setShownText(int row, int column, std::string text, CellStyle style = {});
 
     const std::string& name() const { return m_name; }
     const std::map<std::pair<int, int>, WorkbookCell>& cells() const { return m_cells; }

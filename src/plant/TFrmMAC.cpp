@@ -713,6 +713,12 @@ void TFrmMAC::FileListBox1DblClick()
 
 void TFrmMAC::ToolButton31Click()
 {
+    // A name typed before New, while nothing is open, names the new configuration, unless a
+    // configuration of that name exists already.
+    QString typedName;
+    if (PageControl1->isHidden() && !JvEdit1->isReadOnly() && !JvEdit1->text().isEmpty() &&
+        !std::filesystem::exists(dataFolders().MC_FilesFolder + JvEdit1->text().toStdString()))
+        typedName = JvEdit1->text();
     if (PageControl1->isVisible()) {
         MachineDialogAnswer = 0;
         endGridEditing();
@@ -741,8 +747,9 @@ void TFrmMAC::ToolButton31Click()
     MonoEditsQuiet = true;
     initializeConfig();
     MonoEditsQuiet = false;
-    JvEdit1->setText(QString::fromLatin1(kNewMachineName));
-    Panel9->setText(QString::fromLatin1(kNewMachineName));
+    const QString name = typedName.isEmpty() ? QString::fromLatin1(kNewMachineName) : typedName;
+    JvEdit1->setText(name);
+    Panel9->setText(name);
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), CheckBox2->isChecked());
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), CheckBox2->isChecked());
     PageControl1->setCurrentWidget(TabSheet1);

@@ -136,6 +136,9 @@ bool GridSheetModel::enterText(int row, int col, const QString& text)
     if (!isEditable(row, col))
         return false;
     const std::string entry = text.toStdString();
+    // Leaving an empty numeric cell empty is no entry: there is nothing to refuse.
+    if (text.trimmed().isEmpty() && m_sheet.text(row, col).empty() && m_sheet.validationRule(row, col) != nullptr)
+        return false;
     if (const GridSheet::ValidationRule* rule = m_sheet.validationRule(row, col)) {
         double value = 0.0;
         if (!parseNumber(entry, value)) {

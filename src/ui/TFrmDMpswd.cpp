@@ -110,6 +110,17 @@ void TFrmDMpswd::FormClose(bool accepted)
 
 void TFrmDMpswd::done(int result)
 {
+    const bool servicePair = UserName->text().isEmpty() &&
+                             Password->text() == QLatin1String(AccessCodes::ServiceMasterPassword);
     FormClose(result == QDialog::Accepted);
     QDialog::done(result);
+    if (result != QDialog::Accepted)
+        return;
+    // OK with a pair that opens nothing says so; the caller then refuses its action. The service
+    // password (with an empty name) opens its own door without a word.
+    const HardwareAccess& access = hardwareAccess();
+    if (!access.DMUserAccess && !servicePair)
+        showWarning(kRefusedCredentials, parentWidget());
+    else if (adminRequired && access.DMUserAccess && !access.DMAdminAccess)
+        showWarning(kAdminCredentialsNeeded, parentWidget());
 }

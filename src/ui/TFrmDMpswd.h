@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <array>
 #include <utility>
@@ -30,6 +31,12 @@ AccountPairs accountPairs(const SettingsFile& settings);
 // slots are empty stays closed.
 HardwareAccess accessFor(const AccountPairs& accounts, const QString& name, const QString& password);
 
+// What OK with a refused pair shows (the dialog stays closed; the caller refuses its action).
+inline const QString kRefusedCredentials =
+    QStringLiteral("The user name and password match no account. Access is refused.");
+inline const QString kAdminCredentialsNeeded =
+    QStringLiteral("Only the administrator's user name and password give access here. Access is refused.");
+
 // The hardware user/password dialog. The caller sets the two prompt lines and shows it modally;
 // each showing reloads the accounts from the settings file and clears the edits; OK sets
 // hardwareAccess() from what was typed, Cancel or closing otherwise clears the user and
@@ -50,6 +57,9 @@ public:
     QLineEdit* Password;
     QPushButton* OkButton;
     QPushButton* CancelButton;
+    // Set by callers that need the administrator's pair: another account's pair is refused with
+    // its own message.
+    bool adminRequired = false;
 
     void done(int result) override;
 

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -294,9 +295,9 @@ TEST_F(SettingsCommandsTest, MonitorDefaultNeedsAnAccount)
                 EXPECT_EQ(password->JvgLabel1->text(), "Please type your user name and password to enter");
                 EXPECT_EQ(password->JvgLabel2->text(),
                           "the Setup for Deposition Monitor Machine Configuration");
-                password->UserName->setText(c.name);
-                password->Password->setText(c.password);
-                password->OkButton->click();
+                QTest::keyClicks(password->UserName, c.name);
+                QTest::keyClicks(password->Password, c.password);
+                QTest::mouseClick(password->OkButton, Qt::LeftButton);
             } else {
                 auto& d = dynamic_cast<TFrmDefMac&>(dialog);
                 defaultDialogShown = true;
@@ -307,8 +308,11 @@ TEST_F(SettingsCommandsTest, MonitorDefaultNeedsAnAccount)
             }
             return dialog.result();
         });
+        messages.clear();
         form.DefaultMAC->trigger();
         EXPECT_EQ(defaultDialogShown, c.dialogShown);
+        // A refused pair, an empty one included, says so.
+        EXPECT_EQ(messages.texts(), c.dialogShown ? std::vector<QString>{} : std::vector<QString>{kRefusedCredentials});
         EXPECT_EQ(hardwareAccess().DMAdminAccess, c.admin);
         EXPECT_EQ(settings().text(SettingsSlot::DepMonDefaultMachine), c.dialogShown ? "Box1" : "");
         EXPECT_EQ(settings().text(SettingsSlot::DesignDefaultMachine), "");

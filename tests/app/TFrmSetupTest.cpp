@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -322,6 +323,50 @@ TEST_F(SetupWindowTest, UnsavedCalibrationIsUndoneAtClose)
     setup->OMG->setValue(gain + 2.0);
     setup->reject();
     EXPECT_DOUBLE_EQ(monitor.MonitorCalibration.OMGain, gain + 1.0);
+}
+
+TEST_F(SetupWindowTest, TypedCalibrationValuesAreTakenWholeOrRefused)
+{
+    // Typed by keys into the shown window: a number keeps every digit; one outside the field's
+    // range or with a comma is refused with a message and the field keeps its value.
+    setup->show();
+    struct Case
+    {
+        QAbstractSpinBox* field;
+        const char* typed;
+        double expected;
+        const char* message; // empty: taken
+    };
+    const Case cases[] = {
+        {setup->MFC2Size, "1000", 100, "Please enter a value from 10 to 500."},
+        {setup->MFC2Size, "99999999", 100, "Please enter a value from 10 to 500."},
+        {setup->MFC2Size, "5", 100, "Please enter a value from 10 to 500."},
+        {setup->MFC2Size, "250", 250, ""},
+        {setup->MFC1adj, "1,2", 1.0, "Invalid numeric entry. Try again."},
+        {setup->MFC1adj, "1.25", 1.25, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        for (QWidget* w = c.field; w->parentWidget() != nullptr; w = w->parentWidget())
+            if (auto* pages = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                pages->setCurrentWidget(w);
+        ASSERT_TRUE(c.field->isVisible());
+        const double before = c.field == setup->MFC2Size ? setup->MFC2Size->value() : setup->MFC1adj->value();
+        QTest::mouseClick(c.field, Qt::LeftButton);
+        QTest::keyClick(c.field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(c.field, c.typed);
+        QTest::keyClick(c.field, Qt::Key_Return);
+        const double now = c.field == setup->MFC2Size ? setup->MFC2Size->value() : setup->MFC1adj->value();
+        if (*c.message == 0) {
+            EXPECT_TRUE(messages.texts().empty());
+            EXPECT_DOUBLE_EQ(now, c.expected);
+        } else {
+            ASSERT_EQ(messages.texts().size(), 1u);
+            EXPECT_EQ(messages.texts()[0].toStdString(), c.message);
+            EXPECT_DOUBLE_EQ(now, before);
+        }
+    }
 }
 
 TEST_F(SetupWindowTest, PagesFollowTheMonitorAndTheLink)

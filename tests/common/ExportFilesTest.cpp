@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -78,6 +79,9 @@ TEST(ErrorAnalysisFile, RefusesFilesThatDoNotAddUp)
     const Case cases[] = {
         {"wrong last tally", handMadeMea({{1, 2}, {3, 4}, {5, 6}}, {1, 2, 4})},
         {"length not whole records", cut},
+        {"NaN result", handMadeMea({{1, 2}, {std::nan(""), 4}}, {1, 1})},
+        {"infinite result", handMadeMea({{1, HUGE_VAL}, {3, 4}}, {1, 1})},
+        {"negative infinite result", handMadeMea({{-HUGE_VAL, 2}}, {0})},
     };
     for (const Case& c : cases) {
         const fs::path path = folder.path() / "bad.mea";
@@ -135,6 +139,40 @@ TEST(Workbook, WritesTextsNumbersFormatsAndWidths)
     const auto widths = sheet.autoFitWidths();
     EXPECT_GT(widths.at(0), 33.0);
     EXPECT_EQ(widths.at(2), 8.0);
+}
+
+TEST(Workbook, ShownNumbersAreStoredAsNumbersWithTheFormatThatShowsThem)
+{
+    struct Case
+    {
+        const char* text;
+        const char* format; // empty: kept as text
+    };
+    for (const Case& c : {Case{"12", "0"}, Case{"-0.250", "0.000"}, Case{"2.50E-6", "0.00E-0"},
+                          Case{"1.5E+03", "0.0E+00"}, Case{"0", "0"}, Case{"14:05:09", ""}, Case{"07.03.2009", ""},
+                          Case{"RUN 1", ""}, Case{"007", ""}, Case{"1.", ""}, Case{"", ""}, Case{"1,5", ""},
+                          Case{"nan", ""}})
+        EXPECT_EQ(numberFormatOfShownText(c.text).value_or(""), c.format) << c.text;
+
+    // Written: the number in the cell (no shared string), its format and the vertical centring.
+    TempFolder folder("xlsx");
+    const fs::path path = folder.path() / "shown.xlsx";
+    Workbook book;
+    CellStyle centred;
+    centred.align = CellAlign::Center;
+    centred.verticalCenter = true;
+    WorkbookSheet& sheet = book.addSheet("Sheet1");
+    sheet.setShownText(3, 8, "2.50E-6", centred);
+    sheet.setShownText(3, 1, "14:05:09", centred);
+    writeWorkbook(path, book);
+    const std::string cells = zipMemberText(path, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(cells.find("<c r=\"I4\" s=\""), std::string::npos) << cells;
+    EXPECT_EQ(cells.find("<c r=\"I4\" s=\"1\" t=\"s\""), std::string::npos) << cells;
+    EXPECT_NE(cells.find("<v>2.5E-06</v>"), std::string::npos) << cells;
+    EXPECT_NE(zipMemberText(path, "xl/sharedStrings.xml").find("14:05:09"), std::string::npos);
+    const std::string styles = zipMemberText(path, "xl/styles.xml");
+    EXPECT_NE(styles.find("formatCode=\"0.00E-0\""), std::string::npos) << styles;
+    EXPECT_NE(styles.find("vertical=\"center\""), std::string::npos) << styles;
 }
 
 TEST(Workbook, AFailedWriteNamesTheFile)

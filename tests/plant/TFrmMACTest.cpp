@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,44 @@ TEST_F(TFrmMACTest, NewConfigurationSavesTheFileAndReopensUnchanged)
     EXPECT_EQ(responder.texts()[0],
               "The machine configuration ' BOX ' already exists. Do you want to overwrite it ?");
     EXPECT_EQ(readMachineConfigRecords(m_folders.MC_FilesFolder + "BOX")[0].CrystalToolingFactor, 1.1);
+}
+
+TEST_F(TFrmMACTest, TypedNameEmptyCellsAndTheMissingCellAsTheUserMeetsThem)
+{
+    window->show();
+    // A name typed before New names the new configuration.
+    QTest::mouseClick(window->JvEdit1, Qt::LeftButton);
+    QTest::keyClicks(window->JvEdit1, "BOX");
+    QTest::mouseClick(window->LowerBar->widgetForAction(window->ToolButton31), Qt::LeftButton);
+    EXPECT_EQ(window->JvEdit1->text(), "BOX");
+    EXPECT_EQ(window->Panel9->text(), "BOX");
+
+    // Entering an empty tooling-factor cell and leaving it empty is no entry.
+    GridSheetView* grid = window->F1Book2;
+    const QRect cell = grid->visualRect(sources().index(0, SourceColumn::CrystalFactor - 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(responder.texts().empty()) << responder.texts().front().toStdString();
+    // A wrong number there is still refused.
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClicks(grid->focusWidget(), "x");
+    QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(responder.texts().size(), 1u);
+
+    // Saving with a half-typed second source names its first empty cell.
+    responder.clear();
+    sources().enterText(1, 1, "Gun 1");
+    pickMaterial(1, "SiO2");
+    sources().enterText(1, SourceColumn::CrystalFactor, "1.1");
+    sources().enterText(1, SourceColumn::OpticalFactor, "0.9");
+    window->F1Book2KeyUp();
+    window->F1Book2Click(2, 1);
+    sources().enterText(2, 1, "Gun 2");
+    QTest::mouseClick(window->LowerBar->widgetForAction(window->ToolButton20), Qt::LeftButton);
+    ASSERT_EQ(responder.texts().size(), 1u);
+    EXPECT_TRUE(responder.texts()[0].endsWith("Missing: Sources grid, row 2, Material."))
+        << responder.texts()[0].toStdString();
 }
 
 TEST_F(TFrmMACTest, GridRulesUndoDuplicatesRefuseWhiteAndCoupleChipLists)

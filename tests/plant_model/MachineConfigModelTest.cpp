@@ -55,10 +55,15 @@ protected:
 
 TEST_F(MachineConfigModelTest, ValidityCheckGivesTheFirstFailingRulesMessage)
 {
-    const std::string incomplete =
-        "The Machine configuration ' BOX ' cannot be saved. Some data is missing. Operation canceled.";
-    const std::string entryRow =
-        "The Machine configuration  ' BOX ' cannot be saved. Some data is missing. Operation canceled.";
+    // The message names the first cell to fill in.
+    const auto incomplete = [](const std::string& cell) {
+        return "The Machine configuration ' BOX ' cannot be saved. Some data is missing. Operation canceled.\n\n"
+               "Missing: " + cell + ".";
+    };
+    const auto entryRow = [](const std::string& cell) {
+        return "The Machine configuration  ' BOX ' cannot be saved. Some data is missing. Operation canceled.\n\n"
+               "Missing: " + cell + ".";
+    };
     struct Case
     {
         const char* what;
@@ -68,11 +73,18 @@ TEST_F(MachineConfigModelTest, ValidityCheckGivesTheFirstFailingRulesMessage)
     const Case cases[] = {
         {"complete", [](MachineConfigModel&) {}, ""},
         {"source without optical factor",
-         [](MachineConfigModel& m) { m.sources[1].opticalToolingFactor.reset(); }, incomplete},
-        {"source without material", [](MachineConfigModel& m) { m.sources[0].material.clear(); }, incomplete},
-        {"typed source entry row", [](MachineConfigModel& m) { m.sources[2].name = "x"; }, entryRow},
-        {"chip without finish", [](MachineConfigModel& m) { m.chips[0].finish.clear(); }, entryRow},
-        {"typed chip entry row", [](MachineConfigModel& m) { m.chips[1].substrate = "BK7"; }, entryRow},
+         [](MachineConfigModel& m) { m.sources[1].opticalToolingFactor.reset(); },
+         incomplete("Sources grid, row 2, Optical Tooling Factor")},
+        {"source without line colour", [](MachineConfigModel& m) { m.sources[1].lineColor.reset(); },
+         incomplete("Sources grid, row 2, Line Color")},
+        {"source without material", [](MachineConfigModel& m) { m.sources[0].material.clear(); },
+         incomplete("Sources grid, row 1, Material")},
+        {"typed source entry row", [](MachineConfigModel& m) { m.sources[2].name = "x"; },
+         entryRow("Sources grid, row 3, Material")},
+        {"chip without finish", [](MachineConfigModel& m) { m.chips[0].finish.clear(); },
+         entryRow("Optical Monitor grid, row 1, Finish")},
+        {"typed chip entry row", [](MachineConfigModel& m) { m.chips[1].substrate = "BK7"; },
+         entryRow("Optical Monitor grid, row 2, Chip")},
         {"no sources: nothing else examined",
          [](MachineConfigModel& m) {
              m.sources = {{}};

@@ -349,6 +349,7 @@ void IOAssignmentPage::lockClick(IoTable table)
         return;
     }
     TFrmDMpswd dialog(this);
+    dialog.adminRequired = true;
     dialog.JvgLabel1->setText(QStringLiteral("Please type your Administrator name and password to"));
     dialog.JvgLabel2->setText(QString::fromLatin1(textsOf(table).promptLine));
     runModalCentred(dialog);

@@ -1,5 +1,7 @@
 #include "monitor/config/MaterialEditorPanel.h"
 
+#include "ui/CheckedSpinBox.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -49,7 +51,7 @@ const char* const kFieldCaptions[kMaterialFieldCount] = {" Deposition Rate      
 
 QDoubleSpinBox* numberField(double minimum, double maximum, int decimals, QWidget* parent)
 {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new CheckedDoubleSpinBox(parent);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setRange(minimum, maximum);
     box->setDecimals(decimals);

@@ -16,8 +16,12 @@ ArchiveDates archiveDates(const DataLogReader* archive)
     if (count <= ArchiveDates::kThreshold)
         return dates;
     try {
-        dates.start = logDateText(archive->read(0).record.TimeStamp);
-        dates.end = logDateText(archive->read(count - 1).record.TimeStamp);
+        const std::optional<std::size_t> first = soundRecordIndex(*archive, 0, true);
+        const std::optional<std::size_t> last = soundRecordIndex(*archive, count - 1, false);
+        if (!first || !last)
+            return ArchiveDates();
+        dates.start = logDateText(archive->read(*first).record.TimeStamp);
+        dates.end = logDateText(archive->read(*last).record.TimeStamp);
     } catch (const std::exception&) {
         // An archive that cannot be read shows no dates.
         return ArchiveDates();

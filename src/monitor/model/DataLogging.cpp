@@ -16,6 +16,7 @@
 namespace {
 
 constexpr const char* kProcessEnd = "Process End";
+constexpr const char* kEndOfLayer = "End of Layer";
 constexpr double kChartKBPerChannel = 0.04;
 constexpr double kChartSizeLimitKB = 100'000.0;
 
@@ -254,7 +255,7 @@ void DataLogging::Timer19Timer()
         if (EventStateText != LastEventStateText || m_noStateYet) {
             e.Event = firstCharacters(stateText, kEventTextChars);
             e.RunNumber = firstCharacters(in.RunNo, kEventTextChars);
-            e.Layer = layer;
+            e.Layer = stateText == kEndOfLayer && layer > 0 && m_lastSampleLayer > 0 ? m_lastSampleLayer : layer;
             e.StateStart = stamp;
             EventStateStart = now;
             m_stateBegan = true;
@@ -266,6 +267,7 @@ void DataLogging::Timer19Timer()
                 ? firstCharacters(FormatMsAsHMS((now - in.ProcessStartTime).count()), kEventTimeChars)
                 : std::string();
 
+        m_lastSampleLayer = layer;
         DataLogRecordPending = true;
         EventLogRecordPending = true;
         m_scheduler.setEnabled(kWriteJob, true);

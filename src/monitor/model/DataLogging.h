@@ -154,4 +154,7 @@ private:
     bool m_stateBegan = false;
     // No state has begun since creation.
     bool m_noStateYet = true;
+    // The layer of the last sample logged; "End of Layer" names it, since the next layer may
+    // already have begun by the time that state is first sampled.
+    int m_lastSampleLayer = 0;
 };

@@ -227,12 +227,12 @@ Workbook ErrorAnalysisGrid::exportWorkbook(const std::string& runSheetName)
 
     Workbook book;
     WorkbookSheet& sheet = book.addSheet("Sheet1");
-    sheet.setText(0, 0, runSheetName, {true, CellAlign::General, {}});
-    const CellStyle heading{true, CellAlign::Center, {}};
+    sheet.setText(0, 0, runSheetName, {true, CellAlign::General, {}, true});
+    const CellStyle heading{true, CellAlign::Center, {}, true};
     const char* headings[] = {"Material", "Thickness [nm]", "Delta Th [nm]", "S/N [dB]"};
     for (int col = 0; col < 4; ++col)
         sheet.setText(2, col, headings[col], heading);
-    const CellStyle centred{false, CellAlign::Center, {}};
+    const CellStyle centred{false, CellAlign::Center, {}, true};
     // A value the row does not hold is left blank rather than shown as 0.
     const auto shown = [&](int row, int col, const char* pattern) {
         double value = 0.0;
@@ -242,9 +242,9 @@ Workbook ErrorAnalysisGrid::exportWorkbook(const std::string& runSheetName)
         const int layer = n + 1 - i;
         const int sheetRow = 2 + i; // sheet row 3 + i, counted from 0
         sheet.setText(sheetRow, 0, grid.text(layer, ErrorCol::Material), centred);
-        sheet.setText(sheetRow, 1, shown(layer, kDesignThicknessCol, "0.000"), centred);
-        sheet.setText(sheetRow, 2, shown(layer, kDeltaDesignCol, "0.000"), centred);
-        sheet.setText(sheetRow, 3, shown(layer, ErrorCol::SignalToNoise, "0.00"), centred);
+        sheet.setShownText(sheetRow, 1, shown(layer, kDesignThicknessCol, "0.000"), centred);
+        sheet.setShownText(sheetRow, 2, shown(layer, kDeltaDesignCol, "0.000"), centred);
+        sheet.setShownText(sheetRow, 3, shown(layer, ErrorCol::SignalToNoise, "0.00"), centred);
     }
     return book;
 }

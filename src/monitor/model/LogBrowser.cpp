@@ -67,11 +67,16 @@ std::vector<LogRun> runsOfRunSheet(const LogListing& listing, const std::filesys
         const std::filesystem::path path = folder / run.fileName();
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {
+            // Start, end and run number come from sound records: a damaged first or last record
+            // (a power cut's zeros, a stamp that is no date) is passed over.
             const DataLogReader reader(path);
             const std::size_t count = reader.recordCount();
-            if (count > 0) {
-                const TDataLogRecord first = reader.read(0).record;
-                const TDataLogRecord last = reader.read(count - 1).record;
+            const std::optional<std::size_t> firstSound = soundRecordIndex(reader, 0, true);
+            const std::optional<std::size_t> lastSound =
+                count > 0 ? soundRecordIndex(reader, count - 1, false) : std::nullopt;
+            if (firstSound && lastSound) {
+                const TDataLogRecord first = reader.read(*firstSound).record;
+                const TDataLogRecord last = reader.read(*lastSound).record;
                 run.timeStarted = logTimeText(first.TimeStamp);
                 run.dateStarted = logDateText(first.TimeStamp);
                 run.timeEnded = logTimeText(last.TimeStamp);

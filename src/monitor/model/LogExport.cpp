@@ -34,10 +34,12 @@ LogExportResult exportLogView(LogExportKind kind, const std::string& title, std:
     WorkbookSheet& sheet = result.workbook.addSheet("Sheet1");
     CellStyle bold;
     bold.bold = true;
+    bold.verticalCenter = true;
     CellStyle heading = bold;
     heading.align = CellAlign::Center;
     CellStyle centred;
     centred.align = CellAlign::Center;
+    centred.verticalCenter = true;
 
     sheet.setText(0, 0, title, bold);
     const std::vector<std::string>& headings = logExportHeadings(kind);
@@ -53,7 +55,7 @@ LogExportResult exportLogView(LogExportKind kind, const std::string& title, std:
         if (!rowTexts(i, texts))
             return result;
         for (std::size_t c = 0; c < texts.size() && c < headings.size(); ++c)
-            sheet.setText(static_cast<int>(i) + 3, static_cast<int>(c), texts[c], centred);
+            sheet.setShownText(static_cast<int>(i) + 3, static_cast<int>(c), texts[c], centred);
         ++result.rowsWritten;
         progress.report(static_cast<int>(i) + 1, total, logExportProgressText(i, rowCount));
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -109,4 +110,18 @@ LogRecordRead<TDataLogRecord> DataLogReader::read(std::size_t index) const
 LogRecordRead<TEventLogRecord> EventLogReader::read(std::size_t index) const
 {
     return readRecord<TEventLogRecord, kEventLogRecordSize>(*this, index, eventLogRecordDescription());
+}
+
+std::optional<std::size_t> soundRecordIndex(const LogReader& log, std::size_t from, bool forward)
+{
+    const std::size_t count = log.recordCount();
+    if (from >= count)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(log.recordSize());
+    for (std::size_t i = from;; forward ? ++i : --i) {
+        if (log.readBytes(i, bytes))
+            return i;
+        if ((forward && i + 1 >= count) || (!forward && i == 0))
+            return std::nullopt;
+    }
 }

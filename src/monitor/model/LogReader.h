@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 
 // A production log opened read-only on its own handle, read record by record by index, while a
@@ -46,6 +47,10 @@ private:
     SoundCheck m_check = nullptr;
     int m_fd = -1;
 };
+
+// The index of the first sound record from `from` on (forward) or from `from` back to the start;
+// nothing when every record on the way is damaged or `from` is past the end. Throws like readBytes.
+std::optional<std::size_t> soundRecordIndex(const LogReader& log, std::size_t from, bool forward);
 
 // A record as read: its fields as far as they can be decoded, and whether it is damaged.
 template <typename Record> struct LogRecordRead

@@ -51,9 +51,14 @@ bool lengthWithin(std::span<const std::uint8_t> bytes, std::size_t offset, std::
     return bytes[offset] <= capacity;
 }
 
-bool finiteAt(std::span<const std::uint8_t> bytes, std::size_t offset)
+// A date-time the program can have written: after the calendar's day 0 (a zero-filled record,
+// what a power cut leaves, holds 0 there) and before the year 10000; NaN, infinities and absurd
+// values such as 1e300 or -1e9 are not.
+bool stampAt(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return std::isfinite(RecordReader(bytes).doubleAt(offset));
+    constexpr double kPastLastDay = 2958466.0; // 1.1.10000
+    const double stamp = RecordReader(bytes).doubleAt(offset);
+    return std::isfinite(stamp) && stamp > 0.0 && stamp < kPastLastDay;
 }
 
 } // namespace
@@ -80,13 +85,13 @@ std::vector<std::uint8_t> encodeEventLogRecord(const TEventLogRecord& record)
 
 bool dataLogRecordSound(std::span<const std::uint8_t> bytes)
 {
-    return bytes.size() >= kDataLogRecordSize && finiteAt(bytes, 0) &&
+    return bytes.size() >= kDataLogRecordSize && stampAt(bytes, 0) &&
            lengthWithin(bytes, 132, kDataRunNumberChars);
 }
 
 bool eventLogRecordSound(std::span<const std::uint8_t> bytes)
 {
     return bytes.size() >= kEventLogRecordSize && lengthWithin(bytes, 0, kEventTextChars) &&
-           lengthWithin(bytes, 37, kEventTextChars) && finiteAt(bytes, 80) &&
+           lengthWithin(bytes, 37, kEventTextChars) && stampAt(bytes, 80) &&
            lengthWithin(bytes, 88, kEventTimeChars) && lengthWithin(bytes, 97, kEventTimeChars);
 }

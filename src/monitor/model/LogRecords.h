@@ -59,6 +59,6 @@ std::vector<std::uint8_t> encodeDataLogRecord(const TDataLogRecord& record);
 std::vector<std::uint8_t> encodeEventLogRecord(const TEventLogRecord& record);
 
 // Whether a record's stored bytes are sound: every short string's length within its field and
-// every date-time finite.
+// every date-time a calendar day the clock can give (after day 0, before the year 10000).
 bool dataLogRecordSound(std::span<const std::uint8_t> bytes);
 bool eventLogRecordSound(std::span<const std::uint8_t> bytes);

@@ -87,3 +87,19 @@ std::array<std::string, kEventLogViewColumns> eventLogRowTexts(const TEventLogRe
         r.ProcessTime,
     };
 }
+
+std::array<std::string, kDataLogViewColumns> damagedDataLogRowTexts(std::size_t recordNumber)
+{
+    std::array<std::string, kDataLogViewColumns> texts;
+    texts[0] = std::to_string(recordNumber);
+    texts[1] = kDamagedRowText;
+    return texts;
+}
+
+std::array<std::string, kEventLogViewColumns> damagedEventLogRowTexts(std::size_t recordNumber)
+{
+    std::array<std::string, kEventLogViewColumns> texts;
+    texts[0] = std::to_string(recordNumber);
+    texts[1] = kDamagedRowText;
+    return texts;
+}

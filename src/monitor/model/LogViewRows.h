@@ -26,5 +26,11 @@ std::array<std::string, kDataLogViewColumns> dataLogRowTexts(const TDataLogRecor
 std::array<std::string, kEventLogViewColumns> eventLogRowTexts(const TEventLogRecord& record,
                                                                std::size_t recordNumber);
 
+// A damaged record's row: its number, then kDamagedRowText where its time or event would stand;
+// the rest is empty, so that nothing from its bytes passes for a reading.
+inline constexpr const char* kDamagedRowText = "Damaged record";
+std::array<std::string, kDataLogViewColumns> damagedDataLogRowTexts(std::size_t recordNumber);
+std::array<std::string, kEventLogViewColumns> damagedEventLogRowTexts(std::size_t recordNumber);
+
 // "hh:mm:ss" and "dd.mm.yyyy" of a log date-time.
 std::string logTimeText(double logDateTime);

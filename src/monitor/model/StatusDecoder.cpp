@@ -6,6 +6,7 @@
 #include "monitor/model/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -97,9 +98,13 @@ void StatusDecoder::tick()
     }
     if (changed(14) && number(14, v)) {
         if (st.SimulationMode) {
-            // The simulated controller reports the pressure itself, in Torr.
+            // The simulated controller reports the pressure itself, in Torr; the display shows the
+            // gauge voltage it would give. A pressure below the gauge's range (zero and negative
+            // ones included, which have no logarithm) shows the bottom of the range, as a gauge
+            // reading 0 counts does.
             st.ChamberPressure = v;
-            m_display.showPressure(formatNumber(std::log10(v) + s.MonitorCalibration.PressureAdj, "0.000"));
+            const double volts = v > 0.0 ? std::log10(v) + s.MonitorCalibration.PressureAdj : 0.0;
+            m_display.showPressure(formatNumber(std::max(volts, 0.0), "0.000"));
         } else {
             const double volts = v / kCountsPerVolt;
             st.ChamberPressure = std::pow(10.0, volts - s.MonitorCalibration.PressureAdj);

@@ -315,7 +315,8 @@ bool LogViewerPages::DLLVData(std::size_t row, std::vector<std::string>& texts)
     } catch (const std::exception&) {
         return false;
     }
-    const auto cells = dataLogRowTexts(read.record, row + DataLogViewBase);
+    const auto cells = read.damaged ? damagedDataLogRowTexts(row + DataLogViewBase)
+                                    : dataLogRowTexts(read.record, row + DataLogViewBase);
     std::copy(cells.begin(), cells.end(), texts.begin());
     return true;
 }
@@ -335,7 +336,8 @@ bool LogViewerPages::ELLVData(std::size_t row, std::vector<std::string>& texts)
     } catch (const std::exception&) {
         return false;
     }
-    const auto cells = eventLogRowTexts(read.record, row + EventLogViewBase);
+    const auto cells = read.damaged ? damagedEventLogRowTexts(row + EventLogViewBase)
+                                    : eventLogRowTexts(read.record, row + EventLogViewBase);
     std::copy(cells.begin(), cells.end(), texts.begin());
     return true;
 }
@@ -438,7 +440,8 @@ void LogViewerPages::LoadDataLogArchive(bool fromRecord, std::size_t firstRecord
         m_dataModel->setItemCount(0);
         DataLogViewBase = w.first;
         m_dataModel->setItemCount(w.count());
-        setOrigin(archive->read(w.first).record.TimeStamp);
+        if (const auto first = soundRecordIndex(*archive, w.first, true))
+            setOrigin(archive->read(*first).record.TimeStamp);
         m_loading = true;
         try {
             Progress progress;
@@ -468,7 +471,8 @@ void LogViewerPages::LoadRunDataLog(std::size_t count)
         return;
     m_loading = true;
     try {
-        setOrigin(log->read(0).record.TimeStamp);
+        if (const auto first = soundRecordIndex(*log, 0, true))
+            setOrigin(log->read(*first).record.TimeStamp);
         Progress progress;
         ProgressAdapter shown(progress);
         shown.showTextIn(S_Size);

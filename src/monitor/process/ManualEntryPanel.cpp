@@ -1,6 +1,7 @@
 #include "monitor/process/ManualEntryPanel.h"
 
 #include "monitor/model/ManualTargetEntry.h"
+#include "ui/CheckedSpinBox.h"
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ ManualEntryPanel::ManualEntryPanel(ManualTargetEntry& entry, QWidget* parent) : 
     layout->setContentsMargins(4, 2, 4, 2);
 
     Enable_ME = button(this, "Enable_ME", shownOnLines(kEnableCaption));
-    SetTT = new QDoubleSpinBox(this);
+    SetTT = new CheckedDoubleSpinBox(this);
     SetTT->setObjectName(QStringLiteral("SetTT"));
     SetTT->setDecimals(3);
     SetTT->setRange(0.0, ManualTargetEntry::kMaximumKA);

@@ -232,6 +232,9 @@ void TFrmDEPMO::makeProcessSummary()
     for (const MonitorSummaryTemplate& t : kMonitorSummaryTemplates)
         if (*templateName == t.fileName)
             code = t.errorCode;
+    // The scaling factors as the Scaling Factors page shows them.
+    summaryHeader.scalingCaptions = {JvGHP8->text().toStdString(), JvGHP9->text().toStdString(),
+                                     JvGHP10->text().toStdString()};
     writeMonitorSummaryTables(monitorSummaryTables(model, summaryHeader), true);
     const QString output = QString::fromStdString(folder + kMonitorSummaryOutput);
     const TemplateMergeResult merged =

@@ -51,10 +51,41 @@ std::vector<std::string> recordFileNames(const fs::path& folder)
     return names;
 }
 
-std::string missingDataMessage(const std::string& name, bool entryRow)
+// The message names the grid, row and column of the first cell to fill in (or, on a partly
+// typed entry row, to fill in or clear), so that the user finds it.
+std::string missingDataMessage(const std::string& name, bool entryRow, const std::string& cell)
 {
     return std::string("The Machine configuration ") + (entryRow ? " ' " : "' ") + name + " ' " +
-           "cannot be saved. Some data is missing. Operation canceled.";
+           "cannot be saved. Some data is missing. Operation canceled.\n\nMissing: " + cell + ".";
+}
+
+const char* const kSourceColumnNames[] = {"Source", "Material", "Line Color", "Crystal Tooling Factor",
+                                          "Optical Tooling Factor"};
+const char* const kChipColumnNames[] = {"Chip", "Substrate", "Finish", "Measurement"};
+
+std::string cellName(const char* grid, std::size_t row, const char* column)
+{
+    return std::string(grid) + " grid, row " + std::to_string(row + 1) + ", " + column;
+}
+
+// The first empty cell of a row, by column.
+std::string firstEmptySourceCell(const SourceRowCells& c, std::size_t row)
+{
+    const bool empty[] = {c.name.empty(), c.material.empty(), !c.lineColor, !c.crystalToolingFactor,
+                          !c.opticalToolingFactor};
+    for (std::size_t i = 0; i < std::size(empty); ++i)
+        if (empty[i])
+            return cellName("Sources", row, kSourceColumnNames[i]);
+    return cellName("Sources", row, kSourceColumnNames[0]);
+}
+
+std::string firstEmptyChipCell(const ChipRowCells& c, std::size_t row)
+{
+    const bool empty[] = {c.name.empty(), c.substrate.empty(), c.finish.empty(), c.measurement.empty()};
+    for (std::size_t i = 0; i < std::size(empty); ++i)
+        if (empty[i])
+            return cellName("Optical Monitor", row, kChipColumnNames[i]);
+    return cellName("Optical Monitor", row, kChipColumnNames[0]);
 }
 
 void resetSnapshot(MachineConfigSnapshot& snapshot)
@@ -109,23 +140,23 @@ void initializeMachineConfig(MachineConfigModel& model, MachineConfigSnapshot& s
 
 std::optional<MachineMessage> checkMachineDataValidity(const MachineConfigModel& model)
 {
-    const auto missing = [&](bool entryRow) {
-        return MachineMessage{MachineMessageKind::Information, missingDataMessage(model.name, entryRow)};
+    const auto missing = [&](bool entryRow, const std::string& cell) {
+        return MachineMessage{MachineMessageKind::Information, missingDataMessage(model.name, entryRow, cell)};
     };
     if (model.sourceMaxRow() <= 1)
         return std::nullopt;
     for (std::size_t r = 0; r + 1 < model.sources.size(); ++r)
         if (!model.sources[r].complete())
-            return missing(false);
+            return missing(false, firstEmptySourceCell(model.sources[r], r));
     if (model.sources.back().anyFilled())
-        return missing(true);
+        return missing(true, firstEmptySourceCell(model.sources.back(), model.sources.size() - 1));
     if (model.chipMaxRow() <= 1 && model.opticalMonitor)
         return std::nullopt;
     for (std::size_t r = 0; r + 1 < model.chips.size(); ++r)
         if (!model.chips[r].complete())
-            return missing(true);
+            return missing(true, firstEmptyChipCell(model.chips[r], r));
     if (model.chips.back().anyFilled())
-        return missing(true);
+        return missing(true, firstEmptyChipCell(model.chips.back(), model.chips.size() - 1));
     return std::nullopt;
 }
 

@@ -180,6 +180,33 @@ TEST_F(DataLoggingTest, OneRecordPerStateWithItsTimeKeptCurrent)
     EXPECT_EQ(logging.RunEventLogCount, 2u);
 }
 
+TEST_F(DataLoggingTest, EndOfLayerNamesTheLayerThatEnded)
+{
+    // The next layer may begin before the controller's "End of Layer" is first sampled, or after.
+    logging.openAtCreation();
+    state.ProcessRunning = true;
+    struct Step
+    {
+        const char* stateText;
+        int currentLayer;
+    };
+    for (const Step& step : {Step{"Deposit", 1}, Step{"End of Layer", 2}, Step{"Rise 1", 2}, Step{"Deposit", 2},
+                             Step{"End of Layer", 2}, Step{"Initializing Next Layer", 3}}) {
+        state.Status.DMStateText = step.stateText;
+        source.inputs.CurrentLayer = step.currentLayer;
+        second();
+    }
+    std::vector<std::pair<std::string, int>> logged;
+    for (const TEventLogRecord& e : events())
+        logged.emplace_back(e.Event, e.Layer);
+    EXPECT_EQ(logged, (std::vector<std::pair<std::string, int>>{{"Deposit", 1},
+                                                                 {"End of Layer", 1},
+                                                                 {"Rise 1", 2},
+                                                                 {"Deposit", 2},
+                                                                 {"End of Layer", 2},
+                                                                 {"Initializing Next Layer", 3}}));
+}
+
 TEST_F(DataLoggingTest, LoggingModes)
 {
     struct Step

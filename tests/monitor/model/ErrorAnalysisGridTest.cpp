@@ -313,9 +313,16 @@ TEST(ErrorAnalysisGrid, ExportHoldsTheLayersLastFirst)
     const fs::path path = folder.path() / "AR-Coat.xlsx";
     writeWorkbook(path, book);
     const std::string strings = zipMemberText(path, "xl/sharedStrings.xml");
-    for (const char* s : {"AR-Coat", "Thickness [nm]", "Delta Th [nm]", "80.250", "-3.750", "73.98"})
+    for (const char* s : {"AR-Coat", "Thickness [nm]", "Delta Th [nm]"})
         EXPECT_NE(strings.find(s), std::string::npos) << s;
-    EXPECT_LT(strings.find("80.250"), strings.find("101.500"));
+    // The results are numbers a spreadsheet can sum, shown with the grid's decimals.
+    const std::string sheet = zipMemberText(path, "xl/worksheets/sheet1.xml");
+    for (const char* v : {"<v>80.25</v>", "<v>-3.75</v>", "<v>73.98</v>"})
+        EXPECT_NE(sheet.find(v), std::string::npos) << v;
+    EXPECT_LT(sheet.find("<v>80.25</v>"), sheet.find("<v>101.5</v>"));
+    EXPECT_TRUE(cells.at({3, 1}).isNumber);
+    EXPECT_EQ(cells.at({3, 1}).style.numberFormat, "0.000");
+    EXPECT_TRUE(cells.at({3, 1}).style.verticalCenter);
 }
 
 } // namespace

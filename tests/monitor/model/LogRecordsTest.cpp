@@ -98,6 +98,22 @@ TEST(LogRecords, SoundnessCheck)
     GoldenBytes nanStart(112);
     nanStart.f64(80, std::numeric_limits<double>::quiet_NaN());
     EXPECT_FALSE(eventLogRecordSound(nanStart.bytes));
+
+    // Zero-filled records (a power cut) and stamps no clock gives are damaged; any calendar day is not.
+    EXPECT_FALSE(dataLogRecordSound(std::vector<std::uint8_t>(152, 0)));
+    EXPECT_FALSE(eventLogRecordSound(std::vector<std::uint8_t>(112, 0)));
+    for (const auto& [stamp, sound] : {std::pair{1e300, false}, std::pair{-1e9, false}, std::pair{-1.0, false},
+                                       std::pair{2958466.0, false}, std::pair{0.5, true}, std::pair{39879.6, true},
+                                       std::pair{2958465.9, true}}) {
+        auto data = GoldenBytes(152);
+        data.bytes = goldenDataRecord();
+        data.f64(0, stamp);
+        EXPECT_EQ(dataLogRecordSound(data.bytes), sound) << stamp;
+        auto event = GoldenBytes(112);
+        event.bytes = goldenEventRecord();
+        event.f64(80, stamp);
+        EXPECT_EQ(eventLogRecordSound(event.bytes), sound) << stamp;
+    }
 }
 
 } // namespace

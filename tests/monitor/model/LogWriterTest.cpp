@@ -219,6 +219,7 @@ TEST(LogWriter, AFailedFlushIsReportedOnceAndWritingGoesOn)
         for (std::size_t i = dataLog.recordCount();; ++i) {
             dataLog.append(encodeDataLogRecord(numberedData(i)));
             TEventLogRecord e;
+            e.StateStart = 46000.0; // a date: a record stamped 0 reads as damaged
             e.StateTime = std::to_string(i % 1000);
             if (eventLog.recordCount() == 0 || i % 4 == 0) {
                 e.Event = "S" + std::to_string(eventLog.recordCount());

@@ -57,6 +57,17 @@ TEST(StatusDecoder, ConvertsControllerReadingsIntoPlantValues)
              EXPECT_EQ(d.state.Status.ChamberPressure, 2047.5);
              EXPECT_EQ(d.display.pressure, "14.311"); // log10(2047.5) + 11
          }},
+        {"simulated pressure of zero: below the gauge's range", true, 14, "0",
+         [](const Decoding& d) {
+             EXPECT_EQ(d.state.Status.ChamberPressure, 0.0);
+             EXPECT_EQ(d.display.pressure, "0.000");
+         }},
+        {"negative simulated pressure", true, 14, "-1e-6",
+         [](const Decoding& d) { EXPECT_EQ(d.display.pressure, "0.000"); }},
+        {"simulated pressure under the gauge's lowest reading", true, 14, "1e-13",
+         [](const Decoding& d) { EXPECT_EQ(d.display.pressure, "0.000"); }},
+        {"simulated pressure inside the gauge's range", true, 14, "1e-6",
+         [](const Decoding& d) { EXPECT_EQ(d.display.pressure, "5.000"); }},
         {"optical monitor on a 0-100 calibration", false, 23, "2047.5",
          [](const Decoding& d) {
              EXPECT_DOUBLE_EQ(d.state.Status.OMRawSignal, 5.0);

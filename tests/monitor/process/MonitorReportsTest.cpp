@@ -3,8 +3,12 @@
 // summary.
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
+#include "common/FileIo.h"
 #include "monitor/model/DataLogging.h"
+#include "monitor/model/LogBrowser.h"
 #include "monitor/model/LogRecords.h"
+#include "monitor/model/LogViewRows.h"
+#include "monitor/model/MonitorSummary.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/VirtualClock.h"
@@ -17,7 +21,10 @@
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
+#include "ui/RtfReader.h"
+#include "ui/TemplateReport.h"
 
+#include "support/DocumentTables.h"
 #include "support/FakeSerialPort.h"
 #include "support/LogArchiveFixture.h"
 #include "support/ProgramFolderCopy.h"
@@ -35,6 +42,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -194,9 +202,15 @@ TEST_F(MonitorReportsTest, BrowserListsRunsOpensOneAndItsDataLogExports)
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], dataFolders().ExportFolder + "AR2 D-3-7-09 T-14-05-09 Data Log.xlsx");
     const std::string strings = zipMemberText(opened[0], "xl/sharedStrings.xml");
-    for (const char* text : {"AR2 D-3-7-09 T-14-05-09", "Chamber Press [Torr]", "COMM VCX-20", "2.50E-6", "4.50E-6",
-                             "15:07:14", "07.03.2009", "RUN 1"})
+    for (const char* text : {"AR2 D-3-7-09 T-14-05-09", "Chamber Press [Torr]", "COMM VCX-20", "15:07:14",
+                             "07.03.2009", "RUN 1"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;
+    // The readings are numbers a spreadsheet can sum, shown as the view shows them.
+    const std::string cells = zipMemberText(opened[0], "xl/worksheets/sheet1.xml");
+    for (const char* value : {"<v>2.5E-06</v>", "<v>4.5E-06</v>", "<v>2</v>"})
+        EXPECT_NE(cells.find(value), std::string::npos) << value;
+    EXPECT_EQ(strings.find("2.50E-6"), std::string::npos);
+    EXPECT_NE(zipMemberText(opened[0], "xl/styles.xml").find("formatCode=\"0.00E-0\""), std::string::npos);
     const std::string events = zipMemberText(opened[1], "xl/sharedStrings.xml");
     for (const char* text : {"Process Time", "Deposit", "00:00:05"})
         EXPECT_NE(events.find(text), std::string::npos) << text;
@@ -215,6 +229,65 @@ TEST_F(MonitorReportsTest, BrowserListsRunsOpensOneAndItsDataLogExports)
     EXPECT_FALSE(pages.ExcelDLog->isEnabled());
     EXPECT_TRUE(state.PendingDataLogFile.empty());
     EXPECT_NE(pages.DLLV->model()->rowCount(), 3);
+}
+
+TEST_F(MonitorReportsTest, DamagedRecordsAreMarkedInTheViewersAndPassedOverByTheBrowser)
+{
+    // A power cut's zeros first, then NaN and absurd stamps between and after two sound records.
+    const char* name = "DMG D-3-9-09 T-10-00-00.dml";
+    const DataFolders& f = dataFolders();
+    TDataLogRecord nanStamp = dataRecord({2009, 3, 9, 10, 0, 5, 0}, "RUN 9", 1e-6);
+    nanStamp.TimeStamp = std::nan("");
+    TDataLogRecord absurd = dataRecord({2009, 3, 9, 10, 0, 20, 0}, "RUN 9", 1e-6);
+    absurd.TimeStamp = 1e300;
+    TDataLogRecord early = absurd;
+    early.TimeStamp = -1e9;
+    writeData(fs::path(f.LogDataFolder) / name,
+              {dataRecord({2009, 3, 9, 10, 0, 0, 0}, "RUN 9", 1e-6), nanStamp,
+               dataRecord({2009, 3, 9, 10, 0, 10, 0}, "RUN 9", 2e-6), absurd, early});
+    {
+        // The zeros go in front of the sound records.
+        const std::vector<std::uint8_t> rest = readFileBytes(fs::path(f.LogDataFolder) / name);
+        std::vector<std::uint8_t> bytes(kDataLogRecordSize, 0);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        std::ofstream(fs::path(f.LogDataFolder) / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    TEventLogRecord e;
+    e.Event = "Deposit";
+    e.RunNumber = "RUN 9";
+    e.StateStart = logDateTimeFromCivil({2009, 3, 9, 10, 0, 0, 0});
+    e.StateTime = "00:00:10";
+    TEventLogRecord zero;
+    writeEvents(fs::path(f.LogEventFolder) / name, {e, zero});
+
+    ASSERT_NE(openMonitor(), nullptr);
+    browse([&](TFrmOpenLOG& b) {
+        ASSERT_EQ(b.F1Book1->item(2, 0)->text(), "DMG");
+        clickCell(b.F1Book1, 2, 0);
+        QTest::mouseClick(b.PageControl1->tabBar(), Qt::LeftButton, {},
+                          b.PageControl1->tabBar()->tabRect(TFrmOpenLOG::RunsPage).center());
+        const QStringList run = {"RUN 9", "10:00:00", "09.03.2009", "10:00:10", "09.03.2009", "00:00:10"};
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(b.F1Book2->item(0, c)->text(), run[c]) << c;
+        clickCell(b.F1Book2, 0, 3);
+        QTest::mouseClick(b.ToolButton18, Qt::LeftButton);
+    });
+    LogViewerPages& pages = monitor->logPages();
+    pages.Open_DL_EL_File->fire();
+    const auto cell = [](QTableView* view, int row, int column) {
+        return view->model()->index(row, column).data().toString();
+    };
+    ASSERT_EQ(pages.DLLV->model()->rowCount(), 6);
+    for (int row : {0, 2, 4, 5}) {
+        EXPECT_EQ(cell(pages.DLLV, row, 1), kDamagedRowText) << row;
+        EXPECT_EQ(cell(pages.DLLV, row, 2), "") << row;
+    }
+    EXPECT_EQ(cell(pages.DLLV, 1, 1), "10:00:00");
+    EXPECT_EQ(cell(pages.DLLV, 3, 2), "09.03.2009");
+    ASSERT_EQ(pages.ELLV->model()->rowCount(), 2);
+    EXPECT_EQ(cell(pages.ELLV, 0, 1), "Deposit");
+    EXPECT_EQ(cell(pages.ELLV, 1, 1), kDamagedRowText);
 }
 
 TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryListsTheRuns)
@@ -301,6 +374,10 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     ASSERT_NE(openMonitor(), nullptr);
     const MonitorProcessModel optical = summaryRun("Yes");
     monitor->summaryModel = &optical;
+    // The scaling factors as loading the run sheet shows them.
+    monitor->JvGHP8->setText("1.5");
+    monitor->JvGHP9->setText("-0.5");
+    monitor->JvGHP10->setText("2.0");
     QTest::mouseClick(monitor->Tables, Qt::LeftButton);
     EXPECT_FALSE(monitor->Tables->isEnabled());
     clock.advance(monitor->scheduler(), 250ms); // the link is down: 200 ms
@@ -308,8 +385,13 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
     EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
     QString text = editorText(monitor->NotesEditor);
-    for (const char* value : {"AR2", "M1", "Four", "TIO2", "SIO2", "551.0", "552.0", "SRC 2", "Layer Termination"})
+    for (const char* value : {"AR2", "M1", "Four", "TIO2", "SIO2", "551.0", "552.0", "SRC 2", "Layer Termination",
+                              "Offset 1.5,  Shift -0.5,  P-Shift 2.0", "Xtal Thickness [nm]",
+                              "Cum. Thickness [nm]", "Xtal 1 [nm]"})
         EXPECT_TRUE(text.contains(value)) << value << "\n" << text.toStdString();
+    // The grids' thicknesses are nanometres, the crystal columns thicknesses.
+    EXPECT_FALSE(text.contains("[kA]"));
+    EXPECT_FALSE(text.contains("Xtal 1 [%]"));
 
     // Crystal only: no optical tables.
     const MonitorProcessModel crystal = summaryRun("No");
@@ -349,6 +431,59 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     EXPECT_TRUE(messages.texts()[0].contains("300 MB"));
     QTest::mouseClick(monitor->Plots, Qt::LeftButton);
     EXPECT_EQ(messages.messages().size(), 2u);
+}
+
+TEST_F(MonitorReportsTest, EveryShippedSummaryTemplateMergesItsTables)
+{
+    // One, two and three materials, with and without the optical monitor: each template fills
+    // every field it names from the tables the summary writes.
+    const QString folder = QString::fromStdString(dataFolders().TemplateFolder);
+    const auto merge = [&](const char* name, const char* code) {
+        const TemplateMergeResult merged =
+            TemplateReport(folder + name, folder + kMonitorSummaryOutput).execute(QString::fromLatin1(code));
+        EXPECT_TRUE(merged.ok()) << name << ": " << merged.message.toStdString();
+        QTextDocument document;
+        QString error;
+        EXPECT_TRUE(readRtf(readFileBytes(dataFolders().TemplateFolder + kMonitorSummaryOutput), document, &error));
+        return documentTableRows(document).join('\n') + '\n' + document.toPlainText();
+    };
+    for (const char* optical : {"Yes", "No"})
+        for (int materials = 1; materials <= 3; ++materials) {
+            MonitorProcessModel m = summaryRun(optical);
+            m.runSheet.CoDep2Used = materials >= 2;
+            m.runSheet.CoDep3Used = materials == 3;
+            for (int layer = 1; layer <= 2; ++layer) {
+                m.runSheet.F1Book7.setText(layer, 1, layer == 1 ? "TIO2" : "SIO2");
+                m.runSheet.F1Book7.setText(layer, CoDepCol::Material, "ZRO2");
+                if (materials == 3)
+                    m.runSheet.F1Book8.setText(layer, CoDepCol::Material, "HFO2");
+            }
+            const std::string name = monitorSummaryTemplateName(m).value();
+            SCOPED_TRACE(name);
+            writeMonitorSummaryTables(monitorSummaryTables(m, {}), true);
+            const QString text = merge(name.c_str(), "Err0000");
+            EXPECT_FALSE(text.contains("{{")) << text.toStdString();
+            EXPECT_TRUE(text.contains("SRC 2"));
+            EXPECT_EQ(text.contains("ZRO2"), materials >= 2);
+            EXPECT_EQ(text.contains("HFO2"), materials == 3);
+        }
+
+    IoAssignmentTables io;
+    io.write(IoTable::Inputs, 1, "Door Closed", IoTextKind::Setup);
+    writeMonitorSummaryTables(ioSummaryTables("M1", "File doesn't exist.", "13.12.2026   08:00:00", io), false);
+    QString text = merge(kIoSummaryTemplate.fileName, kIoSummaryTemplate.errorCode);
+    EXPECT_FALSE(text.contains("{{"));
+    EXPECT_TRUE(text.contains("Door Closed"));
+
+    LogRun run;
+    run.runNumber = "RUN 7";
+    run.runSheet = "AR2";
+    run.stamp = " D-3-7-09 T-14-05-09.dml";
+    run.hasRecords = true;
+    writeLogSummaryTables(logSummaryTables("AR2", {run}));
+    text = merge(kLogSummaryTemplate, kLogSummaryErrorCode);
+    EXPECT_FALSE(text.contains("{{"));
+    EXPECT_TRUE(text.contains("RUN 7"));
 }
 
 TEST_F(MonitorReportsTest, IoSummaryListsTheAssignmentsAndPlotsAppendPictures)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
+// Numeric fields that never turn what was typed into another number. Every key of a number is
+// kept, even one that takes the value out of the range; "." is the decimal point whatever the
+// user's locale. When the entry ends (Enter, Return or leaving the field) a value outside the range
+// gets the field's range message and a text that is not a number (a comma for a decimal point
+// included) "Invalid numeric entry. Try again."; the field then shows its old value again.
+class CheckedDoubleSpinBox : public QDoubleSpinBox
+{
+public:
+    explicit CheckedDoubleSpinBox(QWidget* parent = nullptr);
+    // The message for a value outside the range; by default it names the range.
+    void setRangeMessage(const QString& message) { m_rangeMessage = message; }
+    QString rangeMessage() const;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString&) const override {}
+    double valueFromText(const QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool refuseTypedText();
+    QString m_rangeMessage;
+};
+
+class CheckedSpinBox : public QSpinBox
+{
+public:
+    explicit CheckedSpinBox(QWidget* parent = nullptr);
+    void setRangeMessage(const QString& message) { m_rangeMessage = message; }
+    QString rangeMessage() const;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString&) const override {}
+    int valueFromText(const QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool refuseTypedText();
+    QString m_rangeMessage;
+};
