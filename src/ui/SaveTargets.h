@@ -2,6 +2,7 @@
 
 #include "common/MeasuredCurveFile.h"
 #include "common/RunSheetFile.h"
+#include "common/RunSheetTestResult.h"
 
 #include <filesystem>
 #include <functional>
@@ -45,13 +46,6 @@ public:
     virtual void setPageCaption(const std::string& caption) = 0;
     // The curve, turning points and measurement conditions; the file name is set by the save.
     virtual MeasuredCurve measuredCurve() const = 0;
-};
-
-enum class RunSheetTestResult
-{
-    Passed,
-    Failed,
-    Cancelled
 };
 
 // A run-sheet window as Save and Save As need it.

@@ -1,4 +1,4 @@
-#include "plant/MonitorSimulation.h"
+#include "plant/model/MonitorSimulation.h"
 
 #include "common/NumberFormat.h"
 #include "common/ScopeExit.h"
@@ -413,10 +413,4 @@ RunSheetTestResult MonitorSimulation::runQuarterWaveTest(double minQuarterWaves,
     if (state.LastRunCancelled)
         return RunSheetTestResult::Cancelled;
     return state.RunSheetTestPassed ? RunSheetTestResult::Passed : RunSheetTestResult::Failed;
-}
-
-SignalVariationExtremes showSignalVariationExtremes(const RunSheetModel& model, int column,
-                                                    const std::array<std::string, 3>& windowTexts)
-{
-    return signalVariationExtremes(model.F1Book4, model.layerCount(), column, windowTexts);
 }
