@@ -76,11 +76,6 @@ std::int64_t machineMs(const std::string& text)
     return static_cast<std::int64_t>(seconds * 1000.0 + (seconds >= 0 ? 0.5 : -0.5));
 }
 
-bool crystalCutoff(const std::string& cutoff)
-{
-    return cutoff == "Crystal" || cutoff == "T&P";
-}
-
 } // namespace
 
 LayerPreparation::LayerPreparation(MonitorState& state, const MonitorProcessModel& process,

@@ -35,8 +35,7 @@ double MonitorSimulation::quarterWave(int row) const
 
 bool MonitorSimulation::opticalCutoff(int row) const
 {
-    const std::string cutoff = m_model.F1Book3.text(row, TermCol::Cutoff);
-    return cutoff != "Crystal" && cutoff != "T&P";
+    return !crystalCutoff(m_model.F1Book3.text(row, TermCol::Cutoff));
 }
 
 std::vector<MonitorSimulation::Segment> MonitorSimulation::allSegments() const
