@@ -4,7 +4,7 @@
 // simulation of the same run: the same computation behind both windows, so the ratio stays near 1.
 
 #include "monitor/model/MonitorPrediction.h"
-#include "plant/MonitorSimulation.h"
+#include "plant/model/MonitorSimulation.h"
 #include "plant/model/RunSheetRules.h"
 #include "vurazo/EngineTestSupport.h"
 #include "YardstickRatioReporter.h"

@@ -6,7 +6,7 @@
 //     chip with mixed wavelengths), no drawing.
 //   Recalc40: the single-layer recalculation of layer 40 of a 40-layer chip (161 samples, TSC).
 
-#include "plant/MonitorSimulation.h"
+#include "plant/model/MonitorSimulation.h"
 #include "plant/model/RunSheetRules.h"
 #include "vurazo/EngineTestSupport.h"
 #include "YardstickRatioReporter.h"

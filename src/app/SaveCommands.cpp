@@ -220,21 +220,22 @@ SaveCommands::SaveCommands(QWidget& owner, QAction* save, QAction* saveAs, QActi
     connect(save, &QAction::triggered, this, [this] { SaveClick(); });
     connect(saveAs, &QAction::triggered, this, [this] { SaveAsClick(); });
     connect(export1, &QAction::triggered, this, [this] { Export1Click(); });
-    if (ChildRegistry* registry = ChildRegistry::current())
+    if (ChildRegistry* registry = ChildRegistry::current()) {
         registry->setDesignSaver([this](MdiChild& child) {
             auto* design = dynamic_cast<TFrmDES*>(&child);
             return design != nullptr && saveClosingDesign(*design);
         });
-    RunSheetSaveSource::saveAsHandler = [this](RunSheetSaveSource& runSheet) {
-        return saveClosingRunSheet(runSheet);
-    };
+        registry->setRunSheetSaver(this);
+    }
 }
 
 SaveCommands::~SaveCommands()
 {
-    if (ChildRegistry* registry = ChildRegistry::current())
+    if (ChildRegistry* registry = ChildRegistry::current()) {
         registry->setDesignSaver({});
-    RunSheetSaveSource::saveAsHandler = nullptr;
+        if (registry->runSheetSaver() == this)
+            registry->setRunSheetSaver(nullptr);
+    }
 }
 
 SaveDispatch& SaveCommands::dispatch()

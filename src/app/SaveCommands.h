@@ -82,7 +82,7 @@ bool hasExportTarget(MdiChild* top);
 
 // File > Save, Save As and Export of the main window: one dispatch, kept while the window lives.
 // Errors of a command are shown with the message helper; the old files stay as they were.
-class SaveCommands : public QObject
+class SaveCommands : public QObject, public RunSheetSaver
 {
 public:
     // Connects the main window's Save, SaveAs and Export1 actions and installs the Save As hooks of
@@ -102,6 +102,7 @@ public:
     bool saveClosingDesign(TFrmDES& design);
     // Save As of a run-sheet window that is being closed; true when the run sheet was written.
     bool saveClosingRunSheet(RunSheetSaveSource& runSheet);
+    bool saveRunSheetAs(RunSheetSaveSource& runSheet) override { return saveClosingRunSheet(runSheet); }
 
     MainSaveHost& host() { return m_host; }
     SaveDispatch& dispatch();

@@ -2,7 +2,7 @@
 
 #include "common/NumberFormat.h"
 #include "common/RunSheetFile.h"
-#include "plant/MonitorSimulation.h"
+#include "plant/model/MonitorSimulation.h"
 #include "plant/model/RunSheetBuilder.h"
 #include "plant/model/RunSheetReader.h"
 #include "plant/model/RunSheetRules.h"

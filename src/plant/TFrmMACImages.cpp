@@ -5,7 +5,8 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/FileIo.h"
-#include "plant/model/JpegDecoder.h"
+#include "plant/model/MachinePictureFile.h"
+#include "ui/PictureFolder.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -92,9 +93,7 @@ QString TFrmMAC::imageFolder() const
 
 QStringList TFrmMAC::imageFiles() const
 {
-    QStringList names = QDir(imageFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    names.removeIf([](const QString& name) { return isSaveTemporaryName(name.toStdString()); });
-    return names;
+    return pictureFiles(imageFolder());
 }
 
 void TFrmMAC::hidePicture()
@@ -121,29 +120,14 @@ void TFrmMAC::showPicture(const QImage& image, const QByteArray& bytes)
 
 bool TFrmMAC::loadPicture(const QString& path)
 {
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = readFileBytes(path.toStdString());
-    } catch (const StratavueError& error) {
-        showError(QString::fromStdString(error.what()), this);
+    const MachinePictureFile file = readMachinePicture(path.toStdString());
+    if (!file.ok) {
+        if (file.undecodable)
+            hidePicture();
+        showError(QString::fromStdString(file.message), this);
         return false;
     }
-    const JpegDecodeResult decoded = decodeJpeg(bytes);
-    if (!decoded.ok) {
-        hidePicture();
-        showError(QStringLiteral("The picture ' ") + QFileInfo(path).fileName() +
-                      QStringLiteral(" ' cannot be read: ") + QString::fromStdString(decoded.error) +
-                      QStringLiteral(". Operation canceled."),
-                  this);
-        return false;
-    }
-    QImage image(decoded.image.width, decoded.image.height, QImage::Format_RGB888);
-    const std::size_t rowBytes = static_cast<std::size_t>(decoded.image.width) * 3;
-    for (int y = 0; y < decoded.image.height; ++y)
-        std::copy_n(decoded.image.rgb.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes,
-                    image.scanLine(y));
-    showPicture(
-        image, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    showPicture(rgbPicture(file.image.width, file.image.height, file.image.rgb), pictureBytes(file.bytes));
     return true;
 }
 
@@ -159,23 +143,17 @@ void TFrmMAC::ShowMachineImageAt(int k)
 {
     if (!QDir(imageFolder()).exists())
         return;
-    const QStringList files = imageFiles();
-    if (files.isEmpty()) {
+    const std::optional<FolderPicture> picture = pictureAt(imageFolder(), k);
+    if (!picture) {
         hidePicture();
         JvEdit6->clear();
         JvGHP1->setText(QStringLiteral("0 of 0"));
         return;
     }
-    k = std::clamp(k, 0, static_cast<int>(files.size()) - 1);
-    const QString file = files.at(k);
-    if (!loadPicture(imageFolder() + "/" + file))
+    if (!loadPicture(picture->path))
         return;
-    JvEdit6->setText(QFileInfo(file).completeBaseName());
-    JvGHP1->setText(QStringLiteral("%1 of %2").arg(k + 1).arg(files.size()));
-    ImageStepperQuiet = true;
-    UpDown->setRange(1, static_cast<int>(files.size()));
-    UpDown->setValue(k + 1);
-    ImageStepperQuiet = false;
+    JvEdit6->setText(picture->name);
+    showPictureCounter(*JvGHP1, *UpDown, ImageStepperQuiet, picture->position, picture->count);
 }
 
 void TFrmMAC::JvXPB4Click()
@@ -230,22 +208,15 @@ void TFrmMAC::JvXPB3Click()
     }
     try {
         QDir().mkpath(imageFolder());
-        writeFileAtomically(target.toStdString(),
-                            std::span(reinterpret_cast<const std::uint8_t*>(m_pictureBytes.constData()),
-                                      static_cast<std::size_t>(m_pictureBytes.size())));
+        writeFileAtomically(target.toStdString(), pictureBytes(m_pictureBytes));
     } catch (const StratavueError& error) {
         showError(QString::fromStdString(error.what()), this);
         return;
     }
-    const QStringList files = imageFiles();
-    const int k = static_cast<int>(files.indexOf(file));
-    if (k < 0)
+    const std::optional<FolderPicture> saved = pickedPicture(imageFolder() + "/", target);
+    if (!saved)
         return;
-    JvGHP1->setText(QStringLiteral("%1 of %2").arg(k + 1).arg(files.size()));
-    ImageStepperQuiet = true;
-    UpDown->setRange(1, static_cast<int>(files.size()));
-    UpDown->setValue(k + 1);
-    ImageStepperQuiet = false;
+    showPictureCounter(*JvGHP1, *UpDown, ImageStepperQuiet, saved->position, saved->count);
     showInformation(QStringLiteral("The Image ' ") + name + QStringLiteral(" ' has been saved."), this);
 }
 
@@ -255,20 +226,11 @@ void TFrmMAC::JvXPB5Click()
     const QString folder = imageFolder() + "/";
     const QString picked = choosePictureFile(
         this, QStringLiteral("Open ") + Panel9->text() + QStringLiteral(" Image Folder"), folder);
-    const QFileInfo info(picked);
-    if (!picked.isEmpty() && info.exists() &&
-        info.absoluteFilePath() == QFileInfo(folder + info.fileName()).absoluteFilePath()) {
-        const QStringList files = imageFiles();
-        const int k = static_cast<int>(files.indexOf(info.fileName()));
-        if (k >= 0 && loadPicture(picked)) {
-            JvEdit6->setText(info.completeBaseName());
-            JvGHP1->setText(QStringLiteral("%1 of %2").arg(k + 1).arg(files.size()));
-            ImageStepperQuiet = true;
-            UpDown->setRange(1, static_cast<int>(files.size()));
-            UpDown->setValue(k + 1);
-            ImageStepperQuiet = false;
-            return;
-        }
+    const std::optional<FolderPicture> inFolder = pickedPicture(folder, picked);
+    if (inFolder && loadPicture(picked)) {
+        JvEdit6->setText(inFolder->name);
+        showPictureCounter(*JvGHP1, *UpDown, ImageStepperQuiet, inFolder->position, inFolder->count);
+        return;
     }
     if (static_cast<int>(imageFiles().size()) != before)
         JvXPB4Click();

@@ -1005,8 +1005,10 @@ bool TFrmRUNSH::FormCloseQuery()
     switch (RunSheetSaveAnswer) {
     case 2:
         return false;
-    case 6:
-        return saveAsHandler && saveAsHandler(*this);
+    case 6: {
+        const ChildRegistry* registry = ChildRegistry::current();
+        return registry != nullptr && registry->saveRunSheetAs(*this);
+    }
     default:
         return true;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plant/MonitorSimulation.h"
+#include "plant/model/MonitorSimulation.h"
 #include "plant/NewRunSheetCommand.h"
 #include "plant/model/SignalPlotNavigation.h"
 #include "plant/model/RunSheetModel.h"

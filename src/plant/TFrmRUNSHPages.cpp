@@ -2,7 +2,8 @@
 // pre-save test.
 #include "common/Progress.h"
 #include "common/ScopeExit.h"
-#include "plant/MonitorSimulation.h"
+#include "plant/RunSheetSignalExtremes.h"
+#include "plant/model/MonitorSimulation.h"
 #include "plant/RunSheetPageDelegate.h"
 #include "plant/model/RunSheetRules.h"
 #include "plant/TFrmRUNSH.h"

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
+#include "ui/SaveTargets.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
@@ -53,7 +54,6 @@ QString fileNameWithoutExtension(const QString& path)
         return name.left(name.size() - 4);
     return name;
 }
-
 
 // Tells each design whose plot link the registry sets to -1 while this lives (its plot window
 // closed), once the links are settled.
@@ -115,6 +115,11 @@ ChildRegistry::~ChildRegistry()
 {
     if (g_current == this)
         g_current = nullptr;
+}
+
+bool ChildRegistry::saveRunSheetAs(RunSheetSaveSource& runSheet) const
+{
+    return m_runSheetSaver != nullptr && m_runSheetSaver->saveRunSheetAs(runSheet);
 }
 
 ChildRegistry* ChildRegistry::current()

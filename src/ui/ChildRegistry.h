@@ -14,6 +14,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class DepositionMonitorInterface;
 class PlotLayoutDialog;
+class RunSheetSaveSource;
+class RunSheetSaver;
 
 // The main window's register of its child windows: how many of each kind are open, which child
 // stands where, and which windows belong to which design.
@@ -57,6 +59,11 @@ public:
     // design was written. Without one a closing design cannot be saved.
     void setDesignSaver(std::function<bool(MdiChild& design)> saver) { m_designSaver = std::move(saver); }
     bool saveClosingDesign(MdiChild& design) const { return m_designSaver && m_designSaver(design); }
+    // The main window's Save As for a run sheet saved on its user's behalf (nullptr: none). Without
+    // one such a run sheet cannot be saved and saveRunSheetAs() returns false.
+    void setRunSheetSaver(RunSheetSaver* saver) { m_runSheetSaver = saver; }
+    RunSheetSaver* runSheetSaver() const { return m_runSheetSaver; }
+    bool saveRunSheetAs(RunSheetSaveSource& runSheet) const;
     // Enables or disables the main window's menus "&File", "&Edit", "&Window", "Tools" and "&Help"
     // (the optimization window while it runs and awaits its decision).
     void setMainMenusSwitch(std::function<void(bool enabled)> enable) { m_mainMenusSwitch = std::move(enable); }
@@ -199,6 +206,7 @@ private:
     std::array<ChildFactory, ChildKindCount> m_factories;
     std::function<void()> m_fullScreenToggle;
     std::function<bool(MdiChild&)> m_designSaver;
+    RunSheetSaver* m_runSheetSaver = nullptr;
     std::function<void(bool)> m_mainMenusSwitch;
     PlotLayoutDialog* m_plotLayoutDialog = nullptr;
     QPointer<MdiChild> m_activeChild;

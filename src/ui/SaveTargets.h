@@ -2,6 +2,7 @@
 
 #include "common/MeasuredCurveFile.h"
 #include "common/RunSheetFile.h"
+#include "common/RunSheetTestResult.h"
 
 #include <filesystem>
 #include <functional>
@@ -47,23 +48,11 @@ public:
     virtual MeasuredCurve measuredCurve() const = 0;
 };
 
-enum class RunSheetTestResult
-{
-    Passed,
-    Failed,
-    Cancelled
-};
-
 // A run-sheet window as Save and Save As need it.
 class RunSheetSaveSource
 {
 public:
     virtual ~RunSheetSaveSource() = default;
-
-    // Save As of a run sheet whose user chose to save it while closing; true when it was written.
-    // The Save As dialog is the main window's, which installs it; tests answer in its place.
-    // Without it the window cannot save on closing.
-    static inline std::function<bool(RunSheetSaveSource&)> saveAsHandler;
 
     virtual std::string caption() const = 0;
     virtual void setCaption(const std::string& name) = 0;
@@ -84,4 +73,14 @@ public:
     // Set while another window has the run sheet saved on its behalf without the pre-save test
     // (the monitor closing the window before it loads a run sheet).
     bool PreSaveTestWaived = false;
+};
+
+// The main window's Save As for a run sheet saved on its user's behalf: the user chose to save it
+// while closing it, or the monitor closes it before it loads another. The child registry holds it.
+class RunSheetSaver
+{
+public:
+    virtual ~RunSheetSaver() = default;
+    // True when the run sheet was written.
+    virtual bool saveRunSheetAs(RunSheetSaveSource& runSheet) = 0;
 };

@@ -108,7 +108,7 @@ protected:
         ClosingRunSheet runSheet;
         m_chosen = path;
         const std::function<bool()> saves[] = {[&] { return m_commands->SaveAsClick(); },
-                                               [&] { return RunSheetSaveSource::saveAsHandler(runSheet); }};
+                                               [&] { return m_registry->saveRunSheetAs(runSheet); }};
         for (const auto& saveAs : saves) {
             m_responder.clear();
             EXPECT_FALSE(saveAs());
@@ -189,12 +189,12 @@ TEST_F(SaveCommandsTest, FailedSaveShowsTheErrorAndKeepsTheWindow)
     EXPECT_EQ(mainGlobals().Msg1Result, 1);
 }
 
-TEST_F(SaveCommandsTest, ClosingRunSheetIsSavedThroughItsHook)
+TEST_F(SaveCommandsTest, ClosingRunSheetIsSavedThroughTheRegistry)
 {
     ClosingRunSheet runSheet;
     m_chosen = fs::path(m_folders.AppFilesFolder) / "Coat1 run.rst";
-    ASSERT_TRUE(RunSheetSaveSource::saveAsHandler);
-    EXPECT_TRUE(RunSheetSaveSource::saveAsHandler(runSheet));
+    ASSERT_EQ(m_registry->runSheetSaver(), m_commands);
+    EXPECT_TRUE(m_registry->saveRunSheetAs(runSheet));
     EXPECT_EQ(runSheet.title, "Coat1 run");
     EXPECT_EQ(m_proposals.back(), "Save Run Sheet As:Coat1");
     const RunSheetData saved = readRunSheetFile(*m_chosen);

@@ -1,5 +1,7 @@
 #include "link/OpcCatalogue.h"
 
+#include "link/ControllerItems.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -115,6 +117,93 @@ TEST(OpcCatalogue, ItemIdsMatchExactly)
     for (auto kind : {OpcClientKind::Controller, OpcClientKind::Companion, OpcClientKind::Remote})
         for (const auto& g : opcClientDefinition(kind).groups)
             EXPECT_EQ(std::set<std::string>(g.itemIds.begin(), g.itemIds.end()).size(), g.itemIds.size());
+}
+
+// Each named item is the controller's item of that name; a numbered run's first name counts on.
+TEST(OpcCatalogue, NamedItemsAreTheListedOnes)
+{
+    using namespace ControllerGroup;
+    const struct
+    {
+        int group;
+        int index;
+        const char* id;
+    } cases[] = {
+        {kStatus, StatusItem::kFirmwareVersion, "VCX-20.String.VCX-20 Firmware Version"},
+        {kStatus, StatusItem::kCoatingPlantName, "VCX-20.String.Coating Plant Name"},
+        {kStatus, StatusItem::kLastRunSheet, "VCX-20.String.Last Process Run Sheet"},
+        {kStatus, StatusItem::kLastIoAssignment, "VCX-20.String.Last I/O Assignment"},
+        {kStatus, StatusItem::kLastSourceSensorConfig, "VCX-20.String.Last Source/Sensor/OM Config"},
+        {kStatus, StatusItem::kHeartbeat, "VCX-20.Counter.COMM-VCX-20"},
+        {kStatus, StatusItem::kFirstXtalRawFreq + 3, "VCX-20.String.Xtal-4 RawFreq"},
+        {kStatus, StatusItem::kRateMeasured, "VCX-20.Float.Rate Measured (A/s)"},
+        {kStatus, StatusItem::kThicknessMeasured, "VCX-20.Float.Thickness Measured (kA)"},
+        {kStatus, StatusItem::kSelectManual, "VCX-20.Flag.Select Manual"},
+        {kStatus, StatusItem::kChamberPressure, "VCX-20.Float.Chamber Pressure"},
+        {kStatus, StatusItem::kGas1FlowMeasured, "VCX-20.Float.Gas 1 Flow Measured"},
+        {kStatus, StatusItem::kGas2FlowMeasured, "VCX-20.Float.Gas 2 Flow Measured"},
+        {kStatus, StatusItem::kFirstSourceRate + 2, "VCX-20.Float.Source Z Rate Measured (A/s)"},
+        {kStatus, StatusItem::kFirstSourcePower, "VCX-20.Float.Source X Power (%)"},
+        {kStatus, StatusItem::kOmSignal, "VCX-20.Float.OM Signal"},
+        {kStatus, StatusItem::kDmState, "VCX-20.String.DM-State"},
+        {kStatus, StatusItem::kDepositTimer, "VCX-20.Timer.Deposit"},
+        {kStatus, StatusItem::kMonitorProcessStopped, "VCX-20.Flag.Stravu Process Stopped"},
+        {kStatus, StatusItem::kControllerProcessStopped, "VCX-20.Flag.VCX-20 Process Stopped"},
+        {kStatus, StatusItem::kRemoteStart, "VCX-20.Flag.Remote-START"},
+        {kStatus, StatusItem::kRemoteReset, "VCX-20.Flag.Remote-RESET"},
+        {kStatus, StatusItem::kRemoteStop, "VCX-20.Flag.Remote-STOP"},
+        {kStatus, StatusItem::kFirstLastLayer, "VCX-20.String.MRLD Layer Material"},
+        {kStatus, StatusItem::kFirstLastLayer + 8, "VCX-20.String.MRLD Xtal RawFreq (Hz)"},
+        {kStatus, StatusItem::kDisturbance, "VCX-20.Flag.Disturbance"},
+        {kStatus, StatusItem::kProcessRunning, "VCX-20.Flag.Process IS Running"},
+        {kStatus, StatusItem::kSimulation, "VCX-20.Flag.Simulation"},
+        {kStatus, StatusItem::kSpareFlag, "VCX-20.Flag.Spare-Flag-1"},
+        {kStatus, StatusItem::kLayerEnd, "VCX-20.Flag.Layer END"},
+        {kStatus, StatusItem::kFirstXtalPosition + 3, "VCX-20.Number.Xtal 4 ACT POS"},
+        {kStatus, StatusItem::kFirstSourcePosition + 2, "VCX-20.Number.Source Z ACT POS"},
+        {kStatus, StatusItem::kFirstGasControl + 1, "VCX-20.Float.Gas 2 Control (Volt)"},
+        {kStatus, StatusItem::kFirstOutput + 31, "VCX-20.Output.OUT 32"},
+        {kStatus, StatusItem::kFirstInput + 15, "VCX-20.Input.IN 16"},
+        {kStatus, StatusItem::kFirstRelay + 14, "VCX-20.Output.REL 15"},
+        {kMachine, MachineItem::kFirstSensorType, "VCX-20.Number.Sensor 1 Type"},
+        {kMachine, MachineItem::kFirstSensorType + 3, "VCX-20.Number.Sensor 4 Type"},
+        {kLayer, LayerItem::kLayerMaterial, "VCX-20.String.Layer Material"},
+        {kLayer, LayerItem::kLayerEnd, "VCX-20.Flag.Layer END"},
+        {kLayer, LayerItem::kInitialThickness, "VCX-20.Float.Initial Thickness (kA)"},
+        {kLayer, LayerItem::kThicknessTarget, "VCX-20.Float.Thickness Target (kA)"},
+        {kLayer, LayerItem::kDeltaThickness, "VCX-20.Float.Delta Thickness (kA)"},
+        {kLayer, LayerItem::kThicknessMeasured, "VCX-20.Float.Thickness Measured (kA)"},
+        {kLayer, LayerItem::kTermination, "VCX-20.String.Termination"},
+        {kLayer, LayerItem::kAutoDeposition, "VCX-20.Flag.AUTO-Deposition"},
+        {kLayer, LayerItem::kFirstMaterial, "VCX-20.Number.FIRST Material"},
+        {kLayer, LayerItem::kUploadMaterialData, "VCX-20.Flag.Upload Material Data"},
+        {kSecondMaterial, CoMaterialItem::kLayerMaterial, "VCX-20.String.Layer Material - M2"},
+        {kSecondMaterial, CoMaterialItem::kIdlePower, "VCX-20.Float.Idle Power (%) - M2"},
+        {kSecondMaterial, CoMaterialItem::kMaterialNumber, "VCX-20.Number.SECOND Material"},
+        {kThirdMaterial, CoMaterialItem::kMaterialNumber, "VCX-20.Number.THIRD Material"},
+        {kManual, ManualItem::kSelectManual, "VCX-20.Flag.Select Manual"},
+        {kManual, ManualItem::kPowerOnOff, "VCX-20.Flag.Power ON/OFF"},
+        {kManual, ManualItem::kEnableGas, "VCX-20.Flag.Enable Gas"},
+        {kManual, ManualItem::kZeroThickness, "VCX-20.Flag.ZERO Thickness"},
+        {kManual, ManualItem::kInitialThickness, "VCX-20.Float.Initial Thickness (kA)"},
+        {kManual, ManualItem::kPowerRequest, "VCX-20.Float.Power Request (%)"},
+        {kManual, ManualItem::kFirstGoToSensor + 3, "VCX-20.Flag.GoTo Sensor 4 MANUAL"},
+        {kManual, ManualItem::kResetAlarm, "VCX-20.Flag.Reset Alarm"},
+        {kManual, ManualItem::kFirstSourceShutter + 5, "VCX-20.Flag.Source 6 Shutter"},
+        {kManual, ManualItem::kProcessStart, "VCX-20.Flag.Process Start"},
+        {kManual, ManualItem::kProcessEnd, "VCX-20.Flag.Process End"},
+        {kManual, ManualItem::kSystem1, "VCX-20.Number.System 1"},
+        {kManual, ManualItem::kThicknessXtal, "VCX-20.Number.CD Thickness Xtal"},
+        {kManual, ManualItem::kFirstRateXtal + 2, "VCX-20.Number.TM Rate Xtal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(opcGroupItems(OpcClientKind::Controller, c.group).at(static_cast<std::size_t>(c.index)),
+                  c.id);
+    }
+    EXPECT_EQ(opcGroupItems(OpcClientKind::Controller, kLayer).size(), LayerItem::kUploadMaterialData + 1u);
+    EXPECT_EQ(opcGroupItems(OpcClientKind::Controller, kSecondMaterial).size(),
+              CoMaterialItem::kMaterialNumber + 1u);
 }
 
 } // namespace

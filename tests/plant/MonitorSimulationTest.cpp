@@ -1,6 +1,7 @@
-#include "plant/MonitorSimulation.h"
+#include "plant/model/MonitorSimulation.h"
 
 #include "common/NumberFormat.h"
+#include "plant/RunSheetSignalExtremes.h"
 #include "plant/model/RunSheetRules.h"
 #include "ui/PublishedDesign.h"
 #include "vurazo/EngineTestSupport.h"

@@ -1,4 +1,4 @@
-#include "plant/MonitorSimulation.h"
+#include "plant/model/MonitorSimulation.h"
 
 #include "plant/model/RunSheetBuilder.h"
 #include "plant/model/RunSheetRules.h"

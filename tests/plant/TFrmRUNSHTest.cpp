@@ -22,15 +22,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
+
+// The main window's Save As as the run sheet reaches it, answered by the test.
+class TestRunSheetSaver : public RunSheetSaver
+{
+public:
+    bool saveRunSheetAs(RunSheetSaveSource& runSheet) override { return answer(runSheet); }
+    std::function<bool(RunSheetSaveSource&)> answer;
+};
 
 // Four layers A, C, B, A (rows 1 to 4 read A, B, C, A) on M1 (monochromator 400 to 900 nm).
 class TFrmRUNSHTest : public RunSheetWindowFixture
 {
 protected:
     TFrmRUNSHTest() { writeDesign("Four", {{"A", 40.0}, {"C", 30.0}, {"B", 20.0}, {"A", 10.0}}); }
-    ~TFrmRUNSHTest() override { RunSheetSaveSource::saveAsHandler = nullptr; }
+    ~TFrmRUNSHTest() override
+    {
+        if (m_registry != nullptr)
+            m_registry->setRunSheetSaver(nullptr);
+    }
 
     TFrmRUNSH& open(const std::string& design = "Four", const std::string& machine = "M1")
     {
@@ -46,6 +59,7 @@ protected:
     }
 
     RecordingMessageResponder m_messages;
+    TestRunSheetSaver m_saver;
 };
 
 } // namespace
@@ -238,7 +252,8 @@ TEST_F(TFrmRUNSHTest, ClosingAsksOnlyAfterAChange)
     // Yes runs Save As; a refused Save As keeps the window, a written one closes it.
     int saves = 0;
     bool written = false;
-    RunSheetSaveSource::saveAsHandler = [&](RunSheetSaveSource& source) {
+    m_registry->setRunSheetSaver(&m_saver);
+    m_saver.answer = [&](RunSheetSaveSource& source) {
         ++saves;
         if (written)
             source.keepSavedValues(source.runSheetData());

@@ -82,17 +82,7 @@ void formMatrices(PreparedPoints& g, const DesignState& d, int m, double x, Thic
     if (!cached)
         g.sweepKept = false; // the fixed layers are formed anew here
     int count = 0;
-    // Scratch of the absorbing layers' phases; the fit runs on one thread at a time.
-    thread_local struct
-    {
-        std::vector<double> re, im, imSafe, sx, cx, sh, ch;
-        std::vector<int> layer;
-    } lossy;
-    if (lossy.layer.size() < static_cast<std::size_t>(n) + 1) {
-        for (auto* v : {&lossy.re, &lossy.im, &lossy.imSafe, &lossy.sx, &lossy.cx, &lossy.sh, &lossy.ch})
-            v->resize(static_cast<std::size_t>(n) + 1);
-        lossy.layer.resize(static_cast<std::size_t>(n) + 1);
-    }
+    PreparedPoints::AbsorbingPhases& lossy = g.lossy;
     int lossyCount = 0;
     for (int i = 1; i <= n; ++i) {
         if ((cached && optimize[i] == 0) || g.identical[i] != i)
@@ -747,6 +737,9 @@ void PreparedPoints::size(int layerCount, int pointCount)
     sn.assign(delta.size(), 0.0);
     cs.assign(delta.size(), 0.0);
     deltaLayer.assign(delta.size(), 0);
+    for (auto* v : {&lossy.re, &lossy.im, &lossy.imSafe, &lossy.sx, &lossy.cx, &lossy.sh, &lossy.ch})
+        v->assign(delta.size(), 0.0);
+    lossy.layer.assign(delta.size(), 0);
     cacheIndex = 0;
     sweepValues.clear();
     sweepParams.clear();

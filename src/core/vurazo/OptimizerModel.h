@@ -109,6 +109,14 @@ struct PreparedPoints
     std::vector<double> identicalThickness;
     std::vector<double> delta, sn, cs; // real phase thicknesses and their sines and cosines
     std::vector<int> deltaLayer;
+    // The absorbing layers' complex phase thicknesses (imSafe: the imaginary parts the array
+    // function takes), their sines, cosines, hyperbolic sines and cosines, and their layers.
+    struct AbsorbingPhases
+    {
+        std::vector<double> re, im, imSafe, sx, cx, sh, ch;
+        std::vector<int> layer;
+    };
+    AbsorbingPhases lossy;
 };
 
 // The optimization unit's variables: targets, start thicknesses, counters, the texts and timing
@@ -207,4 +215,3 @@ struct OptimizationFitResult
 int runOptimizationFit(OptimizationSession& s, const TVector& X, const TVector& Y, int maxIter, double tol,
                        bool resume, TVector& B, const TVector& Bmin, const TVector& Bmax,
                        OptimizationFitResult& out);
-

@@ -1,5 +1,6 @@
 #include "monitor/model/CommandSequencer.h"
 
+#include "link/ControllerItems.h"
 #include "monitor/model/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/SequencerDisplay.h"
@@ -101,20 +102,21 @@ BlockTable shortBlock(CommandBlock block, Step write)
 
 const std::vector<BlockTable>& blockTables()
 {
+    using namespace ControllerGroup;
     static const std::vector<BlockTable> tables = {
         {CommandBlock::LayerUpload,
          {
              at(1, Op::Busy),
              at(3, Op::DisconnectGroup0), // no data changes during the upload
              Step{14, 14, Op::StateText, When::Always, 0, 0, Source::Text, "Initializing Next Layer"},
-             send(15, 15, 3, 62, Source::LayerSet),
-             send(16, 77, 3, 0, Source::LayerSet),
+             send(15, 15, kLayer, LayerItem::kUploadMaterialData, Source::LayerSet),
+             send(16, 77, kLayer, LayerItem::kLayerMaterial, Source::LayerSet), // up to FIRST Material
              jump(78, 499, When::SecondMaterial),
-             send(500, 516, 4, 0, Source::LayerSet),
-             send(517, 520, 6, 62, Source::LayerSet),
+             send(500, 516, kSecondMaterial, CoMaterialItem::kLayerMaterial, Source::LayerSet),
+             send(517, 520, kManual, ManualItem::kThicknessXtal, Source::LayerSet), // and the rate crystals
              jump(521, 529, When::ThirdMaterial),
              jump(521, 78, When::NoThirdMaterial),
-             send(530, 546, 5, 0, Source::LayerSet),
+             send(530, 546, kThirdMaterial, CoMaterialItem::kLayerMaterial, Source::LayerSet),
              jump(547, 78),
              at(89, Op::ConnectGroup0),
              at(91, Op::EndUpload),
@@ -122,59 +124,62 @@ const std::vector<BlockTable>& blockTables()
         {CommandBlock::Start,
          {
              at(92, Op::Busy),
-             put(101, 3, 3, "0"),
-             put(102, 6, 59, "1"),
-             put(103, 0, 41, "1"),
-             put(104, 0, 26, "0"),
-             put(105, 0, 27, "0"),
-             send(106, 106, 0, 2, Source::RunTitle),
+             put(101, kLayer, LayerItem::kLayerEnd, "0"),
+             put(102, kManual, ManualItem::kProcessStart, "1"),
+             put(103, kStatus, StatusItem::kProcessRunning, "1"),
+             put(104, kStatus, StatusItem::kMonitorProcessStopped, "0"),
+             put(105, kStatus, StatusItem::kControllerProcessStopped, "0"),
+             send(106, 106, kStatus, StatusItem::kLastRunSheet, Source::RunTitle),
              at(115, Op::End),
          }},
         {CommandBlock::Resume,
          {
              at(116, Op::Busy),
-             put(126, 0, 26, "0"),
-             put(127, 0, 27, "0"),
-             send(128, 128, 3, 4, Source::CurrentThickness, When::NoManualTarget),
-             put(129, 3, 59, "1", When::NoManualTarget),
-             send(128, 131, 3, 4, Source::LayerSet, When::ManualTarget),
-             send(132, 132, 3, 10, Source::LayerSet, When::ManualTarget),
-             put(133, 3, 59, "1", When::ManualTarget),
+             put(126, kStatus, StatusItem::kMonitorProcessStopped, "0"),
+             put(127, kStatus, StatusItem::kControllerProcessStopped, "0"),
+             send(128, 128, kLayer, LayerItem::kInitialThickness, Source::CurrentThickness,
+                  When::NoManualTarget),
+             put(129, kLayer, LayerItem::kAutoDeposition, "1", When::NoManualTarget),
+             // Initial thickness, thickness target, delta and measured thickness, then the termination.
+             send(128, 131, kLayer, LayerItem::kInitialThickness, Source::LayerSet, When::ManualTarget),
+             send(132, 132, kLayer, LayerItem::kTermination, Source::LayerSet, When::ManualTarget),
+             put(133, kLayer, LayerItem::kAutoDeposition, "1", When::ManualTarget),
              at(139, Op::End),
          }},
         {CommandBlock::Stop,
          {
              at(140, Op::Busy),
              jump(140, 147),
-             put(151, 6, 15, "1", When::ResetAlarm),
-             put(151, 3, 59, "0", When::NoResetAlarm),
+             put(151, kManual, ManualItem::kResetAlarm, "1", When::ResetAlarm),
+             put(151, kLayer, LayerItem::kAutoDeposition, "0", When::NoResetAlarm),
              at(151, Op::ClearResetAlarm, When::ResetAlarm),
-             put(152, 0, 26, "1"),
+             put(152, kStatus, StatusItem::kMonitorProcessStopped, "1"),
              at(162, Op::End),
          }},
         {CommandBlock::Reset,
          {
              at(163, Op::Busy),
              jump(164, 172),
-             put(175, 0, 41, "0"),
-             put(176, 0, 26, "0"),
-             put(177, 0, 27, "0"),
-             put(178, 0, 42, "0", When::Simulation),
-             put(179, 6, 60, "0"),
+             put(175, kStatus, StatusItem::kProcessRunning, "0"),
+             put(176, kStatus, StatusItem::kMonitorProcessStopped, "0"),
+             put(177, kStatus, StatusItem::kControllerProcessStopped, "0"),
+             put(178, kStatus, StatusItem::kSimulation, "0", When::Simulation),
+             put(179, kManual, ManualItem::kProcessEnd, "0"),
              jump(182, 185),
              at(186, Op::End),
          }},
-        shortBlock(CommandBlock::CrystalSwitch1, put(0, 6, 11, "1")),
-        shortBlock(CommandBlock::CrystalSwitch2, put(0, 6, 12, "1")),
-        shortBlock(CommandBlock::CrystalSwitch3, put(0, 6, 13, "1")),
-        shortBlock(CommandBlock::CrystalSwitch4, put(0, 6, 14, "1")),
-        shortBlock(CommandBlock::ManualFlag, send(0, 0, 6, 0, Source::ManualFlag)),
-        shortBlock(CommandBlock::ProcessEnd, put(0, 6, 60, "1")),
+        shortBlock(CommandBlock::CrystalSwitch1, put(0, kManual, ManualItem::kFirstGoToSensor, "1")),
+        shortBlock(CommandBlock::CrystalSwitch2, put(0, kManual, ManualItem::kFirstGoToSensor + 1, "1")),
+        shortBlock(CommandBlock::CrystalSwitch3, put(0, kManual, ManualItem::kFirstGoToSensor + 2, "1")),
+        shortBlock(CommandBlock::CrystalSwitch4, put(0, kManual, ManualItem::kFirstGoToSensor + 3, "1")),
+        shortBlock(CommandBlock::ManualFlag,
+                   send(0, 0, kManual, 0, Source::ManualFlag)), // the request's item
+        shortBlock(CommandBlock::ProcessEnd, put(0, kManual, ManualItem::kProcessEnd, "1")),
         {CommandBlock::System1,
          {
              at(334, Op::Busy),
              jump(335, 341),
-             put(344, 6, 61, "1"),
+             put(344, kManual, ManualItem::kSystem1, "1"),
              jump(347, 353),
              at(354, Op::End),
          }},
@@ -345,13 +350,13 @@ void CommandSequencer::runStep()
                        : std::string();
         };
         switch (group) {
-        case 3:
+        case ControllerGroup::kLayer:
             return pick(set.Group3);
-        case 4:
+        case ControllerGroup::kSecondMaterial:
             return pick(set.Group4);
-        case 5:
+        case ControllerGroup::kThirdMaterial:
             return pick(set.Group5);
-        case 6:
+        case ControllerGroup::kManual:
             return pick(set.Group6);
         }
         return {};
@@ -376,10 +381,10 @@ void CommandSequencer::runStep()
             s.CommandStep = row.jump;
             break;
         case Op::DisconnectGroup0:
-            m_clients.disconnectGroup(0);
+            m_clients.disconnectGroup(ControllerGroup::kStatus);
             break;
         case Op::ConnectGroup0:
-            m_clients.connectGroup(0);
+            m_clients.connectGroup(ControllerGroup::kStatus);
             break;
         case Op::StateText:
             s.Status.DMStateText = row.text;
@@ -404,9 +409,9 @@ void CommandSequencer::runStep()
                 break;
             case Source::ManualFlag:
                 // Only while the main group is connected too.
-                if (!m_clients.isGroupConnected(0)) {
+                if (!m_clients.isGroupConnected(ControllerGroup::kStatus)) {
                     if (m_lostGroup < 0)
-                        m_lostGroup = 0;
+                        m_lostGroup = ControllerGroup::kStatus;
                     break;
                 }
                 write(row.group, s.ManualFlagItem, std::to_string(s.ManualFlagValue));
@@ -435,7 +440,7 @@ void CommandSequencer::finishBlock()
     // A group that went away after a write may have taken the write with it; the upload must also
     // leave the main group connected again.
     if (m_block == CommandBlock::LayerUpload)
-        m_writtenGroups.insert(0);
+        m_writtenGroups.insert(ControllerGroup::kStatus);
     for (const int group : m_writtenGroups)
         if (m_lostGroup < 0 && !m_clients.isGroupConnected(group))
             m_lostGroup = group;
@@ -494,8 +499,8 @@ void CommandSequencer::terminateTick()
         s.TerminateLayerStep = 6;
     } else if (step == 10) {
         // The controller's end-of-layer command for an optically terminated layer.
-        if (m_clients.isGroupConnected(3))
-            m_clients.WriteGroupItem(3, 6, "0");
+        if (m_clients.isGroupConnected(ControllerGroup::kLayer))
+            m_clients.WriteGroupItem(ControllerGroup::kLayer, LayerItem::kDeltaThickness, "0");
         else if (!s.OMTestMode) {
             const std::string message = "End of layer failed: writes to Group3 were lost";
             s.MessageLog.push_back(message);

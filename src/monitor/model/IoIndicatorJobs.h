@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ControllerItems.h"
 #include "monitor/model/IoAssignmentTables.h"
 
 #include <array>
@@ -51,10 +52,10 @@ public:
     static constexpr const char* kLastLayerJob = "Timer29";
 
     // First cache index of each table's channel 1.
-    static constexpr int kFirstOutputItem = 54;
-    static constexpr int kFirstInputItem = 86;
-    static constexpr int kFirstRelayItem = 102;
-    static constexpr int kFirstLastLayerItem = 31;
+    static constexpr int kFirstOutputItem = StatusItem::kFirstOutput;
+    static constexpr int kFirstInputItem = StatusItem::kFirstInput;
+    static constexpr int kFirstRelayItem = StatusItem::kFirstRelay;
+    static constexpr int kFirstLastLayerItem = StatusItem::kFirstLastLayer;
 
     // Adds the four jobs, enabled, to the scheduler.
     IoIndicatorJobs(ItemCache& items, TimerScheduler& scheduler, IoIndicatorDisplay& display);

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
+#include "link/ControllerItems.h"
 #include "monitor/model/FileBusyGuard.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
@@ -73,11 +74,6 @@ std::int64_t machineMs(const std::string& text)
     if (!parseNumber(text, seconds))
         return 0;
     return static_cast<std::int64_t>(seconds * 1000.0 + (seconds >= 0 ? 0.5 : -0.5));
-}
-
-bool crystalCutoff(const std::string& cutoff)
-{
-    return cutoff == "Crystal" || cutoff == "T&P";
 }
 
 } // namespace
@@ -207,20 +203,24 @@ void LayerPreparation::prepare(const std::string& material, bool manual)
     if (!manual)
         m_panel.rearmCrystalChange();
     m_panel.showMeasuredThickness("0.000");
-    m_panel.showItems(3, 0, 62);
+    using namespace ControllerGroup;
+    constexpr int kLastCoItem = CoMaterialItem::kMaterialNumber;
+    constexpr int kThirdRateXtal = ManualItem::kFirstRateXtal + 2;
+    m_panel.showItems(kLayer, LayerItem::kLayerMaterial, LayerItem::kUploadMaterialData);
     if (coDeposition) {
-        m_panel.showItems(4, 0, 16);
+        m_panel.showItems(kSecondMaterial, CoMaterialItem::kLayerMaterial, kLastCoItem);
         if (!set.Group5[0].empty())
-            m_panel.showItems(5, 0, 16);
+            m_panel.showItems(kThirdMaterial, CoMaterialItem::kLayerMaterial, kLastCoItem);
         else
-            m_panel.clearItems(5, 0, 16);
-        m_panel.showItems(6, 62, m_thirdSensor ? 65 : 64);
+            m_panel.clearItems(kThirdMaterial, CoMaterialItem::kLayerMaterial, kLastCoItem);
+        m_panel.showItems(kManual, ManualItem::kThicknessXtal,
+                          m_thirdSensor ? kThirdRateXtal : kThirdRateXtal - 1);
         if (!m_thirdSensor)
-            m_panel.clearItems(6, 65, 65);
+            m_panel.clearItems(kManual, kThirdRateXtal, kThirdRateXtal);
     } else {
-        m_panel.clearItems(4, 0, 16);
-        m_panel.clearItems(5, 0, 16);
-        m_panel.clearItems(6, 62, 65);
+        m_panel.clearItems(kSecondMaterial, CoMaterialItem::kLayerMaterial, kLastCoItem);
+        m_panel.clearItems(kThirdMaterial, CoMaterialItem::kLayerMaterial, kLastCoItem);
+        m_panel.clearItems(kManual, ManualItem::kThicknessXtal, kThirdRateXtal);
     }
     m_panel.showLayerPanels(manual ? std::string() : std::to_string(r), g3[19]);
 

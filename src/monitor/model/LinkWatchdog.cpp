@@ -1,5 +1,6 @@
 #include "monitor/model/LinkWatchdog.h"
 
+#include "link/ControllerItems.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/HostCheck.h"
 #include "monitor/model/LinkDisplay.h"
@@ -120,15 +121,15 @@ void LinkWatchdog::selectManualHandshake()
         return;
     // After a write the counter stays where it is, so the next look comes a tick later; with
     // nothing to write it starts over and looks again two ticks later.
-    const bool groupConnected = m_clients.isGroupConnected(6);
+    const bool groupConnected = m_clients.isGroupConnected(ControllerGroup::kManual);
     const bool panelEnabled = m_display.manualPanelEnabled();
     if (s.SelectManualState && panelEnabled && groupConnected) {
-        m_clients.WriteGroupItem(6, 0, "1");
+        m_clients.WriteGroupItem(ControllerGroup::kManual, ManualItem::kSelectManual, "1");
         s.SelectManualState = false;
         return;
     }
     if (!s.SelectManualState && !panelEnabled && groupConnected) {
-        m_clients.WriteGroupItem(6, 0, "0");
+        m_clients.WriteGroupItem(ControllerGroup::kManual, ManualItem::kSelectManual, "0");
         s.SelectManualState = true;
         return;
     }

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
 #include "common/SourceSensorFile.h"
+#include "link/ControllerItems.h"
 #include "monitor/model/IoAssignmentTables.h"
 #include "monitor/model/IoIndicatorJobs.h"
 #include "monitor/model/MonitorClients.h"
@@ -16,15 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The controller's items the panel writes.
-constexpr int kManualGroup = 6;
-constexpr int kPowerOnOffItem = 1;
-constexpr int kEnableGasItem = 5;
-constexpr int kZeroFlagItem = 6;
-constexpr int kInitialThicknessItem = 9;
-constexpr int kPowerRequestItem = 10;
-constexpr int kFirstShutterItem = 43;     // + source 1..6
-constexpr int kFirstRelayStateItem = 101; // + relay row 1..15
+// The controller's group the panel writes.
+constexpr int kManualGroup = ControllerGroup::kManual;
 
 constexpr int kPowerMinimum = -1;
 constexpr int kPowerMaximum = 1001;
@@ -386,8 +380,8 @@ void ManualSourceControl::shutterCommand()
         return;
     }
     bool open = false;
-    readFlagText(m_state.Items.text(kFirstRelayStateItem + relay), open);
-    write(kManualGroup, kFirstShutterItem + source, open ? "0" : "1");
+    readFlagText(m_state.Items.text(StatusItem::kFirstRelay + relay - 1), open);
+    write(kManualGroup, ManualItem::kFirstSourceShutter + source - 1, open ? "0" : "1");
 }
 
 void ManualSourceControl::Timer22Timer()
@@ -395,7 +389,7 @@ void ManualSourceControl::Timer22Timer()
     // The zero command's first write keeps the timer for its second one.
     if (ManualCommand == ZeroInitial) {
         if (canWrite(kManualGroup)) {
-            write(kManualGroup, kInitialThicknessItem, "0");
+            write(kManualGroup, ManualItem::kInitialThickness, "0");
             ManualCommand = ZeroFlag;
             return;
         }
@@ -407,17 +401,17 @@ void ManualSourceControl::Timer22Timer()
         const double percent = m_display.position("UD3") / 10.0;
         m_display.showText("SrcPower", formatNumber(percent, "0.0"));
         ManualPowerRequest = percent;
-        write(kManualGroup, kPowerRequestItem, formatNumber(percent, "General"));
+        write(kManualGroup, ManualItem::kPowerRequest, formatNumber(percent, "General"));
         break;
     }
     case PowerOnOff:
         if (ManualPowerOn) {
             ManualPowerOn = false;
-            write(kManualGroup, kPowerOnOffItem, "0");
+            write(kManualGroup, ManualItem::kPowerOnOff, "0");
             showPowerOff();
         } else {
             ManualPowerOn = true;
-            write(kManualGroup, kPowerOnOffItem, "1");
+            write(kManualGroup, ManualItem::kPowerOnOff, "1");
             m_display.setColor("AVLL1", ManualPanelColor::Green);
             m_display.setColor("Panel34", ManualPanelColor::Black);
         }
@@ -426,17 +420,17 @@ void ManualSourceControl::Timer22Timer()
         shutterCommand();
         break;
     case ZeroFlag:
-        write(kManualGroup, kZeroFlagItem, "1");
+        write(kManualGroup, ManualItem::kZeroThickness, "1");
         break;
     case Gas:
         if (ManualGasOn) {
             ManualGasOn = false;
-            write(kManualGroup, kEnableGasItem, "0");
+            write(kManualGroup, ManualItem::kEnableGas, "0");
             m_display.showText("GasFlow", "OFF");
             m_display.setColor("GasFlow", ManualPanelColor::Red);
         } else {
             ManualGasOn = true;
-            write(kManualGroup, kEnableGasItem, "1");
+            write(kManualGroup, ManualItem::kEnableGas, "1");
             m_display.showText("GasFlow", "ON");
             m_display.setColor("GasFlow", ManualPanelColor::Green);
         }
@@ -497,7 +491,7 @@ void ManualSourceControl::Timer6Timer()
         m_display.setEnabled("XPB11", false);
         m_display.setColor("XPB11", ManualPanelColor::Grey);
         ManualPowerOn = false;
-        write(kManualGroup, kPowerOnOffItem, "0");
+        write(kManualGroup, ManualItem::kPowerOnOff, "0");
         m_display.setColor("AVLL1", ManualPanelColor::Red);
         m_display.setColor("Panel34", ManualPanelColor::ButtonFace);
         for (const char* button : {"XPB12", "XPB13", "XPB14"})
@@ -508,7 +502,7 @@ void ManualSourceControl::Timer6Timer()
         break;
     case 2:
         ManualGasOn = false;
-        write(kManualGroup, kEnableGasItem, "0");
+        write(kManualGroup, ManualItem::kEnableGas, "0");
         m_display.showText("GasFlow", " ");
         m_display.setColor("GasFlow", ManualPanelColor::InactiveCaption);
         for (const char* upDown : {"UD1", "SX_Cruc", "SY_Cruc", "SZ_Cruc", "UD2", "UD3"})
@@ -518,7 +512,7 @@ void ManualSourceControl::Timer6Timer()
         break;
     default:
         ManualPowerRequest = 0.0;
-        write(kManualGroup, kPowerRequestItem, "0");
+        write(kManualGroup, ManualItem::kPowerRequest, "0");
         m_display.showText("SrcPower", "0.0");
         m_scheduler.setPeriod(kLeaveManualJob, 500ms);
         m_scheduler.setEnabled(kLeaveManualJob, false);
@@ -541,7 +535,7 @@ void ManualSourceControl::Timer3Timer()
         // The source is not powered while its crucible is not where it was asked to be.
         if (ManualPowerOn) {
             ManualPowerOn = false;
-            write(kManualGroup, kPowerRequestItem, "0");
+            write(kManualGroup, ManualItem::kPowerRequest, "0");
             showPowerOff();
         }
     } else {

@@ -31,11 +31,6 @@ int sourceNumber(const std::string& text)
     return text.size() == 1 && text[0] >= '1' && text[0] <= '6' ? text[0] - '0' : 0;
 }
 
-bool crystalCutoff(const std::string& cutoff)
-{
-    return cutoff == "Crystal" || cutoff == "T&P";
-}
-
 } // namespace
 
 MonitorLoop::MonitorLoop(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,

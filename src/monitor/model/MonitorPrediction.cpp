@@ -15,8 +15,7 @@ namespace {
 
 bool opticalCutoff(const RunSheetModel& m, int row)
 {
-    const std::string cutoff = m.F1Book3.text(row, TermCol::Cutoff);
-    return cutoff != "Crystal" && cutoff != "T&P";
+    return !crystalCutoff(m.F1Book3.text(row, TermCol::Cutoff));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "monitor/model/MonitorSummary.h"
 
-#include "common/NumberFormat.h"
 #include "monitor/model/MonitorProcessModel.h"
+#include "plant/model/RunSheetReportRecords.h"
 
 #include <filesystem>
 
@@ -18,31 +18,6 @@ ReportField text(const char* name)
 ReportField bcd(const char* name)
 {
     return ReportField::bcd(name, 9, 5);
-}
-
-ReportValue cellText(const GridSheet& sheet, int row, int col)
-{
-    return sheet.text(row, col);
-}
-
-// A formatted cell; an empty cell gives an empty text, a text that is no number stays as it is.
-ReportValue formatted(const GridSheet& sheet, int row, int col, const char* pattern)
-{
-    if (sheet.isEmpty(row, col))
-        return std::string();
-    double value = 0;
-    if (!sheet.tryNumber(row, col, value))
-        return sheet.text(row, col);
-    return formatNumber(value, pattern);
-}
-
-// A cell as a number; an empty or non-numeric cell reads 0.
-ReportValue number(const GridSheet& sheet, int row, int col)
-{
-    double value = 0;
-    if (!sheet.tryNumber(row, col, value))
-        value = 0;
-    return value;
 }
 
 std::vector<ReportField> processData1Fields()
@@ -72,70 +47,6 @@ std::vector<ReportField> processData3Fields()
             ReportField::memo("3MSource"), text("3MCruc"), text("3MXtal"), text("3MXtalCh"), text("3MSweep")};
 }
 
-ReportRecord layerRecord(const RunSheetModel& m, int r, bool om)
-{
-    const GridSheet& bs = m.F1Book1;
-    const GridSheet& lt = m.F1Book3;
-    const GridSheet& sa = m.F1Book4;
-    const GridSheet& cs = m.F1Book5;
-    const GridSheet& ss = m.F1Book6;
-    const std::string empty;
-    ReportRecord rec{static_cast<double>(r)};
-    if (om) {
-        rec.push_back(cellText(bs, r, BasicCol::Material));
-        rec.push_back(number(bs, r, BasicCol::CrystalThickness));
-        rec.push_back(cellText(bs, r, BasicCol::MonitorChip));
-        rec.push_back(formatted(bs, r, BasicCol::MonitorWavelength, "0.0"));
-        rec.push_back(formatted(bs, r, BasicCol::Qwot, "0.0000"));
-        rec.push_back(cellText(bs, r, BasicCol::SignalStart));
-        rec.push_back(cellText(bs, r, BasicCol::SignalEnd));
-        rec.push_back(cellText(lt, r, TermCol::FirstResult));
-        for (int c = 6; c <= 8; ++c)
-            rec.push_back(formatted(lt, r, c, "0.00"));
-        rec.push_back(cellText(lt, r, TermCol::Cutoff));
-        rec.push_back(number(sa, r, SignalCol::Rate));
-        rec.push_back(number(sa, r, SignalCol::Gain));
-        for (int c = SignalCol::FirstResult; c <= SignalCol::LastResult; ++c)
-            rec.push_back(formatted(sa, r, c, "0.00"));
-    } else {
-        rec.push_back(cellText(cs, r, 1));
-        rec.push_back(number(ss, r, SourceCol::CrystalThickness));
-        for (int i = 0; i < 10; ++i) // OpChip .. Cutoff
-            rec.push_back(empty);
-        rec.push_back(number(sa, r, SignalCol::Rate));
-        rec.push_back(0.0); // Gain: no optical monitor
-        for (int i = 0; i < 4; ++i) // TSV, TSC1 .. TSC3
-            rec.push_back(empty);
-    }
-    rec.push_back(cellText(cs, r, CrystalCol::Sensors));
-    rec.push_back(number(cs, r, CrystalCol::Cumulative));
-    rec.push_back(cellText(cs, r, CrystalCol::XtalChange));
-    for (int c = CrystalCol::FirstXtalThickness; c < CrystalCol::FirstXtalThickness + 4; ++c)
-        rec.push_back(formatted(cs, r, c, "0"));
-    rec.push_back(cellText(ss, r, SourceCol::Source));
-    rec.push_back(cellText(ss, r, SourceCol::Pocket));
-    rec.push_back(formatted(ss, r, SourceCol::Gas1Sccm, "0.0"));
-    rec.push_back(formatted(ss, r, SourceCol::Gas1Mbar, "0.0E-0"));
-    rec.push_back(formatted(ss, r, SourceCol::Gas2Sccm, "0.0"));
-    rec.push_back(cellText(ss, r, SourceCol::Sweep));
-    rec.push_back(cellText(ss, r, SourceCol::IADPower));
-    return rec;
-}
-
-// The seven fields of a co-deposited material for row r; empty texts when it is not used.
-void appendCoDeposition(ReportRecord& rec, const GridSheet& page, int r, bool used)
-{
-    if (!used) {
-        rec.insert(rec.end(), 7, std::string());
-        return;
-    }
-    rec.push_back(cellText(page, r, CoDepCol::Material));
-    rec.push_back(formatted(page, r, CoDepCol::Rate, "0.0"));
-    rec.push_back(cellText(page, r, CoDepCol::Source));
-    for (int c = CoDepCol::Pocket; c <= CoDepCol::Sweep; ++c)
-        rec.push_back(cellText(page, r, c));
-}
-
 } // namespace
 
 std::string opticalMonText(const MonitorProcessModel& model)
@@ -148,29 +59,18 @@ MonitorSummaryTables monitorSummaryTables(const MonitorProcessModel& model, cons
     const RunSheetModel& m = model.runSheet;
     MonitorSummaryTables t;
     t.rsData1.fields = processData1Fields();
-    ReportRecord names{model.runSheetName, model.machineName, model.designName};
-    for (const std::string& seconds : header.tscSeconds)
-        names.push_back("TSC [%] " + seconds + " sec");
-    for (const std::string& caption : header.scalingCaptions)
-        names.push_back(caption);
-    t.rsData1.records.push_back(std::move(names));
+    t.rsData1.records.push_back(runSheetNamesRecord(model.runSheetName, model.machineName, model.designName,
+                                                    header.tscSeconds, header.scalingCaptions));
     t.rsData2.fields = processData2Fields();
     t.rsData3.fields = processData3Fields();
 
     const std::string optical = opticalMonText(model);
     if (optical != "Yes" && optical != "No")
         return t;
-    const bool om = optical == "Yes";
-    const int n = m.layerCount();
-    for (int r = 1; r <= n; ++r)
-        t.rsData2.records.push_back(layerRecord(m, r, om));
-    if (m.CoDep2Used)
-        for (int r = 1; r <= n; ++r) {
-            ReportRecord rec{static_cast<double>(r), m.F1Book7.text(r, 1)};
-            appendCoDeposition(rec, m.F1Book7, r, true);
-            appendCoDeposition(rec, m.F1Book8, r, m.CoDep3Used);
-            t.rsData3.records.push_back(std::move(rec));
-        }
+    // The monitor's templates show no pocket counts; an empty number reads 0.
+    const RunSheetRecordOptions options{.pocketCounts = false, .emptyNumberIsZero = true};
+    t.rsData2.records = runSheetLayerRecords(m, optical == "Yes", options);
+    t.rsData3.records = runSheetCoDepositionRecords(m, options);
     return t;
 }
 

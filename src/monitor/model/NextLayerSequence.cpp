@@ -12,15 +12,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-bool crystalCutoff(const std::string& cutoff)
-{
-    return cutoff == "Crystal" || cutoff == "T&P";
-}
-
-} // namespace
-
 NextLayerSequence::NextLayerSequence(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
                                      const MonitorProcessModel& process, LayerPreparation& preparation,
                                      CommandSequencer& sequencer, NextLayerDisplay& display)

@@ -19,11 +19,6 @@ namespace {
 // Thicknesses compare with this much slack so that a sum of rate steps landing on the margin counts.
 constexpr double kCompareSlackKA = 1e-9;
 
-bool crystalCutoff(const std::string& cutoff)
-{
-    return cutoff == "Crystal" || cutoff == "T&P";
-}
-
 } // namespace
 
 OMTestSimulation::OMTestSimulation(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,

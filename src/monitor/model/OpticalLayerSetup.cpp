@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kSampleMs = 500.0;
 
-bool crystalCutoff(const std::string& cutoff)
-{
-    return cutoff == "Crystal" || cutoff == "T&P";
-}
-
 // A grid number as text with the pattern, empty when the cell is empty.
 std::string formattedOrEmpty(const GridSheet& sheet, int row, int col, const char* pattern)
 {

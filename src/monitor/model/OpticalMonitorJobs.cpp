@@ -43,9 +43,8 @@ bool OpticalMonitorJobs::opticallyTerminated() const
 {
     const int r = m_state.Layer.CurrentLayer;
     const auto& sheet = m_process.runSheet;
-    const std::string cutoff = sheet.F1Book3.text(r, TermCol::Cutoff);
-    return sheet.F1Book1.number(r, BasicCol::CrystalThickness) != 0.0 && cutoff != "Crystal" &&
-           cutoff != "T&P";
+    return sheet.F1Book1.number(r, BasicCol::CrystalThickness) != 0.0 &&
+           !crystalCutoff(sheet.F1Book3.text(r, TermCol::Cutoff));
 }
 
 void OpticalMonitorJobs::fitTick()

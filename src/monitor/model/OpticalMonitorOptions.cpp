@@ -1,6 +1,7 @@
 #include "monitor/model/OpticalMonitorOptions.h"
 
 #include "common/NumberFormat.h"
+#include "link/ControllerItems.h"
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
@@ -103,9 +104,9 @@ double OpticalMonitorOptions::RadioGClick(int item)
 
 bool OpticalMonitorOptions::RateDisturbClick(bool checked, bool simulationShown)
 {
-    if (!simulationShown || !m_clients.isGroupConnected(0))
+    if (!simulationShown || !m_clients.isGroupConnected(ControllerGroup::kStatus))
         return false;
-    m_clients.WriteGroupItem(0, kDisturbanceItem, checked ? "1" : "0");
+    m_clients.WriteGroupItem(ControllerGroup::kStatus, StatusItem::kDisturbance, checked ? "1" : "0");
     return true;
 }
 

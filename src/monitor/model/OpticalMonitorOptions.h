@@ -23,7 +23,6 @@ public:
 
     static constexpr const char* kCyclesQuestion = "Do you want to Disable Cycle Counting'?";
     static constexpr const char* kAutoQuestion = "Do you want to Disable Auto Termination'?";
-    static constexpr int kDisturbanceItem = 40;
     static constexpr int kNoiseChoices = 18;
     static constexpr int kDefaultExtrapolationSteps = 2;
 

@@ -1,6 +1,7 @@
 #include "monitor/model/RunControl.h"
 
 #include "common/NumberFormat.h"
+#include "link/ControllerItems.h"
 #include "link/OpcClient.h"
 #include "monitor/model/CommandSequencer.h"
 #include "monitor/model/DataLogging.h"
@@ -16,12 +17,6 @@ constexpr std::chrono::milliseconds kRetryPeriod{100};
 constexpr std::chrono::milliseconds kResetPeriod{100};
 constexpr std::chrono::milliseconds kNextLayerPeriod{100};
 
-// Layer group items the resume block sends with a manual target.
-constexpr int kInitialThicknessItem = 4;
-constexpr int kThicknessTargetItem = 5;
-constexpr int kDeltaThicknessItem = 6;
-constexpr int kThicknessMeasuredItem = 7;
-constexpr int kTerminationItem = 10;
 constexpr std::size_t kItemTextLength = 24;
 
 } // namespace
@@ -113,15 +108,15 @@ void RunControl::armFirstLayer()
 void RunControl::fillManualTarget(const std::string& target)
 {
     auto& items = m_state.LayerParameterSet.Group3;
-    items[kInitialThicknessItem] = "0.000";
-    items[kThicknessTargetItem] = target.substr(0, kItemTextLength);
+    items[LayerItem::kInitialThickness] = "0.000";
+    items[LayerItem::kThicknessTarget] = target.substr(0, kItemTextLength);
     double value = 0.0;
     if (parseNumber(target, value))
         m_state.Status.LayerXtalTarget = value;
-    items[kDeltaThicknessItem] = "0.000";
-    items[kThicknessMeasuredItem] = "0.000";
-    if (items[kTerminationItem] != "T&P")
-        items[kTerminationItem] = "Crystal";
+    items[LayerItem::kDeltaThickness] = "0.000";
+    items[LayerItem::kThicknessMeasured] = "0.000";
+    if (items[LayerItem::kTermination] != "T&P")
+        items[LayerItem::kTermination] = "Crystal";
     m_display.showManualTargetItems();
 }
 

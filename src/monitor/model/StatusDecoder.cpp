@@ -1,6 +1,7 @@
 #include "monitor/model/StatusDecoder.h"
 
 #include "common/NumberFormat.h"
+#include "link/ControllerItems.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/StatusDisplay.h"
@@ -64,6 +65,7 @@ bool StatusDecoder::wholeNumber(int item, long long& value)
 
 void StatusDecoder::tick()
 {
+    using namespace StatusItem;
     MonitorState& s = m_state;
     ControllerStatus& st = s.Status;
     const ItemCache& items = s.Items;
@@ -71,32 +73,32 @@ void StatusDecoder::tick()
     double v = 0.0;
     long long n = 0;
 
-    if (changed(3)) {
-        s.CtrlLastIOAssignment = items.text(3);
+    if (changed(kLastIoAssignment)) {
+        s.CtrlLastIOAssignment = items.text(kLastIoAssignment);
         m_scheduler.start(kReloadListsJob);
     }
-    if (changed(4)) {
-        s.CtrlLastSourceSensorConfig = items.text(4);
+    if (changed(kLastSourceSensorConfig)) {
+        s.CtrlLastSourceSensorConfig = items.text(kLastSourceSensorConfig);
         m_scheduler.start(kReloadListsJob);
     }
     // The first heartbeat starts the link watchdog.
-    if (changed(5) && local && wholeNumber(5, n)) {
+    if (changed(kHeartbeat) && local && wholeNumber(kHeartbeat, n)) {
         s.CommCounter = n;
         m_scheduler.start(kWatchdogJob);
     }
     for (int i = 0; i < 4; ++i)
-        if (changed(7 + i))
-            st.XtalRawFreqText[static_cast<std::size_t>(i)] = items.text(7 + i);
-    if (changed(11) && local && number(11, v))
+        if (changed(kFirstXtalRawFreq + i))
+            st.XtalRawFreqText[static_cast<std::size_t>(i)] = items.text(kFirstXtalRawFreq + i);
+    if (changed(kRateMeasured) && local && number(kRateMeasured, v))
         st.RateMeasured = v;
-    if (changed(12) && local && number(12, v))
+    if (changed(kThicknessMeasured) && local && number(kThicknessMeasured, v))
         st.ThicknessMeasured = v;
-    if (changed(13)) {
-        st.ManualSelected = items.text(13) == "True";
+    if (changed(kSelectManual)) {
+        st.ManualSelected = isTrue(kSelectManual);
         if (!st.ManualSelected)
             m_display.blankManualDisplays();
     }
-    if (changed(14) && number(14, v)) {
+    if (changed(kChamberPressure) && number(kChamberPressure, v)) {
         if (st.SimulationMode) {
             // The simulated controller reports the pressure itself, in Torr; the display shows the
             // gauge voltage it would give. A pressure below the gauge's range (zero and negative
@@ -112,17 +114,17 @@ void StatusDecoder::tick()
         }
     }
     // Measured gas flows arrive as counts of the flow controller's full scale.
-    if (changed(15) && number(15, v))
+    if (changed(kGas1FlowMeasured) && number(kGas1FlowMeasured, v))
         st.GasFlowMeasured[0] = v * s.MonitorCalibration.MFC1Size / kFullScaleCounts;
-    if (changed(16) && number(16, v))
+    if (changed(kGas2FlowMeasured) && number(kGas2FlowMeasured, v))
         st.GasFlowMeasured[1] = v * s.MonitorCalibration.MFC2Size / kFullScaleCounts;
     for (int i = 0; i < 3; ++i) {
-        if (changed(17 + i) && number(17 + i, v))
+        if (changed(kFirstSourceRate + i) && number(kFirstSourceRate + i, v))
             st.SourceRateMeasured[static_cast<std::size_t>(i)] = v;
-        if (changed(20 + i) && number(20 + i, v))
+        if (changed(kFirstSourcePower + i) && number(kFirstSourcePower + i, v))
             st.SourcePower[static_cast<std::size_t>(i)] = v;
     }
-    if (changed(23) && number(23, v)) {
+    if (changed(kOmSignal) && number(kOmSignal, v)) {
         st.OMRawSignal = v / kCountsPerVolt;
         m_display.showOmReference(formatNumber(st.OMRawSignal, "0.000"));
         if (st.SimulationMode || !local) {
@@ -133,28 +135,29 @@ void StatusDecoder::tick()
             m_display.showOmSignal(formatNumber(st.OMSignal, "0.00"));
         }
     }
-    if (changed(24) && local) {
-        st.DMStateText = items.text(24);
+    if (changed(kDmState) && local) {
+        st.DMStateText = items.text(kDmState);
         st.DMStateStartTime = m_clock.now();
     }
-    if (changed(25) && local && wholeNumber(25, n))
+    if (changed(kDepositTimer) && local && wholeNumber(kDepositTimer, n))
         st.DepositTimer = n;
-    if (changed(26) && items.text(26) == "True" && s.ProcessRunning)
+    if (changed(kMonitorProcessStopped) && isTrue(kMonitorProcessStopped) && s.ProcessRunning)
         st.ProgramStopTime = m_clock.now();
     // A stop the controller made by itself (the operator's STOP disables the button first).
-    if (changed(27) && items.text(27) == "True" && s.ProcessRunning && m_display.stopEnabled()) {
+    if (changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning &&
+        m_display.stopEnabled()) {
         s.ProcessStopped = true;
         st.ControllerStopTime = m_clock.now();
         m_display.showControllerStop();
         st.ProcessStopStep = 0;
         m_scheduler.start(kProcessStopJob);
     }
-    changed(40);
-    changed(43);
-    if (changed(41) && items.text(41) == "False")
+    changed(kDisturbance);
+    changed(kSpareFlag);
+    if (changed(kProcessRunning) && isFalse(kProcessRunning))
         s.ProcessRunning = false;
-    if (changed(42)) {
-        if (items.text(42) == "False") {
+    if (changed(kSimulation)) {
+        if (isFalse(kSimulation)) {
             st.SimulationMode = false;
             m_display.showControllerSimulation(false);
         } else if (local) {
@@ -162,16 +165,17 @@ void StatusDecoder::tick()
             m_display.showControllerSimulation(true);
         }
     }
-    if (changed(44))
+    if (changed(kLayerEnd))
         decodeLayerEnd();
     showSensorPositions();
     for (int i = 0; i < 3; ++i)
-        if (changed(49 + i)) {
-            const std::string& text = items.text(49 + i);
+        if (changed(kFirstSourcePosition + i)) {
+            // Position 0 is no position: the label is blanked.
+            const std::string& text = items.text(kFirstSourcePosition + i);
             st.SourceActPos[static_cast<std::size_t>(i)] = text == "0" ? std::string(" ") : text;
         }
     for (int gas = 1; gas <= 2; ++gas)
-        if (changed(51 + gas) && number(51 + gas, v))
+        if (changed(kFirstGasControl + gas - 1) && number(kFirstGasControl + gas - 1, v))
             m_display.showControlVoltage(gas, formatNumber(v, "0.000"));
     enableCrystalSwitches();
 }
@@ -179,7 +183,7 @@ void StatusDecoder::tick()
 void StatusDecoder::decodeLayerEnd()
 {
     MonitorState& s = m_state;
-    if (s.Items.text(44) != "True") {
+    if (!isTrue(StatusItem::kLayerEnd)) {
         m_layerEndHandled = false;
         return;
     }
@@ -194,27 +198,47 @@ void StatusDecoder::decodeLayerEnd()
     s.Status.LayerXtalTarget = 0.0;
 }
 
+bool StatusDecoder::isTrue(int item) const
+{
+    return m_state.Items.text(item) == FlagText::kTrue;
+}
+
+bool StatusDecoder::isFalse(int item) const
+{
+    return m_state.Items.text(item) == FlagText::kFalse;
+}
+
+StatusDecoder::SensorType StatusDecoder::sensorType(int sensor) const
+{
+    const std::string& text =
+        m_state.MachineConfigItems[static_cast<std::size_t>(MachineItem::kFirstSensorType + sensor - 1)];
+    if (text == "0")
+        return SensorType::Single;
+    if (text == "1")
+        return SensorType::TwoPositions;
+    if (text == "2")
+        return SensorType::SixPositions;
+    return SensorType::Unknown;
+}
+
 void StatusDecoder::showSensorPositions()
 {
     MonitorState& s = m_state;
     auto& labels = s.Status.SensorPositionText;
-    const auto type = [&s](int sensor) {
-        return s.MachineConfigItems[static_cast<std::size_t>(35 + sensor)];
-    };
     // Sensor 1 on a six-position carousel reports its position on inputs IN 1 to IN 3.
-    if (type(1) == "1") {
-        labels[0] = s.Items.text(45) + "-2";
-    } else if (type(1) == "2") {
-        const int code = (s.Items.text(86) == "True" ? 4 : 0) + (s.Items.text(87) == "True" ? 2 : 0) +
-                         (s.Items.text(88) == "True" ? 1 : 0);
+    if (sensorType(1) == SensorType::TwoPositions) {
+        labels[0] = s.Items.text(StatusItem::kFirstXtalPosition) + "-2";
+    } else if (sensorType(1) == SensorType::SixPositions) {
+        const int in1 = StatusItem::kFirstInput;
+        const int code = (isTrue(in1) ? 4 : 0) + (isTrue(in1 + 1) ? 2 : 0) + (isTrue(in1 + 2) ? 1 : 0);
         if (code <= 5)
             labels[0] = std::to_string(code + 1) + "-6";
     }
     for (int sensor = 2; sensor <= 4; ++sensor) {
-        const std::string& position = s.Items.text(44 + sensor);
-        if (type(sensor) == "1")
+        const std::string& position = s.Items.text(StatusItem::kFirstXtalPosition + sensor - 1);
+        if (sensorType(sensor) == SensorType::TwoPositions)
             labels[static_cast<std::size_t>(sensor - 1)] = position + "-2";
-        else if (type(sensor) == "2")
+        else if (sensorType(sensor) == SensorType::SixPositions)
             labels[static_cast<std::size_t>(sensor - 1)] = position + "-6";
     }
     const bool configured = sourceSensorStampLit();
@@ -222,7 +246,7 @@ void StatusDecoder::showSensorPositions()
         std::string& label = labels[static_cast<std::size_t>(sensor - 1)];
         if (!configured)
             label = "0-0";
-        else if (type(sensor) == "0")
+        else if (sensorType(sensor) == SensorType::Single)
             label = "1-1";
         m_display.showSensorPosition(sensor, label, configured);
     }
@@ -235,10 +259,10 @@ bool StatusDecoder::sourceSensorStampLit() const
 
 void StatusDecoder::enableCrystalSwitches()
 {
-    const MonitorState& s = m_state;
     const bool locked = !sourceSensorStampLit() || (!m_display.startEnabled() && m_display.runSheetLoaded());
     for (int sensor = 1; sensor <= 4; ++sensor) {
-        const std::string& type = s.MachineConfigItems[static_cast<std::size_t>(35 + sensor)];
-        m_display.enableCrystalSwitch(sensor, !locked && (type == "1" || type == "2"));
+        const SensorType type = sensorType(sensor);
+        m_display.enableCrystalSwitch(
+            sensor, !locked && (type == SensorType::TwoPositions || type == SensorType::SixPositions));
     }
 }

@@ -30,7 +30,20 @@ public:
     static constexpr const char* kReloadListsJob = "TIL1IL2";
 
 private:
+    // How a crystal sensor holds its crystals (the machine's sensor type item).
+    enum class SensorType
+    {
+        Single,       // "0": one crystal
+        TwoPositions, // "1"
+        SixPositions, // "2": a carousel
+        Unknown,
+    };
+
     bool changed(int item);
+    // The flag item reads "True" / "False" (a flag may read neither).
+    bool isTrue(int item) const;
+    bool isFalse(int item) const;
+    SensorType sensorType(int sensor) const;
     // The item's text as a number; false, with a note the first time, when it is not one.
     bool number(int item, double& value);
     bool wholeNumber(int item, long long& value);

@@ -3,8 +3,9 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/FileIo.h"
-#include "plant/model/JpegDecoder.h"
+#include "plant/model/MachinePictureFile.h"
 #include "ui/MessageHelper.h"
+#include "ui/PictureFolder.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -87,9 +88,7 @@ QString MachineImagesPage::folderOf(const QString& machine) const
 
 QStringList MachineImagesPage::imageFiles(const QString& folder) const
 {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    names.removeIf([](const QString& name) { return isSaveTemporaryName(name.toStdString()); });
-    return names;
+    return pictureFiles(folder);
 }
 
 QString MachineImagesPage::pick(const QString& title, const QString& folder)
@@ -117,45 +116,26 @@ void MachineImagesPage::hidePicture()
 
 bool MachineImagesPage::loadPicture(const QString& path)
 {
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = readFileBytes(path.toStdString());
-    } catch (const StratavueError& error) {
-        showError(QString::fromStdString(error.what()), this);
-        return false;
-    }
-    const JpegDecodeResult decoded = decodeJpeg(bytes);
-    if (!decoded.ok) {
+    const MachinePictureFile file = readMachinePicture(path.toStdString());
+    if (!file.ok) {
         // The page keeps its previous picture.
-        showError(QStringLiteral("The picture ' ") + QFileInfo(path).fileName() +
-                      QStringLiteral(" ' cannot be read: ") + QString::fromStdString(decoded.error) +
-                      QStringLiteral(". Operation canceled."),
-                  this);
+        showError(QString::fromStdString(file.message), this);
         return false;
     }
-    QImage image(decoded.image.width, decoded.image.height, QImage::Format_RGB888);
-    const std::size_t rowBytes = static_cast<std::size_t>(decoded.image.width) * 3;
-    for (int y = 0; y < decoded.image.height; ++y)
-        std::copy_n(decoded.image.rgb.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes,
-                    image.scanLine(y));
+    const QImage image = rgbPicture(file.image.width, file.image.height, file.image.rgb);
     m_frame = fitImageFrame(image.width(), image.height());
     Panel238->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
     Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
     Image1->setPixmap(QPixmap::fromImage(image));
     Image1->show();
     m_picture = image;
-    m_pictureBytes =
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    m_pictureBytes = pictureBytes(file.bytes);
     return true;
 }
 
 void MachineImagesPage::showCounter(int position, int count)
 {
-    JvGHP80->setText(QStringLiteral("%1 of %2").arg(position).arg(count));
-    ImageUpDownLock = true;
-    UpDown->setRange(1, std::max(count, 1));
-    UpDown->setValue(position);
-    ImageUpDownLock = false;
+    showPictureCounter(*JvGHP80, *UpDown, ImageUpDownLock, position, count);
 }
 
 void MachineImagesPage::reset()
@@ -170,19 +150,17 @@ void MachineImagesPage::ShowMachineImages(int index)
     const QString folder = folderOf(m_browsedMachine ? m_browsedMachine() : QString());
     if (!QDir(folder).exists())
         return;
-    const QStringList files = imageFiles(folder);
-    if (files.isEmpty()) {
+    const std::optional<FolderPicture> picture = pictureAt(folder, index);
+    if (!picture) {
         hidePicture();
         JvEdit30->clear();
         JvGHP80->setText(QStringLiteral("0 of 0"));
         return;
     }
-    index = std::clamp(index, 0, static_cast<int>(files.size()) - 1);
-    const QString file = files.at(index);
-    if (!loadPicture(folder + "/" + file))
+    if (!loadPicture(picture->path))
         return;
-    JvEdit30->setText(QFileInfo(file).completeBaseName());
-    showCounter(index + 1, static_cast<int>(files.size()));
+    JvEdit30->setText(picture->name);
+    showCounter(picture->position, picture->count);
 }
 
 void MachineImagesPage::JvXPB24Click()
@@ -222,16 +200,11 @@ void MachineImagesPage::JvXPB23Click()
     const QString folder = folderOf(machine) + "/";
     const int before = static_cast<int>(imageFiles(folder).size());
     const QString picked = pick(QStringLiteral("Open ") + machine + QStringLiteral(" Image Folder"), folder);
-    const QFileInfo info(picked);
-    if (!picked.isEmpty() && info.exists() &&
-        info.absoluteFilePath() == QFileInfo(folder + info.fileName()).absoluteFilePath()) {
-        const QStringList files = imageFiles(folder);
-        const int k = static_cast<int>(files.indexOf(info.fileName()));
-        if (k >= 0 && loadPicture(picked)) {
-            JvEdit30->setText(info.completeBaseName());
-            showCounter(k + 1, static_cast<int>(files.size()));
-            return;
-        }
+    const std::optional<FolderPicture> inFolder = pickedPicture(folder, picked);
+    if (inFolder && loadPicture(picked)) {
+        JvEdit30->setText(inFolder->name);
+        showCounter(inFolder->position, inFolder->count);
+        return;
     }
     if (static_cast<int>(imageFiles(folder).size()) != before)
         JvXPB24Click();
@@ -262,19 +235,16 @@ void MachineImagesPage::JvXPB21Click()
     try {
         if (!QDir(folder).exists())
             throw FileIoError("The folder ' " + folder.toStdString() + " ' does not exist.", folder.toStdString());
-        writeFileAtomically(target.toStdString(),
-                            std::span(reinterpret_cast<const std::uint8_t*>(m_pictureBytes.constData()),
-                                      static_cast<std::size_t>(m_pictureBytes.size())));
+        writeFileAtomically(target.toStdString(), pictureBytes(m_pictureBytes));
     } catch (const StratavueError& error) {
         showError(QString::fromStdString(error.what()), this);
         return;
     }
     JvEdit30->setText(name);
-    const QStringList files = imageFiles(folder);
-    const int k = static_cast<int>(files.indexOf(fileName));
-    if (k < 0)
+    const std::optional<FolderPicture> saved = pickedPicture(folder + "/", target);
+    if (!saved)
         return;
-    showCounter(k + 1, static_cast<int>(files.size()));
+    showCounter(saved->position, saved->count);
     showInformation(QStringLiteral("The Image ' ") + name + QStringLiteral(" ' has been saved."), this);
 }
 

@@ -260,8 +260,8 @@ bool TFrmDEPMO::closeRunSheetWindows(const QString& runSheetName)
         case 6: {
             // Saved as the main window's Save As does, without its pre-save test.
             runSheet->PreSaveTestWaived = true;
-            const bool saved =
-                RunSheetSaveSource::saveAsHandler && RunSheetSaveSource::saveAsHandler(*runSheet);
+            const ChildRegistry* registry = ChildRegistry::current();
+            const bool saved = registry != nullptr && registry->saveRunSheetAs(*runSheet);
             runSheet->PreSaveTestWaived = false;
             if (!saved)
                 return false;

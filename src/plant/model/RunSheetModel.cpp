@@ -160,6 +160,11 @@ bool chipCellEmpty(const std::string& text)
     return text.empty() || text == " ";
 }
 
+bool crystalCutoff(const std::string& cutoff)
+{
+    return cutoff == "Crystal" || cutoff == "T&P";
+}
+
 std::string crystalCountText(int headChoice)
 {
     switch (headChoice) {

@@ -211,6 +211,10 @@ void setRunSheetRows(RunSheetModel& model, int layerCount);
 // A chip cell counts as empty when it is empty or " ".
 bool chipCellEmpty(const std::string& text);
 
+// A layer of this cutoff (Layer Termination column 9) is ended by its crystal: "Crystal", or "T&P"
+// (time and power); "Auto" and "Manual" layers are ended on the optical monitor's signal.
+bool crystalCutoff(const std::string& cutoff);
+
 // The crystal count shown for a head choice: 0 -> "1", 1 -> "2", 2 -> "6"; "" for another value.
 std::string crystalCountText(int headChoice);
 

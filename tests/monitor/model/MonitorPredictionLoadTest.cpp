@@ -3,7 +3,7 @@
 #include "common/NumberFormat.h"
 #include "common/Progress.h"
 #include "monitor/model/MonitorState.h"
-#include "plant/MonitorSimulation.h"
+#include "plant/model/MonitorSimulation.h"
 
 #include "support/RunSheetFixture.h"
 

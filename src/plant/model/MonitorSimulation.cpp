@@ -1,4 +1,4 @@
-#include "plant/MonitorSimulation.h"
+#include "plant/model/MonitorSimulation.h"
 
 #include "common/NumberFormat.h"
 #include "common/ScopeExit.h"
@@ -35,8 +35,7 @@ double MonitorSimulation::quarterWave(int row) const
 
 bool MonitorSimulation::opticalCutoff(int row) const
 {
-    const std::string cutoff = m_model.F1Book3.text(row, TermCol::Cutoff);
-    return cutoff != "Crystal" && cutoff != "T&P";
+    return !crystalCutoff(m_model.F1Book3.text(row, TermCol::Cutoff));
 }
 
 std::vector<MonitorSimulation::Segment> MonitorSimulation::allSegments() const
@@ -413,10 +412,4 @@ RunSheetTestResult MonitorSimulation::runQuarterWaveTest(double minQuarterWaves,
     if (state.LastRunCancelled)
         return RunSheetTestResult::Cancelled;
     return state.RunSheetTestPassed ? RunSheetTestResult::Passed : RunSheetTestResult::Failed;
-}
-
-SignalVariationExtremes showSignalVariationExtremes(const RunSheetModel& model, int column,
-                                                    const std::array<std::string, 3>& windowTexts)
-{
-    return signalVariationExtremes(model.F1Book4, model.layerCount(), column, windowTexts);
 }

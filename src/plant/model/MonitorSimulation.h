@@ -1,13 +1,11 @@
 #pragma once
 
+#include "common/Progress.h"
+#include "common/RunSheetTestResult.h"
 #include "core/vurazo/MaterialLookup.h"
 #include "plant/model/LayerWatch.h"
 #include "plant/model/RunSheetChipSignal.h"
 #include "plant/model/RunSheetModel.h"
-#include "ui/SaveTargets.h"
-#include "ui/SignalVariationExtremes.h"
-
-#include "common/Progress.h"
 
 #include <array>
 #include <functional>
@@ -178,7 +176,3 @@ private:
     Progress* m_run = nullptr;
     int m_runFirst = 0, m_runLast = 0;
 };
-
-// The extremes dialog's content for one OM Signal Analysis column of the run sheet.
-SignalVariationExtremes showSignalVariationExtremes(const RunSheetModel& model, int column,
-                                                    const std::array<std::string, 3>& windowTexts);

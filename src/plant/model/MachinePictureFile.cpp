@@ -1,0 +1,28 @@
+#include "plant/model/MachinePictureFile.h"
+
+#include "common/Errors.h"
+#include "common/FileIo.h"
+
+#include <filesystem>
+#include <utility>
+
+MachinePictureFile readMachinePicture(const std::string& path)
+{
+    MachinePictureFile file;
+    try {
+        file.bytes = readFileBytes(path);
+    } catch (const StratavueError& error) {
+        file.message = error.what();
+        return file;
+    }
+    JpegDecodeResult decoded = decodeJpeg(file.bytes);
+    if (!decoded.ok) {
+        file.undecodable = true;
+        file.message = "The picture ' " + std::filesystem::path(path).filename().string() +
+                       " ' cannot be read: " + decoded.error + ". Operation canceled.";
+        return file;
+    }
+    file.ok = true;
+    file.image = std::move(decoded.image);
+    return file;
+}
