@@ -1,5 +1,5 @@
 // The decoder through libjpeg: an error in the middle of the data returns with everything the
-// decoder allocated released.
+// decoder allocated released, and a picture's declared size is bounded before its data is read.
 #include "plant/model/JpegDecoder.h"
 
 #include <QBuffer>
@@ -50,6 +50,22 @@ QImage noise(int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, random.generate() & 0xffffffu);
     return image;
+}
+
+// The same stream with the frame header's declared height and width replaced.
+std::vector<std::uint8_t> declaring(std::vector<std::uint8_t> jpeg, std::uint16_t width, std::uint16_t height)
+{
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = std::uint8_t(height >> 8);
+            jpeg[i + 6] = std::uint8_t(height);
+            jpeg[i + 7] = std::uint8_t(width >> 8);
+            jpeg[i + 8] = std::uint8_t(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
 }
 
 } // namespace
@@ -106,4 +122,30 @@ TEST(JpegDecoder, AnErrorInTheRowsReleasesEverythingTheDecoderHeld)
     const JpegDecodeResult good = decodeJpeg(whole);
     ASSERT_TRUE(good.ok) << good.error;
     EXPECT_EQ(good.image.rgb.size(), 64u * 64u * 3u);
+}
+
+TEST(JpegDecoder, APictureDeclaringMoreThanCanBeShownIsRefusedBeforeDecoding)
+{
+    const std::vector<std::uint8_t> small = jpegOf(noise(16, 16));
+    struct Case
+    {
+        std::uint16_t width, height;
+        bool ok;
+    };
+    // 286 bytes that declare 65000 x 65000 pixels would claim 12 GB; the bound is well below
+    // that and well above any picture a frame shows.
+    const Case cases[] = {{65000, 65000, false}, {20000, 20000, false}, {65000, 1000, false}, {4000, 3000, true}};
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> bytes = declaring(small, c.width, c.height);
+        AllocationWatch watch(256u << 20); // no single request of more than 256 MB
+        JpegDecodeResult result;
+        EXPECT_NO_THROW(result = decodeJpeg(bytes)) << c.width << " x " << c.height;
+        EXPECT_FALSE(result.ok);
+        if (!c.ok)
+            EXPECT_NE(result.error.find(std::to_string(c.width) + " x " + std::to_string(c.height)),
+                      std::string::npos)
+                << result.error;
+        else
+            EXPECT_EQ(result.error.find(" x "), std::string::npos) << result.error; // only the data is short
+    }
 }

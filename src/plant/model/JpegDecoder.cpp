@@ -33,8 +33,9 @@ void emitMessage(j_common_ptr cinfo, int level)
 
 void outputMessage(j_common_ptr) {}
 
-// Reads the header; false with the reason in `errors` for a stream libjpeg refuses or an unsupported
-// colour space. Nothing in this frame has a destructor, so the error jump skips nothing.
+// Reads the header; false with the reason in `errors` for a stream libjpeg refuses, an unsupported
+// colour space or a picture larger than the program shows. Nothing in this frame has a destructor,
+// so the error jump skips nothing.
 bool readHeader(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors, std::span<const std::uint8_t> bytes)
 {
     if (setjmp(errors.jump) != 0)
@@ -43,6 +44,14 @@ bool readHeader(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors, st
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.jpeg_color_space != JCS_GRAYSCALE && cinfo.num_components != 3) {
         std::snprintf(errors.text, sizeof errors.text, "Unsupported JPEG color space");
+        return false;
+    }
+    const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
+    if (pixels > kMaxJpegPixels) {
+        std::snprintf(errors.text, sizeof errors.text,
+                      "Picture of %u x %u pixels is larger than the %llu million pixels that can be shown",
+                      static_cast<unsigned>(cinfo.image_width), static_cast<unsigned>(cinfo.image_height),
+                      static_cast<unsigned long long>(kMaxJpegPixels / 1000000));
         return false;
     }
     return true;
