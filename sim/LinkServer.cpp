@@ -19,6 +19,8 @@ constexpr std::size_t kMaxItemsPerGroup = 4096;
 // A client that leaves this much unread is not keeping up; it is dropped instead of buffered.
 constexpr qint64 kMaxUnsentBytes = 16 * 1024 * 1024;
 constexpr int kTickMs = 50;
+// Places on the local socket beyond its limit for connections that only ask a control command.
+constexpr int kLocalControlReserve = 4;
 
 qint64 clockMs()
 {
@@ -128,9 +130,8 @@ void LinkServer::accept(QIODevice* device, bool tcp)
     QHostAddress peer;
     if (auto* s = qobject_cast<QTcpSocket*>(device))
         peer = s->peerAddress();
-    const bool room = tcp ? makeTcpRoom(peer)
-                          : static_cast<int>(m_sessions.size()) - tcpConnectionCount() <
-                                m_options.maxLocalConnections;
+    bool controlOnly = false;
+    const bool room = tcp ? makeTcpRoom(peer) : makeLocalRoom(controlOnly);
     if (!room) {
         ++m_refused;
         device->close();
@@ -141,6 +142,7 @@ void LinkServer::accept(QIODevice* device, bool tcp)
     session->device = device;
     session->tcp = tcp;
     session->peer = peer;
+    session->controlOnly = controlOnly;
     session->openedAt = clockMs();
     session->lastHeardAt = session->openedAt;
     m_sessions.emplace(device, std::move(session));
@@ -151,6 +153,44 @@ void LinkServer::accept(QIODevice* device, bool tcp)
         connect(s, &QTcpSocket::disconnected, this, [this, device] { drop(device); });
     if (device->bytesAvailable() > 0)
         readFrom(device);
+}
+
+bool LinkServer::makeLocalRoom(bool& controlOnly)
+{
+    controlOnly = false;
+    int inUse = 0;
+    int reserved = 0;
+    Session* idle = nullptr;
+    Session* oldestReserved = nullptr;
+    for (auto& [device, session] : m_sessions) {
+        if (session->tcp)
+            continue;
+        if (session->controlOnly) {
+            ++reserved;
+            if (!oldestReserved || session->openedAt < oldestReserved->openedAt)
+                oldestReserved = session.get();
+            continue;
+        }
+        ++inUse;
+        if (session->groups.empty() && (!idle || session->lastHeardAt < idle->lastHeardAt))
+            idle = session.get();
+    }
+    if (inUse < m_options.maxLocalConnections)
+        return true;
+    // A client that holds no group makes room, the least recently heard first.
+    if (idle) {
+        ++m_evicted;
+        drop(idle->device);
+        return true;
+    }
+    // Every place is held by a client with groups: the newcomer may still ask a control command,
+    // in a few places of their own, the oldest of which gives way.
+    controlOnly = true;
+    if (reserved >= kLocalControlReserve && oldestReserved) {
+        ++m_evicted;
+        drop(oldestReserved->device);
+    }
+    return true;
 }
 
 void LinkServer::readFrom(QIODevice* device)
@@ -187,6 +227,8 @@ void LinkServer::readFrom(QIODevice* device)
 bool LinkServer::handle(Session& session, const Message& m)
 {
     if (!session.greeted && m.type != MessageType::Hello)
+        return false;
+    if (session.controlOnly && m.type != MessageType::Hello && m.type != MessageType::Control)
         return false;
     switch (m.type) {
     case MessageType::Hello: {
@@ -319,7 +361,10 @@ void LinkServer::onTick()
     std::vector<QIODevice*> stale;
     std::vector<QIODevice*> idle;
     for (auto& [device, session] : m_sessions) {
-        if (session->tcp && !session->keyed && now - session->lastHeardAt > m_options.idleTimeoutMs) {
+        // A TCP client without the key silent too long, and a local one let in for a control
+        // command that has had its time.
+        const bool silent = session->tcp && !session->keyed && now - session->lastHeardAt > m_options.idleTimeoutMs;
+        if (silent || (session->controlOnly && now - session->openedAt > m_options.frameTimeoutMs)) {
             idle.push_back(device);
             continue;
         }

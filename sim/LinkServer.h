@@ -25,7 +25,11 @@ class QTimer;
 // refreshed. A connection that sends a malformed or oversized frame, speaks before its greeting or
 // leaves a frame unfinished too long is closed; the others are served on. TCP clients without the
 // key are closed when silent too long, and make room when TCP or their address is at its limit, so
-// they can neither lock out keyed clients nor the local socket, which has a limit of its own.
+// they can neither lock out keyed clients nor the local socket, which has a limit of its own. At
+// the local limit a client that holds no group makes room (the least recently heard); when every
+// place is held by a client with groups, a newcomer still gets one of a few places kept for a
+// control command (it may only greet and ask, for a frame time-out), so the local control
+// connection always gets through.
 class LinkServer : public QObject
 {
     Q_OBJECT
@@ -65,8 +69,8 @@ public:
     int connectionCount() const { return static_cast<int>(m_sessions.size()); }
     int tcpConnectionCount() const;
     int droppedConnections() const { return m_dropped; }
-    // TCP clients without the key closed for their silence or to make room for a newer one, and
-    // connections turned away at a full limit.
+    // TCP clients without the key closed for their silence, clients closed to make room for a
+    // newer one, and connections turned away at a full limit.
     int idleDropped() const { return m_idleDropped; }
     int evictedConnections() const { return m_evicted; }
     int refusedConnections() const { return m_refused; }
@@ -93,6 +97,7 @@ private:
         qint64 lastHeardAt = 0;
         qint64 partialSince = 0; // when the unfinished frame began; 0 when none
         bool stalled = false;    // the client stopped reading
+        bool controlOnly = false; // let in beyond the local limit for one control command
         std::map<std::uint32_t, Group> groups;
     };
 
@@ -100,6 +105,9 @@ private:
     // Makes room for one more TCP connection from the address by closing the least recently heard
     // client without the key; false when every connection in the way holds the key.
     bool makeTcpRoom(const QHostAddress& peer);
+    // Makes room for one more local connection: a client without groups gives way, or else the
+    // newcomer is let in for a control command only (controlOnly set).
+    bool makeLocalRoom(bool& controlOnly);
     void readFrom(QIODevice* device);
     bool handle(Session& session, const svlink::Message& message);
     void send(Session& session, const svlink::Message& message);

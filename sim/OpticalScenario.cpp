@@ -27,6 +27,18 @@ double number(const std::string& text, int line, const std::string& key)
     return v;
 }
 
+// A whole number within [low, high] (layer numbers, sides, the seed): a fraction or a value
+// beyond the range is refused, never cut into an integer.
+double wholeNumber(const std::string& text, int line, const std::string& key, double low, double high)
+{
+    const double v = number(text, line, key);
+    if (v != std::floor(v) || v < low || v > high)
+        throw std::runtime_error("scenario line " + std::to_string(line) + ": " + key +
+                                 " needs a whole number from " + formatNumber(low, "0") + " to " +
+                                 formatNumber(high, "0") + ", not \"" + text + "\"");
+    return v;
+}
+
 } // namespace
 
 const ScenarioLayer* OpticalScenario::layer(int number) const
@@ -71,10 +83,14 @@ OpticalScenario parseOpticalScenario(const std::string& text)
         ScenarioLayer l = carried;
         l.newChip = false;
         for (const auto& [key, value] : pairs) {
-            const auto num = [&] { return number(value, lineNo, key); };
+            // Named captures: clang 14 (the fuzz build) cannot capture structured bindings.
+            const auto num = [&v = value, &n = lineNo, &k = key] { return number(v, n, k); };
+            const auto whole = [&v = value, &n = lineNo, &k = key](double low, double high) {
+                return wholeNumber(v, n, k, low, high);
+            };
             if (!layerLine) {
                 if (key == "seed")
-                    scenario.seed = static_cast<std::uint64_t>(num());
+                    scenario.seed = static_cast<std::uint64_t>(whole(0.0, 9007199254740992.0));
                 else if (key == "noise")
                     scenario.noiseCounts = num();
                 else
@@ -83,7 +99,7 @@ OpticalScenario parseOpticalScenario(const std::string& text)
                 continue;
             }
             if (key == "layer")
-                l.layer = static_cast<int>(num());
+                l.layer = static_cast<int>(whole(-1e9, 1e9));
             else if (key == "wavelength")
                 l.wavelengthNm = num();
             else if (key == "chip")
@@ -97,7 +113,7 @@ OpticalScenario parseOpticalScenario(const std::string& text)
             else if (key == "exit")
                 l.exitN = num();
             else if (key == "sides")
-                l.sides = static_cast<int>(num());
+                l.sides = static_cast<int>(whole(-1e9, 1e9));
             else if (key == "angle")
                 l.angleDeg = num();
             else if (key == "polarization")
@@ -123,7 +139,8 @@ OpticalScenario parseOpticalScenario(const std::string& text)
         }
         if (!layerLine)
             continue;
-        if (l.wavelengthNm <= 0.0 || l.calibMax == l.calibMin || (l.sides != 1 && l.sides != 2) ||
+        if (l.wavelengthNm <= 0.0 || l.calibMax == l.calibMin || !std::isfinite(l.calibMax - l.calibMin) ||
+            (l.sides != 1 && l.sides != 2) ||
             (l.polarization != "S" && l.polarization != "P" && l.polarization != "Ave"))
             throw std::runtime_error("scenario line " + std::to_string(lineNo) +
                                      ": wavelength, calibration range, sides or polarization out of range");
@@ -148,6 +165,8 @@ int readingCounts(double signalPercent, const ScenarioLayer& layer)
     const double volts =
         (signalPercent - layer.calibOffset - layer.calibMin) * 10.0 / (layer.calibMax - layer.calibMin);
     const double counts = std::round(volts * kCountsPerVolt);
+    if (std::isnan(counts))
+        return 0;
     return static_cast<int>(std::clamp(counts, 0.0, static_cast<double>(kMaxCounts)));
 }
 

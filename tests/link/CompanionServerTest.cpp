@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <QHostAddress>
+#include <QLocalSocket>
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -225,6 +226,61 @@ TEST_F(CompanionServer, IdleClientsWithoutTheKeyStarveNobodyAndAreDropped)
     const QString after = m_sim->control({"status"}, m_socket);
     EXPECT_TRUE(after.contains("tcp-connections=2\n")) << after.toStdString();
     EXPECT_FALSE(after.contains("idle-dropped=0\n")) << after.toStdString();
+}
+
+TEST_F(CompanionServer, IdleLocalClientsNeverLockOutTheControlConnection)
+{
+    // 64 local clients that greet and then say nothing fill the local socket's places; then 64 that
+    // each hold a group, which a monitor's client would be.
+    const auto greet = [](QLocalSocket& s, bool withGroup) {
+        std::string bytes = svlink::encodeFrame(svlink::helloMessage("idle", ""));
+        if (withGroup) {
+            svlink::Message add;
+            add.type = svlink::MessageType::AddGroup;
+            add.group = 0;
+            add.number = 1000;
+            add.itemIds = {"Flag.Local"};
+            bytes += svlink::encodeFrame(add);
+        }
+        s.write(QByteArray::fromStdString(bytes));
+        s.flush();
+    };
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 64; ++i) {
+        auto s = std::make_unique<QLocalSocket>();
+        s->connectToServer(m_socket);
+        ASSERT_TRUE(s->waitForConnected(3000)) << i;
+        greet(*s, false);
+        idle.push_back(std::move(s));
+    }
+    waitUntil([] { return false; }, 200);
+    const auto status = SimulatorProcess::controlRun({"status"}, m_socket);
+    EXPECT_EQ(status.exitCode, 0) << status.output.toStdString();
+    EXPECT_TRUE(status.output.contains("mode=companion")) << status.output.toStdString();
+
+    std::vector<std::unique_ptr<QLocalSocket>> holding;
+    for (int i = 0; i < 64; ++i) {
+        auto s = std::make_unique<QLocalSocket>();
+        s->connectToServer(m_socket);
+        ASSERT_TRUE(s->waitForConnected(3000)) << i;
+        greet(*s, true);
+        holding.push_back(std::move(s));
+        waitUntil([] { return false; }, 5);
+    }
+    waitUntil([] { return false; }, 200);
+    // The clients without a group made room for those with one; the control command still gets
+    // through, and the clients with groups stay.
+    for (int i = 0; i < 3; ++i) {
+        const auto again = SimulatorProcess::controlRun({"status"}, m_socket);
+        EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+        EXPECT_TRUE(again.output.contains("evicted-connections=64\n")) << again.output.toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(idle.begin(), idle.end(),
+                           [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
+    }));
+    for (const auto& s : holding)
+        EXPECT_EQ(s->state(), QLocalSocket::ConnectedState);
 }
 
 TEST_F(CompanionServer, TheShippedKeyOpensNoTcpWrites)

@@ -146,7 +146,9 @@ TEST(OpticalReading, ScenarioTextIsCheckedAndLayersCarryTheirKeys)
     EXPECT_EQ(s.layers[1].nk.at("H").second, 0.01);
     EXPECT_EQ(s.layers[1].nk.at("L").first, 1.45);
     for (const char* bad : {"layer=1 wavelength=abc", "layer=1 bogus=1", "layer=1 min=5 max=5",
-                            "layer=1 sides=3", "layer=1 polarization=X", "seed", "colour=red"})
+                            "layer=1 sides=3", "layer=1 polarization=X", "seed", "colour=red",
+                            "layer=7.7e23", "layer=1.5", "seed=-1", "layer=1 sides=1e300",
+                            "layer=1 min=-1e308 max=1e308"})
         EXPECT_THROW(parseOpticalScenario(bad), std::runtime_error) << bad;
     // A chip layer whose material the scenario does not give cannot be computed.
     ChipOptics optics;

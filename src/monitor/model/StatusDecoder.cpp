@@ -19,6 +19,8 @@ namespace {
 // controller's full scale.
 constexpr double kCountsPerVolt = 409.5;
 constexpr double kFullScaleCounts = 4095.0;
+// The controller's counter and timer items (the heartbeat, the deposit timer) are unsigned 32-bit.
+constexpr long long kMaxControllerWhole = 4294967295LL;
 
 } // namespace
 
@@ -33,13 +35,13 @@ bool StatusDecoder::changed(int item)
     return m_state.Items.takeChanged(item);
 }
 
-void StatusDecoder::noteUnreadable(int item)
+void StatusDecoder::noteUnreadable(int item, const char* what)
 {
     auto& noted = m_noted[static_cast<std::size_t>(item)];
     if (noted)
         return;
     noted = true;
-    m_state.MessageLog.push_back("Controller item " + std::to_string(item) + " is not a number: \"" +
+    m_state.MessageLog.push_back("Controller item " + std::to_string(item) + " is " + what + ": \"" +
                                  m_state.Items.text(item) + "\"; its last value is kept");
 }
 
@@ -55,10 +57,16 @@ bool StatusDecoder::number(int item, double& value)
 
 bool StatusDecoder::wholeNumber(int item, long long& value)
 {
-    if (!parseWholeNumber(m_state.Items.text(item), value)) {
+    long long parsed = 0;
+    if (!parseWholeNumber(m_state.Items.text(item), parsed)) {
         noteUnreadable(item);
         return false;
     }
+    if (parsed < 0 || parsed > kMaxControllerWhole) {
+        noteUnreadable(item, "outside the range of its type");
+        return false;
+    }
+    value = parsed;
     m_noted[static_cast<std::size_t>(item)] = false;
     return true;
 }

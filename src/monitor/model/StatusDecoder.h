@@ -11,10 +11,11 @@ struct MonitorState;
 // main group into plant values, run flags and displays, and refreshes the crystal sensors'
 // position labels and switch buttons.
 //
-// A text that is not a number where one is expected leaves that item's old value in place and is
-// noted once in the message log; the rest of the tick is decoded. A layer end reported while a run
-// is in progress requests next-layer sequencing once; the same report delivered again (as a
-// group refresh after a reconnect does) is not acted on until the controller has cleared it.
+// A text that is not a number where one is expected, or a counter or timer outside the item's
+// type, leaves that item's old value in place and is noted once in the message log; the rest of
+// the tick is decoded. A layer end reported while a run is in progress requests next-layer
+// sequencing once; the same report delivered again (as a group refresh after a reconnect does) is
+// not acted on until the controller has cleared it.
 class StatusDecoder
 {
 public:
@@ -44,10 +45,11 @@ private:
     bool isTrue(int item) const;
     bool isFalse(int item) const;
     SensorType sensorType(int sensor) const;
-    // The item's text as a number; false, with a note the first time, when it is not one.
+    // The item's text as a number; false, with a note the first time, when it is not one. A
+    // whole number must also lie within the controller's counter and timer type (unsigned 32-bit).
     bool number(int item, double& value);
     bool wholeNumber(int item, long long& value);
-    void noteUnreadable(int item);
+    void noteUnreadable(int item, const char* what = "not a number");
     void decodeLayerEnd();
     void showSensorPositions();
     void enableCrystalSwitches();

@@ -1,7 +1,9 @@
 #include "plant/model/JpegDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 
 #include <jpeglib.h>
 
@@ -31,41 +33,82 @@ void emitMessage(j_common_ptr cinfo, int level)
 
 void outputMessage(j_common_ptr) {}
 
-// Runs the decompression; jumps back through the error manager on any error. `out` belongs to the
-// caller, so nothing of this frame needs to survive the jump.
-bool decompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors,
-                std::span<const std::uint8_t> bytes, DecodedJpeg& out)
+// Reads the header; false with the reason in `errors` for a stream libjpeg refuses, an unsupported
+// colour space or a picture larger than the program shows. Nothing in this frame has a destructor,
+// so the error jump skips nothing.
+bool readHeader(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors, std::span<const std::uint8_t> bytes)
 {
     if (setjmp(errors.jump) != 0)
         return false;
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
-    const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    if (!gray && cinfo.num_components != 3) {
+    if (cinfo.jpeg_color_space != JCS_GRAYSCALE && cinfo.num_components != 3) {
         std::snprintf(errors.text, sizeof errors.text, "Unsupported JPEG color space");
         return false;
     }
-    cinfo.out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    out.width = static_cast<int>(cinfo.output_width);
-    out.height = static_cast<int>(cinfo.output_height);
-    const std::size_t rowBytes = static_cast<std::size_t>(out.width) * 3;
-    out.rgb.assign(rowBytes * static_cast<std::size_t>(out.height), 0);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(out.width) * cinfo.output_components);
+    const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
+    if (pixels > kMaxJpegPixels) {
+        std::snprintf(errors.text, sizeof errors.text,
+                      "Picture of %u x %u pixels is larger than the %llu million pixels that can be shown",
+                      static_cast<unsigned>(cinfo.image_width), static_cast<unsigned>(cinfo.image_height),
+                      static_cast<unsigned long long>(kMaxJpegPixels / 1000000));
+        return false;
+    }
+    return true;
+}
+
+// Decodes the rows into `rgb` (width x height x 3 bytes, owned by the caller and sized before the
+// first row is read). The row buffer comes from libjpeg's own pool, freed with the decompressor,
+// and this frame holds nothing with a destructor, so the error jump skips nothing.
+bool readRows(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors, std::uint8_t* rgb)
+{
+    if (setjmp(errors.jump) != 0)
+        return false;
+    const bool gray = cinfo.out_color_space == JCS_GRAYSCALE;
+    const std::size_t width = cinfo.output_width;
+    const std::size_t rowBytes = width * 3;
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 static_cast<JDIMENSION>(width * cinfo.output_components), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         const std::size_t y = cinfo.output_scanline;
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&cinfo, rows, 1);
-        std::uint8_t* target = out.rgb.data() + y * rowBytes;
+        jpeg_read_scanlines(&cinfo, row, 1);
+        std::uint8_t* target = rgb + y * rowBytes;
         if (gray) {
-            for (int x = 0; x < out.width; ++x)
-                target[3 * x] = target[3 * x + 1] = target[3 * x + 2] = row[static_cast<std::size_t>(x)];
+            for (std::size_t x = 0; x < width; ++x)
+                target[3 * x] = target[3 * x + 1] = target[3 * x + 2] = row[0][x];
         } else {
-            std::copy(row.begin(), row.end(), target);
+            std::copy(row[0], row[0] + rowBytes, target);
         }
     }
     jpeg_finish_decompress(&cinfo);
     return true;
+}
+
+bool startDecompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors)
+{
+    if (setjmp(errors.jump) != 0)
+        return false;
+    cinfo.out_color_space = cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    return true;
+}
+
+// Runs the decompression in steps, each of which may return through the error jump; the picture's
+// buffer is sized between them, outside any jump.
+bool decompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors,
+                std::span<const std::uint8_t> bytes, DecodedJpeg& out)
+{
+    if (!readHeader(cinfo, errors, bytes) || !startDecompress(cinfo, errors))
+        return false;
+    out.width = static_cast<int>(cinfo.output_width);
+    out.height = static_cast<int>(cinfo.output_height);
+    try {
+        out.rgb.assign(std::size_t(cinfo.output_width) * cinfo.output_height * 3, 0);
+    } catch (const std::bad_alloc&) {
+        std::snprintf(errors.text, sizeof errors.text, "Insufficient memory");
+        return false;
+    }
+    return readRows(cinfo, errors, out.rgb.data());
 }
 
 } // namespace

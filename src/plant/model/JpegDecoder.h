@@ -20,7 +20,12 @@ struct JpegDecodeResult
     DecodedJpeg image;
 };
 
+// The largest picture decoded, in pixels (width x height): far more than any frame shows, and a
+// bound on the memory a picture's declared size can claim before its data is read.
+inline constexpr std::uint64_t kMaxJpegPixels = 64'000'000;
+
 // Decodes a whole JPEG file held in memory. A truncated or corrupt stream (also one libjpeg would
 // only warn about and pad with grey) and an unsupported colour space give ok = false and the
-// reason; libjpeg's errors return here instead of ending the program.
+// reason; libjpeg's errors return here instead of ending the program. A picture that declares more
+// than kMaxJpegPixels is refused after its header, before anything is decoded.
 JpegDecodeResult decodeJpeg(std::span<const std::uint8_t> bytes);

@@ -236,3 +236,48 @@ TEST(StatusDecoder, SensorLabelsAndCrystalSwitches)
 }
 
 } // namespace
+
+TEST(StatusDecoder, CountersOutsideTheirTypeAreRefusedLikeANonNumber)
+{
+    // The heartbeat (item 5) and the deposit timer (item 25) are the controller's unsigned 32-bit
+    // counter and timer items.
+    struct Case
+    {
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {{"4294967295", true},          {"4294967296", false}, {"-1", false},
+                          {"99999999999999999999", false}, {"0", true},         {"12x", false}};
+    for (const int item : {5, 25}) {
+        for (const Case& c : cases) {
+            Decoding d;
+            d.set(item, "41");
+            d.decoder.tick();
+            d.set(item, c.text);
+            d.decoder.tick();
+            const std::int64_t value = item == 5 ? d.state.CommCounter : d.state.Status.DepositTimer;
+            SCOPED_TRACE(std::to_string(item) + " " + c.text);
+            if (c.taken) {
+                EXPECT_EQ(std::to_string(value), c.text);
+                EXPECT_TRUE(d.state.MessageLog.empty());
+            } else {
+                EXPECT_EQ(value, 41); // the last value is kept
+                ASSERT_EQ(d.state.MessageLog.size(), 1u);
+                EXPECT_NE(d.state.MessageLog[0].find("item " + std::to_string(item)), std::string::npos);
+                EXPECT_NE(d.state.MessageLog[0].find(std::string("\"") + c.text + "\""), std::string::npos);
+                EXPECT_NE(d.state.MessageLog[0].find("last value is kept"), std::string::npos);
+            }
+        }
+    }
+    // Noted once while it stays out of range, and taken again once it is back.
+    Decoding d;
+    d.set(5, "4294967296");
+    d.decoder.tick();
+    d.set(5, "4294967297");
+    d.decoder.tick();
+    EXPECT_EQ(d.state.MessageLog.size(), 1u);
+    EXPECT_NE(d.state.MessageLog[0].find("outside the range of its type"), std::string::npos);
+    d.set(5, "7");
+    d.decoder.tick();
+    EXPECT_EQ(d.state.CommCounter, 7);
+}
