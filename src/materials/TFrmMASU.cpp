@@ -16,6 +16,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -959,7 +960,7 @@ void TFrmMASU::applyMainMenuRules(MainMenuItems& menus)
         item->setVisible(ToolButton2->isEnabled());
     applyCurvePageRules(menus);
 
-    Button12->setEnabled(m_table->rowCount() > 2);
+    applyRegressionRules();
     PB1->setValue(std::clamp(materialFitProgress(), 0, PB1->maximum()));
 
     const bool named = !JvEdit1->text().isEmpty() && state.MaSuLibraryKind != 0;
@@ -1547,6 +1548,17 @@ void TFrmMASU::switchRegressionTarget(int target)
     m_settingModel = false;
     setTargetRights();
     enteringChoice = 10;
+    applyRegressionRules();
+}
+
+void TFrmMASU::applyRegressionRules()
+{
+    // The model choice and "Regression" work on the quantity chosen with [ n ] or [ k ]: without
+    // one they are off rather than ignoring the click.
+    const bool target = state.RegressionTarget != 0;
+    for (QAbstractButton* model : RadioGroup2->buttons())
+        model->setEnabled(target);
+    Button12->setEnabled(target && m_table->rowCount() > 2);
 }
 
 void TFrmMASU::RadioGroup2Click(int index)
@@ -1926,6 +1938,7 @@ void TFrmMASU::InitializeDISP()
     setIndicators(0, red());
     Panel17->setText(QStringLiteral("R-squared"));
     setTargetRights();
+    applyRegressionRules();
 }
 
 void TFrmMASU::showEvent(QShowEvent* event)

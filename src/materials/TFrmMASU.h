@@ -330,6 +330,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void applyRegressionRules(); // the model choice and "Regression" need a target
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "support/DesktopKeys.h"
 #include "support/QtMessageLog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -245,6 +246,42 @@ TEST_F(TFrmMASUTest, TooFewPointsKeepTheIndicatorsRed)
     EXPECT_FALSE(tabShown(TFrmMASU::NPage));
 }
 
+// The model buttons and "Regression" are off until [ n ] or [ k ] chooses the quantity; then the
+// model buttons take clicks. Fits through constant n and zero k are exact: R-squared 1 for both,
+// and the sampled n is the constant.
+TEST_F(TFrmMASUTest, ModelChoiceWaitsForAQuantityAndConstantFitsAreExact)
+{
+    ASSERT_TRUE(import("flat.txt", "400 1.38 0\n500 1.38 0\n600 1.38 0\n700 1.38 0\n800 1.38 0\n"));
+    MenuItemsStandIn menus;
+    form.applyMainMenuRules(menus.items);
+    EXPECT_FALSE(form.Button12->isEnabled());
+    for (QAbstractButton* model : form.RadioGroup2->buttons())
+        EXPECT_FALSE(model->isEnabled()) << model->text().toStdString();
+
+    form.Button9Click(); // [ n ]
+    form.applyMainMenuRules(menus.items);
+    EXPECT_TRUE(form.Button12->isEnabled());
+    for (QAbstractButton* model : form.RadioGroup2->buttons())
+        EXPECT_TRUE(model->isEnabled()) << model->text().toStdString();
+    QAbstractButton* polynomial = form.RadioGroup2->button(1);
+    polynomial->click();
+    EXPECT_TRUE(polynomial->isChecked());
+    form.RadioGroup2->button(0)->click();
+
+    for (const int quantity : {1, 2}) {
+        SCOPED_TRACE(quantity);
+        fit(quantity, 1, false, 2); // polynomial of degree 2
+        EXPECT_TRUE(messages.texts().empty());
+        EXPECT_EQ(form.Panel20->text(), "1.000000");
+    }
+    const std::vector<NKRow> plot = form.table().readPlot();
+    ASSERT_FALSE(plot.empty());
+    for (const NKRow& r : plot) {
+        EXPECT_NEAR(r.n, 1.38, 1e-9) << r.lambdaNm;
+        EXPECT_NEAR(r.k, 0.0, 1e-12) << r.lambdaNm;
+    }
+}
+
 TEST_F(TFrmMASUTest, PolynomialLeavingTheRangeUnderTestRangeDisablesSave)
 {
     ASSERT_TRUE(
@@ -277,6 +314,9 @@ TEST_F(TFrmMASUTest, TheRulesFollowTheRangeEditsAndTheTableSize)
     form.applyMainMenuRules(menus.items);
     EXPECT_FALSE(form.Button12->isEnabled()); // no rows
     ASSERT_TRUE(import("three.txt", "400 1.5 0\n500 1.5 0\n600 1.5 0\n"));
+    form.applyMainMenuRules(menus.items);
+    EXPECT_FALSE(form.Button12->isEnabled()); // no quantity chosen yet
+    form.Button9Click();
     form.applyMainMenuRules(menus.items);
     EXPECT_TRUE(form.Button12->isEnabled());
     // A typed range marks the models for resampling; the rule then keeps Save off.
