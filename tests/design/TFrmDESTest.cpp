@@ -662,6 +662,15 @@ protected:
         window = std::make_unique<TFrmDES>("Test1");
     }
 
+    void TearDown() override
+    {
+        // Hidden before it goes: a shown window's grids would be asked for their headings while
+        // their sheets are being destroyed.
+        if (window)
+            window->hide();
+        DesignWindowTest::TearDown();
+    }
+
     // Shows the window with the first side's grid and gives the grid the focus at a cell; false
     // when the platform gives the window no focus.
     bool focusLayerGrid(int row, int col)
