@@ -140,8 +140,28 @@ function(sv_tests name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   add_dependencies(${name} sv_program_folder)
+  if(NOT ARG_QT)
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} ${label_property})
+    return()
+  endif()
+  # Window tests of a suite named *OnDesktop also carry the label "xserver": scripts/test runs them
+  # once more on an X server with a window manager (SV_TEST_PLATFORM=xcb, see QtTestMain.cpp).
   gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-*OnDesktop.*"
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} ${label_property})
+  set(serial_property)
+  if(ARG_SERIAL)
+    set(serial_property RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "*OnDesktop.*"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT}
+                 LABELS xserver ${serial_property})
 endfunction()

@@ -7,17 +7,19 @@ namespace {
 
 constexpr int kMaterialColumn = 2;
 
-// The material list of a cell. Keys on the closed list (a name's first letters, the arrow keys)
-// only move its choice; the choice is made with Enter, Tab or by leaving the cell. A pick in the
-// open list is the choice at once. Letters that start no name of the list leave the choice where
-// it was; the typed name is then what the cell receives, so that it is refused rather than
-// replaced by the proposal.
+// The material list of a cell. Letters typed on the closed list are kept whole, however slowly they
+// come and whatever modifier keys (Shift for a capital) come between them, and choose the name they
+// spell, or else the first name they start; the arrow keys choose from the list again. The choice is
+// made with Enter, Tab or by leaving the cell; a pick in the open list is the choice at once.
+// Letters that start no name of the list leave the choice where it was; the typed name is then what
+// the cell receives, so that it is refused rather than replaced by the proposal.
 class MaterialList : public QComboBox
 {
 public:
     using QComboBox::QComboBox;
     bool changingByKey() const { return m_changingByKey; }
-    // The letters typed since the last match, when they start no name of the list.
+    // The letters typed since the list was opened or an arrow key chose, when they start no name of
+    // the list.
     const QString& unmatchedText() const { return m_unmatched; }
 
     void showPopup() override
@@ -31,23 +33,61 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        m_changingByKey = true;
         const QString text = event->text();
-        const bool typing = !text.isEmpty() && text.at(0).isPrint();
-        QComboBox::keyPressEvent(event);
-        if (typing) {
+        const bool modified = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!modified && !text.isEmpty() && text.at(0).isPrint()) {
             m_typed += text;
-            m_unmatched = findText(m_typed, Qt::MatchStartsWith) >= 0 ? QString() : m_typed;
-        } else if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter &&
-                   event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
+            chooseTyped();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Backspace && !m_typed.isEmpty()) {
+            m_typed.chop(1);
+            chooseTyped();
+            event->accept();
+            return;
+        }
+        switch (event->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            break;
+        default:
             // The arrow keys choose from the list again.
             m_typed.clear();
             m_unmatched.clear();
         }
+        m_changingByKey = true;
+        QComboBox::keyPressEvent(event);
         m_changingByKey = false;
     }
 
 private:
+    // Chooses the name the typed letters spell, or else the first name they start.
+    void chooseTyped()
+    {
+        if (m_typed.isEmpty()) {
+            m_unmatched.clear();
+            return;
+        }
+        int at = findText(m_typed, Qt::MatchFixedString);
+        if (at < 0)
+            at = findText(m_typed, Qt::MatchStartsWith);
+        if (at >= 0) {
+            m_changingByKey = true;
+            setCurrentIndex(at);
+            m_changingByKey = false;
+        }
+        m_unmatched = at >= 0 ? QString() : m_typed;
+    }
+
     bool m_changingByKey = false;
     QString m_typed;
     QString m_unmatched;

@@ -115,8 +115,18 @@ void TFrmDES::openFormula(int side)
     formula.CB_Designs->setCurrentIndex(-1);
     formula.exec();
 
-    if (!formula.FormulaCancelled && formula.FormulaAccepted)
+    // A refused material brings the dialog back with the typed formula and its assignments, so
+    // that another material can be chosen or the dialog cancelled.
+    while (!formula.FormulaCancelled && formula.FormulaAccepted) {
+        formula.FormulaRefused = false;
         applyFormula(side);
+        if (!formula.FormulaRefused)
+            break;
+        (side == 1 ? formula.FormulaTextFS : formula.FormulaTextSS) =
+            side == 1 ? formula.FormulaResultFS : formula.FormulaResultSS;
+        formula.FormulaAccepted = false;
+        formula.exec();
+    }
 }
 
 void TFrmDES::applyFormula(int side)
@@ -149,6 +159,7 @@ void TFrmDES::applyFormula(int side)
                                 "different material or change the design parameters. Operation " +
                                 "Canceled.",
                             this);
+                formula.FormulaRefused = true;
                 return;
             }
             model.evaluate(state.DesignWavelength / 1000.0);
@@ -157,10 +168,12 @@ void TFrmDES::applyFormula(int side)
             formula.FormulaAccepted = false;
             if (!e.alreadyReported())
                 showError(QString::fromStdString(e.what()), this);
+            formula.FormulaRefused = true;
             return;
         } catch (const StratavueError& e) {
             formula.FormulaAccepted = false;
             showError(QString::fromStdString(e.what()), this);
+            formula.FormulaRefused = true;
             return;
         }
     }

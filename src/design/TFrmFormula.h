@@ -61,6 +61,8 @@ public:
     std::vector<FormulaLayer> FormulaLayers; // symbols and thicknesses of the expanded formula
     bool FormulaAccepted = false;
     bool FormulaCancelled = false;
+    // Set when the design refused a material of the accepted formula; the dialog then comes back.
+    bool FormulaRefused = false;
     int ThicknessUnit = 0;
     std::map<char, QString> SymbolMaterial; // material of each film symbol, for the apply
 

@@ -51,10 +51,14 @@ ValueAxisRange valueAxisRange(const std::vector<double>& values, bool extinction
     if (values.empty())
         return range;
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-    if (*lo == *hi) {
+    // Values equal to ten significant digits are one constant: a model through constant points
+    // varies only by rounding, which a range of its own would draw as steps across the chart.
+    const double scale = std::max(std::abs(*lo), std::abs(*hi));
+    if (*hi - *lo <= 1e-10 * scale) {
+        const double value = *lo + (*hi - *lo) / 2;
         range.manual = true;
-        range.minimum = *lo - (extinction ? 0.002 : 0.01);
-        range.maximum = *lo + (extinction ? 0.008 : 0.01);
+        range.minimum = value - (extinction ? 0.002 : 0.01);
+        range.maximum = value + (extinction ? 0.008 : 0.01);
         range.increment = extinction ? 0.001 : 0.002;
         return range;
     }

@@ -16,6 +16,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -561,8 +562,22 @@ QWidget* TFrmMASU::buildLeftPanel()
 
     m_tableModel = new NKTableModel(*this);
     // Tab and Enter move on to the next cell although each posted value re-reads the table.
-    DBGrid1 = new CellEntryTableView(left);
+    auto* entryGrid = new CellEntryTableView(left);
+    DBGrid1 = entryGrid;
     DBGrid1->setModel(m_tableModel);
+    // Tab or Enter past the last cell of a row typed as new, or of the last row, starts a new row,
+    // so that rows are typed one after the other without "+".
+    entryGrid->setRowEndHandler([this](const QModelIndex& at) {
+        if (m_tableModel->readOnlyColumns[0] || m_table->rowCount() >= NKWorkingTable::MaxRows ||
+            at.row() >= m_table->rowCount())
+            return false;
+        const bool typedRow =
+            m_typedRowLambda && m_table->rows()[static_cast<std::size_t>(at.row())].lambdaNm == *m_typedRowLambda;
+        if (!typedRow && at.row() != m_table->rowCount() - 1)
+            return false;
+        navigatorAction(4);
+        return true;
+    });
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBGrid1->horizontalHeader()->setMinimumSectionSize(60);
@@ -868,6 +883,8 @@ void TFrmMASU::chooseLibrary(int kind)
 
 void TFrmMASU::NewMaSu()
 {
+    m_tableEdited = false;
+    m_typedRowLambda.reset();
     m_table->recreate();
     m_table->rebuildPlot({});
     m_plotRows.clear();
@@ -943,7 +960,7 @@ void TFrmMASU::applyMainMenuRules(MainMenuItems& menus)
         item->setVisible(ToolButton2->isEnabled());
     applyCurvePageRules(menus);
 
-    Button12->setEnabled(m_table->rowCount() > 2);
+    applyRegressionRules();
     PB1->setValue(std::clamp(materialFitProgress(), 0, PB1->maximum()));
 
     const bool named = !JvEdit1->text().isEmpty() && state.MaSuLibraryKind != 0;
@@ -970,6 +987,9 @@ QString TFrmMASU::postCell(int row, int column, const QString& text)
     const std::string refusal = m_table->updateRow(row, lambda, n, k);
     if (!refusal.empty())
         return QString::fromStdString(refusal);
+    m_tableEdited = true;
+    if (column == 0 && m_typedRowLambda && *m_typedRowLambda == old.lambdaNm)
+        m_typedRowLambda = lambda;
     m_tableModel->reset();
     afterRowsChanged(false);
     const int newRow = m_table->indexOf(lambda ? *lambda : old.lambdaNm);
@@ -989,6 +1009,8 @@ QString TFrmMASU::insertPendingRow(const QString& lambdaText, const QString& nTe
     const std::string refusal = m_table->insertRow(lambda, n, k);
     if (!refusal.empty())
         return QString::fromStdString(refusal);
+    m_tableEdited = true;
+    m_typedRowLambda = lambda;
     m_tableModel->pending = false;
     for (QString& t : m_tableModel->pendingText)
         t.clear();
@@ -1005,8 +1027,18 @@ void TFrmMASU::deleteTableRow(int row)
     if (row < 0 || row >= m_table->rowCount())
         return;
     m_table->deleteRow(row);
+    m_tableEdited = true;
     m_tableModel->reset();
     afterRowsChanged(true);
+}
+
+bool TFrmMASU::FormCloseQuery()
+{
+    if (!m_tableEdited || m_table->rowCount() == 0)
+        return true;
+    return showMessage(QStringLiteral("The n,k table holds changes that were not saved. Do you want to close "
+                                      "the window and discard them?"),
+                       MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::No, this) == MessageAnswer::Yes;
 }
 
 void TFrmMASU::afterRowsChanged(bool deleted)
@@ -1415,6 +1447,7 @@ bool TFrmMASU::importTextFile(const QString& path, const QString& shownName)
     state.MaSuReplotNeeded = false;
     SAVE_Button();
     DBGrid1->setFocus();
+    m_tableEdited = false;
     return true;
 }
 
@@ -1515,6 +1548,17 @@ void TFrmMASU::switchRegressionTarget(int target)
     m_settingModel = false;
     setTargetRights();
     enteringChoice = 10;
+    applyRegressionRules();
+}
+
+void TFrmMASU::applyRegressionRules()
+{
+    // The model choice and "Regression" work on the quantity chosen with [ n ] or [ k ]: without
+    // one they are off rather than ignoring the click.
+    const bool target = state.RegressionTarget != 0;
+    for (QAbstractButton* model : RadioGroup2->buttons())
+        model->setEnabled(target);
+    Button12->setEnabled(target && m_table->rowCount() > 2);
 }
 
 void TFrmMASU::RadioGroup2Click(int index)
@@ -1894,6 +1938,7 @@ void TFrmMASU::InitializeDISP()
     setIndicators(0, red());
     Panel17->setText(QStringLiteral("R-squared"));
     setTargetRights();
+    applyRegressionRules();
 }
 
 void TFrmMASU::showEvent(QShowEvent* event)

@@ -94,6 +94,8 @@ public:
 
     void FormActivate() override;
     void FormDeactivate() override {}
+    // Asks before typed rows of the working table that were not saved are dropped.
+    bool FormCloseQuery() override;
     // The page-change handler: the summary page binds the shared rich-text actions, the model
     // pages show their sheets anew.
     void PageControl1Change();
@@ -328,6 +330,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void applyRegressionRules(); // the model choice and "Regression" need a target
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -405,6 +408,10 @@ private:
     bool m_leftGrid = false, m_rightGrid = false;
     bool m_settingModel = false;
     bool m_placed = false;
+    // The wavelength of the row last typed as new: Tab or Enter past its last cell starts another.
+    std::optional<double> m_typedRowLambda;
+    // The working table holds typed changes since it was last opened, imported, saved or made new.
+    bool m_tableEdited = false;
 };
 
 // Registers the window's factory for ChildKind::MaterialManager.

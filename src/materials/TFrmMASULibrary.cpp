@@ -204,6 +204,7 @@ bool TFrmMASU::readMaSu(const std::string& path, const std::string& name, Materi
 
 void TFrmMASU::rebuildFromEntry(const MaterialEntry& entry)
 {
+    m_tableEdited = false;
     const std::size_t m = entry.lambdaNm.size();
     // The reader's part: the regression page reset, the models and the fit copy of the table.
     InitializeDISP();
@@ -480,6 +481,7 @@ void TFrmMASU::Button17Click()
     DBGrid1->setVisible(true);
     DBGrid2->setVisible(false);
     refreshFileList();
+    m_tableEdited = false;
     showInformation(qs(word + "  " + name + "  has been saved."), this);
     Update_ComboBox1();
     refreshFileList();

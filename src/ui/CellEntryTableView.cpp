@@ -82,6 +82,10 @@ void CellEntryTableView::moveToCellAfter(QAbstractItemDelegate::EndEditHint hint
 {
     if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem)
         return;
+    const QModelIndex current = currentIndex();
+    if (hint == QAbstractItemDelegate::EditNextItem && m_rowEnd && current.isValid() &&
+        current.column() == model()->columnCount(current.parent()) - 1 && m_rowEnd(current))
+        return;
     const QModelIndex next =
         moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
     if (!next.isValid())

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QTableView>
 
+#include <functional>
+
 // A table view for typing values cell after cell, over a model that may reset itself while it
 // takes a value (a sorted table that re-reads its rows, for example):
 //
@@ -10,7 +12,9 @@
 //   cell, counted from the current cell after the commit, so a model that moves the committed
 //   row sets the current cell to the row's new place and the entry goes on from there;
 // - the view keeps the keyboard focus when a reset took away the editor that had it;
-// - an editor a reset has released is neither committed nor closed again.
+// - an editor a reset has released is neither committed nor closed again;
+// - Tab or Enter on the last cell of a row asks the row-end handler first: a table that starts a
+//   new row there (a row typed as new, the last row) says so by returning true.
 class CellEntryTableView : public QTableView
 {
     Q_OBJECT
@@ -20,6 +24,9 @@ public:
 
     using QTableView::edit;
     void setModel(QAbstractItemModel* model) override;
+    // Called with the current cell when Tab or Enter leaves the last cell of a row; true when the
+    // handler has moved the entry on itself.
+    void setRowEndHandler(std::function<bool(const QModelIndex&)> handler) { m_rowEnd = std::move(handler); }
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -36,4 +43,5 @@ private:
     // The editor in which Enter was pressed.
     QWidget* m_enterEditor = nullptr;
     QMetaObject::Connection m_resetConnection;
+    std::function<bool(const QModelIndex&)> m_rowEnd;
 };

@@ -1,12 +1,24 @@
 #include "ui/DocumentFiles.h"
 
 #include "common/Cp1252.h"
+#include "common/Errors.h"
 #include "common/FileIo.h"
 #include "ui/RtfReader.h"
 #include "ui/RtfWriter.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QUrl>
+#include <QTextBlock>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -100,6 +112,84 @@ bool loadDocumentFile(const QString& path, DocumentImportFilter filter, QTextDoc
     cursor.setBlockCharFormat(textFormat);
     cursor.insertText(decodeText(bytes, filter), textFormat);
     return true;
+}
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    writeFileAtomically(path.toStdString(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                      static_cast<std::size_t>(bytes.size())));
+}
+
+// The picture a document holds under a name, as an image; null when it holds none.
+QImage documentPicture(const QTextDocument& document, const QString& name)
+{
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
+    if (resource.typeId() == QMetaType::QImage)
+        return resource.value<QImage>();
+    if (resource.typeId() == QMetaType::QPixmap)
+        return resource.value<QPixmap>().toImage();
+    if (resource.typeId() == QMetaType::QByteArray)
+        return QImage::fromData(resource.toByteArray());
+    return {};
+}
+
+} // namespace
+
+void saveDocumentHtml(const QString& path, const QTextDocument& document)
+{
+    const QFileInfo page(path);
+    const QString folderName = page.completeBaseName() + QStringLiteral("_files");
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    // Each picture once, under a file name of its own; the page's copy refers to the files.
+    std::map<QString, QString> files;
+    std::map<QString, QImage> pictures;
+    struct Renamed
+    {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    std::vector<Renamed> renamed;
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QString name = format.name();
+            if (files.count(name) == 0) {
+                const QImage picture = documentPicture(document, name);
+                if (picture.isNull())
+                    continue;
+                QString file = QFileInfo(QUrl(name).path()).completeBaseName();
+                if (file.isEmpty())
+                    file = QStringLiteral("Picture");
+                file = QStringLiteral("%1-%2.png").arg(file).arg(files.size() + 1);
+                files[name] = folderName + QLatin1Char('/') + file;
+                pictures[name] = picture;
+            }
+            format.setName(files[name]);
+            renamed.push_back({fragment.position(), fragment.length(), format});
+        }
+    }
+    for (const Renamed& r : renamed) {
+        QTextCursor cursor(copy.get());
+        cursor.setPosition(r.position);
+        cursor.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(r.format);
+    }
+    if (!pictures.empty() && !QDir(page.absolutePath()).mkpath(folderName))
+        throw FileIoError("Cannot write the file " + path.toStdString(), path.toStdString());
+    for (const auto& [name, picture] : pictures) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        writeBytes(page.absolutePath() + QLatin1Char('/') + files[name], bytes);
+    }
+    writeBytes(path, copy->toHtml().toUtf8());
 }
 
 void saveDocumentFile(const QString& path, DocumentSaveFormat format, const QTextDocument& document)

@@ -33,5 +33,10 @@ bool loadDocumentFile(const QString& path, DocumentImportFilter filter, QTextDoc
 // Saves the document through the atomic save; throws FileIoError.
 void saveDocumentFile(const QString& path, DocumentSaveFormat format, const QTextDocument& document);
 
+// Saves the document as HTML through the atomic save: each picture the document holds is written
+// as a PNG file into the folder "<name>_files" beside the page, which refers to it there. Throws
+// FileIoError.
+void saveDocumentHtml(const QString& path, const QTextDocument& document);
+
 // The text of a text file in one of the text filters' encodings.
 QString decodeText(const QByteArray& bytes, DocumentImportFilter filter);

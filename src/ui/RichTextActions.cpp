@@ -173,12 +173,7 @@ QString RichTextActions::exportDocument(QTextEdit& editor, const QString& title,
                                          : QStringLiteral(".txt");
     try {
         if (selected == kHtmlFilter) {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                throw FileIoError("Cannot write the file " + path.toStdString(), path.toStdString());
-            file.write(editor.document()->toHtml().toUtf8());
-            if (!file.commit())
-                throw FileIoError("Cannot write the file " + path.toStdString(), path.toStdString());
+            saveDocumentHtml(path, *editor.document());
         } else {
             saveDocumentFile(path,
                              selected == kAnsiFilter      ? DocumentSaveFormat::AnsiText

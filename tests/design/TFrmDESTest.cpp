@@ -14,6 +14,7 @@
 #include "ui/MessageHelper.h"
 
 #include "DesignWindowFixture.h"
+#include "support/DesktopKeys.h"
 #include "support/QtMessageLog.h"
 #include "support/TestLibrary.h"
 #include "ui/PublishedDesign.h"
@@ -645,41 +646,59 @@ TEST_F(DesignWindowTest, EnterMovesThroughTheEditsOfTheActiveUnits)
     }
 }
 
-// Types into whatever has the keyboard focus; pending queued work (an Enter commits later) runs
-// after each key.
-void typeKeys(const QString& keys)
+// The layer grid typed at a desktop keyboard (on the X server run, through the server). The
+// library also holds SiO2 and Ta2O5, names with capitals after their first letter.
+class DesignWindowOnDesktop : public DesignWindowTest
 {
-    for (const QChar ch : keys) {
-        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
-        QCoreApplication::processEvents();
+protected:
+    void SetUp() override
+    {
+        DesignWindowTest::SetUp();
+        writeConstantEntry(m_folders.MaterialFilesFolder, "SiO2", 1.46, 0.0, 300, 1000);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "Ta2O5", 2.1, 0.0, 300, 1000);
+        // A window that reads the longer list.
+        window.reset();
+        resetDesignState(designState());
+        window = std::make_unique<TFrmDES>("Test1");
     }
-}
 
-void pressEnter()
-{
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
+    void TearDown() override
+    {
+        // Hidden before it goes: a shown window's grids would be asked for their headings while
+        // their sheets are being destroyed.
+        if (window)
+            window->hide();
+        DesignWindowTest::TearDown();
+    }
+
+    // Shows the window with the first side's grid and gives the grid the focus at a cell; false
+    // when the platform gives the window no focus.
+    bool focusLayerGrid(int row, int col)
+    {
+        window->PageControl1->setCurrentIndex(1);
+        if (!desktop::showActive(*window))
+            return false;
+        GridSheetView* view = window->F1Book1View;
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(row - 1, col - 1));
+        return true;
+    }
+};
 
 // Material, Enter, next material, Enter: the keys on the closed list only move its choice, Enter
 // applies it and goes one row down in the material column, and the grid keeps the focus.
-TEST_F(DesignWindowTest, LayersTypedWithTheKeyboardLandInConsecutiveRows)
+TEST_F(DesignWindowOnDesktop, LayersTypedWithTheKeyboardLandInConsecutiveRows)
 {
-    window->show();
-    window->PageControl1->setCurrentIndex(1);
-    QApplication::setActiveWindow(window.get());
-    if (!QTest::qWaitForWindowActive(window.get()))
+    if (!focusLayerGrid(1, LayerColumns::Material))
         GTEST_SKIP() << "the platform gives the window no focus";
     GridSheetView* view = window->F1Book1View;
-    view->setFocus();
-    view->setCurrentIndex(view->model()->index(0, LayerColumns::Material - 1));
 
     QtMessageLog warnings;
     RecordingMessageResponder messages;
-    typeKeys("N2"); // N15 is proposed; N moves on to N20
-    pressEnter();
-    typeKeys("N1");
-    pressEnter();
+    desktop::type("N2"); // N15 is proposed; N2 moves on to N20
+    desktop::enter();
+    desktop::type("N1");
+    desktop::enter();
 
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
@@ -692,38 +711,48 @@ TEST_F(DesignWindowTest, LayersTypedWithTheKeyboardLandInConsecutiveRows)
 
     // A typed thickness moves down in its own column too.
     view->setCurrentIndex(view->model()->index(0, LayerColumns::Phase - 1));
-    typeKeys("45");
-    pressEnter();
+    desktop::type("45");
+    desktop::enter();
     EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 45);
     EXPECT_EQ(view->currentIndex(), view->model()->index(1, LayerColumns::Phase - 1));
     EXPECT_TRUE(view->hasFocus());
     EXPECT_TRUE(QtMessageLog::messages().empty()) << QtMessageLog::text();
 }
 
-// Shows the window with the first side's grid and gives the grid the focus at a cell; false when
-// the platform gives the window no focus.
-bool focusLayerGrid(TFrmDES& window, int row, int col)
+// A typed name is taken whole: the Shift of a capital inside it, or a letter that alone would
+// start another name, does not cut it.
+TEST_F(DesignWindowOnDesktop, TypedMaterialNamesAreTakenWhole)
 {
-    window.show();
-    window.PageControl1->setCurrentIndex(1);
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowActive(&window))
-        return false;
-    GridSheetView* view = window.F1Book1View;
-    view->setFocus();
-    view->setCurrentIndex(view->model()->index(row - 1, col - 1));
-    return true;
+    if (!focusLayerGrid(1, LayerColumns::Material))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    RecordingMessageResponder messages;
+    // Enter takes the name and moves down the material column; Tab takes it and moves on in the row.
+    for (const char* name : {"Ta2O5", "sio2", "N20"}) {
+        desktop::type(QString::fromLatin1(name));
+        desktop::enter();
+    }
+    desktop::type("SiO2");
+    desktop::tab();
+
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "Ta2O5");
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::N), 2.1);
+    EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Material), "SiO2");
+    EXPECT_EQ(window->F1Book1.text(3, LayerColumns::Material), "N20");
+    EXPECT_EQ(window->F1Book1.text(4, LayerColumns::Material), "SiO2");
+    EXPECT_DOUBLE_EQ(cell(1, 4, LayerColumns::N), 1.46);
+    EXPECT_EQ(window->Panel8->text(), "4");
 }
 
 // Letters that start no material of the list are refused with the message for a material the
 // grid cannot take, and the row stays empty; the list's proposal is not applied in their place.
-TEST_F(DesignWindowTest, TypedNameOutsideTheLibraryIsRefused)
+TEST_F(DesignWindowOnDesktop, TypedNameOutsideTheLibraryIsRefused)
 {
-    if (!focusLayerGrid(*window, 1, LayerColumns::Material))
+    if (!focusLayerGrid(1, LayerColumns::Material))
         GTEST_SKIP() << "the platform gives the window no focus";
     RecordingMessageResponder messages;
-    typeKeys("XYZ");
-    pressEnter();
+    desktop::type("XYZ");
+    desktop::enter();
 
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.texts()[0], "The Material File XYZ that the Stratavue program attempts to open is "
@@ -736,8 +765,8 @@ TEST_F(DesignWindowTest, TypedNameOutsideTheLibraryIsRefused)
     GridSheetView* view = window->F1Book1View;
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, LayerColumns::Material - 1));
-    typeKeys("N2");
-    pressEnter();
+    desktop::type("N2");
+    desktop::enter();
     EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
     EXPECT_EQ(window->Panel8->text(), "1");
 }
@@ -745,20 +774,18 @@ TEST_F(DesignWindowTest, TypedNameOutsideTheLibraryIsRefused)
 // Ten layers typed with the keyboard alone: material, Tab to the phase, the phase, Enter, and
 // Back-tab to the next row's material. Every typed value stays, and no editor is committed
 // after it was closed.
-TEST_F(DesignWindowTest, TenLayersTypedWithTheKeyboardKeepEveryValue)
+TEST_F(DesignWindowOnDesktop, TenLayersTypedWithTheKeyboardKeepEveryValue)
 {
-    if (!focusLayerGrid(*window, 1, LayerColumns::Material))
+    if (!focusLayerGrid(1, LayerColumns::Material))
         GTEST_SKIP() << "the platform gives the window no focus";
     QtMessageLog warnings;
     RecordingMessageResponder messages;
     for (int row = 1; row <= 10; ++row) {
-        typeKeys(row % 2 == 1 ? "N15" : "N20");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCoreApplication::processEvents();
-        typeKeys(QString::number(40 + 5 * row));
-        pressEnter();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCoreApplication::processEvents();
+        desktop::type(row % 2 == 1 ? "N15" : "N20");
+        desktop::tab();
+        desktop::type(QString::number(40 + 5 * row));
+        desktop::enter();
+        desktop::backtab();
     }
 
     EXPECT_TRUE(messages.texts().empty());

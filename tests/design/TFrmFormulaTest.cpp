@@ -35,24 +35,51 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 class FormulaWindowTest : public DesignWindowFixture
 {
 protected:
-    // Presses a formula button; `act` works the dialog while it is shown. The dialog is closed
-    // by its close box afterwards if `act` left it open.
-    void formula(int side, const std::function<void(TFrmFormula&)>& act)
+    // Presses a formula button; `acts` work the dialog each time it is shown, one after the other.
+    // The dialog is closed by its close box after an act that left it open, and at once when it is
+    // shown again after the last act. Returns how often the dialog was shown.
+    int formula(int side, std::vector<std::function<void(TFrmFormula&)>> acts)
     {
-        QTimer::singleShot(0, [act] {
-            TFrmFormula& d = TFrmFormula::instance();
-            act(d);
-            if (d.isVisible())
-                d.close();
-        });
+        DialogActs hook(std::move(acts));
+        TFrmFormula::instance().installEventFilter(&hook);
         side == 1 ? window->BitBtn3Click() : window->BitBtn4Click();
+        TFrmFormula::instance().removeEventFilter(&hook);
+        return hook.shown;
     }
+    int formula(int side, const std::function<void(TFrmFormula&)>& act)
+    {
+        return formula(side, std::vector<std::function<void(TFrmFormula&)>>{act});
+    }
+
+    // Runs the next act once the dialog is shown and its modal loop runs.
+    struct DialogActs : QObject
+    {
+        explicit DialogActs(std::vector<std::function<void(TFrmFormula&)>> a) : acts(std::move(a)) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show) {
+                ++shown;
+                QTimer::singleShot(0, this, [this] {
+                    TFrmFormula& d = TFrmFormula::instance();
+                    if (next < acts.size())
+                        acts[next++](d);
+                    if (d.isVisible())
+                        d.close();
+                });
+            }
+            return false;
+        }
+        std::vector<std::function<void(TFrmFormula&)>> acts;
+        std::size_t next = 0;
+        int shown = 0;
+    };
 
     // Assigns a symbol and a material to a pair, as a user picks them.
     static void pair(TFrmFormula& d, int k, const QString& symbol, const QString& material)
@@ -170,7 +197,9 @@ TEST_F(FormulaWindowTest, FullWaveUnitsIgnoreTheAngleAndPhysicalSwitchesToPhase)
     EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 90);
 }
 
-TEST_F(FormulaWindowTest, MaterialOutsideTheRangeChangesNothing)
+// A material that does not cover the range is refused: the design is unchanged, and the dialog
+// comes back with the typed formula and its assignments, where another material can be chosen.
+TEST_F(FormulaWindowTest, MaterialOutsideTheRangeChangesNothingAndKeepsTheFormula)
 {
     apply(1, "H");
     type(2, "5");
@@ -179,13 +208,6 @@ TEST_F(FormulaWindowTest, MaterialOutsideTheRangeChangesNothing)
         "Material  ' NARROW '  is not defined within the wavelength or frequency range "
         "specified in the Design Data. Try a different material or change the design "
         "parameters. Operation Canceled.";
-    {
-        RecordingMessageResponder messages;
-        apply(1, "L", "NARROW");
-        ASSERT_EQ(messages.texts().size(), 1u);
-        EXPECT_EQ(messages.texts()[0].toStdString(), refusal);
-        EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Warning);
-    }
     auto unchanged = [&] {
         EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N20");
         EXPECT_TRUE(window->F1Book1.isEmpty(2, LayerColumns::Layer));
@@ -194,12 +216,47 @@ TEST_F(FormulaWindowTest, MaterialOutsideTheRangeChangesNothing)
         EXPECT_DOUBLE_EQ(window->F1Book3.value(DesignRows::AOR), 5.0);
         EXPECT_EQ(window->ComboBox10->currentIndex(), kPhysicalUnit);
     };
+    {
+        RecordingMessageResponder messages;
+        QString shownAgain, materialAgain;
+        const int shown = formula(1, {[&](TFrmFormula& d) {
+                                          pair(d, 1, "L", "NARROW");
+                                          d.JvMemo1->setPlainText("L2L");
+                                          d.BitBtn1Click();
+                                      },
+                                      [&](TFrmFormula& d) {
+                                          shownAgain = d.JvMemo1->toPlainText();
+                                          materialAgain = d.materialList(1)->currentText();
+                                          unchanged();
+                                          d.close(); // the close box: nothing is applied
+                                      }});
+        EXPECT_EQ(shown, 2);
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_EQ(messages.texts()[0].toStdString(), refusal);
+        EXPECT_EQ(messages.messages()[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(shownAgain, "L2L");
+        EXPECT_EQ(materialAgain, "NARROW");
+    }
     unchanged();
     // The refused result is not applied when the next dialog is closed by its close box.
     RecordingMessageResponder messages;
     formula(1, [](TFrmFormula& d) { d.close(); });
     EXPECT_TRUE(messages.texts().empty());
     unchanged();
+
+    // Another material in the dialog that came back is applied.
+    formula(1, {[&](TFrmFormula& d) {
+                    pair(d, 1, "L", "NARROW");
+                    d.JvMemo1->setPlainText("L2L");
+                    d.BitBtn1Click();
+                },
+                [&](TFrmFormula& d) {
+                    pair(d, 1, "L", "N15");
+                    d.BitBtn1Click();
+                }});
+    EXPECT_EQ(row(DesignRows::Formula_FS), "L2L");
+    EXPECT_EQ(row(DesignRows::FormulaFsMaterial1), "N15");
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N15");
 }
 
 TEST_F(FormulaWindowTest, UnreadableMaterialStopsTheApply)

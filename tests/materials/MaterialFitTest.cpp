@@ -148,6 +148,13 @@ TEST(ModelSampling, AxisRules)
     ValueAxisRange k = valueAxisRange({0.0}, true);
     EXPECT_DOUBLE_EQ(k.minimum, -0.002);
     EXPECT_DOUBLE_EQ(k.maximum, 0.008);
+    // A model through constant points varies by rounding only: still the constant's range.
+    n = valueAxisRange({1.38, 1.38 + 2.2e-16, 1.38 - 4.4e-16, 1.38}, false);
+    EXPECT_TRUE(n.manual);
+    EXPECT_NEAR(n.minimum, 1.37, 1e-12);
+    EXPECT_NEAR(n.maximum, 1.39, 1e-12);
+    n = valueAxisRange({1.38, 1.38 + 1e-6}, false);
+    EXPECT_FALSE(n.manual);
     n = valueAxisRange({1.0, 3.0, 2.0}, false);
     EXPECT_FALSE(n.manual);
     EXPECT_DOUBLE_EQ(n.increment, 0.25);

@@ -7,8 +7,10 @@
 
 #include "MaterialTestSupport.h"
 #include "support/MenuItemsStandIn.h"
+#include "support/DesktopKeys.h"
 #include "support/QtMessageLog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -244,6 +246,42 @@ TEST_F(TFrmMASUTest, TooFewPointsKeepTheIndicatorsRed)
     EXPECT_FALSE(tabShown(TFrmMASU::NPage));
 }
 
+// The model buttons and "Regression" are off until [ n ] or [ k ] chooses the quantity; then the
+// model buttons take clicks. Fits through constant n and zero k are exact: R-squared 1 for both,
+// and the sampled n is the constant.
+TEST_F(TFrmMASUTest, ModelChoiceWaitsForAQuantityAndConstantFitsAreExact)
+{
+    ASSERT_TRUE(import("flat.txt", "400 1.38 0\n500 1.38 0\n600 1.38 0\n700 1.38 0\n800 1.38 0\n"));
+    MenuItemsStandIn menus;
+    form.applyMainMenuRules(menus.items);
+    EXPECT_FALSE(form.Button12->isEnabled());
+    for (QAbstractButton* model : form.RadioGroup2->buttons())
+        EXPECT_FALSE(model->isEnabled()) << model->text().toStdString();
+
+    form.Button9Click(); // [ n ]
+    form.applyMainMenuRules(menus.items);
+    EXPECT_TRUE(form.Button12->isEnabled());
+    for (QAbstractButton* model : form.RadioGroup2->buttons())
+        EXPECT_TRUE(model->isEnabled()) << model->text().toStdString();
+    QAbstractButton* polynomial = form.RadioGroup2->button(1);
+    polynomial->click();
+    EXPECT_TRUE(polynomial->isChecked());
+    form.RadioGroup2->button(0)->click();
+
+    for (const int quantity : {1, 2}) {
+        SCOPED_TRACE(quantity);
+        fit(quantity, 1, false, 2); // polynomial of degree 2
+        EXPECT_TRUE(messages.texts().empty());
+        EXPECT_EQ(form.Panel20->text(), "1.000000");
+    }
+    const std::vector<NKRow> plot = form.table().readPlot();
+    ASSERT_FALSE(plot.empty());
+    for (const NKRow& r : plot) {
+        EXPECT_NEAR(r.n, 1.38, 1e-9) << r.lambdaNm;
+        EXPECT_NEAR(r.k, 0.0, 1e-12) << r.lambdaNm;
+    }
+}
+
 TEST_F(TFrmMASUTest, PolynomialLeavingTheRangeUnderTestRangeDisablesSave)
 {
     ASSERT_TRUE(
@@ -277,39 +315,61 @@ TEST_F(TFrmMASUTest, TheRulesFollowTheRangeEditsAndTheTableSize)
     EXPECT_FALSE(form.Button12->isEnabled()); // no rows
     ASSERT_TRUE(import("three.txt", "400 1.5 0\n500 1.5 0\n600 1.5 0\n"));
     form.applyMainMenuRules(menus.items);
+    EXPECT_FALSE(form.Button12->isEnabled()); // no quantity chosen yet
+    form.Button9Click();
+    form.applyMainMenuRules(menus.items);
     EXPECT_TRUE(form.Button12->isEnabled());
     // A typed range marks the models for resampling; the rule then keeps Save off.
     form.JvEdit2->setValue(450);
     EXPECT_TRUE(form.state.MaSuReplotNeeded);
 }
 
+// The working table typed at a desktop keyboard (on the X server run, through the server).
+class MaterialManagerOnDesktop : public TFrmMASUTest
+{
+protected:
+    // Shows the window and clicks "+"; false when the platform gives the window no focus.
+    bool startNewRow()
+    {
+        if (!desktop::showActive(form))
+            return false;
+        QWidget* insert = form.DBNavigator1->widgetForAction(form.navigatorButtons[4]);
+        if (insert == nullptr)
+            return false;
+        QTest::mouseClick(insert, Qt::LeftButton, {}, insert->rect().center());
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // Types a value and leaves its cell with Tab or Enter.
+    static void type(const QString& text, bool enter)
+    {
+        desktop::type(text);
+        enter ? desktop::enter() : desktop::tab();
+    }
+    void dropOpenEditor()
+    {
+        desktop::escape();
+        form.hide();
+    }
+};
+
 // Ten rows typed into the working table: "+", then the wavelength, n and k, each followed by
 // Tab or Enter, which post the value and open the next cell. Every typed value stays.
-TEST_F(TFrmMASUTest, TenRowsTypedWithTabAndEnterKeepEveryValue)
+TEST_F(MaterialManagerOnDesktop, TenRowsTypedWithTabAndEnterKeepEveryValue)
 {
-    form.show();
-    QApplication::setActiveWindow(&form);
-    if (!QTest::qWaitForWindowActive(&form))
+    if (!desktop::showActive(form))
         GTEST_SKIP() << "the platform gives the window no focus";
     QtMessageLog warnings;
     QWidget* insert = form.DBNavigator1->widgetForAction(form.navigatorButtons[4]);
     ASSERT_NE(insert, nullptr);
-    const auto type = [](const QString& text, Qt::Key then) {
-        for (const QChar ch : text) {
-            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
-            QCoreApplication::processEvents();
-        }
-        QTest::keyClick(QApplication::focusWidget(), then);
-        QCoreApplication::processEvents();
-    };
     // Entered from the longest wavelength down, so that each new row sorts to the top.
     for (int i = 0; i < 10; ++i) {
-        QTest::mouseClick(insert, Qt::LeftButton);
+        QTest::mouseClick(insert, Qt::LeftButton, {}, insert->rect().center());
         QCoreApplication::processEvents();
-        const Qt::Key key = i % 2 == 0 ? Qt::Key_Tab : Qt::Key_Return;
-        type(QString::number(900 - 50 * i), key);
-        type(QString::number((140 + i) / 100.0, 'f', 2), key);
-        type(QString::number((i + 1) / 1000.0, 'f', 3), key);
+        const bool enter = i % 2 == 1;
+        type(QString::number(900 - 50 * i), enter);
+        type(QString::number((140 + i) / 100.0, 'f', 2), enter);
+        type(QString::number((i + 1) / 1000.0, 'f', 3), enter);
     }
 
     EXPECT_TRUE(messages.texts().empty());
@@ -325,11 +385,52 @@ TEST_F(TFrmMASUTest, TenRowsTypedWithTabAndEnterKeepEveryValue)
     EXPECT_TRUE(form.DBGrid1->isAncestorOf(QApplication::focusWidget()) ||
                 QApplication::focusWidget() == form.DBGrid1);
     // The editor left open on the next cell is dropped before the window goes.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    form.hide();
+    dropOpenEditor();
     // The platform may note other things; no editor is committed or closed out of turn.
     for (const QString& message : QtMessageLog::messages())
         EXPECT_FALSE(message.contains("editor")) << message.toStdString();
+}
+
+// After one "+", rows are typed one after the other: Tab or Enter past a new row's k starts the
+// next row, wherever the row sorted to, and no typed row overwrites another.
+TEST_F(MaterialManagerOnDesktop, RowsTypedAfterOnePlusFollowEachOther)
+{
+    if (!startNewRow())
+        GTEST_SKIP() << "the platform gives the window no focus";
+    const struct
+    {
+        const char* lambda;
+        const char* n;
+        const char* k;
+        bool enter;
+    } rows[] = {{"400", "1.38", "0", true},
+                {"450", "1.39", "0.001", false},
+                {"350", "1.37", "0", true},
+                {"500", "1.4", "0", true}};
+    for (const auto& row : rows) {
+        type(QString::fromLatin1(row.lambda), false);
+        type(QString::fromLatin1(row.n), false);
+        type(QString::fromLatin1(row.k), row.enter);
+    }
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(lambdas(), (std::vector<double>{350, 400, 450, 500}));
+    ASSERT_EQ(form.table().rowCount(), 4);
+    EXPECT_EQ(form.table().rows()[0].n, 1.37);
+    EXPECT_EQ(form.table().rows()[1].n, 1.38);
+    EXPECT_EQ(form.table().rows()[2].n, 1.39);
+    EXPECT_EQ(form.table().rows()[2].k, 0.001);
+    EXPECT_EQ(form.table().rows()[3].n, 1.4);
+    dropOpenEditor();
+
+    // Closing asks before the typed rows are dropped; No keeps the window and its rows.
+    messages.queueAnswer(MessageAnswer::No);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], "The n,k table holds changes that were not saved. Do you want to close "
+                                   "the window and discard them?");
+    EXPECT_EQ(form.table().rowCount(), 4);
+    messages.queueAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(form.FormCloseQuery());
 }
 
 TEST_F(TFrmMASUTest, InsertIsRefusedAtFiveHundredRows)

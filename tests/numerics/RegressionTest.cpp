@@ -107,6 +107,26 @@ TEST(Regression, StatisticsOfExactAndSaturatedFits)
     EXPECT_EQ(v2, (TMatrix{{0, 0}, {0, 0}}));
 }
 
+// Constant observations: a fit through them that is exact up to rounding explains them fully, one
+// that misses them explains nothing.
+TEST(Regression, ConstantObservationsFittedUpToRoundingAreExplained)
+{
+    struct Case
+    {
+        double fitted;
+        double rSquared;
+    };
+    const Case cases[] = {{1.38, 1.0}, {1.38 + 4e-16, 1.0}, {1.38 - 2e-15, 1.0}, {1.38 + 1e-6, 0.0}};
+    for (const Case& c : cases) {
+        NumericState st;
+        RegressionTest t;
+        TMatrix v = {{1, 0}, {0, 1}};
+        RegressionStatistics(st, 0, points({1.38, 1.38, 1.38, 1.38}), points({1.38, c.fitted, 1.38, 1.38}), {},
+                             4, 0, 1, v, t);
+        EXPECT_EQ(t.RSquared, c.rSquared) << c.fitted - 1.38;
+    }
+}
+
 TEST(Regression, StatisticsWithoutRegressionDegreesOfFreedom)
 {
     // A single parameter (the mean) and a fit that explains nothing: no F test, probability 1.

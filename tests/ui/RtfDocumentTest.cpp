@@ -1,7 +1,9 @@
 #include "common/Errors.h"
 #include "common/ReportTable.h"
 #include "common/TableDatabase.h"
+#include "ui/ChartPicture.h"
 #include "ui/DocumentFiles.h"
+#include "ui/RichTextActions.h"
 #include "ui/MessageHelper.h"
 #include "ui/RtfReader.h"
 #include "ui/RtfWriter.h"
@@ -18,6 +20,8 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QRegularExpression>
+#include <QTextEdit>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -752,3 +756,49 @@ TEST(RtfDocument, ListTableGivesTheListStyle)
     EXPECT_EQ(ps[1]->list, QTextListFormat::ListDisc);
     EXPECT_EQ(ps[2]->list, QTextListFormat::ListDisc);
 }
+
+namespace {
+
+// A page exported as HTML carries its pictures as PNG files beside it, and refers to them there.
+TEST(HtmlExport, PicturesAreWrittenBesideThePage)
+{
+    TempFolder folder("htmlpictures");
+    QTextEdit editor;
+    editor.setPlainText(QStringLiteral("Plot of Design1"));
+    QImage plot(40, 30, QImage::Format_RGB32);
+    plot.fill(Qt::blue);
+    appendPictureItem(editor, plot);
+    appendPictureItem(editor, plot); // the same picture twice: two items
+
+    // Export as..., HTML chosen in the save dialog.
+    const QString page = QString::fromStdString((folder.path() / "Plot1.htm").string());
+    RichTextActions::chooseSaveFile = [&](QWidget*, const QString&, const QString&, const QString&,
+                                          QString* selected) {
+        *selected = QStringLiteral("HTML Files (*.htm *.html)");
+        return page;
+    };
+    RecordingMessageResponder messages;
+    EXPECT_EQ(RichTextActions::instance().exportDocument(editor, QStringLiteral("Export"), QString(),
+                                                         QStringLiteral("Plot1")),
+              page);
+    RichTextActions::chooseSaveFile = nullptr;
+    EXPECT_TRUE(messages.texts().empty());
+
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(html.contains(QStringLiteral("picture:"))) << html.toStdString();
+    const QRegularExpression source(QStringLiteral("<img src=\"([^\"]+)\""));
+    int pictures = 0;
+    for (auto match = source.globalMatch(html); match.hasNext(); ++pictures) {
+        const QString src = match.next().captured(1);
+        EXPECT_TRUE(src.startsWith(QStringLiteral("Plot1_files/"))) << src.toStdString();
+        const QImage written(QString::fromStdString(folder.path().string()) + QLatin1Char('/') + src);
+        ASSERT_FALSE(written.isNull()) << src.toStdString();
+        EXPECT_EQ(written.size(), plot.size());
+        EXPECT_EQ(written.pixelColor(5, 5), QColor(Qt::blue));
+    }
+    EXPECT_EQ(pictures, 2);
+}
+
+} // namespace

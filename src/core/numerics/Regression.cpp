@@ -327,8 +327,11 @@ void RegressionStatistics(NumericState& st, int Mode, const TVector& Y, const TV
             ssr += w * (Ycalc[k] - mean) * (Ycalc[k] - mean);
             sse += w * (Y[k] - Ycalc[k]) * (Y[k] - Ycalc[k]);
         }
-        // Observed values that do not vary: the fit explains them fully only when it is exact.
-        Test.RSquared = sst > 0.0 ? ssr / sst : (sse == 0.0 ? 1.0 : 0.0);
+        // Observed values that do not vary: the fit explains them fully only when it is exact, to
+        // ten significant digits of the values (rounding leaves a residue of a few units in the
+        // last digit of a fit through constant values).
+        const double exactResidue = npts * std::pow(1e-10 * std::abs(mean), 2);
+        Test.RSquared = sst > 0.0 ? ssr / sst : (sse <= exactResidue ? 1.0 : 0.0);
         Test.AdjustedRSquared = 1.0 - (1.0 - Test.RSquared) * (npts - 1) / (npts - nvar);
         Test.ResidualVariance = sse / (npts - nvar);
         if (Test.ResidualVariance > 0.0) {
