@@ -1,8 +1,8 @@
 // Thin-film engine speed: time per layer x wavelength (the "per_layer_pt" counter), and each case's
 // time as a ratio to the yardstick of its stack timed in the same run (printed after the table by
-// YardstickRatioReporter). The yardstick (YardstickKernel.h) is a plain scalar characteristic-matrix
-// kernel written the ordinary way: admittances once per material and point, cos and sin of the
-// phase from one real sincos and one exponential, std::complex arithmetic, -O3 for this machine.
+// YardstickRatioReporter). The yardstick (YardstickKernel.h) is the plain kernel written the
+// ordinary way: admittances once per material and point, [B; C] carried up from the substrate, one
+// complex exponential per layer and point, std::complex arithmetic, -O3 for this machine.
 //   (a) 21-layer quarter-wave stack 2.35 / 1.46 on 1.52, centre 550 nm, normal incidence, 1001
 //       points 400..800 nm, reflectance.
 //   (b) 60 layers of 2.1, 1.46 and 1.9 - 0.05i, 45 degrees, S and P, R and T, 1001 points:
@@ -12,7 +12,8 @@
 //       through computeVariationSpectrum, media and layers loaded as a plot loads them, against
 //       the many-point kernel alone on the same stack and quantity (_Kernel).
 //   (c) monitor chip: one step of the growing layer (the whole signal call) on a chip of 10 and of
-//       200 layers, and the full product of 40 layers against its one-layer update.
+//       200 layers, and the full product of 40 layers against its one-layer update; the yardstick
+//       is the plain kernel on the 40-layer chip at its one point.
 // Per stack: the many-point kernel (no suffix), the single-point kernel at every point (_Matrix) and
 // the yardstick (_Yardstick). "vs_yardstick" is the largest difference of the engine's R and T from
 // the yardstick's over the points and polarizations.
@@ -328,6 +329,18 @@ void BM_C_MonitorUpdate40(benchmark::State& state)
     }
 }
 
+// The yardstick on the same 40-layer chip at its one point.
+void BM_C_Monitor_Yardstick(benchmark::State& state)
+{
+    ChipBench chip;
+    YardstickKernel kernel;
+    YardstickResult out(1);
+    for (auto _ : state) {
+        kernel.run(*chip.st, 1, 1, out);
+        benchmark::DoNotOptimize(out.rs[1]);
+    }
+}
+
 // A chip of the given number of layers with its last layer growing, past the layer's first point:
 // each step is the signal call a monitor makes per sample.
 struct GrowingChip
@@ -399,6 +412,7 @@ BENCHMARK(BM_C_MonitorFullProduct40);
 BENCHMARK(BM_C_MonitorUpdate40);
 BENCHMARK(BM_C_MonitorStep10);
 BENCHMARK(BM_C_MonitorStep200);
+BENCHMARK(BM_C_Monitor_Yardstick);
 
 int main(int argc, char** argv)
 {

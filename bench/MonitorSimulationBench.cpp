@@ -1,5 +1,5 @@
-// Optical-monitor simulation speed, each case also as a ratio to a plain yardstick timed in the same
-// run: one std::complex characteristic-matrix reflectance of a 40-layer stack at one wavelength
+// Optical-monitor simulation speed, each case also as a ratio to the yardstick timed in the same
+// run (YardstickKernel.h, the plain kernel): the reflectance of a 40-layer stack at one wavelength
 // (printed after the table).
 //   Plot100: Plot over 100 layers on three chips (34, 33, 33 layers of 2.1 / 1.46, thicknesses 50 to
 //     900 nm, so 51 to 161 samples each; rate 2.5 A/s, so three TSC points per layer; the third
@@ -9,11 +9,11 @@
 #include "plant/model/MonitorSimulation.h"
 #include "plant/model/RunSheetRules.h"
 #include "vurazo/EngineTestSupport.h"
+#include "YardstickKernel.h"
 #include "YardstickRatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <complex>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -63,28 +63,39 @@ struct Sheet
     }
 };
 
-double plainReflectance(int layers)
+// The yardstick's stack: 40 layers of 2.1 / 1.46 near quarter waves at 600 nm on 1.52, one point.
+std::unique_ptr<EngineState> yardstickStack()
 {
-    using C = std::complex<double>;
-    const double lambda = 600.0;
-    C m11 = 1.0, m12 = 0.0, m21 = 0.0, m22 = 1.0;
+    const int layers = 40;
+    auto st = std::make_unique<EngineState>();
+    st->CalcSide = 1;
+    st->SideCount = 1;
+    st->LayerCount[1] = layers;
+    st->NTable.assign(layers + 2, 2);
+    st->KTable.assign(layers + 2, 2);
+    st->GridWavelengthUm[1] = 0.6;
+    st->EntryMediumN[1] = 1.0;
+    st->EntryAdmittanceS[1] = 1.0;
+    st->EntryAdmittanceP[1] = 1.0;
     for (int i = 1; i <= layers; ++i) {
         const double n = i % 2 ? 2.1 : 1.46;
-        const double delta = 2 * std::numbers::pi * n * (lambda / (4 * n)) * (1.0 + 0.003 * i) / lambda;
-        const C c = std::cos(delta), s = C(0, std::sin(delta));
-        const C a11 = m11 * c + m12 * s * n, a12 = m11 * s / n + m12 * c;
-        const C a21 = m21 * c + m22 * s * n, a22 = m21 * s / n + m22 * c;
-        m11 = a11, m12 = a12, m21 = a21, m22 = a22;
+        st->LayerMaterial[1][i] = i % 2 ? "H" : "L";
+        st->LayerPhysicalThickness[1][i] = 600.0 / (4 * n) * (1.0 + 0.003 * i);
+        st->NTable[i][1] = n;
     }
-    const C b = m11 + m12 * 1.52, c = m21 + m22 * 1.52;
-    const C r = (b - c) / (b + c);
-    return std::norm(r);
+    st->NTable[layers + 1][1] = 1.52;
+    return st;
 }
 
 void BM_Yardstick(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(plainReflectance(40));
+    const auto st = yardstickStack();
+    YardstickKernel kernel;
+    YardstickResult out(1);
+    for (auto _ : state) {
+        kernel.run(*st, 1, 1, out);
+        benchmark::DoNotOptimize(out.rs[1]);
+    }
 }
 
 void BM_Plot100(benchmark::State& state)

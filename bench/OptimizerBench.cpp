@@ -1,14 +1,14 @@
 // Thickness optimization speed: one merit-function evaluation (the weighted objective over every
 // target, as each minimizer step calls it) and one redraw of the optimizer's spectrum. Each case
-// runs next to a yardstick over the same work (_Yardstick): a plain scalar characteristic-matrix
-// loop written the ordinary way (admittances once per material, one sincos and one exponential per
-// layer, std::complex arithmetic, -O3 for this machine). The ratios are printed after the table,
+// runs next to the yardstick over the same work (_Yardstick, YardstickKernel.h: the plain kernel
+// carrying [B; C] up from the substrate in std::complex). The ratios are printed after the table,
 // and "vs_plain" is the largest difference of the model's values from the yardstick's.
 //   (a) 40 layers 2.35 / 1.46 (all different thicknesses) on 1.52, all variable, 200 R targets
 //       400..800 nm, normal incidence.
 //   (b) as (a) at 45 degrees, mean of s and p, the high index absorbing (k = 0.01).
 //   (c) as (a) with layers 1..20 fixed: their matrices come from the cache.
-//   (d) the spectrum of design (a), 1001 points 400..800 nm.
+//   (d) the spectrum of design (a), 1001 points 400..800 nm; _Kernel is the many-point kernel alone
+//       on the same points.
 //   (e) as (b) with 60 layers; _Kernel is the many-point kernel alone on the same 60 layers and
 //       200 target wavelengths (S and P), so the merit's overhead over the kernel reads as the
 //       ratio of the two ratios.
@@ -19,6 +19,7 @@
 
 #include "vurazo/EngineTestSupport.h"
 #include "AlternatingStack.h"
+#include "YardstickKernel.h"
 #include "YardstickRatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -91,71 +92,37 @@ struct Setup
     }
 };
 
-using C = std::complex<double>;
-
-// The yardstick written the ordinary way: R of design at one wavelength and angle for s and p
-// (mean when tilted), each material's admittances and their reciprocals once, cos and sin of each
-// layer's phase from one real sincos and one exponential, no division in the layer loop.
-double plainR(const DesignState& d, double kHigh, double lambdaUm, double aoiRad)
+// The yardstick (YardstickKernel.h) over the case's design at the target wavelengths: R of S and P.
+struct PlainMerit
 {
-    const double a = std::sin(aoiRad);
-    const double scale = std::numbers::pi / (lambdaUm * 500.0);
-    auto admittance = [a](C index) {
-        const C eta = std::sqrt(index * index - a * a);
-        return C(std::fabs(eta.real()), eta.imag());
-    };
-    auto inverse = [](C z) { return std::conj(z) * (1.0 / std::norm(z)); };
-    const C index[2] = {C(1.46, 0.0), C(2.35, -kHigh)}; // L, H
-    C eta[2], y[2][2], invY[2][2];
-    for (int u = 0; u < 2; ++u) {
-        eta[u] = admittance(index[u]);
-        y[0][u] = eta[u];
-        invY[0][u] = inverse(eta[u]);
-        y[1][u] = index[u] * index[u] * invY[0][u];
-        invY[1][u] = inverse(y[1][u]);
-    }
-    double result[2];
-    for (int pol = 0; pol < (aoiRad != 0.0 ? 2 : 1); ++pol) {
-        C p11 = 1, p12 = 0, p21 = 0, p22 = 1;
-        for (int l = 1; l <= d.LayerCount[1]; ++l) {
-            const int u = l % 2;
-            const C delta = eta[u] * (d.LayerPhysicalThickness[1][l] * scale);
-            const double sx = std::sin(delta.real()), cx = std::cos(delta.real());
-            const double e = std::exp(delta.imag()), ie = 1.0 / e;
-            const double ch = 0.5 * (e + ie), sh = 0.5 * (e - ie);
-            const C c(cx * ch, -sx * sh), is(-cx * sh, sx * ch); // cos delta, i sin delta
-            const C m12 = is * invY[pol][u], m21 = is * y[pol][u];
-            const C n11 = p11 * c + p12 * m21, n12 = p11 * m12 + p12 * c;
-            const C n21 = p21 * c + p22 * m21, n22 = p21 * m12 + p22 * c;
-            p11 = n11, p12 = n12, p21 = n21, p22 = n22;
+    std::unique_ptr<EngineState> st;
+    YardstickKernel kernel;
+    YardstickResult out{kTargets};
+
+    explicit PlainMerit(const Case& c) : st(alternatingStackState(c.layers, c.aoiDeg, c.kHigh, kTargets)) {}
+    // R at target e of the last run (the mean of S and P when tilted).
+    double r(int e) const { return st->CalcAngle != 0.0 ? (out.rs[e] + out.rp[e]) / 2.0 : out.rs[e]; }
+    double merit(const Setup& s)
+    {
+        kernel.run(*st, 1, kTargets, out);
+        double sum = 0.0;
+        for (int e = 1; e <= kTargets; ++e) {
+            const double d = s.Y[e] - r(e);
+            sum += s.session.weights[e] * d * d;
         }
-        const C etaX0 = admittance(C(1.52));
-        const C etaX = pol == 0 ? etaX0 : C(1.52 * 1.52) * inverse(etaX0);
-        const double y0 = pol == 0 ? std::cos(aoiRad) : 1.0 / std::cos(aoiRad);
-        const C b = p11 + p12 * etaX, cc = p21 + p22 * etaX;
-        result[pol] = std::norm(y0 * b - cc) / std::norm(y0 * b + cc);
+        return sum;
     }
-    return aoiRad != 0.0 ? (result[0] + result[1]) / 2.0 : result[0];
-}
-
-double plainMerit(const Setup& s)
-{
-    double sum = 0.0;
-    for (int e = 1; e <= kTargets; ++e) {
-        const double r = s.Y[e] - plainR(*s.design, s.c.kHigh, s.X[e], s.design->DesignAOIRad);
-        sum += s.session.weights[e] * r * r;
-    }
-    return sum;
-}
+};
 
 double largestModelDifference(Setup& s)
 {
+    PlainMerit plain(s.c);
+    plain.merit(s);
     double worst = 0.0;
     for (int e = 1; e <= kTargets; ++e) {
         s.copy.RegressionPointIndex = e;
         const double model = ThinFilmTargetValue(s.session, s.B, s.X[e]);
-        worst =
-            std::max(worst, std::fabs(model - plainR(*s.design, s.c.kHigh, s.X[e], s.design->DesignAOIRad)));
+        worst = std::max(worst, std::fabs(model - plain.r(e)));
     }
     return worst;
 }
@@ -178,12 +145,13 @@ void runMerit(benchmark::State& state, const Case& c)
 void runMeritPlain(benchmark::State& state, const Case& c)
 {
     Setup s(c);
+    PlainMerit plain(c);
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
         for (int i = 1; i <= c.layers; ++i)
-            s.design->LayerPhysicalThickness[1][i] = alternatingStackThickness(i) + (flip ? 0.001 : 0.0);
-        benchmark::DoNotOptimize(plainMerit(s));
+            plain.st->LayerPhysicalThickness[1][i] = alternatingStackThickness(i) + (flip ? 0.001 : 0.0);
+        benchmark::DoNotOptimize(plain.merit(s));
     }
 }
 
@@ -241,10 +209,12 @@ void BM_D_Spectrum1001(benchmark::State& state)
 {
     Setup s({});
     optimizationSpectrum(s.session);
+    auto st = alternatingStackState(kLayers, 0.0, 0.0, kPlotPoints);
+    YardstickResult plain(kPlotPoints);
+    YardstickKernel().run(*st, 1, kPlotPoints, plain);
     double worst = 0.0;
     for (int m = 1; m <= kPlotPoints; ++m)
-        worst = std::max(worst, std::fabs(s.session.spectralResults[kPolS][kQtyR][m] -
-                                          plainR(*s.design, 0.0, s.session.plot.lambdaUm[m], 0.0)));
+        worst = std::max(worst, std::fabs(s.session.spectralResults[kPolS][kQtyR][m] - plain.rs[m]));
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
@@ -256,19 +226,33 @@ void BM_D_Spectrum1001(benchmark::State& state)
     state.counters["vs_plain"] = worst;
 }
 
-void BM_D_Spectrum1001_Yardstick(benchmark::State& state)
+void runSpectrumKernel(benchmark::State& state, bool plain)
 {
-    Setup s({});
+    auto st = alternatingStackState(kLayers, 0.0, 0.0, kPlotPoints);
+    YardstickKernel kernel;
+    YardstickResult out(kPlotPoints);
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
         for (int i = 1; i <= kLayers; ++i)
-            s.design->LayerPhysicalThickness[1][i] = alternatingStackThickness(i) + (flip ? 0.001 : 0.0);
-        double sum = 0.0;
-        for (int m = 1; m <= kPlotPoints; ++m)
-            sum += plainR(*s.design, 0.0, s.session.plot.lambdaUm[m], 0.0);
-        benchmark::DoNotOptimize(sum);
+            st->LayerPhysicalThickness[1][i] = alternatingStackThickness(i) + (flip ? 0.001 : 0.0);
+        if (plain) {
+            kernel.run(*st, 1, kPlotPoints, out);
+            benchmark::DoNotOptimize(out.rs[kPlotPoints]);
+        } else {
+            MatrixPoints(*st, 1, kPlotPoints);
+            benchmark::DoNotOptimize(st->SpectralResults[kPolS][kQtyR][1][kPlotPoints]);
+        }
     }
+}
+void BM_D_Spectrum1001_Yardstick(benchmark::State& state)
+{
+    runSpectrumKernel(state, true);
+}
+// The many-point kernel alone on the same design and points.
+void BM_D_Spectrum1001_Kernel(benchmark::State& state)
+{
+    runSpectrumKernel(state, false);
 }
 
 } // namespace
@@ -280,6 +264,7 @@ BENCHMARK(BM_B_Oblique45Absorbing_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_C_Normal40Fixed20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_C_Normal40Fixed20_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_D_Spectrum1001)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_D_Spectrum1001_Kernel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_D_Spectrum1001_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_E_Oblique60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_E_Oblique60_Kernel)->Unit(benchmark::kMicrosecond);

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-// The yardstick the engine benchmarks are measured against: a plain scalar characteristic-matrix
-// kernel as one would write it without tricks. Per point: the tilted admittances of each material
-// (layers of one name share them) and their reciprocals once; per layer: cos and sin of the complex
-// phase from one real sincos of Re delta and one exponential of Im delta (cosh, sinh); the 2x2
-// products in std::complex<double>, no library division in the layer loop. Built -O3 for the
-// machine it runs on. Results are R and T of S and P per point of side 1.
+// The yardstick every engine, optimizer and monitor benchmark is measured against: the plain
+// characteristic-matrix kernel as one writes it without tricks. Per point: the tilted admittances
+// of each material (layers of one name share them) and their reciprocals once; then the field
+// vector [B; C] carried up from the substrate, [1; etaX], through the layers to the entry face,
+// each layer's cos and i sin of its phase from one complex exponential, shared by S and P;
+// std::complex<double> throughout. Built -O3 for the machine it runs on, not vectorized by hand.
+// Results are R and T of S and P per point of side 1.
 struct YardstickResult
 {
     std::vector<double> rs, ts, rp, tp;
@@ -43,39 +44,34 @@ public:
             for (std::size_t u = 0; u < nm; ++u) {
                 const C index(st.NTable[m_rows[u]][m], -st.KTable[m_rows[u]][m]);
                 m_etaS[u] = admittance(index, a);
-                m_invS[u] = inverse(m_etaS[u]);
+                m_invS[u] = 1.0 / m_etaS[u];
                 if (doP) {
                     m_etaP[u] = index * index * m_invS[u];
-                    m_invP[u] = inverse(m_etaP[u]);
-                }
-            }
-            C s11 = 1.0, s12 = 0.0, s21 = 0.0, s22 = 1.0;
-            C p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0;
-            for (int l = 1; l <= count; ++l) {
-                const int u = m_material[l];
-                const C delta = m_etaS[u] * (st.LayerPhysicalThickness[1][l] * scale);
-                const double sx = std::sin(delta.real()), cx = std::cos(delta.real());
-                const double e = std::exp(delta.imag()), ie = 1.0 / e;
-                const double ch = 0.5 * (e + ie), sh = 0.5 * (e - ie);
-                const C c(cx * ch, -sx * sh);
-                const C is(-cx * sh, sx * ch); // i sin delta
-                C m12 = is * m_invS[u], m21 = is * m_etaS[u];
-                C n11 = s11 * c + s12 * m21, n12 = s11 * m12 + s12 * c;
-                C n21 = s21 * c + s22 * m21, n22 = s21 * m12 + s22 * c;
-                s11 = n11, s12 = n12, s21 = n21, s22 = n22;
-                if (doP) {
-                    m12 = is * m_invP[u], m21 = is * m_etaP[u];
-                    n11 = p11 * c + p12 * m21, n12 = p11 * m12 + p12 * c;
-                    n21 = p21 * c + p22 * m21, n22 = p21 * m12 + p22 * c;
-                    p11 = n11, p12 = n12, p21 = n21, p22 = n22;
+                    m_invP[u] = 1.0 / m_etaP[u];
                 }
             }
             const C exitIndex(st.NTable[count + 1][m], -st.KTable[count + 1][m]);
             const C etaX = admittance(exitIndex, a);
-            finish(s11, s12, s21, s22, etaX, st.EntryAdmittanceS[m], out.rs[m], out.ts[m]);
+            const C etaXP = exitIndex * exitIndex / etaX;
+            C bs = 1.0, cs = etaX, bp = 1.0, cp = etaXP;
+            for (int l = count; l >= 1; --l) {
+                const int u = m_material[l];
+                const C delta = m_etaS[u] * (st.LayerPhysicalThickness[1][l] * scale);
+                const C e = std::exp(C(-delta.imag(), delta.real())); // exp(i delta)
+                const C ie = std::conj(e) / std::norm(e);              // exp(-i delta)
+                const C c = 0.5 * (e + ie), is = 0.5 * (e - ie);      // cos delta, i sin delta
+                C b = c * bs + is * m_invS[u] * cs;
+                cs = is * m_etaS[u] * bs + c * cs;
+                bs = b;
+                if (doP) {
+                    b = c * bp + is * m_invP[u] * cp;
+                    cp = is * m_etaP[u] * bp + c * cp;
+                    bp = b;
+                }
+            }
+            finish(bs, cs, etaX, st.EntryAdmittanceS[m], out.rs[m], out.ts[m]);
             if (doP)
-                finish(p11, p12, p21, p22, exitIndex * exitIndex * inverse(etaX), st.EntryAdmittanceP[m],
-                       out.rp[m], out.tp[m]);
+                finish(bp, cp, etaXP, st.EntryAdmittanceP[m], out.rp[m], out.tp[m]);
         }
     }
 
@@ -85,18 +81,11 @@ private:
         const C eta = std::sqrt(index * index - a * a);
         return {std::fabs(eta.real()), eta.imag()};
     }
-    static C inverse(C z)
+    static void finish(C b, C c, C etaX, double y0, double& r, double& t)
     {
-        const double d = 1.0 / std::norm(z);
-        return {z.real() * d, -z.imag() * d};
-    }
-    static void finish(C q11, C q12, C q21, C q22, C x, double y0, double& r, double& t)
-    {
-        const C b = q11 + q12 * x, c = q21 + q22 * x;
-        const C den = y0 * b + c;
-        const double invNorm = 1.0 / std::norm(den);
-        r = std::norm(y0 * b - c) * invNorm;
-        t = 4.0 * y0 * x.real() * invNorm;
+        const double den = std::norm(y0 * b + c);
+        r = std::norm(y0 * b - c) / den;
+        t = 4.0 * y0 * etaX.real() / den;
     }
     void groupMaterials(const EngineState& st, int count)
     {
