@@ -66,9 +66,22 @@ public:
     // Reads one item from the server and waits for the answer; empty while the group is not
     // connected, for an index outside the group or when the server does not answer in time.
     virtual std::optional<ItemReading> readItem(int index) = 0;
+    // Asks the server for one item without waiting: the answer comes through onReadReply (at once,
+    // for a server in this process). False, and no answer, while the group is not connected or for
+    // an index outside the group; a server that does not answer gives no answer at all.
+    virtual bool requestRead(int index)
+    {
+        if (!isConnected() || index < 0 || index >= itemCount())
+            return false;
+        if (const std::optional<ItemReading> reading = readItem(index); reading && onReadReply)
+            onReadReply(index, *reading);
+        return true;
+    }
 
     // Called for each item of a data change while the group is active; may be empty.
     DataChangeHandler onDataChange;
+    // Called with the answer to each requestRead; may be empty.
+    std::function<void(int index, const ItemReading& reading)> onReadReply;
 };
 
 class OpcClient

@@ -41,6 +41,21 @@ public:
         return ItemReading{m_client.value(number(), index), ItemQuality::Good, ItemClock::now()};
     }
 
+    bool requestRead(int index) override
+    {
+        if (!m_connected || index < 0 || index >= itemCount())
+            return false;
+        m_client.m_pendingReads.emplace_back(number(), index);
+        if (m_client.m_answersReads)
+            m_client.answerPendingReads();
+        return true;
+    }
+    void deliverRead(int index, const std::string& value)
+    {
+        if (m_connected && onReadReply)
+            onReadReply(index, ItemReading{value, ItemQuality::Good, ItemClock::now()});
+    }
+
     void deliver(int index, const std::string& value, ItemQuality quality)
     {
         if (m_connected && m_active && onDataChange)
@@ -125,4 +140,13 @@ void RecordingOpcClient::requestShutdown(const std::string& reason)
 void RecordingOpcClient::dropConnection()
 {
     disconnectFromServer();
+}
+
+void RecordingOpcClient::answerPendingReads()
+{
+    // An answer may ask for the next read: take the list first.
+    std::vector<std::pair<int, int>> pending;
+    pending.swap(m_pendingReads);
+    for (const auto& [group, index] : pending)
+        m_groups.at(static_cast<std::size_t>(group))->deliverRead(index, value(group, index));
 }

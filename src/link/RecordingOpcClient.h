@@ -47,6 +47,11 @@ public:
     // active) and keeps the value.
     void deliverDataChange(int group, int index, const std::string& value,
                            ItemQuality quality = ItemQuality::Good);
+    // Reads asked without waiting are answered at once with the item's value, unless answering is
+    // switched off (a silent server); those asked meanwhile wait for answerPendingReads().
+    void setAnswersReads(bool answers) { m_answersReads = answers; }
+    std::size_t pendingReads() const { return m_pendingReads.size(); }
+    void answerPendingReads();
     // A shutdown request of the server, and the server going away.
     void requestShutdown(const std::string& reason);
     void dropConnection();
@@ -62,4 +67,6 @@ private:
     std::vector<std::unique_ptr<Group>> m_groups;
     std::vector<Write> m_writes;
     std::map<std::pair<int, int>, std::string> m_values;
+    std::vector<std::pair<int, int>> m_pendingReads; // group, index
+    bool m_answersReads = true;
 };

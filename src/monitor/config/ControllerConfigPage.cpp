@@ -65,27 +65,37 @@ ControllerConfigPage::ControllerConfigPage(QWidget* parent) : QWidget(parent)
     PageControl8->setObjectName(QStringLiteral("PageControl8"));
     const auto page = [this](const QString& tab, QPushButton*& header, const QString& headerName,
                              const QString& caption, QTableWidget*& list, const QString& listName, int rows,
-                             QPushButton*& read, const QString& readName) {
+                             QPushButton*& read, const QString& suffix, QLabel*& progress, QPushButton*& cancel) {
         auto* sheet = new QWidget(PageControl8);
         auto* v = new QVBoxLayout(sheet);
         header = headerPanel(sheet, headerName, caption);
         v->addWidget(header);
         list = configList(sheet, listName, rows);
         v->addWidget(list, 1);
+        auto* buttons = new QHBoxLayout;
+        progress = new QLabel(sheet);
+        progress->setObjectName(QStringLiteral("ReadProgress") + suffix);
+        cancel = new QPushButton(QStringLiteral("Cancel"), sheet);
+        cancel->setObjectName(QStringLiteral("CancelRead") + suffix);
+        cancel->hide();
         read = new QPushButton(QStringLiteral("Read"), sheet);
-        read->setObjectName(readName);
+        read->setObjectName(QStringLiteral("Read") + suffix);
         read->hide();
-        v->addWidget(read, 0, Qt::AlignRight);
+        buttons->addWidget(progress, 1);
+        buttons->addWidget(cancel);
+        buttons->addWidget(read);
+        v->addLayout(buttons);
         PageControl8->addTab(sheet, tab);
         connect(header, &QPushButton::clicked, this, &ControllerConfigPage::HeaderClick);
     };
     page(QStringLiteral("  I/O"), JvGradientHeaderPanel14, QStringLiteral("JvGradientHeaderPanel14"),
          QStringLiteral("VCX-20  I/O  Assignment"), ItemList1, QStringLiteral("ItemList1"),
-         int(SourceSensorConfiguration::kIOItemCount), Read_IO, QStringLiteral("Read_IO"));
+         int(SourceSensorConfiguration::kIOItemCount), Read_IO, QStringLiteral("_IO"), ReadProgress_IO,
+         CancelRead_IO);
     page(QStringLiteral("Sources/Sensors/OM"), JvGradientHeaderPanel15,
          QStringLiteral("JvGradientHeaderPanel15"), QStringLiteral("VCX-20  Source/Sensor/OM Configuration"),
          ItemList2, QStringLiteral("ItemList2"), int(SourceSensorConfiguration::kConfigItemCount), Read_SS,
-         QStringLiteral("Read_SS"));
+         QStringLiteral("_SS"), ReadProgress_SS, CancelRead_SS);
     layout->addWidget(PageControl8, 1);
     connect(PageControl8, &QTabWidget::currentChanged, this, &ControllerConfigPage::PageControl8Change);
 
@@ -124,6 +134,9 @@ void ControllerConfigPage::attach(SourceSensorConfiguration& configuration,
     connect(Write_SS, &QPushButton::clicked, this, [this] { m_transfer->Write_SSClick(); });
     connect(Read_IO, &QPushButton::clicked, this, [this] { m_transfer->Read_IOClick(); });
     connect(Read_SS, &QPushButton::clicked, this, [this] { m_transfer->Read_SSClick(); });
+    for (QPushButton* cancel : {CancelRead_IO, CancelRead_SS})
+        connect(cancel, &QPushButton::clicked, this, [this] { m_transfer->CancelReadBack(); });
+    m_transfer->onReadBackProgress = [this] { showReadBackProgress(); };
     showRows(1, -1);
     showRows(2, -1);
 }
@@ -160,4 +173,36 @@ void ControllerConfigPage::HeaderClick()
     access.DMServiceAccess = false;
     Read_IO->setVisible(show);
     Read_SS->setVisible(show);
+}
+
+void ControllerConfigPage::showReadBackProgress()
+{
+    if (m_transfer == nullptr)
+        return;
+    using End = ControllerConfigTransfer::ReadBackEnd;
+    const ControllerConfigTransfer::ReadBackProgress& p = m_transfer->readBackProgress();
+    const QString counts = QStringLiteral("%1 of %2 items read").arg(p.answered).arg(p.rows);
+    QString text;
+    switch (p.end) {
+    case End::Running:
+        text = QStringLiteral("Reading: ") + counts;
+        break;
+    case End::Complete:
+        text = counts;
+        break;
+    case End::TimedOut:
+        text = QStringLiteral("No answer in time: ") + counts;
+        break;
+    case End::Cancelled:
+        text = QStringLiteral("Cancelled: ") + counts;
+        break;
+    }
+    if (p.notAsked > 0)
+        text += QStringLiteral(" (%1 not asked: not connected)").arg(p.notAsked);
+    ReadProgress_IO->setText(p.list == 1 ? text : QString());
+    ReadProgress_SS->setText(p.list == 2 ? text : QString());
+    CancelRead_IO->setVisible(p.running() && p.list == 1);
+    CancelRead_SS->setVisible(p.running() && p.list == 2);
+    Read_IO->setEnabled(!p.running());
+    Read_SS->setEnabled(!p.running());
 }

@@ -32,6 +32,9 @@ public:
     // A click on either list's header: with service access the flag is used up and both Read
     // buttons appear; otherwise both are hidden.
     void HeaderClick();
+    // The read-back's progress beside the Read button of the list it reads, with its Cancel
+    // button while it runs; both Read buttons wait for its end.
+    void showReadBackProgress();
 
     QTabWidget* PageControl8;
     QTableWidget* ItemList1;
@@ -40,6 +43,10 @@ public:
     QPushButton* JvGradientHeaderPanel15;
     QPushButton* Read_IO;
     QPushButton* Read_SS;
+    QLabel* ReadProgress_IO;
+    QLabel* ReadProgress_SS;
+    QPushButton* CancelRead_IO;
+    QPushButton* CancelRead_SS;
     QPushButton* Write_IO;
     QPushButton* Write_SS;
     LedIndicator* JvLED5; // the controller holds the file's I/O assignment

@@ -30,10 +30,9 @@ constexpr std::int32_t kConfigSlow = 173;
 constexpr std::int32_t kConfigFile = 174;
 constexpr std::int32_t kConfigEnd = 179;
 
-// Read-back steps: group 1 items 0-64 at steps 0-64, group 2 items 0-49 at steps 66-115.
-constexpr std::int32_t kReadIOEnd = 65;
-constexpr std::int32_t kReadConfigFirst = 66;
-constexpr std::int32_t kReadConfigEnd = 116;
+// The read-back's rows: group 1 items 0-64, group 2 items 0-49.
+constexpr int kReadIORows = 65;
+constexpr int kReadConfigRows = 50;
 
 const char* uploadName(int group)
 {
@@ -50,6 +49,13 @@ ControllerConfigTransfer::ControllerConfigTransfer(MonitorState& state, TimerSch
     m_scheduler.addJob(kUploadJob, 25ms, [this] { ASWIVTimer(); });
     m_scheduler.addJob(kReadBackJob, 25ms, [this] { SRIVTimer(); });
     m_scheduler.addJob(kReloadJob, 10ms, [this] { TIL1IL2Timer(); });
+    m_clients.onDeviceRead(
+        [this](int group, int index, const ItemReading& reading) { readBackReply(group, index, reading); });
+}
+
+ControllerConfigTransfer::~ControllerConfigTransfer()
+{
+    m_clients.onDeviceRead(nullptr);
 }
 
 void ControllerConfigTransfer::tell(const std::string& text)
@@ -175,39 +181,84 @@ void ControllerConfigTransfer::ASWIVTimer()
 
 void ControllerConfigTransfer::Read_IOClick()
 {
-    m_readBackStep = -1;
-    m_scheduler.start(kReadBackJob, 25ms);
+    startReadBack(1, kReadIORows);
 }
 
 void ControllerConfigTransfer::Read_SSClick()
 {
-    m_readBackStep = kReadIOEnd;
-    m_scheduler.start(kReadBackJob, 25ms);
+    startReadBack(2, kReadConfigRows);
 }
 
-void ControllerConfigTransfer::readRow(int group, int row)
+void ControllerConfigTransfer::CancelReadBack()
 {
-    if (!m_clients.isGroupConnected(group))
-        return;
-    const std::optional<ItemReading> reading = m_clients.readDeviceItem(group, row);
-    if (!reading)
-        return;
-    std::vector<ConfigListRow>& list = group == 1 ? m_config.ioList : m_config.configList;
-    ConfigListRow& r = list[std::size_t(row)];
-    r.controllerValue = reading->value;
-    r.timestamp = timeOfDayText(m_clock.dateTime());
-    rowChanged(group, row);
+    if (m_readBack.running())
+        endReadBack(ReadBackEnd::Cancelled);
 }
 
+void ControllerConfigTransfer::readBackChanged()
+{
+    if (onReadBackProgress)
+        onReadBackProgress();
+}
+
+void ControllerConfigTransfer::startReadBack(int list, int rows)
+{
+    m_readBack = ReadBackProgress{list, rows, 0, 0, ReadBackEnd::Running};
+    m_readBackNext = 0;
+    m_readBackDone.assign(std::size_t(rows), false);
+    m_readBackDeadline = m_clock.now() + m_readBackTimeout;
+    m_scheduler.start(kReadBackJob, 25ms);
+    readBackChanged();
+}
+
+void ControllerConfigTransfer::endReadBack(ReadBackEnd end)
+{
+    m_readBack.end = end;
+    m_scheduler.setEnabled(kReadBackJob, false);
+    readBackChanged();
+}
+
+// One row asked a tick; a row whose group is not connected is passed over. The read-back ends when
+// every row is answered or passed over, or at its time-out with the rows answered so far.
 void ControllerConfigTransfer::SRIVTimer()
 {
-    const std::int32_t step = ++m_readBackStep;
-    if (step >= 0 && step < kReadIOEnd)
-        readRow(1, step);
-    else if (step >= kReadConfigFirst && step < kReadConfigEnd)
-        readRow(2, step - kReadConfigFirst);
-    else if (step == kReadIOEnd || step >= kReadConfigEnd)
+    if (!m_readBack.running()) {
         m_scheduler.setEnabled(kReadBackJob, false);
+        return;
+    }
+    if (m_readBackNext < m_readBack.rows) {
+        const int row = m_readBackNext++;
+        if (!m_clients.requestDeviceRead(m_readBack.list, row) && m_readBack.running() &&
+            !m_readBackDone[std::size_t(row)]) {
+            m_readBackDone[std::size_t(row)] = true;
+            ++m_readBack.notAsked;
+            readBackChanged();
+        }
+    }
+    if (!m_readBack.running())
+        return; // an answer that came at once ended it
+    if (m_readBack.answered + m_readBack.notAsked == m_readBack.rows)
+        endReadBack(ReadBackEnd::Complete);
+    else if (m_clock.now() >= m_readBackDeadline)
+        endReadBack(ReadBackEnd::TimedOut);
+}
+
+void ControllerConfigTransfer::readBackReply(int group, int index, const ItemReading& reading)
+{
+    if (!m_readBack.running() || group != m_readBack.list || index < 0 || index >= m_readBack.rows ||
+        m_readBackDone[std::size_t(index)])
+        return; // a late answer, or one to another read
+    m_readBackDone[std::size_t(index)] = true;
+    ++m_readBack.answered;
+    std::vector<ConfigListRow>& list = group == 1 ? m_config.ioList : m_config.configList;
+    ConfigListRow& r = list[std::size_t(index)];
+    r.controllerValue = reading.value;
+    r.timestamp = timeOfDayText(m_clock.dateTime());
+    rowChanged(group, index);
+    if (m_readBack.answered + m_readBack.notAsked == m_readBack.rows)
+        endReadBack(ReadBackEnd::Complete);
+    else
+        readBackChanged();
 }
 
 // --- list reload ----------------------------------------------------------------------------------

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "common/SourceSensorFile.h"
+#include "link/OpcClient.h"
+#include "monitor/model/Clock.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
-class Clock;
 class MonitorClients;
 class SourceSensorConfiguration;
 class TimerScheduler;
@@ -17,8 +20,10 @@ struct MonitorState;
 //    group 1 or the source/sensor/optical-monitor configuration to group 2, a fresh stamp to the
 //    last item, and then stamps the source/sensor file the lists were built from, so that both
 //    sides agree;
-//  - the read-back (job "SRIV", 25 ms) reads group 1 items 0-64 or group 2 items 0-49 from the
-//    controller into the lists' controller column;
+//  - the read-back (job "SRIV", 25 ms) asks the controller for group 1 items 0-64 or group 2 items
+//    0-49, one a tick, without waiting: the answers come through the client's events into the
+//    lists' controller column. It ends when every item is answered, at one overall time-out, or
+//    when cancelled, and reports its progress as it goes;
 //  - the list reload (job "TIL1IL2", started by the status decoding when the controller's stamps
 //    change, and after the upload stamped the file) marks the lists as held by the controller when
 //    its stamps equal the file's.
@@ -36,12 +41,16 @@ public:
 
     ControllerConfigTransfer(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
                              MonitorClients& clients, SourceSensorConfiguration& configuration);
+    ~ControllerConfigTransfer();
+    ControllerConfigTransfer(const ControllerConfigTransfer&) = delete;
+    ControllerConfigTransfer& operator=(const ControllerConfigTransfer&) = delete;
 
-    // The Upload and Read buttons.
+    // The Upload and Read buttons, and the read-back's Cancel.
     void Write_IOClick();
     void Write_SSClick();
     void Read_IOClick();
     void Read_SSClick();
+    void CancelReadBack();
 
     // One tick of each job.
     void ASWIVTimer();
@@ -50,20 +59,47 @@ public:
 
     // -1 while no upload runs.
     std::int32_t UploadConfigStep() const { return m_uploadStep; }
-    std::int32_t ReadBackStep() const { return m_readBackStep; }
     const std::string& UploadConfigStamp() const { return m_stamp; }
+
+    // Where the read-back stands: the list read (1 I/O, 2 configuration; 0 before the first),
+    // its rows, how many are answered and how many could not be asked (group not connected).
+    enum class ReadBackEnd
+    {
+        Running,
+        Complete,
+        TimedOut,
+        Cancelled,
+    };
+    struct ReadBackProgress
+    {
+        int list = 0;
+        int rows = 0;
+        int answered = 0;
+        int notAsked = 0;
+        ReadBackEnd end = ReadBackEnd::Complete;
+        bool running() const { return end == ReadBackEnd::Running; }
+    };
+    const ReadBackProgress& readBackProgress() const { return m_readBack; }
+    // How long a whole read-back may take before it ends with the items answered so far.
+    static constexpr std::chrono::milliseconds kReadBackTimeout{10000};
+    void setReadBackTimeout(std::chrono::milliseconds timeout) { m_readBackTimeout = timeout; }
 
     // A failure of an upload or a stamping, in words for the operator.
     std::function<void(const std::string&)> onMessage;
     // List rows changed: 1 for the I/O list, 2 for the configuration list; row -1 for all.
     std::function<void(int list, int row)> onRowChanged;
+    // The read-back started, moved on or ended.
+    std::function<void()> onReadBackProgress;
 
 private:
     void write(int group, int index, const std::string& text);
     void beginUpload(int group);
     void finishUpload(int group, SourceSensorStamp kind);
     void endUpload();
-    void readRow(int group, int row);
+    void startReadBack(int list, int rows);
+    void endReadBack(ReadBackEnd end);
+    void readBackReply(int group, int index, const ItemReading& reading);
+    void readBackChanged();
     void tell(const std::string& text);
     void rowChanged(int list, int row);
 
@@ -73,7 +109,11 @@ private:
     MonitorClients& m_clients;
     SourceSensorConfiguration& m_config;
     std::int32_t m_uploadStep = -1;
-    std::int32_t m_readBackStep = -1;
+    ReadBackProgress m_readBack;
+    int m_readBackNext = 0;           // the next row to ask for
+    std::vector<bool> m_readBackDone; // rows answered or not asked
+    std::chrono::milliseconds m_readBackDeadline{0};
+    std::chrono::milliseconds m_readBackTimeout = kReadBackTimeout;
     std::string m_stamp;
     // Every write of the running upload reached a connected group.
     bool m_complete = true;

@@ -69,11 +69,21 @@ void MonitorClients::disconnectGroup(int group)
     m_controller.group(group).disconnectFromServer();
 }
 
-std::optional<ItemReading> MonitorClients::readDeviceItem(int group, int index)
+bool MonitorClients::requestDeviceRead(int group, int index)
 {
-    if (!isGroupConnected(group))
-        return std::nullopt;
-    return m_controller.group(group).readItem(index);
+    return isGroupConnected(group) && m_controller.group(group).requestRead(index);
+}
+
+void MonitorClients::onDeviceRead(std::function<void(int group, int index, const ItemReading& reading)> handler)
+{
+    for (int g = 0; g < m_controller.groupCount(); ++g) {
+        if (handler)
+            m_controller.group(g).onReadReply = [handler, g](int index, const ItemReading& reading) {
+                handler(g, index, reading);
+            };
+        else
+            m_controller.group(g).onReadReply = nullptr;
+    }
 }
 
 std::string MonitorClients::stamped(const std::string& prefix) const

@@ -2,6 +2,7 @@
 
 #include "link/OpcClient.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,9 +40,11 @@ public:
     bool isGroupConnected(int group);
     void connectGroup(int group);
     void disconnectGroup(int group);
-    // Reads one item of a controller group from the device; empty while the group is not
-    // connected or the server does not answer.
-    std::optional<ItemReading> readDeviceItem(int group, int index);
+    // Asks the device for one item of a controller group without waiting; false while the group
+    // is not connected. The answer comes to the handler set with onDeviceRead (none from a server
+    // that does not answer).
+    bool requestDeviceRead(int group, int index);
+    void onDeviceRead(std::function<void(int group, int index, const ItemReading& reading)> handler);
 
     // Connection events of the controller client (and of the remote one in remote mode).
     void ClientConnect();

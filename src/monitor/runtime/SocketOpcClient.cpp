@@ -113,6 +113,18 @@ public:
             return std::nullopt;
         return m_client.readNow(number(), index);
     }
+    bool requestRead(int index) override
+    {
+        if (!m_connected || index < 0 || index >= itemCount())
+            return false;
+        m_client.requestRead(number(), index);
+        return true;
+    }
+    void deliverRead(int index, const ItemReading& reading)
+    {
+        if (m_connected && onReadReply)
+            onReadReply(index, reading);
+    }
 
     void lost() { m_connected = false; }
     void deliver(const Message& m)
@@ -275,6 +287,17 @@ void SocketOpcClient::handle(const Message& m)
         if (m.group < m_groups.size())
             m_groups[m.group]->deliver(m);
         break;
+    case MessageType::ReadReply: {
+        const auto pending = m_pendingReads.find(m.request);
+        if (pending == m_pendingReads.end())
+            break; // the answer to a synchronous read that came too late
+        const auto [group, index] = pending->second;
+        m_pendingReads.erase(pending);
+        if (group < m_groups.size())
+            m_groups[group]->deliverRead(index,
+                                         ItemReading{m.text, toQuality(m.quality), ItemClock::now()});
+        break;
+    }
     case MessageType::WriteDone:
         if (!m.flag)
             ++m_refusedWrites;
@@ -284,7 +307,7 @@ void SocketOpcClient::handle(const Message& m)
             onServerShutdown(m.text);
         break;
     default:
-        break; // read replies that came too late, control replies: nothing to do
+        break; // control replies: nothing to do
     }
 }
 
@@ -308,6 +331,21 @@ void SocketOpcClient::send(const Message& message)
     if (!m_device)
         return;
     m_device->write(QByteArray::fromStdString(svlink::encodeFrame(message)));
+}
+
+void SocketOpcClient::requestRead(int group, int index)
+{
+    Message m;
+    m.type = MessageType::Read;
+    m.group = static_cast<std::uint32_t>(group);
+    m.number = static_cast<std::uint32_t>(index);
+    m.request = m_nextRequest++;
+    // Requests the server never answers are forgotten with the connection; a bound keeps a
+    // silent server from growing the table meanwhile.
+    if (m_pendingReads.size() >= kMaxPendingReads)
+        m_pendingReads.erase(m_pendingReads.begin());
+    m_pendingReads[m.request] = {static_cast<std::size_t>(group), index};
+    send(m);
 }
 
 std::optional<ItemReading> SocketOpcClient::readNow(int group, int index)
@@ -374,6 +412,7 @@ void SocketOpcClient::closeConnection(bool notify)
     m_connected = false;
     m_writesAllowed = false;
     m_deferred.clear();
+    m_pendingReads.clear();
     for (auto& g : m_groups)
         g->lost();
     m_device = nullptr;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 
 class QIODevice;
@@ -76,6 +77,7 @@ private:
     void send(const svlink::Message& message);
     void closeConnection(bool notify);
     std::optional<ItemReading> readNow(int group, int index);
+    void requestRead(int group, int index);
 
     OpcClientDefinition m_definition;
     std::string m_serverName;
@@ -98,6 +100,9 @@ private:
     bool m_writesAllowed = false;
     int m_refusedWrites = 0;
     std::uint32_t m_nextRequest = 1;
+    // Reads asked without waiting, by request number: the group (its position) and the index.
+    std::map<std::uint32_t, std::pair<std::size_t, int>> m_pendingReads;
+    static constexpr std::size_t kMaxPendingReads = 4096;
     std::string m_lastError;
     QTimer* m_keepAlive = nullptr;
 };

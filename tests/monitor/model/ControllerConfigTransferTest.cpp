@@ -178,4 +178,62 @@ TEST(ControllerConfigTransfer, ReadBackFillsOnlyItsListAndReloadFollowsMatchingS
     EXPECT_EQ(rig.config.configList[3].controllerValue, "kept");
 }
 
+TEST(ControllerConfigTransfer, ASilentControllerEndsTheReadBackAtOneTimeOutAndCancelStopsIt)
+{
+    TransferRig rig;
+    using End = ControllerConfigTransfer::ReadBackEnd;
+    rig.controller.setValue(1, 0, "Out one");
+    rig.controller.setValue(1, 5, "Out six");
+    rig.controller.setAnswersReads(false); // asks reach the server, no answer comes back
+    int reports = 0;
+    rig.transfer.onReadBackProgress = [&] { ++reports; };
+
+    rig.transfer.Read_IOClick();
+    EXPECT_TRUE(rig.transfer.readBackProgress().running());
+    rig.run(1s); // one row asked a tick, none answered: nothing waits for an answer
+    EXPECT_EQ(rig.controller.pendingReads(), 40u);
+    EXPECT_EQ(rig.transfer.readBackProgress().answered, 0);
+    // Answers arrive late but within the time-out, through the client's events.
+    rig.controller.answerPendingReads();
+    EXPECT_EQ(rig.transfer.readBackProgress().answered, 40);
+    EXPECT_EQ(rig.config.ioList[5].controllerValue, "Out six");
+    EXPECT_FALSE(rig.config.ioList[5].timestamp.empty());
+    rig.run(8s);
+    EXPECT_TRUE(rig.transfer.readBackProgress().running());
+    rig.run(1s + 25ms); // 10 s after the click
+    EXPECT_EQ(rig.transfer.readBackProgress().end, End::TimedOut);
+    EXPECT_EQ(rig.transfer.readBackProgress().answered, 40);
+    EXPECT_FALSE(rig.scheduler.isEnabled(ControllerConfigTransfer::kReadBackJob));
+    EXPECT_TRUE(rig.config.ioList[64].timestamp.empty());
+    // An answer after the end changes nothing.
+    rig.controller.setValue(1, 64, "late");
+    rig.controller.answerPendingReads();
+    EXPECT_EQ(rig.config.ioList[64].controllerValue, "");
+    EXPECT_GT(reports, 40);
+
+    // The time-out is the caller's to set; Cancel ends the read-back at once.
+    rig.transfer.setReadBackTimeout(300ms);
+    rig.transfer.Read_SSClick();
+    rig.run(100ms);
+    rig.transfer.CancelReadBack();
+    EXPECT_EQ(rig.transfer.readBackProgress().end, End::Cancelled);
+    EXPECT_EQ(rig.transfer.readBackProgress().list, 2);
+    EXPECT_FALSE(rig.scheduler.isEnabled(ControllerConfigTransfer::kReadBackJob));
+    rig.controller.setValue(2, 0, "after cancel");
+    rig.controller.answerPendingReads();
+    EXPECT_EQ(rig.config.configList[0].controllerValue, "");
+    rig.transfer.Read_SSClick();
+    rig.run(400ms);
+    EXPECT_EQ(rig.transfer.readBackProgress().end, End::TimedOut);
+
+    // A group that is not connected is passed over: the read-back ends when the rest is in.
+    rig.controller.setAnswersReads(true);
+    rig.controller.group(2).disconnectFromServer();
+    rig.transfer.setReadBackTimeout(ControllerConfigTransfer::kReadBackTimeout);
+    rig.transfer.Read_SSClick();
+    rig.run(2s);
+    EXPECT_EQ(rig.transfer.readBackProgress().end, End::Complete);
+    EXPECT_EQ(rig.transfer.readBackProgress().notAsked, 50);
+}
+
 } // namespace

@@ -114,11 +114,16 @@ TEST(MonitorClients, WritesOnlyThroughConnectedGroupsAndLogsConnectionEvents)
     c.clients.disconnectGroup(6);
     c.clients.WriteGroupItem(6, 59, "1");
     EXPECT_TRUE(c.controller.writes().empty());
-    EXPECT_FALSE(c.clients.readDeviceItem(6, 59).has_value());
+    std::vector<std::string> read;
+    c.clients.onDeviceRead([&](int group, int index, const ItemReading& reading) {
+        read.push_back(std::to_string(group) + "/" + std::to_string(index) + "=" + reading.value);
+    });
+    EXPECT_FALSE(c.clients.requestDeviceRead(6, 59));
     c.clients.connectGroup(6);
     c.clients.WriteGroupItem(6, 59, "1");
     EXPECT_EQ(c.controller.writes(), (std::vector<RecordingOpcClient::Write>{{6, 59, "1"}}));
-    EXPECT_EQ(c.clients.readDeviceItem(6, 59)->value, "1");
+    EXPECT_TRUE(c.clients.requestDeviceRead(6, 59));
+    EXPECT_EQ(read, (std::vector<std::string>{"6/59=1"}));
 
     c.controller.requestShutdown("maintenance");
     c.controller.dropConnection();
