@@ -55,6 +55,10 @@ public:
     LinkServer(ItemStore& store, Options options, QObject* parent = nullptr);
     ~LinkServer() override;
 
+    // Serves a device that is already connected as one client, over TCP or the local socket, as if
+    // it had been accepted (what it holds is read at once); the server owns it from then on.
+    void serve(QIODevice* device, bool tcp) { accept(device, tcp); }
+
     // Starts listening; false with errorText() set when a socket cannot be opened.
     bool listen();
     const std::string& errorText() const { return m_error; }

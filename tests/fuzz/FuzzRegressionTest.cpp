@@ -51,7 +51,7 @@ TEST(FuzzRegressions, EveryKeptInputReadsBackThroughItsTarget)
             all[i] = static_cast<std::uint8_t>(i);
         EXPECT_EQ(target.entry(all.data(), all.size()), 0) << target.name;
     }
-    EXPECT_EQ(names.size(), 15u);
+    EXPECT_EQ(names.size(), 24u);
     EXPECT_GT(inputs, 0);
 
     // The files the path readers were handed.

@@ -26,3 +26,12 @@ std::filesystem::path fuzzFile(const char* target, const std::uint8_t* data, std
         throw std::runtime_error("cannot write the fuzz input " + path.string());
     return path;
 }
+
+std::filesystem::path fuzzFolder(const char* target)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("sv_fuzz_" + std::string(target) + "_dir_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    return path;
+}

@@ -49,3 +49,6 @@ inline std::string fuzzText(const std::uint8_t* data, std::size_t size)
 // The input written to a file of this process (one per target and process, rewritten each run),
 // for the readers that take a path: they are fuzzed through their real file reading.
 std::filesystem::path fuzzFile(const char* target, const std::uint8_t* data, std::size_t size);
+// A folder of this process for the target (created on first use, kept for the next input), for
+// readers that look at a folder or write beside their file.
+std::filesystem::path fuzzFolder(const char* target);
