@@ -11,7 +11,9 @@
 #include <map>
 #include <tuple>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+#include <locale.h>
 #include <unistd.h>
 
 namespace {
@@ -72,9 +74,35 @@ private:
     throw FileIoError("Cannot write the workbook " + path.string() + " (" + reason + ").", path.string());
 }
 
+// Numbers in the sheets' XML need "." whatever the user's locale: libxlsxwriter prints them with
+// printf, so the writing thread uses the C numeric locale while it writes.
+class CNumericLocale
+{
+public:
+    CNumericLocale() : m_c(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr)))
+    {
+        if (m_c != static_cast<locale_t>(nullptr))
+            m_previous = uselocale(m_c);
+    }
+    ~CNumericLocale()
+    {
+        if (m_c == static_cast<locale_t>(nullptr))
+            return;
+        uselocale(m_previous);
+        freelocale(m_c);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+    locale_t m_c;
+    locale_t m_previous = static_cast<locale_t>(nullptr);
+};
+
 // Lays the workbook out in a fresh file at scratch; returns libxlsxwriter's error text on failure.
 std::string writeXlsx(const std::string& scratch, const Workbook& workbook)
 {
+    const CNumericLocale numbers;
     lxw_workbook* book = workbook_new(scratch.c_str());
     if (!book)
         return "cannot create the workbook";

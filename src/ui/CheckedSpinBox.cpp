@@ -69,8 +69,11 @@ CheckedDoubleSpinBox::CheckedDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(par
 {
     setLocale(QLocale::c());
     setGroupSeparatorShown(false);
-    // The value changes when the entry ends, never to a number the typing passes on its way.
-    setKeyboardTracking(false);
+    // The value as the entry begins: every value not passed on the way while typing.
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (!lineEdit()->isModified())
+            m_entryValue = v;
+    });
 }
 
 QString CheckedDoubleSpinBox::rangeMessage() const
@@ -98,9 +101,16 @@ bool CheckedDoubleSpinBox::refuseTypedText()
     const QString message = refusal(text, minimum(), maximum(), false, rangeMessage());
     if (message.isEmpty())
         return false;
+    setValue(m_entryValue);
     lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
     showWarning(message, this);
     return true;
+}
+
+void CheckedDoubleSpinBox::focusInEvent(QFocusEvent* event)
+{
+    m_entryValue = value();
+    QDoubleSpinBox::focusInEvent(event);
 }
 
 void CheckedDoubleSpinBox::keyPressEvent(QKeyEvent* event)
@@ -110,19 +120,25 @@ void CheckedDoubleSpinBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDoubleSpinBox::keyPressEvent(event);
+    if (isEnter(event))
+        m_entryValue = value();
 }
 
 void CheckedDoubleSpinBox::focusOutEvent(QFocusEvent* event)
 {
     refuseTypedText();
     QDoubleSpinBox::focusOutEvent(event);
+    m_entryValue = value();
 }
 
 CheckedSpinBox::CheckedSpinBox(QWidget* parent) : QSpinBox(parent)
 {
     setLocale(QLocale::c());
     setGroupSeparatorShown(false);
-    setKeyboardTracking(false);
+    connect(this, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!lineEdit()->isModified())
+            m_entryValue = v;
+    });
 }
 
 QString CheckedSpinBox::rangeMessage() const
@@ -150,9 +166,16 @@ bool CheckedSpinBox::refuseTypedText()
     const QString message = refusal(text, minimum(), maximum(), true, rangeMessage());
     if (message.isEmpty())
         return false;
+    setValue(int(m_entryValue));
     lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
     showWarning(message, this);
     return true;
+}
+
+void CheckedSpinBox::focusInEvent(QFocusEvent* event)
+{
+    m_entryValue = value();
+    QSpinBox::focusInEvent(event);
 }
 
 void CheckedSpinBox::keyPressEvent(QKeyEvent* event)
@@ -162,10 +185,13 @@ void CheckedSpinBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     QSpinBox::keyPressEvent(event);
+    if (isEnter(event))
+        m_entryValue = value();
 }
 
 void CheckedSpinBox::focusOutEvent(QFocusEvent* event)
 {
     refuseTypedText();
     QSpinBox::focusOutEvent(event);
+    m_entryValue = value();
 }

@@ -7,7 +7,8 @@
 // kept, even one that takes the value out of the range; "." is the decimal point whatever the
 // user's locale. When the entry ends (Enter, Return or leaving the field) a value outside the range
 // gets the field's range message and a text that is not a number (a comma for a decimal point
-// included) "Invalid numeric entry. Try again."; the field then shows its old value again.
+// included) "Invalid numeric entry. Try again."; the field then goes back to the value it had when
+// the entry began (values passed on the way while typing, which the field shows at once, included).
 class CheckedDoubleSpinBox : public QDoubleSpinBox
 {
 public:
@@ -21,11 +22,13 @@ protected:
     void fixup(QString&) const override {}
     double valueFromText(const QString& text) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool refuseTypedText();
     QString m_rangeMessage;
+    double m_entryValue = 0; // the value when the entry began, given back on a refusal
 };
 
 class CheckedSpinBox : public QSpinBox
@@ -40,9 +43,11 @@ protected:
     void fixup(QString&) const override {}
     int valueFromText(const QString& text) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool refuseTypedText();
     QString m_rangeMessage;
+    double m_entryValue = 0; // the value when the entry began, given back on a refusal
 };

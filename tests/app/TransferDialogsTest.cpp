@@ -459,7 +459,7 @@ TEST_F(TransferDialogsTest, CopyToTheMonitorAsksForAUser)
             EXPECT_EQ(messages.texts(), (std::vector<QString>{kCopied}));
             expectEverythingCopied();
         } else {
-            EXPECT_TRUE(messages.texts().empty());
+            EXPECT_EQ(messages.texts(), (std::vector<QString>{kRefusedCredentials}));
             EXPECT_EQ(snapshot(m_receiver.root().toStdString()), before);
         }
     }

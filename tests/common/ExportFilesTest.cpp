@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -164,7 +165,13 @@ TEST(Workbook, ShownNumbersAreStoredAsNumbersWithTheFormatThatShowsThem)
     WorkbookSheet& sheet = book.addSheet("Sheet1");
     sheet.setShownText(3, 8, "2.50E-6", centred);
     sheet.setShownText(3, 1, "14:05:09", centred);
-    writeWorkbook(path, book);
+    {
+        // Written under a comma-decimal locale too (the program runs under the user's).
+        const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        writeWorkbook(path, book);
+        std::setlocale(LC_NUMERIC, previous.c_str());
+    }
     const std::string cells = zipMemberText(path, "xl/worksheets/sheet1.xml");
     EXPECT_NE(cells.find("<c r=\"I4\" s=\""), std::string::npos) << cells;
     EXPECT_EQ(cells.find("<c r=\"I4\" s=\"1\" t=\"s\""), std::string::npos) << cells;

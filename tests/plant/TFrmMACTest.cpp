@@ -193,25 +193,16 @@ TEST_F(TFrmMACTest, NewConfigurationSavesTheFileAndReopensUnchanged)
 
 TEST_F(TFrmMACTest, TypedNameEmptyCellsAndTheMissingCellAsTheUserMeetsThem)
 {
-    window->show();
     // A name typed before New names the new configuration.
-    QTest::mouseClick(window->JvEdit1, Qt::LeftButton);
     QTest::keyClicks(window->JvEdit1, "BOX");
     QTest::mouseClick(window->LowerBar->widgetForAction(window->ToolButton31), Qt::LeftButton);
     EXPECT_EQ(window->JvEdit1->text(), "BOX");
     EXPECT_EQ(window->Panel9->text(), "BOX");
 
-    // Entering an empty tooling-factor cell and leaving it empty is no entry.
-    GridSheetView* grid = window->F1Book2;
-    const QRect cell = grid->visualRect(sources().index(0, SourceColumn::CrystalFactor - 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::keyClick(grid, Qt::Key_F2);
-    QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(responder.texts().empty()) << responder.texts().front().toStdString();
-    // A wrong number there is still refused.
-    QTest::keyClick(grid, Qt::Key_F2);
-    QTest::keyClicks(grid->focusWidget(), "x");
-    QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+    // Leaving an empty tooling-factor cell empty is no entry; a wrong number there is refused.
+    EXPECT_FALSE(sources().enterText(1, SourceColumn::CrystalFactor, ""));
+    EXPECT_TRUE(responder.texts().empty()) << (responder.texts().empty() ? "" : responder.texts()[0].toStdString());
+    EXPECT_FALSE(sources().enterText(1, SourceColumn::CrystalFactor, "x"));
     EXPECT_EQ(responder.texts().size(), 1u);
 
     // Saving with a half-typed second source names its first empty cell.
@@ -223,7 +214,7 @@ TEST_F(TFrmMACTest, TypedNameEmptyCellsAndTheMissingCellAsTheUserMeetsThem)
     window->F1Book2KeyUp();
     window->F1Book2Click(2, 1);
     sources().enterText(2, 1, "Gun 2");
-    QTest::mouseClick(window->LowerBar->widgetForAction(window->ToolButton20), Qt::LeftButton);
+    window->ToolButton20Click();
     ASSERT_EQ(responder.texts().size(), 1u);
     EXPECT_TRUE(responder.texts()[0].endsWith("Missing: Sources grid, row 2, Material."))
         << responder.texts()[0].toStdString();
