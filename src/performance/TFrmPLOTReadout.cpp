@@ -107,11 +107,11 @@ void TFrmPLOT::buildReadoutControls()
         }
     });
 
-    AppendButton = new QToolButton(ToolBar1);
-    AppendButton->setText(QStringLiteral("Append"));
-    AppendButton->setToolTip(QStringLiteral("Append Plot to Report"));
-    AppendButton->setPopupMode(QToolButton::MenuButtonPopup);
-    auto* appendMenu = new QMenu(AppendButton);
+    // "Append" is an action with a menu, so that the tool bar's overflow menu offers it as well
+    // when the window is too narrow to show the button.
+    auto* appendAction = new QAction(QStringLiteral("Append"), ToolBar1);
+    appendAction->setToolTip(QStringLiteral("Append Plot to Report"));
+    auto* appendMenu = new QMenu(this);
     Append_Plot_End = appendMenu->addAction(QStringLiteral("Append Plot to the End of Report"));
     Append_Plot_Beginning = appendMenu->addAction(QStringLiteral("Append Plot to the Beginning of Report"));
     auto* group = new QActionGroup(appendMenu);
@@ -120,14 +120,17 @@ void TFrmPLOT::buildReadoutControls()
         group->addAction(item);
     }
     Append_Plot_End->setChecked(true);
-    AppendButton->setMenu(appendMenu);
-    connect(AppendButton, &QToolButton::clicked, this, [this] { Append_Plot_EndClick(); });
+    appendAction->setMenu(appendMenu);
+    ToolBar1->addAction(appendAction);
+    AppendButton = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(appendAction));
+    if (AppendButton != nullptr)
+        AppendButton->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(appendAction, &QAction::triggered, this, [this] { Append_Plot_EndClick(); });
     connect(Append_Plot_End, &QAction::triggered, this, [this] {
         Panel8 = true;
         Append_Plot_EndClick();
     });
     connect(Append_Plot_Beginning, &QAction::triggered, this, [this] { Append_Plot_BeginningClick(); });
-    ToolBar1->addWidget(AppendButton);
     HelpPlot = ToolBar1->addAction(QStringLiteral("Help"));
     connect(HelpPlot, &QAction::triggered, this, [this] { HelpPlotClick(); });
 
@@ -538,11 +541,18 @@ void TFrmPLOT::Append_Plot_EndClick()
     const QString name = windowTitle();
     const bool atEnd = Panel8;
     ChildRegistry* registry = ChildRegistry::current();
+    const std::filesystem::path file =
+        std::filesystem::path(dataFolders().AppFilesFolder) / (name.toStdString() + ".rtf");
+    // A report window of that name, or one showing the report file of that name (a report saved
+    // under it shows its path as its caption).
+    MdiChild* showingFile = registry != nullptr && !dataFolders().AppFilesFolder.empty()
+                                ? reportWindowShowing(*registry, QString::fromStdString(file.string()))
+                                : nullptr;
     bool found = false;
     if (registry != nullptr)
         for (MdiChild* child : registry->children()) {
             auto* report = dynamic_cast<TFrmREP*>(child);
-            if (child == this || report == nullptr || report->windowTitle() != name)
+            if (child == this || report == nullptr || (report->windowTitle() != name && child != showingFile))
                 continue;
             found = true;
             if (atEnd)
@@ -550,8 +560,6 @@ void TFrmPLOT::Append_Plot_EndClick()
             appendPicture(*report, atEnd, picture);
         }
     if (!found) {
-        const std::filesystem::path file =
-            std::filesystem::path(dataFolders().AppFilesFolder) / (name.toStdString() + ".rtf");
         std::error_code error;
         if (registry != nullptr && !dataFolders().AppFilesFolder.empty() &&
             std::filesystem::exists(file, error)) {

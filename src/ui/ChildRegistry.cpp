@@ -552,8 +552,28 @@ MdiChild* ChildRegistry::NewReportClick()
     return CreateMDI_Report(QStringLiteral("Report%1").arg(NewReportCounter));
 }
 
+MdiChild* reportWindowShowing(const ChildRegistry& registry, const QString& path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists())
+        return nullptr;
+    for (MdiChild* child : registry.children()) {
+        auto* report = dynamic_cast<ReportSaveTarget*>(child);
+        if (child->kind() == ChildKind::Report && report != nullptr && !report->reportFile().isEmpty() &&
+            QFileInfo(report->reportFile()) == file)
+            return child;
+    }
+    return nullptr;
+}
+
 MdiChild* ChildRegistry::CreateMDI_Report(const QString& nameOrPath)
 {
+    // A file that a report window already shows is brought to the front, not opened twice.
+    if (NewReportFlag != 1)
+        if (MdiChild* open = reportWindowShowing(*this, nameOrPath)) {
+            bringToFront(open->Edit1);
+            return open;
+        }
     PendingReportCaption = nameOrPath;
     const QString caption = NewReportFlag == 1 ? nameOrPath : fileNameWithoutExtension(nameOrPath);
     return createAndRegister(ChildKind::Report, true, [&](MdiChild& report) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "common/MeasuredCurveFile.h"
 #include "common/RunSheetFile.h"
 #include "common/RunSheetTestResult.h"
@@ -19,7 +21,14 @@ public:
     virtual ~ReportSaveTarget() = default;
     virtual void saveReport() = 0;
     virtual void exportReport() = 0;
+    // The file the report was opened from or last saved to; empty for a new report.
+    virtual QString reportFile() const { return {}; }
 };
+
+class ChildRegistry;
+class MdiChild;
+// The report window showing the file (opened from it or saved to it), or none.
+MdiChild* reportWindowShowing(const ChildRegistry& registry, const QString& path);
 
 // A plot window as Export needs it.
 class PlotExportTarget

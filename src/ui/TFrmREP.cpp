@@ -159,6 +159,7 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
     if (registry.NewReportFlag == 1) {
         RichTextActions::setDocumentName(*RichViewEdit1, caption);
     } else {
+        m_file = caption;
         SummaryOwnerCaption = caption;
         SummaryFromDesign = false;
         const auto filter =
@@ -185,6 +186,7 @@ bool TFrmREP::SaveReport_MDI_Child()
                                            QString::fromStdString(dataFolders().AppFilesFolder));
     if (path.isEmpty())
         return false;
+    m_file = path;
     setWindowTitle(path);
     SummaryOwnerCaption = windowTitle();
     return true;

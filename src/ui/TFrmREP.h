@@ -43,6 +43,7 @@ public:
     // Save As of the report; the caption becomes the full path of the saved file.
     void saveReport() override;
     void exportReport() override;
+    QString reportFile() const override { return m_file; }
     void applyMainMenuRules(MainMenuItems& menus) override;
 
     // Runs the shared Save As as the editor's own action: the caption becomes the saved path.
@@ -53,4 +54,5 @@ protected:
 
 private:
     ChildRegistry& m_registry;
+    QString m_file;
 };

@@ -49,6 +49,8 @@
 #include <QPushButton>
 #include <QValueAxis>
 
+#include <QMenu>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -260,6 +262,69 @@ TEST_F(PlotReadoutWindowTest, AppendReachesEveryReportOfTheCaptionOrItsFile)
     plot->Append_Plot_EndClick();
     EXPECT_EQ(pictures(*second->RichViewEdit1->document()), 2);
     EXPECT_FALSE(second->RichViewEdit1->document()->toPlainText().endsWith("text"));
+}
+
+// A report saved under the plot's name (its caption is then the file's path) takes the picture in
+// its own window; opening that file again brings the window to the front instead of a second one.
+TEST_F(PlotReadoutWindowTest, AppendGoesToTheOpenReportSavedUnderTheName)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    const QString name = plot->windowTitle();
+    allowReports();
+    TFrmREP* report = newReport("Report1");
+    ASSERT_NE(report, nullptr);
+    const QString file = QString::fromStdString(m_folders.AppFilesFolder) + name + ".rtf";
+    RichTextActions::chooseSaveFile = [&](QWidget*, const QString&, const QString&, const QString&,
+                                          QString*) { return file; };
+    ASSERT_TRUE(report->SaveReport_MDI_Child());
+    RichTextActions::chooseSaveFile = nullptr;
+    const auto reports = [&] {
+        int count = 0;
+        for (MdiChild* child : registry->children())
+            count += dynamic_cast<TFrmREP*>(child) != nullptr ? 1 : 0;
+        return count;
+    };
+
+    registry->bringToFront(plot->Edit1);
+    plot->Append_Plot_EndClick();
+    EXPECT_TRUE(messages.texts().empty()) << joined(messages);
+    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(pictures(*report->RichViewEdit1->document()), 1);
+
+    registry->NewReportFlag = 0;
+    registry->ReportOpenFormat = 1;
+    EXPECT_EQ(registry->CreateMDI_Report(file), report);
+    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(registry->topChild(), report);
+}
+
+// A plot window too narrow for its tool bar offers "Append" in the tool bar's overflow menu.
+TEST_F(PlotReadoutWindowTest, OverflowMenuOffersAppend)
+{
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    QWidget* frame = plot->subWindow() != nullptr ? static_cast<QWidget*>(plot->subWindow()) : plot;
+    frame->resize(260, frame->height());
+    QApplication::processEvents();
+    ASSERT_NE(plot->AppendButton, nullptr);
+    QWidget* bar = plot->AppendButton->parentWidget();
+    auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(more->isVisible());
+    ASSERT_FALSE(plot->AppendButton->isVisible());
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                offered << action->text();
+            menu->close();
+        }
+    });
+    QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+    QApplication::processEvents();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Append"))) << offered.join(',').toStdString();
 }
 
 TEST_F(PlotReadoutWindowTest, IndexProfileWindowDrawsReadsAndSummarises)
