@@ -38,6 +38,9 @@ void registerMonitorCommands(TMainForm& form, ChildCommandTable& table)
         host.windowSize = QSize(g.DepMoWindowWidth, g.DepMoWindowHeight);
         host.notesFileName = registry.PendingChildCaption;
         host.layerInformation = []() -> LayerInformationWindow* { return &FrmLayer(); };
+        host.openRuntime = [&form](const Clock& c, const MonitorLinkSetup& link) -> MonitorRuntime& {
+            return form.openMonitorRuntime(c, link);
+        };
         return host;
     });
 

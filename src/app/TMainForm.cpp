@@ -15,6 +15,8 @@
 #include "app/TFrmSplash.h"
 #include "app/UStartup.h"
 #include "common/DataFolders.h"
+#include "monitor/model/MonitorSession.h"
+#include "monitor/runtime/MonitorRuntime.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "common/TableDatabase.h"
@@ -100,7 +102,23 @@ TMainForm::TMainForm(const MainFormEnvironment& environment, QWidget* parent)
         Timer1->setEnabled(true);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The monitor windows refer to their sessions: they go first.
+    if (!m_monitorRuntimes.empty())
+        for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+            delete window;
+}
+
+MonitorRuntime& TMainForm::openMonitorRuntime(const Clock& clock, const MonitorLinkSetup& link)
+{
+    // A session no window shows any more gives way to the new one.
+    std::erase_if(m_monitorRuntimes, [](const std::unique_ptr<MonitorRuntime>& runtime) {
+        return !runtime->session().windowAttached();
+    });
+    m_monitorRuntimes.push_back(std::make_unique<MonitorRuntime>(m_monitorState, clock, dataFolders(), link));
+    return *m_monitorRuntimes.back();
+}
 
 void TMainForm::createActions()
 {
@@ -469,8 +487,8 @@ void TMainForm::copySettingsValues()
     MonitorState& monitor = m_monitorState;
     g.MinLayerQuarterWaves = minLayerQuarterWaves(s);
     MonitorState::Calibration& c = monitor.MonitorCalibration;
-    double* calibration[] = {&c.MFC1Size, &c.MFC2Size, &c.MFC1Adj,  &c.MFC2Adj,
-                             &c.PressureAdj, &c.OMGain, &c.OMOffset};
+    double* calibration[] = {&c.MFC1Size,    &c.MFC2Size, &c.MFC1Adj, &c.MFC2Adj,
+                             &c.PressureAdj, &c.OMGain,   &c.OMOffset};
     for (std::size_t i = 0; i < SettingsSlot::CalibrationValueCount; ++i)
         *calibration[i] = s.real(SettingsSlot::FirstCalibrationValue + i);
     monitor.DataLogMode = s.integer(SettingsSlot::DataLogTimeOption);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -43,6 +44,10 @@ struct MainFormEnvironment
 // Menus are named QAction / QMenu members (MainMenuItems: the names the menu-state timer and the
 // commands use). The menu-state timer Timer1 shows, hides and enables them by the window on top.
 // Commands whose windows are not part of the program yet stay disabled.
+class Clock;
+class MonitorRuntime;
+struct MonitorLinkSetup;
+
 class TMainForm : public QMainWindow, public MainMenuItems
 {
     Q_OBJECT
@@ -82,6 +87,9 @@ public:
     // The deposition monitor's state, owned here for the whole run; the menu timer, Setup and the
     // monitor window get it by reference.
     MonitorState& monitorState() { return m_monitorState; }
+    // The monitor session of a new monitor window, on the clock and links given: made afresh and
+    // kept here beside the monitor's state after the window has gone (until the next one opens).
+    MonitorRuntime& openMonitorRuntime(const Clock& clock, const MonitorLinkSetup& link);
 
     // The child-window registry, the open dispatch and the recent-files list (File > Reopen).
     ChildRegistry& registry() const { return *m_registry; }
@@ -201,6 +209,7 @@ private:
     void runCommand(QAction* item, bool repaint = false);
 
     MonitorState m_monitorState;
+    std::vector<std::unique_ptr<MonitorRuntime>> m_monitorRuntimes;
     QMdiArea* m_mdiArea;
     std::unique_ptr<ChildRegistry> m_registry;
     std::unique_ptr<RecentFiles> m_recentFiles;

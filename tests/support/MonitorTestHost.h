@@ -29,5 +29,8 @@ inline MonitorWindowHost monitorTestHost(TMainForm& form, const Clock& clock, co
     if (probePort)
         host.controllerProbePort = *probePort;
     host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
+    host.openRuntime = [&form](const Clock& c, const MonitorLinkSetup& link) -> MonitorRuntime& {
+        return form.openMonitorRuntime(c, link);
+    };
     return host;
 }

@@ -41,12 +41,12 @@ struct RemoteChartPoint
     bool dropOldest = false;
 };
 
-// Where the logs' values come from and where their counts show; the monitor window implements it.
+// Where the logs' values come from (the monitor session) and where their counts show (the window).
 class LogSampleSource
 {
 public:
     virtual ~LogSampleSource() = default;
-    virtual LogInputs logInputs() const = 0;
+    virtual LogInputs logInputs() const { return {}; }
     // The value column of the item list in remote mode, one text per remote group 0 item.
     virtual std::vector<std::string> remoteItemValues() const { return {}; }
     virtual void showDataLogCount(std::size_t) {}

@@ -19,4 +19,6 @@ public:
     virtual void showMachinePanelLinked() = 0;
     // The manual source panel is enabled.
     virtual bool manualPanelEnabled() const = 0;
+    // The remote data source connected or disconnected (remote mode): the link indicator follows.
+    virtual void showRemoteLink(bool) {}
 };

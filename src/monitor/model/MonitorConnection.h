@@ -32,6 +32,8 @@ public:
     // The link shown down by a disconnect: the item list's selection cleared, the machine panel
     // and the link indicator red with "OFF", the state panel "Time Out".
     virtual void showDisconnected() = 0;
+    // A line was added to the connection log by the countdown.
+    virtual void connectionLogChanged() {}
 };
 
 // The server program of the controller: whether it is installed, its start, and the process

@@ -32,6 +32,14 @@ bool TimerScheduler::hasJob(const std::string& name) const
     return std::any_of(m_jobs.begin(), m_jobs.end(), [&name](const Job& j) { return j.name == name; });
 }
 
+void TimerScheduler::removeJobsFrom(std::size_t count)
+{
+    if (count >= m_jobs.size())
+        return;
+    m_jobs.erase(m_jobs.begin() + std::ptrdiff_t(count), m_jobs.end());
+    scheduleChanged();
+}
+
 bool TimerScheduler::start(const std::string& name, Duration period)
 {
     if (!hasJob(name))
@@ -101,8 +109,8 @@ int TimerScheduler::runDue()
 
     int run = 0;
     for (const std::size_t i : due) {
-        // An earlier action may have disabled the job or restarted it.
-        if (!m_jobs[i].enabled || m_jobs[i].due > now)
+        // An earlier action may have removed, disabled or restarted the job.
+        if (i >= m_jobs.size() || !m_jobs[i].enabled || m_jobs[i].due > now)
             continue;
         Job& j = m_jobs[i];
         j.due += j.period;

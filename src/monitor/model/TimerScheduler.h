@@ -3,6 +3,7 @@
 #include "monitor/model/Clock.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ public:
     void addJob(const std::string& name, Duration period, std::function<void()> action, bool enabled = false);
 
     bool hasJob(const std::string& name) const;
+    // The number of jobs added so far, and the removal of every job added after the first
+    // `count`: a part that goes before the scheduler takes its jobs with it.
+    std::size_t jobCount() const { return m_jobs.size(); }
+    void removeJobsFrom(std::size_t count);
     // Enables a job and sets its period when the job exists; jobs of parts not yet set up are
     // left alone. True when the job exists.
     bool start(const std::string& name, Duration period);

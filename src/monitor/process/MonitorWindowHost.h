@@ -16,6 +16,8 @@ struct MainMenuItems;
 struct MonitorState;
 class SerialPort;
 class LayerInformationWindow;
+class MonitorRuntime;
+struct MonitorLinkSetup;
 
 // What the app hands a new monitor window: the monitor's state and clock it owns, the main
 // window's menus the monitor switches, the window size of the settings, and the link set-up: the
@@ -39,4 +41,7 @@ struct MonitorWindowHost
     std::function<std::unique_ptr<SerialPort>()> makeSerialPort;
     // The program's Layer Information window; without it a label click shows nothing.
     std::function<LayerInformationWindow*()> layerInformation;
+    // The app's monitor session for the links given, made afresh for each new window and kept by
+    // the app after the window has gone.
+    std::function<MonitorRuntime&(const Clock&, const MonitorLinkSetup&)> openRuntime;
 };

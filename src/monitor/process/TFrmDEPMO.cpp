@@ -66,7 +66,8 @@
 #include "monitor/runtime/ProcessList.h"
 #include "monitor/runtime/ProcessPriority.h"
 #include "monitor/runtime/QtSerialPort.h"
-#include "monitor/runtime/SchedulerTimer.h"
+#include "monitor/runtime/MonitorRuntime.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/runtime/ServerProcessCheck.h"
 #include "monitor/runtime/SimulatorLauncher.h"
 #include "monitor/runtime/SocketOpcClient.h"
@@ -153,9 +154,31 @@ int roundEven(double value)
 
 } // namespace
 
+namespace {
+
+MonitorLinkSetup linkSetup(const MonitorWindowHost& host)
+{
+    MonitorLinkSetup link;
+    link.controllerSocketName = host.controllerSocketName;
+    link.companionSocketName = host.companionSocketName;
+    link.controllerProbePort = host.controllerProbePort;
+    link.companionTcpPort = host.companionTcpPort;
+    return link;
+}
+
+} // namespace
+
 TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     : MdiChild(ChildKind::DepositionMonitor, parent), m_host(host), m_state(*host.state),
-      m_clock(*host.clock), m_scheduler(*host.clock)
+      m_clock(*host.clock), m_runtime(host.openRuntime(*host.clock, linkSetup(host))),
+      m_session(m_runtime.session()), m_scheduler(m_session.scheduler()),
+      m_sessionJobCount(m_scheduler.jobCount()), m_controller(&m_runtime.controller()),
+      m_processes(&m_runtime.processes()), m_jobs(&m_session.jobs()), m_connection(&m_session.connection()),
+      m_sequencer(&m_session.sequencer()), m_logging(&m_session.logging()),
+      m_opticalJobs(&m_session.opticalJobs()), m_loop(&m_session.loop()),
+      m_preparation(&m_session.preparation()), m_nextLayer(&m_session.nextLayer()),
+      m_opticalSetup(&m_session.opticalSetup()), m_runControl(&m_session.runControl()),
+      m_process(m_session.process())
 {
     // 1. Window.
     setWindowTitle(QStringLiteral("Deposition Monitor"));
@@ -177,29 +200,10 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     trend.startSignal = m_opticalLayerView->panel("SignalS");
     trend.messageParent = this;
     m_layerTrendView = std::make_unique<LayerTrendView>(trend);
-    // 2-3. Links down and the run state at its creation values.
-    m_state.LinkUp = false;
-    m_state.SerialLinkUp = false;
-    m_state.LinkLabelOn = false;
-    m_state.ProcessRunning = false;
-    m_state.ProcessStopped = false;
-    m_state.SequencerBusy = false;
-    m_state.TerminateLayerStep = -1;
-    m_state.ControllerConfigured = false;
-    m_state.ConfigGroupsLatch = false;
-    m_state.ProcessGroupsLatch = false;
-    m_state.DMFileBusy = false;
-    m_state.WatchdogTicks = 0;
-    m_state.SelectManualTick = 0;
-    m_state.SelectManualState = false;
-    m_state.WaitingForOpcServer = false;
-    m_state.CtrlLastIOAssignment = "www";
-    m_state.CtrlLastSourceSensorConfig = "xxx";
-    m_state.FileLastIOAssignment = "yyy";
-    m_state.FileLastSourceSensorConfig = "zzz";
-    m_state.MsgLog.clear();
-    m_state.CompanionMsgLog.clear();
-    setLinkIndicator(false);
+    // The session shows on this window from here on; each view joins as it is made.
+    attachDisplays();
+    // 2-3. The session has the links down and the run at its creation values.
+    setLinkIndicator(m_state.LinkLabelOn);
     // 4-5. Timers and the process watcher.
     setUpTimers();
     // 13. Run controls.
@@ -220,12 +224,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     setUpHardwareControl();
     setUpStatusViews();
     m_loopView = std::make_unique<MonitorLoopView>(PageControl1->widget(CrystalMonitorPage), JvGHP3);
-    // The optical layer's fits and termination rules, handed each deposit tick by the loop.
-    auto optical = std::make_unique<OpticalMonitorJobs>(
-        m_state, m_scheduler, m_clock, m_process, *m_sequencer, [this] { return m_loopView->statePanel(); },
-        [this] { return m_jobs->clients().isGroupConnected(0); });
-    m_opticalJobs = optical.get();
-    m_evaluation = std::move(optical);
+    attachDisplays();
     // The Optical Monitor page shows every fit and every evaluation.
     m_opticalFeed = std::make_unique<OpticalPageFeed>();
     m_opticalJobs->onFit = [this] {
@@ -239,11 +238,10 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
             m_opticalFeed->evaluationTick(m_opticalJobs->lastTermination(), m_state.TermSignal));
     };
     m_loopView->slopeBarReset = [this] { m_opticalLayerView->FDPB->setValue(0); };
-    m_loop = std::make_unique<MonitorLoop>(m_state, m_scheduler, m_clock, m_process, *m_sequencer, *m_loopView,
-                                           *m_evaluation);
     setUpManualPanel();
     setUpLayerPanels();
     setUpLayerSequence();
+    attachDisplays();
     // The error analysis draws from the run's generator, seeded once here and again by each test.
     m_loop->simulation().seedRun();
     errorAnalysisPage->attach(m_state, m_scheduler, *m_sequencer, JvGHP3);
@@ -258,14 +256,32 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     openLogs();
     setUpRunControl();
     setUpOperatorControls();
-    m_timer = std::make_unique<SchedulerTimer>(m_scheduler, m_clock);
+    attachDisplays();
+}
+
+void TFrmDEPMO::attachDisplays()
+{
+    MonitorSessionDisplays displays;
+    displays.status = this;
+    displays.link = this;
+    displays.connection = this;
+    displays.sequencer = this;
+    displays.logs = this;
+    displays.loop = m_loopView.get();
+    displays.preparation = m_preparationView.get();
+    displays.nextLayer = m_layerTrendView.get();
+    displays.run = m_runView.get();
+    displays.opticalSetup = m_opticalLayerView.get();
+    displays.curves = m_predictedCurves.get();
+    m_session.attach(displays);
 }
 
 TFrmDEPMO::~TFrmDEPMO()
 {
-    // Scheduler jobs refer to the window's parts: stop the timer before they go.
-    m_timer.reset();
-    if (!m_shutDown && m_logging)
+    // The session outlives this window: its displays and this window's jobs go first.
+    m_session.detach();
+    m_scheduler.removeJobsFrom(m_sessionJobCount);
+    if (!m_shutDown)
         m_logging->close();
 }
 
@@ -276,8 +292,9 @@ void TFrmDEPMO::setUpLayerPanels()
     Charts[1]->setMinimumHeight(230);
     Charts[2]->setMinimumHeight(230);
     m_loopView->crucibleInput = [this] { return ioStatusPage->ILED[3]->isOn(); };
-    m_layerPanels = std::make_unique<LayerPanelsView>(
-        PageControl1->widget(ProcessPage), *manualPanel, std::array{Charts[5], Charts[6], Charts[7]}, *m_loopView);
+    m_layerPanels =
+        std::make_unique<LayerPanelsView>(PageControl1->widget(ProcessPage), *manualPanel,
+                                          std::array{Charts[5], Charts[6], Charts[7]}, *m_loopView);
     m_layerPanels->crucibleChoiceOf = [this](int source) {
         return m_allocation.source(source - 1).positions;
     };
@@ -630,10 +647,6 @@ void TFrmDEPMO::setUpTimers()
     m_summaryJob = std::make_unique<SummaryTablesJob>(
         m_state, m_scheduler, [this] { m_sequencer->startBlock(CommandBlock::System1); },
         [this] { makeTableSummary(); });
-    m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod,
-                       [this] { Timer5Timer(); });
-    m_scheduler.addJob(MonitorConnection::kConnectLockJob, MonitorConnection::kConnectLockPeriod,
-                       [this] { m_scheduler.setEnabled(MonitorConnection::kConnectLockJob, false); });
     m_scheduler.addJob(
         kProcessWatcherJob, 1500ms, [this] { CheckCompanionServerProcess(); }, true);
     m_scheduler.addJob(
@@ -702,71 +715,7 @@ SerialPort* TFrmDEPMO::serialPort()
 void TFrmDEPMO::setUpCommunicationMode()
 {
     const bool remote = m_state.CommMode == 1;
-    m_controller = std::make_unique<SocketOpcClient>(OpcClientKind::Controller, this);
-    m_companion = std::make_unique<SocketOpcClient>(OpcClientKind::Companion, this);
-    m_remote = std::make_unique<SocketOpcClient>(OpcClientKind::Remote, this);
-    m_controller->setLocalSocketName(m_host.controllerSocketName);
-    m_companion->setLocalSocketName(m_host.companionSocketName);
-    // A remote host named as this computer is the companion server here.
-    m_remote->setLocalSocketName(m_host.companionSocketName);
-    // A remote host reached over the network takes the remote commands only with the access key.
-    m_remote->setTcpPort(m_host.companionTcpPort);
-
-    std::string address = svlink::kDefaultControllerAddress;
-    try {
-        address = controllerAddress(settingsRecords());
-        m_remote->setAccessKey(companionAccessKey(settingsRecords()));
-    } catch (const StratavueError&) {
-    }
-    const bool loopback = address.starts_with("127.") || address == "localhost";
-    // The simulator on this computer answers the network check on its probe port; a real
-    // controller answers an ICMP echo. On Connect the loopback controller is always reachable.
-    if (loopback) {
-        m_watchdogCheck = std::make_unique<TcpProbeCheck>(m_host.controllerProbePort);
-        struct Reachable : HostCheck
-        {
-            bool answers(const std::string&, std::chrono::milliseconds) override { return true; }
-        };
-        m_connectCheck = std::make_unique<Reachable>();
-    } else {
-        m_watchdogCheck = std::make_unique<IcmpEchoCheck>();
-        m_connectCheck = std::make_unique<IcmpEchoCheck>();
-    }
-    m_processes = std::make_unique<ServerProcessCheck>(m_host.controllerSocketName);
-    m_jobs = std::make_unique<MonitorJobs>(m_state, m_scheduler, m_clock, *m_controller, *m_companion,
-                                           *m_remote, *m_watchdogCheck, *this, *this, address);
-    ControllerServer server;
-    server.programName = svlink::kSimulatorProgramName;
-    server.installed = [] { return std::filesystem::is_regular_file(simulatorProgramPath()); };
-    server.launch = [this]() -> std::string {
-        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName,
-                                                  m_host.controllerProbePort);
-        return pid != 0 ? std::string()
-                        : "the program " + simulatorProgramPath().string() + " could not be started";
-    };
-    server.raisePriority = [this] { return raiseProcessPriority(m_state.MonitorProcessPriority); };
-    m_connection =
-        std::make_unique<MonitorConnection>(m_state, m_jobs->clients(), m_scheduler, m_clock, *m_connectCheck,
-                                            *m_processes, std::move(server), *this, address);
-
     if (remote) {
-        // The remote data source has no watchdog: its connection events switch the indicator.
-        auto connected = m_remote->onConnect;
-        auto disconnected = m_remote->onDisconnect;
-        m_remote->onConnect = [this, connected] {
-            if (connected)
-                connected();
-            setLinkIndicator(true);
-            if (m_logging)
-                m_logging->remoteClientConnected(true);
-        };
-        m_remote->onDisconnect = [this, disconnected] {
-            if (disconnected)
-                disconnected();
-            setLinkIndicator(false);
-            if (m_logging)
-                m_logging->remoteClientConnected(false);
-        };
         Simul->setText(QStringLiteral("Remote Server"));
         Simul->setFrameShape(QFrame::Panel);
         Simul->setFrameShadow(QFrame::Sunken);
@@ -802,7 +751,6 @@ void TFrmDEPMO::cleanMachineFolder()
 
 void TFrmDEPMO::openLogs()
 {
-    m_logging = std::make_unique<DataLogging>(m_state, m_scheduler, m_clock, dataFolders(), *this);
     LogViewerPages::Pages pages;
     pages.eventLog = PageControl1->widget(EventLogPage);
     pages.dataLog = PageControl1->widget(DataLogPage);
@@ -810,7 +758,7 @@ void TFrmDEPMO::openLogs()
     pages.startDate = StartDate;
     pages.endDate = EndDate;
     pages.showChartingPage = [this] { PageControl1->setCurrentIndex(DataChartingPage); };
-    pages.linkIndicatorGreen = [this] { return JvgLabel170->text() == QLatin1String("ON"); };
+    pages.linkIndicatorGreen = [this] { return m_state.LinkLabelOn; };
     m_state.LogViewerFileOpen = false;
     m_state.LoggingPaused = false;
     m_logPages = std::make_unique<LogViewerPages>(m_state, *m_logging, m_dataLogSeriesPlot, pages, this);
@@ -910,16 +858,11 @@ void TFrmDEPMO::ShutdownConnections()
     switchMainMenus(false);
     m_logging->close();
     m_state.WaitingForOpcServer = false;
-    // No job of this window runs after its close, and its clients' last events no longer reach the
-    // monitor state, which the next monitor window takes over.
-    m_timer.reset();
+    // No job runs after the close, and the clients' last events no longer reach the monitor
+    // state, which the next monitor window's session takes over.
+    m_runtime.stop();
     if (m_serialPort)
         m_serialPort->close();
-    for (SocketOpcClient* client : {m_controller.get(), m_companion.get(), m_remote.get()}) {
-        client->onConnect = nullptr;
-        client->onDisconnect = nullptr;
-        client->onServerShutdown = nullptr;
-    }
 }
 
 // --- services -----------------------------------------------------------------------------------
@@ -1028,7 +971,7 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.TimerCRunning = m_scheduler.isEnabled(MonitorConnection::kConnectLockJob);
     s.Panel95Enabled = Panel95->isEnabled();
     s.Panel97Visible = !Panel97->isHidden();
-    s.Client3Active = m_remote->isActive();
+    s.Client3Active = m_jobs->clients().remote().isActive();
     s.ActServerEnabled = ActServer->isEnabled();
     materialsPage->fillMenuSnapshot(s);
     fillConfigurationSnapshot(s);
@@ -1084,6 +1027,11 @@ void TFrmDEPMO::showControllerSimulation(bool simulation)
 
 // --- LinkDisplay ----------------------------------------------------------------------------------
 
+void TFrmDEPMO::showRemoteLink(bool up)
+{
+    setLinkIndicator(up);
+}
+
 void TFrmDEPMO::setLinkIndicator(bool on)
 {
     setBackground(Panel39, on ? QColor(0, 255, 0) : QColor(255, 0, 0));
@@ -1131,17 +1079,7 @@ bool TFrmDEPMO::manualPanelEnabled() const
 
 LogInputs TFrmDEPMO::logInputs() const
 {
-    // Every value the logs sample: the loop's crystal frequencies and plotted signal, the layer,
-    // the run's start and the run number as the operator entered it.
-    const MonitorState& s = m_state;
-    LogInputs inputs;
-    inputs.XtalFrequencyHz = s.XtalFrequencyHz;
-    inputs.OMSignalPlotted = s.OMSignalPlotted;
-    inputs.CurrentLayer = s.Layer.CurrentLayer;
-    inputs.ProcessStartTime = s.ProcessStartTime;
-    inputs.ConnectionIndicatorLime = JvgLabel170->text() == QLatin1String("ON");
-    inputs.RunNo = runNumber();
-    return inputs;
+    return m_session.logInputs();
 }
 
 void TFrmDEPMO::showDataLogCount(std::size_t count)

@@ -101,6 +101,8 @@ class ServerProcessCheck;
 class SocketOpcClient;
 class SourcesPage;
 class ChildRegistry;
+class MonitorRuntime;
+class MonitorSession;
 
 // The deposition monitor window: the full-screen shell with its pages, the controller connection
 // and the commands of the main window's Tools menu while it is on top. The run's logic lives in
@@ -184,6 +186,7 @@ public:
     bool machinePanelPlain() const override;
     void showMachinePanelLinked() override;
     bool manualPanelEnabled() const override;
+    void showRemoteLink(bool up) override;
 
     // --- ConnectionHost ---------------------------------------------------------------------------
     std::string defaultMachineName() const override;
@@ -194,6 +197,7 @@ public:
     void showStatusText(const std::string& text) override;
     void showDisconnected() override;
     void MapManualPanelInputs() override;
+    void connectionLogChanged() override { refreshConnectionLogs(); }
 
     // --- SequencerDisplay -------------------------------------------------------------------------
     std::string runSheetName() const override;
@@ -204,6 +208,7 @@ public:
     void showCommandFailure(const std::string& message) override;
 
     // --- LogSampleSource --------------------------------------------------------------------------
+    // What the logs sample, as the session has it.
     LogInputs logInputs() const override;
     void showDataLogCount(std::size_t count) override;
     void showEventLogCount(std::size_t count) override;
@@ -385,7 +390,7 @@ public:
     QStackedWidget* setupGrids = nullptr;
     GridSheetView* F1Book1 = nullptr;
     std::array<GridSheetView*, 7> SetupViews{}; // F1Book1, F1Book3 .. F1Book8 in page order
-    GridSheetView* F1Book9 = nullptr; // the error analysis page's grid
+    GridSheetView* F1Book9 = nullptr;           // the error analysis page's grid
     ErrorAnalysisPage* errorAnalysisPage = nullptr;
     QToolButton *JvSB2 = nullptr, *JvSB3 = nullptr; // previous / next setup page
     QComboBox* CB5 = nullptr;                       // the setup page selector
@@ -432,6 +437,7 @@ public:
     QPushButton* Save_MC3 = nullptr;
 
     TimerScheduler& scheduler() { return m_scheduler; }
+    MonitorSession& session() { return m_session; }
     CommandSequencer& sequencer() { return *m_sequencer; }
     ManualHardwareControl& manualControl() { return *m_manualControl; }
     ManualSourceControl& manualSource() { return *m_manualSource; }
@@ -500,6 +506,8 @@ protected:
 private:
     // Creation, in the order of its steps.
     void buildWindow();
+    // Attaches this window and the views made so far to the session's displays.
+    void attachDisplays();
     QWidget* buildTopBar();
     QWidget* buildConnectionsPage();
     QWidget* buildDiagnosticsPanel(QWidget* parent);
@@ -558,41 +566,41 @@ private:
     MonitorWindowHost m_host;
     MonitorState& m_state;
     const Clock& m_clock;
+    // The run's machinery, owned by the app; this window shows it and passes commands on.
+    MonitorRuntime& m_runtime;
+    MonitorSession& m_session;
+    TimerScheduler& m_scheduler;
+    // The scheduler's jobs before this window's own: those after go with the window.
+    std::size_t m_sessionJobCount = 0;
     IoAssignmentTables m_ioTables;
-    TimerScheduler m_scheduler;
-    std::unique_ptr<SchedulerTimer> m_timer;
-    std::unique_ptr<SocketOpcClient> m_controller;
-    std::unique_ptr<SocketOpcClient> m_companion;
-    std::unique_ptr<SocketOpcClient> m_remote;
-    std::unique_ptr<HostCheck> m_watchdogCheck;
-    std::unique_ptr<HostCheck> m_connectCheck;
-    std::unique_ptr<ServerProcessCheck> m_processes;
-    std::unique_ptr<MonitorJobs> m_jobs;
-    std::unique_ptr<MonitorConnection> m_connection;
-    std::unique_ptr<CommandSequencer> m_sequencer;
+    SocketOpcClient* m_controller = nullptr;
+    ServerProcessCheck* m_processes = nullptr;
+    MonitorJobs* m_jobs = nullptr;
+    MonitorConnection* m_connection = nullptr;
+    CommandSequencer* m_sequencer = nullptr;
     std::unique_ptr<ManualHardwareControl> m_manualControl;
     std::unique_ptr<ManualSourceControl> m_manualSource;
     std::unique_ptr<IoIndicatorJobs> m_ioIndicators;
     std::unique_ptr<PlantFunctionIndicators> m_plantFunctions;
     std::unique_ptr<ItemListRefresh> m_itemListRefresh;
     std::unique_ptr<RemoteMirror> m_remoteMirror;
-    std::unique_ptr<DataLogging> m_logging;
+    DataLogging* m_logging = nullptr;
+    OpticalMonitorJobs* m_opticalJobs = nullptr;
+    MonitorLoop* m_loop = nullptr;
+    LayerPreparation* m_preparation = nullptr;
+    NextLayerSequence* m_nextLayer = nullptr;
+    OpticalLayerSetup* m_opticalSetup = nullptr;
+    RunControl* m_runControl = nullptr;
+    MonitorProcessModel& m_process;
     std::unique_ptr<OpticalLayerView> m_opticalLayerView;
     std::unique_ptr<LayerTrendView> m_layerTrendView;
     std::unique_ptr<MonitorLoopView> m_loopView;
-    std::unique_ptr<OpticalLayerEvaluation> m_evaluation;
-    OpticalMonitorJobs* m_opticalJobs = nullptr;
     std::unique_ptr<OpticalPageFeed> m_opticalFeed;
-    std::unique_ptr<MonitorLoop> m_loop;
     std::unique_ptr<LayerPanelsView> m_layerPanels;
     std::unique_ptr<LayerPanelRefresh> m_layerPanelRefresh;
     std::unique_ptr<RateTrends> m_rateTrends;
     std::unique_ptr<LayerPreparationView> m_preparationView;
-    std::unique_ptr<LayerPreparation> m_preparation;
-    std::unique_ptr<NextLayerSequence> m_nextLayer;
     std::unique_ptr<PlotPageCurves> m_predictedCurves;
-    std::unique_ptr<MaterialLookup> m_layerMaterials;
-    std::unique_ptr<OpticalLayerSetup> m_opticalSetup;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
     std::unique_ptr<SummaryTablesJob> m_summaryJob;
@@ -608,13 +616,11 @@ private:
     bool m_accessGranted = false;
     bool m_shutDown = false;
     double m_minLayerQuarterWaves = 0.0;
-    MonitorProcessModel m_process;
     RunSheetTestRunner* m_runSheetTest = nullptr;
     // The monitor's own run-sheet test: the prediction in the test dialog.
     std::unique_ptr<MonitorRunSheetTest> m_predictionTest;
     SourceSensorAllocation m_allocation{m_ioTables};
     std::unique_ptr<RunButtonsView> m_runView;
-    std::unique_ptr<RunControl> m_runControl;
     std::unique_ptr<TFrmOpenRS> m_picker;
     std::unique_ptr<ManualTargetEntry> m_manualEntry;
     std::unique_ptr<OpticalMonitorOptions> m_omOptions;

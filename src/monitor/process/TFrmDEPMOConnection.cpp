@@ -6,6 +6,7 @@
 #include "monitor/model/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/StatusDecoder.h"
+#include "monitor/runtime/MonitorRuntime.h"
 #include "monitor/runtime/ProcessList.h"
 #include "monitor/runtime/SocketOpcClient.h"
 #include "ui/LedIndicator.h"
@@ -100,7 +101,7 @@ void TFrmDEPMO::TestBClick(int number)
         lit = m_controller->isActive();
         break;
     case 6:
-        lit = m_watchdogCheck->answers(svlink::kDefaultControllerAddress, std::chrono::milliseconds(50));
+        lit = m_runtime.watchdogCheck().answers(svlink::kDefaultControllerAddress, std::chrono::milliseconds(50));
         break;
     default:
         return;

@@ -14,7 +14,6 @@
 
 void TFrmDEPMO::setUpHardwareControl()
 {
-    m_sequencer = std::make_unique<CommandSequencer>(m_state, m_scheduler, m_jobs->clients(), *this);
     m_manualControl = std::make_unique<ManualHardwareControl>(m_state, m_scheduler, *m_sequencer);
 
     QWidget* process = PageControl1->widget(ProcessPage);

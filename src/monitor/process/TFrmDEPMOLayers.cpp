@@ -47,12 +47,5 @@ void TFrmDEPMO::setUpLayerSequence()
         showTerminationBoxes(autoBox, cycles);
     };
     m_preparationView = std::make_unique<LayerPreparationView>(controls, m_state, m_clock);
-    m_preparation = std::make_unique<LayerPreparation>(m_state, m_process, dataFolders(), *m_preparationView);
-    m_nextLayer = std::make_unique<NextLayerSequence>(m_state, m_scheduler, m_clock, m_process,
-                                                      *m_preparation, *m_sequencer, *m_layerTrendView);
     m_predictedCurves = std::make_unique<PlotPageCurves>(*plotPage);
-    m_layerMaterials = std::make_unique<FolderMaterials>(dataFolders());
-    m_opticalSetup =
-        std::make_unique<OpticalLayerSetup>(m_state, m_scheduler, m_process, *m_predictedCurves,
-                                            *m_layerMaterials, *m_sequencer, *m_opticalLayerView);
 }

@@ -161,7 +161,7 @@ void TFrmDEPMO::setUpOperatorControls()
     // and Chip tabs.
     m_omOptions =
         std::make_unique<OpticalMonitorOptions>(m_state, m_scheduler, *m_sequencer, m_jobs->clients());
-    if (auto* jobs = dynamic_cast<OpticalMonitorJobs*>(m_evaluation.get()))
+    if (auto* jobs = m_opticalJobs)
         m_omOptions->setFitSettings(&jobs->fit().settings());
     m_omCalibration = std::make_unique<OpticalMonitorCalibration>(m_state, m_scheduler, [this] {
         return m_process.grid(MonitorGrid::F1Book1).text(m_state.Layer.CurrentLayer, 8);

@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "monitor/model/ManualTargetEntry.h"
 #include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/RemoteCommands.h"
 #include "monitor/model/RunControl.h"
@@ -40,6 +41,10 @@ void TFrmDEPMO::buildRunControls(QWidget* bar)
     RunNo->setObjectName(QStringLiteral("RunNo"));
     RunNo->setMaxLength(int(RunControl::kRunNumberLength));
     RunNo->setMaximumWidth(120);
+    // The run number the logs and commands read is the session's; the edit passes it on.
+    m_session.setRunNumber(std::string());
+    connect(RunNo, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_session.setRunNumber(text.toStdString()); });
     layout->addWidget(RunNo);
     NewTT = new QLabel(QStringLiteral(" "), bar);
     NewTT->setObjectName(QStringLiteral("NewTT"));
@@ -74,20 +79,7 @@ void TFrmDEPMO::setUpRunControl()
     connect(JvXPB6, &QPushButton::clicked, this, &TFrmDEPMO::JvXPB6Click);
     connect(JvXPB7, &QPushButton::clicked, this, &TFrmDEPMO::JvXPB7Click);
     Panel342->setVisible(m_state.CommMode != 0);
-
-    RunServerControl server;
-    server.quit = [this] { quitLinkServer(m_host.controllerSocketName); };
-    server.launch = [this]() -> std::string {
-        const auto pid = startControllerSimulator(dataFolders().OpcServerFolder, m_host.controllerSocketName,
-                                                  m_host.controllerProbePort);
-        return pid != 0 ? std::string()
-                        : "the program " + simulatorProgramPath().string() + " could not be started";
-    };
-    server.raisePriority = [this] { return raiseProcessPriority(m_state.MonitorProcessPriority); };
     m_runView = std::make_unique<RunButtonsView>(*this);
-    m_runControl = std::make_unique<RunControl>(m_state, m_scheduler, m_clock, *m_sequencer, *m_logging,
-                                                *m_controller, std::move(server), *m_runView,
-                                                [this] { return m_process.RunLayerCount; });
 }
 
 std::string TFrmDEPMO::runSheetName() const
@@ -116,11 +108,17 @@ std::string TFrmDEPMO::manualTarget() const
 void TFrmDEPMO::JvXPB5Click()
 {
     OMTestControl& omTest = errorAnalysisPage->control();
+    // The session refuses START or RESUME where the run's phase does not allow it.
+    const OperatorCommand command = m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start;
+    if (const CommandVerdict verdict = m_session.allowed(command); !verdict) {
+        m_runView->showInformation(verdict.refusal);
+        return;
+    }
     // A production run ends an optical-monitor test first.
     if (m_state.OMTestMode)
         omTest.Reset_OMClick();
     try {
-        m_runControl->start();
+        m_session.start();
     } catch (const StratavueError& e) {
         ::showError(QString::fromUtf8(e.what()), this);
     }
@@ -146,7 +144,8 @@ void TFrmDEPMO::showControllerStop()
 void TFrmDEPMO::JvXPB6Click()
 {
     try {
-        m_runControl->reset();
+        if (!m_session.reset())
+            return;
     } catch (const StratavueError& e) {
         ::showError(QString::fromUtf8(e.what()), this);
     }
@@ -157,7 +156,7 @@ void TFrmDEPMO::JvXPB6Click()
 
 void TFrmDEPMO::JvXPB7Click()
 {
-    m_runControl->stop();
+    m_session.stop();
 }
 
 namespace {
@@ -175,17 +174,20 @@ void sendFromRemote(MonitorState& state, OpcClient& remote, RemoteCommand comman
 
 void TFrmDEPMO::JvXPB5RemClick()
 {
-    sendFromRemote(m_state, *m_remote, RemoteCommand::Start, {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
+    sendFromRemote(m_state, m_jobs->clients().remote(), RemoteCommand::Start,
+                   {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
 }
 
 void TFrmDEPMO::JvXPB6RemClick()
 {
-    sendFromRemote(m_state, *m_remote, RemoteCommand::Reset, {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
+    sendFromRemote(m_state, m_jobs->clients().remote(), RemoteCommand::Reset,
+                   {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
 }
 
 void TFrmDEPMO::JvXPB7RemClick()
 {
-    sendFromRemote(m_state, *m_remote, RemoteCommand::Stop, {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
+    sendFromRemote(m_state, m_jobs->clients().remote(), RemoteCommand::Stop,
+                   {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
 }
 
 void TFrmDEPMO::OpenRunSheetFileClick()
@@ -218,14 +220,13 @@ void TFrmDEPMO::OpenRunSheetFileClick()
 bool TFrmDEPMO::CloseRunSheetFileClick()
 {
     // The controller goes on depositing while a run is in progress: closing would lose its state.
-    if (m_state.ProcessRunning) {
-        ::showWarning(QStringLiteral("The run sheet cannot be closed while a run is in progress.\r\n"
-                                     "Press STOP and RESET to end the run first."),
-                      this);
+    const CommandVerdict verdict = m_session.allowed(OperatorCommand::Close);
+    if (!verdict) {
+        ::showWarning(QString::fromStdString(verdict.refusal), this);
         return false;
     }
     CloseRunSheetInMonitor();
-    m_state.ProcessRunning = false;
+    m_session.runSheetChanged();
     return true;
 }
 

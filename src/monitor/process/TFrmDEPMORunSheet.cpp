@@ -6,6 +6,7 @@
 #include "common/NumberFormat.h"
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/MonitorPlotLayout.h"
 #include "monitor/process/ErrorAnalysisPage.h"
@@ -338,7 +339,7 @@ void TFrmDEPMO::showLoadedRunSheet()
     StartLayer->setRange(1, std::max(layers, 1));
     StartLayer->setValue(1);
     StartLayer->setEnabled(true);
-    m_state.ProcessRunning = false;
+    m_session.runSheetChanged();
     for (QPushButton* button : {JvXPB6, JvXPB7})
         button->setEnabled(false);
     JvGHP8->setText(QString::fromStdString(formatNumber(m.ScalingFactor1, "0.0")));

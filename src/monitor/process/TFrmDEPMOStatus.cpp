@@ -176,7 +176,7 @@ void TFrmDEPMO::showLastLayer(LastLayerPanel panel, const std::string& text)
 
 void TFrmDEPMO::Timer24Timer()
 {
-    const bool linkUp = JvgLabel170->text() == QLatin1String("ON");
+    const bool linkUp = m_state.LinkLabelOn;
     const std::vector<int>& rows = m_itemListRefresh->tick(m_state.Items, linkUp);
     static_cast<OpcItemListModel*>(ItemList->model())->rowsChanged(rows);
     if (!m_itemListRefresh->remote())

@@ -15,7 +15,9 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/NextLayerSequence.h"
 #include "monitor/model/OpticalLayerSetup.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/RunControl.h"
+#include "monitor/model/RunPhase.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/MonitorLoopView.h"
@@ -60,10 +62,7 @@ public:
 class TFrmDEPMORunTest : public MonitorOverFixture
 {
 protected:
-    TFrmDEPMORunTest()
-    {
-        writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}});
-    }
+    TFrmDEPMORunTest() { writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}}); }
 
     TFrmDEPMO* openMonitor(const std::string& machine)
     {
@@ -181,6 +180,46 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     EXPECT_FALSE(monitor->JvXPB5->isEnabled());
     EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
     EXPECT_FALSE(form->CloseRunSheetFile->isVisible());
+}
+
+// The run's phase refuses START and a second RESET while RESET runs, and Close Run Sheet during a
+// run: each refusal is the button's click and the message the operator reads.
+TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+
+    // START, then RESET (enabled by the menu timer once the layer is stopped).
+    click(monitor->JvXPB5);
+    ASSERT_TRUE(monitor->state().ProcessRunning);
+    messages.clear();
+    form->CloseRunSheetFile->trigger();
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0].toStdString(),
+              std::string(commandAllowed(RunPhase::Starting, OperatorCommand::Close).refusal));
+    monitor->JvXPB6->setEnabled(true);
+    click(monitor->JvXPB6);
+    ASSERT_TRUE(monitor->state().ResetInProgress);
+    EXPECT_EQ(monitor->session().phase(), RunPhase::Resetting);
+
+    // START and RESET again while the sequence runs: refused with the text, nothing starts.
+    const std::string resetRuns = "RESET is in progress; wait until it has finished.";
+    messages.clear();
+    monitor->JvXPB5->setEnabled(true);
+    click(monitor->JvXPB5);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0].toStdString(), resetRuns);
+    EXPECT_FALSE(monitor->state().ProcessRunning);
+    monitor->JvXPB6->setEnabled(true);
+    click(monitor->JvXPB6);
+    ASSERT_EQ(messages.texts().size(), 2u);
+    EXPECT_EQ(messages.texts()[1].toStdString(), resetRuns);
+    EXPECT_TRUE(monitor->state().ResetInProgress);
+    ASSERT_TRUE(waitUntil([&] { return !monitor->state().ResetInProgress; }, 8000));
 }
 
 TEST_F(TFrmDEPMORunTest, WithoutAMachineOpenRunSheetShowsTheFileDialog)

@@ -114,6 +114,9 @@ protected:
             host.companionSocketName = companionSocket;
             host.controllerProbePort = probePort;
             host.companionTcpPort = companionTcpPort;
+            host.openRuntime = [this](const Clock& c, const MonitorLinkSetup& link) -> MonitorRuntime& {
+                return form->openMonitorRuntime(c, link);
+            };
             // A serial cable that is plugged in: the heartbeat job reports the serial link up.
             host.makeSerialPort = [this] {
                 auto port = std::make_unique<FakeSerialPort>();

@@ -1,0 +1,570 @@
+#pragma once
+
+#include "monitor/model/DataLogging.h"
+#include "monitor/model/LayerPreparation.h"
+#include "monitor/model/LinkDisplay.h"
+#include "monitor/model/MonitorConnection.h"
+#include "monitor/model/MonitorLoopDisplay.h"
+#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/OpticalLayerSetup.h"
+#include "monitor/model/RunControl.h"
+#include "monitor/model/SequencerDisplay.h"
+#include "monitor/model/StatusDisplay.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// The session's side of each display interface its parts call: a slot that passes every call on
+// to the window attached to it, and does nothing (values empty, false or 0) while no window is
+// attached, so that a run goes on without one.
+class PredictedLayerCurvesSlot : public PredictedLayerCurves
+{
+public:
+    PredictedLayerCurves* target = nullptr;
+    std::vector<double> layerSignals(int row) const override
+    {
+        return target != nullptr ? target->layerSignals(row) : std::vector<double>{};
+    }
+};
+
+class OpticalSetupDisplaySlot : public OpticalSetupDisplay
+{
+public:
+    OpticalSetupDisplay* target = nullptr;
+    std::string manualTarget() const override
+    {
+        return target != nullptr ? target->manualTarget() : std::string{};
+    }
+    void clearOpticalSeries() override
+    {
+        if (target != nullptr)
+            target->clearOpticalSeries();
+    }
+    void showPanels(const std::map<std::string, std::string>& texts) override
+    {
+        if (target != nullptr)
+            target->showPanels(texts);
+    }
+    void resetTurningPointBar() override
+    {
+        if (target != nullptr)
+            target->resetTurningPointBar();
+    }
+    void showReferenceChart(const ReferenceChart& chart) override
+    {
+        if (target != nullptr)
+            target->showReferenceChart(chart);
+    }
+    void showPlainCharts() override
+    {
+        if (target != nullptr)
+            target->showPlainCharts();
+    }
+    void resetCurveFitAxes() override
+    {
+        if (target != nullptr)
+            target->resetCurveFitAxes();
+    }
+    void showRunState(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showRunState(text);
+    }
+};
+
+class StatusDisplaySlot : public StatusDisplay
+{
+public:
+    StatusDisplay* target = nullptr;
+    bool startEnabled() const override { return target != nullptr ? target->startEnabled() : bool{}; }
+    bool stopEnabled() const override { return target != nullptr ? target->stopEnabled() : bool{}; }
+    bool runSheetLoaded() const override { return target != nullptr ? target->runSheetLoaded() : bool{}; }
+    void blankManualDisplays() override
+    {
+        if (target != nullptr)
+            target->blankManualDisplays();
+    }
+    void showPressure(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showPressure(text);
+    }
+    void showOmReference(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showOmReference(text);
+    }
+    void showOmSignal(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showOmSignal(text);
+    }
+    void showControlVoltage(int gas, const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showControlVoltage(gas, text);
+    }
+    void showControllerSimulation(bool simulation) override
+    {
+        if (target != nullptr)
+            target->showControllerSimulation(simulation);
+    }
+    void showControllerStop() override
+    {
+        if (target != nullptr)
+            target->showControllerStop();
+    }
+    void clearManualTarget() override
+    {
+        if (target != nullptr)
+            target->clearManualTarget();
+    }
+    void showSensorPosition(int sensor, const std::string& text, bool enabled) override
+    {
+        if (target != nullptr)
+            target->showSensorPosition(sensor, text, enabled);
+    }
+    void enableCrystalSwitch(int sensor, bool enabled) override
+    {
+        if (target != nullptr)
+            target->enableCrystalSwitch(sensor, enabled);
+    }
+};
+
+class LinkDisplaySlot : public LinkDisplay
+{
+public:
+    LinkDisplay* target = nullptr;
+    void showLinkUp() override
+    {
+        if (target != nullptr)
+            target->showLinkUp();
+    }
+    void showLinkDown() override
+    {
+        if (target != nullptr)
+            target->showLinkDown();
+    }
+    void showTimeOut() override
+    {
+        if (target != nullptr)
+            target->showTimeOut();
+    }
+    void resetStartCaption() override
+    {
+        if (target != nullptr)
+            target->resetStartCaption();
+    }
+    bool machinePanelPlain() const override
+    {
+        return target != nullptr ? target->machinePanelPlain() : bool{};
+    }
+    void showMachinePanelLinked() override
+    {
+        if (target != nullptr)
+            target->showMachinePanelLinked();
+    }
+    bool manualPanelEnabled() const override
+    {
+        return target != nullptr ? target->manualPanelEnabled() : bool{};
+    }
+    void showRemoteLink(bool up) override
+    {
+        if (target != nullptr)
+            target->showRemoteLink(up);
+    }
+};
+
+class ConnectionHostSlot : public ConnectionHost
+{
+public:
+    ConnectionHost* target = nullptr;
+    std::string defaultMachineName() const override
+    {
+        return target != nullptr ? target->defaultMachineName() : std::string{};
+    }
+    void showWarning(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showWarning(text);
+    }
+    void showError(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showError(text);
+    }
+    bool askUserAccess(const std::string& line1, const std::string& line2) override
+    {
+        return target != nullptr ? target->askUserAccess(line1, line2) : bool{};
+    }
+    void loadDefaultMachine() override
+    {
+        if (target != nullptr)
+            target->loadDefaultMachine();
+    }
+    void MapManualPanelInputs() override
+    {
+        if (target != nullptr)
+            target->MapManualPanelInputs();
+    }
+    void showStatusText(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showStatusText(text);
+    }
+    void showDisconnected() override
+    {
+        if (target != nullptr)
+            target->showDisconnected();
+    }
+    void connectionLogChanged() override
+    {
+        if (target != nullptr)
+            target->connectionLogChanged();
+    }
+};
+
+class SequencerDisplaySlot : public SequencerDisplay
+{
+public:
+    SequencerDisplay* target = nullptr;
+    // The session's run number, read in place of the window's.
+    const std::string* sessionRunNumber = nullptr;
+    std::string runSheetName() const override
+    {
+        return target != nullptr ? target->runSheetName() : std::string{};
+    }
+    std::string runNumber() const override
+    {
+        if (sessionRunNumber != nullptr)
+            return *sessionRunNumber;
+        return target != nullptr ? target->runNumber() : std::string{};
+    }
+    std::string currentThickness() const override
+    {
+        return target != nullptr ? target->currentThickness() : std::string{};
+    }
+    std::string manualTarget() const override
+    {
+        return target != nullptr ? target->manualTarget() : std::string{};
+    }
+    void showRunState(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showRunState(text);
+    }
+    void showCommandFailure(const std::string& message) override
+    {
+        if (target != nullptr)
+            target->showCommandFailure(message);
+    }
+};
+
+class MonitorLoopDisplaySlot : public MonitorLoopDisplay
+{
+public:
+    MonitorLoopDisplay* target = nullptr;
+    std::string statePanel() const override
+    {
+        return target != nullptr ? target->statePanel() : std::string{};
+    }
+    std::string manualTarget() const override
+    {
+        return target != nullptr ? target->manualTarget() : std::string{};
+    }
+    bool crucibleInputLit() const override { return target != nullptr ? target->crucibleInputLit() : bool{}; }
+    std::string crucibleCaption() const override
+    {
+        return target != nullptr ? target->crucibleCaption() : std::string{};
+    }
+    std::string manualCrucibleCaption() const override
+    {
+        return target != nullptr ? target->manualCrucibleCaption() : std::string{};
+    }
+    void showClock(std::chrono::system_clock::time_point now) override
+    {
+        if (target != nullptr)
+            target->showClock(now);
+    }
+    void showText(const std::string& control, const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showText(control, text);
+    }
+    void showRunPanelsLive() override
+    {
+        if (target != nullptr)
+            target->showRunPanelsLive();
+    }
+    void showProgress(int position) override
+    {
+        if (target != nullptr)
+            target->showProgress(position);
+    }
+    void resetSlopeBar() override
+    {
+        if (target != nullptr)
+            target->resetSlopeBar();
+    }
+    void showCrystal(int k, bool lit, const std::string& frequency, const std::string& life,
+                     bool enabled) override
+    {
+        if (target != nullptr)
+            target->showCrystal(k, lit, frequency, life, enabled);
+    }
+    void addCrystalChartPoints(double minutes, const std::array<double, 4>& values) override
+    {
+        if (target != nullptr)
+            target->addCrystalChartPoints(minutes, values);
+    }
+    void setCrystalChartAxis(const TimeAxisScale& axis) override
+    {
+        if (target != nullptr)
+            target->setCrystalChartAxis(axis);
+    }
+};
+
+class LayerPreparationPanelSlot : public LayerPreparationPanel
+{
+public:
+    LayerPreparationPanel* target = nullptr;
+    std::vector<std::string> materialList() const override
+    {
+        return target != nullptr ? target->materialList() : std::vector<std::string>{};
+    }
+    std::string manualTarget() const override
+    {
+        return target != nullptr ? target->manualTarget() : std::string{};
+    }
+    bool chipChangeArmed() const override { return target != nullptr ? target->chipChangeArmed() : bool{}; }
+    void rearmChipChange() override
+    {
+        if (target != nullptr)
+            target->rearmChipChange();
+    }
+    bool crystalChangeArmed() const override
+    {
+        return target != nullptr ? target->crystalChangeArmed() : bool{};
+    }
+    void rearmCrystalChange() override
+    {
+        if (target != nullptr)
+            target->rearmCrystalChange();
+    }
+    int iadPattern() const override { return target != nullptr ? target->iadPattern() : int{}; }
+    std::string sweepPattern(int source) const override
+    {
+        return target != nullptr ? target->sweepPattern(source) : std::string{};
+    }
+    void showItems(int group, int first, int last) override
+    {
+        if (target != nullptr)
+            target->showItems(group, first, last);
+    }
+    void clearItems(int group, int first, int last) override
+    {
+        if (target != nullptr)
+            target->clearItems(group, first, last);
+    }
+    void showLayerPanels(const std::string& layer, const std::string& source) override
+    {
+        if (target != nullptr)
+            target->showLayerPanels(layer, source);
+    }
+    void showMeasuredThickness(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showMeasuredThickness(text);
+    }
+    void showTerminationBoxes(bool autoTermination, bool cycles) override
+    {
+        if (target != nullptr)
+            target->showTerminationBoxes(autoTermination, cycles);
+    }
+};
+
+class NextLayerDisplaySlot : public NextLayerDisplay
+{
+public:
+    NextLayerDisplay* target = nullptr;
+    std::string manualMaterial() const override
+    {
+        return target != nullptr ? target->manualMaterial() : std::string{};
+    }
+    std::string manualTarget() const override
+    {
+        return target != nullptr ? target->manualTarget() : std::string{};
+    }
+    void clearCrystalTrend() override
+    {
+        if (target != nullptr)
+            target->clearCrystalTrend();
+    }
+    void showStartSignal(const std::string& caption) override
+    {
+        if (target != nullptr)
+            target->showStartSignal(caption);
+    }
+    void showLayerMaterial(const std::string& material) override
+    {
+        if (target != nullptr)
+            target->showLayerMaterial(material);
+    }
+    void showLayerTitle(const std::string& title) override
+    {
+        if (target != nullptr)
+            target->showLayerTitle(title);
+    }
+    void scaleCrystalTrend(double rate, double thicknessTarget) override
+    {
+        if (target != nullptr)
+            target->scaleCrystalTrend(rate, thicknessTarget);
+    }
+    void scalePowerAxis(double top) override
+    {
+        if (target != nullptr)
+            target->scalePowerAxis(top);
+    }
+    void showProcessEndTitle(const std::string& title, bool onOpticalChart) override
+    {
+        if (target != nullptr)
+            target->showProcessEndTitle(title, onOpticalChart);
+    }
+    void showRunEnded() override
+    {
+        if (target != nullptr)
+            target->showRunEnded();
+    }
+    void showLayerRefused(const std::string& message) override
+    {
+        if (target != nullptr)
+            target->showLayerRefused(message);
+    }
+};
+
+class RunControlDisplaySlot : public RunControlDisplay
+{
+public:
+    RunControlDisplay* target = nullptr;
+    // The session's run number, read in place of the window's.
+    const std::string* sessionRunNumber = nullptr;
+    std::string stateCaption() const override
+    {
+        return target != nullptr ? target->stateCaption() : std::string{};
+    }
+    std::string runNumber() const override
+    {
+        if (sessionRunNumber != nullptr)
+            return *sessionRunNumber;
+        return target != nullptr ? target->runNumber() : std::string{};
+    }
+    std::string runSheetName() const override
+    {
+        return target != nullptr ? target->runSheetName() : std::string{};
+    }
+    int startLayer() const override { return target != nullptr ? target->startLayer() : 1; }
+    std::string manualTarget() const override
+    {
+        return target != nullptr ? target->manualTarget() : std::string{};
+    }
+    void showInformation(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showInformation(text);
+    }
+    void showStarting() override
+    {
+        if (target != nullptr)
+            target->showStarting();
+    }
+    void showFreshRun() override
+    {
+        if (target != nullptr)
+            target->showFreshRun();
+    }
+    void showResume(int layer) override
+    {
+        if (target != nullptr)
+            target->showResume(layer);
+    }
+    void showManualTargetItems() override
+    {
+        if (target != nullptr)
+            target->showManualTargetItems();
+    }
+    void clearDataChart() override
+    {
+        if (target != nullptr)
+            target->clearDataChart();
+    }
+    void lockRunPages(bool locked) override
+    {
+        if (target != nullptr)
+            target->lockRunPages(locked);
+    }
+    void showStopped(int layer, bool deposit) override
+    {
+        if (target != nullptr)
+            target->showStopped(layer, deposit);
+    }
+    void disableRunButtons() override
+    {
+        if (target != nullptr)
+            target->disableRunButtons();
+    }
+    void showIdle() override
+    {
+        if (target != nullptr)
+            target->showIdle();
+    }
+    void resetOpticalTest() override
+    {
+        if (target != nullptr)
+            target->resetOpticalTest();
+    }
+    void noteResetProblem(const std::string& line) override
+    {
+        if (target != nullptr)
+            target->noteResetProblem(line);
+    }
+};
+
+class LogSampleSourceSlot : public LogSampleSource
+{
+public:
+    LogSampleSource* target = nullptr;
+    // What the logs sample comes from the session, never from the window.
+    std::function<LogInputs()> inputs;
+    LogInputs logInputs() const override { return inputs ? inputs() : LogInputs{}; }
+    std::vector<std::string> remoteItemValues() const override
+    {
+        return target != nullptr ? target->remoteItemValues() : std::vector<std::string>{};
+    }
+    void showDataLogCount(std::size_t count) override
+    {
+        if (target != nullptr)
+            target->showDataLogCount(count);
+    }
+    void showEventLogCount(std::size_t count) override
+    {
+        if (target != nullptr)
+            target->showEventLogCount(count);
+    }
+    void refreshChartDateTitle() override
+    {
+        if (target != nullptr)
+            target->refreshChartDateTitle();
+    }
+    void appendRemoteChartPoint(const RemoteChartPoint& point) override
+    {
+        if (target != nullptr)
+            target->appendRemoteChartPoint(point);
+    }
+    void showChartDataSize(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showChartDataSize(text);
+    }
+};

@@ -1,0 +1,199 @@
+#include "monitor/model/MonitorSession.h"
+
+#include "link/OpcClient.h"
+#include "monitor/model/MonitorState.h"
+
+MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const DataFolders& folders,
+                               MonitorSessionLinks links)
+    : m_state(state), m_clock(clock), m_folders(folders), m_links(std::move(links)), m_scheduler(clock),
+      m_jobs(state, m_scheduler, clock, *m_links.controller, *m_links.companion, *m_links.remote,
+             *m_links.watchdogCheck, m_statusSlot, m_linkSlot, m_links.controllerAddress),
+      m_connection(state, m_jobs.clients(), m_scheduler, clock, *m_links.connectCheck, *m_links.processes,
+                   m_links.connectServer, m_connectionSlot, m_links.controllerAddress),
+      m_sequencer(state, m_scheduler, m_jobs.clients(), m_sequencerSlot),
+      m_logging(state, m_scheduler, clock, m_folders, m_logSlot),
+      m_opticalJobs(
+          state, m_scheduler, clock, m_process, m_sequencer, [this] { return m_loopSlot.statePanel(); },
+          [this] { return m_jobs.clients().isGroupConnected(0); }),
+      m_loop(state, m_scheduler, clock, m_process, m_sequencer, m_loopSlot, m_opticalJobs),
+      m_preparation(state, m_process, m_folders, m_preparationSlot),
+      m_nextLayer(state, m_scheduler, clock, m_process, m_preparation, m_sequencer, m_nextLayerSlot),
+      m_materials(m_folders), m_opticalSetup(state, m_scheduler, m_process, m_curvesSlot, m_materials,
+                                             m_sequencer, m_opticalSetupSlot),
+      m_runControl(state, m_scheduler, clock, m_sequencer, m_logging, *m_links.controller, m_links.runServer,
+                   m_runSlot, [this] { return m_process.RunLayerCount; })
+{
+    m_logSlot.inputs = [this] { return logInputs(); };
+    m_sequencerSlot.sessionRunNumber = &m_runNumber;
+    m_runSlot.sessionRunNumber = &m_runNumber;
+    // The links down and the run at its creation values.
+    MonitorState& s = m_state;
+    s.LinkUp = false;
+    s.SerialLinkUp = false;
+    s.LinkLabelOn = false;
+    s.ProcessRunning = false;
+    s.ProcessStopped = false;
+    s.SequencerBusy = false;
+    s.TerminateLayerStep = -1;
+    s.ControllerConfigured = false;
+    s.ConfigGroupsLatch = false;
+    s.ProcessGroupsLatch = false;
+    s.DMFileBusy = false;
+    s.WatchdogTicks = 0;
+    s.SelectManualTick = 0;
+    s.SelectManualState = false;
+    s.WaitingForOpcServer = false;
+    s.CtrlLastIOAssignment = "www";
+    s.CtrlLastSourceSensorConfig = "xxx";
+    s.FileLastIOAssignment = "yyy";
+    s.FileLastSourceSensorConfig = "zzz";
+    s.MsgLog.clear();
+    s.CompanionMsgLog.clear();
+
+    // The phase as the run goes: each change is kept.
+    m_phaseTrail.push_back(phase());
+    m_scheduler.addJob(
+        kPhaseJob, std::chrono::milliseconds(100),
+        [this] {
+            const RunPhase now = phase();
+            if (now != m_phaseTrail.back())
+                m_phaseTrail.push_back(now);
+        },
+        true);
+
+    // Connect's countdown and the lock after it.
+    m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod, [this] {
+        m_connection.Timer5Timer();
+        m_connectionSlot.connectionLogChanged();
+    });
+    m_scheduler.addJob(MonitorConnection::kConnectLockJob, MonitorConnection::kConnectLockPeriod,
+                       [this] { m_scheduler.setEnabled(MonitorConnection::kConnectLockJob, false); });
+
+    // The remote data source has no watchdog: its connection events switch the indicator and the
+    // remote log job.
+    OpcClient& remote = *m_links.remote;
+    auto connected = remote.onConnect;
+    auto disconnected = remote.onDisconnect;
+    remote.onConnect = [this, connected] {
+        if (connected)
+            connected();
+        if (m_state.CommMode != 1)
+            return;
+        m_linkSlot.showRemoteLink(true);
+        m_logging.remoteClientConnected(true);
+    };
+    remote.onDisconnect = [this, disconnected] {
+        if (disconnected)
+            disconnected();
+        if (m_state.CommMode != 1)
+            return;
+        m_linkSlot.showRemoteLink(false);
+        m_logging.remoteClientConnected(false);
+    };
+}
+
+MonitorSession::~MonitorSession()
+{
+    // The clients outlive the session in the runtime: their events must not reach it any more.
+    for (OpcClient* client : {m_links.controller, m_links.companion, m_links.remote}) {
+        client->onConnect = nullptr;
+        client->onDisconnect = nullptr;
+        client->onServerShutdown = nullptr;
+    }
+}
+
+void MonitorSession::attach(const MonitorSessionDisplays& d)
+{
+    m_statusSlot.target = d.status;
+    m_linkSlot.target = d.link;
+    m_connectionSlot.target = d.connection;
+    m_sequencerSlot.target = d.sequencer;
+    m_logSlot.target = d.logs;
+    m_loopSlot.target = d.loop;
+    m_preparationSlot.target = d.preparation;
+    m_nextLayerSlot.target = d.nextLayer;
+    m_runSlot.target = d.run;
+    m_opticalSetupSlot.target = d.opticalSetup;
+    m_curvesSlot.target = d.curves;
+    m_windowAttached = true;
+}
+
+void MonitorSession::detach()
+{
+    attach({});
+    m_opticalJobs.onFit = nullptr;
+    m_opticalJobs.onEvaluation = nullptr;
+    m_windowAttached = false;
+}
+
+RunPhase MonitorSession::phase() const
+{
+    const MonitorState& s = m_state;
+    RunPhaseInputs in;
+    in.processRunning = s.ProcessRunning;
+    in.processStopped = s.ProcessStopped;
+    in.resetInProgress = s.ResetInProgress;
+    in.omTestMode = s.OMTestMode;
+    in.linkUp = s.LinkUp;
+    in.linkIndicator = s.LinkLabelOn;
+    in.waitingForServer = s.WaitingForOpcServer;
+    in.sequencerBusy = s.SequencerBusy;
+    in.nextLayerRunning =
+        m_scheduler.isEnabled(NextLayerSequence::kJob) || m_scheduler.isEnabled(NextLayerSequence::kSetupJob);
+    in.layerEnding = s.TerminateLayerStep >= 0;
+    in.processEnded = s.Layer.ProcessEnded;
+    in.stateText = s.Status.DMStateText;
+    return runPhaseOf(in);
+}
+
+CommandVerdict MonitorSession::start()
+{
+    const CommandVerdict verdict =
+        allowed(m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start);
+    if (!verdict) {
+        m_runSlot.showInformation(verdict.refusal);
+        return verdict;
+    }
+    m_runControl.start();
+    return verdict;
+}
+
+CommandVerdict MonitorSession::stop()
+{
+    const CommandVerdict verdict = allowed(OperatorCommand::Stop);
+    if (!verdict) {
+        m_runSlot.showInformation(verdict.refusal);
+        return verdict;
+    }
+    m_runControl.stop();
+    return verdict;
+}
+
+CommandVerdict MonitorSession::reset()
+{
+    const CommandVerdict verdict = allowed(OperatorCommand::Reset);
+    if (!verdict) {
+        m_runSlot.showInformation(verdict.refusal);
+        return verdict;
+    }
+    m_runControl.reset();
+    return verdict;
+}
+
+void MonitorSession::runSheetChanged()
+{
+    m_state.ProcessRunning = false;
+}
+
+LogInputs MonitorSession::logInputs() const
+{
+    const MonitorState& s = m_state;
+    LogInputs inputs;
+    inputs.XtalFrequencyHz = s.XtalFrequencyHz;
+    inputs.OMSignalPlotted = s.OMSignalPlotted;
+    inputs.CurrentLayer = s.Layer.CurrentLayer;
+    inputs.ProcessStartTime = s.ProcessStartTime;
+    inputs.ConnectionIndicatorLime = s.LinkLabelOn;
+    inputs.RunNo = m_runNumber;
+    return inputs;
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "common/DataFolders.h"
+#include "monitor/model/CommandSequencer.h"
+#include "monitor/model/DataLogging.h"
+#include "monitor/model/LayerPreparation.h"
+#include "monitor/model/MonitorConnection.h"
+#include "monitor/model/MonitorDisplaySlots.h"
+#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/MonitorLoop.h"
+#include "monitor/model/MonitorProcessModel.h"
+#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/OpticalLayerSetup.h"
+#include "monitor/model/OpticalMonitorJobs.h"
+#include "monitor/model/RunControl.h"
+#include "monitor/model/RunPhase.h"
+#include "monitor/model/TimerScheduler.h"
+#include "plant/model/RunSheetBuilder.h"
+
+#include <string>
+#include <vector>
+
+class Clock;
+class HostCheck;
+class OpcClient;
+class ProcessCheck;
+struct MonitorState;
+
+// What the session needs from outside: the three controller clients, the network checks of the
+// watchdog and of Connect, the process check, and the controller's server program.
+struct MonitorSessionLinks
+{
+    OpcClient* controller = nullptr;
+    OpcClient* companion = nullptr;
+    OpcClient* remote = nullptr;
+    HostCheck* watchdogCheck = nullptr;
+    HostCheck* connectCheck = nullptr;
+    ProcessCheck* processes = nullptr;
+    ControllerServer connectServer;
+    RunServerControl runServer;
+    std::string controllerAddress;
+};
+
+// The displays a window attaches to the session; any of them may be null.
+struct MonitorSessionDisplays
+{
+    StatusDisplay* status = nullptr;
+    LinkDisplay* link = nullptr;
+    ConnectionHost* connection = nullptr;
+    SequencerDisplay* sequencer = nullptr;
+    LogSampleSource* logs = nullptr;
+    MonitorLoopDisplay* loop = nullptr;
+    LayerPreparationPanel* preparation = nullptr;
+    NextLayerDisplay* nextLayer = nullptr;
+    RunControlDisplay* run = nullptr;
+    OpticalSetupDisplay* opticalSetup = nullptr;
+    PredictedLayerCurves* curves = nullptr;
+};
+
+// One coating run's machinery, without a window: the scheduler and every part of the run it
+// ticks. A run is made of
+//   - the link: the three clients, the status decoding of the controller's items and the link
+//     watchdog (MonitorJobs), and Connect / Disconnect (MonitorConnection);
+//   - the command sequencer, the one path by which command blocks and uploads reach the controller;
+//   - run control: START / RESUME, STOP and RESET (RunControl);
+//   - the steps between two layers (NextLayerSequence), the layer's preparation (LayerPreparation)
+//     and the optical monitor's layer set-up (OpticalLayerSetup);
+//   - the monitoring loop (MonitorLoop) and the optical layer's fits and termination
+//     (OpticalMonitorJobs);
+//   - the data and event logs (DataLogging), whose every field comes from the session's state.
+// The app creates the session beside the monitor's state and keeps it; a window attaches its
+// displays, shows the state and passes the operator's commands on. Without a window the displays
+// do nothing and the run goes on. The program's one timer, or a virtual clock in tests, drives
+// the scheduler.
+class MonitorSession
+{
+public:
+    MonitorSession(MonitorState& state, const Clock& clock, const DataFolders& folders,
+                   MonitorSessionLinks links);
+    ~MonitorSession();
+    MonitorSession(const MonitorSession&) = delete;
+    MonitorSession& operator=(const MonitorSession&) = delete;
+
+    void attach(const MonitorSessionDisplays& displays);
+    // Every display back to doing nothing.
+    void detach();
+    bool windowAttached() const { return m_windowAttached; }
+
+    // The run number the operator entered; the logs and the commands read it from here.
+    void setRunNumber(const std::string& runNumber) { m_runNumber = runNumber; }
+    const std::string& runNumber() const { return m_runNumber; }
+    // What the logs sample: the loop's crystal frequencies and plotted signal, the layer, the
+    // run's start, the link indicator and the run number.
+    LogInputs logInputs() const;
+
+    // Where the run is, and whether an operator command is allowed there (else the refusal's text).
+    RunPhase phase() const;
+    CommandVerdict allowed(OperatorCommand command) const { return commandAllowed(phase(), command); }
+    // The operator's START (RESUME while a run is in progress), STOP and RESET. A refused command
+    // changes nothing; its text is shown and returned. START throws FileIoError when a fresh
+    // run's logs cannot be created.
+    CommandVerdict start();
+    CommandVerdict stop();
+    CommandVerdict reset();
+    // A run sheet was loaded or closed: no run is in progress.
+    void runSheetChanged();
+    // The phases the run went through, one entry per change, as the phase job saw them.
+    const std::vector<RunPhase>& phaseTrail() const { return m_phaseTrail; }
+    static constexpr const char* kPhaseJob = "RunPhase";
+
+    MonitorState& state() { return m_state; }
+    const Clock& clock() const { return m_clock; }
+    TimerScheduler& scheduler() { return m_scheduler; }
+    MonitorProcessModel& process() { return m_process; }
+    const MonitorProcessModel& process() const { return m_process; }
+    MonitorJobs& jobs() { return m_jobs; }
+    MonitorClients& clients() { return m_jobs.clients(); }
+    MonitorConnection& connection() { return m_connection; }
+    CommandSequencer& sequencer() { return m_sequencer; }
+    DataLogging& logging() { return m_logging; }
+    OpticalMonitorJobs& opticalJobs() { return m_opticalJobs; }
+    MonitorLoop& loop() { return m_loop; }
+    LayerPreparation& preparation() { return m_preparation; }
+    NextLayerSequence& nextLayer() { return m_nextLayer; }
+    OpticalLayerSetup& opticalSetup() { return m_opticalSetup; }
+    RunControl& runControl() { return m_runControl; }
+
+private:
+    MonitorState& m_state;
+    const Clock& m_clock;
+    DataFolders m_folders;
+    MonitorSessionLinks m_links;
+    std::string m_runNumber;
+    bool m_windowAttached = false;
+
+    TimerScheduler m_scheduler;
+    MonitorProcessModel m_process;
+
+    StatusDisplaySlot m_statusSlot;
+    LinkDisplaySlot m_linkSlot;
+    ConnectionHostSlot m_connectionSlot;
+    SequencerDisplaySlot m_sequencerSlot;
+    LogSampleSourceSlot m_logSlot;
+    MonitorLoopDisplaySlot m_loopSlot;
+    LayerPreparationPanelSlot m_preparationSlot;
+    NextLayerDisplaySlot m_nextLayerSlot;
+    RunControlDisplaySlot m_runSlot;
+    OpticalSetupDisplaySlot m_opticalSetupSlot;
+    PredictedLayerCurvesSlot m_curvesSlot;
+
+    MonitorJobs m_jobs;
+    MonitorConnection m_connection;
+    CommandSequencer m_sequencer;
+    DataLogging m_logging;
+    OpticalMonitorJobs m_opticalJobs;
+    MonitorLoop m_loop;
+    LayerPreparation m_preparation;
+    NextLayerSequence m_nextLayer;
+    FolderMaterials m_materials;
+    OpticalLayerSetup m_opticalSetup;
+    RunControl m_runControl;
+    std::vector<RunPhase> m_phaseTrail;
+};

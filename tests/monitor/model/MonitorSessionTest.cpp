@@ -1,0 +1,180 @@
+// The monitor session without a window: the run's parts over recording clients in virtual time.
+#include "monitor/model/MonitorSession.h"
+
+#include "common/DataFolders.h"
+#include "link/RecordingOpcClient.h"
+#include "monitor/model/LogReader.h"
+#include "monitor/model/MonitorFakes.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/ProcessCheck.h"
+#include "monitor/model/VirtualClock.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct NoProcesses : ProcessCheck
+{
+    bool IsProcessRunning(const std::string&) override { return false; }
+};
+
+// A session as the app makes it, with nothing attached: no window, no display.
+struct SessionRig
+{
+    SessionRig() : folders(deriveDataFolders(tmp.path()))
+    {
+        fs::create_directories(folders.LogDataFolder);
+        fs::create_directories(folders.LogEventFolder);
+        fs::create_directories(folders.LogFolder);
+        session.logging().openAtCreation();
+    }
+
+    MonitorSessionLinks links()
+    {
+        MonitorSessionLinks l;
+        l.controller = &controller;
+        l.companion = &companion;
+        l.remote = &remote;
+        l.watchdogCheck = &network;
+        l.connectCheck = &network;
+        l.processes = &processes;
+        l.runServer.quit = [] {};
+        l.runServer.launch = [] { return std::string(); };
+        l.runServer.raisePriority = [] { return true; };
+        l.controllerAddress = "10.0.0.5";
+        return l;
+    }
+
+    // The controller linked, configured and alive: its heartbeat rises every 300 ms.
+    void linkUp()
+    {
+        state.SerialLinkUp = true;
+        state.ControllerConfigured = true;
+        controller.connectToServer();
+        controller.deliverDataChange(0, 24, "Standby");
+        session.scheduler().addJob(
+            "heartbeat", 300ms, [this] { controller.deliverDataChange(0, 5, std::to_string(++heartbeat)); },
+            true);
+        clock.advance(session.scheduler(), 2s);
+    }
+
+    TempFolder tmp{"session"};
+    DataFolders folders;
+    MonitorState state;
+    VirtualClock clock;
+    RecordingOpcClient controller{OpcClientKind::Controller};
+    RecordingOpcClient companion{OpcClientKind::Companion};
+    RecordingOpcClient remote{OpcClientKind::Remote};
+    FakeHostCheck network;
+    NoProcesses processes;
+    MonitorSession session{state, clock, folders, links()};
+    long long heartbeat = 100;
+};
+
+TEST(MonitorSession, ARunStartsLogsAndStopsWithNoWindowAttached)
+{
+    SessionRig r;
+    r.linkUp();
+    ASSERT_TRUE(r.state.LinkLabelOn);
+    EXPECT_EQ(r.session.phase(), RunPhase::Idle);
+    r.session.setRunNumber("R7");
+    r.session.process().RunLayerCount = 2;
+    r.state.DataLogMode = 1; // the logs sample while a run is in progress
+    r.controller.clearWrites();
+
+    ASSERT_TRUE(r.session.start().allowed);
+    EXPECT_TRUE(r.state.ProcessRunning);
+    EXPECT_EQ(r.state.CommandStep, int(CommandBlock::Start));
+    // START arms the steps to the first layer.
+    EXPECT_EQ(r.session.phase(), RunPhase::NextLayer);
+    // The run's own log pair, named by the run sheet.
+    EXPECT_EQ(r.session.logging().dataLogPath().filename().string(),
+              r.session.logging().RunLogTitle + ".dml");
+    EXPECT_TRUE(fs::exists(r.session.logging().eventLogPath()));
+    // The layer's preparation finds no run sheet material: nothing of it goes to the controller,
+    // the run stops with the STOP block.
+    r.clock.advance(r.session.scheduler(), 5s);
+    EXPECT_FALSE(r.controller.writes().empty());
+    EXPECT_TRUE(r.state.ProcessStopped);
+    EXPECT_EQ(r.session.phase(), RunPhase::Stopped);
+
+    // The logs' fields come from the session: the run number and the link indicator.
+    DataLogReader data(r.session.logging().dataLogPath());
+    ASSERT_GE(data.recordCount(), 3u);
+    const TDataLogRecord last = data.read(data.recordCount() - 1).record;
+    EXPECT_EQ(last.RunNumber, "R7");
+    EXPECT_EQ(last.CommLink, 1);
+    EventLogReader events(r.session.logging().eventLogPath());
+    ASSERT_GE(events.recordCount(), 1u);
+    EXPECT_EQ(events.read(events.recordCount() - 1).record.RunNumber, "R7");
+
+    // The phase went from idle through the start to the stop, each change one the table knows.
+    const auto& trail = r.session.phaseTrail();
+    ASSERT_GE(trail.size(), 3u);
+    EXPECT_EQ(trail.front(), RunPhase::Idle);
+    EXPECT_EQ(trail.back(), RunPhase::Stopped);
+    for (std::size_t i = 1; i < trail.size(); ++i)
+        EXPECT_TRUE(runPhaseTransitionAllowed(trail[i - 1], trail[i]))
+            << runPhaseName(trail[i - 1]) << " -> " << runPhaseName(trail[i]);
+}
+
+TEST(MonitorSession, ARefusedCommandChangesNothingAndIsShownByTheAttachedWindow)
+{
+    SessionRig r;
+    r.linkUp();
+    r.session.setRunNumber("R7");
+    r.session.process().RunLayerCount = 2;
+
+    struct Shown : RunControlDisplay
+    {
+        std::vector<std::string> messages;
+        std::string stateCaption() const override { return "Deposit"; }
+        std::string runNumber() const override { return "R7"; }
+        std::string runSheetName() const override { return "RS"; }
+        int startLayer() const override { return 1; }
+        std::string manualTarget() const override { return " "; }
+        void showInformation(const std::string& text) override { messages.push_back(text); }
+        void showStarting() override {}
+        void showFreshRun() override {}
+        void showResume(int) override {}
+        void showManualTargetItems() override {}
+        void clearDataChart() override {}
+        void lockRunPages(bool) override {}
+        void showStopped(int, bool) override {}
+        void disableRunButtons() override {}
+        void showIdle() override {}
+        void resetOpticalTest() override {}
+        void noteResetProblem(const std::string&) override {}
+    } shown;
+    MonitorSessionDisplays displays;
+    displays.run = &shown;
+    r.session.attach(displays);
+    // RESET runs its sequence: START and a second RESET are refused, STOP is at hand.
+    ASSERT_TRUE(r.session.reset().allowed);
+    ASSERT_TRUE(r.state.ResetInProgress);
+    ASSERT_EQ(r.session.phase(), RunPhase::Resetting);
+    const auto dataLog = r.session.logging().dataLogPath();
+    EXPECT_FALSE(r.session.start().allowed);
+    EXPECT_FALSE(r.state.ProcessRunning);
+    EXPECT_EQ(r.session.logging().dataLogPath(), dataLog);
+    EXPECT_FALSE(r.session.reset().allowed);
+    ASSERT_EQ(shown.messages.size(), 2u);
+    EXPECT_EQ(shown.messages[0], "RESET is in progress; wait until it has finished.");
+    EXPECT_EQ(shown.messages[1], shown.messages[0]);
+    EXPECT_TRUE(r.session.stop().allowed);
+    EXPECT_TRUE(r.state.ProcessStopped);
+
+    // Detached, the session goes on and shows nothing.
+    r.session.detach();
+    r.clock.advance(r.session.scheduler(), 3s);
+    EXPECT_EQ(shown.messages.size(), 2u);
+}
+
+} // namespace
