@@ -18,11 +18,8 @@ inline double fl(double v)
 
 } // namespace
 
-SV_VECTOR_CLONES void finishPoints(int np, const double* __restrict prod, const double* __restrict xr,
-                                   const double* __restrict xi, const double* __restrict reX,
-                                   const double* __restrict y0, bool wantTA, double* __restrict outR,
-                                   double* __restrict outT, double* __restrict outA, double* __restrict yRe,
-                                   double* __restrict needScalar)
+SV_VECTOR_CLONES void stackEndPoints(int np, const double* __restrict prod, const double* __restrict xr,
+                                     const double* __restrict xi, double* __restrict bc)
 {
     const auto n = static_cast<std::size_t>(np);
     const double* __restrict q11r = prod;
@@ -33,16 +30,36 @@ SV_VECTOR_CLONES void finishPoints(int np, const double* __restrict prod, const 
     const double* __restrict q21i = prod + 5 * n;
     const double* __restrict q22r = prod + 6 * n;
     const double* __restrict q22i = prod + 7 * n;
-    // One point: B, C and Y = C / B (C where |B|^2 <= 1e-12), then R from (y0 - Y) / (y0 + Y) and,
-    // with T and A, their common denominator |y0 B + C|^2.
+    double* __restrict br = bc;
+    double* __restrict bi = bc + n;
+    double* __restrict cr = bc + 2 * n;
+    double* __restrict ci = bc + 3 * n;
+#pragma omp simd
+    for (int j = 0; j < np; ++j) {
+        const double p11r = fl(q11r[j]), p11i = fl(q11i[j]), p12r = fl(q12r[j]), p12i = fl(q12i[j]);
+        const double p21r = fl(q21r[j]), p21i = fl(q21i[j]), p22r = fl(q22r[j]), p22i = fl(q22i[j]);
+        const double er = fl(xr[j]), ei = fl(xi[j]);
+        const double t12r = fl(p12r * er - p12i * ei), t12i = fl(p12r * ei + p12i * er);
+        br[j] = fl(p11r + t12r), bi[j] = fl(p11i + t12i);
+        const double t22r = fl(p22r * er - p22i * ei), t22i = fl(p22r * ei + p22i * er);
+        cr[j] = fl(p21r + t22r), ci[j] = fl(p21i + t22i);
+    }
+}
+
+SV_VECTOR_CLONES void finishPoints(int np, const double* __restrict bc, const double* __restrict xr,
+                                   const double* __restrict reX, const double* __restrict y0, bool wantTA,
+                                   double* __restrict outR, double* __restrict outT, double* __restrict outA,
+                                   double* __restrict yRe, double* __restrict needScalar)
+{
+    const auto n = static_cast<std::size_t>(np);
+    const double* __restrict bcr = bc;
+    const double* __restrict bci = bc + n;
+    const double* __restrict ccr = bc + 2 * n;
+    const double* __restrict cci = bc + 3 * n;
+    // One point: Y = C / B (C where |B|^2 <= 1e-12), then R from (y0 - Y) / (y0 + Y) and, with T
+    // and A, their common denominator |y0 B + C|^2.
 #define SV_FINISH_COMMON                                                                                     \
-    const double p11r = fl(q11r[j]), p11i = fl(q11i[j]), p12r = fl(q12r[j]), p12i = fl(q12i[j]);             \
-    const double p21r = fl(q21r[j]), p21i = fl(q21i[j]), p22r = fl(q22r[j]), p22i = fl(q22i[j]);             \
-    const double er = fl(xr[j]), ei = fl(xi[j]);                                                             \
-    const double t12r = fl(p12r * er - p12i * ei), t12i = fl(p12r * ei + p12i * er);                         \
-    const double br = fl(p11r + t12r), bi = fl(p11i + t12i);                                                 \
-    const double t22r = fl(p22r * er - p22i * ei), t22i = fl(p22r * ei + p22i * er);                         \
-    const double cr = fl(p21r + t22r), ci = fl(p21i + t22i);                                                 \
+    const double br = fl(bcr[j]), bi = fl(bci[j]), cr = fl(ccr[j]), ci = fl(cci[j]);                         \
     const double bn = br * br + bi * bi;                                                                     \
     const bool divide = bn > kLimit;                                                                         \
     const double yr = divide ? fl((cr * br + ci * bi) / bn) : cr;                                            \
@@ -65,6 +82,7 @@ SV_VECTOR_CLONES void finishPoints(int np, const double* __restrict prod, const 
 #pragma omp simd
     for (int j = 0; j < np; ++j) {
         SV_FINISH_COMMON
+        const double er = fl(xr[j]);
         const double twr = fl(t0 * br - 0.0 * bi), twi = fl(t0 * bi + 0.0 * br);
         const double wr = fl(twr + cr), wi = fl(twi + ci);
         const double den = std::fabs(fl(wr * wr - wi * -wi));

@@ -340,9 +340,14 @@ void writeAllQuantities(EngineState& st, int side, int point, const PointQuantit
 
 StackEnd stackEnd(TComplex p11, TComplex p12, TComplex p21, TComplex p22, TComplex etaX)
 {
+    return stackEnd(p11 + p12 * etaX, p21 + p22 * etaX);
+}
+
+StackEnd stackEnd(TComplex b, TComplex c)
+{
     StackEnd e;
-    e.b = p11 + p12 * etaX;
-    e.c = p21 + p22 * etaX;
+    e.b = b;
+    e.c = c;
     // |B| >= 1e-6 compared as |B|^2 against 1e-12, the division guard's own limit.
     e.y = e.b.norm() > TComplex::kDivisionLimit ? e.c / e.b : e.c;
     return e;

@@ -72,6 +72,8 @@ struct StackEnd
     TComplex b, c, y;
 };
 StackEnd stackEnd(TComplex p11, TComplex p12, TComplex p21, TComplex p22, TComplex etaX);
+// The same from B and C themselves.
+StackEnd stackEnd(TComplex b, TComplex c);
 
 struct QuantityRequest
 {
@@ -96,14 +98,18 @@ struct PointQuantities
 PointQuantities pointQuantities(const QuantityRequest& req, const StackEnd& end, TComplex etaX, double reX,
                                 double y0);
 
-// pointQuantities(stackEnd(...)) for one polarization at np points at once, from a product held as
-// 8 arrays of np (P11 re, im, P12 re, im, P21, P22), the exit admittance (xr, xi) and its |Re|
-// reX, and the entry admittance y0: R into outR; with wantTA also T and A into outT and outA; Re Y
-// into yRe. Equal bit for bit to the scalar functions. A point where they would throw (a zero
-// denominator) gets needScalar other than 0 and values to be ignored; the others 0.
-void finishPoints(int np, const double* prod, const double* xr, const double* xi, const double* reX,
-                  const double* y0, bool wantTA, double* outR, double* outT, double* outA, double* yRe,
-                  double* needScalar);
+// B and C of stackEnd at np points at once, from a product held as 8 arrays of np (P11 re, im, P12
+// re, im, P21, P22) and the exit admittance (xr, xi), into 4 arrays of np (B re, im, C re, im) of
+// bc. Equal bit for bit to stackEnd.
+void stackEndPoints(int np, const double* prod, const double* xr, const double* xi, double* bc);
+
+// pointQuantities(stackEnd(B, C)) for one polarization at np points at once, from B and C held as 4
+// arrays of np (B re, im, C re, im), the exit admittance's real part xr and its |Re| reX, and the
+// entry admittance y0: R into outR; with wantTA also T and A into outT and outA; Re Y into yRe.
+// Equal bit for bit to the scalar functions. A point where they would throw (a zero denominator)
+// gets needScalar other than 0 and values to be ignored; the others 0.
+void finishPoints(int np, const double* bc, const double* xr, const double* reX, const double* y0, bool wantTA,
+                  double* outR, double* outT, double* outA, double* yRe, double* needScalar);
 
 // Writes the quantities of S (and P with their mean when p is given) into SpectralResults of the
 // side and point: S values also into the P and mean slots, P values into P and the mean as

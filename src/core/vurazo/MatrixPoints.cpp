@@ -3,6 +3,7 @@
 
 #include "core/vurazo/Matrix.h"
 
+#include "core/vurazo/CarryPoints.h"
 #include "core/vurazo/KernelMath.h"
 #include "core/vurazo/ThicknessVariation.h"
 
@@ -51,6 +52,12 @@ struct Workspace
     std::vector<char> materialLossless;
     std::vector<double> finish;     // y0, R, T, A, Re Y of S, then of P, at every point
     std::vector<double> needScalar; // S, then P: 1 where the scalar path takes the point
+    std::vector<double> bc;         // B and C of S, then of P: 4 arrays each
+    // The carried [B; C] (CarryPoints.h): per material slot, per layer, the bound's plan.
+    std::vector<CarryMaterial> carryMaterial;
+    std::vector<const CarryMaterial*> carryLayer;
+    std::vector<double> carryThickness, carryScratch;
+    CarryBoundPlan carryPlan;
 
     void size(int points, int layers)
     {
@@ -76,6 +83,7 @@ struct Workspace
         trig.resize(5 * n);
         finish.resize(10 * n);
         needScalar.resize(2 * n);
+        bc.resize(8 * n);
         cacheSlot.assign(layers + 1, -1);
         etaSlot.assign(layers + 1, -1);
         materialLossless.assign(layers + 1, 0);
@@ -697,14 +705,56 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     bool allReal = true;
     for (int i = 1; i <= count; ++i)
         allReal = allReal && ws.materialLossless[plan.firstMaterial[i]];
+    // Where the running product provably stays below its stop at every point, [B; C] carried up
+    // from the exit medium gives the same values with half the work; else the product below.
+    bool carried = false;
+    if (!split) {
+        bool allKept = true;
+        for (int i = 1; i <= count; ++i)
+            allKept = allKept && ws.etaSlot[plan.firstMaterial[i]] >= 0;
+        if (allKept) {
+            ws.carryMaterial.resize(std::max(etaSlots, 1));
+            ws.carryLayer.assign(count + 1, nullptr);
+            ws.carryThickness.assign(count + 1, 0.0);
+            for (int i = 1; i <= count; ++i) {
+                const int mat = plan.firstMaterial[i];
+                if (mat == i) {
+                    const MaterialEta e(ws.etaCache.data() + etaStride * ws.etaSlot[i], np);
+                    ws.carryMaterial[ws.etaSlot[i]] = {e.er, e.ei,  e.pr,  e.pi,
+                                                       e.ir, e.ii, e.ipr, e.ipi, ws.materialLossless[i] != 0};
+                }
+                ws.carryLayer[i] = &ws.carryMaterial[ws.etaSlot[mat]];
+                ws.carryThickness[i] = st.LayerPhysicalThickness[side][i];
+            }
+            CarryStack cs;
+            cs.np = np;
+            cs.count = count;
+            cs.doP = doP;
+            cs.factor = ws.factor.data();
+            cs.exitS[0] = ws.etaXr.data(), cs.exitS[1] = ws.etaXi.data();
+            cs.exitP[0] = ws.exitPr.data(), cs.exitP[1] = ws.exitPi.data();
+            cs.owner = plan.firstIdentical.data();
+            cs.thickness = ws.carryThickness.data();
+            cs.material = ws.carryLayer.data();
+            ws.carryPlan.build(cs);
+            // A tenth of the stop: the carried values' rounding stays far from it.
+            if (carryStaysBelow(cs, ws.carryPlan, true, ws.bound / 10.0)) {
+                carryPoints(cs, ws.bc.data(), ws.carryScratch);
+                carried = true;
+            }
+        }
+    }
+
     int layerSlots = 0;
     for (int i = 1; i <= count; ++i)
         if (plan.reusedLater[i] && layerSlots < kMaxCachedBlocks)
             ws.cacheSlot[i] = layerSlots++;
     ws.cache.resize(static_cast<std::size_t>(12 * np) * std::max(layerSlots, 1));
 
-    setIdentity(ws.prodS, np);
-    setIdentity(ws.prodP, np);
+    if (!carried) {
+        setIdentity(ws.prodS, np);
+        setIdentity(ws.prodP, np);
+    }
     std::fill(ws.stoppedS.begin(), ws.stoppedS.end(), 0);
     std::fill(ws.stoppedP.begin(), ws.stoppedP.end(), 0);
     int stoppedS = 0, stoppedP = 0;
@@ -717,7 +767,7 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             split->prefix[0][ws.index[j]] = split->prefix[1][ws.index[j]] = Matrix2{};
     }
 
-    for (int i = 1; i <= count; ++i) {
+    for (int i = 1; !carried && i <= count; ++i) {
         const int mat = plan.firstMaterial[i];
         const int same = plan.firstIdentical[i];
         const bool lossless = ws.materialLossless[mat];
@@ -806,11 +856,16 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             fin[5 * nf + j] = st.EntryAdmittanceP[ws.index[j]];
         }
         const bool wantTA = req.wantT() || req.wantA();
-        finishPoints(np, ws.prodS.data(), ws.etaXr.data(), ws.etaXi.data(), exitReX.data(), fin, wantTA,
-                     fin + nf, fin + 2 * nf, fin + 3 * nf, fin + 4 * nf, needS);
+        if (!carried) {
+            stackEndPoints(np, ws.prodS.data(), ws.etaXr.data(), ws.etaXi.data(), ws.bc.data());
+            if (doP)
+                stackEndPoints(np, ws.prodP.data(), ws.exitPr.data(), ws.exitPi.data(), ws.bc.data() + 4 * nf);
+        }
+        finishPoints(np, ws.bc.data(), ws.etaXr.data(), exitReX.data(), fin, wantTA, fin + nf, fin + 2 * nf,
+                     fin + 3 * nf, fin + 4 * nf, needS);
         if (doP)
-            finishPoints(np, ws.prodP.data(), ws.exitPr.data(), ws.exitPi.data(), exitReXP.data(),
-                         fin + 5 * nf, wantTA, fin + 6 * nf, fin + 7 * nf, fin + 8 * nf, fin + 9 * nf, needP);
+            finishPoints(np, ws.bc.data() + 4 * nf, ws.exitPr.data(), exitReXP.data(), fin + 5 * nf, wantTA,
+                         fin + 6 * nf, fin + 7 * nf, fin + 8 * nf, fin + 9 * nf, needP);
     }
     for (int j = 0; j < np; ++j) {
         const int m = ws.index[j];
@@ -828,16 +883,24 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             continue;
         }
         const TComplex etaX(ws.etaXr[j], ws.etaXi[j]);
-        TComplex p11, p12, p21, p22;
-        endOfProduct(ws, ws.prodS, ws.frozenS, ws.stoppedS, j, p11, p12, p21, p22);
-        const StackEnd endS = stackEnd(p11, p12, p21, p22, etaX);
+        // One polarization's stack end: carried, or from its (stopped) product.
+        auto endOf = [&](int pol, TComplex exit) {
+            if (carried) {
+                const double* b = ws.bc.data() + 4 * nf * pol;
+                return stackEnd(TComplex(b[j], b[nf + j]), TComplex(b[2 * nf + j], b[3 * nf + j]));
+            }
+            TComplex p11, p12, p21, p22;
+            endOfProduct(ws, pol == 0 ? ws.prodS : ws.prodP, pol == 0 ? ws.frozenS : ws.frozenP,
+                         pol == 0 ? ws.stoppedS : ws.stoppedP, j, p11, p12, p21, p22);
+            return stackEnd(p11, p12, p21, p22, exit);
+        };
+        const StackEnd endS = endOf(0, etaX);
         const PointQuantities qs = pointQuantities(req, endS, etaX, exitReX[j], st.EntryAdmittanceS[m]);
         PointQuantities qp;
         st.InputAdmittanceReS = std::fabs(endS.y.re);
         st.InputAdmittanceReP = st.InputAdmittanceReS;
         if (doP) {
-            endOfProduct(ws, ws.prodP, ws.frozenP, ws.stoppedP, j, p11, p12, p21, p22);
-            const StackEnd endP = stackEnd(p11, p12, p21, p22, exitP[j]);
+            const StackEnd endP = endOf(1, exitP[j]);
             qp = pointQuantities(req, endP, exitP[j], exitReXP[j], st.EntryAdmittanceP[m]);
             st.InputAdmittanceReP = std::fabs(endP.y.re);
         }

@@ -1,6 +1,7 @@
 #include "core/vurazo/OptimizerModel.h"
 
 #include "core/numerics/ModelFit.h"
+#include "core/vurazo/CarryPoints.h"
 #include "core/vurazo/KernelMath.h"
 #include "core/vurazo/MaterialLookup.h"
 
@@ -747,6 +748,7 @@ void PreparedPoints::size(int layerCount, int pointCount)
     lastPoint = 0;
     sweepLaidOut = false;
     sweepKept = false;
+    carryLaidOut = 0;
 }
 
 void PreparedPoints::groupLayers()
@@ -772,6 +774,7 @@ void PreparedPoints::groupLayers()
     identicalThickness.clear();
     sweepLaidOut = false;
     sweepKept = false;
+    carryLaidOut = 0;
 }
 
 std::int64_t OptimizationSession::now() const
@@ -861,8 +864,134 @@ void ThinFilmPlotSpectrum(OptimizationSession& s)
         g.cacheIndex = g.points;
 }
 
+namespace {
+
+// The chart's admittances laid out for the carried [B; C]: one group per set of layers with the
+// same admittances. -1 where a point's admittance is too small to invert or the points do not
+// share one angle.
+void layOutCarry(PreparedPoints& g, bool tilted)
+{
+    const int points = g.points;
+    const auto np = static_cast<std::size_t>(points);
+    g.carryLaidOut = -1;
+    for (int m = 1; m <= points; ++m)
+        if ((g.tilted[m] != 0) != tilted)
+            return;
+    g.carryGroup.assign(static_cast<std::size_t>(g.layers) + 1, 0);
+    std::vector<int> first;
+    for (int i = 1; i <= g.layers; ++i) {
+        if (g.sameValues[i] == i) {
+            g.carryGroup[i] = static_cast<int>(first.size());
+            first.push_back(i);
+        } else {
+            g.carryGroup[i] = g.carryGroup[g.sameValues[i]];
+        }
+    }
+    g.carryAdm.assign(8 * np * std::max<std::size_t>(first.size(), 1), 0.0);
+    g.carryLossless.assign(first.size(), 1);
+    for (std::size_t u = 0; u < first.size(); ++u) {
+        double* a = g.carryAdm.data() + 8 * np * u;
+        for (int j = 0; j < points; ++j) {
+            const TComplex eta = g.admS[g.at(j + 1, first[u])];
+            const TComplex etaP = tilted ? g.admP[g.at(j + 1, first[u])] : eta;
+            if (!(eta.norm() > TComplex::kDivisionLimit) || !(etaP.norm() > TComplex::kDivisionLimit))
+                return;
+            const TComplex inv = eta.inverse(), invP = etaP.inverse();
+            const double v[8] = {eta.re, eta.im, etaP.re, etaP.im, inv.re, inv.im, invP.re, invP.im};
+            for (std::size_t q = 0; q < 8; ++q)
+                a[q * np + j] = v[q];
+            if (eta.im != 0.0 || etaP.im != 0.0)
+                g.carryLossless[u] = 0;
+        }
+    }
+    g.carryMedia.assign(5 * np, 0.0);
+    for (int j = 0; j < points; ++j) {
+        const int m = j + 1;
+        const TComplex exitP = tilted ? g.exitP[m] : g.exitS[m];
+        const double v[5] = {std::numbers::pi / (g.lambdaUm[m] * 500.0), g.exitS[m].re, g.exitS[m].im, exitP.re,
+                             exitP.im};
+        for (std::size_t q = 0; q < 5; ++q)
+            g.carryMedia[q * np + j] = v[q];
+    }
+    g.carryLaidOut = 1;
+}
+
+// The chart's ends [B; C] of S (and P) at every point carried up from the substrate, where the
+// product of the matrices provably stays below its cut-off at every point; false where it might
+// not (the product then forms them).
+bool carriedEnds(PreparedPoints& g, const DesignState& d, bool tilted)
+{
+    if (g.carryLaidOut == 0)
+        layOutCarry(g, tilted);
+    if (g.carryLaidOut != 1)
+        return false;
+    refreshIdentical(g, d);
+    const auto np = static_cast<std::size_t>(g.points);
+    std::vector<CarryMaterial> groups(g.carryLossless.size());
+    for (std::size_t u = 0; u < groups.size(); ++u) {
+        const double* a = g.carryAdm.data() + 8 * np * u;
+        groups[u] = {a, a + np, a + 2 * np, a + 3 * np, a + 4 * np, a + 5 * np, a + 6 * np, a + 7 * np,
+                     g.carryLossless[u] != 0};
+    }
+    std::vector<const CarryMaterial*> layer(static_cast<std::size_t>(g.layers) + 1, nullptr);
+    for (int i = 1; i <= g.layers; ++i)
+        layer[i] = &groups[g.carryGroup[i]];
+    CarryStack cs;
+    cs.np = g.points;
+    cs.count = g.layers;
+    cs.doP = tilted;
+    cs.factor = g.carryMedia.data();
+    cs.exitS[0] = cs.factor + np, cs.exitS[1] = cs.factor + 2 * np;
+    cs.exitP[0] = cs.factor + 3 * np, cs.exitP[1] = cs.factor + 4 * np;
+    cs.owner = g.identical.data();
+    cs.thickness = d.LayerPhysicalThickness[1].data();
+    cs.material = layer.data();
+    CarryBoundPlan plan;
+    plan.build(cs);
+    // A tenth of the cut-off: the carried values' rounding stays far from it.
+    if (!carryStaysBelow(cs, plan, false, kOptimizerProductStop / 10.0))
+        return false;
+    g.carryOut.resize(8 * np);
+    carryPoints(cs, g.carryOut.data(), g.carryScratch);
+    return true;
+}
+
+} // namespace
+
 void optimizationSpectrum(OptimizationSession& s)
 {
+    {
+        // All points at once where the carried ends hold, once the fixed layers' matrices are kept
+        // (the first call forms them below, for a later call the carried ends do not hold for).
+        const DesignState& d = *s.design;
+        PreparedPoints& g = s.plot;
+        const int points = g.points;
+        const bool tilted = d.DesignAOIRad != 0.0;
+        const bool shown = points >= 1 && s.onTop() && (s.rtPlot == 0 || s.rtPlot == 1);
+        if (shown && g.cacheIndex == points && carriedEnds(g, d, tilted)) {
+            s.pointIndex = points;
+            const int q = s.rtPlot == 0 ? kQtyR : kQtyT;
+            const auto np = static_cast<std::size_t>(points);
+            const double* out = g.carryOut.data();
+            for (int m = 1; m <= points; ++m) {
+                const std::size_t j = static_cast<std::size_t>(m) - 1;
+                const End endS{out[j], out[np + j], out[2 * np + j], out[3 * np + j]};
+                const double vs = q == kQtyR ? reflectance(endS, g.entryS[m])
+                                             : transmittance(endS, g.entryS[m], g.exitReS[m]);
+                double vp = vs, mean = vs;
+                if (tilted) {
+                    const End endP{out[4 * np + j], out[5 * np + j], out[6 * np + j], out[7 * np + j]};
+                    vp = q == kQtyR ? reflectance(endP, g.entryP[m])
+                                    : transmittance(endP, g.entryP[m], g.exitReP[m]);
+                    mean = (vs + vp) / 2.0;
+                }
+                s.spectralResults[kPolS][q][m] = vs;
+                s.spectralResults[kPolP][q][m] = vp;
+                s.spectralResults[kPolMean][q][m] = mean;
+            }
+            return;
+        }
+    }
     // ThinFilmPlotSpectrum at every point, with the products of the points formed side by side.
     const DesignState& d = *s.design;
     PreparedPoints& g = s.plot;

@@ -117,6 +117,15 @@ struct PreparedPoints
         std::vector<int> layer;
     };
     AbsorbingPhases lossy;
+
+    // The chart's [B; C] carried over all its points at once (CarryPoints.h): per group of layers
+    // with the same admittances, its 8 arrays over the points, laid out once per session.
+    std::vector<double> carryAdm;      // [group][S re, im, P re, im, 1 / S, 1 / P][point - 1]
+    std::vector<int> carryGroup;       // [layer]: its group
+    std::vector<char> carryLossless;   // [group]
+    std::vector<double> carryMedia;    // [factor, S exit re, im, P exit re, im][point - 1]
+    std::vector<double> carryOut, carryScratch;
+    int carryLaidOut = 0; // 0 not yet, 1 laid out, -1 the points cannot be carried
 };
 
 // The optimization unit's variables: targets, start thicknesses, counters, the texts and timing
