@@ -1,5 +1,7 @@
 #include "app/UStartup.h"
 
+#include "common/HandOverFrame.h"
+
 #include <QDataStream>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -17,17 +19,12 @@
 
 namespace {
 
-constexpr int kFrameHeaderBytes = 20;
 // A request is carried out only while its sender still has this long to receive the answer.
 constexpr qint64 kAnswerMarginMs = 500;
 
 QByteArray frame(quint32 message, quint32 tag, qint64 deadlineMs, const QByteArray& bytes)
 {
-    QByteArray out;
-    QDataStream stream(&out, QIODevice::WriteOnly);
-    stream << message << tag << deadlineMs << static_cast<quint32>(bytes.size());
-    out.append(bytes);
-    return out;
+    return QByteArray::fromStdString(encodeHandOverFrame({message, tag, deadlineMs, bytes.toStdString()}));
 }
 
 // Sends one frame and waits for its answer; 0 when no answer came in time.
@@ -154,8 +151,9 @@ void InstanceServer::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
+        m_readers[socket] = std::make_unique<HandOverFrameReader>();
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
         readFrames(socket);
     }
 }
@@ -166,37 +164,54 @@ void InstanceServer::processAllPending()
         readFrames(socket);
 }
 
+void InstanceServer::drop(QLocalSocket* socket)
+{
+    if (m_readers.erase(socket) == 0)
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void InstanceServer::readFrames(QLocalSocket* socket)
 {
+    const auto found = m_readers.find(socket);
+    if (found == m_readers.end())
+        return;
+    HandOverFrameReader& reader = *found->second;
+    // Bytes are taken off the socket at once, so a peer announcing more than a hand-over carries
+    // is dropped before it is buffered.
+    reader.append(socket->readAll().toStdString());
+    if (reader.failed()) {
+        drop(socket);
+        return;
+    }
     if (!m_copyData || !m_restore)
         return; // kept until the main window can receive them
-    while (socket->bytesAvailable() >= kFrameHeaderBytes) {
-        const QByteArray header = socket->peek(kFrameHeaderBytes);
-        QDataStream in(header);
-        quint32 message = 0, tag = 0, length = 0;
-        qint64 deadlineMs = 0;
-        in >> message >> tag >> deadlineMs >> length;
-        if (socket->bytesAvailable() < kFrameHeaderBytes + static_cast<qint64>(length))
-            return;
-        socket->skip(kFrameHeaderBytes);
-        const QByteArray bytes = socket->read(length);
+    while (std::optional<HandOverFrame> frame = reader.next()) {
         // A sender that gave up waiting (this instance was busy) has started on its own: its
         // request is void.
-        if (QDateTime::currentMSecsSinceEpoch() + kAnswerMarginMs > deadlineMs)
+        if (QDateTime::currentMSecsSinceEpoch() + kAnswerMarginMs > frame->deadlineMs)
             continue;
         qint32 answer = 0;
-        if (message == CopyDataMessage)
-            answer = m_copyData(tag, bytes);
-        else if (message == RestoreInstanceMessage)
+        if (frame->message == CopyDataMessage)
+            answer = m_copyData(frame->tag, QByteArray::fromStdString(frame->bytes));
+        else if (frame->message == RestoreInstanceMessage)
             answer = 1; // lets a start without files know that this instance is alive
+        if (m_readers.find(socket) == m_readers.end())
+            return; // the peer went away while the main window took its files
         QByteArray reply;
         QDataStream out(&reply, QIODevice::WriteOnly);
         out << answer;
         socket->write(reply);
         socket->flush();
-        if (message == RestoreInstanceMessage)
+        if (frame->message == RestoreInstanceMessage)
             m_restore();
+        if (m_readers.find(socket) == m_readers.end())
+            return;
     }
+    if (reader.failed())
+        drop(socket);
 }
 
 std::unique_ptr<QLocalSocket> FindFirstInstance(const QString& name)

@@ -7,8 +7,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
+class HandOverFrameReader;
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
@@ -16,7 +18,9 @@ class QLockFile;
 // Single instance: the first start listens on a local socket under a fixed name; a later start
 // connects, hands its command line over and ends. A message on the socket is a frame
 //   message number (uint32) | tag (uint32) | deadline (int64, ms since the epoch) | length (uint32) | bytes
-// answered by one int32 result. A frame read after its sender's deadline is dropped unanswered. Message 74
+// answered by one int32 result (the frame's format: common/HandOverFrame.h). A frame read after its
+// sender's deadline is dropped unanswered, and a peer announcing a frame longer than a hand-over
+// carries is dropped at once. Message 74
 // carries the command line (tag CopyDataTag, the bytes a hand-over block), message 1025 asks the running
 // instance to restore and come to the front.
 
@@ -68,9 +72,11 @@ private:
     void acceptConnections();
     void readFrames(QLocalSocket* socket);
     void processAllPending();
+    void drop(QLocalSocket* socket);
 
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server;
+    std::map<QLocalSocket*, std::unique_ptr<HandOverFrameReader>> m_readers;
     CopyDataReceiver m_copyData;
     RestoreReceiver m_restore;
 };

@@ -1,7 +1,11 @@
 #include "app/UStartup.h"
 
+#include "common/HandOverFrame.h"
+
 #include "support/ProgramFolderCopy.h"
 
+#include <QDataStream>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -97,6 +101,74 @@ TEST(SingleInstance, RefusedOrUnansweredHandOverStartsAFurtherInstance)
     // The request of the start that gave up waiting is not carried out late.
     ASSERT_EQ(received.commandLines.size(), 1u);
     EXPECT_EQ(firstHandOverString(received.commandLines[0].second), "y.svu");
+}
+
+TEST(SingleInstance, APeerAnnouncingAnOversizedFrameIsDroppedBeforeItIsBuffered)
+{
+    const QString name = ProgramFolderCopy::uniqueInstanceName();
+    InstanceDecision first = IsFirstInstance({}, name, 500);
+    ASSERT_TRUE(first.server);
+    Received received;
+    // Before and after the main window takes frames: both times the peer goes at once.
+    for (const bool receiving : {false, true}) {
+        if (receiving)
+            receiveInto(*first.server, received);
+        QLocalSocket peer;
+        peer.connectToServer(name);
+        ASSERT_TRUE(peer.waitForConnected(3000));
+        // A header announcing 4 GB of paths, then data that would fill it.
+        QByteArray header;
+        QDataStream stream(&header, QIODevice::WriteOnly);
+        stream << CopyDataMessage << CopyDataTag << qint64(QDateTime::currentMSecsSinceEpoch() + 60000)
+               << quint32(0xffffffffu);
+        peer.write(header);
+        const QByteArray chunk(64 * 1024, 'a');
+        for (int i = 0; i < 64 && peer.state() == QLocalSocket::ConnectedState; ++i) {
+            peer.write(chunk);
+            QTest::qWait(1);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 10000))
+            << (receiving ? "receiving" : "before the receivers");
+    }
+    EXPECT_TRUE(received.commandLines.empty());
+
+    // The largest hand-over still gets through, and so does the next start.
+    const QString longPath = "/" + QString(int(kMaxHandOverBytes) - 2 * 1024, QChar('p'));
+    const bool runs = runLaterStart([&] { return IsFirstInstance({longPath}, name, 3000).runAsProgram; });
+    EXPECT_FALSE(runs);
+    QTest::qWait(20);
+    ASSERT_EQ(received.commandLines.size(), 1u);
+    EXPECT_EQ(firstHandOverString(received.commandLines[0].second), longPath);
+}
+
+TEST(HandOverFrame, TheReaderYieldsWholeFramesAndFailsOnAnOversizedOne)
+{
+    const std::string one = encodeHandOverFrame({74, CopyDataTag, 1234567890123, std::string("a.svu\0\0", 7)});
+    const std::string two = encodeHandOverFrame({1025, 0, -1, {}});
+    HandOverFrameReader reader;
+    const std::string both = one + two;
+    for (char c : both) // byte by byte
+        reader.append(std::string_view(&c, 1));
+    const auto first = reader.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->message, 74u);
+    EXPECT_EQ(first->tag, CopyDataTag);
+    EXPECT_EQ(first->deadlineMs, 1234567890123);
+    EXPECT_EQ(first->bytes, std::string("a.svu\0\0", 7));
+    const auto second = reader.next();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->message, 1025u);
+    EXPECT_EQ(second->deadlineMs, -1);
+    EXPECT_FALSE(reader.next());
+    EXPECT_FALSE(reader.failed());
+
+    std::string over = encodeHandOverFrame({74, CopyDataTag, 0, std::string(kMaxHandOverBytes + 1, 'x')});
+    HandOverFrameReader refusing;
+    refusing.append(std::string_view(over).substr(0, 20));
+    EXPECT_TRUE(refusing.failed());
+    refusing.append(over);
+    EXPECT_EQ(refusing.pendingBytes(), 0u);
+    EXPECT_FALSE(refusing.next());
 }
 
 TEST(SingleInstance, StaleSocketIsReplacedAndTheLockAdmitsOneInstance)
