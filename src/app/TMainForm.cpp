@@ -47,6 +47,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -104,10 +105,15 @@ TMainForm::TMainForm(const MainFormEnvironment& environment, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
-    // The monitor windows refer to their sessions: they go first.
-    if (!m_monitorRuntimes.empty())
-        for (QMdiSubWindow* window : m_mdiArea->subWindowList())
-            delete window;
+    // The monitor windows refer to their sessions: they go first, also a window that was closed
+    // and waits for its deferred deletion (it is no longer in the area's list).
+    if (!m_monitorRuntimes.empty()) {
+        QList<QPointer<QMdiSubWindow>> windows;
+        for (QMdiSubWindow* window : m_mdiArea->findChildren<QMdiSubWindow*>())
+            windows.append(window);
+        for (const QPointer<QMdiSubWindow>& window : windows)
+            delete window.data();
+    }
 }
 
 MonitorRuntime& TMainForm::openMonitorRuntime(const Clock& clock, const MonitorLinkSetup& link)
