@@ -17,6 +17,8 @@
 #include "support/ProgramFolderCopy.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QFile>
 #include <QFontDialog>
@@ -44,6 +46,18 @@
 #include <optional>
 
 namespace {
+
+// A file that is open is brought to the front when opened again; the saved report is closed so that
+// opening the file reads it back from the disk into a new window.
+void closeSavedReport(TFrmREP*& report)
+{
+    QPointer<TFrmREP> saved = report;
+    report->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(saved.isNull());
+    report = nullptr;
+}
+
 
 class ReportWindowTest : public testing::Test
 {
@@ -168,11 +182,11 @@ TEST_F(ReportWindowTest, SaveReportAsDropsOnlyLowerCaseExtensionsAndTheFileReope
     form.SaveReportAsClick();
     EXPECT_EQ(report->windowTitle(), "Coating");
 
+    closeSavedReport(report);
     form.registry().NewReportFlag = 0;
     form.openDispatch().openChosenFile(chosen);
     auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
-    ASSERT_NE(opened, report);
-    ASSERT_NE(opened, nullptr);
+        ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->windowTitle(), "Coating");
     EXPECT_EQ(RichTextActions::documentName(*opened->RichViewEdit1), chosen);
     QTextDocument& document = *opened->RichViewEdit1->document();
@@ -226,11 +240,11 @@ TEST_F(ReportWindowTest, SavedReportReopensWithEveryCharacterFormatAndFont)
 
     chosen = temp.filePath(QStringLiteral("Formats.rtf"));
     form.SaveReportAsClick();
+    closeSavedReport(report);
     form.registry().NewReportFlag = 0;
     form.openDispatch().openChosenFile(chosen);
     auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
-    ASSERT_NE(opened, report);
-    ASSERT_NE(opened, nullptr);
+        ASSERT_NE(opened, nullptr);
     const QTextDocument& document = *opened->RichViewEdit1->document();
     // The font a word is shown in: its own format over the document's default font.
     const auto shown = [&document](const QString& word) -> std::optional<QTextCharFormat> {
@@ -597,12 +611,12 @@ TEST_F(ReportWindowTest, SavedReportKeepsNumberedListsNestedTablesAndOneSidedBor
 
     chosen = temp.filePath(QStringLiteral("Shapes.rtf"));
     form.SaveReportAsClick();
+    closeSavedReport(report);
     form.registry().NewReportFlag = 0;
     form.openDispatch().openChosenFile(chosen);
     auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
     ASSERT_NE(opened, nullptr);
-    ASSERT_NE(opened, report);
-    QTextDocument& document = *opened->RichViewEdit1->document();
+        QTextDocument& document = *opened->RichViewEdit1->document();
 
     QStringList numbered;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
