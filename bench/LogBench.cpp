@@ -6,9 +6,9 @@
 #include "YardstickRatioReporter.h"
 #include "support/TempFolder.h"
 
-#include "monitor/model/LogReader.h"
-#include "monitor/model/LogRecords.h"
-#include "monitor/model/LogWriter.h"
+#include "monitor/model/logs/LogReader.h"
+#include "monitor/model/logs/LogRecords.h"
+#include "monitor/model/logs/LogWriter.h"
 
 #include <benchmark/benchmark.h>
 

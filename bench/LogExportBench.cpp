@@ -7,11 +7,11 @@
 #include "support/TempFolder.h"
 
 #include "common/Workbook.h"
-#include "monitor/model/LogBrowser.h"
-#include "monitor/model/LogExport.h"
-#include "monitor/model/LogReader.h"
-#include "monitor/model/LogRecords.h"
-#include "monitor/model/LogViewRows.h"
+#include "monitor/model/logs/LogBrowser.h"
+#include "monitor/model/logs/LogExport.h"
+#include "monitor/model/logs/LogReader.h"
+#include "monitor/model/logs/LogRecords.h"
+#include "monitor/model/logs/LogViewRows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,9 @@
 #include "YardstickRatioReporter.h"
 
 #include "common/DataFolders.h"
-#include "monitor/model/DataLogLoad.h"
-#include "monitor/model/DataLogging.h"
-#include "monitor/model/LogReader.h"
+#include "monitor/model/logs/DataLogLoad.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/logs/LogReader.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"

@@ -11,7 +11,7 @@
 #include "common/MonitorMaterialFile.h"
 #include "common/RunSheetFile.h"
 #include "common/SourceSensorFile.h"
-#include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "plant/model/RunSheetReader.h"
 #include "support/TempFolder.h"
 #include "support/TestLibrary.h"

@@ -4,12 +4,12 @@
 #include "monitor/model/MonitorFakes.h"
 
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorClients.h"
-#include "monitor/model/MonitorLoop.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/run/MonitorLoop.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/OpticalMonitorJobs.h"
+#include "monitor/model/optical/OpticalMonitorJobs.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

@@ -3,7 +3,7 @@
 // 2.5 A/s, so three TSC points per layer), no drawing. Its yardstick is the run-sheet window's
 // simulation of the same run: the same computation behind both windows, so the ratio stays near 1.
 
-#include "monitor/model/MonitorPrediction.h"
+#include "monitor/model/optical/MonitorPrediction.h"
 #include "plant/model/MonitorSimulation.h"
 #include "plant/model/RunSheetRules.h"
 #include "vurazo/EngineTestSupport.h"

@@ -5,8 +5,8 @@
 // measures it; the budget is 20 ms of user-interface time per 200 ms tick (counter ms_per_tick).
 
 #include "app/TMainForm.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorLoop.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/run/MonitorLoop.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/VirtualClock.h"

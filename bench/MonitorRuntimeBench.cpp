@@ -6,10 +6,10 @@
 #include "YardstickRatioReporter.h"
 
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/StatusDecoder.h"
-#include "monitor/model/StatusDisplay.h"
+#include "monitor/model/link/StatusDecoder.h"
+#include "monitor/model/link/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

@@ -4,7 +4,7 @@
 #include "app/TMainForm.h"
 #include "common/SettingsFile.h"
 #include "monitor/config/TFrmRS232.h"
-#include "monitor/model/SerialPort.h"
+#include "monitor/model/link/SerialPort.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"

@@ -5,7 +5,7 @@
 #include "MonitorSimulatorFixture.h"
 
 #include "link/OpcCatalogue.h"
-#include "monitor/model/LogReader.h"
+#include "monitor/model/logs/LogReader.h"
 #include "monitor/process/CrystalMonitorControls.h"
 #include "monitor/process/MonitorLoopView.h"
 

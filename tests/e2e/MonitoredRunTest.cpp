@@ -5,9 +5,9 @@
 #include "MonitorSimulatorFixture.h"
 
 #include "common/LogDateTime.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/DataLogging.h"
-#include "monitor/model/LogReader.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/logs/LogReader.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "support/ScenarioExport.h"
 

@@ -1,6 +1,6 @@
 // The test support's scenario exporter: what it writes is a scenario the simulator reads, with the
 // chip, media and n,k the monitor predicts from, and the truth's tooling and n,k offsets.
-#include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/run/MonitorRunSheetLoader.h"
 
 #include "OpticalScenario.h"
 #include "support/RunSheetFixture.h"

@@ -9,7 +9,7 @@
 #include "link/OpcCatalogue.h"
 #include "monitor/model/MonitorFakes.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/StatusDecoder.h"
+#include "monitor/model/link/StatusDecoder.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

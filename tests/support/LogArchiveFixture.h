@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/LogDateTime.h"
-#include "monitor/model/LogRecords.h"
+#include "monitor/model/logs/LogRecords.h"
 
 #include <cstdlib>
 #include <fcntl.h>

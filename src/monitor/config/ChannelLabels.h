@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/SourceSensorAllocation.h"
+#include "monitor/model/config/SourceSensorAllocation.h"
 
 #include <QString>
 

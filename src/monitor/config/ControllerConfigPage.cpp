@@ -1,7 +1,7 @@
 #include "monitor/config/ControllerConfigPage.h"
 
-#include "monitor/model/ControllerConfigTransfer.h"
-#include "monitor/model/SourceSensorConfiguration.h"
+#include "monitor/model/config/ControllerConfigTransfer.h"
+#include "monitor/model/config/SourceSensorConfiguration.h"
 #include "ui/LedIndicator.h"
 #include "ui/TFrmDMpswd.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/IoAssignmentTables.h"
+#include "monitor/model/config/IoAssignmentTables.h"
 
 #include <QWidget>
 

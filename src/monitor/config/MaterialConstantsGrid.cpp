@@ -1,7 +1,7 @@
 #include "monitor/config/MaterialConstantsGrid.h"
 
 #include "common/Errors.h"
-#include "monitor/model/MaterialConstants.h"
+#include "monitor/model/config/MaterialConstants.h"
 #include "ui/MessageHelper.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/MonitorMaterialFile.h"
-#include "monitor/model/MaterialEditorRules.h"
-#include "monitor/model/MaterialLibrary.h"
+#include "monitor/model/config/MaterialEditorRules.h"
+#include "monitor/model/config/MaterialLibrary.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/SourceSensorFile.h"
-#include "monitor/model/MaterialLibrary.h"
+#include "monitor/model/config/MaterialLibrary.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -3,9 +3,9 @@
 #include "common/Errors.h"
 #include "monitor/config/ChannelLabels.h"
 #include "monitor/config/ConfigPanels.h"
-#include "monitor/model/MaterialEditorRules.h"
-#include "monitor/model/SensorTimerRules.h"
-#include "monitor/model/SourceSensorAllocation.h"
+#include "monitor/model/config/MaterialEditorRules.h"
+#include "monitor/model/run/SensorTimerRules.h"
+#include "monitor/model/config/SourceSensorAllocation.h"
 #include "ui/MessageHelper.h"
 
 #include <QButtonGroup>

@@ -2,7 +2,7 @@
 
 #include "monitor/config/ChannelLabels.h"
 #include "monitor/config/ConfigPanels.h"
-#include "monitor/model/SourceSensorAllocation.h"
+#include "monitor/model/config/SourceSensorAllocation.h"
 #include "ui/MessageHelper.h"
 
 #include <QButtonGroup>

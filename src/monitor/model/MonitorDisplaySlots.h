@@ -1,15 +1,15 @@
 #pragma once
 
-#include "monitor/model/DataLogging.h"
-#include "monitor/model/LayerPreparation.h"
-#include "monitor/model/LinkDisplay.h"
-#include "monitor/model/MonitorConnection.h"
-#include "monitor/model/MonitorLoopDisplay.h"
-#include "monitor/model/NextLayerSequence.h"
-#include "monitor/model/OpticalLayerSetup.h"
-#include "monitor/model/RunControl.h"
-#include "monitor/model/SequencerDisplay.h"
-#include "monitor/model/StatusDisplay.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/run/LayerPreparation.h"
+#include "monitor/model/link/LinkDisplay.h"
+#include "monitor/model/link/MonitorConnection.h"
+#include "monitor/model/run/MonitorLoopDisplay.h"
+#include "monitor/model/run/NextLayerSequence.h"
+#include "monitor/model/optical/OpticalLayerSetup.h"
+#include "monitor/model/run/RunControl.h"
+#include "monitor/model/run/SequencerDisplay.h"
+#include "monitor/model/link/StatusDisplay.h"
 
 #include <functional>
 #include <map>

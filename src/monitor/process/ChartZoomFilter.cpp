@@ -1,6 +1,6 @@
 #include "monitor/process/ChartZoomFilter.h"
 
-#include "monitor/model/ChartZoomRules.h"
+#include "monitor/model/charts/ChartZoomRules.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,7 +1,7 @@
 #include "monitor/process/CrystalMonitorControls.h"
 
-#include "monitor/model/ManualHardwareControl.h"
-#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/process/ChartZoomFilter.h"
 
 #include <QChart>

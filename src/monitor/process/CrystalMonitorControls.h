@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/CrystalChartRules.h"
+#include "monitor/model/charts/CrystalChartRules.h"
 
 #include <QColor>
 #include <QFrame>

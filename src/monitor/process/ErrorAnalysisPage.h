@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/OMTestControl.h"
+#include "monitor/model/optical/OMTestControl.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
 
 #include <QWidget>
 

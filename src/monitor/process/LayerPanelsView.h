@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/model/LayerPanelRefresh.h"
-#include "monitor/model/RateTrends.h"
+#include "monitor/model/run/LayerPanelRefresh.h"
+#include "monitor/model/run/RateTrends.h"
 
 #include <array>
 #include <functional>

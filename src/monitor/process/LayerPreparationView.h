@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/model/ItemListRefresh.h"
-#include "monitor/model/LayerPreparation.h"
+#include "monitor/model/link/ItemListRefresh.h"
+#include "monitor/model/run/LayerPreparation.h"
 
 #include <array>
 #include <functional>

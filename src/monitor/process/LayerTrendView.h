@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/run/NextLayerSequence.h"
 
 #include <string>
 

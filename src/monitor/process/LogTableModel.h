@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/LogViewRows.h"
+#include "monitor/model/logs/LogViewRows.h"
 
 #include <QAbstractTableModel>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "monitor/model/DataChartChannels.h"
-#include "monitor/model/DataChartRecords.h"
-#include "monitor/model/DataChartRules.h"
-#include "monitor/model/LogReader.h"
+#include "monitor/model/charts/DataChartChannels.h"
+#include "monitor/model/charts/DataChartRecords.h"
+#include "monitor/model/charts/DataChartRules.h"
+#include "monitor/model/logs/LogReader.h"
 
 #include <QChartView>
 #include <QObject>

@@ -4,9 +4,9 @@
 
 #include "common/LogDateTime.h"
 #include "common/NumberFormat.h"
-#include "monitor/model/ArchiveDates.h"
-#include "monitor/model/DataLogging.h"
-#include "monitor/model/LogViewRows.h"
+#include "monitor/model/logs/ArchiveDates.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/logs/LogViewRows.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/LogTableModel.h"
 #include "ui/FormTimer.h"

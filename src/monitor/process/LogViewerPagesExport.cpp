@@ -3,8 +3,8 @@
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
-#include "monitor/model/DataLogging.h"
-#include "monitor/model/LogExport.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/logs/LogExport.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/LogTableModel.h"
 #include "ui/MessageHelper.h"

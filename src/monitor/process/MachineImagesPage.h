@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/MonitorPlotLayout.h"
+#include "monitor/model/charts/MonitorPlotLayout.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "monitor/process/ManualEntryPanel.h"
 
-#include "monitor/model/ManualTargetEntry.h"
+#include "monitor/model/manual/ManualTargetEntry.h"
 #include "ui/CheckedSpinBox.h"
 
 #include <QDoubleSpinBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/ManualSourceControl.h"
+#include "monitor/model/manual/ManualSourceControl.h"
 
 #include <QObject>
 

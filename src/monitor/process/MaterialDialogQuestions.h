@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/MaterialLibrary.h"
+#include "monitor/model/config/MaterialLibrary.h"
 
 class QWidget;
 

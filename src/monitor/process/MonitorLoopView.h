@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/MonitorLoopDisplay.h"
+#include "monitor/model/run/MonitorLoopDisplay.h"
 
 #include <array>
 #include <functional>

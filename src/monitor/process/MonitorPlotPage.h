@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/model/MonitorPlotLayout.h"
-#include "monitor/model/MonitorPrediction.h"
+#include "monitor/model/charts/MonitorPlotLayout.h"
+#include "monitor/model/optical/MonitorPrediction.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/model/MonitorPrediction.h"
-#include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/optical/MonitorPrediction.h"
+#include "monitor/model/run/MonitorRunSheetLoader.h"
 
 #include <array>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/OpcCatalogue.h"
-#include "monitor/model/ItemListRefresh.h"
+#include "monitor/model/link/ItemListRefresh.h"
 
 #include <QAbstractTableModel>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/model/OpticalLayerSetup.h"
-#include "monitor/model/OpticalPageFeed.h"
+#include "monitor/model/optical/OpticalLayerSetup.h"
+#include "monitor/model/optical/OpticalPageFeed.h"
 
 #include <map>
 #include <string>

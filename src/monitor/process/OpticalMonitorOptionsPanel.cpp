@@ -1,7 +1,7 @@
 #include "monitor/process/OpticalMonitorOptionsPanel.h"
 
-#include "monitor/model/OpticalMonitorCalibration.h"
-#include "monitor/model/OpticalMonitorOptions.h"
+#include "monitor/model/optical/OpticalMonitorCalibration.h"
+#include "monitor/model/optical/OpticalMonitorOptions.h"
 #include "ui/MessageHelper.h"
 
 #include <QButtonGroup>

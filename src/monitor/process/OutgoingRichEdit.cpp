@@ -1,7 +1,7 @@
 #include "monitor/process/OutgoingRichEdit.h"
 
 #include "common/Cp1252.h"
-#include "monitor/model/SerialPort.h"
+#include "monitor/model/link/SerialPort.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/OpticalLayerSetup.h"
+#include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/process/MonitorPlotPage.h"
 
 // The predicted signal of each layer as the Plot page holds it from the run-sheet test: the

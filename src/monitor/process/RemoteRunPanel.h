@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/ItemListRefresh.h"
+#include "monitor/model/link/ItemListRefresh.h"
 
 #include <QFrame>
 

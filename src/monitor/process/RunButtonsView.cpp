@@ -3,7 +3,7 @@
 #include "common/NumberFormat.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/OpticalLayerView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/RunControl.h"
+#include "monitor/model/run/RunControl.h"
 
 class TFrmDEPMO;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/SerialLink.h"
+#include "monitor/model/link/SerialLink.h"
 
 class QWidget;
 

@@ -5,9 +5,9 @@
 
 #include "common/DataFolders.h"
 #include "monitor/config/IOAssignmentPage.h"
-#include "monitor/model/ManualSourceControl.h"
-#include "monitor/model/MonitorJobs.h"
-#include "monitor/model/MonitorLockTable.h"
+#include "monitor/model/manual/ManualSourceControl.h"
+#include "monitor/model/link/MonitorJobs.h"
+#include "monitor/model/config/MonitorLockTable.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/OpticalMonitorOptionsPanel.h"
 #include "ui/MainMenuItems.h"

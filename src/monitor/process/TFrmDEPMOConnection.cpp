@@ -2,10 +2,10 @@
 // start countdown, the companion server's buttons and the link diagnostics.
 #include "monitor/process/TFrmDEPMO.h"
 
-#include "monitor/model/HostCheck.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/link/HostCheck.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/StatusDecoder.h"
+#include "monitor/model/link/StatusDecoder.h"
 #include "monitor/runtime/MonitorRuntime.h"
 #include "monitor/runtime/ProcessList.h"
 #include "monitor/runtime/SocketOpcClient.h"

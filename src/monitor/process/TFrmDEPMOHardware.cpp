@@ -1,7 +1,7 @@
 // The monitor window's Hardware Control sub-page and the command sequencer its buttons go through.
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/ManualHardwareControl.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/TFrmDEPMO.h"

@@ -4,7 +4,7 @@
 
 #include "monitor/config/IOAssignmentPage.h"
 #include "monitor/config/MaterialsFilesPage.h"
-#include "monitor/model/MonitorLockTable.h"
+#include "monitor/model/config/MonitorLockTable.h"
 
 #include <QEvent>
 #include <QMouseEvent>

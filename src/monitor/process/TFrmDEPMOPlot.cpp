@@ -4,7 +4,7 @@
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
-#include "monitor/model/MonitorPrediction.h"
+#include "monitor/model/optical/MonitorPrediction.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/MonitorPlotPage.h"
 #include "plant/model/LayerPointInfo.h"

@@ -1,11 +1,11 @@
 // The monitor window's live status views: the I/O Status LEDs, the most-recent-layer read-outs,
 // the Hardware Control buttons' colours, the item lists of the Connections pages, the remote run
 // panel, and the companion server's mirror with the remote commands.
-#include "monitor/model/ItemListRefresh.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/link/ItemListRefresh.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/PlantFunctionIndicators.h"
-#include "monitor/model/RemoteMirror.h"
+#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/link/RemoteMirror.h"
 #include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/IOStatusPage.h"
 #include "monitor/process/LayerTrendView.h"

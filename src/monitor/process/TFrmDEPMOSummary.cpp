@@ -5,7 +5,7 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "monitor/model/MonitorProcessModel.h"
-#include "monitor/model/SummaryTablesJob.h"
+#include "monitor/model/reports/SummaryTablesJob.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MonitorPlotPage.h"
 #include "ui/ChartPicture.h"

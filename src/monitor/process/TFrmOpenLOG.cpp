@@ -2,7 +2,7 @@
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
-#include "monitor/model/DataLogging.h"
+#include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/TFrmDEPMO.h"

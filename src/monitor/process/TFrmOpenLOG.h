@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/LogBrowser.h"
+#include "monitor/model/logs/LogBrowser.h"
 
 #include <QDialog>
 

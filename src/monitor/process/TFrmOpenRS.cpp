@@ -1,6 +1,6 @@
 #include "monitor/process/TFrmOpenRS.h"
 
-#include "monitor/model/RunSheetPickerLists.h"
+#include "monitor/model/run/RunSheetPickerLists.h"
 #include "ui/ModalDialog.h"
 
 #include <QGridLayout>

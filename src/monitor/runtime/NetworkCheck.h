@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/HostCheck.h"
+#include "monitor/model/link/HostCheck.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/SerialPort.h"
+#include "monitor/model/link/SerialPort.h"
 
 #include <QSerialPort>
 

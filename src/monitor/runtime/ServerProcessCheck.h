@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/ProcessCheck.h"
+#include "monitor/model/link/ProcessCheck.h"
 
 #include <filesystem>
 #include <string>

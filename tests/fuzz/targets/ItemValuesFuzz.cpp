@@ -1,8 +1,8 @@
 #include "FuzzTarget.h"
 
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/StatusDecoder.h"
-#include "monitor/model/StatusDisplay.h"
+#include "monitor/model/link/StatusDecoder.h"
+#include "monitor/model/link/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

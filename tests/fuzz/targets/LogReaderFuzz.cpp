@@ -1,7 +1,7 @@
 #include "FuzzTarget.h"
 
-#include "monitor/model/LogBrowser.h"
-#include "monitor/model/LogReader.h"
+#include "monitor/model/logs/LogBrowser.h"
+#include "monitor/model/logs/LogReader.h"
 
 #include <fstream>
 

@@ -7,7 +7,7 @@
 #include "common/TableDatabase.h"
 #include "monitor/config/MaterialConstantsGrid.h"
 #include "monitor/config/MaterialEditorPanel.h"
-#include "monitor/model/MaterialConstants.h"
+#include "monitor/model/config/MaterialConstants.h"
 #include "monitor/model/MonitorState.h"
 #include "support/TempFolder.h"
 #include "ui/FormTimer.h"

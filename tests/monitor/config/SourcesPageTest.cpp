@@ -3,8 +3,8 @@
 // fields keep their texts valid while typed.
 #include "monitor/config/SensorsTimersPage.h"
 #include "monitor/config/SourcesPage.h"
-#include "monitor/model/IoAssignmentTables.h"
-#include "monitor/model/SourceSensorAllocation.h"
+#include "monitor/model/config/IoAssignmentTables.h"
+#include "monitor/model/config/SourceSensorAllocation.h"
 #include "ui/MessageHelper.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #include "MonitorFakes.h"
 
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"

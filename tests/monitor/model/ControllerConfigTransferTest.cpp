@@ -1,8 +1,8 @@
-#include "monitor/model/ControllerConfigTransfer.h"
+#include "monitor/model/config/ControllerConfigTransfer.h"
 
 #include "common/FileIo.h"
-#include "monitor/model/SourceSensorAllocation.h"
-#include "monitor/model/SourceSensorConfiguration.h"
+#include "monitor/model/config/SourceSensorAllocation.h"
+#include "monitor/model/config/SourceSensorConfiguration.h"
 
 #include "monitor/model/MonitorFakes.h"
 #include "support/TempFolder.h"

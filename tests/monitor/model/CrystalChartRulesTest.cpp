@@ -1,4 +1,4 @@
-#include "monitor/model/CrystalChartRules.h"
+#include "monitor/model/charts/CrystalChartRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The data chart's records: the visible range and the per-column decimation the chart draws.
-#include "monitor/model/DataChartRecords.h"
+#include "monitor/model/charts/DataChartRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The data chart's read-out and scaling rules.
-#include "monitor/model/DataChartRules.h"
+#include "monitor/model/charts/DataChartRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Loading logs into the data chart: the 100,000 KB cap, the date search over the archive and the
 // load itself with its progress reports.
-#include "monitor/model/DataLogLoad.h"
+#include "monitor/model/logs/DataLogLoad.h"
 
 #include "common/Progress.h"
-#include "monitor/model/LogReader.h"
+#include "monitor/model/logs/LogReader.h"
 
 #include "support/LogArchiveFixture.h"
 #include "support/TempFolder.h"

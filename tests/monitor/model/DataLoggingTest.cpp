@@ -1,10 +1,10 @@
 // The data and event logs driven by their jobs in virtual time.
-#include "monitor/model/DataLogging.h"
+#include "monitor/model/logs/DataLogging.h"
 
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
 #include "common/LogDateTime.h"
-#include "monitor/model/FormatMsAsHMS.h"
+#include "monitor/model/logs/FormatMsAsHMS.h"
 #include "monitor/model/LogGolden.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"

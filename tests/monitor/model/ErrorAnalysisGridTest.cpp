@@ -1,4 +1,4 @@
-#include "monitor/model/ErrorAnalysisGrid.h"
+#include "monitor/model/optical/ErrorAnalysisGrid.h"
 
 #include "common/Errors.h"
 #include "common/FileFormatMessages.h"

@@ -1,4 +1,4 @@
-#include "monitor/model/IoAssignmentTables.h"
+#include "monitor/model/config/IoAssignmentTables.h"
 
 #include <gtest/gtest.h>
 

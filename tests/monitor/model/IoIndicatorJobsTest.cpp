@@ -1,10 +1,10 @@
-#include "monitor/model/IoIndicatorJobs.h"
+#include "monitor/model/link/IoIndicatorJobs.h"
 
 #include "MonitorFakes.h"
 
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/ManualHardwareControl.h"
-#include "monitor/model/PlantFunctionIndicators.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/link/PlantFunctionIndicators.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "monitor/model/IoStatusLabels.h"
+#include "monitor/model/link/IoStatusLabels.h"
 
 #include <gtest/gtest.h>
 

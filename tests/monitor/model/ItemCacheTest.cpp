@@ -1,9 +1,9 @@
 #include "MonitorFakes.h"
 
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/OpcQualityText.h"
+#include "monitor/model/link/OpcQualityText.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/model/ItemListRefresh.h"
+#include "monitor/model/link/ItemListRefresh.h"
 
 #include "MonitorFakes.h"
 

@@ -2,11 +2,11 @@
 
 #include "common/DataFolders.h"
 #include "common/MonitorMaterialFile.h"
-#include "monitor/model/LayerPreparation.h"
+#include "monitor/model/run/LayerPreparation.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/NextLayerSequence.h"
-#include "monitor/model/OpticalLayerSetup.h"
+#include "monitor/model/run/NextLayerSequence.h"
+#include "monitor/model/optical/OpticalLayerSetup.h"
 
 #include "support/TempFolder.h"
 

@@ -1,6 +1,6 @@
-#include "monitor/model/LayerPanelRefresh.h"
+#include "monitor/model/run/LayerPanelRefresh.h"
 
-#include "monitor/model/CommandSequencer.h"
+#include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"

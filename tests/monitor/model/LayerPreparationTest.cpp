@@ -1,4 +1,4 @@
-#include "monitor/model/LayerPreparation.h"
+#include "monitor/model/run/LayerPreparation.h"
 
 #include "LayerFixture.h"
 

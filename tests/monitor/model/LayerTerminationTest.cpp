@@ -1,8 +1,8 @@
-#include "monitor/model/LayerTermination.h"
+#include "monitor/model/run/LayerTermination.h"
 
 #include "common/GridSheet.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/OpticalSignalFit.h"
+#include "monitor/model/optical/OpticalSignalFit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "MonitorFakes.h"
 
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"

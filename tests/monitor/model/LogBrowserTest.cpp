@@ -1,8 +1,8 @@
 // The production log browser's listing, run read-out, deletion and summary tables.
-#include "monitor/model/LogBrowser.h"
+#include "monitor/model/logs/LogBrowser.h"
 
 #include "common/LogDateTime.h"
-#include "monitor/model/LogRecords.h"
+#include "monitor/model/logs/LogRecords.h"
 
 #include "support/LogArchiveFixture.h"
 #include "support/TempFolder.h"

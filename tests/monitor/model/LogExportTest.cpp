@@ -1,5 +1,5 @@
 // The spreadsheet export of the log views: layout, progress and early ends.
-#include "monitor/model/LogExport.h"
+#include "monitor/model/logs/LogExport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "monitor/model/LogRecords.h"
+#include "monitor/model/logs/LogRecords.h"
 
 #include "monitor/model/LogGolden.h"
 

@@ -1,5 +1,5 @@
 // The texts of the data-log and event-log views' rows.
-#include "monitor/model/LogViewRows.h"
+#include "monitor/model/logs/LogViewRows.h"
 
 #include "common/LogDateTime.h"
 

@@ -1,7 +1,7 @@
 // The log writer and reader on real files: appending, rewriting in place, a torn tail, damaged
 // records, and child processes killed while they write.
-#include "monitor/model/LogReader.h"
-#include "monitor/model/LogWriter.h"
+#include "monitor/model/logs/LogReader.h"
+#include "monitor/model/logs/LogWriter.h"
 
 #include "common/Errors.h"
 #include "monitor/model/LogGolden.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/model/MonitorLoopDisplay.h"
-#include "monitor/model/OpticalLayerEvaluation.h"
+#include "monitor/model/run/MonitorLoopDisplay.h"
+#include "monitor/model/optical/OpticalLayerEvaluation.h"
 
 #include <array>
 #include <map>

@@ -1,12 +1,12 @@
-#include "monitor/model/ManualHardwareControl.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
 
 #include "MonitorFakes.h"
 
 #include "link/OpcCatalogue.h"
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/IoAssignmentTables.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/config/IoAssignmentTables.h"
+#include "monitor/model/link/MonitorClients.h"
 
 #include <gtest/gtest.h>
 

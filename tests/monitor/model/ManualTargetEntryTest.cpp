@@ -1,13 +1,13 @@
 // The process page's manual entries over the run buttons, the command sequencer and a recording
 // controller, in virtual time.
-#include "monitor/model/ManualTargetEntry.h"
+#include "monitor/model/manual/ManualTargetEntry.h"
 
 #include "MonitorFakes.h"
 
 #include "common/DataFolders.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/DataLogging.h"
-#include "monitor/model/RunControl.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/run/RunControl.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "monitor/model/MaterialEditorRules.h"
+#include "monitor/model/config/MaterialEditorRules.h"
 
 #include <gtest/gtest.h>
 

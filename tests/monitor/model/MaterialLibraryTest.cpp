@@ -1,5 +1,5 @@
-#include "monitor/model/CoDepositionChecks.h"
-#include "monitor/model/MaterialLibrary.h"
+#include "monitor/model/run/CoDepositionChecks.h"
+#include "monitor/model/config/MaterialLibrary.h"
 #include "monitor/model/MonitorState.h"
 
 #include "common/DataFolders.h"
@@ -361,7 +361,7 @@ TEST(MaterialLibrary, SourceChangeNoticeAndNotes)
 
 #include "common/Errors.h"
 #include "common/TableDatabase.h"
-#include "monitor/model/MaterialConstants.h"
+#include "monitor/model/config/MaterialConstants.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Connect and Disconnect and the server-start countdown over a recording client, fake checks and
 // a virtual clock.
-#include "monitor/model/MonitorClients.h"
-#include "monitor/model/MonitorConnection.h"
+#include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/ProcessCheck.h"
-#include "monitor/model/StatusDecoder.h"
+#include "monitor/model/link/ProcessCheck.h"
+#include "monitor/model/link/StatusDecoder.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/HostCheck.h"
-#include "monitor/model/LinkDisplay.h"
-#include "monitor/model/MonitorClients.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/HostCheck.h"
+#include "monitor/model/link/LinkDisplay.h"
+#include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/SequencerDisplay.h"
-#include "monitor/model/StatusDisplay.h"
+#include "monitor/model/run/SequencerDisplay.h"
+#include "monitor/model/link/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

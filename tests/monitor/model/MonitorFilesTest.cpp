@@ -1,9 +1,9 @@
 // The monitor's files at creation: the machine folder's clean-up and the archive's dates, and the
 // lock table's captions.
 #include "monitor/model/MonitorFolders.h"
-#include "monitor/model/MonitorLockTable.h"
-#include "monitor/model/ArchiveDates.h"
-#include "monitor/model/LogReader.h"
+#include "monitor/model/config/MonitorLockTable.h"
+#include "monitor/model/logs/ArchiveDates.h"
+#include "monitor/model/logs/LogReader.h"
 
 #include "support/TempFolder.h"
 

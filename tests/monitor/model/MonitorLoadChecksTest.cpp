@@ -1,4 +1,4 @@
-#include "monitor/model/MonitorLoadChecks.h"
+#include "monitor/model/run/MonitorLoadChecks.h"
 
 #include "support/RunSheetFixture.h"
 

@@ -1,11 +1,11 @@
-#include "monitor/model/MonitorLoop.h"
+#include "monitor/model/run/MonitorLoop.h"
 
 #include "LoopFakes.h"
 #include "MonitorFakes.h"
 
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/FormatMsAsHMS.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/logs/FormatMsAsHMS.h"
+#include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorProcessModel.h"
 
 #include <gtest/gtest.h>

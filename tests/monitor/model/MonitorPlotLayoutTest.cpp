@@ -1,4 +1,4 @@
-#include "monitor/model/MonitorPlotLayout.h"
+#include "monitor/model/charts/MonitorPlotLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "monitor/model/MonitorPrediction.h"
+#include "monitor/model/optical/MonitorPrediction.h"
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"

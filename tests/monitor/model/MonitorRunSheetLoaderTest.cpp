@@ -1,4 +1,4 @@
-#include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/run/MonitorRunSheetLoader.h"
 
 #include "common/FileFormatMessages.h"
 #include "common/FileIo.h"

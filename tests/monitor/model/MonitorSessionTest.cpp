@@ -3,10 +3,10 @@
 
 #include "common/DataFolders.h"
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/LogReader.h"
+#include "monitor/model/logs/LogReader.h"
 #include "monitor/model/MonitorFakes.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/ProcessCheck.h"
+#include "monitor/model/link/ProcessCheck.h"
 #include "monitor/model/VirtualClock.h"
 #include "support/TempFolder.h"
 

@@ -1,5 +1,5 @@
 // The monitor's run summary tables and template choice.
-#include "monitor/model/MonitorSummary.h"
+#include "monitor/model/reports/MonitorSummary.h"
 
 #include "monitor/model/MonitorProcessModel.h"
 

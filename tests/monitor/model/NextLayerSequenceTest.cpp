@@ -1,10 +1,10 @@
-#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/run/NextLayerSequence.h"
 
 #include "LayerFixture.h"
 #include "MonitorFakes.h"
 
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/MonitorClients.h"
 
 #include <gtest/gtest.h>
 

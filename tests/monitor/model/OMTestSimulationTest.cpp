@@ -1,13 +1,13 @@
-#include "monitor/model/OMTestSimulation.h"
+#include "monitor/model/optical/OMTestSimulation.h"
 
 #include "LayerFixture.h"
 #include "LoopFakes.h"
 #include "MonitorFakes.h"
 
 #include "core/vurazo/MaterialLookup.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorClients.h"
-#include "monitor/model/MonitorLoop.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/run/MonitorLoop.h"
 
 #include <gtest/gtest.h>
 

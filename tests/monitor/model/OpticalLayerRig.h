@@ -7,11 +7,11 @@
 #include "MonitorFakes.h"
 
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/OpticalMonitorJobs.h"
+#include "monitor/model/optical/OpticalMonitorJobs.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

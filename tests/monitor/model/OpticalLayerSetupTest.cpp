@@ -1,11 +1,11 @@
-#include "monitor/model/OpticalLayerSetup.h"
+#include "monitor/model/optical/OpticalLayerSetup.h"
 
 #include "LayerFixture.h"
 #include "MonitorFakes.h"
 
 #include "core/vurazo/MaterialLookup.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/MonitorClients.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "monitor/model/OpticalMonitorCalibration.h"
+#include "monitor/model/optical/OpticalMonitorCalibration.h"
 
 #include "MonitorFakes.h"
 
-#include "monitor/model/StatusDecoder.h"
+#include "monitor/model/link/StatusDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "monitor/model/OpticalMonitorJobs.h"
+#include "monitor/model/optical/OpticalMonitorJobs.h"
 
 #include "OpticalLayerRig.h"
 
 #include "core/numerics/RandomGenerator.h"
 #include "link/RecordingOpcClient.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"

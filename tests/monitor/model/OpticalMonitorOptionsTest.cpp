@@ -1,13 +1,13 @@
 // The optical-monitor page's switches over the command sequencer and a recording controller, in
 // virtual time.
-#include "monitor/model/OpticalMonitorOptions.h"
+#include "monitor/model/optical/OpticalMonitorOptions.h"
 
 #include "MonitorFakes.h"
 
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/LayerTermination.h"
-#include "monitor/model/MonitorClients.h"
-#include "monitor/model/OpticalSignalFit.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/run/LayerTermination.h"
+#include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/optical/OpticalSignalFit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "monitor/model/OpticalSignalFit.h"
+#include "monitor/model/optical/OpticalSignalFit.h"
 
 #include "monitor/model/MonitorState.h"
 

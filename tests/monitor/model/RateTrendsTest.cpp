@@ -1,7 +1,7 @@
-#include "monitor/model/RateTrends.h"
+#include "monitor/model/run/RateTrends.h"
 
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/OpticalLayerSetup.h"
+#include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

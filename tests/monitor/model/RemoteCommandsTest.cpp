@@ -1,5 +1,5 @@
 // A remote monitor's START, RESET and STOP requests on the companion server's command flags.
-#include "monitor/model/RemoteCommands.h"
+#include "monitor/model/link/RemoteCommands.h"
 
 #include "link/RecordingOpcClient.h"
 #include "monitor/model/MonitorState.h"

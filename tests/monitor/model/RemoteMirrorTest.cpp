@@ -1,4 +1,4 @@
-#include "monitor/model/RemoteMirror.h"
+#include "monitor/model/link/RemoteMirror.h"
 
 #include "MonitorFakes.h"
 

@@ -1,9 +1,9 @@
 // START, STOP and RESET in virtual time over a recording controller.
-#include "monitor/model/RunControl.h"
+#include "monitor/model/run/RunControl.h"
 
 #include "common/DataFolders.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/DataLogging.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/MonitorFakes.h"
 #include "monitor/model/MonitorState.h"
 #include "support/TempFolder.h"

@@ -1,5 +1,5 @@
 // The lists of the monitor's run-sheet picker over a small data folder tree.
-#include "monitor/model/RunSheetPickerLists.h"
+#include "monitor/model/run/RunSheetPickerLists.h"
 
 #include "support/RunSheetFixture.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/model/SensorTimerRules.h"
+#include "monitor/model/run/SensorTimerRules.h"
 
 #include "common/Errors.h"
 

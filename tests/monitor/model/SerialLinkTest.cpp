@@ -1,4 +1,4 @@
-#include "monitor/model/SerialLink.h"
+#include "monitor/model/link/SerialLink.h"
 
 #include "common/SettingsSlots.h"
 #include "monitor/model/MonitorState.h"

@@ -1,4 +1,4 @@
-#include "monitor/model/SourceSensorAllocation.h"
+#include "monitor/model/config/SourceSensorAllocation.h"
 
 #include <gtest/gtest.h>
 

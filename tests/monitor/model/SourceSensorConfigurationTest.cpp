@@ -1,10 +1,10 @@
-#include "monitor/model/SourceSensorConfiguration.h"
+#include "monitor/model/config/SourceSensorConfiguration.h"
 
 #include "common/Errors.h"
 #include "common/FileIo.h"
-#include "monitor/model/MachinePreviewFrame.h"
+#include "monitor/model/config/MachinePreviewFrame.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/SourceSensorAllocation.h"
+#include "monitor/model/config/SourceSensorAllocation.h"
 #include "monitor/model/VirtualClock.h"
 #include "support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 #include "MonitorFakes.h"
 
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/StatusDecoder.h"
+#include "monitor/model/link/StatusDecoder.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

@@ -1,5 +1,5 @@
 // The table summary's deferred build after the controller's System 1 block.
-#include "monitor/model/SummaryTablesJob.h"
+#include "monitor/model/reports/SummaryTablesJob.h"
 
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"

@@ -2,10 +2,10 @@
 // while a layer runs.
 #include "monitor/process/LayerPanelsView.h"
 
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/LayerPanelRefresh.h"
-#include "monitor/model/MonitorLoop.h"
-#include "monitor/model/RateTrends.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/run/LayerPanelRefresh.h"
+#include "monitor/model/run/MonitorLoop.h"
+#include "monitor/model/run/RateTrends.h"
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/process/IOStatusPage.h"
 #include "ui/GridSheetView.h"

@@ -2,10 +2,10 @@
 // scales, the layer panels, the message of a layer that cannot be prepared and the process end.
 #include "monitor/process/LayerTrendView.h"
 
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/LayerPreparation.h"
-#include "monitor/model/MonitorClients.h"
-#include "monitor/model/NextLayerSequence.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/run/LayerPreparation.h"
+#include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/process/TFrmDEPMO.h"
 
 #include "LayerWindowFixture.h"

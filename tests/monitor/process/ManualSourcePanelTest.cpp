@@ -24,9 +24,9 @@
 #include "OneSourceMachineFixture.h"
 #include "support/MonitorTestHost.h"
 
-#include "monitor/model/IoAssignmentTables.h"
-#include "monitor/model/ManualSourceControl.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/config/IoAssignmentTables.h"
+#include "monitor/model/manual/ManualSourceControl.h"
+#include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"

@@ -1,8 +1,8 @@
 // The monitoring loop's read-outs on the crystal-monitor page as the operator sees them.
 #include "monitor/process/MonitorLoopView.h"
 
-#include "monitor/model/DataLogging.h"
-#include "monitor/model/MonitorLoop.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/run/MonitorLoop.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "ui/LedIndicator.h"

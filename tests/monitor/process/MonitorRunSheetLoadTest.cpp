@@ -8,7 +8,7 @@
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "monitor/model/Clock.h"
-#include "monitor/model/MonitorRunSheetLoader.h"
+#include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/ProcessGridDelegate.h"
 #include "monitor/process/TFrmDEPMO.h"

@@ -1,8 +1,8 @@
 // A layer's optical-monitor set-up as the operator sees it in the monitor window: the Graph chart
 // with the reference trace, the read-outs and the Layer and Chip tabs.
 #include "core/vurazo/MaterialLookup.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorClients.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/MonitorClients.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/TFrmDEPMO.h"
 

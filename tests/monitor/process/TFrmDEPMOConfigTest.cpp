@@ -15,7 +15,7 @@
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/config/SourcesPage.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/SourceSensorConfiguration.h"
+#include "monitor/model/config/SourceSensorConfiguration.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/runtime/SocketOpcClient.h"
 #include "ui/ChildRegistry.h"

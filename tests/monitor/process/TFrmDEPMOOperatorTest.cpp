@@ -4,11 +4,11 @@
 // calibration on the optical-monitor page.
 #include "LayerWindowFixture.h"
 
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/ManualHardwareControl.h"
-#include "monitor/model/ManualTargetEntry.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/manual/ManualTargetEntry.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/OMTestControl.h"
+#include "monitor/model/optical/OMTestControl.h"
 #include "monitor/process/CrystalMonitorControls.h"
 #include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/LayerPreparationView.h"

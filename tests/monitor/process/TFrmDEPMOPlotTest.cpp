@@ -10,7 +10,7 @@
 #include "monitor/model/Clock.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/MachineImagesPage.h"
-#include "monitor/model/OpticalMonitorJobs.h"
+#include "monitor/model/optical/OpticalMonitorJobs.h"
 #include "monitor/process/MonitorPlotPage.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/TFrmDEPMO.h"

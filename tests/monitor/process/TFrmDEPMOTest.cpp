@@ -12,7 +12,7 @@
 #include "monitor/config/IOAssignmentPage.h"
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/config/SourcesPage.h"
-#include "monitor/model/MonitorConnection.h"
+#include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/IOStatusPage.h"
 #include "monitor/process/OutgoingRichEdit.h"

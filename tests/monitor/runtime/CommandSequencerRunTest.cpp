@@ -1,7 +1,7 @@
 // A plant operator's commands against the controller simulator, driven by the program's timer:
 // START, a layer upload, STOP and RESUME, read back from the simulator's items.
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/runtime/NetworkCheck.h"

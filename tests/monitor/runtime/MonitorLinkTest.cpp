@@ -1,6 +1,6 @@
 // The monitor's link runtime against the controller simulator, driven by the program's timer:
 // connect, decode, lose the controller during a run and get it back.
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/runtime/NetworkCheck.h"

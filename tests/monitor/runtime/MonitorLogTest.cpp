@@ -1,8 +1,8 @@
 // The logs of the monitor connected to the controller simulator: a minute of virtual time through
 // the states the simulator shows, read by a viewer's own handles while the writer goes on.
 #include "common/DataFolders.h"
-#include "monitor/model/DataLogging.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"

@@ -2,9 +2,9 @@
 // a virtual clock; a scripted remote monitor reads its mirror over TCP and sends it commands.
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/RemoteMirror.h"
+#include "monitor/model/link/RemoteMirror.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 #include "monitor/runtime/SocketOpcClient.h"

@@ -1,11 +1,11 @@
 // RESET against the controller simulator: the reset and System 1 blocks go out, the server quits at
 // step 13, a server runs again at step 20 on the same state folder and the link is back at step 34.
 #include "common/DataFolders.h"
-#include "monitor/model/CommandSequencer.h"
-#include "monitor/model/DataLogging.h"
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/RunControl.h"
+#include "monitor/model/run/RunControl.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/runtime/NetworkCheck.h"
 #include "monitor/runtime/SchedulerTimer.h"

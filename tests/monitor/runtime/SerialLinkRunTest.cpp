@@ -1,7 +1,7 @@
 // The serial heartbeat over a pseudo-terminal pair to the simulator's serial endpoint, driven by
 // the program's timer.
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/SerialLink.h"
+#include "monitor/model/link/SerialLink.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 #include "monitor/runtime/QtSerialPort.h"

@@ -3,7 +3,7 @@
 // The monitor's link to a controller simulator on a local socket, in real time as in the program:
 // the scheduler driven by its timer, the three clients (no companion server answers), the network
 // check on the simulator's probe port and the link jobs; the serial link counts as up.
-#include "monitor/model/MonitorJobs.h"
+#include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/runtime/NetworkCheck.h"

@@ -1,0 +1,203 @@
+#include "monitor/model/link/LinkWatchdog.h"
+
+#include "link/ControllerItems.h"
+#include "monitor/model/Clock.h"
+#include "monitor/model/link/HostCheck.h"
+#include "monitor/model/link/LinkDisplay.h"
+#include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/logs/MonitorTimeText.h"
+
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kEchoTries = 3;
+constexpr auto kEchoTimeout = 50ms;
+constexpr int kHeartbeatWindow = 8;
+
+} // namespace
+
+LinkWatchdog::LinkWatchdog(MonitorState& state, MonitorClients& clients, HostCheck& network,
+                           const Clock& clock, LinkDisplay& display, std::string controllerAddress)
+    : m_state(state), m_clients(clients), m_network(network), m_clock(clock), m_display(display),
+      m_address(std::move(controllerAddress))
+{
+}
+
+bool LinkWatchdog::pingController()
+{
+    for (int i = 0; i < kEchoTries; ++i)
+        if (m_network.answers(m_address, kEchoTimeout))
+            return true;
+    return false;
+}
+
+void LinkWatchdog::reopenClient(bool reachable)
+{
+    OpcClient& client = m_clients.controller();
+    if (!client.isActive()) {
+        if (reachable) {
+            client.connectWithoutGroups();
+            m_reopening = true;
+        }
+        return;
+    }
+    if (m_reopening && client.isConnected()) {
+        // Group 0 first; the group switching connects the others as the configuration says.
+        m_reopening = false;
+        if (!m_clients.isGroupConnected(0))
+            m_clients.connectGroup(0);
+    }
+}
+
+void LinkWatchdog::tick()
+{
+    MonitorState& s = m_state;
+    if (s.SequencerBusy) {
+        s.WatchdogTicks = 0;
+        return;
+    }
+    const bool reachable = pingController();
+    reopenClient(reachable);
+    const bool groupConnected = m_clients.isGroupConnected(0);
+    s.LinkUp = reachable && groupConnected ? s.SerialLinkUp : false;
+
+    // The heartbeat window: the counter's sum over eight ticks, the first value counted twice.
+    s.WatchdogTicks += 1;
+    if (s.WatchdogTicks == 1)
+        s.CommCounterSum = s.CommCounter;
+    s.CommCounterSum += s.CommCounter;
+    if (s.WatchdogTicks == kHeartbeatWindow) {
+        s.WatchdogTicks = 0;
+        const double mean = static_cast<double>(s.CommCounterSum - s.CommCounter) / kHeartbeatWindow;
+        if (mean == static_cast<double>(s.CommCounter)) {
+            m_frozen = true;
+            m_frozenCounter = s.CommCounter;
+        }
+    }
+    if (m_frozen && s.CommCounter != m_frozenCounter)
+        m_frozen = false;
+    if (m_frozen)
+        s.LinkUp = false;
+
+    if (!m_display.machinePanelPlain() && s.LinkUp && s.CtrlLastIOAssignment == s.FileLastIOAssignment &&
+        s.CtrlLastSourceSensorConfig == s.FileLastSourceSensorConfig)
+        m_display.showMachinePanelLinked();
+
+    if (s.LinkUp) {
+        linkUp();
+        return;
+    }
+    Cause cause = Cause::None;
+    if (!reachable)
+        cause = Cause::NoEcho;
+    else if (!groupConnected)
+        cause = Cause::GroupNotConnected;
+    else if (m_frozen)
+        cause = Cause::HeartbeatFrozen;
+    else if (!s.SerialLinkUp)
+        cause = Cause::SerialLink;
+    linkDown(cause);
+}
+
+void LinkWatchdog::linkUp()
+{
+    MonitorState& s = m_state;
+    m_display.showLinkUp();
+    if (!s.LinkLabelOn && !s.MsgLog.empty() && s.MsgLog.back().starts_with('D'))
+        s.MsgLog.push_back("Connected: " + dateTimeText(m_clock.dateTime()));
+    s.LinkLabelOn = true;
+    selectManualHandshake();
+}
+
+void LinkWatchdog::selectManualHandshake()
+{
+    MonitorState& s = m_state;
+    s.SelectManualTick += 1;
+    if (s.SelectManualTick < 2)
+        return;
+    // After a write the counter stays where it is, so the next look comes a tick later; with
+    // nothing to write it starts over and looks again two ticks later.
+    const bool groupConnected = m_clients.isGroupConnected(ControllerGroup::kManual);
+    const bool panelEnabled = m_display.manualPanelEnabled();
+    if (s.SelectManualState && panelEnabled && groupConnected) {
+        m_clients.WriteGroupItem(ControllerGroup::kManual, ManualItem::kSelectManual, "1");
+        s.SelectManualState = false;
+        return;
+    }
+    if (!s.SelectManualState && !panelEnabled && groupConnected) {
+        m_clients.WriteGroupItem(ControllerGroup::kManual, ManualItem::kSelectManual, "0");
+        s.SelectManualState = true;
+        return;
+    }
+    s.SelectManualTick = 0;
+}
+
+void LinkWatchdog::linkDown(Cause cause)
+{
+    MonitorState& s = m_state;
+    m_display.showLinkDown();
+    if (s.LinkLabelOn && !s.MsgLog.empty() && s.MsgLog.back().starts_with('C')) {
+        const std::string now = dateTimeText(m_clock.dateTime());
+        switch (cause) {
+        case Cause::NoEcho:
+            s.MsgLog.push_back("Disconnected Network Cable: " + now);
+            break;
+        case Cause::GroupNotConnected:
+            s.MsgLog.push_back("Disconnected: " + now);
+            break;
+        case Cause::HeartbeatFrozen:
+            s.MsgLog.push_back("Disconnected - VCX-20 NOT Responding: " + std::to_string(s.CommCounter) +
+                               "  " + std::to_string(s.CommCounterSum) + "  " + now);
+            break;
+        case Cause::SerialLink:
+            s.MsgLog.push_back("Disconnected RS232 Cable (VCX-31 port): " + now);
+            break;
+        case Cause::None:
+            break;
+        }
+    }
+    s.LinkLabelOn = false;
+    m_display.showTimeOut();
+    // The run goes on through a lost link: its flags stay and supervision resumes when the link
+    // returns. Without a run START is set back.
+    if (!s.ProcessRunning)
+        m_display.resetStartCaption();
+    s.WatchdogTicks = 0;
+}
+
+void LinkWatchdog::switchGroups()
+{
+    MonitorState& s = m_state;
+    if (s.ControllerConfigured) {
+        if (s.ProcessGroupsLatch)
+            return;
+        s.ProcessGroupsLatch = true;
+        for (int g : {1, 2})
+            if (m_clients.isGroupConnected(g))
+                m_clients.disconnectGroup(g);
+        for (int g : {3, 4, 5, 6})
+            if (!m_clients.isGroupConnected(g))
+                m_clients.connectGroup(g);
+        return;
+    }
+    s.ProcessGroupsLatch = false;
+    if (!m_clients.isGroupConnected(0)) {
+        s.ConfigGroupsLatch = false;
+        return;
+    }
+    if (s.ConfigGroupsLatch)
+        return;
+    for (int g : {3, 4, 5, 6})
+        if (m_clients.isGroupConnected(g))
+            m_clients.disconnectGroup(g);
+    if (s.LinkUp) {
+        s.ConfigGroupsLatch = true;
+        for (int g : {1, 2})
+            if (!m_clients.isGroupConnected(g))
+                m_clients.connectGroup(g);
+    }
+}

@@ -1,0 +1,148 @@
+#include "monitor/model/link/MonitorConnection.h"
+
+#include "monitor/model/Clock.h"
+#include "monitor/model/link/HostCheck.h"
+#include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/logs/MonitorTimeText.h"
+#include "monitor/model/link/ProcessCheck.h"
+#include "monitor/model/link/StatusDecoder.h"
+#include "monitor/model/TimerScheduler.h"
+
+const char* const MonitorConnection::kNoDefaultMachineText =
+    "\r\nIn order to establish connection between the Stratavue application and the Server, the Stratavue "
+    "Deposition Monitor needs to be setup for default machine configuration. This is done in the following "
+    "way:\r\n\r\n1) Close the Deposition Monitor window.\r\n\r\n2) Under the Tools click on 'Set Default "
+    "Machine "
+    "Configuration - Deposition Monitor'.\r\n\r\n3) Enter the user name and the password and click OK "
+    "button.\r\n\r\n4) In the Default Machine Configuration window, uncheck the 'Any Machine Configuration'. "
+    "From the list of available machines select the one that will become Deposition Monitor default machine "
+    "and click OK button.\r\n\r\n5) Next time the Deposition Monitor window is opened, the default machine "
+    "configuration will be displayed in the red/green panel in the upper section of the screen assuming that "
+    "at least one material has been defined in the Deposition Monitor for that machine configuration.";
+
+const char* const MonitorConnection::kNoNetworkText =
+    "\r\n1) The network connection between the host computer and the VCX-20 Deposition Controller is not "
+    "established.\r\n\r\n2) Please make sure that the host computer and the VCX-20 Deposition Controller are "
+    "connected with proper ethernet network cable.\r\n\r\n3) Once the hardware connection is established, "
+    "the "
+    "server application will be automatically activated which will enable communication between "
+    "devices.\r\n\r\n4) If the problem persists, please contact customer support at Ulmar Vurazo.";
+
+const char* const MonitorConnection::kNotInstalledText =
+    "The OPC DataPack server is not installed on this computer, and the communication with the VCX-20 "
+    "Controller cannot be established. For additional help please contact customer support at Ulmar Vurazo.";
+
+MonitorConnection::MonitorConnection(MonitorState& state, MonitorClients& clients, TimerScheduler& scheduler,
+                                     const Clock& clock, HostCheck& network, ProcessCheck& processes,
+                                     ControllerServer server, ConnectionHost& host,
+                                     std::string controllerAddress)
+    : m_state(state), m_clients(clients), m_scheduler(scheduler), m_clock(clock), m_network(network),
+      m_processes(processes), m_server(std::move(server)), m_host(host),
+      m_address(std::move(controllerAddress))
+{
+}
+
+bool MonitorConnection::controllerAnswers()
+{
+    for (int i = 0; i < kNetworkTries; ++i)
+        if (m_network.answers(m_address, std::chrono::milliseconds(50)))
+            return true;
+    return false;
+}
+
+void MonitorConnection::ConnectionClick()
+{
+    if (m_state.CommMode == 1) {
+        OpcClient& remote = m_clients.remote();
+        if (remote.isActive())
+            remote.disconnectFromServer();
+        else
+            remote.connectToServer();
+        return;
+    }
+    if (m_host.defaultMachineName().empty()) {
+        m_host.showWarning(kNoDefaultMachineText);
+        return;
+    }
+    if (m_state.LinkLabelOn)
+        disconnectLocal();
+    else
+        connectLocal();
+}
+
+void MonitorConnection::connectLocal()
+{
+    if (!controllerAnswers()) {
+        OpcStartWaitTicks = 0;
+        m_host.showWarning(kNoNetworkText);
+        return;
+    }
+    m_scheduler.start(kConnectLockJob);
+    if (m_processes.IsProcessRunning(m_server.programName)) {
+        OpcStartWaitTicks = 0;
+        m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, false);
+        if (m_server.raisePriority && !m_server.raisePriority() && !m_priorityRefusalLogged) {
+            // The connection goes on at the priority the process has.
+            m_priorityRefusalLogged = true;
+            m_state.MessageLog.push_back("The process priority chosen in the Setup could not be set: " +
+                                         dateTimeText(m_clock.dateTime()));
+        }
+        if (!m_clients.isGroupConnected(0)) {
+            OpcClient& controller = m_clients.controller();
+            if (!controller.isActive())
+                controller.connectToServer();
+            else
+                m_clients.connectGroup(0);
+        }
+        m_host.loadDefaultMachine();
+        m_host.MapManualPanelInputs();
+        return;
+    }
+    if (!m_server.installed || !m_server.installed()) {
+        m_host.showError(kNotInstalledText);
+        return;
+    }
+    if (OpcStartWaitTicks != 0) {
+        // The countdown already waited in vain.
+        OpcStartWaitTicks = 0;
+        return;
+    }
+    m_scheduler.start(kCountdownJob, kCountdownPeriod);
+}
+
+void MonitorConnection::disconnectLocal()
+{
+    if (!m_host.askUserAccess("Please type your user name and password to",
+                              "disconnect Deposition Monitor from the Server"))
+        return;
+    m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, false);
+    m_state.LinkUp = false;
+    m_state.SelectManualTick = 0;
+    if (m_state.LinkLabelOn && !m_state.MsgLog.empty() && m_state.MsgLog.back().starts_with("C"))
+        m_state.MsgLog.push_back("Disconnected: " + dateTimeText(m_clock.dateTime()));
+    m_state.LinkLabelOn = false;
+    m_host.showDisconnected();
+    m_clients.disconnectGroup(0);
+    m_clients.controller().disconnectFromServer();
+}
+
+void MonitorConnection::Timer5Timer()
+{
+    if (!OpcServerLaunched && !m_processes.IsProcessRunning(m_server.programName)) {
+        m_state.WaitingForOpcServer = true;
+        const std::string failure = m_server.launch ? m_server.launch() : std::string("no launcher");
+        if (!failure.empty())
+            m_state.MsgLog.push_back("Server start failed: " + failure + " " +
+                                     dateTimeText(m_clock.dateTime()));
+        OpcServerLaunched = true;
+    }
+    m_host.showStatusText(kStartingText);
+    if (OpcStartWaitTicks++ == 7) {
+        ConnectionClick();
+        m_host.showStatusText("");
+        OpcServerLaunched = false;
+        m_scheduler.setEnabled(kCountdownJob, false);
+        m_state.WaitingForOpcServer = false;
+    }
+}

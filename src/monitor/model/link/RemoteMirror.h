@@ -1,0 +1,90 @@
+#pragma once
+
+#include "link/OpcClient.h"
+#include "monitor/model/link/ItemListRefresh.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+class Clock;
+class TimerScheduler;
+struct MonitorState;
+
+// What the driving monitor publishes of its run besides the controller's items: the layer, the
+// optical-monitor signal last plotted, the run panels' captions and its run buttons.
+struct RunMirrorInputs
+{
+    int currentLayer = 0;
+    double omSignalPlotted = 0.0;
+    // Process time, layer number, source, layer material, state, state time, layer time.
+    std::string processTime, layerNumber, source, material, state, stateTime, layerTime;
+    std::string startCaption = "START";
+    std::string pressure, gas1, gas2;
+    bool startEnabled = false, resetEnabled = false, stopEnabled = false;
+};
+
+// The driving monitor's run buttons as they stand.
+struct RunButtonsState
+{
+    std::string startCaption = "START";
+    bool startEnabled = false, resetEnabled = false, stopEnabled = false;
+};
+
+// A run panel's caption by its window name (JvGHP1 .. JvGHP7, Pressure, Gas1F, Gas2F); nullopt when
+// the window has no such panel.
+using RunPanelCaption = std::function<std::optional<std::string>(const std::string& name)>;
+
+// What the mirror publishes: the run's layer and optical signal from the monitor state, the run
+// panels' captions and the buttons. A window without the layer number or source panel mirrors what
+// the layer's preparation puts there: the layer of an automatic run and the layer's source while a
+// run is in progress, blank otherwise. Other missing panels read blank.
+RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunPanelCaption& caption,
+                                       const RunButtonsState& buttons);
+
+// The driving monitor's START, RESET and STOP, and whether each of its buttons would allow it now.
+struct RunControlCommands
+{
+    std::function<bool()> startAllowed, resetAllowed, stopAllowed;
+    std::function<void()> start, reset, stop;
+};
+
+// The remote-server mirror and the remote commands. Every 800 ms while the companion client's
+// group 0 is connected the mirror writes the run state to it for remote monitors to read. Remote
+// clients set the companion's command flags to "1"; their data changes land in three rows, and
+// every 300 ms the command job takes a row reading "1": it writes "0" back and runs the command,
+// but only while the local button would run it.
+class RemoteMirror
+{
+public:
+    static constexpr const char* kMirrorJob = "Timer31";
+    static constexpr const char* kCommandJob = "Timer42";
+    static constexpr int kMirrorItems = 128;
+
+    // Adds the mirror job (off until the companion connects) and the command job (on), and takes
+    // the companion's flag group data changes.
+    RemoteMirror(MonitorState& state, TimerScheduler& scheduler, const Clock& clock, OpcClient& companion,
+                 std::function<RunMirrorInputs()> inputs, RunControlCommands commands);
+
+    void mirrorTick();
+    void flagChanged(int index, const std::string& value, ItemQuality quality, ItemClock::time_point stamp);
+    void commandTick();
+
+    // The flag rows of the remote-command list: START, RESET, STOP.
+    const ItemListRow& flagRow(int index) const { return m_flags[std::size_t(index)]; }
+    // Called after a flag row changed.
+    std::function<void(int row)> onFlagRowChanged;
+
+private:
+    void log(const std::string& line);
+
+    MonitorState& m_state;
+    const Clock& m_clock;
+    OpcClient& m_companion;
+    std::function<RunMirrorInputs()> m_inputs;
+    RunControlCommands m_commands;
+    std::array<ItemListRow, 3> m_flags;
+    // A row whose acknowledgement waits for the flag group was logged once.
+    std::array<bool, 3> m_waitLogged{};
+};

@@ -1,0 +1,276 @@
+#include "monitor/model/link/StatusDecoder.h"
+
+#include "common/NumberFormat.h"
+#include "link/ControllerItems.h"
+#include "monitor/model/Clock.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/link/StatusDisplay.h"
+#include "monitor/model/TimerScheduler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// ADC counts per volt of the controller's analogue inputs, and the counts of a gas flow
+// controller's full scale.
+constexpr double kCountsPerVolt = 409.5;
+constexpr double kFullScaleCounts = 4095.0;
+// The controller's counter and timer items (the heartbeat, the deposit timer) are unsigned 32-bit.
+constexpr long long kMaxControllerWhole = 4294967295LL;
+
+} // namespace
+
+StatusDecoder::StatusDecoder(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
+                             StatusDisplay& display)
+    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_display(display)
+{
+}
+
+bool StatusDecoder::changed(int item)
+{
+    return m_state.Items.takeChanged(item);
+}
+
+void StatusDecoder::noteUnreadable(int item, const char* what)
+{
+    auto& noted = m_noted[static_cast<std::size_t>(item)];
+    if (noted)
+        return;
+    noted = true;
+    m_state.MessageLog.push_back("Controller item " + std::to_string(item) + " is " + what + ": \"" +
+                                 m_state.Items.text(item) + "\"; its last value is kept");
+}
+
+bool StatusDecoder::number(int item, double& value)
+{
+    if (!parseNumber(m_state.Items.text(item), value)) {
+        noteUnreadable(item);
+        return false;
+    }
+    m_noted[static_cast<std::size_t>(item)] = false;
+    return true;
+}
+
+bool StatusDecoder::wholeNumber(int item, long long& value)
+{
+    long long parsed = 0;
+    if (!parseWholeNumber(m_state.Items.text(item), parsed)) {
+        noteUnreadable(item);
+        return false;
+    }
+    if (parsed < 0 || parsed > kMaxControllerWhole) {
+        noteUnreadable(item, "outside the range of its type");
+        return false;
+    }
+    value = parsed;
+    m_noted[static_cast<std::size_t>(item)] = false;
+    return true;
+}
+
+void StatusDecoder::tick()
+{
+    using namespace StatusItem;
+    MonitorState& s = m_state;
+    ControllerStatus& st = s.Status;
+    const ItemCache& items = s.Items;
+    const bool local = s.CommMode == 0;
+    double v = 0.0;
+    long long n = 0;
+
+    if (changed(kLastIoAssignment)) {
+        s.CtrlLastIOAssignment = items.text(kLastIoAssignment);
+        m_scheduler.start(kReloadListsJob);
+    }
+    if (changed(kLastSourceSensorConfig)) {
+        s.CtrlLastSourceSensorConfig = items.text(kLastSourceSensorConfig);
+        m_scheduler.start(kReloadListsJob);
+    }
+    // The first heartbeat starts the link watchdog.
+    if (changed(kHeartbeat) && local && wholeNumber(kHeartbeat, n)) {
+        s.CommCounter = n;
+        m_scheduler.start(kWatchdogJob);
+    }
+    for (int i = 0; i < 4; ++i)
+        if (changed(kFirstXtalRawFreq + i))
+            st.XtalRawFreqText[static_cast<std::size_t>(i)] = items.text(kFirstXtalRawFreq + i);
+    if (changed(kRateMeasured) && local && number(kRateMeasured, v))
+        st.RateMeasured = v;
+    if (changed(kThicknessMeasured) && local && number(kThicknessMeasured, v))
+        st.ThicknessMeasured = v;
+    if (changed(kSelectManual)) {
+        st.ManualSelected = isTrue(kSelectManual);
+        if (!st.ManualSelected)
+            m_display.blankManualDisplays();
+    }
+    if (changed(kChamberPressure) && number(kChamberPressure, v)) {
+        if (st.SimulationMode) {
+            // The simulated controller reports the pressure itself, in Torr; the display shows the
+            // gauge voltage it would give. A pressure below the gauge's range (zero and negative
+            // ones included, which have no logarithm) shows the bottom of the range, as a gauge
+            // reading 0 counts does.
+            st.ChamberPressure = v;
+            const double volts = v > 0.0 ? std::log10(v) + s.MonitorCalibration.PressureAdj : 0.0;
+            m_display.showPressure(formatNumber(std::max(volts, 0.0), "0.000"));
+        } else {
+            const double volts = v / kCountsPerVolt;
+            st.ChamberPressure = std::pow(10.0, volts - s.MonitorCalibration.PressureAdj);
+            m_display.showPressure(formatNumber(volts, "0.000"));
+        }
+    }
+    // Measured gas flows arrive as counts of the flow controller's full scale.
+    if (changed(kGas1FlowMeasured) && number(kGas1FlowMeasured, v))
+        st.GasFlowMeasured[0] = v * s.MonitorCalibration.MFC1Size / kFullScaleCounts;
+    if (changed(kGas2FlowMeasured) && number(kGas2FlowMeasured, v))
+        st.GasFlowMeasured[1] = v * s.MonitorCalibration.MFC2Size / kFullScaleCounts;
+    for (int i = 0; i < 3; ++i) {
+        if (changed(kFirstSourceRate + i) && number(kFirstSourceRate + i, v))
+            st.SourceRateMeasured[static_cast<std::size_t>(i)] = v;
+        if (changed(kFirstSourcePower + i) && number(kFirstSourcePower + i, v))
+            st.SourcePower[static_cast<std::size_t>(i)] = v;
+    }
+    if (changed(kOmSignal) && number(kOmSignal, v)) {
+        st.OMRawSignal = v / kCountsPerVolt;
+        m_display.showOmReference(formatNumber(st.OMRawSignal, "0.000"));
+        if (st.SimulationMode || !local) {
+            m_display.showOmSignal(" ");
+        } else {
+            st.OMSignal = s.MonitorCalibration.OMOffset + s.OMCalibMin +
+                          (s.OMCalibMax - s.OMCalibMin) * st.OMRawSignal / 10.0;
+            m_display.showOmSignal(formatNumber(st.OMSignal, "0.00"));
+        }
+    }
+    if (changed(kDmState) && local) {
+        st.DMStateText = items.text(kDmState);
+        st.DMStateStartTime = m_clock.now();
+    }
+    if (changed(kDepositTimer) && local && wholeNumber(kDepositTimer, n))
+        st.DepositTimer = n;
+    if (changed(kMonitorProcessStopped) && isTrue(kMonitorProcessStopped) && s.ProcessRunning)
+        st.ProgramStopTime = m_clock.now();
+    // A stop the controller made by itself (the operator's STOP disables the button first).
+    if (changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning &&
+        m_display.stopEnabled()) {
+        s.ProcessStopped = true;
+        st.ControllerStopTime = m_clock.now();
+        m_display.showControllerStop();
+        st.ProcessStopStep = 0;
+        m_scheduler.start(kProcessStopJob);
+    }
+    changed(kDisturbance);
+    changed(kSpareFlag);
+    if (changed(kProcessRunning) && isFalse(kProcessRunning))
+        s.ProcessRunning = false;
+    if (changed(kSimulation)) {
+        if (isFalse(kSimulation)) {
+            st.SimulationMode = false;
+            m_display.showControllerSimulation(false);
+        } else if (local) {
+            st.SimulationMode = true;
+            m_display.showControllerSimulation(true);
+        }
+    }
+    if (changed(kLayerEnd))
+        decodeLayerEnd();
+    showSensorPositions();
+    for (int i = 0; i < 3; ++i)
+        if (changed(kFirstSourcePosition + i)) {
+            // Position 0 is no position: the label is blanked.
+            const std::string& text = items.text(kFirstSourcePosition + i);
+            st.SourceActPos[static_cast<std::size_t>(i)] = text == "0" ? std::string(" ") : text;
+        }
+    for (int gas = 1; gas <= 2; ++gas)
+        if (changed(kFirstGasControl + gas - 1) && number(kFirstGasControl + gas - 1, v))
+            m_display.showControlVoltage(gas, formatNumber(v, "0.000"));
+    enableCrystalSwitches();
+}
+
+void StatusDecoder::decodeLayerEnd()
+{
+    MonitorState& s = m_state;
+    if (!isTrue(StatusItem::kLayerEnd)) {
+        m_layerEndHandled = false;
+        return;
+    }
+    if (!s.ProcessRunning || m_layerEndHandled)
+        return;
+    m_layerEndHandled = true;
+    s.ProcessStopped = true;
+    s.NextLayerState = -1;
+    s.RunMode = "Auto";
+    m_display.clearManualTarget();
+    m_scheduler.start(kNextLayerJob, 100ms);
+    s.Status.LayerXtalTarget = 0.0;
+}
+
+bool StatusDecoder::isTrue(int item) const
+{
+    return m_state.Items.text(item) == FlagText::kTrue;
+}
+
+bool StatusDecoder::isFalse(int item) const
+{
+    return m_state.Items.text(item) == FlagText::kFalse;
+}
+
+StatusDecoder::SensorType StatusDecoder::sensorType(int sensor) const
+{
+    const std::string& text =
+        m_state.MachineConfigItems[static_cast<std::size_t>(MachineItem::kFirstSensorType + sensor - 1)];
+    if (text == "0")
+        return SensorType::Single;
+    if (text == "1")
+        return SensorType::TwoPositions;
+    if (text == "2")
+        return SensorType::SixPositions;
+    return SensorType::Unknown;
+}
+
+void StatusDecoder::showSensorPositions()
+{
+    MonitorState& s = m_state;
+    auto& labels = s.Status.SensorPositionText;
+    // Sensor 1 on a six-position carousel reports its position on inputs IN 1 to IN 3.
+    if (sensorType(1) == SensorType::TwoPositions) {
+        labels[0] = s.Items.text(StatusItem::kFirstXtalPosition) + "-2";
+    } else if (sensorType(1) == SensorType::SixPositions) {
+        const int in1 = StatusItem::kFirstInput;
+        const int code = (isTrue(in1) ? 4 : 0) + (isTrue(in1 + 1) ? 2 : 0) + (isTrue(in1 + 2) ? 1 : 0);
+        if (code <= 5)
+            labels[0] = std::to_string(code + 1) + "-6";
+    }
+    for (int sensor = 2; sensor <= 4; ++sensor) {
+        const std::string& position = s.Items.text(StatusItem::kFirstXtalPosition + sensor - 1);
+        if (sensorType(sensor) == SensorType::TwoPositions)
+            labels[static_cast<std::size_t>(sensor - 1)] = position + "-2";
+        else if (sensorType(sensor) == SensorType::SixPositions)
+            labels[static_cast<std::size_t>(sensor - 1)] = position + "-6";
+    }
+    const bool configured = sourceSensorStampLit();
+    for (int sensor = 1; sensor <= 4; ++sensor) {
+        std::string& label = labels[static_cast<std::size_t>(sensor - 1)];
+        if (!configured)
+            label = "0-0";
+        else if (sensorType(sensor) == SensorType::Single)
+            label = "1-1";
+        m_display.showSensorPosition(sensor, label, configured);
+    }
+}
+
+bool StatusDecoder::sourceSensorStampLit() const
+{
+    return m_state.LinkUp && m_state.CtrlLastSourceSensorConfig == m_state.FileLastSourceSensorConfig;
+}
+
+void StatusDecoder::enableCrystalSwitches()
+{
+    const bool locked = !sourceSensorStampLit() || (!m_display.startEnabled() && m_display.runSheetLoaded());
+    for (int sensor = 1; sensor <= 4; ++sensor) {
+        const SensorType type = sensorType(sensor);
+        m_display.enableCrystalSwitch(
+            sensor, !locked && (type == SensorType::TwoPositions || type == SensorType::SixPositions));
+    }
+}

@@ -1,0 +1,372 @@
+#include "monitor/model/logs/DataLogging.h"
+
+#include "common/DataFolders.h"
+#include "common/Errors.h"
+#include "common/LogDateTime.h"
+#include "common/NumberFormat.h"
+#include "monitor/model/Clock.h"
+#include "monitor/model/logs/FormatMsAsHMS.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/logs/MonitorTimeText.h"
+#include "monitor/model/TimerScheduler.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kProcessEnd = "Process End";
+constexpr const char* kEndOfLayer = "End of Layer";
+constexpr double kChartKBPerChannel = 0.04;
+constexpr double kChartSizeLimitKB = 100'000.0;
+
+std::string twoDigits(int v)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d", v);
+    return buffer;
+}
+
+// The first `count` characters of a UTF-8 text.
+std::string firstCharacters(const std::string& text, std::size_t count)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == count)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+// "dd.mm.yyyy hh:mm:ss", the date and time text of the monitor's servers.
+std::optional<double> parseDateTimeText(const std::string& text)
+{
+    CivilDateTime c;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d.%d.%d %d:%d:%d%c", &c.day, &c.month, &c.year, &c.hour, &c.minute,
+                    &c.second, &tail) != 6)
+        return std::nullopt;
+    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour < 0 || c.hour > 23 || c.minute < 0 ||
+        c.minute > 59 || c.second < 0 || c.second > 59)
+        return std::nullopt;
+    return logDateTimeFromCivil(c);
+}
+
+} // namespace
+
+DataLogging::DataLogging(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
+                         const DataFolders& folders, LogSampleSource& source)
+    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_folders(folders), m_source(source)
+{
+    m_scheduler.addJob(kSampleJob, kSamplePeriod, [this] { Timer19Timer(); });
+    m_scheduler.addJob(kWriteJob, kWriteDelay, [this] { Timer23Timer(); });
+    m_scheduler.addJob(kRemoteJob, kSamplePeriod, [this] { Timer41Timer(); });
+}
+
+DataLogging::~DataLogging() = default;
+
+std::filesystem::path DataLogging::dataLogPath() const
+{
+    return m_dataLog ? m_dataLog->path() : std::filesystem::path();
+}
+
+std::filesystem::path DataLogging::eventLogPath() const
+{
+    return m_eventLog ? m_eventLog->path() : std::filesystem::path();
+}
+
+std::filesystem::path DataLogging::archivePath() const
+{
+    return std::filesystem::path(m_folders.LogFolder) / kArchiveDataLogName;
+}
+
+std::string DataLogging::runLogTitle(const std::string& runSheetName, const CivilDateTime& s)
+{
+    return runSheetName + " D-" + std::to_string(s.month) + "-" + std::to_string(s.day) + "-" +
+           twoDigits(s.year % 100) + " T-" + twoDigits(s.hour) + "-" + twoDigits(s.minute) + "-" +
+           twoDigits(s.second);
+}
+
+void DataLogging::openAtCreation()
+{
+    close();
+    // The archive is only read here: created empty when missing, never written or repaired.
+    if (!std::filesystem::exists(archivePath()))
+        LogWriter create(archivePath(), kDataLogRecordSize, LogWriter::Mode::Empty);
+    m_archive = std::make_unique<DataLogReader>(archivePath());
+    ArchiveLogCount = m_archive->recordCount();
+    const std::filesystem::path folder(m_folders.LogFolder);
+    openPair(folder / kScratchDataLogName, folder / kScratchEventLogName, LogWriter::Mode::Empty);
+    RunDataLogCount = 0;
+    RunEventLogCount = 0;
+    RunLogTitle.clear();
+    EventStateText.clear();
+    LastEventStateText.clear();
+    m_noStateYet = true;
+    m_stateBegan = false;
+    RemoteLogFirstView = true;
+    m_source.showDataLogCount(0);
+    m_source.showEventLogCount(0);
+    m_scheduler.setEnabled(kSampleJob, true);
+    m_scheduler.setEnabled(kRemoteJob, m_state.CommMode == 1);
+}
+
+std::string DataLogging::startRun(const std::string& runSheetName)
+{
+    const std::string title = runLogTitle(runSheetName, localCivil(m_clock.dateTime()));
+    const std::string fileName = title + ".dml";
+    // A pair of the same name (a second START within the same second) is continued, never emptied.
+    openPair(std::filesystem::path(m_folders.LogDataFolder) / fileName,
+             std::filesystem::path(m_folders.LogEventFolder) / fileName, LogWriter::Mode::Append);
+    RunLogTitle = title;
+    RunDataLogCount = m_dataLog->recordCount();
+    RunEventLogCount = m_eventLog->recordCount();
+    m_source.showDataLogCount(RunDataLogCount);
+    m_source.showEventLogCount(RunEventLogCount);
+    return title;
+}
+
+void DataLogging::reset()
+{
+    if (!m_dataLog || !m_eventLog)
+        return;
+    // The new handles replace the old ones only once both are open.
+    openPair(m_dataLog->path(), m_eventLog->path(), LogWriter::Mode::Append);
+    RunDataLogCount = m_dataLog->recordCount();
+    RunEventLogCount = m_eventLog->recordCount();
+}
+
+void DataLogging::close()
+{
+    retire(m_dataLog);
+    retire(m_eventLog);
+    m_archive.reset();
+}
+
+void DataLogging::retire(std::unique_ptr<LogWriter>& writer)
+{
+    if (!writer)
+        return;
+    writer->flush();
+    if (const auto error = writer->takeSyncError())
+        note(*error);
+    writer.reset();
+}
+
+void DataLogging::flushLogs()
+{
+    for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get()})
+        if (writer)
+            writer->flush();
+}
+
+void DataLogging::noteSyncErrors()
+{
+    for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get()})
+        if (writer)
+            if (const auto error = writer->takeSyncError())
+                note(*error);
+}
+
+void DataLogging::remoteClientConnected(bool connected)
+{
+    m_scheduler.setEnabled(kRemoteJob, connected);
+}
+
+void DataLogging::openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode)
+{
+    auto dataLog = std::make_unique<LogWriter>(data, kDataLogRecordSize, mode, m_sync);
+    auto eventLog = std::make_unique<LogWriter>(events, kEventLogRecordSize, mode, m_sync);
+    noteTornTail(*dataLog);
+    noteTornTail(*eventLog);
+    retire(m_dataLog);
+    retire(m_eventLog);
+    m_dataLog = std::move(dataLog);
+    m_eventLog = std::move(eventLog);
+}
+
+void DataLogging::noteTornTail(const LogWriter& writer)
+{
+    if (writer.tornBytesCut() > 0)
+        note("Log " + writer.path().filename().string() + ": cut an incomplete last record of " +
+             std::to_string(writer.tornBytesCut()) + " bytes");
+}
+
+void DataLogging::note(const std::string& line)
+{
+    m_state.MessageLog.push_back(dateTimeText(m_clock.dateTime()) + " " + line);
+}
+
+bool DataLogging::loggingAllowed(const std::string& stateText) const
+{
+    switch (m_state.DataLogMode) {
+    case 0:
+        return false;
+    case 1:
+        return m_state.ProcessRunning;
+    case 2:
+        return m_state.ProcessRunning && stateText != kProcessEnd;
+    default:
+        return true;
+    }
+}
+
+void DataLogging::addChartSize()
+{
+    ChartDataSizeKB += DataLogChannelCount * kChartKBPerChannel;
+}
+
+void DataLogging::Timer19Timer()
+{
+    const ControllerStatus& status = m_state.Status;
+    const std::string& stateText = status.DMStateText;
+    const LogInputs in = m_source.logInputs();
+    if (loggingAllowed(stateText)) {
+        const std::chrono::milliseconds now = m_clock.now();
+        const double stamp = logDateTime(m_clock.dateTime());
+        const int layer = m_state.ProcessRunning && stateText != kProcessEnd ? in.CurrentLayer : 0;
+
+        TDataLogRecord& d = CurrentDataLogRecord;
+        d.TimeStamp = stamp;
+        d.XtalFrequency1 = in.XtalFrequencyHz[0];
+        d.XtalFrequency2 = in.XtalFrequencyHz[1];
+        d.XtalFrequency3 = in.XtalFrequencyHz[2];
+        d.XtalFrequency4 = in.XtalFrequencyHz[3];
+        d.ChamberPressure = status.ChamberPressure;
+        d.Gas1Flow = status.GasFlowMeasured[0];
+        d.Gas2Flow = status.GasFlowMeasured[1];
+        d.DepositionRate = status.RateMeasured;
+        d.Thickness = status.ThicknessMeasured;
+        d.OMSignal = in.OMSignalPlotted;
+        d.SourceRateX = status.SourceRateMeasured[0];
+        d.SourceRateY = status.SourceRateMeasured[1];
+        d.SourceRateZ = status.SourceRateMeasured[2];
+        d.SourcePowerX = status.SourcePower[0];
+        d.SourcePowerY = status.SourcePower[1];
+        d.SourcePowerZ = status.SourcePower[2];
+        d.Deposition = stateText == "Deposit" ? 1 : 0;
+        d.LayerNumber = layer;
+        d.CommLink = in.ConnectionIndicatorLime ? 1 : 0;
+        d.RunNumber = firstCharacters(in.RunNo, kDataRunNumberChars);
+
+        TEventLogRecord& e = CurrentEventLogRecord;
+        EventStateText = stateText;
+        // The first sample after creation begins a state even when its text is the empty one.
+        if (EventStateText != LastEventStateText || m_noStateYet) {
+            e.Event = firstCharacters(stateText, kEventTextChars);
+            e.RunNumber = firstCharacters(in.RunNo, kEventTextChars);
+            e.Layer = stateText == kEndOfLayer && layer > 0 && m_lastSampleLayer > 0 ? m_lastSampleLayer : layer;
+            e.StateStart = stamp;
+            EventStateStart = now;
+            m_stateBegan = true;
+            m_noStateYet = false;
+        }
+        e.StateTime = firstCharacters(FormatMsAsHMS((now - EventStateStart).count() + 1000), kEventTimeChars);
+        e.ProcessTime =
+            m_state.ProcessRunning
+                ? firstCharacters(FormatMsAsHMS((now - in.ProcessStartTime).count()), kEventTimeChars)
+                : std::string();
+
+        m_lastSampleLayer = layer;
+        DataLogRecordPending = true;
+        EventLogRecordPending = true;
+        m_scheduler.setEnabled(kWriteJob, true);
+        if (ChartDataSizeKB <= kChartSizeLimitKB)
+            addChartSize();
+    }
+    if (m_state.CommMode == 0 || !in.ConnectionIndicatorLime)
+        m_source.refreshChartDateTitle();
+}
+
+void DataLogging::Timer23Timer()
+{
+    m_scheduler.setEnabled(kWriteJob, false);
+    if (!m_dataLog || !m_eventLog)
+        return;
+    // The flushes of earlier records run off this thread; a failed one is reported here.
+    noteSyncErrors();
+    try {
+        m_dataLog->append(encodeDataLogRecord(CurrentDataLogRecord));
+    } catch (const FileIoError& error) {
+        note(error.what());
+        return;
+    }
+    RunDataLogCount = m_dataLog->recordCount();
+    DataLogRecordPending = false;
+    m_source.showDataLogCount(RunDataLogCount);
+
+    try {
+        // A new state, or a file without a record yet, gets a new record; otherwise the state's
+        // record is rewritten with its grown times.
+        const auto bytes = encodeEventLogRecord(CurrentEventLogRecord);
+        if (m_stateBegan || m_eventLog->recordCount() == 0)
+            m_eventLog->append(bytes);
+        else
+            m_eventLog->rewrite(m_eventLog->recordCount() - 1, bytes);
+    } catch (const FileIoError& error) {
+        note(error.what());
+        return;
+    }
+    RunEventLogCount = m_eventLog->recordCount();
+    EventLogRecordPending = false;
+    m_stateBegan = false;
+    LastEventStateText = EventStateText;
+    m_source.showEventLogCount(RunEventLogCount);
+}
+
+void DataLogging::Timer41Timer()
+{
+    const std::vector<std::string> values = m_source.remoteItemValues();
+    if (RemoteLogFirstView) {
+        if (values.empty())
+            return;
+        for (const std::string& v : values)
+            if (v.empty())
+                return;
+        RemoteLogFirstView = false;
+    }
+    if (values.size() < 25)
+        return;
+    RemoteChartPoint point;
+    const std::optional<double> x = parseDateTimeText(values[6]);
+    if (!x)
+        return;
+    point.x = *x;
+    // Channel (1-based) and the item row it reads; 17 (the state) and 18 (the layer) follow.
+    static constexpr std::array<std::pair<int, int>, 16> kRows = {{{1, 7},
+                                                                   {2, 8},
+                                                                   {3, 9},
+                                                                   {4, 10},
+                                                                   {5, 14},
+                                                                   {6, 15},
+                                                                   {7, 16},
+                                                                   {8, 11},
+                                                                   {9, 12},
+                                                                   {10, 23},
+                                                                   {11, 17},
+                                                                   {12, 18},
+                                                                   {13, 19},
+                                                                   {14, 20},
+                                                                   {15, 21},
+                                                                   {16, 22}}};
+    for (const auto& [channel, row] : kRows) {
+        double v = 0.0;
+        if (!parseNumber(values[static_cast<std::size_t>(row)], v))
+            return;
+        point.channels[static_cast<std::size_t>(channel - 1)] = channel <= 4 ? std::nearbyint(v) : v;
+    }
+    point.channels[16] = values[24] == "Deposit" ? 1.0 : 0.0;
+    long long layer = 0;
+    if (!parseWholeNumber(values[13], layer))
+        return;
+    point.channels[17] = static_cast<double>(layer);
+    point.runLabel = firstCharacters(values[2], 100);
+    point.dropOldest = ChartDataSizeKB > kChartSizeLimitKB;
+    m_source.appendRemoteChartPoint(point);
+
+    if (point.dropOldest)
+        ChartDataSizeKB -= DataLogChannelCount * kChartKBPerChannel;
+    addChartSize();
+    const double rounded = std::nearbyint(ChartDataSizeKB);
+    m_source.showChartDataSize(formatNumber(rounded, rounded >= 1000 ? "#,##0" : "0") + " KB");
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "monitor/model/logs/LogReader.h"
+#include "monitor/model/logs/LogRecords.h"
+#include "monitor/model/logs/LogWriter.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Clock;
+class TimerScheduler;
+struct CivilDateTime;
+struct DataFolders;
+struct MonitorState;
+
+// What the logs sample beyond the monitor state: values the monitoring loop and the monitor window
+// keep.
+struct LogInputs
+{
+    std::array<std::int32_t, 4> XtalFrequencyHz{}; // 0 for a crystal at or below 3.2 MHz
+    double OMSignalPlotted = 0.0;                  // %
+    int CurrentLayer = 0;
+    std::chrono::milliseconds ProcessStartTime{0}; // monitor clock
+    bool ConnectionIndicatorLime = false;          // the controller connection panel shows "connected"
+    std::string RunNo;                             // the run number edit
+};
+
+// One second of the remote server's values for the data chart: the time and the channels 1 to 18.
+struct RemoteChartPoint
+{
+    double x = 0.0; // log date-time
+    std::array<double, 18> channels{};
+    std::string runLabel;
+    // The chart is over its size estimate: drop the oldest point of every channel after adding.
+    bool dropOldest = false;
+};
+
+// Where the logs' values come from (the monitor session) and where their counts show (the window).
+class LogSampleSource
+{
+public:
+    virtual ~LogSampleSource() = default;
+    virtual LogInputs logInputs() const { return {}; }
+    // The value column of the item list in remote mode, one text per remote group 0 item.
+    virtual std::vector<std::string> remoteItemValues() const { return {}; }
+    virtual void showDataLogCount(std::size_t) {}
+    virtual void showEventLogCount(std::size_t) {}
+    virtual void refreshChartDateTitle() {}
+    virtual void appendRemoteChartPoint(const RemoteChartPoint&) {}
+    virtual void showChartDataSize(const std::string&) {}
+};
+
+// The monitor's data and event logs: the log files it holds open (scratch logs from creation, the
+// per-run pair from START, the archive only read), the sample job that builds one data record and
+// the current event record every second, the write job that appends them 87 ms later, and the
+// remote-mode chart job. The monitor window owns one and calls its lifecycle steps; the jobs run
+// on the scheduler.
+class DataLogging
+{
+public:
+    static constexpr const char* kSampleJob = "Timer19";
+    static constexpr const char* kWriteJob = "Timer23";
+    static constexpr const char* kRemoteJob = "Timer41";
+    static constexpr std::chrono::milliseconds kSamplePeriod{1000};
+    static constexpr std::chrono::milliseconds kWriteDelay{87};
+
+    static constexpr const char* kScratchDataLogName = "VCX20DLF.dml";
+    static constexpr const char* kScratchEventLogName = "VCX20ELF.dml";
+    static constexpr const char* kArchiveDataLogName = "VCX20DL.dml";
+
+    DataLogging(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
+                const DataFolders& folders, LogSampleSource& source);
+    ~DataLogging();
+
+    // Monitor creation: opens the archive (created empty when missing) and counts its records,
+    // empties the scratch logs and writes to them, resets counts and state texts, starts the sample
+    // job (and the remote job in remote mode). Throws FileIoError.
+    void openAtCreation();
+    // START of a fresh run: the per-run pair named by the run sheet and one clock reading, created
+    // in the data and event log folders; logging goes on there. Returns RunLogTitle. Throws
+    // FileIoError and keeps the current pair then.
+    std::string startRun(const std::string& runSheetName);
+    // RESET: closes and reopens the current pair; logging continues after their last records. A
+    // torn last record left by a crash is cut and noted in the message log. Throws FileIoError and
+    // keeps the open pair then.
+    void reset();
+    // Shutdown of the monitor connections: closes every log file.
+    void close();
+    // The remote client connected or disconnected: the remote job runs only while connected.
+    void remoteClientConnected(bool connected);
+    // How the logs opened from now on flush to the disk (tests put in one they control), and
+    // waiting until the open logs' records are flushed (their failures are noted at the next write).
+    void setSyncFunction(LogWriter::SyncFunction sync) { m_sync = std::move(sync); }
+    void flushLogs();
+
+    // The jobs.
+    void Timer19Timer();
+    void Timer23Timer();
+    void Timer41Timer();
+
+    // "AR2 D-3-7-09 T-14-05-09": the run sheet name, the date (month, day, two-digit year) and the
+    // time of one clock reading.
+    static std::string runLogTitle(const std::string& runSheetName, const CivilDateTime& stamp);
+
+    std::filesystem::path dataLogPath() const;
+    std::filesystem::path eventLogPath() const;
+    std::filesystem::path archivePath() const;
+    // The archive, open read-only; null before creation and after close.
+    const DataLogReader* archive() const { return m_archive.get(); }
+
+    std::string RunLogTitle;
+    std::size_t RunDataLogCount = 0;
+    std::size_t RunEventLogCount = 0;
+    std::size_t ArchiveLogCount = 0;
+    bool DataLogRecordPending = false;
+    bool EventLogRecordPending = false;
+    TDataLogRecord CurrentDataLogRecord;
+    TEventLogRecord CurrentEventLogRecord;
+    std::string EventStateText;
+    std::string LastEventStateText;
+    std::chrono::milliseconds EventStateStart{0};
+    // The data chart's size estimate in KB and its enabled channel count.
+    double ChartDataSizeKB = 0.0;
+    int DataLogChannelCount = 0;
+    bool RemoteLogFirstView = true;
+
+private:
+    bool loggingAllowed(const std::string& stateText) const;
+    void openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode);
+    void noteTornTail(const LogWriter& writer);
+    // Notes the logs' failed flushes in the message log.
+    void noteSyncErrors();
+    // Closes a log after its last flush, noting a failure.
+    void retire(std::unique_ptr<LogWriter>& writer);
+    void note(const std::string& line);
+    void addChartSize();
+
+    MonitorState& m_state;
+    TimerScheduler& m_scheduler;
+    const Clock& m_clock;
+    const DataFolders& m_folders;
+    LogSampleSource& m_source;
+    std::unique_ptr<LogWriter> m_dataLog;
+    std::unique_ptr<LogWriter> m_eventLog;
+    std::unique_ptr<DataLogReader> m_archive;
+    LogWriter::SyncFunction m_sync = LogWriter::syncToDisk;
+    // The sample began a new controller state; the write job adds a record for it.
+    bool m_stateBegan = false;
+    // No state has begun since creation.
+    bool m_noStateYet = true;
+    // The layer of the last sample logged; "End of Layer" names it, since the next layer may
+    // already have begun by the time that state is first sampled.
+    int m_lastSampleLayer = 0;
+};

@@ -1,0 +1,113 @@
+#include "monitor/model/optical/OpticalMonitorJobs.h"
+
+#include "core/numerics/RandomGenerator.h"
+#include "monitor/model/Clock.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/MonitorProcessModel.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/TimerScheduler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+OpticalFitSettings settingsOf(const MonitorState& state)
+{
+    OpticalFitSettings s;
+    if (state.MaxPDP > 0)
+        s.maxPdp = state.MaxPDP;
+    return s;
+}
+
+} // namespace
+
+OpticalMonitorJobs::OpticalMonitorJobs(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
+                                       const MonitorProcessModel& process, CommandSequencer& sequencer,
+                                       std::function<std::string()> statePanel,
+                                       std::function<bool()> group0Active)
+    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_process(process), m_sequencer(sequencer),
+      m_statePanel(std::move(statePanel)), m_group0Active(std::move(group0Active)),
+      m_fit(state, settingsOf(state)), m_termination(state)
+{
+    if (!m_scheduler.hasJob(kFitJob))
+        m_scheduler.addJob(kFitJob, 500ms, [this] { fitTick(); });
+    if (!m_scheduler.hasJob(kHoldJob))
+        m_scheduler.addJob(kHoldJob, 100ms, [this] { holdTick(); });
+}
+
+bool OpticalMonitorJobs::opticallyTerminated() const
+{
+    const int r = m_state.Layer.CurrentLayer;
+    const auto& sheet = m_process.runSheet;
+    return sheet.F1Book1.number(r, BasicCol::CrystalThickness) != 0.0 &&
+           !crystalCutoff(sheet.F1Book3.text(r, TermCol::Cutoff));
+}
+
+void OpticalMonitorJobs::fitTick()
+{
+    if (!opticallyTerminated())
+        return;
+    if (m_state.MaxPDP > 0)
+        m_fit.settings().maxPdp = m_state.MaxPDP;
+    const int r = m_state.Layer.CurrentLayer;
+    OpticalFitInputs in;
+    in.signal = m_state.Status.OMSignal;
+    in.chartTimeMs = static_cast<std::int64_t>(m_state.Layer.OMChartTime);
+    in.nowMs = m_clock.now().count();
+    in.quarterWaves = m_process.runSheet.F1Book1.number(r, BasicCol::Qwot);
+    in.noisy = m_state.OMTestMode || m_state.Status.SimulationMode;
+    in.noisePercent = m_state.OMSignalNoise;
+    in.drawInteger = [this](std::int64_t lo, std::int64_t hi) {
+        const auto drawn = lo + static_cast<std::int64_t>(
+                                    std::floor(RandomUniform(m_state.Random) * static_cast<double>(hi - lo)));
+        return std::min(drawn, hi - 1);
+    };
+    m_lastFit = m_fit.tick(in);
+    if (m_lastFit.whileFilling)
+        m_state.OMSignalPlotted = m_lastFit.y;
+    ++m_fitCount;
+    if (onFit)
+        onFit();
+}
+
+void OpticalMonitorJobs::evaluate(bool omTest)
+{
+    TerminationInputs in;
+    in.nowMs = m_clock.now().count();
+    in.depositTimerMs = m_state.Status.DepositTimer;
+    in.omSignal = m_state.Status.OMSignal;
+    in.omTest = omTest;
+    in.group0Active = m_group0Active && m_group0Active();
+    in.holdRunning = m_scheduler.isEnabled(kHoldJob);
+    in.intervalMs = static_cast<int>(m_scheduler.period(kFitJob).count());
+    in.row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
+    m_lastTermination = m_termination.tick(m_fit.fit(), in);
+    const TerminationTick& t = m_lastTermination;
+    // The fit job keeps sampling while the layer deposits.
+    if (!m_scheduler.isEnabled(kFitJob))
+        m_scheduler.setEnabled(kFitJob, true);
+    if (t.evaluated && !omTest)
+        m_state.OMSignalPlotted = m_state.TermSignal;
+    if (t.startHold && !m_scheduler.isEnabled(kHoldJob)) {
+        m_holdTicks = 0;
+        m_scheduler.setEnabled(kHoldJob, true);
+    }
+    // Enabling the end-of-layer sequence again would restart it.
+    if (t.terminate && !m_scheduler.isEnabled(kTerminateJob))
+        m_sequencer.terminateLayer();
+    ++m_evaluationCount;
+    if (onEvaluation)
+        onEvaluation();
+}
+
+void OpticalMonitorJobs::holdTick()
+{
+    const std::string state = m_statePanel ? m_statePanel() : std::string();
+    const bool depositing = state == "Deposit" || state == "Deposit - OM Test";
+    if (!depositing || ++m_holdTicks >= 60)
+        m_scheduler.setEnabled(kHoldJob, false);
+}

@@ -1,0 +1,141 @@
+#include "monitor/model/optical/OpticalPageFeed.h"
+
+#include "common/NumberFormat.h"
+#include "monitor/model/run/LayerRunState.h"
+#include "monitor/model/run/LayerTermination.h"
+#include "monitor/model/optical/OpticalSignalFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The signal chart's range over the layer's reference trace, a tenth of its swing beyond either
+// end; 0 to 110 without a trace.
+ChartAxis referenceAxis(const std::vector<double>& signal)
+{
+    if (signal.empty())
+        return {0.0, 110.0, 11.0};
+    const auto [lo, hi] = std::minmax_element(signal.begin(), signal.end());
+    const double swing = *hi - *lo;
+    // A flat trace still gets a readable range around its level.
+    const double margin = swing > 0.0 ? swing / 10.0 : 1.0;
+    const double minimum = *lo - margin, maximum = *hi + margin;
+    return {minimum, maximum, (maximum - minimum) / 10.0};
+}
+
+// The axis keeps the signal at least half a twelfth of its span from either end.
+std::optional<ChartAxis> followSignal(ChartAxis axis, double signal)
+{
+    const double h = (axis.maximum - axis.minimum) / 12.0;
+    bool changed = false;
+    if (axis.maximum - signal < h / 2.0) {
+        axis.maximum = signal + h / 2.0;
+        changed = true;
+    }
+    if (signal - axis.minimum < h / 2.0) {
+        axis.minimum = signal - h / 2.0;
+        changed = true;
+    }
+    if (!changed)
+        return std::nullopt;
+    axis.increment = (axis.maximum - axis.minimum) / 10.0;
+    return axis;
+}
+
+} // namespace
+
+std::string OpticalPageFeed::rateCaption()
+{
+    return "\u0394S/\u0394T (%/min) = ";
+}
+
+OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const OpticalFitState& fit,
+                                           const LayerRunState& layer, int sampleTick, double omSignal,
+                                           const ChartAxis& signalAxis)
+{
+    OpticalPageUpdate u;
+    ChartAxis axis = signalAxis;
+    if (tick.windowCreated) {
+        u.texts["PolyDP"] = std::to_string(fit.PDPCount);
+        u.texts["PolyET"] = formatNumber(fit.OMExtrapolationMinutes * 60000.0, "0");
+        u.texts["C5_lbl"] = rateCaption();
+        u.texts["FFormula"] = " ";
+        u.r2Bar = 900;
+        axis = referenceAxis(layer.Reference.signal);
+        u.signalAxis = axis;
+        // The layer's charts were cleared; a time axis left in hours by the last layer goes back
+        // to minutes.
+        if (m_minutesPerUnit != 1.0)
+            u.timeAxis = TimeAxisScale{2.5, 0.5, "Time [min]", 1.0};
+        m_minutesPerUnit = 1.0;
+    }
+    if (const std::optional<ChartAxis> followed = followSignal(axis, omSignal))
+        u.signalAxis = followed;
+
+    if (const auto time = timeAxisFor(static_cast<std::int64_t>(layer.OMChartTime))) {
+        if (time->minutesPerUnit != m_minutesPerUnit) {
+            u.rescaleTime = m_minutesPerUnit / time->minutesPerUnit;
+            m_minutesPerUnit = time->minutesPerUnit;
+        }
+        u.timeAxis = time;
+    }
+
+    if (sampleTick >= 1 && static_cast<int>(layer.Reference.signal.size()) >= sampleTick + 1)
+        u.referenceMarker = sampleTick - 1;
+    if (tick.whileFilling)
+        u.samples.emplace_back(tick.x / m_minutesPerUnit, tick.y);
+
+    if (tick.fitted) {
+        u.curveFit = true;
+        u.windowPoints = tick.windowPoints;
+        u.curvePoints = tick.curvePoints;
+        u.fitTimeAxis = {0.0, fit.OMFitSpanMinutes, fit.OMFitSpanMinutes / 5.0};
+        // The signal axis scales itself to the window and the curve.
+        double lo = 0.0, hi = 0.0;
+        bool any = false;
+        for (const OpticalPageUpdate::Points* points : {&u.windowPoints, &u.curvePoints})
+            for (const auto& p : *points) {
+                lo = any ? std::min(lo, p.second) : p.second;
+                hi = any ? std::max(hi, p.second) : p.second;
+                any = true;
+            }
+        u.fitSignalAxis = {lo, hi, (hi - lo) / 10.0};
+        const double timeSpan = u.fitTimeAxis.maximum - u.fitTimeAxis.minimum;
+        const double rate = timeSpan > 0.0 ? (hi - lo) / timeSpan : 0.0;
+        u.texts["C5_lbl"] = rateCaption() + formatNumber(rate, "0.0");
+        if (tick.r2Shown) {
+            u.r2Bar = tick.r2Bar;
+            u.texts["FFormula"] = "R2 = " + formatNumber(fit.OMLocalR2, "0.000");
+        }
+    }
+    return u;
+}
+
+OpticalPageUpdate OpticalPageFeed::evaluationTick(const TerminationTick& tick, double termSignal) const
+{
+    OpticalPageUpdate u;
+    if (!tick.signalText.empty()) {
+        u.texts["Panel111"] = tick.signalText;
+        u.texts["Signal"] = tick.signalText;
+    }
+    if (!tick.evaluated)
+        return u;
+    u.slopeBar = tick.slopeBar;
+    u.slopeColour = tick.slopeColour;
+    u.texts["FFDeriv"] = tick.slopeText;
+    const double x = tick.chartMinutes / m_minutesPerUnit;
+    if (tick.signalPoint)
+        u.signalLine.emplace_back(x, termSignal);
+    if (tick.mark)
+        u.marks.emplace_back(x, termSignal);
+    const std::pair<const char*, const std::string*> texts[] = {{"NoOfCy", &tick.cycleText},
+                                                                {"LTPDT", &tick.sinceTurningText},
+                                                                {"LastMin", &tick.lastMinText},
+                                                                {"LastMax", &tick.lastMaxText},
+                                                                {"Relat", &tick.relativeText}};
+    for (const auto& [name, text] : texts)
+        if (!text->empty())
+            u.texts[name] = *text;
+    return u;
+}

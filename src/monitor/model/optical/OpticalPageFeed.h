@@ -1,0 +1,76 @@
+#pragma once
+
+#include "monitor/model/charts/TimeAxisLadder.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct LayerRunState;
+struct OpticalFitState;
+struct OpticalFitTick;
+struct TerminationTick;
+
+// A chart axis: its range and tick increment.
+struct ChartAxis
+{
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double increment = 0.0;
+
+    bool operator==(const ChartAxis&) const = default;
+};
+
+// What the Optical Monitor page changes for one tick of the stability fit or of the layer
+// evaluation. The signal chart's x values are in the unit of its time axis (minutes, or hours
+// once the layer has run an hour).
+struct OpticalPageUpdate
+{
+    using Points = std::vector<std::pair<double, double>>;
+
+    // Signal chart (Chart3).
+    std::optional<ChartAxis> signalAxis;
+    std::optional<TimeAxisScale> timeAxis;
+    // Factor for the x of every point already drawn, when the time axis changed its unit.
+    double rescaleTime = 1.0;
+    Points samples;    // sampled signal while the window fills (red)
+    Points signalLine; // extrapolated signal (black)
+    Points marks;      // turning points and sign changes that came too early (red)
+    // Graph chart (Chart4): the point of the reference trace to mark, counted from 0.
+    std::optional<int> referenceMarker;
+    // Curve Fit chart (Chart5): the window and the fitted curve replace what it showed.
+    bool curveFit = false;
+    Points windowPoints, curvePoints;
+    ChartAxis fitSignalAxis, fitTimeAxis;
+    // Read-outs by control name; the R2 bar (900 to 1000), the slope bar (0 to 1000) and the
+    // slope text's colour (0xBBGGRR), each only when it changes.
+    std::map<std::string, std::string> texts;
+    std::optional<int> r2Bar, slopeBar;
+    std::optional<unsigned> slopeColour;
+};
+
+// Turns the ticks of the optical monitor's stability fit and layer evaluation into what the
+// Optical Monitor page draws: the signal chart with its sampled and extrapolated signal, its
+// turning-point marks and axes that follow the signal and the layer's time; the marker on the
+// reference trace; the fit window and fitted curve with the signal change rate; and the read-outs.
+class OpticalPageFeed
+{
+public:
+    // The change-rate caption of the Curve Fit chart.
+    static std::string rateCaption();
+
+    // After a fit tick. `sampleTick` is the sample number the tick took (from 1); `signalAxis` is
+    // the signal chart's axis as shown, `omSignal` the monitor signal the tick sampled.
+    OpticalPageUpdate fitTick(const OpticalFitTick& tick, const OpticalFitState& fit,
+                              const LayerRunState& layer, int sampleTick, double omSignal,
+                              const ChartAxis& signalAxis);
+    // After an evaluation tick of the depositing layer; `termSignal` is the signal it decided on.
+    OpticalPageUpdate evaluationTick(const TerminationTick& tick, double termSignal) const;
+
+    double minutesPerUnit() const { return m_minutesPerUnit; }
+
+private:
+    double m_minutesPerUnit = 1.0;
+};

@@ -1,0 +1,180 @@
+#include "monitor/model/optical/OpticalSignalFit.h"
+
+#include "core/numerics/ModelFit.h"
+#include "core/numerics/NumericState.h"
+#include "core/numerics/VectorsMatrices.h"
+#include "monitor/model/MonitorState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Rounds halves to even, as the run's other counts are rounded.
+int roundCount(double v)
+{
+    if (!std::isfinite(v) || v < 0.0)
+        return 0;
+    return static_cast<int>(std::min(std::nearbyint(v), 1.0e6));
+}
+
+} // namespace
+
+bool fitQuadratic(const std::vector<double>& x, const std::vector<double>& y, int n,
+                  std::array<double, 3>& coef, double& r2)
+{
+    if (n < 3 || static_cast<int>(x.size()) <= n || static_cast<int>(y.size()) <= n)
+        return false;
+    NumericState st;
+    SetModel(st, 2, 0, TVector{2.0});
+    const int first = FirstModelParam(st);
+    const int last = LastModelParam(st);
+    if (first != 0 || last != 2)
+        return false;
+    TVector theta, b, bmin, bmax, ycalc, s;
+    TMatrix v;
+    AllocVector(theta, LastVarianceParam(st));
+    AllocVector(b, last);
+    AllocVector(bmin, last);
+    AllocVector(bmax, last);
+    for (int i = first; i <= last; ++i) {
+        bmin[static_cast<std::size_t>(i)] = -1000000;
+        bmax[static_cast<std::size_t>(i)] = 1000000;
+    }
+    AllocMatrix(v, last, last);
+    AllocVector(ycalc, n);
+    AllocVector(s, n);
+    RegressionTest test;
+    const int code =
+        RunModelFit(st, x, TMatrix{}, y, n, true, 500, 0.001, theta, b, bmin, bmax, v, ycalc, s, test);
+    if (code != 0 || !std::isfinite(b[0]) || !std::isfinite(b[1]) || !std::isfinite(b[2]))
+        return false;
+    coef = {b[0], b[1], b[2]};
+    r2 = test.RSquared;
+    return true;
+}
+
+OpticalSignalFit::OpticalSignalFit(MonitorState& state, OpticalFitSettings settings)
+    : m_state(state), m_settings(settings)
+{
+}
+
+std::pair<int, int> OpticalSignalFit::windowSizes(const OpticalFitSettings& settings, int referenceCount,
+                                                  double quarterWaves)
+{
+    // A layer without quarter waves has no window: nothing is fitted.
+    if (!(quarterWaves > 0.0) || referenceCount <= 0)
+        return {0, 0};
+    int pdp = roundCount(settings.quarterWaveSegmentPercent * static_cast<double>(referenceCount) /
+                         (quarterWaves * 100.0));
+    int local = roundCount(static_cast<double>(referenceCount) / (quarterWaves * 10.0));
+    pdp = std::min(pdp, std::max(settings.maxPdp, 0));
+    // The short fit needs three samples and can hold no more than the window.
+    local = std::clamp(local, 3, std::max(pdp, 3));
+    return {pdp, local};
+}
+
+void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& out)
+{
+    OpticalFitState& f = m_fit;
+    LayerRunState& layer = m_state.Layer;
+    layer.OMChartTime = 0.0;
+    layer.OMChartTimeBase = 0.0;
+    const auto [pdp, local] = windowSizes(m_settings, layer.OMReferenceCount, in.quarterWaves);
+    f.PDPCount = pdp;
+    f.OMLocalFitCount = local;
+    const double interval = m_settings.intervalMs;
+    f.PDPWindowMinutes = f.PDPCount * interval / 60000.0;
+    f.OMFitOrder = 2;
+    f.OMExtrapolationSteps = roundCount(m_settings.extrapolationFactor);
+    f.OMExtrapolationMinutes = f.OMExtrapolationSteps * interval / 60000.0;
+    f.OMFitSpanMinutes = f.PDPWindowMinutes + f.OMExtrapolationMinutes;
+    f.OMLocalWindowMinutes = f.OMLocalFitCount * interval / 60000.0;
+    f.window.assign(static_cast<std::size_t>(f.PDPCount) + 1, 0.0);
+    f.OMLocalR2 = 0.0;
+    f.OMLocalFitCoefficients = {};
+    out.windowCreated = true;
+}
+
+OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
+{
+    OpticalFitTick out;
+    OpticalFitState& f = m_fit;
+    LayerRunState& layer = m_state.Layer;
+    if (layer.OMSampleTick <= 1 || f.window.empty())
+        createWindow(in, out);
+
+    out.x = static_cast<double>(in.chartTimeMs) / 60000.0;
+    double y = in.signal;
+    if (in.noisy && in.drawInteger) {
+        const auto lo =
+            static_cast<std::int64_t>(std::llround((in.signal - in.noisePercent / 2.0) * 10000.0));
+        const auto hi =
+            static_cast<std::int64_t>(std::llround((in.signal + in.noisePercent / 2.0) * 10000.0));
+        y = static_cast<double>(hi > lo ? in.drawInteger(lo, hi) : lo) / 10000.0;
+        y = std::clamp(y, 0.0, 100.0);
+    }
+    out.y = y;
+    if (layer.OMSampleTick <= f.PDPCount + 1) {
+        out.whileFilling = true;
+        f.OMSignalPlotted = y;
+    }
+    f.OMFitTimeMs = in.nowMs;
+
+    const int n = f.PDPCount;
+    if (n >= 1) {
+        std::copy(f.window.begin() + 2, f.window.begin() + n + 1, f.window.begin() + 1);
+        f.window[static_cast<std::size_t>(n)] = y;
+    }
+    // A window under three samples is never fitted.
+    if (layer.OMSampleTick > n && n >= 3)
+        runFits(out);
+    ++layer.OMSampleTick;
+    return out;
+}
+
+void OpticalSignalFit::runFits(OpticalFitTick& out)
+{
+    OpticalFitState& f = m_fit;
+    const int n = f.PDPCount;
+    out.fitted = true;
+    f.OMFitSpanMinutes = f.PDPWindowMinutes + f.OMExtrapolationMinutes;
+
+    TVector x(static_cast<std::size_t>(n) + 1, 0.0);
+    for (int k = 1; k <= n; ++k) {
+        x[static_cast<std::size_t>(k)] = (k - 1) * f.PDPWindowMinutes / (n - 1);
+        out.windowPoints.emplace_back(x[static_cast<std::size_t>(k)], f.window[static_cast<std::size_t>(k)]);
+    }
+    std::array<double, 3> coef{};
+    double r2 = 0.0;
+    out.windowFitOk = fitQuadratic(x, f.window, n, coef, r2);
+    if (out.windowFitOk)
+        m_state.Layer.OMFitCoefficients = coef;
+    const auto& [c, b, a] = m_state.Layer.OMFitCoefficients;
+    const int curve = std::max(m_settings.maxPdp, 2);
+    out.curvePoints.reserve(static_cast<std::size_t>(curve));
+    for (int i = 1; i <= curve; ++i) {
+        const double xi = (i - 1) * f.OMFitSpanMinutes / (curve - 1);
+        out.curvePoints.emplace_back(xi, c + b * xi + a * xi * xi);
+    }
+
+    const int m = f.OMLocalFitCount;
+    TVector xl(static_cast<std::size_t>(m) + 1, 0.0), yl(static_cast<std::size_t>(m) + 1, 0.0);
+    for (int i = 1; i <= m; ++i) {
+        xl[static_cast<std::size_t>(i)] = (i - 1) * f.OMLocalWindowMinutes / (m - 1);
+        yl[static_cast<std::size_t>(i)] = f.window[static_cast<std::size_t>(n - m + i)];
+    }
+    std::array<double, 3> local = f.OMLocalFitCoefficients;
+    double localR2 = 0.0;
+    out.shortFitOk = fitQuadratic(xl, yl, m, local, localR2);
+    if (out.shortFitOk) {
+        f.OMLocalR2 = localR2;
+        f.OMLocalFitCoefficients = local;
+        out.r2Bar = localR2 < 0.9 ? 900 : static_cast<int>(std::lround(localR2 * 1000.0));
+        out.r2Shown = true;
+    } else {
+        // An untrusted short fit: below any stability factor, so its slope is not taken.
+        f.OMLocalR2 = 0.0;
+    }
+    m_state.OMFitReady = true;
+}

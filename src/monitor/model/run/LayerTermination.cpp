@@ -1,0 +1,246 @@
+#include "monitor/model/run/LayerTermination.h"
+
+#include "common/GridSheet.h"
+#include "common/NumberFormat.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/optical/OpticalSignalFit.h"
+
+#include <cmath>
+
+namespace {
+
+int signOf(double v)
+{
+    return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
+}
+
+std::string countText(int k, double cycles)
+{
+    return std::to_string(k) + " of " + formatFixed(cycles, 0);
+}
+
+} // namespace
+
+TerminationRow TerminationRow::fromGrid(const GridSheet& grid, int row)
+{
+    TerminationRow r;
+    r.cycles = grid.number(row, 3);
+    r.endSignal = grid.text(row, 5);
+    r.lowFilled = !grid.text(row, 6).empty();
+    r.highFilled = !grid.text(row, 7).empty();
+    r.relative = grid.number(row, 8);
+    r.relativeText = grid.text(row, 8);
+    r.cutoff = grid.text(row, 9);
+    return r;
+}
+
+TerminationTick LayerTermination::tick(const OpticalFitState& fit, const TerminationInputs& in)
+{
+    TerminationTick out;
+    MonitorState& s = m_state;
+    LayerRunState& layer = s.Layer;
+    TerminationState& t = m_term;
+
+    layer.OMChartTime = layer.OMChartTimeBase + static_cast<double>(in.depositTimerMs);
+    out.chartMinutes = layer.OMChartTime / 60000.0;
+    // The layer has no extrema of its own until it counts its first turning point.
+    if (layer.TurningPointCount == 0)
+        t.MinRecordedInLayer = t.MaxRecordedInLayer = false;
+
+    if (!s.OMFitReady && fit.OMFitOrder == 2)
+        out.signalText = formatFixed(in.omSignal, 2);
+    if (!s.OMFitReady || fit.OMFitOrder != 2)
+        return out;
+    out.evaluated = true;
+
+    const auto& [c, b, a] = layer.OMFitCoefficients;
+    const std::int64_t m0 = in.nowMs - fit.OMFitTimeMs;
+    const double tFull =
+        static_cast<double>(m0 + static_cast<std::int64_t>(fit.PDPCount + 1) * in.intervalMs) / 60000.0;
+    double termSignal = a * tFull * tFull + b * tFull + c;
+    const double fullSlope = 2.0 * a * tFull + b;
+    const double fullCurvature = 2.0 * a;
+    if (!layer.SlopeSignsPrimed)
+        t.PrevFitSlopeSign = signOf(fullSlope);
+
+    const double tShort =
+        static_cast<double>(m0 + static_cast<std::int64_t>(fit.OMLocalFitCount + 1) * in.intervalMs) /
+        60000.0;
+    const double aL = fit.OMLocalFitCoefficients[2];
+    const double bL = fit.OMLocalFitCoefficients[1];
+    const double shortSlope = 2.0 * aL * tShort + bL;
+    const double shortCurvature = 2.0 * aL;
+    const double limit = layer.OMSlopeLimit;
+    const bool eitherSteep = std::abs(fullSlope) > limit || std::abs(shortSlope) > limit;
+    bool takeFull = false;
+    if (fit.OMLocalR2 >= s.OMStabilityFactor) {
+        if (layer.ShortFitSlopeInUse) {
+            layer.FullFitSlopeInUse = false;
+        } else {
+            layer.ShortFitSlopeInUse = true;
+            takeFull = eitherSteep;
+        }
+    } else if (layer.FullFitSlopeInUse) {
+        takeFull = true;
+        layer.ShortFitSlopeInUse = false;
+    } else {
+        layer.FullFitSlopeInUse = true;
+        takeFull = eitherSteep;
+    }
+    t.ShownSlope = takeFull ? fullSlope : shortSlope;
+    const double curvature = takeFull ? fullCurvature : shortCurvature;
+    const double shown = std::abs(t.ShownSlope);
+    out.slopeBar =
+        (shown > limit || limit <= 0.0) ? 0 : static_cast<int>(std::lround((limit - shown) * 1000.0 / limit));
+
+    if (termSignal < 0.0)
+        termSignal = 0.0;
+    s.TermSignal = termSignal;
+    out.signalPoint = true;
+    out.signalText = formatFixed(termSignal, 2);
+
+    const int shownSign = signOf(t.ShownSlope);
+    if (shownSign < 0) {
+        out.slopeColour = 0x0000FF;
+        out.slopeText = "dS/dt = - " + formatFixed(shown, 3);
+    } else if (shownSign == 0) {
+        out.slopeColour = 0x000000;
+        out.slopeText = "dS/dt = 0.000";
+    } else {
+        out.slopeColour = 0x800000;
+        out.slopeText = "dS/dt = + " + formatFixed(t.ShownSlope, 3);
+    }
+
+    if (!layer.SlopeSignsPrimed) {
+        t.PrevShownSlopeSign = shownSign;
+        layer.SlopeSignsPrimed = true;
+        out.primingTick = true;
+        return out;
+    }
+
+    const bool signChange = signOf(fullSlope) != t.PrevFitSlopeSign || shownSign != t.PrevShownSlopeSign;
+    if (signChange && !layer.SkipCycles) {
+        if (layer.TurningPointCount == 0) {
+            recordTurningPoint(curvature, in, out);
+            layer.TurningPointCount = 1;
+            out.cycleText = countText(1, in.row.cycles);
+        } else {
+            t.TurningSpacingBaseMs = static_cast<double>(fit.PDPCount) * in.intervalMs;
+            const std::int64_t d = in.nowMs - t.LastTurningTimeMs;
+            if (d > std::llround(1.8 * t.TurningSpacingBaseMs)) {
+                recordTurningPoint(curvature, in, out);
+                ++layer.TurningPointCount;
+                out.cycleText = countText(layer.TurningPointCount, in.row.cycles);
+            } else {
+                t.MsSinceLastTurning = d;
+                if (!in.holdRunning) {
+                    out.sinceTurningText = std::to_string(d);
+                    out.mark = true;
+                }
+            }
+        }
+    }
+
+    evaluateRules(in, out);
+
+    t.PrevShownSlopeSign = shownSign;
+    t.PrevFitSlopeSign = signOf(fullSlope);
+    return out;
+}
+
+void LayerTermination::recordTurningPoint(double curvature, const TerminationInputs& in, TerminationTick& out)
+{
+    TerminationState& t = m_term;
+    const double signal = m_state.TermSignal;
+    out.turningPoint = true;
+    out.isMinimum = curvature >= 0.0;
+    if (out.isMinimum) {
+        t.LastTurningWasMin = true;
+        t.LastMinSignal = signal;
+        t.MinRecordedInLayer = true;
+        out.lastMinText = formatFixed(signal, 2);
+    } else {
+        t.LastTurningWasMin = false;
+        t.LastMaxSignal = signal;
+        t.MaxRecordedInLayer = true;
+        out.lastMaxText = formatFixed(signal, 2);
+    }
+    t.LastTurningTimeMs = in.nowMs;
+    out.sinceTurningText = "200";
+    out.mark = true;
+    if (m_state.Layer.ShortFitSlopeInUse)
+        out.startHold = true;
+}
+
+void LayerTermination::showRelative(double numerator, double denominator, TerminationTick& out)
+{
+    // An empty swing has no progress to show.
+    m_term.RelativeProgress = denominator != 0.0 ? numerator * 100.0 / denominator : 0.0;
+    out.relativeText = formatFixed(m_term.RelativeProgress < 0.0 ? 0.0 : m_term.RelativeProgress, 2);
+    if (out.relativeText == "-0.00")
+        out.relativeText = "0.00";
+}
+
+bool LayerTermination::evaluateRules(const TerminationInputs& in, TerminationTick& out)
+{
+    TerminationState& t = m_term;
+    const LayerRunState& layer = m_state.Layer;
+    const TerminationRow& row = in.row;
+    const double n = row.cycles;
+    const int k = layer.TurningPointCount;
+    const double sig = m_state.TermSignal;
+    const double s0 = layer.LayerStartSignal;
+    const double r = row.relative;
+    const bool enabled = row.cutoff == "Auto" || !layer.AutoTerminationOff;
+    const bool levelGate = enabled && (in.omTest || in.group0Active);
+    auto fire = [&](char rule, bool gate) {
+        if (!gate)
+            return;
+        out.terminate = true;
+        if (out.firedRules.find(rule) == std::string::npos)
+            out.firedRules += rule;
+    };
+
+    if (n == 0.0) {
+        // The level after "R=" or "T="; an end signal that is no number disables the rule.
+        double e = 0.0;
+        if (row.endSignal.size() > 2 && parseNumber(row.endSignal.substr(2, 6), e)) {
+            t.LayerEndSignal = e;
+            if ((e >= s0 && sig >= e) || (e <= s0 && sig <= e))
+                fire('A', levelGate);
+        }
+    }
+    if (n == 1.0 && k == 1 && !layer.SkipCycles) {
+        t.TermRelativePercent = r;
+        if (row.lowFilled && t.MinRecordedInLayer) {
+            const double lo = t.LastMinSignal;
+            showRelative(sig - lo, s0 - lo, out);
+            if (sig >= lo + (s0 - lo) * r / 100.0)
+                fire('B', levelGate);
+        }
+        if (row.highFilled && t.MaxRecordedInLayer) {
+            const double hi = t.LastMaxSignal;
+            showRelative(hi - sig, hi - s0, out);
+            if (sig <= hi - (hi - s0) * r / 100.0)
+                fire('B', levelGate);
+        }
+    }
+    if (n > 1.0 && k == n && !layer.SkipCycles) {
+        t.TermRelativePercent = r;
+        if (t.MinRecordedInLayer && t.MaxRecordedInLayer) {
+            const double lo = t.LastMinSignal, hi = t.LastMaxSignal;
+            if (t.LastTurningWasMin) {
+                showRelative(sig - lo, hi - lo, out);
+                if (sig >= lo + (hi - lo) * r / 100.0)
+                    fire('C', levelGate);
+            } else {
+                showRelative(hi - sig, hi - lo, out);
+                if (sig <= hi - (hi - lo) * r / 100.0)
+                    fire('C', levelGate);
+            }
+        }
+    }
+    if (!layer.SkipCycles && (k > n || (k == n && row.relativeText == "0.00")))
+        fire('D', enabled);
+    return out.terminate;
+}

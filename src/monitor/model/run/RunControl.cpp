@@ -1,0 +1,237 @@
+#include "monitor/model/run/RunControl.h"
+
+#include "common/NumberFormat.h"
+#include "link/ControllerItems.h"
+#include "link/OpcClient.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/TimerScheduler.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr std::chrono::milliseconds kRetryPeriod{100};
+constexpr std::chrono::milliseconds kResetPeriod{100};
+constexpr std::chrono::milliseconds kNextLayerPeriod{100};
+
+constexpr std::size_t kItemTextLength = 24;
+
+} // namespace
+
+const char* const RunControl::kRunNumberMessage =
+    "Please enter the code for Run Number in order to start the process. The code cannot be more than 15 "
+    "characters long.";
+
+RunControl::RunControl(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
+                       CommandSequencer& sequencer, DataLogging& logging, OpcClient& controller,
+                       RunServerControl server, RunControlDisplay& display,
+                       std::function<int()> runLayerCount)
+    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_sequencer(sequencer), m_logging(logging),
+      m_controller(controller), m_server(std::move(server)), m_display(display),
+      m_runLayerCount(std::move(runLayerCount))
+{
+    m_scheduler.addJob(kStartRetryJob, kRetryPeriod, [this] { Timer7Timer(); });
+    m_scheduler.addJob(kResetJob, kResetPeriod, [this] { Timer25Timer(); });
+}
+
+void RunControl::start()
+{
+    // The link was lost: nothing happens.
+    if (m_display.stateCaption() == "Time Out")
+        return;
+    const std::string runNumber = m_display.runNumber();
+    if (std::all_of(runNumber.begin(), runNumber.end(), [](char c) { return c == ' '; })) {
+        m_display.showInformation(kRunNumberMessage);
+        return;
+    }
+    // A retry waits only for the busy data file: the run was set up by the first press.
+    if (m_scheduler.isEnabled(kStartRetryJob)) {
+        armFirstLayer();
+        return;
+    }
+    const bool fresh = !m_state.ProcessRunning;
+    const int layers = m_runLayerCount();
+    const int startLayer = m_display.startLayer();
+    // A start layer past the run sheet's end would open logs and send the start block without a
+    // layer to run: refused before anything changes.
+    if (fresh && startLayer > layers) {
+        m_display.showInformation("The start layer " + std::to_string(startLayer) +
+                                  " is beyond the last layer of the run sheet, layer " +
+                                  std::to_string(layers) + ".");
+        return;
+    }
+
+    m_state.ProcessStopped = false;
+    m_display.showStarting();
+    if (fresh) {
+        m_logging.startRun(m_display.runSheetName());
+        m_state.Layer.StartLayerPending = true;
+        m_display.showFreshRun();
+    } else {
+        m_display.showResume(m_state.Layer.CurrentLayer);
+        const std::string target = m_display.manualTarget();
+        if (target != " ")
+            fillManualTarget(target);
+        m_sequencer.startBlock(CommandBlock::Resume);
+        return;
+    }
+
+    m_display.clearDataChart();
+    m_state.ProcessRunning = true;
+    m_state.ProcessStartTime = m_clock.now();
+    // The run clocks of the process panel count from the same instant.
+    m_state.Layer.ProcessStartTime = m_clock.dateTime();
+    m_state.Layer.LayerStartTime = m_state.Layer.ProcessStartTime;
+    m_sequencer.startBlock(CommandBlock::Start);
+    m_state.Status.ThicknessMeasured = 0.0;
+    m_state.Status.LayerXtalTarget = 0.0;
+    m_display.lockRunPages(true);
+    m_state.Layer.CurrentLayer = startLayer;
+    armFirstLayer();
+}
+
+void RunControl::armFirstLayer()
+{
+    if (m_state.DMFileBusy) {
+        m_scheduler.setEnabled(kStartRetryJob, true);
+        return;
+    }
+    m_scheduler.setEnabled(kStartRetryJob, false);
+    m_state.NextLayerState = -1;
+    m_state.RunMode = "Auto";
+    m_scheduler.start(kNextLayerJob, kNextLayerPeriod);
+}
+
+void RunControl::fillManualTarget(const std::string& target)
+{
+    auto& items = m_state.LayerParameterSet.Group3;
+    items[LayerItem::kInitialThickness] = "0.000";
+    items[LayerItem::kThicknessTarget] = target.substr(0, kItemTextLength);
+    double value = 0.0;
+    if (parseNumber(target, value))
+        m_state.Status.LayerXtalTarget = value;
+    items[LayerItem::kDeltaThickness] = "0.000";
+    items[LayerItem::kThicknessMeasured] = "0.000";
+    if (items[LayerItem::kTermination] != "T&P")
+        items[LayerItem::kTermination] = "Crystal";
+    m_display.showManualTargetItems();
+}
+
+void RunControl::stop()
+{
+    m_state.ProcessStopped = true;
+    m_display.showStopped(m_state.Layer.CurrentLayer, m_display.stateCaption() == "Deposit");
+    m_sequencer.startBlock(CommandBlock::Stop);
+}
+
+void RunControl::reset()
+{
+    // Only the sequence's own job steps it once it runs: another caller cannot hurry the server's
+    // stop ahead of the reset blocks.
+    if (m_state.ResetInProgress)
+        return;
+    m_group0Pending = false;
+    resetStep();
+}
+
+void RunControl::Timer7Timer()
+{
+    start();
+}
+
+void RunControl::Timer25Timer()
+{
+    if (m_state.ResetStep == 0 && m_group0Pending) {
+        connectGroup0();
+        return;
+    }
+    resetStep();
+}
+
+void RunControl::connectGroup0()
+{
+    // The client's connection comes back asynchronously: group 0 is added once it is up, tried on
+    // the job's ticks for a few seconds.
+    OpcGroup& group0 = m_controller.group(0);
+    if (m_controller.isConnected()) {
+        group0.connectToServer();
+        group0.setActive(true);
+        group0.refresh();
+    }
+    if (group0.isConnected() || ++m_group0Tries > kGroup0Tries) {
+        if (!group0.isConnected())
+            m_display.noteResetProblem("The controller's server did not come back after RESET.");
+        m_group0Pending = false;
+        m_scheduler.setEnabled(kResetJob, false);
+    }
+}
+
+void RunControl::resetStep()
+{
+    const int step = ++m_state.ResetStep;
+    switch (step) {
+    case 1:
+        m_state.ResetInProgress = true;
+        m_display.disableRunButtons();
+        idleReset();
+        break;
+    case 7:
+        m_sequencer.startBlock(CommandBlock::System1);
+        break;
+    case 12:
+        m_state.SequencerBusy = true;
+        break;
+    case 13:
+        m_controller.disconnectFromServer();
+        m_state.Items.clearChanged();
+        if (m_server.quit)
+            m_server.quit();
+        break;
+    case 20: {
+        const std::string problem = m_server.launch ? m_server.launch() : std::string();
+        if (problem.empty())
+            m_state.OpcServerLaunched = true;
+        else
+            m_display.noteResetProblem(problem);
+        if (m_server.raisePriority && !m_server.raisePriority() && !m_priorityRefusalLogged) {
+            m_priorityRefusalLogged = true;
+            m_display.noteResetProblem("The monitor's process priority could not be raised.");
+        }
+        break;
+    }
+    case kResetSteps: {
+        m_scheduler.setEnabled(kResetJob, false);
+        m_state.ResetStep = 0;
+        m_state.ProcessGroupsLatch = false;
+        if (!m_controller.group(0).isConnected()) {
+            m_controller.connectWithoutGroups();
+            m_group0Pending = true;
+            m_group0Tries = 0;
+            connectGroup0();
+            if (m_group0Pending)
+                m_scheduler.setEnabled(kResetJob, true);
+        }
+        m_state.ResetInProgress = false;
+        m_state.SequencerBusy = false;
+        m_display.resetOpticalTest();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void RunControl::idleReset()
+{
+    m_sequencer.startBlock(CommandBlock::Reset);
+    m_display.showIdle();
+    m_state.ProcessRunning = false;
+    // A run that reached its last layer is over: the next run's clocks count again.
+    m_state.Layer.ProcessEnded = false;
+    m_display.lockRunPages(false);
+    m_logging.reset();
+    m_scheduler.setEnabled(kResetJob, true);
+}
