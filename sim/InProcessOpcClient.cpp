@@ -3,6 +3,7 @@
 #include "InProcessLink.h"
 
 #include "common/Clock.h"
+#include "link/DefinedOpcGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,20 +20,15 @@ ItemQuality toQuality(svlink::Quality q)
 
 // One group, as the client and the server both keep it: the server's last sent values let a tick
 // send only what changed.
-class InProcessOpcClient::Group : public OpcGroup
+class InProcessOpcClient::Group : public DefinedOpcGroup
 {
 public:
     Group(InProcessOpcClient& client, const OpcGroupDefinition& definition)
-        : m_client(client), m_definition(definition), m_rateMs(definition.updateRateMs),
-          m_active(definition.activeAtDesign)
+        : DefinedOpcGroup(definition), m_client(client)
     {
     }
 
-    int number() const override { return m_definition.number; }
-    const std::vector<std::string>& itemIds() const override { return m_definition.itemIds; }
-    int updateRateMs() const override { return m_rateMs; }
-    void setUpdateRateMs(int rateMs) override { m_rateMs = rateMs; }
-    bool isActive() const override { return m_active; }
+    // Re-activated, the group gets a full refresh from the server.
     void setActive(bool active) override
     {
         const bool wasActive = m_active;
@@ -40,7 +36,6 @@ public:
         if (m_connected && m_client.m_session && active && !wasActive)
             send(true);
     }
-    bool isConnected() const override { return m_connected; }
     void connectToServer() override
     {
         if (m_connected || !m_client.m_connected)
@@ -51,7 +46,6 @@ public:
         if (m_active && m_client.m_session)
             send(true);
     }
-    void disconnectFromServer() override { m_connected = false; }
     void refresh() override
     {
         if (m_connected && m_client.m_session)
@@ -118,10 +112,6 @@ private:
     }
 
     InProcessOpcClient& m_client;
-    const OpcGroupDefinition& m_definition;
-    int m_rateMs;
-    bool m_active;
-    bool m_connected = false;
     std::vector<std::optional<StoredItem>> m_lastSent;
     std::chrono::milliseconds m_lastSentAt{0};
 };

@@ -1,25 +1,17 @@
 #include "link/RecordingOpcClient.h"
+#include "link/DefinedOpcGroup.h"
 
 #include <stdexcept>
 
-class RecordingOpcClient::Group : public OpcGroup
+class RecordingOpcClient::Group : public DefinedOpcGroup
 {
 public:
     Group(RecordingOpcClient& client, const OpcGroupDefinition& definition)
-        : m_client(client), m_definition(definition), m_rateMs(definition.updateRateMs),
-          m_active(definition.activeAtDesign)
+        : DefinedOpcGroup(definition), m_client(client)
     {
     }
 
-    int number() const override { return m_definition.number; }
-    const std::vector<std::string>& itemIds() const override { return m_definition.itemIds; }
-    int updateRateMs() const override { return m_rateMs; }
-    void setUpdateRateMs(int rateMs) override { m_rateMs = rateMs; }
-    bool isActive() const override { return m_active; }
-    void setActive(bool active) override { m_active = active; }
-    bool isConnected() const override { return m_connected; }
     void connectToServer() override { m_connected = m_client.m_connected; }
-    void disconnectFromServer() override { m_connected = false; }
     void refresh() override
     {
         if (!m_connected)
@@ -64,10 +56,6 @@ public:
 
 private:
     RecordingOpcClient& m_client;
-    const OpcGroupDefinition& m_definition;
-    int m_rateMs;
-    bool m_active;
-    bool m_connected = false;
 };
 
 RecordingOpcClient::RecordingOpcClient(OpcClientKind kind)
