@@ -51,6 +51,10 @@ public:
     ItemStore& store() { return m_store; }
     const Clock& clock() const { return m_clock; }
 
+    // Every write a client of this link handed the store (its group, item and value), in order;
+    // may be empty.
+    std::function<void(int group, int index, const std::string& value)> onWrite;
+
     static constexpr double kTickMs = 50.0;
 
 private:

@@ -57,6 +57,8 @@ public:
             return;
         if (!m_client.m_link.store().write(m_definition.itemIds[static_cast<std::size_t>(index)], value))
             ++m_client.m_refusedWrites;
+        else if (m_client.m_link.onWrite)
+            m_client.m_link.onWrite(number(), index, value);
     }
     std::optional<ItemReading> readItem(int index) override
     {

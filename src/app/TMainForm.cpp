@@ -15,6 +15,7 @@
 #include "app/TFrmSplash.h"
 #include "app/UStartup.h"
 #include "common/DataFolders.h"
+#include "monitor/model/config/MonitorSettings.h"
 #include "monitor/model/MonitorSession.h"
 #include "monitor/runtime/MonitorRuntime.h"
 #include "common/SettingsFile.h"
@@ -490,35 +491,21 @@ void TMainForm::copySettingsValues()
 {
     const SettingsFile& s = settingsRecords();
     MainGlobals& g = mainGlobals();
-    MonitorState& monitor = m_monitorState;
     g.MinLayerQuarterWaves = minLayerQuarterWaves(s);
-    MonitorState::Calibration& c = monitor.MonitorCalibration;
-    double* calibration[] = {&c.MFC1Size,    &c.MFC2Size, &c.MFC1Adj, &c.MFC2Adj,
-                             &c.PressureAdj, &c.OMGain,   &c.OMOffset};
-    for (std::size_t i = 0; i < SettingsSlot::CalibrationValueCount; ++i)
-        *calibration[i] = s.real(SettingsSlot::FirstCalibrationValue + i);
-    monitor.DataLogMode = s.integer(SettingsSlot::DataLogTimeOption);
-    monitor.MonitorProcessPriority = s.integer(SettingsSlot::ProcessPriority);
+    copyMonitorSettings(s, m_monitorState);
     g.RecentFilesMaxItems = s.integer(SettingsSlot::RecentFilesCount);
-    monitor.MaxPDP = s.integer(SettingsSlot::MaxPDPCount);
-    if (const auto factor = omStabilityFactor(s))
-        monitor.OMStabilityFactor = *factor;
     // Import folders inside the program folder are kept relative to it.
     const auto importFolder = [&s](std::size_t slot) {
         return QString::fromStdString(programFolderPath(s.text(slot), dataFolders().AppFolder));
     };
     g.DesignSpectrumImportFolder = importFolder(SettingsSlot::ImportDesignSpectrumDir);
     g.MaterialSpectrumImportFolder = importFolder(SettingsSlot::ImportMaterialSpectrumDir);
-    for (std::size_t i = 0; i < SettingsSlot::UserOutputCount; ++i)
-        monitor.UserIONames[i] = s.text(SettingsSlot::FirstUserOutputName + i);
     g.DesignCsvImportFolder = importFolder(SettingsSlot::ImportDesignDir);
 }
 
 void TMainForm::copyCommunicationSettings()
 {
-    const SettingsFile& s = settingsRecords();
-    m_monitorState.CommMode = communicationMode(s);
-    m_monitorState.RemoteHostName = s.text(SettingsSlot::RemoteHost);
+    copyMonitorCommunicationSettings(settingsRecords(), m_monitorState);
 }
 
 void TMainForm::configureRecentFiles()

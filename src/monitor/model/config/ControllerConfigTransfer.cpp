@@ -41,6 +41,12 @@ const char* uploadName(int group)
 
 } // namespace
 
+bool controllerHoldsConfiguration(const MonitorState& s)
+{
+    return s.LinkUp && s.CtrlLastIOAssignment == s.FileLastIOAssignment &&
+           s.CtrlLastSourceSensorConfig == s.FileLastSourceSensorConfig;
+}
+
 ControllerConfigTransfer::ControllerConfigTransfer(MonitorState& state, TimerScheduler& scheduler,
                                                    const Clock& clock, MonitorClients& clients,
                                                    SourceSensorConfiguration& configuration)

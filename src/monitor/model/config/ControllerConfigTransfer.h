@@ -32,6 +32,11 @@ struct MonitorState;
 // that met a disconnected group or a dropped link leaves the file as it was (so the stamps differ
 // and the configuration counts as not uploaded) and says why through onMessage, as does a missing
 // or unreadable file.
+// Whether the controller holds the machine's configuration: the link is up and both of the
+// controller's stamps equal the file's. The run's ControllerConfigured flag follows it (the
+// program's menu timer sets it), and with it the process groups connect.
+bool controllerHoldsConfiguration(const MonitorState& state);
+
 class ControllerConfigTransfer
 {
 public:

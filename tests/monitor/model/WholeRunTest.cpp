@@ -1,0 +1,653 @@
+// Whole monitored runs without a window: the session against the controller simulator in the same
+// process, on one clock moved from event to event (support/DeterministicRun.h). The simulator's
+// trace is the independent reference: its states, its samples of every published value, and the
+// true thicknesses at each layer's end.
+#include "support/DeterministicRun.h"
+#include "support/RunSheetFixture.h"
+
+#include "common/LogDateTime.h"
+#include "common/NumberFormat.h"
+#include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/logs/LogReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string fileText(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One step of the simulator as its trace's sample line gives it: the simulated and the clock's
+// time, the layer, the published values by name ("-" reads as NaN), the link and the state.
+struct TraceSample
+{
+    double simMs = 0.0;
+    double clockMs = 0.0;
+    int layer = 0;
+    std::map<std::string, std::vector<double>> values;
+    bool link = true;
+    std::string state;
+
+    double value(const std::string& key, std::size_t i = 0) const
+    {
+        const auto it = values.find(key);
+        return it == values.end() || i >= it->second.size() ? std::numeric_limits<double>::quiet_NaN()
+                                                           : it->second[i];
+    }
+};
+
+// The trace: samples, states (simulated ms, layer, text), layer ends and faults.
+struct Trace
+{
+    struct State
+    {
+        double atMs = 0.0;
+        int layer = 0;
+        std::string text;
+    };
+    struct Layer
+    {
+        std::string material;
+        double crystalKA = 0.0;
+        double chipNm = 0.0;
+        double depositMs = 0.0;
+    };
+    std::vector<TraceSample> samples;
+    std::vector<State> states;
+    std::map<int, Layer> layers;
+    std::vector<std::string> faults;
+};
+
+Trace readTrace(const fs::path& file)
+{
+    Trace trace;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "sample") {
+            const auto stateAt = line.find(" state=");
+            if (stateAt == std::string::npos)
+                continue;
+            TraceSample s;
+            s.state = line.substr(stateAt + 7);
+            std::istringstream fields(line.substr(7, stateAt - 7));
+            std::string sim, clock, layer, word;
+            fields >> sim >> clock >> layer;
+            long long n = 0;
+            if (!parseNumber(sim, s.simMs) || !parseNumber(clock, s.clockMs) || !parseWholeNumber(layer, n))
+                continue;
+            s.layer = int(n);
+            while (fields >> word) {
+                const auto eq = word.find('=');
+                std::istringstream parts(word.substr(eq + 1));
+                std::string part;
+                while (std::getline(parts, part, ',')) {
+                    double v = std::numeric_limits<double>::quiet_NaN();
+                    parseNumber(part, v);
+                    s.values[word.substr(0, eq)].push_back(v);
+                }
+            }
+            s.link = s.value("link") == 1.0;
+            trace.samples.push_back(s);
+        } else if (kind == "layer") {
+            int n = 0;
+            words >> n;
+            Trace::Layer l;
+            std::string word;
+            while (words >> word) {
+                const auto eq = word.find('=');
+                const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+                double v = 0.0;
+                parseNumber(value, v);
+                if (key == "material")
+                    l.material = value;
+                else if (key == "crystal-kA")
+                    l.crystalKA = v;
+                else if (key == "chip-nm")
+                    l.chipNm = v;
+                else if (key == "deposit-ms")
+                    l.depositMs = v;
+            }
+            trace.layers[n] = l;
+        } else if (kind == "state") {
+            Trace::State s;
+            std::string at, layer, text;
+            words >> at >> layer;
+            parseNumber(at, s.atMs);
+            long long n = 0;
+            parseWholeNumber(layer, n);
+            s.layer = int(n);
+            std::getline(words, text);
+            s.text = text.empty() ? text : text.substr(1);
+            trace.states.push_back(s);
+        } else if (kind == "fault") {
+            trace.faults.push_back(line);
+        }
+    }
+    return trace;
+}
+
+// A log stamp as milliseconds of the run's clock (which counts from 1 January 2026), to the ms.
+double clockMs(double stamp)
+{
+    static const double zero = logDateTime(std::chrono::system_clock::time_point(std::chrono::seconds(1767225600)));
+    return std::round((stamp - zero) * 86400000.0);
+}
+
+// The commands the monitor gave the controller, named by the first write of each: START, RESUME,
+// STOP, the upload of a layer, a layer's end, the end of the process.
+std::vector<std::string> commandsOf(const std::vector<DeterministicRun::Write>& writes)
+{
+    using namespace ControllerGroup;
+    std::vector<std::string> commands;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const auto& w = writes[i];
+        const auto is = [&](int group, int index, const char* value) {
+            return w.group == group && w.index == index && w.value == value;
+        };
+        if (w.group == kLayer && w.index == LayerItem::kUploadMaterialData)
+            commands.push_back("upload");
+        else if (is(kManual, ManualItem::kProcessStart, "1"))
+            commands.push_back("START");
+        else if (is(kStatus, StatusItem::kMonitorProcessStopped, "1"))
+            commands.push_back("STOP");
+        else if (is(kStatus, StatusItem::kMonitorProcessStopped, "0") && i > 0 &&
+                 !(writes[i - 1].group == kStatus && writes[i - 1].index == StatusItem::kProcessRunning))
+            commands.push_back("RESUME");
+        else if (is(kLayer, LayerItem::kLayerEnd, "1"))
+            commands.push_back("layer end");
+        else if (is(kManual, ManualItem::kProcessEnd, "1"))
+            commands.push_back("Process End");
+    }
+    return commands;
+}
+
+// One rewrite of the event log's last record as seen while the run went on, with the data record
+// written with it.
+struct EventRewrite
+{
+    std::size_t index = 0;
+    TEventLogRecord event;
+    double dataStamp = 0.0;
+};
+
+double seconds(const std::string& hms)
+{
+    int h = 0, m = 0, s = 0;
+    if (std::sscanf(hms.c_str(), "%d:%d:%d", &h, &m, &s) != 3)
+        return std::numeric_limits<double>::quiet_NaN();
+    return h * 3600.0 + m * 60.0 + s;
+}
+
+class WholeRunTest : public RunSheetFixture
+{
+protected:
+    // Six layers on two chips (rows from the substrate): on W1 (BK7, reflection, 550 nm) A past one
+    // quarter wave and B of two quarter waves, then C by the crystal; on W2 (transmission, 650 nm) A
+    // past one quarter wave and B of 0.6 quarter wave, ended on its level before its first turning
+    // point (at 0.83 on that A), then C by time and power. The monitor materials deposit at 12 A/s
+    // so that the run takes a few minutes of simulated time.
+    void writeSixLayers()
+    {
+        for (const auto& [material, source, sensors] : {std::tuple{"A", 1, std::array{1, 0, 0, 0}},
+                                                        {"B", 2, std::array{0, 0, 0, 1}},
+                                                        {"C", 3, std::array{0, 0, 0, 1}}})
+            writeMonitorMaterial(material, {"", "", "", ""}, sensors, source, 12.0f, 0.0f, 0.0f, 0.0f);
+        // Design rows are listed from the incident medium: the last one lies on the substrate.
+        writeDesign("E2E", {{"C", 30}, {"B", 65}, {"A", 110}, {"C", 40}, {"B", 183.33}, {"A", 100}});
+        std::vector<RunSheetLayer> rows;
+        const struct
+        {
+            const char* cutoff;
+            const char* chip;
+            double nm;
+        } spec[] = {{"Auto", "W1", 550}, {"Auto", " ", 550}, {"Crystal", " ", 0},
+                    {"Auto", "W2", 650}, {"Auto", " ", 650}, {"T&P", " ", 0}};
+        for (const auto& s : spec) {
+            RunSheetLayer l = layer(s.cutoff);
+            l.opticalChip = s.chip;
+            l.monitorWavelengthNm = s.nm;
+            rows.push_back(l);
+        }
+        writeRunSheet("E2E", "E2E", rows);
+    }
+
+    // What a run left: both logs, the event log's rewrites as the run went, the trace, and what
+    // the faults did.
+    struct SixLayerRun
+    {
+        bool ended = false;
+        std::vector<TDataLogRecord> records;
+        std::vector<TEventLogRecord> events;
+        std::vector<EventRewrite> rewrites;
+        std::vector<std::string> commands;
+        std::vector<DeterministicRun::Write> writes;
+        int resumes = 0;
+        std::string dataBytes, eventBytes, traceBytes;
+        Trace trace;
+        MonitorProcessModel process;
+        MonitorState::Calibration calibration;
+        double omCalibMin = 0.0, omCalibMax = 0.0;
+        bool dropped = false, restarted = false;
+        int timeOuts = 0;
+        std::size_t logLinesBeforeDrop = 0, logLinesAtEnd = 0;
+        double wallMs = 0.0;
+    };
+
+    // The six-layer run from the operator's first step to a few seconds after "Process End"; with
+    // `faults` the controller drops the link for 6 s in layer 2's Deposit and restarts its server
+    // (from its state file) in layer 4's. `check` looks at the run before it is taken down.
+    SixLayerRun runSixLayers(const fs::path& folder, bool faults, DeterministicRun::Options options = {},
+                             const ScenarioTruth& truth = {})
+    {
+        SixLayerRun out;
+        const auto wallStart = std::chrono::steady_clock::now();
+        fs::create_directories(folder);
+        // Each run its own logs.
+        for (const std::string& logs : {m_folders.LogDataFolder, m_folders.LogEventFolder})
+            fs::remove_all(logs);
+        DeterministicRun run(m_folders, folder, options);
+        MonitorState& state = run.state;
+        // The optical monitor calibrated to the full signal range; the simulator's truth is what
+        // the monitor assumes.
+        state.OMCalibMin = 0.0;
+        state.OMCalibMax = 100.0;
+        const MonitorLoadResult loaded = run.loadRunSheet(rst("E2E"), truth);
+        EXPECT_EQ(loaded.outcome, MonitorLoadOutcome::Loaded) << loaded.message;
+        EXPECT_EQ(run.session.process().RunLayerCount, 6);
+        if (!run.connect()) {
+            ADD_FAILURE() << "no link: " << (run.messages.empty() ? "" : run.messages.front());
+            return out;
+        }
+        if (!run.uploadConfiguration()) {
+            ADD_FAILURE() << "no upload: configured " << state.ControllerConfigured << " group 3 " << run.controllerClient.group(3).isConnected() << " busy " << state.SequencerBusy << " step " << run.transfer.UploadConfigStep() << " " << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
+                          << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
+            return out;
+        }
+        const CommandVerdict started = run.start("E1");
+        EXPECT_TRUE(started.allowed) << started.refusal;
+        EXPECT_TRUE(state.ProcessRunning);
+
+        const DataLogReader dataLog(run.session.logging().dataLogPath());
+        const EventLogReader eventLog(run.session.logging().eventLogPath());
+        std::size_t dataCount = 0;
+        const auto watchLogs = [&] {
+            if (run.session.logging().RunDataLogCount == dataCount || run.session.logging().EventLogRecordPending)
+                return;
+            dataCount = run.session.logging().RunDataLogCount;
+            const std::size_t n = eventLog.recordCount();
+            if (n == 0 || dataLog.recordCount() == 0)
+                return;
+            out.rewrites.push_back(
+                {n - 1, eventLog.read(n - 1).record, dataLog.read(dataLog.recordCount() - 1).record.TimeStamp});
+        };
+        const auto inject = [&] {
+            if (!faults || state.Status.DMStateText != "Deposit" || state.Status.DepositTimer < 5000)
+                return;
+            if (!out.dropped && state.Layer.CurrentLayer == 2) {
+                out.logLinesBeforeDrop = state.MsgLog.size();
+                out.dropped = run.controller.command("drop-link", "6")->succeeded;
+            } else if (!out.restarted && state.Layer.CurrentLayer == 4) {
+                out.restarted = run.controller.command("restart", "1")->succeeded;
+            }
+        };
+        out.ended = run.runToProcessEnd(3h, [&] {
+            watchLogs();
+            inject();
+        });
+        EXPECT_TRUE(out.ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
+        // Process End is logged for a few seconds.
+        run.runFor(5s, watchLogs);
+
+        for (std::size_t i = 0; i < dataLog.recordCount(); ++i) {
+            const auto read = dataLog.read(i);
+            EXPECT_FALSE(read.damaged) << "data record " << i;
+            out.records.push_back(read.record);
+        }
+        for (std::size_t i = 0; i < eventLog.recordCount(); ++i) {
+            const auto read = eventLog.read(i);
+            EXPECT_FALSE(read.damaged) << "event record " << i;
+            out.events.push_back(read.record);
+        }
+        out.commands = commandsOf(run.writes);
+        out.writes = run.writes;
+        out.resumes = run.resumes;
+        out.process = run.session.process();
+        out.calibration = state.MonitorCalibration;
+        out.omCalibMin = state.OMCalibMin;
+        out.omCalibMax = state.OMCalibMax;
+        out.timeOuts = run.linkShown.timeOuts;
+        out.logLinesAtEnd = state.MsgLog.size();
+        out.dataBytes = fileText(run.session.logging().dataLogPath());
+        out.eventBytes = fileText(run.session.logging().eventLogPath());
+        out.traceBytes = fileText(run.tracePath());
+        out.trace = readTrace(run.tracePath());
+        out.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+        return out;
+    }
+
+    TempFolder work{"wholerun"};
+};
+
+// Clock milliseconds of one data-log period.
+constexpr double kRecordMs = 1000.0;
+// How old a value the monitor logs can be, in clock time: the item server sends the main group's
+// changes at most every 1.5 s (its 300 ms update rate at the simulator's scale), on its 250 ms
+// tick; the process publishes every 200 ms step; the decoding and the loop job take one 200 ms
+// tick each.
+constexpr double kReadLagMs = 1500.0 + 250.0 + 200.0 + 2.0 * 200.0 + 150.0;
+// A silence in the simulator's samples longer than this is a server restart's pause.
+constexpr double kRestartPauseMs = 2500.0;
+
+// The spans of clock time in which the simulator's link was down: its samples with the link down,
+// and its pauses (a server restart publishes nothing), from the last sample before to the first after.
+std::vector<std::pair<double, double>> linkDownSpans(const std::vector<TraceSample>& samples)
+{
+    std::vector<std::pair<double, double>> spans;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const TraceSample &a = samples[i - 1], &b = samples[i];
+        const bool paused = b.clockMs - a.clockMs > kRestartPauseMs;
+        if (!b.link || paused) {
+            const bool continued = !a.link && !spans.empty();
+            const double from = continued ? spans.back().first : a.clockMs;
+            if (continued)
+                spans.pop_back();
+            spans.emplace_back(from, b.clockMs);
+        }
+    }
+    return spans;
+}
+
+// The data log against the simulator's samples, record by record: one record per second of the
+// clock exactly (no double, no gap), the link field 0 through every span the link was down and 1
+// before it, and every value within what the samples the monitor can have read for it published
+// (those from the read lag before the record up to it).
+void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<TraceSample>& samples,
+                  const MonitorState::Calibration& cal, double omCalibMin, double omCalibMax,
+                  const std::set<int>& opticalLayers)
+{
+    ASSERT_GE(records.size(), 60u);
+    ASSERT_FALSE(samples.empty());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].RunNumber, "E1") << "record " << i;
+        if (i > 0)
+            EXPECT_EQ(clockMs(records[i].TimeStamp) - clockMs(records[i - 1].TimeStamp), kRecordMs)
+                << "record " << i << " layer " << records[i].LayerNumber;
+    }
+    const double span = clockMs(records.back().TimeStamp) - clockMs(records.front().TimeStamp);
+    EXPECT_EQ(double(records.size()), span / kRecordMs + 1.0);
+
+    // The link field: 0 through every span in which the simulator's link was down (a record's slack
+    // at each end), 1 before it; the monitor reconnects on its own time after it.
+    const auto down = linkDownSpans(samples);
+    std::set<int> outageLayers;
+    for (const auto& [from, to] : down)
+        for (const TraceSample& s : samples)
+            if (s.clockMs >= from && s.clockMs <= to + 1.0)
+                outageLayers.insert(s.layer);
+    for (const auto& [from, to] : down) {
+        int inside = 0;
+        double reconnectMs = -1.0;
+        for (const TDataLogRecord& r : records) {
+            const double t = clockMs(r.TimeStamp);
+            if (t >= from + kRecordMs && t <= to - kRecordMs) {
+                ++inside;
+                EXPECT_EQ(r.CommLink, 0) << "at " << (t - from) << " ms into the drop";
+            } else if (t < from - kRecordMs && t > from - 10.0 * kRecordMs) {
+                EXPECT_EQ(r.CommLink, 1) << "at " << (from - t) << " ms before the drop";
+            } else if (t > to && r.CommLink == 1 && reconnectMs < 0.0) {
+                reconnectMs = t - to;
+            }
+        }
+        std::printf("link down for %.0f ms: %d records inside, link field 1 again %.0f ms after\n", to - from,
+                    inside, reconnectMs);
+        EXPECT_GE(inside, int((to - from) / kRecordMs) - 3);
+        EXPECT_GE(reconnectMs, 0.0);
+    }
+
+    // Field by field.
+    const auto pressureTorr = [&](double counts) { return std::pow(10.0, counts / 409.5 - cal.PressureAdj); };
+    const auto omPercent = [&](double counts) {
+        return cal.OMOffset + omCalibMin + (omCalibMax - omCalibMin) * counts / 409.5 / 10.0;
+    };
+    const auto crystalHz = [](double hz) { return hz > 3.2e6 ? std::trunc(hz) : 0.0; };
+    std::size_t first = 0, checked = 0;
+    std::map<std::string, int> mismatches;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TDataLogRecord& r = records[i];
+        const double t = clockMs(r.TimeStamp);
+        first = 0;
+        while (first < samples.size() && samples[first].clockMs < t - kReadLagMs)
+            ++first;
+        std::vector<const TraceSample*> window;
+        for (std::size_t k = first; k < samples.size() && samples[k].clockMs <= t; ++k)
+            window.push_back(&samples[k]);
+        // Records of the link's spans down and of the monitor's reconnection (until the first two
+        // records with the link up, which may still hold the values read before) are left to the
+        // check above.
+        const bool allUp = std::all_of(window.begin(), window.end(), [](const TraceSample* s) { return s->link; });
+        const bool reconnecting = std::any_of(down.begin(), down.end(), [&](const auto& span) {
+            int upSince = 0;
+            for (std::size_t k = i; k > 0 && clockMs(records[k - 1].TimeStamp) > span.second; --k)
+                upSince += records[k - 1].CommLink == 1 ? 1 : 0;
+            return t > span.first && upSince < 2;
+        });
+        if (window.size() < 2 || !allUp || reconnecting || r.CommLink != 1 || r.LayerNumber == 0)
+            continue;
+        ++checked;
+        const std::string where = "record " + std::to_string(i) + " layer " + std::to_string(r.LayerNumber) +
+                                  " at " + std::to_string(std::llround(t)) + " ms";
+        // Whether `v` lies within what the window's samples published, mapped by `f`.
+        const auto within = [&](const char* field, double v, const std::function<double(const TraceSample&)>& f,
+                                double tolerance, const std::vector<const TraceSample*>* from = nullptr) {
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (const TraceSample* s : from ? *from : window) {
+                const double x = f(*s);
+                if (std::isnan(x))
+                    continue;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+            if (lo > hi || (v >= lo - tolerance && v <= hi + tolerance))
+                return;
+            if (++mismatches[field] <= 3)
+                ADD_FAILURE() << where << ": " << field << " " << v << " outside " << lo << " .. " << hi;
+        };
+        const auto item = [](const char* key, std::size_t k = 0) {
+            return [key, k](const TraceSample& s) { return s.value(key, k); };
+        };
+        within("Thickness", r.Thickness, item("thickness"), 1e-6);
+        within("DepositionRate", r.DepositionRate, item("rate"), 1e-6);
+        within("SourceRateX", r.SourceRateX, item("source-rates", 0), 1e-6);
+        within("SourceRateY", r.SourceRateY, item("source-rates", 1), 1e-6);
+        within("SourceRateZ", r.SourceRateZ, item("source-rates", 2), 1e-6);
+        within("SourcePowerX", r.SourcePowerX, item("powers", 0), 1e-6);
+        within("SourcePowerY", r.SourcePowerY, item("powers", 1), 1e-6);
+        within("SourcePowerZ", r.SourcePowerZ, item("powers", 2), 1e-6);
+        const std::int32_t hz[] = {r.XtalFrequency1, r.XtalFrequency2, r.XtalFrequency3, r.XtalFrequency4};
+        for (std::size_t k = 0; k < 4; ++k)
+            within(("XtalFrequency" + std::to_string(k + 1)).c_str(), hz[k],
+                   [&, k](const TraceSample& s) { return crystalHz(s.value("xtal-hz", k)); }, 0.5);
+        within("ChamberPressure", r.ChamberPressure,
+               [&](const TraceSample& s) { return pressureTorr(s.value("pressure")); }, 1e-12);
+        within("Gas1Flow", r.Gas1Flow,
+               [&](const TraceSample& s) { return s.value("gas", 0) * cal.MFC1Size / 4095.0; }, 1e-9);
+        within("Gas2Flow", r.Gas2Flow,
+               [&](const TraceSample& s) { return s.value("gas", 1) * cal.MFC2Size / 4095.0; }, 1e-9);
+        const auto depositing = [](const TraceSample& s) { return s.state == "Deposit" ? 1.0 : 0.0; };
+        if (std::none_of(window.begin(), window.end(),
+                         [&](const TraceSample* s) { return depositing(*s) == r.Deposition; }) &&
+            ++mismatches["Deposition"] <= 3)
+            ADD_FAILURE() << where << ": Deposition " << r.Deposition;
+        // The plotted signal of an optical layer is a quadratic fit through the 12-bit readings,
+        // drawn two fit intervals (1 s) beyond its newest reading: within ten counts (0.25 % of full
+        // scale) of the readings up to that time, from the layer's second Deposit record on. After a
+        // lost link the fit's window still holds the reading held while the link was down, so a
+        // layer with an outage is left out.
+        const bool depositGoesOn =
+            i > 0 && records[i - 1].Deposition == 1 && records[i - 1].LayerNumber == r.LayerNumber;
+        if (r.Deposition == 1 && depositGoesOn && opticalLayers.contains(r.LayerNumber) &&
+            !outageLayers.contains(r.LayerNumber)) {
+            std::vector<const TraceSample*> ahead = window;
+            for (std::size_t k = first + window.size(); k < samples.size() && samples[k].clockMs <= t + kRecordMs;
+                 ++k)
+                ahead.push_back(&samples[k]);
+            within(
+                "OMSignal", r.OMSignal, [&](const TraceSample& s) { return omPercent(s.value("reading")); },
+                omPercent(10.0) - omPercent(0.0), &ahead);
+        }
+        // The simulator numbers a layer from its upload, the monitor from its preparation, which
+        // comes first; in Deposit both name the same layer.
+        within("LayerNumber", r.LayerNumber, [](const TraceSample& s) { return double(s.layer); },
+               r.Deposition == 1 ? 0.0 : 1.0);
+    }
+    std::printf("data log: %zu of %zu records checked field by field against the simulator's samples\n", checked,
+                records.size());
+    EXPECT_GE(checked, records.size() * 8 / 10);
+}
+
+// Every layer ended where its termination says, by the simulator's truth: a crystal layer on the
+// step at which its target is reached (at most one 200 ms step's growth over it), a time-and-power
+// layer after target / rate of simulated time within one step, an optical layer within 1.5 % +
+// 0.5 nm (level) or 2.5 % + 1 nm (turning point) of its design.
+void checkLayerEnds(const MonitorProcessModel& process, const Trace& traced)
+{
+    const GridSheet& basic = process.runSheet.F1Book1;
+    const GridSheet& termination = process.runSheet.F1Book3;
+    for (int row = 1; row <= process.RunLayerCount; ++row) {
+        SCOPED_TRACE("layer " + std::to_string(row));
+        ASSERT_TRUE(traced.layers.contains(row));
+        const Trace::Layer& l = traced.layers.at(row);
+        const std::string cutoff = termination.text(row, TermCol::Cutoff);
+        const double rate = process.runSheet.F1Book5.number(row, CrystalCol::Rate);
+        if (cutoff == "Crystal") {
+            const double target = basic.number(row, BasicCol::CrystalThickness) / 100.0;
+            EXPECT_GE(l.crystalKA, target - 1e-6);
+            EXPECT_LE(l.crystalKA, target + rate * 0.2 / 1000.0 + 1e-6);
+        } else if (cutoff == "T&P") {
+            const double target = basic.number(row, BasicCol::CrystalThickness) / 100.0;
+            EXPECT_NEAR(l.depositMs, target * 1000.0 / rate * 1000.0, 200.0 + 1.0);
+        } else {
+            const double design = basic.number(row, BasicCol::ScaledOMThickness);
+            const bool turning = termination.number(row, 3) > 0.0;
+            const double tolerance = turning ? 0.025 * design + 1.0 : 0.015 * design + 0.5;
+            EXPECT_NEAR(l.chipNm, design, tolerance);
+        }
+    }
+}
+
+std::set<int> opticalLayersOf(const MonitorProcessModel& process)
+{
+    std::set<int> layers;
+    for (int row = 1; row <= process.RunLayerCount; ++row)
+        if (process.runSheet.F1Book3.text(row, TermCol::Cutoff) == "Auto")
+            layers.insert(row);
+    return layers;
+}
+
+// The event log against the simulator's state trace: the same states in the same order, and each
+// state's time rising by one second of simulated time per rewrite. "Initializing Next Layer" is the
+// monitor's own state while it prepares a layer, not the controller's: it is left out, and the
+// controller's state it interrupts is one state.
+void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector<EventRewrite>& rewrites,
+                   const Trace& trace)
+{
+    std::vector<std::string> logged, traced;
+    for (const TEventLogRecord& e : events)
+        if (e.Event != "Initializing Next Layer" && (logged.empty() || logged.back() != e.Event))
+            logged.push_back(e.Event);
+    for (const Trace::State& s : trace.states)
+        if (traced.empty() || traced.back() != s.text)
+            traced.push_back(s.text);
+    // The logs open with START, whose commands may have taken the controller out of "Standby"
+    // before the first record was written.
+    if (!traced.empty() && traced.front() == "Standby" && !logged.empty() && logged.front() != "Standby")
+        traced.erase(traced.begin());
+    const auto join = [](const std::vector<std::string>& v) {
+        std::string out;
+        for (const std::string& s : v)
+            out += (out.empty() ? "" : " / ") + s;
+        return out;
+    };
+    EXPECT_EQ(join(logged), join(traced));
+
+    ASSERT_GE(rewrites.size(), 30u);
+    for (std::size_t i = 0; i < rewrites.size(); ++i) {
+        const EventRewrite& w = rewrites[i];
+        // The state's time is the record's clock reading from the state's start plus a second,
+        // rounded to the second.
+        const double sinceStart = clockMs(w.dataStamp) - clockMs(w.event.StateStart);
+        EXPECT_NEAR(seconds(w.event.StateTime), sinceStart / 1000.0 + 1.0, 0.505)
+            << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
+        if (i == 0 || rewrites[i - 1].index != w.index)
+            continue;
+        // One second per rewrite from one sample to the next.
+        EXPECT_EQ(clockMs(w.dataStamp) - clockMs(rewrites[i - 1].dataStamp), 1000.0) << "rewrite " << i;
+        EXPECT_EQ(seconds(w.event.StateTime) - seconds(rewrites[i - 1].event.StateTime), 1.0)
+            << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
+    }
+}
+
+// The whole six-layer run without a window: START to "Process End" with the operator's STOP and
+// RESUME at each fresh chip; the commands the controller got, both logs against the trace, and every
+// layer's end.
+TEST_F(WholeRunTest, SixLayersRunFromStartToProcessEndWithoutAWindow)
+{
+    writeSixLayers();
+    const SixLayerRun r = runSixLayers(work.path() / "run", false);
+    ASSERT_TRUE(r.ended);
+    // The START block, as the controller got it.
+    using namespace ControllerGroup;
+    const auto start = std::find_if(r.writes.begin(), r.writes.end(), [](const DeterministicRun::Write& w) {
+        return w.group == kManual && w.index == ManualItem::kProcessStart;
+    });
+    ASSERT_TRUE(start != r.writes.begin() && r.writes.end() - start >= 5);
+    const std::vector<DeterministicRun::Write> startWrites(start - 1, start + 5);
+    const std::vector<std::tuple<int, int, std::string>> startBlock = {
+        {kLayer, LayerItem::kLayerEnd, "0"},
+        {kManual, ManualItem::kProcessStart, "1"},
+        {kStatus, StatusItem::kProcessRunning, "1"},
+        {kStatus, StatusItem::kMonitorProcessStopped, "0"},
+        {kStatus, StatusItem::kControllerProcessStopped, "0"},
+        {kStatus, StatusItem::kLastRunSheet, "E2E  Run# E1"}};
+    for (std::size_t i = 0; i < startBlock.size(); ++i)
+        EXPECT_EQ(std::tie(startWrites[i].group, startWrites[i].index, startWrites[i].value),
+                  std::tie(std::get<0>(startBlock[i]), std::get<1>(startBlock[i]), std::get<2>(startBlock[i])))
+            << "write " << i;
+    // Then each layer's upload; a layer that starts a fresh chip (1 and 4) waits in "Process
+    // Stopped" until the operator's STOP and RESUME; after the last layer the end of the process.
+    const std::vector<std::string> expected = {"START",  "upload", "STOP", "RESUME", "upload", "upload",
+                                               "upload", "STOP",   "RESUME", "upload", "upload", "Process End"};
+    EXPECT_EQ(r.commands, expected);
+    EXPECT_EQ(r.resumes, 2);
+    std::printf("the six-layer run took %.0f ms of wall time, %zu data records, %zu event records\n", r.wallMs,
+                r.records.size(), r.events.size());
+    checkEventLog(r.events, r.rewrites, r.trace);
+    checkDataLog(r.records, r.trace.samples, r.calibration, r.omCalibMin, r.omCalibMax, opticalLayersOf(r.process));
+    checkLayerEnds(r.process, r.trace);
+}
+
+} // namespace

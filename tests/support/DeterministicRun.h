@@ -1,0 +1,526 @@
+#pragma once
+
+// A whole monitored run without a window or a Qt application: the monitor session connected to the
+// controller simulator in the same process (its item store reached through in-process links), every
+// part on one clock that moves from one due event to the next. Nothing waits for real time, and a
+// seed fixes the simulator's noise, so a run gives the same logs and the same trace every time.
+//
+// The operator's steps before START are calls on the session and its parts, as the window makes
+// them: Connect (which loads the default machine's source/sensor set-up), Upload of both
+// configuration lists, the run sheet with its run-sheet test, the run number; at a chip change, STOP
+// and RESUME.
+#include "CompanionStore.h"
+#include "ControllerSimulator.h"
+#include "InProcessLink.h"
+#include "InProcessOpcClient.h"
+#include "OpticalScenario.h"
+#include "SimulationLoop.h"
+
+#include "common/Clock.h"
+#include "common/DataFolders.h"
+#include "common/MachineConfigFile.h"
+#include "common/SettingsFile.h"
+#include "common/SettingsSlots.h"
+#include "common/SourceSensorFile.h"
+#include "link/ControllerItems.h"
+#include "link/LinkEndpoint.h"
+#include "monitor/model/MonitorSession.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/config/ControllerConfigTransfer.h"
+#include "monitor/model/config/IoAssignmentTables.h"
+#include "monitor/model/config/MonitorSettings.h"
+#include "monitor/model/config/SourceSensorAllocation.h"
+#include "monitor/model/config/SourceSensorConfiguration.h"
+#include "monitor/model/link/HostCheck.h"
+#include "monitor/model/link/LinkDisplay.h"
+#include "monitor/model/link/ProcessCheck.h"
+#include "monitor/model/link/SerialLink.h"
+#include "monitor/model/optical/MonitorPrediction.h"
+#include "monitor/model/run/LayerPreparation.h"
+#include "monitor/model/run/MonitorRunSheetLoader.h"
+#include "monitor/model/optical/OpticalLayerSetup.h"
+#include "monitor/model/run/SequencerDisplay.h"
+#include "monitor/model/run/RunControl.h"
+#include "monitor/model/run/NextLayerSequence.h"
+#include "monitor/model/run/MonitorLoopDisplay.h"
+#include "plant/model/RunSheetBuilder.h"
+
+#include "support/FakeSerialPort.h"
+#include "support/ScenarioExport.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// The run's settings: the seed and the noise of the simulator, its time scale and intervals, the
+// machine, the operator's pace.
+struct DeterministicRunOptions
+{
+    std::uint64_t seed = 11;
+    double rateNoisePct = 0.0;
+    // The simulator's intervals are given in real time and last this many times longer on the
+    // clock (as the simulator's --time-scale): its 40 ms step is 200 ms of simulated time.
+    double timeScale = 5.0;
+    double stepMs = 40.0;
+    double heartbeatMs = 50.0;
+    std::string machine = "M1";
+    // The operator's pause between two clicks at a chip change.
+    std::chrono::milliseconds operatorPause{10000};
+};
+
+class DeterministicRun
+{
+public:
+    using Ms = std::chrono::milliseconds;
+
+    using Options = DeterministicRunOptions;
+
+    // One write of the monitor to the controller, at its clock time.
+    struct Write
+    {
+        long long atMs = 0;
+        int group = 0;
+        int index = 0;
+        std::string value;
+        bool operator==(const Write&) const = default;
+    };
+
+    enum class Click
+    {
+        None,
+        Stop,
+        Resume
+    };
+
+    // The monitor over `folders` (its logs go there), the simulator's trace and state file in
+    // `work`. The monitor's settings are the program folder's.
+    DeterministicRun(const DataFolders& folders, const std::filesystem::path& work, Options options = {})
+        : options(std::move(options)), folders(folders), trace(work / "run.trace"),
+          controller(clock, simulatorOptions(work), &trace), companionStore(&clock),
+          controllerLink(controller, clock), companionLink(companionStore, clock),
+          controllerClient(OpcClientKind::Controller, controllerLink),
+          companionClient(OpcClientKind::Companion, companionLink),
+          remoteClient(OpcClientKind::Remote, companionLink), session(state, clock, folders, links()),
+          serial(state, session.scheduler(), port, serialDisplay),
+          configuration(state, allocation, clock),
+          transfer(state, session.scheduler(), clock, session.clients(), configuration), loop(clock)
+    {
+        loop.add(controller);
+        loop.add(controllerLink);
+        loop.add(companionLink);
+        loop.add(session.scheduler());
+        // The program's menu timer, every 250 ms: the configuration flag follows the stamps.
+        loop.add([this]() -> std::optional<Ms> { return m_nextMenuTick; },
+                 [this] {
+                     state.ControllerConfigured = controllerHoldsConfiguration(state);
+                     m_nextMenuTick = clock.now() + Ms(250);
+                 });
+        controllerLink.onWrite = [this](int group, int index, const std::string& value) {
+            writes.push_back({clock.now().count(), group, index, value});
+        };
+        namespace fs = std::filesystem;
+        for (const std::string* folder : {&folders.LogDataFolder, &folders.LogEventFolder, &folders.LogFolder})
+            fs::create_directories(*folder);
+        const SettingsFile settings =
+            readCheckedSettingsFile(fs::path(deriveDataFolders(SV_PROGRAM_DIR).SettingsFolder) / "Stvuinf.svx");
+        copyMonitorSettings(settings, state);
+        copyMonitorCommunicationSettings(settings, state);
+        minQuarterWaves = minLayerQuarterWaves(settings);
+        MonitorSessionDisplays displays;
+        displays.connection = &host;
+        displays.link = &linkShown;
+        linkShown.panels = &panels;
+        displays.preparation = &preparationPanel;
+        displays.loop = &panels;
+        displays.sequencer = &panels;
+        displays.run = &panels;
+        displays.opticalSetup = &panels;
+        displays.nextLayer = &panels;
+        displays.curves = &panels;
+        session.attach(displays);
+        session.logging().openAtCreation();
+        transfer.onMessage = [this](const std::string& text) { messages.push_back(text); };
+    }
+    DeterministicRun(const DeterministicRun&) = delete;
+    DeterministicRun& operator=(const DeterministicRun&) = delete;
+
+    // File > Open Run Sheet: the run sheet loaded into the session after its checks and its
+    // run-sheet test; the simulator's optical truth is then what the monitor predicts. The
+    // load's outcome and message.
+    MonitorLoadResult loadRunSheet(const std::filesystem::path& file, const ScenarioTruth& truth = {})
+    {
+        FolderMaterials materials(folders);
+        PredictionTestRunner test(materials, minQuarterWaves, &state);
+        test.sink = &panels;
+        MonitorLoadResult result = loadRunSheetIntoMonitor(file, folders, materials, &test);
+        if (result.outcome != MonitorLoadOutcome::Loaded)
+            return result;
+        session.process() = std::move(result.model);
+        session.runSheetChanged();
+        ScenarioTruth seeded = truth;
+        seeded.seed = options.seed;
+        scenario = parseOpticalScenario(opticalScenarioText(session.process(), materials, state, seeded));
+        return result;
+    }
+
+    // Connect on the Connections page: the controller's link up. Whether it came up.
+    bool connect()
+    {
+        session.connection().ConnectionClick();
+        return loop.runUntil([this] { return state.LinkUp; }, Ms(20000));
+    }
+
+    // Upload of the I/O list, then of the source/sensor list, each once the one before has
+    // settled: the stamps agree and the process groups connect. Whether they did.
+    bool uploadConfiguration()
+    {
+        if (!loop.runUntil([this] { return idle(); }, Ms(10000)))
+            return false;
+        transfer.Write_IOClick();
+        if (!loop.runUntil(
+                [this] { return idle() && state.CtrlLastIOAssignment == state.FileLastIOAssignment; },
+                Ms(10000)))
+            return false;
+        transfer.Write_SSClick();
+        return loop.runUntil(
+            [this] { return idle() && state.ControllerConfigured && controllerClient.group(3).isConnected(); },
+            Ms(10000));
+    }
+
+    // The run number typed and START.
+    CommandVerdict start(const std::string& runNumber)
+    {
+        session.setRunNumber(runNumber);
+        return session.start();
+    }
+
+    // The operator at a chip change: the controller waits in "Process Stopped" until STOP and then
+    // RESUME send it on. Clicks the one that is due, after a pause since the last click.
+    Click operate()
+    {
+        if (lastClick && clock.now() - *lastClick < options.operatorPause)
+            return Click::None;
+        Click click = Click::None;
+        if (state.Status.DMStateText == "Process Stopped" && !state.ProcessStopped &&
+            session.allowed(OperatorCommand::Stop)) {
+            session.stop();
+            click = Click::Stop;
+        } else if (panels.startCaption == "RESUME" && session.allowed(OperatorCommand::Resume)) {
+            session.start();
+            click = Click::Resume;
+            ++resumes;
+        }
+        if (click != Click::None)
+            lastClick = clock.now();
+        return click;
+    }
+
+    // Event by event with the operator at hand until the run reaches "Process End", `each` called
+    // before every event; false when it did not within `limit` of clock time.
+    bool runToProcessEnd(Ms limit, const std::function<void()>& each = {})
+    {
+        const Ms end = clock.now() + limit;
+        while (!state.Layer.ProcessEnded) {
+            operate();
+            if (each)
+                each();
+            if (!loop.step(end))
+                return false;
+        }
+        return true;
+    }
+
+    // Events for `duration` of clock time, `each` called before every event.
+    void runFor(Ms duration, const std::function<void()>& each = {})
+    {
+        const Ms end = clock.now() + duration;
+        while (true) {
+            if (each)
+                each();
+            if (!loop.step(end))
+                break;
+        }
+        clock.setNow(end);
+    }
+
+    const std::filesystem::path& tracePath() const { return m_tracePath; }
+
+    Options options;
+    DataFolders folders;
+    double minQuarterWaves = 0.0;
+    int resumes = 0;
+    std::optional<Ms> lastClick;
+    std::vector<Write> writes;
+
+private:
+    static ManualClock scaledClock(double rate)
+    {
+        ManualClock c;
+        c.setRate(rate);
+        return c;
+    }
+    ControllerSimulator::Options simulatorOptions(const std::filesystem::path& work)
+    {
+        m_tracePath = work / "run.trace";
+        ControllerSimulator::Options o;
+        o.stateFile = work / "controller-state.json";
+        o.plant.seed = options.seed;
+        o.plant.rateNoisePct = options.rateNoisePct;
+        o.plant.scenario = &scenario;
+        o.plant.monotonicMs = [this] { return static_cast<double>(clock.now().count()); };
+        o.stepMs = options.stepMs;
+        o.heartbeatMs = options.heartbeatMs;
+        o.onProblem = [this](const std::string& text) { problems.push_back(text); };
+        return o;
+    }
+    MonitorSessionLinks links()
+    {
+        MonitorSessionLinks l;
+        l.controller = &controllerClient;
+        l.companion = &companionClient;
+        l.remote = &remoteClient;
+        l.watchdogCheck = &network;
+        l.connectCheck = &network;
+        l.processes = &processes;
+        l.connectServer.programName = svlink::kSimulatorProgramName;
+        l.connectServer.installed = [] { return true; };
+        l.connectServer.launch = [] { return std::string(); };
+        l.connectServer.raisePriority = [] { return true; };
+        l.runServer.quit = [] {};
+        l.runServer.launch = [] { return std::string(); };
+        l.runServer.raisePriority = [] { return true; };
+        l.controllerAddress = svlink::kDefaultControllerAddress;
+        return l;
+    }
+    bool idle() const { return !state.SequencerBusy && transfer.UploadConfigStep() < 0; }
+
+    // The simulator's probe answers throughout (a link drop or a restart is the server's, not the
+    // network's), and its server program runs.
+    struct Network : HostCheck
+    {
+        bool answers(const std::string&, Ms) override { return true; }
+    };
+    struct Processes : ProcessCheck
+    {
+        bool IsProcessRunning(const std::string&) override { return true; }
+    };
+    struct QuietSerial : SerialLinkDisplay
+    {
+        void showSerialError(const std::string&) override {}
+    };
+    // The window's side of Connect: the default machine, the user's access granted, and the
+    // machine's source/sensor set-up loaded from its file as opening its first material does.
+    struct Host : ConnectionHost
+    {
+        DeterministicRun& run;
+        explicit Host(DeterministicRun& r) : run(r) {}
+        std::string defaultMachineName() const override { return run.options.machine; }
+        void showWarning(const std::string& text) override { run.messages.push_back(text); }
+        void showError(const std::string& text) override { run.messages.push_back(text); }
+        bool askUserAccess(const std::string&, const std::string&) override { return true; }
+        void loadDefaultMachine() override
+        {
+            run.configuration.reset();
+            const auto file = std::filesystem::path(run.folders.DMMC_FilesFolder) / (run.options.machine + ".ssf");
+            if (std::filesystem::exists(file))
+                run.configuration.build(readSourceSensorFile(file), file, run.options.machine);
+        }
+        void MapManualPanelInputs() override {}
+        void showStatusText(const std::string&) override {}
+        void showDisconnected() override {}
+    };
+
+    // The window's side of a layer's preparation: the machine's materials as the materials page
+    // lists them (the run sheet's machine, else the default one), the chip and crystal changes armed
+    // as the manual target panel has them at first, nothing shown.
+    struct PreparationPanel : LayerPreparationPanel
+    {
+        DeterministicRun& run;
+        explicit PreparationPanel(DeterministicRun& r) : run(r) {}
+        std::vector<std::string> materialList() const override
+        {
+            const std::string& machine = run.session.process().machineName.empty()
+                                             ? run.options.machine
+                                             : run.session.process().machineName;
+            return machineConfigSourceMaterials(
+                readCheckedMachineConfigRecords(std::filesystem::path(run.folders.MC_FilesFolder) / machine));
+        }
+        std::string manualTarget() const override { return " "; }
+        bool chipChangeArmed() const override { return true; }
+        void rearmChipChange() override {}
+        bool crystalChangeArmed() const override { return true; }
+        void rearmCrystalChange() override {}
+        int iadPattern() const override { return 0; }
+        std::string sweepPattern(int) const override { return "0"; }
+        void showItems(int, int, int) override {}
+        void clearItems(int, int, int) override {}
+        void showLayerPanels(const std::string&, const std::string&) override {}
+        void showMeasuredThickness(const std::string&) override {}
+        void showTerminationBoxes(bool, bool) override {}
+    };
+
+    // What the window's panels hold that the run reads back: the state panel and the other texts
+    // the loop shows (the crystal thickness a RESUME sends on among them), no manual target (" "),
+    // the run's names, the first layer to start from, and the predicted signal curves of the
+    // run-sheet test that an optical layer is set up with. Everything else is shown nowhere.
+    struct Panels : MonitorLoopDisplay,
+                    SequencerDisplay,
+                    RunControlDisplay,
+                    OpticalSetupDisplay,
+                    NextLayerDisplay,
+                    PredictedLayerCurves,
+                    MonitorPredictionSink
+    {
+        DeterministicRun& run;
+        std::map<std::string, std::string> texts;
+        std::map<int, std::vector<double>> curves;
+        explicit Panels(DeterministicRun& r) : run(r) {}
+
+        std::string text(const std::string& control, const std::string& otherwise) const
+        {
+            const auto it = texts.find(control);
+            return it == texts.end() ? otherwise : it->second;
+        }
+        std::string statePanel() const override { return text("JvGHP3", " "); }
+        std::string stateCaption() const override { return statePanel(); }
+        std::string manualTarget() const override { return " "; }
+        std::string manualMaterial() const override { return ""; }
+        std::string runNumber() const override { return run.session.runNumber(); }
+        std::string runSheetName() const override { return run.session.process().runSheetName; }
+        int startLayer() const override { return 1; }
+        std::string currentThickness() const override
+        {
+            std::string t = text("Panel36", "");
+            t.erase(0, t.find_first_not_of(' '));
+            t.erase(t.find_last_not_of(' ') + 1);
+            return t.empty() ? "0.000" : t;
+        }
+        bool crucibleInputLit() const override { return false; }
+        std::string crucibleCaption() const override { return ""; }
+        std::string manualCrucibleCaption() const override { return ""; }
+        void showText(const std::string& control, const std::string& value) override { texts[control] = value; }
+        void showRunState(const std::string& value) override { texts["JvGHP3"] = value; }
+        void showIdle() override
+        {
+            texts["JvGHP3"] = " ";
+            startCaption = "START";
+        }
+        void showInformation(const std::string& value) override { run.messages.push_back(value); }
+        void showCommandFailure(const std::string& value) override { run.messages.push_back(value); }
+        void showLayerRefused(const std::string& value) override { run.messages.push_back(value); }
+        std::vector<double> layerSignals(int row) const override
+        {
+            const auto it = curves.find(row);
+            return it == curves.end() ? std::vector<double>{} : it->second;
+        }
+        void clearLayer(int row) override { curves[row].clear(); }
+        void curvePoint(int row, Point p, unsigned) override
+        {
+            if (row >= 1)
+                curves[row].push_back(p.y);
+        }
+
+        void showClock(std::chrono::system_clock::time_point) override {}
+        void showRunPanelsLive() override {}
+        void showProgress(int) override {}
+        void resetSlopeBar() override {}
+        void showCrystal(int, bool, const std::string&, const std::string&, bool) override {}
+        void addCrystalChartPoints(double, const std::array<double, 4>&) override {}
+        void setCrystalChartAxis(const TimeAxisScale&) override {}
+        // START's caption: "RESUME" after a STOP, until the run starts or resumes again.
+        std::string startCaption = "START";
+        void showStarting() override { startCaption = "START"; }
+        void showFreshRun() override {}
+        void showResume(int) override {}
+        void showManualTargetItems() override {}
+        void clearDataChart() override {}
+        void lockRunPages(bool) override {}
+        void showStopped(int, bool) override { startCaption = "RESUME"; }
+        void disableRunButtons() override {}
+        void resetOpticalTest() override {}
+        void noteResetProblem(const std::string&) override {}
+        void clearOpticalSeries() override {}
+        void showPanels(const std::map<std::string, std::string>&) override {}
+        void resetTurningPointBar() override {}
+        void showReferenceChart(const ReferenceChart&) override {}
+        void showPlainCharts() override {}
+        void resetCurveFitAxes() override {}
+        void clearCrystalTrend() override {}
+        void showStartSignal(const std::string&) override {}
+        void showLayerMaterial(const std::string&) override {}
+        void showLayerTitle(const std::string&) override {}
+        void scaleCrystalTrend(double, double) override {}
+        void scalePowerAxis(double) override {}
+        void showProcessEndTitle(const std::string&, bool) override {}
+        void showRunEnded() override {}
+    };
+
+    std::filesystem::path m_tracePath;
+    Ms m_nextMenuTick{0};
+
+public:
+    // What the link indicators showed: how often the state panel read "Time Out", the link
+    // indicator's last state.
+    struct LinkShown : LinkDisplay
+    {
+        int timeOuts = 0;
+        bool up = false;
+        void showLinkUp() override { up = true; }
+        void showLinkDown() override { up = false; }
+        void showTimeOut() override
+        {
+            ++timeOuts;
+            if (panels != nullptr)
+                panels->texts["JvGHP3"] = "Time Out";
+        }
+        Panels* panels = nullptr;
+        void resetStartCaption() override
+        {
+            if (panels != nullptr)
+                panels->startCaption = "START";
+        }
+        bool machinePanelPlain() const override { return false; }
+        void showMachinePanelLinked() override {}
+        bool manualPanelEnabled() const override { return false; }
+    } linkShown;
+
+    std::vector<std::string> problems;
+    std::vector<std::string> messages;
+    ManualClock clock = scaledClock(options.timeScale);
+    MonitorState state;
+    OpticalScenario scenario;
+    RunTrace trace;
+    ControllerSimulator controller;
+    CompanionStore companionStore;
+    InProcessLink controllerLink;
+    InProcessLink companionLink;
+    InProcessOpcClient controllerClient;
+    InProcessOpcClient companionClient;
+    InProcessOpcClient remoteClient;
+
+private:
+    Network network;
+    Processes processes;
+    Host host{*this};
+    PreparationPanel preparationPanel{*this};
+
+public:
+    Panels panels{*this};
+
+private:
+    QuietSerial serialDisplay;
+
+public:
+    MonitorSession session;
+    FakeSerialPort port;
+    SerialLink serial;
+    IoAssignmentTables ioTables;
+    SourceSensorAllocation allocation{ioTables};
+    SourceSensorConfiguration configuration;
+    ControllerConfigTransfer transfer;
+    SimulationLoop loop;
+};
