@@ -10,6 +10,7 @@
 #include "design/DesignFile.h"
 #include "design/TFrmDES.h"
 #include "ui/ChildRegistry.h"
+#include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
 
 #include "support/TestLibrary.h"
@@ -173,6 +174,38 @@ TEST_F(SaveCommandsTest, DesignSavedAsLandsUnderTheNewNameAfterTheRunSheetWarnin
     m_save.trigger();
     EXPECT_EQ(responder.messages().size(), 1u);
     EXPECT_EQ(readDesignRecords(target).size(), 25u);
+}
+
+// The design's plot and optimization windows are named after it: after Save As they carry the new
+// name (the optimization report and Append read it there); another window of the old name keeps it.
+TEST_F(SaveCommandsTest, LinkedWindowsFollowTheNameOfTheDesignSavedAs)
+{
+    for (const ChildKind kind : {ChildKind::Plot, ChildKind::Optimization})
+        m_registry->setFactory(kind, [this, kind] {
+            auto* window = new MdiChild(kind);
+            window->setWindowTitle(m_registry->PendingChildCaption);
+            return window;
+        });
+    auto* design = dynamic_cast<TFrmDES*>(m_registry->CreateMDI_Design("Design1"));
+    ASSERT_NE(design, nullptr);
+    design->chooseLayerMaterial(1, 1, "N15");
+    MdiChild* plot = m_registry->openLinkedWindow(*design, ChildKind::Plot);
+    MdiChild* optimization = m_registry->openLinkedWindow(*design, ChildKind::Optimization);
+    ASSERT_TRUE(plot != nullptr && optimization != nullptr);
+    ASSERT_EQ(plot->windowTitle(), "Design1");
+    auto* unrelated = dynamic_cast<TFrmDES*>(m_registry->CreateMDI_Design("Design2"));
+    ASSERT_NE(unrelated, nullptr);
+    MdiChild* otherPlot = m_registry->openLinkedWindow(*unrelated, ChildKind::Plot);
+    ASSERT_NE(otherPlot, nullptr);
+
+    m_registry->bringToFront(design->Edit1);
+    m_chosen = fs::path(m_folders.AppFilesFolder) / "AR4opt.svu";
+    m_responder.queueAnswer(MessageAnswer::Yes);
+    m_saveAs.trigger();
+    ASSERT_EQ(design->windowTitle(), "AR4opt");
+    EXPECT_EQ(plot->windowTitle(), "AR4opt");
+    EXPECT_EQ(optimization->windowTitle(), "AR4opt");
+    EXPECT_EQ(otherPlot->windowTitle(), "Design2");
 }
 
 TEST_F(SaveCommandsTest, FailedSaveShowsTheErrorAndKeepsTheWindow)
