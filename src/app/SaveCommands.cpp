@@ -56,7 +56,18 @@ std::string DesignWindowSaveTarget::caption() const
 
 void DesignWindowSaveTarget::setCaption(const std::string& name)
 {
+    const QString previous = m_window.windowTitle();
     m_window.setWindowTitle(qt(name));
+    // The design's plot and optimization windows carry its name: they follow the new one.
+    ChildRegistry* registry = ChildRegistry::current();
+    if (registry == nullptr)
+        return;
+    for (const ChildKind kind : {ChildKind::Plot, ChildKind::Optimization}) {
+        const int position = m_window.link(kind);
+        MdiChild* linked = position >= 0 ? registry->MDIChildren(position) : nullptr;
+        if (linked != nullptr && linked != &m_window && linked->windowTitle() == previous)
+            linked->setWindowTitle(qt(name));
+    }
 }
 
 void DesignWindowSaveTarget::refresh()

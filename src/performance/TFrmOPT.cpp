@@ -1280,6 +1280,16 @@ OptimizationReportInput TFrmOPT::summaryReportInput() const
     return input;
 }
 
+void TFrmOPT::changeEvent(QEvent* event)
+{
+    MdiChild::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange || Chart1 == nullptr)
+        return;
+    Chart1->setTitle(windowTitle());
+    if (PageControl1 != nullptr && isShowingSummary())
+        showSummaryReport();
+}
+
 void TFrmOPT::showSummaryReport()
 {
     SummaryOwnerCaption = windowTitle();

@@ -137,16 +137,18 @@ public:
     QLabel* StatusBar3;
     QStatusBar* StatusBar1;
     TargetGridView* DBGrid1;
-    QTabWidget* PageControl1;
-    QTextEdit* RichViewEdit1; // the Summary page: the optimization report of this window's last run
-    QChart* Chart1;
-    QChartView* Chart1View;
+    QTabWidget* PageControl1 = nullptr;
+    QTextEdit* RichViewEdit1 = nullptr; // the Summary page: the optimization report of this window's last run
+    QChart* Chart1 = nullptr;
+    QChartView* Chart1View = nullptr;
     GridSheet F1Book1; // results: material, n, k, old, new, delta
     GridSheetView* F1Book1View;
     FormTimer* Timer1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The caption is the design's name: a renamed design's chart title and shown report follow it.
+    void changeEvent(QEvent* event) override;
     bool FormCloseQuery() override;
     void FormClose() override;
 

@@ -179,6 +179,22 @@ void TFrmPLOT::showEvent(QShowEvent* event)
         m_placed = placeInArea();
 }
 
+void TFrmPLOT::changeEvent(QEvent* event)
+{
+    MdiChild::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange || Chart1 == nullptr)
+        return;
+    const std::string name = windowTitle().toStdString();
+    const std::string previous = F1B4.text(StyleRows::DefaultChartTitleStr, 1);
+    if (name == previous)
+        return;
+    F1B4.setText(StyleRows::DefaultChartTitleStr, 1, name);
+    // A title the user typed stays; one still reading the old name follows.
+    if (F1B4.text(StyleRows::ChartTitle, 1) == previous)
+        F1B4.setText(StyleRows::ChartTitle, 1, name);
+    applyTitle();
+}
+
 bool TFrmPLOT::placeInArea()
 {
     QMdiSubWindow* frame = subWindow();

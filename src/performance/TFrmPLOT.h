@@ -219,6 +219,8 @@ public:
 protected:
     void FormClose() override;
     void showEvent(QShowEvent* event) override;
+    // The caption is the design's name: a renamed design's default chart title follows it.
+    void changeEvent(QEvent* event) override;
 
 private:
     class ChartSink;

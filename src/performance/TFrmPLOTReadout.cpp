@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QValueAxis>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -190,6 +191,14 @@ void TFrmPLOT::buildReadoutControls()
     Chart1View->setMouseTracking(true);
     Chart1View->viewport()->setMouseTracking(true);
     Chart1View->viewport()->installEventFilter(this);
+    // Round ticks are made for one range (a resize or zoom makes them). A range set later (a plot,
+    // Auto Scale) gets its own at once: the old step over the new range would draw hundreds of
+    // elided labels, or none at all, until the next click.
+    for (QValueAxis* axis : {m_bottomAxis, m_leftAxis})
+        connect(axis, &QValueAxis::rangeChanged, this, [axis] {
+            if (axis->tickType() == QValueAxis::TicksDynamic)
+                applyRoundTicks(*axis, 0.0);
+        });
 
     // The cross-hair: two lines over the chart.
     m_crossV = new CrosshairLine;

@@ -629,6 +629,10 @@ MdiChild* ChildRegistry::openLinkedWindow(MdiChild& design, ChildKind kind)
     }
     if (kind == ChildKind::RunSheet && refuseSecondRunSheet({}))
         return nullptr;
+    // The new window is linked to the design right below it: a design that another window covers
+    // (its command run from outside, or its frame not activated by the click) comes up first.
+    if (topChild() != &design)
+        bringToFront(design.Edit1);
     if (kind != ChildKind::MaterialManager && kind != ChildKind::MachineManager)
         PendingChildCaption = design.windowTitle();
     return createAndRegister(kind, false);

@@ -171,7 +171,8 @@ public:
     bool refuseSecondRunSheet(const QString& fileName);
 
     // A design window's button for a linked window (Plot, Optimize, ...): brings the linked
-    // window to the front, or creates it as the design's own. `design` must be the topmost child.
+    // window to the front, or creates it as the design's own (the design is brought up first when
+    // another child covers it, so the new window is linked to it).
     MdiChild* openLinkedWindow(MdiChild& design, ChildKind kind);
     // Main-menu command for the material or machine manager: raises the existing one, or creates it.
     MdiChild* openSingleInstance(ChildKind kind);

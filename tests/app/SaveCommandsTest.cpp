@@ -6,16 +6,24 @@
 #include "app/MainGlobals.h"
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
+#include "common/TableDatabase.h"
 #include "core/vurazo/DesignState.h"
 #include "design/DesignFile.h"
 #include "design/TFrmDES.h"
+#include "performance/TFrmOPT.h"
+#include "performance/TFrmPLOT.h"
 #include "ui/ChildRegistry.h"
+#include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
+#include "ui/PlotLayoutSettings.h"
 
 #include "support/TestLibrary.h"
 #include "ui/PublishedDesign.h"
 
 #include <QAction>
+#include <QChart>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QMdiArea>
 #include <QTemporaryDir>
 
@@ -76,6 +84,7 @@ protected:
     void TearDown() override
     {
         MainSaveHost::setSaveFileChooser({});
+        clearTableAliases();
         setDataFolders(DataFolders{});
     }
 
@@ -173,6 +182,77 @@ TEST_F(SaveCommandsTest, DesignSavedAsLandsUnderTheNewNameAfterTheRunSheetWarnin
     m_save.trigger();
     EXPECT_EQ(responder.messages().size(), 1u);
     EXPECT_EQ(readDesignRecords(target).size(), 25u);
+}
+
+// The design's plot and optimization windows are named after it: after Save As they carry the new
+// name (the optimization report and Append read it there); another window of the old name keeps it.
+TEST_F(SaveCommandsTest, LinkedWindowsFollowTheNameOfTheDesignSavedAs)
+{
+    for (const ChildKind kind : {ChildKind::Plot, ChildKind::Optimization})
+        m_registry->setFactory(kind, [this, kind] {
+            auto* window = new MdiChild(kind);
+            window->setWindowTitle(m_registry->PendingChildCaption);
+            return window;
+        });
+    auto* design = dynamic_cast<TFrmDES*>(m_registry->CreateMDI_Design("Design1"));
+    ASSERT_NE(design, nullptr);
+    design->chooseLayerMaterial(1, 1, "N15");
+    MdiChild* plot = m_registry->openLinkedWindow(*design, ChildKind::Plot);
+    MdiChild* optimization = m_registry->openLinkedWindow(*design, ChildKind::Optimization);
+    ASSERT_TRUE(plot != nullptr && optimization != nullptr);
+    ASSERT_EQ(plot->windowTitle(), "Design1");
+    auto* unrelated = dynamic_cast<TFrmDES*>(m_registry->CreateMDI_Design("Design2"));
+    ASSERT_NE(unrelated, nullptr);
+    MdiChild* otherPlot = m_registry->openLinkedWindow(*unrelated, ChildKind::Plot);
+    ASSERT_NE(otherPlot, nullptr);
+
+    m_registry->bringToFront(design->Edit1);
+    m_chosen = fs::path(m_folders.AppFilesFolder) / "AR4opt.svu";
+    m_responder.queueAnswer(MessageAnswer::Yes);
+    m_saveAs.trigger();
+    ASSERT_EQ(design->windowTitle(), "AR4opt");
+    EXPECT_EQ(plot->windowTitle(), "AR4opt");
+    EXPECT_EQ(optimization->windowTitle(), "AR4opt");
+    EXPECT_EQ(otherPlot->windowTitle(), "Design2");
+}
+
+// The real plot and optimization windows follow too: the plot's default chart title, the
+// optimization chart's title and its Summary page's report ("Design: <name>").
+TEST_F(SaveCommandsTest, PlotTitleAndOptimizationReportNameTheDesignSavedAs)
+{
+    const fs::path settings = m_folders.SettingsFolder + "Stvuinf.svx";
+    copyShippedSettings(settings);
+    plotLayoutSettings() = PlotLayoutSettings();
+    LoadLayoutSettings(plotLayoutSettings(), settings);
+    fs::create_directories(m_folders.TemplateFolder);
+    fs::copy_file(fs::path(SV_PROGRAM_DIR) / "PRTEM" / "OPTEM018.rtf",
+                  fs::path(m_folders.TemplateFolder) / "OPTEM018.rtf");
+    QTemporaryDir tables;
+    clearTableAliases();
+    registerTableAlias(kMaterialTablesAlias, tables.path().toStdString());
+    registerTableAlias(kPrintTablesAlias, tables.path().toStdString());
+    registerPlotWindow(*m_registry);
+    registerOptimizationWindow(*m_registry);
+    auto* design = dynamic_cast<TFrmDES*>(m_registry->CreateMDI_Design("Design3"));
+    ASSERT_NE(design, nullptr);
+    design->chooseLayerMaterial(1, 1, "N15");
+    auto* plot = dynamic_cast<TFrmPLOT*>(m_registry->openLinkedWindow(*design, ChildKind::Plot));
+    auto* optimization = dynamic_cast<TFrmOPT*>(m_registry->openLinkedWindow(*design, ChildKind::Optimization));
+    ASSERT_TRUE(plot != nullptr && optimization != nullptr)
+        << (m_responder.texts().empty() ? std::string() : m_responder.texts().back().toStdString());
+    ASSERT_EQ(plot->chart()->title().trimmed(), "Design3");
+    optimization->PageControl1->setCurrentWidget(optimization->RichViewEdit1);
+    ASSERT_TRUE(optimization->RichViewEdit1->toPlainText().contains("Design: Design3"));
+
+    m_registry->bringToFront(design->Edit1);
+    m_chosen = fs::path(m_folders.AppFilesFolder) / "AR4opt.svu";
+    m_saveAs.trigger();
+    ASSERT_EQ(design->windowTitle(), "AR4opt");
+    EXPECT_EQ(plot->chart()->title().trimmed(), "AR4opt");
+    EXPECT_EQ(optimization->chartToCopy()->title(), "AR4opt");
+    const QString report = optimization->RichViewEdit1->toPlainText();
+    EXPECT_TRUE(report.contains("Design: AR4opt")) << report.toStdString();
+    EXPECT_FALSE(report.contains("Design3")) << report.toStdString();
 }
 
 TEST_F(SaveCommandsTest, FailedSaveShowsTheErrorAndKeepsTheWindow)

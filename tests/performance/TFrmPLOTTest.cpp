@@ -18,6 +18,7 @@
 #include "PlotWindowFixture.h"
 #include "support/TestLibrary.h"
 #include "ui/PlotLayoutSettings.h"
+#include "support/DesktopKeys.h"
 #include "ui/PublishedDesign.h"
 
 #include <QAction>
@@ -38,6 +39,8 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
+#include <QToolButton>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -428,5 +431,103 @@ TEST_F(PlotRoadTest, FieldProfileReadsTheLayerUnderTheCrosshair)
     EXPECT_FALSE(plot->Panel2->text().isEmpty());
     EXPECT_FALSE(plot->Panel4->text().isEmpty());
     EXPECT_TRUE(plot->crosshairShown());
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+namespace {
+
+// The plot window in a shown main window (on the X server run, a real window under a window
+// manager). The chart view gets its size, and with it round ticks, when it is laid out; the first
+// plot and Auto Scale set their ranges afterwards.
+class PlotWindowOnDesktop : public PlotWindowFixture
+{
+protected:
+    // The visible texts that the left axis shows beside the plot area, its title left out.
+    static QStringList leftAxisLabels(TFrmPLOT* plot)
+    {
+        QApplication::processEvents();
+        QChart* chart = plot->chart();
+        const QRectF area = chart->plotArea();
+        QStringList labels;
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty() ||
+                text->toPlainText() == plot->leftAxis()->titleText())
+                continue;
+            const QRectF box = chart->mapFromScene(text->sceneBoundingRect()).boundingRect();
+            if (box.right() <= area.left() + 1 && box.center().y() >= area.top() - 1 &&
+                box.center().y() <= area.bottom() + 1)
+                labels << text->toPlainText();
+        }
+        return labels;
+    }
+    // The tool button that shows an action of a window's tool bar.
+    static QToolButton* buttonOf(QWidget* window, QAction* action)
+    {
+        for (QToolButton* button : window->findChildren<QToolButton*>())
+            if (button->defaultAction() == action && button->isVisible())
+                return button;
+        return nullptr;
+    }
+    // Plot of a new design without layers (the bare glass: a flat curve at 4.26 %), clicked on
+    // the design's tool bar; the design maximized or not.
+    TFrmPLOT* plotNewDesign(bool maximized)
+    {
+        frame.resize(1280, 960);
+        if (!desktop::showActive(frame))
+            return nullptr;
+        TFrmDES* design = newDesign();
+        if (maximized)
+            design->subWindow()->showMaximized();
+        QTest::qWait(50);
+        QToolButton* plotButton = buttonOf(design, design->ToolButton34);
+        if (plotButton == nullptr)
+            return nullptr;
+        QTest::mouseClick(plotButton, Qt::LeftButton);
+        QTest::qWait(100);
+        return plotOf(design);
+    }
+    static void saveScreen(const char* variable)
+    {
+        if (const char* shot = std::getenv(variable))
+            QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
+    }
+};
+
+} // namespace
+
+// A maximized design's plot opens maximized: its chart view has its final size before the first
+// plot, so the round ticks were made for the empty chart's range (0 to 1). The plot's ranges get
+// their own ticks: labelled axes, not hundreds of "..." over a grey plot area.
+TEST_F(PlotWindowOnDesktop, FirstPlotOfAMaximizedDesignIsDrawnWithLabelledAxes)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotNewDesign(true);
+    ASSERT_NE(plot, nullptr);
+    saveScreen("SV_PLOT_SCREENSHOT_FIRST");
+    EXPECT_EQ(cutChartTexts(plot->chart()), QStringList());
+    const QStringList labels = leftAxisLabels(plot);
+    EXPECT_GE(labels.size(), 3) << labels.join(' ').toStdString();
+    EXPECT_LE(labels.size(), 21) << labels.join(' ').toStdString();
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+// Auto Scale fits the flat curve (about 3 to 6 %): the left axis labels its new range at once,
+// not only after a click on the chart.
+TEST_F(PlotWindowOnDesktop, AutoScaleLabelsTheNewRangeWithoutAClick)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotNewDesign(false);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_GE(leftAxisLabels(plot).size(), 3);
+    QToolButton* autoScale = buttonOf(plot, plot->ToolButton15);
+    ASSERT_NE(autoScale, nullptr);
+    QTest::mouseClick(autoScale, Qt::LeftButton);
+    QTest::qWait(100);
+    saveScreen("SV_PLOT_SCREENSHOT_AUTOSCALE");
+    ASSERT_LT(plot->leftAxis()->max(), 10.0);
+    const QStringList labels = leftAxisLabels(plot);
+    EXPECT_GE(labels.size(), 3) << labels.join(' ').toStdString();
+    EXPECT_EQ(cutChartTexts(plot->chart()), QStringList());
     EXPECT_TRUE(messages.texts().empty());
 }

@@ -435,7 +435,8 @@ TEST_F(RegistryTest, LinksStayCorrectThroughRandomSequences)
             TestDesign* design = newDesign();
             owned[design];
         } else if (action < 5) {
-            auto* design = dynamic_cast<TestDesign*>(list[0]);
+            // Any design, also one that other windows cover (its command run from outside it).
+            auto* design = dynamic_cast<TestDesign*>(list[pick(int(list.size()))]);
             if (design == nullptr)
                 continue;
             const ChildKind kind = openable[pick(int(openable.size()))];
