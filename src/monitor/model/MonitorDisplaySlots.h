@@ -242,10 +242,6 @@ public:
             return *sessionRunNumber;
         return target != nullptr ? target->runNumber() : std::string{};
     }
-    std::string currentThickness() const override
-    {
-        return target != nullptr ? target->currentThickness() : std::string{};
-    }
     std::string manualTarget() const override
     {
         return target != nullptr ? target->manualTarget() : std::string{};

@@ -202,10 +202,11 @@ public:
     // --- SequencerDisplay -------------------------------------------------------------------------
     std::string runSheetName() const override;
     std::string runNumber() const override;
-    std::string currentThickness() const override;
     std::string manualTarget() const override;
     void showRunState(const std::string& text) override;
     void showCommandFailure(const std::string& message) override;
+    // The crystal read-out's thickness caption ("0.000" when blank).
+    std::string currentThickness() const;
 
     // --- LogSampleSource --------------------------------------------------------------------------
     // What the logs sample, as the session has it.

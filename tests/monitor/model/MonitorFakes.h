@@ -81,13 +81,12 @@ struct RecordingLinkDisplay : LinkDisplay
 // The command sequencer's captions as the test sets them; records what it shows.
 struct RecordingSequencerDisplay : SequencerDisplay
 {
-    std::string sheet = "AR-Coat", run = "7", thickness = "1.234", target = " ";
+    std::string sheet = "AR-Coat", run = "7", target = " ";
     std::string runState;
     std::vector<std::string> failures;
 
     std::string runSheetName() const override { return sheet; }
     std::string runNumber() const override { return run; }
-    std::string currentThickness() const override { return thickness; }
     std::string manualTarget() const override { return target; }
     void showRunState(const std::string& text) override { runState = text; }
     void showCommandFailure(const std::string& message) override { failures.push_back(message); }
