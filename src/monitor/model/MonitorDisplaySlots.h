@@ -175,6 +175,11 @@ public:
         if (target != nullptr)
             target->showRemoteLink(up);
     }
+    void showLinkProblem(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showLinkProblem(text);
+    }
 };
 
 class ConnectionHostSlot : public ConnectionHost

@@ -99,6 +99,7 @@ MonitorSession::~MonitorSession()
         client->onConnect = nullptr;
         client->onDisconnect = nullptr;
         client->onServerShutdown = nullptr;
+        client->onFailure = nullptr;
     }
 }
 

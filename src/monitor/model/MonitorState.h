@@ -61,6 +61,8 @@ struct MonitorState
     bool SerialLinkUp = false;
     // The link indicator reads "ON" (else "OFF"); the connection log's lines alternate with it.
     bool LinkLabelOn = false;
+    // The cause of the controller client's last failure since the link was last up ("" for none).
+    std::string LinkFailure;
     // A command sequence or upload runs; the link watchdog pauses meanwhile.
     bool SequencerBusy = false;
     // The command sequencer's step counter and the end-of-layer sequence's (-1: idle).

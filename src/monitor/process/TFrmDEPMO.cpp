@@ -1055,6 +1055,11 @@ void TFrmDEPMO::showTimeOut()
     setBackground(JvGHP3, QColor(255, 0, 0));
 }
 
+void TFrmDEPMO::showLinkProblem(const std::string& text)
+{
+    StatusBar1->showMessage(QString::fromStdString(text));
+}
+
 void TFrmDEPMO::resetStartCaption()
 {
     JvXPB5->setText(QStringLiteral("START"));

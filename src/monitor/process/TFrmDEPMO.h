@@ -182,6 +182,7 @@ public:
     void showLinkUp() override;
     void showLinkDown() override;
     void showTimeOut() override;
+    void showLinkProblem(const std::string& text) override;
     void resetStartCaption() override;
     bool machinePanelPlain() const override;
     void showMachinePanelLinked() override;

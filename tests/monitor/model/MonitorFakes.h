@@ -64,6 +64,7 @@ struct RecordingLinkDisplay : LinkDisplay
     bool linkShownUp = false, timeOut = false, machinePlain = false, machineLinked = false,
          manualPanel = false;
     int startResets = 0;
+    std::vector<std::string> problems;
 
     void showLinkUp() override
     {
@@ -72,6 +73,7 @@ struct RecordingLinkDisplay : LinkDisplay
     }
     void showLinkDown() override { linkShownUp = false; }
     void showTimeOut() override { timeOut = true; }
+    void showLinkProblem(const std::string& text) override { problems.push_back(text); }
     void resetStartCaption() override { ++startResets; }
     bool machinePanelPlain() const override { return machinePlain; }
     void showMachinePanelLinked() override { machineLinked = true; }

@@ -107,8 +107,10 @@ void LinkWatchdog::linkUp()
 {
     MonitorState& s = m_state;
     m_display.showLinkUp();
-    if (!s.LinkLabelOn && !s.MsgLog.empty() && s.MsgLog.back().starts_with('D'))
+    // "Connected" only once the link is up (the first line too, not at the client's connection).
+    if (!s.LinkLabelOn && (s.MsgLog.empty() || s.MsgLog.back().starts_with('D')))
         s.MsgLog.push_back("Connected: " + dateTimeText(m_clock.dateTime()));
+    s.LinkFailure.clear();
     s.LinkLabelOn = true;
     selectManualHandshake();
 }
@@ -200,4 +202,14 @@ void LinkWatchdog::switchGroups()
             if (!m_clients.isGroupConnected(g))
                 m_clients.connectGroup(g);
     }
+}
+
+void LinkWatchdog::clientFailed(const std::string& cause)
+{
+    MonitorState& s = m_state;
+    if (cause.empty() || s.LinkFailure == cause)
+        return;
+    s.LinkFailure = cause;
+    s.MsgLog.push_back("Disconnected - " + cause + ": " + dateTimeText(m_clock.dateTime()));
+    m_display.showLinkProblem("The link to the controller failed: " + cause + ".");
 }
