@@ -245,7 +245,12 @@ void DepositionProcess::onWrite(const std::string& id, const std::string& value)
             beginLayer();
         } else if (m_phase == Phase::Stopped && m_layerActive) {
             // RESUME: from the thickness the monitor gives, straight into Deposit, the clock from 0.
+            // A resume to a new target writes the target, delta and termination first.
             m_thicknessKA = numberItem(g3(4), m_thicknessKA);
+            m_layer.targetKA = numberItem(g3(5), m_layer.targetKA);
+            m_layer.deltaKA = numberItem(g3(6), m_layer.deltaKA);
+            if (const std::string termination = item(g3(10)); !termination.empty())
+                m_layer.termination = termination;
             m_depositMs = 0.0;
             setShutter(true);
             enterPhase(Phase::Deposit);

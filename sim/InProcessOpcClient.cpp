@@ -131,6 +131,7 @@ InProcessOpcClient::~InProcessOpcClient()
     onConnect = nullptr;
     onDisconnect = nullptr;
     onServerShutdown = nullptr;
+    onFailure = nullptr;
     m_link.detach(this);
 }
 
@@ -161,9 +162,11 @@ void InProcessOpcClient::open(bool setUpGroups)
     post([this, setUpGroups] {
         if (!m_link.serverUp()) {
             // Refused: the client gives up this attempt without a disconnect event.
-            m_lastError = "the server is not running";
+            m_lastError = "the server refused the connection";
             m_active = false;
             ++m_connection;
+            if (onFailure)
+                onFailure(m_lastError);
             return;
         }
         m_session = true;
@@ -203,7 +206,12 @@ void InProcessOpcClient::sessionLost()
 {
     // The server closed the connection: nothing more reaches it; the client hears of it later.
     m_session = false;
-    post([this] { closeConnection(true); });
+    post([this] {
+        m_lastError = "the server closed the connection";
+        if (onFailure)
+            onFailure(m_lastError);
+        closeConnection(true);
+    });
 }
 
 void InProcessOpcClient::serverTick(std::chrono::milliseconds now)

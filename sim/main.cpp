@@ -9,7 +9,8 @@
 // Both modes also take --frame-timeout-ms N; the companion also --idle-timeout-ms N (how long a TCP
 // client without the key may stay silent). Once listening the program prints "ready" (after
 // "tcp-port=N" and "probe-port=N" where it listens on TCP). It stops on the control command "quit",
-// on SIGTERM and on SIGINT. A control command that fails or is refused exits with status 1.
+// on SIGTERM and on SIGINT. A control command that fails or is refused exits with status 1; a
+// socket name or port the program needs that is taken ends it with a message and status 3.
 //
 // The controller's faults, as control commands or scheduled with --fault (AT seconds after the
 // start): "freeze-heartbeat SECONDS", "drop-link SECONDS", "restart [SECONDS]" (the item server
@@ -497,10 +498,16 @@ int main(int argc, char* argv[])
         const QHostAddress probeAddress(args.listen.empty() ? QString("127.0.0.1")
                                                             : QString::fromStdString(args.listen));
         const int probePort = args.probePort.value_or(svlink::kControllerProbePort);
-        if (probePort >= 0 && probe.listen(probeAddress, static_cast<quint16>(probePort)))
+        // Without its probe the monitor would take the controller for unplugged: a port that is
+        // taken ends the program.
+        if (probePort >= 0) {
+            if (!probe.listen(probeAddress, static_cast<quint16>(probePort))) {
+                complain("the network probe port " + std::to_string(probePort) +
+                         " cannot be used: " + probe.errorString().toStdString());
+                return 3;
+            }
             say("probe-port=" + std::to_string(probe.serverPort()));
-        else if (probePort >= 0)
-            complain("network probe not available: " + probe.errorString().toStdString());
+        }
     }
 
     if (!args.serial.empty() && !serial.open(args.serial))

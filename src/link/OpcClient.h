@@ -113,4 +113,8 @@ public:
     std::function<void()> onConnect;
     std::function<void()> onDisconnect;
     std::function<void(const std::string& reason)> onServerShutdown;
+    // A connection attempt that failed, or a connection lost other than by disconnectFromServer,
+    // with its cause ("the server refused the connection", "the server closed the connection", ...);
+    // called before onDisconnect.
+    std::function<void(const std::string& cause)> onFailure;
 };

@@ -70,6 +70,8 @@ RecordingOpcClient::~RecordingOpcClient() = default;
 void RecordingOpcClient::connectToServer()
 {
     connectWithoutGroups();
+    if (!m_connected)
+        return;
     for (auto& g : m_groups)
         g->connectToServer();
 }
@@ -78,6 +80,11 @@ void RecordingOpcClient::connectWithoutGroups()
 {
     if (m_connected)
         return;
+    if (!m_refusal.empty()) {
+        if (onFailure)
+            onFailure(m_refusal);
+        return;
+    }
     m_connected = true;
     if (onConnect)
         onConnect();
@@ -123,6 +130,15 @@ void RecordingOpcClient::requestShutdown(const std::string& reason)
 {
     if (m_connected && onServerShutdown)
         onServerShutdown(reason);
+}
+
+void RecordingOpcClient::failConnection(const std::string& cause)
+{
+    if (!m_connected)
+        return;
+    if (onFailure)
+        onFailure(cause);
+    disconnectFromServer();
 }
 
 void RecordingOpcClient::dropConnection()

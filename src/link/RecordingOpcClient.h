@@ -55,6 +55,10 @@ public:
     // A shutdown request of the server, and the server going away.
     void requestShutdown(const std::string& reason);
     void dropConnection();
+    // The connection lost for the cause (onFailure, then onDisconnect), and connection attempts
+    // failing for a cause until it is set empty again.
+    void failConnection(const std::string& cause);
+    void setRefusal(const std::string& cause) { m_refusal = cause; }
 
 private:
     class Group;
@@ -69,4 +73,5 @@ private:
     std::map<std::pair<int, int>, std::string> m_values;
     std::vector<std::pair<int, int>> m_pendingReads; // group, index
     bool m_answersReads = true;
+    std::string m_refusal;
 };

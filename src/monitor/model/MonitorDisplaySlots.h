@@ -8,6 +8,7 @@
 #include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/run/RunControl.h"
+#include "monitor/model/run/RunRecovery.h"
 #include "monitor/model/run/SequencerDisplay.h"
 #include "monitor/model/link/StatusDisplay.h"
 
@@ -175,6 +176,11 @@ public:
         if (target != nullptr)
             target->showRemoteLink(up);
     }
+    void showLinkProblem(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showLinkProblem(text);
+    }
 };
 
 class ConnectionHostSlot : public ConnectionHost
@@ -241,10 +247,6 @@ public:
         if (sessionRunNumber != nullptr)
             return *sessionRunNumber;
         return target != nullptr ? target->runNumber() : std::string{};
-    }
-    std::string currentThickness() const override
-    {
-        return target != nullptr ? target->currentThickness() : std::string{};
     }
     std::string manualTarget() const override
     {
@@ -566,5 +568,22 @@ public:
     {
         if (target != nullptr)
             target->showChartDataSize(text);
+    }
+};
+
+class RunRecoveryDisplaySlot : public RunRecoveryDisplay
+{
+public:
+    RunRecoveryDisplay* target = nullptr;
+    void offerWaysOn(const std::string& finding, const std::vector<WayOn>& ways,
+                     const std::vector<std::string>& captions) override
+    {
+        if (target != nullptr)
+            target->offerWaysOn(finding, ways, captions);
+    }
+    void withdrawWaysOn() override
+    {
+        if (target != nullptr)
+            target->withdrawWaysOn();
     }
 };

@@ -17,11 +17,13 @@ constexpr const char* kCloseInRun = "The run sheet cannot be closed while a run 
 constexpr const char* kUploadInRun = "The configuration cannot be uploaded while a run is in progress.";
 constexpr const char* kOMTestInRun = "The optical-monitor test cannot start while a run is in progress.";
 constexpr const char* kOMTestRuns = "The optical-monitor test is running.";
+constexpr const char* kChooseWayOn = "The controller came back without the run's layer: choose how the run goes "
+                                     "on.";
 
 bool inRun(P p)
 {
     return p == P::Starting || p == P::Depositing || p == P::Stopped || p == P::LayerEnding ||
-           p == P::NextLayer || p == P::LinkLost;
+           p == P::NextLayer || p == P::LinkLost || p == P::Recovering;
 }
 
 } // namespace
@@ -30,7 +32,7 @@ std::string_view runPhaseName(RunPhase phase)
 {
     static constexpr std::array<const char*, kRunPhaseCount> names = {
         "Idle",        "Connecting", "Uploading", "Starting", "Depositing", "Stopped",
-        "LayerEnding", "NextLayer",  "Resetting", "OMTest",   "ProcessEnd", "LinkLost"};
+        "LayerEnding", "NextLayer",  "Resetting", "OMTest",   "ProcessEnd", "LinkLost", "Recovering"};
     return names[std::size_t(phase)];
 }
 
@@ -51,6 +53,8 @@ RunPhase runPhaseOf(const RunPhaseInputs& in)
     if (in.processRunning) {
         if (in.linkUp && !in.linkIndicator)
             return P::LinkLost;
+        if (in.waysOnOffered)
+            return P::Recovering;
         if (in.layerEnding)
             return P::LayerEnding;
         if (in.nextLayerRunning)
@@ -74,10 +78,11 @@ bool runPhaseTransitionAllowed(RunPhase from, RunPhase to)
 {
     if (from == to)
         return true;
-    // Every phase can be reset, and the link can fail in every phase of a run.
+    // Every phase can be reset, and the link can fail (and come back without the run's layer) in
+    // every phase of a run.
     if (to == P::Resetting)
         return true;
-    if (to == P::LinkLost)
+    if (to == P::LinkLost || to == P::Recovering)
         return inRun(from);
     switch (from) {
     // START arms the steps to the first layer at once.
@@ -109,6 +114,9 @@ bool runPhaseTransitionAllowed(RunPhase from, RunPhase to)
                to == P::OMTest;
     case P::LinkLost:
         return inRun(to);
+    // The way chosen: the layer uploaded again, or the steps to the next layer (the run's end).
+    case P::Recovering:
+        return inRun(to) || to == P::ProcessEnd;
     }
     return false;
 }
@@ -122,6 +130,8 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kResetRuns);
         if (phase == P::LinkLost)
             return refuse(kLinkLost);
+        if (phase == P::Recovering)
+            return refuse(kChooseWayOn);
         if (inRun(phase))
             return refuse(kRunInProgress);
         return {};
@@ -134,6 +144,8 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kResetRuns);
         if (phase == P::LinkLost)
             return refuse(kLinkLost);
+        if (phase == P::Recovering)
+            return refuse(kChooseWayOn);
         if (inRun(phase))
             return refuse(kLayerRuns);
         return refuse(kNoStoppedLayer);
@@ -153,6 +165,8 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kResetRuns);
         if (phase == P::LinkLost)
             return refuse(kLinkLost);
+        if (phase == P::Recovering)
+            return refuse(kChooseWayOn);
         return {};
     case C::ConfigUpload:
         if (phase == P::Resetting)

@@ -178,11 +178,11 @@ void RunButtonsView::showIdle()
 
 void RunButtonsView::showManualTargetItems()
 {
-    // The resume block's rows of the layer group: the thicknesses and the termination.
+    // The resume block's rows of the layer group: the thicknesses and the termination. The crystal
+    // read-out keeps the thickness reached, which the layer goes on from.
     LayerPreparationView& view = m_window.preparationView();
     view.showItems(3, 4, 7);
     view.showItems(3, 10, 10);
-    view.showMeasuredThickness("0.000");
 }
 
 void RunButtonsView::noteResetProblem(const std::string& line)

@@ -103,6 +103,7 @@ class SourcesPage;
 class ChildRegistry;
 class MonitorRuntime;
 class MonitorSession;
+class WaysOnDialog;
 
 // The deposition monitor window: the full-screen shell with its pages, the controller connection
 // and the commands of the main window's Tools menu while it is on top. The run's logic lives in
@@ -182,6 +183,7 @@ public:
     void showLinkUp() override;
     void showLinkDown() override;
     void showTimeOut() override;
+    void showLinkProblem(const std::string& text) override;
     void resetStartCaption() override;
     bool machinePanelPlain() const override;
     void showMachinePanelLinked() override;
@@ -202,10 +204,11 @@ public:
     // --- SequencerDisplay -------------------------------------------------------------------------
     std::string runSheetName() const override;
     std::string runNumber() const override;
-    std::string currentThickness() const override;
     std::string manualTarget() const override;
     void showRunState(const std::string& text) override;
     void showCommandFailure(const std::string& message) override;
+    // The crystal read-out's thickness caption ("0.000" when blank).
+    std::string currentThickness() const;
 
     // --- LogSampleSource --------------------------------------------------------------------------
     // What the logs sample, as the session has it.
@@ -438,6 +441,7 @@ public:
 
     TimerScheduler& scheduler() { return m_scheduler; }
     MonitorSession& session() { return m_session; }
+    WaysOnDialog* waysOnDialog() const { return m_waysOn; }
     CommandSequencer& sequencer() { return *m_sequencer; }
     ManualHardwareControl& manualControl() { return *m_manualControl; }
     ManualSourceControl& manualSource() { return *m_manualSource; }
@@ -621,6 +625,8 @@ private:
     std::unique_ptr<MonitorRunSheetTest> m_predictionTest;
     SourceSensorAllocation m_allocation{m_ioTables};
     std::unique_ptr<RunButtonsView> m_runView;
+    // The question after the controller came back without the run's layer.
+    WaysOnDialog* m_waysOn = nullptr;
     std::unique_ptr<TFrmOpenRS> m_picker;
     std::unique_ptr<ManualTargetEntry> m_manualEntry;
     std::unique_ptr<OpticalMonitorOptions> m_omOptions;

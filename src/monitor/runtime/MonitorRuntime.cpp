@@ -93,6 +93,7 @@ void MonitorRuntime::stop()
         client->onConnect = nullptr;
         client->onDisconnect = nullptr;
         client->onServerShutdown = nullptr;
+        client->onFailure = nullptr;
     }
 }
 

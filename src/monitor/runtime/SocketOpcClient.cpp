@@ -75,6 +75,9 @@ public:
         m.itemIds = m_definition.itemIds;
         m_client.send(m);
         m_connected = true;
+        // An active group's values come back at once.
+        if (m_active)
+            m_client.expectAnswer();
     }
     void disconnectFromServer() override
     {
@@ -94,6 +97,8 @@ public:
         m.type = MessageType::Refresh;
         m.group = static_cast<std::uint32_t>(number());
         m_client.send(m);
+        if (m_active)
+            m_client.expectAnswer();
     }
     void writeItem(int index, const std::string& value) override
     {
@@ -158,6 +163,32 @@ SocketOpcClient::SocketOpcClient(OpcClientKind kind, QObject* parent)
     m_keepAlive = new QTimer(this);
     m_keepAlive->setInterval(30000);
     connect(m_keepAlive, &QTimer::timeout, this, &SocketOpcClient::sendKeepAlive);
+    m_answerTimer = new QTimer(this);
+    m_answerTimer->setSingleShot(true);
+    connect(m_answerTimer, &QTimer::timeout, this, [this] { fail(noAnswerText(m_answerTimeoutMs)); });
+}
+
+std::string SocketOpcClient::noAnswerText(int ms)
+{
+    const int tenths = (std::max(ms, 0) + 50) / 100;
+    return "the server did not answer within " + std::to_string(tenths / 10) +
+           (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : std::string()) + " s";
+}
+
+void SocketOpcClient::expectAnswer()
+{
+    if (m_device && !m_answerTimer->isActive())
+        m_answerTimer->start(std::max(m_answerTimeoutMs, 1));
+}
+
+void SocketOpcClient::fail(const std::string& cause)
+{
+    if (!m_active)
+        return;
+    m_lastError = cause;
+    if (onFailure)
+        onFailure(cause);
+    closeConnection(true);
 }
 
 SocketOpcClient::~SocketOpcClient()
@@ -166,6 +197,7 @@ SocketOpcClient::~SocketOpcClient()
     onConnect = nullptr;
     onDisconnect = nullptr;
     onServerShutdown = nullptr;
+    onFailure = nullptr;
     closeConnection(false);
 }
 
@@ -201,10 +233,15 @@ void SocketOpcClient::open(bool setUpGroups)
         connect(m_local, &QLocalSocket::connected, this, &SocketOpcClient::onSocketConnected);
         connect(m_local, &QLocalSocket::readyRead, this, &SocketOpcClient::onReadyRead);
         connect(m_local, &QLocalSocket::disconnected, this, &SocketOpcClient::onSocketClosed);
-        connect(m_local, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError) {
-            m_lastError = m_local ? m_local->errorString().toStdString() : std::string();
-            if (!m_connected || (m_local && m_local->state() == QLocalSocket::UnconnectedState))
+        connect(m_local, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
+            const bool refused = error == QLocalSocket::ServerNotFoundError ||
+                                 error == QLocalSocket::ConnectionRefusedError;
+            if (refused)
+                fail(kRefused);
+            else if (error == QLocalSocket::PeerClosedError)
                 onSocketClosed();
+            else if (!m_connected || (m_local && m_local->state() == QLocalSocket::UnconnectedState))
+                fail(m_local ? m_local->errorString().toStdString() : std::string(kClosed));
         });
         const std::string name =
             m_localSocketName.empty() ? svlink::localSocketNameFor(m_serverName) : m_localSocketName;
@@ -215,13 +252,18 @@ void SocketOpcClient::open(bool setUpGroups)
         connect(m_tcp, &QTcpSocket::connected, this, &SocketOpcClient::onSocketConnected);
         connect(m_tcp, &QTcpSocket::readyRead, this, &SocketOpcClient::onReadyRead);
         connect(m_tcp, &QTcpSocket::disconnected, this, &SocketOpcClient::onSocketClosed);
-        connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-            m_lastError = m_tcp ? m_tcp->errorString().toStdString() : std::string();
-            if (!m_connected || (m_tcp && m_tcp->state() == QAbstractSocket::UnconnectedState))
+        connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::ConnectionRefusedError)
+                fail(kRefused);
+            else if (error == QAbstractSocket::RemoteHostClosedError)
                 onSocketClosed();
+            else if (!m_connected || (m_tcp && m_tcp->state() == QAbstractSocket::UnconnectedState))
+                fail(m_tcp ? m_tcp->errorString().toStdString() : std::string(kClosed));
         });
         m_tcp->connectToHost(QString::fromStdString(m_host), m_tcpPort);
     }
+    // The server's welcome is awaited for a while only.
+    expectAnswer();
 }
 
 void SocketOpcClient::onSocketConnected()
@@ -244,20 +286,20 @@ void SocketOpcClient::readAvailable()
 {
     if (!m_device)
         return;
-    m_reader.append(m_device->readAll().toStdString());
+    const QByteArray bytes = m_device->readAll();
+    if (!bytes.isEmpty())
+        m_answerTimer->stop();
+    m_reader.append(bytes.toStdString());
     while (auto payload = m_reader.next()) {
         auto message = svlink::decodePayload(*payload);
         if (!message) {
-            m_lastError = "malformed frame from the server";
-            closeConnection(true);
+            fail(kGarbled);
             return;
         }
         m_deferred.push_back(std::move(*message));
     }
-    if (m_reader.failed()) {
-        m_lastError = "oversized frame from the server";
-        closeConnection(true);
-    }
+    if (m_reader.failed())
+        fail(kGarbled);
 }
 
 void SocketOpcClient::processDeferred()
@@ -275,6 +317,7 @@ void SocketOpcClient::handle(const Message& m)
     case MessageType::Welcome:
         m_connected = true;
         m_writesAllowed = m.flag;
+
         if (m_tcp)
             m_keepAlive->start();
         if (m_setUpGroups)
@@ -371,11 +414,12 @@ std::optional<ItemReading> SocketOpcClient::readNow(int group, int index)
     std::optional<ItemReading> result;
     while (m_device && !result) {
         if (m_device->bytesAvailable() > 0) {
+            m_answerTimer->stop();
             m_reader.append(m_device->readAll().toStdString());
             while (auto payload = m_reader.next()) {
                 auto message = svlink::decodePayload(*payload);
                 if (!message) {
-                    closeConnection(true);
+                    fail(kGarbled);
                     return std::nullopt;
                 }
                 if (message->type == MessageType::ReadReply && message->request == m.request)
@@ -396,7 +440,12 @@ void SocketOpcClient::onSocketClosed()
 {
     if (!m_device)
         return;
-    closeConnection(true);
+    // What the server sent before it closed (a shutdown request) is handled first.
+    if (!m_inSyncRead) {
+        readAvailable();
+        processDeferred();
+    }
+    fail(kClosed);
 }
 
 void SocketOpcClient::disconnectFromServer()
@@ -408,6 +457,7 @@ void SocketOpcClient::closeConnection(bool notify)
 {
     const bool wasConnected = m_connected;
     m_keepAlive->stop();
+    m_answerTimer->stop();
     m_active = false;
     m_connected = false;
     m_writesAllowed = false;

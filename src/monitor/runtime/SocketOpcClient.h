@@ -40,6 +40,16 @@ public:
     void setAccessKey(const std::string& key) { m_accessKey = key; }
     // How long a synchronous read waits for its answer.
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
+    // How long the server may take to answer the connection with its welcome, and an active
+    // group's set-up or refresh with the group's values (5 s unless set); a server that does not
+    // answer in time loses the connection.
+    void setAnswerTimeoutMs(int ms) { m_answerTimeoutMs = ms; }
+
+    // The causes a failed or lost connection is reported with.
+    static constexpr const char* kRefused = "the server refused the connection";
+    static constexpr const char* kClosed = "the server closed the connection";
+    static constexpr const char* kGarbled = "the server sent a garbled frame";
+    static std::string noAnswerText(int ms);
 
     void connectToServer() override;
     void connectWithoutGroups() override;
@@ -76,6 +86,10 @@ private:
     void processDeferred();
     void send(const svlink::Message& message);
     void closeConnection(bool notify);
+    // Ends the connection for the cause: reported through onFailure, then as a disconnection.
+    void fail(const std::string& cause);
+    // An answer is due: the time-out runs unless it already does.
+    void expectAnswer();
     std::optional<ItemReading> readNow(int group, int index);
     void requestRead(int group, int index);
 
@@ -105,4 +119,6 @@ private:
     static constexpr std::size_t kMaxPendingReads = 4096;
     std::string m_lastError;
     QTimer* m_keepAlive = nullptr;
+    QTimer* m_answerTimer = nullptr;
+    int m_answerTimeoutMs = 5000;
 };

@@ -145,22 +145,24 @@ TEST(CommandSequencer, EachBlockWritesItsItemsAtItsSteps)
          115,
          24},
         {"resume from the current thickness",
-         block(CommandBlock::Resume),
+         block(CommandBlock::Resume, [](Sequencer& s) { s.state.Status.ThicknessMeasured = 1.2344; }),
          {{126, 0, 26, "0"}, {127, 0, 27, "0"}, {128, 3, 4, "1.234"}, {129, 3, 59, "1"}},
          139,
          24},
+        // A confirmed target: the layer goes on from the thickness reached, never from 0.
         {"resume to a manual target",
          block(CommandBlock::Resume,
                [](Sequencer& s) {
                    fillLayer(s.state, false, false);
+                   s.state.Status.ThicknessMeasured = 0.7951;
                    s.seqDisplay.target = "2.5";
                }),
          {{126, 0, 26, "0"},
           {127, 0, 27, "0"},
-          {128, 3, 4, "g3-4"},
+          {128, 3, 4, "0.795"},
           {129, 3, 5, "g3-5"},
           {130, 3, 6, "g3-6"},
-          {131, 3, 7, "g3-7"},
+          {131, 3, 7, "0.795"},
           {132, 3, 10, "g3-10"},
           {133, 3, 59, "1"}},
          139,

@@ -107,8 +107,8 @@ TEST(ItemCache, HoldsTheCompanionsTextsInRemoteMode)
 TEST(MonitorClients, WritesOnlyThroughConnectedGroupsAndLogsConnectionEvents)
 {
     Clients c(0);
-    ASSERT_EQ(c.state.MsgLog.size(), 1u);
-    EXPECT_TRUE(c.state.MsgLog[0].starts_with("Connected: "));
+    // In local mode the link watchdog logs "Connected" once the link is up.
+    EXPECT_TRUE(c.state.MsgLog.empty());
     EXPECT_TRUE(c.companion.isConnected()); // connected with the controller in local mode
 
     c.clients.disconnectGroup(6);
@@ -128,8 +128,8 @@ TEST(MonitorClients, WritesOnlyThroughConnectedGroupsAndLogsConnectionEvents)
     c.controller.requestShutdown("maintenance");
     c.controller.dropConnection();
     // Locally the watchdog logs the loss; the event tells the companion server's window.
-    ASSERT_EQ(c.state.MsgLog.size(), 2u);
-    EXPECT_EQ(c.state.MsgLog[1], "Server shutdown required: maintenance");
+    ASSERT_EQ(c.state.MsgLog.size(), 1u);
+    EXPECT_EQ(c.state.MsgLog[0], "Server shutdown required: maintenance");
     EXPECT_EQ(c.companion.value(2, 0), "2");
 }
 

@@ -77,6 +77,59 @@ TEST(LinkWatchdog, ARisingHeartbeatKeepsTheLinkAndTheSequencerPausesTheChecks)
     EXPECT_EQ(link.state.WatchdogTicks, 0);
 }
 
+// A controller client that fails to connect, or loses its connection, is shown and logged once
+// with the cause and retried on the watchdog's ticks; "Connected" comes only with the link up.
+TEST(LinkWatchdog, AClientFailureIsLoggedOnceWithItsCauseAndRetried)
+{
+    MonitorRig rig;
+    rig.state.SerialLinkUp = true;
+    int failures = 0;
+    const auto handler = rig.controller.onFailure;
+    rig.controller.onFailure = [&](const std::string& cause) {
+        ++failures;
+        handler(cause);
+    };
+    rig.controller.setRefusal("the server refused the connection");
+    rig.controller.connectToServer();
+    rig.clock.advance(rig.scheduler, 2500ms);
+    EXPECT_EQ(failures, 6); // the first attempt and one on each of five watchdog ticks
+    ASSERT_EQ(rig.state.MsgLog.size(), 1u);
+    EXPECT_TRUE(rig.state.MsgLog[0].starts_with("Disconnected - the server refused the connection: "))
+        << rig.state.MsgLog[0];
+    EXPECT_EQ(rig.linkDisplay.problems,
+              std::vector<std::string>{"The link to the controller failed: the server refused the connection."});
+    EXPECT_FALSE(rig.state.LinkUp);
+
+    // The server answers: the retry connects, the heartbeat brings the link up.
+    rig.controller.setRefusal("");
+    long long count = 100;
+    rig.scheduler.addJob(
+        "heartbeat", 300ms,
+        [&] {
+            if (rig.controller.isConnected())
+                rig.controller.deliverDataChange(0, 5, std::to_string(++count));
+        },
+        true);
+    rig.clock.advance(rig.scheduler, 2s);
+    ASSERT_TRUE(rig.state.LinkUp);
+    ASSERT_EQ(rig.state.MsgLog.size(), 2u);
+    EXPECT_TRUE(rig.state.MsgLog[1].starts_with("Connected: "));
+    EXPECT_EQ(rig.state.LinkFailure, "");
+
+    // The server closes the connection while its probe is gone too: the log names the closing.
+    rig.network.answer = false;
+    rig.controller.failConnection("the server closed the connection");
+    rig.clock.advance(rig.scheduler, 1500ms);
+    ASSERT_EQ(rig.state.MsgLog.size(), 3u);
+    EXPECT_TRUE(rig.state.MsgLog[2].starts_with("Disconnected - the server closed the connection: "))
+        << rig.state.MsgLog[2];
+    EXPECT_TRUE(rig.linkDisplay.timeOut);
+    rig.network.answer = true;
+    rig.clock.advance(rig.scheduler, 2s);
+    EXPECT_TRUE(rig.state.LinkUp);
+    EXPECT_EQ(rig.state.MsgLog.size(), 4u);
+}
+
 struct CauseCase
 {
     const char* line;

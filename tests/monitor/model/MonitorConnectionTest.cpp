@@ -143,11 +143,11 @@ TEST_F(MonitorConnectionTest, RunningServerConnectsAtOnceAndLogsARefusedPriority
     EXPECT_TRUE(scheduler.isEnabled(MonitorConnection::kConnectLockJob));
     EXPECT_FALSE(scheduler.isEnabled(StatusDecoder::kWatchdogJob));
     EXPECT_EQ(launches, 0);
-    ASSERT_EQ(state.MsgLog.size(), 1u);
-    EXPECT_TRUE(state.MsgLog[0].starts_with("Connected: ")) << state.MsgLog[0];
+    // "Connected" waits for the link to be up (the watchdog's line), not the client's connection.
+    EXPECT_TRUE(state.MsgLog.empty());
     connection.ConnectionClick();
     EXPECT_EQ(state.MessageLog.size(), 1u);
-    EXPECT_EQ(state.MsgLog.size(), 1u); // a second connection adds no line
+    EXPECT_TRUE(state.MsgLog.empty());
     clock.advance(scheduler, 5000ms);
     EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kConnectLockJob));
 }
@@ -200,8 +200,10 @@ TEST_F(MonitorConnectionTest, DisconnectNeedsAUserPair)
 {
     processes.running = true;
     connection.ConnectionClick();
+    // The link came up: the watchdog's line.
     state.LinkUp = true;
     state.LinkLabelOn = true;
+    state.MsgLog.push_back("Connected: 13.12.2026 04:10:00");
     scheduler.setEnabled(StatusDecoder::kWatchdogJob, true);
 
     connection.ConnectionClick(); // refused

@@ -64,6 +64,7 @@ struct RecordingLinkDisplay : LinkDisplay
     bool linkShownUp = false, timeOut = false, machinePlain = false, machineLinked = false,
          manualPanel = false;
     int startResets = 0;
+    std::vector<std::string> problems;
 
     void showLinkUp() override
     {
@@ -72,6 +73,7 @@ struct RecordingLinkDisplay : LinkDisplay
     }
     void showLinkDown() override { linkShownUp = false; }
     void showTimeOut() override { timeOut = true; }
+    void showLinkProblem(const std::string& text) override { problems.push_back(text); }
     void resetStartCaption() override { ++startResets; }
     bool machinePanelPlain() const override { return machinePlain; }
     void showMachinePanelLinked() override { machineLinked = true; }
@@ -81,13 +83,12 @@ struct RecordingLinkDisplay : LinkDisplay
 // The command sequencer's captions as the test sets them; records what it shows.
 struct RecordingSequencerDisplay : SequencerDisplay
 {
-    std::string sheet = "AR-Coat", run = "7", thickness = "1.234", target = " ";
+    std::string sheet = "AR-Coat", run = "7", target = " ";
     std::string runState;
     std::vector<std::string> failures;
 
     std::string runSheetName() const override { return sheet; }
     std::string runNumber() const override { return run; }
-    std::string currentThickness() const override { return thickness; }
     std::string manualTarget() const override { return target; }
     void showRunState(const std::string& text) override { runState = text; }
     void showCommandFailure(const std::string& message) override { failures.push_back(message); }

@@ -217,6 +217,8 @@ TEST(RunControl, StartWhileADataFileIsBusyStartsOnTheFirstTickAfterItClearsWitho
     EXPECT_EQ(std::count(r.display.calls.begin(), r.display.calls.end(), "fresh"), 1);
 }
 
+// A layer stopped at 0.7951 kA and resumed to a confirmed target goes on from the thickness reached:
+// the controller gets the reached thickness as the initial and measured thickness, never 0.
 TEST(RunControl, StopThenResumeWithAManualTargetSendsItAndKeepsTheTermination)
 {
     struct Case
@@ -231,6 +233,7 @@ TEST(RunControl, StopThenResumeWithAManualTargetSendsItAndKeepsTheTermination)
         while (r.sequencer.active())
             r.clock.advance(r.scheduler, 25ms);
         r.display.state = "Deposit";
+        r.state.Status.ThicknessMeasured = 0.7951;
         r.run.stop();
         EXPECT_TRUE(r.state.ProcessStopped);
         EXPECT_EQ(r.display.calls.back(), "stopped 1 deposit");
@@ -252,7 +255,12 @@ TEST(RunControl, StopThenResumeWithAManualTargetSendsItAndKeepsTheTermination)
             r.clock.advance(r.scheduler, 25ms);
         EXPECT_EQ(r.controller.value(3, 5), "12.5");
         EXPECT_EQ(r.controller.value(3, 10), c.expected);
-        EXPECT_EQ(r.controller.value(3, 4), "0.000");
+        EXPECT_EQ(r.controller.value(3, 4), "0.795");
+        EXPECT_EQ(r.controller.value(3, 6), "0.000");
+        EXPECT_EQ(r.controller.value(3, 7), "0.795");
+        EXPECT_EQ(r.state.LayerParameterSet.Group3[4], "0.795");
+        EXPECT_EQ(r.controller.value(3, 59), "1");
+        EXPECT_DOUBLE_EQ(r.state.Status.ThicknessMeasured, 0.7951);
         EXPECT_EQ(std::count(r.display.calls.begin(), r.display.calls.end(), "fresh"), 1);
     }
 }

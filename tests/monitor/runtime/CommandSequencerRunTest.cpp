@@ -1,5 +1,6 @@
 // A plant operator's commands against the controller simulator, driven by the program's timer:
 // START, a layer upload, STOP and RESUME, read back from the simulator's items.
+#include "common/NumberFormat.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
@@ -67,7 +68,6 @@ TEST(CommandSequencerRun, StartUploadStopAndResumeReachTheController)
     RecordingSequencerDisplay display;
     display.sheet = "Bandpass";
     display.run = "12";
-    display.thickness = "0.750";
     CommandSequencer sequencer(state, scheduler, jobs.clients(), display);
 
     controller.connectToServer();
@@ -99,10 +99,14 @@ TEST(CommandSequencerRun, StartUploadStopAndResumeReachTheController)
     EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "False");
     EXPECT_EQ(get("VCX-20.Flag.Stravu Process Stopped"), "True");
 
+    const double atStop = state.Status.ThicknessMeasured;
     runBlock(CommandBlock::Resume);
     EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "True");
     EXPECT_EQ(get("VCX-20.Flag.Stravu Process Stopped"), "False");
-    EXPECT_EQ(get("VCX-20.Float.Initial Thickness (kA)"), "0.75");
+    // The layer goes on from the thickness the monitor read last.
+    double initial = -1.0;
+    EXPECT_TRUE(parseNumber(get("VCX-20.Float.Initial Thickness (kA)"), initial));
+    EXPECT_NEAR(initial, atStop, 0.0005);
 
     EXPECT_TRUE(display.failures.empty());
     EXPECT_TRUE(state.LinkUp);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The monitor window's side of the link watchdog: the indicators it sets and the two panels it
 // reads. The window implements it; tests record the calls.
 class LinkDisplay
@@ -21,4 +23,7 @@ public:
     virtual bool manualPanelEnabled() const = 0;
     // The remote data source connected or disconnected (remote mode): the link indicator follows.
     virtual void showRemoteLink(bool) {}
+    // Why the link to the controller failed (a connection refused, closed by the server, a garbled
+    // frame, no answer), once per failure.
+    virtual void showLinkProblem(const std::string&) {}
 };

@@ -40,6 +40,9 @@ void LinkWatchdog::reopenClient(bool reachable)
     OpcClient& client = m_clients.controller();
     if (!client.isActive()) {
         if (reachable) {
+            // The closed client took every group with it: the switching connects them again.
+            m_state.ProcessGroupsLatch = false;
+            m_state.ConfigGroupsLatch = false;
             client.connectWithoutGroups();
             m_reopening = true;
         }
@@ -107,8 +110,10 @@ void LinkWatchdog::linkUp()
 {
     MonitorState& s = m_state;
     m_display.showLinkUp();
-    if (!s.LinkLabelOn && !s.MsgLog.empty() && s.MsgLog.back().starts_with('D'))
+    // "Connected" only once the link is up (the first line too, not at the client's connection).
+    if (!s.LinkLabelOn && (s.MsgLog.empty() || s.MsgLog.back().starts_with('D')))
         s.MsgLog.push_back("Connected: " + dateTimeText(m_clock.dateTime()));
+    s.LinkFailure.clear();
     s.LinkLabelOn = true;
     selectManualHandshake();
 }
@@ -200,4 +205,14 @@ void LinkWatchdog::switchGroups()
             if (!m_clients.isGroupConnected(g))
                 m_clients.connectGroup(g);
     }
+}
+
+void LinkWatchdog::clientFailed(const std::string& cause)
+{
+    MonitorState& s = m_state;
+    if (cause.empty() || s.LinkFailure == cause)
+        return;
+    s.LinkFailure = cause;
+    s.MsgLog.push_back("Disconnected - " + cause + ": " + dateTimeText(m_clock.dateTime()));
+    m_display.showLinkProblem("The link to the controller failed: " + cause + ".");
 }

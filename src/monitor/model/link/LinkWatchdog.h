@@ -17,7 +17,8 @@ struct MonitorState;
 // flag. A lost link does not end the run: the run's flags stay, the state reads "Time Out" and
 // supervision goes on when the link returns. A frozen heartbeat keeps the link down until the
 // counter moves again. When the controller's server went away (its client closed), the watchdog
-// reopens the client with group 0 once the controller answers again.
+// reopens the client with group 0 once the controller answers again; the client's failures are
+// logged with their cause and retried the same way, also before the link was ever up.
 //
 // Every 500 ms the switching keeps either the configuration groups (1, 2) or the process groups
 // (3 to 6) connected, by whether the controller holds the computer's configuration.
@@ -31,6 +32,9 @@ public:
     void tick();
     // One tick of the group switching job.
     void switchGroups();
+    // The controller's client failed or lost its connection for the cause: logged and shown once
+    // per cause until the link is up again; the watchdog's ticks retry the connection.
+    void clientFailed(const std::string& cause);
 
 private:
     enum class Cause

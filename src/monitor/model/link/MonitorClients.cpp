@@ -93,7 +93,9 @@ std::string MonitorClients::stamped(const std::string& prefix) const
 
 void MonitorClients::ClientConnect()
 {
-    if (m_state.MsgLog.empty())
+    // In local mode the link watchdog logs "Connected" once the link is up: a server that welcomes
+    // the client and then fails never brought it up.
+    if (m_state.MsgLog.empty() && m_state.CommMode != 0)
         m_state.MsgLog.push_back(stamped("Connected: "));
     if (m_state.CommMode == 0) {
         m_companion.connectToServer();

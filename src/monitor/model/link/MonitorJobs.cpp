@@ -1,5 +1,6 @@
 #include "monitor/model/link/MonitorJobs.h"
 
+#include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 
 using namespace std::chrono_literals;
@@ -13,6 +14,12 @@ MonitorJobs::MonitorJobs(MonitorState& state, TimerScheduler& scheduler, const C
       m_watchdog(state, m_clients, network, clock, linkDisplay, controllerAddress)
 {
     m_clients.setUp();
+    // A failed or lost controller connection is shown with its cause and retried by the watchdog.
+    if (state.CommMode == 0)
+        controller.onFailure = [this, &scheduler](const std::string& cause) {
+            m_watchdog.clientFailed(cause);
+            scheduler.start(kWatchdogJob);
+        };
     scheduler.addJob(
         kStatusJob, 200ms, [this] { m_decoder.tick(); }, true);
     scheduler.addJob(

@@ -1,5 +1,6 @@
 #include "monitor/model/run/CommandSequencer.h"
 
+#include "common/NumberFormat.h"
 #include "link/ControllerItems.h"
 #include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
@@ -140,8 +141,11 @@ const std::vector<BlockTable>& blockTables()
              send(128, 128, kLayer, LayerItem::kInitialThickness, Source::CurrentThickness,
                   When::NoManualTarget),
              put(129, kLayer, LayerItem::kAutoDeposition, "1", When::NoManualTarget),
-             // Initial thickness, thickness target, delta and measured thickness, then the termination.
-             send(128, 131, kLayer, LayerItem::kInitialThickness, Source::LayerSet, When::ManualTarget),
+             // A confirmed target: the layer goes on from the thickness reached (initial and measured
+             // thickness) to the new target with no delta, ended by the termination.
+             send(128, 128, kLayer, LayerItem::kInitialThickness, Source::CurrentThickness, When::ManualTarget),
+             send(129, 130, kLayer, LayerItem::kThicknessTarget, Source::LayerSet, When::ManualTarget),
+             send(131, 131, kLayer, LayerItem::kThicknessMeasured, Source::CurrentThickness, When::ManualTarget),
              send(132, 132, kLayer, LayerItem::kTermination, Source::LayerSet, When::ManualTarget),
              put(133, kLayer, LayerItem::kAutoDeposition, "1", When::ManualTarget),
              at(139, Op::End),
@@ -405,7 +409,8 @@ void CommandSequencer::runStep()
                 write(row.group, item, m_display.runSheetName() + "  Run# " + m_display.runNumber());
                 break;
             case Source::CurrentThickness:
-                write(row.group, item, m_display.currentThickness());
+                // The thickness the controller reported last, as the crystal read-out shows it.
+                write(row.group, item, formatNumber(s.Status.ThicknessMeasured, "0.000"));
                 break;
             case Source::ManualFlag:
                 // Only while the main group is connected too.

@@ -107,14 +107,17 @@ void RunControl::armFirstLayer()
 
 void RunControl::fillManualTarget(const std::string& target)
 {
+    // The layer goes on from the thickness reached, not from 0: the confirmed target is the
+    // layer's whole thickness.
     auto& items = m_state.LayerParameterSet.Group3;
-    items[LayerItem::kInitialThickness] = "0.000";
+    const std::string reached = formatNumber(m_state.Status.ThicknessMeasured, "0.000");
+    items[LayerItem::kInitialThickness] = reached;
     items[LayerItem::kThicknessTarget] = target.substr(0, kItemTextLength);
     double value = 0.0;
     if (parseNumber(target, value))
         m_state.Status.LayerXtalTarget = value;
     items[LayerItem::kDeltaThickness] = "0.000";
-    items[LayerItem::kThicknessMeasured] = "0.000";
+    items[LayerItem::kThicknessMeasured] = reached;
     if (items[LayerItem::kTermination] != "T&P")
         items[LayerItem::kTermination] = "Crystal";
     m_display.showManualTargetItems();

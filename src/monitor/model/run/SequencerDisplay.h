@@ -12,8 +12,6 @@ public:
     // The run sheet name and the run number the start block sends as the run's title.
     virtual std::string runSheetName() const = 0;
     virtual std::string runNumber() const = 0;
-    // The current-thickness read-out, sent as the initial thickness on resume.
-    virtual std::string currentThickness() const = 0;
     // The manual target-thickness panel; " " while no manual target was entered.
     virtual std::string manualTarget() const = 0;
     // The run's state panel (the optical-monitor test's layer end).
