@@ -191,6 +191,12 @@ void TFrmMAC::buildWindow()
     JvEdit1->setMaxLength(16);
     JvEdit1->setFixedWidth(150);
     JvEdit1->setAlignment(Qt::AlignCenter);
+    // The caption names the open configuration: a new one being named follows the typed name, so
+    // the header, the summary and the save questions read what the user typed.
+    connect(JvEdit1, &QLineEdit::textEdited, this, [this](const QString& name) {
+        if (PageControl1 != nullptr && !PageControl1->isHidden() && !JvEdit1->isReadOnly() && !name.isEmpty())
+            Panel9->setText(name);
+    });
     left->addWidget(JvEdit1);
     FileListBox1 = new QListWidget(this);
     FileListBox1->setFixedWidth(150);

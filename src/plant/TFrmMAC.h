@@ -131,7 +131,7 @@ public:
             *HelpMAC = nullptr;
     QAction *ToolButton31 = nullptr, *ToolButton18 = nullptr, *ToolButton20 = nullptr,
             *ToolButton22 = nullptr, *JvXPB1 = nullptr;
-    QLabel* Panel9 = nullptr; // the configuration's name as last read or saved
+    QLabel* Panel9 = nullptr; // the open configuration's name: as read or saved, or as typed for a new one
     QLineEdit* JvEdit1 = nullptr;
     QListWidget* FileListBox1 = nullptr;
     QString JvEdit3; // the name picked in the list

@@ -191,6 +191,29 @@ TEST_F(TFrmMACTest, NewConfigurationSavesTheFileAndReopensUnchanged)
     EXPECT_EQ(readMachineConfigRecords(m_folders.MC_FilesFolder + "BOX")[0].CrystalToolingFactor, 1.1);
 }
 
+// A new configuration named in the name field: the caption follows the typed name at once, and
+// closing (which takes the name from the caption) saves it under that name.
+TEST_F(TFrmMACTest, CaptionFollowsTheNameTypedForANewConfiguration)
+{
+    enterTwoSourcesOneChip("");
+    ASSERT_EQ(window->Panel9->text(), "New_Machine_Data");
+    window->JvEdit1->selectAll();
+    QTest::keyClicks(window->JvEdit1, "Box1");
+    EXPECT_EQ(window->Panel9->text(), "Box1");
+    // An emptied field leaves the last name.
+    window->JvEdit1->selectAll();
+    QTest::keyClick(window->JvEdit1, Qt::Key_Backspace);
+    EXPECT_EQ(window->Panel9->text(), "Box1");
+    QTest::keyClicks(window->JvEdit1, "Box1");
+
+    responder.queueAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(window->FormCloseQuery());
+    ASSERT_FALSE(responder.texts().empty());
+    EXPECT_TRUE(responder.texts()[0].contains("Box1")) << responder.texts()[0].toStdString();
+    EXPECT_TRUE(fs::exists(m_folders.MC_FilesFolder + "Box1"));
+    EXPECT_FALSE(fs::exists(m_folders.MC_FilesFolder + "New_Machine_Data"));
+}
+
 TEST_F(TFrmMACTest, TypedNameEmptyCellsAndTheMissingCellAsTheUserMeetsThem)
 {
     // A name typed before New names the new configuration.
