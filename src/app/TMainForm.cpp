@@ -37,6 +37,7 @@
 #include "ui/FormTimer.h"
 #include "ui/HelpViewer.h"
 #include "ui/MdiChild.h"
+#include "ui/MdiFrames.h"
 #include "ui/MessageHelper.h"
 #include "ui/PublishedDesign.h"
 #include "ui/RichTextActions.h"
@@ -200,7 +201,7 @@ void TMainForm::createActions()
 
     Window1 = new QMenu(QStringLiteral("&Window"), this);
     WindowCascadeItem =
-        Window1->addAction(QStringLiteral("&Cascade"), m_mdiArea, &QMdiArea::cascadeSubWindows);
+        Window1->addAction(QStringLiteral("&Cascade"), this, [this] { cascadeFrames(*m_mdiArea); });
     WindowTileItem =
         Window1->addAction(QStringLiteral("&Tile Horizontally"), m_mdiArea, &QMdiArea::tileSubWindows);
     WindowTileItem2 =

@@ -53,7 +53,9 @@ bool TFrmDES::rowSelection(int& row1, int& row2) const
         return false;
     const GridSheet& grid = m_designPage == 2 ? F1Book1 : F1Book2;
     const GridSheet::Range r = grid.selection();
-    if (r.col1 != 1 || r.col2 != 1 || r.row1 < 1 || r.row2 < r.row1 || r.row2 > kLayerGridRows)
+    // Cells of column 1 or whole rows (a click on the row headings selects every column).
+    const bool rowsOnly = r.col1 == 1 && (r.col2 == 1 || r.col2 >= LayerColumns::kLastColumn);
+    if (!rowsOnly || r.row1 < 1 || r.row2 < r.row1 || r.row2 > kLayerGridRows)
         return false;
     row1 = r.row1;
     row2 = r.row2;

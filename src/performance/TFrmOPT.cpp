@@ -77,6 +77,24 @@ const char* kWhileRunning =
 // The window whose session the optimization copy's hooks refer to (cleared when it closes).
 TFrmOPT* g_connectedWindow = nullptr;
 
+// The first side's layers as the chart's curves depend on them: material, n, k and the three
+// thicknesses of every row up to the last one with a material.
+std::string layerStackKey(const DesignWindowInterface& design)
+{
+    const GridSheet* grid = design.firstSideLayerGrid();
+    if (grid == nullptr)
+        return {};
+    std::string key;
+    const int last = grid->lastUsedRow(2);
+    for (int row = 1; row <= last; ++row) {
+        key += grid->text(row, 2);
+        for (int col = 3; col <= 7; ++col)
+            key += '|' + formatNumber(grid->number(row, col), "General");
+        key += '\n';
+    }
+    return key;
+}
+
 QString fitCauseText(FitCause cause)
 {
     switch (cause) {
@@ -608,6 +626,11 @@ void TFrmOPT::FormActivate()
         computeLambdaLimits(*design);
     applyLambdaLimits();
     if (m_firstActivationDone) {
+        // Curves of a layer stack the design no longer has (a layer added, a thickness typed)
+        // would pass for its spectrum: they go.
+        if (DesignWindowInterface* design = linkedDesign();
+            design != nullptr && m_state == RunState::Idle && layerStackKey(*design) != m_curvesLayerStack)
+            m_series->clearCurves();
         try {
             targetList().restore(m_tableNumber);
         } catch (const StratavueError& e) {
@@ -918,6 +941,8 @@ void TFrmOPT::setSaveThicknessEnabled(bool enabled)
 void TFrmOPT::beginRun(bool fresh)
 {
     m_fresh = fresh;
+    if (DesignWindowInterface* design = linkedDesign())
+        m_curvesLayerStack = layerStackKey(*design);
     setInputPanelsEnabled(false);
     if (m_registry != nullptr) {
         m_registry->setMainMenusEnabled(false);
@@ -1231,6 +1256,7 @@ void TFrmOPT::JvXPButton6Click()
         for (int k = 1; k < static_cast<int>(m_savedParams.size()); ++k)
             thickness.push_back(m_savedParams[k]);
         design->retainOptimizedThicknesses(thickness, targetList().toDesign());
+        m_curvesLayerStack = layerStackKey(*design); // the final curve is the design's now
     }
     backToIdle();
 }

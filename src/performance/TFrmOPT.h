@@ -182,6 +182,8 @@ private:
     RunState m_state = RunState::Idle;
     bool m_fresh = true;
     bool m_firstActivationDone = false;
+    // The linked design's first-side layers when the chart's curves were drawn for them.
+    std::string m_curvesLayerStack;
     bool m_closing = false;
     int m_tableNumber = 0;
     double OptLambdaLimitMin = 0.0, OptLambdaLimitMax = 1e300;

@@ -1040,9 +1040,20 @@ void TFrmRUNSH::applyMainMenuRules(MainMenuItems& menus)
     if (menus.CopyRSPlot_ != nullptr)
         menus.CopyRSPlot_->setEnabled(!summary && (PageControl1->currentWidget() == TabSheet1 ||
                                                    PageControl1->currentWidget() == TabSheet2));
-    for (QAction* item : {menus.CopyDesPlot_, menus.CopyOptPlot_})
+    for (QAction* item :
+         {menus.CopyDesFS_, menus.CopyDesSS_, menus.CopyDesPlot_, menus.CopyOptPlot_, menus.Copy_TSD})
         if (item != nullptr)
             item->setEnabled(false);
+    // What a report, a plot or the material manager on top showed goes.
+    for (QMenu* menu : menus.richTextMenus())
+        if (menu != nullptr)
+            menu->menuAction()->setVisible(false);
+    if (menus.Analysis_P != nullptr)
+        menus.Analysis_P->menuAction()->setVisible(false);
+    for (QAction* item : {menus.SaveReportAs, menus.Export1, menus.DES_Spectrum, menus.MASU_Data,
+                          menus.MASU_Data_CSV, menus.FileManager1})
+        if (item != nullptr)
+            item->setVisible(false);
     // Printing follows the summary's Print Preview button, which follows the Summary tab.
     updateSummaryTools();
     for (QAction* item : {menus.PageSetup, menus.PrintPreview, menus.Print1})

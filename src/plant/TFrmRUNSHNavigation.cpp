@@ -6,6 +6,7 @@
 
 #include "common/Errors.h"
 #include "ui/ChartLayerLabels.h"
+#include "ui/ChartZoom.h"
 #include "plant/model/LayerPointInfo.h"
 #include "plant/TFrmLayer.h"
 #include "ui/GridSheetModel.h"
@@ -42,6 +43,9 @@
 #include <utility>
 
 namespace {
+
+// The finest tick step of a zoomed chart.
+constexpr double kZoomedTickIncrement = 0.001;
 
 // Hands a watched object's events to a function.
 class EventHook : public QObject
@@ -357,19 +361,15 @@ void TFrmRUNSH::Panel9MouseMove(const QPoint& point)
 
 void TFrmRUNSH::Chart1Zoom()
 {
-    // A zoomed window gets finer ticks than the default increments.
-    for (QValueAxis* axis : {Chart1Bottom, Chart1Left}) {
-        axis->setTickType(QValueAxis::TicksFixed);
-        axis->setTickCount(7);
-    }
+    // A zoomed window ticks at round steps of about a tenth of its range, at the finest 0.001.
+    for (QValueAxis* axis : {Chart1Bottom, Chart1Left})
+        applyRoundTicks(*axis, kZoomedTickIncrement);
 }
 
 void TFrmRUNSH::Chart2Zoom()
 {
-    for (QValueAxis* axis : {Chart2Bottom, Chart2Left}) {
-        axis->setTickType(QValueAxis::TicksFixed);
-        axis->setTickCount(7);
-    }
+    for (QValueAxis* axis : {Chart2Bottom, Chart2Left})
+        applyRoundTicks(*axis, kZoomedTickIncrement);
 }
 
 // --- layer labels --------------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include "common/Errors.h"
 #include "ui/ChildWindowInterfaces.h"
+#include "ui/MdiFrames.h"
 #include "ui/MessageHelper.h"
 #include "ui/SaveTargets.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -108,6 +110,8 @@ ChildRegistry::ChildRegistry(QMdiArea* area, QObject* parent) : QObject(parent),
 {
     m_area->setActivationOrder(QMdiArea::StackingOrder);
     connect(m_area, &QMdiArea::subWindowActivated, this, &ChildRegistry::onSubWindowActivated);
+    // The area hears of its window's activation before the window restores its focus widget.
+    m_area->installEventFilter(this);
     g_current = this;
 }
 
@@ -418,13 +422,43 @@ void ChildRegistry::onSubWindowActivated(QMdiSubWindow* subWindow)
 {
     auto* child = subWindow != nullptr ? qobject_cast<MdiChild*>(subWindow->widget()) : nullptr;
     // A null activation (the area lost focus, or the active child closed) is not a change of child.
-    if (child == nullptr || child->isClosed() || child == m_activeChild)
+    if (child == nullptr || child->isClosed())
+        return;
+    setFrontFrame(subWindow);
+    // The area maximizes a child that comes in front of a maximized one; a window of fixed size
+    // would only float in the larger frame.
+    if (subWindow->isMaximized() && child->minimumSize() == child->maximumSize())
+        subWindow->showNormal();
+    if (child == m_activeChild)
         return;
     QPointer<MdiChild> previous = m_activeChild;
     m_activeChild = child;
     if (previous != nullptr && !previous->isClosed())
         previous->FormDeactivate();
     child->runActivation();
+}
+
+bool ChildRegistry::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_area && event->type() == QEvent::WindowActivate)
+        keepFocusInFrontFrame();
+    return QObject::eventFilter(watched, event);
+}
+
+void ChildRegistry::keepFocusInFrontFrame()
+{
+    QMdiSubWindow* front = m_frontFrame;
+    if (front == nullptr || !front->isVisible() || front->isMinimized() ||
+        !m_area->subWindowList().contains(front))
+        return;
+    const QWidget* focus = m_area->window()->focusWidget();
+    if (focus != nullptr && (focus == front || front->isAncestorOf(focus)))
+        return;
+    QWidget* last = front->widget() != nullptr ? front->widget()->focusWidget() : nullptr;
+    if (last != nullptr && last->isVisible() && last->isEnabled())
+        last->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        front->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void ChildRegistry::childClosing(MdiChild& child)
@@ -448,6 +482,7 @@ void ChildRegistry::Button1Click()
     QMdiSubWindow* frame = target->subWindow();
     frame->show();
     m_area->setActiveSubWindow(frame);
+    setFrontFrame(frame);
     if (auto* design = asDesign(topChild()); design != nullptr && design->isShowingSummary())
         design->ToolButton26Click();
     if (QMdiSubWindow* active = m_area->activeSubWindow(); active != nullptr && active->isMinimized())
@@ -486,14 +521,21 @@ MdiChild* ChildRegistry::construct(ChildKind kind, const std::function<void(MdiC
     }
     if (child == nullptr)
         return nullptr;
-    QMdiSubWindow* frame = m_area->addSubWindow(child);
+    const bool fixedSize = child->minimumSize() == child->maximumSize();
+    // A window of fixed size has nothing to show in a larger frame: it offers no maximize.
+    QMdiSubWindow* frame = m_area->addSubWindow(
+        child, fixedSize ? Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                         : Qt::WindowFlags());
     frame->setAttribute(Qt::WA_DeleteOnClose);
     // A window of fixed size gets a frame that fits it; the area's default size would leave it
     // floating in a larger frame with an empty band above it.
-    if (child->minimumSize() == child->maximumSize())
+    if (fixedSize)
         frame->resize(frame->minimumSizeHint());
     frame->show();
+    fitFrameInArea(*m_area, *frame);
     m_area->setActiveSubWindow(frame);
+    setFrontFrame(frame);
     if (prepare)
         prepare(*child);
     return child;

@@ -187,10 +187,20 @@ public:
     // When the topmost child is the machine manager, ends the cell editing of its grids.
     void Machine_Config_F1Book2_F1Book3();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class MdiChild;
 
     void onSubWindowActivated(QMdiSubWindow* subWindow);
+    // Names the frame the user is to see in front: the one activated, brought up or created last.
+    void setFrontFrame(QMdiSubWindow* frame) { m_frontFrame = frame; }
+    // As the main window is activated again (after a dialog or a message box), puts the keyboard
+    // focus into the front frame before the window restores its focus: the widget it remembers may
+    // lie in a window behind (or be gone, and then the first widget of the window's focus chain
+    // would be taken), and the frame holding the focus comes to the front.
+    void keepFocusInFrontFrame();
     void childClosing(MdiChild& child);
     void setOthersEnabled(bool enabled);
     // Constructs and shows a child of `kind` under CreatingChild; `prepare` runs on it before
@@ -211,4 +221,5 @@ private:
     std::function<void(bool)> m_mainMenusSwitch;
     PlotLayoutDialog* m_plotLayoutDialog = nullptr;
     QPointer<MdiChild> m_activeChild;
+    QPointer<QMdiSubWindow> m_frontFrame;
 };

@@ -216,6 +216,8 @@ TablePropertiesDialog::TablePropertiesDialog(const QTextTableFormat& format, QWi
     for (QDoubleSpinBox* box : {border, cellSpacing, cellPadding})
         remember(box);
 
+    // Wide enough for the title bar to show the whole title beside its buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 200);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Width:"), width);
     form->addRow(QStringLiteral("&Alignment:"), alignment);
@@ -304,6 +306,8 @@ ItemPropertiesDialog::ItemPropertiesDialog(const QSize& size, const QSize& natur
         height->setValue(m_natural.height());
         m_following = false;
     });
+    // Wide enough for the title bar to show the whole title beside its buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 200);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Width:"), width);
     form->addRow(QStringLiteral("&Height:"), height);
@@ -366,8 +370,13 @@ BackgroundDialog::BackgroundDialog(const QColor& current, const QString& path, Q
     pictureRow->addWidget(browse);
     pictureRow->addWidget(noPicture);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Co&lour:"), colourRow);
-    form->addRow(QStringLiteral("&Picture (tiled):"), pictureRow);
+    // A row of several controls gets a label of its own, whose mnemonic goes to the first control.
+    auto* colourLabel = new QLabel(QStringLiteral("Co&lour:"), this);
+    colourLabel->setBuddy(colour);
+    auto* pictureLabel = new QLabel(QStringLiteral("&Picture (tiled):"), this);
+    pictureLabel->setBuddy(picture);
+    form->addRow(colourLabel, colourRow);
+    form->addRow(pictureLabel, pictureRow);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(okCancel(this));

@@ -968,6 +968,19 @@ private:
         m_pageBreakPending = false;
         p.list = m_para.list;
         p.charFormat = format();
+        // A list item's marker is drawn in the block's format: in the font and size of the item's
+        // text, not in those the paragraph mark happens to carry.
+        if (p.list != QTextListFormat::ListStyleUndefined) {
+            for (const RtRun& run : p.runs) {
+                if (run.format.isImageFormat())
+                    continue;
+                for (const auto property :
+                     {QTextFormat::FontPointSize, QTextFormat::FontFamilies, QTextFormat::FontFamily})
+                    if (run.format.hasProperty(property))
+                        p.charFormat.setProperty(property, run.format.property(property));
+                break;
+            }
+        }
         m_paragraphEmpty = true;
         return p;
     }

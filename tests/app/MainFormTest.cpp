@@ -13,6 +13,7 @@
 
 #include "support/ProgramFolderCopy.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -315,4 +316,54 @@ TEST(MainForm, DesignWindowFillsItsFrame)
     const QRect inFrame = design->geometry();
     EXPECT_EQ(frame->height() - inFrame.bottom() - 1, frame->width() - inFrame.right() - 1); // the border
     EXPECT_LE(inFrame.top(), 40);
+}
+
+TEST(MainForm, WindowsStayInsideTheAreaAndAFixedDesignIsNeverMaximized)
+{
+    StartFixture f;
+    TMainForm form(f.environment());
+    form.Timer1->setEnabled(false);
+    form.resize(1000, 760);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.NewDesignClick();
+    auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
+    ASSERT_NE(design, nullptr);
+    design->ToolButton34Click();
+    auto* plot = dynamic_cast<TFrmPLOT*>(form.registry().topChild());
+    ASSERT_NE(plot, nullptr);
+    form.NewReportClick();
+    QApplication::processEvents();
+    const QRect area = form.mdiArea()->viewport()->rect();
+    const auto inside = [&](const QMdiSubWindow* frame) { return area.contains(frame->geometry()); };
+    // A window that wants more room than the area opens within it.
+    for (QMdiSubWindow* frame : form.mdiArea()->subWindowList())
+        EXPECT_TRUE(inside(frame)) << frame->windowTitle().toStdString();
+
+    // Window > Cascade, clicked in the menu bar and the menu: every window that can shrink fits;
+    // the design keeps its size.
+    const QSize designSize = design->subWindow()->size();
+    form.Timer1Timer(); // the menu-state tick shows the Window menu
+    QMenuBar* bar = form.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form.Window1->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window1));
+    QTest::mouseClick(form.Window1, Qt::LeftButton, {}, form.Window1->actionGeometry(form.WindowCascadeItem).center());
+    QApplication::processEvents();
+    for (QMdiSubWindow* frame : form.mdiArea()->subWindowList()) {
+        if (frame == design->subWindow())
+            EXPECT_EQ(frame->size(), designSize);
+        else
+            EXPECT_TRUE(inside(frame)) << frame->windowTitle().toStdString() << " "
+                                       << frame->geometry().right() << " > " << area.right();
+    }
+
+    // The design window has a fixed size: no maximize button, and it does not take over the
+    // maximized state of the window it replaces in front.
+    EXPECT_FALSE(design->subWindow()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    plot->subWindow()->showMaximized();
+    form.registry().bringToFront(design->Edit1);
+    QApplication::processEvents();
+    EXPECT_EQ(form.mdiArea()->activeSubWindow(), design->subWindow());
+    EXPECT_FALSE(design->subWindow()->isMaximized());
+    EXPECT_EQ(design->subWindow()->size(), designSize);
 }

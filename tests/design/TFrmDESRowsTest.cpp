@@ -12,6 +12,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/PublishedDesign.h"
 
+#include "support/DesktopKeys.h"
 #include "support/TestLibrary.h"
 
 #include <QAction>
@@ -19,13 +20,19 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -305,4 +312,103 @@ TEST_F(DesignRowsTest, InsertRowsDialogStartsAtOneFocusedAndClampsWhatIsTyped)
     window->InsertRowsClick();
     EXPECT_EQ(window->F1Book1.text(4, LayerColumns::Material), "N15");
     EXPECT_EQ(TFrmInsert::existing()->JvEdit1->text(), "0");
+}
+
+namespace {
+
+// Answers the insert dialog, once it is active, by typing the count and clicking OK.
+void answerInsertDialog(const QString& count)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, count] {
+        TFrmInsert* dialog = TFrmInsert::existing();
+        if (dialog == nullptr || !dialog->isVisible() || !dialog->isActiveWindow())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        dialog->JvEdit1->selectAll();
+        desktop::type(count);
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    });
+    poll->start(5);
+}
+
+// Clicks an entry of an open menu at its drawn place.
+void clickMenuEntry(QMenu* menu, QAction* entry)
+{
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+}
+
+} // namespace
+
+// On the desktop: rows chosen by their headings, the menu opened by a right click inside them or by
+// the context-menu key, the entries clicked where they are drawn.
+class DesignRowsOnDesktop : public DesignRowsTest
+{
+protected:
+    void TearDown() override
+    {
+        if (window)
+            window->hide();
+        DesignRowsTest::TearDown();
+    }
+    void clickRowHeading(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        QHeaderView* rows = window->F1Book1View->verticalHeader();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, modifiers,
+                          QPoint(rows->width() / 2, rows->sectionViewportPosition(row - 1) + 5));
+    }
+};
+
+TEST_F(DesignRowsOnDesktop, AWholeRowSelectedByMouseOrKeyboardReachesTheRowCommands)
+{
+    fill(*window, 3);
+    ASSERT_TRUE(desktop::showActive(*window));
+    QTabBar* tabs = window->PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center()); // "First Side"
+    GridSheetView* view = window->F1Book1View;
+
+    // Mouse: the heading of row 2, a right click inside that row, Insert Rows, 2 rows.
+    clickRowHeading(2);
+    EXPECT_EQ(window->F1Book1.selection().row1, 2);
+    EXPECT_EQ(window->F1Book1.selection().row2, 2);
+    const QPoint inRow = view->visualRect(view->model()->index(1, LayerColumns::Material - 1)).center();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, view->viewport()->mapTo(window.get(), inRow));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->PopupMenu1));
+    for (int entry : {5, 6, 8})
+        EXPECT_TRUE(window->PopupMenu1Items[entry]->isEnabled()) << entry;
+    EXPECT_FALSE(window->PopupMenu1Items[9]->isEnabled());
+    answerInsertDialog("2");
+    clickMenuEntry(window->PopupMenu1, window->PopupMenu1Items[5]);
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N15");
+    EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Material), "");
+    EXPECT_EQ(window->F1Book1.text(3, LayerColumns::Material), "");
+    EXPECT_EQ(window->F1Book1.text(4, LayerColumns::Material), "N15");
+    EXPECT_EQ(window->F1Book1.text(5, LayerColumns::Material), "N15");
+
+    // Keyboard: rows 4 and 5 by their headings (Shift for the second), the context-menu key,
+    // Delete Rows.
+    clickRowHeading(4);
+    clickRowHeading(5, Qt::ShiftModifier);
+    view->setFocus();
+    if (desktop::onXServer()) {
+        desktop::press("Menu", Qt::Key_Menu);
+    } else {
+        // Without a window system the key makes no menu event of itself.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, view->rect().center(),
+                                  view->mapToGlobal(view->rect().center()));
+        QApplication::sendEvent(view, &menuKey);
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->PopupMenu1));
+    EXPECT_TRUE(window->PopupMenu1Items[8]->isEnabled());
+    clickMenuEntry(window->PopupMenu1, window->PopupMenu1Items[8]);
+    EXPECT_EQ(window->F1Book1.text(4, LayerColumns::Material), "");
+    EXPECT_EQ(window->F1Book1.text(5, LayerColumns::Material), "");
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N15");
+
+    // Two columns of a row are not a row selection.
+    window->F1Book1.setSelection({1, 1, 1, 2});
+    window->PopupMenu1Popup();
+    EXPECT_FALSE(window->PopupMenu1Items[5]->isEnabled());
 }

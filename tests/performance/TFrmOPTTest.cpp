@@ -578,3 +578,40 @@ TEST_F(OptimizationWindowTest, MenuRulesFollowTheRunAndTheSummaryToolBar)
     EXPECT_TRUE(HelpViewer::instance().currentPage().endsWith("/help/450.html"));
     HelpViewer::instance().close();
 }
+
+// An accepted run's curve stays while it is the design's spectrum; a layer added since takes it
+// off the chart when the optimization window comes back.
+TEST_F(OptimizationWindowTest, AcceptedCurveGoesOnceTheDesignGainsALayer)
+{
+    TFrmDES* design = singleLayerDesign("80");
+    TFrmOPT* opt = optimize(design);
+    ASSERT_NE(opt, nullptr);
+    setTargets(opt, {zeroReflectance()});
+    opt->OptAlgoBox->setCurrentIndex(1);
+    opt->OptAlgoBoxChange();
+    const auto drawnPoints = [opt] {
+        int points = 0;
+        for (int series = 1; series <= kCurveSeries; ++series)
+            points += static_cast<int>(opt->chartSeries().curve(series)->count());
+        return points;
+    };
+    opt->ToolButton18Click();
+    ASSERT_EQ(opt->runState(), TFrmOPT::RunState::ResultWaiting);
+    QTest::mouseClick(opt->JvXPButton6, Qt::LeftButton); // Yes
+    ASSERT_EQ(opt->runState(), TFrmOPT::RunState::Idle);
+    ASSERT_GT(drawnPoints(), 0);
+
+    // Back to the design and straight back: the accepted curve is still the design's.
+    registry->bringToFront(design->Edit1);
+    design->ToolButton38Click();
+    ASSERT_EQ(registry->topChild(), opt);
+    EXPECT_GT(drawnPoints(), 0);
+
+    // A second layer in the design: the curve no longer shows it.
+    registry->bringToFront(design->Edit1);
+    design->F1Book1View->model()->enterText(2, LayerColumns::Material, "N123");
+    EXPECT_TRUE(design->typeLayerCell(1, 2, LayerColumns::Physical, "50"));
+    design->ToolButton38Click();
+    ASSERT_EQ(registry->topChild(), opt);
+    EXPECT_EQ(drawnPoints(), 0);
+}

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -383,7 +384,26 @@ TEST_F(RunSheetReportTest, SummaryToolsFollowTheTabAndDeleteCutsTheSummary)
     menus.PageSetup = &pageSetup;
     menus.PrintPreview = &preview;
     menus.Print1 = &print;
+    // What a report in front had shown: its rich-text menus, Save Report As and Export.
+    QMenu editR, fontR, paraR, formatR, insertR, tableR, analysis;
+    QAction saveReportAs, exportItem, copyDesign;
+    menus.Edit_R = &editR;
+    menus.Font_R = &fontR;
+    menus.Para_R = &paraR;
+    menus.Format_R = &formatR;
+    menus.Insert_R = &insertR;
+    menus.Table_R = &tableR;
+    menus.Analysis_P = &analysis;
+    menus.SaveReportAs = &saveReportAs;
+    menus.Export1 = &exportItem;
+    menus.CopyDesFS_ = &copyDesign;
     w.applyMainMenuRules(menus);
+    for (QMenu* menu : menus.richTextMenus())
+        EXPECT_FALSE(menu->menuAction()->isVisible()) << menu->title().toStdString();
+    EXPECT_FALSE(analysis.menuAction()->isVisible());
+    EXPECT_FALSE(saveReportAs.isVisible());
+    EXPECT_FALSE(exportItem.isVisible());
+    EXPECT_FALSE(copyDesign.isEnabled());
     EXPECT_FALSE(w.ToolButton2->isEnabled()); // no summary yet: nothing to print
     EXPECT_FALSE(preview.isVisible());
     EXPECT_FALSE(print.isVisible());

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -358,5 +359,40 @@ TEST_F(TFrmRUNSHNavigationTest, TheScrollBarMovesThePlotWindowAndAMaterialClickR
             return d.result();
         });
         emit w.RunSheetLayerShapes[1]->clicked(QPointF());
+    }
+}
+
+TEST_F(TFrmRUNSHNavigationTest, ADraggedZoomTicksAtRoundSteps)
+{
+    TFrmRUNSH& w = openMonitored();
+    w.JvXPB4Click();
+    const auto isRound = [](double step) {
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        return std::abs(mantissa - 1.0) < 1e-6 || std::abs(mantissa - 2.0) < 1e-6 ||
+               std::abs(mantissa - 5.0) < 1e-6;
+    };
+    for (int chart = 1; chart <= 2; ++chart) {
+        QChartView* view = chart == 1 ? w.ChartView1 : w.ChartView2;
+        if (chart == 2)
+            w.PageControl1->setCurrentWidget(w.TabSheet2);
+        QTest::qWait(20);
+        // A rubber band over an odd part of the plot area, dragged with the left button.
+        const QRectF area = view->chart()->plotArea();
+        const QPoint from = view->mapFromScene(area.topLeft() + QPointF(area.width() * 0.137, 7.0));
+        const QPoint to =
+            view->mapFromScene(area.topLeft() + QPointF(area.width() * 0.611, area.height() * 0.71));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        QTest::qWait(20);
+        ASSERT_TRUE(view->chart()->isZoomed()) << chart;
+        for (QValueAxis* axis : chart == 1 ? std::vector<QValueAxis*>{w.Chart1Bottom, w.Chart1Left}
+                                           : std::vector<QValueAxis*>{w.Chart2Bottom, w.Chart2Left}) {
+            EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic) << chart;
+            const double step = axis->tickInterval();
+            EXPECT_TRUE(isRound(step)) << chart << ": " << step;
+            EXPECT_NEAR(std::remainder(axis->tickAnchor(), step), 0.0, step * 1e-6) << chart;
+            EXPECT_LE((axis->max() - axis->min()) / step, 10.0 + 1e-9) << chart;
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMenu>
@@ -536,3 +537,19 @@ TEST_F(RichTextActionsTest, ActionsFollowTheBoundEditor)
 }
 
 } // namespace
+
+TEST(RichTextDialogs, LabelsShowTheirMnemonicsAndTitlesFit)
+{
+    // A label's "&" marks the mnemonic of the control beside it; shown as a character it means
+    // the label has no control to go to.
+    BackgroundDialog background(QColor(Qt::white), QString());
+    ItemPropertiesDialog item(QSize(6, 4), QSize(6, 4));
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&background, &item}) {
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text().contains(QLatin1Char('&')))
+                EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+    // The title bar holds the whole title beside its buttons.
+    EXPECT_GE(item.minimumSizeHint().expandedTo(item.minimumSize()).width(),
+              item.fontMetrics().horizontalAdvance(item.windowTitle()) + 150);
+}

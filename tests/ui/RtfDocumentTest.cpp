@@ -802,3 +802,35 @@ TEST(HtmlExport, PicturesAreWrittenBesideThePage)
 }
 
 } // namespace
+
+TEST(RtfDocument, NumberedListMarkersKeepTheSizeOfTheirText)
+{
+    // A report's editor: 10 pt text, a numbered list typed into it.
+    QTextDocument doc;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(10.0);
+    doc.setDefaultFont(font);
+    QTextCursor c(&doc);
+    c.insertText("intro");
+    c.insertBlock();
+    QTextListFormat numbered;
+    numbered.setStyle(QTextListFormat::ListDecimal);
+    c.insertList(numbered);
+    c.insertText("one");
+    c.insertBlock();
+    c.insertText("two");
+
+    // The marker is drawn in the block's character format; read back, it must not grow.
+    const auto markerSizes = [](const QTextDocument& d) {
+        std::vector<double> sizes;
+        for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+            if (b.textList() != nullptr)
+                sizes.push_back(b.charFormat().font().resolve(d.defaultFont()).pointSizeF());
+        return sizes;
+    };
+    ASSERT_EQ(markerSizes(doc), std::vector<double>({10.0, 10.0}));
+    QTextDocument back;
+    back.setDefaultFont(font);
+    ASSERT_TRUE(readRtf(bytesOf(writeRtf(doc)), back));
+    EXPECT_EQ(markerSizes(back), std::vector<double>({10.0, 10.0}));
+}

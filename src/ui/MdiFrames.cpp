@@ -1,0 +1,36 @@
+#include "ui/MdiFrames.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include <algorithm>
+
+void fitFrameInArea(const QMdiArea& area, QMdiSubWindow& frame)
+{
+    const QSize room = area.viewport()->size();
+    if (room.isEmpty())
+        return;
+    QRect r = frame.geometry();
+    const QSize least = frame.minimumSizeHint().expandedTo(frame.minimumSize());
+    r.setWidth(std::max(std::min(r.width(), room.width() - std::max(r.left(), 0)), least.width()));
+    r.setHeight(std::max(std::min(r.height(), room.height() - std::max(r.top(), 0)), least.height()));
+    r.moveLeft(std::max(0, std::min(r.left(), room.width() - r.width())));
+    r.moveTop(std::max(0, std::min(r.top(), room.height() - r.height())));
+    if (r != frame.geometry())
+        frame.setGeometry(r);
+}
+
+void cascadeFrames(QMdiArea& area)
+{
+    area.cascadeSubWindows();
+    for (QMdiSubWindow* frame : area.subWindowList()) {
+        if (!frame->isVisible() || frame->isMinimized() || frame->isMaximized())
+            continue;
+        // The cascade gives every frame one size; a window of fixed size keeps a frame that fits it.
+        const QWidget* child = frame->widget();
+        if (child != nullptr && child->minimumSize() == child->maximumSize())
+            frame->resize(frame->minimumSizeHint());
+        fitFrameInArea(area, *frame);
+    }
+}
