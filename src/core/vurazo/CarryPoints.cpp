@@ -41,19 +41,6 @@ void CarryBoundPlan::build(const CarryStack& s)
 
 namespace {
 
-// x to the power n >= 0 by squaring.
-double power(double x, int n)
-{
-    double r = 1.0;
-    while (n > 0) {
-        if (n & 1)
-            r *= x;
-        x *= x;
-        n >>= 1;
-    }
-    return r;
-}
-
 // The smallest integer above log2 x for x >= 1 (from the exponent's bits; 2^1024 for infinity).
 int log2Above(double x)
 {
@@ -69,36 +56,66 @@ bool carryStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, bool withE
     // whose norm is e^|Im d|. In the product the D's meet as diag(1, eta_next / eta), so the first
     // row of the product after any layer is at most e^(sum |Im d|) times the product of
     // max(1, |eta_next / eta|) over the changes of material, and X adds sqrt(1 + |w / eta|^2).
-    // Compared in squares, the absorption in powers of two.
+    // Compared in squares, the absorption in powers of two. The points go in chunks, each step a
+    // loop over the chunk's points that the compiler vectorizes.
     constexpr double twoOverLn2 = 2.0 / 0.69314718055994530942;
     const int limitLog2 = static_cast<int>(std::floor(std::log2(limit * limit)));
-    const std::size_t nm = plan.materials.size();
+    constexpr int kChunk = 64;
+    double steps[kChunk], widest[kChunk], absorbed[kChunk], x[kChunk], r[kChunk];
     for (int pol = 0; pol < (s.doP ? 2 : 1); ++pol) {
-        for (int j = 0; j < s.np; ++j) {
-            double steps = 1.0, widest = 0.0, absorbed = 0.0;
+        for (int j0 = 0; j0 < s.np; j0 += kChunk) {
+            const int nj = std::min(kChunk, s.np - j0);
+#pragma omp simd
+            for (int j = 0; j < nj; ++j)
+                steps[j] = 1.0, widest[j] = 0.0, absorbed[j] = 0.0;
             for (const CarryBoundPlan::Pair& c : plan.changes) {
                 const CarryMaterial& a = *plan.materials[c.from];
                 const CarryMaterial& b = *plan.materials[c.to];
-                const double ar = pol ? a.ipr[j] : a.ir[j], ai = pol ? a.ipi[j] : a.ii[j];
-                const double br = pol ? b.pr[j] : b.er[j], bi = pol ? b.pi[j] : b.ei[j];
-                const double ratio2 = (br * br + bi * bi) * (ar * ar + ai * ai);
-                steps *= power(std::max(1.0, ratio2), c.times);
+                const double* ar = (pol ? a.ipr : a.ir) + j0;
+                const double* ai = (pol ? a.ipi : a.ii) + j0;
+                const double* br = (pol ? b.pr : b.er) + j0;
+                const double* bi = (pol ? b.pi : b.ei) + j0;
+#pragma omp simd
+                for (int j = 0; j < nj; ++j) {
+                    x[j] = std::max(1.0, (br[j] * br[j] + bi[j] * bi[j]) * (ar[j] * ar[j] + ai[j] * ai[j]));
+                    r[j] = 1.0;
+                }
+                // steps *= x^times, by squaring.
+                for (int n = c.times; n > 0; n >>= 1) {
+                    const bool odd = (n & 1) != 0;
+#pragma omp simd
+                    for (int j = 0; j < nj; ++j) {
+                        r[j] = odd ? r[j] * x[j] : r[j];
+                        x[j] *= x[j];
+                    }
+                }
+#pragma omp simd
+                for (int j = 0; j < nj; ++j)
+                    steps[j] *= r[j];
             }
-            for (std::size_t u = 0; u < nm; ++u) {
+            for (std::size_t u = 0; u < plan.materials.size(); ++u) {
                 const CarryMaterial& m = *plan.materials[u];
-                const double ir = pol ? m.ipr[j] : m.ir[j], ii = pol ? m.ipi[j] : m.ii[j];
-                widest = std::max(widest, ir * ir + ii * ii);
-                absorbed += std::fabs(m.ei[j]) * plan.absorbingThickness[u];
+                const double* ir = (pol ? m.ipr : m.ir) + j0;
+                const double* ii = (pol ? m.ipi : m.ii) + j0;
+                const double* ei = m.ei + j0;
+                const double thickness = plan.absorbingThickness[u];
+#pragma omp simd
+                for (int j = 0; j < nj; ++j) {
+                    widest[j] = std::max(widest[j], ir[j] * ir[j] + ii[j] * ii[j]);
+                    absorbed[j] += std::fabs(ei[j]) * thickness;
+                }
             }
-            absorbed *= s.factor[j];
-            double exit = 1.0;
-            if (withExit) {
-                const double wr = s.exitS[0][j], wi = s.exitS[1][j];
-                exit += (wr * wr + wi * wi) * widest;
+            for (int j = 0; j < nj; ++j) {
+                const double a = absorbed[j] * s.factor[j0 + j];
+                double exit = 1.0;
+                if (withExit) {
+                    const double wr = s.exitS[0][j0 + j], wi = s.exitS[1][j0 + j];
+                    exit += (wr * wr + wi * wi) * widest[j];
+                }
+                const double rest = steps[j] * exit;
+                if (!(rest >= 1.0 && a >= 0.0 && a * twoOverLn2 + log2Above(rest) < limitLog2))
+                    return false;
             }
-            const double rest = steps * exit;
-            if (!(rest >= 1.0 && absorbed >= 0.0 && absorbed * twoOverLn2 + log2Above(rest) < limitLog2))
-                return false;
         }
     }
     return true;
