@@ -95,23 +95,6 @@ struct Workspace
     }
 };
 
-// True when the material has k = 0 and n^2 - a^2 clear of the division limit at every point, so
-// its admittance, phase and matrix are real (S and P).
-bool isLossless(const double* n, const double* k, const Workspace& ws)
-{
-    for (int j = 0; j < ws.np; ++j) {
-        const int m = ws.index[j];
-        const double a = ws.invariant[j];
-        const double e2 = n[m] * n[m] - a * a;
-        if (k[m] != 0.0 || !(e2 > 1e-9))
-            return false;
-        const double etaP = n[m] * n[m] / std::sqrt(e2);
-        if (!(etaP * etaP > 1e-9))
-            return false;
-    }
-    return true;
-}
-
 // A material's admittances at every point and their reciprocals: S eta (er, ei), P eta = N^2 / eta
 // (pr, pi), 1 / eta (ir, ii) and 1 / P eta (ipr, ipi). Lossless materials have the imaginary
 // parts 0.
@@ -126,22 +109,41 @@ struct MaterialEta
     }
 };
 
+// A lossless material's admittances at every point. True when the material has k = 0 and n^2 - a^2
+// clear of the division limit at every point, so its admittance, phase and matrix are real (S and
+// P); else false at the first point that is not, the values written so far left to be overwritten.
+bool losslessAdmittances(const double* n, const double* k, const Workspace& ws, MaterialEta e)
+{
+    for (int j = 0; j < ws.np; ++j) {
+        const int m = ws.index[j];
+        const double a = ws.invariant[j];
+        const double e2 = n[m] * n[m] - a * a;
+        if (k[m] != 0.0 || !(e2 > 1e-9))
+            return false;
+        const double root = std::sqrt(e2);
+        const double etaP = n[m] * n[m] / root;
+        if (!(etaP * etaP > 1e-9))
+            return false;
+        e.er[j] = root;
+        e.ir[j] = 1.0 / root;
+        e.pr[j] = n[m] * n[m] * e.ir[j];
+        e.ipr[j] = 1.0 / e.pr[j];
+        e.ei[j] = e.pi[j] = e.ii[j] = e.ipi[j] = 0.0;
+    }
+    return true;
+}
+
 // Admittances of material row j at every point; throws ComplexDivisionByZero for an admittance
 // whose squared modulus is at most 1e-12, before anything is written to the results.
 void materialAdmittances(const double* n, const double* k, const Workspace& ws, bool lossless, bool doP,
                          MaterialEta e)
 {
+    if (lossless) {
+        losslessAdmittances(n, k, ws, e);
+        return;
+    }
     for (int j = 0; j < ws.np; ++j) {
         const int m = ws.index[j];
-        if (lossless) {
-            const double a = ws.invariant[j];
-            e.er[j] = std::sqrt(n[m] * n[m] - a * a);
-            e.ir[j] = 1.0 / e.er[j];
-            e.pr[j] = n[m] * n[m] * e.ir[j];
-            e.ipr[j] = 1.0 / e.pr[j];
-            e.ei[j] = e.pi[j] = e.ii[j] = e.ipi[j] = 0.0;
-            continue;
-        }
         const TComplex eta = tiltedAdmittance(n[m], k[m], ws.invariant[j]);
         const TComplex inv = eta.inverse(); // throws ComplexDivisionByZero
         e.er[j] = eta.re;
@@ -687,12 +689,12 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     for (int i = 1; i <= count; ++i) {
         if (plan.firstMaterial[i] != i)
             continue;
-        ws.materialLossless[i] = isLossless(st.NTable[i], st.KTable[i], ws);
         if (ws.etaSlot[i] < 0)
             etaTemp.resize(etaStride);
         double* base = ws.etaSlot[i] >= 0 ? ws.etaCache.data() + etaStride * ws.etaSlot[i] : etaTemp.data();
-        materialAdmittances(st.NTable[i], st.KTable[i], ws, ws.materialLossless[i], doP,
-                            MaterialEta(base, np));
+        ws.materialLossless[i] = losslessAdmittances(st.NTable[i], st.KTable[i], ws, MaterialEta(base, np));
+        if (!ws.materialLossless[i])
+            materialAdmittances(st.NTable[i], st.KTable[i], ws, false, doP, MaterialEta(base, np));
         if (split && i == plan.firstMaterial[varied]) { // the varied layer's, for the variation's steps
             const MaterialEta e(base, np);
             for (int j = 0; j < np; ++j) {
