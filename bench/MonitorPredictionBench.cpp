@@ -1,12 +1,15 @@
 // The deposition monitor's prediction of a 60-layer run on two chips (30 layers each of 2.1 / 1.46,
 // thicknesses 50 to 900 nm, so 51 to 161 samples per layer; S and P ("Ave") at 20 degrees; rate
-// 2.5 A/s, so three TSC points per layer), no drawing. Its yardstick is the run-sheet window's
-// simulation of the same run: the same computation behind both windows, so the ratio stays near 1.
+// 2.5 A/s, so three TSC points per layer), no drawing, and the run-sheet window's simulation of
+// the same run (_RunSheet): the same computation behind both windows, so the two stay near each
+// other. Both are printed after the table as multiples of the yardstick timed in the same run
+// (YardstickKernel.h, the plain kernel): one sample of a 40-layer chip.
 
 #include "monitor/model/optical/MonitorPrediction.h"
 #include "plant/model/MonitorSimulation.h"
 #include "plant/model/RunSheetRules.h"
 #include "vurazo/EngineTestSupport.h"
+#include "YardstickKernel.h"
 #include "YardstickRatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +57,17 @@ struct Run
     }
 };
 
+void BM_Yardstick(benchmark::State& state)
+{
+    const auto st = yardstickMonitorChip();
+    YardstickKernel kernel;
+    YardstickResult out(1);
+    for (auto _ : state) {
+        kernel.run(*st, 1, 1, out);
+        benchmark::DoNotOptimize(out.rs[1]);
+    }
+}
+
 void BM_Monitor60(benchmark::State& state)
 {
     Run run;
@@ -64,7 +78,7 @@ void BM_Monitor60(benchmark::State& state)
         state.SkipWithError("layer 60 not predicted");
 }
 
-void BM_Monitor60_Yardstick(benchmark::State& state)
+void BM_Monitor60_RunSheet(benchmark::State& state)
 {
     Run run;
     RunSheetModel& sheet = run.model.runSheet;
@@ -79,7 +93,8 @@ void BM_Monitor60_Yardstick(benchmark::State& state)
 }
 
 BENCHMARK(BM_Monitor60)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Monitor60_Yardstick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Monitor60_RunSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yardstick);
 
 } // namespace
 

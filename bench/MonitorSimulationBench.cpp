@@ -63,33 +63,9 @@ struct Sheet
     }
 };
 
-// The yardstick's stack: 40 layers of 2.1 / 1.46 near quarter waves at 600 nm on 1.52, one point.
-std::unique_ptr<EngineState> yardstickStack()
-{
-    const int layers = 40;
-    auto st = std::make_unique<EngineState>();
-    st->CalcSide = 1;
-    st->SideCount = 1;
-    st->LayerCount[1] = layers;
-    st->NTable.assign(layers + 2, 2);
-    st->KTable.assign(layers + 2, 2);
-    st->GridWavelengthUm[1] = 0.6;
-    st->EntryMediumN[1] = 1.0;
-    st->EntryAdmittanceS[1] = 1.0;
-    st->EntryAdmittanceP[1] = 1.0;
-    for (int i = 1; i <= layers; ++i) {
-        const double n = i % 2 ? 2.1 : 1.46;
-        st->LayerMaterial[1][i] = i % 2 ? "H" : "L";
-        st->LayerPhysicalThickness[1][i] = 600.0 / (4 * n) * (1.0 + 0.003 * i);
-        st->NTable[i][1] = n;
-    }
-    st->NTable[layers + 1][1] = 1.52;
-    return st;
-}
-
 void BM_Yardstick(benchmark::State& state)
 {
-    const auto st = yardstickStack();
+    const auto st = yardstickMonitorChip();
     YardstickKernel kernel;
     YardstickResult out(1);
     for (auto _ : state) {

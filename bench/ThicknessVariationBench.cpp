@@ -2,8 +2,10 @@
 // absorbing 1.8 - 0.05i) on 1.52 at 30 degrees, S, P and mean, varied layer 25. (a) a cached
 // step of the engine and (b) its first sweep at 501 points; (c) one whole scroll step of an
 // offscreen plot window (reload from the snapshot, re-sweep, series replaced, chart repainted) at
-// 501 and at 1001 points. The yardstick is the plain kernel sweep of the same design at 501
-// points, timed in the same run.
+// 501 and at 1001 points. The yardstick (YardstickKernel.h, the plain kernel) computes R and T of
+// S and P of the same design at 501 points, timed in the same run; each case's ratio to it is
+// printed after the table, and "vs_yardstick" is the largest difference of the first sweep's S and
+// P reflectance from the yardstick's.
 
 #include "common/DataFolders.h"
 #include "core/vurazo/DesignState.h"
@@ -17,6 +19,8 @@
 
 #include "support/TempFolder.h"
 #include "support/TestLibrary.h"
+#include "YardstickKernel.h"
+#include "YardstickRatioReporter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +28,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -88,17 +95,44 @@ void publish(DesignState& st, int points)
     }
 }
 
-void BM_Yardstick_KernelSweep_501(benchmark::State& bench)
+// The published design at the given points as the yardstick reads it: constant n and k per
+// material (as the library entries above), entry medium AIR, substrate Glass, 30 degrees.
+std::unique_ptr<EngineState> yardstickState(int points)
 {
-    library();
     auto st = std::make_unique<EngineState>();
+    publish(*st, points);
+    const double theta = st->DesignAOI * std::numbers::pi / 180.0;
+    st->CalcAngle = theta;
+    st->NTable.assign(kLayers + 2, points + 1);
+    st->KTable.assign(kLayers + 2, points + 1);
+    for (int m = 1; m <= points; ++m) {
+        st->GridWavelengthUm[m] = st->LambdaMinUm + (st->LambdaMaxUm - st->LambdaMinUm) * (m - 1) / (points - 1);
+        st->EntryMediumN[m] = 1.0;
+        st->MediumSine[m] = std::sin(theta);
+        st->EntryAdmittanceS[m] = std::cos(theta);
+        st->EntryAdmittanceP[m] = 1.0 / std::cos(theta);
+        for (int i = 1; i <= kLayers; ++i) {
+            const std::string& name = st->LayerMaterial[1][i];
+            st->NTable[i][m] = st->LayerN[1][i];
+            st->KTable[i][m] = name == "A180" ? 0.05 : 0.0;
+        }
+        st->NTable[kLayers + 1][m] = 1.52;
+    }
+    return st;
+}
+
+void BM_Yardstick(benchmark::State& bench)
+{
+    auto st = yardstickState(501);
+    YardstickKernel kernel;
+    YardstickResult out(501);
     for (auto _ : bench) {
-        publish(*st, 501);
-        const SpectrumResult r = computeSpectrum(*st, libraryMaterials());
-        benchmark::DoNotOptimize(r.side1[0].data());
+        kernel.run(*st, 1, 501, out);
+        benchmark::DoNotOptimize(out.rs[501]);
+        benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Yardstick_KernelSweep_501)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yardstick)->Unit(benchmark::kMillisecond);
 
 void BM_Variation_a_CachedStep_501(benchmark::State& bench)
 {
@@ -127,6 +161,13 @@ void BM_Variation_b_FirstSweep_501(benchmark::State& bench)
         const SpectrumResult r = computeVariationSpectrum(*st, libraryMaterials(), cache, kVaried, false);
         benchmark::DoNotOptimize(r.side1[0].data());
     }
+    const SpectrumResult r = computeVariationSpectrum(*st, libraryMaterials(), cache, kVaried, false);
+    YardstickResult plain(501);
+    YardstickKernel().run(*yardstickState(501), 1, 501, plain);
+    double worst = 0.0;
+    for (int m = 1; m <= 501; ++m)
+        worst = std::max({worst, std::fabs(r.side1[0][m] - plain.rs[m]), std::fabs(r.side1[1][m] - plain.rp[m])});
+    bench.counters["vs_yardstick"] = worst;
 }
 BENCHMARK(BM_Variation_b_FirstSweep_501)->Unit(benchmark::kMillisecond);
 
@@ -179,8 +220,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(argc, argv);
 }

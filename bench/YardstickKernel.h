@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -107,3 +108,28 @@ private:
     std::vector<int> m_rows, m_material;
     std::vector<C> m_etaS, m_invS, m_etaP, m_invP;
 };
+
+// The monitor benchmarks' unit of work for the yardstick: one sample of a chip, its reflectance at
+// one wavelength, 40 layers of 2.1 / 1.46 near quarter waves at 600 nm on 1.52, normal incidence.
+inline std::unique_ptr<EngineState> yardstickMonitorChip()
+{
+    const int layers = 40;
+    auto st = std::make_unique<EngineState>();
+    st->CalcSide = 1;
+    st->SideCount = 1;
+    st->LayerCount[1] = layers;
+    st->NTable.assign(layers + 2, 2);
+    st->KTable.assign(layers + 2, 2);
+    st->GridWavelengthUm[1] = 0.6;
+    st->EntryMediumN[1] = 1.0;
+    st->EntryAdmittanceS[1] = 1.0;
+    st->EntryAdmittanceP[1] = 1.0;
+    for (int i = 1; i <= layers; ++i) {
+        const double n = i % 2 ? 2.1 : 1.46;
+        st->LayerMaterial[1][i] = i % 2 ? "H" : "L";
+        st->LayerPhysicalThickness[1][i] = 600.0 / (4 * n) * (1.0 + 0.003 * i);
+        st->NTable[i][1] = n;
+    }
+    st->NTable[layers + 1][1] = 1.52;
+    return st;
+}

@@ -1,6 +1,7 @@
 #include "core/vurazo/CarryPoints.h"
 
 #include "core/vurazo/KernelMath.h"
+#include "core/vurazo/LaneMath.h"
 
 #include "common/TComplex.h"
 
@@ -40,19 +41,6 @@ void CarryBoundPlan::build(const CarryStack& s)
 
 namespace {
 
-// x to the power n >= 0 by squaring.
-double power(double x, int n)
-{
-    double r = 1.0;
-    while (n > 0) {
-        if (n & 1)
-            r *= x;
-        x *= x;
-        n >>= 1;
-    }
-    return r;
-}
-
 // The smallest integer above log2 x for x >= 1 (from the exponent's bits; 2^1024 for infinity).
 int log2Above(double x)
 {
@@ -68,36 +56,66 @@ bool carryStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, bool withE
     // whose norm is e^|Im d|. In the product the D's meet as diag(1, eta_next / eta), so the first
     // row of the product after any layer is at most e^(sum |Im d|) times the product of
     // max(1, |eta_next / eta|) over the changes of material, and X adds sqrt(1 + |w / eta|^2).
-    // Compared in squares, the absorption in powers of two.
+    // Compared in squares, the absorption in powers of two. The points go in chunks, each step a
+    // loop over the chunk's points that the compiler vectorizes.
     constexpr double twoOverLn2 = 2.0 / 0.69314718055994530942;
     const int limitLog2 = static_cast<int>(std::floor(std::log2(limit * limit)));
-    const std::size_t nm = plan.materials.size();
+    constexpr int kChunk = 64;
+    double steps[kChunk], widest[kChunk], absorbed[kChunk], x[kChunk], r[kChunk];
     for (int pol = 0; pol < (s.doP ? 2 : 1); ++pol) {
-        for (int j = 0; j < s.np; ++j) {
-            double steps = 1.0, widest = 0.0, absorbed = 0.0;
+        for (int j0 = 0; j0 < s.np; j0 += kChunk) {
+            const int nj = std::min(kChunk, s.np - j0);
+#pragma omp simd
+            for (int j = 0; j < nj; ++j)
+                steps[j] = 1.0, widest[j] = 0.0, absorbed[j] = 0.0;
             for (const CarryBoundPlan::Pair& c : plan.changes) {
                 const CarryMaterial& a = *plan.materials[c.from];
                 const CarryMaterial& b = *plan.materials[c.to];
-                const double ar = pol ? a.ipr[j] : a.ir[j], ai = pol ? a.ipi[j] : a.ii[j];
-                const double br = pol ? b.pr[j] : b.er[j], bi = pol ? b.pi[j] : b.ei[j];
-                const double ratio2 = (br * br + bi * bi) * (ar * ar + ai * ai);
-                steps *= power(std::max(1.0, ratio2), c.times);
+                const double* ar = (pol ? a.ipr : a.ir) + j0;
+                const double* ai = (pol ? a.ipi : a.ii) + j0;
+                const double* br = (pol ? b.pr : b.er) + j0;
+                const double* bi = (pol ? b.pi : b.ei) + j0;
+#pragma omp simd
+                for (int j = 0; j < nj; ++j) {
+                    x[j] = std::max(1.0, (br[j] * br[j] + bi[j] * bi[j]) * (ar[j] * ar[j] + ai[j] * ai[j]));
+                    r[j] = 1.0;
+                }
+                // steps *= x^times, by squaring.
+                for (int n = c.times; n > 0; n >>= 1) {
+                    const bool odd = (n & 1) != 0;
+#pragma omp simd
+                    for (int j = 0; j < nj; ++j) {
+                        r[j] = odd ? r[j] * x[j] : r[j];
+                        x[j] *= x[j];
+                    }
+                }
+#pragma omp simd
+                for (int j = 0; j < nj; ++j)
+                    steps[j] *= r[j];
             }
-            for (std::size_t u = 0; u < nm; ++u) {
+            for (std::size_t u = 0; u < plan.materials.size(); ++u) {
                 const CarryMaterial& m = *plan.materials[u];
-                const double ir = pol ? m.ipr[j] : m.ir[j], ii = pol ? m.ipi[j] : m.ii[j];
-                widest = std::max(widest, ir * ir + ii * ii);
-                absorbed += std::fabs(m.ei[j]) * plan.absorbingThickness[u];
+                const double* ir = (pol ? m.ipr : m.ir) + j0;
+                const double* ii = (pol ? m.ipi : m.ii) + j0;
+                const double* ei = m.ei + j0;
+                const double thickness = plan.absorbingThickness[u];
+#pragma omp simd
+                for (int j = 0; j < nj; ++j) {
+                    widest[j] = std::max(widest[j], ir[j] * ir[j] + ii[j] * ii[j]);
+                    absorbed[j] += std::fabs(ei[j]) * thickness;
+                }
             }
-            absorbed *= s.factor[j];
-            double exit = 1.0;
-            if (withExit) {
-                const double wr = s.exitS[0][j], wi = s.exitS[1][j];
-                exit += (wr * wr + wi * wi) * widest;
+            for (int j = 0; j < nj; ++j) {
+                const double a = absorbed[j] * s.factor[j0 + j];
+                double exit = 1.0;
+                if (withExit) {
+                    const double wr = s.exitS[0][j0 + j], wi = s.exitS[1][j0 + j];
+                    exit += (wr * wr + wi * wi) * widest[j];
+                }
+                const double rest = steps[j] * exit;
+                if (!(rest >= 1.0 && a >= 0.0 && a * twoOverLn2 + log2Above(rest) < limitLog2))
+                    return false;
             }
-            const double rest = steps * exit;
-            if (!(rest >= 1.0 && absorbed >= 0.0 && absorbed * twoOverLn2 + log2Above(rest) < limitLog2))
-                return false;
         }
     }
     return true;
@@ -109,98 +127,17 @@ namespace {
 // ABI note on passing them does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-typedef double V __attribute__((vector_size(32)));
-typedef long long VI __attribute__((vector_size(32)));
-constexpr int kLanes = 4;
+// Points in the lanes of LaneMath.h's vector.
+using V = LaneVector;
+using VI = LaneBits;
+constexpr int kLanes = kLaneVectorWidth;
 
-#define SV_INLINE __attribute__((always_inline)) inline
-
-SV_INLINE V splat(double x)
+SV_LANE_INLINE V splat(double x)
 {
-    return V{x, x, x, x};
+    return laneSplat<V>(x);
 }
 
-SV_INLINE V vabs(V x)
-{
-    return x < 0.0 ? -x : x;
-}
-
-// Sine and cosine as sinCosArray forms them (|x| < 1e5; the caller fixes the rest).
-SV_INLINE void sinCos(V x, V& sn, V& cs)
-{
-    constexpr double twoOverPi = 6.36619772367581382433e-01;
-    constexpr double pio2_1 = 1.57079632673412561417e+00;
-    constexpr double pio2_2 = 6.07710050630396597660e-11;
-    constexpr double pio2_3 = 2.02226624871116645580e-21;
-    constexpr double round = 6755399441055744.0;
-    const V t = x * twoOverPi + round;
-    const V k = t - round;
-    const V r = ((x - k * pio2_1) - k * pio2_2) - k * pio2_3;
-    const V z = r * r;
-    const V ps = r + r * z *
-                         (-1.66666666666666324348e-01 +
-                          z * (8.33333333332248946124e-03 +
-                               z * (-1.98412698298579493134e-04 +
-                                    z * (2.75573137070700676789e-06 +
-                                         z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-    const V pc = 1.0 - 0.5 * z +
-                 z * z *
-                     (4.16666666666666019037e-02 +
-                      z * (-1.38888888888741095749e-03 +
-                           z * (2.48015872894767294178e-05 +
-                                z * (-2.75573143513906633035e-07 +
-                                     z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-    const VI q = (VI)t & 3;
-    const VI odd = (q & 1) != 0;
-    const V s0 = odd ? pc : ps;
-    const V c0 = odd ? ps : pc;
-    sn = (q & 2) != 0 ? -s0 : s0;
-    cs = ((q + 1) & 2) != 0 ? -c0 : c0;
-}
-
-// sinh and cosh as sinhCoshArray forms them (|y| < 15).
-SV_INLINE void sinhCosh(V v, V& sh, V& ch)
-{
-    constexpr double invLn2 = 1.44269504088896338700e+00;
-    constexpr double ln2Hi = 6.93147180369123816490e-01;
-    constexpr double ln2Lo = 1.90821492927058770002e-10;
-    constexpr double shifter = 6755399441055744.0;
-    const V t = v * invLn2 + shifter;
-    const V kf = t - shifter;
-    const V r = (v - kf * ln2Hi) - kf * ln2Lo;
-    V p = splat(1.0 / 6227020800.0);
-    p = p * r + 1.0 / 479001600.0;
-    p = p * r + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    const VI bits = (VI)t;
-    const VI scaleBits = (bits + 1023) << 52;
-    const V e = p * (V)scaleBits;
-    const V inv = 1.0 / e;
-    const V v2 = v * v;
-    V q = splat(1.0 / 1307674368000.0);
-    q = q * v2 + 1.0 / 6227020800.0;
-    q = q * v2 + 1.0 / 39916800.0;
-    q = q * v2 + 1.0 / 362880.0;
-    q = q * v2 + 1.0 / 5040.0;
-    q = q * v2 + 1.0 / 120.0;
-    q = q * v2 + 1.0 / 6.0;
-    q = q * v2 + 1.0;
-    const V series = v * q;
-    sh = vabs(v) < 0.5 ? series : 0.5 * (e - inv);
-    ch = 0.5 * (e + inv);
-}
-
-SV_INLINE bool anyLane(VI mask)
+SV_LANE_INLINE bool anyLane(VI mask)
 {
     return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 }
@@ -209,7 +146,7 @@ SV_INLINE bool anyLane(VI mask)
 typedef double VU __attribute__((vector_size(32), aligned(8)));
 
 template <bool Tail>
-SV_INLINE V load(const double* p, int j0, int np)
+SV_LANE_INLINE V load(const double* p, int j0, int np)
 {
     if (!Tail)
         return *reinterpret_cast<const VU*>(p + j0);
@@ -220,7 +157,7 @@ SV_INLINE V load(const double* p, int j0, int np)
 }
 
 template <bool Tail>
-SV_INLINE void store(double* p, int j0, int np, V x)
+SV_LANE_INLINE void store(double* p, int j0, int np, V x)
 {
     if (!Tail) {
         *reinterpret_cast<VU*>(p + j0) = x;
@@ -232,7 +169,7 @@ SV_INLINE void store(double* p, int j0, int np, V x)
 
 // [B; C] := M [B; C] for an absorbing layer of one polarization: M = [[c, i sin / eta], [i eta sin, c]]
 // from cos delta (c_r, c_i), sin delta (snr, sni), eta and 1 / eta.
-SV_INLINE void absorbingStep(V c_r, V c_i, V snr, V sni, V etr, V eti, V inr, V ini, V& br, V& bi, V& cr, V& ci)
+SV_LANE_INLINE void absorbingStep(V c_r, V c_i, V snr, V sni, V etr, V eti, V inr, V ini, V& br, V& bi, V& cr, V& ci)
 {
     const V tr = snr * inr - sni * ini, ti = snr * ini + sni * inr;
     const V m12r = -ti, m12i = tr;
@@ -246,7 +183,7 @@ SV_INLINE void absorbingStep(V c_r, V c_i, V snr, V sni, V etr, V eti, V inr, V 
 }
 
 // The same for a lossless layer: c and sin real, eta real.
-SV_INLINE void losslessStep(V c, V sn, V eta, V inv, V& br, V& bi, V& cr, V& ci)
+SV_LANE_INLINE void losslessStep(V c, V sn, V eta, V inv, V& br, V& bi, V& cr, V& ci)
 {
     const V u = sn * inv, v = eta * sn;
     const V nbr = c * br - u * ci, nbi = c * bi + u * cr;
@@ -258,7 +195,7 @@ SV_INLINE void losslessStep(V c, V sn, V eta, V inv, V& br, V& bi, V& cr, V& ci)
 // vectors: cos and sin of a lossless layer's phase, or Re and Im of cos delta and of sin delta of
 // an absorbing one.
 template <bool P, bool Tail>
-SV_INLINE void carryBlock(const CarryStack& s, const int* owners, int ownerCount, int j0, V* tab, double* out)
+SV_LANE_INLINE void carryBlock(const CarryStack& s, const int* owners, int ownerCount, int j0, V* tab, double* out)
 {
     const int np = s.np;
     const V factor = load<Tail>(s.factor, j0, np);
@@ -270,8 +207,8 @@ SV_INLINE void carryBlock(const CarryStack& s, const int* owners, int ownerCount
         V* row = tab + static_cast<std::size_t>(4) * i;
         const V x = load<Tail>(m.er, j0, np) * d * factor;
         V sx, cx;
-        sinCos(x, sx, cx);
-        if (anyLane(vabs(x) >= 1e5 || x != x))
+        laneSinCos(x, sx, cx);
+        if (anyLane(laneAbs(x) >= 1e5 || x != x))
             for (int l = 0; l < kLanes; ++l)
                 if (!(std::fabs(x[l]) < 1e5)) {
                     sx[l] = std::sin(x[l]);
@@ -284,8 +221,8 @@ SV_INLINE void carryBlock(const CarryStack& s, const int* owners, int ownerCount
         }
         const V y = load<Tail>(m.ei, j0, np) * d * factor;
         V sh, ch;
-        const VI inside = vabs(y) < 15.0;
-        sinhCosh(inside ? y : splat(0.0), sh, ch);
+        const VI inside = laneAbs(y) < 15.0;
+        laneSinhCosh(inside ? y : splat(0.0), sh, ch);
         const VI opaque = ~inside | (sx * sx + sh * sh >= limit2);
         if (anyLane(opaque))
             for (int l = 0; l < kLanes; ++l) {
@@ -337,7 +274,7 @@ SV_INLINE void carryBlock(const CarryStack& s, const int* owners, int ownerCount
 }
 
 template <bool P>
-SV_INLINE void carryAll(const CarryStack& s, const int* owners, int ownerCount, V* tab, double* out)
+SV_LANE_INLINE void carryAll(const CarryStack& s, const int* owners, int ownerCount, V* tab, double* out)
 {
     int j0 = 0;
     for (; j0 + kLanes <= s.np; j0 += kLanes)

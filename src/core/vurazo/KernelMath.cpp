@@ -1,6 +1,7 @@
 #include "core/vurazo/KernelMath.h"
 
 #include "core/vurazo/EngineErrors.h"
+#include "core/vurazo/LaneMath.h"
 #include "core/vurazo/Matrix.h"
 
 #include "common/Errors.h"
@@ -36,49 +37,20 @@ TComplex clampThickLayerPhase(TComplex delta)
 
 namespace {
 
-// Sine and cosine of every x, |x| up to 1e5 (phase thicknesses of real layers stay far below):
-// reduction by pi/2 in three parts (exact products for these arguments) and the minimax
-// polynomials on [-pi/4, pi/4]; within a few ulp of the library functions. Written without calls
-// or branches so the loop vectorizes. Returns how many x lie beyond 1e5 (or are not finite), whose
-// results the caller replaces.
+// Sine and cosine of every x (laneSinCos, LaneMath.h). Written without calls or branches so the
+// loop vectorizes. Returns how many x lie beyond 1e5 (or are not finite), whose results the caller
+// replaces.
 SV_VECTOR_CLONES int sinCosSmall(int np, const double* __restrict x, double* __restrict sn,
                                  double* __restrict cs)
 {
     int beyond = 0;
-    constexpr double twoOverPi = 6.36619772367581382433e-01;
-    constexpr double pio2_1 = 1.57079632673412561417e+00;
-    constexpr double pio2_2 = 6.07710050630396597660e-11;
-    constexpr double pio2_3 = 2.02226624871116645580e-21;
-    constexpr double round = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
 #pragma omp simd reduction(+ : beyond)
     for (int j = 0; j < np; ++j) {
         beyond += std::fabs(x[j]) < 1e5 ? 0 : 1;
-        const double t = x[j] * twoOverPi + round;
-        const double k = t - round;
-        const double r = ((x[j] - k * pio2_1) - k * pio2_2) - k * pio2_3;
-        const double z = r * r;
-        const double ps =
-            r + r * z *
-                    (-1.66666666666666324348e-01 +
-                     z * (8.33333333332248946124e-03 +
-                          z * (-1.98412698298579493134e-04 +
-                               z * (2.75573137070700676789e-06 +
-                                    z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-        const double pc =
-            1.0 - 0.5 * z +
-            z * z *
-                (4.16666666666666019037e-02 +
-                 z * (-1.38888888888741095749e-03 +
-                      z * (2.48015872894767294178e-05 +
-                           z * (-2.75573143513906633035e-07 +
-                                z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-        // Quadrant k mod 4 from the integer in t's low bits.
-        const std::uint64_t q = std::bit_cast<std::uint64_t>(t) & 3;
-        const bool odd = (q & 1) != 0;
-        const double s0 = odd ? pc : ps;
-        const double c0 = odd ? ps : pc;
-        sn[j] = (q & 2) != 0 ? -s0 : s0;
-        cs[j] = ((q + 1) & 2) != 0 ? -c0 : c0;
+        double s, c;
+        laneSinCos(x[j], s, c);
+        sn[j] = s;
+        cs[j] = c;
     }
     return beyond;
 }
@@ -98,55 +70,16 @@ void sinCosArray(int np, const double* x, double* sn, double* cs)
 
 namespace {
 
-// sinh and cosh of every y, |y| < 15: e^y from a reduction by ln 2 and a polynomial, sinh from its
-// own series below |y| = 0.5 where e^y - e^-y would cancel. Written without calls or branches so the
-// loop vectorizes; within a few ulp of the library functions.
+// sinh and cosh of every y, |y| < 15 (laneSinhCosh, LaneMath.h), in a loop that vectorizes.
 SV_VECTOR_CLONES void sinhCoshSmall(int np, const double* __restrict y, double* __restrict sh,
                                     double* __restrict ch)
 {
-    constexpr double invLn2 = 1.44269504088896338700e+00;
-    constexpr double ln2Hi = 6.93147180369123816490e-01;
-    constexpr double ln2Lo = 1.90821492927058770002e-10;
-    constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52: its low bits take an integer
 #pragma omp simd
     for (int j = 0; j < np; ++j) {
-        const double v = y[j];
-        const double t = v * invLn2 + shifter;
-        const double kf = t - shifter;
-        const double r = (v - kf * ln2Hi) - kf * ln2Lo; // |r| <= ln 2 / 2
-        // e^r by Horner on the Taylor series to r^13 / 13! (truncation below 1e-17).
-        double p = 1.0 / 6227020800.0;
-        p = p * r + 1.0 / 479001600.0;
-        p = p * r + 1.0 / 39916800.0;
-        p = p * r + 1.0 / 3628800.0;
-        p = p * r + 1.0 / 362880.0;
-        p = p * r + 1.0 / 40320.0;
-        p = p * r + 1.0 / 5040.0;
-        p = p * r + 1.0 / 720.0;
-        p = p * r + 1.0 / 120.0;
-        p = p * r + 1.0 / 24.0;
-        p = p * r + 1.0 / 6.0;
-        p = p * r + 0.5;
-        p = p * r + 1.0;
-        p = p * r + 1.0;
-        // 2^k from the integer in t's low bits (|k| <= 22 here).
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
-        const double scale = std::bit_cast<double>((bits + 1023) << 52);
-        const double e = p * scale;
-        const double inv = 1.0 / e;
-        const double v2 = v * v;
-        // sinh v = v (1 + v^2 / 3! + ... + v^14 / 15!) for |v| < 0.5.
-        double q = 1.0 / 1307674368000.0;
-        q = q * v2 + 1.0 / 6227020800.0;
-        q = q * v2 + 1.0 / 39916800.0;
-        q = q * v2 + 1.0 / 362880.0;
-        q = q * v2 + 1.0 / 5040.0;
-        q = q * v2 + 1.0 / 120.0;
-        q = q * v2 + 1.0 / 6.0;
-        q = q * v2 + 1.0;
-        const double series = v * q;
-        sh[j] = std::fabs(v) < 0.5 ? series : 0.5 * (e - inv);
-        ch[j] = 0.5 * (e + inv);
+        double s, c;
+        laneSinhCosh(y[j], s, c);
+        sh[j] = s;
+        ch[j] = c;
     }
 }
 

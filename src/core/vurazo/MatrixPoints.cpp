@@ -53,6 +53,7 @@ struct Workspace
     std::vector<double> finish;     // y0, R, T, A, Re Y of S, then of P, at every point
     std::vector<double> needScalar; // S, then P: 1 where the scalar path takes the point
     std::vector<double> bc;         // B and C of S, then of P: 4 arrays each
+    std::vector<double> gatherNK;   // a material's n, then k, at the points when not consecutive
     // The carried [B; C] (CarryPoints.h): per material slot, per layer, the bound's plan.
     std::vector<CarryMaterial> carryMaterial;
     std::vector<const CarryMaterial*> carryLayer;
@@ -84,6 +85,7 @@ struct Workspace
         finish.resize(10 * n);
         needScalar.resize(2 * n);
         bc.resize(8 * n);
+        gatherNK.resize(2 * n);
         cacheSlot.assign(layers + 1, -1);
         etaSlot.assign(layers + 1, -1);
         materialLossless.assign(layers + 1, 0);
@@ -94,23 +96,6 @@ struct Workspace
         return {base, base + n, base + 2 * n, base + 3 * n, base + 4 * n, base + 5 * n};
     }
 };
-
-// True when the material has k = 0 and n^2 - a^2 clear of the division limit at every point, so
-// its admittance, phase and matrix are real (S and P).
-bool isLossless(const double* n, const double* k, const Workspace& ws)
-{
-    for (int j = 0; j < ws.np; ++j) {
-        const int m = ws.index[j];
-        const double a = ws.invariant[j];
-        const double e2 = n[m] * n[m] - a * a;
-        if (k[m] != 0.0 || !(e2 > 1e-9))
-            return false;
-        const double etaP = n[m] * n[m] / std::sqrt(e2);
-        if (!(etaP * etaP > 1e-9))
-            return false;
-    }
-    return true;
-}
 
 // A material's admittances at every point and their reciprocals: S eta (er, ei), P eta = N^2 / eta
 // (pr, pi), 1 / eta (ir, ii) and 1 / P eta (ipr, ipi). Lossless materials have the imaginary
@@ -126,22 +111,56 @@ struct MaterialEta
     }
 };
 
+// A lossless material's admittances at every point. True when the material has k = 0 and n^2 - a^2
+// clear of the division limit at every point, so its admittance, phase and matrix are real (S and
+// P); else false, the values written left to be overwritten. Written without calls or branches so
+// the loop vectorizes.
+bool losslessAdmittances(const double* n, const double* k, Workspace& ws, MaterialEta e)
+{
+    // The points' n and k side by side: in place where the points are consecutive, else gathered.
+    const int np = ws.np;
+    const double* nAt = n + ws.index[0];
+    const double* kAt = k + ws.index[0];
+    if (ws.index[np - 1] - ws.index[0] != np - 1) {
+        double* gathered = ws.gatherNK.data();
+        for (int j = 0; j < np; ++j) {
+            gathered[j] = n[ws.index[j]];
+            gathered[np + j] = k[ws.index[j]];
+        }
+        nAt = gathered;
+        kAt = gathered + np;
+    }
+    const double* invariant = ws.invariant.data();
+    double fails = 0.0;
+#pragma omp simd reduction(max : fails)
+    for (int j = 0; j < np; ++j) {
+        const double nn = nAt[j] * nAt[j];
+        const double e2 = nn - invariant[j] * invariant[j];
+        const double root = std::sqrt(e2);
+        const double etaP = nn / root;
+        fails = std::max(fails, kAt[j] != 0.0 || !(e2 > 1e-9) || !(etaP * etaP > 1e-9) ? 1.0 : 0.0);
+        const double inv = 1.0 / root;
+        const double p = nn * inv;
+        e.er[j] = root;
+        e.ir[j] = inv;
+        e.pr[j] = p;
+        e.ipr[j] = 1.0 / p;
+        e.ei[j] = e.pi[j] = e.ii[j] = e.ipi[j] = 0.0;
+    }
+    return fails == 0.0;
+}
+
 // Admittances of material row j at every point; throws ComplexDivisionByZero for an admittance
 // whose squared modulus is at most 1e-12, before anything is written to the results.
-void materialAdmittances(const double* n, const double* k, const Workspace& ws, bool lossless, bool doP,
+void materialAdmittances(const double* n, const double* k, Workspace& ws, bool lossless, bool doP,
                          MaterialEta e)
 {
+    if (lossless) {
+        losslessAdmittances(n, k, ws, e);
+        return;
+    }
     for (int j = 0; j < ws.np; ++j) {
         const int m = ws.index[j];
-        if (lossless) {
-            const double a = ws.invariant[j];
-            e.er[j] = std::sqrt(n[m] * n[m] - a * a);
-            e.ir[j] = 1.0 / e.er[j];
-            e.pr[j] = n[m] * n[m] * e.ir[j];
-            e.ipr[j] = 1.0 / e.pr[j];
-            e.ei[j] = e.pi[j] = e.ii[j] = e.ipi[j] = 0.0;
-            continue;
-        }
         const TComplex eta = tiltedAdmittance(n[m], k[m], ws.invariant[j]);
         const TComplex inv = eta.inverse(); // throws ComplexDivisionByZero
         e.er[j] = eta.re;
@@ -687,12 +706,12 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     for (int i = 1; i <= count; ++i) {
         if (plan.firstMaterial[i] != i)
             continue;
-        ws.materialLossless[i] = isLossless(st.NTable[i], st.KTable[i], ws);
         if (ws.etaSlot[i] < 0)
             etaTemp.resize(etaStride);
         double* base = ws.etaSlot[i] >= 0 ? ws.etaCache.data() + etaStride * ws.etaSlot[i] : etaTemp.data();
-        materialAdmittances(st.NTable[i], st.KTable[i], ws, ws.materialLossless[i], doP,
-                            MaterialEta(base, np));
+        ws.materialLossless[i] = losslessAdmittances(st.NTable[i], st.KTable[i], ws, MaterialEta(base, np));
+        if (!ws.materialLossless[i])
+            materialAdmittances(st.NTable[i], st.KTable[i], ws, false, doP, MaterialEta(base, np));
         if (split && i == plan.firstMaterial[varied]) { // the varied layer's, for the variation's steps
             const MaterialEta e(base, np);
             for (int j = 0; j < np; ++j) {
