@@ -650,4 +650,47 @@ TEST_F(WholeRunTest, SixLayersRunFromStartToProcessEndWithoutAWindow)
     checkLayerEnds(r.process, r.trace);
 }
 
+// A seed fixes the run: with noise on the rates and the optical readings, two runs with one seed
+// write the same logs and the same trace to the byte; another seed another run.
+TEST_F(WholeRunTest, TheSameSeedGivesTheSameLogsAndTrace)
+{
+    writeSixLayers();
+    DeterministicRun::Options options;
+    options.seed = 5;
+    options.rateNoisePct = 3.0;
+    ScenarioTruth truth;
+    truth.noiseCounts = 2.0;
+    const SixLayerRun first = runSixLayers(work.path() / "a", false, options, truth);
+    const SixLayerRun second = runSixLayers(work.path() / "b", false, options, truth);
+    ASSERT_TRUE(first.ended && second.ended);
+    EXPECT_GT(first.dataBytes.size(), 60 * kDataLogRecordSize);
+    EXPECT_GT(first.traceBytes.size(), 100000u);
+    EXPECT_TRUE(first.dataBytes == second.dataBytes);
+    EXPECT_TRUE(first.eventBytes == second.eventBytes);
+    EXPECT_TRUE(first.traceBytes == second.traceBytes);
+    EXPECT_EQ(first.commands, second.commands);
+    options.seed = 6;
+    const SixLayerRun other = runSixLayers(work.path() / "c", false, options, truth);
+    EXPECT_FALSE(first.traceBytes == other.traceBytes);
+}
+
+// The six-layer run with the link dropped for 6 s in layer 2's Deposit and the controller's server
+// restarted from its state file in layer 4's: the lost link shows and is logged, the link comes
+// back, the run goes on to "Process End" with both logs whole and every layer ended right.
+TEST_F(WholeRunTest, TheRunSurvivesADroppedLinkAndARestartedServer)
+{
+    writeSixLayers();
+    const SixLayerRun r = runSixLayers(work.path() / "faults", true);
+    std::printf("the six-layer run with a link drop and a server restart took %.0f ms of wall time\n", r.wallMs);
+    ASSERT_TRUE(r.ended);
+    EXPECT_TRUE(r.dropped);
+    EXPECT_TRUE(r.restarted);
+    EXPECT_GT(r.timeOuts, 0);
+    EXPECT_GT(r.logLinesAtEnd, r.logLinesBeforeDrop);
+    EXPECT_EQ(r.trace.faults.size(), 2u);
+    checkEventLog(r.events, r.rewrites, r.trace);
+    checkDataLog(r.records, r.trace.samples, r.calibration, r.omCalibMin, r.omCalibMax, opticalLayersOf(r.process));
+    checkLayerEnds(r.process, r.trace);
+}
+
 } // namespace
