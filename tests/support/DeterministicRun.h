@@ -71,6 +71,8 @@ struct DeterministicRunOptions
     std::string machine = "M1";
     // The operator's pause between two clicks at a chip change.
     std::chrono::milliseconds operatorPause{10000};
+    // The plant's settings (crystals, pressure, gas) as the simulator's options set them.
+    std::function<void(DepositionProcess::Options&)> plant;
 };
 
 class DeterministicRun
@@ -288,6 +290,8 @@ private:
         o.plant.seed = options.seed;
         o.plant.rateNoisePct = options.rateNoisePct;
         o.plant.scenario = &scenario;
+        if (options.plant)
+            options.plant(o.plant);
         o.plant.monotonicMs = [this] { return static_cast<double>(clock.now().count()); };
         o.stepMs = options.stepMs;
         o.heartbeatMs = options.heartbeatMs;
@@ -453,7 +457,8 @@ private:
         // The controller stopped the layer by itself: RESUME carries it on.
         void showControllerStop() override { startCaption = "RESUME"; }
         void blankManualDisplays() override {}
-        void showPressure(const std::string&) override {}
+        // The gauge's volts beside the pressure.
+        void showPressure(const std::string& value) override { texts["CP"] = value; }
         void showOmReference(const std::string&) override {}
         void showOmSignal(const std::string&) override {}
         void showControlVoltage(int, const std::string&) override {}
