@@ -254,7 +254,8 @@ protected:
         bool dropped = false, restarted = false;
         int timeOuts = 0;
         std::size_t logLinesBeforeDrop = 0, logLinesAtEnd = 0;
-        double wallMs = 0.0;
+        double wallMs = 0.0;    // from the harness's creation to the logs read back
+        double runWallMs = 0.0; // from START to a few seconds after "Process End"
     };
 
     // The six-layer run from the operator's first step to a few seconds after "Process End"; with
@@ -287,6 +288,7 @@ protected:
                           << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
             return out;
         }
+        const auto runStart = std::chrono::steady_clock::now();
         const CommandVerdict started = run.start("E1");
         EXPECT_TRUE(started.allowed) << started.refusal;
         EXPECT_TRUE(state.ProcessRunning);
@@ -321,6 +323,7 @@ protected:
         EXPECT_TRUE(out.ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
         // Process End is logged for a few seconds.
         run.runFor(5s, watchLogs);
+        out.runWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
 
         for (std::size_t i = 0; i < dataLog.recordCount(); ++i) {
             const auto read = dataLog.read(i);
@@ -643,8 +646,9 @@ TEST_F(WholeRunTest, SixLayersRunFromStartToProcessEndWithoutAWindow)
                                                "upload", "STOP",   "RESUME", "upload", "upload", "Process End"};
     EXPECT_EQ(r.commands, expected);
     EXPECT_EQ(r.resumes, 2);
-    std::printf("the six-layer run took %.0f ms of wall time, %zu data records, %zu event records\n", r.wallMs,
-                r.records.size(), r.events.size());
+    std::printf("the six-layer run took %.0f ms of wall time (%.0f ms from START to its end), %zu data records, "
+                "%zu event records\n",
+                r.wallMs, r.runWallMs, r.records.size(), r.events.size());
     checkEventLog(r.events, r.rewrites, r.trace);
     checkDataLog(r.records, r.trace.samples, r.calibration, r.omCalibMin, r.omCalibMax, opticalLayersOf(r.process));
     checkLayerEnds(r.process, r.trace);
@@ -681,7 +685,9 @@ TEST_F(WholeRunTest, TheRunSurvivesADroppedLinkAndARestartedServer)
 {
     writeSixLayers();
     const SixLayerRun r = runSixLayers(work.path() / "faults", true);
-    std::printf("the six-layer run with a link drop and a server restart took %.0f ms of wall time\n", r.wallMs);
+    std::printf("the six-layer run with a link drop and a server restart took %.0f ms of wall time (%.0f ms from "
+                "START to its end)\n",
+                r.wallMs, r.runWallMs);
     ASSERT_TRUE(r.ended);
     EXPECT_TRUE(r.dropped);
     EXPECT_TRUE(r.restarted);
