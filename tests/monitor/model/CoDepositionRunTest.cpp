@@ -49,7 +49,7 @@ std::map<int, std::pair<double, double>> tracedEnds(const std::vector<std::strin
     return ends;
 }
 
-class CoDepositionRunTest : public RunSheetFixture
+class CoDepositionHarnessTest : public RunSheetFixture
 {
 protected:
     // Machine M1 gets the source of CO3 and a six-position carousel on sensor 1. CO (1.5 A/s) is
@@ -72,7 +72,7 @@ protected:
 
 } // namespace
 
-TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollowTheirSetPoints)
+TEST_F(CoDepositionHarnessTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollowTheirSetPoints)
 {
     writePlant();
     // Row 1 is CO with A by the crystal, row 2 CO3 with A and B by time and power.

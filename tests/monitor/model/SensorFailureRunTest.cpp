@@ -37,7 +37,7 @@ void PrintTo(const SensorFailCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SensorFailureRunTest : public RunSheetFixture, public testing::WithParamInterface<SensorFailCase>
+class SensorFailureHarnessTest : public RunSheetFixture, public testing::WithParamInterface<SensorFailCase>
 {
 protected:
     // One crystal layer of A on sensor 1, about 80 s of deposit at 10 A/s.
@@ -91,7 +91,7 @@ TracedEnd tracedEnd(const std::vector<std::string>& lines)
 
 } // namespace
 
-TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
+TEST_P(SensorFailureHarnessTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
 {
     const SensorFailCase& c = GetParam();
     writeRun(c.action);
@@ -184,7 +184,7 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, SensorFailureRunTest,
+INSTANTIATE_TEST_SUITE_P(Actions, SensorFailureHarnessTest,
                          testing::Values(SensorFailCase{"Stop", 1.0f, true},
                                          SensorFailCase{"TimeAndPower", 2.0f, false}),
                          [](const testing::TestParamInfo<SensorFailCase>& info) {
