@@ -35,6 +35,7 @@
 #include "monitor/model/link/LinkDisplay.h"
 #include "monitor/model/link/ProcessCheck.h"
 #include "monitor/model/link/SerialLink.h"
+#include "monitor/model/link/StatusDisplay.h"
 #include "monitor/model/optical/MonitorPrediction.h"
 #include "monitor/model/run/LayerPreparation.h"
 #include "monitor/model/run/MonitorRunSheetLoader.h"
@@ -70,6 +71,8 @@ struct DeterministicRunOptions
     std::string machine = "M1";
     // The operator's pause between two clicks at a chip change.
     std::chrono::milliseconds operatorPause{10000};
+    // The plant's settings (crystals, pressure, gas) as the simulator's options set them.
+    std::function<void(DepositionProcess::Options&)> plant;
 };
 
 class DeterministicRun
@@ -135,6 +138,7 @@ public:
         displays.link = &linkShown;
         linkShown.panels = &panels;
         displays.preparation = &preparationPanel;
+        displays.status = &panels;
         displays.loop = &panels;
         displays.sequencer = &panels;
         displays.run = &panels;
@@ -234,6 +238,21 @@ public:
         return true;
     }
 
+    // Event by event, with no operator at hand, until `done` holds (checked before every event,
+    // after `each`); false when it did not within `limit` of clock time.
+    bool runUntil(const std::function<bool()>& done, Ms limit, const std::function<void()>& each = {})
+    {
+        const Ms end = clock.now() + limit;
+        while (true) {
+            if (each)
+                each();
+            if (done())
+                return true;
+            if (!loop.step(end))
+                return false;
+        }
+    }
+
     // Events for `duration` of clock time, `each` called before every event.
     void runFor(Ms duration, const std::function<void()>& each = {})
     {
@@ -271,6 +290,8 @@ private:
         o.plant.seed = options.seed;
         o.plant.rateNoisePct = options.rateNoisePct;
         o.plant.scenario = &scenario;
+        if (options.plant)
+            options.plant(o.plant);
         o.plant.monotonicMs = [this] { return static_cast<double>(clock.now().count()); };
         o.stepMs = options.stepMs;
         o.heartbeatMs = options.heartbeatMs;
@@ -367,7 +388,8 @@ private:
     // the loop shows (the crystal thickness a RESUME sends on among them), no manual target (" "),
     // the run's names, the first layer to start from, and the predicted signal curves of the
     // run-sheet test that an optical layer is set up with. Everything else is shown nowhere.
-    struct Panels : MonitorLoopDisplay,
+    struct Panels : StatusDisplay,
+                    MonitorLoopDisplay,
                     SequencerDisplay,
                     RunControlDisplay,
                     OpticalSetupDisplay,
@@ -424,6 +446,26 @@ private:
                 curves[row].push_back(p.y);
         }
 
+        // The run buttons as the window's rules offer them, taken from the run's phase.
+        bool startEnabled() const override
+        {
+            return run.session.allowed(run.state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start)
+                .allowed;
+        }
+        bool stopEnabled() const override { return run.session.allowed(OperatorCommand::Stop).allowed; }
+        bool runSheetLoaded() const override { return run.session.process().loaded; }
+        // The controller stopped the layer by itself: RESUME carries it on.
+        void showControllerStop() override { startCaption = "RESUME"; }
+        void blankManualDisplays() override {}
+        // The gauge's volts beside the pressure.
+        void showPressure(const std::string& value) override { texts["CP"] = value; }
+        void showOmReference(const std::string&) override {}
+        void showOmSignal(const std::string&) override {}
+        void showControlVoltage(int, const std::string&) override {}
+        void showControllerSimulation(bool) override {}
+        void clearManualTarget() override {}
+        void showSensorPosition(int, const std::string&, bool) override {}
+        void enableCrystalSwitch(int, bool) override {}
         void showClock(std::chrono::system_clock::time_point) override {}
         void showRunPanelsLive() override {}
         void showProgress(int) override {}

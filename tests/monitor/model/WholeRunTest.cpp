@@ -254,7 +254,8 @@ protected:
         bool dropped = false, restarted = false;
         int timeOuts = 0;
         std::size_t logLinesBeforeDrop = 0, logLinesAtEnd = 0;
-        double wallMs = 0.0;
+        double wallMs = 0.0;    // from the harness's creation to the logs read back
+        double runWallMs = 0.0; // from START to a few seconds after "Process End"
     };
 
     // The six-layer run from the operator's first step to a few seconds after "Process End"; with
@@ -287,6 +288,7 @@ protected:
                           << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
             return out;
         }
+        const auto runStart = std::chrono::steady_clock::now();
         const CommandVerdict started = run.start("E1");
         EXPECT_TRUE(started.allowed) << started.refusal;
         EXPECT_TRUE(state.ProcessRunning);
@@ -321,6 +323,7 @@ protected:
         EXPECT_TRUE(out.ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
         // Process End is logged for a few seconds.
         run.runFor(5s, watchLogs);
+        out.runWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
 
         for (std::size_t i = 0; i < dataLog.recordCount(); ++i) {
             const auto read = dataLog.read(i);
@@ -643,8 +646,54 @@ TEST_F(WholeRunTest, SixLayersRunFromStartToProcessEndWithoutAWindow)
                                                "upload", "STOP",   "RESUME", "upload", "upload", "Process End"};
     EXPECT_EQ(r.commands, expected);
     EXPECT_EQ(r.resumes, 2);
-    std::printf("the six-layer run took %.0f ms of wall time, %zu data records, %zu event records\n", r.wallMs,
-                r.records.size(), r.events.size());
+    std::printf("the six-layer run took %.0f ms of wall time (%.0f ms from START to its end), %zu data records, "
+                "%zu event records\n",
+                r.wallMs, r.runWallMs, r.records.size(), r.events.size());
+    checkEventLog(r.events, r.rewrites, r.trace);
+    checkDataLog(r.records, r.trace.samples, r.calibration, r.omCalibMin, r.omCalibMax, opticalLayersOf(r.process));
+    checkLayerEnds(r.process, r.trace);
+}
+
+// A seed fixes the run: with noise on the rates and the optical readings, two runs with one seed
+// write the same logs and the same trace to the byte; another seed another run.
+TEST_F(WholeRunTest, TheSameSeedGivesTheSameLogsAndTrace)
+{
+    writeSixLayers();
+    DeterministicRun::Options options;
+    options.seed = 5;
+    options.rateNoisePct = 3.0;
+    ScenarioTruth truth;
+    truth.noiseCounts = 2.0;
+    const SixLayerRun first = runSixLayers(work.path() / "a", false, options, truth);
+    const SixLayerRun second = runSixLayers(work.path() / "b", false, options, truth);
+    ASSERT_TRUE(first.ended && second.ended);
+    EXPECT_GT(first.dataBytes.size(), 60 * kDataLogRecordSize);
+    EXPECT_GT(first.traceBytes.size(), 100000u);
+    EXPECT_TRUE(first.dataBytes == second.dataBytes);
+    EXPECT_TRUE(first.eventBytes == second.eventBytes);
+    EXPECT_TRUE(first.traceBytes == second.traceBytes);
+    EXPECT_EQ(first.commands, second.commands);
+    options.seed = 6;
+    const SixLayerRun other = runSixLayers(work.path() / "c", false, options, truth);
+    EXPECT_FALSE(first.traceBytes == other.traceBytes);
+}
+
+// The six-layer run with the link dropped for 6 s in layer 2's Deposit and the controller's server
+// restarted from its state file in layer 4's: the lost link shows and is logged, the link comes
+// back, the run goes on to "Process End" with both logs whole and every layer ended right.
+TEST_F(WholeRunTest, TheRunSurvivesADroppedLinkAndARestartedServer)
+{
+    writeSixLayers();
+    const SixLayerRun r = runSixLayers(work.path() / "faults", true);
+    std::printf("the six-layer run with a link drop and a server restart took %.0f ms of wall time (%.0f ms from "
+                "START to its end)\n",
+                r.wallMs, r.runWallMs);
+    ASSERT_TRUE(r.ended);
+    EXPECT_TRUE(r.dropped);
+    EXPECT_TRUE(r.restarted);
+    EXPECT_GT(r.timeOuts, 0);
+    EXPECT_GT(r.logLinesAtEnd, r.logLinesBeforeDrop);
+    EXPECT_EQ(r.trace.faults.size(), 2u);
     checkEventLog(r.events, r.rewrites, r.trace);
     checkDataLog(r.records, r.trace.samples, r.calibration, r.omCalibMin, r.omCalibMax, opticalLayersOf(r.process));
     checkLayerEnds(r.process, r.trace);

@@ -1,0 +1,162 @@
+// Co-deposited layers run by the session against the in-process controller simulator
+// (support/DeterministicRun.h): the monitor uploads the second and third material and the crystal
+// roles, the controller ends each layer by its termination on the whole film, and the data log
+// records every source's rate.
+#include "support/DeterministicRun.h"
+#include "support/RunSheetFixture.h"
+
+#include "link/OpcCatalogue.h"
+#include "monitor/model/logs/LogReader.h"
+#include "plant/model/RunSheetModel.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+double number(const std::string& text)
+{
+    double v = 0.0;
+    parseNumber(text, v);
+    return v;
+}
+
+// Each layer's end as the trace gives it: the crystal thickness and the deposit time.
+std::map<int, std::pair<double, double>> tracedEnds(const std::vector<std::string>& lines)
+{
+    std::map<int, std::pair<double, double>> ends;
+    for (const std::string& line : lines) {
+        if (line.rfind("layer ", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(6));
+        int n = 0;
+        words >> n;
+        for (std::string word; words >> word;) {
+            const auto eq = word.find('=');
+            if (word.substr(0, eq) == "crystal-kA")
+                ends[n].first = number(word.substr(eq + 1));
+            else if (word.substr(0, eq) == "deposit-ms")
+                ends[n].second = number(word.substr(eq + 1));
+        }
+    }
+    return ends;
+}
+
+class CoDepositionHarnessTest : public RunSheetFixture
+{
+protected:
+    // Machine M1 gets the source of CO3 and a six-position carousel on sensor 1. CO (1.5 A/s) is
+    // co-deposited with A (2.5 A/s) on sensors 1 (thickness), 2 and 3; CO3 (0.8 A/s) with A and B
+    // (1.2 A/s) on sensors 1 to 4.
+    void writePlant()
+    {
+        writeCoDepositionMachine();
+        std::vector<SourceSpec> sources = m_sources;
+        sources.push_back({"Gun CO3", "CO3", 0x800080, 1.0, 1.0});
+        writeMachine("M1", "Yes", sources);
+        const fs::path ssf = m_folders.DMMC_FilesFolder + "M1.ssf";
+        std::vector<TSourceSensorRecord> records = readSourceSensorFile(ssf);
+        records[0].SensorSetting = 2;
+        writeSourceSensorFile(ssf, records);
+    }
+
+    TempFolder work{"codep"};
+};
+
+} // namespace
+
+TEST_F(CoDepositionHarnessTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollowTheirSetPoints)
+{
+    writePlant();
+    // Row 1 is CO with A by the crystal, row 2 CO3 with A and B by time and power.
+    writeDesign("CODEP", {{"CO3", 18}, {"CO", 16}});
+    RunSheetLayer two = layer("Crystal");
+    two.second = RunSheetCoDeposition{1, "No", 1};
+    RunSheetLayer three = layer("T&P");
+    three.second = RunSheetCoDeposition{1, "No", 1};
+    three.third = RunSheetCoDeposition{1, "No", 1};
+    writeRunSheet("CODEP", "CODEP", {two, three});
+
+    DeterministicRun run(m_folders, work.path());
+    MonitorState& state = run.state;
+    state.DataLogMode = 1;
+    const MonitorLoadResult loaded = run.loadRunSheet(rst("CODEP"));
+    ASSERT_EQ(loaded.outcome, MonitorLoadOutcome::Loaded) << loaded.message;
+    ASSERT_TRUE(run.connect());
+    ASSERT_TRUE(run.uploadConfiguration());
+    ASSERT_TRUE(run.start("CD1").allowed);
+    const auto simItem = [&](int group, int index) {
+        return run.controller.item(opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)]).value;
+    };
+
+    // What the simulator holds of each layer's upload, read once the layer deposits.
+    struct Upload
+    {
+        std::string second, secondRate, secondSource, third, thirdRate, thirdSource;
+        std::array<std::string, 4> roles;
+    };
+    std::map<int, Upload> uploads;
+    const bool ended = run.runToProcessEnd(300s, [&] {
+        const int n = state.Layer.CurrentLayer;
+        if (state.Status.DMStateText == "Deposit" && state.LayerParameterSet.Group3[1] == std::to_string(n) &&
+            !uploads.contains(n)) {
+            Upload u{simItem(4, 0), simItem(4, 4), simItem(4, 6), simItem(5, 0), simItem(5, 4), simItem(5, 6), {}};
+            for (int i = 0; i < 4; ++i)
+                u.roles[std::size_t(i)] = simItem(6, 62 + i);
+            uploads[n] = u;
+        }
+    });
+    ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
+
+    ASSERT_TRUE(uploads.contains(1) && uploads.contains(2));
+    const Upload& u1 = uploads.at(1);
+    EXPECT_EQ(u1.second, "A");
+    EXPECT_DOUBLE_EQ(number(u1.secondRate), 2.5);
+    EXPECT_EQ(u1.secondSource, "1");
+    EXPECT_EQ(u1.third, "");
+    EXPECT_EQ(u1.roles, (std::array<std::string, 4>{"1", "2", "3", "0"}));
+    const Upload& u2 = uploads.at(2);
+    EXPECT_EQ(u2.second, "A");
+    EXPECT_EQ(u2.third, "B");
+    EXPECT_DOUBLE_EQ(number(u2.thirdRate), 1.2);
+    EXPECT_EQ(u2.thirdSource, "2");
+    EXPECT_EQ(u2.roles, (std::array<std::string, 4>{"1", "2", "3", "4"}));
+
+    // Layer 1 ends on the step at which the whole film reaches its target; layer 2 after target /
+    // (sum of the set points).
+    const auto traced = tracedEnds(run.trace.lines());
+    const GridSheet& setup = run.session.process().runSheet.F1Book6;
+    ASSERT_TRUE(traced.contains(1) && traced.contains(2));
+    const double target1 = setup.number(1, SourceCol::CrystalThickness) / 100.0;
+    const double target2 = setup.number(2, SourceCol::CrystalThickness) / 100.0;
+    EXPECT_GE(traced.at(1).first, target1 - 1e-6);
+    EXPECT_LE(traced.at(1).first, target1 + 4.0 * 0.2 / 1000.0 + 1e-6);
+    EXPECT_NEAR(traced.at(2).second, target2 * 1000.0 / (0.8 + 2.5 + 1.2) * 1000.0, 201.0);
+
+    // Every deposit second of the data log holds each source at its set point.
+    DataLogReader log(run.session.logging().dataLogPath());
+    const std::map<int, std::array<double, 3>> setPoints = {{1, {1.5, 2.5, 0.0}}, {2, {0.8, 2.5, 1.2}}};
+    std::map<int, int> depositRecords;
+    for (std::size_t i = 0; i < log.recordCount(); ++i) {
+        const auto read = log.read(i);
+        ASSERT_FALSE(read.damaged) << i;
+        const TDataLogRecord& r = read.record;
+        if (r.Deposition != 1 || !setPoints.contains(r.LayerNumber))
+            continue;
+        SCOPED_TRACE("record " + std::to_string(i) + " layer " + std::to_string(r.LayerNumber));
+        const auto& set = setPoints.at(r.LayerNumber);
+        EXPECT_NEAR(r.SourceRateX, set[0], 1e-6);
+        EXPECT_NEAR(r.SourceRateY, set[1], 1e-6);
+        EXPECT_NEAR(r.SourceRateZ, set[2], 1e-6);
+        ++depositRecords[r.LayerNumber];
+    }
+    EXPECT_GE(depositRecords[1], 20);
+    EXPECT_GE(depositRecords[2], 20);
+}
