@@ -434,6 +434,11 @@ public:
         if (target != nullptr)
             target->showProcessEndTitle(title, onOpticalChart);
     }
+    void showOMTestEnded() override
+    {
+        if (target != nullptr)
+            target->showOMTestEnded();
+    }
     void showRunEnded() override
     {
         if (target != nullptr)

@@ -381,6 +381,13 @@ void ErrorAnalysisPage::Reset_OMClick()
     refresh();
 }
 
+void ErrorAnalysisPage::testEnded()
+{
+    if (m_control)
+        m_control->testEnded();
+    refresh();
+}
+
 void ErrorAnalysisPage::Signal_OMClick()
 {
     Panel320->show();

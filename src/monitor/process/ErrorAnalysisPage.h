@@ -63,6 +63,8 @@ public:
     void Stop_OMClick();
     void NextL_OMClick();
     void Reset_OMClick();
+    // The test deposited its last layer.
+    void testEnded();
     void Signal_OMClick();
     void JvXPButton14Click();
     void Export_OMClick();

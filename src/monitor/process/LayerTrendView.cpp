@@ -143,6 +143,12 @@ void LayerTrendView::showRunEnded()
     m_controls.stop->setEnabled(false);
 }
 
+void LayerTrendView::showOMTestEnded()
+{
+    if (m_controls.omTestEnded)
+        m_controls.omTestEnded();
+}
+
 void LayerTrendView::showLayerRefused(const std::string& message)
 {
     m_controls.start->setText(QStringLiteral("RESUME"));

@@ -2,6 +2,7 @@
 
 #include "monitor/model/run/NextLayerSequence.h"
 
+#include <functional>
 #include <string>
 
 class QChartView;
@@ -27,6 +28,7 @@ public:
         QLineEdit* manualMaterial = nullptr; // JvEdit25 of the materials page
         QLabel* startSignal = nullptr;       // SignalS of the optical-monitor page
         QWidget* messageParent = nullptr;
+        std::function<void()> omTestEnded; // the error analysis page's end of the test
     };
     // Builds the layer's material panel on the process page.
     explicit LayerTrendView(const Controls& controls);
@@ -41,6 +43,7 @@ public:
     void scalePowerAxis(double top) override;
     void showProcessEndTitle(const std::string& title, bool onOpticalChart) override;
     void showRunEnded() override;
+    void showOMTestEnded() override;
     void showLayerRefused(const std::string& message) override;
 
     // The trend's axis choices: rate or rate deviation on the left, power or thickness on the right.

@@ -200,6 +200,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     trend.manualMaterial = materialsPage->JvEdit25;
     trend.startSignal = m_opticalLayerView->panel("SignalS");
     trend.messageParent = this;
+    trend.omTestEnded = [this] { errorAnalysisPage->testEnded(); };
     m_layerTrendView = std::make_unique<LayerTrendView>(trend);
     // The session shows on this window from here on; each view joins as it is made.
     attachDisplays();

@@ -3,8 +3,13 @@
 #include "monitor/process/TFrmDEPMO.h"
 
 #include "common/DataFolders.h"
+#include "common/MonitorMaterialFile.h"
 #include "common/NumberFormat.h"
+#include "monitor/config/MaterialEditorPanel.h"
 #include "monitor/config/MaterialsFilesPage.h"
+#include "monitor/process/LayerPreparationView.h"
+#include "monitor/process/LayerTrendView.h"
+#include "monitor/process/MachineImagesPage.h"
 #include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorSession.h"
 #include "monitor/model/MonitorState.h"
@@ -27,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -387,9 +393,25 @@ void TFrmDEPMO::CloseRunSheetInMonitor()
     for (QPushButton* button : {JvXPB5, JvXPB6, JvXPB7})
         button->setEnabled(false);
     Panel97->hide();
-    NotesEditor->clear();
     for (QLabel* factor : {JvGHP8, JvGHP9, JvGHP10})
         factor->setText(QStringLiteral(" "));
+    // No layer of a run is named any more.
+    m_preparationView->clearLayerPanels();
+    m_layerTrendView->showLayerMaterial(" ");
+    // The material page back to a new material of the machine: the source/sensor file read again,
+    // the crystal sensor panels reset, the Sensors tab shown, the notes "Notes:", the material
+    // commands disabled until a material is chosen again.
+    materialsPage->ReloadSourceSensorFile();
+    materialsPage->editor->field(MaterialField::Source)->setEnabled(true);
+    materialsPage->editor->setNotes({kNewMaterialNotes});
+    materialsPage->JvEdit25->clear();
+    for (QPushButton* button :
+         {materialsPage->JvXPB1, materialsPage->JvXPB2, materialsPage->JvXPB3, materialsPage->JvXPB4})
+        button->setEnabled(false);
+    // The summary: its tool bar disabled and a new empty editor.
+    DisableSummaryToolbar();
+    ToolButton33Click();
+    imagesPage->reset();
     PageControl1->setTabVisible(DataChartingPage, !Panel82->text().isEmpty() || !JvEdit28->text().isEmpty());
     if (MainMenuItems* menus = m_host.menus) {
         if (menus->OpenRunSheetFile != nullptr)

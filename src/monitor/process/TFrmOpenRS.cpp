@@ -1,6 +1,7 @@
 #include "monitor/process/TFrmOpenRS.h"
 
 #include "monitor/model/run/RunSheetPickerLists.h"
+#include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 
 #include <QGridLayout>
@@ -75,6 +76,9 @@ TFrmOpenRS::TFrmOpenRS(const DataFolders& folders, QWidget* parent) : QDialog(pa
     grid->setRowStretch(5, 1);
 
     connect(ListBox2m, &QListWidget::itemClicked, this, &TFrmOpenRS::ListBox2mClick);
+    // A name typed into the list (its keyboard search) is chosen like a clicked one.
+    connect(ListBox2m, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) { ListBox2mClick(item); });
     connect(ListBox2m, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         ListBox2mClick(item);
         JvXPB1Click();
@@ -127,6 +131,11 @@ void TFrmOpenRS::ListBox2mClick(QListWidgetItem* item)
 
 void TFrmOpenRS::JvXPB1Click()
 {
+    // Without a chosen run sheet the picker says so and stays open.
+    if (JvEdit1->text().isEmpty()) {
+        ::showWarning(QString::fromLatin1(kNoRunSheetChosenText), this);
+        return;
+    }
     RunSheetPickerAnswer = true;
     accept();
 }

@@ -30,6 +30,10 @@ public:
     void JvXPB1Click();
     void JvXPB3Click();
 
+    static constexpr const char* kNoRunSheetChosenText =
+        "No run sheet of the list is chosen. Click a run sheet in the list, or type the first letters "
+        "of its name there, then click Open.";
+
     bool RunSheetPickerAnswer = false;
 
     QLabel* Panel2 = nullptr;  // "Machine Configuration"

@@ -71,7 +71,7 @@ struct RecordingNextLayerDisplay : NextLayerDisplay
     std::string material = "TiO2", target = " ";
     std::string startSignal = "-", layerMaterial = "-", title = "-", endTitle = "-", refused;
     bool endOnOptical = false;
-    int trendClears = 0, runEnded = 0;
+    int trendClears = 0, runEnded = 0, omTestEnded = 0;
     double rate = -1, thicknessTarget = -1, powerTop = -1;
 
     std::string manualMaterial() const override { return material; }
@@ -92,6 +92,7 @@ struct RecordingNextLayerDisplay : NextLayerDisplay
         endOnOptical = onOptical;
     }
     void showRunEnded() override { ++runEnded; }
+    void showOMTestEnded() override { ++omTestEnded; }
     void showLayerRefused(const std::string& message) override { refused = message; }
 };
 

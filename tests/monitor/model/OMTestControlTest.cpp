@@ -191,6 +191,12 @@ TEST_F(OMTestRun, StartRunsEveryLayerToItsEndAndShowsWhereItStopped)
     runUntil([&] { return testEnded(); });
     ASSERT_TRUE(testEnded());
     ASSERT_EQ(ends.size(), 3u);
+    // The sequence says the test is over; the control then unlocks the page like RESET.
+    ASSERT_EQ(nextDisplay.omTestEnded, 1);
+    control->testEnded();
+    EXPECT_FALSE(state.OMTestMode);
+    EXPECT_EQ(display.state, OMTestControl::kEndState);
+    EXPECT_TRUE(testDisplay.shown.exportEnabled && testDisplay.shown.start && !testDisplay.shown.stop);
 
     const GridSheet& g = process.F1Book9;
     for (int r = 1; r <= 3; ++r) {
@@ -255,9 +261,12 @@ TEST_F(OMTestRun, StopHoldsTheLayerResumeGoesOnNextEndsItAndResetUnlocks)
     EXPECT_LT(process.F1Book9.number(1, ErrorCol::DepositedThickness),
               0.9 * process.F1Book9.number(1, ErrorCol::CrystalThickness));
 
+    // RESET gives the unfinished test up: the rows it made are empty again.
     control->Stop_OMClick();
     control->Reset_OMClick();
     EXPECT_FALSE(state.OMTestMode);
+    for (int r = 1; r <= 2; ++r)
+        EXPECT_TRUE(process.F1Book9.isEmpty(r, ErrorCol::DepositedThickness)) << r;
     EXPECT_TRUE(p.start && p.exportEnabled && p.rowCommands && p.cellEditing && p.startLayerEdit);
     EXPECT_FALSE(p.next || p.reset || p.stop);
     EXPECT_FALSE(grid->locked);

@@ -356,9 +356,9 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
     click(page->Signal_OM);
     click(page->OM_SN->button(2));
     const auto ended = [&] {
-        // The last layer deposited and ended, and no step towards another layer pending.
+        // The last layer deposited and the test over, and no step towards another layer pending.
         return m.state().Layer.CurrentLayer == 3 && !grid().isEmpty(3, ErrorCol::DepositedThickness) &&
-               m.JvGHP3->text() == "End of Layer - OM Test" &&
+               m.JvGHP3->text() == "Process End - OM Test" &&
                !scheduler.isEnabled(NextLayerSequence::kJob) &&
                !scheduler.isEnabled(CommandSequencer::kTerminateJob) &&
                !scheduler.isEnabled(NextLayerSequence::kSimulationJob) &&
@@ -404,11 +404,13 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
         EXPECT_NEAR(deposited, design, 0.01 * design + 0.5);
         EXPECT_FALSE(grid().isEmpty(r, ErrorCol::SignalToNoise));
     }
-    // STOP and RESET end the test; Export is offered again.
-    click(page->Stop_OM);
-    click(page->Reset_OM);
-    EXPECT_TRUE(page->Export_OM->isEnabled());
+    // The test ended by itself after its last layer: the page is unlocked without STOP and RESET.
     EXPECT_FALSE(m.state().OMTestMode);
+    EXPECT_TRUE(page->Export_OM->isEnabled());
+    EXPECT_TRUE(page->Start_OM->isEnabled());
+    EXPECT_EQ(page->Start_OM->text(), "START");
+    EXPECT_FALSE(page->Stop_OM->isEnabled());
+    EXPECT_TRUE(page->Rand_Err->isEnabled());
     // The boxes were kept through the test.
     EXPECT_TRUE(page->grid().checked(2));
 
@@ -422,4 +424,29 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
     EXPECT_NEAR(records[0].DeltaThickness, grid().number(1, ErrorCol::DeltaThickness), 1e-12);
     click(page->Export_OM);
     EXPECT_EQ(openedWorkbooks.size(), 1u);
+}
+
+TEST_F(ErrorAnalysisPageTest, ATestGivenUpBeforeItsLastLayerLeavesNoResults)
+{
+    load(true);
+    ASSERT_NE(page, nullptr);
+    typeInto(page->SetAllLErr, QStringLiteral("2"));
+    click(page->Set_All_L_Err);
+    page->JvSE_OM->setValue(2);
+    click(page->Start_OM);
+    ASSERT_TRUE(monitor->state().OMTestMode);
+    // The test deposits part of layer 2; STOP, then RESET gives it up.
+    for (int i = 0; i < 20000 && grid().isEmpty(2, ErrorCol::DepositedThickness); ++i)
+        virtualClock.advance(monitor->scheduler(), std::chrono::milliseconds(50));
+    ASSERT_FALSE(grid().isEmpty(2, ErrorCol::DepositedThickness));
+    click(page->Stop_OM);
+    click(page->Reset_OM);
+    EXPECT_FALSE(monitor->state().OMTestMode);
+    for (int r = 2; r <= 3; ++r)
+        for (int col = ErrorAnalysisGrid::kErrorCol; col <= ErrorCol::DepositedThickness; ++col)
+            EXPECT_TRUE(grid().isEmpty(r, col)) << r << "," << col;
+    // The row before the test's start layer keeps the operator's error and its computed row.
+    EXPECT_EQ(grid().number(1, ErrorAnalysisGrid::kErrorCol), 2.0);
+    EXPECT_FALSE(grid().isEmpty(1, ErrorCol::DepositedThickness));
+    EXPECT_TRUE(page->Export_OM->isEnabled());
 }

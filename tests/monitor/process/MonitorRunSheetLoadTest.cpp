@@ -10,7 +10,13 @@
 #include "monitor/model/Clock.h"
 #include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/config/MaterialEditorPanel.h"
+#include "monitor/config/MaterialsFilesPage.h"
+#include "monitor/process/LayerPreparationView.h"
+#include "monitor/process/LayerTrendView.h"
+#include "monitor/process/MachineImagesPage.h"
 #include "monitor/process/ProcessGridDelegate.h"
+#include "monitor/process/TFrmOpenRS.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/runtime/LinkControl.h"
 #include "plant/TFrmRUNSH.h"
@@ -35,6 +41,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QDoubleSpinBox>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -317,4 +328,75 @@ TEST_F(MonitorRunSheetLoadTest, AnOpenRunSheetWindowIsClosedAfterItsQuestion)
     EXPECT_TRUE(monitor->runSheetLoaded());
     EXPECT_EQ(fs::last_write_time(rst("RS")), before);
     EXPECT_EQ(monitor->process().runSheet.F1Book4.number(1, SignalCol::Gain), 1.0);
+}
+
+TEST_F(MonitorRunSheetLoadTest, ThePickerNamesAMissingChoiceAndCloseRunSheetLeavesNothingOfTheRunSheet)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal"), layer("Crystal")}, "M1");
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    QMenuBar* bar = form->menuBar();
+    const auto fileCommand = [&](QAction* item) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->File1->menuAction()).center());
+        ASSERT_TRUE(form->File1->isVisible());
+        ASSERT_TRUE(item->isVisible());
+        QTest::mouseClick(form->File1, Qt::LeftButton, {}, form->File1->actionGeometry(item).center());
+    };
+
+    // File > Open Run Sheet: Open with nothing chosen says so and keeps the picker; the name typed
+    // into the list chooses the run sheet.
+    {
+        ModalRunnerScope scope{[&](QDialog& dialog) {
+            auto* picker = dynamic_cast<TFrmOpenRS*>(&dialog);
+            if (picker == nullptr)
+                return int(QDialog::Rejected);
+            dialog.show();
+            QTest::mouseClick(picker->JvXPB1, Qt::LeftButton);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(messages.texts().size(), 1u);
+            QListWidget* list = picker->ListBox2m;
+            list->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(list, "RS");
+            EXPECT_EQ(picker->JvEdit1->text(), "RS");
+            QTest::mouseClick(picker->JvXPB1, Qt::LeftButton);
+            return dialog.result();
+        }};
+        fileCommand(form->OpenRunSheetFile);
+    }
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0].toStdString(), TFrmOpenRS::kNoRunSheetChosenText);
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+
+    // What a run and the operator leave on the pages.
+    monitor->preparationView().showLayerPanels("2", "Gun A");
+    monitor->layerTrendView().showLayerMaterial("B");
+    MaterialsFilesPage* materials = monitor->materialsPage;
+    materials->JvEdit25->setText("A");
+    materials->editor->setNotes({"Notes:", "thick layer"});
+    for (QPushButton* button : {materials->JvXPB1, materials->JvXPB2, materials->JvXPB3, materials->JvXPB4})
+        button->setEnabled(true);
+    materials->editor->tabs->setCurrentWidget(materials->editor->gasTab);
+    monitor->EnableSummaryToolbar();
+    QTest::keyClicks(monitor->NotesEditor, "run notes");
+    monitor->imagesPage->JvEdit30->setText("chamber.jpg");
+    monitor->imagesPage->JvGHP80->setText("1 of 3");
+
+    fileCommand(form->CloseRunSheetFile);
+    EXPECT_TRUE(monitor->JvEdit26->text().isEmpty());
+    EXPECT_EQ(monitor->preparationView().JvGHP2->text(), " ");
+    EXPECT_EQ(monitor->preparationView().JvGHP6->text(), " ");
+    EXPECT_EQ(monitor->layerTrendView().JvGHP7->text(), " ");
+    EXPECT_TRUE(materials->JvEdit25->text().isEmpty());
+    EXPECT_EQ(materials->editor->notes(), std::vector<std::string>{"Notes:"});
+    for (QPushButton* button : {materials->JvXPB1, materials->JvXPB2, materials->JvXPB3, materials->JvXPB4})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_EQ(materials->editor->tabs->currentWidget(), materials->editor->sensorsTab);
+    EXPECT_TRUE(materials->editor->field(MaterialField::Source)->isEnabled());
+    EXPECT_FALSE(monitor->ToolButton1->isEnabled());
+    EXPECT_TRUE(monitor->NotesEditor->toPlainText().isEmpty());
+    EXPECT_FALSE(monitor->NotesEditor->document()->isUndoAvailable());
+    EXPECT_TRUE(monitor->imagesPage->JvEdit30->text().isEmpty());
+    EXPECT_EQ(monitor->imagesPage->JvGHP80->text(), " ");
+    EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
+    EXPECT_FALSE(form->CloseRunSheetFile->isVisible());
 }

@@ -68,6 +68,7 @@ void OMTestControl::startTestLayer(int startLayer)
         if (startLayer >= 1 && startLayer <= m_process.RunLayerCount) {
             // The rows the test will produce; boxes keep their state.
             m_grid.clearRowsFrom(startLayer);
+            m_testStartLayer = startLayer;
             s.Layer.StartLayerPending = true;
             s.OMTestMode = true;
             s.Status.ThicknessMeasured = 0.0;
@@ -104,6 +105,8 @@ void OMTestControl::NextL_OMClick()
 
 void OMTestControl::Reset_OMClick()
 {
+    if (m_state.OMTestMode)
+        m_grid.clearRowsFrom(m_testStartLayer);
     m_panel.cellEditing = true;
     m_panel.startCaption = "START";
     m_panel.start = true;
@@ -119,6 +122,16 @@ void OMTestControl::Reset_OMClick()
     m_scheduler.setEnabled(kSignalJob, false);
     m_scheduler.setEnabled(kSimulationJob, false);
     show();
+}
+
+void OMTestControl::testEnded()
+{
+    if (!m_state.OMTestMode)
+        return;
+    // Its results stay: the test ran through.
+    m_state.OMTestMode = false;
+    Reset_OMClick();
+    m_display.showRunState(kEndState);
 }
 
 void OMTestControl::selectNoise(int item)

@@ -75,6 +75,7 @@ public:
     static constexpr const char* kContinuousJob = "Timer32";
     static constexpr const char* kDepositState = "Deposit - OM Test";
     static constexpr const char* kStopState = "Stop - OM Test";
+    static constexpr const char* kEndState = "Process End - OM Test";
 
     // The noise choices (full width of the signal noise, %) and rate variations (%) by item.
     static constexpr std::array<double, 18> kNoiseChoices{0,   0.01, 0.02, 0.03, 0.04, 0.05, 0.1, 0.2, 0.3,
@@ -95,7 +96,11 @@ public:
     void Start_OMClick(int startLayer);
     void Stop_OMClick();
     void NextL_OMClick();
+    // Unlocks the page and ends the test. A test given up before its last layer leaves no results:
+    // the rows it made are emptied.
     void Reset_OMClick();
+    // After the last layer the test is over: the page as after RESET, the results kept.
+    void testEnded();
     // The noise and rate lists; each sets the value and mirrors the item on the other lists.
     void selectNoise(int item);
     void selectRate(int item);
@@ -127,6 +132,7 @@ private:
     ContinuousSimulationHost* m_continuous = nullptr;
     OMTestPanel m_panel;
     bool m_signalReady = false;
+    int m_testStartLayer = 1; // the first row of the running test
     int m_continuousState = 0;
     std::string m_continuousRunNumber;
 };

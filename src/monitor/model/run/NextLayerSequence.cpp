@@ -129,8 +129,10 @@ void NextLayerSequence::processEnd()
     const std::string title = "Process End  -  " + m_process.runSheetName;
     const std::string cutoff = m_process.runSheet.F1Book3.text(s.Layer.CurrentLayer, TermCol::Cutoff);
     m_display.showProcessEndTitle(title, !crystalCutoff(cutoff));
-    if (s.OMTestMode)
+    if (s.OMTestMode) {
+        m_display.showOMTestEnded();
         return;
+    }
     m_sequencer.startBlock(CommandBlock::ProcessEnd);
     s.ProcessStopped = false;
     m_display.showRunEnded();

@@ -38,6 +38,8 @@ public:
     virtual void showProcessEndTitle(const std::string& title, bool onOpticalChart) = 0;
     // RESET enabled, STOP disabled.
     virtual void showRunEnded() = 0;
+    // The optical-monitor test deposited its last layer: the test is over.
+    virtual void showOMTestEnded() = 0;
     // A layer that could not be prepared stops the run: the message is shown and START offers
     // "RESUME".
     virtual void showLayerRefused(const std::string& message) = 0;
