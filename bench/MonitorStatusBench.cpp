@@ -56,7 +56,6 @@ struct QuietSequencerDisplay : SequencerDisplay
 {
     std::string runSheetName() const override { return {}; }
     std::string runNumber() const override { return {}; }
-    std::string currentThickness() const override { return "0"; }
     std::string manualTarget() const override { return " "; }
     void showRunState(const std::string&) override {}
     void showCommandFailure(const std::string&) override {}

@@ -2,6 +2,7 @@
 
 #include "ui/MdiChild.h"
 
+#include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,7 +12,7 @@
 #include <vector>
 
 class QMdiArea;
-class QMdiSubWindow;
+
 class DepositionMonitorInterface;
 class PlotLayoutDialog;
 class RunSheetSaveSource;

@@ -414,13 +414,6 @@ private:
         std::string runNumber() const override { return run.session.runNumber(); }
         std::string runSheetName() const override { return run.session.process().runSheetName; }
         int startLayer() const override { return 1; }
-        std::string currentThickness() const override
-        {
-            std::string t = text("Panel36", "");
-            t.erase(0, t.find_first_not_of(' '));
-            t.erase(t.find_last_not_of(' ') + 1);
-            return t.empty() ? "0.000" : t;
-        }
         bool crucibleInputLit() const override { return false; }
         std::string crucibleCaption() const override { return ""; }
         std::string manualCrucibleCaption() const override { return ""; }
@@ -499,6 +492,7 @@ private:
         void scalePowerAxis(double) override {}
         void showProcessEndTitle(const std::string&, bool) override {}
         void showRunEnded() override {}
+        void showOMTestEnded() override {}
     };
 
     std::filesystem::path m_tracePath;
