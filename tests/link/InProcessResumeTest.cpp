@@ -1,6 +1,6 @@
-// The monitor's run control, command sequencer and link recovery against the controller simulator
-// in-process, on one clock the test moves: a crystal layer stopped short of its target and resumed
-// to a target confirmed by hand, and a controller restarted from an older state during a layer.
+// The monitor's run control and command sequencer against the controller simulator in-process, on
+// one clock the test moves: a crystal layer stopped short of its target and resumed to a target
+// confirmed by hand.
 #include "ControllerSimulator.h"
 #include "InProcessLink.h"
 #include "InProcessOpcClient.h"
@@ -13,9 +13,7 @@
 #include "link/RecordingOpcClient.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/MonitorFakes.h"
-#include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/model/run/RunControl.h"
-#include "monitor/model/run/RunRecovery.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -55,22 +53,12 @@ struct ResumeDisplay : RunControlDisplay
     void noteResetProblem(const std::string&) override {}
 };
 
-struct RecordingRecovery : RunRecoveryDisplay
-{
-    std::vector<WayOn> ways;
-    void offerWaysOn(const std::string&, const std::vector<WayOn>& w, const std::vector<std::string>&) override
-    {
-        ways = w;
-    }
-    void withdrawWaysOn() override { ways.clear(); }
-};
-
-// The controller simulator behind its in-process link, and the monitor's link jobs, sequencer, run
-// control and link recovery over the controller's client, all on one loop.
+// The controller simulator behind its in-process link, and the monitor's link jobs, sequencer and
+// run control over the controller's client, all on one loop.
 struct ResumeRig
 {
-    explicit ResumeRig(const std::filesystem::path& traceFile, const std::filesystem::path& stateFile = {})
-        : stateFile(stateFile), trace(traceFile), controller(clock, options(), &trace), link(controller, clock),
+    explicit ResumeRig(const std::filesystem::path& traceFile)
+        : trace(traceFile), controller(clock, options(), &trace), link(controller, clock),
           client(OpcClientKind::Controller, link), folders(deriveDataFolders(tmp.path())), loop(clock)
     {
         std::filesystem::create_directories(folders.LogDataFolder);
@@ -80,12 +68,10 @@ struct ResumeRig
         loop.add(scheduler);
         state.SerialLinkUp = true;
         state.ControllerConfigured = true;
-        scheduler.addJob(NextLayerSequence::kJob, 100ms, [] {}); // the steps to the next layer: not part here
     }
     ControllerSimulator::Options options()
     {
         ControllerSimulator::Options o;
-        o.stateFile = stateFile;
         o.plant.monotonicMs = [this] { return static_cast<double>(clock.now().count()); };
         return o;
     }
@@ -102,7 +88,6 @@ struct ResumeRig
     }
 
     TempFolder tmp{"resume"};
-    std::filesystem::path stateFile;
     ManualClock clock;
     RunTrace trace;
     ControllerSimulator controller;
@@ -124,8 +109,6 @@ struct ResumeRig
     DataLogging logging{state, scheduler, clock, folders, samples};
     ResumeDisplay display;
     RunControl run{state, scheduler, clock, sequencer, logging, client, {}, display, [] { return 3; }};
-    RecordingRecovery recoveryDisplay;
-    RunRecovery recovery{state, scheduler, jobs.clients(), sequencer, recoveryDisplay, [] { return 5; }};
 };
 
 // The trace's crystal thickness samples, in kA, in time order.
@@ -200,76 +183,6 @@ TEST(InProcessResume, AConfirmedTargetEndsTheLayerThereFromTheThicknessReached)
             lowestAfterStop = std::min(lowestAfterStop, samples[k]);
     }
     EXPECT_GE(lowestAfterStop, reached - 0.0005);
-}
-
-// Layer 3 at about 0.726 kA when the controller is restarted and comes back from a state file of
-// the end of layer 2. The monitor keeps its run and layer (the stale layer end and process flags
-// change nothing), offers the ways on, and resuming uploads layer 3 again from the thickness
-// reached: the layer ends at its target within one process step, not a whole layer more.
-TEST(InProcessResume, AControllerBackFromAnOlderStateResumesTheLayerFromTheThicknessReached)
-{
-    TempFolder folder("recovertrace");
-    const auto stateFile = folder.path() / "controller-state.json";
-    ResumeRig rig(folder.path() / "run.trace", stateFile);
-    rig.client.connectToServer();
-    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.state.LinkUp && rig.client.group(3).isConnected(); }, 10s));
-    constexpr double kRate = 5.0;
-    const auto uploadLayer = [&](int number, double targetKA) {
-        for (const auto& [group, item, text] : layerUploadWrites({number, "SiO2", "Crystal", targetKA, kRate, 0, 0}))
-            if (group == 3)
-                rig.state.LayerParameterSet.Group3[static_cast<std::size_t>(item)] = text;
-        rig.state.Layer.CurrentLayer = number;
-        rig.runBlock(CommandBlock::LayerUpload);
-    };
-    rig.state.ProcessRunning = true;
-    rig.runBlock(CommandBlock::Start);
-    uploadLayer(2, 0.2);
-    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.value(0, 24) == "End of Layer"; }, 300s));
-    rig.loop.advance(1s);
-    rig.controller.saveState();
-    const auto olderState = folder.path() / "older-state.json";
-    std::filesystem::copy_file(stateFile, olderState);
-
-    // The monitor takes the layer end itself as it would (here only the next layer's upload).
-    rig.scheduler.setEnabled(NextLayerSequence::kJob, false);
-    rig.state.ProcessStopped = false;
-    uploadLayer(3, 0.8955);
-    double target = 0.0;
-    ASSERT_TRUE(parseNumber(rig.state.LayerParameterSet.Group3[5], target));
-    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.state.Status.ThicknessMeasured >= 0.7258; }, 300s));
-
-    ASSERT_TRUE(rig.controller.command("restart", "2")->succeeded);
-    rig.loop.step();
-    ASSERT_FALSE(rig.controller.serverUp());
-    std::filesystem::copy_file(olderState, stateFile, std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.recovery.offered(); }, 30s));
-    EXPECT_EQ(rig.value(0, 24), "End of Layer");
-    EXPECT_TRUE(rig.state.ProcessRunning);
-    EXPECT_FALSE(rig.scheduler.isEnabled(NextLayerSequence::kJob)); // the stale layer end ended nothing
-    EXPECT_EQ(rig.state.Layer.CurrentLayer, 3);
-    EXPECT_EQ(rig.recoveryDisplay.ways, (std::vector<WayOn>{WayOn::ResumeLayer, WayOn::EndLayer}));
-    const double reached = rig.recovery.known().thicknessKA;
-    EXPECT_NEAR(reached, 0.7258, 0.002);
-    // The log names the cause: the controller's server closed the connection.
-    bool closedLogged = false;
-    for (const std::string& line : rig.state.MsgLog) {
-        closedLogged = closedLogged || line.starts_with("Disconnected - the server closed the connection: ");
-        EXPECT_FALSE(line.starts_with("Disconnected Network Cable")) << line;
-    }
-    EXPECT_TRUE(closedLogged);
-
-    ASSERT_TRUE(rig.recovery.choose(WayOn::ResumeLayer));
-    ASSERT_TRUE(rig.loop.runUntil([&] { return !rig.sequencer.active(); }, 30s));
-    ASSERT_TRUE(rig.sequencer.lastOutcome() && rig.sequencer.lastOutcome()->ok)
-        << rig.sequencer.lastOutcome()->message;
-    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.value(0, 24) == "Deposit"; }, 30s));
-    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.value(0, 24) == "End of Layer"; }, 300s));
-    const double oneStepKA = kRate * 0.1 / 1000.0;
-    EXPECT_GE(rig.controller.process().crystalThicknessKA(), target - 1e-9);
-    EXPECT_LE(rig.controller.process().crystalThicknessKA(), target + oneStepKA + 1e-9);
-    EXPECT_EQ(rig.value(0, 32), "3");
-    rig.loop.advance(1s);
-    EXPECT_TRUE(rig.scheduler.isEnabled(NextLayerSequence::kJob)); // the layer end is the run's again
 }
 
 } // namespace

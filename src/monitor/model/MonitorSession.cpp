@@ -21,9 +21,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
       m_materials(m_folders), m_opticalSetup(state, m_scheduler, m_process, m_curvesSlot, m_materials,
                                              m_sequencer, m_opticalSetupSlot),
       m_runControl(state, m_scheduler, clock, m_sequencer, m_logging, *m_links.controller, m_links.runServer,
-                   m_runSlot, [this] { return m_process.RunLayerCount; }),
-      m_recovery(state, m_scheduler, m_jobs.clients(), m_sequencer, m_recoverySlot,
-                 [this] { return m_process.RunLayerCount; })
+                   m_runSlot, [this] { return m_process.RunLayerCount; })
 {
     m_logSlot.inputs = [this] { return logInputs(); };
     m_sequencerSlot.sessionRunNumber = &m_runNumber;
@@ -118,15 +116,7 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
     m_runSlot.target = d.run;
     m_opticalSetupSlot.target = d.opticalSetup;
     m_curvesSlot.target = d.curves;
-    m_recoverySlot.target = d.recovery;
     m_windowAttached = true;
-    // A question asked while no window was there is asked again.
-    if (d.recovery != nullptr && m_recovery.offered()) {
-        std::vector<std::string> captions;
-        for (WayOn way : m_recovery.ways())
-            captions.push_back(wayOnCaption(way, m_recovery.known(), m_process.RunLayerCount));
-        d.recovery->offerWaysOn(m_recovery.finding(), m_recovery.ways(), captions);
-    }
 }
 
 void MonitorSession::detach()
@@ -154,7 +144,6 @@ RunPhase MonitorSession::phase() const
     in.layerEnding = s.TerminateLayerStep >= 0;
     in.processEnded = s.Layer.ProcessEnded;
     in.stateText = s.Status.DMStateText;
-    in.waysOnOffered = m_recovery.offered();
     return runPhaseOf(in);
 }
 
@@ -190,11 +179,6 @@ CommandVerdict MonitorSession::reset()
     }
     m_runControl.reset();
     return verdict;
-}
-
-bool MonitorSession::chooseWayOn(WayOn way)
-{
-    return m_recovery.choose(way);
 }
 
 void MonitorSession::runSheetChanged()

@@ -17,13 +17,11 @@ constexpr const char* kCloseInRun = "The run sheet cannot be closed while a run 
 constexpr const char* kUploadInRun = "The configuration cannot be uploaded while a run is in progress.";
 constexpr const char* kOMTestInRun = "The optical-monitor test cannot start while a run is in progress.";
 constexpr const char* kOMTestRuns = "The optical-monitor test is running.";
-constexpr const char* kChooseWayOn = "The controller came back without the run's layer: choose how the run goes "
-                                     "on.";
 
 bool inRun(P p)
 {
     return p == P::Starting || p == P::Depositing || p == P::Stopped || p == P::LayerEnding ||
-           p == P::NextLayer || p == P::LinkLost || p == P::Recovering;
+           p == P::NextLayer || p == P::LinkLost;
 }
 
 } // namespace
@@ -32,7 +30,7 @@ std::string_view runPhaseName(RunPhase phase)
 {
     static constexpr std::array<const char*, kRunPhaseCount> names = {
         "Idle",        "Connecting", "Uploading", "Starting", "Depositing", "Stopped",
-        "LayerEnding", "NextLayer",  "Resetting", "OMTest",   "ProcessEnd", "LinkLost", "Recovering"};
+        "LayerEnding", "NextLayer",  "Resetting", "OMTest",   "ProcessEnd", "LinkLost"};
     return names[std::size_t(phase)];
 }
 
@@ -53,8 +51,6 @@ RunPhase runPhaseOf(const RunPhaseInputs& in)
     if (in.processRunning) {
         if (in.linkUp && !in.linkIndicator)
             return P::LinkLost;
-        if (in.waysOnOffered)
-            return P::Recovering;
         if (in.layerEnding)
             return P::LayerEnding;
         if (in.nextLayerRunning)
@@ -78,11 +74,10 @@ bool runPhaseTransitionAllowed(RunPhase from, RunPhase to)
 {
     if (from == to)
         return true;
-    // Every phase can be reset, and the link can fail (and come back without the run's layer) in
-    // every phase of a run.
+    // Every phase can be reset, and the link can fail in every phase of a run.
     if (to == P::Resetting)
         return true;
-    if (to == P::LinkLost || to == P::Recovering)
+    if (to == P::LinkLost)
         return inRun(from);
     switch (from) {
     // START arms the steps to the first layer at once.
@@ -114,9 +109,6 @@ bool runPhaseTransitionAllowed(RunPhase from, RunPhase to)
                to == P::OMTest;
     case P::LinkLost:
         return inRun(to);
-    // The way chosen: the layer uploaded again, or the steps to the next layer (the run's end).
-    case P::Recovering:
-        return inRun(to) || to == P::ProcessEnd;
     }
     return false;
 }
@@ -130,8 +122,6 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kResetRuns);
         if (phase == P::LinkLost)
             return refuse(kLinkLost);
-        if (phase == P::Recovering)
-            return refuse(kChooseWayOn);
         if (inRun(phase))
             return refuse(kRunInProgress);
         return {};
@@ -144,8 +134,6 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kResetRuns);
         if (phase == P::LinkLost)
             return refuse(kLinkLost);
-        if (phase == P::Recovering)
-            return refuse(kChooseWayOn);
         if (inRun(phase))
             return refuse(kLayerRuns);
         return refuse(kNoStoppedLayer);
@@ -165,8 +153,6 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kResetRuns);
         if (phase == P::LinkLost)
             return refuse(kLinkLost);
-        if (phase == P::Recovering)
-            return refuse(kChooseWayOn);
         return {};
     case C::ConfigUpload:
         if (phase == P::Resetting)

@@ -23,7 +23,6 @@ const std::map<char, std::string> kTexts = {
     {'U', "The configuration cannot be uploaded while a run is in progress."},
     {'O', "The optical-monitor test cannot start while a run is in progress."},
     {'T', "The optical-monitor test is running."},
-    {'W', "The controller came back without the run's layer: choose how the run goes on."},
 };
 
 TEST(RunPhaseTest, EveryCommandInEveryPhaseIsAllowedOrRefusedWithItsText)
@@ -35,7 +34,6 @@ TEST(RunPhaseTest, EveryCommandInEveryPhaseIsAllowedOrRefusedWithItsText)
         {P::Starting, "R+++++UOC"},    {P::Depositing, "RY++++UOC"}, {P::Stopped, "R+++++UOC"},
         {P::LayerEnding, "RY++++UOC"}, {P::NextLayer, "R+++++UOC"},  {P::Resetting, "BB+BBBBBB"},
         {P::OMTest, "+++++++T+"},      {P::ProcessEnd, "+N+++++++"}, {P::LinkLost, "LL+++LUOC"},
-        {P::Recovering, "WW+++WUOC"},
     };
     ASSERT_EQ(int(table.size()), kRunPhaseCount);
     for (const auto& [phase, row] : table) {
@@ -96,12 +94,6 @@ TEST(RunPhaseTest, ThePhaseIsReadFromTheRunsState)
               }),
               P::LinkLost);
     EXPECT_EQ(with([](RunPhaseInputs& in) { in.linkIndicator = false; }), P::Idle);
-    // Back without the run's layer: the operator's choice of the way on is the phase.
-    EXPECT_EQ(with([](RunPhaseInputs& in) {
-                  in.processRunning = in.waysOnOffered = true;
-                  in.stateText = "End of Layer";
-              }),
-              P::Recovering);
     EXPECT_EQ(with([](RunPhaseInputs& in) {
                   in.processRunning = true;
                   in.resetInProgress = true;
@@ -126,12 +118,6 @@ TEST(RunPhaseTest, TheTransitionTableKnowsTheRunsPath)
     EXPECT_FALSE(runPhaseTransitionAllowed(P::Idle, P::Depositing));
     EXPECT_FALSE(runPhaseTransitionAllowed(P::ProcessEnd, P::Depositing));
     EXPECT_FALSE(runPhaseTransitionAllowed(P::Idle, P::LinkLost));
-    // A lost link, the controller back without the layer, and each way on.
-    for (P way : {P::Starting, P::Depositing, P::NextLayer, P::ProcessEnd}) {
-        EXPECT_TRUE(runPhaseTransitionAllowed(P::LinkLost, P::Recovering));
-        EXPECT_TRUE(runPhaseTransitionAllowed(P::Recovering, way)) << runPhaseName(way);
-    }
-    EXPECT_FALSE(runPhaseTransitionAllowed(P::Idle, P::Recovering));
     for (int p = 0; p < kRunPhaseCount; ++p)
         EXPECT_TRUE(runPhaseTransitionAllowed(RunPhase(p), P::Resetting));
 }

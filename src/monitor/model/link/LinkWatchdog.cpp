@@ -40,9 +40,6 @@ void LinkWatchdog::reopenClient(bool reachable)
     OpcClient& client = m_clients.controller();
     if (!client.isActive()) {
         if (reachable) {
-            // The closed client took every group with it: the switching connects them again.
-            m_state.ProcessGroupsLatch = false;
-            m_state.ConfigGroupsLatch = false;
             client.connectWithoutGroups();
             m_reopening = true;
         }

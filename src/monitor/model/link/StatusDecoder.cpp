@@ -151,10 +151,8 @@ void StatusDecoder::tick()
         st.DepositTimer = n;
     if (changed(kMonitorProcessStopped) && isTrue(kMonitorProcessStopped) && s.ProcessRunning)
         st.ProgramStopTime = m_clock.now();
-    // A stop the controller made by itself (the operator's STOP disables the button first). After a
-    // lost link the controller's run flags wait for the comparison with the run.
-    const bool held = s.ReconnectCheckPending;
-    if (changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning && !held &&
+    // A stop the controller made by itself (the operator's STOP disables the button first).
+    if (changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning &&
         m_display.stopEnabled()) {
         s.ProcessStopped = true;
         st.ControllerStopTime = m_clock.now();
@@ -164,7 +162,7 @@ void StatusDecoder::tick()
     }
     changed(kDisturbance);
     changed(kSpareFlag);
-    if (changed(kProcessRunning) && isFalse(kProcessRunning) && !held)
+    if (changed(kProcessRunning) && isFalse(kProcessRunning))
         s.ProcessRunning = false;
     if (changed(kSimulation)) {
         if (isFalse(kSimulation)) {
@@ -175,12 +173,8 @@ void StatusDecoder::tick()
             m_display.showControllerSimulation(true);
         }
     }
-    if (changed(kLayerEnd)) {
-        if (held)
-            m_layerEndHandled = isTrue(kLayerEnd); // a layer end reported then is not this layer's
-        else
-            decodeLayerEnd();
-    }
+    if (changed(kLayerEnd))
+        decodeLayerEnd();
     showSensorPositions();
     for (int i = 0; i < 3; ++i)
         if (changed(kFirstSourcePosition + i)) {
