@@ -282,7 +282,6 @@ void TMainForm::monitorOnTop(MdiChild& child)
     snapshot.ManualPanelIsReset = g.ManualPanelIsReset;
     snapshot.CommMode = g.CommMode;
     snapshot.MonitorRunSheetOpening = g.MonitorRunSheetOpening;
-    snapshot.ResetInProgress = g.ResetInProgress;
     snapshot.StartLayerPending = g.Layer.StartLayerPending;
     snapshot.WaitingForOpcServer = g.WaitingForOpcServer;
 

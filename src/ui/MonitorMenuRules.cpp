@@ -38,13 +38,15 @@ MonitorProcessButtons monitorProcessButtons(const MonitorSnapshot& s)
     MonitorProcessButtons b;
     const std::string& status = s.JvGHP3Caption;
     const bool stopped = isStoppedStatus(status);
+    const bool resetting = s.Phase == RunPhase::Resetting;
+    const bool layerStopped = s.Phase == RunPhase::Stopped;
 
     if (s.Panel82Color == MonitorColor::ButtonFace || !s.LinkUp || !stampsMatch(s) || s.Res_AlarmEnabled)
         b.JvXPB5Enabled = false;
     else if (s.RunLayerCount > 0 && !s.ProcessRunning && !s.MonitorRunSheetOpening && status != "Manual Mode")
-        b.JvXPB5Enabled = !s.ResetInProgress;
+        b.JvXPB5Enabled = !resetting;
     else if (s.ProcessRunning && s.JvXPB5Caption == "RESUME" && stopped)
-        b.JvXPB5Enabled = !s.ResetInProgress;
+        b.JvXPB5Enabled = !resetting;
     else
         b.JvXPB5Enabled = s.JvXPB5Enabled;
 
@@ -53,17 +55,27 @@ MonitorProcessButtons monitorProcessButtons(const MonitorSnapshot& s)
     if (s.Res_AlarmEnabled)
         b.JvXPB6Enabled = false;
     else if (b.JvXPB5Enabled && stopped)
-        b.JvXPB6Enabled = !s.ResetInProgress;
+        b.JvXPB6Enabled = !resetting;
     else if (s.LinkUp && status == "Process End")
-        b.JvXPB6Enabled = !s.ResetInProgress;
+        b.JvXPB6Enabled = !resetting;
     else
         b.JvXPB6Enabled = false;
 
-    if (s.Res_AlarmEnabled || !s.LinkUp || b.JvXPB5Enabled || s.StartLayerPending)
+    // An operator can always stop a deposition: while the run's layer is not stopped, STOP is
+    // offered when the controller deposits and while a command block runs, during which the
+    // controller's state may not reach the monitor (a layer upload holds the status group) and a
+    // STOP goes first in the sequencer's queue.
+    const bool layerGoesOn =
+        s.LinkUp && s.ProcessRunning && !layerStopped && !resetting && status != "Process End";
+    if (s.Res_AlarmEnabled)
+        b.JvXPB7Enabled = false;
+    else if (layerGoesOn && (status == "Deposit" || s.Timer4Running))
+        b.JvXPB7Enabled = true;
+    else if (!s.LinkUp || b.JvXPB5Enabled || s.StartLayerPending)
         b.JvXPB7Enabled = false;
     else if (s.ProcessRunning)
         b.JvXPB7Enabled = status != "Initializing Next Layer" && status != "Process Started" &&
-                          status != "Process End" && !b.JvXPB6Enabled && !s.ProcessStopped;
+                          status != "Process End" && !b.JvXPB6Enabled && !layerStopped;
     else
         b.JvXPB7Enabled = s.JvXPB7Enabled;
 

@@ -5,6 +5,8 @@
 // snapshot of its state and controls, the timer evaluates it and the monitor applies the result.
 // No Qt here, so the rules are tested and measured without a window.
 
+#include "common/RunPhase.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,8 +26,8 @@ struct MonitorSnapshot
     bool LinkUp = false;
     bool ProcessRunning = false;
     bool PredictionRunning = false;
-    bool ProcessStopped = false;
-    bool ResetInProgress = false;
+    // The monitor session's run phase: whether the layer is stopped or RESET runs is read here.
+    RunPhase Phase = RunPhase::Idle;
     bool StartLayerPending = false;
     int RunLayerCount = 0;
     int CurrentLayer = 0;

@@ -60,7 +60,7 @@ TEST(MonitorMenuRules, ProcessButtonsAndManualPanelFollowTheirRows)
 {
     const ProcessCase cases[] = {
         {"stopped, ready to start", [](MonitorSnapshot&) {}, true, true, false, true, false},
-        {"stopped while a reset runs", [](MonitorSnapshot& s) { s.ResetInProgress = true; }, false, false,
+        {"stopped while a reset runs", [](MonitorSnapshot& s) { s.Phase = RunPhase::Resetting; }, false, false,
          false, true, false},
         {"stopped in a run that can resume",
          [](MonitorSnapshot& s) {
@@ -81,10 +81,34 @@ TEST(MonitorMenuRules, ProcessButtonsAndManualPanelFollowTheirRows)
              s.JvGHP3Caption = "Deposit";
          },
          false, false, true, true, false},
+        // A command block runs (the first START's layer upload holds the status group, so the
+        // state still reads as the block left it): the controller may deposit, STOP is offered.
+        {"layer upload of the first START",
+         [](MonitorSnapshot& s) {
+             s.ProcessRunning = true;
+             s.StartLayerPending = true;
+             s.Timer4Running = true;
+             s.JvGHP3Caption = "Initializing Next Layer";
+         },
+         false, false, true, true, false},
+        {"process started, no block",
+         [](MonitorSnapshot& s) {
+             s.ProcessRunning = true;
+             s.JvGHP3Caption = "Process Started";
+         },
+         false, false, false, true, false},
+        {"a block runs on a stopped layer",
+         [](MonitorSnapshot& s) {
+             s.ProcessRunning = true;
+             s.Phase = RunPhase::Stopped;
+             s.Timer4Running = true;
+             s.JvXPB5Caption = "RESUME";
+         },
+         true, true, false, true, false},
         {"depositing, process stopped flag",
          [](MonitorSnapshot& s) {
              s.ProcessRunning = true;
-             s.ProcessStopped = true;
+             s.Phase = RunPhase::Stopped;
              s.JvGHP3Caption = "Deposit";
          },
          false, false, false, true, false},

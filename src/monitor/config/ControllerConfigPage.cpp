@@ -130,8 +130,14 @@ void ControllerConfigPage::attach(SourceSensorConfiguration& configuration,
 {
     m_config = &configuration;
     m_transfer = &transfer;
-    connect(Write_IO, &QPushButton::clicked, this, [this] { m_transfer->Write_IOClick(); });
-    connect(Write_SS, &QPushButton::clicked, this, [this] { m_transfer->Write_SSClick(); });
+    connect(Write_IO, &QPushButton::clicked, this, [this] {
+        if (!uploadAllowed || uploadAllowed())
+            m_transfer->Write_IOClick();
+    });
+    connect(Write_SS, &QPushButton::clicked, this, [this] {
+        if (!uploadAllowed || uploadAllowed())
+            m_transfer->Write_SSClick();
+    });
     connect(Read_IO, &QPushButton::clicked, this, [this] { m_transfer->Read_IOClick(); });
     connect(Read_SS, &QPushButton::clicked, this, [this] { m_transfer->Read_SSClick(); });
     for (QPushButton* cancel : {CancelRead_IO, CancelRead_SS})

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class ControllerConfigTransfer;
 class LedIndicator;
@@ -35,6 +36,10 @@ public:
     // The read-back's progress beside the Read button of the list it reads, with its Cancel
     // button while it runs; both Read buttons wait for its end.
     void showReadBackProgress();
+
+    // Whether the run's phase allows a configuration upload now (it shows the refusal when not);
+    // may be empty.
+    std::function<bool()> uploadAllowed;
 
     QTabWidget* PageControl8;
     QTableWidget* ItemList1;

@@ -535,6 +535,11 @@ public:
         if (target != nullptr)
             target->noteResetProblem(line);
     }
+    void showOperatorNote(const std::string& line) override
+    {
+        if (target != nullptr)
+            target->showOperatorNote(line);
+    }
 };
 
 class LogSampleSourceSlot : public LogSampleSource

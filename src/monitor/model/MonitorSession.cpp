@@ -50,11 +50,13 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     s.MsgLog.clear();
     s.CompanionMsgLog.clear();
 
-    // The phase as the run goes: each change is kept.
+    // The phase as the run goes: each change is kept. A layer held for a crystal or chip change
+    // is seen on the same ticks.
     m_phaseTrail.push_back(phase());
     m_scheduler.addJob(
         kPhaseJob, std::chrono::milliseconds(100),
         [this] {
+            m_runControl.watchChangeWait();
             const RunPhase now = phase();
             if (now != m_phaseTrail.back())
                 m_phaseTrail.push_back(now);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DataFolders.h"
+#include "common/RunPhase.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/run/LayerPreparation.h"
@@ -13,7 +14,6 @@
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/optical/OpticalMonitorJobs.h"
 #include "monitor/model/run/RunControl.h"
-#include "monitor/model/RunPhase.h"
 #include "monitor/model/TimerScheduler.h"
 #include "plant/model/RunSheetBuilder.h"
 

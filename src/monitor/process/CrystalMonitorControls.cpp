@@ -249,6 +249,8 @@ void CrystalMonitorControls::setUpLayerChart(int layer, const std::string& mater
 
 void CrystalMonitorControls::XtalSWClick(int crystal)
 {
+    if (switchAllowed && !switchAllowed())
+        return;
     if (!m_manual.crystalSwitch(crystal))
         return;
     if (crystal == 1)

@@ -59,6 +59,9 @@ public:
     const std::array<QColor, 4>& XtalChartColors() const { return m_colors; }
     // The colour dialog; tests answer in its place. Empty: cancelled.
     std::function<std::optional<QColor>(const QColor& current)> chooseColor;
+    // Whether the run's phase allows a crystal switch now (it shows the refusal when not); may be
+    // empty.
+    std::function<bool()> switchAllowed;
 
     std::array<QCheckBox*, 4> Box{};           // Box1 .. Box4
     std::array<QPushButton*, 4> ColorButton{}; // Rate_XPB, RateDev_XPB, Power_XPB, Thick_XPB

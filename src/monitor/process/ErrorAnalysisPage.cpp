@@ -357,6 +357,8 @@ void ErrorAnalysisPage::Start_OMClick()
 {
     if (!m_control)
         return;
+    if (m_control->panel().startCaption == "START" && testStartAllowed && !testStartAllowed())
+        return;
     m_control->setPrediction(prediction());
     m_control->Start_OMClick(JvSE_OM->value());
     refresh();

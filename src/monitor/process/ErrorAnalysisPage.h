@@ -89,6 +89,9 @@ public:
     std::function<void(const QString& path)> openWorkbook;
     // The chart reset of RESUME (the crystal-monitor page's); may be empty.
     std::function<void(int layer)> onResetCrystalChart;
+    // Whether the run's phase allows a new test to start (it shows the refusal when not); may be
+    // empty. RESUME of a stopped test is the test's own.
+    std::function<bool()> testStartAllowed;
     // The test's controls as shown, for the lists elsewhere that mirror its choices; may be empty.
     std::function<void(const OMTestPanel& panel)> onPanelShown;
 

@@ -60,7 +60,10 @@ ManualEntryPanel::ManualEntryPanel(ManualTargetEntry& entry, QWidget* parent) : 
 
     connect(Enable_ME, &QPushButton::clicked, this, &ManualEntryPanel::Enable_MEClick);
     connect(SetTT, &QDoubleSpinBox::valueChanged, this, &ManualEntryPanel::SetTTChange);
-    connect(Confirm, &QPushButton::clicked, this, &ManualEntryPanel::ConfirmClick);
+    connect(Confirm, &QPushButton::clicked, this, [this] {
+        if (!confirmAllowed || confirmAllowed())
+            ConfirmClick();
+    });
     connect(PrS_CXtal, &QPushButton::clicked, this, &ManualEntryPanel::PrS_CXtalClick);
     connect(PrS_COMC, &QPushButton::clicked, this, &ManualEntryPanel::PrS_COMCClick);
     connect(Res_Alarm, &QPushButton::clicked, this, &ManualEntryPanel::Res_AlarmClick);

@@ -37,6 +37,8 @@ public:
     std::function<void()> onTargetChanged;
     // Whether the STOP button is enabled now.
     std::function<bool()> stopEnabled;
+    // Whether the run's phase allows Confirm now (it shows the refusal when not); may be empty.
+    std::function<bool()> confirmAllowed;
 
     QPushButton* Enable_ME = nullptr;
     QDoubleSpinBox* SetTT = nullptr;

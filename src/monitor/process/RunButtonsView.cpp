@@ -185,6 +185,11 @@ void RunButtonsView::showManualTargetItems()
     view.showItems(3, 10, 10);
 }
 
+void RunButtonsView::showOperatorNote(const std::string& line)
+{
+    m_window.StatusBar1->showMessage(QString::fromStdString(line));
+}
+
 void RunButtonsView::noteResetProblem(const std::string& line)
 {
     m_window.state().MessageLog.push_back(line);

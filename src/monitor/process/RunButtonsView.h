@@ -28,6 +28,7 @@ public:
     void showIdle() override;
     void resetOpticalTest() override {}
     void noteResetProblem(const std::string& line) override;
+    void showOperatorNote(const std::string& line) override;
 
 private:
     TFrmDEPMO& m_window;

@@ -822,7 +822,10 @@ bool TFrmDEPMO::FormCloseQuery()
 {
     if (m_state.CommMode == 1 && DisconnectButton->isEnabled())
         DisconnectButtonClick();
-    // A chart load in progress keeps the window open.
+    // A run keeps the window open and says why: closing would stop the links and jobs of a
+    // controller that goes on depositing. A prediction or a chart load in progress keeps it open too.
+    if (!commandPermitted(OperatorCommand::CloseMonitor))
+        return false;
     if (m_state.ProcessRunning || m_state.PredictionRunning || m_logPages->loading())
         return false;
     if (m_state.LinkUp &&
@@ -951,7 +954,7 @@ void TFrmDEPMO::openNotesFile(const QString& path)
 void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
 {
     s.LinkUp = m_state.LinkUp;
-    s.ProcessStopped = m_state.ProcessStopped;
+    s.Phase = m_session.phase();
     // START is offered again after RESET only while a run sheet with layers is loaded.
     s.RunLayerCount = m_process.RunLayerCount;
     s.Panel82Color = Panel82->text().isEmpty() ? MonitorColor::ButtonFace

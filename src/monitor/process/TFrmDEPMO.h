@@ -22,6 +22,7 @@
 #include <vector>
 
 class CommandSequencer;
+enum class OperatorCommand;
 class ErrorAnalysisPage;
 class ControllerConfigPage;
 class ContinuousSimulationHost;
@@ -300,6 +301,8 @@ public:
     void JvXPB5Click();
     void JvXPB6Click();
     void JvXPB7Click();
+    // Whether the run's phase allows the operator's command now; a refusal is shown with its text.
+    bool commandPermitted(OperatorCommand command);
     // A remote monitor's START, RESET and STOP requests to the driving monitor.
     void JvXPB5RemClick();
     void JvXPB6RemClick();

@@ -9,6 +9,7 @@
 #include "monitor/config/SensorsTimersPage.h"
 #include "monitor/config/SourcesPage.h"
 #include "monitor/model/config/ControllerConfigTransfer.h"
+#include "common/RunPhase.h"
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/config/SourceSensorConfiguration.h"
@@ -57,11 +58,12 @@ QPushButton* addSaveNote(QWidget* page, const QString& buttonName)
 void TFrmDEPMO::setUpControllerConfiguration()
 {
     m_sourceSensorConfig = std::make_unique<SourceSensorConfiguration>(m_state, m_allocation, m_clock);
-    m_configTransfer = std::make_unique<ControllerConfigTransfer>(m_state, m_scheduler, m_clock, m_jobs->clients(),
-                                                                  *m_sourceSensorConfig);
+    m_configTransfer = std::make_unique<ControllerConfigTransfer>(
+        m_state, m_scheduler, m_clock, m_jobs->clients(), *m_sourceSensorConfig, *m_sequencer);
     m_configTransfer->onMessage = [this](const std::string& text) { showError(text); };
     m_configTransfer->onRowChanged = [this](int list, int row) { controllerConfigPage->showRows(list, row); };
     controllerConfigPage->attach(*m_sourceSensorConfig, *m_configTransfer);
+    controllerConfigPage->uploadAllowed = [this] { return commandPermitted(OperatorCommand::ConfigUpload); };
 
     materialsPage->resetMachineConfiguration = [this] { ResetMachineConfiguration(); };
     materialsPage->saveMachineConfiguration = [this] { SaveMachineConfiguration(); };
@@ -144,7 +146,9 @@ void TFrmDEPMO::fillConfigurationSnapshot(MonitorSnapshot& s) const
     s.FileLastIOAssignment = m_state.FileLastIOAssignment;
     s.FileLastSourceSensorConfig = m_state.FileLastSourceSensorConfig;
     s.NoMachineLoaded = m_sourceSensorConfig->NoMachineLoaded;
-    s.UploadConfigStep = m_configTransfer->UploadConfigStep();
+    // An upload waiting for the sequencer counts as running: the Upload buttons stay disabled.
+    s.UploadConfigStep =
+        m_configTransfer->uploadActive() ? std::max(0, m_configTransfer->UploadConfigStep()) : -1;
 }
 
 void TFrmDEPMO::applyConfigurationState(const MonitorConfiguration& c)

@@ -22,6 +22,7 @@
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OpticalMonitorOptionsPanel.h"
+#include "common/RunPhase.h"
 #include "plant/model/RunSheetModel.h"
 #include "ui/MainMenuItems.h"
 #include "ui/MonitorMenuRules.h"
@@ -88,6 +89,7 @@ void TFrmDEPMO::setUpOperatorControls()
     if (auto* layout = qobject_cast<QBoxLayout*>(process->layout()))
         layout->insertWidget(std::max(0, layout->indexOf(PageControl2)), manualEntryPanel);
     manualEntryPanel->stopEnabled = [this] { return JvXPB7->isEnabled(); };
+    manualEntryPanel->confirmAllowed = [this] { return commandPermitted(OperatorCommand::ConfirmTarget); };
     manualEntryPanel->onTargetChanged = [this] { showManualTarget(); };
     connect(StartLayer, &QSpinBox::valueChanged, manualEntryPanel, &ManualEntryPanel::StartLayerChange);
 
@@ -116,6 +118,7 @@ void TFrmDEPMO::setUpOperatorControls()
             return in;
         },
         crystal);
+    crystalControls->switchAllowed = [this] { return commandPermitted(OperatorCommand::CrystalSwitch); };
     // The crystal chart beside the manual source panel when the page has it, else on top; the
     // three small trend charts in one row below; the curve controls above both.
     chart2->setMinimumHeight(300);

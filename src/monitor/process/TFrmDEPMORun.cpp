@@ -105,18 +105,21 @@ std::string TFrmDEPMO::manualTarget() const
     return m_manualEntry ? m_manualEntry->NewTT() : m_layerTrendView->manualTargetCaption;
 }
 
+bool TFrmDEPMO::commandPermitted(OperatorCommand command)
+{
+    const CommandVerdict verdict = m_session.allowed(command);
+    if (!verdict)
+        m_runView->showInformation(verdict.refusal);
+    return verdict.allowed;
+}
+
 void TFrmDEPMO::JvXPB5Click()
 {
     OMTestControl& omTest = errorAnalysisPage->control();
-    // The session refuses START or RESUME where the run's phase does not allow it.
-    const OperatorCommand command = m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start;
-    if (const CommandVerdict verdict = m_session.allowed(command); !verdict) {
-        m_runView->showInformation(verdict.refusal);
+    // The session refuses START or RESUME where the run's phase does not allow it; a running
+    // optical-monitor test is ended by its own RESET first.
+    if (!commandPermitted(m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start))
         return;
-    }
-    // A production run ends an optical-monitor test first.
-    if (m_state.OMTestMode)
-        omTest.Reset_OMClick();
     try {
         m_session.start();
     } catch (const StratavueError& e) {

@@ -188,6 +188,7 @@ void TFrmDEPMO::buildProcessPage()
 
     setErrorGridWidths(m_process.F1Book9);
     errorAnalysisPage = new ErrorAnalysisPage(m_process, PageControl2);
+    errorAnalysisPage->testStartAllowed = [this] { return commandPermitted(OperatorCommand::OMTestStart); };
     F1Book9 = errorAnalysisPage->F1Book9;
     PageControl2->addTab(errorAnalysisPage, QStringLiteral("OM Error Analysis"));
     connect(PageControl2, &QTabWidget::currentChanged, this, [this] { errorAnalysisPage->PageControl2Change(); });

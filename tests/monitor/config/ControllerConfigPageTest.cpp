@@ -15,6 +15,7 @@
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/runtime/SchedulerTimer.h"
 #include "monitor/runtime/SocketOpcClient.h"
+#include "monitor/model/MonitorFakes.h"
 #include "ui/TFrmDMpswd.h"
 
 #include <QCoreApplication>
@@ -138,7 +139,9 @@ TEST(ControllerConfigPage, ReadBackAgainstASilentControllerNeverBlocksTheWindow)
     SourceSensorAllocation allocation(io);
     SourceSensorConfiguration config(state, allocation, clock);
     config.reset();
-    ControllerConfigTransfer transfer(state, scheduler, clock, clients, config);
+    RecordingSequencerDisplay seqDisplay;
+    CommandSequencer sequencer(state, scheduler, clients, seqDisplay);
+    ControllerConfigTransfer transfer(state, scheduler, clock, clients, config, sequencer);
     transfer.setReadBackTimeout(2500ms); // past the 65 rows asked at 25 ms
 
     controller.connectToServer();

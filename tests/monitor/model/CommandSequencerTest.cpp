@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -238,6 +239,48 @@ TEST(CommandSequencer, CommandsAskedForDuringABlockWaitTheirTurnInOrder)
     EXPECT_TRUE(configUploadRan);
     ASSERT_TRUE(s.seq.lastOutcome());
     EXPECT_TRUE(s.seq.lastOutcome()->ok);
+}
+
+// An operator's STOP during a layer upload goes before the blocks that wait and leaves the layer
+// stopped at the upload's end; a STOP made before an upload is sent again after it, since the
+// upload's AUTO-Deposition would start the layer. RESUME lifts it.
+TEST(CommandSequencer, AStopGoesFirstAndHoldsOverALayerUpload)
+{
+    Sequencer s;
+    fillLayer(s.state, false, false);
+    s.seq.startBlock(CommandBlock::LayerUpload);
+    const auto during = s.run([&](int tick) {
+        if (tick == 10) {
+            s.seq.startBlock(CommandBlock::CrystalSwitch1);
+            s.state.ProcessStopped = true; // as STOP does
+            s.seq.startBlock(CommandBlock::Stop);
+        }
+    });
+    const auto at = [&](const std::vector<StepWrite>& writes, const StepWrite& w) {
+        return std::find(writes.begin(), writes.end(), w) - writes.begin();
+    };
+    const auto stopWrite = StepWrite{152, 0, 26, "1"};
+    const auto switchWrite = StepWrite{197, 6, 11, "1"};
+    const auto uploadEnd = StepWrite{89, kGroup0Switch, 1, ""};
+    ASSERT_LT(at(during, stopWrite), std::ptrdiff_t(during.size()));
+    EXPECT_LT(at(during, uploadEnd), at(during, stopWrite));
+    EXPECT_LT(at(during, stopWrite), at(during, switchWrite));
+    EXPECT_TRUE(s.state.ProcessStopped);
+
+    // The stop holds: the next upload is followed by a stop of its own.
+    s.seq.startBlock(CommandBlock::LayerUpload);
+    const auto after = s.run();
+    EXPECT_LT(at(after, uploadEnd), at(after, stopWrite));
+    EXPECT_LT(at(after, stopWrite), std::ptrdiff_t(after.size()));
+    EXPECT_TRUE(s.state.ProcessStopped);
+
+    // RESUME lifts it: the upload after it leaves the layer going.
+    s.seq.startBlock(CommandBlock::Resume);
+    s.run();
+    s.seq.startBlock(CommandBlock::LayerUpload);
+    const auto resumed = s.run();
+    EXPECT_EQ(at(resumed, stopWrite), std::ptrdiff_t(resumed.size()));
+    EXPECT_FALSE(s.state.ProcessStopped);
 }
 
 // The link jobs and the sequencer together, with a rising heartbeat and the controller holding the

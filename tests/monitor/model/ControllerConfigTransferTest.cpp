@@ -22,7 +22,9 @@ struct TransferRig : MonitorRig
     IoAssignmentTables io;
     SourceSensorAllocation allocation{io};
     SourceSensorConfiguration config{state, allocation, clock};
-    ControllerConfigTransfer transfer{state, scheduler, clock, jobs.clients(), config};
+    RecordingSequencerDisplay seqDisplay;
+    CommandSequencer sequencer{state, scheduler, jobs.clients(), seqDisplay};
+    ControllerConfigTransfer transfer{state, scheduler, clock, jobs.clients(), config, sequencer};
     std::vector<std::string> messages;
 
     TransferRig()
@@ -95,6 +97,75 @@ TEST(ControllerConfigTransfer, UploadWritesTheListsAndStampsTheBuiltFileOnly)
     EXPECT_EQ(readSourceSensorFile(rig.file)[16].RelayFunction, rig.transfer.UploadConfigStamp());
     EXPECT_EQ(rig.state.FileLastSourceSensorConfig, rig.transfer.UploadConfigStamp());
     EXPECT_EQ(readSourceSensorFile(rig.file)[15].RelayFunction, stamp);
+}
+
+// A block that runs when Upload is pressed finishes first; the upload then holds the sequencer to
+// its own end, so a block asked for meanwhile writes nothing in between and runs after it.
+TEST(ControllerConfigTransfer, TheUploadWaitsItsTurnInTheSequencerAndHoldsItToItsEnd)
+{
+    TransferRig rig;
+    rig.sequencer.startBlock(CommandBlock::CrystalSwitch1); // 21 steps of 25 ms
+    rig.run(100ms);
+    rig.transfer.Write_IOClick();
+    EXPECT_TRUE(rig.transfer.uploadActive());
+    rig.transfer.Write_IOClick(); // a second press while the first waits is not taken
+    rig.run(400ms);
+    EXPECT_TRUE(rig.writesTo(1).empty());
+    EXPECT_FALSE(rig.scheduler.isEnabled(ControllerConfigTransfer::kUploadJob));
+    rig.run(1s);
+    ASSERT_FALSE(rig.writesTo(1).empty());
+
+    rig.sequencer.startBlock(CommandBlock::CrystalSwitch4);
+    const auto inSecondBlock = [&] {
+        return rig.state.CommandStep > int(CommandBlock::CrystalSwitch4) &&
+               rig.state.CommandStep <= int(CommandBlock::CrystalSwitch4) + 21;
+    };
+    int ticks = 0;
+    while (rig.transfer.uploadActive() && ticks++ < 400) {
+        ASSERT_TRUE(rig.state.SequencerBusy) << ticks;
+        ASSERT_FALSE(inSecondBlock()) << ticks;
+        rig.run(25ms);
+    }
+    EXPECT_FALSE(rig.transfer.uploadActive());
+    EXPECT_EQ(rig.writesTo(1).size(), 65u);
+    rig.run(1s);
+    EXPECT_EQ(rig.state.CommandStep, int(CommandBlock::CrystalSwitch4) + 21);
+    EXPECT_FALSE(rig.sequencer.active());
+    EXPECT_FALSE(rig.state.SequencerBusy);
+    EXPECT_TRUE(rig.messages.empty());
+}
+
+// A list that is empty (no machine loaded, or nothing built into it) or lacks a value is not sent.
+TEST(ControllerConfigTransfer, AnEmptyOrIncompleteListIsNotSentAndSaysWhy)
+{
+    TransferRig rig;
+    const auto refused = [&](auto press, const std::string& expected) {
+        rig.messages.clear();
+        press();
+        rig.run(5s);
+        EXPECT_FALSE(rig.transfer.uploadActive());
+        EXPECT_TRUE(rig.controller.writes().empty());
+        EXPECT_FALSE(rig.state.SequencerBusy);
+        ASSERT_EQ(rig.messages.size(), 1u);
+        EXPECT_NE(rig.messages[0].find(expected), std::string::npos) << rig.messages[0];
+        EXPECT_NE(rig.messages[0].find("Nothing was uploaded"), std::string::npos) << rig.messages[0];
+    };
+    const std::filesystem::path built = rig.config.builtFile;
+    rig.config.builtFile.clear();
+    refused([&] { rig.transfer.Write_IOClick(); }, "The I/O assignment list is empty");
+    refused([&] { rig.transfer.Write_SSClick(); }, "The Source/Sensor/OM configuration list is empty");
+    rig.config.builtFile = built;
+
+    const auto ioItems = rig.config.IOAssignmentItems;
+    rig.config.IOAssignmentItems.fill("");
+    refused([&] { rig.transfer.Write_IOClick(); }, "The I/O assignment list is empty.");
+    rig.config.IOAssignmentItems = ioItems;
+    rig.config.IOAssignmentItems[63].clear();
+    refused([&] { rig.transfer.Write_IOClick(); }, "is incomplete: item 63");
+    rig.config.IOAssignmentItems = ioItems;
+
+    rig.state.MachineConfigItems[18].clear();
+    refused([&] { rig.transfer.Write_SSClick(); }, "list is incomplete: item 18 (");
 }
 
 TEST(ControllerConfigTransfer, AnUploadThatLostItsGroupLeavesTheFileAndSaysWhy)

@@ -54,6 +54,7 @@ struct EntryRunDisplay : RunControlDisplay
     void showIdle() override {}
     void resetOpticalTest() override {}
     void noteResetProblem(const std::string&) override {}
+    void showOperatorNote(const std::string&) override {}
 };
 
 struct EntrySequencerDisplay : RecordingSequencerDisplay

@@ -152,6 +152,7 @@ TEST(MonitorSession, ARefusedCommandChangesNothingAndIsShownByTheAttachedWindow)
         void showIdle() override {}
         void resetOpticalTest() override {}
         void noteResetProblem(const std::string&) override {}
+        void showOperatorNote(const std::string&) override {}
     } shown;
     MonitorSessionDisplays displays;
     displays.run = &shown;

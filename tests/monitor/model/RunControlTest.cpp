@@ -2,6 +2,7 @@
 #include "monitor/model/run/RunControl.h"
 
 #include "common/DataFolders.h"
+#include "link/ControllerItems.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/MonitorFakes.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -52,6 +54,9 @@ struct RecordingRunDisplay : RunControlDisplay
     void showIdle() override { calls.push_back("idle"); }
     void resetOpticalTest() override { calls.push_back("reset om"); }
     void noteResetProblem(const std::string& line) override { messages.push_back(line); }
+    void showOperatorNote(const std::string& line) override { notes.push_back(line); }
+
+    std::vector<std::string> notes;
 };
 
 struct RunRig : MonitorRig
@@ -338,4 +343,56 @@ TEST(RunControl, AFailedServerStartAndARefusedPriorityAreNotedOnceAndTheSequence
               (std::vector<std::string>{"the program could not be started",
                                         "The monitor's process priority could not be raised.",
                                         "the program could not be started"}));
+}
+
+// A layer uploaded for a chip or crystal change is held by the controller in "Process Stopped"
+// with AUTO-Deposition "0": the layer counts as stopped once, RESUME is offered and the operator
+// reads what to do; RESUME sends AUTO-Deposition "1" and the same stop is not taken again.
+TEST(RunControl, ALayerHeldForAChangeOffersResumeAndSaysWhatToDo)
+{
+    RunRig r;
+    r.linkUp();
+    ASSERT_TRUE(r.controller.group(3).isConnected());
+    r.run.start();
+    r.clock.advance(r.scheduler, 1s);
+    ASSERT_TRUE(r.state.ProcessRunning);
+    auto& layer = r.state.LayerParameterSet.Group3;
+    layer[LayerItem::kOMChipChange] = "1";
+    layer[LayerItem::kXtalChange] = "0";
+    layer[LayerItem::kAutoDeposition] = "0";
+
+    // Not yet: the controller still starts the layer.
+    r.state.Status.DMStateText = "Process Started";
+    r.run.watchChangeWait();
+    EXPECT_FALSE(r.state.ProcessStopped);
+
+    r.state.Status.DMStateText = "Process Stopped";
+    r.state.Status.DMStateStartTime = 7s;
+    r.run.watchChangeWait();
+    EXPECT_TRUE(r.state.ProcessStopped);
+    EXPECT_EQ(r.display.calls.back(), "stopped 1");
+    ASSERT_EQ(r.display.notes.size(), 1u);
+    EXPECT_EQ(r.display.notes[0], "Layer 1 waits for the change of the optical-monitor chip: change the "
+                                  "optical-monitor chip, then press RESUME.");
+    EXPECT_EQ(r.state.MessageLog.back(), r.display.notes[0]);
+
+    r.controller.clearWrites();
+    r.run.start();
+    EXPECT_FALSE(r.state.ProcessStopped);
+    r.run.watchChangeWait();
+    EXPECT_FALSE(r.state.ProcessStopped);
+    r.clock.advance(r.scheduler, 1s);
+    const auto& writes = r.controller.writes();
+    EXPECT_NE(std::find(writes.begin(), writes.end(), RecordingOpcClient::Write{3, LayerItem::kAutoDeposition, "1"}),
+              writes.end());
+    EXPECT_EQ(r.display.notes.size(), 1u);
+
+    // A crystal and a chip change together; a layer asking for none is left alone.
+    EXPECT_EQ(RunControl::changeWaitNote(4, true, true),
+              "Layer 4 waits for the change of the crystal and the optical-monitor chip: change the crystal and "
+              "the optical-monitor chip, then press RESUME.");
+    layer[LayerItem::kOMChipChange] = "0";
+    r.state.Status.DMStateStartTime = 9s;
+    r.run.watchChangeWait();
+    EXPECT_FALSE(r.state.ProcessStopped);
 }

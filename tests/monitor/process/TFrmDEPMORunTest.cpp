@@ -9,6 +9,7 @@
 #include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
+#include "common/SourceSensorFile.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/run/MonitorRunSheetLoader.h"
@@ -17,13 +18,19 @@
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/MonitorSession.h"
 #include "monitor/model/run/RunControl.h"
-#include "monitor/model/RunPhase.h"
+#include "common/RunPhase.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/process/TFrmOpenRS.h"
+#include "monitor/config/ControllerConfigPage.h"
+#include "monitor/model/config/ControllerConfigTransfer.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/process/CrystalMonitorControls.h"
+#include "monitor/process/ErrorAnalysisPage.h"
+#include "monitor/process/ManualEntryPanel.h"
 #include "monitor/runtime/SocketOpcClient.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
@@ -34,12 +41,17 @@
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/WindowClicks.h"
 
 #include <QAction>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -74,6 +86,24 @@ protected:
     }
 
     static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // The close button of a window's frame, clicked where the style draws it in the title bar.
+    static void clickCloseButton(QMdiSubWindow* frame)
+    {
+        if (frame->isMaximized())
+            frame->showNormal();
+        QStyleOptionTitleBar option;
+        option.initFrom(frame);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = frame->windowFlags();
+        option.titleBarState = int(frame->windowState());
+        const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+        const int height = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame);
+        option.rect = QRect(border, border, frame->width() - 2 * border, height);
+        const QRect close =
+            frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
+        QTest::mouseClick(frame, Qt::LeftButton, {}, close.center());
+    }
 
     PassingTest test;
 };
@@ -222,6 +252,40 @@ TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
     ASSERT_TRUE(waitUntil([&] { return !monitor->state().ResetInProgress; }, 8000));
 }
 
+// START while the optical-monitor test runs is refused with the way out; the test goes on. After
+// the test's RESET the run starts.
+TEST_F(TFrmDEPMORunTest, StartDuringTheOpticalMonitorTestIsRefusedAndTheTestGoesOn)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+    ErrorAnalysisPage* test = monitor->errorAnalysisPage;
+    clickTab(monitor->PageControl2, monitor->PageControl2->indexOf(test));
+    clickButton(test->Start_OM);
+    ASSERT_TRUE(monitor->state().OMTestMode);
+
+    messages.clear();
+    monitor->JvXPB5->setEnabled(true); // as the menu timer does with a run sheet loaded
+    clickButton(monitor->JvXPB5);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0].toStdString(), "The optical-monitor test is running.\r\nPress RESET on the OM "
+                                                 "Error Analysis page to end it before a run starts.");
+    EXPECT_FALSE(monitor->state().ProcessRunning);
+    EXPECT_TRUE(monitor->state().OMTestMode);
+    EXPECT_FALSE(test->Start_OM->isEnabled());
+
+    clickButton(test->Stop_OM);
+    clickButton(test->Reset_OM);
+    ASSERT_FALSE(monitor->state().OMTestMode);
+    messages.clear();
+    monitor->JvXPB5->setEnabled(true);
+    clickButton(monitor->JvXPB5);
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_TRUE(monitor->state().ProcessRunning);
+}
+
 TEST_F(TFrmDEPMORunTest, WithoutAMachineOpenRunSheetShowsTheFileDialog)
 {
     writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
@@ -360,4 +424,68 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     EXPECT_EQ(monitor->ItemLists[2]->model()->index(0, 2).data().toString(), "B");
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(state.ProcessRunning);
+}
+
+// STOP is at hand while the first START's layer upload runs (the upload holds the controller's
+// status group, so the state the monitor shows is the upload's own): the click stops the layer
+// once the upload has ended, and RESUME sends it on.
+TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+    TempFolder stateFolder("winstop");
+    SimulatorProcess sim({"--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
+                          "--probe-port", "0", "--heartbeat-ms", "100"});
+    ASSERT_TRUE(sim.start());
+    probePort = std::uint16_t(sim.reported("probe-port"));
+    const auto get = [&](const char* id) {
+        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket).output.trimmed().toStdString();
+    };
+
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& state = monitor->state();
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
+    // The controller holds the machine's configuration (its upload is the configuration pages'
+    // work), so that the main window's menu timer gates the run buttons as in production.
+    const auto menuTick = [&] {
+        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
+        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
+        form->Timer1Timer();
+    };
+    state.ControllerConfigured = true;
+    menuTick();
+    ASSERT_TRUE(state.ControllerConfigured);
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+    menuTick();
+    ASSERT_TRUE(monitor->JvXPB5->isEnabled());
+    clickButton(monitor->JvXPB5);
+    ASSERT_TRUE(state.ProcessRunning);
+
+    // The first layer's upload runs: the menu timer offers STOP, and the click holds the layer.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return monitor->sequencer().active() && state.CommandStep > 15 && state.CommandStep < 80 &&
+                   state.LayerParameterSet.Group3[1] == "1";
+        },
+        20000));
+    menuTick();
+    ASSERT_TRUE(monitor->JvXPB7->isEnabled()) << monitor->JvGHP3->text().toStdString();
+    clickButton(monitor->JvXPB7);
+    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
+    EXPECT_TRUE(state.ProcessStopped);
+    EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
+    EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "False");
+    EXPECT_EQ(get("VCX-20.Number.Layer Number"), "1");
+
+    // RESUME deposits layer 1.
+    ASSERT_TRUE(waitUntil([&] {
+        menuTick();
+        return monitor->JvXPB5->isEnabled();
+    }));
+    clickButton(monitor->JvXPB5);
+    ASSERT_TRUE(waitUntil([&] { return get("VCX-20.Flag.AUTO-Deposition") == "True"; }, 10000));
 }

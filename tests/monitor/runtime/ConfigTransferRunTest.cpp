@@ -48,7 +48,9 @@ TEST(ConfigTransferRun, UploadStampsBothSidesReadBackShowsItAndADroppedLinkLeave
     IoAssignmentTables io;
     SourceSensorAllocation allocation(io);
     SourceSensorConfiguration config(state, allocation, clock);
-    ControllerConfigTransfer transfer(state, scheduler, clock, jobs.clients(), config);
+    RecordingSequencerDisplay seqDisplay;
+    CommandSequencer sequencer(state, scheduler, jobs.clients(), seqDisplay);
+    ControllerConfigTransfer transfer(state, scheduler, clock, jobs.clients(), config, sequencer);
     std::vector<std::string> messages;
     transfer.onMessage = [&](const std::string& text) { messages.push_back(text); };
     config.reset();

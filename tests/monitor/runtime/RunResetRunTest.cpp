@@ -49,6 +49,7 @@ struct IdleDisplay : RunControlDisplay
     void showIdle() override {}
     void resetOpticalTest() override {}
     void noteResetProblem(const std::string& line) override { notes.push_back(line); }
+    void showOperatorNote(const std::string& line) override { notes.push_back(line); }
 };
 
 } // namespace

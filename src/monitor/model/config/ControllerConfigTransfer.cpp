@@ -4,11 +4,13 @@
 #include "monitor/model/Clock.h"
 #include "monitor/model/logs/FileBusyGuard.h"
 #include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/logs/MonitorTimeText.h"
 #include "monitor/model/config/SourceSensorConfiguration.h"
 #include "monitor/model/TimerScheduler.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace std::chrono_literals;
@@ -49,8 +51,10 @@ bool controllerHoldsConfiguration(const MonitorState& s)
 
 ControllerConfigTransfer::ControllerConfigTransfer(MonitorState& state, TimerScheduler& scheduler,
                                                    const Clock& clock, MonitorClients& clients,
-                                                   SourceSensorConfiguration& configuration)
-    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_clients(clients), m_config(configuration)
+                                                   SourceSensorConfiguration& configuration,
+                                                   CommandSequencer& sequencer)
+    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_clients(clients), m_config(configuration),
+      m_sequencer(sequencer)
 {
     m_scheduler.addJob(kUploadJob, 25ms, [this] { ASWIVTimer(); });
     m_scheduler.addJob(kReadBackJob, 25ms, [this] { SRIVTimer(); });
@@ -80,14 +84,66 @@ void ControllerConfigTransfer::rowChanged(int list, int row)
 
 void ControllerConfigTransfer::Write_IOClick()
 {
-    m_uploadStep = -1;
-    m_scheduler.start(kUploadJob, 25ms);
+    requestUpload(1);
 }
 
 void ControllerConfigTransfer::Write_SSClick()
 {
-    m_uploadStep = kConfigBegin - 1;
-    m_scheduler.start(kUploadJob, 25ms);
+    requestUpload(2);
+}
+
+bool ControllerConfigTransfer::uploadActive() const
+{
+    return m_uploadWaiting || m_scheduler.isEnabled(kUploadJob);
+}
+
+std::optional<std::string> ControllerConfigTransfer::listGap(int group) const
+{
+    const std::string nothingSent = " Nothing was uploaded to the VCX-20 controller.";
+    const std::string list = std::string("The ") + uploadName(group) + " list";
+    if (m_config.builtFile.empty())
+        return list + " is empty: no machine's source/sensor configuration is loaded." + nothingSent;
+    if (group == 1) {
+        // Unassigned outputs, inputs and relays are empty; the plant's name never is.
+        const auto& items = m_config.IOAssignmentItems;
+        if (std::all_of(items.begin(), items.end() - 1, [](const std::string& v) { return v.empty(); }))
+            return list + " is empty." + nothingSent;
+        if (items[63].empty())
+            return list + " is incomplete: item 63 (the plant's name) has no value." + nothingSent;
+        return std::nullopt;
+    }
+    // Every configuration item but the stamp, which the upload makes afresh, carries a value.
+    const auto& items = m_state.MachineConfigItems;
+    if (std::all_of(items.begin(), items.end() - 1, [](const std::string& v) { return v.empty(); }))
+        return list + " is empty." + nothingSent;
+    for (std::size_t k = 0; k + 1 < items.size(); ++k)
+        if (items[k].empty()) {
+            const std::string name = k < m_config.configList.size() ? m_config.configList[k].item : "";
+            return list + " is incomplete: item " + std::to_string(k) +
+                   (name.empty() ? std::string() : " (" + name + ")") + " has no value." + nothingSent;
+        }
+    return std::nullopt;
+}
+
+void ControllerConfigTransfer::requestUpload(int group)
+{
+    if (uploadActive())
+        return;
+    if (const std::optional<std::string> gap = listGap(group)) {
+        tell(*gap);
+        return;
+    }
+    m_uploadWaiting = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_sequencer.whenIdle([this, alive, group] {
+        if (alive.expired())
+            return;
+        m_uploadWaiting = false;
+        // Held from here to the upload's end: a block asked for meanwhile waits behind it.
+        m_state.SequencerBusy = true;
+        m_uploadStep = group == 1 ? -1 : kConfigBegin - 1;
+        m_scheduler.start(kUploadJob, 25ms);
+    });
 }
 
 void ControllerConfigTransfer::write(int group, int index, const std::string& text)

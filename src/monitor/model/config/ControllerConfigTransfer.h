@@ -7,9 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class CommandSequencer;
 class MonitorClients;
 class SourceSensorConfiguration;
 class TimerScheduler;
@@ -19,7 +22,9 @@ struct MonitorState;
 //  - the upload (job "ASWIV", 25 ms, then 100 ms for the stamping) writes the I/O assignment to
 //    group 1 or the source/sensor/optical-monitor configuration to group 2, a fresh stamp to the
 //    last item, and then stamps the source/sensor file the lists were built from, so that both
-//    sides agree;
+//    sides agree. It waits its turn in the command sequencer behind a running block and holds
+//    SequencerBusy from its start to its end, so no block writes in between. An empty or
+//    incomplete list is not sent: onMessage says which;
 //  - the read-back (job "SRIV", 25 ms) asks the controller for group 1 items 0-64 or group 2 items
 //    0-49, one a tick, without waiting: the answers come through the client's events into the
 //    lists' controller column. It ends when every item is answered, at one overall time-out, or
@@ -45,7 +50,8 @@ public:
     static constexpr const char* kReloadJob = "TIL1IL2";
 
     ControllerConfigTransfer(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
-                             MonitorClients& clients, SourceSensorConfiguration& configuration);
+                             MonitorClients& clients, SourceSensorConfiguration& configuration,
+                             CommandSequencer& sequencer);
     ~ControllerConfigTransfer();
     ControllerConfigTransfer(const ControllerConfigTransfer&) = delete;
     ControllerConfigTransfer& operator=(const ControllerConfigTransfer&) = delete;
@@ -64,6 +70,10 @@ public:
 
     // -1 while no upload runs.
     std::int32_t UploadConfigStep() const { return m_uploadStep; }
+    // An upload runs or waits for the sequencer; a second one is not taken meanwhile.
+    bool uploadActive() const;
+    // Why list 1 (I/O) or 2 (configuration) cannot be sent as it stands; empty when it can.
+    std::optional<std::string> listGap(int group) const;
     const std::string& UploadConfigStamp() const { return m_stamp; }
 
     // Where the read-back stands: the list read (1 I/O, 2 configuration; 0 before the first),
@@ -97,6 +107,7 @@ public:
     std::function<void()> onReadBackProgress;
 
 private:
+    void requestUpload(int group);
     void write(int group, int index, const std::string& text);
     void beginUpload(int group);
     void finishUpload(int group, SourceSensorStamp kind);
@@ -113,7 +124,11 @@ private:
     const Clock& m_clock;
     MonitorClients& m_clients;
     SourceSensorConfiguration& m_config;
+    CommandSequencer& m_sequencer;
     std::int32_t m_uploadStep = -1;
+    bool m_uploadWaiting = false;
+    // The sequencer may outlive the transfer with its request still queued.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ReadBackProgress m_readBack;
     int m_readBackNext = 0;           // the next row to ask for
     std::vector<bool> m_readBackDone; // rows answered or not asked

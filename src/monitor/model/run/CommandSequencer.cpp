@@ -7,6 +7,7 @@
 #include "monitor/model/run/SequencerDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <vector>
@@ -243,9 +244,21 @@ std::string CommandSequencer::blockName(CommandBlock block)
 
 void CommandSequencer::startBlock(CommandBlock block)
 {
+    // A STOP holds until RESUME, RESET or a new START: a layer uploaded meanwhile stays stopped.
+    if (block == CommandBlock::Stop)
+        m_stopHeld = true;
+    else if (block == CommandBlock::Resume || block == CommandBlock::Reset || block == CommandBlock::Start)
+        m_stopHeld = false;
     Request r;
     r.block = block;
-    enqueue(std::move(r));
+    // An operator's STOP goes before every block that waits; a running block ends first.
+    enqueue(std::move(r), block == CommandBlock::Stop);
+}
+
+bool CommandSequencer::stopQueued() const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [](const Request& r) { return r.block == CommandBlock::Stop; });
 }
 
 void CommandSequencer::sendManualFlag(int item, int value)
@@ -460,7 +473,7 @@ void CommandSequencer::finishBlock()
 
     const bool upload = m_block == CommandBlock::LayerUpload;
     if (upload)
-        s.ProcessStopped = !outcome.ok;
+        s.ProcessStopped = !outcome.ok || m_stopHeld;
     if (!outcome.ok) {
         std::string name = blockName(m_block);
         if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
@@ -472,6 +485,12 @@ void CommandSequencer::finishBlock()
         m_display.showCommandFailure(outcome.message);
     }
     m_lastOutcome = outcome;
+    // The upload's AUTO-Deposition would start a layer the operator stopped meanwhile.
+    if (upload && outcome.ok && m_stopHeld && !stopQueued()) {
+        Request stop;
+        stop.block = CommandBlock::Stop;
+        enqueue(std::move(stop), true);
+    }
     if (upload && !outcome.ok) {
         Request stop;
         stop.block = CommandBlock::Stop;

@@ -69,8 +69,8 @@ public:
     CommandSequencer(MonitorState& state, TimerScheduler& scheduler, MonitorClients& clients,
                      SequencerDisplay& display);
 
-    // Runs the block now when the sequencer is free, else queues it; throws std::invalid_argument
-    // for a value that is no block's entry.
+    // Runs the block now when the sequencer is free, else queues it (a STOP before every waiting
+    // block); throws std::invalid_argument for a value that is no block's entry.
     void startBlock(CommandBlock block);
     // The manual flag block for one item of group 6 and its value (0 or 1); the pair is kept with
     // the request, so queued flags write their own values.
@@ -103,6 +103,7 @@ private:
         std::function<void()> action;
     };
     void enqueue(Request request, bool first = false);
+    bool stopQueued() const;
     bool beginNext();
     void runStep();
     void finishBlock();
@@ -122,4 +123,6 @@ private:
     int m_lostGroup = -1;
     std::set<int> m_writtenGroups;
     std::optional<BlockOutcome> m_lastOutcome;
+    // A STOP was asked for and no RESUME, RESET or START since.
+    bool m_stopHeld = false;
 };

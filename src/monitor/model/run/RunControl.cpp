@@ -140,6 +140,34 @@ void RunControl::reset()
     resetStep();
 }
 
+std::string RunControl::changeWaitNote(int layer, bool crystal, bool chip)
+{
+    const std::string what = crystal && chip ? "crystal and the optical-monitor chip"
+                             : crystal       ? "crystal"
+                                             : "optical-monitor chip";
+    return "Layer " + std::to_string(layer) + " waits for the change of the " + what + ": change the " +
+           what + ", then press RESUME.";
+}
+
+void RunControl::watchChangeWait()
+{
+    MonitorState& s = m_state;
+    if (!s.ProcessRunning || s.ProcessStopped || s.ResetInProgress || s.OMTestMode || m_sequencer.active() ||
+        s.Status.DMStateText != "Process Stopped" || s.Status.DMStateStartTime == m_changeWaitSeen)
+        return;
+    const auto& layer = s.LayerParameterSet.Group3;
+    const bool crystal = layer[LayerItem::kXtalChange] == "1";
+    const bool chip = layer[LayerItem::kOMChipChange] == "1";
+    if (layer[LayerItem::kAutoDeposition] != "0" || !(crystal || chip))
+        return;
+    m_changeWaitSeen = s.Status.DMStateStartTime;
+    s.ProcessStopped = true;
+    m_display.showStopped(s.Layer.CurrentLayer, false);
+    const std::string note = changeWaitNote(s.Layer.CurrentLayer, crystal, chip);
+    s.MessageLog.push_back(note);
+    m_display.showOperatorNote(note);
+}
+
 void RunControl::Timer7Timer()
 {
     start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -54,6 +55,9 @@ public:
     virtual void resetOpticalTest() = 0;
     // A step of RESET could not do its work (the server program, the priority).
     virtual void noteResetProblem(const std::string& line) = 0;
+    // What the operator has to do now, shown without a dialog (the status bar) and kept in the
+    // message log.
+    virtual void showOperatorNote(const std::string& line) = 0;
 };
 
 // The controller's server program as RESET stops and restarts it.
@@ -96,6 +100,13 @@ public:
     void Timer7Timer();
     void Timer25Timer();
 
+    // A layer that asks for a crystal or monitor-chip change is uploaded with AUTO-Deposition "0":
+    // the controller holds it in "Process Stopped" until the change is made and RESUME sends
+    // AUTO-Deposition "1". Once per such stop the layer counts as stopped, RESUME is offered and
+    // the operator is told what to do. Called on the session's phase ticks.
+    void watchChangeWait();
+    static std::string changeWaitNote(int layer, bool crystal, bool chip);
+
     // The text START shows when the run number is blank.
     static const char* const kRunNumberMessage;
 
@@ -105,6 +116,7 @@ private:
     void fillManualTarget(const std::string& target);
     void armFirstLayer();
     void connectGroup0();
+    std::chrono::milliseconds m_changeWaitSeen{-1};
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;

@@ -1,4 +1,4 @@
-#include "monitor/model/RunPhase.h"
+#include "common/RunPhase.h"
 
 #include <array>
 
@@ -14,6 +14,11 @@ constexpr const char* kLayerRuns = "The layer is running; RESUME continues a sto
 constexpr const char* kNoStoppedLayer = "No layer is stopped.";
 constexpr const char* kCloseInRun = "The run sheet cannot be closed while a run is in progress.\r\nPress "
                                     "STOP and RESET to end the run first.";
+constexpr const char* kCloseMonitorInRun =
+    "The Deposition Monitor cannot be closed while a run is in progress.\r\n"
+    "Press STOP and RESET to end the run first.";
+constexpr const char* kStartInOMTest = "The optical-monitor test is running.\r\nPress RESET on the OM Error "
+                                       "Analysis page to end it before a run starts.";
 constexpr const char* kUploadInRun = "The configuration cannot be uploaded while a run is in progress.";
 constexpr const char* kOMTestInRun = "The optical-monitor test cannot start while a run is in progress.";
 constexpr const char* kOMTestRuns = "The optical-monitor test is running.";
@@ -36,9 +41,16 @@ std::string_view runPhaseName(RunPhase phase)
 
 std::string_view operatorCommandName(OperatorCommand command)
 {
-    static constexpr std::array<const char*, kOperatorCommandCount> names = {
-        "START",         "RESUME", "STOP", "RESET", "Confirm", "Crystal switch", "Configuration upload",
-        "OM test START", "Close"};
+    static constexpr std::array<const char*, kOperatorCommandCount> names = {"START",
+                                                                             "RESUME",
+                                                                             "STOP",
+                                                                             "RESET",
+                                                                             "Confirm",
+                                                                             "Crystal switch",
+                                                                             "Configuration upload",
+                                                                             "OM test START",
+                                                                             "Close",
+                                                                             "Close monitor"};
     return names[std::size_t(command)];
 }
 
@@ -124,6 +136,9 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kLinkLost);
         if (inRun(phase))
             return refuse(kRunInProgress);
+        // A run would take over the test's layers and timers without a word.
+        if (phase == P::OMTest)
+            return refuse(kStartInOMTest);
         return {};
     case C::Resume:
         // A layer end stops the layer too: RESUME is taken during the steps to the next layer, and
@@ -173,6 +188,12 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kResetRuns);
         if (inRun(phase))
             return refuse(kCloseInRun);
+        return {};
+    case C::CloseMonitor:
+        if (phase == P::Resetting)
+            return refuse(kResetRuns);
+        if (inRun(phase))
+            return refuse(kCloseMonitorInRun);
         return {};
     }
     return {};

@@ -1,5 +1,5 @@
 // Which operator command is allowed in which run phase, and the phase read from the run's state.
-#include "monitor/model/RunPhase.h"
+#include "common/RunPhase.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +23,22 @@ const std::map<char, std::string> kTexts = {
     {'U', "The configuration cannot be uploaded while a run is in progress."},
     {'O', "The optical-monitor test cannot start while a run is in progress."},
     {'T', "The optical-monitor test is running."},
+    {'S', "The optical-monitor test is running.\r\nPress RESET on the OM Error Analysis page to end it "
+          "before a run starts."},
+    {'M',
+     "The Deposition Monitor cannot be closed while a run is in progress.\r\nPress STOP and RESET to end "
+     "the run first."},
 };
 
 TEST(RunPhaseTest, EveryCommandInEveryPhaseIsAllowedOrRefusedWithItsText)
 {
     // Columns: START, RESUME, STOP, RESET, Confirm, crystal switch, configuration upload,
-    // OM test START, close.
+    // OM test START, close of the run sheet, close of the monitor.
     const std::map<P, std::string> table = {
-        {P::Idle, "+N+++++++"},        {P::Connecting, "+N+++++++"}, {P::Uploading, "+N+++++++"},
-        {P::Starting, "R+++++UOC"},    {P::Depositing, "RY++++UOC"}, {P::Stopped, "R+++++UOC"},
-        {P::LayerEnding, "RY++++UOC"}, {P::NextLayer, "R+++++UOC"},  {P::Resetting, "BB+BBBBBB"},
-        {P::OMTest, "+++++++T+"},      {P::ProcessEnd, "+N+++++++"}, {P::LinkLost, "LL+++LUOC"},
+        {P::Idle, "+N++++++++"},        {P::Connecting, "+N++++++++"}, {P::Uploading, "+N++++++++"},
+        {P::Starting, "R+++++UOCM"},    {P::Depositing, "RY++++UOCM"}, {P::Stopped, "R+++++UOCM"},
+        {P::LayerEnding, "RY++++UOCM"}, {P::NextLayer, "R+++++UOCM"},  {P::Resetting, "BB+BBBBBBB"},
+        {P::OMTest, "S++++++T++"},      {P::ProcessEnd, "+N++++++++"}, {P::LinkLost, "LL+++LUOCM"},
     };
     ASSERT_EQ(int(table.size()), kRunPhaseCount);
     for (const auto& [phase, row] : table) {

@@ -3,9 +3,10 @@
 #include <string>
 #include <string_view>
 
-// Where a coating run is, as one value. It is read from the run's state (the flags the log
-// records and the menu rules show stay as they are); commandAllowed() is the one place that says
-// which operator command is allowed in which phase, and why not.
+// Where a coating run is, as one value. The monitor's session reads it from the run's state (the
+// flags the log records show stay as they are); commandAllowed() is the one place that says which
+// operator command is allowed in which phase, and why not. It lives here, below the window folders,
+// so that the main window's menu rules read the same phase.
 enum class RunPhase
 {
     Idle,        // no run; the controller linked or not
@@ -34,9 +35,10 @@ enum class OperatorCommand
     CrystalSwitch,
     ConfigUpload,
     OMTestStart,
-    Close, // closing the monitor window or the run sheet
+    Close,        // closing the run sheet
+    CloseMonitor, // closing the monitor window
 };
-inline constexpr int kOperatorCommandCount = 9;
+inline constexpr int kOperatorCommandCount = 10;
 
 std::string_view runPhaseName(RunPhase phase);
 std::string_view operatorCommandName(OperatorCommand command);
