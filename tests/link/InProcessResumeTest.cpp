@@ -51,6 +51,7 @@ struct ResumeDisplay : RunControlDisplay
     void showIdle() override {}
     void resetOpticalTest() override {}
     void noteResetProblem(const std::string&) override {}
+    void showOperatorNote(const std::string&) override {}
 };
 
 // The controller simulator behind its in-process link, and the monitor's link jobs, sequencer and

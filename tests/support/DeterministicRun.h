@@ -110,7 +110,9 @@ public:
           remoteClient(OpcClientKind::Remote, companionLink), session(state, clock, folders, links()),
           serial(state, session.scheduler(), port, serialDisplay),
           configuration(state, allocation, clock),
-          transfer(state, session.scheduler(), clock, session.clients(), configuration), loop(clock)
+          transfer(state, session.scheduler(), clock, session.clients(), configuration,
+                   session.sequencer()),
+          loop(clock)
     {
         loop.add(controller);
         loop.add(controllerLink);
@@ -478,6 +480,7 @@ private:
         void disableRunButtons() override {}
         void resetOpticalTest() override {}
         void noteResetProblem(const std::string&) override {}
+        void showOperatorNote(const std::string&) override {}
         void clearOpticalSeries() override {}
         void showPanels(const std::map<std::string, std::string>&) override {}
         void resetTurningPointBar() override {}

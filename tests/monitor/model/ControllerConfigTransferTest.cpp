@@ -164,8 +164,10 @@ TEST(ControllerConfigTransfer, AnEmptyOrIncompleteListIsNotSentAndSaysWhy)
     refused([&] { rig.transfer.Write_IOClick(); }, "is incomplete: item 63");
     rig.config.IOAssignmentItems = ioItems;
 
-    rig.state.MachineConfigItems[18].clear();
-    refused([&] { rig.transfer.Write_SSClick(); }, "list is incomplete: item 18 (");
+    const auto configItems = rig.state.MachineConfigItems;
+    rig.state.MachineConfigItems.fill("");
+    refused([&] { rig.transfer.Write_SSClick(); }, "The Source/Sensor/OM configuration list is empty.");
+    rig.state.MachineConfigItems = configItems;
 }
 
 TEST(ControllerConfigTransfer, AnUploadThatLostItsGroupLeavesTheFileAndSaysWhy)

@@ -345,10 +345,9 @@ TEST(RunControl, AFailedServerStartAndARefusedPriorityAreNotedOnceAndTheSequence
                                         "the program could not be started"}));
 }
 
-// A layer uploaded for a chip or crystal change is held by the controller in "Process Stopped"
-// with AUTO-Deposition "0": the layer counts as stopped once, RESUME is offered and the operator
-// reads what to do; RESUME sends AUTO-Deposition "1" and the same stop is not taken again.
-TEST(RunControl, ALayerHeldForAChangeOffersResumeAndSaysWhatToDo)
+// A layer held for a chip change waits in "Process Stopped": the operator reads what to do, once
+// per stop; STOP and RESUME then send AUTO-Deposition "1".
+TEST(RunControl, ALayerHeldForAChangeSaysWhatToDo)
 {
     RunRig r;
     r.linkUp();
@@ -364,23 +363,23 @@ TEST(RunControl, ALayerHeldForAChangeOffersResumeAndSaysWhatToDo)
     // Not yet: the controller still starts the layer.
     r.state.Status.DMStateText = "Process Started";
     r.run.watchChangeWait();
-    EXPECT_FALSE(r.state.ProcessStopped);
+    EXPECT_TRUE(r.display.notes.empty());
 
     r.state.Status.DMStateText = "Process Stopped";
     r.state.Status.DMStateStartTime = 7s;
     r.run.watchChangeWait();
-    EXPECT_TRUE(r.state.ProcessStopped);
-    EXPECT_EQ(r.display.calls.back(), "stopped 1");
-    ASSERT_EQ(r.display.notes.size(), 1u);
-    EXPECT_EQ(r.display.notes[0], "Layer 1 waits for the change of the optical-monitor chip: change the "
-                                  "optical-monitor chip, then press RESUME.");
-    EXPECT_EQ(r.state.MessageLog.back(), r.display.notes[0]);
-
-    r.controller.clearWrites();
-    r.run.start();
-    EXPECT_FALSE(r.state.ProcessStopped);
     r.run.watchChangeWait();
     EXPECT_FALSE(r.state.ProcessStopped);
+    ASSERT_EQ(r.display.notes.size(), 1u);
+    EXPECT_EQ(r.display.notes[0], "Layer 1 waits for the change of the optical-monitor chip: change the "
+                                  "optical-monitor chip, then press STOP and RESUME.");
+    EXPECT_EQ(r.state.MessageLog.back(), r.display.notes[0]);
+
+    r.run.stop();
+    r.clock.advance(r.scheduler, 1s);
+    ASSERT_TRUE(r.state.ProcessStopped);
+    r.controller.clearWrites();
+    r.run.start();
     r.clock.advance(r.scheduler, 1s);
     const auto& writes = r.controller.writes();
     EXPECT_NE(std::find(writes.begin(), writes.end(), RecordingOpcClient::Write{3, LayerItem::kAutoDeposition, "1"}),
@@ -390,9 +389,9 @@ TEST(RunControl, ALayerHeldForAChangeOffersResumeAndSaysWhatToDo)
     // A crystal and a chip change together; a layer asking for none is left alone.
     EXPECT_EQ(RunControl::changeWaitNote(4, true, true),
               "Layer 4 waits for the change of the crystal and the optical-monitor chip: change the crystal and "
-              "the optical-monitor chip, then press RESUME.");
+              "the optical-monitor chip, then press STOP and RESUME.");
     layer[LayerItem::kOMChipChange] = "0";
     r.state.Status.DMStateStartTime = 9s;
     r.run.watchChangeWait();
-    EXPECT_FALSE(r.state.ProcessStopped);
+    EXPECT_EQ(r.display.notes.size(), 1u);
 }

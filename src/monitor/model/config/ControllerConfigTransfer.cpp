@@ -112,16 +112,11 @@ std::optional<std::string> ControllerConfigTransfer::listGap(int group) const
             return list + " is incomplete: item 63 (the plant's name) has no value." + nothingSent;
         return std::nullopt;
     }
-    // Every configuration item but the stamp, which the upload makes afresh, carries a value.
+    // Single items may be empty by design (a timer whose text has no seconds); the stamp is made
+    // afresh by the upload. A list with no value at all was never built.
     const auto& items = m_state.MachineConfigItems;
     if (std::all_of(items.begin(), items.end() - 1, [](const std::string& v) { return v.empty(); }))
         return list + " is empty." + nothingSent;
-    for (std::size_t k = 0; k + 1 < items.size(); ++k)
-        if (items[k].empty()) {
-            const std::string name = k < m_config.configList.size() ? m_config.configList[k].item : "";
-            return list + " is incomplete: item " + std::to_string(k) +
-                   (name.empty() ? std::string() : " (" + name + ")") + " has no value." + nothingSent;
-        }
     return std::nullopt;
 }
 

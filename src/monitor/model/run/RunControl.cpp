@@ -146,7 +146,7 @@ std::string RunControl::changeWaitNote(int layer, bool crystal, bool chip)
                              : crystal       ? "crystal"
                                              : "optical-monitor chip";
     return "Layer " + std::to_string(layer) + " waits for the change of the " + what + ": change the " +
-           what + ", then press RESUME.";
+           what + ", then press STOP and RESUME.";
 }
 
 void RunControl::watchChangeWait()
@@ -161,8 +161,6 @@ void RunControl::watchChangeWait()
     if (layer[LayerItem::kAutoDeposition] != "0" || !(crystal || chip))
         return;
     m_changeWaitSeen = s.Status.DMStateStartTime;
-    s.ProcessStopped = true;
-    m_display.showStopped(s.Layer.CurrentLayer, false);
     const std::string note = changeWaitNote(s.Layer.CurrentLayer, crystal, chip);
     s.MessageLog.push_back(note);
     m_display.showOperatorNote(note);

@@ -101,9 +101,9 @@ public:
     void Timer25Timer();
 
     // A layer that asks for a crystal or monitor-chip change is uploaded with AUTO-Deposition "0":
-    // the controller holds it in "Process Stopped" until the change is made and RESUME sends
-    // AUTO-Deposition "1". Once per such stop the layer counts as stopped, RESUME is offered and
-    // the operator is told what to do. Called on the session's phase ticks.
+    // the controller holds it in "Process Stopped" until the change is made, STOP and RESUME send
+    // AUTO-Deposition "1". Once per such stop the operator is told what to do (STOP is enabled
+    // while the controller waits). Called on the session's phase ticks.
     void watchChangeWait();
     static std::string changeWaitNote(int layer, bool crystal, bool chip);
 
