@@ -3,7 +3,8 @@
 // trace is the independent reference: its states, its samples of every published value, and the
 // true thicknesses at each layer's end.
 #include "support/DeterministicRun.h"
-#include "support/RunSheetFixture.h"
+#include "support/SimulatorTrace.h"
+#include "support/SixLayerFixture.h"
 
 #include "common/LogDateTime.h"
 #include "common/NumberFormat.h"
@@ -35,119 +36,6 @@ std::string fileText(const fs::path& p)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// One step of the simulator as its trace's sample line gives it: the simulated and the clock's
-// time, the layer, the published values by name ("-" reads as NaN), the link and the state.
-struct TraceSample
-{
-    double simMs = 0.0;
-    double clockMs = 0.0;
-    int layer = 0;
-    std::map<std::string, std::vector<double>> values;
-    bool link = true;
-    std::string state;
-
-    double value(const std::string& key, std::size_t i = 0) const
-    {
-        const auto it = values.find(key);
-        return it == values.end() || i >= it->second.size() ? std::numeric_limits<double>::quiet_NaN()
-                                                           : it->second[i];
-    }
-};
-
-// The trace: samples, states (simulated ms, layer, text), layer ends and faults.
-struct Trace
-{
-    struct State
-    {
-        double atMs = 0.0;
-        int layer = 0;
-        std::string text;
-    };
-    struct Layer
-    {
-        std::string material;
-        double crystalKA = 0.0;
-        double chipNm = 0.0;
-        double depositMs = 0.0;
-    };
-    std::vector<TraceSample> samples;
-    std::vector<State> states;
-    std::map<int, Layer> layers;
-    std::vector<std::string> faults;
-};
-
-Trace readTrace(const fs::path& file)
-{
-    Trace trace;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "sample") {
-            const auto stateAt = line.find(" state=");
-            if (stateAt == std::string::npos)
-                continue;
-            TraceSample s;
-            s.state = line.substr(stateAt + 7);
-            std::istringstream fields(line.substr(7, stateAt - 7));
-            std::string sim, clock, layer, word;
-            fields >> sim >> clock >> layer;
-            long long n = 0;
-            if (!parseNumber(sim, s.simMs) || !parseNumber(clock, s.clockMs) || !parseWholeNumber(layer, n))
-                continue;
-            s.layer = int(n);
-            while (fields >> word) {
-                const auto eq = word.find('=');
-                std::istringstream parts(word.substr(eq + 1));
-                std::string part;
-                while (std::getline(parts, part, ',')) {
-                    double v = std::numeric_limits<double>::quiet_NaN();
-                    parseNumber(part, v);
-                    s.values[word.substr(0, eq)].push_back(v);
-                }
-            }
-            s.link = s.value("link") == 1.0;
-            trace.samples.push_back(s);
-        } else if (kind == "layer") {
-            int n = 0;
-            words >> n;
-            Trace::Layer l;
-            std::string word;
-            while (words >> word) {
-                const auto eq = word.find('=');
-                const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-                double v = 0.0;
-                parseNumber(value, v);
-                if (key == "material")
-                    l.material = value;
-                else if (key == "crystal-kA")
-                    l.crystalKA = v;
-                else if (key == "chip-nm")
-                    l.chipNm = v;
-                else if (key == "deposit-ms")
-                    l.depositMs = v;
-            }
-            trace.layers[n] = l;
-        } else if (kind == "state") {
-            Trace::State s;
-            std::string at, layer, text;
-            words >> at >> layer;
-            parseNumber(at, s.atMs);
-            long long n = 0;
-            parseWholeNumber(layer, n);
-            s.layer = int(n);
-            std::getline(words, text);
-            s.text = text.empty() ? text : text.substr(1);
-            trace.states.push_back(s);
-        } else if (kind == "fault") {
-            trace.faults.push_back(line);
-        }
-    }
-    return trace;
 }
 
 // A log stamp as milliseconds of the run's clock (which counts from 1 January 2026), to the ms.
@@ -202,39 +90,9 @@ double seconds(const std::string& hms)
     return h * 3600.0 + m * 60.0 + s;
 }
 
-class WholeRunTest : public RunSheetFixture
+class WholeRunTest : public SixLayerFixture
 {
 protected:
-    // Six layers on two chips (rows from the substrate): on W1 (BK7, reflection, 550 nm) A past one
-    // quarter wave and B of two quarter waves, then C by the crystal; on W2 (transmission, 650 nm) A
-    // past one quarter wave and B of 0.6 quarter wave, ended on its level before its first turning
-    // point (at 0.83 on that A), then C by time and power. The monitor materials deposit at 12 A/s
-    // so that the run takes a few minutes of simulated time.
-    void writeSixLayers()
-    {
-        for (const auto& [material, source, sensors] : {std::tuple{"A", 1, std::array{1, 0, 0, 0}},
-                                                        {"B", 2, std::array{0, 0, 0, 1}},
-                                                        {"C", 3, std::array{0, 0, 0, 1}}})
-            writeMonitorMaterial(material, {"", "", "", ""}, sensors, source, 12.0f, 0.0f, 0.0f, 0.0f);
-        // Design rows are listed from the incident medium: the last one lies on the substrate.
-        writeDesign("E2E", {{"C", 30}, {"B", 65}, {"A", 110}, {"C", 40}, {"B", 183.33}, {"A", 100}});
-        std::vector<RunSheetLayer> rows;
-        const struct
-        {
-            const char* cutoff;
-            const char* chip;
-            double nm;
-        } spec[] = {{"Auto", "W1", 550}, {"Auto", " ", 550}, {"Crystal", " ", 0},
-                    {"Auto", "W2", 650}, {"Auto", " ", 650}, {"T&P", " ", 0}};
-        for (const auto& s : spec) {
-            RunSheetLayer l = layer(s.cutoff);
-            l.opticalChip = s.chip;
-            l.monitorWavelengthNm = s.nm;
-            rows.push_back(l);
-        }
-        writeRunSheet("E2E", "E2E", rows);
-    }
-
     // What a run left: both logs, the event log's rewrites as the run went, the trace, and what
     // the faults did.
     struct SixLayerRun
@@ -272,20 +130,8 @@ protected:
             fs::remove_all(logs);
         DeterministicRun run(m_folders, folder, options);
         MonitorState& state = run.state;
-        // The optical monitor calibrated to the full signal range; the simulator's truth is what
-        // the monitor assumes.
-        state.OMCalibMin = 0.0;
-        state.OMCalibMax = 100.0;
-        const MonitorLoadResult loaded = run.loadRunSheet(rst("E2E"), truth);
-        EXPECT_EQ(loaded.outcome, MonitorLoadOutcome::Loaded) << loaded.message;
-        EXPECT_EQ(run.session.process().RunLayerCount, 6);
-        if (!run.connect()) {
-            ADD_FAILURE() << "no link: " << (run.messages.empty() ? "" : run.messages.front());
-            return out;
-        }
-        if (!run.uploadConfiguration()) {
-            ADD_FAILURE() << "no upload: configured " << state.ControllerConfigured << " group 3 " << run.controllerClient.group(3).isConnected() << " busy " << state.SequencerBusy << " step " << run.transfer.UploadConfigStep() << " " << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
-                          << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
+        if (const std::string failed = prepareSixLayers(run, truth); !failed.empty()) {
+            ADD_FAILURE() << failed;
             return out;
         }
         const auto runStart = std::chrono::steady_clock::now();

@@ -1,0 +1,456 @@
+// How close whole monitored runs end their layers: seeded runs of the six-layer fixture on the
+// deterministic harness (monitor session against the in-process controller simulator), with noise
+// on the deposition rate and on the optical readings and a tooling error in the simulator's truth.
+// For each layer kind it reports the error of the true thickness at the layer's end against the
+// design, and of the stop against the exact stop on the chip as it was actually deposited: the
+// layers below at their true thicknesses from the trace, the growing layer's signal computed by the
+// simulator's own chip optics, and the monitor's termination row applied to that noiseless signal
+// (the level the row names, or the turning point it counts). It also reports how many simulated
+// seconds a wall second runs. This measures accuracy, not speed: there is no yardstick.
+//
+//   MonitorFidelityBench [runs=200] [first seed=1]
+//
+// Exits non-zero when a run does not reach "Process End", a layer has no exact stop, or the exact
+// stop computed on the chip as designed misses the design (the check of the computation itself).
+#include "support/SimulatorTrace.h"
+#include "support/SixLayerFixture.h"
+
+#include "common/GridSheet.h"
+#include "monitor/model/run/LayerTermination.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The fixture's layers by what ends them: 1 and 4 end on a level past their first turning point,
+// 2 on its second turning point, 5 on its level shortly before its first turning point, 3 by the
+// crystal and 6 by time and power.
+const std::vector<std::pair<std::string, std::vector<int>>> kKinds = {{"level", {1, 4}},
+                                                                      {"turning point", {2}},
+                                                                      {"near turning point", {5}},
+                                                                      {"crystal", {3}},
+                                                                      {"T&P", {6}}};
+
+// The growing layer's signal in percent against its thickness in nm, sampled on a fine grid from
+// zero, with its extrema located to a small fraction of a nanometre.
+class LayerCurve
+{
+public:
+    struct Extremum
+    {
+        double nm = 0.0, signal = 0.0;
+        bool minimum = false;
+    };
+
+    LayerCurve(const ScenarioLayer& scene, const std::vector<ChipOptics::Deposited>& below,
+               const std::string& material, double spanNm)
+    {
+        m_optics.start(scene, below, material);
+        const int n = static_cast<int>(std::ceil(spanNm / kStepNm));
+        for (int i = 0; i <= n; ++i)
+            m_signal.push_back(m_optics.signalAt(i * kStepNm));
+        for (int i = 1; i < n; ++i) {
+            const double before = m_signal[i] - m_signal[i - 1], after = m_signal[i + 1] - m_signal[i];
+            if ((before > 0.0 && after < 0.0) || (before < 0.0 && after > 0.0))
+                m_extrema.push_back(refine((i - 1) * kStepNm, (i + 1) * kStepNm, before < 0.0));
+        }
+    }
+
+    double start() const { return m_signal.front(); }
+    const std::vector<Extremum>& extrema() const { return m_extrema; }
+
+    // The first thickness from `fromNm` on at which the signal reaches `level` going up (or down).
+    std::optional<double> reaches(double level, bool rising, double fromNm)
+    {
+        const auto past = [&](double s) { return rising ? s >= level : s <= level; };
+        if (past(m_optics.signalAt(fromNm)))
+            return fromNm;
+        for (std::size_t i = static_cast<std::size_t>(std::floor(fromNm / kStepNm)) + 1; i < m_signal.size(); ++i) {
+            if (!past(m_signal[i]))
+                continue;
+            double lo = std::max(fromNm, (static_cast<double>(i) - 1.0) * kStepNm), hi = static_cast<double>(i) * kStepNm;
+            for (int k = 0; k < 60; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                (past(m_optics.signalAt(mid)) ? hi : lo) = mid;
+            }
+            return hi;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr double kStepNm = 0.05;
+
+    // Golden-section search of the bracket for its minimum or maximum.
+    Extremum refine(double a, double b, bool minimum)
+    {
+        const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+        const auto f = [&](double nm) { return (minimum ? 1.0 : -1.0) * m_optics.signalAt(nm); };
+        double c = b - g * (b - a), d = a + g * (b - a), fc = f(c), fd = f(d);
+        while (b - a > 1e-7) {
+            if (fc < fd) {
+                b = d;
+                d = c;
+                fd = fc;
+                c = b - g * (b - a);
+                fc = f(c);
+            } else {
+                a = c;
+                c = d;
+                fc = fd;
+                d = a + g * (b - a);
+                fd = f(d);
+            }
+        }
+        const double nm = 0.5 * (a + b);
+        return {nm, m_optics.signalAt(nm), minimum};
+    }
+
+    ChipOptics m_optics;
+    std::vector<double> m_signal;
+    std::vector<Extremum> m_extrema;
+};
+
+// The exact stop of the layer's termination row on the curve, as the monitor's rules read the row:
+// the end level (no cycles); the turning point counted (its relative share "0.00"); after one
+// turning point the share of the swing from it back to the start signal; after more the share of
+// the last swing. Empty when the curve never gets there.
+std::optional<double> exactStop(LayerCurve& curve, const TerminationRow& row)
+{
+    const double s0 = curve.start();
+    const auto& ext = curve.extrema();
+    const double n = row.cycles;
+    const double r = row.relative;
+    if (n == 0.0) {
+        double e = 0.0;
+        if (row.endSignal.size() <= 2 || !parseNumber(row.endSignal.substr(2, 6), e))
+            return std::nullopt;
+        return curve.reaches(e, e >= s0, 0.0);
+    }
+    const std::size_t count = static_cast<std::size_t>(n);
+    if (n != std::floor(n) || ext.size() < count)
+        return std::nullopt;
+    const LayerCurve::Extremum& last = ext[count - 1];
+    if (row.relativeText == "0.00")
+        return last.nm;
+    if (count == 1) {
+        if (last.minimum && row.lowFilled)
+            return curve.reaches(last.signal + (s0 - last.signal) * r / 100.0, true, last.nm);
+        if (!last.minimum && row.highFilled)
+            return curve.reaches(last.signal - (last.signal - s0) * r / 100.0, false, last.nm);
+        return std::nullopt;
+    }
+    double lo = 0.0, hi = 0.0;
+    bool haveLo = false, haveHi = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        (ext[i].minimum ? lo : hi) = ext[i].signal;
+        (ext[i].minimum ? haveLo : haveHi) = true;
+    }
+    if (!haveLo || !haveHi)
+        return std::nullopt;
+    return last.minimum ? curve.reaches(lo + (hi - lo) * r / 100.0, true, last.nm)
+                        : curve.reaches(hi - (hi - lo) * r / 100.0, false, last.nm);
+}
+
+// A level-terminated layer's stop within 1.5 % + 0.5 nm of the exact one, a turning point's within
+// 2.5 % + 1 nm.
+bool turningPointRow(const TerminationRow& row)
+{
+    return row.cycles > 0.0 && row.relativeText == "0.00";
+}
+double stopLimitNm(const TerminationRow& row, double designNm)
+{
+    return turningPointRow(row) ? 0.025 * designNm + 1.0 : 0.015 * designNm + 0.5;
+}
+
+// One layer of one run.
+struct LayerResult
+{
+    double designNm = 0.0; // the chip's design (optical) or the layer's design (crystal, T&P)
+    double targetNm = 0.0; // what the stop is measured against: the chip's design or the crystal's target
+    double thicknessErrorNm = 0.0;
+    double stopErrorNm = 0.0;
+    double limitNm = 0.0; // 0: no stop limit (crystal, T&P)
+};
+
+struct Stats
+{
+    double mean = 0.0, p95 = 0.0, worst = 0.0;
+};
+
+// Mean (signed), 95th percentile of the magnitude (nearest rank) and the value of largest magnitude.
+Stats statsOf(const std::vector<double>& v)
+{
+    Stats s;
+    if (v.empty())
+        return s;
+    std::vector<double> mags;
+    for (double x : v) {
+        s.mean += x / static_cast<double>(v.size());
+        mags.push_back(std::abs(x));
+        if (std::abs(x) > std::abs(s.worst))
+            s.worst = x;
+    }
+    std::sort(mags.begin(), mags.end());
+    s.p95 = mags[static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(mags.size()))) - 1];
+    return s;
+}
+
+class FidelityBench : public SixLayerFixture
+{
+public:
+    void TestBody() override {}
+
+    int run(int runs, std::uint64_t firstSeed)
+    {
+        writeSixLayers();
+        std::map<int, std::vector<LayerResult>> results;
+        std::vector<double> speeds;
+        int failures = 0;
+        const auto benchStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < runs; ++i) {
+            const std::uint64_t seed = firstSeed + static_cast<std::uint64_t>(i);
+            const fs::path folder = m_dir.path() / ("run-" + std::to_string(seed));
+            fs::create_directories(folder);
+            for (const std::string& logs : {m_folders.LogDataFolder, m_folders.LogEventFolder})
+                fs::remove_all(logs);
+            DeterministicRun::Options options;
+            options.seed = seed;
+            options.rateNoisePct = kRateNoisePct;
+            ScenarioTruth truth;
+            truth.noiseCounts = kNoiseCounts;
+            truth.toolingFactor = kToolingFactor;
+            const auto wallStart = std::chrono::steady_clock::now();
+            std::string failed;
+            double simulatedS = 0.0;
+            {
+                DeterministicRun run(m_folders, folder, options);
+                const auto clockStart = run.clock.now();
+                failed = prepareSixLayers(run, truth);
+                if (failed.empty() && !run.start("E1").allowed)
+                    failed = "START refused";
+                if (failed.empty() && !run.runToProcessEnd(3h))
+                    failed = "no Process End in layer " + std::to_string(run.state.Layer.CurrentLayer);
+                simulatedS = std::chrono::duration<double>(run.clock.now() - clockStart).count();
+                const double wallS =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+                speeds.push_back(simulatedS / wallS);
+                if (failed.empty()) {
+                    if (i == 0 && !checkDesignChip(run))
+                        ++failures;
+                    failed = measure(run, readTrace(run.tracePath()), results);
+                }
+            }
+            if (!failed.empty()) {
+                std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed), failed.c_str());
+                ++failures;
+            }
+            fs::remove_all(folder);
+        }
+        const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStart).count();
+        report(runs, firstSeed, results, speeds, wallS);
+        return failures == 0 ? 0 : 1;
+    }
+
+private:
+    static constexpr double kRateNoisePct = 3.0;
+    static constexpr double kNoiseCounts = 2.0;
+    static constexpr double kToolingFactor = 1.03;
+
+    // The chip's layers below `row` (in deposition order), each of the given thickness and
+    // material: the layers since the chip's first that the scenario puts on it.
+    static std::vector<ChipOptics::Deposited> below(const OpticalScenario& scenario, int row,
+                                                    const std::function<ChipOptics::Deposited(int)>& layer)
+    {
+        std::vector<ChipOptics::Deposited> chip;
+        if (scenario.layer(row)->newChip)
+            return chip;
+        for (int r = row - 1; r >= 1; --r) {
+            const ScenarioLayer* scene = scenario.layer(r);
+            if (scene == nullptr)
+                continue;
+            chip.insert(chip.begin(), layer(r));
+            if (scene->newChip)
+                break;
+        }
+        return chip;
+    }
+
+    // The computation checked on the chip as designed: there each optical layer's exact stop is
+    // its design thickness, whatever its termination row (the row comes from the same design).
+    bool checkDesignChip(DeterministicRun& run)
+    {
+        const RunSheetModel& sheet = run.session.process().runSheet;
+        const GridSheet& basic = sheet.F1Book1;
+        bool good = true;
+        std::printf("exact stops on the chip as designed (the check of the computation):\n");
+        for (const auto& l : run.scenario.layers) {
+            const auto designed = [&](int r) {
+                return ChipOptics::Deposited{basic.text(r, BasicCol::Material),
+                                             basic.number(r, BasicCol::ScaledOMThickness)};
+            };
+            const double design = basic.number(l.layer, BasicCol::ScaledOMThickness);
+            LayerCurve curve(l, below(run.scenario, l.layer, designed), basic.text(l.layer, BasicCol::Material),
+                             1.5 * design + 30.0);
+            const TerminationRow row = TerminationRow::fromGrid(sheet.F1Book3, l.layer);
+            const std::optional<double> stop = exactStop(curve, row);
+            const bool close = stop && std::abs(*stop - design) <= 0.05;
+            good = good && close;
+            std::printf("  layer %d: cycles %g, end %s, relative %s: exact %.4f nm, design %.4f nm%s\n", l.layer,
+                        row.cycles, row.endSignal.c_str(), row.relativeText.c_str(), stop.value_or(NAN), design,
+                        close ? "" : "  <- MISSES");
+        }
+        return good;
+    }
+
+    // Each layer of the run against the design and its exact stop; empty, or what was missing.
+    std::string measure(DeterministicRun& run, const Trace& trace, std::map<int, std::vector<LayerResult>>& results)
+    {
+        const RunSheetModel& sheet = run.session.process().runSheet;
+        const GridSheet& basic = sheet.F1Book1;
+        for (int r = 1; r <= run.session.process().RunLayerCount; ++r) {
+            if (!trace.layers.contains(r))
+                return "layer " + std::to_string(r) + " has no end in the trace";
+            const Trace::Layer& end = trace.layers.at(r);
+            const TerminationRow row = TerminationRow::fromGrid(sheet.F1Book3, r);
+            LayerResult out;
+            if (row.cutoff == "Crystal" || row.cutoff == "T&P") {
+                // The crystal against its target; the thickness by the crystal's tooling.
+                const double target = basic.number(r, BasicCol::CrystalThickness);
+                const double design = basic.number(r, BasicCol::DesignThickness);
+                const double crystalNm = end.crystalKA * 100.0;
+                out.designNm = design;
+                out.targetNm = target;
+                out.stopErrorNm = crystalNm - target;
+                out.thicknessErrorNm = (crystalNm - target) * design / target;
+            } else {
+                const ScenarioLayer* scene = run.scenario.layer(r);
+                if (scene == nullptr)
+                    return "layer " + std::to_string(r) + " is on no chip";
+                const auto deposited = [&](int k) {
+                    const Trace::Layer& l = trace.layers.at(k);
+                    return ChipOptics::Deposited{l.material, l.chipNm};
+                };
+                out.designNm = out.targetNm = basic.number(r, BasicCol::ScaledOMThickness);
+                LayerCurve curve(*scene, below(run.scenario, r, deposited), end.material,
+                                 std::max(1.5 * out.designNm, end.chipNm) + 30.0);
+                const std::optional<double> stop = exactStop(curve, row);
+                if (!stop)
+                    return "layer " + std::to_string(r) + ": the chip as deposited never reaches the stop";
+                out.thicknessErrorNm = end.chipNm - out.designNm;
+                out.stopErrorNm = end.chipNm - *stop;
+                out.limitNm = stopLimitNm(row, out.designNm);
+            }
+            results[r].push_back(out);
+        }
+        return {};
+    }
+
+    void report(int runs, std::uint64_t firstSeed, const std::map<int, std::vector<LayerResult>>& results,
+                const std::vector<double>& speeds, double wallS)
+    {
+        std::printf("\n%d runs of the six-layer fixture (seeds %llu to %llu): rate noise %.1f %%, reading noise "
+                    "%.1f counts, true tooling %.2f x the monitor's\n",
+                    runs, static_cast<unsigned long long>(firstSeed),
+                    static_cast<unsigned long long>(firstSeed) + static_cast<unsigned long long>(runs) - 1,
+                    kRateNoisePct, kNoiseCounts, kToolingFactor);
+        struct Row
+        {
+            std::string name;
+            std::size_t n = 0;
+            Stats thickness, thicknessPct, stop, stopPct;
+            std::string limit;
+        };
+        std::vector<Row> table;
+        for (const auto& [kind, rows] : kKinds) {
+            Row row;
+            std::vector<double> thickness, stop, thicknessPct, stopPct;
+            double worstExcess = -1e9, worstLimit = 0.0, worstShare = 0.0;
+            std::string layers;
+            for (int r : rows) {
+                layers += (layers.empty() ? "" : ",") + std::to_string(r);
+                if (!results.contains(r))
+                    continue;
+                for (const LayerResult& l : results.at(r)) {
+                    thickness.push_back(l.thicknessErrorNm);
+                    stop.push_back(l.stopErrorNm);
+                    thicknessPct.push_back(100.0 * l.thicknessErrorNm / l.designNm);
+                    stopPct.push_back(100.0 * l.stopErrorNm / l.targetNm);
+                    if (l.limitNm > 0.0 && std::abs(l.stopErrorNm) - l.limitNm > worstExcess) {
+                        worstExcess = std::abs(l.stopErrorNm) - l.limitNm;
+                        worstLimit = l.limitNm;
+                        worstShare = 100.0 * std::abs(l.stopErrorNm) / l.limitNm;
+                    }
+                }
+            }
+            row.name = kind + " (" + layers + ")";
+            row.n = stop.size();
+            row.thickness = statsOf(thickness);
+            row.thicknessPct = statsOf(thicknessPct);
+            row.stop = statsOf(stop);
+            row.stopPct = statsOf(stopPct);
+            char limit[96] = "-";
+            if (worstLimit > 0.0 && worstExcess <= 0.0)
+                std::snprintf(limit, sizeof limit, "within (worst %.0f %% of its %.2f nm)", worstShare, worstLimit);
+            else if (worstLimit > 0.0)
+                std::snprintf(limit, sizeof limit, "MISSES by %.2f nm (worst %.0f %% of %.2f nm)", worstExcess,
+                              worstShare, worstLimit);
+            row.limit = limit;
+            table.push_back(row);
+        }
+        const auto cell = [](double nm, double pct) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%+7.2f (%+6.2f %%)", nm, pct);
+            return std::string(text);
+        };
+        const auto print = [&](const char* title, bool stops) {
+            std::printf("\n%s\n%-24s %5s  %-18s  %-18s  %-18s%s\n", title, "kind (layers)", "n", "mean", "p95 of |e|",
+                        "worst", stops ? "  limit 1.5 % + 0.5 nm (level), 2.5 % + 1 nm (turning point)" : "");
+            for (const Row& r : table) {
+                const Stats& nm = stops ? r.stop : r.thickness;
+                const Stats& pct = stops ? r.stopPct : r.thicknessPct;
+                std::printf("%-24s %5zu  %s  %s  %s%s%s\n", r.name.c_str(), r.n, cell(nm.mean, pct.mean).c_str(),
+                            cell(nm.p95, pct.p95).c_str(), cell(nm.worst, pct.worst).c_str(), stops ? "  " : "",
+                            stops ? r.limit.c_str() : "");
+            }
+        };
+        print("true thickness at the layer's end - design, nm (% of design); crystal and T&P: by the crystal", false);
+        print("stop - exact stop on the chip as deposited, nm (% of design); crystal and T&P: crystal - its target",
+              true);
+        std::vector<double> sorted = speeds;
+        std::sort(sorted.begin(), sorted.end());
+        double mean = 0.0;
+        for (double v : speeds)
+            mean += v / static_cast<double>(speeds.size());
+        if (!sorted.empty())
+            std::printf("simulated seconds per wall second: mean %.0f, slowest run %.0f, fastest %.0f\n", mean,
+                        sorted.front(), sorted.back());
+        std::printf("wall time %.1f s for %d runs\n", wallS, runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
+    const std::uint64_t firstSeed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    if (runs < 1) {
+        std::fprintf(stderr, "usage: %s [runs] [first seed]\n", argv[0]);
+        return 2;
+    }
+    FidelityBench bench;
+    return bench.run(runs, firstSeed);
+}
