@@ -1,7 +1,8 @@
 // The run buttons and the run-sheet commands of the monitor window, driven by clicks: the picker of
 // the monitor's machine, START with and without a run number, Close refused during a run, STOP,
 // RESUME, RESET, and Close Run Sheet; a remote monitor's buttons; START against the controller
-// simulator uploading the run layer by layer.
+// simulator uploading the run layer by layer; the commands the run's phase refuses at their buttons,
+// the configuration upload waiting its turn, and a layer the controller holds for a chip change.
 #include "MonitorOverFixture.h"
 
 #include "app/TMainForm.h"
@@ -49,6 +50,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -59,6 +61,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -87,22 +90,50 @@ protected:
 
     static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    // The close button of a window's frame, clicked where the style draws it in the title bar.
-    static void clickCloseButton(QMdiSubWindow* frame)
+    // A click at the centre of a button that is drawn on the page shown now.
+    static void clickShown(QWidget* button)
     {
-        if (frame->isMaximized())
-            frame->showNormal();
-        QStyleOptionTitleBar option;
-        option.initFrom(frame);
-        option.subControls = QStyle::SC_All;
-        option.titleBarFlags = frame->windowFlags();
-        option.titleBarState = int(frame->windowState());
-        const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
-        const int height = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame);
-        option.rect = QRect(border, border, frame->width() - 2 * border, height);
+        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        clickButton(button);
+    }
+
+    // A click on a page's tab that is shown; the page is then the current one.
+    static void clickShownTab(QTabWidget* pages, QWidget* page)
+    {
+        const int index = pages->indexOf(page);
+        ASSERT_TRUE(index >= 0 && pages->isTabVisible(index)) << page->objectName().toStdString();
+        clickTab(pages, index);
+        ASSERT_EQ(pages->currentWidget(), page);
+    }
+
+    // The close button of the monitor window, which fills the work area: the window's controls
+    // sit in the main window's menu bar, the close button rightmost, clicked where the style draws it.
+    void clickCloseButton(QMdiSubWindow* frame)
+    {
+        ASSERT_TRUE(frame->isMaximized());
+        QWidget* controls = form->menuBar()->cornerWidget(Qt::TopRightCorner);
+        ASSERT_NE(controls, nullptr);
+        ASSERT_TRUE(controls->isVisible());
+        QStyleOptionComplex option;
+        option.initFrom(controls);
+        option.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
         const QRect close =
-            frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
-        QTest::mouseClick(frame, Qt::LeftButton, {}, close.center());
+            controls->style()->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiCloseButton, controls);
+        ASSERT_TRUE(close.isValid());
+        QTest::mouseClick(controls, Qt::LeftButton, {}, close.center());
+    }
+
+    // Two optical layers, the first on a new monitor chip: the optical-monitor pages are shown.
+    static std::vector<RunSheetLayer> opticalLayers()
+    {
+        std::vector<RunSheetLayer> rows;
+        for (int i = 0; i < 2; ++i) {
+            RunSheetLayer l = layer("Auto");
+            l.opticalChip = i == 0 ? "W1" : " ";
+            l.monitorWavelengthNm = 550.0;
+            rows.push_back(l);
+        }
+        return rows;
     }
 
     PassingTest test;
@@ -256,28 +287,30 @@ TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
 // the test's RESET the run starts.
 TEST_F(TFrmDEPMORunTest, StartDuringTheOpticalMonitorTestIsRefusedAndTheTestGoesOn)
 {
-    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+    writeRunSheet("RS", "ABC", opticalLayers());
     TFrmDEPMO* monitor = openMonitor("M1");
     ASSERT_NE(monitor, nullptr);
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
     ErrorAnalysisPage* test = monitor->errorAnalysisPage;
-    clickTab(monitor->PageControl2, monitor->PageControl2->indexOf(test));
-    clickButton(test->Start_OM);
+    clickShownTab(monitor->PageControl2, test);
+    clickShown(test->Start_OM);
     ASSERT_TRUE(monitor->state().OMTestMode);
 
     messages.clear();
     monitor->JvXPB5->setEnabled(true); // as the menu timer does with a run sheet loaded
-    clickButton(monitor->JvXPB5);
+    clickShown(monitor->JvXPB5);
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.texts()[0].toStdString(), "The optical-monitor test is running.\r\nPress RESET on the OM "
                                                  "Error Analysis page to end it before a run starts.");
     EXPECT_FALSE(monitor->state().ProcessRunning);
     EXPECT_TRUE(monitor->state().OMTestMode);
     EXPECT_FALSE(test->Start_OM->isEnabled());
+    EXPECT_FALSE(monitor->sequencer().active()); // nothing was sent
+    EXPECT_EQ(monitor->PageControl2->currentWidget(), test);
 
-    clickButton(test->Stop_OM);
-    clickButton(test->Reset_OM);
+    clickShown(test->Stop_OM);
+    clickShown(test->Reset_OM);
     ASSERT_FALSE(monitor->state().OMTestMode);
     messages.clear();
     monitor->JvXPB5->setEnabled(true);
@@ -462,7 +495,7 @@ TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
     menuTick();
     ASSERT_TRUE(monitor->JvXPB5->isEnabled());
-    clickButton(monitor->JvXPB5);
+    clickShown(monitor->JvXPB5);
     ASSERT_TRUE(state.ProcessRunning);
 
     // The first layer's upload runs: the menu timer offers STOP, and the click holds the layer.
@@ -472,10 +505,27 @@ TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
                    state.LayerParameterSet.Group3[1] == "1";
         },
         20000));
+    // A crystal switch asked for meanwhile waits behind the upload; the STOP goes before it.
+    clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
+    monitor->crystalControls->Xtal_SW[1]->setEnabled(true); // as the sensor's state does
+    clickShown(monitor->crystalControls->Xtal_SW[1]);
     menuTick();
     ASSERT_TRUE(monitor->JvXPB7->isEnabled()) << monitor->JvGHP3->text().toStdString();
-    clickButton(monitor->JvXPB7);
-    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
+    ASSERT_TRUE(monitor->sequencer().active());
+    clickShown(monitor->JvXPB7);
+    std::vector<CommandBlock> finished;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<BlockOutcome>& last = monitor->sequencer().lastOutcome();
+            if (last && (finished.empty() || finished.back() != last->block))
+                finished.push_back(last->block);
+            return !monitor->sequencer().active();
+        },
+        10000));
+    const auto upload = std::find(finished.begin(), finished.end(), CommandBlock::LayerUpload);
+    ASSERT_NE(upload, finished.end());
+    EXPECT_EQ(std::vector<CommandBlock>(upload, finished.end()),
+              (std::vector<CommandBlock>{CommandBlock::LayerUpload, CommandBlock::Stop, CommandBlock::CrystalSwitch2}));
     EXPECT_TRUE(state.ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
     EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "False");
@@ -488,4 +538,219 @@ TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
     }));
     clickButton(monitor->JvXPB5);
     ASSERT_TRUE(waitUntil([&] { return get("VCX-20.Flag.AUTO-Deposition") == "True"; }, 10000));
+}
+
+// Confirm, a crystal switch, a configuration upload, the optical-monitor test's START and the
+// window's close are checked against the run's phase at their buttons: during a run and during
+// RESET each click is refused with the text the operator reads, and nothing happens. A button is
+// clicked as the menu timer may have left it enabled the moment the phase changed.
+TEST_F(TFrmDEPMORunTest, TheOperatorsOtherCommandsAreRefusedAtTheirButtonsByThePhase)
+{
+    writeRunSheet("RS", "ABC", opticalLayers());
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+    click(monitor->JvXPB5);
+    ASSERT_TRUE(monitor->state().ProcessRunning);
+
+    const auto refusedWith = [&](QPushButton* button, const std::string& text) {
+        messages.clear();
+        button->setEnabled(true);
+        clickShown(button);
+        ASSERT_EQ(messages.texts().size(), 1u) << text;
+        EXPECT_EQ(messages.texts()[0].toStdString(), text);
+    };
+    // During the run: the configuration upload, the test's START and the window's close.
+    ControllerConfigPage* config = monitor->controllerConfigPage;
+    {
+        PasswordAnswers users{{kUserPair}};
+        clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    }
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    clickShownTab(monitor->PageControl7, config);
+    refusedWith(config->Write_IO, "The configuration cannot be uploaded while a run is in progress.");
+    refusedWith(config->Write_SS, "The configuration cannot be uploaded while a run is in progress.");
+    EXPECT_FALSE(monitor->configTransfer().uploadActive());
+    EXPECT_EQ(monitor->configTransfer().UploadConfigStep(), -1);
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    ErrorAnalysisPage* test = monitor->errorAnalysisPage;
+    clickShownTab(monitor->PageControl2, test);
+    refusedWith(test->Start_OM, "The optical-monitor test cannot start while a run is in progress.");
+    EXPECT_FALSE(monitor->state().OMTestMode);
+
+    // The close button of the window's frame: the window says why it stays open.
+    messages.clear();
+    QMdiSubWindow* frame = monitor->subWindow();
+    ASSERT_NE(frame, nullptr);
+    clickCloseButton(frame);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0].toStdString(), "The Deposition Monitor cannot be closed while a run is in "
+                                                 "progress.\r\nPress STOP and RESET to end the run first.");
+    EXPECT_EQ(form->registry().topChild(), monitor);
+    EXPECT_TRUE(monitor->isVisible());
+
+    // During RESET: Confirm of a manual target and a crystal switch.
+    monitor->JvXPB6->setEnabled(true);
+    click(monitor->JvXPB6);
+    ASSERT_EQ(monitor->session().phase(), RunPhase::Resetting);
+    const std::string resetRuns = "RESET is in progress; wait until it has finished.";
+    clickTab(monitor->PageControl2, 0);
+    ASSERT_EQ(monitor->PageControl2->currentIndex(), 0);
+    refusedWith(monitor->manualEntryPanel->Confirm, resetRuns);
+    clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
+    refusedWith(monitor->crystalControls->Xtal_SW[1], resetRuns);
+    EXPECT_FALSE(monitor->manualControl().lockedOut());
+    // RESET's blocks run to their end; no crystal switch among them.
+    std::vector<CommandBlock> finished;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<BlockOutcome>& last = monitor->sequencer().lastOutcome();
+            if (last && (finished.empty() || finished.back() != last->block))
+                finished.push_back(last->block);
+            return !monitor->state().ResetInProgress && !monitor->sequencer().active();
+        },
+        8000));
+    EXPECT_TRUE(std::find(finished.begin(), finished.end(), CommandBlock::Reset) != finished.end());
+    EXPECT_TRUE(std::find(finished.begin(), finished.end(), CommandBlock::CrystalSwitch2) == finished.end());
+
+    // Idle again: the test starts.
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    clickShownTab(monitor->PageControl2, test);
+    messages.clear();
+    clickShown(test->Start_OM);
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_TRUE(monitor->state().OMTestMode);
+}
+
+// The configuration upload waits for a running command block and then holds the sequencer; a
+// list that is empty is not sent and the operator reads why.
+TEST_F(TFrmDEPMORunTest, TheConfigurationUploadWaitsItsTurnAndAnEmptyListIsNotSent)
+{
+    // No default machine: no machine's configuration is built when the window opens.
+    TFrmDEPMO* monitor = openMonitor("");
+    ASSERT_NE(monitor, nullptr);
+    ControllerConfigPage* page = monitor->controllerConfigPage;
+    {
+        PasswordAnswers users{{kUserPair}};
+        clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    }
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    clickShownTab(monitor->PageControl7, page);
+    ControllerConfigTransfer& transfer = monitor->configTransfer();
+
+    // The list is empty: nothing is sent, and the operator reads why.
+    ASSERT_TRUE(transfer.listGap(1).has_value());
+    messages.clear();
+    page->Write_IO->setEnabled(true); // as the menu timer does while the stamps differ
+    clickShown(page->Write_IO);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0].toStdString(), "The I/O assignment list is empty: no machine's source/sensor "
+                                                 "configuration is loaded. Nothing was uploaded to the VCX-20 "
+                                                 "controller.");
+    EXPECT_FALSE(transfer.uploadActive());
+    EXPECT_EQ(transfer.UploadConfigStep(), -1);
+
+    // With a list to send, a crystal switch's block runs first.
+    // The machine M1 is loaded as the window loads its default machine.
+    monitor->Panel82->setText(QStringLiteral("M1"));
+    monitor->loadDefaultMachine();
+    ASSERT_FALSE(transfer.listGap(1).has_value()) << *transfer.listGap(1);
+    clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
+    monitor->crystalControls->Xtal_SW[1]->setEnabled(true);
+    clickShown(monitor->crystalControls->Xtal_SW[1]);
+    ASSERT_TRUE(monitor->sequencer().active());
+    {
+        PasswordAnswers users{{kUserPair}};
+        clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    }
+    messages.clear();
+    page->Write_IO->setEnabled(true);
+    clickShown(page->Write_IO);
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_TRUE(transfer.uploadActive());
+    // Nothing of the upload goes out while the block runs, and the Upload buttons stay disabled.
+    MonitorSnapshot snapshot;
+    ASSERT_TRUE(waitUntil([&] {
+        EXPECT_TRUE(!monitor->sequencer().active() || transfer.UploadConfigStep() == -1);
+        monitor->fillMenuSnapshot(snapshot);
+        EXPECT_NE(snapshot.UploadConfigStep, -1);
+        return monitor->scheduler().isEnabled(ControllerConfigTransfer::kUploadJob);
+    }));
+    ASSERT_TRUE(monitor->sequencer().lastOutcome().has_value());
+    EXPECT_EQ(monitor->sequencer().lastOutcome()->block, CommandBlock::CrystalSwitch2);
+    EXPECT_TRUE(monitor->state().SequencerBusy);
+    // A second click meanwhile starts no second upload.
+    page->Write_IO->setEnabled(true);
+    clickShown(page->Write_IO);
+    ASSERT_TRUE(waitUntil([&] { return !transfer.uploadActive(); }, 10000));
+    EXPECT_FALSE(monitor->state().SequencerBusy);
+    EXPECT_FALSE(monitor->scheduler().isEnabled(ControllerConfigTransfer::kUploadJob));
+}
+
+// A first layer that starts a new monitor chip: the controller holds it in "Process Stopped" and
+// the status bar tells the operator what to do, with STOP enabled; STOP, then RESUME, and the
+// controller deposits the layer.
+TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDepositsIt)
+{
+    writeRunSheet("RS", "ABC", opticalLayers());
+    TempFolder stateFolder("winchip");
+    SimulatorProcess sim({"--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
+                          "--probe-port", "0", "--heartbeat-ms", "100"});
+    ASSERT_TRUE(sim.start());
+    probePort = std::uint16_t(sim.reported("probe-port"));
+    const auto get = [&](const char* id) {
+        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket).output.trimmed().toStdString();
+    };
+
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& state = monitor->state();
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
+    const auto menuTick = [&] {
+        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
+        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
+        form->Timer1Timer();
+    };
+    state.ControllerConfigured = true;
+    menuTick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+    menuTick();
+    clickShown(monitor->JvXPB5);
+    ASSERT_TRUE(state.ProcessRunning);
+
+    // The layer is uploaded without AUTO-Deposition; the controller waits, and so would the operator.
+    const std::string note = "Layer 1 waits for the change of the optical-monitor chip: change the "
+                             "optical-monitor chip, then press STOP and RESUME.";
+    ASSERT_TRUE(waitUntil([&] { return monitor->StatusBar1->currentMessage().toStdString() == note; }, 60000))
+        << monitor->StatusBar1->currentMessage().toStdString() << " " << get("VCX-20.String.DM-State");
+    EXPECT_EQ(get("VCX-20.String.DM-State"), "Process Stopped");
+    EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "False");
+    EXPECT_TRUE(std::find(state.MessageLog.begin(), state.MessageLog.end(), note) != state.MessageLog.end());
+    menuTick();
+    EXPECT_TRUE(monitor->JvXPB7->isEnabled());
+    EXPECT_FALSE(monitor->JvXPB5->isEnabled());
+    // The note stays while the controller waits.
+    ASSERT_FALSE(waitUntil([&] { return monitor->StatusBar1->currentMessage().toStdString() != note; }, 1000));
+
+    // STOP, then RESUME: the controller deposits layer 1.
+    clickShown(monitor->JvXPB7);
+    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
+    EXPECT_TRUE(state.ProcessStopped);
+    EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
+    ASSERT_TRUE(waitUntil([&] {
+        menuTick();
+        return monitor->JvXPB5->isEnabled();
+    }));
+    clickShown(monitor->JvXPB5);
+    ASSERT_TRUE(waitUntil([&] { return get("VCX-20.Flag.AUTO-Deposition") == "True"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return get("VCX-20.String.DM-State") != "Process Stopped"; }, 10000));
+    EXPECT_EQ(get("VCX-20.Number.Layer Number"), "1");
+    EXPECT_FALSE(state.ProcessStopped);
+    EXPECT_TRUE(messages.texts().empty());
 }
