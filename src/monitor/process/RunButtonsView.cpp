@@ -187,7 +187,10 @@ void RunButtonsView::showManualTargetItems()
 
 void RunButtonsView::showOperatorNote(const std::string& line)
 {
-    m_window.StatusBar1->showMessage(QString::fromStdString(line));
+    if (line.empty())
+        m_window.StatusBar1->clearMessage();
+    else
+        m_window.StatusBar1->showMessage(QString::fromStdString(line));
 }
 
 void RunButtonsView::noteResetProblem(const std::string& line)

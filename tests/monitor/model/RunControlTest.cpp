@@ -384,7 +384,9 @@ TEST(RunControl, ALayerHeldForAChangeSaysWhatToDo)
     const auto& writes = r.controller.writes();
     EXPECT_NE(std::find(writes.begin(), writes.end(), RecordingOpcClient::Write{3, LayerItem::kAutoDeposition, "1"}),
               writes.end());
-    EXPECT_EQ(r.display.notes.size(), 1u);
+    // RESUME takes the note away.
+    ASSERT_EQ(r.display.notes.size(), 2u);
+    EXPECT_EQ(r.display.notes[1], "");
 
     // A crystal and a chip change together; a layer asking for none is left alone.
     EXPECT_EQ(RunControl::changeWaitNote(4, true, true),
@@ -393,5 +395,5 @@ TEST(RunControl, ALayerHeldForAChangeSaysWhatToDo)
     layer[LayerItem::kOMChipChange] = "0";
     r.state.Status.DMStateStartTime = 9s;
     r.run.watchChangeWait();
-    EXPECT_EQ(r.display.notes.size(), 1u);
+    EXPECT_EQ(r.display.notes.size(), 2u);
 }

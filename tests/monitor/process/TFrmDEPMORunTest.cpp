@@ -752,5 +752,7 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
     ASSERT_TRUE(waitUntil([&] { return get("VCX-20.String.DM-State") != "Process Stopped"; }, 10000));
     EXPECT_EQ(get("VCX-20.Number.Layer Number"), "1");
     EXPECT_FALSE(state.ProcessStopped);
+    // The change is done: the note is gone.
+    EXPECT_NE(monitor->StatusBar1->currentMessage().toStdString(), note);
     EXPECT_TRUE(messages.texts().empty());
 }

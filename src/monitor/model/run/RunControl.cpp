@@ -72,6 +72,9 @@ void RunControl::start()
         m_display.showFreshRun();
     } else {
         m_display.showResume(m_state.Layer.CurrentLayer);
+        // The change the note asked for is done: the note goes.
+        if (std::exchange(m_changeNoteShown, false))
+            m_display.showOperatorNote("");
         const std::string target = m_display.manualTarget();
         if (target != " ")
             fillManualTarget(target);
@@ -164,6 +167,7 @@ void RunControl::watchChangeWait()
     const std::string note = changeWaitNote(s.Layer.CurrentLayer, crystal, chip);
     s.MessageLog.push_back(note);
     m_display.showOperatorNote(note);
+    m_changeNoteShown = true;
 }
 
 void RunControl::Timer7Timer()

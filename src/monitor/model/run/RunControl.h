@@ -56,7 +56,7 @@ public:
     // A step of RESET could not do its work (the server program, the priority).
     virtual void noteResetProblem(const std::string& line) = 0;
     // What the operator has to do now, shown without a dialog (the status bar) and kept in the
-    // message log.
+    // message log; an empty line takes the note away.
     virtual void showOperatorNote(const std::string& line) = 0;
 };
 
@@ -117,6 +117,7 @@ private:
     void armFirstLayer();
     void connectGroup0();
     std::chrono::milliseconds m_changeWaitSeen{-1};
+    bool m_changeNoteShown = false;
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;
