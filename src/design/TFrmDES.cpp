@@ -4,6 +4,7 @@
 #include "core/vurazo/DesignState.h"
 #include "design/DesignHandover.h"
 #include "design/DesignPlotCommands.h"
+#include "design/LayerGrid.h"
 #include "design/LayerGridDelegate.h"
 #include "design/TFrmFormula.h"
 #include "design/ValidatedEdit.h"
@@ -519,14 +520,15 @@ QWidget* TFrmDES::buildLayerPage(int side)
                               "Physical\nThickness\n[nm]",
                               "FW Optical\nThickness",
                               "Optim."};
-    // The index columns show every digit of the General format (15 significant digits).
-    const int widths[] = {5, 10, 16, 9, 9, 9, 9, 5};
+    const int widths[] = {5, 10, 9, 9, 9, 9, 9, 5};
     for (int c = 1; c <= kLayerColumns; ++c) {
         sheet.setColHeading(c, headings[c - 1]);
         sheet.setColWidth(c, widths[c - 1]);
         // Only the material and the thickness columns take input.
         sheet.setColLocked(c, !(c == 2 || (c >= 5 && c <= 7)));
     }
+    // n and k at the design wavelength with five decimals, as the media panels show them.
+    sheet.setNumberFormat({1, LayerColumns::N, kMaxLayers, LayerColumns::K}, "0.00000");
     sheet.setProtected(true);
 
     auto* page = new QWidget(this);

@@ -148,6 +148,10 @@ public:
         QString refusal;
         if (row >= m_form.table().rowCount()) {
             pendingText[index.column()] = value.toString().trimmed();
+            // The new row that Enter opened, left before anything was typed into it: nothing to
+            // post and nothing to complain of; it stays open for the next row.
+            if (pendingText[0].isEmpty() && pendingText[1].isEmpty() && pendingText[2].isEmpty())
+                return true;
             if (index.column() != 0 && pendingText[0].isEmpty()) {
                 emit dataChanged(index, index);
                 return true;

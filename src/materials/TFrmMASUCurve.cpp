@@ -236,11 +236,13 @@ QWidget* TFrmMASU::buildCurvePage()
     layout->addWidget(Chart2View, 1);
     // Zooming with the rubber band changes the bottom axis: the find commands follow it.
     connect(Chart2Bottom, &QValueAxis::rangeChanged, this, [this] {
-        applyRoundTicks(*Chart2Bottom, 0.001);
+        applyRoundTicks(*Chart2Bottom, 0.001, Chart2);
         if (!m_settingCurveAxes)
             IsIt_Maximum_OR_Minimum();
     });
     connect(Chart2Left, &QValueAxis::rangeChanged, this, [this] { applyRoundTicks(*Chart2Left, 0.0001); });
+    // The wavelength labels keep their decimals; a narrower chart gets fewer of them, shown whole.
+    connect(Chart2, &QChart::plotAreaChanged, this, [this] { applyRoundTicks(*Chart2Bottom, 0.001, Chart2); });
 
     auto* side = new QVBoxLayout;
     auto* substrate = new QGroupBox(QStringLiteral("Substrate"), page);

@@ -886,7 +886,7 @@ void TFrmOPT::Chart1Zoom()
     // steps that fit its new range.
     for (QAbstractAxis* axis : Chart1->axes())
         if (auto* v = qobject_cast<QValueAxis*>(axis))
-            applyRoundTicks(*v, 0.001);
+            applyRoundTicks(*v, 0.001, Chart1);
 }
 
 void TFrmOPT::applyChartLook()

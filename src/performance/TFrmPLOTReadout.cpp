@@ -195,9 +195,9 @@ void TFrmPLOT::buildReadoutControls()
     // Auto Scale) gets its own at once: the old step over the new range would draw hundreds of
     // elided labels, or none at all, until the next click.
     for (QValueAxis* axis : {m_bottomAxis, m_leftAxis})
-        connect(axis, &QValueAxis::rangeChanged, this, [axis] {
+        connect(axis, &QValueAxis::rangeChanged, this, [this, axis] {
             if (axis->tickType() == QValueAxis::TicksDynamic)
-                applyRoundTicks(*axis, 0.0);
+                applyRoundTicks(*axis, 0.0, Chart1);
         });
 
     // The cross-hair: two lines over the chart.
@@ -208,6 +208,9 @@ void TFrmPLOT::buildReadoutControls()
     connect(Chart1, &QChart::plotAreaChanged, this, [this] {
         m_crossV->hide();
         m_crossH->hide();
+        // A narrower plot area may need fewer wavelength labels to show them whole.
+        if (m_bottomAxis->tickType() == QValueAxis::TicksDynamic)
+            applyRoundTicks(*m_bottomAxis, 0.0, Chart1);
     });
     for (int i = 0; i < kTraceSeries; ++i)
         connect(m_series[static_cast<std::size_t>(i)], &QXYSeries::clicked, this,
@@ -263,7 +266,7 @@ void TFrmPLOT::Chart1Zoom()
     // Zoom, undo zoom and resize: both axes tick at round steps of about a tenth of their range.
     for (QValueAxis* axis : {m_bottomAxis, m_leftAxis})
         if (axis)
-            applyRoundTicks(*axis, 0.0);
+            applyRoundTicks(*axis, 0.0, Chart1);
 }
 
 // --- read-out ------------------------------------------------------------------------------------
@@ -315,8 +318,10 @@ void TFrmPLOT::readoutAt(const QPointF& chartPosition)
     m_crossH->hide();
     const QRectF area = Chart1->plotArea();
     const bool field = F1Book3.number(17, 1) == 5.0;
+    // A field profile has one coated side; it is read in the polarization chosen (the profile
+    // holds the S, P and mean fields as curves 1 to 3).
     if (!area.contains(chartPosition) || !m_popupChecked[0] || !m_readout.active() ||
-        (field && (m_readout.side != 1 || m_readout.polarization != 'S'))) {
+        (field && m_readout.side != 1)) {
         clearReadout();
         return;
     }
@@ -326,8 +331,9 @@ void TFrmPLOT::readoutAt(const QPointF& chartPosition)
     std::optional<double> value;
     std::optional<FieldReadout> layer;
     if (field) {
-        layer = fieldReadout(F1Book1, F1Book3, plot.PlotCurveData[0], plot.PlotCurveData[1], m_pointCount,
-                             m_pointsPerSegment, x);
+        layer = fieldReadout(F1Book1, F1Book3, plot.PlotCurveData[0],
+                             plot.PlotCurveData[static_cast<std::size_t>(readoutCurve(m_readout))],
+                             m_pointCount, m_pointsPerSegment, x);
         if (layer)
             value = layer->value;
     } else {

@@ -1,6 +1,8 @@
 #include "ui/ChartZoom.h"
 
+#include <QtCharts/QChart>
 #include <QtCharts/QValueAxis>
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +19,49 @@ double roundTickStep(double range, double desiredIncrement)
     return 10.0 * power;
 }
 
-void applyRoundTicks(QValueAxis& axis, double desiredIncrement)
+double nextRoundStep(double step)
 {
-    const double step = roundTickStep(axis.max() - axis.min(), desiredIncrement);
+    return roundTickStep(10.0 * step * (1.0 + 1e-6), 0.0);
+}
+
+double fittingTickStep(double minimum, double maximum, double step, double length, double labelPadding,
+                       const std::function<double(double)>& labelWidth)
+{
+    if (!(step > 0.0) || !(length > 0.0) || !(maximum > minimum))
+        return step;
+    // A bounded search: each round step is at least twice the one before.
+    for (int i = 0; i < 40; ++i) {
+        const double first = std::ceil(minimum / step - 1e-9) * step;
+        const int ticks = static_cast<int>(std::floor((maximum - first) / step + 1e-9)) + 1;
+        const double room = length / std::max(ticks, 1) - 2.0 * labelPadding;
+        const double last = first + (ticks - 1) * step;
+        if (ticks <= 1 || std::max(labelWidth(first), labelWidth(last)) <= room)
+            return step;
+        step = nextRoundStep(step);
+    }
+    return step;
+}
+
+namespace {
+
+// The label padding of the chart's axes, with a pixel to spare for rounding.
+constexpr double kLabelPadding = 6.0;
+
+} // namespace
+
+void applyRoundTicks(QValueAxis& axis, double desiredIncrement, const QChart* chart)
+{
+    double step = roundTickStep(axis.max() - axis.min(), desiredIncrement);
+    if (chart != nullptr && (axis.alignment() & (Qt::AlignBottom | Qt::AlignTop))) {
+        const QFontMetricsF metrics(axis.labelsFont());
+        const QByteArray format = axis.labelFormat().toLatin1();
+        step = fittingTickStep(axis.min(), axis.max(), step, chart->plotArea().width(), kLabelPadding,
+                               [&](double value) {
+                                   const QString text = format.isEmpty() ? QString::number(value)
+                                                                         : QString::asprintf(format.constData(), value);
+                                   return metrics.horizontalAdvance(text);
+                               });
+    }
     axis.setTickType(QValueAxis::TicksDynamic);
     axis.setTickAnchor(std::ceil(axis.min() / step - 1e-9) * step);
     axis.setTickInterval(step);

@@ -107,7 +107,7 @@ TEST_F(DesignRowsTest, PasteOnlyWhileTheClipboardHoldsTheCopiedRows)
     fill(*window, 3);
     copyRows(*window, 1, 1, 3);
     EXPECT_EQ(clipboardChangeCount(), 4445);
-    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("1\tN15\t1.5\t0\t"));
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("1\tN15\t1.50000\t0.00000\t"));
     window->F1Book1.setActiveCell(6, 1);
     window->PopupMenu1Popup();
     EXPECT_TRUE(window->PopupMenu1Items[7]->isEnabled());

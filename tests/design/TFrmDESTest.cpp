@@ -805,16 +805,25 @@ TEST_F(DesignWindowOnDesktop, TenLayersTypedWithTheKeyboardKeepEveryValue)
         EXPECT_FALSE(message.contains("editor")) << message.toStdString();
 }
 
-TEST_F(DesignWindowTest, IndexColumnShowsEveryDigitOfItsNumber)
+// n and k of a dispersive material show five decimals, as the media panels do, and fit their cells.
+TEST_F(DesignWindowTest, IndexColumnsShowFiveDecimalsThatFit)
 {
     pick(1, 1, "N15");
     window->F1Book1.setNumber(1, LayerColumns::N, 1.77260091423139);
+    window->F1Book1.setNumber(1, LayerColumns::K, 0.000123456789);
     window->refreshLayerGrids();
     GridSheetView* view = window->F1Book1View;
-    const QString shown = view->model()->index(0, LayerColumns::N - 1).data().toString();
-    EXPECT_EQ(shown, "1.77260091423139");
     const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-    EXPECT_GE(view->columnWidth(LayerColumns::N - 1), view->fontMetrics().horizontalAdvance(shown) + margins);
+    const struct
+    {
+        int column;
+        const char* shown;
+    } cases[] = {{LayerColumns::N, "1.77260"}, {LayerColumns::K, "0.00012"}};
+    for (const auto& c : cases) {
+        const QString shown = view->model()->index(0, c.column - 1).data().toString();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_GE(view->columnWidth(c.column - 1), view->fontMetrics().horizontalAdvance(shown) + margins);
+    }
 }
 
 TEST_F(DesignWindowTest, SummaryOrientationButtonNamesTheChoice)

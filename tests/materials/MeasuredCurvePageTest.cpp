@@ -20,6 +20,9 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -401,4 +404,40 @@ TEST_F(MeasuredCurvePageTest, ZoomedCurveTicksAtRoundStepsWithGroupedLabels)
         EXPECT_NEAR(c.axis->tickInterval(), c.step, c.step * 1e-9) << c.lo;
         EXPECT_NEAR(c.axis->tickAnchor(), c.anchor, c.step * 1e-6) << c.lo;
     }
+}
+
+// The wavelength labels under the transmittance chart keep their two decimals and are shown whole,
+// at the default size and in a window a third of a 1280-pixel desktop wide (three windows tiled
+// side by side): a 400 to 900 nm curve at 50 nm steps had its eleven labels cut to "40...", "45...".
+TEST_F(MeasuredCurvePageTest, WavelengthLabelsAreShownWholeInANarrowWindow)
+{
+    form.ComboBox1->setCurrentText(QStringLiteral("Glass"));
+    form.showMeasuredCurve(filmCurve(), QStringLiteral("film.csv")); // 400 to 900 nm
+    form.PageControl1->setCurrentIndex(TFrmMASU::TPage);
+    form.show();
+    for (const int width : {984, 426}) {
+        SCOPED_TRACE(width);
+        form.resize(width, 660);
+        QApplication::processEvents();
+        QChart* chart = form.Chart2;
+        const QRectF area = chart->plotArea();
+        QStringList labels;
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty() ||
+                text->toPlainText() == form.Chart2Bottom->titleText())
+                continue;
+            const QRectF box = chart->mapFromScene(text->sceneBoundingRect()).boundingRect();
+            if (box.top() >= area.bottom() - 1 && box.center().x() >= area.left() - 1 &&
+                box.center().x() <= area.right() + 1)
+                labels << text->toPlainText();
+        }
+        EXPECT_GE(labels.size(), 2) << labels.join(' ').toStdString();
+        // Eleven labels at 50 nm steps fit neither width: fewer are shown.
+        EXPECT_GT(form.Chart2Bottom->tickInterval(), 50.0);
+        for (const QString& label : labels)
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{3}\\.\\d\\d$")).match(label).hasMatch())
+                << label.toStdString();
+    }
+    form.hide();
 }

@@ -433,6 +433,25 @@ TEST_F(MaterialManagerOnDesktop, RowsTypedAfterOnePlusFollowEachOther)
     EXPECT_TRUE(form.FormCloseQuery());
 }
 
+// The new row that the last Enter opened is left empty with a click elsewhere in the window: no
+// complaint of a row without a wavelength, and the typed rows stay.
+TEST_F(MaterialManagerOnDesktop, EmptyNewRowLeftWithAClickIsNoFault)
+{
+    if (!startNewRow())
+        GTEST_SKIP() << "the platform gives the window no focus";
+    for (const char* lambda : {"400", "550", "700"}) {
+        type(QString::fromLatin1(lambda), false);
+        type(QStringLiteral("1.38"), false);
+        type(QStringLiteral("0"), true);
+    }
+    ASSERT_EQ(form.table().rowCount(), 3);
+    QTest::mouseClick(form.JvEdit1, Qt::LeftButton, {}, form.JvEdit1->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(lambdas(), (std::vector<double>{400, 550, 700}));
+    form.hide();
+}
+
 TEST_F(TFrmMASUTest, InsertIsRefusedAtFiveHundredRows)
 {
     std::string text;

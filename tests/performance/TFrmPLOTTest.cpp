@@ -37,6 +37,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScreen>
@@ -151,6 +152,50 @@ TEST_F(PlotRoadTest, NewPlotWindowOpensAtItsDefaultSizeInsideTheVisibleArea)
         for (QMdiSubWindow* w : area->subWindowList())
             w->close();
     }
+}
+
+// A narrow plot window (a third of a 1280-pixel desktop, three windows tiled side by side) shows its
+// wavelength labels whole: fewer of them than at 50 nm steps, never "40...", "45...".
+TEST_F(PlotRoadTest, WavelengthLabelsAreShownWholeInANarrowWindow)
+{
+    RecordingMessageResponder messages;
+    frame.resize(1280, 960);
+    TFrmDES* design = newDesign();
+    pick(design, 1, "N138");
+    design->ToolButton34Click();
+    TFrmPLOT* plot = plotOf(design);
+    ASSERT_NE(plot, nullptr);
+    for (const int width : {738, 426}) {
+        SCOPED_TRACE(width);
+        plot->subWindow()->resize(width, 542);
+        QApplication::processEvents();
+        // At the default size nothing is cut; the narrow window may shorten its legend.
+        if (width == 738)
+            EXPECT_EQ(cutChartTexts(plot->chart()), QStringList());
+        // 50 nm steps at the default size; coarser ones in the narrow window.
+        EXPECT_EQ(plot->bottomAxis()->tickInterval() > 50.0, width < 738) << plot->bottomAxis()->tickInterval();
+        QChart* chart = plot->chart();
+        const QRectF area = chart->plotArea();
+        QStringList labels;
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            // The axis title, whole or shortened, is no label.
+            const QString shown = text == nullptr ? QString() : text->toPlainText();
+            if (text == nullptr || !text->isVisible() || shown.isEmpty() ||
+                plot->bottomAxis()->titleText().startsWith(shown.endsWith(QStringLiteral("...")) ? shown.chopped(3)
+                                                                                                 : shown))
+                continue;
+            const QRectF box = chart->mapFromScene(text->sceneBoundingRect()).boundingRect();
+            if (box.top() >= area.bottom() - 1 && box.center().x() >= area.left() - 1 &&
+                box.center().x() <= area.right() + 1)
+                labels << shown;
+        }
+        EXPECT_GE(labels.size(), 2) << labels.join(' ').toStdString();
+        for (const QString& label : labels)
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{3}\\.\\d$")).match(label).hasMatch())
+                << label.toStdString();
+    }
+    EXPECT_TRUE(messages.texts().empty());
 }
 
 TEST_F(PlotRoadTest, AbsorbingInputMediumIsRefused)
@@ -380,57 +425,76 @@ TEST_F(PlotRoadTest, ElectricFieldPlotsTheChosenLayers)
     EXPECT_GT(plot->F1Book1.number(plot->pointCount() / 2, 2), 0.0);
 }
 
-TEST_F(PlotRoadTest, FieldProfileReadsTheLayerUnderTheCrosshair)
+TEST_F(PlotRoadTest, FieldProfileReadsTheLayerUnderTheCrosshairInThePolarizationChosen)
 {
     RecordingMessageResponder messages;
-    TFrmDES* design = newDesign();
-    for (int row = 1; row <= 5; ++row)
-        pick(design, row, row % 2 == 1 ? "N230" : "N138");
-    // The field is read for the S polarization: an oblique angle and the S choice.
-    type(design, 1, "30");
-    emit design->PopupMenu4->aboutToShow();
-    design->S_Pol->trigger();
-    design->ComboBox7->setCurrentIndex(5); // "Electric Field"
-    design->JvSEFL->setValue(2);
-    design->JvSELL->setValue(4);
-    design->ToolButton34Click();
-    TFrmPLOT* plot = plotOf(design);
-    ASSERT_NE(plot, nullptr);
-    activate(plot);
-    QApplication::processEvents();
-    auto* view = plot->findChild<QChartView*>();
-    ASSERT_NE(view, nullptr);
+    // The profile of the polarization plotted is read, at an oblique angle: the mean (a new
+    // design's choice), S and P.
+    const struct
+    {
+        const char* name;
+        QAction* TFrmDES::*polarization;
+        const char* caption;
+        int readoutItem;
+    } cases[] = {{"Mean", &TFrmDES::Mean, "Mean", 2},
+                 {"S", &TFrmDES::S_Pol, "S-Pol", 3},
+                 {"P", &TFrmDES::P_Pol, "P-Pol", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrmDES* design = newDesign();
+        for (int row = 1; row <= 5; ++row)
+            pick(design, row, row % 2 == 1 ? "N230" : "N138");
+        type(design, 1, "30");
+        design->ComboBox7->setCurrentIndex(5); // "Electric Field", which chooses S at 30 degrees
+        design->JvSEFL->setValue(2);
+        design->JvSELL->setValue(4);
+        emit design->PopupMenu4->aboutToShow();
+        (design->*c.polarization)->trigger();
+        ASSERT_EQ(design->ToolButton32->text(), c.caption);
+        design->ToolButton34Click();
+        TFrmPLOT* plot = plotOf(design);
+        ASSERT_NE(plot, nullptr);
+        activate(plot);
+        QApplication::processEvents();
+        auto* view = plot->findChild<QChartView*>();
+        ASSERT_NE(view, nullptr);
 
-    // The right button opens the read-out menu; a click chooses "S - Polarization".
-    const QPoint centre = view->viewport()->rect().center();
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, centre);
-    QMenu* menu = plot->PopupMenu1;
-    ASSERT_TRUE(menu->isVisible());
-    QAction* s = plot->PopupItems[3];
-    ASSERT_TRUE(s->isVisible()) << plot->Panel5;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(s).center());
-    EXPECT_TRUE(s->isChecked());
+        // The right button opens the read-out menu; a click chooses the polarization's entry.
+        const QPoint centre = view->viewport()->rect().center();
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, centre);
+        QMenu* menu = plot->PopupMenu1;
+        ASSERT_TRUE(menu->isVisible());
+        QAction* choice = plot->PopupItems[static_cast<std::size_t>(c.readoutItem)];
+        ASSERT_TRUE(choice->isVisible()) << plot->Panel5;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
+        EXPECT_TRUE(choice->isChecked());
 
-    // The segment of layer 3 in the segment table (start, end, last point, layer).
-    double start = 0, end = 0;
-    for (int r = 1; r <= 100; ++r)
-        if (plot->F1Book1.number(r, 14) == 3.0) {
-            start = plot->F1Book1.number(r, 11);
-            end = plot->F1Book1.number(r, 12);
-        }
-    ASSERT_LT(start, end);
-    const QValueAxis* left = plot->leftAxis();
-    const QPointF inChart = plot->chart()->mapToPosition(
-        QPointF((start + end) / 2, (left->min() + left->max()) / 2), plot->series(0));
-    QTest::mouseMove(view->viewport(), view->mapFromScene(plot->chart()->mapToScene(inChart)));
-    EXPECT_EQ(plot->LayerPanels[1]->text(), "3");
-    EXPECT_EQ(plot->LayerPanels[3]->text(), "N230");
-    EXPECT_EQ(plot->LayerPanels[5]->text(), "2.3000");
-    EXPECT_EQ(plot->LayerPanels[7]->text().toStdString(),
-              formatFixed(design->F1Book1.number(3, LayerColumns::Physical), 1));
-    EXPECT_FALSE(plot->Panel2->text().isEmpty());
-    EXPECT_FALSE(plot->Panel4->text().isEmpty());
-    EXPECT_TRUE(plot->crosshairShown());
+        // The segment of layer 3 in the segment table (start, end, last point, layer).
+        double start = 0, end = 0;
+        for (int r = 1; r <= 100; ++r)
+            if (plot->F1Book1.number(r, 14) == 3.0) {
+                start = plot->F1Book1.number(r, 11);
+                end = plot->F1Book1.number(r, 12);
+            }
+        ASSERT_LT(start, end);
+        const QValueAxis* left = plot->leftAxis();
+        const QPointF inChart = plot->chart()->mapToPosition(
+            QPointF((start + end) / 2, (left->min() + left->max()) / 2), plot->series(0));
+        // From a corner of the view onto the layer, so that every case moves the mouse.
+        QTest::mouseMove(view->viewport(), QPoint(2, 2));
+        QTest::mouseMove(view->viewport(), view->mapFromScene(plot->chart()->mapToScene(inChart)));
+        EXPECT_EQ(plot->LayerPanels[1]->text(), "3");
+        EXPECT_EQ(plot->LayerPanels[3]->text(), "N230");
+        EXPECT_EQ(plot->LayerPanels[5]->text(), "2.3000");
+        EXPECT_EQ(plot->LayerPanels[7]->text().toStdString(),
+                  formatFixed(design->F1Book1.number(3, LayerColumns::Physical), 1));
+        EXPECT_FALSE(plot->Panel2->text().isEmpty());
+        EXPECT_FALSE(plot->Panel4->text().isEmpty());
+        EXPECT_TRUE(plot->crosshairShown());
+        // Out of the way of the next case's windows.
+        plot->subWindow()->showMinimized();
+        design->subWindow()->showMinimized();
+    }
     EXPECT_TRUE(messages.texts().empty());
 }
 
