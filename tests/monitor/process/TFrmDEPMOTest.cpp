@@ -12,6 +12,7 @@
 #include "monitor/config/IOAssignmentPage.h"
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/config/SourcesPage.h"
+#include "monitor/config/TFrmRS232.h"
 #include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/IOStatusPage.h"
@@ -40,6 +41,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QAbstractButton>
@@ -150,6 +153,19 @@ protected:
     }
 
     bool simulatorAnswers() const { return sendLinkControl(socket, {"status"}, 500).has_value(); }
+
+    // Opens a menu of the menu bar by a click on its title and clicks its entry where it is drawn.
+    void openMenu(QMenu* menu)
+    {
+        QMenuBar* bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 2000));
+    }
+    void clickMenuEntry(QMenu* menu, QAction* entry)
+    {
+        ASSERT_TRUE(entry->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    }
 
     static int lines(const std::vector<std::string>& log, const std::string& prefix)
     {
@@ -287,6 +303,35 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
     // The watchdog finds the link up: the indicator turns green "ON".
     ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 8000));
     EXPECT_EQ(monitor->Panel39->palette().color(QPalette::Window), QColor(0, 255, 0));
+    // Linked, Tools offers Disconnect and no serial settings; with the link down again (the indicator
+    // reads OFF) the serial settings are offered again and open. The menu-state timer ticks as in the
+    // running program (it shows the monitor's Tools items).
+    form->Timer1Timer();
+    openMenu(form->Tools1);
+    EXPECT_EQ(form->Connection->text(), "Disconnect from Server");
+    ASSERT_TRUE(form->RS232_Main->isVisible());
+    EXPECT_FALSE(form->RS232_Main->isEnabled());
+    {
+        PasswordAnswers answers{{kUser}};
+        clickMenuEntry(form->Tools1, form->Connection);
+        EXPECT_EQ(answers.shown, 1);
+    }
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }, 8000));
+    form->Timer1Timer();
+    openMenu(form->Tools1);
+    EXPECT_EQ(form->Connection->text(), "Connect to Server");
+    ASSERT_TRUE(form->RS232_Main->isEnabled());
+    {
+        int shown = 0;
+        ModalRunnerScope runner([&](QDialog& dialog) {
+            shown += dynamic_cast<TFrmRS232*>(&dialog) != nullptr ? 1 : 0;
+            return int(QDialog::Rejected);
+        });
+        clickMenuEntry(form->Tools1, form->RS232_Main);
+        EXPECT_EQ(shown, 1);
+    }
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 8000));
     {
         PasswordAnswers answers{{kUser}};
         monitor->closeWindow();
