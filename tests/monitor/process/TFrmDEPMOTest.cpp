@@ -40,9 +40,12 @@
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QAbstractButton>
@@ -716,4 +719,58 @@ TEST_F(MonitorWindowTest, IoTablesUnlockForTheAdministratorAndTheStatusPageNames
     EXPECT_EQ(monitor->PageControl7->currentWidget(), io);
     EXPECT_TRUE(io->isLocked(IoTable::Inputs));
     EXPECT_EQ(answers.shown, 0);
+}
+
+// The monitor on an X server: the main window, full screen as the monitor leaves it, on a screen of
+// 1280 x 1024 and of 1024 x 768.
+class MonitorWindowOnDesktop : public MonitorWindowTest
+{
+protected:
+    void fitScreen(QSize screen)
+    {
+        form->setGeometry(QRect(QPoint(0, 0), screen));
+        ASSERT_TRUE(waitUntil([&] { return form->size() == screen; }, 2000));
+        QTest::qWait(50);
+    }
+    // A control shown whole: inside the screen and not cut by a scrolled or narrower parent.
+    static bool inView(QWidget* control, QSize screen)
+    {
+        const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
+        return control->isVisible() && QRect(QPoint(0, 0), screen).contains(onScreen) &&
+               control->visibleRegion().boundingRect() == control->rect();
+    }
+};
+
+TEST_F(MonitorWindowOnDesktop, TheRunControlsStayInViewOnASmallScreenAndEveryPageFitsTheWidthOfALargeOne)
+{
+    openMenu(form->Tools1);
+    clickMenuEntry(form->Tools1, form->DepositionMonitor1);
+    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    ASSERT_NE(monitor, nullptr);
+    QMdiArea* area = form->mdiArea();
+    for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        fitScreen(screen);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        for (QWidget* control : std::initializer_list<QWidget*>{monitor->Panel82, monitor->Panel39, monitor->JvGHP3,
+                                                                monitor->RunNo, monitor->StartLayer, monitor->JvXPB5,
+                                                                monitor->JvXPB6, monitor->JvXPB7})
+            EXPECT_TRUE(inView(control, screen)) << control->objectName().toStdString();
+        EXPECT_TRUE(inView(monitor->PageControl1->tabBar(), screen));
+        if (screen.width() < 1280)
+            continue;
+        // Every page fits the width of the larger screen: nothing to scroll to sideways.
+        PasswordAnswers answers{{kUser}};
+        for (int page = 0; page < monitor->PageControl1->count(); ++page) {
+            if (!monitor->PageControl1->isTabVisible(page))
+                continue;
+            SCOPED_TRACE(monitor->PageControl1->tabText(page).toStdString());
+            clickTab(monitor->PageControl1, page);
+            QTest::qWait(20);
+            ASSERT_EQ(monitor->PageControl1->currentIndex(), page);
+            EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
+        }
+        clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    }
 }
