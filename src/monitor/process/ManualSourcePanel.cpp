@@ -1,4 +1,5 @@
 #include "monitor/process/ManualSourcePanel.h"
+#include "monitor/process/TwoPartBar.h"
 
 #include "ui/LedIndicator.h"
 #include "ui/MessageHelper.h"
@@ -203,8 +204,12 @@ void ManualSourcePanel::buildManualPanel(QWidget* panel)
 
 void ManualSourcePanel::buildRunPanel(QWidget* panel)
 {
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
+    // Two parts, Sources X and Y, then Source Z and the IAD pattern: a two-part bar puts the second
+    // below the first when the window is too narrow for one row.
+    auto* first = new QWidget(panel);
+    auto* second = new QWidget(panel);
+    auto* row = new QHBoxLayout(first);
+    row->setContentsMargins(0, 0, 0, 0);
     auto* manual = new QLabel(QStringLiteral("Manual"), panel);
     manual->setObjectName(QStringLiteral("ManualM"));
     manual->setFrameShape(QFrame::Panel);
@@ -221,6 +226,11 @@ void ManualSourcePanel::buildRunPanel(QWidget* panel)
                    {"Source Y", "SY_Cruc", "Cruc_Y", "SY_Sweep", "Sweep_Y"},
                    {"Source Z", "SZ_Cruc", "Cruc_Z", "SZ_Sweep", "Sweep_Z"}};
     for (const auto& s : sources) {
+        if (s.heading == sources[2].heading) {
+            row->addStretch(1);
+            row = new QHBoxLayout(second);
+            row->setContentsMargins(0, 0, 0, 0);
+        }
         row->addSpacing(12);
         row->addWidget(caption(s.heading, panel));
         row->addWidget(caption("Crucible", panel));
@@ -235,6 +245,14 @@ void ManualSourcePanel::buildRunPanel(QWidget* panel)
     row->addWidget(addUpDown("IAD_Ptn", panel, 64));
     row->addWidget(addDisplay("IADptn", panel, 36));
     row->addStretch(1);
+    if (auto* bar = dynamic_cast<TwoPartBar*>(panel)) {
+        bar->setParts(first, second);
+    } else {
+        auto* both = new QHBoxLayout(panel);
+        both->setContentsMargins(4, 2, 4, 2);
+        both->addWidget(first, 1);
+        both->addWidget(second);
+    }
 }
 
 bool ManualSourcePanel::eventFilter(QObject* watched, QEvent* event)

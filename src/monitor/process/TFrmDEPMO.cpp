@@ -3,6 +3,7 @@
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/process/MachineImagesPage.h"
 #include "monitor/process/MonitorPlotPage.h"
+#include "monitor/process/TwoPartBar.h"
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
@@ -90,6 +91,7 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -106,6 +108,20 @@
 #include <unistd.h>
 
 namespace {
+
+// Only the page shown asks for room: the hidden pages of a page control neither widen the window
+// nor make it scroll.
+void askRoomForTheShownPageOnly(QTabWidget* pages)
+{
+    const auto apply = [pages](int shown) {
+        for (int i = 0; i < pages->count(); ++i) {
+            const QSizePolicy::Policy policy = i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            pages->widget(i)->setSizePolicy(policy, policy);
+        }
+    };
+    apply(pages->currentIndex());
+    QObject::connect(pages, &QTabWidget::currentChanged, pages, apply);
+}
 
 void setBackground(QWidget* widget, const QColor& color)
 {
@@ -256,6 +272,8 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     // 23-24. Log files and the archive's dates.
     openLogs();
     setUpRunControl();
+    askRoomForTheShownPageOnly(PageControl1);
+    askRoomForTheShownPageOnly(PageControl7);
     setUpOperatorControls();
     attachDisplays();
 }
@@ -321,10 +339,17 @@ void TFrmDEPMO::buildWindow()
     layout->setSpacing(2);
     layout->addWidget(buildTopBar());
 
-    PageControl1 = new QTabWidget(this);
+    // The pages scroll inside the window when the screen is smaller than a page needs, so that the
+    // run controls above them stay in view.
+    PagesScroll = new QScrollArea(this);
+    PagesScroll->setObjectName(QStringLiteral("PagesScroll"));
+    PagesScroll->setFrameShape(QFrame::NoFrame);
+    PagesScroll->setWidgetResizable(true);
+    PageControl1 = new QTabWidget(PagesScroll);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->tabBar()->installEventFilter(this);
-    layout->addWidget(PageControl1, 1);
+    PagesScroll->setWidget(PageControl1);
+    layout->addWidget(PagesScroll, 1);
 
     const char* const titles[PageCount] = {
         "Process",       "Optical Monitor",   "Crystal Monitor", "Connections", "Materials && Files",
@@ -440,10 +465,13 @@ void TFrmDEPMO::buildWindow()
 
 QWidget* TFrmDEPMO::buildTopBar()
 {
-    auto* bar = new QFrame(this);
+    auto* bar = new TwoPartBar(this);
     bar->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(4, 2, 4, 2);
+    // The machine, link and state on the left, the run controls on the right (below them on a
+    // narrow screen).
+    auto* status = new QWidget(bar);
+    auto* layout = new QHBoxLayout(status);
+    layout->setContentsMargins(0, 0, 0, 0);
 
     layout->addWidget(boldLabel(QStringLiteral("Machine:"), bar));
     Panel82 = new QLabel(bar);
@@ -485,7 +513,10 @@ QWidget* TFrmDEPMO::buildTopBar()
     layout->addWidget(JvGHP3);
 
     layout->addStretch(1);
-    buildRunControls(bar);
+    auto* run = new QWidget(bar);
+    layout = new QHBoxLayout(run);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildRunControls(run);
     layout->addWidget(new QLabel(QStringLiteral("Start Layer"), bar));
     StartLayer = new QSpinBox(bar);
     StartLayer->setObjectName(QStringLiteral("StartLayer"));
@@ -502,6 +533,7 @@ QWidget* TFrmDEPMO::buildTopBar()
         button->setMinimumWidth(80);
         layout->addWidget(button);
     }
+    bar->setParts(status, run);
     return bar;
 }
 

@@ -72,6 +72,7 @@ class RunControl;
 class TFrmOpenRS;
 class MonitorRunSheetTest;
 class QStatusBar;
+class QScrollArea;
 class QTabWidget;
 class QTableView;
 class QTextEdit;
@@ -326,6 +327,7 @@ public:
 
     // Controls (names as the window has them).
     QTabWidget* PageControl1 = nullptr;
+    QScrollArea* PagesScroll = nullptr; // holds PageControl1
     QTabWidget* PageControl7 = nullptr; // the "Connections" pages
     QLabel* Panel82 = nullptr;          // default machine
     QFrame* Panel39 = nullptr;          // link indicator panel

@@ -150,7 +150,9 @@ void TFrmDEPMO::DepMon_TabSheet4_TabSheet31(MainMenuItems& menus)
         } else {
             menus.Connection->setText(QStringLiteral("Connect to Server"));
             menus.Connection->setEnabled(!m_scheduler.isEnabled(MonitorConnection::kConnectLockJob));
-            // The serial port dialog comes with the serial link; its item stays disabled until then.
+            // With the link down the serial settings may be changed again.
+            if (menus.RS232_Main != nullptr)
+                menus.RS232_Main->setEnabled(true);
         }
     }
 }

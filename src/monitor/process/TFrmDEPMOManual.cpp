@@ -1,6 +1,7 @@
 // The monitor window's manual source panel: Panel95 on the crystal monitor page, the run panel's
 // selectors at the bottom of the window, and what the main window's menu timer reads and sets of them.
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/process/TwoPartBar.h"
 
 #include "common/DataFolders.h"
 #include "monitor/config/MaterialEditorPanel.h"
@@ -33,7 +34,7 @@ void TFrmDEPMO::setUpManualPanel()
     row->addStretch(1);
     static_cast<QVBoxLayout*>(crystal->layout())->insertLayout(0, row);
     static_cast<QFrame*>(Panel95)->setFrameShape(QFrame::StyledPanel);
-    RunSourcePanel = new QFrame(this);
+    RunSourcePanel = new TwoPartBar(this);
     RunSourcePanel->setObjectName(QStringLiteral("RunSourcePanel"));
     RunSourcePanel->setFrameShape(QFrame::StyledPanel);
     auto* windowLayout = static_cast<QVBoxLayout*>(layout());

@@ -124,6 +124,8 @@ void TFrmDEPMO::buildSummaryToolbar()
     connect(Tables, &QToolButton::clicked, this, [this] { TablesClick(); });
     connect(Plots, &QToolButton::clicked, this, [this] { PlotsClick(); });
     connect(HelpDes, &QToolButton::clicked, this, [this] { HelpDesClick(); });
+    // The bar takes the window's width and no more: what does not fit goes to its extension menu.
+    ToolBar1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     static_cast<QBoxLayout*>(layout())->insertWidget(1, ToolBar1);
 }
 

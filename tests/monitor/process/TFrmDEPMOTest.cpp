@@ -12,6 +12,7 @@
 #include "monitor/config/IOAssignmentPage.h"
 #include "monitor/config/MaterialsFilesPage.h"
 #include "monitor/config/SourcesPage.h"
+#include "monitor/config/TFrmRS232.h"
 #include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/IOStatusPage.h"
@@ -39,7 +40,12 @@
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QAbstractButton>
@@ -150,6 +156,19 @@ protected:
     }
 
     bool simulatorAnswers() const { return sendLinkControl(socket, {"status"}, 500).has_value(); }
+
+    // Opens a menu of the menu bar by a click on its title and clicks its entry where it is drawn.
+    void openMenu(QMenu* menu)
+    {
+        QMenuBar* bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 2000));
+    }
+    void clickMenuEntry(QMenu* menu, QAction* entry)
+    {
+        ASSERT_TRUE(entry->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    }
 
     static int lines(const std::vector<std::string>& log, const std::string& prefix)
     {
@@ -287,6 +306,35 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
     // The watchdog finds the link up: the indicator turns green "ON".
     ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 8000));
     EXPECT_EQ(monitor->Panel39->palette().color(QPalette::Window), QColor(0, 255, 0));
+    // Linked, Tools offers Disconnect and no serial settings; with the link down again (the indicator
+    // reads OFF) the serial settings are offered again and open. The menu-state timer ticks as in the
+    // running program (it shows the monitor's Tools items).
+    form->Timer1Timer();
+    openMenu(form->Tools1);
+    EXPECT_EQ(form->Connection->text(), "Disconnect from Server");
+    ASSERT_TRUE(form->RS232_Main->isVisible());
+    EXPECT_FALSE(form->RS232_Main->isEnabled());
+    {
+        PasswordAnswers answers{{kUser}};
+        clickMenuEntry(form->Tools1, form->Connection);
+        EXPECT_EQ(answers.shown, 1);
+    }
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }, 8000));
+    form->Timer1Timer();
+    openMenu(form->Tools1);
+    EXPECT_EQ(form->Connection->text(), "Connect to Server");
+    ASSERT_TRUE(form->RS232_Main->isEnabled());
+    {
+        int shown = 0;
+        ModalRunnerScope runner([&](QDialog& dialog) {
+            shown += dynamic_cast<TFrmRS232*>(&dialog) != nullptr ? 1 : 0;
+            return int(QDialog::Rejected);
+        });
+        clickMenuEntry(form->Tools1, form->RS232_Main);
+        EXPECT_EQ(shown, 1);
+    }
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 8000));
     {
         PasswordAnswers answers{{kUser}};
         monitor->closeWindow();
@@ -671,4 +719,58 @@ TEST_F(MonitorWindowTest, IoTablesUnlockForTheAdministratorAndTheStatusPageNames
     EXPECT_EQ(monitor->PageControl7->currentWidget(), io);
     EXPECT_TRUE(io->isLocked(IoTable::Inputs));
     EXPECT_EQ(answers.shown, 0);
+}
+
+// The monitor on an X server: the main window, full screen as the monitor leaves it, on a screen of
+// 1280 x 1024 and of 1024 x 768.
+class MonitorWindowOnDesktop : public MonitorWindowTest
+{
+protected:
+    void fitScreen(QSize screen)
+    {
+        form->setGeometry(QRect(QPoint(0, 0), screen));
+        ASSERT_TRUE(waitUntil([&] { return form->size() == screen; }, 2000));
+        QTest::qWait(50);
+    }
+    // A control shown whole: inside the screen and not cut by a scrolled or narrower parent.
+    static bool inView(QWidget* control, QSize screen)
+    {
+        const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
+        return control->isVisible() && QRect(QPoint(0, 0), screen).contains(onScreen) &&
+               control->visibleRegion().boundingRect() == control->rect();
+    }
+};
+
+TEST_F(MonitorWindowOnDesktop, TheRunControlsStayInViewOnASmallScreenAndEveryPageFitsTheWidthOfALargeOne)
+{
+    openMenu(form->Tools1);
+    clickMenuEntry(form->Tools1, form->DepositionMonitor1);
+    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    ASSERT_NE(monitor, nullptr);
+    QMdiArea* area = form->mdiArea();
+    for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        fitScreen(screen);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        for (QWidget* control : std::initializer_list<QWidget*>{monitor->Panel82, monitor->Panel39, monitor->JvGHP3,
+                                                                monitor->RunNo, monitor->StartLayer, monitor->JvXPB5,
+                                                                monitor->JvXPB6, monitor->JvXPB7})
+            EXPECT_TRUE(inView(control, screen)) << control->objectName().toStdString();
+        EXPECT_TRUE(inView(monitor->PageControl1->tabBar(), screen));
+        if (screen.width() < 1280)
+            continue;
+        // Every page fits the width of the larger screen: nothing to scroll to sideways.
+        PasswordAnswers answers{{kUser}};
+        for (int page = 0; page < monitor->PageControl1->count(); ++page) {
+            if (!monitor->PageControl1->isTabVisible(page))
+                continue;
+            SCOPED_TRACE(monitor->PageControl1->tabText(page).toStdString());
+            clickTab(monitor->PageControl1, page);
+            QTest::qWait(20);
+            ASSERT_EQ(monitor->PageControl1->currentIndex(), page);
+            EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
+        }
+        clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    }
 }
