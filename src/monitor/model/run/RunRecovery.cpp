@@ -53,7 +53,10 @@ void RunRecovery::tick(RunPhase phase)
         return;
     }
     const bool up = linked();
-    if (m_wasLinked && !up && !s.ReconnectCheckPending &&
+    // A layer end (or a stop of the controller's) taken as the link went leaves the layer: the
+    // run's own steps go on from it.
+    const bool leftLayer = m_linkedPhase == RunPhase::Depositing && s.ProcessStopped;
+    if (m_wasLinked && !up && !s.ReconnectCheckPending && !leftLayer &&
         (m_linkedPhase == RunPhase::Depositing || m_linkedPhase == RunPhase::Stopped))
         noteLoss();
     m_wasLinked = up;
@@ -104,6 +107,11 @@ void RunRecovery::noteLoss()
 void RunRecovery::compare()
 {
     MonitorState& s = m_state;
+    // The run left the layer by itself meanwhile: there is no layer to compare.
+    if (s.Layer.CurrentLayer != m_known.layer) {
+        s.ReconnectCheckPending = false;
+        return;
+    }
     const ItemCache& items = s.Items;
     ControllerReport report;
     report.layerNumber = m_layerNumber.value_or(-1);
