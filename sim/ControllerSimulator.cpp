@@ -148,15 +148,18 @@ void ControllerSimulator::problem(const std::string& text)
         m_options.onProblem(text);
 }
 
-void ControllerSimulator::takeDown(Ms duration, bool restart)
+void ControllerSimulator::takeDown(Ms duration, Down how)
 {
     if (!m_serverUp)
         return;
+    const bool restart = how != Down::LinkDrop;
     m_serverUp = false;
     m_restarting = restart;
-    m_process->note(restart ? "restart" : "drop-link", std::to_string(duration.count()) + "ms");
+    m_process->note(how == Down::Kill ? "kill" : restart ? "restart" : "drop-link",
+                    std::to_string(duration.count()) + "ms");
     m_process->setLinkUp(false);
-    if (restart)
+    // A killed controller saves nothing: its state file stays as its last write left it.
+    if (how == Down::Restart)
         saveState();
     if (onServerDown)
         onServerDown(restart);
@@ -187,8 +190,8 @@ std::optional<LinkControlReply> ControllerSimulator::command(const std::string& 
                                                              const std::string& argument1,
                                                              const std::string& argument2)
 {
-    if (command == "freeze-heartbeat" || command == "drop-link" || command == "restart") {
-        const double s = faultSeconds(argument1, command == "restart" ? 1.0 : -1.0);
+    if (command == "freeze-heartbeat" || command == "drop-link" || command == "restart" || command == "kill") {
+        const double s = faultSeconds(argument1, command == "restart" || command == "kill" ? 1.0 : -1.0);
         if (s < 0.0)
             return LinkControlReply{command + " needs seconds (0 to 3600)", false};
         const Ms ms(static_cast<long long>(s * 1000.0));
@@ -196,8 +199,8 @@ std::optional<LinkControlReply> ControllerSimulator::command(const std::string& 
             m_frozenUntil = m_clock.now() + realToClock(static_cast<double>(ms.count()));
             m_process->note(command, std::to_string(ms.count()) + "ms");
         } else {
-            const bool restart = command == "restart";
-            schedule(m_clock.now(), [this, ms, restart] { takeDown(ms, restart); });
+            const Down how = command == "kill" ? Down::Kill : command == "restart" ? Down::Restart : Down::LinkDrop;
+            schedule(m_clock.now(), [this, ms, how] { takeDown(ms, how); });
         }
         return LinkControlReply{"ok", true};
     }
@@ -229,7 +232,7 @@ bool ControllerSimulator::scheduleFault(const std::string& spec)
     const std::string argument = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
     const double atS = faultSeconds(when, -1.0);
     const bool known = kind == "freeze-heartbeat" || kind == "drop-link" || kind == "restart" ||
-                       kind == "quality" || kind == "sensor-fail";
+                       kind == "kill" || kind == "quality" || kind == "sensor-fail";
     if (atS < 0.0 || !known)
         return false;
     schedule(m_clock.now() + realToClock(atS * 1000.0), [this, kind, argument] {

@@ -58,8 +58,10 @@ public:
     void runDue();
 
     // The controller's fault and plant commands: "freeze-heartbeat S", "drop-link S", "restart [S]",
-    // "quality ID 24|192", "sensor-fail N"; empty for any other command. A link drop or restart
-    // begins at the next runDue(), so that the command's answer can still be sent.
+    // "kill [S]", "quality ID 24|192", "sensor-fail N"; empty for any other command. A link drop,
+    // restart or kill begins at the next runDue(), so that the command's answer can still be sent.
+    // A restart saves the running process first; a kill (the program killed and started again)
+    // does not: the controller comes back from the state file as it was last written.
     std::optional<LinkControlReply> command(const std::string& command, const std::string& argument1 = {},
                                             const std::string& argument2 = {});
     // Schedules "KIND@AT[:ARGUMENT]" (a command of the above, AT real seconds from now, quality's
@@ -101,7 +103,13 @@ private:
     void schedule(Ms due, std::function<void()> action);
     void step();
     void beat();
-    void takeDown(Ms duration, bool restart);
+    enum class Down
+    {
+        LinkDrop,
+        Restart,
+        Kill
+    };
+    void takeDown(Ms duration, Down how);
     void problem(const std::string& text);
 
     const Clock& m_clock;

@@ -453,7 +453,7 @@ int main(int argc, char* argv[])
             if (const auto reply = controller->command(command, a1, a2))
                 return *reply;
         } else if (command == "freeze-heartbeat" || command == "drop-link" || command == "restart" ||
-                   command == "quality" || command == "sensor-fail") {
+                   command == "kill" || command == "quality" || command == "sensor-fail") {
             return {command + " is a controller fault", false};
         }
         return {"unknown command " + command, false};

@@ -22,11 +22,13 @@ constexpr const char* kStartInOMTest = "The optical-monitor test is running.\r\n
 constexpr const char* kUploadInRun = "The configuration cannot be uploaded while a run is in progress.";
 constexpr const char* kOMTestInRun = "The optical-monitor test cannot start while a run is in progress.";
 constexpr const char* kOMTestRuns = "The optical-monitor test is running.";
+constexpr const char* kChooseWayOn = "The controller came back without the run's layer: choose how the run goes "
+                                     "on.";
 
 bool inRun(P p)
 {
     return p == P::Starting || p == P::Depositing || p == P::Stopped || p == P::LayerEnding ||
-           p == P::NextLayer || p == P::LinkLost;
+           p == P::NextLayer || p == P::LinkLost || p == P::Recovering;
 }
 
 } // namespace
@@ -35,7 +37,7 @@ std::string_view runPhaseName(RunPhase phase)
 {
     static constexpr std::array<const char*, kRunPhaseCount> names = {
         "Idle",        "Connecting", "Uploading", "Starting", "Depositing", "Stopped",
-        "LayerEnding", "NextLayer",  "Resetting", "OMTest",   "ProcessEnd", "LinkLost"};
+        "LayerEnding", "NextLayer",  "Resetting", "OMTest",   "ProcessEnd", "LinkLost", "Recovering"};
     return names[std::size_t(phase)];
 }
 
@@ -63,6 +65,8 @@ RunPhase runPhaseOf(const RunPhaseInputs& in)
     if (in.processRunning) {
         if (in.linkUp && !in.linkIndicator)
             return P::LinkLost;
+        if (in.waysOnOffered)
+            return P::Recovering;
         if (in.layerEnding)
             return P::LayerEnding;
         if (in.nextLayerRunning)
@@ -86,10 +90,11 @@ bool runPhaseTransitionAllowed(RunPhase from, RunPhase to)
 {
     if (from == to)
         return true;
-    // Every phase can be reset, and the link can fail in every phase of a run.
+    // Every phase can be reset, and the link can fail (and come back without the run's layer) in
+    // every phase of a run.
     if (to == P::Resetting)
         return true;
-    if (to == P::LinkLost)
+    if (to == P::LinkLost || to == P::Recovering)
         return inRun(from);
     switch (from) {
     // START arms the steps to the first layer at once.
@@ -121,6 +126,9 @@ bool runPhaseTransitionAllowed(RunPhase from, RunPhase to)
                to == P::OMTest;
     case P::LinkLost:
         return inRun(to);
+    // The way chosen: the layer uploaded again, or the steps to the next layer (the run's end).
+    case P::Recovering:
+        return inRun(to) || to == P::ProcessEnd;
     }
     return false;
 }
@@ -134,6 +142,8 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kResetRuns);
         if (phase == P::LinkLost)
             return refuse(kLinkLost);
+        if (phase == P::Recovering)
+            return refuse(kChooseWayOn);
         if (inRun(phase))
             return refuse(kRunInProgress);
         // A run would take over the test's layers and timers without a word.
@@ -149,6 +159,8 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kResetRuns);
         if (phase == P::LinkLost)
             return refuse(kLinkLost);
+        if (phase == P::Recovering)
+            return refuse(kChooseWayOn);
         if (inRun(phase))
             return refuse(kLayerRuns);
         return refuse(kNoStoppedLayer);

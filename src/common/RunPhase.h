@@ -21,8 +21,9 @@ enum class RunPhase
     OMTest,      // the optical-monitor test simulates the run sheet
     ProcessEnd,  // the last layer has ended
     LinkLost,    // the link to the controller is down
+    Recovering,  // the link is back without the run's layer: the operator chooses the way on
 };
-inline constexpr int kRunPhaseCount = 12;
+inline constexpr int kRunPhaseCount = 13;
 
 // The operator's commands that the phase governs.
 enum class OperatorCommand
@@ -57,6 +58,7 @@ struct RunPhaseInputs
     bool nextLayerRunning = false;
     bool layerEnding = false;
     bool processEnded = false;
+    bool waysOnOffered = false; // the controller came back without the run's layer
     std::string stateText; // the controller's state
 };
 

@@ -62,6 +62,7 @@ inline constexpr int kFirstSensorType = 36; // sensors 1-4: "0" fixed, "1" two p
 // Group 3.
 namespace LayerItem {
 inline constexpr int kLayerMaterial = 0; // the first item of the set
+inline constexpr int kLayerNumber = 1;
 inline constexpr int kLayerEnd = 3;
 inline constexpr int kInitialThickness = 4;
 inline constexpr int kThicknessTarget = 5;

@@ -28,6 +28,7 @@ const std::map<char, std::string> kTexts = {
     {'M',
      "The Deposition Monitor cannot be closed while a run is in progress.\r\nPress STOP and RESET to end "
      "the run first."},
+    {'W', "The controller came back without the run's layer: choose how the run goes on."},
 };
 
 TEST(RunPhaseTest, EveryCommandInEveryPhaseIsAllowedOrRefusedWithItsText)
@@ -39,6 +40,7 @@ TEST(RunPhaseTest, EveryCommandInEveryPhaseIsAllowedOrRefusedWithItsText)
         {P::Starting, "R+++++UOCM"},    {P::Depositing, "RY++++UOCM"}, {P::Stopped, "R+++++UOCM"},
         {P::LayerEnding, "RY++++UOCM"}, {P::NextLayer, "R+++++UOCM"},  {P::Resetting, "BB+BBBBBBB"},
         {P::OMTest, "S++++++T++"},      {P::ProcessEnd, "+N++++++++"}, {P::LinkLost, "LL+++LUOCM"},
+        {P::Recovering, "WW++++UOCM"},
     };
     ASSERT_EQ(int(table.size()), kRunPhaseCount);
     for (const auto& [phase, row] : table) {
@@ -99,6 +101,12 @@ TEST(RunPhaseTest, ThePhaseIsReadFromTheRunsState)
               }),
               P::LinkLost);
     EXPECT_EQ(with([](RunPhaseInputs& in) { in.linkIndicator = false; }), P::Idle);
+    // The link back without the run's layer: the operator's choice of the way on is the phase.
+    EXPECT_EQ(with([](RunPhaseInputs& in) {
+                  in.processRunning = in.waysOnOffered = true;
+                  in.stateText = "End of Layer";
+              }),
+              P::Recovering);
     EXPECT_EQ(with([](RunPhaseInputs& in) {
                   in.processRunning = true;
                   in.resetInProgress = true;

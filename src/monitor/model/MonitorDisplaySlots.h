@@ -8,6 +8,7 @@
 #include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/run/RunControl.h"
+#include "monitor/model/run/RunRecovery.h"
 #include "monitor/model/run/SequencerDisplay.h"
 #include "monitor/model/link/StatusDisplay.h"
 
@@ -577,5 +578,22 @@ public:
     {
         if (target != nullptr)
             target->showChartDataSize(text);
+    }
+};
+
+class RunRecoveryDisplaySlot : public RunRecoveryDisplay
+{
+public:
+    RunRecoveryDisplay* target = nullptr;
+    void offerWaysOn(const std::string& finding, const std::vector<WayOn>& ways,
+                     const std::vector<std::string>& captions) override
+    {
+        if (target != nullptr)
+            target->offerWaysOn(finding, ways, captions);
+    }
+    void withdrawWaysOn() override
+    {
+        if (target != nullptr)
+            target->withdrawWaysOn();
     }
 };

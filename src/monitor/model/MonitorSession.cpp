@@ -1,5 +1,6 @@
 #include "monitor/model/MonitorSession.h"
 
+#include "link/ControllerItems.h"
 #include "link/OpcClient.h"
 #include "monitor/model/MonitorState.h"
 
@@ -21,9 +22,15 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
       m_materials(m_folders), m_opticalSetup(state, m_scheduler, m_process, m_curvesSlot, m_materials,
                                              m_sequencer, m_opticalSetupSlot),
       m_runControl(state, m_scheduler, clock, m_sequencer, m_logging, *m_links.controller, m_links.runServer,
-                   m_runSlot, [this] { return m_process.RunLayerCount; })
+                   m_runSlot, [this] { return m_process.RunLayerCount; }),
+      m_recovery(state, m_scheduler, m_jobs.clients(), m_sequencer, m_recoverySlot,
+                 [this] { return m_process.RunLayerCount; })
 {
     m_logSlot.inputs = [this] { return logInputs(); };
+    m_jobs.clients().onRunRead([this](int group, int index, const ItemReading& reading) {
+        if (group == ControllerGroup::kLayer && index == LayerItem::kLayerNumber)
+            m_recovery.layerNumberRead(reading.value);
+    });
     m_sequencerSlot.sessionRunNumber = &m_runNumber;
     m_runSlot.sessionRunNumber = &m_runNumber;
     // The links down and the run at its creation values.
@@ -57,6 +64,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         kPhaseJob, std::chrono::milliseconds(100),
         [this] {
             m_runControl.watchChangeWait();
+            m_recovery.tick(phase());
             const RunPhase now = phase();
             if (now != m_phaseTrail.back())
                 m_phaseTrail.push_back(now);
@@ -118,7 +126,11 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
     m_runSlot.target = d.run;
     m_opticalSetupSlot.target = d.opticalSetup;
     m_curvesSlot.target = d.curves;
+    m_recoverySlot.target = d.recovery;
     m_windowAttached = true;
+    // A question asked while no window was there is asked again.
+    if (d.recovery != nullptr && m_recovery.offered())
+        d.recovery->offerWaysOn(m_recovery.finding(), m_recovery.ways(), m_recovery.captions());
 }
 
 void MonitorSession::detach()
@@ -145,6 +157,7 @@ RunPhase MonitorSession::phase() const
         m_scheduler.isEnabled(NextLayerSequence::kJob) || m_scheduler.isEnabled(NextLayerSequence::kSetupJob);
     in.layerEnding = s.TerminateLayerStep >= 0;
     in.processEnded = s.Layer.ProcessEnded;
+    in.waysOnOffered = m_recovery.offered();
     in.stateText = s.Status.DMStateText;
     return runPhaseOf(in);
 }
@@ -170,6 +183,11 @@ CommandVerdict MonitorSession::stop()
     }
     m_runControl.stop();
     return verdict;
+}
+
+bool MonitorSession::chooseWayOn(WayOn way)
+{
+    return m_recovery.choose(way);
 }
 
 CommandVerdict MonitorSession::reset()

@@ -14,6 +14,7 @@
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/optical/OpticalMonitorJobs.h"
 #include "monitor/model/run/RunControl.h"
+#include "monitor/model/run/RunRecovery.h"
 #include "monitor/model/TimerScheduler.h"
 #include "plant/model/RunSheetBuilder.h"
 
@@ -55,6 +56,7 @@ struct MonitorSessionDisplays
     RunControlDisplay* run = nullptr;
     OpticalSetupDisplay* opticalSetup = nullptr;
     PredictedLayerCurves* curves = nullptr;
+    RunRecoveryDisplay* recovery = nullptr;
 };
 
 // One coating run's machinery, without a window: the scheduler and every part of the run it
@@ -102,6 +104,9 @@ public:
     CommandVerdict start();
     CommandVerdict stop();
     CommandVerdict reset();
+    // The way on the operator chose after the controller came back without the run's layer; false
+    // for a way that is not offered.
+    bool chooseWayOn(WayOn way);
     // A run sheet was loaded or closed: no run is in progress.
     void runSheetChanged();
     // The phases the run went through, one entry per change, as the phase job saw them.
@@ -124,6 +129,7 @@ public:
     NextLayerSequence& nextLayer() { return m_nextLayer; }
     OpticalLayerSetup& opticalSetup() { return m_opticalSetup; }
     RunControl& runControl() { return m_runControl; }
+    RunRecovery& recovery() { return m_recovery; }
 
 private:
     MonitorState& m_state;
@@ -147,6 +153,7 @@ private:
     RunControlDisplaySlot m_runSlot;
     OpticalSetupDisplaySlot m_opticalSetupSlot;
     PredictedLayerCurvesSlot m_curvesSlot;
+    RunRecoveryDisplaySlot m_recoverySlot;
 
     MonitorJobs m_jobs;
     MonitorConnection m_connection;
@@ -159,5 +166,6 @@ private:
     FolderMaterials m_materials;
     OpticalLayerSetup m_opticalSetup;
     RunControl m_runControl;
+    RunRecovery m_recovery;
     std::vector<RunPhase> m_phaseTrail;
 };

@@ -65,6 +65,10 @@ struct MonitorState
     std::string LinkFailure;
     // A command sequence or upload runs; the link watchdog pauses meanwhile.
     bool SequencerBusy = false;
+    // The controller link was lost in a layer and what the controller reports since has not been
+    // compared with the run yet (or the operator has not chosen a way on): the status decoding
+    // holds the controller's run changes meanwhile.
+    bool ReconnectCheckPending = false;
     // The command sequencer's step counter and the end-of-layer sequence's (-1: idle).
     std::int32_t CommandStep = 0;
     std::int32_t TerminateLayerStep = -1;

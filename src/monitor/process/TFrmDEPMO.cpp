@@ -1,6 +1,7 @@
 // The monitor window's shell: creation, activation, the close question and the shutdown of its
 // links, and the services the main window calls.
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/process/WaysOnDialog.h"
 #include "monitor/process/MachineImagesPage.h"
 #include "monitor/process/MonitorPlotPage.h"
 #include "monitor/process/TwoPartBar.h"
@@ -292,6 +293,11 @@ void TFrmDEPMO::attachDisplays()
     displays.run = m_runView.get();
     displays.opticalSetup = m_opticalLayerView.get();
     displays.curves = m_predictedCurves.get();
+    if (m_waysOn == nullptr) {
+        m_waysOn = new WaysOnDialog(this);
+        m_waysOn->onChoice = [this](WayOn way) { m_session.chooseWayOn(way); };
+    }
+    displays.recovery = m_waysOn;
     m_session.attach(displays);
 }
 

@@ -105,6 +105,7 @@ class SourcesPage;
 class ChildRegistry;
 class MonitorRuntime;
 class MonitorSession;
+class WaysOnDialog;
 
 // The deposition monitor window: the full-screen shell with its pages, the controller connection
 // and the commands of the main window's Tools menu while it is on top. The run's logic lives in
@@ -445,6 +446,8 @@ public:
 
     TimerScheduler& scheduler() { return m_scheduler; }
     MonitorSession& session() { return m_session; }
+    // The question after the controller came back without the run's layer.
+    WaysOnDialog* waysOnDialog() const { return m_waysOn; }
     CommandSequencer& sequencer() { return *m_sequencer; }
     ManualHardwareControl& manualControl() { return *m_manualControl; }
     ManualSourceControl& manualSource() { return *m_manualSource; }
@@ -628,6 +631,7 @@ private:
     std::unique_ptr<MonitorRunSheetTest> m_predictionTest;
     SourceSensorAllocation m_allocation{m_ioTables};
     std::unique_ptr<RunButtonsView> m_runView;
+    WaysOnDialog* m_waysOn = nullptr;
     std::unique_ptr<TFrmOpenRS> m_picker;
     std::unique_ptr<ManualTargetEntry> m_manualEntry;
     std::unique_ptr<OpticalMonitorOptions> m_omOptions;

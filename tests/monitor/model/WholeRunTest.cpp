@@ -110,16 +110,31 @@ protected:
         MonitorState::Calibration calibration;
         double omCalibMin = 0.0, omCalibMax = 0.0;
         bool dropped = false, restarted = false;
+        bool killed = false, wayTaken = false;
+        double killedAtKA = 0.0;
+        std::vector<std::string> offered;
+        RunPhase phaseOffered = RunPhase::Idle;
+        std::size_t dataLogs = 0, eventLogs = 0;
         int timeOuts = 0;
         std::size_t logLinesBeforeDrop = 0, logLinesAtEnd = 0;
         double wallMs = 0.0;    // from the harness's creation to the logs read back
         double runWallMs = 0.0; // from START to a few seconds after "Process End"
     };
 
-    // The six-layer run from the operator's first step to a few seconds after "Process End"; with
-    // `faults` the controller drops the link for 6 s in layer 2's Deposit and restarts its server
-    // (from its state file) in layer 4's. `check` looks at the run before it is taken down.
-    SixLayerRun runSixLayers(const fs::path& folder, bool faults, DeterministicRun::Options options = {},
+    // The faults of a run: none; the link dropped for 6 s in layer 2's Deposit and the controller's
+    // server restarted (saving its state first) in layer 4's; the controller killed in layer 3's
+    // Deposit and started again from its state file as its last write left it, and the operator
+    // taking the way on that resumes the layer.
+    enum class Faults
+    {
+        None,
+        DropAndRestart,
+        KillInLayer3,
+    };
+
+    // The six-layer run from the operator's first step to a few seconds after "Process End", with
+    // the faults.
+    SixLayerRun runSixLayers(const fs::path& folder, Faults faults, DeterministicRun::Options options = {},
                              const ScenarioTruth& truth = {})
     {
         SixLayerRun out;
@@ -153,8 +168,21 @@ protected:
                 {n - 1, eventLog.read(n - 1).record, dataLog.read(dataLog.recordCount() - 1).record.TimeStamp});
         };
         const auto inject = [&] {
-            if (!faults || state.Status.DMStateText != "Deposit" || state.Status.DepositTimer < 5000)
+            if (faults == Faults::KillInLayer3 && out.killed && !out.wayTaken &&
+                run.session.recovery().offered()) {
+                out.offered = run.session.recovery().captions();
+                out.phaseOffered = run.session.phase();
+                out.wayTaken = run.session.chooseWayOn(WayOn::ResumeLayer);
+            }
+            if (faults == Faults::None || state.Status.DMStateText != "Deposit" || state.Status.DepositTimer < 5000)
                 return;
+            if (faults == Faults::KillInLayer3) {
+                if (!out.killed && state.Layer.CurrentLayer == 3 && state.Status.DepositTimer >= 20000) {
+                    out.killedAtKA = state.Status.ThicknessMeasured;
+                    out.killed = run.controller.command("kill", "1")->succeeded;
+                }
+                return;
+            }
             if (!out.dropped && state.Layer.CurrentLayer == 2) {
                 out.logLinesBeforeDrop = state.MsgLog.size();
                 out.dropped = run.controller.command("drop-link", "6")->succeeded;
@@ -190,6 +218,10 @@ protected:
         out.omCalibMax = state.OMCalibMax;
         out.timeOuts = run.linkShown.timeOuts;
         out.logLinesAtEnd = state.MsgLog.size();
+        for (const auto& [folder, count] :
+             {std::pair{m_folders.LogDataFolder, &out.dataLogs}, {m_folders.LogEventFolder, &out.eventLogs}})
+            for (const auto& entry : fs::directory_iterator(folder))
+                *count += entry.is_regular_file() ? 1 : 0;
         out.dataBytes = fileText(run.session.logging().dataLogPath());
         out.eventBytes = fileText(run.session.logging().eventLogPath());
         out.traceBytes = fileText(run.tracePath());
@@ -466,7 +498,7 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
 TEST_F(WholeRunTest, SixLayersRunFromStartToProcessEndWithoutAWindow)
 {
     writeSixLayers();
-    const SixLayerRun r = runSixLayers(work.path() / "run", false);
+    const SixLayerRun r = runSixLayers(work.path() / "run", Faults::None);
     ASSERT_TRUE(r.ended);
     // The START block, as the controller got it.
     using namespace ControllerGroup;
@@ -510,8 +542,8 @@ TEST_F(WholeRunTest, TheSameSeedGivesTheSameLogsAndTrace)
     options.rateNoisePct = 3.0;
     ScenarioTruth truth;
     truth.noiseCounts = 2.0;
-    const SixLayerRun first = runSixLayers(work.path() / "a", false, options, truth);
-    const SixLayerRun second = runSixLayers(work.path() / "b", false, options, truth);
+    const SixLayerRun first = runSixLayers(work.path() / "a", Faults::None, options, truth);
+    const SixLayerRun second = runSixLayers(work.path() / "b", Faults::None, options, truth);
     ASSERT_TRUE(first.ended && second.ended);
     EXPECT_GT(first.dataBytes.size(), 60 * kDataLogRecordSize);
     EXPECT_GT(first.traceBytes.size(), 100000u);
@@ -520,7 +552,7 @@ TEST_F(WholeRunTest, TheSameSeedGivesTheSameLogsAndTrace)
     EXPECT_TRUE(first.traceBytes == second.traceBytes);
     EXPECT_EQ(first.commands, second.commands);
     options.seed = 6;
-    const SixLayerRun other = runSixLayers(work.path() / "c", false, options, truth);
+    const SixLayerRun other = runSixLayers(work.path() / "c", Faults::None, options, truth);
     EXPECT_FALSE(first.traceBytes == other.traceBytes);
 }
 
@@ -530,7 +562,7 @@ TEST_F(WholeRunTest, TheSameSeedGivesTheSameLogsAndTrace)
 TEST_F(WholeRunTest, TheRunSurvivesADroppedLinkAndARestartedServer)
 {
     writeSixLayers();
-    const SixLayerRun r = runSixLayers(work.path() / "faults", true);
+    const SixLayerRun r = runSixLayers(work.path() / "faults", Faults::DropAndRestart);
     std::printf("the six-layer run with a link drop and a server restart took %.0f ms of wall time (%.0f ms from "
                 "START to its end)\n",
                 r.wallMs, r.runWallMs);
@@ -542,6 +574,32 @@ TEST_F(WholeRunTest, TheRunSurvivesADroppedLinkAndARestartedServer)
     EXPECT_EQ(r.trace.faults.size(), 2u);
     checkEventLog(r.events, r.rewrites, r.trace);
     checkDataLog(r.records, r.trace.samples, r.calibration, r.omCalibMin, r.omCalibMax, opticalLayersOf(r.process));
+    checkLayerEnds(r.process, r.trace);
+}
+
+// The controller killed in layer 3's Deposit (the crystal layer, at about 0.7 of its 0.9 kA) and
+// started again from its state file as its last write left it: it comes back in the previous
+// layer's "End of Layer". The monitor finds it without the run's layer and offers the ways on; the
+// operator resumes the layer from the thickness reached, and the run ends at "Process End" with
+// every layer ended right and its one pair of logs.
+TEST_F(WholeRunTest, AControllerKilledInALayerIsOfferedTheWaysOnAndTheRunEnds)
+{
+    writeSixLayers();
+    const SixLayerRun r = runSixLayers(work.path() / "kill", Faults::KillInLayer3);
+    ASSERT_TRUE(r.killed);
+    ASSERT_TRUE(r.ended);
+    EXPECT_TRUE(r.wayTaken);
+    EXPECT_EQ(r.phaseOffered, RunPhase::Recovering);
+    const std::string reached = formatNumber(r.killedAtKA, "0.000");
+    EXPECT_EQ(r.offered, (std::vector<std::string>{"Resume layer 3 from " + reached + " kA",
+                                                   "End layer 3 at " + reached + " kA and go on with layer 4"}));
+    EXPECT_EQ(r.dataLogs, 1u);
+    EXPECT_EQ(r.eventLogs, 1u);
+    for (const TDataLogRecord& d : r.records)
+        EXPECT_EQ(d.RunNumber, "E1");
+    // Layer 3 went on from where it was: one upload more, and no START of a new run.
+    EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), "START"), 1);
+    EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), "upload"), 7);
     checkLayerEnds(r.process, r.trace);
 }
 

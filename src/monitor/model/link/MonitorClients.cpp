@@ -76,10 +76,25 @@ bool MonitorClients::requestDeviceRead(int group, int index)
 
 void MonitorClients::onDeviceRead(std::function<void(int group, int index, const ItemReading& reading)> handler)
 {
+    m_deviceRead = std::move(handler);
+    dispatchReads();
+}
+
+void MonitorClients::onRunRead(std::function<void(int group, int index, const ItemReading& reading)> handler)
+{
+    m_runRead = std::move(handler);
+    dispatchReads();
+}
+
+void MonitorClients::dispatchReads()
+{
     for (int g = 0; g < m_controller.groupCount(); ++g) {
-        if (handler)
-            m_controller.group(g).onReadReply = [handler, g](int index, const ItemReading& reading) {
-                handler(g, index, reading);
+        if (m_deviceRead || m_runRead)
+            m_controller.group(g).onReadReply = [this, g](int index, const ItemReading& reading) {
+                if (m_deviceRead)
+                    m_deviceRead(g, index, reading);
+                if (m_runRead)
+                    m_runRead(g, index, reading);
             };
         else
             m_controller.group(g).onReadReply = nullptr;

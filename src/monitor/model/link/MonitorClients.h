@@ -45,6 +45,9 @@ public:
     // that does not answer).
     bool requestDeviceRead(int group, int index);
     void onDeviceRead(std::function<void(int group, int index, const ItemReading& reading)> handler);
+    // A second handler for the answers, for the run's own reads (the controller's layer after a
+    // reconnection); both handlers see every answer.
+    void onRunRead(std::function<void(int group, int index, const ItemReading& reading)> handler);
 
     // Connection events of the controller client (and of the remote one in remote mode).
     void ClientConnect();
@@ -57,6 +60,7 @@ public:
 
 private:
     std::string stamped(const std::string& prefix) const;
+    void dispatchReads();
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;
@@ -64,4 +68,6 @@ private:
     OpcClient& m_controller;
     OpcClient& m_companion;
     OpcClient& m_remote;
+    std::function<void(int group, int index, const ItemReading& reading)> m_deviceRead;
+    std::function<void(int group, int index, const ItemReading& reading)> m_runRead;
 };

@@ -149,10 +149,11 @@ void StatusDecoder::tick()
     }
     if (changed(kDepositTimer) && local && wholeNumber(kDepositTimer, n))
         st.DepositTimer = n;
+    const bool held = s.ReconnectCheckPending;
     if (changed(kMonitorProcessStopped) && isTrue(kMonitorProcessStopped) && s.ProcessRunning)
         st.ProgramStopTime = m_clock.now();
     // A stop the controller made by itself (the operator's STOP disables the button first).
-    if (changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning &&
+    if (!held && changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning &&
         m_display.stopEnabled()) {
         s.ProcessStopped = true;
         st.ControllerStopTime = m_clock.now();
@@ -162,7 +163,7 @@ void StatusDecoder::tick()
     }
     changed(kDisturbance);
     changed(kSpareFlag);
-    if (changed(kProcessRunning) && isFalse(kProcessRunning))
+    if (!held && changed(kProcessRunning) && isFalse(kProcessRunning))
         s.ProcessRunning = false;
     if (changed(kSimulation)) {
         if (isFalse(kSimulation)) {
@@ -173,7 +174,7 @@ void StatusDecoder::tick()
             m_display.showControllerSimulation(true);
         }
     }
-    if (changed(kLayerEnd))
+    if (!held && changed(kLayerEnd))
         decodeLayerEnd();
     showSensorPositions();
     for (int i = 0; i < 3; ++i)

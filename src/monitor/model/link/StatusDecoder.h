@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ControllerItems.h"
+
 #include <array>
 
 class Clock;
@@ -16,6 +18,13 @@ struct MonitorState;
 // the tick is decoded. A layer end reported while a run is in progress requests next-layer
 // sequencing once; the same report delivered again (as a group refresh after a reconnect does) is
 // not acted on until the controller has cleared it.
+//
+// While a lost link's reconnection is being checked (MonitorState::ReconnectCheckPending), the
+// controller's run flags below keep their changes untaken: what a controller reports after coming
+// back is acted on only once it is known to hold the run's layer.
+inline constexpr std::array<int, 3> kRunItemsHeldAtReconnection = {
+    StatusItem::kControllerProcessStopped, StatusItem::kProcessRunning, StatusItem::kLayerEnd};
+
 class StatusDecoder
 {
 public:

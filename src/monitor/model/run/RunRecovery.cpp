@@ -1,0 +1,195 @@
+#include "monitor/model/run/RunRecovery.h"
+
+#include "common/NumberFormat.h"
+#include "link/ControllerItems.h"
+#include "monitor/model/link/MonitorClients.h"
+#include "monitor/model/link/StatusDecoder.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/run/NextLayerSequence.h"
+#include "monitor/model/TimerScheduler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The link must have been up this many ticks (the controller's values delivered again) before
+// they are compared; the controller's layer number is waited for at most this many more.
+constexpr int kSettleTicks = 3;
+constexpr int kLayerReadTicks = 30;
+
+} // namespace
+
+RunRecovery::RunRecovery(MonitorState& state, TimerScheduler& scheduler, MonitorClients& clients,
+                         CommandSequencer& sequencer, RunRecoveryDisplay& display,
+                         std::function<int()> lastLayer)
+    : m_state(state), m_scheduler(scheduler), m_clients(clients), m_sequencer(sequencer), m_display(display),
+      m_lastLayer(std::move(lastLayer))
+{
+}
+
+bool RunRecovery::linked()
+{
+    return m_clients.controller().isConnected() && m_state.LinkLabelOn;
+}
+
+void RunRecovery::tick(RunPhase phase)
+{
+    MonitorState& s = m_state;
+    // Without a run (or after its end) there is nothing to recover; RESET and the uploads take the
+    // link down on purpose.
+    const bool noRun = !s.ProcessRunning || s.Layer.ProcessEnded;
+    if (noRun || s.ResetInProgress || s.OMTestMode || s.CommMode != 0) {
+        if (s.ReconnectCheckPending || offered()) {
+            s.ReconnectCheckPending = false;
+            withdraw();
+        }
+        m_wasLinked = linked();
+        m_linkedPhase = phase;
+        return;
+    }
+    const bool up = linked();
+    // A layer end (or a stop of the controller's) taken as the link went leaves the layer: the
+    // run's own steps go on from it.
+    const bool leftLayer = m_linkedPhase == RunPhase::Depositing && s.ProcessStopped;
+    if (m_wasLinked && !up && !s.ReconnectCheckPending && !leftLayer &&
+        (m_linkedPhase == RunPhase::Depositing || m_linkedPhase == RunPhase::Stopped))
+        noteLoss();
+    m_wasLinked = up;
+    if (!s.ReconnectCheckPending) {
+        if (up)
+            m_linkedPhase = phase;
+        return;
+    }
+    if (offered())
+        return;
+    if (!up) {
+        m_upTicks = 0;
+        m_readAsked = false;
+        m_layerNumber.reset();
+        return;
+    }
+    ++m_upTicks;
+    if (!m_readAsked) {
+        // The answer may come at once (a server in this process).
+        m_readAsked = true;
+        m_readAsked = m_clients.requestDeviceRead(ControllerGroup::kLayer, LayerItem::kLayerNumber);
+    }
+    if (m_upTicks < kSettleTicks || (!m_layerNumber && m_upTicks < kSettleTicks + kLayerReadTicks))
+        return;
+    compare();
+}
+
+void RunRecovery::layerNumberRead(const std::string& value)
+{
+    if (!m_state.ReconnectCheckPending || !m_readAsked)
+        return;
+    long long n = 0;
+    m_layerNumber = parseWholeNumber(value, n) ? static_cast<int>(n) : -1;
+}
+
+void RunRecovery::noteLoss()
+{
+    MonitorState& s = m_state;
+    m_known.layer = s.Layer.CurrentLayer;
+    m_known.thicknessKA = s.Status.ThicknessMeasured;
+    m_known.stateText = s.Status.DMStateText;
+    s.ReconnectCheckPending = true;
+    m_upTicks = 0;
+    m_readAsked = false;
+    m_layerNumber.reset();
+}
+
+void RunRecovery::compare()
+{
+    MonitorState& s = m_state;
+    // The run left the layer by itself meanwhile: there is no layer to compare.
+    if (s.Layer.CurrentLayer != m_known.layer) {
+        s.ReconnectCheckPending = false;
+        return;
+    }
+    const ItemCache& items = s.Items;
+    ControllerReport report;
+    report.layerNumber = m_layerNumber.value_or(-1);
+    report.stateText = items.text(StatusItem::kDmState);
+    parseNumber(items.text(StatusItem::kThicknessMeasured), report.thicknessKA);
+    long long last = 0;
+    if (parseWholeNumber(items.text(StatusItem::kFirstLastLayer + 1), last))
+        report.lastEndedLayer = static_cast<int>(last);
+    report.layerEnded = items.text(StatusItem::kLayerEnd) == FlagText::kTrue;
+    const ReconnectVerdict verdict = checkReconnect(m_known, report);
+    if (verdict.kept) {
+        // The held changes are the decoding's again, as if the link had not been lost.
+        s.ReconnectCheckPending = false;
+        return;
+    }
+    m_ways = verdict.ways;
+    m_finding = verdict.finding;
+    s.MessageLog.push_back(m_finding);
+    m_display.offerWaysOn(m_finding, m_ways, captions());
+}
+
+std::vector<std::string> RunRecovery::captions() const
+{
+    std::vector<std::string> out;
+    for (WayOn way : m_ways)
+        out.push_back(wayOnCaption(way, m_known, m_lastLayer ? m_lastLayer() : m_known.layer));
+    return out;
+}
+
+void RunRecovery::withdraw()
+{
+    if (!offered())
+        return;
+    m_ways.clear();
+    m_display.withdrawWaysOn();
+}
+
+void RunRecovery::release()
+{
+    // What the controller reported from its older state is not the run's: the way taken replaces it.
+    for (int item : kRunItemsHeldAtReconnection)
+        m_state.Items.takeChanged(item);
+    m_state.ReconnectCheckPending = false;
+}
+
+void RunRecovery::startControllerIfIdle()
+{
+    // A controller that came back without a process running gets the start block first.
+    if (m_state.Items.text(StatusItem::kProcessRunning) != FlagText::kTrue)
+        m_sequencer.startBlock(CommandBlock::Start);
+}
+
+bool RunRecovery::choose(WayOn way)
+{
+    if (std::find(m_ways.begin(), m_ways.end(), way) == m_ways.end())
+        return false;
+    MonitorState& s = m_state;
+    withdraw();
+    release();
+    startControllerIfIdle();
+    const std::string reached = formatNumber(m_known.thicknessKA, "0.000");
+    if (way == WayOn::ResumeLayer) {
+        // The layer's upload again, going on from the thickness reached.
+        auto& items = s.LayerParameterSet.Group3;
+        items[LayerItem::kInitialThickness] = reached;
+        items[LayerItem::kAutoDeposition] = "1";
+        s.ProcessStopped = false;
+        m_sequencer.startBlock(CommandBlock::LayerUpload);
+        s.MessageLog.push_back("Layer " + std::to_string(m_known.layer) + " resumed from " + reached +
+                               " kA.");
+        return true;
+    }
+    // The layer ends here: the steps to the next layer, as at a layer end.
+    s.ProcessStopped = true;
+    s.NextLayerState = -1;
+    s.RunMode = "Auto";
+    s.Status.LayerXtalTarget = 0.0;
+    m_scheduler.start(NextLayerSequence::kJob, 100ms);
+    s.MessageLog.push_back("Layer " + std::to_string(m_known.layer) + " ended at " + reached + " kA.");
+    return true;
+}

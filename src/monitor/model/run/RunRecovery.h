@@ -1,0 +1,78 @@
+#pragma once
+
+#include "common/RunPhase.h"
+#include "monitor/model/run/ReconnectCheck.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CommandSequencer;
+class MonitorClients;
+class TimerScheduler;
+struct MonitorState;
+
+// The monitor window's side of a reconnection that found the run's layer gone: the question with
+// one button per way on, and its removal once a way was taken.
+class RunRecoveryDisplay
+{
+public:
+    virtual ~RunRecoveryDisplay() = default;
+    virtual void offerWaysOn(const std::string& finding, const std::vector<WayOn>& ways,
+                             const std::vector<std::string>& captions) = 0;
+    virtual void withdrawWaysOn() = 0;
+};
+
+// A run through a lost controller link. When the link goes while the controller holds a layer
+// (it deposits or is stopped in it), it notes the layer, the thickness reached and the
+// controller's state, and the status decoding holds the controller's run changes (its process
+// flags, a layer end) from then on. Once the link is back and the controller's
+// values and its layer number have come in, it compares them with what it noted: a controller
+// that kept the layer releases the held changes, which the decoding then takes as it would have
+// without the loss; one that lost it (killed and started again from an older state) gets the
+// operator's choice of the sound ways on, and the run stays in progress with its logs until one is
+// taken. The session calls tick() on its 100 ms phase job.
+class RunRecovery
+{
+public:
+    RunRecovery(MonitorState& state, TimerScheduler& scheduler, MonitorClients& clients,
+                CommandSequencer& sequencer, RunRecoveryDisplay& display, std::function<int()> lastLayer);
+
+    // One tick; `phase` is the run's phase as the session sees it now.
+    void tick(RunPhase phase);
+    // The operator's choice; false for a way that is not offered.
+    bool choose(WayOn way);
+
+    bool offered() const { return !m_ways.empty(); }
+    const std::vector<WayOn>& ways() const { return m_ways; }
+    std::vector<std::string> captions() const;
+    const LinkLossRecord& known() const { return m_known; }
+    const std::string& finding() const { return m_finding; }
+
+    // The answer to the read of the controller's layer number.
+    void layerNumberRead(const std::string& value);
+
+private:
+    bool linked();
+    void noteLoss();
+    void compare();
+    void release();
+    void withdraw();
+    void startControllerIfIdle();
+
+    MonitorState& m_state;
+    TimerScheduler& m_scheduler;
+    MonitorClients& m_clients;
+    CommandSequencer& m_sequencer;
+    RunRecoveryDisplay& m_display;
+    std::function<int()> m_lastLayer;
+    bool m_wasLinked = false;
+    RunPhase m_linkedPhase = RunPhase::Idle;
+    int m_upTicks = 0;
+    bool m_readAsked = false;
+    std::optional<int> m_layerNumber;
+    LinkLossRecord m_known;
+    std::vector<WayOn> m_ways;
+    std::string m_finding;
+};

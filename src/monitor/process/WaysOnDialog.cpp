@@ -1,0 +1,50 @@
+#include "monitor/process/WaysOnDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+WaysOnDialog::WaysOnDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QString::fromLatin1(kTitle));
+    setModal(false);
+    // Only a way on ends the question: no close box.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                   ~Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    m_finding = new QLabel(this);
+    m_finding->setWordWrap(true);
+    m_finding->setMinimumWidth(460);
+    layout->addWidget(m_finding);
+    auto* question = new QLabel(QStringLiteral("How does the run go on?"), this);
+    layout->addWidget(question);
+    m_buttonRows = new QVBoxLayout;
+    layout->addLayout(m_buttonRows);
+}
+
+void WaysOnDialog::offerWaysOn(const std::string& finding, const std::vector<WayOn>& ways,
+                               const std::vector<std::string>& captions)
+{
+    for (QPushButton* b : m_buttons)
+        delete b;
+    m_buttons.clear();
+    m_finding->setText(QString::fromStdString(finding));
+    for (std::size_t k = 0; k < ways.size() && k < captions.size(); ++k) {
+        auto* button = new QPushButton(QString::fromStdString(captions[k]), this);
+        const WayOn way = ways[k];
+        connect(button, &QPushButton::clicked, this, [this, way] {
+            if (onChoice)
+                onChoice(way);
+        });
+        m_buttonRows->addWidget(button);
+        m_buttons.push_back(button);
+    }
+    adjustSize();
+    show();
+    raise();
+}
+
+void WaysOnDialog::withdrawWaysOn()
+{
+    hide();
+}

@@ -1,0 +1,70 @@
+// The comparison of what a controller reports after a lost link with the run's layer.
+#include "monitor/model/run/ReconnectCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The run was in layer 3's Deposit at 0.726 kA when the link went; layer 2 had ended before.
+const LinkLossRecord kKnown{3, 0.726, "Deposit"};
+
+TEST(ReconnectCheckTest, TheControllerKeepsTheLayerOrHasLostIt)
+{
+    using W = WayOn;
+    const struct
+    {
+        const char* name;
+        ControllerReport report;
+        bool kept;
+        std::vector<WayOn> ways;
+    } cases[] = {
+        // A dropped link or a restart that saved the layer: the controller deposits on.
+        {"deposits on", {3, "Deposit", 0.811, 2, false}, true, {}},
+        {"stopped within the layer", {3, "Process Stopped", 0.726, 2, false}, true, {}},
+        {"its reading one digit short", {3, "Deposit", 0.7255, 2, false}, true, {}},
+        {"no layer number answered", {-1, "Deposit", 0.811, 2, false}, true, {}},
+        // It ended the layer while the link was down: the layer end is the run's next step.
+        {"ended the layer", {3, "End of Layer", 0.896, 3, true}, true, {}},
+        // Killed and started from its state file as written at the layer's upload: the previous
+        // layer's end, with the run's layer number loaded.
+        {"back at the previous layer's end",
+         {3, "End of Layer", 1.835, 2, false},
+         false,
+         {W::ResumeLayer, W::EndLayer}},
+        {"back in the layer at less thickness",
+         {3, "Deposit", 0.412, 2, false},
+         false,
+         {W::ResumeLayer, W::EndLayer}},
+        {"another layer loaded", {2, "Deposit", 0.900, 1, false}, false, {W::ResumeLayer, W::EndLayer}},
+        {"started from nothing", {0, "Standby", 0.0, 0, false}, false, {W::ResumeLayer, W::EndLayer}},
+        // The layer ended without its flag: only the next layer is sound.
+        {"ended without the flag", {3, "End of Layer", 0.896, 3, false}, false, {W::NextLayer}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReconnectVerdict verdict = checkReconnect(kKnown, c.report);
+        EXPECT_EQ(verdict.kept, c.kept);
+        EXPECT_EQ(verdict.ways, c.ways);
+        EXPECT_EQ(verdict.finding.empty(), c.kept);
+    }
+    EXPECT_EQ(
+        checkReconnect(kKnown, {3, "End of Layer", 1.835, 2, false}).finding,
+        "The controller came back without layer 3 (it was restarted from an older state). The controller "
+        "reports \"End of Layer\" at 1.835 kA, layer 3 loaded, layer 2 ended last; the run was in layer 3 at "
+        "0.726 kA.");
+}
+
+TEST(ReconnectCheckTest, EachWayOnSaysWhereTheRunGoes)
+{
+    EXPECT_EQ(wayOnCaption(WayOn::ResumeLayer, kKnown, 6), "Resume layer 3 from 0.726 kA");
+    EXPECT_EQ(wayOnCaption(WayOn::EndLayer, kKnown, 6), "End layer 3 at 0.726 kA and go on with layer 4");
+    EXPECT_EQ(wayOnCaption(WayOn::NextLayer, kKnown, 6), "Go on with layer 4");
+    // In the last layer the run ends.
+    EXPECT_EQ(wayOnCaption(WayOn::EndLayer, kKnown, 3), "End layer 3 at 0.726 kA and end the run");
+    EXPECT_EQ(wayOnCaption(WayOn::NextLayer, kKnown, 3), "End the run");
+}
+
+} // namespace
