@@ -1,5 +1,7 @@
 #include "ui/MonitorMenuRules.h"
 
+#include "common/ConfigurationHeld.h"
+
 namespace {
 
 bool stampsMatch(const MonitorSnapshot& s)
@@ -86,9 +88,11 @@ MonitorProcessButtons monitorProcessButtons(const MonitorSnapshot& s)
 MonitorConfiguration monitorConfiguration(const MonitorSnapshot& s)
 {
     MonitorConfiguration c;
-    c.JvLED5On = s.LinkUp && s.CtrlLastIOAssignment == s.FileLastIOAssignment;
-    c.JvLED6On = s.LinkUp && s.CtrlLastSourceSensorConfig == s.FileLastSourceSensorConfig;
-    c.ControllerConfigured = c.JvLED5On && c.JvLED6On;
+    const ConfigurationHeld held = configurationHeld(s.LinkUp, s.CtrlLastIOAssignment, s.FileLastIOAssignment,
+                                                     s.CtrlLastSourceSensorConfig, s.FileLastSourceSensorConfig);
+    c.JvLED5On = held.ioAssignment;
+    c.JvLED6On = held.sourceSensorConfig;
+    c.ControllerConfigured = held.both();
     if (s.LinkUp && !s.ProcessRunning && s.UploadConfigStep == -1) {
         c.Write_IOEnabled = !c.JvLED5On;
         c.Write_SSEnabled = !c.JvLED6On;

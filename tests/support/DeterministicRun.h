@@ -108,10 +108,6 @@ public:
           controllerClient(OpcClientKind::Controller, controllerLink),
           companionClient(OpcClientKind::Companion, companionLink),
           remoteClient(OpcClientKind::Remote, companionLink), session(state, clock, folders, links()),
-          serial(state, session.scheduler(), port, serialDisplay),
-          configuration(state, allocation, clock),
-          transfer(state, session.scheduler(), clock, session.clients(), configuration,
-                   session.sequencer()),
           loop(clock)
     {
         loop.add(controller);
@@ -147,6 +143,7 @@ public:
         displays.opticalSetup = &panels;
         displays.nextLayer = &panels;
         displays.curves = &panels;
+        displays.serial = &serialDisplay;
         session.attach(displays);
         session.logging().openAtCreation();
         transfer.onMessage = [this](const std::string& text) { messages.push_back(text); };
@@ -306,6 +303,7 @@ private:
         l.controller = &controllerClient;
         l.companion = &companionClient;
         l.remote = &remoteClient;
+        l.serialPort = &port;
         l.watchdogCheck = &network;
         l.connectCheck = &network;
         l.processes = &processes;
@@ -554,12 +552,9 @@ private:
     QuietSerial serialDisplay;
 
 public:
-    MonitorSession session;
     FakeSerialPort port;
-    SerialLink serial;
-    IoAssignmentTables ioTables;
-    SourceSensorAllocation allocation{ioTables};
-    SourceSensorConfiguration configuration;
-    ControllerConfigTransfer transfer;
+    MonitorSession session;
+    SourceSensorConfiguration& configuration = session.sourceSensorConfig();
+    ControllerConfigTransfer& transfer = session.configTransfer();
     SimulationLoop loop;
 };

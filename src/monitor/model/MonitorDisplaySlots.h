@@ -3,10 +3,15 @@
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/run/LayerPreparation.h"
 #include "monitor/model/link/LinkDisplay.h"
+#include "monitor/model/link/SerialLink.h"
 #include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/run/MonitorLoopDisplay.h"
 #include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
+#include "monitor/model/optical/OpticalPageFeed.h"
+#include "monitor/model/reports/SummaryTablesJob.h"
+#include "monitor/model/run/LayerPanelRefresh.h"
+#include "monitor/model/run/RateTrends.h"
 #include "monitor/model/run/RunControl.h"
 #include "monitor/model/run/RunRecovery.h"
 #include "monitor/model/run/SequencerDisplay.h"
@@ -595,5 +600,103 @@ public:
     {
         if (target != nullptr)
             target->withdrawWaysOn();
+    }
+};
+
+class LayerPanelDisplaySlot : public LayerPanelDisplay
+{
+public:
+    LayerPanelDisplay* target = nullptr;
+    int crucibleChoice(int source) const override
+    {
+        return target != nullptr ? target->crucibleChoice(source) : 0;
+    }
+    int sweepSelection(int source) const override
+    {
+        return target != nullptr ? target->sweepSelection(source) : 0;
+    }
+    std::string manualMaterial() const override
+    {
+        return target != nullptr ? target->manualMaterial() : std::string{};
+    }
+    void showText(const std::string& control, const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showText(control, text);
+    }
+    void showHeading(const std::string& control, const std::string& text, bool active) override
+    {
+        if (target != nullptr)
+            target->showHeading(control, text, active);
+    }
+    void updateSelector(const std::string& control, const Selector& change) override
+    {
+        if (target != nullptr)
+            target->updateSelector(control, change);
+    }
+    void setEnabled(const std::string& control, bool enabled) override
+    {
+        if (target != nullptr)
+            target->setEnabled(control, enabled);
+    }
+    void showGasFlow(const std::string& text, bool off) override
+    {
+        if (target != nullptr)
+            target->showGasFlow(text, off);
+    }
+    void showRateChartTitle(int chart, const std::string& title) override
+    {
+        if (target != nullptr)
+            target->showRateChartTitle(chart, title);
+    }
+    void showCurrentLayer(int row) override
+    {
+        if (target != nullptr)
+            target->showCurrentLayer(row);
+    }
+};
+
+class RateTrendDisplaySlot : public RateTrendDisplay
+{
+public:
+    RateTrendDisplay* target = nullptr;
+    void showRateTrend(int chart, const Points& points, const Axis& axis) override
+    {
+        if (target != nullptr)
+            target->showRateTrend(chart, points, axis);
+    }
+};
+
+class OpticalPageDisplaySlot : public OpticalPageDisplay
+{
+public:
+    OpticalPageDisplay* target = nullptr;
+    ChartAxis signalAxis() const override { return target != nullptr ? target->signalAxis() : ChartAxis{}; }
+    void show(const OpticalPageUpdate& update) override
+    {
+        if (target != nullptr)
+            target->show(update);
+    }
+};
+
+class TableSummaryBuilderSlot : public TableSummaryBuilder
+{
+public:
+    TableSummaryBuilder* target = nullptr;
+    void makeTableSummary() override
+    {
+        if (target != nullptr)
+            target->makeTableSummary();
+    }
+};
+
+class SerialLinkDisplaySlot : public SerialLinkDisplay
+{
+public:
+    SerialLinkDisplay* target = nullptr;
+    void showSerialError(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showSerialError(text);
     }
 };

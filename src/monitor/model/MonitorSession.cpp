@@ -3,6 +3,7 @@
 #include "link/ControllerItems.h"
 #include "link/OpcClient.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/link/StatusDecoder.h"
 
 MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const DataFolders& folders,
                                MonitorSessionLinks links)
@@ -100,6 +101,28 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         m_linkSlot.showRemoteLink(false);
         m_logging.remoteClientConnected(false);
     };
+
+    // The parts the window made before, in its order: the table summary's request, the serial
+    // link, the configuration transfer, the layer panels and the rate trends.
+    m_summaryTables.emplace(
+        state, m_scheduler, [this] { m_sequencer.startBlock(CommandBlock::System1); },
+        [this] { m_summarySlot.makeTableSummary(); });
+    if (m_links.serialPort != nullptr)
+        m_serialLink.emplace(state, m_scheduler, *m_links.serialPort, m_serialSlot);
+    m_sourceSensorConfig.emplace(state, m_allocation, clock);
+    m_configTransfer.emplace(state, m_scheduler, clock, m_jobs.clients(), *m_sourceSensorConfig, m_sequencer);
+    m_layerPanelRefresh.emplace(state, m_scheduler, m_process, m_layerPanelSlot);
+    m_rateTrends.emplace(state, m_scheduler, m_rateTrendSlot);
+    // The optical page shows every fit and every evaluation.
+    m_opticalJobs.onFit = [this] {
+        const LayerRunState& layer = m_state.Layer;
+        m_opticalPageSlot.show(m_opticalFeed.fitTick(m_opticalJobs.lastFit(), m_opticalJobs.fit().fit(), layer,
+                                                     layer.OMSampleTick - 1, m_state.Status.OMSignal,
+                                                     m_opticalPageSlot.signalAxis()));
+    };
+    m_opticalJobs.onEvaluation = [this] {
+        m_opticalPageSlot.show(m_opticalFeed.evaluationTick(m_opticalJobs.lastTermination(), m_state.TermSignal));
+    };
 }
 
 MonitorSession::~MonitorSession()
@@ -127,6 +150,11 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
     m_opticalSetupSlot.target = d.opticalSetup;
     m_curvesSlot.target = d.curves;
     m_recoverySlot.target = d.recovery;
+    m_layerPanelSlot.target = d.layerPanels;
+    m_rateTrendSlot.target = d.rateTrends;
+    m_opticalPageSlot.target = d.opticalPage;
+    m_summarySlot.target = d.tableSummary;
+    m_serialSlot.target = d.serial;
     m_windowAttached = true;
     // A question asked while no window was there is asked again.
     if (d.recovery != nullptr && m_recovery.offered())
@@ -136,8 +164,10 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
 void MonitorSession::detach()
 {
     attach({});
-    m_opticalJobs.onFit = nullptr;
-    m_opticalJobs.onEvaluation = nullptr;
+    // The window's hooks on the configuration transfer go with it.
+    m_configTransfer->onMessage = nullptr;
+    m_configTransfer->onRowChanged = nullptr;
+    m_configTransfer->onReadBackProgress = nullptr;
     m_windowAttached = false;
 }
 
@@ -204,6 +234,42 @@ CommandVerdict MonitorSession::reset()
 void MonitorSession::runSheetChanged()
 {
     m_state.ProcessRunning = false;
+}
+
+void MonitorSession::setRunSheetOpening(bool opening)
+{
+    m_state.MonitorRunSheetOpening = opening;
+}
+
+void MonitorSession::setSelectManual(bool selectManual)
+{
+    m_state.SelectManualState = selectManual;
+}
+
+void MonitorSession::closeLinks()
+{
+    m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, false);
+    m_state.LinkUp = false;
+    m_state.SelectManualTick = 0;
+    m_links.controller->disconnectFromServer();
+    if (m_scheduler.hasJob(MonitorClients::kMirrorJob))
+        m_scheduler.setEnabled(MonitorClients::kMirrorJob, false);
+}
+
+void MonitorSession::closeLogs()
+{
+    m_logging.close();
+    m_state.WaitingForOpcServer = false;
+}
+
+void MonitorSession::forceSequencerBusy(bool busy)
+{
+    m_state.SequencerBusy = busy;
+}
+
+void MonitorSession::forceLinkUp(bool up)
+{
+    m_state.LinkUp = up;
 }
 
 LogInputs MonitorSession::logInputs() const

@@ -3,6 +3,10 @@
 #include "common/DataFolders.h"
 #include "common/RunPhase.h"
 #include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/config/ControllerConfigTransfer.h"
+#include "monitor/model/config/IoAssignmentTables.h"
+#include "monitor/model/config/SourceSensorAllocation.h"
+#include "monitor/model/config/SourceSensorConfiguration.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/run/LayerPreparation.h"
 #include "monitor/model/link/MonitorConnection.h"
@@ -13,11 +17,17 @@
 #include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/optical/OpticalMonitorJobs.h"
+#include "monitor/model/optical/OpticalPageFeed.h"
+#include "monitor/model/link/SerialLink.h"
+#include "monitor/model/reports/SummaryTablesJob.h"
+#include "monitor/model/run/LayerPanelRefresh.h"
+#include "monitor/model/run/RateTrends.h"
 #include "monitor/model/run/RunControl.h"
 #include "monitor/model/run/RunRecovery.h"
 #include "monitor/model/TimerScheduler.h"
 #include "plant/model/RunSheetBuilder.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,15 +35,18 @@ class Clock;
 class HostCheck;
 class OpcClient;
 class ProcessCheck;
+class SerialPort;
 struct MonitorState;
 
-// What the session needs from outside: the three controller clients, the network checks of the
-// watchdog and of Connect, the process check, and the controller's server program.
+// What the session needs from outside: the three controller clients, the serial port to the
+// controller (none: no serial link), the network checks of the watchdog and of Connect, the process
+// check, and the controller's server program.
 struct MonitorSessionLinks
 {
     OpcClient* controller = nullptr;
     OpcClient* companion = nullptr;
     OpcClient* remote = nullptr;
+    SerialPort* serialPort = nullptr;
     HostCheck* watchdogCheck = nullptr;
     HostCheck* connectCheck = nullptr;
     ProcessCheck* processes = nullptr;
@@ -57,19 +70,30 @@ struct MonitorSessionDisplays
     OpticalSetupDisplay* opticalSetup = nullptr;
     PredictedLayerCurves* curves = nullptr;
     RunRecoveryDisplay* recovery = nullptr;
+    LayerPanelDisplay* layerPanels = nullptr;
+    RateTrendDisplay* rateTrends = nullptr;
+    OpticalPageDisplay* opticalPage = nullptr;
+    TableSummaryBuilder* tableSummary = nullptr;
+    SerialLinkDisplay* serial = nullptr;
 };
 
 // One coating run's machinery, without a window: the scheduler and every part of the run it
 // ticks. A run is made of
 //   - the link: the three clients, the status decoding of the controller's items and the link
-//     watchdog (MonitorJobs), and Connect / Disconnect (MonitorConnection);
+//     watchdog (MonitorJobs), Connect / Disconnect (MonitorConnection) and the serial cable's
+//     heartbeat (SerialLink);
+//   - the machine's configuration: the I/O tables, the source/sensor allocation and configuration,
+//     and their upload to and read-back from the controller (ControllerConfigTransfer);
 //   - the command sequencer, the one path by which command blocks and uploads reach the controller;
 //   - run control: START / RESUME, STOP and RESET (RunControl);
-//   - the steps between two layers (NextLayerSequence), the layer's preparation (LayerPreparation)
-//     and the optical monitor's layer set-up (OpticalLayerSetup);
-//   - the monitoring loop (MonitorLoop) and the optical layer's fits and termination
-//     (OpticalMonitorJobs);
-//   - the data and event logs (DataLogging), whose every field comes from the session's state.
+//   - the steps between two layers (NextLayerSequence), the layer's preparation (LayerPreparation),
+//     the optical monitor's layer set-up (OpticalLayerSetup) and the layer's panels on the process
+//     page (LayerPanelRefresh);
+//   - the monitoring loop (MonitorLoop), the optical layer's fits and termination
+//     (OpticalMonitorJobs) with what the optical page draws of them (OpticalPageFeed), and the
+//     rate trends (RateTrends);
+//   - the data and event logs (DataLogging), whose every field comes from the session's state, and
+//     the table summary's request to the controller (SummaryTablesJob).
 // The app creates the session beside the monitor's state and keeps it; a window attaches its
 // displays, shows the state and passes the operator's commands on. Without a window the displays
 // do nothing and the run goes on. The program's one timer, or a virtual clock in tests, drives
@@ -109,6 +133,18 @@ public:
     bool chooseWayOn(WayOn way);
     // A run sheet was loaded or closed: no run is in progress.
     void runSheetChanged();
+    // A run sheet is being opened (the menus wait meanwhile).
+    void setRunSheetOpening(bool opening);
+    // The crystal monitor's mode, which the watchdog passes on to the controller's "Select
+    // Manual" flag.
+    void setSelectManual(bool selectManual);
+    // The monitor's close, in two steps: the link to the controller goes down (no watchdog, no
+    // mirror, the client disconnected), and at the end the logs close and no server is awaited.
+    void closeLinks();
+    void closeLogs();
+    // The diagnostics page's overrides of the sequencer's busy flag and the link flag.
+    void forceSequencerBusy(bool busy);
+    void forceLinkUp(bool up);
     // The phases the run went through, one entry per change, as the phase job saw them.
     const std::vector<RunPhase>& phaseTrail() const { return m_phaseTrail; }
     static constexpr const char* kPhaseJob = "RunPhase";
@@ -130,6 +166,15 @@ public:
     OpticalLayerSetup& opticalSetup() { return m_opticalSetup; }
     RunControl& runControl() { return m_runControl; }
     RunRecovery& recovery() { return m_recovery; }
+    IoAssignmentTables& ioTables() { return m_ioTables; }
+    SourceSensorAllocation& allocation() { return m_allocation; }
+    SourceSensorConfiguration& sourceSensorConfig() { return *m_sourceSensorConfig; }
+    ControllerConfigTransfer& configTransfer() { return *m_configTransfer; }
+    LayerPanelRefresh& layerPanelRefresh() { return *m_layerPanelRefresh; }
+    RateTrends& rateTrends() { return *m_rateTrends; }
+    SummaryTablesJob& summaryTables() { return *m_summaryTables; }
+    // Empty without a serial port.
+    SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
 private:
     MonitorState& m_state;
@@ -154,6 +199,11 @@ private:
     OpticalSetupDisplaySlot m_opticalSetupSlot;
     PredictedLayerCurvesSlot m_curvesSlot;
     RunRecoveryDisplaySlot m_recoverySlot;
+    LayerPanelDisplaySlot m_layerPanelSlot;
+    RateTrendDisplaySlot m_rateTrendSlot;
+    OpticalPageDisplaySlot m_opticalPageSlot;
+    TableSummaryBuilderSlot m_summarySlot;
+    SerialLinkDisplaySlot m_serialSlot;
 
     MonitorJobs m_jobs;
     MonitorConnection m_connection;
@@ -167,5 +217,15 @@ private:
     OpticalLayerSetup m_opticalSetup;
     RunControl m_runControl;
     RunRecovery m_recovery;
+    IoAssignmentTables m_ioTables;
+    SourceSensorAllocation m_allocation{m_ioTables};
+    OpticalPageFeed m_opticalFeed;
+    // Made last, so that their jobs follow the run's own in the scheduler's order.
+    std::optional<SummaryTablesJob> m_summaryTables;
+    std::optional<SerialLink> m_serialLink;
+    std::optional<SourceSensorConfiguration> m_sourceSensorConfig;
+    std::optional<ControllerConfigTransfer> m_configTransfer;
+    std::optional<LayerPanelRefresh> m_layerPanelRefresh;
+    std::optional<RateTrends> m_rateTrends;
     std::vector<RunPhase> m_phaseTrail;
 };

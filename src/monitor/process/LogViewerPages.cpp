@@ -99,6 +99,9 @@ LogViewerPages::LogViewerPages(MonitorState& state, DataLogging& logging,
                                QWidget* window)
     : QObject(window), m_state(state), m_logging(logging), m_pages(pages), m_window(window)
 {
+    // No log file is shown and the logs are not paused.
+    m_state.LogViewerFileOpen = false;
+    m_state.LoggingPaused = false;
     int count = 0;
     for (int c = 1; c <= kChartedChannels; ++c) {
         DataLogChannels[std::size_t(c)] = seriesPlot[std::size_t(c - 1)];

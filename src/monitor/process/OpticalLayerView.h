@@ -16,7 +16,7 @@ class QWidget;
 // signal, wavelength, cycles, turning points and the turning-point bar), the Layer and Chip tabs
 // (PageControl6) and the signal, Graph and Curve Fit charts (Chart3, Chart4, Chart5) of the
 // monitor window.
-class OpticalLayerView final : public OpticalSetupDisplay
+class OpticalLayerView final : public OpticalSetupDisplay, public OpticalPageDisplay
 {
 public:
     // Builds the read-outs and the tabs on the optical-monitor page under the charts.
@@ -37,11 +37,11 @@ public:
 
     // A tick of the stability fit or of the layer evaluation: the signal, Graph and Curve Fit
     // charts and the read-outs.
-    void show(const OpticalPageUpdate& update);
+    void show(const OpticalPageUpdate& update) override;
     // No fit is ready: the R2 bar at its start, the R2 and slope texts blank.
     void resetFitDisplay();
     // The signal chart's signal axis as shown.
-    ChartAxis signalAxis() const;
+    ChartAxis signalAxis() const override;
 
     // The manual thickness target's caption (NewTT), " " when none is set.
     std::string manualTargetCaption = " ";

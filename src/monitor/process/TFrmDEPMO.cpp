@@ -54,8 +54,6 @@
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/LayerPanelsView.h"
 #include "ui/GridSheetView.h"
-#include "monitor/model/run/LayerPanelRefresh.h"
-#include "monitor/model/run/RateTrends.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
@@ -67,7 +65,6 @@
 #include "monitor/runtime/NetworkCheck.h"
 #include "monitor/runtime/ProcessList.h"
 #include "monitor/runtime/ProcessPriority.h"
-#include "monitor/runtime/QtSerialPort.h"
 #include "monitor/runtime/MonitorRuntime.h"
 #include "monitor/model/MonitorSession.h"
 #include "monitor/runtime/ServerProcessCheck.h"
@@ -180,6 +177,7 @@ MonitorLinkSetup linkSetup(const MonitorWindowHost& host)
     link.companionSocketName = host.companionSocketName;
     link.controllerProbePort = host.controllerProbePort;
     link.companionTcpPort = host.companionTcpPort;
+    link.makeSerialPort = host.makeSerialPort;
     return link;
 }
 
@@ -189,13 +187,14 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     : MdiChild(ChildKind::DepositionMonitor, parent), m_host(host), m_state(*host.state),
       m_clock(*host.clock), m_runtime(host.openRuntime(*host.clock, linkSetup(host))),
       m_session(m_runtime.session()), m_scheduler(m_session.scheduler()),
-      m_sessionJobCount(m_scheduler.jobCount()), m_controller(&m_runtime.controller()),
+      m_sessionJobCount(m_scheduler.jobCount()), m_ioTables(m_session.ioTables()),
+      m_controller(&m_runtime.controller()),
       m_processes(&m_runtime.processes()), m_jobs(&m_session.jobs()), m_connection(&m_session.connection()),
       m_sequencer(&m_session.sequencer()), m_logging(&m_session.logging()),
       m_opticalJobs(&m_session.opticalJobs()), m_loop(&m_session.loop()),
       m_preparation(&m_session.preparation()), m_nextLayer(&m_session.nextLayer()),
       m_opticalSetup(&m_session.opticalSetup()), m_runControl(&m_session.runControl()),
-      m_process(m_session.process())
+      m_process(m_session.process()), m_allocation(m_session.allocation())
 {
     // 1. Window.
     setWindowTitle(QStringLiteral("Deposition Monitor"));
@@ -243,18 +242,6 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     setUpStatusViews();
     m_loopView = std::make_unique<MonitorLoopView>(PageControl1->widget(CrystalMonitorPage), JvGHP3);
     attachDisplays();
-    // The Optical Monitor page shows every fit and every evaluation.
-    m_opticalFeed = std::make_unique<OpticalPageFeed>();
-    m_opticalJobs->onFit = [this] {
-        const LayerRunState& layer = m_state.Layer;
-        m_opticalLayerView->show(m_opticalFeed->fitTick(
-            m_opticalJobs->lastFit(), m_opticalJobs->fit().fit(), layer, layer.OMSampleTick - 1,
-            m_state.Status.OMSignal, m_opticalLayerView->signalAxis()));
-    };
-    m_opticalJobs->onEvaluation = [this] {
-        m_opticalLayerView->show(
-            m_opticalFeed->evaluationTick(m_opticalJobs->lastTermination(), m_state.TermSignal));
-    };
     m_loopView->slopeBarReset = [this] { m_opticalLayerView->FDPB->setValue(0); };
     setUpManualPanel();
     setUpLayerPanels();
@@ -298,6 +285,11 @@ void TFrmDEPMO::attachDisplays()
         m_waysOn->onChoice = [this](WayOn way) { m_session.chooseWayOn(way); };
     }
     displays.recovery = m_waysOn;
+    displays.layerPanels = m_layerPanels.get();
+    displays.rateTrends = m_layerPanels.get();
+    displays.opticalPage = m_opticalLayerView.get();
+    displays.tableSummary = this;
+    displays.serial = m_serialMessages.get();
     m_session.attach(displays);
 }
 
@@ -333,9 +325,16 @@ void TFrmDEPMO::setUpLayerPanels()
         F1Book1->showSheetSelection();
         F1Book1->scrollTo(static_cast<QTableView*>(F1Book1)->model()->index(row - 1, 0));
     };
-    m_layerPanelRefresh =
-        std::make_unique<LayerPanelRefresh>(m_state, m_scheduler, m_process, *m_layerPanels);
-    m_rateTrends = std::make_unique<RateTrends>(m_state, m_scheduler, *m_layerPanels);
+}
+
+LayerPanelRefresh& TFrmDEPMO::layerPanelRefresh()
+{
+    return m_session.layerPanelRefresh();
+}
+
+RateTrends& TFrmDEPMO::rateTrends()
+{
+    return m_session.rateTrends();
 }
 
 void TFrmDEPMO::buildWindow()
@@ -683,9 +682,6 @@ QWidget* TFrmDEPMO::buildDiagnosticsPanel(QWidget* parent)
 void TFrmDEPMO::setUpTimers()
 {
     using namespace std::chrono_literals;
-    m_summaryJob = std::make_unique<SummaryTablesJob>(
-        m_state, m_scheduler, [this] { m_sequencer->startBlock(CommandBlock::System1); },
-        [this] { makeTableSummary(); });
     m_scheduler.addJob(
         kProcessWatcherJob, 1500ms, [this] { CheckCompanionServerProcess(); }, true);
     m_scheduler.addJob(
@@ -718,14 +714,10 @@ void TFrmDEPMO::readSettings()
     // 17. The data chart's series.
     for (std::size_t i = 0; i < m_dataLogSeriesPlot.size(); ++i)
         m_dataLogSeriesPlot[i] = settings.flag(SettingsSlot::FirstDataLogSeriesPlot + i);
-    // 18. The communication mode and the remote host.
-    m_state.CommMode = communicationMode(settings);
-    m_state.RemoteHostName = settings.text(SettingsSlot::RemoteHost);
+    // 18. The communication mode and the remote host: the runtime read them from this file.
     // 28. The serial port's settings; the heartbeat job opens the port at its first tick.
-    m_serialPort = m_host.makeSerialPort ? m_host.makeSerialPort() : std::make_unique<QtSerialPort>();
-    configureSerialPort(*m_serialPort, settings);
+    configureSerialPort(m_runtime.serialPort(), settings);
     m_serialMessages = std::make_unique<SerialLinkMessages>(this);
-    m_serialLink = std::make_unique<SerialLink>(m_state, m_scheduler, *m_serialPort, *m_serialMessages);
     addSerialTerminal();
 }
 
@@ -734,7 +726,7 @@ void TFrmDEPMO::addSerialTerminal()
     QWidget* summary = PageControl1->widget(SummaryPage);
     auto* terminal = new QHBoxLayout;
     OutgoingRichEdit1 = new OutgoingRichEdit(
-        *m_serialPort, [this] { ConnectionClick(); }, summary);
+        m_runtime.serialPort(), [this] { ConnectionClick(); }, summary);
     OutgoingRichEdit1->setObjectName(QStringLiteral("OutgoingRichEdit"));
     OutgoingRichEdit1->setMaximumHeight(80);
     IncomingRichEdit = new QTextEdit(summary);
@@ -748,7 +740,7 @@ void TFrmDEPMO::addSerialTerminal()
 
 SerialPort* TFrmDEPMO::serialPort()
 {
-    return m_serialPort.get();
+    return &m_runtime.serialPort();
 }
 
 void TFrmDEPMO::setUpCommunicationMode()
@@ -798,8 +790,6 @@ void TFrmDEPMO::openLogs()
     pages.endDate = EndDate;
     pages.showChartingPage = [this] { PageControl1->setCurrentIndex(DataChartingPage); };
     pages.linkIndicatorGreen = [this] { return m_state.LinkLabelOn; };
-    m_state.LogViewerFileOpen = false;
-    m_state.LoggingPaused = false;
     m_logPages = std::make_unique<LogViewerPages>(m_state, *m_logging, m_dataLogSeriesPlot, pages, this);
     Charts[8] = m_logPages->Chart9;
     m_logging->openAtCreation();
@@ -880,12 +870,7 @@ void TFrmDEPMO::ShutdownConnections()
         return;
     m_shutDown = true;
     ItemList->clearSelection();
-    m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, false);
-    m_state.LinkUp = false;
-    m_state.SelectManualTick = 0;
-    m_controller->disconnectFromServer();
-    if (m_scheduler.hasJob(MonitorClients::kMirrorJob))
-        m_scheduler.setEnabled(MonitorClients::kMirrorJob, false);
+    m_session.closeLinks();
     ItemLists[6]->clearSelection();
     // The servers on this computer are asked to quit: the companion in local mode, then the
     // controller's server program.
@@ -898,13 +883,11 @@ void TFrmDEPMO::ShutdownConnections()
     if (m_processes->IsProcessRunning(svlink::kSimulatorProgramName))
         quitLinkServer(m_host.controllerSocketName);
     switchMainMenus(false);
-    m_logging->close();
-    m_state.WaitingForOpcServer = false;
+    m_session.closeLogs();
     // No job runs after the close, and the clients' last events no longer reach the monitor
     // state, which the next monitor window's session takes over.
     m_runtime.stop();
-    if (m_serialPort)
-        m_serialPort->close();
+    m_runtime.serialPort().close();
 }
 
 // --- services -----------------------------------------------------------------------------------

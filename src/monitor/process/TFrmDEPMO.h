@@ -4,6 +4,7 @@
 #include "monitor/model/link/IoIndicatorJobs.h"
 #include "monitor/model/link/LinkDisplay.h"
 #include "monitor/model/reports/MonitorSummary.h"
+#include "monitor/model/reports/SummaryTablesJob.h"
 #include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/MonitorProcessModel.h"
@@ -56,7 +57,6 @@ class MonitorLoop;
 class MonitorLoopView;
 class OpticalLayerEvaluation;
 class OpticalMonitorJobs;
-class OpticalPageFeed;
 class QChart;
 class QChartView;
 class QFrame;
@@ -117,7 +117,8 @@ class TFrmDEPMO : public MdiChild,
                   public ConnectionHost,
                   public LogSampleSource,
                   public SequencerDisplay,
-                  public IoIndicatorDisplay
+                  public IoIndicatorDisplay,
+                  public TableSummaryBuilder
 {
     Q_OBJECT
 public:
@@ -476,8 +477,8 @@ public:
     // The source panels, the manual panel's layer read-outs and the rate trend charts, with the jobs
     // that refresh them per layer and every 500 ms.
     LayerPanelsView& layerPanels() { return *m_layerPanels; }
-    LayerPanelRefresh& layerPanelRefresh() { return *m_layerPanelRefresh; }
-    RateTrends& rateTrends() { return *m_rateTrends; }
+    LayerPanelRefresh& layerPanelRefresh();
+    RateTrends& rateTrends();
     // The steps between two layers ("Timer12"), the layer's preparation with the panels it fills,
     // and the optical monitor's layer set-up ("Timer9") that hands the layer to the upload.
     NextLayerSequence& nextLayerSequence() { return *m_nextLayer; }
@@ -552,7 +553,7 @@ private:
     void openLogs();
     void setUpTimers();
     void buildSummaryToolbar();
-    void makeTableSummary();
+    void makeTableSummary() override;
     void makeIoSummary();
     void makeProcessSummary();
     void showSummaryDocument();
@@ -582,7 +583,7 @@ private:
     TimerScheduler& m_scheduler;
     // The scheduler's jobs before this window's own: those after go with the window.
     std::size_t m_sessionJobCount = 0;
-    IoAssignmentTables m_ioTables;
+    IoAssignmentTables& m_ioTables;
     SocketOpcClient* m_controller = nullptr;
     ServerProcessCheck* m_processes = nullptr;
     MonitorJobs* m_jobs = nullptr;
@@ -605,21 +606,15 @@ private:
     std::unique_ptr<OpticalLayerView> m_opticalLayerView;
     std::unique_ptr<LayerTrendView> m_layerTrendView;
     std::unique_ptr<MonitorLoopView> m_loopView;
-    std::unique_ptr<OpticalPageFeed> m_opticalFeed;
     std::unique_ptr<LayerPanelsView> m_layerPanels;
-    std::unique_ptr<LayerPanelRefresh> m_layerPanelRefresh;
-    std::unique_ptr<RateTrends> m_rateTrends;
     std::unique_ptr<LayerPreparationView> m_preparationView;
     std::unique_ptr<PlotPageCurves> m_predictedCurves;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
-    std::unique_ptr<SummaryTablesJob> m_summaryJob;
     // The settings' data-log series flags, channels 1 to 19.
     std::array<bool, 19> m_dataLogSeriesPlot{};
-    // The serial port to the controller, set up from the settings file, and its heartbeat job.
-    std::unique_ptr<SerialPort> m_serialPort;
+    // The serial link's error box.
     std::unique_ptr<SerialLinkMessages> m_serialMessages;
-    std::unique_ptr<SerialLink> m_serialLink;
     std::size_t m_shownMsgLog = 0;
     std::size_t m_shownCompanionLog = 0;
     int m_previousPage = ProcessPage;
@@ -629,7 +624,7 @@ private:
     RunSheetTestRunner* m_runSheetTest = nullptr;
     // The monitor's own run-sheet test: the prediction in the test dialog.
     std::unique_ptr<MonitorRunSheetTest> m_predictionTest;
-    SourceSensorAllocation m_allocation{m_ioTables};
+    SourceSensorAllocation& m_allocation;
     std::unique_ptr<RunButtonsView> m_runView;
     WaysOnDialog* m_waysOn = nullptr;
     std::unique_ptr<TFrmOpenRS> m_picker;
@@ -638,8 +633,8 @@ private:
     class ContinuousHost;
     std::unique_ptr<ContinuousSimulationHost> m_continuousHost;
     std::unique_ptr<OpticalMonitorCalibration> m_omCalibration;
-    std::unique_ptr<SourceSensorConfiguration> m_sourceSensorConfig;
-    std::unique_ptr<ControllerConfigTransfer> m_configTransfer;
+    SourceSensorConfiguration* m_sourceSensorConfig = nullptr;
+    ControllerConfigTransfer* m_configTransfer = nullptr;
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

@@ -2,6 +2,7 @@
 // controller's simulation mode, the lock and unlock family, the Tools menu's refresh, and the
 // summary's Save.
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/model/MonitorSession.h"
 
 #include "common/DataFolders.h"
 #include "monitor/config/IOAssignmentPage.h"
@@ -48,7 +49,7 @@ void TFrmDEPMO::Xtal_Auto_ManualClick()
     Panel95->setEnabled(!toManual);
     m_manualSource->manualModeChanged(!toManual);
     // The watchdog passes the mode on to the controller's "Select Manual" flag.
-    m_state.SelectManualState = !toManual;
+    m_session.setSelectManual(!toManual);
 }
 
 void TFrmDEPMO::Run_ModeClick()

@@ -11,6 +11,7 @@
 #include "monitor/model/config/ControllerConfigTransfer.h"
 #include "common/RunPhase.h"
 #include "monitor/model/link/MonitorJobs.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/config/SourceSensorConfiguration.h"
 #include "monitor/process/MachineImagesPage.h"
@@ -57,9 +58,8 @@ QPushButton* addSaveNote(QWidget* page, const QString& buttonName)
 
 void TFrmDEPMO::setUpControllerConfiguration()
 {
-    m_sourceSensorConfig = std::make_unique<SourceSensorConfiguration>(m_state, m_allocation, m_clock);
-    m_configTransfer = std::make_unique<ControllerConfigTransfer>(
-        m_state, m_scheduler, m_clock, m_jobs->clients(), *m_sourceSensorConfig, *m_sequencer);
+    m_sourceSensorConfig = &m_session.sourceSensorConfig();
+    m_configTransfer = &m_session.configTransfer();
     m_configTransfer->onMessage = [this](const std::string& text) { showError(text); };
     m_configTransfer->onRowChanged = [this](int list, int row) { controllerConfigPage->showRows(list, row); };
     controllerConfigPage->attach(*m_sourceSensorConfig, *m_configTransfer);

@@ -1,6 +1,7 @@
 // The monitor's side of the controller connection: the Connect and Disconnect buttons, the server
 // start countdown, the companion server's buttons and the link diagnostics.
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/model/MonitorSession.h"
 
 #include "monitor/model/link/HostCheck.h"
 #include "monitor/model/link/MonitorJobs.h"
@@ -116,10 +117,10 @@ void TFrmDEPMO::TrueBClick(int number)
         m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, true);
         break;
     case 2:
-        m_state.SequencerBusy = true;
+        m_session.forceSequencerBusy(true);
         break;
     case 3:
-        m_state.LinkUp = true;
+        m_session.forceLinkUp(true);
         break;
     case 4:
         m_jobs->clients().connectGroup(0);
@@ -139,10 +140,10 @@ void TFrmDEPMO::FalseBClick(int number)
         m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, false);
         break;
     case 2:
-        m_state.SequencerBusy = false;
+        m_session.forceSequencerBusy(false);
         break;
     case 3:
-        m_state.LinkUp = false;
+        m_session.forceLinkUp(false);
         break;
     case 4:
         m_jobs->clients().disconnectGroup(0);

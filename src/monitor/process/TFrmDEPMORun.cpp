@@ -215,9 +215,9 @@ void TFrmDEPMO::OpenRunSheetFileClick()
     }
     if (path.isEmpty())
         return;
-    m_state.MonitorRunSheetOpening = true;
+    m_session.setRunSheetOpening(true);
     OpenRunSheetInMonitor(path);
-    m_state.MonitorRunSheetOpening = false;
+    m_session.setRunSheetOpening(false);
 }
 
 bool TFrmDEPMO::CloseRunSheetFileClick()

@@ -5,6 +5,7 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "monitor/model/MonitorProcessModel.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/reports/SummaryTablesJob.h"
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MonitorPlotPage.h"
@@ -143,9 +144,9 @@ void TFrmDEPMO::EnableSummaryToolbar()
 
 void TFrmDEPMO::TablesClick()
 {
-    if (!m_summaryJob->running())
+    if (!m_session.summaryTables().running())
         Tables->setEnabled(false);
-    m_summaryJob->press();
+    m_session.summaryTables().press();
 }
 
 void TFrmDEPMO::makeTableSummary()

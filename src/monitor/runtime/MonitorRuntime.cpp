@@ -10,6 +10,7 @@
 #include "monitor/runtime/NetworkCheck.h"
 #include "monitor/runtime/ProcessList.h"
 #include "monitor/runtime/ProcessPriority.h"
+#include "monitor/runtime/QtSerialPort.h"
 #include "monitor/runtime/SchedulerTimer.h"
 #include "monitor/runtime/ServerProcessCheck.h"
 #include "monitor/runtime/SimulatorLauncher.h"
@@ -30,6 +31,7 @@ MonitorRuntime::MonitorRuntime(MonitorState& state, const Clock& clock, const Da
     m_remote->setLocalSocketName(m_link.companionSocketName);
     // A remote host reached over the network takes the remote commands only with the access key.
     m_remote->setTcpPort(m_link.companionTcpPort);
+    m_serialPort = m_link.makeSerialPort ? m_link.makeSerialPort() : std::make_unique<QtSerialPort>();
 
     // The communication mode and the remote host decide how the clients are set up; a settings
     // file that cannot be read leaves them as the program read them at start-up (the window then
@@ -64,6 +66,7 @@ MonitorRuntime::MonitorRuntime(MonitorState& state, const Clock& clock, const Da
     links.controller = m_controller.get();
     links.companion = m_companion.get();
     links.remote = m_remote.get();
+    links.serialPort = m_serialPort.get();
     links.watchdogCheck = m_watchdogCheck.get();
     links.connectCheck = m_connectCheck.get();
     links.processes = m_processes.get();

@@ -8,6 +8,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/link/ProcessCheck.h"
 #include "monitor/model/VirtualClock.h"
+#include "support/FakeSerialPort.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ struct NoProcesses : ProcessCheck
 // A session as the app makes it, with nothing attached: no window, no display.
 struct SessionRig
 {
-    SessionRig() : folders(deriveDataFolders(tmp.path()))
+    // With `cable`, the session has a serial port to the controller.
+    explicit SessionRig(bool cable = false) : cable(cable), folders(deriveDataFolders(tmp.path()))
     {
         fs::create_directories(folders.LogDataFolder);
         fs::create_directories(folders.LogEventFolder);
@@ -42,6 +44,7 @@ struct SessionRig
         l.controller = &controller;
         l.companion = &companion;
         l.remote = &remote;
+        l.serialPort = cable ? &serial : nullptr;
         l.watchdogCheck = &network;
         l.connectCheck = &network;
         l.processes = &processes;
@@ -65,6 +68,7 @@ struct SessionRig
         clock.advance(session.scheduler(), 2s);
     }
 
+    bool cable = false;
     TempFolder tmp{"session"};
     DataFolders folders;
     MonitorState state;
@@ -74,6 +78,7 @@ struct SessionRig
     RecordingOpcClient remote{OpcClientKind::Remote};
     FakeHostCheck network;
     NoProcesses processes;
+    FakeSerialPort serial;
     MonitorSession session{state, clock, folders, links()};
     long long heartbeat = 100;
 };
@@ -176,6 +181,50 @@ TEST(MonitorSession, ARefusedCommandChangesNothingAndIsShownByTheAttachedWindow)
     r.session.detach();
     r.clock.advance(r.session.scheduler(), 3s);
     EXPECT_EQ(shown.messages.size(), 2u);
+}
+
+TEST(MonitorSession, ItsSerialLinkAndTableSummaryShowOnTheAttachedWindowOnly)
+{
+    SessionRig r(true);
+    struct Shown : TableSummaryBuilder, SerialLinkDisplay
+    {
+        int summaries = 0;
+        std::vector<std::string> errors;
+        void makeTableSummary() override { ++summaries; }
+        void showSerialError(const std::string& text) override { errors.push_back(text); }
+    } shown;
+    MonitorSessionDisplays displays;
+    displays.tableSummary = &shown;
+    displays.serial = &shown;
+    r.session.attach(displays);
+    r.serial.current.baudRate = 9600; // the settings the link accepts
+
+    // The heartbeat opens the port at its first tick and sees the line signals.
+    r.clock.advance(r.session.scheduler(), 700ms);
+    EXPECT_TRUE(r.serial.isOpen());
+    EXPECT_TRUE(r.state.SerialLinkUp);
+    // A pulled cable is reported once on the window.
+    r.serial.cable = false;
+    r.clock.advance(r.session.scheduler(), 1s);
+    ASSERT_EQ(shown.errors.size(), 1u);
+    EXPECT_EQ(shown.errors[0], SerialLink::kDisconnectedText);
+    EXPECT_FALSE(r.state.SerialLinkUp);
+    // With the link down the table summary is built once, on the window.
+    r.session.summaryTables().press();
+    r.clock.advance(r.session.scheduler(), 1s);
+    EXPECT_EQ(shown.summaries, 1);
+
+    // Detached, the session's parts go on and show nothing.
+    r.session.detach();
+    r.serial.cable = true;
+    r.clock.advance(r.session.scheduler(), 1s);
+    EXPECT_TRUE(r.state.SerialLinkUp);
+    r.serial.cable = false;
+    r.session.summaryTables().press();
+    r.clock.advance(r.session.scheduler(), 2s);
+    EXPECT_EQ(shown.errors.size(), 1u);
+    EXPECT_EQ(shown.summaries, 1);
+    EXPECT_FALSE(r.state.SerialLinkUp);
 }
 
 } // namespace

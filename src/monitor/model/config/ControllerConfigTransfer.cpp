@@ -1,5 +1,6 @@
 #include "monitor/model/config/ControllerConfigTransfer.h"
 
+#include "common/ConfigurationHeld.h"
 #include "common/Errors.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/logs/FileBusyGuard.h"
@@ -45,8 +46,9 @@ const char* uploadName(int group)
 
 bool controllerHoldsConfiguration(const MonitorState& s)
 {
-    return s.LinkUp && s.CtrlLastIOAssignment == s.FileLastIOAssignment &&
-           s.CtrlLastSourceSensorConfig == s.FileLastSourceSensorConfig;
+    return configurationHeld(s.LinkUp, s.CtrlLastIOAssignment, s.FileLastIOAssignment,
+                             s.CtrlLastSourceSensorConfig, s.FileLastSourceSensorConfig)
+        .both();
 }
 
 ControllerConfigTransfer::ControllerConfigTransfer(MonitorState& state, TimerScheduler& scheduler,

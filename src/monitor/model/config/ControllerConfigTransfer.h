@@ -38,8 +38,9 @@ struct MonitorState;
 // and the configuration counts as not uploaded) and says why through onMessage, as does a missing
 // or unreadable file.
 // Whether the controller holds the machine's configuration: the link is up and both of the
-// controller's stamps equal the file's. The run's ControllerConfigured flag follows it (the
-// program's menu timer sets it), and with it the process groups connect.
+// controller's stamps equal the file's (the rule of common/ConfigurationHeld.h). The run's
+// ControllerConfigured flag follows it (the program's menu timer sets it), and with it the
+// process groups connect.
 bool controllerHoldsConfiguration(const MonitorState& state);
 
 class ControllerConfigTransfer

@@ -51,6 +51,16 @@ struct OpticalPageUpdate
     std::optional<unsigned> slopeColour;
 };
 
+// The Optical Monitor page as the feed sees it: the signal chart's axis as shown, and what one
+// tick changes. The window implements it; tests record the calls.
+class OpticalPageDisplay
+{
+public:
+    virtual ~OpticalPageDisplay() = default;
+    virtual ChartAxis signalAxis() const = 0;
+    virtual void show(const OpticalPageUpdate& update) = 0;
+};
+
 // Turns the ticks of the optical monitor's stability fit and layer evaluation into what the
 // Optical Monitor page draws: the signal chart with its sampled and extrapolated signal, its
 // turning-point marks and axes that follow the signal and the layer's time; the marker on the

@@ -5,6 +5,14 @@
 class TimerScheduler;
 struct MonitorState;
 
+// What builds the table summary: the window's summary editor.
+class TableSummaryBuilder
+{
+public:
+    virtual ~TableSummaryBuilder() = default;
+    virtual void makeTableSummary() = 0;
+};
+
 // The two phases of the table summary. The press starts the "System1" job (100 ms): its first
 // tick asks the controller for the System 1 block when the link is up, else skips ahead; from the
 // fifth tick on the summary is built once, 500 ms after the press with the link up, 200 ms with it
