@@ -350,7 +350,11 @@ private:
             if (std::filesystem::exists(file))
                 run.configuration.build(readSourceSensorFile(file), file, run.options.machine);
         }
-        void MapManualPanelInputs() override {}
+        void MapManualPanelInputs() override
+        {
+            if (run.mapManualPanelInputs)
+                run.mapManualPanelInputs();
+        }
         void showStatusText(const std::string&) override {}
         void showDisconnected() override {}
     };
@@ -410,13 +414,13 @@ private:
         std::string statePanel() const override { return text("JvGHP3", " "); }
         std::string stateCaption() const override { return statePanel(); }
         std::string manualTarget() const override { return " "; }
-        std::string manualMaterial() const override { return ""; }
+        std::string manualMaterial() const override { return manualMaterialName; }
         std::string runNumber() const override { return run.session.runNumber(); }
         std::string runSheetName() const override { return run.session.process().runSheetName; }
         int startLayer() const override { return 1; }
-        bool crucibleInputLit() const override { return false; }
-        std::string crucibleCaption() const override { return ""; }
-        std::string manualCrucibleCaption() const override { return ""; }
+        bool crucibleInputLit() const override { return crucibleInput && crucibleInput(); }
+        std::string crucibleCaption() const override { return text("Cruc_X", ""); }
+        std::string manualCrucibleCaption() const override { return text("Crucible", ""); }
         void showText(const std::string& control, const std::string& value) override { texts[control] = value; }
         void showRunState(const std::string& value) override { texts["JvGHP3"] = value; }
         void showIdle() override
@@ -457,8 +461,17 @@ private:
         void showControlVoltage(int, const std::string&) override {}
         void showControllerSimulation(bool) override {}
         void clearManualTarget() override {}
-        void showSensorPosition(int, const std::string&, bool) override {}
-        void enableCrystalSwitch(int, bool) override {}
+        // Sensor n's position in the crystal page's Label(4 + n); whether its switch is offered.
+        void showSensorPosition(int sensor, const std::string& value, bool) override
+        {
+            texts["Label" + std::to_string(4 + sensor)] = value;
+        }
+        void enableCrystalSwitch(int sensor, bool enabled) override { crystalSwitches[sensor] = enabled; }
+        std::map<int, bool> crystalSwitches;
+        // The manual material edit and the crucible-in-position LED, when the manual parts are
+        // built (support/DeterministicManual.h).
+        std::string manualMaterialName;
+        std::function<bool()> crucibleInput;
         void showClock(std::chrono::system_clock::time_point) override {}
         void showRunPanelsLive() override {}
         void showProgress(int) override {}
@@ -522,11 +535,15 @@ public:
         }
         bool machinePanelPlain() const override { return false; }
         void showMachinePanelLinked() override {}
-        bool manualPanelEnabled() const override { return false; }
+        bool manualPanelEnabled() const override { return manualPanel && manualPanel(); }
+        // Whether the manual panel is enabled, when the manual parts are built.
+        std::function<bool()> manualPanel;
     } linkShown;
 
     std::vector<std::string> problems;
     std::vector<std::string> messages;
+    // The Hardware Control panel's mapping at Connect, when the manual parts are built.
+    std::function<void()> mapManualPanelInputs;
     ManualClock clock = scaledClock(options.timeScale);
     MonitorState state;
     OpticalScenario scenario;

@@ -1,7 +1,9 @@
 // Co-deposited layers run by the session against the in-process controller simulator
 // (support/DeterministicRun.h): the monitor uploads the second and third material and the crystal
 // roles, the controller ends each layer by its termination on the whole film, and the data log
-// records every source's rate.
+// records every source's rate. A six-position carousel on sensor 1 is switched from the crystal
+// page while such a layer is stopped.
+#include "support/DeterministicManual.h"
 #include "support/DeterministicRun.h"
 #include "support/RunSheetFixture.h"
 
@@ -159,4 +161,90 @@ TEST_F(CoDepositionHarnessTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFo
     }
     EXPECT_GE(depositRecords[1], 20);
     EXPECT_GE(depositRecords[2], 20);
+}
+
+// A six-position carousel on sensor 1 switched from the crystal page while a co-deposited layer is
+// stopped: one switch per click, a second click within crystal 1's 5 s lock-out refused, the
+// position read back from inputs IN 1 to IN 3; RESUME carries the layer on to its end.
+TEST_F(CoDepositionHarnessTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDuringAStop)
+{
+    writePlant();
+    writeDesign("CD2", {{"CO", 20}});
+    RunSheetLayer two = layer("Crystal");
+    two.second = RunSheetCoDeposition{1, "No", 1};
+    writeRunSheet("CD2", "CD2", {two});
+
+    DeterministicRun run(m_folders, work.path());
+    MonitorState& state = run.state;
+    state.DataLogMode = 1;
+    // The crystal page's switch buttons, with the Hardware Control panel's lock-outs.
+    DeterministicManual manual(run, "", 0);
+    const MonitorLoadResult loaded = run.loadRunSheet(rst("CD2"));
+    ASSERT_EQ(loaded.outcome, MonitorLoadOutcome::Loaded) << loaded.message;
+    ASSERT_TRUE(run.connect());
+    ASSERT_TRUE(run.uploadConfiguration());
+    ASSERT_TRUE(run.start("CD1").allowed);
+    const auto simItem = [&](int group, int index) {
+        return run.controller.item(opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)]).value;
+    };
+    // Inputs IN 1 to IN 3 as the controller serves them, "off/off/on" style.
+    const auto carouselInputs = [&] {
+        std::string code;
+        for (int bit = 1; bit <= 3; ++bit)
+            code += (bit > 1 ? "/" : "") +
+                    std::string(run.controller.item("VCX-20.Input.IN " + std::to_string(bit)).value == "True" ? "on"
+                                                                                                             : "off");
+        return code;
+    };
+    const auto position1 = [&] { return run.panels.text("Label5", ""); };
+
+    // A switch is offered only while the run is stopped: STOP a few seconds into Deposit.
+    ASSERT_TRUE(run.runUntil(
+        [&] { return state.Status.DMStateText == "Deposit" && state.Status.DepositTimer > 3000; }, 150s));
+    EXPECT_FALSE(manual.crystalSwitchOffered(1));
+    ASSERT_TRUE(run.session.allowed(OperatorCommand::Stop).allowed);
+    run.session.stop();
+    ASSERT_TRUE(run.runUntil(
+        [&] {
+            return state.Status.DMStateText == "Process Stopped" && run.panels.startEnabled() &&
+                   run.panels.startCaption == "RESUME";
+        },
+        50s));
+    ASSERT_TRUE(run.runUntil([&] { return manual.crystalSwitchOffered(1); }, 25s));
+    EXPECT_EQ(position1(), "1-6");
+    EXPECT_EQ(carouselInputs(), "off/off/off");
+
+    // The first click moves the head to position 2 (IN 3 on).
+    const auto firstClick = run.clock.now();
+    ASSERT_TRUE(manual.clickCrystalSwitch(1));
+    EXPECT_FALSE(manual.crystalSwitchOffered(1));
+    ASSERT_TRUE(run.runUntil([&] { return position1() == "2-6"; }, 25s)) << position1();
+    EXPECT_EQ(carouselInputs(), "off/off/on");
+    EXPECT_EQ(simItem(0, 45), "2");
+
+    // A second click within the 5 s lock-out is refused: the head stays.
+    ASSERT_LT((run.clock.now() - firstClick).count(), 4500) << "the lock-out had nearly ended before the click";
+    EXPECT_FALSE(manual.clickCrystalSwitch(1));
+    EXPECT_FALSE(manual.hardware.crystalSwitch(1));
+    run.runFor(1500ms);
+    EXPECT_EQ(simItem(0, 45), "2");
+    EXPECT_EQ(position1(), "2-6");
+
+    // After the lock-out the switch is taken: position 3 (IN 2 on).
+    ASSERT_TRUE(run.runUntil([&] { return manual.crystalSwitchOffered(1); }, 25s));
+    EXPECT_GE((run.clock.now() - firstClick).count(), 5000);
+    ASSERT_TRUE(manual.clickCrystalSwitch(1));
+    ASSERT_TRUE(run.runUntil([&] { return position1() == "3-6"; }, 25s)) << position1();
+    EXPECT_EQ(carouselInputs(), "off/on/off");
+
+    // RESUME: the layer deposits on the new crystal to its end.
+    ASSERT_TRUE(run.runUntil([&] { return run.panels.startEnabled(); }, 25s));
+    ASSERT_TRUE(run.session.start().allowed);
+    ASSERT_TRUE(run.runUntil([&] { return state.Layer.ProcessEnded; }, 300s))
+        << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
+    const auto traced = tracedEnds(run.trace.lines());
+    ASSERT_TRUE(traced.contains(1));
+    const double target = run.session.process().runSheet.F1Book6.number(1, SourceCol::CrystalThickness) / 100.0;
+    EXPECT_GE(traced.at(1).first, target - 1e-6);
+    EXPECT_EQ(position1(), "3-6");
 }

@@ -1,0 +1,270 @@
+#pragma once
+
+// The monitor window's manual parts on a deterministic run (support/DeterministicRun.h), built on
+// the run's session as the window builds them: the manual source panel (ManualSourceControl), the
+// Hardware Control panel's logic with the crystal switches (ManualHardwareControl), the I/O
+// indicator jobs that light the I/O Status page, the plant-function jobs that colour the Power and
+// Shutter buttons, the layer-panel refresh that opens the manual panel after a manual layer's
+// upload, and the manual part of the main window's menu timer. Controls are kept by their window
+// names; the operator's clicks are taken only by enabled controls, as the window takes them.
+#include "support/DeterministicRun.h"
+
+#include "monitor/model/link/IoIndicatorJobs.h"
+#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/manual/ManualSourceControl.h"
+#include "monitor/model/run/LayerPanelRefresh.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+#include <string>
+
+class DeterministicManual : public ManualPanelDisplay, public LayerPanelDisplay, public IoIndicatorDisplay
+{
+public:
+    // The monitor material `material` opened on the Materials & Files page, its source `source`.
+    DeterministicManual(DeterministicRun& run, std::string material, int source)
+        : run(run), material(std::move(material)), m_source(source),
+          hardware(run.state, run.session.scheduler(), run.session.sequencer()),
+          panel(run.state, run.session.scheduler(), run.session.clients(), run.ioTables, *this, inputs()),
+          leds(run.state.Items, run.session.scheduler(), *this),
+          plantFunctions(run.state.Items, leds, hardware, run.session.scheduler(),
+                         [&state = run.state] { return state.LayerParameterSet.Group3[19]; }),
+          layerPanels(run.state, run.session.scheduler(), run.session.process(), *this)
+    {
+        run.panels.manualMaterialName = this->material;
+        // The loop shows the crucible from the I/O Status page's crucible-in-position LED (input 4).
+        run.panels.crucibleInput = [this] { return ioLed(IoTable::Inputs, 4); };
+        run.linkShown.manualPanel = [this] { return m_panelEnabled; };
+        run.mapManualPanelInputs = [this] { hardware.MapManualPanelInputs(this->run.ioTables); };
+        plantFunctions.readSourceButtons = [this](ManualSourceButtons& buttons) {
+            buttons.powerEnabled = isEnabled("XPB11");
+            buttons.shutterEnabled = isEnabled("XPB15");
+            buttons.manualPowerOn = panel.ManualPowerOn;
+        };
+        plantFunctions.showSourceButtons = [this](const ManualSourceButtons& buttons) {
+            const auto colour = [](ManualButtonColor c) {
+                return c == ManualButtonColor::Green ? ManualPanelColor::Green
+                       : c == ManualButtonColor::Red ? ManualPanelColor::Red
+                                                     : ManualPanelColor::Grey;
+            };
+            if (buttons.powerEnabled && buttons.powerColor)
+                setColor("XPB11", colour(*buttons.powerColor));
+            if (buttons.shutterEnabled && buttons.shutterColor)
+                setColor("XPB15", colour(*buttons.shutterColor));
+        };
+        run.loop.add([this]() -> std::optional<std::chrono::milliseconds> { return m_nextMenuTick; },
+                     [this] {
+                         menuTick();
+                         m_nextMenuTick = this->run.clock.now() + std::chrono::milliseconds(250);
+                     });
+        // The crucible up-down's range as the window builds it, until a layer sets it.
+        m_maxima["UD1"] = 4;
+        panel.LeaveManualMode();
+    }
+    DeterministicManual(const DeterministicManual&) = delete;
+    DeterministicManual& operator=(const DeterministicManual&) = delete;
+
+    // Tools > Crystal Monitor MANUAL (or back to AUTO): the manual panel enabled, its jobs, and the
+    // controller's "Select Manual" flag through the watchdog.
+    void setManualMode(bool manual)
+    {
+        m_panelEnabled = manual;
+        panel.manualModeChanged(manual);
+        run.state.SelectManualState = manual;
+    }
+
+    // A button of the manual panel clicked: false, and nothing done, when it is disabled.
+    bool click(const std::string& button)
+    {
+        if (!isEnabled(button) || !m_panelEnabled)
+            return false;
+        if (button == "XPB11")
+            panel.XPB11Click();
+        else if (button == "XPB12")
+            panel.XPB12Click();
+        else if (button == "XPB13")
+            panel.XPB13Click();
+        else if (button == "XPB14")
+            panel.XPB14Click();
+        else if (button == "XPB15")
+            panel.XPB15Click();
+        else
+            return false;
+        return true;
+    }
+
+    // An up-down's upper arrow clicked and released: the power up-down steps and sends its request,
+    // another one shows its new position and starts its sequence on the release.
+    bool clickUp(const std::string& upDown)
+    {
+        if (!isEnabled(upDown))
+            return false;
+        if (upDown == "UD3") {
+            panel.UD3Changing(1);
+            panel.UD3Click();
+            panel.UD3MouseUp();
+            return true;
+        }
+        const int before = position(upDown);
+        setPosition(upDown, before + 1);
+        if (position(upDown) != before)
+            panel.positionChanging(upDown, position(upDown));
+        panel.positionMouseUp(upDown);
+        return true;
+    }
+
+    // The crystal page's switch button of a crystal: enabled as the status decoding enables it,
+    // crystal 1's only after its own lock-out; a click runs the switch when the run's phase allows
+    // it. Whether the click was taken.
+    bool crystalSwitchOffered(int crystal) const
+    {
+        const auto it = run.panels.crystalSwitches.find(crystal);
+        return it != run.panels.crystalSwitches.end() && it->second &&
+               !(crystal == 1 && hardware.crystal1LockedOut());
+    }
+    bool clickCrystalSwitch(int crystal)
+    {
+        if (!crystalSwitchOffered(crystal) || !run.session.allowed(OperatorCommand::CrystalSwitch))
+            return false;
+        return hardware.crystalSwitch(crystal);
+    }
+
+    // An LED of the I/O Status page.
+    bool ioLed(IoTable table, int n) const
+    {
+        const auto it = m_leds.find({table, n});
+        return it != m_leds.end() && it->second;
+    }
+    std::optional<ManualPanelColor> color(const std::string& control) const
+    {
+        const auto it = m_colors.find(control);
+        return it == m_colors.end() ? std::nullopt : std::optional(it->second);
+    }
+    // An up-down's highest position: what was set, else its range's own end.
+    int maximum(const std::string& control) const
+    {
+        const auto it = m_maxima.find(control);
+        return control == "UD3" ? 1001 : it == m_maxima.end() ? 64 : it->second;
+    }
+    bool visible(const std::string& control) const
+    {
+        const auto it = m_visible.find(control);
+        return it != m_visible.end() && it->second;
+    }
+
+    // --- ManualPanelDisplay, LayerPanelDisplay ------------------------------------------------------
+    int position(const std::string& control) const override
+    {
+        const auto it = m_positions.find(control);
+        return it == m_positions.end() ? 1 : it->second;
+    }
+    void setPosition(const std::string& control, int value) override
+    {
+        // An up-down keeps to its range: 1 to its maximum, the power's -1 to 1001.
+        m_positions[control] = std::clamp(value, control == "UD3" ? -1 : 1, maximum(control));
+    }
+    void setMaximum(const std::string& control, int maximum) override
+    {
+        m_maxima[control] = maximum;
+        setPosition(control, position(control));
+    }
+    bool isEnabled(const std::string& control) const override
+    {
+        const auto it = m_enabled.find(control);
+        return it != m_enabled.end() && it->second;
+    }
+    void setEnabled(const std::string& control, bool enabled) override { m_enabled[control] = enabled; }
+    // The panel's read-outs and the loop's are one set of labels by name (the crystal page's
+    // thickness and the reported crucible are written by both).
+    std::string text(const std::string& control) const override { return run.panels.text(control, ""); }
+    void showText(const std::string& control, const std::string& value) override { run.panels.texts[control] = value; }
+    void setColor(const std::string& control, ManualPanelColor value) override { m_colors[control] = value; }
+    void setVisible(const std::string& control, bool value) override { m_visible[control] = value; }
+    bool panelEnabled() const override { return m_panelEnabled; }
+    std::string stateText() const override { return run.panels.statePanel(); }
+    void showWarning(const std::string& value) override { run.messages.push_back(value); }
+
+    int crucibleChoice(int source) const override { return run.allocation.source(source - 1).positions; }
+    int sweepSelection(int source) const override { return panel.SourceSweepSel[std::size_t(source - 1)]; }
+    std::string manualMaterial() const override { return material; }
+    void showHeading(const std::string& control, const std::string& value, bool) override
+    {
+        run.panels.texts[control] = value;
+    }
+    void updateSelector(const std::string& control, const Selector& change) override
+    {
+        if (change.maximum)
+            setMaximum(control, *change.maximum);
+        if (change.position)
+            setPosition(control, *change.position);
+        if (change.enabled)
+            setEnabled(control, *change.enabled);
+    }
+    void showGasFlow(const std::string& value, bool off) override
+    {
+        run.panels.texts["GasFlow"] = value;
+        m_colors["GasFlow"] = off ? ManualPanelColor::Red : ManualPanelColor::InactiveCaption;
+    }
+    void showRateChartTitle(int, const std::string&) override {}
+    void showCurrentLayer(int) override {}
+
+    // --- IoIndicatorDisplay -------------------------------------------------------------------------
+    void showIoLed(IoTable table, int n, bool on) override { m_leds[{table, n}] = on; }
+    void showLastLayer(LastLayerPanel, const std::string&) override {}
+
+    DeterministicRun& run;
+    std::string material;
+
+private:
+    ManualSourceInputs inputs()
+    {
+        ManualSourceInputs in;
+        in.machineFolder = run.folders.DMMC_FilesFolder;
+        in.machineName = [this] { return run.options.machine; };
+        in.materialSource = [this] { return m_source; };
+        return in;
+    }
+
+    // The main window's menu timer as it sets the manual panel (its rules in ui/MonitorMenuRules):
+    // with the controller configured and the panel enabled, Refresh is offered for an opened
+    // material while no layer step runs, the power up-down while the power is on; a panel left
+    // enabled without a configured controller is closed and reset.
+    void menuTick()
+    {
+        MonitorState& state = run.state;
+        TimerScheduler& scheduler = run.session.scheduler();
+        const auto running = [&](const char* job) { return scheduler.hasJob(job) && scheduler.isEnabled(job); };
+        if (state.ControllerConfigured && m_panelEnabled) {
+            setVisible("ManualM", true);
+            setEnabled("XPB12", !material.empty() && !running("Timer4") && !running("Timer9") &&
+                                    !running("Timer12") && !running("Timer16"));
+            setEnabled("UD3", panel.ManualPowerOn);
+            state.ManualPanelIsReset = false;
+        } else if (state.ControllerConfigured) {
+            if (!state.ManualPanelIsReset)
+                panel.ResetManualPanel();
+        } else if (m_panelEnabled) {
+            m_panelEnabled = false;
+            scheduler.setEnabled(ManualSourceControl::kManualModeJob, false);
+            panel.ResetManualPanel();
+        }
+    }
+
+    int m_source = 0;
+    bool m_panelEnabled = false;
+    std::chrono::milliseconds m_nextMenuTick{0};
+    std::map<std::string, int> m_positions, m_maxima;
+    std::map<std::string, bool> m_enabled, m_visible;
+    std::map<std::string, ManualPanelColor> m_colors;
+    std::map<std::pair<IoTable, int>, bool> m_leds;
+
+public:
+    ManualHardwareControl hardware;
+    ManualSourceControl panel;
+    IoIndicatorJobs leds;
+    PlantFunctionIndicators plantFunctions;
+    LayerPanelRefresh layerPanels;
+};
