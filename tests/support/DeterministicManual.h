@@ -24,21 +24,28 @@
 class DeterministicManual : public ManualPanelDisplay, public LayerPanelDisplay, public IoIndicatorDisplay
 {
 public:
+    ~DeterministicManual()
+    {
+        run.sessionDisplays.layerPanels = nullptr;
+        run.session.attach(run.sessionDisplays);
+    }
     // The monitor material `material` opened on the Materials & Files page, its source `source`.
     DeterministicManual(DeterministicRun& run, std::string material, int source)
         : run(run), material(std::move(material)), m_source(source),
           hardware(run.state, run.session.scheduler(), run.session.sequencer()),
-          panel(run.state, run.session.scheduler(), run.session.clients(), run.ioTables, *this, inputs()),
+          panel(run.state, run.session.scheduler(), run.session.clients(), run.session.ioTables(), *this, inputs()),
           leds(run.state.Items, run.session.scheduler(), *this),
           plantFunctions(run.state.Items, leds, hardware, run.session.scheduler(),
-                         [&state = run.state] { return state.LayerParameterSet.Group3[19]; }),
-          layerPanels(run.state, run.session.scheduler(), run.session.process(), *this)
+                         [&state = run.state] { return state.LayerParameterSet.Group3[19]; })
     {
+        // The session's layer-panel refresh shows on this stand-in.
+        run.sessionDisplays.layerPanels = this;
+        run.session.attach(run.sessionDisplays);
         run.panels.manualMaterialName = this->material;
         // The loop shows the crucible from the I/O Status page's crucible-in-position LED (input 4).
         run.panels.crucibleInput = [this] { return ioLed(IoTable::Inputs, 4); };
         run.linkShown.manualPanel = [this] { return m_panelEnabled; };
-        run.mapManualPanelInputs = [this] { hardware.MapManualPanelInputs(this->run.ioTables); };
+        run.mapManualPanelInputs = [this] { hardware.MapManualPanelInputs(this->run.session.ioTables()); };
         plantFunctions.readSourceButtons = [this](ManualSourceButtons& buttons) {
             buttons.powerEnabled = isEnabled("XPB11");
             buttons.shutterEnabled = isEnabled("XPB15");
@@ -187,7 +194,7 @@ public:
     std::string stateText() const override { return run.panels.statePanel(); }
     void showWarning(const std::string& value) override { run.messages.push_back(value); }
 
-    int crucibleChoice(int source) const override { return run.allocation.source(source - 1).positions; }
+    int crucibleChoice(int source) const override { return run.session.allocation().source(source - 1).positions; }
     int sweepSelection(int source) const override { return panel.SourceSweepSel[std::size_t(source - 1)]; }
     std::string manualMaterial() const override { return material; }
     void showHeading(const std::string& control, const std::string& value, bool) override
@@ -266,5 +273,4 @@ public:
     ManualSourceControl panel;
     IoIndicatorJobs leds;
     PlantFunctionIndicators plantFunctions;
-    LayerPanelRefresh layerPanels;
 };

@@ -131,7 +131,7 @@ public:
         copyMonitorSettings(settings, state);
         copyMonitorCommunicationSettings(settings, state);
         minQuarterWaves = minLayerQuarterWaves(settings);
-        MonitorSessionDisplays displays;
+        MonitorSessionDisplays& displays = sessionDisplays;
         displays.connection = &host;
         displays.link = &linkShown;
         linkShown.panels = &panels;
@@ -569,6 +569,8 @@ private:
     QuietSerial serialDisplay;
 
 public:
+    // What the session shows on; a test adds its own stand-ins and attaches again.
+    MonitorSessionDisplays sessionDisplays;
     FakeSerialPort port;
     MonitorSession session;
     SourceSensorConfiguration& configuration = session.sourceSensorConfig();

@@ -114,7 +114,7 @@ TEST_F(ManualPanelHarnessTest, PowerShutterCrucibleZeroAndPowerOffReachTheContro
     const auto relayLed = [&] { return manual.ioLed(IoTable::Relays, kShutterRelay); };
     const auto inPosition = [&] { return manual.ioLed(IoTable::Inputs, 4); };
     EXPECT_TRUE(until([&] { return relayLed() && inPosition(); }, 50s));
-    EXPECT_EQ(ioStatusLines(run.ioTables, IoTable::Relays, state.UserIONames)[kShutterRelay - 1].label,
+    EXPECT_EQ(ioStatusLines(run.session.ioTables(), IoTable::Relays, state.UserIONames)[kShutterRelay - 1].label,
               "SRC 1 Shutter");
     EXPECT_TRUE(until([&] { return number(g0(12)) > 0.0 && number(g0(11)) == 10.0; }, 25s)) << "rate " << g0(11);
     EXPECT_TRUE(until([&] { return shown("Panel35") == "10.0"; }, 25s)) << shown("Panel35");
