@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 WaysOnDialog::WaysOnDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QString::fromLatin1(kTitle));
@@ -37,9 +39,17 @@ void WaysOnDialog::offerWaysOn(const std::string& finding, const std::vector<Way
                 onChoice(way);
         });
         m_buttonRows->addWidget(button);
+        // Shown now, not later by the layout, so that the size below counts it.
+        button->show();
         m_buttons.push_back(button);
     }
-    adjustSize();
+    // The finding wraps: the height follows the width, also when the dialog is already up with a
+    // shorter finding.
+    layout()->invalidate();
+    layout()->activate();
+    const int w = std::max(width(), sizeHint().width());
+    const int h = heightForWidth(w);
+    resize(w, std::max(h > 0 ? h : 0, sizeHint().height()));
     show();
     raise();
 }

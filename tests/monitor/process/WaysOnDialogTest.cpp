@@ -48,6 +48,19 @@ TEST(WaysOnDialog, ShowsTheFindingAndTakesTheClickedWayOn)
     ASSERT_EQ(dialog.buttons().size(), 1u);
     QTest::mouseClick(dialog.buttons()[0], Qt::LeftButton, {}, dialog.buttons()[0]->rect().center());
     EXPECT_EQ(chosen, (std::vector<WayOn>{WayOn::EndLayer, WayOn::NextLayer}));
+
+    // Asked again while up, with a finding of three lines: the dialog grows, and the finding and
+    // the buttons are shown whole.
+    dialog.offerWaysOn("The controller came back without layer 3 (it was restarted from an older state). The "
+                       "controller reports \"End of Layer\" at 1.839 kA, layer 3 loaded, layer 2 ended last; the "
+                       "run was in layer 3 at 0.171 kA. The controller came back without layer 3.",
+                       {WayOn::ResumeLayer, WayOn::EndLayer},
+                       {"Resume layer 3 from 0.171 kA", "End layer 3 at 0.171 kA and go on with layer 4"});
+    QTest::qWait(50);
+    QLabel* text = dialog.finding();
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    for (QPushButton* b : dialog.buttons())
+        EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
 }
 
 } // namespace
