@@ -105,19 +105,22 @@ std::optional<std::string> ControllerConfigTransfer::listGap(int group) const
     const std::string list = std::string("The ") + uploadName(group) + " list";
     if (m_config.builtFile.empty())
         return list + " is empty: no machine's source/sensor configuration is loaded." + nothingSent;
+    // The last item is the stamp, which the upload makes afresh. Single items may be empty by
+    // design (an unassigned output, a timer whose text has no seconds); a list with no value at
+    // all was never built.
+    const auto emptyBeforeStamp = [](const auto& items) {
+        return std::all_of(items.begin(), items.end() - 1, [](const std::string& v) { return v.empty(); });
+    };
     if (group == 1) {
-        // Unassigned outputs, inputs and relays are empty; the plant's name never is.
         const auto& items = m_config.IOAssignmentItems;
-        if (std::all_of(items.begin(), items.end() - 1, [](const std::string& v) { return v.empty(); }))
+        if (emptyBeforeStamp(items))
             return list + " is empty." + nothingSent;
+        // The plant's name is never empty.
         if (items[63].empty())
             return list + " is incomplete: item 63 (the plant's name) has no value." + nothingSent;
         return std::nullopt;
     }
-    // Single items may be empty by design (a timer whose text has no seconds); the stamp is made
-    // afresh by the upload. A list with no value at all was never built.
-    const auto& items = m_state.MachineConfigItems;
-    if (std::all_of(items.begin(), items.end() - 1, [](const std::string& v) { return v.empty(); }))
+    if (emptyBeforeStamp(m_state.MachineConfigItems))
         return list + " is empty." + nothingSent;
     return std::nullopt;
 }
