@@ -247,6 +247,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
         if (monitor->logging().RunDataLogCount == dataCount || monitor->logging().EventLogRecordPending)
             return;
         dataCount = monitor->logging().RunDataLogCount;
+        monitor->logging().waitLogsWritten();
         const std::size_t n = eventLog.recordCount();
         if (n == 0 || dataLog.recordCount() == 0)
             return;

@@ -161,6 +161,7 @@ protected:
             if (run.session.logging().RunDataLogCount == dataCount || run.session.logging().EventLogRecordPending)
                 return;
             dataCount = run.session.logging().RunDataLogCount;
+            run.session.logging().waitLogsWritten();
             const std::size_t n = eventLog.recordCount();
             if (n == 0 || dataLog.recordCount() == 0)
                 return;
