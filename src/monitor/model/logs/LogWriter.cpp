@@ -61,18 +61,19 @@ LogWriter::LogWriter(std::filesystem::path path, std::size_t recordSize, Mode mo
         keep = 0;
     else
         m_tornBytesCut = static_cast<std::size_t>(size - keep);
-    if (keep != size) {
-        if (::ftruncate(m_fd, static_cast<off_t>(keep)) != 0 || ::fdatasync(m_fd) != 0) {
-            const int error = errno;
-            ::close(m_fd);
-            m_fd = -1;
-            fail("Cannot repair log file", m_path, error);
-        }
+    const bool cut = keep != size;
+    if (cut && ::ftruncate(m_fd, static_cast<off_t>(keep)) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        fail("Cannot repair log file", m_path, error);
     }
     m_count = static_cast<std::size_t>(keep / m_recordSize);
-    if (created) {
-        ::fsync(m_fd);
-        syncFolderOf(m_path);
+    // A new or cut file goes to the disk first, off the caller's thread like every record; a new
+    // file's name with its folder.
+    if (created || cut) {
+        m_syncFolder = created;
+        handOver(0, false, {});
     }
 }
 
@@ -130,6 +131,7 @@ void LogWriter::handOver(std::uint64_t offset, bool append, std::span<const std:
 
 int LogWriter::writeAt(const Pending& record) const
 {
+    // A record without bytes only asks for the flush.
     std::size_t done = 0;
     while (done < record.bytes.size()) {
         const ssize_t n = ::pwrite(m_fd, record.bytes.data() + done, record.bytes.size() - done,
@@ -186,6 +188,8 @@ void LogWriter::writerLoop()
 
         // One flush covers every record written so far.
         const int syncError = written > 0 ? m_sync(m_fd) : 0;
+        if (std::exchange(m_syncFolder, false))
+            syncFolderOf(m_path);
 
         lock.lock();
         if (syncError != 0 && !m_error)

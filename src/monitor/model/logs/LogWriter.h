@@ -91,6 +91,7 @@ private:
     std::uint64_t m_finished = 0; // also flushed
     std::size_t m_countOnDisk = 0; // whole records the file holds
     bool m_writeFailed = false; // until takeError() takes it: later records are dropped
+    bool m_syncFolder = false; // the writer's thread's own: a new file's folder is flushed once
     bool m_stopping = false;
     std::optional<std::string> m_error;
     std::thread m_thread;
