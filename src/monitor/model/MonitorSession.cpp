@@ -113,6 +113,38 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     m_configTransfer.emplace(state, m_scheduler, clock, m_jobs.clients(), *m_sourceSensorConfig, m_sequencer);
     m_layerPanelRefresh.emplace(state, m_scheduler, m_process, m_layerPanelSlot);
     m_rateTrends.emplace(state, m_scheduler, m_rateTrendSlot);
+    // The Hardware Control panel's logic, whose map each connection rebuilds.
+    m_manualControl.emplace(state, m_scheduler, m_sequencer);
+    m_connectionSlot.mapManualPanel = [this] { m_manualControl->MapManualPanelInputs(m_ioTables); };
+    // The I/O indicators, and the plant-function indicators that colour the hardware buttons and
+    // the manual source panel's Power and Shutter (while they are enabled).
+    m_ioIndicators.emplace(state.Items, m_scheduler, m_ioIndicatorSlot);
+    m_plantFunctions.emplace(state.Items, *m_ioIndicators, *m_manualControl, m_scheduler,
+                             [this] { return m_state.LayerParameterSet.Group3[19]; });
+    m_plantFunctions->onColorsChanged = [this] { m_hardwareSlot.refreshHardwarePanel(); };
+    m_plantFunctions->readSourceButtons = [this](ManualSourceButtons& buttons) {
+        buttons.powerEnabled = m_manualPanelSlot.isEnabled("XPB11");
+        buttons.shutterEnabled = m_manualPanelSlot.isEnabled("XPB15");
+        buttons.manualPowerOn = m_manualSource->ManualPowerOn;
+    };
+    m_plantFunctions->showSourceButtons = [this](const ManualSourceButtons& buttons) {
+        const auto colour = [](ManualButtonColor c) {
+            return c == ManualButtonColor::Green ? ManualPanelColor::Green
+                   : c == ManualButtonColor::Red ? ManualPanelColor::Red
+                                                 : ManualPanelColor::Grey;
+        };
+        if (buttons.powerEnabled && buttons.powerColor)
+            m_manualPanelSlot.setColor("XPB11", colour(*buttons.powerColor));
+        if (buttons.shutterEnabled && buttons.shutterColor)
+            m_manualPanelSlot.setColor("XPB15", colour(*buttons.shutterColor));
+    };
+    // The manual source panel; its Refresh reads the machine's source/sensor file.
+    ManualSourceInputs manualInputs;
+    manualInputs.machineFolder = m_folders.DMMC_FilesFolder;
+    manualInputs.machineName = [this] { return m_manualChoiceSlot.machineName(); };
+    manualInputs.materialSource = [this] { return m_manualChoiceSlot.materialSource(); };
+    m_manualSource.emplace(state, m_scheduler, m_jobs.clients(), m_ioTables, m_manualPanelSlot,
+                           std::move(manualInputs));
     // The optical page shows every fit and every evaluation.
     m_opticalJobs.onFit = [this] {
         const LayerRunState& layer = m_state.Layer;
@@ -155,6 +187,10 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
     m_opticalPageSlot.target = d.opticalPage;
     m_summarySlot.target = d.tableSummary;
     m_serialSlot.target = d.serial;
+    m_manualPanelSlot.target = d.manualPanel;
+    m_manualChoiceSlot.target = d.manualChoice;
+    m_hardwareSlot.target = d.hardwarePanel;
+    m_ioIndicatorSlot.target = d.ioIndicators;
     m_windowAttached = true;
     // A question asked while no window was there is asked again.
     if (d.recovery != nullptr && m_recovery.offered())
@@ -168,6 +204,7 @@ void MonitorSession::detach()
     m_configTransfer->onMessage = nullptr;
     m_configTransfer->onRowChanged = nullptr;
     m_configTransfer->onReadBackProgress = nullptr;
+    m_manualControl->onCrystal1Released = nullptr;
     m_windowAttached = false;
 }
 

@@ -9,7 +9,11 @@
 #include "monitor/model/config/SourceSensorConfiguration.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/run/LayerPreparation.h"
+#include "monitor/model/link/IoIndicatorJobs.h"
 #include "monitor/model/link/MonitorConnection.h"
+#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/manual/ManualSourceControl.h"
 #include "monitor/model/MonitorDisplaySlots.h"
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/run/MonitorLoop.h"
@@ -75,6 +79,10 @@ struct MonitorSessionDisplays
     OpticalPageDisplay* opticalPage = nullptr;
     TableSummaryBuilder* tableSummary = nullptr;
     SerialLinkDisplay* serial = nullptr;
+    ManualPanelDisplay* manualPanel = nullptr;
+    ManualMaterialChoice* manualChoice = nullptr;
+    ManualHardwareDisplay* hardwarePanel = nullptr;
+    IoIndicatorDisplay* ioIndicators = nullptr;
 };
 
 // One coating run's machinery, without a window: the scheduler and every part of the run it
@@ -93,7 +101,11 @@ struct MonitorSessionDisplays
 //     (OpticalMonitorJobs) with what the optical page draws of them (OpticalPageFeed), and the
 //     rate trends (RateTrends);
 //   - the data and event logs (DataLogging), whose every field comes from the session's state, and
-//     the table summary's request to the controller (SummaryTablesJob).
+//     the table summary's request to the controller (SummaryTablesJob);
+//   - the operator's manual controls: the Hardware Control panel's buttons and crystal switches
+//     (ManualHardwareControl) and the manual source panel (ManualSourceControl);
+//   - the live status: the I/O indicators (IoIndicatorJobs) and the plant-function indicators
+//     that colour the hardware buttons (PlantFunctionIndicators).
 // The app creates the session beside the monitor's state and keeps it; a window attaches its
 // displays, shows the state and passes the operator's commands on. Without a window the displays
 // do nothing and the run goes on. The program's one timer, or a virtual clock in tests, drives
@@ -173,6 +185,10 @@ public:
     LayerPanelRefresh& layerPanelRefresh() { return *m_layerPanelRefresh; }
     RateTrends& rateTrends() { return *m_rateTrends; }
     SummaryTablesJob& summaryTables() { return *m_summaryTables; }
+    ManualHardwareControl& manualControl() { return *m_manualControl; }
+    ManualSourceControl& manualSource() { return *m_manualSource; }
+    IoIndicatorJobs& ioIndicators() { return *m_ioIndicators; }
+    PlantFunctionIndicators& plantFunctions() { return *m_plantFunctions; }
     // Empty without a serial port.
     SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
@@ -204,6 +220,10 @@ private:
     OpticalPageDisplaySlot m_opticalPageSlot;
     TableSummaryBuilderSlot m_summarySlot;
     SerialLinkDisplaySlot m_serialSlot;
+    ManualPanelDisplaySlot m_manualPanelSlot;
+    ManualMaterialChoiceSlot m_manualChoiceSlot;
+    ManualHardwareDisplaySlot m_hardwareSlot;
+    IoIndicatorDisplaySlot m_ioIndicatorSlot;
 
     MonitorJobs m_jobs;
     MonitorConnection m_connection;
@@ -227,5 +247,9 @@ private:
     std::optional<ControllerConfigTransfer> m_configTransfer;
     std::optional<LayerPanelRefresh> m_layerPanelRefresh;
     std::optional<RateTrends> m_rateTrends;
+    std::optional<ManualHardwareControl> m_manualControl;
+    std::optional<IoIndicatorJobs> m_ioIndicators;
+    std::optional<PlantFunctionIndicators> m_plantFunctions;
+    std::optional<ManualSourceControl> m_manualSource;
     std::vector<RunPhase> m_phaseTrail;
 };

@@ -190,7 +190,9 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
       m_sessionJobCount(m_scheduler.jobCount()), m_ioTables(m_session.ioTables()),
       m_controller(&m_runtime.controller()),
       m_processes(&m_runtime.processes()), m_jobs(&m_session.jobs()), m_connection(&m_session.connection()),
-      m_sequencer(&m_session.sequencer()), m_logging(&m_session.logging()),
+      m_sequencer(&m_session.sequencer()), m_manualControl(&m_session.manualControl()),
+      m_manualSource(&m_session.manualSource()), m_ioIndicators(&m_session.ioIndicators()),
+      m_plantFunctions(&m_session.plantFunctions()), m_logging(&m_session.logging()),
       m_opticalJobs(&m_session.opticalJobs()), m_loop(&m_session.loop()),
       m_preparation(&m_session.preparation()), m_nextLayer(&m_session.nextLayer()),
       m_opticalSetup(&m_session.opticalSetup()), m_runControl(&m_session.runControl()),
@@ -290,6 +292,10 @@ void TFrmDEPMO::attachDisplays()
     displays.opticalPage = m_opticalLayerView.get();
     displays.tableSummary = this;
     displays.serial = m_serialMessages.get();
+    displays.manualPanel = manualPanel;
+    displays.manualChoice = this;
+    displays.hardwarePanel = this;
+    displays.ioIndicators = this;
     m_session.attach(displays);
 }
 

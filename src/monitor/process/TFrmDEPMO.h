@@ -3,6 +3,8 @@
 #include "monitor/model/config/IoAssignmentTables.h"
 #include "monitor/model/link/IoIndicatorJobs.h"
 #include "monitor/model/link/LinkDisplay.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/manual/ManualSourceControl.h"
 #include "monitor/model/reports/MonitorSummary.h"
 #include "monitor/model/reports/SummaryTablesJob.h"
 #include "monitor/model/link/MonitorConnection.h"
@@ -118,6 +120,8 @@ class TFrmDEPMO : public MdiChild,
                   public LogSampleSource,
                   public SequencerDisplay,
                   public IoIndicatorDisplay,
+                  public ManualHardwareDisplay,
+                  public ManualMaterialChoice,
                   public TableSummaryBuilder
 {
     Q_OBJECT
@@ -225,6 +229,11 @@ public:
     // --- IoIndicatorDisplay -----------------------------------------------------------------------
     void showIoLed(IoTable table, int n, bool on) override;
     void showLastLayer(LastLayerPanel panel, const std::string& text) override;
+
+    // --- ManualHardwareDisplay, ManualMaterialChoice ---------------------------------------------
+    void refreshHardwarePanel() override;
+    std::string machineName() const override;
+    int materialSource() const override;
 
     // --- handlers ---------------------------------------------------------------------------------
     void ConnectButtonClick();
@@ -589,10 +598,10 @@ private:
     MonitorJobs* m_jobs = nullptr;
     MonitorConnection* m_connection = nullptr;
     CommandSequencer* m_sequencer = nullptr;
-    std::unique_ptr<ManualHardwareControl> m_manualControl;
-    std::unique_ptr<ManualSourceControl> m_manualSource;
-    std::unique_ptr<IoIndicatorJobs> m_ioIndicators;
-    std::unique_ptr<PlantFunctionIndicators> m_plantFunctions;
+    ManualHardwareControl* m_manualControl = nullptr;
+    ManualSourceControl* m_manualSource = nullptr;
+    IoIndicatorJobs* m_ioIndicators = nullptr;
+    PlantFunctionIndicators* m_plantFunctions = nullptr;
     std::unique_ptr<ItemListRefresh> m_itemListRefresh;
     std::unique_ptr<RemoteMirror> m_remoteMirror;
     DataLogging* m_logging = nullptr;

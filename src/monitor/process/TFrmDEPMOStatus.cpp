@@ -53,29 +53,6 @@ void TFrmDEPMO::setUpStatusViews()
 {
     const bool remote = m_state.CommMode == 1;
     buildLastLayerPanels();
-    m_ioIndicators = std::make_unique<IoIndicatorJobs>(m_state.Items, m_scheduler, *this);
-    m_plantFunctions = std::make_unique<PlantFunctionIndicators>(
-        m_state.Items, *m_ioIndicators, *m_manualControl, m_scheduler,
-        [this] { return m_state.LayerParameterSet.Group3[19]; });
-    m_plantFunctions->onColorsChanged = [this] { hardwarePanel->refresh(); };
-    // The manual source panel's Power and Shutter buttons show the source's power and shutter
-    // while they are enabled.
-    m_plantFunctions->readSourceButtons = [this](ManualSourceButtons& buttons) {
-        buttons.powerEnabled = manualPanel != nullptr && manualPanel->isEnabled("XPB11");
-        buttons.shutterEnabled = manualPanel != nullptr && manualPanel->isEnabled("XPB15");
-        buttons.manualPowerOn = m_manualSource != nullptr && m_manualSource->ManualPowerOn;
-    };
-    m_plantFunctions->showSourceButtons = [this](const ManualSourceButtons& buttons) {
-        const auto colour = [](ManualButtonColor c) {
-            return c == ManualButtonColor::Green ? ManualPanelColor::Green
-                   : c == ManualButtonColor::Red ? ManualPanelColor::Red
-                                                 : ManualPanelColor::Grey;
-        };
-        if (buttons.powerEnabled && buttons.powerColor)
-            manualPanel->setColor("XPB11", colour(*buttons.powerColor));
-        if (buttons.shutterEnabled && buttons.shutterColor)
-            manualPanel->setColor("XPB15", colour(*buttons.shutterColor));
-    };
 
     // The main item list over the refresh job's rows.
     m_itemListRefresh = std::make_unique<ItemListRefresh>(remote);
