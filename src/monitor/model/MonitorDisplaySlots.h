@@ -2,6 +2,8 @@
 
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/link/IoIndicatorJobs.h"
+#include "monitor/model/link/ItemListRefresh.h"
+#include "monitor/model/link/RemoteMirror.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/ManualSourceControl.h"
 #include "monitor/model/run/LayerPreparation.h"
@@ -798,5 +800,49 @@ public:
     {
         if (target != nullptr)
             target->showLastLayer(panel, text);
+    }
+};
+
+class ItemListDisplaySlot : public ItemListDisplay
+{
+public:
+    ItemListDisplay* target = nullptr;
+    void showItemRows(const std::vector<int>& rows) override
+    {
+        if (target != nullptr)
+            target->showItemRows(rows);
+    }
+    void showRemoteStatus(const RemoteRunStatus& status) override
+    {
+        if (target != nullptr)
+            target->showRemoteStatus(status);
+    }
+};
+
+class RunMirrorWindowSlot : public RunMirrorWindow
+{
+public:
+    RunMirrorWindow* target = nullptr;
+    RunButtonsState runButtons() const override
+    {
+        return target != nullptr ? target->runButtons() : RunButtonsState{};
+    }
+    std::optional<std::string> runPanelCaption(const std::string& name) const override
+    {
+        return target != nullptr ? target->runPanelCaption(name) : std::nullopt;
+    }
+    bool runButtonAllowed(RemoteCommand command) const override
+    {
+        return target != nullptr ? target->runButtonAllowed(command) : bool{};
+    }
+    void pressRunButton(RemoteCommand command) override
+    {
+        if (target != nullptr)
+            target->pressRunButton(command);
+    }
+    void showFlagRow(int row) override
+    {
+        if (target != nullptr)
+            target->showFlagRow(row);
     }
 };

@@ -138,6 +138,34 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         if (buttons.shutterEnabled && buttons.shutterColor)
             m_manualPanelSlot.setColor("XPB15", colour(*buttons.shutterColor));
     };
+    // The item list's refresh, and the companion server's mirror with the remote commands, which
+    // run only what the window's run buttons would run now.
+    const bool remoteMode = state.CommMode == 1;
+    m_itemListRefresh.emplace(remoteMode);
+    m_scheduler.addJob(
+        ItemListRefresh::kJob, std::chrono::milliseconds(remoteMode ? 300 : 100),
+        [this] {
+            m_itemListSlot.showItemRows(m_itemListRefresh->tick(m_state.Items, m_state.LinkLabelOn));
+            if (m_itemListRefresh->remote())
+                m_itemListSlot.showRemoteStatus(m_itemListRefresh->remoteStatus());
+        },
+        true);
+    RunControlCommands commands;
+    commands.startAllowed = [this] { return m_runMirrorSlot.runButtonAllowed(RemoteCommand::Start); };
+    commands.resetAllowed = [this] { return m_runMirrorSlot.runButtonAllowed(RemoteCommand::Reset); };
+    commands.stopAllowed = [this] { return m_runMirrorSlot.runButtonAllowed(RemoteCommand::Stop); };
+    commands.start = [this] { m_runMirrorSlot.pressRunButton(RemoteCommand::Start); };
+    commands.reset = [this] { m_runMirrorSlot.pressRunButton(RemoteCommand::Reset); };
+    commands.stop = [this] { m_runMirrorSlot.pressRunButton(RemoteCommand::Stop); };
+    m_remoteMirror.emplace(
+        state, m_scheduler, clock, m_jobs.clients().companion(),
+        [this] {
+            return collectRunMirrorInputs(
+                m_state, [this](const std::string& name) { return m_runMirrorSlot.runPanelCaption(name); },
+                m_runMirrorSlot.runButtons());
+        },
+        std::move(commands));
+    m_remoteMirror->onFlagRowChanged = [this](int row) { m_runMirrorSlot.showFlagRow(row); };
     // The manual source panel; its Refresh reads the machine's source/sensor file.
     ManualSourceInputs manualInputs;
     manualInputs.machineFolder = m_folders.DMMC_FilesFolder;
@@ -145,6 +173,14 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     manualInputs.materialSource = [this] { return m_manualChoiceSlot.materialSource(); };
     m_manualSource.emplace(state, m_scheduler, m_jobs.clients(), m_ioTables, m_manualPanelSlot,
                            std::move(manualInputs));
+    // The manual target (its Reset Alarm runs STOP), and the optical monitor's options, which set
+    // the fit's extrapolation, and calibration, which reads the layer's start signal.
+    m_manualEntry.emplace(state, [this] { stop(); });
+    m_opticalOptions.emplace(state, m_scheduler, m_sequencer, m_jobs.clients());
+    m_opticalOptions->setFitSettings(&m_opticalJobs.fit().settings());
+    m_opticalCalibration.emplace(state, m_scheduler, [this] {
+        return m_process.grid(MonitorGrid::F1Book1).text(m_state.Layer.CurrentLayer, 8);
+    });
     // The optical page shows every fit and every evaluation.
     m_opticalJobs.onFit = [this] {
         const LayerRunState& layer = m_state.Layer;
@@ -166,6 +202,8 @@ MonitorSession::~MonitorSession()
         client->onServerShutdown = nullptr;
         client->onFailure = nullptr;
     }
+    // The remote commands' flags reach the mirror.
+    m_links.companion->group(1).onDataChange = nullptr;
 }
 
 void MonitorSession::attach(const MonitorSessionDisplays& d)
@@ -191,6 +229,8 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
     m_manualChoiceSlot.target = d.manualChoice;
     m_hardwareSlot.target = d.hardwarePanel;
     m_ioIndicatorSlot.target = d.ioIndicators;
+    m_itemListSlot.target = d.itemList;
+    m_runMirrorSlot.target = d.runMirror;
     m_windowAttached = true;
     // A question asked while no window was there is asked again.
     if (d.recovery != nullptr && m_recovery.offered())
@@ -205,6 +245,7 @@ void MonitorSession::detach()
     m_configTransfer->onRowChanged = nullptr;
     m_configTransfer->onReadBackProgress = nullptr;
     m_manualControl->onCrystal1Released = nullptr;
+    m_opticalCalibration->onChanged = nullptr;
     m_windowAttached = false;
 }
 

@@ -10,17 +10,22 @@
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/run/LayerPreparation.h"
 #include "monitor/model/link/IoIndicatorJobs.h"
+#include "monitor/model/link/ItemListRefresh.h"
 #include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/link/RemoteMirror.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/ManualSourceControl.h"
+#include "monitor/model/manual/ManualTargetEntry.h"
 #include "monitor/model/MonitorDisplaySlots.h"
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/run/MonitorLoop.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
+#include "monitor/model/optical/OpticalMonitorCalibration.h"
 #include "monitor/model/optical/OpticalMonitorJobs.h"
+#include "monitor/model/optical/OpticalMonitorOptions.h"
 #include "monitor/model/optical/OpticalPageFeed.h"
 #include "monitor/model/link/SerialLink.h"
 #include "monitor/model/reports/SummaryTablesJob.h"
@@ -83,6 +88,8 @@ struct MonitorSessionDisplays
     ManualMaterialChoice* manualChoice = nullptr;
     ManualHardwareDisplay* hardwarePanel = nullptr;
     IoIndicatorDisplay* ioIndicators = nullptr;
+    ItemListDisplay* itemList = nullptr;
+    RunMirrorWindow* runMirror = nullptr;
 };
 
 // One coating run's machinery, without a window: the scheduler and every part of the run it
@@ -103,9 +110,13 @@ struct MonitorSessionDisplays
 //   - the data and event logs (DataLogging), whose every field comes from the session's state, and
 //     the table summary's request to the controller (SummaryTablesJob);
 //   - the operator's manual controls: the Hardware Control panel's buttons and crystal switches
-//     (ManualHardwareControl) and the manual source panel (ManualSourceControl);
-//   - the live status: the I/O indicators (IoIndicatorJobs) and the plant-function indicators
-//     that colour the hardware buttons (PlantFunctionIndicators).
+//     (ManualHardwareControl), the manual source panel (ManualSourceControl), the manual thickness
+//     target with the next layer's change toggles (ManualTargetEntry), and the optical monitor's
+//     switches and options (OpticalMonitorOptions) and calibration (OpticalMonitorCalibration);
+//   - the live status: the I/O indicators (IoIndicatorJobs), the plant-function indicators that
+//     colour the hardware buttons (PlantFunctionIndicators) and the item list's refresh
+//     (ItemListRefresh), and the companion server's mirror of the run with the remote commands
+//     (RemoteMirror).
 // The app creates the session beside the monitor's state and keeps it; a window attaches its
 // displays, shows the state and passes the operator's commands on. Without a window the displays
 // do nothing and the run goes on. The program's one timer, or a virtual clock in tests, drives
@@ -189,6 +200,11 @@ public:
     ManualSourceControl& manualSource() { return *m_manualSource; }
     IoIndicatorJobs& ioIndicators() { return *m_ioIndicators; }
     PlantFunctionIndicators& plantFunctions() { return *m_plantFunctions; }
+    ItemListRefresh& itemListRefresh() { return *m_itemListRefresh; }
+    RemoteMirror& remoteMirror() { return *m_remoteMirror; }
+    ManualTargetEntry& manualEntry() { return *m_manualEntry; }
+    OpticalMonitorOptions& opticalOptions() { return *m_opticalOptions; }
+    OpticalMonitorCalibration& opticalCalibration() { return *m_opticalCalibration; }
     // Empty without a serial port.
     SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
@@ -224,6 +240,8 @@ private:
     ManualMaterialChoiceSlot m_manualChoiceSlot;
     ManualHardwareDisplaySlot m_hardwareSlot;
     IoIndicatorDisplaySlot m_ioIndicatorSlot;
+    ItemListDisplaySlot m_itemListSlot;
+    RunMirrorWindowSlot m_runMirrorSlot;
 
     MonitorJobs m_jobs;
     MonitorConnection m_connection;
@@ -250,6 +268,11 @@ private:
     std::optional<ManualHardwareControl> m_manualControl;
     std::optional<IoIndicatorJobs> m_ioIndicators;
     std::optional<PlantFunctionIndicators> m_plantFunctions;
+    std::optional<ItemListRefresh> m_itemListRefresh;
+    std::optional<RemoteMirror> m_remoteMirror;
     std::optional<ManualSourceControl> m_manualSource;
+    std::optional<ManualTargetEntry> m_manualEntry;
+    std::optional<OpticalMonitorOptions> m_opticalOptions;
+    std::optional<OpticalMonitorCalibration> m_opticalCalibration;
     std::vector<RunPhase> m_phaseTrail;
 };

@@ -192,11 +192,14 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
       m_processes(&m_runtime.processes()), m_jobs(&m_session.jobs()), m_connection(&m_session.connection()),
       m_sequencer(&m_session.sequencer()), m_manualControl(&m_session.manualControl()),
       m_manualSource(&m_session.manualSource()), m_ioIndicators(&m_session.ioIndicators()),
-      m_plantFunctions(&m_session.plantFunctions()), m_logging(&m_session.logging()),
+      m_plantFunctions(&m_session.plantFunctions()), m_itemListRefresh(&m_session.itemListRefresh()),
+      m_remoteMirror(&m_session.remoteMirror()), m_logging(&m_session.logging()),
       m_opticalJobs(&m_session.opticalJobs()), m_loop(&m_session.loop()),
       m_preparation(&m_session.preparation()), m_nextLayer(&m_session.nextLayer()),
       m_opticalSetup(&m_session.opticalSetup()), m_runControl(&m_session.runControl()),
-      m_process(m_session.process()), m_allocation(m_session.allocation())
+      m_process(m_session.process()), m_allocation(m_session.allocation()),
+      m_manualEntry(&m_session.manualEntry()), m_omOptions(&m_session.opticalOptions()),
+      m_omCalibration(&m_session.opticalCalibration())
 {
     // 1. Window.
     setWindowTitle(QStringLiteral("Deposition Monitor"));
@@ -296,6 +299,8 @@ void TFrmDEPMO::attachDisplays()
     displays.manualChoice = this;
     displays.hardwarePanel = this;
     displays.ioIndicators = this;
+    displays.itemList = this;
+    displays.runMirror = this;
     m_session.attach(displays);
 }
 

@@ -2,7 +2,9 @@
 
 #include "monitor/model/config/IoAssignmentTables.h"
 #include "monitor/model/link/IoIndicatorJobs.h"
+#include "monitor/model/link/ItemListRefresh.h"
 #include "monitor/model/link/LinkDisplay.h"
+#include "monitor/model/link/RemoteMirror.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/ManualSourceControl.h"
 #include "monitor/model/reports/MonitorSummary.h"
@@ -122,6 +124,8 @@ class TFrmDEPMO : public MdiChild,
                   public IoIndicatorDisplay,
                   public ManualHardwareDisplay,
                   public ManualMaterialChoice,
+                  public ItemListDisplay,
+                  public RunMirrorWindow,
                   public TableSummaryBuilder
 {
     Q_OBJECT
@@ -235,6 +239,15 @@ public:
     std::string machineName() const override;
     int materialSource() const override;
 
+    // --- ItemListDisplay, RunMirrorWindow ---------------------------------------------------------
+    void showItemRows(const std::vector<int>& rows) override;
+    void showRemoteStatus(const RemoteRunStatus& status) override;
+    RunButtonsState runButtons() const override;
+    std::optional<std::string> runPanelCaption(const std::string& name) const override;
+    bool runButtonAllowed(RemoteCommand command) const override;
+    void pressRunButton(RemoteCommand command) override;
+    void showFlagRow(int row) override;
+
     // --- handlers ---------------------------------------------------------------------------------
     void ConnectButtonClick();
     void DisconnectButtonClick();
@@ -268,8 +281,6 @@ public:
     void EnableSummaryToolbar();
     // Copies the connection logs of the monitor state into the two log lists.
     void refreshConnectionLogs();
-    // The item list refresh: the value columns and, in remote mode, the remote run panel.
-    void Timer24Timer();
 
     // --- the run sheet -----------------------------------------------------------------------------
     // Loads the run sheet at `path` (a .rst file of the designs folder): closes open run-sheet
@@ -602,8 +613,8 @@ private:
     ManualSourceControl* m_manualSource = nullptr;
     IoIndicatorJobs* m_ioIndicators = nullptr;
     PlantFunctionIndicators* m_plantFunctions = nullptr;
-    std::unique_ptr<ItemListRefresh> m_itemListRefresh;
-    std::unique_ptr<RemoteMirror> m_remoteMirror;
+    ItemListRefresh* m_itemListRefresh = nullptr;
+    RemoteMirror* m_remoteMirror = nullptr;
     DataLogging* m_logging = nullptr;
     OpticalMonitorJobs* m_opticalJobs = nullptr;
     MonitorLoop* m_loop = nullptr;
@@ -637,11 +648,11 @@ private:
     std::unique_ptr<RunButtonsView> m_runView;
     WaysOnDialog* m_waysOn = nullptr;
     std::unique_ptr<TFrmOpenRS> m_picker;
-    std::unique_ptr<ManualTargetEntry> m_manualEntry;
-    std::unique_ptr<OpticalMonitorOptions> m_omOptions;
+    ManualTargetEntry* m_manualEntry = nullptr;
+    OpticalMonitorOptions* m_omOptions = nullptr;
     class ContinuousHost;
     std::unique_ptr<ContinuousSimulationHost> m_continuousHost;
-    std::unique_ptr<OpticalMonitorCalibration> m_omCalibration;
+    OpticalMonitorCalibration* m_omCalibration = nullptr;
     SourceSensorConfiguration* m_sourceSensorConfig = nullptr;
     ControllerConfigTransfer* m_configTransfer = nullptr;
 };
