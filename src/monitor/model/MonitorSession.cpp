@@ -64,6 +64,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     m_scheduler.addJob(
         kPhaseJob, std::chrono::milliseconds(100),
         [this] {
+            followConfiguration();
             m_runControl.watchChangeWait();
             m_recovery.tick(phase());
             const RunPhase now = phase();
@@ -338,6 +339,15 @@ void MonitorSession::closeLogs()
 {
     m_logging.close();
     m_state.WaitingForOpcServer = false;
+}
+
+void MonitorSession::followConfiguration()
+{
+    const bool held = controllerHoldsConfiguration(m_state);
+    if (held == m_configurationHeld)
+        return;
+    m_configurationHeld = held;
+    m_state.ControllerConfigured = held;
 }
 
 void MonitorSession::forceSequencerBusy(bool busy)

@@ -168,6 +168,10 @@ public:
     // The diagnostics page's overrides of the sequencer's busy flag and the link flag.
     void forceSequencerBusy(bool busy);
     void forceLinkUp(bool up);
+    // The run's ControllerConfigured flag, which the session alone writes: it follows each change of
+    // whether the controller holds the machine's configuration (common/ConfigurationHeld.h), looked
+    // at by the phase job; the menus read it.
+    void followConfiguration();
     // The phases the run went through, one entry per change, as the phase job saw them.
     const std::vector<RunPhase>& phaseTrail() const { return m_phaseTrail; }
     static constexpr const char* kPhaseJob = "RunPhase";
@@ -275,4 +279,6 @@ private:
     std::optional<OpticalMonitorOptions> m_opticalOptions;
     std::optional<OpticalMonitorCalibration> m_opticalCalibration;
     std::vector<RunPhase> m_phaseTrail;
+    // Whether the controller held the machine's configuration at the last look.
+    bool m_configurationHeld = false;
 };
