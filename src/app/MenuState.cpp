@@ -286,7 +286,6 @@ void TMainForm::monitorOnTop(MdiChild& child)
     snapshot.WaitingForOpcServer = g.WaitingForOpcServer;
 
     const MonitorMenuState state = evaluateMonitorMenus(snapshot, g.SimulationResetTicks);
-    g.ControllerConfigured = state.configuration.ControllerConfigured;
     const MonitorPanels& p = state.panels;
     for (QMenu* menu : {File1, Tools1, Help1})
         menu->menuAction()->setEnabled(p.MainMenusEnabled);

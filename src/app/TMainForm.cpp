@@ -344,7 +344,6 @@ void TMainForm::FormCreate(const MainFormEnvironment& environment)
         return;
 
     MonitorState& monitor = m_monitorState;
-    monitor.ControllerConfigured = false;
     g.DefaultTitleFont = QStringLiteral("[Arial], 10, [Bold], [clBlack]");
     processPendingMessages();
 

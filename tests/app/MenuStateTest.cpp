@@ -425,7 +425,7 @@ TEST_F(MenuStateTest, MonitorOnTopAppliesItsRulesAndHidesTheDocumentMenus)
 
     form.Timer1Timer();
     EXPECT_EQ(monitor->applications, 1);
-    EXPECT_TRUE(form.monitorState().ControllerConfigured);
+    EXPECT_TRUE(monitor->applied.configuration.ControllerConfigured);
     EXPECT_TRUE(monitor->applied.process.JvXPB5Enabled);
     EXPECT_EQ(monitor->manualPanelResets, 1); // configured with the manual panel disabled
     EXPECT_TRUE(form.monitorState().ManualPanelIsReset);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The monitor window's manual parts on a deterministic run (support/DeterministicRun.h), built on
-// the run's session as the window builds them: the manual source panel (ManualSourceControl), the
+// The monitor window's manual parts on a deterministic run (support/DeterministicRun.h), shown from
+// the run's session as the window shows them: the manual source panel (ManualSourceControl), the
 // Hardware Control panel's logic with the crystal switches (ManualHardwareControl), the I/O
 // indicator jobs that light the I/O Status page, the plant-function jobs that colour the Power and
 // Shutter buttons, the layer-panel refresh that opens the manual panel after a manual layer's
@@ -21,47 +21,37 @@
 #include <map>
 #include <string>
 
-class DeterministicManual : public ManualPanelDisplay, public LayerPanelDisplay, public IoIndicatorDisplay
+class DeterministicManual : public ManualPanelDisplay,
+                            public ManualMaterialChoice,
+                            public LayerPanelDisplay,
+                            public IoIndicatorDisplay
 {
 public:
     ~DeterministicManual()
     {
         run.sessionDisplays.layerPanels = nullptr;
+        run.sessionDisplays.manualPanel = nullptr;
+        run.sessionDisplays.manualChoice = nullptr;
+        run.sessionDisplays.ioIndicators = nullptr;
         run.session.attach(run.sessionDisplays);
     }
     // The monitor material `material` opened on the Materials & Files page, its source `source`.
     DeterministicManual(DeterministicRun& run, std::string material, int source)
         : run(run), material(std::move(material)), m_source(source),
-          hardware(run.state, run.session.scheduler(), run.session.sequencer()),
-          panel(run.state, run.session.scheduler(), run.session.clients(), run.session.ioTables(), *this, inputs()),
-          leds(run.state.Items, run.session.scheduler(), *this),
-          plantFunctions(run.state.Items, leds, hardware, run.session.scheduler(),
-                         [&state = run.state] { return state.LayerParameterSet.Group3[19]; })
+          hardware(run.session.manualControl()), panel(run.session.manualSource()),
+          leds(run.session.ioIndicators()), plantFunctions(run.session.plantFunctions())
     {
-        // The session's layer-panel refresh shows on this stand-in.
+        // The session's manual source panel, I/O indicators and layer-panel refresh show on this
+        // stand-in.
         run.sessionDisplays.layerPanels = this;
+        run.sessionDisplays.manualPanel = this;
+        run.sessionDisplays.manualChoice = this;
+        run.sessionDisplays.ioIndicators = this;
         run.session.attach(run.sessionDisplays);
         run.panels.manualMaterialName = this->material;
         // The loop shows the crucible from the I/O Status page's crucible-in-position LED (input 4).
         run.panels.crucibleInput = [this] { return ioLed(IoTable::Inputs, 4); };
         run.linkShown.manualPanel = [this] { return m_panelEnabled; };
-        run.mapManualPanelInputs = [this] { hardware.MapManualPanelInputs(this->run.session.ioTables()); };
-        plantFunctions.readSourceButtons = [this](ManualSourceButtons& buttons) {
-            buttons.powerEnabled = isEnabled("XPB11");
-            buttons.shutterEnabled = isEnabled("XPB15");
-            buttons.manualPowerOn = panel.ManualPowerOn;
-        };
-        plantFunctions.showSourceButtons = [this](const ManualSourceButtons& buttons) {
-            const auto colour = [](ManualButtonColor c) {
-                return c == ManualButtonColor::Green ? ManualPanelColor::Green
-                       : c == ManualButtonColor::Red ? ManualPanelColor::Red
-                                                     : ManualPanelColor::Grey;
-            };
-            if (buttons.powerEnabled && buttons.powerColor)
-                setColor("XPB11", colour(*buttons.powerColor));
-            if (buttons.shutterEnabled && buttons.shutterColor)
-                setColor("XPB15", colour(*buttons.shutterColor));
-        };
         run.loop.add([this]() -> std::optional<std::chrono::milliseconds> { return m_nextMenuTick; },
                      [this] {
                          menuTick();
@@ -218,6 +208,10 @@ public:
     void showRateChartTitle(int, const std::string&) override {}
     void showCurrentLayer(int) override {}
 
+    // --- ManualMaterialChoice: the machine and the material's source ------------------------------
+    std::string machineName() const override { return run.options.machine; }
+    int materialSource() const override { return m_source; }
+
     // --- IoIndicatorDisplay -------------------------------------------------------------------------
     void showIoLed(IoTable table, int n, bool on) override { m_leds[{table, n}] = on; }
     void showLastLayer(LastLayerPanel, const std::string&) override {}
@@ -226,15 +220,6 @@ public:
     std::string material;
 
 private:
-    ManualSourceInputs inputs()
-    {
-        ManualSourceInputs in;
-        in.machineFolder = run.folders.DMMC_FilesFolder;
-        in.machineName = [this] { return run.options.machine; };
-        in.materialSource = [this] { return m_source; };
-        return in;
-    }
-
     // The main window's menu timer as it sets the manual panel (its rules in ui/MonitorMenuRules):
     // with the controller configured and the panel enabled, Refresh is offered for an opened
     // material while no layer step runs, the power up-down while the power is on; a panel left
@@ -269,8 +254,8 @@ private:
     std::map<std::pair<IoTable, int>, bool> m_leds;
 
 public:
-    ManualHardwareControl hardware;
-    ManualSourceControl panel;
-    IoIndicatorJobs leds;
-    PlantFunctionIndicators plantFunctions;
+    ManualHardwareControl& hardware;
+    ManualSourceControl& panel;
+    IoIndicatorJobs& leds;
+    PlantFunctionIndicators& plantFunctions;
 };

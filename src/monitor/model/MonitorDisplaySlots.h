@@ -1,6 +1,11 @@
 #pragma once
 
 #include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/link/IoIndicatorJobs.h"
+#include "monitor/model/link/ItemListRefresh.h"
+#include "monitor/model/link/RemoteMirror.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/manual/ManualSourceControl.h"
 #include "monitor/model/run/LayerPreparation.h"
 #include "monitor/model/link/LinkDisplay.h"
 #include "monitor/model/link/SerialLink.h"
@@ -215,8 +220,12 @@ public:
         if (target != nullptr)
             target->loadDefaultMachine();
     }
+    // The session's own part of a connection's panel map, run before the window's.
+    std::function<void()> mapManualPanel;
     void MapManualPanelInputs() override
     {
+        if (mapManualPanel)
+            mapManualPanel();
         if (target != nullptr)
             target->MapManualPanelInputs();
     }
@@ -698,5 +707,142 @@ public:
     {
         if (target != nullptr)
             target->showSerialError(text);
+    }
+};
+
+class ManualPanelDisplaySlot : public ManualPanelDisplay
+{
+public:
+    ManualPanelDisplay* target = nullptr;
+    int position(const std::string& control) const override
+    {
+        return target != nullptr ? target->position(control) : int{};
+    }
+    void setPosition(const std::string& control, int position) override
+    {
+        if (target != nullptr)
+            target->setPosition(control, position);
+    }
+    void setMaximum(const std::string& control, int maximum) override
+    {
+        if (target != nullptr)
+            target->setMaximum(control, maximum);
+    }
+    bool isEnabled(const std::string& control) const override
+    {
+        return target != nullptr ? target->isEnabled(control) : bool{};
+    }
+    void setEnabled(const std::string& control, bool enabled) override
+    {
+        if (target != nullptr)
+            target->setEnabled(control, enabled);
+    }
+    std::string text(const std::string& control) const override
+    {
+        return target != nullptr ? target->text(control) : std::string{};
+    }
+    void showText(const std::string& control, const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showText(control, text);
+    }
+    void setColor(const std::string& control, ManualPanelColor color) override
+    {
+        if (target != nullptr)
+            target->setColor(control, color);
+    }
+    void setVisible(const std::string& control, bool visible) override
+    {
+        if (target != nullptr)
+            target->setVisible(control, visible);
+    }
+    bool panelEnabled() const override { return target != nullptr ? target->panelEnabled() : bool{}; }
+    std::string stateText() const override { return target != nullptr ? target->stateText() : std::string{}; }
+    void showWarning(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showWarning(text);
+    }
+};
+
+class ManualMaterialChoiceSlot : public ManualMaterialChoice
+{
+public:
+    ManualMaterialChoice* target = nullptr;
+    std::string machineName() const override
+    {
+        return target != nullptr ? target->machineName() : std::string{};
+    }
+    int materialSource() const override { return target != nullptr ? target->materialSource() : int{}; }
+};
+
+class ManualHardwareDisplaySlot : public ManualHardwareDisplay
+{
+public:
+    ManualHardwareDisplay* target = nullptr;
+    void refreshHardwarePanel() override
+    {
+        if (target != nullptr)
+            target->refreshHardwarePanel();
+    }
+};
+
+class IoIndicatorDisplaySlot : public IoIndicatorDisplay
+{
+public:
+    IoIndicatorDisplay* target = nullptr;
+    void showIoLed(IoTable table, int n, bool on) override
+    {
+        if (target != nullptr)
+            target->showIoLed(table, n, on);
+    }
+    void showLastLayer(LastLayerPanel panel, const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showLastLayer(panel, text);
+    }
+};
+
+class ItemListDisplaySlot : public ItemListDisplay
+{
+public:
+    ItemListDisplay* target = nullptr;
+    void showItemRows(const std::vector<int>& rows) override
+    {
+        if (target != nullptr)
+            target->showItemRows(rows);
+    }
+    void showRemoteStatus(const RemoteRunStatus& status) override
+    {
+        if (target != nullptr)
+            target->showRemoteStatus(status);
+    }
+};
+
+class RunMirrorWindowSlot : public RunMirrorWindow
+{
+public:
+    RunMirrorWindow* target = nullptr;
+    RunButtonsState runButtons() const override
+    {
+        return target != nullptr ? target->runButtons() : RunButtonsState{};
+    }
+    std::optional<std::string> runPanelCaption(const std::string& name) const override
+    {
+        return target != nullptr ? target->runPanelCaption(name) : std::nullopt;
+    }
+    bool runButtonAllowed(RemoteCommand command) const override
+    {
+        return target != nullptr ? target->runButtonAllowed(command) : bool{};
+    }
+    void pressRunButton(RemoteCommand command) override
+    {
+        if (target != nullptr)
+            target->pressRunButton(command);
+    }
+    void showFlagRow(int row) override
+    {
+        if (target != nullptr)
+            target->showFlagRow(row);
     }
 };

@@ -64,6 +64,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     m_scheduler.addJob(
         kPhaseJob, std::chrono::milliseconds(100),
         [this] {
+            followConfiguration();
             m_runControl.watchChangeWait();
             m_recovery.tick(phase());
             const RunPhase now = phase();
@@ -113,6 +114,74 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     m_configTransfer.emplace(state, m_scheduler, clock, m_jobs.clients(), *m_sourceSensorConfig, m_sequencer);
     m_layerPanelRefresh.emplace(state, m_scheduler, m_process, m_layerPanelSlot);
     m_rateTrends.emplace(state, m_scheduler, m_rateTrendSlot);
+    // The Hardware Control panel's logic, whose map each connection rebuilds.
+    m_manualControl.emplace(state, m_scheduler, m_sequencer);
+    m_connectionSlot.mapManualPanel = [this] { m_manualControl->MapManualPanelInputs(m_ioTables); };
+    // The I/O indicators, and the plant-function indicators that colour the hardware buttons and
+    // the manual source panel's Power and Shutter (while they are enabled).
+    m_ioIndicators.emplace(state.Items, m_scheduler, m_ioIndicatorSlot);
+    m_plantFunctions.emplace(state.Items, *m_ioIndicators, *m_manualControl, m_scheduler,
+                             [this] { return m_state.LayerParameterSet.Group3[19]; });
+    m_plantFunctions->onColorsChanged = [this] { m_hardwareSlot.refreshHardwarePanel(); };
+    m_plantFunctions->readSourceButtons = [this](ManualSourceButtons& buttons) {
+        buttons.powerEnabled = m_manualPanelSlot.isEnabled("XPB11");
+        buttons.shutterEnabled = m_manualPanelSlot.isEnabled("XPB15");
+        buttons.manualPowerOn = m_manualSource->ManualPowerOn;
+    };
+    m_plantFunctions->showSourceButtons = [this](const ManualSourceButtons& buttons) {
+        const auto colour = [](ManualButtonColor c) {
+            return c == ManualButtonColor::Green ? ManualPanelColor::Green
+                   : c == ManualButtonColor::Red ? ManualPanelColor::Red
+                                                 : ManualPanelColor::Grey;
+        };
+        if (buttons.powerEnabled && buttons.powerColor)
+            m_manualPanelSlot.setColor("XPB11", colour(*buttons.powerColor));
+        if (buttons.shutterEnabled && buttons.shutterColor)
+            m_manualPanelSlot.setColor("XPB15", colour(*buttons.shutterColor));
+    };
+    // The item list's refresh, and the companion server's mirror with the remote commands, which
+    // run only what the window's run buttons would run now.
+    const bool remoteMode = state.CommMode == 1;
+    m_itemListRefresh.emplace(remoteMode);
+    m_scheduler.addJob(
+        ItemListRefresh::kJob, std::chrono::milliseconds(remoteMode ? 300 : 100),
+        [this] {
+            m_itemListSlot.showItemRows(m_itemListRefresh->tick(m_state.Items, m_state.LinkLabelOn));
+            if (m_itemListRefresh->remote())
+                m_itemListSlot.showRemoteStatus(m_itemListRefresh->remoteStatus());
+        },
+        true);
+    RunControlCommands commands;
+    commands.startAllowed = [this] { return m_runMirrorSlot.runButtonAllowed(RemoteCommand::Start); };
+    commands.resetAllowed = [this] { return m_runMirrorSlot.runButtonAllowed(RemoteCommand::Reset); };
+    commands.stopAllowed = [this] { return m_runMirrorSlot.runButtonAllowed(RemoteCommand::Stop); };
+    commands.start = [this] { m_runMirrorSlot.pressRunButton(RemoteCommand::Start); };
+    commands.reset = [this] { m_runMirrorSlot.pressRunButton(RemoteCommand::Reset); };
+    commands.stop = [this] { m_runMirrorSlot.pressRunButton(RemoteCommand::Stop); };
+    m_remoteMirror.emplace(
+        state, m_scheduler, clock, m_jobs.clients().companion(),
+        [this] {
+            return collectRunMirrorInputs(
+                m_state, [this](const std::string& name) { return m_runMirrorSlot.runPanelCaption(name); },
+                m_runMirrorSlot.runButtons());
+        },
+        std::move(commands));
+    m_remoteMirror->onFlagRowChanged = [this](int row) { m_runMirrorSlot.showFlagRow(row); };
+    // The manual source panel; its Refresh reads the machine's source/sensor file.
+    ManualSourceInputs manualInputs;
+    manualInputs.machineFolder = m_folders.DMMC_FilesFolder;
+    manualInputs.machineName = [this] { return m_manualChoiceSlot.machineName(); };
+    manualInputs.materialSource = [this] { return m_manualChoiceSlot.materialSource(); };
+    m_manualSource.emplace(state, m_scheduler, m_jobs.clients(), m_ioTables, m_manualPanelSlot,
+                           std::move(manualInputs));
+    // The manual target (its Reset Alarm runs STOP), and the optical monitor's options, which set
+    // the fit's extrapolation, and calibration, which reads the layer's start signal.
+    m_manualEntry.emplace(state, [this] { stop(); });
+    m_opticalOptions.emplace(state, m_scheduler, m_sequencer, m_jobs.clients());
+    m_opticalOptions->setFitSettings(&m_opticalJobs.fit().settings());
+    m_opticalCalibration.emplace(state, m_scheduler, [this] {
+        return m_process.grid(MonitorGrid::F1Book1).text(m_state.Layer.CurrentLayer, 8);
+    });
     // The optical page shows every fit and every evaluation.
     m_opticalJobs.onFit = [this] {
         const LayerRunState& layer = m_state.Layer;
@@ -134,6 +203,8 @@ MonitorSession::~MonitorSession()
         client->onServerShutdown = nullptr;
         client->onFailure = nullptr;
     }
+    // The remote commands' flags reach the mirror.
+    m_links.companion->group(1).onDataChange = nullptr;
 }
 
 void MonitorSession::attach(const MonitorSessionDisplays& d)
@@ -155,6 +226,12 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
     m_opticalPageSlot.target = d.opticalPage;
     m_summarySlot.target = d.tableSummary;
     m_serialSlot.target = d.serial;
+    m_manualPanelSlot.target = d.manualPanel;
+    m_manualChoiceSlot.target = d.manualChoice;
+    m_hardwareSlot.target = d.hardwarePanel;
+    m_ioIndicatorSlot.target = d.ioIndicators;
+    m_itemListSlot.target = d.itemList;
+    m_runMirrorSlot.target = d.runMirror;
     m_windowAttached = true;
     // A question asked while no window was there is asked again.
     if (d.recovery != nullptr && m_recovery.offered())
@@ -168,6 +245,8 @@ void MonitorSession::detach()
     m_configTransfer->onMessage = nullptr;
     m_configTransfer->onRowChanged = nullptr;
     m_configTransfer->onReadBackProgress = nullptr;
+    m_manualControl->onCrystal1Released = nullptr;
+    m_opticalCalibration->onChanged = nullptr;
     m_windowAttached = false;
 }
 
@@ -260,6 +339,15 @@ void MonitorSession::closeLogs()
 {
     m_logging.close();
     m_state.WaitingForOpcServer = false;
+}
+
+void MonitorSession::followConfiguration()
+{
+    const bool held = controllerHoldsConfiguration(m_state);
+    if (held == m_configurationHeld)
+        return;
+    m_configurationHeld = held;
+    m_state.ControllerConfigured = held;
 }
 
 void MonitorSession::forceSequencerBusy(bool busy)

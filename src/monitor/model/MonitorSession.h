@@ -9,14 +9,23 @@
 #include "monitor/model/config/SourceSensorConfiguration.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/run/LayerPreparation.h"
+#include "monitor/model/link/IoIndicatorJobs.h"
+#include "monitor/model/link/ItemListRefresh.h"
 #include "monitor/model/link/MonitorConnection.h"
+#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/link/RemoteMirror.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/manual/ManualSourceControl.h"
+#include "monitor/model/manual/ManualTargetEntry.h"
 #include "monitor/model/MonitorDisplaySlots.h"
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/run/MonitorLoop.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
+#include "monitor/model/optical/OpticalMonitorCalibration.h"
 #include "monitor/model/optical/OpticalMonitorJobs.h"
+#include "monitor/model/optical/OpticalMonitorOptions.h"
 #include "monitor/model/optical/OpticalPageFeed.h"
 #include "monitor/model/link/SerialLink.h"
 #include "monitor/model/reports/SummaryTablesJob.h"
@@ -75,6 +84,12 @@ struct MonitorSessionDisplays
     OpticalPageDisplay* opticalPage = nullptr;
     TableSummaryBuilder* tableSummary = nullptr;
     SerialLinkDisplay* serial = nullptr;
+    ManualPanelDisplay* manualPanel = nullptr;
+    ManualMaterialChoice* manualChoice = nullptr;
+    ManualHardwareDisplay* hardwarePanel = nullptr;
+    IoIndicatorDisplay* ioIndicators = nullptr;
+    ItemListDisplay* itemList = nullptr;
+    RunMirrorWindow* runMirror = nullptr;
 };
 
 // One coating run's machinery, without a window: the scheduler and every part of the run it
@@ -93,7 +108,15 @@ struct MonitorSessionDisplays
 //     (OpticalMonitorJobs) with what the optical page draws of them (OpticalPageFeed), and the
 //     rate trends (RateTrends);
 //   - the data and event logs (DataLogging), whose every field comes from the session's state, and
-//     the table summary's request to the controller (SummaryTablesJob).
+//     the table summary's request to the controller (SummaryTablesJob);
+//   - the operator's manual controls: the Hardware Control panel's buttons and crystal switches
+//     (ManualHardwareControl), the manual source panel (ManualSourceControl), the manual thickness
+//     target with the next layer's change toggles (ManualTargetEntry), and the optical monitor's
+//     switches and options (OpticalMonitorOptions) and calibration (OpticalMonitorCalibration);
+//   - the live status: the I/O indicators (IoIndicatorJobs), the plant-function indicators that
+//     colour the hardware buttons (PlantFunctionIndicators) and the item list's refresh
+//     (ItemListRefresh), and the companion server's mirror of the run with the remote commands
+//     (RemoteMirror).
 // The app creates the session beside the monitor's state and keeps it; a window attaches its
 // displays, shows the state and passes the operator's commands on. Without a window the displays
 // do nothing and the run goes on. The program's one timer, or a virtual clock in tests, drives
@@ -145,6 +168,10 @@ public:
     // The diagnostics page's overrides of the sequencer's busy flag and the link flag.
     void forceSequencerBusy(bool busy);
     void forceLinkUp(bool up);
+    // The run's ControllerConfigured flag, which the session alone writes: it follows each change of
+    // whether the controller holds the machine's configuration (common/ConfigurationHeld.h), looked
+    // at by the phase job; the menus read it.
+    void followConfiguration();
     // The phases the run went through, one entry per change, as the phase job saw them.
     const std::vector<RunPhase>& phaseTrail() const { return m_phaseTrail; }
     static constexpr const char* kPhaseJob = "RunPhase";
@@ -173,6 +200,15 @@ public:
     LayerPanelRefresh& layerPanelRefresh() { return *m_layerPanelRefresh; }
     RateTrends& rateTrends() { return *m_rateTrends; }
     SummaryTablesJob& summaryTables() { return *m_summaryTables; }
+    ManualHardwareControl& manualControl() { return *m_manualControl; }
+    ManualSourceControl& manualSource() { return *m_manualSource; }
+    IoIndicatorJobs& ioIndicators() { return *m_ioIndicators; }
+    PlantFunctionIndicators& plantFunctions() { return *m_plantFunctions; }
+    ItemListRefresh& itemListRefresh() { return *m_itemListRefresh; }
+    RemoteMirror& remoteMirror() { return *m_remoteMirror; }
+    ManualTargetEntry& manualEntry() { return *m_manualEntry; }
+    OpticalMonitorOptions& opticalOptions() { return *m_opticalOptions; }
+    OpticalMonitorCalibration& opticalCalibration() { return *m_opticalCalibration; }
     // Empty without a serial port.
     SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
@@ -204,6 +240,12 @@ private:
     OpticalPageDisplaySlot m_opticalPageSlot;
     TableSummaryBuilderSlot m_summarySlot;
     SerialLinkDisplaySlot m_serialSlot;
+    ManualPanelDisplaySlot m_manualPanelSlot;
+    ManualMaterialChoiceSlot m_manualChoiceSlot;
+    ManualHardwareDisplaySlot m_hardwareSlot;
+    IoIndicatorDisplaySlot m_ioIndicatorSlot;
+    ItemListDisplaySlot m_itemListSlot;
+    RunMirrorWindowSlot m_runMirrorSlot;
 
     MonitorJobs m_jobs;
     MonitorConnection m_connection;
@@ -227,5 +269,16 @@ private:
     std::optional<ControllerConfigTransfer> m_configTransfer;
     std::optional<LayerPanelRefresh> m_layerPanelRefresh;
     std::optional<RateTrends> m_rateTrends;
+    std::optional<ManualHardwareControl> m_manualControl;
+    std::optional<IoIndicatorJobs> m_ioIndicators;
+    std::optional<PlantFunctionIndicators> m_plantFunctions;
+    std::optional<ItemListRefresh> m_itemListRefresh;
+    std::optional<RemoteMirror> m_remoteMirror;
+    std::optional<ManualSourceControl> m_manualSource;
+    std::optional<ManualTargetEntry> m_manualEntry;
+    std::optional<OpticalMonitorOptions> m_opticalOptions;
+    std::optional<OpticalMonitorCalibration> m_opticalCalibration;
     std::vector<RunPhase> m_phaseTrail;
+    // Whether the controller held the machine's configuration at the last look.
+    bool m_configurationHeld = false;
 };

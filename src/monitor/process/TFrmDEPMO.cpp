@@ -22,15 +22,8 @@
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/config/ControllerConfigTransfer.h"
 #include "monitor/model/config/SourceSensorConfiguration.h"
-#include "monitor/model/link/ItemListRefresh.h"
 #include "monitor/model/run/LayerPreparation.h"
-#include "monitor/model/manual/ManualHardwareControl.h"
-#include "monitor/model/manual/ManualTargetEntry.h"
-#include "monitor/model/optical/OpticalMonitorCalibration.h"
-#include "monitor/model/optical/OpticalMonitorOptions.h"
 #include "monitor/model/manual/ManualSourceControl.h"
-#include "monitor/model/link/PlantFunctionIndicators.h"
-#include "monitor/model/link/RemoteMirror.h"
 #include "monitor/model/MonitorFolders.h"
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
@@ -191,11 +184,16 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
       m_sessionJobCount(m_scheduler.jobCount()), m_ioTables(m_session.ioTables()),
       m_controller(&m_runtime.controller()),
       m_processes(&m_runtime.processes()), m_jobs(&m_session.jobs()), m_connection(&m_session.connection()),
-      m_sequencer(&m_session.sequencer()), m_logging(&m_session.logging()),
+      m_sequencer(&m_session.sequencer()), m_manualControl(&m_session.manualControl()),
+      m_manualSource(&m_session.manualSource()), m_ioIndicators(&m_session.ioIndicators()),
+      m_plantFunctions(&m_session.plantFunctions()), m_itemListRefresh(&m_session.itemListRefresh()),
+      m_remoteMirror(&m_session.remoteMirror()), m_logging(&m_session.logging()),
       m_opticalJobs(&m_session.opticalJobs()), m_loop(&m_session.loop()),
       m_preparation(&m_session.preparation()), m_nextLayer(&m_session.nextLayer()),
       m_opticalSetup(&m_session.opticalSetup()), m_runControl(&m_session.runControl()),
-      m_process(m_session.process()), m_allocation(m_session.allocation())
+      m_process(m_session.process()), m_allocation(m_session.allocation()),
+      m_manualEntry(&m_session.manualEntry()), m_omOptions(&m_session.opticalOptions()),
+      m_omCalibration(&m_session.opticalCalibration())
 {
     // 1. Window.
     setWindowTitle(QStringLiteral("Deposition Monitor"));
@@ -292,6 +290,12 @@ void TFrmDEPMO::attachDisplays()
     displays.opticalPage = m_opticalLayerView.get();
     displays.tableSummary = this;
     displays.serial = m_serialMessages.get();
+    displays.manualPanel = manualPanel;
+    displays.manualChoice = this;
+    displays.hardwarePanel = this;
+    displays.ioIndicators = this;
+    displays.itemList = this;
+    displays.runMirror = this;
     m_session.attach(displays);
 }
 

@@ -2,7 +2,11 @@
 
 #include "monitor/model/config/IoAssignmentTables.h"
 #include "monitor/model/link/IoIndicatorJobs.h"
+#include "monitor/model/link/ItemListRefresh.h"
 #include "monitor/model/link/LinkDisplay.h"
+#include "monitor/model/link/RemoteMirror.h"
+#include "monitor/model/manual/ManualHardwareControl.h"
+#include "monitor/model/manual/ManualSourceControl.h"
 #include "monitor/model/reports/MonitorSummary.h"
 #include "monitor/model/reports/SummaryTablesJob.h"
 #include "monitor/model/link/MonitorConnection.h"
@@ -45,10 +49,7 @@ class QComboBox;
 class HostCheck;
 class IOAssignmentPage;
 class IOStatusPage;
-class ItemListRefresh;
 class LedIndicator;
-class ManualHardwareControl;
-class ManualSourceControl;
 class ManualSourcePanel;
 class MaterialDialogQuestions;
 class MaterialsFilesPage;
@@ -94,7 +95,6 @@ class OpticalLayerSetup;
 class PlotPageCurves;
 class OpticalLayerView;
 class PlantFunctionIndicators;
-class RemoteMirror;
 class RemoteRunPanel;
 class SerialLink;
 class SerialLinkMessages;
@@ -118,6 +118,10 @@ class TFrmDEPMO : public MdiChild,
                   public LogSampleSource,
                   public SequencerDisplay,
                   public IoIndicatorDisplay,
+                  public ManualHardwareDisplay,
+                  public ManualMaterialChoice,
+                  public ItemListDisplay,
+                  public RunMirrorWindow,
                   public TableSummaryBuilder
 {
     Q_OBJECT
@@ -226,6 +230,20 @@ public:
     void showIoLed(IoTable table, int n, bool on) override;
     void showLastLayer(LastLayerPanel panel, const std::string& text) override;
 
+    // --- ManualHardwareDisplay, ManualMaterialChoice ---------------------------------------------
+    void refreshHardwarePanel() override;
+    std::string machineName() const override;
+    int materialSource() const override;
+
+    // --- ItemListDisplay, RunMirrorWindow ---------------------------------------------------------
+    void showItemRows(const std::vector<int>& rows) override;
+    void showRemoteStatus(const RemoteRunStatus& status) override;
+    RunButtonsState runButtons() const override;
+    std::optional<std::string> runPanelCaption(const std::string& name) const override;
+    bool runButtonAllowed(RemoteCommand command) const override;
+    void pressRunButton(RemoteCommand command) override;
+    void showFlagRow(int row) override;
+
     // --- handlers ---------------------------------------------------------------------------------
     void ConnectButtonClick();
     void DisconnectButtonClick();
@@ -259,8 +277,6 @@ public:
     void EnableSummaryToolbar();
     // Copies the connection logs of the monitor state into the two log lists.
     void refreshConnectionLogs();
-    // The item list refresh: the value columns and, in remote mode, the remote run panel.
-    void Timer24Timer();
 
     // --- the run sheet -----------------------------------------------------------------------------
     // Loads the run sheet at `path` (a .rst file of the designs folder): closes open run-sheet
@@ -589,12 +605,12 @@ private:
     MonitorJobs* m_jobs = nullptr;
     MonitorConnection* m_connection = nullptr;
     CommandSequencer* m_sequencer = nullptr;
-    std::unique_ptr<ManualHardwareControl> m_manualControl;
-    std::unique_ptr<ManualSourceControl> m_manualSource;
-    std::unique_ptr<IoIndicatorJobs> m_ioIndicators;
-    std::unique_ptr<PlantFunctionIndicators> m_plantFunctions;
-    std::unique_ptr<ItemListRefresh> m_itemListRefresh;
-    std::unique_ptr<RemoteMirror> m_remoteMirror;
+    ManualHardwareControl* m_manualControl = nullptr;
+    ManualSourceControl* m_manualSource = nullptr;
+    IoIndicatorJobs* m_ioIndicators = nullptr;
+    PlantFunctionIndicators* m_plantFunctions = nullptr;
+    ItemListRefresh* m_itemListRefresh = nullptr;
+    RemoteMirror* m_remoteMirror = nullptr;
     DataLogging* m_logging = nullptr;
     OpticalMonitorJobs* m_opticalJobs = nullptr;
     MonitorLoop* m_loop = nullptr;
@@ -628,11 +644,11 @@ private:
     std::unique_ptr<RunButtonsView> m_runView;
     WaysOnDialog* m_waysOn = nullptr;
     std::unique_ptr<TFrmOpenRS> m_picker;
-    std::unique_ptr<ManualTargetEntry> m_manualEntry;
-    std::unique_ptr<OpticalMonitorOptions> m_omOptions;
+    ManualTargetEntry* m_manualEntry = nullptr;
+    OpticalMonitorOptions* m_omOptions = nullptr;
     class ContinuousHost;
     std::unique_ptr<ContinuousSimulationHost> m_continuousHost;
-    std::unique_ptr<OpticalMonitorCalibration> m_omCalibration;
+    OpticalMonitorCalibration* m_omCalibration = nullptr;
     SourceSensorConfiguration* m_sourceSensorConfig = nullptr;
     ControllerConfigTransfer* m_configTransfer = nullptr;
 };

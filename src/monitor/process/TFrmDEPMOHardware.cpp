@@ -1,4 +1,5 @@
-// The monitor window's Hardware Control sub-page and the command sequencer its buttons go through.
+// The monitor window's Hardware Control sub-page over the session's panel logic, and the command
+// sequencer's displays.
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/link/MonitorJobs.h"
@@ -14,8 +15,6 @@
 
 void TFrmDEPMO::setUpHardwareControl()
 {
-    m_manualControl = std::make_unique<ManualHardwareControl>(m_state, m_scheduler, *m_sequencer);
-
     QWidget* process = PageControl1->widget(ProcessPage);
     TabSheet11 = new QWidget(process);
     TabSheet11->setObjectName(QStringLiteral("TabSheet11"));
@@ -29,7 +28,12 @@ void TFrmDEPMO::setUpHardwareControl()
 
 void TFrmDEPMO::MapManualPanelInputs()
 {
-    m_manualControl->MapManualPanelInputs(m_ioTables);
+    // The session rebuilt the panel's map.
+    hardwarePanel->refresh();
+}
+
+void TFrmDEPMO::refreshHardwarePanel()
+{
     hardwarePanel->refresh();
 }
 

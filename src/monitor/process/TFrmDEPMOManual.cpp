@@ -42,19 +42,9 @@ void TFrmDEPMO::setUpManualPanel()
 
     manualPanel = new ManualSourcePanel(Panel95, RunSourcePanel, JvGHP3,
                                         [this](const std::string& name) { return m_loopView->label(name); });
-    ManualSourceInputs inputs;
-    inputs.machineFolder = dataFolders().DMMC_FilesFolder;
-    inputs.machineName = [this] {
-        const QString machine = materialsPage->selectedMachine();
-        return (machine.isEmpty() ? Panel82->text().trimmed() : machine).toStdString();
-    };
-    inputs.materialSource = [this] {
-        const QDoubleSpinBox* source = materialsPage->editor->field(MaterialField::Source);
-        return source != nullptr ? static_cast<int>(std::lround(source->value())) : 0;
-    };
-    m_manualSource = std::make_unique<ManualSourceControl>(m_state, m_scheduler, m_jobs->clients(),
-                                                           m_ioTables, *manualPanel, std::move(inputs));
-    manualPanel->attach(m_manualSource.get());
+    // The session's manual source control shows on the panel from here on.
+    manualPanel->attach(m_manualSource);
+    attachDisplays();
     // The monitoring loop shows the reported crucible in CrucFB: the requested one once the
     // crucible-in-position input (input 4) is lit.
     m_loopView->otherLabel = [this](const std::string& name) { return manualPanel->display(name); };
@@ -66,6 +56,18 @@ void TFrmDEPMO::setUpManualPanel()
             previous();
         m_manualSource->JvEdit25ValueChanged();
     };
+}
+
+std::string TFrmDEPMO::machineName() const
+{
+    const QString machine = materialsPage->selectedMachine();
+    return (machine.isEmpty() ? Panel82->text().trimmed() : machine).toStdString();
+}
+
+int TFrmDEPMO::materialSource() const
+{
+    const QDoubleSpinBox* source = materialsPage->editor->field(MaterialField::Source);
+    return source != nullptr ? static_cast<int>(std::lround(source->value())) : 0;
 }
 
 void TFrmDEPMO::ResetManualPanel()

@@ -84,7 +84,6 @@ private:
 void TFrmDEPMO::setUpOperatorControls()
 {
     // Process page: the manual entries above the setup pages.
-    m_manualEntry = std::make_unique<ManualTargetEntry>(m_state, [this] { JvXPB7Click(); });
     QWidget* process = PageControl1->widget(ProcessPage);
     manualEntryPanel = new ManualEntryPanel(*m_manualEntry, process);
     if (auto* layout = qobject_cast<QBoxLayout*>(process->layout()))
@@ -166,13 +165,6 @@ void TFrmDEPMO::setUpOperatorControls()
 
     // Optical-monitor page: the switches above the charts, Options and Calibrate beside the Layer
     // and Chip tabs.
-    m_omOptions =
-        std::make_unique<OpticalMonitorOptions>(m_state, m_scheduler, *m_sequencer, m_jobs->clients());
-    if (auto* jobs = m_opticalJobs)
-        m_omOptions->setFitSettings(&jobs->fit().settings());
-    m_omCalibration = std::make_unique<OpticalMonitorCalibration>(m_state, m_scheduler, [this] {
-        return m_process.grid(MonitorGrid::F1Book1).text(m_state.Layer.CurrentLayer, 8);
-    });
     QWidget* optical = PageControl1->widget(OpticalMonitorPage);
     opticalOptions = new OpticalMonitorOptionsPanel(*m_omOptions, *m_omCalibration, SpinE2,
                                                     m_opticalLayerView->PageControl6, optical);

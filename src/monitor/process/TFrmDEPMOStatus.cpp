@@ -1,15 +1,11 @@
-// The monitor window's live status views: the I/O Status LEDs, the most-recent-layer read-outs,
-// the Hardware Control buttons' colours, the item lists of the Connections pages, the remote run
-// panel, and the companion server's mirror with the remote commands.
-#include "monitor/model/link/ItemListRefresh.h"
-#include "monitor/model/link/MonitorJobs.h"
+// The monitor window's live status views over the session's jobs: the I/O Status LEDs, the
+// most-recent-layer read-outs, the item lists of the Connections pages, the remote run panel, and
+// what the companion server's mirror reads and the remote commands press.
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/link/ItemListRefresh.h"
 #include "monitor/model/link/RemoteMirror.h"
-#include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/IOStatusPage.h"
 #include "monitor/process/LayerTrendView.h"
-#include "monitor/process/ManualSourcePanel.h"
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/RemoteRunPanel.h"
@@ -25,106 +21,24 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using namespace std::chrono_literals;
-
-namespace {
-
-// A run panel's caption by its window name: the state panel of the top bar, the layer's material
-// of the process page, the loop's read-outs, or a panel another page of the window names so.
-std::optional<std::string> runPanelCaption(TFrmDEPMO& window, const std::string& name)
-{
-    QLabel* label = nullptr;
-    if (name == "JvGHP3")
-        label = window.JvGHP3;
-    else if (name == "JvGHP7")
-        label = window.layerTrendView().JvGHP7;
-    else
-        label = window.loopView().label(name);
-    if (label == nullptr)
-        label = window.findChild<QLabel*>(QString::fromStdString(name));
-    if (label == nullptr)
-        return std::nullopt;
-    return label->text().toStdString();
-}
-
-} // namespace
-
 void TFrmDEPMO::setUpStatusViews()
 {
     const bool remote = m_state.CommMode == 1;
     buildLastLayerPanels();
-    m_ioIndicators = std::make_unique<IoIndicatorJobs>(m_state.Items, m_scheduler, *this);
-    m_plantFunctions = std::make_unique<PlantFunctionIndicators>(
-        m_state.Items, *m_ioIndicators, *m_manualControl, m_scheduler,
-        [this] { return m_state.LayerParameterSet.Group3[19]; });
-    m_plantFunctions->onColorsChanged = [this] { hardwarePanel->refresh(); };
-    // The manual source panel's Power and Shutter buttons show the source's power and shutter
-    // while they are enabled.
-    m_plantFunctions->readSourceButtons = [this](ManualSourceButtons& buttons) {
-        buttons.powerEnabled = manualPanel != nullptr && manualPanel->isEnabled("XPB11");
-        buttons.shutterEnabled = manualPanel != nullptr && manualPanel->isEnabled("XPB15");
-        buttons.manualPowerOn = m_manualSource != nullptr && m_manualSource->ManualPowerOn;
-    };
-    m_plantFunctions->showSourceButtons = [this](const ManualSourceButtons& buttons) {
-        const auto colour = [](ManualButtonColor c) {
-            return c == ManualButtonColor::Green ? ManualPanelColor::Green
-                   : c == ManualButtonColor::Red ? ManualPanelColor::Red
-                                                 : ManualPanelColor::Grey;
-        };
-        if (buttons.powerEnabled && buttons.powerColor)
-            manualPanel->setColor("XPB11", colour(*buttons.powerColor));
-        if (buttons.shutterEnabled && buttons.shutterColor)
-            manualPanel->setColor("XPB15", colour(*buttons.shutterColor));
-    };
 
-    // The main item list over the refresh job's rows.
-    m_itemListRefresh = std::make_unique<ItemListRefresh>(remote);
+    // The main item list over the session's refresh rows.
     auto* itemModel = static_cast<OpcItemListModel*>(ItemList->model());
     itemModel->setRowSource([this](int row) -> const ItemListRow* {
         return row < m_itemListRefresh->rowCount() ? &m_itemListRefresh->row(row) : nullptr;
     });
-    m_scheduler.addJob(
-        ItemListRefresh::kJob, remote ? 300ms : 100ms, [this] { Timer24Timer(); }, true);
     if (remote) {
         remoteRunPanel =
             new RemoteRunPanel({JvXPB5Rem, JvXPB6Rem, JvXPB7Rem}, PageControl1->widget(ProcessPage));
         static_cast<QVBoxLayout*>(PageControl1->widget(ProcessPage)->layout())->insertWidget(0, remoteRunPanel);
     }
-
-    // The companion server's mirror and the remote commands, which run only what the local
-    // buttons would run now.
-    const auto buttons = [this] {
-        MonitorSnapshot snapshot;
-        fillMenuSnapshot(snapshot);
-        snapshot.CommMode = m_state.CommMode;
-        snapshot.ProcessRunning = m_state.ProcessRunning;
-        snapshot.ItemTexts.assign(m_state.Items.ItemTexts.begin(), m_state.Items.ItemTexts.end());
-        snapshot.CtrlLastIOAssignment = m_state.CtrlLastIOAssignment;
-        snapshot.CtrlLastSourceSensorConfig = m_state.CtrlLastSourceSensorConfig;
-        snapshot.FileLastIOAssignment = m_state.FileLastIOAssignment;
-        snapshot.FileLastSourceSensorConfig = m_state.FileLastSourceSensorConfig;
-        return monitorProcessButtons(snapshot);
-    };
-    RunControlCommands commands;
-    commands.startAllowed = [buttons] { return buttons().JvXPB5Enabled; };
-    commands.resetAllowed = [buttons] { return buttons().JvXPB6Enabled; };
-    commands.stopAllowed = [buttons] { return buttons().JvXPB7Enabled; };
-    // The buttons' own handlers, as a click would run them.
-    commands.start = [this] { emit JvXPB5->clicked(false); };
-    commands.reset = [this] { emit JvXPB6->clicked(false); };
-    commands.stop = [this] { emit JvXPB7->clicked(false); };
-    m_remoteMirror = std::make_unique<RemoteMirror>(
-        m_state, m_scheduler, m_clock, m_jobs->clients().companion(),
-        [this] {
-            const RunButtonsState buttons{JvXPB5->text().toStdString(), JvXPB5->isEnabled(),
-                                          JvXPB6->isEnabled(), JvXPB7->isEnabled()};
-            return collectRunMirrorInputs(
-                m_state, [this](const std::string& name) { return runPanelCaption(*this, name); }, buttons);
-        },
-        std::move(commands));
+    // The remote-command list over the session's mirror.
     auto* flagModel = static_cast<OpcItemListModel*>(ItemLists[6]->model());
     flagModel->setRowSource([this](int row) { return &m_remoteMirror->flagRow(row); });
-    m_remoteMirror->onFlagRowChanged = [flagModel](int row) { flagModel->rowsChanged({row}); };
 }
 
 void TFrmDEPMO::buildLastLayerPanels()
@@ -175,16 +89,77 @@ void TFrmDEPMO::showLastLayer(LastLayerPanel panel, const std::string& text)
     MRLD[std::size_t(panel)]->setText(QString::fromStdString(text));
 }
 
-void TFrmDEPMO::Timer24Timer()
+void TFrmDEPMO::showItemRows(const std::vector<int>& rows)
 {
-    const bool linkUp = m_state.LinkLabelOn;
-    const std::vector<int>& rows = m_itemListRefresh->tick(m_state.Items, linkUp);
     static_cast<OpcItemListModel*>(ItemList->model())->rowsChanged(rows);
-    if (!m_itemListRefresh->remote())
+}
+
+void TFrmDEPMO::showRemoteStatus(const RemoteRunStatus& status)
+{
+    if (remoteRunPanel == nullptr)
         return;
-    const RemoteRunStatus& status = m_itemListRefresh->remoteStatus();
     remoteRunPanel->showStatus(status);
     if (status.blank)
         for (QLabel* panel : MRLD)
             panel->setText(QStringLiteral(" "));
+}
+
+RunButtonsState TFrmDEPMO::runButtons() const
+{
+    return {JvXPB5->text().toStdString(), JvXPB5->isEnabled(), JvXPB6->isEnabled(), JvXPB7->isEnabled()};
+}
+
+// A run panel's caption by its window name: the state panel of the top bar, the layer's material
+// of the process page, the loop's read-outs, or a panel another page of the window names so.
+std::optional<std::string> TFrmDEPMO::runPanelCaption(const std::string& name) const
+{
+    QLabel* label = nullptr;
+    if (name == "JvGHP3")
+        label = JvGHP3;
+    else if (name == "JvGHP7")
+        label = m_layerTrendView->JvGHP7;
+    else if (m_loopView != nullptr)
+        label = m_loopView->label(name);
+    if (label == nullptr)
+        label = findChild<QLabel*>(QString::fromStdString(name));
+    if (label == nullptr)
+        return std::nullopt;
+    return label->text().toStdString();
+}
+
+// The remote commands run only what the local buttons would run now, as a click would run them.
+bool TFrmDEPMO::runButtonAllowed(RemoteCommand command) const
+{
+    MonitorSnapshot snapshot;
+    fillMenuSnapshot(snapshot);
+    snapshot.CommMode = m_state.CommMode;
+    snapshot.ProcessRunning = m_state.ProcessRunning;
+    snapshot.ItemTexts.assign(m_state.Items.ItemTexts.begin(), m_state.Items.ItemTexts.end());
+    snapshot.CtrlLastIOAssignment = m_state.CtrlLastIOAssignment;
+    snapshot.CtrlLastSourceSensorConfig = m_state.CtrlLastSourceSensorConfig;
+    snapshot.FileLastIOAssignment = m_state.FileLastIOAssignment;
+    snapshot.FileLastSourceSensorConfig = m_state.FileLastSourceSensorConfig;
+    const MonitorProcessButtons buttons = monitorProcessButtons(snapshot);
+    switch (command) {
+    case RemoteCommand::Start:
+        return buttons.JvXPB5Enabled;
+    case RemoteCommand::Reset:
+        return buttons.JvXPB6Enabled;
+    case RemoteCommand::Stop:
+        return buttons.JvXPB7Enabled;
+    }
+    return false;
+}
+
+void TFrmDEPMO::pressRunButton(RemoteCommand command)
+{
+    QPushButton* button = command == RemoteCommand::Start   ? JvXPB5
+                          : command == RemoteCommand::Reset ? JvXPB6
+                                                            : JvXPB7;
+    emit button->clicked(false);
+}
+
+void TFrmDEPMO::showFlagRow(int row)
+{
+    static_cast<OpcItemListModel*>(ItemLists[6]->model())->rowsChanged({row});
 }

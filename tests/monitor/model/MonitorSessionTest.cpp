@@ -2,12 +2,14 @@
 #include "monitor/model/MonitorSession.h"
 
 #include "common/DataFolders.h"
+#include "link/ControllerItems.h"
 #include "link/RecordingOpcClient.h"
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/model/MonitorFakes.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/link/ProcessCheck.h"
 #include "monitor/model/VirtualClock.h"
+#include "monitor/model/optical/OpticalSignalFit.h"
 #include "support/FakeSerialPort.h"
 #include "support/TempFolder.h"
 
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -226,6 +230,90 @@ TEST(MonitorSession, ItsSerialLinkAndTableSummaryShowOnTheAttachedWindowOnly)
     EXPECT_EQ(shown.errors.size(), 1u);
     EXPECT_EQ(shown.summaries, 1);
     EXPECT_FALSE(r.state.SerialLinkUp);
+}
+
+TEST(MonitorSession, ItsLiveStatusAndRemoteCommandsShowOnTheAttachedWindowOnly)
+{
+    SessionRig r;
+    r.linkUp();
+    struct Shown : IoIndicatorDisplay, ItemListDisplay, RunMirrorWindow
+    {
+        std::map<int, bool> outputs;
+        int itemRefreshes = 0;
+        std::vector<int> flagRows;
+        std::vector<RemoteCommand> presses;
+        void showIoLed(IoTable table, int n, bool on) override
+        {
+            if (table == IoTable::Outputs)
+                outputs[n] = on;
+        }
+        void showLastLayer(LastLayerPanel, const std::string&) override {}
+        void showItemRows(const std::vector<int>& rows) override { itemRefreshes += rows.empty() ? 0 : 1; }
+        void showRemoteStatus(const RemoteRunStatus&) override {}
+        RunButtonsState runButtons() const override { return {}; }
+        std::optional<std::string> runPanelCaption(const std::string&) const override { return std::nullopt; }
+        bool runButtonAllowed(RemoteCommand command) const override { return command == RemoteCommand::Start; }
+        void pressRunButton(RemoteCommand command) override { presses.push_back(command); }
+        void showFlagRow(int row) override { flagRows.push_back(row); }
+    } shown;
+    MonitorSessionDisplays displays;
+    displays.ioIndicators = &shown;
+    displays.itemList = &shown;
+    displays.runMirror = &shown;
+    r.session.attach(displays);
+
+    // An output of the controller lights its LED and renews its row of the item list.
+    r.controller.deliverDataChange(0, StatusItem::kFirstOutput, "True");
+    r.clock.advance(r.session.scheduler(), 400ms);
+    EXPECT_TRUE(shown.outputs[1]);
+    EXPECT_GE(shown.itemRefreshes, 1);
+    // A remote START presses the window's START, which would run it now; its flag is taken back.
+    r.companion.connectToServer();
+    r.companion.deliverDataChange(1, 0, "1");
+    r.clock.advance(r.session.scheduler(), 400ms);
+    ASSERT_EQ(shown.presses, std::vector<RemoteCommand>{RemoteCommand::Start});
+    EXPECT_EQ(r.companion.value(1, 0), "0");
+    EXPECT_EQ(shown.flagRows, (std::vector<int>{0, 0}));
+
+    // Detached, the jobs go on and show nothing; no button is there to run a remote command.
+    r.session.detach();
+    r.controller.deliverDataChange(0, StatusItem::kFirstOutput, "False");
+    r.companion.deliverDataChange(1, 0, "1");
+    r.clock.advance(r.session.scheduler(), 400ms);
+    EXPECT_TRUE(shown.outputs[1]);
+    EXPECT_EQ(shown.presses.size(), 1u);
+    EXPECT_EQ(r.companion.value(1, 0), "0");
+    ASSERT_FALSE(r.state.CompanionMsgLog.empty());
+    EXPECT_NE(r.state.CompanionMsgLog.back().find("Remote START refused"), std::string::npos);
+
+    // The optical monitor's options set the session's fit.
+    r.session.opticalOptions().SpinE2Change(4.0);
+    EXPECT_EQ(r.session.opticalJobs().fit().settings().extrapolationFactor, 4.0);
+}
+
+TEST(MonitorSession, ItAloneKeepsTheConfiguredFlagByTheControllersStamps)
+{
+    SessionRig r;
+    MonitorState& s = r.state;
+    const auto look = [&r] { r.clock.advance(r.session.scheduler(), 200ms); };
+    look();
+    EXPECT_FALSE(s.ControllerConfigured);
+    // Linked, with both of the controller's stamps equal to the file's.
+    s.LinkUp = true;
+    s.CtrlLastIOAssignment = s.FileLastIOAssignment = "io-1";
+    s.CtrlLastSourceSensorConfig = s.FileLastSourceSensorConfig = "ss-1";
+    look();
+    EXPECT_TRUE(s.ControllerConfigured);
+    // A file saved anew, then uploaded; the link lost.
+    s.FileLastSourceSensorConfig = "ss-2";
+    look();
+    EXPECT_FALSE(s.ControllerConfigured);
+    s.CtrlLastSourceSensorConfig = "ss-2";
+    look();
+    EXPECT_TRUE(s.ControllerConfigured);
+    s.LinkUp = false;
+    look();
+    EXPECT_FALSE(s.ControllerConfigured);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ struct MonitorState;
 // or unreadable file.
 // Whether the controller holds the machine's configuration: the link is up and both of the
 // controller's stamps equal the file's (the rule of common/ConfigurationHeld.h). The run's
-// ControllerConfigured flag follows it (the program's menu timer sets it), and with it the
+// ControllerConfigured flag follows it (the monitor session sets it), and with it the
 // process groups connect.
 bool controllerHoldsConfiguration(const MonitorState& state);
 

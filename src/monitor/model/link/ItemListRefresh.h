@@ -33,6 +33,15 @@ struct RemoteRunStatus
     bool blank = true;
 };
 
+// Where the refresh shows its rows and, in remote mode, the driving monitor's run.
+class ItemListDisplay
+{
+public:
+    virtual ~ItemListDisplay() = default;
+    virtual void showItemRows(const std::vector<int>& rows) = 0;
+    virtual void showRemoteStatus(const RemoteRunStatus& status) = 0;
+};
+
 // The run sheet and the run number of the controller's "Last Process Run Sheet" text, split at
 // "  Run# " (the 16 characters after it). A text without it is all run sheet, with no run number.
 void splitRunSheetText(const std::string& text, std::string& runSheet, std::string& runNumber);

@@ -2,6 +2,7 @@
 
 #include "link/OpcClient.h"
 #include "monitor/model/link/ItemListRefresh.h"
+#include "monitor/model/link/RemoteCommands.h"
 
 #include <array>
 #include <functional>
@@ -48,6 +49,20 @@ struct RunControlCommands
 {
     std::function<bool()> startAllowed, resetAllowed, stopAllowed;
     std::function<void()> start, reset, stop;
+};
+
+// The driving monitor's window as the mirror reads it and the remote commands press it: its run
+// buttons, a run panel's caption by its window name (nullopt: no such panel), whether a run button
+// would run its command now and the button's press, and the remote-command list's changed rows.
+class RunMirrorWindow
+{
+public:
+    virtual ~RunMirrorWindow() = default;
+    virtual RunButtonsState runButtons() const = 0;
+    virtual std::optional<std::string> runPanelCaption(const std::string& name) const = 0;
+    virtual bool runButtonAllowed(RemoteCommand command) const = 0;
+    virtual void pressRunButton(RemoteCommand command) = 0;
+    virtual void showFlagRow(int row) = 0;
 };
 
 // The remote-server mirror and the remote commands. Every 800 ms while the companion client's

@@ -147,6 +147,15 @@ struct ManualPanelMap
 // ON output and their feedback input all assigned. A function in several rows keeps the last row.
 ManualPanelMap mapManualPanel(const IoAssignmentTables& io);
 
+// The Hardware Control panel as its logic's owner redraws it: after the map was rebuilt at a
+// connection and after the plant-function jobs coloured its buttons.
+class ManualHardwareDisplay
+{
+public:
+    virtual ~ManualHardwareDisplay() = default;
+    virtual void refreshHardwarePanel() = 0;
+};
+
 // The Hardware Control panel's logic: the map of the last connection, the toggle buttons'
 // colours, the lamps' states, and the clicks, which send their flag through the command sequencer's
 // manual flag block. After each request every button ignores clicks for one second ("Timer36").

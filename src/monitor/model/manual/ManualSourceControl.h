@@ -56,6 +56,16 @@ public:
     virtual void showWarning(const std::string& text) = 0;
 };
 
+// What Refresh reads of the window: the monitor's machine and the source (1 to 6) of the monitor
+// material chosen on the materials page.
+class ManualMaterialChoice
+{
+public:
+    virtual ~ManualMaterialChoice() = default;
+    virtual std::string machineName() const = 0;
+    virtual int materialSource() const = 0;
+};
+
 // What Refresh needs of the rest of the monitor.
 struct ManualSourceInputs
 {
