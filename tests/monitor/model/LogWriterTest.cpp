@@ -167,20 +167,21 @@ struct HeldSync
 };
 
 // The caller hands records over and goes on while the writer's thread is held in a flush to the
-// disk (the new file's own): the records wait for that thread, not the caller for the file; they then
-// follow in order, and one flush covers them.
+// disk: the records wait for that thread, not the caller for the file; they then follow in order,
+// and one flush covers them.
 TEST(LogWriter, TheCallerNeverWaitsForTheFileOrTheDisk)
 {
     TempFolder folder("logasync");
     HeldSync sync;
     sync.file = folder / "d.dml";
     LogWriter writer(sync.file, kDataLogRecordSize, LogWriter::Mode::Empty, sync.function());
-    sync.waitStarted();
-    for (std::size_t i = 0; i < 40; ++i)
+    writer.append(encodeDataLogRecord(numberedData(0)));
+    sync.waitStarted(); // the first record is written and its flush is held
+    for (std::size_t i = 1; i < 40; ++i)
         writer.append(encodeDataLogRecord(numberedData(i)));
     writer.rewrite(3, encodeDataLogRecord(numberedData(33)));
     EXPECT_EQ(writer.recordCount(), 40u);
-    EXPECT_EQ(sizeOf(sync.file), 0u); // every record is still with the writer
+    EXPECT_EQ(sizeOf(sync.file), kDataLogRecordSize); // the others are still with the writer
     sync.release();
     writer.flush();
     {

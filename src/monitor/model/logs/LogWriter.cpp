@@ -72,7 +72,7 @@ LogWriter::LogWriter(std::filesystem::path path, std::size_t recordSize, Mode mo
     // A new or cut file goes to the disk first, off the caller's thread like every record; a new
     // file's name with its folder.
     if (created || cut) {
-        m_syncFolder = created;
+        m_created = created;
         handOver(0, false, {});
     }
 }
@@ -129,9 +129,16 @@ void LogWriter::handOver(std::uint64_t offset, bool append, std::span<const std:
     m_wake.notify_one();
 }
 
+int LogWriter::syncNewFile() const
+{
+    const int error = ::fsync(m_fd) == 0 ? 0 : errno;
+    if (m_created)
+        syncFolderOf(m_path);
+    return error;
+}
+
 int LogWriter::writeAt(const Pending& record) const
 {
-    // A record without bytes only asks for the flush.
     std::size_t done = 0;
     while (done < record.bytes.size()) {
         const ssize_t n = ::pwrite(m_fd, record.bytes.data() + done, record.bytes.size() - done,
@@ -163,10 +170,15 @@ void LogWriter::writerLoop()
 
         // Records after a failed write are dropped: their boundaries lie past the failed one.
         int writeError = 0;
+        int fileSyncError = 0;
         std::size_t written = 0;
         for (const Pending& record : batch) {
             if (failed)
                 break;
+            if (record.bytes.empty()) {
+                fileSyncError = syncNewFile();
+                continue;
+            }
             writeError = writeAt(record);
             if (writeError != 0) {
                 failed = true;
@@ -187,9 +199,7 @@ void LogWriter::writerLoop()
         lock.unlock();
 
         // One flush covers every record written so far.
-        const int syncError = written > 0 ? m_sync(m_fd) : 0;
-        if (std::exchange(m_syncFolder, false))
-            syncFolderOf(m_path);
+        const int syncError = written > 0 ? m_sync(m_fd) : fileSyncError;
 
         lock.lock();
         if (syncError != 0 && !m_error)

@@ -67,11 +67,12 @@ private:
     {
         std::uint64_t offset = 0;
         bool append = false;
-        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> bytes; // none: the new or cut file itself goes to the disk
     };
     void checkSize(std::span<const std::uint8_t> record) const;
     void handOver(std::uint64_t offset, bool append, std::span<const std::uint8_t> record);
     int writeAt(const Pending& record) const;
+    int syncNewFile() const;
     void writerLoop();
 
     std::filesystem::path m_path;
@@ -91,7 +92,7 @@ private:
     std::uint64_t m_finished = 0; // also flushed
     std::size_t m_countOnDisk = 0; // whole records the file holds
     bool m_writeFailed = false; // until takeError() takes it: later records are dropped
-    bool m_syncFolder = false; // the writer's thread's own: a new file's folder is flushed once
+    bool m_created = false; // a new file: its folder is flushed with it
     bool m_stopping = false;
     std::optional<std::string> m_error;
     std::thread m_thread;
