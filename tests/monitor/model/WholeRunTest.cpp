@@ -3,10 +3,10 @@
 // trace is the independent reference: its states, its samples of every published value, and the
 // true thicknesses at each layer's end.
 #include "support/DeterministicRun.h"
+#include "support/EventLogRewrites.h"
 #include "support/SimulatorTrace.h"
 #include "support/SixLayerFixture.h"
 
-#include "common/LogDateTime.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/logs/LogReader.h"
@@ -41,13 +41,6 @@ std::string fileText(const fs::path& p)
     return s.str();
 }
 
-// A log stamp as milliseconds of the run's clock (which counts from 1 January 2026), to the ms.
-double clockMs(double stamp)
-{
-    static const double zero = logDateTime(std::chrono::system_clock::time_point(std::chrono::seconds(1767225600)));
-    return std::round((stamp - zero) * 86400000.0);
-}
-
 // The commands the monitor gave the controller, named by the first write of each: START, RESUME,
 // STOP, the upload of a layer, a layer's end, the end of the process.
 std::vector<std::string> commandsOf(const std::vector<DeterministicRun::Write>& writes)
@@ -74,23 +67,6 @@ std::vector<std::string> commandsOf(const std::vector<DeterministicRun::Write>& 
             commands.push_back("Process End");
     }
     return commands;
-}
-
-// One rewrite of the event log's last record as seen while the run went on, with the data record
-// written with it.
-struct EventRewrite
-{
-    std::size_t index = 0;
-    TEventLogRecord event;
-    double dataStamp = 0.0;
-};
-
-double seconds(const std::string& hms)
-{
-    int h = 0, m = 0, s = 0;
-    if (std::sscanf(hms.c_str(), "%d:%d:%d", &h, &m, &s) != 3)
-        return std::numeric_limits<double>::quiet_NaN();
-    return h * 3600.0 + m * 60.0 + s;
 }
 
 // START/RESUME, RESET and STOP as the monitor window's rule enables them from what the run shows,
@@ -194,19 +170,9 @@ protected:
 
         const DataLogReader dataLog(run.session.logging().dataLogPath());
         const EventLogReader eventLog(run.session.logging().eventLogPath());
-        std::size_t dataCount = 0;
-        const auto watchLogs = [&] {
-            if (run.session.logging().RunDataLogCount == dataCount || run.session.logging().EventLogRecordPending)
-                return;
-            dataCount = run.session.logging().RunDataLogCount;
-            const std::size_t n = eventLog.recordCount();
-            if (n == 0 || dataLog.recordCount() == 0)
-                return;
-            out.rewrites.push_back(
-                {n - 1, eventLog.read(n - 1).record, dataLog.read(dataLog.recordCount() - 1).record.TimeStamp});
-        };
-        const bool killAtLayerEnd = faults == Faults::KillAsLayer3Ends || faults == Faults::KillAsLayer4IsReady ||
-                                    faults == Faults::KillInLayer4Upload;
+        EventRewriteWatch watchLogs(run.session.logging());
+        const bool atLayerEnd = faults == Faults::KillAsLayer3Ends || faults == Faults::KillAsLayer4IsReady ||
+                                faults == Faults::KillInLayer4Upload;
         const auto layer3Ended = [&] {
             return std::any_of(run.trace.lines().begin(), run.trace.lines().end(),
                                [](const std::string& line) { return line.starts_with("layer 3 "); });
@@ -264,7 +230,7 @@ protected:
                 out.controllerDown = true;
             if (out.controllerDown && out.returnedAtMs < 0.0 && run.controller.serverUp())
                 out.returnedAtMs = double(run.clock.now().count());
-            if (killAtLayerEnd) {
+            if (atLayerEnd) {
                 if (!out.killed && killMoment()) {
                     out.killedAtKA = state.Status.ThicknessMeasured;
                     out.controllerAtKillKA = run.controller.process().crystalThicknessKA();
@@ -298,7 +264,7 @@ protected:
         });
         EXPECT_TRUE(out.ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
         // Process End is logged for a few seconds.
-        run.runFor(5s, watchLogs);
+        run.runFor(5s, [&] { watchLogs(); });
         out.runWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
 
         for (std::size_t i = 0; i < dataLog.recordCount(); ++i) {
@@ -311,6 +277,7 @@ protected:
             EXPECT_FALSE(read.damaged) << "event record " << i;
             out.events.push_back(read.record);
         }
+        out.rewrites = watchLogs.rewrites;
         out.commands = commandsOf(run.writes);
         out.writes = run.writes;
         out.resumes = run.resumes;
@@ -377,10 +344,10 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].RunNumber, "E1") << "record " << i;
         if (i > 0)
-            EXPECT_EQ(clockMs(records[i].TimeStamp) - clockMs(records[i - 1].TimeStamp), kRecordMs)
+            EXPECT_EQ(logClockMs(records[i].TimeStamp) - logClockMs(records[i - 1].TimeStamp), kRecordMs)
                 << "record " << i << " layer " << records[i].LayerNumber;
     }
-    const double span = clockMs(records.back().TimeStamp) - clockMs(records.front().TimeStamp);
+    const double span = logClockMs(records.back().TimeStamp) - logClockMs(records.front().TimeStamp);
     EXPECT_EQ(double(records.size()), span / kRecordMs + 1.0);
 
     // The link field: 0 through every span in which the simulator's link was down (a record's slack
@@ -395,7 +362,7 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
         int inside = 0;
         double reconnectMs = -1.0;
         for (const TDataLogRecord& r : records) {
-            const double t = clockMs(r.TimeStamp);
+            const double t = logClockMs(r.TimeStamp);
             if (t >= from + kRecordMs && t <= to - kRecordMs) {
                 ++inside;
                 EXPECT_EQ(r.CommLink, 0) << "at " << (t - from) << " ms into the drop";
@@ -421,7 +388,7 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
     std::map<std::string, int> mismatches;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const TDataLogRecord& r = records[i];
-        const double t = clockMs(r.TimeStamp);
+        const double t = logClockMs(r.TimeStamp);
         first = 0;
         while (first < samples.size() && samples[first].clockMs < t - kReadLagMs)
             ++first;
@@ -434,7 +401,7 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
         const bool allUp = std::all_of(window.begin(), window.end(), [](const TraceSample* s) { return s->link; });
         const bool reconnecting = std::any_of(down.begin(), down.end(), [&](const auto& span) {
             int upSince = 0;
-            for (std::size_t k = i; k > 0 && clockMs(records[k - 1].TimeStamp) > span.second; --k)
+            for (std::size_t k = i; k > 0 && logClockMs(records[k - 1].TimeStamp) > span.second; --k)
                 upSince += records[k - 1].CommLink == 1 ? 1 : 0;
             return t > span.first && upSince < 2;
         });
@@ -577,19 +544,14 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
     };
     EXPECT_EQ(join(logged), join(traced));
 
-    ASSERT_GE(rewrites.size(), 30u);
-    for (std::size_t i = 0; i < rewrites.size(); ++i) {
+    expectStateTimesFollowTheClock(rewrites);
+    for (std::size_t i = 1; i < rewrites.size(); ++i) {
         const EventRewrite& w = rewrites[i];
-        // The state's time is the record's clock reading from the state's start plus a second,
-        // rounded to the second.
-        const double sinceStart = clockMs(w.dataStamp) - clockMs(w.event.StateStart);
-        EXPECT_NEAR(seconds(w.event.StateTime), sinceStart / 1000.0 + 1.0, 0.505)
-            << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
-        if (i == 0 || rewrites[i - 1].index != w.index)
+        if (rewrites[i - 1].index != w.index)
             continue;
         // One second per rewrite from one sample to the next.
-        EXPECT_EQ(clockMs(w.dataStamp) - clockMs(rewrites[i - 1].dataStamp), 1000.0) << "rewrite " << i;
-        EXPECT_EQ(seconds(w.event.StateTime) - seconds(rewrites[i - 1].event.StateTime), 1.0)
+        EXPECT_EQ(logClockMs(w.dataStamp) - logClockMs(rewrites[i - 1].dataStamp), 1000.0) << "rewrite " << i;
+        EXPECT_EQ(stateSeconds(w.event.StateTime) - stateSeconds(rewrites[i - 1].event.StateTime), 1.0)
             << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
     }
 }
@@ -748,28 +710,37 @@ KillCost killCost(const Trace& trace, double killedAtMs, double returnedAtMs, do
 TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnds)
 {
     writeSixLayers();
+    enum class Offer
+    {
+        Layer3Again,
+        Layer4,
+        Nothing
+    };
     const struct
     {
         Faults moment;
         const char* name;
-        bool inLayer; // the monitor had not read the layer's end: layer 3 is offered back
+        Offer offer;
         long uploads; // the uploads the controller got, a killed one's first write counted
-    } moments[] = {{Faults::KillAsLayer3Ends, "as the controller ends layer 3", true, 7},
-                   {Faults::KillAsLayer4IsReady, "while layer 4 is prepared", false, 6},
-                   {Faults::KillInLayer4Upload, "in layer 4's upload", false, 7}};
+    } moments[] = {{Faults::KillAsLayer3Ends, "as the controller ends layer 3", Offer::Layer3Again, 7},
+                   {Faults::KillAsLayer4IsReady, "while layer 4 is prepared", Offer::Layer4, 6},
+                   {Faults::KillInLayer4Upload, "in layer 4's upload", Offer::Layer4, 7}};
     for (const auto& m : moments) {
         SCOPED_TRACE(m.name);
         const SixLayerRun r = runSixLayers(work.path() / m.name, m.moment);
         ASSERT_TRUE(r.killed);
         EXPECT_TRUE(r.ended);
-        EXPECT_TRUE(r.wayTaken);
-        EXPECT_EQ(r.phaseOffered, RunPhase::Recovering);
+        EXPECT_EQ(r.wayTaken, m.offer != Offer::Nothing);
         const std::string reached = formatNumber(r.killedAtKA, "0.000");
         const std::vector<std::string> offered =
-            m.inLayer ? std::vector<std::string>{"Resume layer 3 from " + reached + " kA",
-                                                 "End layer 3 at " + reached + " kA and go on with layer 4"}
-                      : std::vector<std::string>{"Go on with layer 4"};
+            m.offer == Offer::Layer3Again
+                ? std::vector<std::string>{"Resume layer 3 from " + reached + " kA",
+                                           "End layer 3 at " + reached + " kA and go on with layer 4"}
+            : m.offer == Offer::Layer4 ? std::vector<std::string>{"Go on with layer 4"}
+                                       : std::vector<std::string>{};
         EXPECT_EQ(r.offered, offered) << r.finding;
+        if (r.wayTaken)
+            EXPECT_EQ(r.phaseOffered, RunPhase::Recovering);
         // The steps between two layers leave no command at hand for about 3 s in a run without faults.
         EXPECT_LE(r.longestWithoutCommandMs, 3500.0);
         EXPECT_EQ(r.dataLogs, 1u);
@@ -781,6 +752,8 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
         EXPECT_EQ(r.resumes, 2);
         checkLayerEnds(r.process, r.trace);
 
+        if (!r.wayTaken)
+            continue;
         const KillCost cost = killCost(r.trace, r.killedAtMs, r.returnedAtMs, r.wayTakenAtMs, r.killedAtKA,
                                        r.controllerAtKillKA, r.process.runSheet.F1Book5.number(3, CrystalCol::Rate));
         EXPECT_EQ(cost.depositedWhileAskedKA, 0.0);
