@@ -144,6 +144,7 @@ protected:
         KillAsLayer3Ends,     // the controller enters layer 3's "End of Layer"
         KillAsLayer4IsReady,  // the monitor prepares layer 4, before its upload
         KillInLayer4Upload,   // the first write of layer 4's upload
+        DropAsLayer4IsReady,  // the link dropped for 1 s of the clock while the monitor prepares layer 4
     };
 
     // The six-layer run from the operator's first step to a few seconds after "Process End", with
@@ -172,7 +173,7 @@ protected:
         const EventLogReader eventLog(run.session.logging().eventLogPath());
         EventRewriteWatch watchLogs(run.session.logging());
         const bool atLayerEnd = faults == Faults::KillAsLayer3Ends || faults == Faults::KillAsLayer4IsReady ||
-                                faults == Faults::KillInLayer4Upload;
+                                faults == Faults::KillInLayer4Upload || faults == Faults::DropAsLayer4IsReady;
         const auto layer3Ended = [&] {
             return std::any_of(run.trace.lines().begin(), run.trace.lines().end(),
                                [](const std::string& line) { return line.starts_with("layer 3 "); });
@@ -186,6 +187,7 @@ protected:
             case Faults::KillAsLayer3Ends:
                 return layer3Ended();
             case Faults::KillAsLayer4IsReady:
+            case Faults::DropAsLayer4IsReady:
                 return layer3Ended() && state.Layer.CurrentLayer == 4 && uploads() == 3;
             case Faults::KillInLayer4Upload:
                 return uploads() == 4;
@@ -235,7 +237,8 @@ protected:
                     out.killedAtKA = state.Status.ThicknessMeasured;
                     out.controllerAtKillKA = run.controller.process().crystalThicknessKA();
                     out.killedAtMs = double(run.clock.now().count());
-                    out.killed = run.controller.scheduleFault("kill@0:1");
+                    out.killed = run.controller.scheduleFault(faults == Faults::DropAsLayer4IsReady ? "drop-link@0:0.2"
+                                                                                                   : "kill@0:1");
                 }
                 return;
             }
@@ -706,7 +709,8 @@ KillCost killCost(const Trace& trace, double killedAtMs, double returnedAtMs, do
 // preparation and upload again (layer 3 was seen to end): it is offered, never a span in which the
 // operator has no command at hand, and the run ends at "Process End" with every layer ended right,
 // layer 4's chip change waited for, and its one pair of logs. The controller waits while the
-// operator is asked.
+// operator is asked. A link dropped for a second while layer 4 is prepared, back before its
+// upload, asks nothing: the controller gets the upload and begins the layer.
 TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnds)
 {
     writeSixLayers();
@@ -724,7 +728,8 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
         long uploads; // the uploads the controller got, a killed one's first write counted
     } moments[] = {{Faults::KillAsLayer3Ends, "as the controller ends layer 3", Offer::Layer3Again, 7},
                    {Faults::KillAsLayer4IsReady, "while layer 4 is prepared", Offer::Layer4, 6},
-                   {Faults::KillInLayer4Upload, "in layer 4's upload", Offer::Layer4, 7}};
+                   {Faults::KillInLayer4Upload, "in layer 4's upload", Offer::Layer4, 7},
+                   {Faults::DropAsLayer4IsReady, "a link drop while layer 4 is prepared", Offer::Nothing, 6}};
     for (const auto& m : moments) {
         SCOPED_TRACE(m.name);
         const SixLayerRun r = runSixLayers(work.path() / m.name, m.moment);

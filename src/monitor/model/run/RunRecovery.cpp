@@ -18,9 +18,11 @@ using namespace std::chrono_literals;
 namespace {
 
 // The link must have been up this many ticks (the controller's values delivered again) before
-// they are compared; the controller's layer number is waited for at most this many more.
+// they are compared; the controller's layer number is waited for at most this many more, and a
+// controller that has the next layer's upload is given this many to begin it (its settling).
 constexpr int kSettleTicks = 3;
 constexpr int kLayerReadTicks = 30;
+constexpr int kLayerBeginTicks = 50;
 
 } // namespace
 
@@ -139,10 +141,14 @@ void RunRecovery::compare()
 {
     MonitorState& s = m_state;
     // Between layers the run's own steps to the next layer finish first (an upload made while the
-    // link was down has failed by then); in a layer, a run that left the layer by itself meanwhile
-    // has no layer to compare.
-    if (m_known.betweenLayers && stepsRunning())
+    // link was down has failed by then), and the controller is read again after them; in a layer,
+    // a run that left the layer by itself meanwhile has no layer to compare.
+    if (m_known.betweenLayers && stepsRunning()) {
+        m_upTicks = 0;
+        m_readAsked = false;
+        m_layerNumber.reset();
         return;
+    }
     if (!m_known.betweenLayers && s.Layer.CurrentLayer != m_known.layer) {
         s.ReconnectCheckPending = false;
         return;
@@ -156,6 +162,9 @@ void RunRecovery::compare()
     if (parseWholeNumber(items.text(StatusItem::kFirstLastLayer + 1), last))
         report.lastEndedLayer = static_cast<int>(last);
     report.layerEnded = items.text(StatusItem::kLayerEnd) == FlagText::kTrue;
+    if (m_known.betweenLayers && report.layerNumber == m_known.layer + 1 && !controllerInLayer(report.stateText) &&
+        m_upTicks < kSettleTicks + kLayerBeginTicks)
+        return;
     const ReconnectVerdict verdict = checkReconnect(m_known, report);
     if (verdict.kept) {
         // The held changes are the decoding's again, as if the link had not been lost.
