@@ -135,6 +135,7 @@ TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollow
     // The data log is whole, and every deposit second inside a layer (with a deposit second of the
     // same layer on either side: at a layer's edges the layer number and the state may come from
     // two readings) holds each source at its set point.
+    monitor->logging().waitLogsWritten();
     DataLogReader log(monitor->logging().dataLogPath());
     EXPECT_EQ(log.tailBytes(), 0u);
     const std::map<int, std::array<double, 3>> setPoints = {{1, {1.5, 2.5, 0.0}}, {2, {0.8, 2.5, 1.2}}};

@@ -42,16 +42,20 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const Trace& trace
 {
     ASSERT_GE(records.size(), 30u);
     std::map<int, int> deposit;
+    double widestGapMs = 0.0; // reported, not checked: a loaded machine schedules the monitor late
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].RunNumber, "E1") << "record " << i;
         if (i > 0) {
             EXPECT_GT(records[i].TimeStamp, records[i - 1].TimeStamp) << "record " << i;
+            widestGapMs =
+                std::max(widestGapMs, logClockMs(records[i].TimeStamp) - logClockMs(records[i - 1].TimeStamp));
         }
         if (records[i].Deposition == 1)
             ++deposit[records[i].LayerNumber];
     }
     const double span = logClockMs(records.back().TimeStamp) - logClockMs(records.front().TimeStamp);
-    std::printf("data log: %zu records over %.0f ms of the monitor's clock\n", records.size(), span);
+    std::printf("data log: %zu records over %.0f ms of the monitor's clock, widest gap %.0f ms\n", records.size(), span,
+                widestGapMs);
     EXPECT_LE(double(records.size()), span / 1000.0 + 2.0);
     for (int layer = 1; layer <= layers; ++layer) {
         const auto it = traced.layers.find(layer);

@@ -55,6 +55,7 @@ public:
         if (m_logging.RunDataLogCount == m_dataCount || m_logging.EventLogRecordPending)
             return;
         m_dataCount = m_logging.RunDataLogCount;
+        m_logging.waitLogsWritten();
         const std::size_t n = m_eventLog.recordCount();
         if (n == 0 || m_dataLog.recordCount() == 0)
             return;

@@ -73,21 +73,24 @@ CrystalMonitorControls::CrystalMonitorControls(QChartView* chart2, ManualHardwar
         bold.setBold(true);
         bold.setPointSize(bold.pointSize() + 4);
         Sample[i]->setFont(bold);
-        layout->addWidget(Box[i], 0, 3 * i);
-        layout->addWidget(Sample[i], 0, 3 * i + 1);
-        layout->addWidget(ColorButton[i], 0, 3 * i + 2);
+        // A curve a row, the crystal switches in a column beside: the controls stand under the
+        // manual source panel, beside the chart.
+        layout->addWidget(Box[i], i, 0);
+        layout->addWidget(Sample[i], i, 1);
+        layout->addWidget(ColorButton[i], i, 2);
         connect(ColorButton[i], &QPushButton::clicked, this, [this, i] { colorClick(i); });
     }
     for (int i = 0; i < 4; ++i) {
-        layout->addWidget(new QLabel(QStringLiteral("Crystal %1").arg(i + 1), this), 1, 3 * i,
-                          Qt::AlignRight);
+        layout->addWidget(new QLabel(QStringLiteral("Crystal %1").arg(i + 1), this), i, 4, Qt::AlignRight);
         Xtal_SW[i] = new QPushButton(QStringLiteral("Switch"), this);
         Xtal_SW[i]->setObjectName(QStringLiteral("Xtal%1_SW").arg(i + 1));
         Xtal_SW[i]->setEnabled(false);
-        layout->addWidget(Xtal_SW[i], 1, 3 * i + 1, 1, 2);
+        layout->addWidget(Xtal_SW[i], i, 5);
         connect(Xtal_SW[i], &QPushButton::clicked, this, [this, i] { XtalSWClick(i + 1); });
     }
-    layout->setColumnStretch(12, 1);
+    layout->setVerticalSpacing(2);
+    layout->setColumnMinimumWidth(3, 16);
+    layout->setColumnStretch(6, 1);
 
     // The pair "Rate"/"Rate Dev" always has one in force; "Power" and "Thickness" exclude each other.
     connect(Box[0], &QCheckBox::clicked, this, [this] {

@@ -138,8 +138,16 @@ ErrorAnalysisPage::~ErrorAnalysisPage() = default;
 
 QWidget* ErrorAnalysisPage::buildCommands()
 {
+    // The commands in two columns and the signal options, while open, in a third: short enough
+    // that the Process page keeps its setup grids and hardware panel in view.
     auto* side = new QWidget(this);
-    auto* column = new QVBoxLayout(side);
+    auto* columns = new QHBoxLayout(side);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout;
+    auto* second = new QVBoxLayout;
+    auto* third = new QVBoxLayout;
+    for (QVBoxLayout* c : {column, second, third})
+        columns->addLayout(c);
 
     auto* random = new QGroupBox(QStringLiteral("Random Error"), side);
     auto* randomLayout = new QVBoxLayout(random);
@@ -200,7 +208,9 @@ QWidget* ErrorAnalysisPage::buildCommands()
     NextL_OM->setEnabled(false);
     Reset_OM->setEnabled(false);
     Stop_OM->setEnabled(false);
-    column->addWidget(test);
+    second->addWidget(test);
+    second->addStretch(1);
+    column->addStretch(1);
 
     Panel320 = new QGroupBox(side);
     Panel320->setObjectName(QStringLiteral("Panel320"));
@@ -212,8 +222,8 @@ QWidget* ErrorAnalysisPage::buildCommands()
     JvXPButton14 = button(QStringLiteral("Close"), "JvXPButton14", Panel320);
     options->addWidget(JvXPButton14);
     Panel320->hide();
-    column->addWidget(Panel320);
-    column->addStretch(1);
+    third->addWidget(Panel320);
+    third->addStretch(1);
 
     connect(CU_All_L, &QPushButton::clicked, this, &ErrorAnalysisPage::CU_All_LClick);
     connect(CU_Even_L, &QPushButton::clicked, this, &ErrorAnalysisPage::CU_Even_LClick);

@@ -1,5 +1,6 @@
 #include "monitor/process/HardwareControlPanel.h"
 
+#include "monitor/process/TwoPartBar.h"
 #include "ui/LedIndicator.h"
 
 #include <QGridLayout>
@@ -91,18 +92,42 @@ QWidget* HardwareControlPanel::buildPowerPage()
 {
     auto* page = new QWidget(PageControl9);
     page->setObjectName(QStringLiteral("PowerSuppliesPage"));
-    auto* grid = new QGridLayout(page);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(4);
 
-    auto* guns = new QHBoxLayout;
+    // Each gun's four switches in two rows of two, so that the panel leaves the setup grids room.
+    auto* guns = new QWidget(page);
+    auto* gunRow = new QHBoxLayout(guns);
+    gunRow->setContentsMargins(0, 0, 0, 0);
     for (int gun = 0; gun < 3; ++gun) {
-        QGroupBox* box = group(QStringLiteral("E-Gun %1").arg(gun + 1), page);
+        QGroupBox* box = group(QStringLiteral("E-Gun %1").arg(gun + 1), guns);
         for (int k = 0; k < 4; ++k) {
-            gridOf(box)->addWidget(makeLed(ledAt(ManualLed::EG1PLed, 4 * gun + k), box), k, 0);
-            gridOf(box)->addWidget(makeButton(buttonAt(ManualButton::EG1PBtn, 4 * gun + k), box), k, 1);
+            gridOf(box)->addWidget(makeLed(ledAt(ManualLed::EG1PLed, 4 * gun + k), box), k / 2, 2 * (k % 2));
+            gridOf(box)->addWidget(makeButton(buttonAt(ManualButton::EG1PBtn, 4 * gun + k), box), k / 2,
+                                   2 * (k % 2) + 1);
         }
-        guns->addWidget(box);
+        gunRow->addWidget(box);
     }
-    grid->addLayout(guns, 0, 0);
+
+    QGroupBox* system = group(QStringLiteral("System"), page);
+    const std::pair<ManualLed, ManualButton> systemRows[] = {
+        {ManualLed::PumpDLed, ManualButton::PumpDBtn},
+        {ManualLed::StandbyLed, ManualButton::StandbyBtn},
+        {ManualLed::IonGLed1, ManualButton::IonGBtn1},
+        {ManualLed::IADPLed1, ManualButton::IADPBtn1}};
+    int k = 0;
+    for (const auto& [led, button] : systemRows) {
+        gridOf(system)->addWidget(makeLed(led, system), k / 2, 2 * (k % 2));
+        gridOf(system)->addWidget(makeButton(button, system), k / 2, 2 * (k % 2) + 1);
+        ++k;
+    }
+    // The system switches beside the guns where the width holds both, else below them.
+    auto* top = new TwoPartBar(page);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setInnerMargins({});
+    top->setParts(guns, system);
+    column->addWidget(top);
 
     auto* users = new QHBoxLayout;
     for (int n = 0; n < 6; ++n) {
@@ -111,22 +136,9 @@ QWidget* HardwareControlPanel::buildPowerPage()
         gridOf(box)->addWidget(makeButton(buttonAt(ManualButton::User1Btn, n), box), 0, 1);
         users->addWidget(box);
     }
-    grid->addLayout(users, 1, 0);
-
-    QGroupBox* system = group(QStringLiteral("System"), page);
-    const std::pair<ManualLed, ManualButton> systemRows[] = {
-        {ManualLed::PumpDLed, ManualButton::PumpDBtn},
-        {ManualLed::StandbyLed, ManualButton::StandbyBtn},
-        {ManualLed::IonGLed1, ManualButton::IonGBtn1},
-        {ManualLed::IADPLed1, ManualButton::IADPBtn1}};
-    int column = 0;
-    for (const auto& [led, button] : systemRows) {
-        gridOf(system)->addWidget(makeLed(led, system), 0, column++);
-        gridOf(system)->addWidget(makeButton(button, system), 0, column++);
-    }
-    grid->addWidget(system, 2, 0, Qt::AlignLeft);
-    grid->setRowStretch(3, 1);
-    grid->setColumnStretch(1, 1);
+    users->addStretch(1);
+    column->addLayout(users);
+    column->addStretch(1);
     return page;
 }
 
@@ -135,6 +147,8 @@ QWidget* HardwareControlPanel::buildShutterPage()
     auto* page = new QWidget(PageControl9);
     page->setObjectName(QStringLiteral("ShuttersPage"));
     auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(4);
     const auto shutterRow = [&](int row, const QStringList& titles, ManualButton first) {
         auto* line = new QHBoxLayout;
         for (int n = 0; n < titles.size(); ++n) {

@@ -308,6 +308,9 @@ bool LogViewerPages::DLLVData(std::size_t row, std::vector<std::string>& texts)
             const std::size_t count = opened ? m_openedDataCount : m_logging.RunDataLogCount;
             if (log == nullptr || row >= count)
                 return false;
+            // The logger's writer has the record in its file a moment after the hand-over.
+            if (!opened)
+                m_logging.waitLogsWritten();
             read = log->read(row);
         } else {
             const DataLogReader* archive = m_logging.archive();
@@ -335,6 +338,8 @@ bool LogViewerPages::ELLVData(std::size_t row, std::vector<std::string>& texts)
         return false;
     LogRecordRead<TEventLogRecord> read;
     try {
+        if (!opened)
+            m_logging.waitLogsWritten();
         read = log->read(row + EventLogViewBase);
     } catch (const std::exception&) {
         return false;
@@ -472,6 +477,8 @@ void LogViewerPages::LoadRunDataLog(std::size_t count)
     const DataLogReader* log = m_openedData ? m_openedData.get() : liveDataReader();
     if (log == nullptr || count == 0)
         return;
+    if (!m_openedData)
+        m_logging.waitLogsWritten();
     m_loading = true;
     try {
         if (const auto first = soundRecordIndex(*log, 0, true))

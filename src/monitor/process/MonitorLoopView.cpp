@@ -1,5 +1,6 @@
 #include "monitor/process/MonitorLoopView.h"
 
+#include "monitor/process/TwoPartBar.h"
 #include "ui/LedIndicator.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QProgressBar>
+#include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <cmath>
@@ -36,14 +38,25 @@ MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_s
 {
     auto* box = new QGroupBox(QStringLiteral("Run"), crystalPage);
     box->setObjectName(QStringLiteral("MonitorLoopPanel"));
-    auto* grid = new QGridLayout(box);
+    // Two halves, the run's times and progress beside the crystals and plant read-outs where the
+    // width holds both, so that the page fits a 1280 x 1024 screen; one below the other if not.
+    auto* times = new QWidget(box);
+    auto* plant = new QWidget(box);
+    const auto compactGrid = [](QWidget* part) {
+        auto* grid = new QGridLayout(part);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setVerticalSpacing(3);
+        return grid;
+    };
+    QGridLayout* grid = compactGrid(times);
     int row = 0;
     // Caption, then the panels of one row.
     const auto addRow = [&](const QString& caption, std::initializer_list<const char*> names) {
-        grid->addWidget(new QLabel(caption, box), row, 0);
+        QWidget* part = grid->parentWidget();
+        grid->addWidget(new QLabel(caption, part), row, 0);
         int col = 1;
         for (const char* name : names) {
-            QLabel* label = valuePanel(name, box);
+            QLabel* label = valuePanel(name, part);
             m_labels[name] = label;
             grid->addWidget(label, row, col++);
         }
@@ -51,31 +64,35 @@ MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_s
     };
     addRow(QStringLiteral("Date / Time"), {"Panel138"});
     addRow(QStringLiteral("Process Time"), {"JvGHP1"});
-    auto* heading = new QLabel(QStringLiteral("           State Time"), box);
+    auto* heading = new QLabel(QStringLiteral("           State Time"), times);
     heading->setObjectName(QStringLiteral("AVLabel165"));
     m_labels["AVLabel165"] = heading;
     grid->addWidget(heading, row, 0);
-    QLabel* stateTime = valuePanel("JvGHP4", box);
+    QLabel* stateTime = valuePanel("JvGHP4", times);
     m_labels["JvGHP4"] = stateTime;
     grid->addWidget(stateTime, row++, 1);
     addRow(QStringLiteral("Layer Time"), {"JvGHP5"});
     addRow(QStringLiteral("Rate [A/s] / Thick [kA] / Power [%]"), {"Panel35", "Panel36", "Panel37"});
     addRow(QStringLiteral("Rate / Thick / Complete [%]"), {"Panel106", "Panel107", "Panel109"});
-    JvXPPB1 = new QProgressBar(box);
+    JvXPPB1 = new QProgressBar(times);
     JvXPPB1->setObjectName(QStringLiteral("JvXPPB1"));
     JvXPPB1->setRange(0, 1000);
     JvXPPB1->setValue(0);
     JvXPPB1->setTextVisible(false);
-    grid->addWidget(JvXPPB1, row++, 0, 1, 5);
+    grid->addWidget(JvXPPB1, row++, 0, 1, 4);
+    grid->setRowStretch(row, 1);
+
+    grid = compactGrid(plant);
+    row = 0;
     for (int k = 1; k <= 4; ++k) {
-        auto* led = new LedIndicator(box);
+        auto* led = new LedIndicator(plant);
         led->setObjectName(QStringLiteral("JvLED%1").arg(k));
         JvLED[static_cast<std::size_t>(k - 1)] = led;
-        grid->addWidget(new QLabel(QStringLiteral("Crystal %1").arg(k), box), row, 0);
+        grid->addWidget(new QLabel(QStringLiteral("Crystal %1").arg(k), plant), row, 0);
         grid->addWidget(led, row, 1);
         const std::string f = "Label" + std::to_string(k), life = "Label" + std::to_string(8 + k);
-        m_labels[f] = valuePanel(f, box);
-        m_labels[life] = valuePanel(life, box);
+        m_labels[f] = valuePanel(f, plant);
+        m_labels[life] = valuePanel(life, plant);
         m_labels[f]->setText(QStringLiteral("0000000"));
         m_labels[life]->setText(QStringLiteral("00.0"));
         grid->addWidget(m_labels[f], row, 2);
@@ -83,15 +100,33 @@ MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_s
         // The head's position and its number of positions ("2-6"); "0-0" until the controller
         // holds the computer's sensor configuration.
         const std::string position = "Label" + std::to_string(4 + k);
-        m_labels[position] = valuePanel(position, box);
+        m_labels[position] = valuePanel(position, plant);
         m_labels[position]->setText(QStringLiteral("0-0"));
         m_labels[position]->setEnabled(false);
         grid->addWidget(m_labels[position], row++, 4);
     }
-    addRow(QStringLiteral("Pressure [Torr] / Gas Flow [sccm]"), {"Pressure", "Gas1F", "Gas2F"});
-    addRow(QStringLiteral("Gauge [Volt] / Gas 1-2 Control [Volt]"), {"CP", "MFC1C", "MFC2C"});
-    addRow(QStringLiteral("Source 1-3 Control [Volt]"), {"S1C", "S2C", "S3C"});
-    addRow(QStringLiteral("Source 4-6 Control [Volt]"), {"S4C", "S5C", "S6C"});
+    // The plant rows' three panels line up with the crystals' three, past the lamp.
+    const auto addPlantRow = [&](const QString& caption, std::initializer_list<const char*> names) {
+        grid->addWidget(new QLabel(caption, plant), row, 0, 1, 2);
+        int col = 2;
+        for (const char* name : names) {
+            QLabel* label = valuePanel(name, plant);
+            m_labels[name] = label;
+            grid->addWidget(label, row, col++);
+        }
+        ++row;
+    };
+    addPlantRow(QStringLiteral("Pressure [Torr] / Gas Flow [sccm]"), {"Pressure", "Gas1F", "Gas2F"});
+    addPlantRow(QStringLiteral("Gauge [Volt] / Gas 1-2 Control [Volt]"), {"CP", "MFC1C", "MFC2C"});
+    addPlantRow(QStringLiteral("Source 1-3 Control [Volt]"), {"S1C", "S2C", "S3C"});
+    addPlantRow(QStringLiteral("Source 4-6 Control [Volt]"), {"S4C", "S5C", "S6C"});
+
+    auto* halves = new TwoPartBar(box);
+    halves->setInnerMargins({});
+    halves->setParts(times, plant);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(4, 2, 4, 2);
+    boxLayout->addWidget(halves);
     if (crystalPage->layout() != nullptr)
         crystalPage->layout()->addWidget(box);
 }

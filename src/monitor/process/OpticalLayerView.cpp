@@ -61,16 +61,20 @@ OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl
                                    QChartView* chart4, QChartView* chart5)
     : m_page(opticalPage), m_pages(pageControl1), m_chart3(chart3), m_chart4(chart4), m_chart5(chart5)
 {
-    // The read-outs of the layer's signal.
-    auto* readouts = new QHBoxLayout;
+    // The read-outs of the layer's signal, each caption over its value so that the row fits the
+    // page's width.
+    auto* readouts = new QGridLayout;
+    readouts->setVerticalSpacing(1);
     const std::pair<const char*, const char*> strip[] = {
         {"SignalS", "Start [%]"}, {"Panel110", "Lambda [nm]"},  {"Panel111", "Signal [%]"},
         {"NoOfCy", "Cycles"},     {"RelatTarg", "Rel. Target"}, {"Relat", "Relative"},
         {"LastMin", "Last Min"},  {"LastMax", "Last Max"},      {"LTPDT", "Last TP"}};
+    int column = 0;
     for (const auto& [name, caption] : strip) {
-        readouts->addWidget(new QLabel(QString::fromLatin1(caption), opticalPage));
+        readouts->addWidget(new QLabel(QString::fromLatin1(caption), opticalPage), 0, column, Qt::AlignCenter);
         QLabel* label = valueLabel(opticalPage, name);
-        readouts->addWidget(label);
+        label->setMinimumWidth(74);
+        readouts->addWidget(label, 1, column++);
         m_panels[name] = label;
     }
     FDPB = new QProgressBar(opticalPage);
@@ -78,10 +82,11 @@ OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl
     FDPB->setRange(0, 1000);
     FDPB->setValue(0);
     FDPB->setTextVisible(false);
-    readouts->addWidget(FDPB, 1);
+    readouts->addWidget(FDPB, 1, column);
+    readouts->setColumnStretch(column++, 1);
     QLabel* slope = valueLabel(opticalPage, "FFDeriv");
     slope->setMinimumWidth(150);
-    readouts->addWidget(slope);
+    readouts->addWidget(slope, 1, column);
     m_panels["FFDeriv"] = slope;
 
     // The stability fit's read-outs: window size, the short fit's R2 and the signal change rate.

@@ -4,6 +4,7 @@
 #include "monitor/process/WaysOnDialog.h"
 #include "monitor/process/MachineImagesPage.h"
 #include "monitor/process/MonitorPlotPage.h"
+#include "monitor/process/TopRowsArrangement.h"
 #include "monitor/process/TwoPartBar.h"
 
 #include "common/DataFolders.h"
@@ -263,6 +264,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     askRoomForTheShownPageOnly(PageControl1);
     askRoomForTheShownPageOnly(PageControl7);
     setUpOperatorControls();
+    arrangeTopRows(static_cast<QBoxLayout*>(PageControl1->widget(ProcessPage)->layout()), JvEdit26, PageControl2);
     attachDisplays();
 }
 
@@ -395,7 +397,8 @@ void TFrmDEPMO::buildWindow()
             break;
         default:
             page = new QWidget(PageControl1);
-            new QVBoxLayout(page);
+            // Narrow margins: the Process and Crystal Monitor pages fill a 1280 x 1024 screen.
+            (new QVBoxLayout(page))->setContentsMargins(4, 4, 4, 4);
             break;
         }
         page->setObjectName(QString::fromLatin1(names[i]));

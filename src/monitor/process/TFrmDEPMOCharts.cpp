@@ -83,6 +83,9 @@ void TFrmDEPMO::buildCharts()
     Charts[5] = makeChart(crystal, "Chart6", {});
     Charts[6] = makeChart(crystal, "Chart7", {});
     Charts[7] = makeChart(crystal, "Chart8", {});
+    // The optical charts keep room for their eleven signal labels.
+    for (std::size_t i = 2; i <= 4; ++i)
+        Charts[i]->setMinimumHeight(260);
 
     // Chart2: the process trend with five line series, two on the right axis.
     QChart* c2 = Charts[1]->chart();
@@ -149,7 +152,7 @@ void TFrmDEPMO::buildCharts()
         attach(chart, new QLineSeries(chart), bottom, left);
         Charts[std::size_t(i)]->setEnabled(false);
         // Room for the rate axis's labels, which the chart otherwise elides to "...".
-        Charts[std::size_t(i)]->setMinimumHeight(190);
+        Charts[std::size_t(i)]->setMinimumHeight(175);
     }
 
     // Pages: the process trend on the process page; the optical signal, Graph and Curve Fit charts

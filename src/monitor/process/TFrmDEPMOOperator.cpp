@@ -22,6 +22,7 @@
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OpticalMonitorOptionsPanel.h"
+#include "monitor/process/TwoPartBar.h"
 #include "common/RunPhase.h"
 #include "plant/model/RunSheetModel.h"
 #include "ui/MainMenuItems.h"
@@ -119,36 +120,39 @@ void TFrmDEPMO::setUpOperatorControls()
         },
         crystal);
     crystalControls->switchAllowed = [this] { return commandPermitted(OperatorCommand::CrystalSwitch); };
-    // The crystal chart beside the manual source panel when the page has it, else on top; the
-    // three small trend charts in one row below; the curve controls above both.
+    // The manual source panel over the curve controls, beside the crystal chart where the width holds
+    // both (else above it); the three small trend charts in one row below.
+    // Room for the chart's eleven rate labels, which it otherwise elides to "...".
     chart2->setMinimumHeight(300);
     auto* page = qobject_cast<QBoxLayout*>(crystal->layout());
-    QBoxLayout* manualRow = nullptr;
+    int manualRow = -1;
     for (int i = 0; page != nullptr && i < page->count(); ++i)
-        if (auto* row = qobject_cast<QBoxLayout*>(page->itemAt(i)->layout());
-            row && row->indexOf(Panel95) >= 0)
-            manualRow = row;
+        if (auto* row = qobject_cast<QBoxLayout*>(page->itemAt(i)->layout()); row && row->indexOf(Panel95) >= 0)
+            manualRow = i;
     auto* trends = new QHBoxLayout;
     for (std::size_t i = 5; i < 8; ++i) {
         page->removeWidget(Charts[i]);
         trends->addWidget(Charts[i]);
     }
-    if (manualRow != nullptr) {
-        // The row's trailing stretch gives way to the chart.
-        if (QLayoutItem* last = manualRow->itemAt(manualRow->count() - 1); last && last->spacerItem())
-            delete manualRow->takeAt(manualRow->count() - 1);
-        manualRow->addWidget(chart2, 1);
-        // Right below the row (the row is the page's first item).
-        for (int i = 0; i < page->count(); ++i)
-            if (page->itemAt(i)->layout() == manualRow) {
-                page->insertLayout(i + 1, trends, 1);
-                break;
-            }
+    if (manualRow >= 0) {
+        delete page->takeAt(manualRow);
+        auto* controls = new QWidget(crystal);
+        auto* column = new QVBoxLayout(controls);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(Panel95, 1);
+        column->addWidget(crystalControls);
+        auto* top = new TwoPartBar(crystal);
+        top->setObjectName(QStringLiteral("CrystalTopRow"));
+        top->setContentsMargins(0, 0, 0, 0);
+        top->setInnerMargins({});
+        top->setParts(controls, chart2, TwoPartBar::SecondStretches);
+        page->insertWidget(manualRow, top, 2);
+        page->insertLayout(manualRow + 1, trends, 1);
     } else {
         page->insertLayout(0, trends, 1);
         insertAtTop(crystal, chart2, 2);
+        insertAtTop(crystal, crystalControls);
     }
-    insertAtTop(crystal, crystalControls);
     const auto followChoice = [this] {
         const CrystalCurveChoice& c = crystalControls->choice();
         m_layerTrendView->rateAxis = c.rate;

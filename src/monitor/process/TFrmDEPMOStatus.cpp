@@ -133,6 +133,7 @@ void TFrmDEPMO::buildLastLayerPanels()
     auto* box = new QGroupBox(QStringLiteral("Most Recent Layer Data"), page);
     box->setObjectName(QStringLiteral("MRLD_Panel"));
     auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(4, 2, 4, 4);
     const char* const headings[] = {"Layer Material", "Layer Number",        "State",
                                     "Layer Time",     "Thickness Target [kA]", "Thickness [kA]",
                                     "Rate [A/s]",     "Source Power [%]",      "Xtal Frequency [Hz]"};
@@ -149,8 +150,8 @@ void TFrmDEPMO::buildLastLayerPanels()
         grid->addWidget(panel, 1, k);
         MRLD[std::size_t(k)] = panel;
     }
+    // The page's free height goes to its charts.
     static_cast<QVBoxLayout*>(page->layout())->addWidget(box);
-    static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
 }
 
 void TFrmDEPMO::showIoLed(IoTable table, int n, bool on)

@@ -16,13 +16,16 @@ public:
         m_rows->setContentsMargins(4, 2, 4, 2);
         m_rows->setSizeConstraint(QLayout::SetNoConstraint);
     }
-    void setParts(QWidget* first, QWidget* second)
+    enum Stretch { FirstStretches, SecondStretches };
+    // The part that stretches takes the width the other leaves side by side.
+    void setParts(QWidget* first, QWidget* second, Stretch stretch = FirstStretches)
     {
         m_first = first;
         m_second = second;
-        m_rows->addWidget(first, 1);
-        m_rows->addWidget(second);
+        m_rows->addWidget(first, stretch == FirstStretches ? 1 : 0);
+        m_rows->addWidget(second, stretch == SecondStretches ? 1 : 0);
     }
+    void setInnerMargins(const QMargins& margins) { m_rows->setContentsMargins(margins); }
     QSize minimumSizeHint() const override
     {
         if (m_first == nullptr || m_second == nullptr)

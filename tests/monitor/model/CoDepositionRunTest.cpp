@@ -98,6 +98,7 @@ TEST_F(CoDepositionHarnessTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFo
     EXPECT_NEAR(traced.layers.at(2).depositMs, target2 * 1000.0 / (0.8 + 2.5 + 1.2) * 1000.0, 201.0);
 
     // Every deposit second of the data log holds each source at its set point.
+    run.session.logging().waitLogsWritten();
     DataLogReader log(run.session.logging().dataLogPath());
     const std::map<int, std::array<double, 3>> setPoints = {{1, {1.5, 2.5, 0.0}}, {2, {0.8, 2.5, 1.2}}};
     std::map<int, int> depositRecords;

@@ -70,12 +70,13 @@ protected:
         state.Status.DMStateText = "Standby";
     }
 
-    // One sample and its write, 87 ms later.
+    // One sample and its write, 87 ms later, then the writer's thread catches up.
     void second()
     {
         clock.advance(scheduler, 1000ms);
         if (scheduler.isEnabled(DataLogging::kWriteJob))
             clock.advance(scheduler, DataLogging::kWriteDelay);
+        logging.waitLogsWritten();
     }
 
     std::vector<TEventLogRecord> events() const
@@ -238,6 +239,7 @@ TEST_F(DataLoggingTest, LoggingModes)
             vclock.advance(sched, 1000ms);
         }
         vclock.advance(sched, DataLogging::kWriteDelay);
+        logs.waitLogsWritten();
         DataLogReader reader(logs.dataLogPath());
         ASSERT_EQ(reader.recordCount(), c.records) << "mode " << c.mode;
         EXPECT_EQ(src.titleRefreshes, 4) << "mode " << c.mode; // the chart title runs in every mode
@@ -326,6 +328,8 @@ TEST_F(DataLoggingTest, CreationEmptiesTheScratchLogsAndKeepsTheArchive)
     EXPECT_NEAR(logging.ChartDataSizeKB, 0.8, 1e-12);
 }
 
+// The write fails on the writer's thread: the failure is noted at the next write, whose record
+// takes the failed one's place, so the file holds no gap.
 TEST_F(DataLoggingTest, AFailedWriteIsNotedAndTheNextOneTakesItsPlace)
 {
     logging.openAtCreation();
@@ -334,12 +338,10 @@ TEST_F(DataLoggingTest, AFailedWriteIsNotedAndTheNextOneTakesItsPlace)
         FailingWrites diskFull;
         second();
     }
-    EXPECT_TRUE(logging.DataLogRecordPending);
-    EXPECT_TRUE(logging.EventLogRecordPending);
-    EXPECT_EQ(logging.RunDataLogCount, 1u);
-    ASSERT_FALSE(state.MessageLog.empty());
-    EXPECT_NE(state.MessageLog.back().find("Cannot write log file"), std::string::npos);
+    EXPECT_TRUE(state.MessageLog.empty());
     second();
+    ASSERT_FALSE(state.MessageLog.empty());
+    EXPECT_NE(state.MessageLog.front().find("Cannot write log file"), std::string::npos);
     EXPECT_FALSE(logging.DataLogRecordPending || logging.EventLogRecordPending);
     EXPECT_EQ(logging.RunDataLogCount, 2u);
     DataLogReader data(logging.dataLogPath());

@@ -5,6 +5,7 @@
 
 #include "common/Errors.h"
 #include "monitor/model/LogGolden.h"
+#include "support/FailingWrites.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,7 @@ TEST(LogWriter, AppendsRewritesAndReadsBackByIndex)
         EXPECT_EQ(again.recordCount(), 2u);
         EXPECT_EQ(again.tornBytesCut(), 0u);
         again.append(goldenEventRecord());
+        again.flush();
         EXPECT_EQ(reader.recordCount(), 3u); // the reader follows the growing file
     }
     LogWriter emptied(path, kEventLogRecordSize, LogWriter::Mode::Empty);
@@ -100,6 +102,7 @@ TEST(LogWriter, CutsATornTailWhenOpenedToAppend)
     EXPECT_EQ(writer.tornBytesCut(), 100u);
     EXPECT_EQ(writer.recordCount(), 2u);
     writer.append(encodeDataLogRecord(numberedData(2)));
+    writer.flush();
     EXPECT_EQ(sizeOf(path), 3 * kDataLogRecordSize);
     EXPECT_EQ(DataLogReader(path).read(2).record, numberedData(2));
 }
@@ -163,31 +166,64 @@ struct HeldSync
     }
 };
 
-// The caller hands records over and goes on while the flush to the disk is held: every record is
-// in the file at once, in order; the flushes follow and cover what was written before them.
-TEST(LogWriter, TheCallerNeverWaitsForTheFlush)
+// The caller hands records over and goes on while the writer's thread is held in a flush to the
+// disk (the new file's own): the records wait for that thread, not the caller for the file; they then
+// follow in order, and one flush covers them.
+TEST(LogWriter, TheCallerNeverWaitsForTheFileOrTheDisk)
 {
     TempFolder folder("logasync");
     HeldSync sync;
     sync.file = folder / "d.dml";
     LogWriter writer(sync.file, kDataLogRecordSize, LogWriter::Mode::Empty, sync.function());
-    writer.append(encodeDataLogRecord(numberedData(0)));
-    sync.waitStarted(); // the first flush runs and is held
-    for (std::size_t i = 1; i < 40; ++i)
+    sync.waitStarted();
+    for (std::size_t i = 0; i < 40; ++i)
         writer.append(encodeDataLogRecord(numberedData(i)));
     writer.rewrite(3, encodeDataLogRecord(numberedData(33)));
+    EXPECT_EQ(writer.recordCount(), 40u);
+    EXPECT_EQ(sizeOf(sync.file), 0u); // every record is still with the writer
+    sync.release();
+    writer.flush();
     {
         DataLogReader reader(sync.file);
         ASSERT_EQ(reader.recordCount(), 40u);
         for (std::size_t i = 0; i < 40; ++i)
             EXPECT_EQ(reader.read(i).record, numberedData(i == 3 ? 33 : i)) << i;
     }
-    sync.release();
-    writer.flush();
     // The held flush, then one for everything written meanwhile.
     EXPECT_EQ(sync.started, 2);
     EXPECT_EQ(sync.sizesSeen.back(), 40 * kDataLogRecordSize);
-    EXPECT_FALSE(writer.takeSyncError());
+    EXPECT_FALSE(writer.takeError());
+}
+
+// A write that fails (the disk full) drops the records handed over after it, whose boundaries lie
+// past it; once the failure is taken, appending goes on at the file's last whole record.
+TEST(LogWriter, AFailedWriteLeavesNoGapAndTheNextAppendTakesItsPlace)
+{
+    TempFolder folder("logwritefail");
+    const auto path = folder / "d.dml";
+    LogWriter writer(path, kDataLogRecordSize, LogWriter::Mode::Empty);
+    writer.append(encodeDataLogRecord(numberedData(0)));
+    writer.flush();
+    {
+        const FailingWrites diskFull;
+        writer.append(encodeDataLogRecord(numberedData(1)));
+        writer.rewrite(0, encodeDataLogRecord(numberedData(7)));
+        writer.append(encodeDataLogRecord(numberedData(2)));
+        writer.flush();
+    }
+    writer.append(encodeDataLogRecord(numberedData(3))); // handed over before the failure is taken
+    EXPECT_EQ(writer.takeError(), "Cannot write log file " + path.string() + ": " + std::strerror(EFBIG));
+    EXPECT_FALSE(writer.takeError());
+    EXPECT_EQ(writer.recordCount(), 1u);
+    writer.append(encodeDataLogRecord(numberedData(4)));
+    writer.flush();
+    EXPECT_FALSE(writer.takeError());
+    EXPECT_EQ(writer.recordCount(), 2u);
+    DataLogReader reader(path);
+    ASSERT_EQ(reader.recordCount(), 2u);
+    EXPECT_EQ(reader.tailBytes(), 0u);
+    EXPECT_EQ(reader.read(0).record, numberedData(0));
+    EXPECT_EQ(reader.read(1).record, numberedData(4));
 }
 
 TEST(LogWriter, AFailedFlushIsReportedOnceAndWritingGoesOn)
@@ -198,18 +234,18 @@ TEST(LogWriter, AFailedFlushIsReportedOnceAndWritingGoesOn)
     LogWriter writer(path, kEventLogRecordSize, LogWriter::Mode::Empty, [&calls](int) { return ++calls == 1 ? EIO : 0; });
     writer.append(goldenEventRecord());
     writer.flush();
-    EXPECT_EQ(writer.takeSyncError(), "Cannot flush log file " + path.string() + ": " + std::strerror(EIO));
-    EXPECT_FALSE(writer.takeSyncError());
+    EXPECT_EQ(writer.takeError(), "Cannot flush log file " + path.string() + ": " + std::strerror(EIO));
+    EXPECT_FALSE(writer.takeError());
     writer.append(goldenEventRecord());
     writer.flush();
-    EXPECT_FALSE(writer.takeSyncError());
+    EXPECT_FALSE(writer.takeError());
     EXPECT_EQ(writer.recordCount(), 2u);
     EXPECT_EQ(sizeOf(path), 2 * kEventLogRecordSize);
 }
 
 // Runs in a child: appends numbered data records, keeps an event log whose last record is
-// rewritten between new ones, and reports each data record's number once its append returned
-// (before its flush to the disk).
+// rewritten between new ones, and reports each data record's number once the writer has it in the
+// file (the kill also lands during writes and flushes).
 [[noreturn]] void writeUntilKilled(const std::filesystem::path& data, const std::filesystem::path& events,
                                    int reportFd)
 {
@@ -228,13 +264,13 @@ TEST(LogWriter, AFailedFlushIsReportedOnceAndWritingGoesOn)
                 e.Event = "S" + std::to_string(eventLog.recordCount() - 1);
                 eventLog.rewrite(eventLog.recordCount() - 1, encodeEventLogRecord(e));
             }
+            // A record a second or so in the program: waiting for the writer keeps the file small
+            // here.
+            dataLog.flush();
+            eventLog.flush();
             const auto n = static_cast<std::uint64_t>(i);
             if (::write(reportFd, &n, sizeof n) != sizeof n)
                 ::_exit(3);
-            // A record a second or so in the program: waiting for the disk keeps the file small
-            // here, and the kill also lands during flushes.
-            dataLog.flush();
-            eventLog.flush();
         }
     } catch (...) {
         ::_exit(2);
@@ -249,7 +285,8 @@ TEST(LogWriter, EveryRecordWrittenBeforeAKillReadsBackIntact)
     std::mt19937 random(20090307);
     std::uniform_int_distribution<int> delayUs(0, 25000);
     std::uint64_t confirmed = 0; // data records the children reported written
-    for (int trial = 0; trial < 300; ++trial) {
+    // At least 300 kills, and on a busy machine more until enough records were confirmed to matter.
+    for (int trial = 0; trial < 300 || (confirmed <= 50 && trial < 3000); ++trial) {
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
         const pid_t child = ::fork();
@@ -294,12 +331,12 @@ TEST(LogWriter, EveryRecordWrittenBeforeAKillReadsBackIntact)
             ASSERT_EQ(e.record.Event, "S" + std::to_string(i)) << "trial " << trial;
         }
     }
-    // Enough records to matter, with room for a slow disk whose flush takes several milliseconds.
     EXPECT_GT(confirmed, 50u);
     // Appending afterwards continues at a record boundary.
     LogWriter writer(data, kDataLogRecordSize, LogWriter::Mode::Append);
     const std::size_t before = writer.recordCount();
     writer.append(encodeDataLogRecord(numberedData(before)));
+    writer.flush();
     EXPECT_EQ(sizeOf(data), (before + 1) * kDataLogRecordSize);
     EXPECT_EQ(DataLogReader(data).read(before).record, numberedData(before));
 }

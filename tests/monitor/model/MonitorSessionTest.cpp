@@ -111,6 +111,7 @@ TEST(MonitorSession, ARunStartsLogsAndStopsWithNoWindowAttached)
     EXPECT_EQ(r.session.phase(), RunPhase::Stopped);
 
     // The logs' fields come from the session: the run number and the link indicator.
+    r.session.logging().waitLogsWritten();
     DataLogReader data(r.session.logging().dataLogPath());
     ASSERT_GE(data.recordCount(), 3u);
     const TDataLogRecord last = data.read(data.recordCount() - 1).record;

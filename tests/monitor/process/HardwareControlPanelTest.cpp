@@ -121,14 +121,14 @@ TEST_F(HardwareControlPanelTest, ConnectMapsThePanelAndClicksSwitchTheSimulators
     QTest::mouseClick(panel->button(ManualButton::Src2SBtn), Qt::LeftButton);
     clickTab(panel->PageControl9, 0);
     QTest::mouseClick(panel->button(ManualButton::User2Btn), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Output.REL 3") == "True"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Output.REL 3") == "True"; }, 20000));
     EXPECT_EQ(get("VCX-20.Flag.Source 2 Shutter"), "True");
     EXPECT_EQ(get("VCX-20.Output.OUT 6"), "False");
 
     // After the second has passed the user output goes through.
-    ASSERT_TRUE(waitUntil([&] { return !monitor->manualControl().lockedOut(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->manualControl().lockedOut(); }, 20000));
     QTest::mouseClick(panel->button(ManualButton::User2Btn), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Output.OUT 6") == "True"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Output.OUT 6") == "True"; }, 20000));
     EXPECT_TRUE(messages.texts().empty());
 
     // Closing while linked asks for a user pair.

@@ -312,6 +312,7 @@ TEST_F(LogViewerPagesTest, ABrowsedPairOpensReadOnlyWhileLoggingGoesOnInTheCurre
     // Ten seconds of logging go to the scratch pair; the opened files keep every byte.
     const fs::path live = monitor->logging().dataLogPath();
     clock.advance(monitor->scheduler(), 10'100ms);
+    monitor->logging().waitLogsWritten();
     EXPECT_EQ(DataLogReader(live).recordCount(), 10u);
     EXPECT_NE(live, data);
     EXPECT_EQ(fileBytes(data), dataBefore);

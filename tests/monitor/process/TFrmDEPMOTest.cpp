@@ -722,10 +722,17 @@ TEST_F(MonitorWindowTest, IoTablesUnlockForTheAdministratorAndTheStatusPageNames
 }
 
 // The monitor on an X server: the main window, full screen as the monitor leaves it, on a screen of
-// 1280 x 1024 and of 1024 x 768.
+// 1280 x 1024 and of 1024 x 768; M1 has an optical monitor, so that every page is shown.
 class MonitorWindowOnDesktop : public MonitorWindowTest
 {
 protected:
+    MonitorWindowOnDesktop()
+    {
+        MachineConfigData machine;
+        machine.opticalMonitor = "Yes";
+        machine.sources.push_back({"Gun 1", "MAT1", 0x0000FF, 1.0, 1.0});
+        writeMachineConfigRecords(dataFolders().MC_FilesFolder + "M1", assembleMachineConfigRecords(machine));
+    }
     void fitScreen(QSize screen)
     {
         form->setGeometry(QRect(QPoint(0, 0), screen));
@@ -741,12 +748,13 @@ protected:
     }
 };
 
-TEST_F(MonitorWindowOnDesktop, TheRunControlsStayInViewOnASmallScreenAndEveryPageFitsTheWidthOfALargeOne)
+TEST_F(MonitorWindowOnDesktop, TheRunControlsStayInViewOnASmallScreenAndEveryPageFitsALargeOne)
 {
     openMenu(form->Tools1);
     clickMenuEntry(form->Tools1, form->DepositionMonitor1);
     auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
     ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(monitor->PageControl1->isTabVisible(TFrmDEPMO::OpticalMonitorPage));
     QMdiArea* area = form->mdiArea();
     for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
         SCOPED_TRACE(screen.width());
@@ -760,7 +768,8 @@ TEST_F(MonitorWindowOnDesktop, TheRunControlsStayInViewOnASmallScreenAndEveryPag
         EXPECT_TRUE(inView(monitor->PageControl1->tabBar(), screen));
         if (screen.width() < 1280)
             continue;
-        // Every page fits the width of the larger screen: nothing to scroll to sideways.
+        // Every page fits the larger screen whole: nothing to scroll to, sideways or down. The
+        // Process page's hidden sub-pages (Plot, OM Error Analysis) count in its size.
         PasswordAnswers answers{{kUser}};
         for (int page = 0; page < monitor->PageControl1->count(); ++page) {
             if (!monitor->PageControl1->isTabVisible(page))
@@ -770,6 +779,7 @@ TEST_F(MonitorWindowOnDesktop, TheRunControlsStayInViewOnASmallScreenAndEveryPag
             QTest::qWait(20);
             ASSERT_EQ(monitor->PageControl1->currentIndex(), page);
             EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible());
         }
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
     }

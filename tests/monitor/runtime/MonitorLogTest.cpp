@@ -79,6 +79,7 @@ TEST(MonitorLog, AMinuteOfTheSimulatorsStatesInTheScratchLogs)
         clock.advance(logScheduler, 1000ms);
         waitUntil([] { return false; }, 5);
         // The viewer reads what is written so far; the writer never waits for it.
+        logging.waitLogsWritten();
         const std::size_t rows = dataViewer.recordCount();
         ASSERT_EQ(rows, static_cast<std::size_t>(second - 1));
         if (rows > 0) {
@@ -90,6 +91,7 @@ TEST(MonitorLog, AMinuteOfTheSimulatorsStatesInTheScratchLogs)
         }
     }
     clock.advance(logScheduler, DataLogging::kWriteDelay);
+    logging.waitLogsWritten();
 
     ASSERT_EQ(dataViewer.recordCount(), 60u);
     EXPECT_EQ(dataViewer.read(19).record.Deposition, 1); // the 20th second

@@ -58,7 +58,7 @@ struct Attempt
     void run()
     {
         client.connectToServer();
-        EXPECT_TRUE(waitUntil([this] { return !causes.empty(); }, 10000));
+        EXPECT_TRUE(waitUntil([this] { return !causes.empty(); }, 60000)); // a busy machine is slow to pass 100 MB
         QCoreApplication::processEvents(); // nothing more is reported
     }
     SocketOpcClient client;

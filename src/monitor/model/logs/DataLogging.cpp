@@ -148,7 +148,7 @@ void DataLogging::retire(std::unique_ptr<LogWriter>& writer)
     if (!writer)
         return;
     writer->flush();
-    if (const auto error = writer->takeSyncError())
+    if (const auto error = writer->takeError())
         note(*error);
     writer.reset();
 }
@@ -160,12 +160,23 @@ void DataLogging::flushLogs()
             writer->flush();
 }
 
-void DataLogging::noteSyncErrors()
+void DataLogging::waitLogsWritten()
 {
     for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get()})
         if (writer)
-            if (const auto error = writer->takeSyncError())
+            writer->waitWritten();
+}
+
+void DataLogging::noteWriteErrors()
+{
+    for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get()})
+        if (writer)
+            if (const auto error = writer->takeError())
                 note(*error);
+    // A failed write took the event log back to its whole records: the state being logged gets a
+    // record of its own again.
+    if (m_eventLog && m_eventLog->recordCount() < RunEventLogCount)
+        m_stateBegan = true;
 }
 
 void DataLogging::remoteClientConnected(bool connected)
@@ -283,8 +294,9 @@ void DataLogging::Timer23Timer()
     m_scheduler.setEnabled(kWriteJob, false);
     if (!m_dataLog || !m_eventLog)
         return;
-    // The flushes of earlier records run off this thread; a failed one is reported here.
-    noteSyncErrors();
+    // Earlier records are written and flushed off this thread; a failed write or flush is reported
+    // here, and a failed record's place is taken by this one.
+    noteWriteErrors();
     try {
         m_dataLog->append(encodeDataLogRecord(CurrentDataLogRecord));
     } catch (const FileIoError& error) {

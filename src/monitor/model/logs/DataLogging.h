@@ -95,9 +95,12 @@ public:
     // The remote client connected or disconnected: the remote job runs only while connected.
     void remoteClientConnected(bool connected);
     // How the logs opened from now on flush to the disk (tests put in one they control), and
-    // waiting until the open logs' records are flushed (their failures are noted at the next write).
+    // waiting until the open logs' records are written and flushed (their failures are noted at the
+    // next write).
     void setSyncFunction(LogWriter::SyncFunction sync) { m_sync = std::move(sync); }
     void flushLogs();
+    // Waits until the open logs hold every record handed over (reading them back at once).
+    void waitLogsWritten();
 
     // The jobs.
     void Timer19Timer();
@@ -135,7 +138,7 @@ private:
     void openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode);
     void noteTornTail(const LogWriter& writer);
     // Notes the logs' failed flushes in the message log.
-    void noteSyncErrors();
+    void noteWriteErrors();
     // Closes a log after its last flush, noting a failure.
     void retire(std::unique_ptr<LogWriter>& writer);
     void note(const std::string& line);

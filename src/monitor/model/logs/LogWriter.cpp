@@ -61,18 +61,19 @@ LogWriter::LogWriter(std::filesystem::path path, std::size_t recordSize, Mode mo
         keep = 0;
     else
         m_tornBytesCut = static_cast<std::size_t>(size - keep);
-    if (keep != size) {
-        if (::ftruncate(m_fd, static_cast<off_t>(keep)) != 0 || ::fdatasync(m_fd) != 0) {
-            const int error = errno;
-            ::close(m_fd);
-            m_fd = -1;
-            fail("Cannot repair log file", m_path, error);
-        }
+    const bool cut = keep != size;
+    if (cut && ::ftruncate(m_fd, static_cast<off_t>(keep)) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        fail("Cannot repair log file", m_path, error);
     }
     m_count = static_cast<std::size_t>(keep / m_recordSize);
-    if (created) {
-        ::fsync(m_fd);
-        syncFolderOf(m_path);
+    // A new or cut file goes to the disk first, off the caller's thread like every record; a new
+    // file's name with its folder.
+    if (created || cut) {
+        m_syncFolder = created;
+        handOver(0, false, {});
     }
 }
 
@@ -84,57 +85,24 @@ LogWriter::~LogWriter()
             m_stopping = true;
         }
         m_wake.notify_one();
-        m_thread.join(); // the thread flushes what was written before it stops
+        m_thread.join(); // the thread writes and flushes what was handed over before it stops
     }
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-void LogWriter::requestSync()
+void LogWriter::checkSize(std::span<const std::uint8_t> record) const
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_written;
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { syncLoop(); });
-    }
-    m_wake.notify_one();
-}
-
-void LogWriter::syncLoop()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_written > m_flushed || m_stopping; });
-        if (m_written == m_flushed)
-            return; // stopping, and everything is flushed
-        // One flush covers every write counted so far; writes meanwhile wait for the next.
-        const std::uint64_t covered = m_written;
-        lock.unlock();
-        const int error = m_sync(m_fd);
-        lock.lock();
-        if (error != 0 && !m_syncError)
-            m_syncError = "Cannot flush log file " + m_path.string() + ": " + std::strerror(error);
-        m_flushed = covered;
-        m_synced.notify_all();
-    }
-}
-
-void LogWriter::flush()
-{
-    std::unique_lock lock(m_mutex);
-    m_synced.wait(lock, [this] { return m_flushed >= m_written; });
-}
-
-std::optional<std::string> LogWriter::takeSyncError()
-{
-    const std::lock_guard lock(m_mutex);
-    return std::exchange(m_syncError, std::nullopt);
+    if (record.size() != m_recordSize)
+        throw FileIoError("Record of " + std::to_string(record.size()) + " bytes for a log of " +
+                              std::to_string(m_recordSize) + "-byte records: " + m_path.string(),
+                          m_path.string());
 }
 
 void LogWriter::append(std::span<const std::uint8_t> record)
 {
-    writeAt(static_cast<std::uint64_t>(m_count) * m_recordSize, record);
+    checkSize(record);
+    handOver(static_cast<std::uint64_t>(m_count) * m_recordSize, true, record);
     ++m_count;
 }
 
@@ -143,27 +111,119 @@ void LogWriter::rewrite(std::size_t index, std::span<const std::uint8_t> record)
     if (index >= m_count)
         throw FileIoError("No record " + std::to_string(index) + " to rewrite in " + m_path.string(),
                           m_path.string());
-    writeAt(static_cast<std::uint64_t>(index) * m_recordSize, record);
+    checkSize(record);
+    handOver(static_cast<std::uint64_t>(index) * m_recordSize, false, record);
 }
 
-void LogWriter::writeAt(std::uint64_t offset, std::span<const std::uint8_t> record)
+void LogWriter::handOver(std::uint64_t offset, bool append, std::span<const std::uint8_t> record)
 {
-    if (record.size() != m_recordSize)
-        throw FileIoError("Record of " + std::to_string(record.size()) + " bytes for a log of " +
-                              std::to_string(m_recordSize) + "-byte records: " + m_path.string(),
-                          m_path.string());
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable()) {
+            m_countOnDisk = m_count;
+            m_thread = std::thread([this] { writerLoop(); });
+        }
+        m_queue.push_back(Pending{offset, append, {record.begin(), record.end()}});
+        ++m_handedOver;
+    }
+    m_wake.notify_one();
+}
+
+int LogWriter::writeAt(const Pending& record) const
+{
+    // A record without bytes only asks for the flush.
     std::size_t done = 0;
-    while (done < record.size()) {
-        const ssize_t n =
-            ::pwrite(m_fd, record.data() + done, record.size() - done, static_cast<off_t>(offset + done));
+    while (done < record.bytes.size()) {
+        const ssize_t n = ::pwrite(m_fd, record.bytes.data() + done, record.bytes.size() - done,
+                                   static_cast<off_t>(record.offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail("Cannot write log file", m_path, errno);
+            return errno;
         }
         if (n == 0)
-            fail("Cannot write log file", m_path, ENOSPC);
+            return ENOSPC;
         done += static_cast<std::size_t>(n);
     }
-    requestSync();
+    return 0;
+}
+
+void LogWriter::writerLoop()
+{
+    std::vector<Pending> batch;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
+        if (m_queue.empty())
+            return; // stopping, and everything handed over is written and flushed
+        batch.swap(m_queue);
+        bool failed = m_writeFailed;
+        std::size_t onDisk = m_countOnDisk;
+        lock.unlock();
+
+        // Records after a failed write are dropped: their boundaries lie past the failed one.
+        int writeError = 0;
+        std::size_t written = 0;
+        for (const Pending& record : batch) {
+            if (failed)
+                break;
+            writeError = writeAt(record);
+            if (writeError != 0) {
+                failed = true;
+                break;
+            }
+            ++written;
+            if (record.append)
+                ++onDisk;
+        }
+        lock.lock();
+        m_countOnDisk = onDisk;
+        if (writeError != 0 && !m_writeFailed) {
+            m_writeFailed = true;
+            m_error = "Cannot write log file " + m_path.string() + ": " + std::strerror(writeError);
+        }
+        m_written += batch.size();
+        m_done.notify_all();
+        lock.unlock();
+
+        // One flush covers every record written so far.
+        const int syncError = written > 0 ? m_sync(m_fd) : 0;
+        if (std::exchange(m_syncFolder, false))
+            syncFolderOf(m_path);
+
+        lock.lock();
+        if (syncError != 0 && !m_error)
+            m_error = "Cannot flush log file " + m_path.string() + ": " + std::strerror(syncError);
+        m_finished += batch.size();
+        batch.clear();
+        m_done.notify_all();
+    }
+}
+
+void LogWriter::waitWritten()
+{
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return m_written >= m_handedOver; });
+}
+
+void LogWriter::flush()
+{
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return m_finished >= m_handedOver; });
+}
+
+std::optional<std::string> LogWriter::takeError()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_writeFailed) {
+        // Records still queued lie past the failed one: dropped, and counting starts again at the
+        // file's whole records.
+        m_written += m_queue.size();
+        m_finished += m_queue.size();
+        m_queue.clear();
+        m_count = m_countOnDisk;
+        m_writeFailed = false;
+        m_done.notify_all();
+    }
+    return std::exchange(m_error, std::nullopt);
 }

@@ -10,13 +10,14 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
-// One open production log for writing: fixed-size records addressed by number. A record goes to
-// the file in one write of the whole record at its record boundary before the call returns, so a
-// killed program keeps every record written so far; the flush to the disk (against a power cut)
-// follows on a thread of the log's own, in the records' order, and the caller never waits for it.
-// A flush that fails is reported by the next takeSyncError(). The file is never rewritten whole;
-// only a torn tail left by a crash is cut when it is opened to append.
+// One open production log for writing: fixed-size records addressed by number. The caller hands a
+// record over and goes on: a thread of the log's own writes it to the file at once, in one write of
+// the whole record at its record boundary and in the order handed over, then flushes it to the disk
+// (against a power cut). So the caller (the window's thread) never waits for the file or the disk.
+// A write or flush that fails is reported by the next takeError(). The file is never rewritten
+// whole; only a torn tail left by a crash is cut when it is opened to append.
 class LogWriter
 {
 public:
@@ -40,26 +41,38 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
     std::size_t recordSize() const { return m_recordSize; }
-    // Whole records in the file.
+    // Whole records in the file once everything handed over is written.
     std::size_t recordCount() const { return m_count; }
     // Bytes of a torn last record cut when the file was opened to append (0 for none).
     std::size_t tornBytesCut() const { return m_tornBytesCut; }
 
-    // Writes the record after the last one and has it flushed. On failure (FileIoError) the count
-    // stays, and the next append writes at the same boundary.
+    // Hands the record over to be written after the last one. Throws FileIoError only for a record
+    // of the wrong size; a failed write comes back from takeError().
     void append(std::span<const std::uint8_t> record);
-    // Writes the whole record over record `index` (below recordCount) and has it flushed.
+    // Hands the record over to be written over record `index` (below recordCount).
     void rewrite(std::size_t index, std::span<const std::uint8_t> record);
 
-    // Waits until everything written so far is flushed to the disk (closing a log, tests).
+    // Waits until everything handed over so far is in the file (reading it back at once).
+    void waitWritten();
+    // Waits until everything handed over so far is written and flushed to the disk (closing a log).
     void flush();
-    // The message of a flush that failed since the last call ("Cannot flush log file ..."), once.
-    std::optional<std::string> takeSyncError();
+    // The message of a write or flush that failed since the last call ("Cannot write log file ..."
+    // or "Cannot flush log file ..."), once. After a failed write, recordCount() is back at the
+    // whole records in the file: records handed over after the failed one are dropped, and the next
+    // append writes at the same boundary, so the file never holds a gap.
+    std::optional<std::string> takeError();
 
 private:
-    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> record);
-    void requestSync();
-    void syncLoop();
+    struct Pending
+    {
+        std::uint64_t offset = 0;
+        bool append = false;
+        std::vector<std::uint8_t> bytes;
+    };
+    void checkSize(std::span<const std::uint8_t> record) const;
+    void handOver(std::uint64_t offset, bool append, std::span<const std::uint8_t> record);
+    int writeAt(const Pending& record) const;
+    void writerLoop();
 
     std::filesystem::path m_path;
     std::size_t m_recordSize = 0;
@@ -68,13 +81,18 @@ private:
     int m_fd = -1;
     SyncFunction m_sync;
 
-    // The flushing thread's queue: writes counted by the caller, writes flushed by the thread.
+    // The writing thread's queue and what it reports back; all under m_mutex.
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_synced;
-    std::uint64_t m_written = 0;
-    std::uint64_t m_flushed = 0;
+    std::condition_variable m_done;
+    std::vector<Pending> m_queue;
+    std::uint64_t m_handedOver = 0;
+    std::uint64_t m_written = 0; // in the file, or dropped after a failed write
+    std::uint64_t m_finished = 0; // also flushed
+    std::size_t m_countOnDisk = 0; // whole records the file holds
+    bool m_writeFailed = false; // until takeError() takes it: later records are dropped
+    bool m_syncFolder = false; // the writer's thread's own: a new file's folder is flushed once
     bool m_stopping = false;
-    std::optional<std::string> m_syncError;
+    std::optional<std::string> m_error;
     std::thread m_thread;
 };
