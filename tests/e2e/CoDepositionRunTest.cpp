@@ -7,7 +7,6 @@
 // harness (tests/monitor/model/CoDepositionRunTest.cpp).
 #include "MonitorSimulatorFixture.h"
 
-#include "link/OpcCatalogue.h"
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/process/CrystalMonitorControls.h"
 #include "monitor/process/MonitorLoopView.h"
@@ -21,29 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string groupItem(int group, int index)
-{
-    return opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)];
-}
-
 class CoDepositionRunTest : public MonitorSimulatorFixture
 {
 protected:
-    // Machine M1 gets the source of CO3 and a six-position carousel on sensor 1. CO (1.5 A/s) is
-    // co-deposited with A (2.5 A/s) on sensors 1 (thickness), 2 and 3; CO3 (0.8 A/s) with A and B
-    // (1.2 A/s) on sensors 1 to 4.
-    void writePlant()
-    {
-        writeCoDepositionMachine();
-        std::vector<SourceSpec> sources = m_sources;
-        sources.push_back({"Gun CO3", "CO3", 0x800080, 1.0, 1.0});
-        writeMachine("M1", "Yes", sources);
-        const fs::path ssf = m_folders.DMMC_FilesFolder + "M1.ssf";
-        std::vector<TSourceSensorRecord> records = readSourceSensorFile(ssf);
-        records[0].SensorSetting = 2;
-        writeSourceSensorFile(ssf, records);
-    }
-
     // Opens the monitor on run sheet `name`, starts the simulator with a trace, connects, uploads
     // and starts the run; logs are written while the process runs.
     TFrmDEPMO* startRunSheet(const std::string& name)
@@ -71,13 +50,6 @@ protected:
         return monitor;
     }
 
-    // The simulator's value of one item of a process group.
-    std::string simItem(int group, int index) const
-    {
-        return SimulatorProcess::controlRun({"get", QString::fromStdString(groupItem(group, index))}, socket)
-            .output.trimmed()
-            .toStdString();
-    }
     // Inputs IN 1 to IN 3 as the simulator serves them, "off/off/on" style.
     std::string carouselInputs() const
     {
@@ -106,15 +78,8 @@ double number(const std::string& text)
 
 TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollowTheirSetPoints)
 {
-    writePlant();
-    // Row 1 is CO with A by the crystal, row 2 CO3 with A and B by time and power.
-    writeDesign("CODEP", {{"CO3", 18}, {"CO", 16}});
-    RunSheetLayer two = layer("Crystal");
-    two.second = RunSheetCoDeposition{1, "No", 1};
-    RunSheetLayer three = layer("T&P");
-    three.second = RunSheetCoDeposition{1, "No", 1};
-    three.third = RunSheetCoDeposition{1, "No", 1};
-    writeRunSheet("CODEP", "CODEP", {two, three});
+    writeCoDepositionPlant();
+    writeCoDepositionRunSheet();
 
     TFrmDEPMO* monitor = startRunSheet("CODEP");
     ASSERT_NE(monitor, nullptr);
@@ -132,9 +97,9 @@ TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollow
             const int n = state.Layer.CurrentLayer;
             if (state.Status.DMStateText == "Deposit" && state.LayerParameterSet.Group3[1] == std::to_string(n) &&
                 !uploads.contains(n)) {
-                Upload u{simItem(4, 0), simItem(4, 4), simItem(4, 6), simItem(5, 0), simItem(5, 4), simItem(5, 6), {}};
+                Upload u{simulatorItem(4, 0), simulatorItem(4, 4), simulatorItem(4, 6), simulatorItem(5, 0), simulatorItem(5, 4), simulatorItem(5, 6), {}};
                 for (int i = 0; i < 4; ++i)
-                    u.roles[std::size_t(i)] = simItem(6, 62 + i);
+                    u.roles[std::size_t(i)] = simulatorItem(6, 62 + i);
                 uploads[n] = u;
             }
             return state.Layer.ProcessEnded;
@@ -159,7 +124,7 @@ TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollow
     // Layer 1 ends once the whole film reaches its target; layer 2 not before target / (sum of the
     // set points), less one process step. (How late a busy machine lets them end is left to the
     // harness, which checks both to the step.)
-    const SimulatorTrace traced = readSimulatorTrace(trace());
+    const Trace traced = readTrace(trace());
     const GridSheet& setup = monitor->process().runSheet.F1Book6;
     ASSERT_TRUE(traced.layers.contains(1) && traced.layers.contains(2));
     const double target1 = setup.number(1, SourceCol::CrystalThickness) / 100.0;
@@ -203,11 +168,8 @@ TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollow
 
 TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDuringAStop)
 {
-    writePlant();
-    writeDesign("CD2", {{"CO", 20}});
-    RunSheetLayer two = layer("Crystal");
-    two.second = RunSheetCoDeposition{1, "No", 1};
-    writeRunSheet("CD2", "CD2", {two});
+    writeCoDepositionPlant();
+    writeCarouselRunSheet();
 
     TFrmDEPMO* monitor = startRunSheet("CD2");
     ASSERT_NE(monitor, nullptr);
@@ -241,7 +203,7 @@ TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDu
     ASSERT_TRUE(runUntil([&] { return position1->text() == QStringLiteral("2-6"); }, 5000))
         << position1->text().toStdString();
     EXPECT_EQ(carouselInputs(), "off/off/on");
-    EXPECT_EQ(simItem(0, 45), "2");
+    EXPECT_EQ(simulatorItem(0, 45), "2");
 
     // After the lock-out the switch is taken: position 3 (IN 2 on).
     ASSERT_TRUE(runUntil([&] { return xtal1->isEnabled(); }, 5000));
@@ -261,7 +223,7 @@ TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDu
     clickButton(monitor->JvXPB5);
     ASSERT_TRUE(runUntil([&] { return state.Layer.ProcessEnded; }, 60000))
         << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
-    const SimulatorTrace traced = readSimulatorTrace(trace());
+    const Trace traced = readTrace(trace());
     ASSERT_TRUE(traced.layers.contains(1));
     const double target = monitor->process().runSheet.F1Book6.number(1, SourceCol::CrystalThickness) / 100.0;
     EXPECT_GE(traced.layers.at(1).crystalKA, target - 1e-6);

@@ -20,32 +20,12 @@
 
 #include <cstdlib>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// The relay the machine's set-up gives source 1's shutter.
-constexpr int kShutterRelay = 1;
 
 class ManualPanelRoundTripTest : public MonitorSimulatorFixture
 {
 protected:
-    // Machine M1 as the fixture writes it, with source 1's shutter on a relay.
-    void giveSourceOneAShutterRelay()
-    {
-        const fs::path file = fs::path(m_folders.DMMC_FilesFolder) / "M1.ssf";
-        std::vector<TSourceSensorRecord> records = readSourceSensorFile(file);
-        records[0].SourceShutter = 1;
-        records[kShutterRelay - 1].RelayFunction = "SRC 1 Shutter";
-        writeSourceSensorFile(file, records);
-    }
-
-    std::string get(const std::string& id) const
-    {
-        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
-            .output.trimmed()
-            .toStdString();
-    }
+    std::string get(const std::string& id) const { return simulatorItem(id); }
     double number(const std::string& id) const
     {
         double value = -1.0;

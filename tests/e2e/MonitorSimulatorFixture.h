@@ -1,16 +1,18 @@
 #pragma once
 
 // The main window over a program folder holding the run-sheet fixture's library, machines and
-// monitor materials, with the deposition monitor opened from it on a clock kTimeScale times faster
-// than real time, and the controller simulator started on a socket of its own at the same time
-// scale. The steps an operator takes before a run (Connect on the Connections page, Upload of both
-// configuration lists, a run number and START) are driven by real clicks.
+// monitor materials (and the monitored runs' run sheets, support/MonitorRunSheets.h), with the
+// deposition monitor opened from it on a clock kTimeScale times faster than real time, and the
+// controller simulator started on a socket of its own at the same time scale. The steps an
+// operator takes before a run (Connect on the Connections page, Upload of both configuration
+// lists, a run number and START) are driven by real clicks.
 #include "app/TMainForm.h"
 #include "common/AccessCodes.h"
 #include "common/DataFolders.h"
 #include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
+#include "link/OpcCatalogue.h"
 #include "monitor/config/ControllerConfigPage.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/TFrmDEPMO.h"
@@ -28,9 +30,10 @@
 #include "support/MonitorTestHost.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/PtyPair.h"
-#include "support/RunSheetFixture.h"
 #include "support/ScaledClock.h"
 #include "support/SimulatorProcess.h"
+#include "support/SimulatorTrace.h"
+#include "support/MonitorRunSheets.h"
 #include "support/WindowClicks.h"
 
 #include <QApplication>
@@ -45,11 +48,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,77 +57,6 @@
 inline constexpr double kTimeScale = 5.0;
 
 inline const std::pair<QString, QString> kUser = kUserPair;
-
-// One layer's end as the simulator's trace gives it.
-struct TracedLayer
-{
-    std::string material;
-    double crystalKA = 0.0;
-    double chipNm = 0.0;
-    double depositMs = 0.0;
-};
-
-// The simulator's run trace: the layer ends, the states (simulated ms, the layer, the state text)
-// and the faults as they were written.
-struct SimulatorTrace
-{
-    struct State
-    {
-        double atMs = 0.0;
-        int layer = 0;
-        std::string text;
-    };
-    std::map<int, TracedLayer> layers;
-    std::vector<State> states;
-    std::vector<std::string> faults;
-};
-
-inline SimulatorTrace readSimulatorTrace(const std::filesystem::path& file)
-{
-    SimulatorTrace trace;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "layer") {
-            int n = 0;
-            words >> n;
-            TracedLayer l;
-            std::string word;
-            while (words >> word) {
-                const auto eq = word.find('=');
-                const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-                double v = 0.0;
-                parseNumber(value, v);
-                if (key == "material")
-                    l.material = value;
-                else if (key == "crystal-kA")
-                    l.crystalKA = v;
-                else if (key == "chip-nm")
-                    l.chipNm = v;
-                else if (key == "deposit-ms")
-                    l.depositMs = v;
-            }
-            trace.layers[n] = l;
-        } else if (kind == "state") {
-            SimulatorTrace::State s;
-            std::string at, layer, text;
-            words >> at >> layer;
-            parseNumber(at, s.atMs);
-            long long n = 0;
-            parseWholeNumber(layer, n);
-            s.layer = int(n);
-            std::getline(words, text);
-            s.text = text.empty() ? text : text.substr(1);
-            trace.states.push_back(s);
-        } else if (kind == "fault") {
-            trace.faults.push_back(line);
-        }
-    }
-    return trace;
-}
 
 // The monitor's serial port on one end of a pty pair whatever the settings file names: the pty's
 // open state stands for the line signals.
@@ -147,7 +76,7 @@ private:
     QString m_device;
 };
 
-class MonitorSimulatorFixture : public RunSheetFixture
+class MonitorSimulatorFixture : public MonitorRunSheets
 {
 protected:
     MonitorSimulatorFixture()
@@ -270,6 +199,18 @@ protected:
             return ChipChangeClick::Resume;
         }
         return ChipChangeClick::None;
+    }
+
+    // The simulator's value of an item, by its id or by the controller's group and index.
+    std::string simulatorItem(const std::string& id) const
+    {
+        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
+            .output.trimmed()
+            .toStdString();
+    }
+    std::string simulatorItem(int group, int index) const
+    {
+        return simulatorItem(opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)]);
     }
 
     // Runs the event loop with the main window's menu timer ticking every 250 ms, until the

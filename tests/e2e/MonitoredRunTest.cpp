@@ -6,11 +6,11 @@
 // record against the simulator's trace and every layer's end to the step.
 #include "MonitorSimulatorFixture.h"
 
-#include "common/LogDateTime.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/process/TFrmOpenRS.h"
+#include "support/EventLogRewrites.h"
 #include "support/ScenarioExport.h"
 
 #include <QListWidget>
@@ -24,7 +24,6 @@
 #include <limits>
 #include <optional>
 #include <set>
-#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -34,36 +33,12 @@ namespace {
 // the child names its logs, its simulator and its folders once the run has started.
 constexpr const char* kKillAnnounce = "SV_E2E_KILL_ANNOUNCE";
 
-// One rewrite of the event log's last record as seen while the run went on, with the data record
-// written with it.
-struct EventRewrite
-{
-    std::size_t index = 0;
-    TEventLogRecord event;
-    double dataStamp = 0.0;
-};
-
-double seconds(const std::string& hms)
-{
-    int h = 0, m = 0, s = 0;
-    if (std::sscanf(hms.c_str(), "%d:%d:%d", &h, &m, &s) != 3)
-        return std::numeric_limits<double>::quiet_NaN();
-    return h * 3600.0 + m * 60.0 + s;
-}
-
-// A log stamp as milliseconds of the monitor's clock (which counts from 1 January 2026).
-double clockMs(double stamp)
-{
-    static const double zero = logDateTime(std::chrono::system_clock::time_point(std::chrono::seconds(1767225600)));
-    return (stamp - zero) * 86400000.0;
-}
-
 // The data log of a run: one run's records, their stamps rising, never two in one second of the
 // monitor's clock (no more records than seconds logged), and each layer's Deposit logged for at least
 // a tenth of the seconds the simulator deposited it. (One record per second exactly, each field
 // against the simulator's samples, is checked on the deterministic harness, WholeRunTest: here a busy
 // machine may delay the monitor's sample by more than its period, which costs the sample.)
-void checkDataLog(const std::vector<TDataLogRecord>& records, const SimulatorTrace& traced, int layers)
+void checkDataLog(const std::vector<TDataLogRecord>& records, const Trace& traced, int layers)
 {
     ASSERT_GE(records.size(), 30u);
     std::map<int, int> deposit;
@@ -72,12 +47,13 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const SimulatorTra
         EXPECT_EQ(records[i].RunNumber, "E1") << "record " << i;
         if (i > 0) {
             EXPECT_GT(records[i].TimeStamp, records[i - 1].TimeStamp) << "record " << i;
-            widestGapMs = std::max(widestGapMs, clockMs(records[i].TimeStamp) - clockMs(records[i - 1].TimeStamp));
+            widestGapMs =
+                std::max(widestGapMs, logClockMs(records[i].TimeStamp) - logClockMs(records[i - 1].TimeStamp));
         }
         if (records[i].Deposition == 1)
             ++deposit[records[i].LayerNumber];
     }
-    const double span = clockMs(records.back().TimeStamp) - clockMs(records.front().TimeStamp);
+    const double span = logClockMs(records.back().TimeStamp) - logClockMs(records.front().TimeStamp);
     std::printf("data log: %zu records over %.0f ms of the monitor's clock, widest gap %.0f ms\n", records.size(), span,
                 widestGapMs);
     EXPECT_LE(double(records.size()), span / 1000.0 + 2.0);
@@ -97,11 +73,11 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const SimulatorTra
 // state's start plus a second. (The same states exactly, and a rise of one second per rewrite, are
 // checked on the deterministic harness, WholeRunTest.)
 void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector<EventRewrite>& rewrites,
-                   const SimulatorTrace& trace, int layers)
+                   const Trace& trace, int layers)
 {
     ASSERT_FALSE(events.empty());
     std::vector<std::string> traced;
-    for (const SimulatorTrace::State& s : trace.states)
+    for (const Trace::State& s : trace.states)
         if (traced.empty() || traced.back() != s.text)
             traced.push_back(s.text);
     std::size_t k = 0;
@@ -123,48 +99,12 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
         EXPECT_TRUE(depositLayers.contains(layer)) << "no Deposit logged for layer " << layer;
     EXPECT_EQ(events.back().Event, "Process End");
 
-    ASSERT_GE(rewrites.size(), 30u);
-    for (std::size_t i = 0; i < rewrites.size(); ++i) {
-        const EventRewrite& w = rewrites[i];
-        const double sinceStart = clockMs(w.dataStamp) - clockMs(w.event.StateStart);
-        EXPECT_NEAR(seconds(w.event.StateTime), sinceStart / 1000.0 + 1.0, 0.505)
-            << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
-    }
+    expectStateTimesFollowTheClock(rewrites);
 }
 
 class MonitoredRunTest : public MonitorSimulatorFixture
 {
 protected:
-    // Six layers on two chips (rows from the substrate): on W1 (BK7, reflection, 550 nm) A past one
-    // quarter wave and B of two quarter waves, then C by the crystal; on W2 (transmission, 650 nm) A
-    // past one quarter wave and B of 0.6 quarter wave, ended on its level before its first turning
-    // point (at 0.83 on that A), then C by time and power. The monitor materials deposit at 12 A/s
-    // so that the run takes a few minutes of simulated time.
-    void writeRun()
-    {
-        for (const auto& [material, source, sensors] : {std::tuple{"A", 1, std::array{1, 0, 0, 0}},
-                                                        {"B", 2, std::array{0, 0, 0, 1}},
-                                                        {"C", 3, std::array{0, 0, 0, 1}}})
-            writeMonitorMaterial(material, {"", "", "", ""}, sensors, source, 12.0f, 0.0f, 0.0f, 0.0f);
-        // Design rows are listed from the incident medium: the last one lies on the substrate.
-        writeDesign("E2E", {{"C", 30}, {"B", 65}, {"A", 110}, {"C", 40}, {"B", 183.33}, {"A", 100}});
-        std::vector<RunSheetLayer> rows;
-        const struct
-        {
-            const char* cutoff;
-            const char* chip;
-            double nm;
-        } spec[] = {{"Auto", "W1", 550}, {"Auto", " ", 550}, {"Crystal", " ", 0},
-                    {"Auto", "W2", 650}, {"Auto", " ", 650}, {"T&P", " ", 0}};
-        for (const auto& s : spec) {
-            RunSheetLayer l = layer(s.cutoff);
-            l.opticalChip = s.chip;
-            l.monitorWavelengthNm = s.nm;
-            rows.push_back(l);
-        }
-        writeRunSheet("E2E", "E2E", rows);
-    }
-
     // File > Open Run Sheet: the picker lists the machine's run sheets; a click on E2E and Open.
     void openRunSheet(TFrmDEPMO* monitor)
     {
@@ -197,7 +137,7 @@ protected:
 // 2's Deposit and restarts its server during layer 4's.
 void MonitoredRunTest::runSixLayers(bool faults)
 {
-    writeRun();
+    writeSixLayers();
     // Tools > Deposition Monitor.
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
@@ -242,20 +182,9 @@ void MonitoredRunTest::runSixLayers(bool faults)
         fs::rename(std::string(announce) + ".part", announce);
     }
     // The event log's last record as each sample rewrites it, with the data record of that sample.
-    std::vector<EventRewrite> rewrites;
-    std::size_t dataCount = 0;
     const DataLogReader dataLog(monitor->logging().dataLogPath());
     const EventLogReader eventLog(monitor->logging().eventLogPath());
-    const auto watchLogs = [&] {
-        if (monitor->logging().RunDataLogCount == dataCount || monitor->logging().EventLogRecordPending)
-            return;
-        dataCount = monitor->logging().RunDataLogCount;
-        monitor->logging().waitLogsWritten();
-        const std::size_t n = eventLog.recordCount();
-        if (n == 0 || dataLog.recordCount() == 0)
-            return;
-        rewrites.push_back({n - 1, eventLog.read(n - 1).record, dataLog.read(dataLog.recordCount() - 1).record.TimeStamp});
-    };
+    EventRewriteWatch watchLogs(monitor->logging());
 
     // The operator: a layer that starts a fresh chip waits in "Process Stopped" for the chip change;
     // STOP and RESUME send it on.
@@ -329,7 +258,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
         },
         1000);
     std::printf("RESUME pressed %d times\n", resumes);
-    const SimulatorTrace traced = readSimulatorTrace(trace);
+    const Trace traced = readTrace(trace);
     const GridSheet& basic = process.runSheet.F1Book1;
     const GridSheet& termination = process.runSheet.F1Book3;
     std::printf("layer  type     material  design        reached       error\n");
@@ -340,7 +269,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
             std::printf("%5d  %-7s  (not ended)\n", row, cutoff.c_str());
             continue;
         }
-        const TracedLayer& l = it->second;
+        const Trace::Layer& l = it->second;
         if (cutoff == "Crystal" || cutoff == "T&P") {
             const double target = basic.number(row, BasicCol::CrystalThickness) / 100.0; // nm to kA
             std::printf("%5d  %-7s  %-8s  %8.4f kA   %8.4f kA   %+.4f kA  (%.0f ms)\n", row, cutoff.c_str(),
@@ -372,7 +301,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
             events.push_back(read.record);
         }
         checkDataLog(records, traced, process.RunLayerCount);
-        checkEventLog(events, rewrites, traced, process.RunLayerCount);
+        checkEventLog(events, watchLogs.rewrites, traced, process.RunLayerCount);
         if (faults) {
             // The link field: 0 in records of the drop's layer 2 and of the restart's layer 4, 1
             // again at the end.
@@ -403,7 +332,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
     for (int row = 1; row <= process.RunLayerCount; ++row) {
         SCOPED_TRACE("layer " + std::to_string(row));
         ASSERT_TRUE(traced.layers.contains(row));
-        const TracedLayer& l = traced.layers.at(row);
+        const Trace::Layer& l = traced.layers.at(row);
         EXPECT_EQ(l.material, layerMaterials.at(row));
         const std::string cutoff = termination.text(row, TermCol::Cutoff);
         const double rate = process.runSheet.F1Book5.number(row, CrystalCol::Rate);

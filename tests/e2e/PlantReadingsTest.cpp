@@ -2,27 +2,17 @@
 // and flow-controller counts) and as the monitor window shows them after decoding (Torr, sccm).
 #include "MonitorSimulatorFixture.h"
 
-#include "link/OpcCatalogue.h"
 #include "monitor/process/MonitorLoopView.h"
 
 #include <QLabel>
 
 #include <cmath>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 class PlantReadingsTest : public MonitorSimulatorFixture
 {
 protected:
-    std::string controllerItem(int index) const
-    {
-        const std::string& id = opcGroupItems(OpcClientKind::Controller, 0)[std::size_t(index)];
-        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
-            .output.trimmed()
-            .toStdString();
-    }
     static double number(const std::string& text)
     {
         double v = std::nan("");
@@ -40,13 +30,7 @@ protected:
 
 TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
 {
-    // Gas 1 at 50 sccm on a 100 sccm flow controller, gas 2 at 30 sccm on a 200 sccm one.
-    writeMonitorMaterial("A", {"", "", "", ""}, {1, 0, 0, 0}, 1, 10.0f, 0.0f, 50.0f, 30.0f);
-    writeDesign("PG", {{"A", 200}});
-    RunSheetLayer l = layer("Crystal");
-    l.opticalChip = "W1";
-    l.monitorWavelengthNm = 550;
-    writeRunSheet("PG", "PG", {l});
+    writePlantReadingsRunSheet();
 
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
@@ -67,8 +51,8 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
 
     // Production mode: the gauge's counts, (log10(1e-6) + 11) x 409.5, decoded back to Torr.
     EXPECT_FALSE(state.Status.SimulationMode);
-    EXPECT_EQ(controllerItem(42), "False");
-    EXPECT_EQ(controllerItem(14), "2047.5");
+    EXPECT_EQ(simulatorItem(0, 42), "False");
+    EXPECT_EQ(simulatorItem(0, 14), "2047.5");
     const std::string torr = formatNumber(1e-6, "0.0E-0");
     EXPECT_TRUE(runUntil([&] { return shown(monitor, "Pressure") == torr; }, 5000))
         << shown(monitor, "Pressure");
@@ -102,6 +86,6 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     EXPECT_TRUE(flowing) << "state " << state.Status.DMStateText << " gas 1 " << shown(monitor, "Gas1F")
                          << " gas 2 " << shown(monitor, "Gas2F");
     // The flows as counts of each controller's full scale: half of 4095 and 30/200 of it.
-    EXPECT_NEAR(number(controllerItem(15)), 2047.5, 0.1);
-    EXPECT_NEAR(number(controllerItem(16)), 614.25, 0.1);
+    EXPECT_NEAR(number(simulatorItem(0, 15)), 2047.5, 0.1);
+    EXPECT_NEAR(number(simulatorItem(0, 16)), 614.25, 0.1);
 }

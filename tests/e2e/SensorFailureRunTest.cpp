@@ -7,57 +7,15 @@
 // the deterministic harness (tests/monitor/model/SensorFailureRunTest.cpp).
 #include "MonitorSimulatorFixture.h"
 
-#include "link/OpcCatalogue.h"
-
 #include <cstdio>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The material's "Sensor Fail" record (16) holds 1 for "Stop" and 2 for "T&P".
-constexpr std::size_t kSensorFailRecord = 16;
-constexpr double kRate = 10.0;           // A/s
-constexpr double kFailAfterMs = 30000.0; // simulated deposit time before the sensor fails
-
-struct SensorFailCase
-{
-    const char* name;
-    float action;
-    bool stops;
-};
-
-void PrintTo(const SensorFailCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class SensorFailureRunTest : public MonitorSimulatorFixture,
                              public testing::WithParamInterface<SensorFailCase>
 {
-protected:
-    // One crystal layer of A on sensor 1, about 80 s of deposit at 10 A/s.
-    void writeRun(float sensorFailAction)
-    {
-        writeMonitorMaterial("A", {"", "", "", ""}, {1, 0, 0, 0}, 1, float(kRate), 0.0f, 0.0f, 0.0f);
-        const fs::path material = monitorMaterialPath(m_folders, "A");
-        std::vector<TDMMaterialRecord> records = readMonitorMaterialRecords(material);
-        records[kSensorFailRecord - 1].Value = sensorFailAction;
-        ::writeMonitorMaterial(material, records);
-        writeDesign("SF", {{"A", 80}});
-        RunSheetLayer l = layer("Crystal");
-        l.opticalChip = "W1";
-        l.monitorWavelengthNm = 550;
-        writeRunSheet("SF", "SF", {l});
-    }
-
-    std::string controllerItem(int index) const
-    {
-        const std::string& id = opcGroupItems(OpcClientKind::Controller, 0)[std::size_t(index)];
-        return SimulatorProcess::controlRun({"get", QString::fromStdString(id)}, socket)
-            .output.trimmed()
-            .toStdString();
-    }
 };
 
 } // namespace
@@ -65,7 +23,7 @@ protected:
 TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
 {
     const SensorFailCase& c = GetParam();
-    writeRun(c.action);
+    writeSensorFailureRunSheet(c.action);
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
@@ -95,7 +53,7 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
     sinceAction.start();
     const auto operate = [&] {
         const ControllerStatus& st = state.Status;
-        if (!failed && st.DMStateText == "Deposit" && st.DepositTimer >= kFailAfterMs) {
+        if (!failed && st.DMStateText == "Deposit" && st.DepositTimer >= kSensorFailAfterMs) {
             failed = SimulatorProcess::controlRun({"sensor-fail", "1"}, socket).exitCode == 0;
             sinceAction.restart();
             return;
@@ -106,7 +64,7 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
             monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
             // The controller's own stop: item 27 set, the monitor stopped and offering RESUME.
             if (!controllerStopSeen) {
-                controllerStopSeen = controllerItem(27) == "True";
+                controllerStopSeen = simulatorItem(0, 27) == "True";
                 stopThicknessKA = st.ThicknessMeasured;
                 stopShown = monitor->JvGHP3->text().toStdString();
                 stopOffered = monitor->JvXPB7->isEnabled();
@@ -130,7 +88,7 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
             return state.Layer.ProcessEnded;
         },
         90000);
-    const SimulatorTrace traced = readSimulatorTrace(trace);
+    const Trace traced = readTrace(trace);
     ASSERT_TRUE(ended) << "state " << state.Status.DMStateText << " caption "
                        << monitor->JvXPB5->text().toStdString() << " failed " << failed;
     ASSERT_TRUE(failed);
@@ -138,7 +96,7 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
     ASSERT_EQ(traced.faults.size(), 1u);
     EXPECT_NE(traced.faults[0].find("sensor-fail 1"), std::string::npos) << traced.faults[0];
     ASSERT_TRUE(traced.layers.contains(1));
-    const TracedLayer& l = traced.layers.at(1);
+    const Trace::Layer& l = traced.layers.at(1);
     const double targetKA = process.runSheet.F1Book1.number(1, BasicCol::CrystalThickness) / 100.0;
     std::printf("target %.4f kA, reached %.4f kA, stopped at %.4f kA, deposit after the stop %.0f ms\n",
                 targetKA, l.crystalKA, stopThicknessKA, l.depositMs);
@@ -150,22 +108,17 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
         EXPECT_TRUE(resumed);
         // Ended by the crystal's rule, once the target is reached.
         EXPECT_GE(l.crystalKA, targetKA - 1e-6);
-        EXPECT_GT(stopThicknessKA, 0.5 * kFailAfterMs / 1000.0 * kRate / 1000.0);
+        EXPECT_GT(stopThicknessKA, 0.5 * kSensorFailAfterMs / 1000.0 * kSensorFailRate / 1000.0);
         // Carried on from the thickness at the stop: the deposit after RESUME (about 50 s) is well
         // short of the whole layer's 80 s.
-        EXPECT_LT(l.depositMs, targetKA * 1.0e6 / kRate);
+        EXPECT_LT(l.depositMs, targetKA * 1.0e6 / kSensorFailRate);
     } else {
         EXPECT_FALSE(controllerStopSeen);
         EXPECT_FALSE(resumed);
-        EXPECT_EQ(controllerItem(27), "False");
+        EXPECT_EQ(simulatorItem(0, 27), "False");
         // Never stopped: ended by time and power at the target.
         EXPECT_GE(l.crystalKA, targetKA - 2e-6);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, SensorFailureRunTest,
-                         testing::Values(SensorFailCase{"Stop", 1.0f, true},
-                                         SensorFailCase{"TimeAndPower", 2.0f, false}),
-                         [](const testing::TestParamInfo<SensorFailCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Actions, SensorFailureRunTest, testing::ValuesIn(kSensorFailCases), sensorFailCaseName);

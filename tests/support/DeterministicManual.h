@@ -14,6 +14,7 @@
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/ManualSourceControl.h"
 #include "monitor/model/run/LayerPanelRefresh.h"
+#include "ui/MonitorMenuRules.h"
 
 #include <algorithm>
 #include <array>
@@ -220,28 +221,47 @@ public:
     std::string material;
 
 private:
-    // The main window's menu timer as it sets the manual panel (its rules in ui/MonitorMenuRules):
-    // with the controller configured and the panel enabled, Refresh is offered for an opened
-    // material while no layer step runs, the power up-down while the power is on; a panel left
-    // enabled without a configured controller is closed and reset.
+    // The main window's menu timer as it sets the manual panel: the program's own rule
+    // (ui/MonitorMenuRules) on what the window reads for it, applied as the window applies it. The
+    // material opened on the Materials & Files page stands selected and checked in its list.
     void menuTick()
     {
         MonitorState& state = run.state;
         TimerScheduler& scheduler = run.session.scheduler();
         const auto running = [&](const char* job) { return scheduler.hasJob(job) && scheduler.isEnabled(job); };
-        if (state.ControllerConfigured && m_panelEnabled) {
-            setVisible("ManualM", true);
-            setEnabled("XPB12", !material.empty() && !running("Timer4") && !running("Timer9") &&
-                                    !running("Timer12") && !running("Timer16"));
-            setEnabled("UD3", panel.ManualPowerOn);
-            state.ManualPanelIsReset = false;
-        } else if (state.ControllerConfigured) {
-            if (!state.ManualPanelIsReset)
-                panel.ResetManualPanel();
-        } else if (m_panelEnabled) {
-            m_panelEnabled = false;
+        MonitorSnapshot s;
+        s.Panel95Enabled = m_panelEnabled;
+        s.ManualPowerOn = panel.ManualPowerOn;
+        s.ManualPanelIsReset = state.ManualPanelIsReset;
+        s.Timer4Running = running("Timer4");
+        s.Timer9Running = running("Timer9");
+        s.Timer12Running = running("Timer12");
+        s.Timer16Running = running("Timer16");
+        s.JvEdit25Text = material;
+        if (!material.empty()) {
+            s.JvCheckLB1ItemIndex = 0;
+            s.JvCheckLB1SelectedChecked = true;
+            s.JvCheckLB1SelectedText = material;
+        }
+        MonitorConfiguration configuration;
+        configuration.ControllerConfigured = state.ControllerConfigured;
+        int simulationResetTicks = 0;
+        const MonitorPanels p = monitorPanels(s, MonitorProcessButtons{}, configuration, simulationResetTicks);
+        if (p.ManualPanelIsReset)
+            state.ManualPanelIsReset = *p.ManualPanelIsReset;
+        if (p.Panel95Enabled)
+            m_panelEnabled = *p.Panel95Enabled;
+        if (p.ManualMVisible)
+            setVisible("ManualM", *p.ManualMVisible);
+        if (p.XPB12Enabled)
+            setEnabled("XPB12", *p.XPB12Enabled);
+        if (p.UD3Enabled)
+            setEnabled("UD3", *p.UD3Enabled);
+        if (p.stopTimer3)
             scheduler.setEnabled(ManualSourceControl::kManualModeJob, false);
+        if (p.runResetManualPanel) {
             panel.ResetManualPanel();
+            state.ManualPanelIsReset = true;
         }
     }
 

@@ -5,7 +5,8 @@
 // page while such a layer is stopped.
 #include "support/DeterministicManual.h"
 #include "support/DeterministicRun.h"
-#include "support/RunSheetFixture.h"
+#include "support/MonitorRunSheets.h"
+#include "support/SimulatorTrace.h"
 
 #include "link/OpcCatalogue.h"
 #include "monitor/model/logs/LogReader.h"
@@ -15,9 +16,6 @@
 
 #include <array>
 #include <map>
-#include <sstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,45 +28,9 @@ double number(const std::string& text)
     return v;
 }
 
-// Each layer's end as the trace gives it: the crystal thickness and the deposit time.
-std::map<int, std::pair<double, double>> tracedEnds(const std::vector<std::string>& lines)
-{
-    std::map<int, std::pair<double, double>> ends;
-    for (const std::string& line : lines) {
-        if (line.rfind("layer ", 0) != 0)
-            continue;
-        std::istringstream words(line.substr(6));
-        int n = 0;
-        words >> n;
-        for (std::string word; words >> word;) {
-            const auto eq = word.find('=');
-            if (word.substr(0, eq) == "crystal-kA")
-                ends[n].first = number(word.substr(eq + 1));
-            else if (word.substr(0, eq) == "deposit-ms")
-                ends[n].second = number(word.substr(eq + 1));
-        }
-    }
-    return ends;
-}
-
-class CoDepositionHarnessTest : public RunSheetFixture
+class CoDepositionHarnessTest : public MonitorRunSheets
 {
 protected:
-    // Machine M1 gets the source of CO3 and a six-position carousel on sensor 1. CO (1.5 A/s) is
-    // co-deposited with A (2.5 A/s) on sensors 1 (thickness), 2 and 3; CO3 (0.8 A/s) with A and B
-    // (1.2 A/s) on sensors 1 to 4.
-    void writePlant()
-    {
-        writeCoDepositionMachine();
-        std::vector<SourceSpec> sources = m_sources;
-        sources.push_back({"Gun CO3", "CO3", 0x800080, 1.0, 1.0});
-        writeMachine("M1", "Yes", sources);
-        const fs::path ssf = m_folders.DMMC_FilesFolder + "M1.ssf";
-        std::vector<TSourceSensorRecord> records = readSourceSensorFile(ssf);
-        records[0].SensorSetting = 2;
-        writeSourceSensorFile(ssf, records);
-    }
-
     TempFolder work{"codep"};
 };
 
@@ -76,15 +38,8 @@ protected:
 
 TEST_F(CoDepositionHarnessTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollowTheirSetPoints)
 {
-    writePlant();
-    // Row 1 is CO with A by the crystal, row 2 CO3 with A and B by time and power.
-    writeDesign("CODEP", {{"CO3", 18}, {"CO", 16}});
-    RunSheetLayer two = layer("Crystal");
-    two.second = RunSheetCoDeposition{1, "No", 1};
-    RunSheetLayer three = layer("T&P");
-    three.second = RunSheetCoDeposition{1, "No", 1};
-    three.third = RunSheetCoDeposition{1, "No", 1};
-    writeRunSheet("CODEP", "CODEP", {two, three});
+    writeCoDepositionPlant();
+    writeCoDepositionRunSheet();
 
     DeterministicRun run(m_folders, work.path());
     MonitorState& state = run.state;
@@ -133,14 +88,14 @@ TEST_F(CoDepositionHarnessTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFo
 
     // Layer 1 ends on the step at which the whole film reaches its target; layer 2 after target /
     // (sum of the set points).
-    const auto traced = tracedEnds(run.trace.lines());
+    const Trace traced = readTrace(run.tracePath());
     const GridSheet& setup = run.session.process().runSheet.F1Book6;
-    ASSERT_TRUE(traced.contains(1) && traced.contains(2));
+    ASSERT_TRUE(traced.layers.contains(1) && traced.layers.contains(2));
     const double target1 = setup.number(1, SourceCol::CrystalThickness) / 100.0;
     const double target2 = setup.number(2, SourceCol::CrystalThickness) / 100.0;
-    EXPECT_GE(traced.at(1).first, target1 - 1e-6);
-    EXPECT_LE(traced.at(1).first, target1 + 4.0 * 0.2 / 1000.0 + 1e-6);
-    EXPECT_NEAR(traced.at(2).second, target2 * 1000.0 / (0.8 + 2.5 + 1.2) * 1000.0, 201.0);
+    EXPECT_GE(traced.layers.at(1).crystalKA, target1 - 1e-6);
+    EXPECT_LE(traced.layers.at(1).crystalKA, target1 + 4.0 * 0.2 / 1000.0 + 1e-6);
+    EXPECT_NEAR(traced.layers.at(2).depositMs, target2 * 1000.0 / (0.8 + 2.5 + 1.2) * 1000.0, 201.0);
 
     // Every deposit second of the data log holds each source at its set point.
     run.session.logging().waitLogsWritten();
@@ -169,11 +124,8 @@ TEST_F(CoDepositionHarnessTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFo
 // position read back from inputs IN 1 to IN 3; RESUME carries the layer on to its end.
 TEST_F(CoDepositionHarnessTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDuringAStop)
 {
-    writePlant();
-    writeDesign("CD2", {{"CO", 20}});
-    RunSheetLayer two = layer("Crystal");
-    two.second = RunSheetCoDeposition{1, "No", 1};
-    writeRunSheet("CD2", "CD2", {two});
+    writeCoDepositionPlant();
+    writeCarouselRunSheet();
 
     DeterministicRun run(m_folders, work.path());
     MonitorState& state = run.state;
@@ -243,9 +195,9 @@ TEST_F(CoDepositionHarnessTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecon
     ASSERT_TRUE(run.session.start().allowed);
     ASSERT_TRUE(run.runUntil([&] { return state.Layer.ProcessEnded; }, 300s))
         << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
-    const auto traced = tracedEnds(run.trace.lines());
-    ASSERT_TRUE(traced.contains(1));
+    const Trace traced = readTrace(run.tracePath());
+    ASSERT_TRUE(traced.layers.contains(1));
     const double target = run.session.process().runSheet.F1Book6.number(1, SourceCol::CrystalThickness) / 100.0;
-    EXPECT_GE(traced.at(1).first, target - 1e-6);
+    EXPECT_GE(traced.layers.at(1).crystalKA, target - 1e-6);
     EXPECT_EQ(position1(), "3-6");
 }

@@ -5,7 +5,7 @@
 // against the controller's items and against what the panel, the crystal page's read-outs and the
 // I/O Status page's LEDs show.
 #include "support/DeterministicManual.h"
-#include "support/RunSheetFixture.h"
+#include "support/MonitorRunSheets.h"
 
 #include "common/NumberFormat.h"
 #include "common/SourceSensorFile.h"
@@ -14,28 +14,13 @@
 
 #include <gtest/gtest.h>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 using namespace std::chrono_literals;
 
-// The relay the machine's set-up gives source 1's shutter.
-constexpr int kShutterRelay = 1;
-
-class ManualPanelHarnessTest : public RunSheetFixture
+class ManualPanelHarnessTest : public MonitorRunSheets
 {
 protected:
-    // Machine M1 as the fixture writes it, with source 1's shutter on a relay.
-    void giveSourceOneAShutterRelay()
-    {
-        const fs::path file = fs::path(m_folders.DMMC_FilesFolder) / "M1.ssf";
-        std::vector<TSourceSensorRecord> records = readSourceSensorFile(file);
-        records[0].SourceShutter = 1;
-        records[kShutterRelay - 1].RelayFunction = "SRC 1 Shutter";
-        writeSourceSensorFile(file, records);
-    }
-
     TempFolder work{"manualpanel"};
 };
 

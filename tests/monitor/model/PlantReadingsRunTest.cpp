@@ -2,7 +2,7 @@
 // mode (gauge and flow-controller counts) and as the monitor's read-outs show them after decoding
 // (Torr, sccm), on the deterministic harness (support/DeterministicRun.h).
 #include "support/DeterministicRun.h"
-#include "support/RunSheetFixture.h"
+#include "support/MonitorRunSheets.h"
 
 #include "common/NumberFormat.h"
 #include "link/OpcCatalogue.h"
@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class PlantReadingsRunTest : public RunSheetFixture
+class PlantReadingsRunTest : public MonitorRunSheets
 {
 protected:
     static double number(const std::string& text)
@@ -31,13 +31,7 @@ protected:
 
 TEST_F(PlantReadingsRunTest, PressureAndGasFlowsReadBackInTorrAndSccm)
 {
-    // Gas 1 at 50 sccm on a 100 sccm flow controller, gas 2 at 30 sccm on a 200 sccm one.
-    writeMonitorMaterial("A", {"", "", "", ""}, {1, 0, 0, 0}, 1, 10.0f, 0.0f, 50.0f, 30.0f);
-    writeDesign("PG", {{"A", 200}});
-    RunSheetLayer l = layer("Crystal");
-    l.opticalChip = "W1";
-    l.monitorWavelengthNm = 550;
-    writeRunSheet("PG", "PG", {l});
+    writePlantReadingsRunSheet();
 
     DeterministicRun::Options options;
     options.plant = [](DepositionProcess::Options& plant) {

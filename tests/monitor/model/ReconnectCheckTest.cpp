@@ -57,6 +57,38 @@ TEST(ReconnectCheckTest, TheControllerKeepsTheLayerOrHasLostIt)
         "0.726 kA.");
 }
 
+// Between layers: layer 3 had ended (at 0.320 kA) and the monitor was preparing or uploading layer 4.
+TEST(ReconnectCheckTest, BetweenLayersTheControllerHoldsTheNextLayerOrGetsItAgain)
+{
+    const LinkLossRecord between{3, 0.320, "End of Layer", true};
+    const struct
+    {
+        const char* name;
+        ControllerReport report;
+        bool kept;
+    } cases[] = {
+        // The upload went through: the controller waits for the chip change or deposits layer 4.
+        {"waits in layer 4", {4, "Process Stopped", 0.0, 3, false}, true},
+        {"deposits layer 4", {4, "Deposit", 0.052, 3, false}, true},
+        // Killed before or during the upload: layer 3's or an older end, or layer 4 half loaded.
+        {"back at layer 3's end", {3, "End of Layer", 0.320, 3, true}, false},
+        {"back at layer 2's end", {3, "End of Layer", 1.835, 2, false}, false},
+        {"layer 4 half loaded", {4, "End of Layer", 0.320, 3, true}, false},
+        {"no layer number answered", {-1, "Deposit", 0.1, 3, false}, false},
+        {"started from nothing", {0, "Standby", 0.0, 0, false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReconnectVerdict verdict = checkReconnect(between, c.report);
+        EXPECT_EQ(verdict.kept, c.kept);
+        EXPECT_EQ(verdict.ways, c.kept ? std::vector<WayOn>{} : std::vector<WayOn>{WayOn::NextLayer});
+    }
+    EXPECT_EQ(checkReconnect(between, {3, "End of Layer", 1.835, 2, false}).finding,
+              "The controller came back without the upload of layer 4. The controller reports \"End of Layer\", "
+              "layer 3 loaded, layer 2 ended last; the run had ended layer 3 and was preparing layer 4.");
+    EXPECT_EQ(wayOnCaption(WayOn::NextLayer, between, 6), "Go on with layer 4");
+}
+
 TEST(ReconnectCheckTest, EachWayOnSaysWhereTheRunGoes)
 {
     EXPECT_EQ(wayOnCaption(WayOn::ResumeLayer, kKnown, 6), "Resume layer 3 from 0.726 kA");

@@ -4,7 +4,8 @@
 // RESUME carries the layer on from the thickness it had to the target. With "T&P" the layer goes
 // on by time and power and ends at the target without a stop.
 #include "support/DeterministicRun.h"
-#include "support/RunSheetFixture.h"
+#include "support/MonitorRunSheets.h"
+#include "support/SimulatorTrace.h"
 
 #include "link/OpcCatalogue.h"
 #include "plant/model/RunSheetModel.h"
@@ -12,89 +13,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The material's "Sensor Fail" record (16) holds 1 for "Stop" and 2 for "T&P".
-constexpr std::size_t kSensorFailRecord = 16;
-constexpr double kRate = 10.0;           // A/s
-constexpr double kFailAfterMs = 30000.0; // simulated deposit time before the sensor fails
-
-struct SensorFailCase
-{
-    const char* name;
-    float action;
-    bool stops;
-};
-
-void PrintTo(const SensorFailCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class SensorFailureHarnessTest : public RunSheetFixture, public testing::WithParamInterface<SensorFailCase>
+class SensorFailureHarnessTest : public MonitorRunSheets, public testing::WithParamInterface<SensorFailCase>
 {
 protected:
-    // One crystal layer of A on sensor 1, about 80 s of deposit at 10 A/s.
-    void writeRun(float sensorFailAction)
-    {
-        writeMonitorMaterial("A", {"", "", "", ""}, {1, 0, 0, 0}, 1, float(kRate), 0.0f, 0.0f, 0.0f);
-        const fs::path material = monitorMaterialPath(m_folders, "A");
-        std::vector<TDMMaterialRecord> records = readMonitorMaterialRecords(material);
-        records[kSensorFailRecord - 1].Value = sensorFailAction;
-        ::writeMonitorMaterial(material, records);
-        writeDesign("SF", {{"A", 80}});
-        RunSheetLayer l = layer("Crystal");
-        l.opticalChip = "W1";
-        l.monitorWavelengthNm = 550;
-        writeRunSheet("SF", "SF", {l});
-    }
-
     TempFolder work{"sensorfail"};
 };
-
-// The layer's crystal thickness and deposit time at its end, from the trace.
-struct TracedEnd
-{
-    bool found = false;
-    double crystalKA = 0.0, depositMs = 0.0;
-    std::vector<std::string> faults;
-};
-
-TracedEnd tracedEnd(const std::vector<std::string>& lines)
-{
-    TracedEnd end;
-    for (const std::string& line : lines) {
-        if (line.rfind("fault ", 0) == 0)
-            end.faults.push_back(line);
-        if (line.rfind("layer 1 ", 0) != 0)
-            continue;
-        end.found = true;
-        std::istringstream words(line.substr(8));
-        for (std::string word; words >> word;) {
-            const auto eq = word.find('=');
-            double v = 0.0;
-            parseNumber(word.substr(eq + 1), v);
-            if (word.substr(0, eq) == "crystal-kA")
-                end.crystalKA = v;
-            else if (word.substr(0, eq) == "deposit-ms")
-                end.depositMs = v;
-        }
-    }
-    return end;
-}
 
 } // namespace
 
 TEST_P(SensorFailureHarnessTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
 {
     const SensorFailCase& c = GetParam();
-    writeRun(c.action);
+    writeSensorFailureRunSheet(c.action);
     DeterministicRun::Options options;
     options.rateNoisePct = 5.0;
     DeterministicRun run(m_folders, work.path(), options);
@@ -120,7 +55,7 @@ TEST_P(SensorFailureHarnessTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
     auto lastAction = run.clock.now();
     const auto operate = [&] {
         const ControllerStatus& st = state.Status;
-        if (!failed && st.DMStateText == "Deposit" && st.DepositTimer >= kFailAfterMs) {
+        if (!failed && st.DMStateText == "Deposit" && st.DepositTimer >= kSensorFailAfterMs) {
             failed = run.controller.command("sensor-fail", "1")->succeeded;
             lastAction = run.clock.now();
             return;
@@ -153,12 +88,13 @@ TEST_P(SensorFailureHarnessTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
                        << " failed " << failed;
     ASSERT_TRUE(failed);
     EXPECT_EQ(state.LayerParameterSet.Group3[39], c.stops ? "Stop" : "T&P");
-    const TracedEnd l = tracedEnd(run.trace.lines());
-    ASSERT_EQ(l.faults.size(), 1u);
-    EXPECT_NE(l.faults[0].find("sensor-fail 1"), std::string::npos) << l.faults[0];
-    ASSERT_TRUE(l.found);
+    const Trace traced = readTrace(run.tracePath());
+    ASSERT_EQ(traced.faults.size(), 1u);
+    EXPECT_NE(traced.faults[0].find("sensor-fail 1"), std::string::npos) << traced.faults[0];
+    ASSERT_TRUE(traced.layers.contains(1));
+    const Trace::Layer& l = traced.layers.at(1);
     const double targetKA = process.runSheet.F1Book1.number(1, BasicCol::CrystalThickness) / 100.0;
-    const double stepKA = 1.25 * kRate * 0.2 / 1000.0; // one process step's growth at a noisy rate
+    const double stepKA = 1.25 * kSensorFailRate * 0.2 / 1000.0; // one process step's growth at a noisy rate
     std::printf("target %.4f kA, reached %.4f kA, stopped at %.4f kA, deposit after the stop %.0f ms\n", targetKA,
                 l.crystalKA, stopThicknessKA, l.depositMs);
     if (c.stops) {
@@ -170,9 +106,9 @@ TEST_P(SensorFailureHarnessTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
         // Ended by the crystal's rule: on the step that reaches the target.
         EXPECT_GE(l.crystalKA, targetKA - 1e-6);
         EXPECT_LE(l.crystalKA, targetKA + stepKA + 1e-6);
-        EXPECT_GT(stopThicknessKA, 0.5 * kFailAfterMs / 1000.0 * kRate / 1000.0);
+        EXPECT_GT(stopThicknessKA, 0.5 * kSensorFailAfterMs / 1000.0 * kSensorFailRate / 1000.0);
         // Carried on from the thickness at the stop: the deposit after RESUME covers only the rest.
-        EXPECT_NEAR(l.depositMs, (targetKA - stopThicknessKA) * 1.0e6 / kRate, 2000.0);
+        EXPECT_NEAR(l.depositMs, (targetKA - stopThicknessKA) * 1.0e6 / kSensorFailRate, 2000.0);
     } else {
         EXPECT_FALSE(controllerStopSeen);
         EXPECT_FALSE(resumed);
@@ -180,13 +116,8 @@ TEST_P(SensorFailureHarnessTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
         // Never stopped; after the failure the noiseless set-point rate by time, which lands on the
         // target itself rather than on the step of a noisy rate that passes it.
         EXPECT_NEAR(l.crystalKA, targetKA, 2e-6);
-        EXPECT_NEAR(l.depositMs, targetKA * 1.0e6 / kRate, 3000.0);
+        EXPECT_NEAR(l.depositMs, targetKA * 1.0e6 / kSensorFailRate, 3000.0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, SensorFailureHarnessTest,
-                         testing::Values(SensorFailCase{"Stop", 1.0f, true},
-                                         SensorFailCase{"TimeAndPower", 2.0f, false}),
-                         [](const testing::TestParamInfo<SensorFailCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Actions, SensorFailureHarnessTest, testing::ValuesIn(kSensorFailCases), sensorFailCaseName);

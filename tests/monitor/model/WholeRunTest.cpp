@@ -3,13 +3,15 @@
 // trace is the independent reference: its states, its samples of every published value, and the
 // true thicknesses at each layer's end.
 #include "support/DeterministicRun.h"
+#include "support/EventLogRewrites.h"
 #include "support/SimulatorTrace.h"
 #include "support/SixLayerFixture.h"
 
-#include "common/LogDateTime.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/logs/LogReader.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "ui/MonitorMenuRules.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -36,13 +39,6 @@ std::string fileText(const fs::path& p)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// A log stamp as milliseconds of the run's clock (which counts from 1 January 2026), to the ms.
-double clockMs(double stamp)
-{
-    static const double zero = logDateTime(std::chrono::system_clock::time_point(std::chrono::seconds(1767225600)));
-    return std::round((stamp - zero) * 86400000.0);
 }
 
 // The commands the monitor gave the controller, named by the first write of each: START, RESUME,
@@ -73,21 +69,31 @@ std::vector<std::string> commandsOf(const std::vector<DeterministicRun::Write>& 
     return commands;
 }
 
-// One rewrite of the event log's last record as seen while the run went on, with the data record
-// written with it.
-struct EventRewrite
+// START/RESUME, RESET and STOP as the monitor window's rule enables them from what the run shows,
+// fed the buttons as they stood before, as the window's menu timer feeds them.
+MonitorProcessButtons windowRunButtons(DeterministicRun& run, const MonitorProcessButtons& before)
 {
-    std::size_t index = 0;
-    TEventLogRecord event;
-    double dataStamp = 0.0;
-};
-
-double seconds(const std::string& hms)
-{
-    int h = 0, m = 0, s = 0;
-    if (std::sscanf(hms.c_str(), "%d:%d:%d", &h, &m, &s) != 3)
-        return std::numeric_limits<double>::quiet_NaN();
-    return h * 3600.0 + m * 60.0 + s;
+    const MonitorState& state = run.state;
+    TimerScheduler& scheduler = run.session.scheduler();
+    MonitorSnapshot s;
+    s.LinkUp = state.LinkUp;
+    s.ProcessRunning = state.ProcessRunning;
+    s.Phase = run.session.phase();
+    s.StartLayerPending = state.Layer.StartLayerPending;
+    s.RunLayerCount = run.session.process().RunLayerCount;
+    s.CurrentLayer = state.Layer.CurrentLayer;
+    s.Panel82Color = MonitorColor::Green; // the machine shown
+    s.CtrlLastIOAssignment = state.CtrlLastIOAssignment;
+    s.FileLastIOAssignment = state.FileLastIOAssignment;
+    s.CtrlLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
+    s.FileLastSourceSensorConfig = state.FileLastSourceSensorConfig;
+    s.JvXPB5Caption = run.panels.startCaption;
+    s.JvXPB5Enabled = before.JvXPB5Enabled;
+    s.JvXPB7Enabled = before.JvXPB7Enabled;
+    s.JvGHP3Caption = run.panels.statePanel();
+    s.Timer4Running =
+        scheduler.hasJob(CommandSequencer::kStepJob) && scheduler.isEnabled(CommandSequencer::kStepJob);
+    return monitorProcessButtons(s);
 }
 
 class WholeRunTest : public SixLayerFixture
@@ -110,9 +116,14 @@ protected:
         MonitorState::Calibration calibration;
         double omCalibMin = 0.0, omCalibMax = 0.0;
         bool dropped = false, restarted = false;
-        bool killed = false, wayTaken = false;
-        double killedAtKA = 0.0;
+        bool killed = false, wayTaken = false, controllerDown = false;
+        // The monitor's reading and the controller's own thickness at the kill; when (clock ms) the
+        // controller's server was back and when the operator took a way on.
+        double killedAtKA = 0.0, controllerAtKillKA = 0.0;
+        double killedAtMs = -1.0, returnedAtMs = -1.0, wayTakenAtMs = -1.0;
+        double longestWithoutCommandMs = 0.0;
         std::vector<std::string> offered;
+        std::string finding;
         RunPhase phaseOffered = RunPhase::Idle;
         std::size_t dataLogs = 0, eventLogs = 0;
         int timeOuts = 0;
@@ -130,6 +141,10 @@ protected:
         None,
         DropAndRestart,
         KillInLayer3,
+        KillAsLayer3Ends,     // the controller enters layer 3's "End of Layer"
+        KillAsLayer4IsReady,  // the monitor prepares layer 4, before its upload
+        KillInLayer4Upload,   // the first write of layer 4's upload
+        DropAsLayer4IsReady,  // the link dropped for 1 s of the clock while the monitor prepares layer 4
     };
 
     // The six-layer run from the operator's first step to a few seconds after "Process End", with
@@ -156,30 +171,84 @@ protected:
 
         const DataLogReader dataLog(run.session.logging().dataLogPath());
         const EventLogReader eventLog(run.session.logging().eventLogPath());
-        std::size_t dataCount = 0;
-        const auto watchLogs = [&] {
-            if (run.session.logging().RunDataLogCount == dataCount || run.session.logging().EventLogRecordPending)
+        EventRewriteWatch watchLogs(run.session.logging());
+        const bool atLayerEnd = faults == Faults::KillAsLayer3Ends || faults == Faults::KillAsLayer4IsReady ||
+                                faults == Faults::KillInLayer4Upload || faults == Faults::DropAsLayer4IsReady;
+        const auto layer3Ended = [&] {
+            return std::any_of(run.trace.lines().begin(), run.trace.lines().end(),
+                               [](const std::string& line) { return line.starts_with("layer 3 "); });
+        };
+        const auto uploads = [&] {
+            const auto commands = commandsOf(run.writes);
+            return std::count(commands.begin(), commands.end(), "upload");
+        };
+        const auto killMoment = [&] {
+            switch (faults) {
+            case Faults::KillAsLayer3Ends:
+                return layer3Ended();
+            case Faults::KillAsLayer4IsReady:
+            case Faults::DropAsLayer4IsReady:
+                return layer3Ended() && state.Layer.CurrentLayer == 4 && uploads() == 3;
+            case Faults::KillInLayer4Upload:
+                return uploads() == 4;
+            default:
+                return false;
+            }
+        };
+        // The operator: once the controller is back and the ways on are offered, the next layer when
+        // it is offered, else the layer resumed.
+        const auto takeWayOn = [&] {
+            const RunRecovery& recovery = run.session.recovery();
+            if (!out.killed || out.wayTaken || !recovery.offered())
                 return;
-            dataCount = run.session.logging().RunDataLogCount;
-            run.session.logging().waitLogsWritten();
-            const std::size_t n = eventLog.recordCount();
-            if (n == 0 || dataLog.recordCount() == 0)
+            out.offered = recovery.captions();
+            out.finding = recovery.finding();
+            out.phaseOffered = run.session.phase();
+            out.wayTakenAtMs = double(run.clock.now().count());
+            const bool next = std::ranges::find(recovery.ways(), WayOn::NextLayer) != recovery.ways().end();
+            out.wayTaken = run.session.chooseWayOn(next ? WayOn::NextLayer : WayOn::ResumeLayer);
+        };
+        // The longest span of the run with the link up in which the operator had no command at hand:
+        // the run buttons all disabled by the window's rule and no way on offered. (While the link
+        // is down the rule offers none.)
+        MonitorProcessButtons buttons;
+        std::optional<double> withoutCommandSince;
+        const auto watchButtons = [&] {
+            buttons = windowRunButtons(run, buttons);
+            const double now = double(run.clock.now().count());
+            const bool inRun = state.ProcessRunning && !state.Layer.ProcessEnded && state.LinkUp && state.LinkLabelOn;
+            if (!inRun || buttons.JvXPB5Enabled || buttons.JvXPB6Enabled || buttons.JvXPB7Enabled ||
+                run.session.recovery().offered()) {
+                withoutCommandSince.reset();
                 return;
-            out.rewrites.push_back(
-                {n - 1, eventLog.read(n - 1).record, dataLog.read(dataLog.recordCount() - 1).record.TimeStamp});
+            }
+            if (!withoutCommandSince)
+                withoutCommandSince = now;
+            out.longestWithoutCommandMs = std::max(out.longestWithoutCommandMs, now - *withoutCommandSince);
         };
         const auto inject = [&] {
-            if (faults == Faults::KillInLayer3 && out.killed && !out.wayTaken &&
-                run.session.recovery().offered()) {
-                out.offered = run.session.recovery().captions();
-                out.phaseOffered = run.session.phase();
-                out.wayTaken = run.session.chooseWayOn(WayOn::ResumeLayer);
+            takeWayOn();
+            if (out.killed && !out.controllerDown && !run.controller.serverUp())
+                out.controllerDown = true;
+            if (out.controllerDown && out.returnedAtMs < 0.0 && run.controller.serverUp())
+                out.returnedAtMs = double(run.clock.now().count());
+            if (atLayerEnd) {
+                if (!out.killed && killMoment()) {
+                    out.killedAtKA = state.Status.ThicknessMeasured;
+                    out.controllerAtKillKA = run.controller.process().crystalThicknessKA();
+                    out.killedAtMs = double(run.clock.now().count());
+                    out.killed = run.controller.scheduleFault(faults == Faults::DropAsLayer4IsReady ? "drop-link@0:0.2"
+                                                                                                   : "kill@0:1");
+                }
+                return;
             }
             if (faults == Faults::None || state.Status.DMStateText != "Deposit" || state.Status.DepositTimer < 5000)
                 return;
             if (faults == Faults::KillInLayer3) {
                 if (!out.killed && state.Layer.CurrentLayer == 3 && state.Status.DepositTimer >= 20000) {
                     out.killedAtKA = state.Status.ThicknessMeasured;
+                    out.controllerAtKillKA = run.controller.process().crystalThicknessKA();
+                    out.killedAtMs = double(run.clock.now().count());
                     out.killed = run.controller.command("kill", "1")->succeeded;
                 }
                 return;
@@ -194,10 +263,11 @@ protected:
         out.ended = run.runToProcessEnd(3h, [&] {
             watchLogs();
             inject();
+            watchButtons();
         });
         EXPECT_TRUE(out.ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
         // Process End is logged for a few seconds.
-        run.runFor(5s, watchLogs);
+        run.runFor(5s, [&] { watchLogs(); });
         out.runWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
 
         for (std::size_t i = 0; i < dataLog.recordCount(); ++i) {
@@ -210,6 +280,7 @@ protected:
             EXPECT_FALSE(read.damaged) << "event record " << i;
             out.events.push_back(read.record);
         }
+        out.rewrites = watchLogs.rewrites;
         out.commands = commandsOf(run.writes);
         out.writes = run.writes;
         out.resumes = run.resumes;
@@ -276,10 +347,10 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].RunNumber, "E1") << "record " << i;
         if (i > 0)
-            EXPECT_EQ(clockMs(records[i].TimeStamp) - clockMs(records[i - 1].TimeStamp), kRecordMs)
+            EXPECT_EQ(logClockMs(records[i].TimeStamp) - logClockMs(records[i - 1].TimeStamp), kRecordMs)
                 << "record " << i << " layer " << records[i].LayerNumber;
     }
-    const double span = clockMs(records.back().TimeStamp) - clockMs(records.front().TimeStamp);
+    const double span = logClockMs(records.back().TimeStamp) - logClockMs(records.front().TimeStamp);
     EXPECT_EQ(double(records.size()), span / kRecordMs + 1.0);
 
     // The link field: 0 through every span in which the simulator's link was down (a record's slack
@@ -294,7 +365,7 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
         int inside = 0;
         double reconnectMs = -1.0;
         for (const TDataLogRecord& r : records) {
-            const double t = clockMs(r.TimeStamp);
+            const double t = logClockMs(r.TimeStamp);
             if (t >= from + kRecordMs && t <= to - kRecordMs) {
                 ++inside;
                 EXPECT_EQ(r.CommLink, 0) << "at " << (t - from) << " ms into the drop";
@@ -320,7 +391,7 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
     std::map<std::string, int> mismatches;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const TDataLogRecord& r = records[i];
-        const double t = clockMs(r.TimeStamp);
+        const double t = logClockMs(r.TimeStamp);
         first = 0;
         while (first < samples.size() && samples[first].clockMs < t - kReadLagMs)
             ++first;
@@ -333,7 +404,7 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
         const bool allUp = std::all_of(window.begin(), window.end(), [](const TraceSample* s) { return s->link; });
         const bool reconnecting = std::any_of(down.begin(), down.end(), [&](const auto& span) {
             int upSince = 0;
-            for (std::size_t k = i; k > 0 && clockMs(records[k - 1].TimeStamp) > span.second; --k)
+            for (std::size_t k = i; k > 0 && logClockMs(records[k - 1].TimeStamp) > span.second; --k)
                 upSince += records[k - 1].CommLink == 1 ? 1 : 0;
             return t > span.first && upSince < 2;
         });
@@ -476,19 +547,14 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
     };
     EXPECT_EQ(join(logged), join(traced));
 
-    ASSERT_GE(rewrites.size(), 30u);
-    for (std::size_t i = 0; i < rewrites.size(); ++i) {
+    expectStateTimesFollowTheClock(rewrites);
+    for (std::size_t i = 1; i < rewrites.size(); ++i) {
         const EventRewrite& w = rewrites[i];
-        // The state's time is the record's clock reading from the state's start plus a second,
-        // rounded to the second.
-        const double sinceStart = clockMs(w.dataStamp) - clockMs(w.event.StateStart);
-        EXPECT_NEAR(seconds(w.event.StateTime), sinceStart / 1000.0 + 1.0, 0.505)
-            << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
-        if (i == 0 || rewrites[i - 1].index != w.index)
+        if (rewrites[i - 1].index != w.index)
             continue;
         // One second per rewrite from one sample to the next.
-        EXPECT_EQ(clockMs(w.dataStamp) - clockMs(rewrites[i - 1].dataStamp), 1000.0) << "rewrite " << i;
-        EXPECT_EQ(seconds(w.event.StateTime) - seconds(rewrites[i - 1].event.StateTime), 1.0)
+        EXPECT_EQ(logClockMs(w.dataStamp) - logClockMs(rewrites[i - 1].dataStamp), 1000.0) << "rewrite " << i;
+        EXPECT_EQ(stateSeconds(w.event.StateTime) - stateSeconds(rewrites[i - 1].event.StateTime), 1.0)
             << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
     }
 }
@@ -525,6 +591,7 @@ TEST_F(WholeRunTest, SixLayersRunFromStartToProcessEndWithoutAWindow)
                                                "upload", "STOP",   "RESUME", "upload", "upload", "Process End"};
     EXPECT_EQ(r.commands, expected);
     EXPECT_EQ(r.resumes, 2);
+    std::printf("no command at hand for %.0f ms at most\n", r.longestWithoutCommandMs);
     std::printf("the six-layer run took %.0f ms of wall time (%.0f ms from START to its end), %zu data records, "
                 "%zu event records\n",
                 r.wallMs, r.runWallMs, r.records.size(), r.events.size());
@@ -602,6 +669,105 @@ TEST_F(WholeRunTest, AControllerKilledInALayerIsOfferedTheWaysOnAndTheRunEnds)
     EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), "START"), 1);
     EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), "upload"), 7);
     checkLayerEnds(r.process, r.trace);
+}
+
+// What a kill cost, from the trace: how far the controller's own thickness was ahead of the
+// monitor's last reading (the deposit a resumed layer repeats), the times from the kill to the
+// controller's return, to the way taken and to the next Deposit, and what the controller
+// deposited between its return and the way taken.
+struct KillCost
+{
+    double aheadKA = 0.0, aheadS = 0.0;
+    double backS = 0.0, wayS = 0.0, depositS = -1.0;
+    double depositedWhileAskedKA = 0.0;
+};
+
+KillCost killCost(const Trace& trace, double killedAtMs, double returnedAtMs, double wayTakenAtMs,
+                  double readingKA, double controllerKA, double rate)
+{
+    KillCost c;
+    c.aheadKA = controllerKA - readingKA;
+    c.aheadS = c.aheadKA * 1000.0 / rate;
+    c.backS = (returnedAtMs - killedAtMs) / 1000.0;
+    c.wayS = (wayTakenAtMs - returnedAtMs) / 1000.0;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const TraceSample& s : trace.samples) {
+        if (s.clockMs >= returnedAtMs && s.clockMs <= wayTakenAtMs && s.state == "Deposit") {
+            lo = std::min(lo, s.value("thickness"));
+            hi = std::max(hi, s.value("thickness"));
+        }
+        if (c.depositS < 0.0 && s.clockMs > wayTakenAtMs && s.state == "Deposit")
+            c.depositS = (s.clockMs - wayTakenAtMs) / 1000.0;
+    }
+    c.depositedWhileAskedKA = hi > lo ? hi - lo : 0.0;
+    return c;
+}
+
+// The controller killed exactly at a layer's end and started again from its state file: as it
+// enters layer 3's "End of Layer" (before the monitor has read it), while the monitor prepares layer
+// 4, and at the first write of layer 4's upload. Between layers the only sound way on is layer 4's
+// preparation and upload again (layer 3 was seen to end): it is offered, never a span in which the
+// operator has no command at hand, and the run ends at "Process End" with every layer ended right,
+// layer 4's chip change waited for, and its one pair of logs. The controller waits while the
+// operator is asked. A link dropped for a second while layer 4 is prepared, back before its
+// upload, asks nothing: the controller gets the upload and begins the layer.
+TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnds)
+{
+    writeSixLayers();
+    enum class Offer
+    {
+        Layer3Again,
+        Layer4,
+        Nothing
+    };
+    const struct
+    {
+        Faults moment;
+        const char* name;
+        Offer offer;
+        long uploads; // the uploads the controller got, a killed one's first write counted
+    } moments[] = {{Faults::KillAsLayer3Ends, "as the controller ends layer 3", Offer::Layer3Again, 7},
+                   {Faults::KillAsLayer4IsReady, "while layer 4 is prepared", Offer::Layer4, 6},
+                   {Faults::KillInLayer4Upload, "in layer 4's upload", Offer::Layer4, 7},
+                   {Faults::DropAsLayer4IsReady, "a link drop while layer 4 is prepared", Offer::Nothing, 6}};
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.name);
+        const SixLayerRun r = runSixLayers(work.path() / m.name, m.moment);
+        ASSERT_TRUE(r.killed);
+        EXPECT_TRUE(r.ended);
+        EXPECT_EQ(r.wayTaken, m.offer != Offer::Nothing);
+        const std::string reached = formatNumber(r.killedAtKA, "0.000");
+        const std::vector<std::string> offered =
+            m.offer == Offer::Layer3Again
+                ? std::vector<std::string>{"Resume layer 3 from " + reached + " kA",
+                                           "End layer 3 at " + reached + " kA and go on with layer 4"}
+            : m.offer == Offer::Layer4 ? std::vector<std::string>{"Go on with layer 4"}
+                                       : std::vector<std::string>{};
+        EXPECT_EQ(r.offered, offered) << r.finding;
+        if (r.wayTaken)
+            EXPECT_EQ(r.phaseOffered, RunPhase::Recovering);
+        // The steps between two layers leave no command at hand for about 3 s in a run without faults.
+        EXPECT_LE(r.longestWithoutCommandMs, 3500.0);
+        EXPECT_EQ(r.dataLogs, 1u);
+        EXPECT_EQ(r.eventLogs, 1u);
+        for (const TDataLogRecord& d : r.records)
+            EXPECT_EQ(d.RunNumber, "E1");
+        EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), "START"), 1);
+        EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), "upload"), m.uploads);
+        EXPECT_EQ(r.resumes, 2);
+        checkLayerEnds(r.process, r.trace);
+
+        if (!r.wayTaken)
+            continue;
+        const KillCost cost = killCost(r.trace, r.killedAtMs, r.returnedAtMs, r.wayTakenAtMs, r.killedAtKA,
+                                       r.controllerAtKillKA, r.process.runSheet.F1Book5.number(3, CrystalCol::Rate));
+        EXPECT_EQ(cost.depositedWhileAskedKA, 0.0);
+        std::printf("killed %s: the reading %.4f kA, the controller %.4f kA (%.2f s of deposit ahead); back after "
+                    "%.1f s, the way taken %.1f s later, Deposit again %.1f s after it; no command at hand for "
+                    "%.1f s at most\n",
+                    m.name, r.killedAtKA, r.controllerAtKillKA, cost.aheadS, cost.backS, cost.wayS, cost.depositS,
+                    r.longestWithoutCommandMs / 1000.0);
+    }
 }
 
 } // namespace

@@ -20,6 +20,20 @@ bool controllerInLayer(const std::string& stateText)
 ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerReport& report)
 {
     ReconnectVerdict verdict;
+    const std::string loaded =
+        report.layerNumber < 0 ? std::string() : ", layer " + std::to_string(report.layerNumber) + " loaded";
+    if (known.betweenLayers) {
+        const int next = known.layer + 1;
+        if (report.layerNumber == next && controllerInLayer(report.stateText))
+            return verdict;
+        verdict.kept = false;
+        verdict.ways = {WayOn::NextLayer};
+        verdict.finding = "The controller came back without the upload of layer " + std::to_string(next) +
+                          ". The controller reports \"" + report.stateText + "\"" + loaded + ", layer " +
+                          std::to_string(report.lastEndedLayer) + " ended last; the run had ended layer " +
+                          std::to_string(known.layer) + " and was preparing layer " + std::to_string(next) + ".";
+        return verdict;
+    }
     const bool sameLayer = report.layerNumber < 0 || report.layerNumber == known.layer;
     const bool endedIt = report.lastEndedLayer == known.layer;
     const bool inIt = controllerInLayer(report.stateText) &&
@@ -27,8 +41,6 @@ ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerRep
     if (sameLayer && (inIt || (endedIt && report.layerEnded && report.stateText == "End of Layer")))
         return verdict;
     verdict.kept = false;
-    const std::string loaded =
-        report.layerNumber < 0 ? std::string() : ", layer " + std::to_string(report.layerNumber) + " loaded";
     const std::string reported =
         "The controller reports \"" + report.stateText + "\" at " + kA(report.thicknessKA) + loaded +
         ", layer " + std::to_string(report.lastEndedLayer) + " ended last; the run was in layer " +

@@ -6,9 +6,12 @@
 // What the monitor knew of the run's layer when the controller link was lost.
 struct LinkLossRecord
 {
-    int layer = 0;            // the monitor's current layer
+    int layer = 0;            // the monitor's current layer; between layers, the one ended last
     double thicknessKA = 0.0; // the thickness the controller reported last
     std::string stateText;    // the controller's state as last reported
+    // The link went after the controller had ended `layer` and before the next layer deposited:
+    // the run was in the steps to the next layer (its preparation or its upload).
+    bool betweenLayers = false;
 };
 
 // What the controller reports once the link is back.
@@ -47,6 +50,9 @@ inline constexpr double kKeptThicknessSlackKA = 0.001;
 // is still in the layer with at least the thickness seen last, or has ended that very layer with
 // its layer end flag set (the layer end is then the run's next step, as without the loss). One
 // that ended the layer without the flag is offered the next layer; any other has lost the layer.
+// Between layers the controller kept the run when it holds the next layer's upload (it reports
+// that layer loaded and is in it or waits in it); any other has not got it, and the one sound way on
+// is the next layer's preparation and upload again: the layer before was seen to end.
 ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerReport& report);
 
 // The button caption of a way on, e.g. "Resume layer 3 from 0.726 kA"; `lastLayer` is the run

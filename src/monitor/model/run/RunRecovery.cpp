@@ -18,9 +18,11 @@ using namespace std::chrono_literals;
 namespace {
 
 // The link must have been up this many ticks (the controller's values delivered again) before
-// they are compared; the controller's layer number is waited for at most this many more.
+// they are compared; the controller's layer number is waited for at most this many more, and a
+// controller that has the next layer's upload is given this many to begin it (its settling).
 constexpr int kSettleTicks = 3;
 constexpr int kLayerReadTicks = 30;
+constexpr int kLayerBeginTicks = 50;
 
 } // namespace
 
@@ -50,15 +52,30 @@ void RunRecovery::tick(RunPhase phase)
         }
         m_wasLinked = linked();
         m_linkedPhase = phase;
+        m_lastPhase = phase;
+        m_layerEndTaken = 0;
+        m_depositSeen = 0;
         return;
     }
+    // The run's progress as its phases show it: the layer whose end it took last (the steps to the
+    // next layer began from a layer) and the layer it last saw deposit.
+    const bool fromLayer = m_lastPhase == RunPhase::Depositing || m_lastPhase == RunPhase::LayerEnding ||
+                           m_lastPhase == RunPhase::Stopped || m_lastPhase == RunPhase::Starting;
+    if (phase == RunPhase::NextLayer && fromLayer)
+        m_layerEndTaken = s.Layer.CurrentLayer;
+    if (phase == RunPhase::Depositing)
+        m_depositSeen = s.Layer.CurrentLayer;
+    m_lastPhase = phase;
     const bool up = linked();
     // A layer end (or a stop of the controller's) taken as the link went leaves the layer: the
-    // run's own steps go on from it.
+    // run's own steps go on from it, and a loss in the steps to the next layer is checked as one.
     const bool leftLayer = m_linkedPhase == RunPhase::Depositing && s.ProcessStopped;
-    if (m_wasLinked && !up && !s.ReconnectCheckPending && !leftLayer &&
-        (m_linkedPhase == RunPhase::Depositing || m_linkedPhase == RunPhase::Stopped))
-        noteLoss();
+    if (m_wasLinked && !up && !s.ReconnectCheckPending) {
+        if (betweenLayers())
+            noteLoss(true);
+        else if (!leftLayer && (m_linkedPhase == RunPhase::Depositing || m_linkedPhase == RunPhase::Stopped))
+            noteLoss(false);
+    }
     m_wasLinked = up;
     if (!s.ReconnectCheckPending) {
         if (up)
@@ -92,10 +109,26 @@ void RunRecovery::layerNumberRead(const std::string& value)
     m_layerNumber = parseWholeNumber(value, n) ? static_cast<int>(n) : -1;
 }
 
-void RunRecovery::noteLoss()
+bool RunRecovery::betweenLayers() const
+{
+    // The run took a layer's end and has not seen the next layer deposit: it was in the steps to
+    // the next layer (its preparation, its upload, the controller's ramps or its wait for RESUME).
+    const int ended = m_layerEndTaken;
+    const int current = m_state.Layer.CurrentLayer;
+    return ended >= 1 && m_depositSeen <= ended && (current == ended || current == ended + 1);
+}
+
+bool RunRecovery::stepsRunning() const
+{
+    return m_scheduler.isEnabled(NextLayerSequence::kJob) || m_scheduler.isEnabled(NextLayerSequence::kSetupJob) ||
+           m_sequencer.active() || m_state.TerminateLayerStep >= 0;
+}
+
+void RunRecovery::noteLoss(bool betweenLayers)
 {
     MonitorState& s = m_state;
-    m_known.layer = s.Layer.CurrentLayer;
+    m_known.betweenLayers = betweenLayers;
+    m_known.layer = betweenLayers ? m_layerEndTaken : s.Layer.CurrentLayer;
     m_known.thicknessKA = s.Status.ThicknessMeasured;
     m_known.stateText = s.Status.DMStateText;
     s.ReconnectCheckPending = true;
@@ -107,8 +140,16 @@ void RunRecovery::noteLoss()
 void RunRecovery::compare()
 {
     MonitorState& s = m_state;
-    // The run left the layer by itself meanwhile: there is no layer to compare.
-    if (s.Layer.CurrentLayer != m_known.layer) {
+    // Between layers the run's own steps to the next layer finish first (an upload made while the
+    // link was down has failed by then), and the controller is read again after them; in a layer,
+    // a run that left the layer by itself meanwhile has no layer to compare.
+    if (m_known.betweenLayers && stepsRunning()) {
+        m_upTicks = 0;
+        m_readAsked = false;
+        m_layerNumber.reset();
+        return;
+    }
+    if (!m_known.betweenLayers && s.Layer.CurrentLayer != m_known.layer) {
         s.ReconnectCheckPending = false;
         return;
     }
@@ -121,6 +162,9 @@ void RunRecovery::compare()
     if (parseWholeNumber(items.text(StatusItem::kFirstLastLayer + 1), last))
         report.lastEndedLayer = static_cast<int>(last);
     report.layerEnded = items.text(StatusItem::kLayerEnd) == FlagText::kTrue;
+    if (m_known.betweenLayers && report.layerNumber == m_known.layer + 1 && !controllerInLayer(report.stateText) &&
+        m_upTicks < kSettleTicks + kLayerBeginTicks)
+        return;
     const ReconnectVerdict verdict = checkReconnect(m_known, report);
     if (verdict.kept) {
         // The held changes are the decoding's again, as if the link had not been lost.
@@ -184,7 +228,10 @@ bool RunRecovery::choose(WayOn way)
                                " kA.");
         return true;
     }
-    // The layer ends here: the steps to the next layer, as at a layer end.
+    // The layer ends here: the steps to the next layer, as at a layer end (between layers, from
+    // the layer ended last again).
+    s.Layer.CurrentLayer = m_known.layer;
+    m_layerEndTaken = m_known.layer;
     s.ProcessStopped = true;
     s.NextLayerState = -1;
     s.RunMode = "Auto";

@@ -26,8 +26,10 @@ public:
 
 // A run through a lost controller link. When the link goes while the controller holds a layer
 // (it deposits or is stopped in it), it notes the layer, the thickness reached and the
-// controller's state, and the status decoding holds the controller's run changes (its process
-// flags, a layer end) from then on. Once the link is back and the controller's
+// controller's state; when it goes in the steps between two layers (a layer's end taken and the
+// next layer not yet seen depositing: its preparation, its upload, its ramps, its wait for
+// RESUME), it notes the layer ended last. The status decoding holds the controller's run changes
+// (its process flags, a layer end) from then on. Once the link is back and the controller's
 // values and its layer number have come in, it compares them with what it noted: a controller
 // that kept the layer releases the held changes, which the decoding then takes as it would have
 // without the loss; one that lost it (killed and started again from an older state) gets the
@@ -55,7 +57,9 @@ public:
 
 private:
     bool linked();
-    void noteLoss();
+    bool betweenLayers() const;
+    bool stepsRunning() const;
+    void noteLoss(bool betweenLayers);
     void compare();
     void release();
     void withdraw();
@@ -69,6 +73,9 @@ private:
     std::function<int()> m_lastLayer;
     bool m_wasLinked = false;
     RunPhase m_linkedPhase = RunPhase::Idle;
+    RunPhase m_lastPhase = RunPhase::Idle;
+    int m_layerEndTaken = 0;
+    int m_depositSeen = 0;
     int m_upTicks = 0;
     bool m_readAsked = false;
     std::optional<int> m_layerNumber;

@@ -1,0 +1,121 @@
+#pragma once
+
+// The run sheets and plant set-ups of the monitored runs besides the six layers: each one is run
+// on the deterministic harness with its exact checks (tests/monitor/model) and once more through
+// the monitor window against the simulator process as a smoke run (tests/e2e), and both write it
+// from here.
+#include "support/SixLayerFixture.h"
+
+#include "common/MonitorMaterialFile.h"
+#include "common/SourceSensorFile.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The sensor-failure run: one crystal layer of A at kSensorFailRate whose sensor fails after
+// kSensorFailAfterMs of deposit, with the material's "Sensor Fail" action (its record 16 holds 1
+// for "Stop", 2 for "T&P").
+inline constexpr std::size_t kSensorFailRecord = 16;
+inline constexpr double kSensorFailRate = 10.0;        // A/s
+inline constexpr double kSensorFailAfterMs = 30000.0; // simulated deposit time before the sensor fails
+
+struct SensorFailCase
+{
+    const char* name;
+    float action;
+    bool stops;
+};
+
+inline void PrintTo(const SensorFailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+inline constexpr SensorFailCase kSensorFailCases[] = {{"Stop", 1.0f, true}, {"TimeAndPower", 2.0f, false}};
+
+inline std::string sensorFailCaseName(const testing::TestParamInfo<SensorFailCase>& info)
+{
+    return info.param.name;
+}
+
+// The relay the manual panel's run gives source 1's shutter.
+inline constexpr int kShutterRelay = 1;
+
+class MonitorRunSheets : public SixLayerFixture
+{
+protected:
+    // Machine M1 gets the source of CO3 and a six-position carousel on sensor 1. CO (1.5 A/s) is
+    // co-deposited with A (2.5 A/s) on sensors 1 (thickness), 2 and 3; CO3 (0.8 A/s) with A and B
+    // (1.2 A/s) on sensors 1 to 4.
+    void writeCoDepositionPlant()
+    {
+        writeCoDepositionMachine();
+        std::vector<SourceSpec> sources = m_sources;
+        sources.push_back({"Gun CO3", "CO3", 0x800080, 1.0, 1.0});
+        writeMachine("M1", "Yes", sources);
+        const std::filesystem::path ssf = m_folders.DMMC_FilesFolder + "M1.ssf";
+        std::vector<TSourceSensorRecord> records = readSourceSensorFile(ssf);
+        records[0].SensorSetting = 2;
+        writeSourceSensorFile(ssf, records);
+    }
+    // "CODEP": row 1 is CO with A by the crystal, row 2 CO3 with A and B by time and power.
+    void writeCoDepositionRunSheet()
+    {
+        writeDesign("CODEP", {{"CO3", 18}, {"CO", 16}});
+        RunSheetLayer two = layer("Crystal");
+        two.second = RunSheetCoDeposition{1, "No", 1};
+        RunSheetLayer three = layer("T&P");
+        three.second = RunSheetCoDeposition{1, "No", 1};
+        three.third = RunSheetCoDeposition{1, "No", 1};
+        writeRunSheet("CODEP", "CODEP", {two, three});
+    }
+    // "CD2": one crystal layer of CO with A, for the carousel switched during a stop.
+    void writeCarouselRunSheet()
+    {
+        writeDesign("CD2", {{"CO", 20}});
+        RunSheetLayer two = layer("Crystal");
+        two.second = RunSheetCoDeposition{1, "No", 1};
+        writeRunSheet("CD2", "CD2", {two});
+    }
+
+    // "SF": one crystal layer of A on sensor 1, about 80 s of deposit, with the material's "Sensor
+    // Fail" action.
+    void writeSensorFailureRunSheet(float sensorFailAction)
+    {
+        writeMonitorMaterial("A", {"", "", "", ""}, {1, 0, 0, 0}, 1, float(kSensorFailRate), 0.0f, 0.0f, 0.0f);
+        const std::filesystem::path material = monitorMaterialPath(m_folders, "A");
+        std::vector<TDMMaterialRecord> records = readMonitorMaterialRecords(material);
+        records[kSensorFailRecord - 1].Value = sensorFailAction;
+        ::writeMonitorMaterial(material, records);
+        writeDesign("SF", {{"A", 80}});
+        RunSheetLayer l = layer("Crystal");
+        l.opticalChip = "W1";
+        l.monitorWavelengthNm = 550;
+        writeRunSheet("SF", "SF", {l});
+    }
+
+    // Machine M1 as the fixture writes it, with source 1's shutter on a relay.
+    void giveSourceOneAShutterRelay()
+    {
+        const std::filesystem::path file = std::filesystem::path(m_folders.DMMC_FilesFolder) / "M1.ssf";
+        std::vector<TSourceSensorRecord> records = readSourceSensorFile(file);
+        records[0].SourceShutter = 1;
+        records[kShutterRelay - 1].RelayFunction = "SRC 1 Shutter";
+        writeSourceSensorFile(file, records);
+    }
+
+    // "PG": one crystal layer of A with gas 1 at 50 sccm on a 100 sccm flow controller and gas 2
+    // at 30 sccm on a 200 sccm one (the monitor's calibration sets the controllers' sizes).
+    void writePlantReadingsRunSheet()
+    {
+        writeMonitorMaterial("A", {"", "", "", ""}, {1, 0, 0, 0}, 1, 10.0f, 0.0f, 50.0f, 30.0f);
+        writeDesign("PG", {{"A", 200}});
+        RunSheetLayer l = layer("Crystal");
+        l.opticalChip = "W1";
+        l.monitorWavelengthNm = 550;
+        writeRunSheet("PG", "PG", {l});
+    }
+};
