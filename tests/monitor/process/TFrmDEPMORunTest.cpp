@@ -90,6 +90,21 @@ protected:
 
     static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+    // A value of the simulator's controller item `id`, read through its control command.
+    std::string simulatorValue(const char* id) const
+    {
+        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket).output.trimmed().toStdString();
+    }
+
+    // The main window's menu timer with the controller holding the machine's configuration (its
+    // stamps equal the files'), so that the timer gates the run buttons as in production.
+    void menuTickWithConfigurationHeld(MonitorState& state)
+    {
+        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
+        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
+        form->Timer1Timer();
+    }
+
     // A click at the centre of a button that is drawn on the page shown now.
     static void clickShown(QWidget* button)
     {
@@ -367,11 +382,6 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
                           "--heartbeat-ms", "100"});
     ASSERT_TRUE(sim.start());
     probePort = std::uint16_t(sim.reported("probe-port"));
-    const auto get = [&](const char* id) {
-        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket)
-            .output.trimmed()
-            .toStdString();
-    };
 
     TFrmDEPMO* monitor = openMonitor("M1");
     ASSERT_NE(monitor, nullptr);
@@ -402,12 +412,12 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
             60000);
     };
     ASSERT_TRUE(uploaded("1")) << (messages.texts().empty() ? "" : messages.texts().back().toStdString());
-    EXPECT_EQ(get("VCX-20.String.Layer Material"), "C");
-    EXPECT_EQ(get("VCX-20.Number.Layer Number"), "1");
+    EXPECT_EQ(simulatorValue("VCX-20.String.Layer Material"), "C");
+    EXPECT_EQ(simulatorValue("VCX-20.Number.Layer Number"), "1");
     // C is the third material of the machine's list and is evaporated by source 3.
-    EXPECT_EQ(get("VCX-20.Number.Material Number"), "3");
-    EXPECT_EQ(get("VCX-20.Number.Source"), "3");
-    EXPECT_EQ(get("VCX-20.Flag.Upload Material Data"), "True");
+    EXPECT_EQ(simulatorValue("VCX-20.Number.Material Number"), "3");
+    EXPECT_EQ(simulatorValue("VCX-20.Number.Source"), "3");
+    EXPECT_EQ(simulatorValue("VCX-20.Flag.Upload Material Data"), "True");
     // The process page, the optical-monitor page and the layer group's item list show the layer.
     const LayerPreparationView& panels = monitor->preparationView();
     EXPECT_EQ(panels.JvGHP2->text(), "1");
@@ -431,11 +441,11 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
         QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
         return waitUntil([&] { return !monitor->sequencer().active(); }, 10000);
     };
-    EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "False");
+    EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
     ASSERT_TRUE(resume());
     ASSERT_TRUE(waitUntil([&] { return shownThickness() > 0.0; }, 20000))
         << thickness->text().toStdString() << " " << monitor->JvGHP3->text().toStdString() << " "
-        << get("VCX-20.String.DM-State") << " " << get("VCX-20.Float.Thickness Measured (kA)");
+        << simulatorValue("VCX-20.String.DM-State") << " " << simulatorValue("VCX-20.Float.Thickness Measured (kA)");
     monitor->JvXPB7->setEnabled(true); // as the menu timer does while a layer deposits
     QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
@@ -443,15 +453,15 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     const double stoppedAt = shownThickness();
     ASSERT_TRUE(resume());
     double initial = -1.0;
-    EXPECT_TRUE(parseNumber(get("VCX-20.Float.Initial Thickness (kA)"), initial));
+    EXPECT_TRUE(parseNumber(simulatorValue("VCX-20.Float.Initial Thickness (kA)"), initial));
     EXPECT_GT(initial, 0.0);
     EXPECT_NEAR(initial, stoppedAt, 1e-3);
 
     // The controller reports the layer's end: layer 2 follows.
     SimulatorProcess::controlRun({"set", "VCX-20.Flag.Layer END", "True"}, socket);
     ASSERT_TRUE(uploaded("2"));
-    EXPECT_EQ(get("VCX-20.String.Layer Material"), "B");
-    EXPECT_EQ(get("VCX-20.Number.Layer Number"), "2");
+    EXPECT_EQ(simulatorValue("VCX-20.String.Layer Material"), "B");
+    EXPECT_EQ(simulatorValue("VCX-20.Number.Layer Number"), "2");
     EXPECT_EQ(panels.JvGHP2->text(), "2");
     EXPECT_EQ(panels.JvGHP6->text(), "2");
     EXPECT_EQ(monitor->ItemLists[2]->model()->index(0, 2).data().toString(), "B");
@@ -470,9 +480,6 @@ TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
                           "--probe-port", "0", "--heartbeat-ms", "100"});
     ASSERT_TRUE(sim.start());
     probePort = std::uint16_t(sim.reported("probe-port"));
-    const auto get = [&](const char* id) {
-        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket).output.trimmed().toStdString();
-    };
 
     TFrmDEPMO* monitor = openMonitor("M1");
     ASSERT_NE(monitor, nullptr);
@@ -481,19 +488,14 @@ TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
     ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
     // The controller holds the machine's configuration (its upload is the configuration pages'
     // work), so that the main window's menu timer gates the run buttons as in production.
-    const auto menuTick = [&] {
-        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
-        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
-        form->Timer1Timer();
-    };
     state.ControllerConfigured = true;
-    menuTick();
+    menuTickWithConfigurationHeld(state);
     ASSERT_TRUE(state.ControllerConfigured);
     ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     ASSERT_EQ(monitor->JvEdit26->text(), "RS");
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
-    menuTick();
+    menuTickWithConfigurationHeld(state);
     ASSERT_TRUE(monitor->JvXPB5->isEnabled());
     clickShown(monitor->JvXPB5);
     ASSERT_TRUE(state.ProcessRunning);
@@ -509,7 +511,7 @@ TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
     clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
     monitor->crystalControls->Xtal_SW[1]->setEnabled(true); // as the sensor's state does
     clickShown(monitor->crystalControls->Xtal_SW[1]);
-    menuTick();
+    menuTickWithConfigurationHeld(state);
     ASSERT_TRUE(monitor->JvXPB7->isEnabled()) << monitor->JvGHP3->text().toStdString();
     ASSERT_TRUE(monitor->sequencer().active());
     clickShown(monitor->JvXPB7);
@@ -528,16 +530,16 @@ TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
               (std::vector<CommandBlock>{CommandBlock::LayerUpload, CommandBlock::Stop, CommandBlock::CrystalSwitch2}));
     EXPECT_TRUE(state.ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
-    EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "False");
-    EXPECT_EQ(get("VCX-20.Number.Layer Number"), "1");
+    EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
+    EXPECT_EQ(simulatorValue("VCX-20.Number.Layer Number"), "1");
 
     // RESUME deposits layer 1.
     ASSERT_TRUE(waitUntil([&] {
-        menuTick();
+        menuTickWithConfigurationHeld(state);
         return monitor->JvXPB5->isEnabled();
     }));
     clickButton(monitor->JvXPB5);
-    ASSERT_TRUE(waitUntil([&] { return get("VCX-20.Flag.AUTO-Deposition") == "True"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return simulatorValue("VCX-20.Flag.AUTO-Deposition") == "True"; }, 10000));
 }
 
 // Confirm, a crystal switch, a configuration upload, the optical-monitor test's START and the
@@ -700,27 +702,19 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
                           "--probe-port", "0", "--heartbeat-ms", "100"});
     ASSERT_TRUE(sim.start());
     probePort = std::uint16_t(sim.reported("probe-port"));
-    const auto get = [&](const char* id) {
-        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket).output.trimmed().toStdString();
-    };
 
     TFrmDEPMO* monitor = openMonitor("M1");
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
     monitor->ConnectButtonClick();
     ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
-    const auto menuTick = [&] {
-        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
-        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
-        form->Timer1Timer();
-    };
     state.ControllerConfigured = true;
-    menuTick();
+    menuTickWithConfigurationHeld(state);
     ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     ASSERT_EQ(monitor->JvEdit26->text(), "RS");
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
-    menuTick();
+    menuTickWithConfigurationHeld(state);
     clickShown(monitor->JvXPB5);
     ASSERT_TRUE(state.ProcessRunning);
 
@@ -728,11 +722,11 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
     const std::string note = "Layer 1 waits for the change of the optical-monitor chip: change the "
                              "optical-monitor chip, then press STOP and RESUME.";
     ASSERT_TRUE(waitUntil([&] { return monitor->StatusBar1->currentMessage().toStdString() == note; }, 60000))
-        << monitor->StatusBar1->currentMessage().toStdString() << " " << get("VCX-20.String.DM-State");
-    EXPECT_EQ(get("VCX-20.String.DM-State"), "Process Stopped");
-    EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "False");
+        << monitor->StatusBar1->currentMessage().toStdString() << " " << simulatorValue("VCX-20.String.DM-State");
+    EXPECT_EQ(simulatorValue("VCX-20.String.DM-State"), "Process Stopped");
+    EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
     EXPECT_TRUE(std::find(state.MessageLog.begin(), state.MessageLog.end(), note) != state.MessageLog.end());
-    menuTick();
+    menuTickWithConfigurationHeld(state);
     EXPECT_TRUE(monitor->JvXPB7->isEnabled());
     EXPECT_FALSE(monitor->JvXPB5->isEnabled());
     // The note stays while the controller waits.
@@ -744,13 +738,13 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
     EXPECT_TRUE(state.ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
     ASSERT_TRUE(waitUntil([&] {
-        menuTick();
+        menuTickWithConfigurationHeld(state);
         return monitor->JvXPB5->isEnabled();
     }));
     clickShown(monitor->JvXPB5);
-    ASSERT_TRUE(waitUntil([&] { return get("VCX-20.Flag.AUTO-Deposition") == "True"; }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return get("VCX-20.String.DM-State") != "Process Stopped"; }, 10000));
-    EXPECT_EQ(get("VCX-20.Number.Layer Number"), "1");
+    ASSERT_TRUE(waitUntil([&] { return simulatorValue("VCX-20.Flag.AUTO-Deposition") == "True"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return simulatorValue("VCX-20.String.DM-State") != "Process Stopped"; }, 10000));
+    EXPECT_EQ(simulatorValue("VCX-20.Number.Layer Number"), "1");
     EXPECT_FALSE(state.ProcessStopped);
     // The change is done: the note is gone.
     EXPECT_NE(monitor->StatusBar1->currentMessage().toStdString(), note);
