@@ -469,7 +469,7 @@ void DepositionProcess::step(double simMs)
     m_simMs += dt;
     advancePlant(dt);
     if (m_settleLeftMs >= 0.0) {
-        const double realMs = simMs / m_options.timeScale;
+        const double realMs = std::min(simMs / m_options.timeScale, kSettleCreditMs);
         m_settleLeftMs -= realMs;
         if (m_settleLeftMs < 0.0) {
             // The layer runs from the moment the upload settled within this interval.

@@ -100,6 +100,9 @@ public:
     double gasFlowCounts(int gas) const { return m_gasCounts[gas - 1]; }
 
     static constexpr double kSettleMs = 500.0;
+    // The most of one step's real time that counts towards the settling: a step that covers a stall
+    // of this process would otherwise settle the upload before the writes queued meanwhile are read.
+    static constexpr double kSettleCreditMs = 100.0;
 
 private:
     struct Layer

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -279,8 +280,28 @@ TEST(DepositionProcess, AnUploadInterruptedByARestartStillBegins)
     ASSERT_FALSE(model.load());
     DepositionProcess process(model, {});
     process.restore(model.processState);
-    process.advance(600.0);
+    for (int tick = 0; tick < 6; ++tick)
+        process.advance(100.0);
     EXPECT_EQ(model.item(id(0, 24)).value, "Deposit");
+}
+
+TEST(DepositionProcess, AStepOverAStallSettlesTheUploadOnlyAfterTheWritesQueuedMeanwhile)
+{
+    // The controller stalls for 2 s halfway through the upload: one step covers the stall, and the
+    // rest of the upload (the rate among it) is read only after that step.
+    Controller c;
+    c.start();
+    const auto writes = layerUploadWrites({1, "H", "Crystal", 0.1, 7.0, 0, 0});
+    const auto rateWrite = std::find(writes.begin(), writes.end(), ItemWrite{3, 17, "7.0"});
+    ASSERT_NE(rateWrite, writes.end());
+    for (auto w = writes.begin(); w != rateWrite; ++w)
+        c.write(std::get<0>(*w), std::get<1>(*w), std::get<2>(*w));
+    c.process.advance(2000.0);
+    EXPECT_EQ(c.get(24), "Process Started");
+    for (auto w = rateWrite; w != writes.end(); ++w)
+        c.write(std::get<0>(*w), std::get<1>(*w), std::get<2>(*w));
+    ASSERT_TRUE(c.runUntil([&] { return c.in("Deposit"); }));
+    EXPECT_NEAR(c.number(11), 7.0, 1e-9);
 }
 
 } // namespace

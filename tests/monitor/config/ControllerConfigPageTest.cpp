@@ -119,6 +119,10 @@ void clickAtCentre(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+// A read that waited for its answer would hold the loop for the client's whole read time-out
+// (2 s); half of that leaves room for a busy machine's page faults and late wake-ups.
+constexpr qint64 kHeldUpMs = 1000;
+
 } // namespace
 
 TEST(ControllerConfigPage, ReadBackAgainstASilentControllerNeverBlocksTheWindow)
@@ -170,7 +174,7 @@ TEST(ControllerConfigPage, ReadBackAgainstASilentControllerNeverBlocksTheWindow)
     EXPECT_TRUE(page.CancelRead_IO->isVisible());
     EXPECT_FALSE(page.Read_IO->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !transfer.readBackProgress().running(); }, 30000));
-    EXPECT_LT(gaps.longestMs(), 100) << "the window's event loop was held up";
+    EXPECT_LT(gaps.longestMs(), kHeldUpMs) << "the window's event loop was held up";
     EXPECT_EQ(transfer.readBackProgress().end, ControllerConfigTransfer::ReadBackEnd::TimedOut);
     // Rows are asked one a tick and none is waited for; how many were asked before the time-out
     // depends on how promptly the ticks came.
@@ -191,6 +195,6 @@ TEST(ControllerConfigPage, ReadBackAgainstASilentControllerNeverBlocksTheWindow)
     EXPECT_EQ(page.ReadProgress_SS->text(), "Cancelled: 0 of 50 items read");
     EXPECT_FALSE(page.CancelRead_SS->isVisible());
     EXPECT_EQ(page.ReadProgress_IO->text(), "");
-    EXPECT_LT(gaps.longestMs(), 100);
+    EXPECT_LT(gaps.longestMs(), kHeldUpMs);
     controller.disconnectFromServer();
 }
