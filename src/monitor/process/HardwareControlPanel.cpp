@@ -88,6 +88,12 @@ LedIndicator* HardwareControlPanel::makeLed(ManualLed l, QWidget* parent)
     return led;
 }
 
+void HardwareControlPanel::addSwitch(QGroupBox* box, ManualLed l, ManualButton b, int k)
+{
+    gridOf(box)->addWidget(makeLed(l, box), k / 2, 2 * (k % 2));
+    gridOf(box)->addWidget(makeButton(b, box), k / 2, 2 * (k % 2) + 1);
+}
+
 QWidget* HardwareControlPanel::buildPowerPage()
 {
     auto* page = new QWidget(PageControl9);
@@ -102,11 +108,8 @@ QWidget* HardwareControlPanel::buildPowerPage()
     gunRow->setContentsMargins(0, 0, 0, 0);
     for (int gun = 0; gun < 3; ++gun) {
         QGroupBox* box = group(QStringLiteral("E-Gun %1").arg(gun + 1), guns);
-        for (int k = 0; k < 4; ++k) {
-            gridOf(box)->addWidget(makeLed(ledAt(ManualLed::EG1PLed, 4 * gun + k), box), k / 2, 2 * (k % 2));
-            gridOf(box)->addWidget(makeButton(buttonAt(ManualButton::EG1PBtn, 4 * gun + k), box), k / 2,
-                                   2 * (k % 2) + 1);
-        }
+        for (int k = 0; k < 4; ++k)
+            addSwitch(box, ledAt(ManualLed::EG1PLed, 4 * gun + k), buttonAt(ManualButton::EG1PBtn, 4 * gun + k), k);
         gunRow->addWidget(box);
     }
 
@@ -117,11 +120,8 @@ QWidget* HardwareControlPanel::buildPowerPage()
         {ManualLed::IonGLed1, ManualButton::IonGBtn1},
         {ManualLed::IADPLed1, ManualButton::IADPBtn1}};
     int k = 0;
-    for (const auto& [led, button] : systemRows) {
-        gridOf(system)->addWidget(makeLed(led, system), k / 2, 2 * (k % 2));
-        gridOf(system)->addWidget(makeButton(button, system), k / 2, 2 * (k % 2) + 1);
-        ++k;
-    }
+    for (const auto& [led, button] : systemRows)
+        addSwitch(system, led, button, k++);
     // The system switches beside the guns where the width holds both, else below them.
     auto* top = new TwoPartBar(page);
     top->setContentsMargins(0, 0, 0, 0);
@@ -132,8 +132,7 @@ QWidget* HardwareControlPanel::buildPowerPage()
     auto* users = new QHBoxLayout;
     for (int n = 0; n < 6; ++n) {
         QGroupBox* box = group(QStringLiteral("User I/O %1").arg(n + 1), page);
-        gridOf(box)->addWidget(makeLed(ledAt(ManualLed::User1Led, n), box), 0, 0);
-        gridOf(box)->addWidget(makeButton(buttonAt(ManualButton::User1Btn, n), box), 0, 1);
+        addSwitch(box, ledAt(ManualLed::User1Led, n), buttonAt(ManualButton::User1Btn, n), 0);
         users->addWidget(box);
     }
     users->addStretch(1);
@@ -175,10 +174,8 @@ QWidget* HardwareControlPanel::buildShutterPage()
         misc->addWidget(box);
     }
     QGroupBox* gauges = group(QStringLiteral("Ion Gauge, IAD"), page);
-    gridOf(gauges)->addWidget(makeLed(ManualLed::IonGLed2, gauges), 0, 0);
-    gridOf(gauges)->addWidget(makeButton(ManualButton::IonGBtn2, gauges), 0, 1);
-    gridOf(gauges)->addWidget(makeLed(ManualLed::IADPLed2, gauges), 0, 2);
-    gridOf(gauges)->addWidget(makeButton(ManualButton::IADPBtn2, gauges), 0, 3);
+    addSwitch(gauges, ManualLed::IonGLed2, ManualButton::IonGBtn2, 0);
+    addSwitch(gauges, ManualLed::IADPLed2, ManualButton::IADPBtn2, 1);
     misc->addWidget(gauges);
     QGroupBox* optical = group(QStringLiteral("Optical Monitor"), page);
     gridOf(optical)->addWidget(makeButton(ManualButton::OMCCBtn, optical), 0, 0);

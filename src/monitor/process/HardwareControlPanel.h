@@ -8,6 +8,7 @@
 #include <string>
 
 class LedIndicator;
+class QGroupBox;
 class QPushButton;
 class QTabWidget;
 
@@ -37,6 +38,8 @@ private:
     QWidget* buildShutterPage();
     QPushButton* makeButton(ManualButton b, QWidget* parent);
     LedIndicator* makeLed(ManualLed l, QWidget* parent);
+    // The box's k-th switch, its lamp and its button, two switches a row.
+    void addSwitch(QGroupBox* box, ManualLed l, ManualButton b, int k);
     void click(ManualButton b);
 
     ManualHardwareControl& m_control;

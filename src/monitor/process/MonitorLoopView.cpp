@@ -50,11 +50,12 @@ MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_s
     };
     QGridLayout* grid = compactGrid(times);
     int row = 0;
-    // Caption, then the panels of one row.
-    const auto addRow = [&](const QString& caption, std::initializer_list<const char*> names) {
+    // Caption, over `captionColumns` columns, then the panels of one row.
+    const auto addRow = [&](const QString& caption, std::initializer_list<const char*> names,
+                            int captionColumns = 1) {
         QWidget* part = grid->parentWidget();
-        grid->addWidget(new QLabel(caption, part), row, 0);
-        int col = 1;
+        grid->addWidget(new QLabel(caption, part), row, 0, 1, captionColumns);
+        int col = captionColumns;
         for (const char* name : names) {
             QLabel* label = valuePanel(name, part);
             m_labels[name] = label;
@@ -106,20 +107,10 @@ MonitorLoopView::MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel) : m_s
         grid->addWidget(m_labels[position], row++, 4);
     }
     // The plant rows' three panels line up with the crystals' three, past the lamp.
-    const auto addPlantRow = [&](const QString& caption, std::initializer_list<const char*> names) {
-        grid->addWidget(new QLabel(caption, plant), row, 0, 1, 2);
-        int col = 2;
-        for (const char* name : names) {
-            QLabel* label = valuePanel(name, plant);
-            m_labels[name] = label;
-            grid->addWidget(label, row, col++);
-        }
-        ++row;
-    };
-    addPlantRow(QStringLiteral("Pressure [Torr] / Gas Flow [sccm]"), {"Pressure", "Gas1F", "Gas2F"});
-    addPlantRow(QStringLiteral("Gauge [Volt] / Gas 1-2 Control [Volt]"), {"CP", "MFC1C", "MFC2C"});
-    addPlantRow(QStringLiteral("Source 1-3 Control [Volt]"), {"S1C", "S2C", "S3C"});
-    addPlantRow(QStringLiteral("Source 4-6 Control [Volt]"), {"S4C", "S5C", "S6C"});
+    addRow(QStringLiteral("Pressure [Torr] / Gas Flow [sccm]"), {"Pressure", "Gas1F", "Gas2F"}, 2);
+    addRow(QStringLiteral("Gauge [Volt] / Gas 1-2 Control [Volt]"), {"CP", "MFC1C", "MFC2C"}, 2);
+    addRow(QStringLiteral("Source 1-3 Control [Volt]"), {"S1C", "S2C", "S3C"}, 2);
+    addRow(QStringLiteral("Source 4-6 Control [Volt]"), {"S4C", "S5C", "S6C"}, 2);
 
     auto* halves = new TwoPartBar(box);
     halves->setInnerMargins({});

@@ -993,12 +993,9 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.JvXPB5Enabled = JvXPB5->isEnabled();
     s.JvXPB7Enabled = JvXPB7->isEnabled();
     s.JvGHP3Caption = JvGHP3->text().toStdString();
-    // START of a loaded run depends on its layer count.
-    s.RunLayerCount = m_process.RunLayerCount;
     s.PageControl1ActivePage = PageControl1->currentWidget()->objectName().toStdString();
     s.PageControl7ActivePage = PageControl7->currentWidget()->objectName().toStdString();
     s.PageControl2ActivePage = PageControl2->currentWidget()->objectName().toStdString();
-    s.RunLayerCount = m_process.RunLayerCount;
     s.OMTestMode = m_state.OMTestMode;
     s.TimerCRunning = m_scheduler.isEnabled(MonitorConnection::kConnectLockJob);
     s.Panel95Enabled = Panel95->isEnabled();

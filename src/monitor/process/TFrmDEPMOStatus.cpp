@@ -135,10 +135,6 @@ bool TFrmDEPMO::runButtonAllowed(RemoteCommand command) const
     snapshot.CommMode = m_state.CommMode;
     snapshot.ProcessRunning = m_state.ProcessRunning;
     snapshot.ItemTexts.assign(m_state.Items.ItemTexts.begin(), m_state.Items.ItemTexts.end());
-    snapshot.CtrlLastIOAssignment = m_state.CtrlLastIOAssignment;
-    snapshot.CtrlLastSourceSensorConfig = m_state.CtrlLastSourceSensorConfig;
-    snapshot.FileLastIOAssignment = m_state.FileLastIOAssignment;
-    snapshot.FileLastSourceSensorConfig = m_state.FileLastSourceSensorConfig;
     const MonitorProcessButtons buttons = monitorProcessButtons(snapshot);
     switch (command) {
     case RemoteCommand::Start:
