@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <ranges>
 #include <sstream>
 
 namespace {
@@ -280,8 +281,7 @@ TEST(DepositionProcess, AnUploadInterruptedByARestartStillBegins)
     ASSERT_FALSE(model.load());
     DepositionProcess process(model, {});
     process.restore(model.processState);
-    for (int tick = 0; tick < 6; ++tick)
-        process.advance(100.0);
+    settleUpload(process);
     EXPECT_EQ(model.item(id(0, 24)).value, "Deposit");
 }
 
@@ -294,12 +294,12 @@ TEST(DepositionProcess, AStepOverAStallSettlesTheUploadOnlyAfterTheWritesQueuedM
     const auto writes = layerUploadWrites({1, "H", "Crystal", 0.1, 7.0, 0, 0});
     const auto rateWrite = std::find(writes.begin(), writes.end(), ItemWrite{3, 17, "7.0"});
     ASSERT_NE(rateWrite, writes.end());
-    for (auto w = writes.begin(); w != rateWrite; ++w)
-        c.write(std::get<0>(*w), std::get<1>(*w), std::get<2>(*w));
+    for (const auto& [g, i, text] : std::ranges::subrange(writes.begin(), rateWrite))
+        c.write(g, i, text);
     c.process.advance(2000.0);
     EXPECT_EQ(c.get(24), "Process Started");
-    for (auto w = rateWrite; w != writes.end(); ++w)
-        c.write(std::get<0>(*w), std::get<1>(*w), std::get<2>(*w));
+    for (const auto& [g, i, text] : std::ranges::subrange(rateWrite, writes.end()))
+        c.write(g, i, text);
     ASSERT_TRUE(c.runUntil([&] { return c.in("Deposit"); }));
     EXPECT_NEAR(c.number(11), 7.0, 1e-9);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DepositionProcess.h"
+
 #include "common/NumberFormat.h"
 
 #include <string>
@@ -51,4 +53,11 @@ inline std::vector<ItemWrite> layerUploadWrites(const LayerSpec& l)
     for (int i = 62; i <= 65; ++i)
         writes.emplace_back(6, i, i == 62 ? "1" : "0");
     return writes;
+}
+
+// Steps of 100 ms until the upload written last has settled and the controller took it.
+inline void settleUpload(DepositionProcess& process)
+{
+    for (double ms = 0.0; ms <= DepositionProcess::kSettleMs; ms += 100.0)
+        process.advance(100.0);
 }

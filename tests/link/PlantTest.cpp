@@ -234,8 +234,7 @@ TEST(Plant, ManualRoundTripDrivesSourceShutterCrucibleAndZero)
     Plant p(o);
     p.write("VCX-20.String.Relay-4", "SRC 2 Shutter");
     p.upload({1, "L", "Crystal", 0.5, 5.0, 0, 0}); // the manual layer names source 2; no run
-    for (int tick = 0; tick < 6; ++tick) // the upload settles
-        p.process.advance(100.0);
+    settleUpload(p.process);
     EXPECT_EQ(p.get(24), "Standby");
 
     p.write(6, 1, "1");
