@@ -8,10 +8,15 @@
 // (the level the row names, or the turning point it counts). It also reports how many simulated
 // seconds a wall second runs. This measures accuracy, not speed: there is no yardstick.
 //
-//   MonitorFidelityBench [runs=200] [first seed=1]
+//   MonitorFidelityBench [runs=200] [first seed=1] [rate factors=1,0.5,3,5,20]
+//
+// The rate factors are the plant's rates as multiples of the run sheet's: each gets its own runs
+// and tables. The plant deposits near 12 A/s throughout; the run sheet's rate is 12 A/s over the
+// factor, so every case gives the monitor the same number of samples a layer.
 //
 // Exits non-zero when a run does not reach "Process End", a layer has no exact stop, or the exact
 // stop computed on the chip as designed misses the design (the check of the computation itself).
+#include "support/ExactStop.h"
 #include "support/SimulatorTrace.h"
 #include "support/SixLayerFixture.h"
 
@@ -42,138 +47,6 @@ const std::vector<std::pair<std::string, std::vector<int>>> kKinds = {{"level", 
                                                                       {"near turning point", {5}},
                                                                       {"crystal", {3}},
                                                                       {"T&P", {6}}};
-
-// The growing layer's signal in percent against its thickness in nm, sampled on a fine grid from
-// zero, with its extrema located to a small fraction of a nanometre.
-class LayerCurve
-{
-public:
-    struct Extremum
-    {
-        double nm = 0.0, signal = 0.0;
-        bool minimum = false;
-    };
-
-    LayerCurve(const ScenarioLayer& scene, const std::vector<ChipOptics::Deposited>& below,
-               const std::string& material, double spanNm)
-    {
-        m_optics.start(scene, below, material);
-        const int n = static_cast<int>(std::ceil(spanNm / kStepNm));
-        for (int i = 0; i <= n; ++i)
-            m_signal.push_back(m_optics.signalAt(i * kStepNm));
-        for (int i = 1; i < n; ++i) {
-            const double before = m_signal[i] - m_signal[i - 1], after = m_signal[i + 1] - m_signal[i];
-            if ((before > 0.0 && after < 0.0) || (before < 0.0 && after > 0.0))
-                m_extrema.push_back(refine((i - 1) * kStepNm, (i + 1) * kStepNm, before < 0.0));
-        }
-    }
-
-    double start() const { return m_signal.front(); }
-    const std::vector<Extremum>& extrema() const { return m_extrema; }
-
-    // The first thickness from `fromNm` on at which the signal reaches `level` going up (or down).
-    std::optional<double> reaches(double level, bool rising, double fromNm)
-    {
-        const auto past = [&](double s) { return rising ? s >= level : s <= level; };
-        if (past(m_optics.signalAt(fromNm)))
-            return fromNm;
-        for (std::size_t i = static_cast<std::size_t>(std::floor(fromNm / kStepNm)) + 1; i < m_signal.size(); ++i) {
-            if (!past(m_signal[i]))
-                continue;
-            double lo = std::max(fromNm, (static_cast<double>(i) - 1.0) * kStepNm), hi = static_cast<double>(i) * kStepNm;
-            for (int k = 0; k < 60; ++k) {
-                const double mid = 0.5 * (lo + hi);
-                (past(m_optics.signalAt(mid)) ? hi : lo) = mid;
-            }
-            return hi;
-        }
-        return std::nullopt;
-    }
-
-private:
-    static constexpr double kStepNm = 0.05;
-
-    // Golden-section search of the bracket for its minimum or maximum.
-    Extremum refine(double a, double b, bool minimum)
-    {
-        const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-        const auto f = [&](double nm) { return (minimum ? 1.0 : -1.0) * m_optics.signalAt(nm); };
-        double c = b - g * (b - a), d = a + g * (b - a), fc = f(c), fd = f(d);
-        while (b - a > 1e-7) {
-            if (fc < fd) {
-                b = d;
-                d = c;
-                fd = fc;
-                c = b - g * (b - a);
-                fc = f(c);
-            } else {
-                a = c;
-                c = d;
-                fc = fd;
-                d = a + g * (b - a);
-                fd = f(d);
-            }
-        }
-        const double nm = 0.5 * (a + b);
-        return {nm, m_optics.signalAt(nm), minimum};
-    }
-
-    ChipOptics m_optics;
-    std::vector<double> m_signal;
-    std::vector<Extremum> m_extrema;
-};
-
-// The exact stop of the layer's termination row on the curve, as the monitor's rules read the row:
-// the end level (no cycles); the turning point counted (its relative share "0.00"); after one
-// turning point the share of the swing from it back to the start signal; after more the share of
-// the last swing. Empty when the curve never gets there.
-std::optional<double> exactStop(LayerCurve& curve, const TerminationRow& row)
-{
-    const double s0 = curve.start();
-    const auto& ext = curve.extrema();
-    const double n = row.cycles;
-    const double r = row.relative;
-    if (n == 0.0) {
-        double e = 0.0;
-        if (row.endSignal.size() <= 2 || !parseNumber(row.endSignal.substr(2, 6), e))
-            return std::nullopt;
-        return curve.reaches(e, e >= s0, 0.0);
-    }
-    const std::size_t count = static_cast<std::size_t>(n);
-    if (n != std::floor(n) || ext.size() < count)
-        return std::nullopt;
-    const LayerCurve::Extremum& last = ext[count - 1];
-    if (row.relativeText == "0.00")
-        return last.nm;
-    if (count == 1) {
-        if (last.minimum && row.lowFilled)
-            return curve.reaches(last.signal + (s0 - last.signal) * r / 100.0, true, last.nm);
-        if (!last.minimum && row.highFilled)
-            return curve.reaches(last.signal - (last.signal - s0) * r / 100.0, false, last.nm);
-        return std::nullopt;
-    }
-    double lo = 0.0, hi = 0.0;
-    bool haveLo = false, haveHi = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        (ext[i].minimum ? lo : hi) = ext[i].signal;
-        (ext[i].minimum ? haveLo : haveHi) = true;
-    }
-    if (!haveLo || !haveHi)
-        return std::nullopt;
-    return last.minimum ? curve.reaches(lo + (hi - lo) * r / 100.0, true, last.nm)
-                        : curve.reaches(hi - (hi - lo) * r / 100.0, false, last.nm);
-}
-
-// A level-terminated layer's stop within 1.5 % + 0.5 nm of the exact one, a turning point's within
-// 2.5 % + 1 nm.
-bool turningPointRow(const TerminationRow& row)
-{
-    return row.cycles > 0.0 && row.relativeText == "0.00";
-}
-double stopLimitNm(const TerminationRow& row, double designNm)
-{
-    return turningPointRow(row) ? 0.025 * designNm + 1.0 : 0.015 * designNm + 0.5;
-}
 
 // One layer of one run.
 struct LayerResult
@@ -213,9 +86,21 @@ class FidelityBench : public SixLayerFixture
 public:
     void TestBody() override {}
 
-    int run(int runs, std::uint64_t firstSeed)
+    // The runs at each of the plant's rates (multiples of the run sheet's).
+    int run(int runs, std::uint64_t firstSeed, const std::vector<double>& rateFactors)
     {
-        writeSixLayers();
+        int failures = 0;
+        for (double factor : rateFactors) {
+            // The plant near 12 A/s, the run sheet's rate 12 A/s over the factor.
+            writeSixLayers(static_cast<float>(12.0 / factor));
+            failures += runAt(runs, firstSeed, factor);
+        }
+        return failures == 0 ? 0 : 1;
+    }
+
+private:
+    int runAt(int runs, std::uint64_t firstSeed, double rateFactor)
+    {
         std::map<int, std::vector<LayerResult>> results;
         std::vector<double> speeds;
         int failures = 0;
@@ -229,6 +114,7 @@ public:
             DeterministicRun::Options options;
             options.seed = seed;
             options.rateNoisePct = kRateNoisePct;
+            options.plant = [rateFactor](DepositionProcess::Options& o) { o.rateFactor = rateFactor; };
             ScenarioTruth truth;
             truth.noiseCounts = kNoiseCounts;
             truth.toolingFactor = kToolingFactor;
@@ -248,7 +134,7 @@ public:
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
                 speeds.push_back(simulatedS / wallS);
                 if (failed.empty()) {
-                    if (i == 0 && !checkDesignChip(run))
+                    if (i == 0 && rateFactor == 1.0 && !checkDesignChip(run))
                         ++failures;
                     failed = measure(run, readTrace(run.tracePath()), results);
                 }
@@ -260,33 +146,13 @@ public:
             fs::remove_all(folder);
         }
         const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStart).count();
-        report(runs, firstSeed, results, speeds, wallS);
-        return failures == 0 ? 0 : 1;
+        report(runs, firstSeed, rateFactor, results, speeds, wallS);
+        return failures;
     }
 
-private:
     static constexpr double kRateNoisePct = 3.0;
     static constexpr double kNoiseCounts = 2.0;
     static constexpr double kToolingFactor = 1.03;
-
-    // The chip's layers below `row` (in deposition order), each of the given thickness and
-    // material: the layers since the chip's first that the scenario puts on it.
-    static std::vector<ChipOptics::Deposited> below(const OpticalScenario& scenario, int row,
-                                                    const std::function<ChipOptics::Deposited(int)>& layer)
-    {
-        std::vector<ChipOptics::Deposited> chip;
-        if (scenario.layer(row)->newChip)
-            return chip;
-        for (int r = row - 1; r >= 1; --r) {
-            const ScenarioLayer* scene = scenario.layer(r);
-            if (scene == nullptr)
-                continue;
-            chip.insert(chip.begin(), layer(r));
-            if (scene->newChip)
-                break;
-        }
-        return chip;
-    }
 
     // The computation checked on the chip as designed: there each optical layer's exact stop is
     // its design thickness, whatever its termination row (the row comes from the same design).
@@ -302,7 +168,7 @@ private:
                                              basic.number(r, BasicCol::ScaledOMThickness)};
             };
             const double design = basic.number(l.layer, BasicCol::ScaledOMThickness);
-            LayerCurve curve(l, below(run.scenario, l.layer, designed), basic.text(l.layer, BasicCol::Material),
+            LayerCurve curve(l, chipLayersBelow(run.scenario, l.layer, designed), basic.text(l.layer, BasicCol::Material),
                              1.5 * design + 30.0);
             const TerminationRow row = TerminationRow::fromGrid(sheet.F1Book3, l.layer);
             const std::optional<double> stop = exactStop(curve, row);
@@ -336,34 +202,28 @@ private:
                 out.stopErrorNm = crystalNm - target;
                 out.thicknessErrorNm = (crystalNm - target) * design / target;
             } else {
-                const ScenarioLayer* scene = run.scenario.layer(r);
-                if (scene == nullptr)
-                    return "layer " + std::to_string(r) + " is on no chip";
-                const auto deposited = [&](int k) {
-                    const Trace::Layer& l = trace.layers.at(k);
-                    return ChipOptics::Deposited{l.material, l.chipNm};
-                };
-                out.designNm = out.targetNm = basic.number(r, BasicCol::ScaledOMThickness);
-                LayerCurve curve(*scene, below(run.scenario, r, deposited), end.material,
-                                 std::max(1.5 * out.designNm, end.chipNm) + 30.0);
-                const std::optional<double> stop = exactStop(curve, row);
+                const std::optional<OpticalLayerStop> stop = opticalLayerStop(run.scenario, sheet, trace, r);
                 if (!stop)
+                    return "layer " + std::to_string(r) + " is on no chip";
+                if (!stop->exactNm)
                     return "layer " + std::to_string(r) + ": the chip as deposited never reaches the stop";
-                out.thicknessErrorNm = end.chipNm - out.designNm;
-                out.stopErrorNm = end.chipNm - *stop;
-                out.limitNm = stopLimitNm(row, out.designNm);
+                out.designNm = out.targetNm = stop->designNm;
+                out.thicknessErrorNm = stop->endNm - out.designNm;
+                out.stopErrorNm = stop->endNm - *stop->exactNm;
+                out.limitNm = stop->limitNm;
             }
             results[r].push_back(out);
         }
         return {};
     }
 
-    void report(int runs, std::uint64_t firstSeed, const std::map<int, std::vector<LayerResult>>& results,
-                const std::vector<double>& speeds, double wallS)
+    void report(int runs, std::uint64_t firstSeed, double rateFactor,
+                const std::map<int, std::vector<LayerResult>>& results, const std::vector<double>& speeds,
+                double wallS)
     {
-        std::printf("\n%d runs of the six-layer fixture (seeds %llu to %llu): rate noise %.1f %%, reading noise "
-                    "%.1f counts, true tooling %.2f x the monitor's\n",
-                    runs, static_cast<unsigned long long>(firstSeed),
+        std::printf("\n%d runs of the six-layer fixture at %g x the run sheet's rate (seeds %llu to %llu): rate "
+                    "noise %.1f %%, reading noise %.1f counts, true tooling %.2f x the monitor's\n",
+                    runs, rateFactor, static_cast<unsigned long long>(firstSeed),
                     static_cast<unsigned long long>(firstSeed) + static_cast<unsigned long long>(runs) - 1,
                     kRateNoisePct, kNoiseCounts, kToolingFactor);
         struct Row
@@ -443,14 +303,30 @@ private:
 
 } // namespace
 
+// "1,0.5,3" as positive numbers; empty when one is not.
+std::vector<double> rateFactorsOf(const std::string& list)
+{
+    std::vector<double> factors;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        double factor = 0.0;
+        if (!parseNumber(list.substr(at, comma - at), factor) || !(factor > 0.0))
+            return {};
+        factors.push_back(factor);
+        at = comma + 1;
+    }
+    return factors;
+}
+
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
     const std::uint64_t firstSeed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
-    if (runs < 1) {
-        std::fprintf(stderr, "usage: %s [runs] [first seed]\n", argv[0]);
+    const std::vector<double> factors = rateFactorsOf(argc > 3 ? argv[3] : "1,0.5,3,5,20");
+    if (runs < 1 || factors.empty()) {
+        std::fprintf(stderr, "usage: %s [runs] [first seed] [rate factors, e.g. 1,0.5,3]\n", argv[0]);
         return 2;
     }
     FidelityBench bench;
-    return bench.run(runs, firstSeed);
+    return bench.run(runs, firstSeed, factors);
 }

@@ -534,6 +534,8 @@ void DepositionProcess::step(double simMs)
                 r = std::max(0.0, r);
             }
         }
+        for (double& r : rates)
+            r *= m_options.rateFactor;
         m_rate = rates[0] + rates[1] + rates[2];
         std::copy(std::begin(rates), std::end(rates), std::begin(m_sourceRate));
         const double grownKA = m_rate * step / 1.0e6;

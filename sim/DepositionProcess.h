@@ -46,6 +46,7 @@ public:
     {
         double timeScale = 1.0;    // 1 to 20: simulated ms per real ms
         double rateNoisePct = 0.0; // sigma of the rate in % of the set point
+        double rateFactor = 1.0;   // the plant deposits at this many times the set point
         std::uint64_t seed = 1;
         const OpticalScenario* scenario = nullptr;
         double crystalStartHz = 6.0e6;

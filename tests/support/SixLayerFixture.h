@@ -17,13 +17,13 @@ protected:
     // quarter wave and B of two quarter waves, then C by the crystal; on W2 (transmission, 650 nm) A
     // past one quarter wave and B of 0.6 quarter wave, ended on its level before its first turning
     // point (at 0.83 on that A), then C by time and power. The monitor materials deposit at 12 A/s
-    // so that the run takes a few minutes of simulated time.
-    void writeSixLayers()
+    // (or `rate`) so that the run takes a few minutes of simulated time.
+    void writeSixLayers(float rate = 12.0f)
     {
         for (const auto& [material, source, sensors] : {std::tuple{"A", 1, std::array{1, 0, 0, 0}},
                                                         {"B", 2, std::array{0, 0, 0, 1}},
                                                         {"C", 3, std::array{0, 0, 0, 1}}})
-            writeMonitorMaterial(material, {"", "", "", ""}, sensors, source, 12.0f, 0.0f, 0.0f, 0.0f);
+            writeMonitorMaterial(material, {"", "", "", ""}, sensors, source, rate, 0.0f, 0.0f, 0.0f);
         // Design rows are listed from the incident medium: the last one lies on the substrate.
         writeDesign("E2E", {{"C", 30}, {"B", 65}, {"A", 110}, {"C", 40}, {"B", 183.33}, {"A", 100}});
         std::vector<RunSheetLayer> rows;
@@ -49,13 +49,19 @@ protected:
     // else what did not.
     std::string prepareSixLayers(DeterministicRun& run, const ScenarioTruth& truth = {})
     {
+        return prepareRun(run, "E2E", 6, truth);
+    }
+
+    // The same steps for the run sheet `name` of `layers` layers.
+    std::string prepareRun(DeterministicRun& run, const std::string& name, int layers, const ScenarioTruth& truth)
+    {
         MonitorState& state = run.state;
         state.OMCalibMin = 0.0;
         state.OMCalibMax = 100.0;
-        const MonitorLoadResult loaded = run.loadRunSheet(rst("E2E"), truth);
+        const MonitorLoadResult loaded = run.loadRunSheet(rst(name), truth);
         if (loaded.outcome != MonitorLoadOutcome::Loaded)
             return "not loaded: " + loaded.message;
-        if (run.session.process().RunLayerCount != 6)
+        if (run.session.process().RunLayerCount != layers)
             return "loaded " + std::to_string(run.session.process().RunLayerCount) + " layers";
         if (!run.connect())
             return "no link: " + (run.messages.empty() ? std::string() : run.messages.front());

@@ -189,6 +189,13 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
                                                      layer.OMSampleTick - 1, m_state.Status.OMSignal,
                                                      m_opticalPageSlot.signalAxis()));
     };
+    // The crystal guard's stop is the operator's STOP, when STOP may be given now.
+    m_opticalJobs.onOverrun = [this](const std::string& note) {
+        if (!allowed(OperatorCommand::Stop))
+            return false;
+        m_runControl.stopWithNote(note);
+        return true;
+    };
     m_opticalJobs.onEvaluation = [this] {
         m_opticalPageSlot.show(m_opticalFeed.evaluationTick(m_opticalJobs.lastTermination(), m_state.TermSignal));
     };

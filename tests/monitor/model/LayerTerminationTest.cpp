@@ -220,6 +220,34 @@ TEST(LayerTermination, AnUntrustedShortFitDoesNotCountTurningPoints)
     EXPECT_TRUE(rig.state.Layer.ShortFitSlopeInUse);
 }
 
+TEST(LayerTermination, OnlyATurnOfTheWindowFitThatBendsTheWayItTurnedCounts)
+{
+    // The window fit rises to its extremum and bends down; the signal is noisy near the top.
+    TermRig rig;
+    rig.in.row.cycles = 1;
+    rig.in.row.relativeText = "0.00";
+    rig.at(0, 40.0, 2.0, -1.0);
+    // The short fit's slope alone turns (trusted, under the limit): noise, not a maximum.
+    rig.fit.OMLocalR2 = 0.999;
+    rig.fit.OMLocalFitCoefficients = {0.0, -0.5, 0.0};
+    TerminationTick t = rig.at(20000, 41.0, 1.0, -1.0);
+    EXPECT_EQ(t.slopeText, "dS/dt = - 0.500");
+    EXPECT_FALSE(t.turningPoint);
+    // The window fit turns down but bends up: a jump of the fit, not a maximum.
+    rig.fit.OMLocalR2 = 0.0;
+    t = rig.at(40000, 41.0, -0.2, 1.0);
+    EXPECT_FALSE(t.turningPoint);
+    EXPECT_FALSE(t.terminate);
+    // Back up, then down with the fit bent down: the maximum, and the layer ends on it.
+    t = rig.at(60000, 41.5, 0.3, -1.0);
+    EXPECT_FALSE(t.turningPoint);
+    t = rig.at(80000, 41.6, -0.1, -1.0);
+    EXPECT_TRUE(t.turningPoint);
+    EXPECT_FALSE(t.isMinimum);
+    EXPECT_EQ(t.lastMaxText, "41.60");
+    EXPECT_TRUE(t.terminate);
+}
+
 TEST(LayerTermination, ReadsTheTerminationRow)
 {
     GridSheet g(3, 9);

@@ -22,17 +22,20 @@ struct FitRig
         state.Layer.OMSampleTick = 1;
         fit.settings().maxPdp = maxPdp;
     }
-    OpticalFitTick sample(double signal)
+    OpticalFitTick sample(double signal, double crystalKA = 0.0)
     {
         OpticalFitInputs in;
         in.signal = signal;
         in.chartTimeMs = now;
         in.nowMs = now;
         in.quarterWaves = quarterWaves;
+        in.crystalKA = crystalKA;
+        in.crystalKAPerQuarterWave = crystalKAPerQuarterWave;
         now += 500;
         return fit.tick(in);
     }
     double quarterWaves;
+    double crystalKAPerQuarterWave = 0.0;
 };
 
 } // namespace
@@ -155,4 +158,43 @@ TEST(OpticalSignalFit, NoisySamplesStayWithinTheNoiseBand)
     in.signal = 99.995;
     for (int j = 0; j < 50; ++j)
         EXPECT_LE(rig.fit.tick(in).y, 100.0);
+}
+
+TEST(OpticalSignalFit, TheWindowFollowsTheQuarterWaveTheCrystalMeasures)
+{
+    // The run sheet predicts 200 samples a quarter wave (window 60, short fit 20); the crystal grows
+    // one quarter wave (0.9 kA) in `samples` samples, its first reading left from the last layer.
+    struct Case
+    {
+        double samples;
+        int pdp, local;
+    };
+    for (const Case c : {Case{20.0, 6, 3}, Case{200.0, 60, 20}, Case{800.0, 190, 80}, Case{50.0, 15, 5}}) {
+        FitRig rig(400, 2.0);
+        rig.crystalKAPerQuarterWave = 0.9;
+        const double perSample = 0.9 / c.samples;
+        rig.sample(40.0, 1.7);
+        bool resized = false;
+        int firstFit = 0;
+        for (int j = 2; j <= 200 && firstFit == 0; ++j) {
+            const OpticalFitTick t = rig.sample(40.0 + 0.1 * j, (j - 2) * perSample);
+            resized = resized || t.windowResized;
+            if (t.fitted)
+                firstFit = j;
+        }
+        const OpticalFitState& f = rig.fit.fit();
+        EXPECT_EQ(f.PDPCount, c.pdp) << c.samples;
+        EXPECT_EQ(f.OMLocalFitCount, c.local) << c.samples;
+        EXPECT_EQ(resized, c.pdp != 60) << c.samples;
+        // Fitted once the layer has more samples than the window, on the window's newest samples.
+        EXPECT_EQ(firstFit, std::max(c.pdp + 1, 7)) << c.samples;
+        EXPECT_DOUBLE_EQ(f.window[static_cast<std::size_t>(f.PDPCount)], 40.0 + 0.1 * firstFit) << c.samples;
+        EXPECT_DOUBLE_EQ(f.window[1], 40.0 + 0.1 * (firstFit - f.PDPCount + 1)) << c.samples;
+    }
+    // A crystal that does not grow leaves the run sheet's window.
+    FitRig rig(400, 2.0);
+    rig.crystalKAPerQuarterWave = 0.9;
+    for (int j = 1; j <= 30; ++j)
+        EXPECT_FALSE(rig.sample(40.0, 0.0).windowResized);
+    EXPECT_EQ(rig.fit.fit().PDPCount, 60);
 }

@@ -59,6 +59,10 @@ void OpticalMonitorJobs::fitTick()
     in.chartTimeMs = static_cast<std::int64_t>(m_state.Layer.OMChartTime);
     in.nowMs = m_clock.now().count();
     in.quarterWaves = m_process.runSheet.F1Book1.number(r, BasicCol::Qwot);
+    in.crystalKA = m_state.Status.ThicknessMeasured;
+    if (in.quarterWaves > 0.0)
+        in.crystalKAPerQuarterWave =
+            m_process.runSheet.F1Book1.number(r, BasicCol::CrystalThickness) / 100.0 / in.quarterWaves;
     in.noisy = m_state.OMTestMode || m_state.Status.SimulationMode;
     in.noisePercent = m_state.OMSignalNoise;
     in.drawInteger = [this](std::int64_t lo, std::int64_t hi) {
@@ -74,8 +78,23 @@ void OpticalMonitorJobs::fitTick()
         onFit();
 }
 
+bool OpticalMonitorJobs::stoppedByGuard()
+{
+    const int r = m_state.Layer.CurrentLayer;
+    const double expectedNm = m_process.runSheet.F1Book1.number(r, BasicCol::CrystalThickness);
+    const double measuredKA = m_state.Status.ThicknessMeasured;
+    if (!onOverrun || !m_guard.passed(measuredKA, expectedNm))
+        return false;
+    if (!onOverrun(CrystalOverrunGuard::message(r, measuredKA, expectedNm)))
+        return false;
+    m_guard.stopped();
+    return true;
+}
+
 void OpticalMonitorJobs::evaluate(bool omTest)
 {
+    if (!omTest && stoppedByGuard())
+        return;
     TerminationInputs in;
     in.nowMs = m_clock.now().count();
     in.depositTimerMs = m_state.Status.DepositTimer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/model/run/CrystalOverrunGuard.h"
 #include "monitor/model/run/LayerTermination.h"
 #include "monitor/model/optical/OpticalLayerEvaluation.h"
 #include "monitor/model/optical/OpticalSignalFit.h"
@@ -17,7 +18,7 @@ struct MonitorState;
 // ("Timer10"), the evaluation the monitoring loop hands each deposit tick to, and the display
 // hold after a turning point ("Timer40", 100 ms, 60 ticks while depositing). A layer the rules
 // end gets the end-of-layer sequence ("Timer11") once. The last tick of each is kept for the
-// window's charts and read-outs.
+// window's charts and read-outs. A layer whose crystal passes its guard is stopped instead.
 class OpticalMonitorJobs : public OpticalLayerEvaluation
 {
 public:
@@ -45,9 +46,13 @@ public:
     int evaluationCount() const { return m_evaluationCount; }
     // Called after each fit and each evaluation; may be empty.
     std::function<void()> onFit, onEvaluation;
+    // Stops the layer as the operator's STOP would, with the guard's note; whether it did (may be
+    // empty: no guard).
+    std::function<bool(const std::string&)> onOverrun;
 
 private:
     bool opticallyTerminated() const;
+    bool stoppedByGuard();
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;
@@ -58,6 +63,7 @@ private:
     std::function<bool()> m_group0Active;
     OpticalSignalFit m_fit;
     LayerTermination m_termination;
+    CrystalOverrunGuard m_guard;
     OpticalFitTick m_lastFit;
     TerminationTick m_lastTermination;
     int m_fitCount = 0, m_evaluationCount = 0, m_holdTicks = 0;

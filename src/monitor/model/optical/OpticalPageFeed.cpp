@@ -70,6 +70,8 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
             u.timeAxis = TimeAxisScale{2.5, 0.5, "Time [min]", 1.0};
         m_minutesPerUnit = 1.0;
     }
+    if (tick.windowResized)
+        u.texts["PolyDP"] = std::to_string(fit.PDPCount);
     if (const std::optional<ChartAxis> followed = followSignal(axis, omSignal))
         u.signalAxis = followed;
 

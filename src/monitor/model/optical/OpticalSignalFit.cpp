@@ -18,6 +18,11 @@ int roundCount(double v)
     return static_cast<int>(std::min(std::nearbyint(v), 1.0e6));
 }
 
+// Samples the crystal must have grown over before its rate sizes the window.
+constexpr int kGrowthSamples = 4;
+// The most samples the layer keeps for its window (the largest window the settings allow).
+constexpr std::size_t kKeptSamples = 300;
+
 } // namespace
 
 bool fitQuadratic(const std::vector<double>& x, const std::vector<double>& y, int n,
@@ -65,13 +70,52 @@ std::pair<int, int> OpticalSignalFit::windowSizes(const OpticalFitSettings& sett
     // A layer without quarter waves has no window: nothing is fitted.
     if (!(quarterWaves > 0.0) || referenceCount <= 0)
         return {0, 0};
-    int pdp = roundCount(settings.quarterWaveSegmentPercent * static_cast<double>(referenceCount) /
-                         (quarterWaves * 100.0));
-    int local = roundCount(static_cast<double>(referenceCount) / (quarterWaves * 10.0));
+    return windowSizesFor(settings, static_cast<double>(referenceCount) / quarterWaves);
+}
+
+std::pair<int, int> OpticalSignalFit::windowSizesFor(const OpticalFitSettings& settings,
+                                                     double samplesPerQuarterWave)
+{
+    if (!(samplesPerQuarterWave > 0.0))
+        return {0, 0};
+    int pdp = roundCount(settings.quarterWaveSegmentPercent * samplesPerQuarterWave / 100.0);
+    int local = roundCount(samplesPerQuarterWave / 10.0);
     pdp = std::min(pdp, std::max(settings.maxPdp, 0));
     // The short fit needs three samples and can hold no more than the window.
     local = std::clamp(local, 3, std::max(pdp, 3));
     return {pdp, local};
+}
+
+void OpticalSignalFit::setWindowSizes(int pdp, int local)
+{
+    OpticalFitState& f = m_fit;
+    const double interval = m_settings.intervalMs;
+    f.PDPCount = pdp;
+    f.OMLocalFitCount = local;
+    f.PDPWindowMinutes = f.PDPCount * interval / 60000.0;
+    f.OMLocalWindowMinutes = f.OMLocalFitCount * interval / 60000.0;
+    f.OMFitSpanMinutes = f.PDPWindowMinutes + f.OMExtrapolationMinutes;
+    f.window.assign(static_cast<std::size_t>(f.PDPCount) + 1, 0.0);
+}
+
+void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in)
+{
+    OpticalFitState& f = m_fit;
+    const int sample = m_state.Layer.OMSampleTick;
+    if (!(in.crystalKAPerQuarterWave > 0.0))
+        return;
+    // The first sample, or a reading that went back (the previous layer's, then this one's from
+    // zero): the growth is counted from here.
+    if (sample <= 1 || f.growthBaseSample <= 0 || in.crystalKA < f.growthBaseKA) {
+        f.growthBaseKA = in.crystalKA;
+        f.growthBaseSample = sample;
+        return;
+    }
+    const int samples = sample - f.growthBaseSample;
+    const double grownKA = in.crystalKA - f.growthBaseKA;
+    if (samples < kGrowthSamples || !(grownKA > 0.0))
+        return;
+    f.measuredSamplesPerQuarterWave = in.crystalKAPerQuarterWave * samples / grownKA;
 }
 
 void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& out)
@@ -80,19 +124,18 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     LayerRunState& layer = m_state.Layer;
     layer.OMChartTime = 0.0;
     layer.OMChartTimeBase = 0.0;
-    const auto [pdp, local] = windowSizes(m_settings, layer.OMReferenceCount, in.quarterWaves);
-    f.PDPCount = pdp;
-    f.OMLocalFitCount = local;
-    const double interval = m_settings.intervalMs;
-    f.PDPWindowMinutes = f.PDPCount * interval / 60000.0;
     f.OMFitOrder = 2;
     f.OMExtrapolationSteps = roundCount(m_settings.extrapolationFactor);
-    f.OMExtrapolationMinutes = f.OMExtrapolationSteps * interval / 60000.0;
-    f.OMFitSpanMinutes = f.PDPWindowMinutes + f.OMExtrapolationMinutes;
-    f.OMLocalWindowMinutes = f.OMLocalFitCount * interval / 60000.0;
-    f.window.assign(static_cast<std::size_t>(f.PDPCount) + 1, 0.0);
+    f.OMExtrapolationMinutes = f.OMExtrapolationSteps * m_settings.intervalMs / 60000.0;
+    const auto [pdp, local] = windowSizes(m_settings, layer.OMReferenceCount, in.quarterWaves);
+    setWindowSizes(pdp, local);
     f.OMLocalR2 = 0.0;
     f.OMLocalFitCoefficients = {};
+    f.recentSamples.clear();
+    f.measuredSamplesPerQuarterWave = 0.0;
+    f.growthBaseKA = 0.0;
+    f.growthBaseSample = 0;
+    m_quarterWaves = in.quarterWaves;
     out.windowCreated = true;
 }
 
@@ -121,10 +164,23 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     }
     f.OMFitTimeMs = in.nowMs;
 
+    f.recentSamples.push_back(y);
+    if (f.recentSamples.size() > 2 * kKeptSamples)
+        f.recentSamples.erase(f.recentSamples.begin(), f.recentSamples.end() - kKeptSamples);
+    measureQuarterWave(in);
+    if (f.measuredSamplesPerQuarterWave > 0.0 && m_quarterWaves > 0.0) {
+        const auto [pdp, local] = windowSizesFor(m_settings, f.measuredSamplesPerQuarterWave);
+        if (pdp != f.PDPCount || local != f.OMLocalFitCount) {
+            setWindowSizes(pdp, local);
+            out.windowResized = true;
+        }
+    }
+    // The window: the newest PDPCount samples, zeros before the layer's first.
     const int n = f.PDPCount;
-    if (n >= 1) {
-        std::copy(f.window.begin() + 2, f.window.begin() + n + 1, f.window.begin() + 1);
-        f.window[static_cast<std::size_t>(n)] = y;
+    const int have = static_cast<int>(f.recentSamples.size());
+    for (int k = 1; k <= n; ++k) {
+        const int from = have - n + k - 1;
+        f.window[static_cast<std::size_t>(k)] = from >= 0 ? f.recentSamples[static_cast<std::size_t>(from)] : 0.0;
     }
     // A window under three samples is never fitted.
     if (layer.OMSampleTick > n && n >= 3)

@@ -39,6 +39,13 @@ struct OpticalFitState
     // Clock time [ms] of the newest sample.
     std::int64_t OMFitTimeMs = 0;
     double OMSignalPlotted = 0.0;
+    // The layer's newest samples, oldest first: the window is cut from them.
+    std::vector<double> recentSamples;
+    // Samples per quarter wave as the crystal measures them; 0 until it has grown in the layer.
+    double measuredSamplesPerQuarterWave = 0.0;
+    // The crystal's reading [kA] at the sample the growth is counted from, and that sample's number.
+    double growthBaseKA = 0.0;
+    int growthBaseSample = 0;
 };
 
 // One sample of the signal as the tick took it, the tick's inputs besides the state.
@@ -48,6 +55,11 @@ struct OpticalFitInputs
     std::int64_t chartTimeMs = 0; // deposition time of the layer
     std::int64_t nowMs = 0;
     double quarterWaves = 0.0; // the layer's quarter-wave optical thickness
+    // The crystal's thickness of the layer as the controller reads it [kA], and the crystal
+    // thickness of one of its quarter waves by the run sheet [kA] (0: the window is sized from the
+    // run sheet's predicted time alone).
+    double crystalKA = 0.0;
+    double crystalKAPerQuarterWave = 0.0;
     // Noisy sampling (the optical-monitor test, or the controller in simulation): the noise's full
     // width [%] and the draw of an integer in [lo, hi) from the run's generator.
     bool noisy = false;
@@ -59,6 +71,8 @@ struct OpticalFitInputs
 struct OpticalFitTick
 {
     bool windowCreated = false;
+    // The window's size changed with the measured rate.
+    bool windowResized = false;
     // The sample (x minutes, y %); drawn on the filling series too while the window fills.
     double x = 0.0, y = 0.0;
     bool whileFilling = false;
@@ -72,12 +86,15 @@ struct OpticalFitTick
     bool r2Shown = false;
 };
 
-// The 500 ms stability-test job of an optically terminated layer: the first sample sizes the
-// window (a share of one quarter wave, capped at the largest window; the short fit a tenth of a
-// quarter wave, at least 3 and at most the window), each sample slides the window, and once the
-// window holds real samples only every tick fits a quadratic in minutes to the window and to its
-// newest part. A failed window fit keeps the previous coefficients; a failed short fit is not
-// trusted (R2 0, coefficients kept), so the termination logic takes the window fit's slope.
+// The 500 ms stability-test job of an optically terminated layer: the window is a share of one
+// quarter wave, capped at the largest window; the short fit a tenth of a quarter wave, at least 3
+// and at most the window. The quarter wave's length in samples is measured: the crystal thickness
+// of one quarter wave over the crystal's growth per sample in this layer, so the window spans the
+// same share of the signal's swing whatever rate the plant deposits at; until the crystal has grown
+// it is the run sheet's predicted time. Each sample slides the window, and once the layer has more
+// samples than the window every tick fits a quadratic in minutes to the window and to its newest
+// part. A failed window fit keeps the previous coefficients; a failed short fit is not trusted (R2
+// 0, coefficients kept), so the termination logic takes the window fit's slope.
 class OpticalSignalFit
 {
 public:
@@ -90,16 +107,21 @@ public:
     // The layer's window sizes from its reference sample count and quarter waves.
     static std::pair<int, int> windowSizes(const OpticalFitSettings& settings, int referenceCount,
                                            double quarterWaves);
+    // The window sizes for a quarter wave of `samplesPerQuarterWave` samples.
+    static std::pair<int, int> windowSizesFor(const OpticalFitSettings& settings, double samplesPerQuarterWave);
 
     OpticalFitTick tick(const OpticalFitInputs& in);
 
 private:
     void createWindow(const OpticalFitInputs& in, OpticalFitTick& out);
+    void measureQuarterWave(const OpticalFitInputs& in);
+    void setWindowSizes(int pdp, int local);
     void runFits(OpticalFitTick& out);
 
     MonitorState& m_state;
     OpticalFitSettings m_settings;
     OpticalFitState m_fit;
+    double m_quarterWaves = 0.0;
 };
 
 // Least-squares quadratic through (x[1..n], y[1..n]) by the numerical library's polynomial model:

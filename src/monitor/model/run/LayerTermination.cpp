@@ -69,7 +69,6 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     const double aL = fit.OMLocalFitCoefficients[2];
     const double bL = fit.OMLocalFitCoefficients[1];
     const double shortSlope = 2.0 * aL * tShort + bL;
-    const double shortCurvature = 2.0 * aL;
     const double limit = layer.OMSlopeLimit;
     const bool eitherSteep = std::abs(fullSlope) > limit || std::abs(shortSlope) > limit;
     bool takeFull = false;
@@ -88,7 +87,6 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         takeFull = eitherSteep;
     }
     t.ShownSlope = takeFull ? fullSlope : shortSlope;
-    const double curvature = takeFull ? fullCurvature : shortCurvature;
     const double shown = std::abs(t.ShownSlope);
     out.slopeBar =
         (shown > limit || limit <= 0.0) ? 0 : static_cast<int>(std::lround((limit - shown) * 1000.0 / limit));
@@ -111,24 +109,29 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         out.slopeText = "dS/dt = + " + formatFixed(t.ShownSlope, 3);
     }
 
+    const int fitSign = signOf(fullSlope);
     if (!layer.SlopeSignsPrimed) {
         t.PrevShownSlopeSign = shownSign;
+        t.FitRunSign = fitSign;
         layer.SlopeSignsPrimed = true;
         out.primingTick = true;
         return out;
     }
 
-    const bool signChange = signOf(fullSlope) != t.PrevFitSlopeSign || shownSign != t.PrevShownSlopeSign;
-    if (signChange && !layer.SkipCycles) {
+    // The window fit's slope turned: a turning point when the fit bends the way the signal turned.
+    const bool turned = fitSign != 0 && t.FitRunSign != 0 && fitSign != t.FitRunSign;
+    const bool cameUp = t.FitRunSign > 0;
+    const bool bendsAsTurned = cameUp ? fullCurvature < 0.0 : fullCurvature > 0.0;
+    if (turned && bendsAsTurned && !layer.SkipCycles) {
         if (layer.TurningPointCount == 0) {
-            recordTurningPoint(curvature, in, out);
+            recordTurningPoint(!cameUp, in, out);
             layer.TurningPointCount = 1;
             out.cycleText = countText(1, in.row.cycles);
         } else {
             t.TurningSpacingBaseMs = static_cast<double>(fit.PDPCount) * in.intervalMs;
             const std::int64_t d = in.nowMs - t.LastTurningTimeMs;
             if (d > std::llround(1.8 * t.TurningSpacingBaseMs)) {
-                recordTurningPoint(curvature, in, out);
+                recordTurningPoint(!cameUp, in, out);
                 ++layer.TurningPointCount;
                 out.cycleText = countText(layer.TurningPointCount, in.row.cycles);
             } else {
@@ -140,6 +143,8 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
             }
         }
     }
+    if (fitSign != 0)
+        t.FitRunSign = fitSign;
 
     evaluateRules(in, out);
 
@@ -148,12 +153,12 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     return out;
 }
 
-void LayerTermination::recordTurningPoint(double curvature, const TerminationInputs& in, TerminationTick& out)
+void LayerTermination::recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out)
 {
     TerminationState& t = m_term;
     const double signal = m_state.TermSignal;
     out.turningPoint = true;
-    out.isMinimum = curvature >= 0.0;
+    out.isMinimum = minimum;
     if (out.isMinimum) {
         t.LastTurningWasMin = true;
         t.LastMinSignal = signal;

@@ -41,6 +41,8 @@ struct TerminationState
     double ShownSlope = 0.0;
     int PrevShownSlopeSign = 0;
     int PrevFitSlopeSign = 0;
+    // The last sign other than 0 of the window fit's slope: the direction the signal came from.
+    int FitRunSign = 0;
     bool LastTurningWasMin = false;
     double LastMinSignal = 0.0;
     double LastMaxSignal = 0.0;
@@ -79,9 +81,12 @@ struct TerminationTick
 };
 
 // Turning points and layer termination of an optically monitored layer, evaluated on each tick
-// of the deposit branch: extrapolates the window fit to now, chooses the slope from the window or
-// the short fit, counts sign changes of the slope as turning points (not closer than 1.8 windows
-// to the last), and fires the end-of-layer sequence by the layer's termination row: A at the end
+// of the deposit branch: extrapolates the window fit to now, chooses the slope shown from the
+// window or the short fit, and counts a turning point where the window fit's slope turns from one
+// sign to the other (not closer than 1.8 windows to the last): a maximum where the signal came up
+// to the fitted extremum and the fit bends down, a minimum where it came down and the fit bends
+// up. A turn of the short fit's slope alone, or one the window fit's curvature contradicts, is the
+// readings' noise and counts nothing. It fires the end-of-layer sequence by the layer's termination row: A at the end
 // signal (Cycles 0), B at a share of the swing from the first extremum to the start signal
 // (Cycles 1), C at a share of the last swing (Cycles N at the N-th turning point), D by the count.
 // Rules B and C use only extrema the layer itself recorded.
@@ -96,7 +101,7 @@ public:
     TerminationTick tick(const OpticalFitState& fit, const TerminationInputs& in);
 
 private:
-    void recordTurningPoint(double curvature, const TerminationInputs& in, TerminationTick& out);
+    void recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out);
     bool evaluateRules(const TerminationInputs& in, TerminationTick& out);
     void showRelative(double numerator, double denominator, TerminationTick& out);
 

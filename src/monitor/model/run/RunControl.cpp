@@ -133,6 +133,14 @@ void RunControl::stop()
     m_sequencer.startBlock(CommandBlock::Stop);
 }
 
+void RunControl::stopWithNote(const std::string& note)
+{
+    m_state.MessageLog.push_back(note);
+    m_display.showOperatorNote(note);
+    m_changeNoteShown = true;
+    stop();
+}
+
 void RunControl::reset()
 {
     // Only the sequence's own job steps it once it runs: another caller cannot hurry the server's

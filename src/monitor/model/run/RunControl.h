@@ -92,6 +92,8 @@ public:
     void start();
     // STOP of the current layer.
     void stop();
+    // STOP made by the monitor itself: the note says why and goes at RESUME.
+    void stopWithNote(const std::string& note);
     // RESET: the first call begins the sequence; calls while it runs are ignored (the sequence
     // steps only on its own job).
     void reset();

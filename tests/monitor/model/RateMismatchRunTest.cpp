@@ -1,0 +1,252 @@
+// Whole monitored runs whose plant deposits at another rate than the run sheet assumes: the optical
+// layers must still end where their signal says, measured against the exact stop on the chip as
+// the simulator deposited it (support/ExactStop.h), and a layer whose termination cannot fire is
+// stopped by the crystal guard.
+#include "support/DeterministicRun.h"
+#include "support/ExactStop.h"
+#include "support/SimulatorTrace.h"
+#include "support/SixLayerFixture.h"
+
+#include "common/NumberFormat.h"
+#include "monitor/model/run/CrystalOverrunGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The plant against the run sheet: its rate as a multiple of the run sheet's, the noise of its
+// rate and of the optical readings, the chip's true tooling against the monitor's, the seed. The
+// plant deposits near 12 A/s whatever the factor (the run sheet's rate is 12 A/s over the factor),
+// so that each layer spans the same number of the monitor's samples and the runs stay short.
+constexpr float kPlantRate = 12.0f;
+float sheetRate(double factor)
+{
+    return static_cast<float>(kPlantRate / factor);
+}
+struct Plant
+{
+    double rateFactor = 1.0;
+    double rateNoisePct = 0.0;
+    double noiseCounts = 1.5;
+    double tooling = 1.0;
+    std::uint64_t seed = 11;
+};
+
+std::string describe(const Plant& p)
+{
+    return formatFixed(p.rateFactor, 1) + "x, rate noise " + formatFixed(p.rateNoisePct, 1) + " %, noise " +
+           formatFixed(p.noiseCounts, 1) + " counts, tooling " + formatFixed(p.tooling, 2) + ", seed " +
+           std::to_string(p.seed);
+}
+
+class RateMismatchRunTest : public SixLayerFixture
+{
+protected:
+    // Quarter waves L H L H at 520 nm in reflection on a new chip W1: B (n 1.5) and A (n 2.0),
+    // layers 1 and 2 ended by the crystal, 3 and 4 by the optical monitor; the monitor materials at
+    // `rate` A/s.
+    void writeQuarterWaves(float rate)
+    {
+        writeSixLayers(rate);
+        // On the chip (optical tooling 0.9 for A, 1.1 for B) a little over a quarter wave each, so
+        // that every layer starts just past a turning point.
+        writeDesign("QW4", {{"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}, {"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}});
+        std::vector<RunSheetLayer> rows;
+        for (const char* cutoff : {"Crystal", "Crystal", "Auto", "Auto"}) {
+            RunSheetLayer l = layer(cutoff);
+            l.opticalChip = rows.empty() ? "W1" : " ";
+            l.monitorWavelengthNm = 520.0;
+            rows.push_back(l);
+        }
+        writeRunSheet("QW4", "QW4", rows);
+    }
+
+    struct Outcome
+    {
+        bool ended = false;
+        Trace trace;
+        RunSheetModel sheet;
+        OpticalScenario scenario;
+        std::vector<std::string> notes; // the message log
+        // Layer and crystal reading [kA] at each stop the monitor made of its own.
+        std::vector<std::pair<int, double>> guardStops;
+        int resumes = 0;
+    };
+
+    // The run sheet `name` of `layers` layers on the plant, from Connect to "Process End"; `edit`
+    // changes the loaded run sheet before START.
+    Outcome run(const std::string& name, int layers, const Plant& plant,
+                const std::function<void(RunSheetModel&)>& edit = {})
+    {
+        Outcome out;
+        const fs::path folder = m_dir.path() / ("run-" + std::to_string(m_runs++));
+        fs::create_directories(folder);
+        for (const std::string& logs : {m_folders.LogDataFolder, m_folders.LogEventFolder})
+            fs::remove_all(logs);
+        DeterministicRun::Options options;
+        options.seed = plant.seed;
+        options.rateNoisePct = plant.rateNoisePct;
+        options.plant = [&](DepositionProcess::Options& o) { o.rateFactor = plant.rateFactor; };
+        DeterministicRun run(m_folders, folder, options);
+        ScenarioTruth truth;
+        truth.noiseCounts = plant.noiseCounts;
+        truth.toolingFactor = plant.tooling;
+        if (const std::string failed = prepareRun(run, name, layers, truth); !failed.empty()) {
+            ADD_FAILURE() << failed;
+            return out;
+        }
+        if (edit)
+            edit(run.session.process().runSheet);
+        if (!run.start("R1").allowed) {
+            ADD_FAILURE() << "START refused";
+            return out;
+        }
+        std::size_t notesSeen = 0;
+        out.ended = run.runToProcessEnd(3h, [&] {
+            const auto& log = run.state.MessageLog;
+            for (; notesSeen < log.size(); ++notesSeen)
+                if (log[notesSeen].find("1.5 times its expected") != std::string::npos)
+                    out.guardStops.emplace_back(run.state.Layer.CurrentLayer, run.state.Status.ThicknessMeasured);
+        });
+        out.trace = readTrace(run.tracePath());
+        out.sheet = run.session.process().runSheet;
+        out.scenario = run.scenario;
+        out.notes = run.state.MessageLog;
+        out.resumes = run.resumes;
+        return out;
+    }
+
+    // Each optically ended layer against its exact stop: what ends outside its limit.
+    static std::vector<std::string> misses(const Outcome& o, int layers)
+    {
+        std::vector<std::string> found;
+        for (int r = 1; r <= layers; ++r) {
+            const std::string cutoff = o.sheet.F1Book3.text(r, TermCol::Cutoff);
+            if (cutoff == "Crystal" || cutoff == "T&P")
+                continue;
+            const std::optional<OpticalLayerStop> stop = opticalLayerStop(o.scenario, o.sheet, o.trace, r);
+            if (!stop || !stop->exactNm) {
+                found.push_back("layer " + std::to_string(r) + ": no end or no exact stop");
+                continue;
+            }
+            const double error = stop->endNm - *stop->exactNm;
+            if (std::abs(error) > stop->limitNm)
+                found.push_back("layer " + std::to_string(r) + " ended at " + formatFixed(stop->endNm, 2) +
+                                " nm, exact " + formatFixed(*stop->exactNm, 2) + " nm, limit " +
+                                formatFixed(stop->limitNm, 2) + " nm");
+        }
+        return found;
+    }
+
+    // Each optically ended layer of the quarter waves against its turning point on the chip as
+    // deposited (the first extremum past a third of the layer): their rows end them a fraction of a
+    // per cent past it, a level that lies within the readings' noise of the extremum, so the turning
+    // point's limit holds.
+    static std::vector<std::string> turningPointMisses(const Outcome& o, int first, int last)
+    {
+        std::vector<std::string> found;
+        for (int r = first; r <= last; ++r) {
+            const ScenarioLayer* scene = o.scenario.layer(r);
+            if (scene == nullptr || !o.trace.layers.contains(r)) {
+                found.push_back("layer " + std::to_string(r) + ": no end");
+                continue;
+            }
+            const auto deposited = [&](int k) {
+                const Trace::Layer& l = o.trace.layers.at(k);
+                return ChipOptics::Deposited{l.material, l.chipNm};
+            };
+            const double designNm = o.sheet.F1Book1.number(r, BasicCol::ScaledOMThickness);
+            const double endNm = o.trace.layers.at(r).chipNm;
+            LayerCurve curve(*scene, chipLayersBelow(o.scenario, r, deposited), o.trace.layers.at(r).material,
+                             std::max(1.5 * designNm, endNm) + 30.0);
+            const auto turning = std::find_if(curve.extrema().begin(), curve.extrema().end(),
+                                              [&](const LayerCurve::Extremum& e) { return e.nm > designNm / 3.0; });
+            const double limitNm = 0.025 * designNm + 1.0;
+            if (turning == curve.extrema().end() || std::abs(endNm - turning->nm) > limitNm)
+                found.push_back("layer " + std::to_string(r) + " ended at " + formatFixed(endNm, 2) +
+                                " nm, turning point " +
+                                (turning == curve.extrema().end() ? std::string("none") : formatFixed(turning->nm, 2)) +
+                                " nm, limit " + formatFixed(limitNm, 2) + " nm");
+        }
+        return found;
+    }
+
+    int m_runs = 0;
+};
+
+} // namespace
+
+// Levels and turning points, in reflection (W1) and transmission (W2), at a half to twenty times
+// the run sheet's rate; the noise and the chip's calibration vary with the rate.
+TEST_F(RateMismatchRunTest, OpticalLayersEndAtTheirStopWhateverThePlantsRate)
+{
+    const Plant plants[] = {
+        {0.5, 3.0, 2.0, 1.03, 21}, {1.0, 0.0, 1.5, 0.97, 22}, {3.0, 3.0, 2.0, 1.0, 23},
+        {5.0, 1.0, 1.5, 1.05, 24}, {20.0, 3.0, 1.0, 0.98, 25},
+    };
+    for (const Plant& plant : plants) {
+        writeSixLayers(sheetRate(plant.rateFactor));
+        const Outcome o = run("E2E", 6, plant);
+        ASSERT_TRUE(o.ended) << describe(plant);
+        EXPECT_EQ(misses(o, 6), std::vector<std::string>{}) << describe(plant);
+        EXPECT_TRUE(o.guardStops.empty()) << describe(plant);
+    }
+}
+
+// Quarter waves that start at a turning point and end at the next, as the plant run found them
+// running away at four times the run sheet's rate and more.
+TEST_F(RateMismatchRunTest, QuarterWavesEndAtTheirTurningPointWhateverThePlantsRate)
+{
+    const Plant plants[] = {
+        {0.5, 0.0, 1.5, 1.0, 31}, {1.0, 3.0, 1.5, 1.02, 32}, {3.0, 0.0, 2.0, 0.97, 33},
+        {5.0, 3.0, 1.5, 1.0, 34}, {20.0, 0.0, 1.5, 1.03, 35},
+    };
+    for (const Plant& plant : plants) {
+        writeQuarterWaves(sheetRate(plant.rateFactor));
+        const Outcome o = run("QW4", 4, plant);
+        ASSERT_TRUE(o.ended) << describe(plant);
+        EXPECT_EQ(turningPointMisses(o, 3, 4), std::vector<std::string>{}) << describe(plant);
+        EXPECT_TRUE(o.guardStops.empty()) << describe(plant);
+    }
+}
+
+// A layer whose termination cannot fire in time (four turning points asked of one quarter wave) is
+// stopped once its crystal passes 1.5 times its thickness, with a note naming the layer, both
+// thicknesses and the likely cause; RESUME continues it to its own end.
+TEST_F(RateMismatchRunTest, TheCrystalGuardStopsALayerItsTerminationCannotEnd)
+{
+    const Plant plant{3.0, 0.0, 1.5, 1.0, 41};
+    writeQuarterWaves(sheetRate(plant.rateFactor));
+    const Outcome o = run("QW4", 4, plant, [](RunSheetModel& sheet) {
+        sheet.F1Book3.setNumber(4, 3, 4.0);
+        sheet.F1Book3.setText(4, 8, "0.00");
+    });
+    ASSERT_TRUE(o.ended);
+    const double expectedNm = o.sheet.F1Book1.number(4, BasicCol::CrystalThickness);
+    ASSERT_EQ(o.guardStops.size(), 1u);
+    EXPECT_EQ(o.guardStops[0].first, 4);
+    EXPECT_GT(o.guardStops[0].second, 1.5 * expectedNm / 100.0);
+    EXPECT_LT(o.guardStops[0].second, 1.6 * expectedNm / 100.0);
+    const auto note = std::find_if(o.notes.begin(), o.notes.end(),
+                                   [](const std::string& n) { return n.starts_with("Layer 4 stopped: "); });
+    ASSERT_NE(note, o.notes.end());
+    EXPECT_NE(note->find(formatFixed(expectedNm / 100.0, 3) + " kA"), std::string::npos) << *note;
+    EXPECT_NE(note->find("rate"), std::string::npos);
+    EXPECT_NE(note->find("calibration"), std::string::npos);
+    EXPECT_GE(o.resumes, 1);
+    // Resumed, the layer went on to its fourth turning point.
+    EXPECT_GT(o.trace.layers.at(4).crystalKA, 3.0 * expectedNm / 100.0);
+    // The other optical layer never met the guard.
+    EXPECT_EQ(turningPointMisses(o, 3, 3), std::vector<std::string>{});
+}
