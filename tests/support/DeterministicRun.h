@@ -54,7 +54,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -74,9 +73,6 @@ struct DeterministicRunOptions
     std::chrono::milliseconds operatorPause{10000};
     // The plant's settings (crystals, pressure, gas) as the simulator's options set them.
     std::function<void(DepositionProcess::Options&)> plant;
-    // The window's timer runs the monitor's due jobs up to this many ms late, drawn from the seed
-    // for each due time, as a wall-clock timer on a busy machine does; 0: on time.
-    int jobLatenessMs = 0;
 };
 
 class DeterministicRun
@@ -117,7 +113,7 @@ public:
         loop.add(controller);
         loop.add(controllerLink);
         loop.add(companionLink);
-        addScheduler();
+        loop.add(session.scheduler());
         // The program's menu timer, every 250 ms: the configuration flag follows the stamps.
         loop.add([this]() -> std::optional<Ms> { return m_nextMenuTick; },
                  [this] {
@@ -515,30 +511,6 @@ private:
 
     std::filesystem::path m_tracePath;
     Ms m_nextMenuTick{0};
-
-    // The monitor's scheduler on the loop, each due time run late by its own draw.
-    void addScheduler()
-    {
-        if (options.jobLatenessMs <= 0) {
-            loop.add(session.scheduler());
-            return;
-        }
-        m_lateness.seed(options.seed);
-        loop.add(
-            [this]() -> std::optional<Ms> {
-                const std::optional<Ms> due = session.scheduler().nextDue();
-                if (!due)
-                    return std::nullopt;
-                if (*due != m_lateFor) {
-                    m_lateFor = *due;
-                    m_late = Ms(std::uniform_int_distribution<int>(0, options.jobLatenessMs)(m_lateness));
-                }
-                return *due + m_late;
-            },
-            [this] { session.scheduler().runDue(); });
-    }
-    std::mt19937_64 m_lateness;
-    Ms m_lateFor{-1}, m_late{0};
 
 public:
     // What the link indicators showed: how often the state panel read "Time Out", the link

@@ -98,15 +98,17 @@ void OpticalSignalFit::setWindowSizes(int pdp, int local)
     f.window.assign(static_cast<std::size_t>(f.PDPCount) + 1, 0.0);
 }
 
-void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in)
+void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in, std::int64_t sinceLastSampleMs)
 {
     OpticalFitState& f = m_fit;
     const int sample = m_state.Layer.OMSampleTick;
     if (!(in.crystalKAPerQuarterWave > 0.0))
         return;
-    // The first sample, or a reading that went back (the previous layer's, then this one's from
-    // zero): the growth is counted from here.
-    if (sample <= 1 || f.growthBaseSample <= 0 || in.crystalKA < f.growthBaseKA) {
+    // The first sample, a reading that went back (the previous layer's, then this one's from
+    // zero), or sampling that paused (STOP, a link lost) while the plant may have gone on: the
+    // growth is counted from here.
+    const bool paused = sinceLastSampleMs > 3 * m_settings.intervalMs / 2;
+    if (sample <= 1 || f.growthBaseSample <= 0 || in.crystalKA < f.growthBaseKA || paused) {
         f.growthBaseKA = in.crystalKA;
         f.growthBaseSample = sample;
         return;
@@ -162,12 +164,13 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
         out.whileFilling = true;
         f.OMSignalPlotted = y;
     }
+    const std::int64_t sinceLastSampleMs = in.nowMs - f.OMFitTimeMs;
     f.OMFitTimeMs = in.nowMs;
 
     f.recentSamples.push_back(y);
     if (f.recentSamples.size() > 2 * kKeptSamples)
         f.recentSamples.erase(f.recentSamples.begin(), f.recentSamples.end() - kKeptSamples);
-    measureQuarterWave(in);
+    measureQuarterWave(in, sinceLastSampleMs);
     if (f.measuredSamplesPerQuarterWave > 0.0 && m_quarterWaves > 0.0) {
         const auto [pdp, local] = windowSizesFor(m_settings, f.measuredSamplesPerQuarterWave);
         if (pdp != f.PDPCount || local != f.OMLocalFitCount) {

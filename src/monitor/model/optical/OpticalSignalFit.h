@@ -114,7 +114,7 @@ public:
 
 private:
     void createWindow(const OpticalFitInputs& in, OpticalFitTick& out);
-    void measureQuarterWave(const OpticalFitInputs& in);
+    void measureQuarterWave(const OpticalFitInputs& in, std::int64_t sinceLastSampleMs);
     void setWindowSizes(int pdp, int local);
     void runFits(OpticalFitTick& out);
 
