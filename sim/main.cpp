@@ -404,7 +404,8 @@ int main(int argc, char* argv[])
                                   const std::string& a2) -> LinkControlReply {
         if (command == "status") {
             std::string s = store->status() + "connections=" + std::to_string(server->connectionCount()) +
-                            "\ndropped-connections=" + std::to_string(server->droppedConnections()) + "\n";
+                            "\ndropped-connections=" + std::to_string(server->droppedConnections()) +
+                            "\npid=" + std::to_string(::getpid()) + "\n";
             if (controller)
                 s += "state=" + controller->process().stateText() +
                      "\nthickness-ka=" + formatFixed(controller->process().crystalThicknessKA(), 4) +

@@ -307,6 +307,13 @@ std::optional<std::string> FrameReader::next()
     return payload;
 }
 
+std::size_t FrameReader::announcedBytes() const
+{
+    if (m_failed || m_buffer.size() < 4)
+        return 0;
+    return 4 + static_cast<std::size_t>(bigEndianAt(m_buffer.data(), 4));
+}
+
 Message helloMessage(const std::string& clientName, const std::string& key)
 {
     Message m;

@@ -90,6 +90,9 @@ public:
     std::optional<std::string> next();
     bool failed() const { return m_failed; }
     std::size_t pendingBytes() const { return m_buffer.size(); }
+    // The whole size of the frame in progress, its length field included, once that field is
+    // in; 0 before.
+    std::size_t announcedBytes() const;
 
 private:
     std::string m_buffer;

@@ -9,6 +9,21 @@
 #include <string>
 #include <vector>
 
+// The causes a client's failures are reported with (OpcClient::onFailure) where the caller acts on
+// the kind: a server that sends what the client cannot take (a garbled frame, a frame that stops
+// half way) is tried again only after a growing pause, unlike one that is absent or went away.
+namespace linkfailure {
+inline constexpr const char* kRefused = "the server refused the connection";
+inline constexpr const char* kClosed = "the server closed the connection";
+inline constexpr const char* kGarbled = "the server sent a garbled frame";
+inline constexpr const char* kStalledFrame = "the server stopped in the middle of a frame";
+
+inline bool isFaultyServer(const std::string& cause)
+{
+    return cause == kGarbled || cause.starts_with(kStalledFrame);
+}
+} // namespace linkfailure
+
 // The monitor's view of an item server: a client with numbered groups of items, as the three
 // clients of the catalogue define them. Everything runs on the user-interface thread; the events
 // are plain callbacks the owner sets.

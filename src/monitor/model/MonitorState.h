@@ -63,6 +63,9 @@ struct MonitorState
     bool LinkLabelOn = false;
     // The cause of the controller client's last failure since the link was last up ("" for none).
     std::string LinkFailure;
+    // Why the last start of the controller's server program failed, until the link is up again: a
+    // refused connection is then no news and does not cover the reason in the status bar.
+    std::string ServerStartFailure;
     // A command sequence or upload runs; the link watchdog pauses meanwhile.
     bool SequencerBusy = false;
     // The controller link was lost in a layer and what the controller reports since has not been

@@ -12,8 +12,8 @@
 #include "monitor/runtime/ProcessPriority.h"
 #include "monitor/runtime/QtSerialPort.h"
 #include "monitor/runtime/SchedulerTimer.h"
+#include "monitor/runtime/ServerProgramProcess.h"
 #include "monitor/runtime/ServerProcessCheck.h"
-#include "monitor/runtime/SimulatorLauncher.h"
 #include "monitor/runtime/SocketOpcClient.h"
 
 #include <filesystem>
@@ -71,19 +71,20 @@ MonitorRuntime::MonitorRuntime(MonitorState& state, const Clock& clock, const Da
     links.connectCheck = m_connectCheck.get();
     links.processes = m_processes.get();
     links.controllerAddress = address;
-    const auto launch = [this, folder = folders.OpcServerFolder]() -> std::string {
-        const auto pid =
-            startControllerSimulator(folder, m_link.controllerSocketName, m_link.controllerProbePort);
-        return pid != 0 ? std::string()
-                        : "the program " + simulatorProgramPath().string() + " could not be started";
-    };
+    m_serverProgram = std::make_unique<ServerProgramProcess>(simulatorProgramPath(), folders.OpcServerFolder,
+                                                             m_link.controllerSocketName, m_link.controllerProbePort);
+    const auto launch = [this] { return m_serverProgram->launch(); };
+    const auto outcome = [this] { return m_serverProgram->outcome(); };
     const auto raise = [&state] { return raiseProcessPriority(state.MonitorProcessPriority); };
     links.connectServer.programName = svlink::kSimulatorProgramName;
     links.connectServer.installed = [] { return std::filesystem::is_regular_file(simulatorProgramPath()); };
     links.connectServer.launch = launch;
+    links.connectServer.launchOutcome = outcome;
     links.connectServer.raisePriority = raise;
-    links.runServer.quit = [this] { quitLinkServer(m_link.controllerSocketName); };
+    links.runServer.quit = [this] { m_serverProgram->quit(); };
+    links.runServer.hasExited = [this] { return m_serverProgram->hasExited(); };
     links.runServer.launch = launch;
+    links.runServer.launchOutcome = outcome;
     links.runServer.raisePriority = raise;
     m_session = std::make_unique<MonitorSession>(state, clock, folders, std::move(links));
     m_timer = std::make_unique<SchedulerTimer>(m_session->scheduler(), clock);
@@ -104,4 +105,5 @@ MonitorRuntime::~MonitorRuntime()
 {
     m_timer.reset();
     m_session.reset();
+    m_serverProgram.reset();
 }

@@ -13,6 +13,7 @@ class MonitorSession;
 class SchedulerTimer;
 class SerialPort;
 class ServerProcessCheck;
+class ServerProgramProcess;
 class SocketOpcClient;
 struct DataFolders;
 struct MonitorState;
@@ -48,6 +49,7 @@ public:
     SerialPort& serialPort() { return *m_serialPort; }
     ServerProcessCheck& processes() { return *m_processes; }
     HostCheck& watchdogCheck() { return *m_watchdogCheck; }
+    ServerProgramProcess& serverProgram() { return *m_serverProgram; }
     // The monitor's close: the scheduler is no longer driven and the clients' events no longer
     // reach the session.
     void stop();
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<HostCheck> m_watchdogCheck;
     std::unique_ptr<HostCheck> m_connectCheck;
     std::unique_ptr<ServerProcessCheck> m_processes;
+    std::unique_ptr<ServerProgramProcess> m_serverProgram;
     std::unique_ptr<MonitorSession> m_session;
     std::unique_ptr<SchedulerTimer> m_timer;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -74,6 +75,50 @@ bool isProcessNamed(const std::string& name, const std::filesystem::path& procRo
         if (p.name == name || p.executable == name)
             return true;
     return false;
+}
+
+bool isProcessAlive(long long pid, const std::filesystem::path& procRoot)
+{
+    if (pid <= 0)
+        return false;
+    // The state follows the name in parentheses, which may itself hold blanks and parentheses.
+    std::ifstream stat(procRoot / std::to_string(pid) / "stat");
+    std::string line;
+    if (!stat || !std::getline(stat, line))
+        return false;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size())
+        return false;
+    const char state = line[close + 2];
+    return state != 'Z' && state != 'X' && state != 'x';
+}
+
+std::optional<ProcessCommandLine> processCommandLine(long long pid, const std::filesystem::path& procRoot)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const std::filesystem::path entry = procRoot / std::to_string(pid);
+    std::ifstream file(entry / "cmdline", std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    ProcessCommandLine line;
+    line.workingFolder = std::filesystem::read_symlink(entry / "cwd", ec);
+    if (bytes.empty() || ec)
+        return std::nullopt;
+    // The arguments end each with a NUL; the first is the program's own name.
+    std::vector<std::string> words;
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        const auto end = bytes.find('\0', from);
+        words.push_back(bytes.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos)
+            break;
+        from = end + 1;
+    }
+    line.arguments.assign(words.begin() + 1, words.end());
+    return line;
 }
 
 std::filesystem::path simulatorProgramPath()

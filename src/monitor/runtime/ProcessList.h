@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ bool isProcessRunning(const std::string& text, const std::filesystem::path& proc
 
 // True when some process's name or executable file name is exactly the text.
 bool isProcessNamed(const std::string& name, const std::filesystem::path& procRoot = "/proc");
+
+// True while the process runs (not ended, not a zombie waiting to be reaped).
+bool isProcessAlive(long long pid, const std::filesystem::path& procRoot = "/proc");
+
+// How a running process was started: its working folder and its arguments after the program's
+// own name. Empty when the process has ended or its entries cannot be read.
+struct ProcessCommandLine
+{
+    std::filesystem::path workingFolder;
+    std::vector<std::string> arguments;
+};
+std::optional<ProcessCommandLine> processCommandLine(long long pid, const std::filesystem::path& procRoot = "/proc");
 
 // The controller simulator program beside the stratavue executable (in the program folder).
 std::filesystem::path simulatorProgramPath();

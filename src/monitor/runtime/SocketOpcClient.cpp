@@ -20,6 +20,14 @@ ItemClock::time_point fromEpochMs(std::int64_t ms)
     return ItemClock::time_point(std::chrono::milliseconds(ms));
 }
 
+// Milliseconds as seconds with at most one decimal: "0.3 s", "5 s".
+std::string secondsText(int ms)
+{
+    const int tenths = (std::max(ms, 0) + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : std::string()) +
+           " s";
+}
+
 ItemQuality toQuality(svlink::Quality q)
 {
     return static_cast<ItemQuality>(static_cast<std::uint8_t>(q));
@@ -165,14 +173,43 @@ SocketOpcClient::SocketOpcClient(OpcClientKind kind, QObject* parent)
     connect(m_keepAlive, &QTimer::timeout, this, &SocketOpcClient::sendKeepAlive);
     m_answerTimer = new QTimer(this);
     m_answerTimer->setSingleShot(true);
-    connect(m_answerTimer, &QTimer::timeout, this, [this] { fail(noAnswerText(m_answerTimeoutMs)); });
+    connect(m_answerTimer, &QTimer::timeout, this, &SocketOpcClient::answerTimedOut);
+    m_frameTimer = new QTimer(this);
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &QTimer::timeout, this, &SocketOpcClient::answerTimedOut);
 }
 
 std::string SocketOpcClient::noAnswerText(int ms)
 {
-    const int tenths = (std::max(ms, 0) + 50) / 100;
-    return "the server did not answer within " + std::to_string(tenths / 10) +
-           (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : std::string()) + " s";
+    return "the server did not answer within " + secondsText(ms);
+}
+
+std::string SocketOpcClient::stalledFrameText(std::size_t received, std::size_t announced, int ms)
+{
+    return std::string(linkfailure::kStalledFrame) + ": only " + std::to_string(received) + " of its " +
+           std::to_string(announced) + " bytes came within " + secondsText(ms);
+}
+
+void SocketOpcClient::answerTimedOut()
+{
+    if (m_reader.pendingBytes() > 0)
+        fail(stalledFrameText(m_reader.pendingBytes(), m_reader.announcedBytes(), m_answerTimeoutMs));
+    else
+        fail(noAnswerText(m_answerTimeoutMs));
+}
+
+void SocketOpcClient::watchFrames(bool frameCompleted)
+{
+    if (frameCompleted)
+        m_answerTimer->stop();
+    if (m_reader.pendingBytes() == 0) {
+        m_frameTimer->stop();
+        return;
+    }
+    // The time of a frame counts from its first bytes, not from the last ones: a server that
+    // trickles a frame cannot hold the link.
+    if (frameCompleted || !m_frameTimer->isActive())
+        m_frameTimer->start(std::max(m_answerTimeoutMs, 1));
 }
 
 void SocketOpcClient::expectAnswer()
@@ -287,10 +324,10 @@ void SocketOpcClient::readAvailable()
     if (!m_device)
         return;
     const QByteArray bytes = m_device->readAll();
-    if (!bytes.isEmpty())
-        m_answerTimer->stop();
     m_reader.append(bytes.toStdString());
+    bool completed = false;
     while (auto payload = m_reader.next()) {
+        completed = true;
         auto message = svlink::decodePayload(*payload);
         if (!message) {
             fail(kGarbled);
@@ -298,8 +335,11 @@ void SocketOpcClient::readAvailable()
         }
         m_deferred.push_back(std::move(*message));
     }
-    if (m_reader.failed())
+    if (m_reader.failed()) {
         fail(kGarbled);
+        return;
+    }
+    watchFrames(completed);
 }
 
 void SocketOpcClient::processDeferred()
@@ -414,9 +454,10 @@ std::optional<ItemReading> SocketOpcClient::readNow(int group, int index)
     std::optional<ItemReading> result;
     while (m_device && !result) {
         if (m_device->bytesAvailable() > 0) {
-            m_answerTimer->stop();
             m_reader.append(m_device->readAll().toStdString());
+            bool completed = false;
             while (auto payload = m_reader.next()) {
+                completed = true;
                 auto message = svlink::decodePayload(*payload);
                 if (!message) {
                     fail(kGarbled);
@@ -427,6 +468,11 @@ std::optional<ItemReading> SocketOpcClient::readNow(int group, int index)
                 else
                     m_deferred.push_back(std::move(*message));
             }
+            if (m_reader.failed()) {
+                fail(kGarbled);
+                return std::nullopt;
+            }
+            watchFrames(completed);
             continue;
         }
         if (deadline.hasExpired() || !m_device->waitForReadyRead(static_cast<int>(deadline.remainingTime())))
@@ -458,6 +504,7 @@ void SocketOpcClient::closeConnection(bool notify)
     const bool wasConnected = m_connected;
     m_keepAlive->stop();
     m_answerTimer->stop();
+    m_frameTimer->stop();
     m_active = false;
     m_connected = false;
     m_writesAllowed = false;

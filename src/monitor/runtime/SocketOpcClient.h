@@ -46,10 +46,12 @@ public:
     void setAnswerTimeoutMs(int ms) { m_answerTimeoutMs = ms; }
 
     // The causes a failed or lost connection is reported with.
-    static constexpr const char* kRefused = "the server refused the connection";
-    static constexpr const char* kClosed = "the server closed the connection";
-    static constexpr const char* kGarbled = "the server sent a garbled frame";
+    static constexpr const char* kRefused = linkfailure::kRefused;
+    static constexpr const char* kClosed = linkfailure::kClosed;
+    static constexpr const char* kGarbled = linkfailure::kGarbled;
     static std::string noAnswerText(int ms);
+    // A frame whose bytes stopped coming: how many came of how many announced, within the time.
+    static std::string stalledFrameText(std::size_t received, std::size_t announced, int ms);
 
     void connectToServer() override;
     void connectWithoutGroups() override;
@@ -90,6 +92,11 @@ private:
     void fail(const std::string& cause);
     // An answer is due: the time-out runs unless it already does.
     void expectAnswer();
+    // After bytes were taken in: a whole frame is the awaited answer; a frame in progress must be
+    // whole within the answer time from its first bytes.
+    void watchFrames(bool frameCompleted);
+    // The answer time passed: the cause names the frame in progress, if any.
+    void answerTimedOut();
     std::optional<ItemReading> readNow(int group, int index);
     void requestRead(int group, int index);
 
@@ -120,5 +127,6 @@ private:
     std::string m_lastError;
     QTimer* m_keepAlive = nullptr;
     QTimer* m_answerTimer = nullptr;
+    QTimer* m_frameTimer = nullptr;
     int m_answerTimeoutMs = 5000;
 };

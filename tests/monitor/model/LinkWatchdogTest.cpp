@@ -130,6 +130,55 @@ TEST(LinkWatchdog, AClientFailureIsLoggedOnceWithItsCauseAndRetried)
     EXPECT_EQ(rig.state.MsgLog.size(), 4u);
 }
 
+// A server that sends frames the client cannot take is tried again after pauses that double up to
+// 30 s, not on every tick; once the link has been up the pauses start over.
+TEST(LinkWatchdog, AFaultyServerIsRetriedAfterGrowingPauses)
+{
+    for (const std::string& cause :
+         {std::string(linkfailure::kGarbled),
+          std::string(linkfailure::kStalledFrame) + ": only 524292 of its 1048580 bytes came within 5 s"}) {
+        SCOPED_TRACE(cause);
+        MonitorRig rig;
+        rig.state.SerialLinkUp = true;
+        std::vector<std::chrono::milliseconds> attempts;
+        const auto handler = rig.controller.onFailure;
+        rig.controller.onFailure = [&](const std::string& c) {
+            attempts.push_back(rig.clock.now());
+            handler(c);
+        };
+        rig.controller.setRefusal(cause);
+        rig.controller.connectToServer();
+        rig.clock.advance(rig.scheduler, 130s);
+        const std::vector<std::chrono::milliseconds> pauses = {1s, 2s, 4s, 8s, 16s, 30s, 30s};
+        ASSERT_GE(attempts.size(), pauses.size() + 1);
+        for (std::size_t i = 0; i < pauses.size(); ++i) {
+            const auto gap = attempts[i + 1] - attempts[i];
+            EXPECT_GE(gap, pauses[i]) << i;
+            EXPECT_LT(gap, pauses[i] + 500ms) << i; // the next watchdog tick after the pause
+        }
+        EXPECT_EQ(rig.state.MsgLog.size(), 1u); // logged once per cause
+
+        // The server is sound again: the link comes up at the next attempt.
+        rig.controller.setRefusal("");
+        long long count = 100;
+        rig.scheduler.addJob(
+            "heartbeat", 300ms,
+            [&] {
+                if (rig.controller.isConnected())
+                    rig.controller.deliverDataChange(0, 5, std::to_string(++count));
+            },
+            true);
+        rig.clock.advance(rig.scheduler, 32s);
+        ASSERT_TRUE(rig.state.LinkUp);
+        // A new fault after the link was up waits the first pause only.
+        rig.controller.failConnection(cause);
+        rig.clock.advance(rig.scheduler, 900ms);
+        EXPECT_FALSE(rig.controller.isActive());
+        rig.clock.advance(rig.scheduler, 700ms);
+        EXPECT_TRUE(rig.controller.isActive());
+    }
+}
+
 struct CauseCase
 {
     const char* line;

@@ -76,6 +76,7 @@ protected:
             processes.running = true;
             return {};
         };
+        s.launchOutcome = [this] { return outcome; };
         s.raisePriority = [this] { return priorityAllowed; };
         return s;
     }
@@ -94,6 +95,7 @@ protected:
     bool launchWorks = true;
     bool priorityAllowed = true;
     int launches = 0;
+    ServerLaunchOutcome outcome;
     MonitorConnection connection{state,     clients,  scheduler, clock,      network,
                                  processes, server(), host,      "127.0.0.1"};
 };
@@ -194,6 +196,37 @@ TEST_F(MonitorConnectionTest, FailedLaunchLeavesALineAndEndsTheAttempt)
     EXPECT_FALSE(controller.isActive());
     EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kCountdownJob));
     EXPECT_EQ(connection.OpcStartWaitTicks, 0);
+}
+
+// A program that starts and ends at once (its socket or probe port taken) is reported with its own
+// reason as soon as the countdown sees it; the reason stays in the status bar after the countdown.
+TEST_F(MonitorConnectionTest, AProgramThatEndsAtOnceIsReportedWithItsReason)
+{
+    outcome = {ServerLaunchOutcome::Phase::Starting, {}};
+    connection.ConnectionClick();
+    clock.advance(scheduler, 500ms);
+    EXPECT_EQ(launches, 1);
+    EXPECT_TRUE(state.MsgLog.empty());
+    const std::string reason = "the program ended with exit status 3: stratavue-sim: another server uses sv-1";
+    processes.running = false;
+    outcome = {ServerLaunchOutcome::Phase::Failed, reason};
+    clock.advance(scheduler, 500ms);
+    ASSERT_EQ(state.MsgLog.size(), 1u);
+    EXPECT_TRUE(state.MsgLog[0].starts_with("Server start failed: " + reason + " ")) << state.MsgLog[0];
+    EXPECT_EQ(host.statusTexts.back(), "Server start failed: " + reason);
+    clock.advance(scheduler, 3000ms);
+    EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kCountdownJob));
+    EXPECT_EQ(state.MsgLog.size(), 1u);
+    EXPECT_EQ(host.statusTexts.back(), "Server start failed: " + reason);
+    EXPECT_FALSE(controller.isActive());
+    EXPECT_EQ(launches, 1);
+
+    // The next Connect starts over: its countdown shows the start again.
+    outcome = {};
+    connection.ConnectionClick();
+    clock.advance(scheduler, 500ms);
+    EXPECT_EQ(host.statusTexts.back(), MonitorConnection::kStartingText);
+    EXPECT_EQ(launches, 2);
 }
 
 TEST_F(MonitorConnectionTest, DisconnectNeedsAUserPair)

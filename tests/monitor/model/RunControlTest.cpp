@@ -87,10 +87,12 @@ struct RunRig : MonitorRig
     {
         RunServerControl s;
         s.quit = [this] { events.push_back("quit " + std::to_string(state.ResetStep)); };
+        s.hasExited = [this] { return serverEnded; };
         s.launch = [this] {
             events.push_back("launch " + std::to_string(state.ResetStep));
             return launchProblem;
         };
+        s.launchOutcome = [this] { return launchOutcome; };
         s.raisePriority = [this] {
             events.push_back("priority");
             return priorityGranted;
@@ -116,6 +118,8 @@ struct RunRig : MonitorRig
     RecordingRunDisplay display;
     std::vector<std::string> events;
     std::string launchProblem;
+    bool serverEnded = true;
+    ServerLaunchOutcome launchOutcome;
     bool priorityGranted = true;
     int layers = 3;
     int nextLayerTicks = 0;
@@ -340,9 +344,70 @@ TEST(RunControl, AFailedServerStartAndARefusedPriorityAreNotedOnceAndTheSequence
     }
     EXPECT_FALSE(r.state.OpcServerLaunched);
     EXPECT_EQ(r.display.messages,
-              (std::vector<std::string>{"the program could not be started",
+              (std::vector<std::string>{"Server start failed: the program could not be started",
                                         "The monitor's process priority could not be raised.",
-                                        "the program could not be started"}));
+                                        "Server start failed: the program could not be started"}));
+    EXPECT_EQ(r.state.MsgLog.size(), 2u);
+}
+
+// RESET starts the server program only once the old one has ended and goes on only once the new
+// one is ready or has failed; a failed start is reported with the program's own reason in the
+// connection log and the status bar. A program that does not end, or does not get ready, is given
+// up after 10 s each.
+TEST(RunControl, ResetWaitsForTheServersEndAndStartAndReportsAFailedStart)
+{
+    RunRig r;
+    const auto advanceTo = [&](std::chrono::milliseconds t) { r.clock.advance(r.scheduler, t - r.clock.now()); };
+    const std::string reason = "the program ended with exit status 3: stratavue-sim: another server already uses sv-1";
+    r.serverEnded = false;
+    r.launchOutcome = {ServerLaunchOutcome::Phase::Starting, {}};
+    const auto start = r.clock.now();
+    r.run.reset();
+    advanceTo(start + 3s);
+    EXPECT_EQ(r.events, std::vector<std::string>{"quit 13"});
+    EXPECT_EQ(r.state.ResetStep, RunControl::kServerLaunchStep - 1);
+    r.serverEnded = true;
+    advanceTo(start + 3150ms);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"quit 13", "launch 20", "priority"}));
+    // Held while the new program starts.
+    advanceTo(start + 6s);
+    EXPECT_EQ(r.state.ResetStep, RunControl::kServerLaunchStep);
+    EXPECT_TRUE(r.state.ResetInProgress);
+    r.launchOutcome = {ServerLaunchOutcome::Phase::Failed, reason};
+    advanceTo(start + 9s);
+    EXPECT_FALSE(r.state.ResetInProgress);
+    EXPECT_FALSE(r.state.OpcServerLaunched);
+    EXPECT_EQ(r.display.messages, std::vector<std::string>{"Server start failed: " + reason});
+    ASSERT_FALSE(r.state.MsgLog.empty());
+    EXPECT_TRUE(r.state.MsgLog.back().starts_with("Server start failed: " + reason + " ")) << r.state.MsgLog.back();
+
+    // Neither the end nor the start ever comes: 10 s for each, then the sequence goes on.
+    r.events.clear();
+    r.display.messages.clear();
+    r.serverEnded = false;
+    r.launchOutcome = {ServerLaunchOutcome::Phase::Starting, {}};
+    const auto again = r.clock.now();
+    r.run.reset();
+    advanceTo(again + 11s);
+    EXPECT_EQ(r.events, std::vector<std::string>{"quit 13"});
+    advanceTo(again + 11500ms);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"quit 13", "launch 20", "priority"}));
+    advanceTo(again + 30s);
+    EXPECT_FALSE(r.state.ResetInProgress);
+    EXPECT_EQ(r.display.messages,
+              (std::vector<std::string>{
+                  "The controller's server program did not end within 10 s of being asked to quit.",
+                  "Server start failed: the program did not report ready within 10 s"}));
+
+    // A program that ends and gets ready goes on without a word.
+    r.display.messages.clear();
+    r.serverEnded = true;
+    r.launchOutcome = {};
+    r.run.reset();
+    r.clock.advance(r.scheduler, 4s);
+    EXPECT_FALSE(r.state.ResetInProgress);
+    EXPECT_TRUE(r.state.OpcServerLaunched);
+    EXPECT_TRUE(r.display.messages.empty());
 }
 
 // A layer held for a chip change waits in "Process Stopped": the operator reads what to do, once

@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,51 @@ TEST(SocketClientFailure, EachBadServerGivesItsCause)
         EXPECT_EQ(a.disconnects, c.connects); // a welcomed connection is also reported lost
         EXPECT_FALSE(a.client.isActive());
         EXPECT_EQ(a.client.lastError(), c.cause);
+    }
+}
+
+// A frame whose bytes stop coming fails with its cause once the answer time has passed since its
+// first bytes, also when a trickle of bytes keeps coming: neither leaves the link hanging.
+TEST(SocketClientFailure, AFrameThatStopsHalfWayFailsWithinTheAnswerTime)
+{
+    const auto header = [](std::uint32_t length) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((length >> (8 * (3 - i))) & 0xff);
+        return bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(QLocalSocket*)> answer;
+        std::string announced;
+    };
+    const std::vector<Case> cases = {
+        {"welcomes, then half of a 1 MB frame and silence",
+         [&](QLocalSocket* s) {
+             s->write(QByteArray::fromStdString(welcomeFrame()) + header(1 << 20) + QByteArray(512 * 1024, 'x'));
+         },
+         " of its 1048580 bytes came within 0.3 s"},
+        {"welcomes, then a 64-byte frame a byte every 50 ms",
+         [&](QLocalSocket* s) {
+             s->write(QByteArray::fromStdString(welcomeFrame()) + header(64));
+             auto* drip = new QTimer(s);
+             QObject::connect(drip, &QTimer::timeout, s, [s] { s->write("x", 1); });
+             drip->start(50);
+         },
+         " of its 68 bytes came within 0.3 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServer server(c.answer);
+        Attempt a(server.name);
+        a.client.setAnswerTimeoutMs(300);
+        a.run();
+        ASSERT_EQ(a.causes.size(), 1u);
+        EXPECT_TRUE(a.causes[0].starts_with(std::string(linkfailure::kStalledFrame) + ": only ")) << a.causes[0];
+        EXPECT_TRUE(a.causes[0].ends_with(c.announced)) << a.causes[0];
+        EXPECT_EQ(a.connects, 1);
+        EXPECT_FALSE(a.client.isActive());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/logs/MonitorTimeText.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -39,7 +40,7 @@ void LinkWatchdog::reopenClient(bool reachable)
 {
     OpcClient& client = m_clients.controller();
     if (!client.isActive()) {
-        if (reachable) {
+        if (reachable && m_clock.now() >= m_retryAt) {
             client.connectWithoutGroups();
             m_reopening = true;
         }
@@ -111,7 +112,9 @@ void LinkWatchdog::linkUp()
     if (!s.LinkLabelOn && (s.MsgLog.empty() || s.MsgLog.back().starts_with('D')))
         s.MsgLog.push_back("Connected: " + dateTimeText(m_clock.dateTime()));
     s.LinkFailure.clear();
+    s.ServerStartFailure.clear();
     s.LinkLabelOn = true;
+    m_retryPause = std::chrono::milliseconds(0);
     selectManualHandshake();
 }
 
@@ -207,9 +210,14 @@ void LinkWatchdog::switchGroups()
 void LinkWatchdog::clientFailed(const std::string& cause)
 {
     MonitorState& s = m_state;
+    if (linkfailure::isFaultyServer(cause)) {
+        m_retryPause = m_retryPause.count() == 0 ? kFirstRetryPause : std::min(2 * m_retryPause, kLongestRetryPause);
+        m_retryAt = m_clock.now() + m_retryPause;
+    }
     if (cause.empty() || s.LinkFailure == cause)
         return;
     s.LinkFailure = cause;
     s.MsgLog.push_back("Disconnected - " + cause + ": " + dateTimeText(m_clock.dateTime()));
-    m_display.showLinkProblem("The link to the controller failed: " + cause + ".");
+    if (s.ServerStartFailure.empty())
+        m_display.showLinkProblem("The link to the controller failed: " + cause + ".");
 }

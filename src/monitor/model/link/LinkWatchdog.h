@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 class Clock;
@@ -18,7 +19,9 @@ struct MonitorState;
 // supervision goes on when the link returns. A frozen heartbeat keeps the link down until the
 // counter moves again. When the controller's server went away (its client closed), the watchdog
 // reopens the client with group 0 once the controller answers again; the client's failures are
-// logged with their cause and retried the same way, also before the link was ever up.
+// logged with their cause and retried the same way, also before the link was ever up. A server
+// that sends frames the client cannot take is tried again only after a pause that doubles with each
+// such failure (1 s up to 30 s) until the link is up again.
 //
 // Every 500 ms the switching keeps either the configuration groups (1, 2) or the process groups
 // (3 to 6) connected, by whether the controller holds the computer's configuration.
@@ -27,6 +30,9 @@ class LinkWatchdog
 public:
     LinkWatchdog(MonitorState& state, MonitorClients& clients, HostCheck& network, const Clock& clock,
                  LinkDisplay& display, std::string controllerAddress);
+
+    static constexpr std::chrono::milliseconds kFirstRetryPause{1000};
+    static constexpr std::chrono::milliseconds kLongestRetryPause{30000};
 
     // One tick of the watchdog job.
     void tick();
@@ -61,4 +67,7 @@ private:
     bool m_frozen = false;
     long long m_frozenCounter = 0;
     bool m_reopening = false;
+    // The pause before the next reopening after a faulty server's failures, and when it ends.
+    std::chrono::milliseconds m_retryPause{0};
+    std::chrono::milliseconds m_retryAt{0};
 };

@@ -129,20 +129,52 @@ void MonitorConnection::disconnectLocal()
 
 void MonitorConnection::Timer5Timer()
 {
-    if (!OpcServerLaunched && !m_processes.IsProcessRunning(m_server.programName)) {
-        m_state.WaitingForOpcServer = true;
-        const std::string failure = m_server.launch ? m_server.launch() : std::string("no launcher");
-        if (!failure.empty())
-            m_state.MsgLog.push_back("Server start failed: " + failure + " " +
-                                     dateTimeText(m_clock.dateTime()));
-        OpcServerLaunched = true;
+    if (OpcStartWaitTicks == 0) {
+        m_startFailure.clear();
+        m_state.ServerStartFailure.clear();
     }
-    m_host.showStatusText(kStartingText);
+    if (!OpcServerLaunched && !m_processes.IsProcessRunning(m_server.programName))
+        launchServer();
+    else
+        watchLaunch();
+    m_host.showStatusText(m_startFailure.empty() ? std::string(kStartingText) : m_startFailure);
     if (OpcStartWaitTicks++ == 7) {
         ConnectionClick();
-        m_host.showStatusText("");
+        // A failed start stays in view; otherwise the text goes.
+        m_host.showStatusText(m_startFailure);
         OpcServerLaunched = false;
+        m_launchWatched = false;
         m_scheduler.setEnabled(kCountdownJob, false);
         m_state.WaitingForOpcServer = false;
     }
+}
+
+void MonitorConnection::launchServer()
+{
+    m_state.WaitingForOpcServer = true;
+    const std::string failure = m_server.launch ? m_server.launch() : std::string("no launcher");
+    OpcServerLaunched = true;
+    m_launchWatched = failure.empty();
+    if (!failure.empty())
+        serverStartFailed(failure);
+}
+
+void MonitorConnection::watchLaunch()
+{
+    if (!m_launchWatched || !m_server.launchOutcome)
+        return;
+    const ServerLaunchOutcome outcome = m_server.launchOutcome();
+    if (outcome.phase == ServerLaunchOutcome::Phase::Starting)
+        return;
+    m_launchWatched = false;
+    if (outcome.phase == ServerLaunchOutcome::Phase::Failed)
+        serverStartFailed(outcome.reason);
+}
+
+void MonitorConnection::serverStartFailed(const std::string& reason)
+{
+    m_startFailure = "Server start failed: " + reason;
+    m_state.ServerStartFailure = reason;
+    m_state.MsgLog.push_back(m_startFailure + " " + dateTimeText(m_clock.dateTime()));
+    m_host.connectionLogChanged();
 }

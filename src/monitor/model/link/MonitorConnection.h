@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/model/link/ServerLaunchOutcome.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -45,6 +47,8 @@ struct ControllerServer
     std::function<bool()> installed;
     // Starts the program; empty on success, else what went wrong.
     std::function<std::string()> launch;
+    // What became of the last start; none: a start without a problem runs.
+    std::function<ServerLaunchOutcome()> launchOutcome;
     // Raises the process priority; false when the system refused.
     std::function<bool()> raisePriority;
 };
@@ -81,6 +85,10 @@ private:
     bool controllerAnswers();
     void connectLocal();
     void disconnectLocal();
+    // The countdown's start of the server program, and the look at its outcome on later ticks.
+    void launchServer();
+    void watchLaunch();
+    void serverStartFailed(const std::string& reason);
 
     MonitorState& m_state;
     MonitorClients& m_clients;
@@ -92,4 +100,7 @@ private:
     ConnectionHost& m_host;
     std::string m_address;
     bool m_priorityRefusalLogged = false;
+    bool m_launchWatched = false;
+    // "Server start failed: " and the reason, shown in the status bar until the next countdown.
+    std::string m_startFailure;
 };

@@ -5,6 +5,7 @@
 #include "link/OpcClient.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/logs/MonitorTimeText.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 
@@ -189,7 +190,63 @@ void RunControl::Timer25Timer()
         connectGroup0();
         return;
     }
+    if (waitingForServer())
+        return;
     resetStep();
+}
+
+bool RunControl::waitingForServer()
+{
+    const auto now = m_clock.now();
+    if (m_state.ResetStep == kServerLaunchStep - 1 && m_server.hasExited && !m_server.hasExited()) {
+        if (now - m_serverQuitAt < kServerExitWait)
+            return true;
+        // The start goes ahead: if the old program still holds its socket, the start says so.
+        m_display.noteResetProblem("The controller's server program did not end within " +
+                                   std::to_string(kServerExitWait.count()) + " s of being asked to quit.");
+    }
+    if (!m_serverLaunchPending)
+        return false;
+    const ServerLaunchOutcome outcome = m_server.launchOutcome ? m_server.launchOutcome() : ServerLaunchOutcome{};
+    switch (outcome.phase) {
+    case ServerLaunchOutcome::Phase::Starting:
+        if (now - m_serverLaunchedAt < kServerStartWait)
+            return true;
+        serverStartFailed("the program did not report ready within " + std::to_string(kServerStartWait.count()) +
+                          " s");
+        break;
+    case ServerLaunchOutcome::Phase::Failed:
+        serverStartFailed(outcome.reason);
+        break;
+    case ServerLaunchOutcome::Phase::Running:
+        m_state.OpcServerLaunched = true;
+        break;
+    }
+    m_serverLaunchPending = false;
+    return false;
+}
+
+void RunControl::launchServer()
+{
+    m_serverStartFailed = false;
+    m_state.ServerStartFailure.clear();
+    const std::string problem = m_server.launch ? m_server.launch() : std::string();
+    if (problem.empty()) {
+        m_serverLaunchPending = true;
+        m_serverLaunchedAt = m_clock.now();
+    } else {
+        serverStartFailed(problem);
+    }
+}
+
+void RunControl::serverStartFailed(const std::string& reason)
+{
+    // The connection log keeps the program's reason; the status bar shows it at once.
+    const std::string line = "Server start failed: " + reason;
+    m_serverStartFailed = true;
+    m_state.ServerStartFailure = reason;
+    m_state.MsgLog.push_back(line + " " + dateTimeText(m_clock.dateTime()));
+    m_display.noteResetProblem(line);
 }
 
 void RunControl::connectGroup0()
@@ -203,7 +260,7 @@ void RunControl::connectGroup0()
         group0.refresh();
     }
     if (group0.isConnected() || ++m_group0Tries > kGroup0Tries) {
-        if (!group0.isConnected())
+        if (!group0.isConnected() && !m_serverStartFailed)
             m_display.noteResetProblem("The controller's server did not come back after RESET.");
         m_group0Pending = false;
         m_scheduler.setEnabled(kResetJob, false);
@@ -225,18 +282,15 @@ void RunControl::resetStep()
     case 12:
         m_state.SequencerBusy = true;
         break;
-    case 13:
+    case kServerQuitStep:
         m_controller.disconnectFromServer();
         m_state.Items.clearChanged();
+        m_serverQuitAt = m_clock.now();
         if (m_server.quit)
             m_server.quit();
         break;
-    case 20: {
-        const std::string problem = m_server.launch ? m_server.launch() : std::string();
-        if (problem.empty())
-            m_state.OpcServerLaunched = true;
-        else
-            m_display.noteResetProblem(problem);
+    case kServerLaunchStep: {
+        launchServer();
         if (m_server.raisePriority && !m_server.raisePriority() && !m_priorityRefusalLogged) {
             m_priorityRefusalLogged = true;
             m_display.noteResetProblem("The monitor's process priority could not be raised.");

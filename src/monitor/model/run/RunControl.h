@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/model/link/ServerLaunchOutcome.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -65,8 +67,12 @@ struct RunServerControl
 {
     // Asks the running program to quit.
     std::function<void()> quit;
+    // True once the program asked to quit has ended; none: taken as ended at once.
+    std::function<bool()> hasExited;
     // Starts it again; empty on success, else what went wrong.
     std::function<std::string()> launch;
+    // What became of the last start; none: a start without a problem runs.
+    std::function<ServerLaunchOutcome()> launchOutcome;
     // Raises the monitor's process priority to the Setup's choice; false when refused.
     std::function<bool()> raisePriority;
 };
@@ -82,6 +88,12 @@ public:
     static constexpr const char* kResetJob = "Timer25";
     static constexpr const char* kNextLayerJob = "Timer12";
     static constexpr int kResetSteps = 34;
+    // The steps that stop and start the controller's server program.
+    static constexpr int kServerQuitStep = 13;
+    static constexpr int kServerLaunchStep = 20;
+    // How long RESET waits for the old program's exit and for the new one to say it is ready.
+    static constexpr std::chrono::seconds kServerExitWait{10};
+    static constexpr std::chrono::seconds kServerStartWait{10};
     static constexpr std::size_t kRunNumberLength = 15;
 
     RunControl(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
@@ -114,6 +126,11 @@ public:
 
 private:
     void resetStep();
+    // RESET holds before the server's start until the old program has ended, and after it until
+    // the new one is ready or has failed; true while it holds.
+    bool waitingForServer();
+    void launchServer();
+    void serverStartFailed(const std::string& reason);
     void idleReset();
     void fillManualTarget(const std::string& target);
     void armFirstLayer();
@@ -131,6 +148,10 @@ private:
     RunControlDisplay& m_display;
     std::function<int()> m_runLayerCount;
     bool m_priorityRefusalLogged = false;
+    std::chrono::milliseconds m_serverQuitAt{0};
+    std::chrono::milliseconds m_serverLaunchedAt{0};
+    bool m_serverLaunchPending = false;
+    bool m_serverStartFailed = false;
     // After RESET: group 0 waits for the client's connection to come back.
     static constexpr int kGroup0Tries = 50;
     bool m_group0Pending = false;
