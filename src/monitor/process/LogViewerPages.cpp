@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
+#include <QStringList>
 #include <QChart>
 #include <QColorDialog>
 #include <QComboBox>
@@ -470,28 +471,31 @@ void LogViewerPages::LoadDataLogArchive(bool fromRecord, std::size_t firstRecord
     scheduleRedraw();
 }
 
-void LogViewerPages::LoadRunDataLog(std::size_t count)
+std::size_t LogViewerPages::LoadRunDataLog(std::size_t count)
 {
     const int c = m_logging.DataLogChannelCount;
     m_logging.ChartDataSizeKB = static_cast<double>(count) * c * kChartKBPerChannelRecord;
     const DataLogReader* log = m_openedData ? m_openedData.get() : liveDataReader();
     if (log == nullptr || count == 0)
-        return;
+        return 0;
     if (!m_openedData)
         m_logging.waitLogsWritten();
     m_loading = true;
+    std::size_t damaged = 0;
     try {
         if (const auto first = soundRecordIndex(*log, 0, true))
             setOrigin(log->read(*first).record.TimeStamp);
         Progress progress;
         ProgressAdapter shown(progress);
         shown.showTextIn(S_Size);
-        loadChartRecords(*log, 0, std::min(count, log->recordCount()), c, m_records, progress);
+        const std::size_t last = std::min(count, log->recordCount());
+        damaged = last - loadChartRecords(*log, 0, last, c, m_records, progress);
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()), m_window);
     }
     m_loading = false;
     scheduleRedraw();
+    return damaged;
 }
 
 void LogViewerPages::Open_DL_EL_FileTimer()
@@ -504,6 +508,7 @@ void LogViewerPages::Open_DL_EL_FileTimer()
         return;
     Open_DL_EL_File->setEnabled(false);
     namespace fs = std::filesystem;
+    std::vector<std::string> notes;
     if (!m_state.PendingDataLogFile.empty() && fs::exists(m_state.PendingDataLogFile)) {
         // The browsed pair is only read, on handles of its own; logging keeps the current files.
         try {
@@ -527,7 +532,8 @@ void LogViewerPages::Open_DL_EL_FileTimer()
         ApplySeriesVisibility();
         m_logging.ChartDataSizeKB = 0.0;
         m_state.LogViewerFileOpen = false;
-        LoadRunDataLog(m_openedDataCount);
+        notes.push_back(damagedRecordsNote("data", m_openedData->path().filename().string(),
+                                           LoadRunDataLog(m_openedDataCount), m_openedDataCount));
         m_dataModel->refresh();
         ResetXClick();
         if (m_pages.showChartingPage)
@@ -550,7 +556,20 @@ void LogViewerPages::Open_DL_EL_FileTimer()
         m_eventModel->setItemCount(m_openedEventCount);
         ELLV->clearSelection();
         m_eventModel->refresh();
+        try {
+            notes.push_back(damagedRecordsNote("event", m_openedEvents->path().filename().string(),
+                                               countDamagedRecords(*m_openedEvents), m_openedEventCount));
+        } catch (const std::exception& e) {
+            notes.push_back(e.what());
+        }
     }
+    // A log with damaged records says so as it opens.
+    QStringList shown;
+    for (const std::string& note : notes)
+        if (!note.empty())
+            shown << QString::fromStdString(note);
+    if (!shown.isEmpty())
+        showWarning(shown.join(QLatin1Char('\n')), m_window);
 }
 
 // --- the date search -------------------------------------------------------------------------------

@@ -137,7 +137,8 @@ public:
     void Timer20Timer();
     void Open_DL_EL_FileTimer();
     void LoadDataLogArchive(bool fromRecord, std::size_t firstRecord);
-    void LoadRunDataLog(std::size_t count);
+    // Returns how many of the records were damaged and left out.
+    std::size_t LoadRunDataLog(std::size_t count);
     bool FindLogDate(int year, int month, int day);
     void NotEnoughLogRecords();
     // "Convert to Excel File": the event-log or data-log view's rows into a workbook under the

@@ -191,8 +191,11 @@ TEST_F(DataLoggingTest, EndOfLayerNamesTheLayerThatEnded)
         const char* stateText;
         int currentLayer;
     };
+    // The controller's "End of Layer" shows again after the monitor's "Initializing Next Layer"
+    // until the next layer begins: it goes on in that record, not as a second "End of Layer".
     for (const Step& step : {Step{"Deposit", 1}, Step{"End of Layer", 2}, Step{"Rise 1", 2}, Step{"Deposit", 2},
-                             Step{"End of Layer", 2}, Step{"Initializing Next Layer", 3}}) {
+                             Step{"End of Layer", 2}, Step{"Initializing Next Layer", 3}, Step{"End of Layer", 3},
+                             Step{"End of Layer", 3}, Step{"Deposit", 3}, Step{"End of Layer", 3}}) {
         state.Status.DMStateText = step.stateText;
         source.inputs.CurrentLayer = step.currentLayer;
         second();
@@ -205,7 +208,36 @@ TEST_F(DataLoggingTest, EndOfLayerNamesTheLayerThatEnded)
                                                                  {"Rise 1", 2},
                                                                  {"Deposit", 2},
                                                                  {"End of Layer", 2},
-                                                                 {"Initializing Next Layer", 3}}));
+                                                                 {"Initializing Next Layer", 3},
+                                                                 {"Deposit", 3},
+                                                                 {"End of Layer", 3}}));
+    EXPECT_EQ(events().at(5).StateTime, "00:00:03");
+}
+
+// The record's link flag and its readings are one decision: a sample taken while the link is
+// down carries link 0 and no crystal frequency or optical signal, whatever the loop still holds.
+TEST_F(DataLoggingTest, ARecordWithoutTheLinkHasNoReadings)
+{
+    logging.openAtCreation();
+    source.inputs.XtalFrequencyHz = {5'900'000, 5'800'000, 0, 5'600'000};
+    source.inputs.OMSignalPlotted = 42.5;
+    for (const bool linked : {true, false, true}) {
+        source.inputs.ConnectionIndicatorLime = linked;
+        second();
+    }
+    DataLogReader data(logging.dataLogPath());
+    ASSERT_EQ(data.recordCount(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto read = data.read(i);
+        ASSERT_FALSE(read.damaged) << i;
+        const TDataLogRecord& r = read.record;
+        const bool linked = i != 1;
+        EXPECT_EQ(r.CommLink, linked ? 1 : 0) << i;
+        EXPECT_EQ(r.XtalFrequency1, linked ? 5'900'000 : 0) << i;
+        EXPECT_EQ(r.XtalFrequency2, linked ? 5'800'000 : 0) << i;
+        EXPECT_EQ(r.XtalFrequency4, linked ? 5'600'000 : 0) << i;
+        EXPECT_EQ(r.OMSignal, linked ? 42.5 : 0.0) << i;
+    }
 }
 
 TEST_F(DataLoggingTest, LoggingModes)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -105,15 +108,74 @@ TEST(LogRecords, SoundnessCheck)
     for (const auto& [stamp, sound] : {std::pair{1e300, false}, std::pair{-1e9, false}, std::pair{-1.0, false},
                                        std::pair{2958466.0, false}, std::pair{0.5, true}, std::pair{39879.6, true},
                                        std::pair{2958465.9, true}}) {
-        auto data = GoldenBytes(152);
-        data.bytes = goldenDataRecord();
-        data.f64(0, stamp);
-        EXPECT_EQ(dataLogRecordSound(data.bytes), sound) << stamp;
         auto event = GoldenBytes(112);
         event.bytes = goldenEventRecord();
         event.f64(80, stamp);
         EXPECT_EQ(eventLogRecordSound(event.bytes), sound) << stamp;
     }
+}
+
+// A data record is sound only when the program can have written it: its stamp inside the log's
+// span and after the program's epoch of use, every reading finite and within its range.
+TEST(LogRecords, DataRecordPlausibility)
+{
+    const LogTimeSpan span{kGoldenStamp - 1.0, kGoldenStamp + 1.0};
+    const struct
+    {
+        const char* what;
+        std::function<void(GoldenBytes&)> change;
+        bool sound;
+    } cases[] = {
+        {"as written", [](GoldenBytes&) {}, true},
+        {"stamp NaN", [](GoldenBytes& g) { g.f64(0, std::numeric_limits<double>::quiet_NaN()); }, false},
+        {"stamp infinite", [](GoldenBytes& g) { g.f64(0, std::numeric_limits<double>::infinity()); }, false},
+        {"stamp 30.12.1899 noon", [](GoldenBytes& g) { g.f64(0, 0.5); }, false},
+        {"stamp after the log's last write", [](GoldenBytes& g) { g.f64(0, kGoldenStamp + 1.01); }, false},
+        {"stamp before the log's first record", [](GoldenBytes& g) { g.f64(0, kGoldenStamp - 1.01); }, false},
+        {"stamp at the span's end", [](GoldenBytes& g) { g.f64(0, kGoldenStamp + 1.0); }, true},
+        {"crystal frequency negative", [](GoldenBytes& g) { g.i32(16, -5'100'000); }, false},
+        {"crystal frequency 0 (no crystal)", [](GoldenBytes& g) { g.i32(16, 0); }, true},
+        {"crystal frequency above 100 MHz", [](GoldenBytes& g) { g.i32(8, 100'000'001); }, false},
+        {"pressure negative", [](GoldenBytes& g) { g.f64(24, -1.67e-253); }, false},
+        {"pressure vented", [](GoldenBytes& g) { g.f64(24, 760.0); }, true},
+        {"pressure absurd", [](GoldenBytes& g) { g.f64(24, 1e5); }, false},
+        {"gas flow infinite", [](GoldenBytes& g) { g.f64(40, std::numeric_limits<double>::infinity()); }, false},
+        {"rate slightly negative", [](GoldenBytes& g) { g.f64(48, -0.2); }, true},
+        {"thickness NaN", [](GoldenBytes& g) { g.f64(56, std::numeric_limits<double>::quiet_NaN()); }, false},
+        {"OM signal above 100 %", [](GoldenBytes& g) { g.f64(64, 103.5); }, true},
+        {"OM signal absurd", [](GoldenBytes& g) { g.f64(64, 1e300); }, false},
+        {"source power absurd", [](GoldenBytes& g) { g.f64(112, -3e7); }, false},
+        {"deposition flag 2", [](GoldenBytes& g) { g.i32(120, 2); }, false},
+        {"layer negative", [](GoldenBytes& g) { g.i32(124, -1); }, false},
+        {"link flag -1", [](GoldenBytes& g) { g.i32(128, -1); }, false},
+        {"link flag 0", [](GoldenBytes& g) { g.i32(128, 0); }, true},
+        {"run number too long", [](GoldenBytes& g) { g.bytes[132] = 16; }, false},
+    };
+    for (const auto& c : cases) {
+        GoldenBytes g(152);
+        g.bytes = goldenDataRecord();
+        c.change(g);
+        EXPECT_EQ(dataLogRecordSound(g.bytes, span), c.sound) << c.what;
+    }
+    // Without a log's span the program's epoch of use still bounds the stamp.
+    GoldenBytes early(152);
+    early.bytes = goldenDataRecord();
+    early.f64(0, kLogEpochOfUse - 0.5);
+    EXPECT_FALSE(dataLogRecordSound(early.bytes));
+    early.f64(0, kLogEpochOfUse);
+    EXPECT_TRUE(dataLogRecordSound(early.bytes));
+
+    // Random bytes pass for no record.
+    std::mt19937_64 random(98);
+    std::vector<std::uint8_t> bytes(152);
+    int sound = 0;
+    for (int i = 0; i < 10'000; ++i) {
+        for (std::uint8_t& b : bytes)
+            b = static_cast<std::uint8_t>(random());
+        bytes[132] = static_cast<std::uint8_t>(bytes[132] % 16);
+        sound += dataLogRecordSound(bytes, {36526.0, 47000.0}) ? 1 : 0;
+    }
+    EXPECT_EQ(sound, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "monitor/model/logs/LogWriter.h"
 
 #include "common/Errors.h"
+#include "common/LogDateTime.h"
 #include "monitor/model/LogGolden.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -130,6 +132,35 @@ TEST(LogReader, DamagedRecordsReadAsDamagedAndTheRestStaysReadable)
 
     EXPECT_THROW(EventLogReader(folder / "missing.dml"), FileIoError);
     EXPECT_THROW(LogWriter(folder.path(), kEventLogRecordSize, LogWriter::Mode::Append), FileIoError);
+}
+
+// A data log's span runs from a day before its first sound record to a day after the file's last
+// write: a record stamped outside it, or before the program's epoch of use, reads as damaged.
+TEST(LogReader, DataRecordsOutsideTheLogsTimeSpanReadAsDamaged)
+{
+    TempFolder folder("logspan");
+    const auto path = folder / "d.dml";
+    // The file is last written on 12 December 2025 at noon, its first record 3.5 days before.
+    const auto written = std::chrono::system_clock::time_point(std::chrono::seconds(1'765'540'800));
+    const double lastWrite = logDateTime(written);
+    const double first = lastWrite - 3.5;
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const double stamp : {30'000.0, first, first + 0.5, first - 1.2, first + 3.0, lastWrite + 1.2}) {
+            TDataLogRecord r = numberedData(0);
+            r.TimeStamp = stamp;
+            for (const std::uint8_t b : encodeDataLogRecord(r))
+                out.put(static_cast<char>(b));
+        }
+    }
+    std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(written));
+    DataLogReader reader(path);
+    const LogTimeSpan span = reader.timeSpan();
+    EXPECT_NEAR(span.earliest, first - 1.0, 1e-9);
+    EXPECT_NEAR(span.latest, lastWrite + 1.0, 1e-9);
+    const std::vector<bool> damaged = {true, false, false, true, false, true};
+    for (std::size_t i = 0; i < damaged.size(); ++i)
+        EXPECT_EQ(reader.read(i).damaged, damaged[i]) << i;
 }
 
 // A flush to the disk the test holds until it lets go: how many ran, and the file's size each saw.

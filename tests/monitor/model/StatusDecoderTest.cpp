@@ -137,6 +137,19 @@ TEST(StatusDecoder, AMalformedTextSkipsOnlyItsItem)
     EXPECT_NEAR(d.state.Status.ChamberPressure, 1e-10, 1e-22);
 }
 
+// A controller's text holding a NUL, a control character or bytes that are not UTF-8 reaches the
+// message log escaped: one line of valid, printable UTF-8.
+TEST(StatusDecoder, AnUnreadableValueIsNotedEscaped)
+{
+    using namespace std::string_literals;
+    Decoding d;
+    d.set(14, "1.5\0\x1B[2J\xFF\n"s);
+    d.decoder.tick();
+    ASSERT_EQ(d.state.MessageLog.size(), 1u);
+    EXPECT_EQ(d.state.MessageLog[0],
+              "Controller item 14 is not a number: \"1.5\\x00\\x1B[2J\\xFF\\x0A\"; its last value is kept");
+}
+
 TEST(StatusDecoder, LayerEndRequestsTheNextLayerOncePerReport)
 {
     Decoding d;

@@ -40,6 +40,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <random>
 #include <zip.h>
 
 #include <cmath>
@@ -246,10 +248,14 @@ TEST_F(MonitorReportsTest, DamagedRecordsAreMarkedInTheViewersAndPassedOverByThe
               {dataRecord({2009, 3, 9, 10, 0, 0, 0}, "RUN 9", 1e-6), nanStamp,
                dataRecord({2009, 3, 9, 10, 0, 10, 0}, "RUN 9", 2e-6), absurd, early});
     {
-        // The zeros go in front of the sound records.
+        // The zeros go in front of the sound records, random bytes behind them.
         const std::vector<std::uint8_t> rest = readFileBytes(fs::path(f.LogDataFolder) / name);
         std::vector<std::uint8_t> bytes(kDataLogRecordSize, 0);
         bytes.insert(bytes.end(), rest.begin(), rest.end());
+        std::mt19937 random(98);
+        for (std::size_t i = 0; i < kDataLogRecordSize; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(random()));
+        bytes[bytes.size() - kDataLogRecordSize + 132] = 5; // a run number's length within its field
         std::ofstream(fs::path(f.LogDataFolder) / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
@@ -274,12 +280,20 @@ TEST_F(MonitorReportsTest, DamagedRecordsAreMarkedInTheViewersAndPassedOverByThe
         QTest::mouseClick(b.ToolButton18, Qt::LeftButton);
     });
     LogViewerPages& pages = monitor->logPages();
+    messages.clear();
     pages.Open_DL_EL_File->fire();
     const auto cell = [](QTableView* view, int row, int column) {
         return view->model()->index(row, column).data().toString();
     };
-    ASSERT_EQ(pages.DLLV->model()->rowCount(), 6);
-    for (int row : {0, 2, 4, 5}) {
+    // The viewer says how many records are damaged as the pair opens.
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0],
+              QString("The data log \"%1\" holds 5 damaged records of 7; they show as \"Damaged record\" and are "
+                      "left out of the chart.\nThe event log \"%1\" holds 1 damaged record of 2; they show as "
+                      "\"Damaged record\".")
+                  .arg(name));
+    ASSERT_EQ(pages.DLLV->model()->rowCount(), 7);
+    for (int row : {0, 2, 4, 5, 6}) {
         EXPECT_EQ(cell(pages.DLLV, row, 1), kDamagedRowText) << row;
         EXPECT_EQ(cell(pages.DLLV, row, 2), "") << row;
     }

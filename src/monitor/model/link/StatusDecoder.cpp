@@ -1,5 +1,6 @@
 #include "monitor/model/link/StatusDecoder.h"
 
+#include "common/EscapedText.h"
 #include "common/NumberFormat.h"
 #include "link/ControllerItems.h"
 #include "monitor/model/Clock.h"
@@ -42,7 +43,7 @@ void StatusDecoder::noteUnreadable(int item, const char* what)
         return;
     noted = true;
     m_state.MessageLog.push_back("Controller item " + std::to_string(item) + " is " + what + ": \"" +
-                                 m_state.Items.text(item) + "\"; its last value is kept");
+                                 escapedText(m_state.Items.text(item)) + "\"; its last value is kept");
 }
 
 bool StatusDecoder::number(int item, double& value)

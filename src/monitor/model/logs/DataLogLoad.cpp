@@ -110,6 +110,7 @@ std::size_t loadChartRecords(const DataLogReader& log, std::size_t first, std::s
     const auto total = static_cast<int>(std::min<std::size_t>(last - std::min(first, last), 2'000'000'000));
     std::vector<std::uint8_t> block(kLoadBlock * size);
     records.reserve(last > first ? last - first : 0);
+    const LogTimeSpan span = log.timeSpan();
     std::size_t added = 0;
     const auto report = [&](std::size_t done) {
         progress.report(
@@ -123,7 +124,7 @@ std::size_t loadChartRecords(const DataLogReader& log, std::size_t first, std::s
         log.readRange(at, bytes);
         for (std::size_t i = 0; i < count; ++i) {
             const auto one = bytes.subspan(i * size, size);
-            if (!log.sound(one))
+            if (!log.sound(one, span))
                 continue;
             const TDataLogRecord record = decodeRecord(description, one);
             records.append(record.TimeStamp, chartValues(record));

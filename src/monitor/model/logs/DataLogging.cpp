@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kProcessEnd = "Process End";
 constexpr const char* kEndOfLayer = "End of Layer";
+constexpr const char* kInitializingNextLayer = "Initializing Next Layer";
 constexpr double kChartKBPerChannel = 0.04;
 constexpr double kChartSizeLimitKB = 100'000.0;
 
@@ -104,6 +105,7 @@ void DataLogging::openAtCreation()
     LastEventStateText.clear();
     m_noStateYet = true;
     m_stateBegan = false;
+    m_interruptedStateText.clear();
     RemoteLogFirstView = true;
     m_source.showDataLogCount(0);
     m_source.showEventLogCount(0);
@@ -237,18 +239,21 @@ void DataLogging::Timer19Timer()
         const double stamp = logDateTime(m_clock.dateTime());
         const int layer = m_state.ProcessRunning && stateText != kProcessEnd ? in.CurrentLayer : 0;
 
+        // The record's link flag decides its readings: without the link the crystals' and the
+        // optical monitor's last values are no readings, whenever the loop gets to clear them.
+        const bool linked = in.ConnectionIndicatorLime;
         TDataLogRecord& d = CurrentDataLogRecord;
         d.TimeStamp = stamp;
-        d.XtalFrequency1 = in.XtalFrequencyHz[0];
-        d.XtalFrequency2 = in.XtalFrequencyHz[1];
-        d.XtalFrequency3 = in.XtalFrequencyHz[2];
-        d.XtalFrequency4 = in.XtalFrequencyHz[3];
+        d.XtalFrequency1 = linked ? in.XtalFrequencyHz[0] : 0;
+        d.XtalFrequency2 = linked ? in.XtalFrequencyHz[1] : 0;
+        d.XtalFrequency3 = linked ? in.XtalFrequencyHz[2] : 0;
+        d.XtalFrequency4 = linked ? in.XtalFrequencyHz[3] : 0;
         d.ChamberPressure = status.ChamberPressure;
         d.Gas1Flow = status.GasFlowMeasured[0];
         d.Gas2Flow = status.GasFlowMeasured[1];
         d.DepositionRate = status.RateMeasured;
         d.Thickness = status.ThicknessMeasured;
-        d.OMSignal = in.OMSignalPlotted;
+        d.OMSignal = linked ? in.OMSignalPlotted : 0.0;
         d.SourceRateX = status.SourceRateMeasured[0];
         d.SourceRateY = status.SourceRateMeasured[1];
         d.SourceRateZ = status.SourceRateMeasured[2];
@@ -257,13 +262,19 @@ void DataLogging::Timer19Timer()
         d.SourcePowerZ = status.SourcePower[2];
         d.Deposition = stateText == "Deposit" ? 1 : 0;
         d.LayerNumber = layer;
-        d.CommLink = in.ConnectionIndicatorLime ? 1 : 0;
+        d.CommLink = linked ? 1 : 0;
         d.RunNumber = firstCharacters(in.RunNo, kDataRunNumberChars);
 
         TEventLogRecord& e = CurrentEventLogRecord;
         EventStateText = stateText;
+        // "Initializing Next Layer" is the monitor's own state between two layers: the
+        // controller's state it interrupted, showing again until the next layer begins, goes on
+        // in that record instead of beginning again under the next layer's number.
+        const bool interruptedStateAgain =
+            LastEventStateText == kInitializingNextLayer && stateText == m_interruptedStateText;
         // The first sample after creation begins a state even when its text is the empty one.
-        if (EventStateText != LastEventStateText || m_noStateYet) {
+        if ((EventStateText != LastEventStateText && !interruptedStateAgain) || m_noStateYet) {
+            m_interruptedStateText = stateText == kInitializingNextLayer ? LastEventStateText : std::string();
             e.Event = firstCharacters(stateText, kEventTextChars);
             e.RunNumber = firstCharacters(in.RunNo, kEventTextChars);
             e.Layer = stateText == kEndOfLayer && layer > 0 && m_lastSampleLayer > 0 ? m_lastSampleLayer : layer;

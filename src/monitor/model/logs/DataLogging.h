@@ -160,4 +160,6 @@ private:
     // The layer of the last sample logged; "End of Layer" names it, since the next layer may
     // already have begun by the time that state is first sampled.
     int m_lastSampleLayer = 0;
+    // The state "Initializing Next Layer" interrupted, while it is the last state begun.
+    std::string m_interruptedStateText;
 };

@@ -1,8 +1,12 @@
 #include "monitor/model/logs/LogReader.h"
 
 #include "common/Errors.h"
+#include "common/LogDateTime.h"
+#include "common/RecordIo.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -54,14 +58,29 @@ LogReader::~LogReader()
         ::close(m_fd);
 }
 
-std::uint64_t LogReader::fileSize() const
+LogReader::FileStat LogReader::fileStat() const
 {
     struct stat st
     {
     };
     if (::fstat(m_fd, &st) != 0)
         fail("Cannot read log file", m_path, errno);
-    return static_cast<std::uint64_t>(st.st_size);
+    const auto written = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                                        std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    return {static_cast<std::uint64_t>(st.st_size), logDateTime(written)};
+}
+
+std::uint64_t LogReader::fileSize() const
+{
+    return fileStat().size;
+}
+
+LogTimeSpan LogReader::timeSpan() const
+{
+    LogTimeSpan span;
+    span.latest = fileStat().lastWrite + kSpanSlackDays;
+    return span;
 }
 
 std::size_t LogReader::recordCount() const
@@ -79,7 +98,7 @@ bool LogReader::readBytes(std::size_t index, std::span<std::uint8_t> bytes) cons
     if (bytes.size() != m_recordSize)
         throw std::invalid_argument("record buffer of the wrong size");
     readRange(index, bytes);
-    return m_check(bytes);
+    return m_check(bytes, timeSpan());
 }
 
 void LogReader::readRange(std::size_t index, std::span<std::uint8_t> bytes) const
@@ -107,6 +126,27 @@ LogRecordRead<TDataLogRecord> DataLogReader::read(std::size_t index) const
     return readRecord<TDataLogRecord, kDataLogRecordSize>(*this, index, dataLogRecordDescription());
 }
 
+LogTimeSpan DataLogReader::timeSpan() const
+{
+    LogTimeSpan span = LogReader::timeSpan();
+    if (!m_firstStamp) {
+        const std::size_t searched = std::min(recordCount(), kFirstRecordSearch);
+        std::vector<std::uint8_t> bytes(searched * recordSize());
+        readRange(0, bytes);
+        for (std::size_t i = 0; i < searched && !m_firstStamp; ++i) {
+            const auto one = std::span<const std::uint8_t>(bytes).subspan(i * recordSize(), recordSize());
+            if (sound(one, span))
+                m_firstStamp = RecordReader(one).doubleAt(0);
+        }
+        // A log whose first records are all damaged is bounded by the epoch alone.
+        if (!m_firstStamp && searched == kFirstRecordSearch)
+            m_firstStamp = kLogEpochOfUse;
+    }
+    if (m_firstStamp)
+        span.earliest = std::max(kLogEpochOfUse, *m_firstStamp - kSpanSlackDays);
+    return span;
+}
+
 LogRecordRead<TEventLogRecord> EventLogReader::read(std::size_t index) const
 {
     return readRecord<TEventLogRecord, kEventLogRecordSize>(*this, index, eventLogRecordDescription());
@@ -124,4 +164,21 @@ std::optional<std::size_t> soundRecordIndex(const LogReader& log, std::size_t fr
         if ((forward && i + 1 >= count) || (!forward && i == 0))
             return std::nullopt;
     }
+}
+
+std::size_t countDamagedRecords(const LogReader& log)
+{
+    constexpr std::size_t kBlock = 1000;
+    const std::size_t count = log.recordCount();
+    const LogTimeSpan span = log.timeSpan();
+    std::vector<std::uint8_t> block(kBlock * log.recordSize());
+    std::size_t damaged = 0;
+    for (std::size_t at = 0; at < count; at += kBlock) {
+        const std::size_t n = std::min(kBlock, count - at);
+        const std::span<std::uint8_t> bytes(block.data(), n * log.recordSize());
+        log.readRange(at, bytes);
+        for (std::size_t i = 0; i < n; ++i)
+            damaged += log.sound(bytes.subspan(i * log.recordSize(), log.recordSize()), span) ? 0 : 1;
+    }
+    return damaged;
 }

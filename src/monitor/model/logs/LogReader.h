@@ -11,15 +11,16 @@
 // A production log opened read-only on its own handle, read record by record by index, while a
 // writer may go on appending to the same file. The count follows the file as it grows; bytes after
 // the last whole record (a torn tail) are ignored and reported. Each record is checked as it is
-// read: a damaged one reads as damaged and the rest of the file stays readable.
+// read, against the log's time span: a damaged one reads as damaged and the rest of the file stays
+// readable.
 class LogReader
 {
 public:
-    using SoundCheck = bool (*)(std::span<const std::uint8_t>);
+    using SoundCheck = bool (*)(std::span<const std::uint8_t>, const LogTimeSpan&);
 
     // Throws FileIoError when the file cannot be opened or is not a regular file.
     LogReader(std::filesystem::path path, std::size_t recordSize, SoundCheck check);
-    ~LogReader();
+    virtual ~LogReader();
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;
 
@@ -35,11 +36,24 @@ public:
     // Reads the records from `first` on into `bytes` (a whole number of records) in one read, for
     // loads of many records; the caller checks each record. Throws like readBytes.
     void readRange(std::size_t first, std::span<std::uint8_t> bytes) const;
-    // Whether one record's bytes are sound.
-    bool sound(std::span<const std::uint8_t> bytes) const { return m_check(bytes); }
+    // The span the records' stamps must lie in now: from the program's epoch of use to a day
+    // after the file's last write (a day's slack for time zones and clock changes). Throws
+    // FileIoError.
+    virtual LogTimeSpan timeSpan() const;
+    // Whether one record's bytes are sound within `span`.
+    bool sound(std::span<const std::uint8_t> bytes, const LogTimeSpan& span) const { return m_check(bytes, span); }
     std::size_t recordSize() const { return m_recordSize; }
 
+    // The slack around a log's span, in days.
+    static constexpr double kSpanSlackDays = 1.0;
+
 private:
+    struct FileStat
+    {
+        std::uint64_t size = 0;
+        double lastWrite = 0.0; // log date-time
+    };
+    FileStat fileStat() const;
     std::uint64_t fileSize() const;
 
     std::filesystem::path m_path;
@@ -52,6 +66,9 @@ private:
 // nothing when every record on the way is damaged or `from` is past the end. Throws like readBytes.
 std::optional<std::size_t> soundRecordIndex(const LogReader& log, std::size_t from, bool forward);
 
+// How many of the log's records are damaged, read in blocks. Throws like readRange.
+std::size_t countDamagedRecords(const LogReader& log);
+
 // A record as read: its fields as far as they can be decoded, and whether it is damaged.
 template <typename Record> struct LogRecordRead
 {
@@ -59,6 +76,8 @@ template <typename Record> struct LogRecordRead
     bool damaged = false;
 };
 
+// A data log's span also begins a day before its first sound record: records are appended in
+// time order, so none can be much older than the first.
 class DataLogReader : public LogReader
 {
 public:
@@ -67,13 +86,20 @@ public:
     {
     }
     LogRecordRead<TDataLogRecord> read(std::size_t index) const;
+    LogTimeSpan timeSpan() const override;
+
+private:
+    // The first sound record is looked for among the first this many.
+    static constexpr std::size_t kFirstRecordSearch = 1000;
+    mutable std::optional<double> m_firstStamp;
 };
 
 class EventLogReader : public LogReader
 {
 public:
     explicit EventLogReader(std::filesystem::path path)
-        : LogReader(std::move(path), kEventLogRecordSize, eventLogRecordSound)
+        : LogReader(std::move(path), kEventLogRecordSize,
+                    [](std::span<const std::uint8_t> bytes, const LogTimeSpan&) { return eventLogRecordSound(bytes); })
     {
     }
     LogRecordRead<TEventLogRecord> read(std::size_t index) const;

@@ -2,6 +2,7 @@
 
 #include "common/RecordIo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -51,14 +52,68 @@ bool lengthWithin(std::span<const std::uint8_t> bytes, std::size_t offset, std::
     return bytes[offset] <= capacity;
 }
 
-// A date-time the program can have written: after the calendar's day 0 (a zero-filled record,
-// what a power cut leaves, holds 0 there) and before the year 10000; NaN, infinities and absurd
-// values such as 1e300 or -1e9 are not.
+// A date-time a clock can give: after the calendar's day 0 (a zero-filled record holds 0 there)
+// and before the year 10000; NaN, infinities and absurd values such as 1e300 or -1e9 are not.
 bool stampAt(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    constexpr double kPastLastDay = 2958466.0; // 1.1.10000
     const double stamp = RecordReader(bytes).doubleAt(offset);
-    return std::isfinite(stamp) && stamp > 0.0 && stamp < kPastLastDay;
+    return std::isfinite(stamp) && stamp > 0.0 && stamp < kLogDateTimeEnd;
+}
+
+bool within(double value, double low, double high)
+{
+    return std::isfinite(value) && value >= low && value <= high;
+}
+
+// The widest ranges a plant's readings take, in the record's units.
+struct ReadingRange
+{
+    std::size_t offset;
+    double low;
+    double high;
+};
+constexpr double kReadingLimit = 1e6;
+constexpr ReadingRange kDoubleReadings[] = {
+    {24, 0.0, 10'000.0},                  // chamber pressure, Torr
+    {32, -kReadingLimit, kReadingLimit},  // gas 1 flow, sccm
+    {40, -kReadingLimit, kReadingLimit},  // gas 2 flow, sccm
+    {48, -kReadingLimit, kReadingLimit},  // deposition rate, A/s
+    {56, -kReadingLimit, kReadingLimit},  // thickness, kA
+    {64, -kReadingLimit, kReadingLimit},  // OM signal, %
+    {72, -kReadingLimit, kReadingLimit},  // source rates X, Y, Z, A/s
+    {80, -kReadingLimit, kReadingLimit},
+    {88, -kReadingLimit, kReadingLimit},
+    {96, -kReadingLimit, kReadingLimit},  // source powers X, Y, Z, %
+    {104, -kReadingLimit, kReadingLimit},
+    {112, -kReadingLimit, kReadingLimit},
+};
+constexpr ReadingRange kWholeReadings[] = {
+    {8, 0.0, 100e6}, // crystal frequencies 1 to 4, Hz
+    {12, 0.0, 100e6},
+    {16, 0.0, 100e6},
+    {20, 0.0, 100e6},
+    {120, 0.0, 1.0},       // deposition flag
+    {124, 0.0, 1'000'000}, // layer number
+    {128, 0.0, 1.0},       // link flag
+};
+
+// A data record's stamp: inside the log's span and never before the program's epoch of use.
+bool stampWithin(double stamp, const LogTimeSpan& span)
+{
+    return std::isfinite(stamp) && stamp >= std::max(span.earliest, kLogEpochOfUse) && stamp <= span.latest &&
+           stamp < kLogDateTimeEnd;
+}
+
+bool readingsPlausible(std::span<const std::uint8_t> bytes)
+{
+    const RecordReader in(bytes);
+    for (const ReadingRange& r : kDoubleReadings)
+        if (!within(in.doubleAt(r.offset), r.low, r.high))
+            return false;
+    for (const ReadingRange& r : kWholeReadings)
+        if (!within(in.int32At(r.offset), r.low, r.high))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -83,10 +138,10 @@ std::vector<std::uint8_t> encodeEventLogRecord(const TEventLogRecord& record)
     return encodeRecord(kEventLogRecord, record);
 }
 
-bool dataLogRecordSound(std::span<const std::uint8_t> bytes)
+bool dataLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan& span)
 {
-    return bytes.size() >= kDataLogRecordSize && stampAt(bytes, 0) &&
-           lengthWithin(bytes, 132, kDataRunNumberChars);
+    return bytes.size() >= kDataLogRecordSize && lengthWithin(bytes, 132, kDataRunNumberChars) &&
+           stampWithin(RecordReader(bytes).doubleAt(0), span) && readingsPlausible(bytes);
 }
 
 bool eventLogRecordSound(std::span<const std::uint8_t> bytes)

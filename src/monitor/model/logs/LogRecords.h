@@ -58,7 +58,22 @@ const RecordDescription<TEventLogRecord>& eventLogRecordDescription();
 std::vector<std::uint8_t> encodeDataLogRecord(const TDataLogRecord& record);
 std::vector<std::uint8_t> encodeEventLogRecord(const TEventLogRecord& record);
 
-// Whether a record's stored bytes are sound: every short string's length within its field and
-// every date-time a calendar day the clock can give (after day 0, before the year 10000).
-bool dataLogRecordSound(std::span<const std::uint8_t> bytes);
+// The date-times a log's records can carry (log date-time days): none before the program's epoch
+// of use, none after the log's last write, none long before its first record.
+inline constexpr double kLogEpochOfUse = 36526.0; // 1 January 2000
+inline constexpr double kLogDateTimeEnd = 2958466.0; // 1 January 10000
+struct LogTimeSpan
+{
+    double earliest = kLogEpochOfUse;
+    double latest = kLogDateTimeEnd;
+};
+
+// Whether a data record's stored bytes are a record the program can have written: the run
+// number's length within its field, the stamp finite and inside `span`, every reading finite and
+// within its physical range (crystal frequencies 0 to 100 MHz, pressure 0 to 10,000 Torr, the
+// others within +-1e6 in their units), the layer 0 to 1,000,000, the two flags 0 or 1. A
+// zero-filled record (what a power cut leaves) and random bytes are not.
+bool dataLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan& span = {});
+// Whether an event record's stored bytes are sound: every short string's length within its field
+// and the state start a calendar day the clock can give (after day 0, before the year 10000).
 bool eventLogRecordSound(std::span<const std::uint8_t> bytes);

@@ -103,3 +103,16 @@ std::array<std::string, kEventLogViewColumns> damagedEventLogRowTexts(std::size_
     texts[1] = kDamagedRowText;
     return texts;
 }
+
+std::string damagedRecordsNote(const std::string& kind, const std::string& logName, std::size_t damaged,
+                               std::size_t records)
+{
+    if (damaged == 0)
+        return {};
+    std::string note = "The " + kind + " log \"" + logName + "\" holds " + std::to_string(damaged) + " damaged record" +
+                       (damaged == 1 ? "" : "s") + " of " + std::to_string(records) + "; they show as \"" +
+                       kDamagedRowText + "\"";
+    if (kind == "data")
+        note += " and are left out of the chart";
+    return note + ".";
+}

@@ -32,5 +32,10 @@ inline constexpr const char* kDamagedRowText = "Damaged record";
 std::array<std::string, kDataLogViewColumns> damagedDataLogRowTexts(std::size_t recordNumber);
 std::array<std::string, kEventLogViewColumns> damagedEventLogRowTexts(std::size_t recordNumber);
 
+// What a log's viewer says when it opens a log with damaged records: "The data log "NAME" holds 3
+// damaged records of 1000; ..."; empty when none is damaged. `kind` is "data" or "event".
+std::string damagedRecordsNote(const std::string& kind, const std::string& logName, std::size_t damaged,
+                               std::size_t records);
+
 // "hh:mm:ss" and "dd.mm.yyyy" of a log date-time.
 std::string logTimeText(double logDateTime);

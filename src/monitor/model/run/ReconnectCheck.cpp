@@ -1,5 +1,6 @@
 #include "monitor/model/run/ReconnectCheck.h"
 
+#include "common/EscapedText.h"
 #include "common/NumberFormat.h"
 
 namespace {
@@ -29,7 +30,7 @@ ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerRep
         verdict.kept = false;
         verdict.ways = {WayOn::NextLayer};
         verdict.finding = "The controller came back without the upload of layer " + std::to_string(next) +
-                          ". The controller reports \"" + report.stateText + "\"" + loaded + ", layer " +
+                          ". The controller reports \"" + escapedText(report.stateText) + "\"" + loaded + ", layer " +
                           std::to_string(report.lastEndedLayer) + " ended last; the run had ended layer " +
                           std::to_string(known.layer) + " and was preparing layer " + std::to_string(next) + ".";
         return verdict;
@@ -42,7 +43,7 @@ ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerRep
         return verdict;
     verdict.kept = false;
     const std::string reported =
-        "The controller reports \"" + report.stateText + "\" at " + kA(report.thicknessKA) + loaded +
+        "The controller reports \"" + escapedText(report.stateText) + "\" at " + kA(report.thicknessKA) + loaded +
         ", layer " + std::to_string(report.lastEndedLayer) + " ended last; the run was in layer " +
         std::to_string(known.layer) + " at " + kA(known.thicknessKA) + ".";
     if (endedIt && sameLayer) {
