@@ -309,10 +309,11 @@ void DepositionProcess::snapshotLayer()
             break;
         }
     l.autoDeposition = item(g3(59)) == "True";
-    // A chip change waits the chip's switch-over idle time (G2[46] reflection, G2[47] transmission).
-    l.chipChange = item(g3(9)) == "True";
-    if (l.chipChange)
+    // A chip change waits the chip's switch-over idle time (G2[46] reflection, G2[47] transmission);
+    // with no idle time the layer goes on at once.
+    if (item(g3(9)) == "True")
         l.chipChangeS = std::max(0.0, numberItem(g2(item(g3(60)) == "T" ? 47 : 46)));
+    l.chipChange = l.chipChangeS > 0.0;
     l.stopOnSensorFail = item(g3(39)) != "T&P";
     // A second material named in Group 4 (a third in Group 5) makes a co-deposition layer.
     if (!item(g4(0)).empty()) {
