@@ -25,6 +25,9 @@ ControllerSimulator::ControllerSimulator(const Clock& clock, Options options, Ru
     : m_clock(clock), m_options(std::move(options)), m_trace(trace)
 {
     build();
+    // The trace starts with the state the controller starts in, also when it comes from the state file.
+    if (!m_process->startedFresh())
+        m_process->traceState();
     const Ms now = m_clock.now();
     m_lastStepAt = now;
     m_nextStep = following(now, m_options.stepMs, now);

@@ -19,6 +19,10 @@ const std::string& g0(int i)
 {
     return opcGroupItems(OpcClientKind::Controller, 0)[static_cast<std::size_t>(i)];
 }
+const std::string& g2(int i)
+{
+    return opcGroupItems(OpcClientKind::Controller, 2)[static_cast<std::size_t>(i)];
+}
 const std::string& g3(int i)
 {
     return opcGroupItems(OpcClientKind::Controller, 3)[static_cast<std::size_t>(i)];
@@ -125,8 +129,8 @@ DepositionProcess::DepositionProcess(ControllerModel& model, Options options, Ru
     // A fresh controller starts in Standby (after a restart the saved state stands).
     if (item(g0(24)).empty()) {
         m_model.publish(g0(24), "Standby");
-        if (m_trace)
-            m_trace->add("state 0 0 Standby");
+        m_startedFresh = true;
+        traceState();
     }
     publishAll();
 }
@@ -178,6 +182,8 @@ std::string DepositionProcess::stateText() const
         return "End of Layer";
     case Phase::ProcessEnd:
         return "Process End";
+    case Phase::ChipChange:
+        return "OM Chip Change / SO Idle Time";
     }
     return {};
 }
@@ -188,16 +194,20 @@ void DepositionProcess::note(const std::string& kind, const std::string& argumen
         m_trace->add("fault " + std::to_string(std::llround(m_simMs)) + " " + kind + " " + argument);
 }
 
+void DepositionProcess::traceState()
+{
+    if (m_trace)
+        m_trace->add("state " + std::to_string(std::llround(m_simMs)) + " " + std::to_string(m_layer.number) +
+                     " " + stateText());
+}
+
 void DepositionProcess::enterPhase(Phase phase, int step)
 {
     m_phase = phase;
     m_step = step;
     m_phaseMs = 0.0;
-    const std::string text = stateText();
-    m_model.publish(g0(24), text);
-    if (m_trace)
-        m_trace->add("state " + std::to_string(std::llround(m_simMs)) + " " + std::to_string(m_layer.number) +
-                     " " + text);
+    m_model.publish(g0(24), stateText());
+    traceState();
     m_model.processState = state();
 }
 
@@ -299,6 +309,11 @@ void DepositionProcess::snapshotLayer()
             break;
         }
     l.autoDeposition = item(g3(59)) == "True";
+    // A chip change waits the chip's switch-over idle time (G2[46] reflection, G2[47] transmission);
+    // with no idle time the layer goes on at once.
+    if (item(g3(9)) == "True")
+        l.chipChangeS = std::max(0.0, numberItem(g2(item(g3(60)) == "T" ? 47 : 46)));
+    l.chipChange = l.chipChangeS > 0.0;
     l.stopOnSensorFail = item(g3(39)) != "T&P";
     // A second material named in Group 4 (a third in Group 5) makes a co-deposition layer.
     if (!item(g4(0)).empty()) {
@@ -349,6 +364,16 @@ void DepositionProcess::beginLayer()
             }
         }
     }
+    if (m_layer.chipChange) {
+        enterPhase(Phase::ChipChange);
+        publishAll();
+        return;
+    }
+    startAfterChipChange();
+}
+
+void DepositionProcess::startAfterChipChange()
+{
     if (!m_layer.autoDeposition) {
         enterPhase(Phase::Waiting);
         publishAll();
@@ -479,6 +504,16 @@ void DepositionProcess::step(double simMs)
             snapshotLayer();
             if (item(g0(41)) == "True" && m_phase != Phase::ProcessEnd && m_phase != Phase::Standby)
                 beginLayer();
+        }
+    }
+    if (m_phase == Phase::ChipChange) {
+        const double durationMs = m_layer.chipChangeS * 1000.0;
+        const double used = std::min(dt, std::max(0.0, durationMs - m_phaseMs));
+        m_phaseMs += used;
+        dt -= used;
+        if (m_phaseMs >= durationMs) {
+            m_layer.chipChange = false;
+            startAfterChipChange();
         }
     }
     while (dt > 0.0 && (m_phase == Phase::Rise || m_phase == Phase::Soak)) {
@@ -649,6 +684,8 @@ std::map<std::string, std::string> DepositionProcess::state() const
     put("layer-source", m_layer.source);
     put("layer-crystal", m_layer.crystal);
     put("layer-auto", m_layer.autoDeposition);
+    put("layer-chip-change", m_layer.chipChange);
+    put("layer-chip-change-s", m_layer.chipChangeS);
     for (int n = 0; n < 3; ++n) {
         put("layer-soak-power-" + std::to_string(n + 1), m_layer.soakPower[n]);
         put("layer-ramp-s-" + std::to_string(n + 1), m_layer.rampS[n]);
@@ -677,7 +714,7 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
         return it == saved.end() ? std::string() : it->second;
     };
     const int phase = static_cast<int>(get("phase"));
-    if (phase < 0 || phase > static_cast<int>(Phase::ProcessEnd))
+    if (phase < 0 || phase > static_cast<int>(Phase::ChipChange))
         return;
     m_phase = static_cast<Phase>(phase);
     m_step = std::clamp(static_cast<int>(get("step")), 0, 2);
@@ -734,6 +771,8 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
     m_layer.source = std::clamp(static_cast<int>(get("layer-source", 1.0)), 1, 6);
     m_layer.crystal = std::clamp(static_cast<int>(get("layer-crystal", 1.0)), 1, 4);
     m_layer.autoDeposition = get("layer-auto", 1.0) != 0.0;
+    m_layer.chipChange = get("layer-chip-change") != 0.0;
+    m_layer.chipChangeS = std::max(0.0, get("layer-chip-change-s"));
     for (int n = 0; n < 3; ++n) {
         m_layer.soakPower[n] = get("layer-soak-power-" + std::to_string(n + 1));
         m_layer.rampS[n] = get("layer-ramp-s-" + std::to_string(n + 1));

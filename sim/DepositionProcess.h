@@ -73,6 +73,7 @@ public:
         LayerEnded,
         Stopped,
         ProcessEnd,
+        ChipChange, // "OM Chip Change": the monitor chip is changed before the layer goes on
     };
 
     DepositionProcess(ControllerModel& model, Options options, RunTrace* trace = nullptr);
@@ -93,6 +94,10 @@ public:
     double timeScale() const { return m_options.timeScale; }
     // An event for the trace from outside (faults).
     void note(const std::string& kind, const std::string& argument);
+    // The trace's state line for the state the process is in now.
+    void traceState();
+    // Whether the process began as a new controller (no saved state), which traces its Standby.
+    bool startedFresh() const { return m_startedFresh; }
     // Whether clients can reach the item server (for the trace's samples).
     void setLinkUp(bool up) { m_linkUp = up; }
     // A scripted failure of crystal sensor 1..4 (false: no such sensor).
@@ -128,11 +133,16 @@ private:
         int rateCrystal[3] = {0, 0, 0};
         bool stopOnSensorFail = true;
         bool autoDeposition = true;
+        // A monitor-chip change before the layer (pending until done) and its switch-over idle time.
+        bool chipChange = false;
+        double chipChangeS = 0.0;
         bool optical() const { return deltaKA >= 999.0; }
     };
 
     void snapshotLayer();
     void beginLayer();
+    void startAfterChipChange();
+    bool m_startedFresh = false;
     void enterPhase(Phase phase, int step = 0);
     void endLayer();
     void stop();

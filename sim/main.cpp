@@ -80,6 +80,62 @@ constexpr PlantOption kPlantOptions[] = {
     {"--manual-rate-per-pct", &DepositionProcess::Options::manualRatePerPct, 0.0},
 };
 
+// What --help prints.
+constexpr const char* kUsage =
+    R"(Usage:
+  stratavue-sim [OPTION]...                 the process controller's simulator
+  stratavue-sim --companion [OPTION]...     the companion server for remote monitors
+  stratavue-sim [--companion] [--socket NAME] --ctl COMMAND [ARGUMENT]...
+  stratavue-sim --help
+
+Both servers:
+  --socket NAME             the local socket's name
+  --frame-timeout-ms N      how long a frame may take to arrive whole (default 5000)
+  --heartbeat-ms N          one heartbeat count per N ms of real time (default 100)
+
+Controller:
+  --state-dir DIR           where controller-state.json is kept (default the program's OPC data folder)
+  --probe-port N            the network probe's TCP port; -1 for none (default 47104)
+  --listen ADDRESS          the probe's address (default 127.0.0.1)
+  --serial DEVICE           also answer the serial heartbeat on DEVICE
+  --scenario FILE           the run's optical truth; without it no optical reading is published
+  --trace FILE              write the run's trace to FILE (emptied at the start)
+  --time-scale X            1 to 20: simulated time runs X times real time (default 1)
+  --seed N                  the seed of the rate noise and of the reading noise (default 1)
+  --rate-noise PCT          Gaussian rate noise, sigma in % of the set point (default 0)
+  --tick-ms N               the process step's real interval (default 100)
+  --bad-quality ID          serve item ID with bad quality from the start (repeatable)
+  --fault KIND@AT[:ARG]     a fault AT seconds after the start (repeatable): freeze-heartbeat@5:3,
+                            drop-link@12:2, restart@20:1, kill@20:1, quality@0:ID, sensor-fail@30:1
+  --crystal-start-hz HZ     a fresh crystal's frequency (default 6000000)
+  --crystal-alive-hz HZ     a crystal below this frequency fails (default 5000000)
+  --sensor-switch-ms MS     how long "Sensor Switching" lasts after a head move (default 1500)
+  --crucible-move-ms MS     how long a crucible takes to reach its position (default 3000)
+  --pressure-adj V          the gauge's offset: volts = log10(Torr) + V (default 11)
+  --base-pressure TORR, --start-pressure TORR, --pump-down-s S
+                            the pump-down curve (defaults 2e-6, 2e-6, 30)
+  --gas-lag-s S             the flow controllers' time constant (default 2)
+  --manual-rate-per-pct R   the rate, A/s, per % of source power set by hand (default 0.1)
+
+Companion server:
+  --settings FILE           the settings file with the access key and address (default the program's)
+  --listen ADDRESS          the TCP address (default settings slot 43, else the loopback address)
+  --port N                  the TCP port (default 47107)
+  --idle-timeout-ms N       how long a TCP client without the key may stay silent
+
+Control commands (--ctl): status, quit, get ID, set ID VALUE, shutdown REASON; for the controller
+also freeze-heartbeat S, drop-link S, restart [S], kill [S], quality ID 24|192, time-scale X,
+sensor-fail SENSOR. A command that fails or is refused exits with status 1.
+
+The optical reading and the monitor's calibration must agree: the scenario's min=, max= and offset=
+are the percent the monitor's Calibrate tab maps 0 V and 10 V to (its "Minimum OM Signal [%]" and
+"Maximum OM Signal [%]") and the settings file's OM offset. The simulator turns the true signal into
+counts with them and the monitor turns counts back into percent with its own; when they differ, every
+reading the monitor shows is wrong (min=0 max=100 against the monitor's 50 to 100 shows a true 20.5 %
+as about 60 %). Both ranges must also hold the run's whole signal: a signal outside them is clipped to
+0 or 10 V. See README.md beside the program's sources.
+)";
+
 struct Arguments
 {
     bool companion = false;
@@ -103,6 +159,7 @@ struct Arguments
     std::vector<std::string> badQuality;
     std::vector<std::string> faults;
     std::vector<std::string> control; // --ctl and its words
+    bool help = false;
     std::string error;
 };
 
@@ -158,6 +215,8 @@ Arguments parse(const QStringList& list)
                 break;
             }
             a.plant.*(plant->field) = v;
+        } else if (w == "--help" || w == "-h") {
+            a.help = true;
         } else if (w == "--companion") {
             a.companion = true;
         } else if (w == "--socket") {
@@ -285,8 +344,12 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const Arguments args = parse(app.arguments());
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (!args.error.empty()) {
-        complain(args.error);
+        complain(args.error + " (--help lists the options)");
         return 2;
     }
     const std::string socketName = !args.socket.empty() ? args.socket

@@ -3,9 +3,35 @@
 #include "common/GridSheet.h"
 #include "ui/GridSheetModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QTimer>
+
+namespace {
+
+// The edit a click on the selected cell starts after the double-click time, and the trigger of the
+// edit asked for before it; a child of the view.
+class DelayedEdit : public QTimer
+{
+public:
+    explicit DelayedEdit(QObject* view) : QTimer(view)
+    {
+        setObjectName(kName);
+        setSingleShot(true);
+    }
+    static DelayedEdit* of(const QObject* view)
+    {
+        return static_cast<DelayedEdit*>(view->findChild<QTimer*>(kName, Qt::FindDirectChildrenOnly));
+    }
+    QAbstractItemView::EditTrigger lastTrigger = QAbstractItemView::NoEditTriggers;
+
+private:
+    static constexpr const char* kName = "GridSheetViewDelayedEdit";
+};
+
+} // namespace
 
 GridSheetView::GridSheetView(GridSheet& sheet, QWidget* parent)
     : QTableView(parent), m_model(new GridSheetModel(sheet, this))
@@ -26,6 +52,11 @@ GridSheetView::GridSheetView(GridSheet& sheet, QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_openEditors.clear();
         m_enterEditor = nullptr;
+    });
+    auto* delayed = new DelayedEdit(this);
+    connect(delayed, &QTimer::timeout, this, [this] {
+        if (currentIndex().isValid())
+            edit(currentIndex(), AllEditTriggers, nullptr);
     });
     applyColumns();
     showSheetSelection();
@@ -99,6 +130,26 @@ void GridSheetView::writeSelectionToSheet()
 
 bool GridSheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
+    // A click on the selected cell starts its edit after the double-click time, as the base class
+    // does, but on a timer of this view: the base class refuses every edit while its own timer
+    // runs, so keys typed at once after such a click went to a keyboard search and were lost.
+    DelayedEdit* delayed = DelayedEdit::of(this);
+    const EditTrigger lastTrigger = delayed->lastTrigger;
+    delayed->lastTrigger = trigger;
+    if (trigger == SelectedClicked) {
+        // The release that follows a double click is no click of its own.
+        if (lastTrigger == DoubleClicked || !editTriggers().testFlag(SelectedClicked) || !index.isValid())
+            return false;
+        delayed->start(QApplication::doubleClickInterval());
+        return true;
+    }
+    delayed->stop();
+    // A cell already being edited keeps what was typed into it.
+    if (QWidget* open = index.isValid() ? indexWidget(index) : nullptr;
+        event == nullptr && open != nullptr && m_openEditors.contains(open)) {
+        open->setFocus();
+        return true;
+    }
     if (!QTableView::edit(index, trigger, event))
         return false;
     if (QWidget* editor = indexWidget(index); editor != nullptr && !m_openEditors.contains(editor)) {

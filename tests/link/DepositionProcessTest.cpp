@@ -182,6 +182,48 @@ TEST(DepositionProcess, StopResumeAndAutoDepositionOff)
         c.states);
 }
 
+TEST(DepositionProcess, AChipChangeShowsItsStateForTheChipsIdleTimeFirst)
+{
+    struct Case
+    {
+        const char* measurement;
+        bool autoDeposition;
+        double idleS;         // the idle time of this chip kind
+        const char* afterward; // the state the layer goes on in
+    };
+    for (const Case k : {Case{"R", false, 8.0, "Process Stopped"}, Case{"T", true, 3.0, "Rise 1"}}) {
+        SCOPED_TRACE(k.measurement);
+        Controller c;
+        c.write(2, 46, "8");
+        c.write(2, 47, "3");
+        c.start();
+        LayerSpec layer{1, "L", "Auto", 0.1, 5.0, 1, 0};
+        layer.autoDeposition = k.autoDeposition;
+        layer.chipChange = true;
+        layer.measurement = k.measurement;
+        c.upload(layer);
+        ASSERT_TRUE(c.runUntil([&] { return c.in("OM Chip Change / SO Idle Time"); }));
+        const double from = c.process.simulatedMs();
+        ASSERT_TRUE(c.runUntil([&] { return c.in(k.afterward); }));
+        EXPECT_NEAR(c.process.simulatedMs() - from, k.idleS * 1000.0, 100.0);
+        EXPECT_EQ(c.process.crystalThicknessKA(), 0.0); // nothing deposits during the change
+    }
+    // RESUME after the wait goes on without a second chip change.
+    Controller c;
+    c.write(2, 46, "8");
+    c.start();
+    LayerSpec waiting{1, "L", "Auto", 0.1, 5.0, 1, 0};
+    waiting.autoDeposition = false;
+    waiting.chipChange = true;
+    c.upload(waiting);
+    ASSERT_TRUE(c.runUntil([&] { return c.in("Process Stopped"); }));
+    c.write(3, 59, "1");
+    ASSERT_TRUE(c.runUntil([&] { return c.in("Deposit"); }));
+    EXPECT_EQ((std::vector<std::string>{"Process Started", "OM Chip Change / SO Idle Time", "Process Stopped",
+                                        "Rise 1", "Deposit"}),
+              c.states);
+}
+
 TEST(DepositionProcess, StateSurvivesARestartThroughTheModel)
 {
     Controller a;

@@ -19,6 +19,8 @@ struct LayerSpec
     double rate = 5.0;
     int rampS = 2, soakS = 1;
     bool autoDeposition = true;
+    bool chipChange = false;
+    std::string measurement = "R"; // the monitor chip's "R" or "T"
 };
 
 using ItemWrite = std::tuple<int, int, std::string>; // group, index, text
@@ -34,6 +36,7 @@ inline std::vector<ItemWrite> layerUploadWrites(const LayerSpec& l)
     g3[5] = formatFixed(l.targetKA, 3);
     g3[6] = optical ? "1000.0" : "0.000";
     g3[7] = "0.000";
+    g3[9] = l.chipChange ? "1" : "0";
     g3[10] = l.termination;
     g3[11] = "1.000";
     g3[16] = "2.000";
@@ -45,7 +48,7 @@ inline std::vector<ItemWrite> layerUploadWrites(const LayerSpec& l)
     g3[39] = "Stop";
     g3[40] = "1";
     g3[59] = l.autoDeposition ? "1" : "0";
-    g3[60] = "R";
+    g3[60] = l.measurement;
     g3[61] = "12";
     std::vector<ItemWrite> writes{{3, 62, "1"}};
     for (int i = 0; i < 62; ++i)

@@ -211,6 +211,54 @@ TEST_F(SimulatorLink, ControlCommandsExitNonZeroWhenTheyFail)
     EXPECT_EQ(SimulatorProcess::controlRun({"status"}, uniqueSocketName("nobody")).exitCode, 1);
 }
 
+TEST_F(SimulatorLink, EveryStartTracesTheStateTheControllerStartsIn)
+{
+    EXPECT_EQ(m_sim->control({"quit"}, m_socket).trimmed(), "ok");
+    ASSERT_TRUE(m_sim->waitForExit());
+    // The first start in a new state folder, then one from the state file it left.
+    TempFolder fresh{"simfresh"};
+    for (const char* expected : {"state 0 0 Standby", "state "}) {
+        SCOPED_TRACE(expected);
+        const QString trace = QString::fromStdString((fresh / "run.trace").string());
+        m_sim = std::make_unique<SimulatorProcess>(QStringList{
+            "--socket", m_socket, "--state-dir", QString::fromStdString(fresh.path().string()), "--probe-port",
+            "-1", "--tick-ms", "20", "--trace", trace});
+        ASSERT_TRUE(m_sim->start());
+        ASSERT_TRUE(waitUntil([&] {
+            std::ifstream in(fresh / "run.trace");
+            std::string first, second;
+            return std::getline(in, first) && std::getline(in, second);
+        }));
+        EXPECT_EQ(m_sim->control({"quit"}, m_socket).trimmed(), "ok");
+        ASSERT_TRUE(m_sim->waitForExit());
+        std::ifstream in(fresh / "run.trace");
+        std::string first;
+        std::getline(in, first);
+        EXPECT_EQ(first.rfind(expected, 0), 0u) << first;
+        EXPECT_NE(first.find(" Standby"), std::string::npos) << first;
+    }
+    m_sim = std::make_unique<SimulatorProcess>(arguments());
+    ASSERT_TRUE(m_sim->start());
+}
+
+TEST(SimulatorProgram, HelpListsTheOptionsAndHowTheScenarioMeetsTheCalibration)
+{
+    QProcess sim;
+    sim.start(SV_SIMULATOR, {"--help"});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    const QString usage = QString::fromUtf8(sim.readAllStandardOutput());
+    for (const char* option : {"--scenario", "--trace", "--time-scale", "--fault", "--companion", "--ctl",
+                               "--state-dir", "--crystal-start-hz", "min=", "max=", "Calibrate"})
+        EXPECT_TRUE(usage.contains(option)) << option;
+
+    // A wrong argument says where the options are listed.
+    sim.start(SV_SIMULATOR, {"--bogus"});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(sim.readAllStandardError()).contains("--help"));
+}
+
 TEST_F(SimulatorLink, ADamagedStateFileIsKeptAsideAndReported)
 {
     EXPECT_EQ(m_sim->control({"quit"}, m_socket).trimmed(), "ok");

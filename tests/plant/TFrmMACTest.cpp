@@ -15,7 +15,9 @@
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
 
+#include "support/DesktopKeys.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/WindowClicks.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -635,4 +638,61 @@ TEST_F(TFrmMACTest, ImagesStepSaveAndRefuseBrokenPictures)
     EXPECT_TRUE(window->Image1->isHidden());
     ASSERT_EQ(responder.messages().size(), 1u);
     EXPECT_EQ(responder.messages()[0].icon, MessageIcon::Error);
+}
+
+namespace {
+
+// The window on an X server, typed at as a user types: a click on a cell and the keys at once.
+class MachineManagerOnDesktop : public TFrmMACTest
+{
+protected:
+    void TearDown() override
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_doubleClick);
+        window->hide();
+    }
+    void clickCell(GridSheetView* view, int row, int col)
+    {
+        const QRect cell = view->visualRect(view->model()->index(row - 1, col - 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    const int m_doubleClick = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+};
+
+} // namespace
+
+// A page just opened selects its first cell; a click on it and the value typed at once land in the
+// cell, also when the click's delayed edit comes after the first keys (a long double-click time
+// makes sure it does).
+TEST_F(MachineManagerOnDesktop, TheFirstValueTypedOnANewlyOpenedPageIsKept)
+{
+    if (!desktop::showActive(*window))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1500);
+    clickButton(window->LowerBar->widgetForAction(window->ToolButton31));
+    ASSERT_FALSE(window->PageControl1->isHidden());
+    struct Case
+    {
+        QWidget* page;
+        GridSheetView* view;
+        int col;
+        const char* typed;
+    };
+    for (const Case c : {Case{window->TabSheet2, window->F1Book3, ChipColumn::Name, "W1"},
+                         Case{window->TabSheet1, window->F1Book2, SourceColumn::Name, "Gun 1"}}) {
+        SCOPED_TRACE(c.typed);
+        clickTab(window->PageControl1, window->PageControl1->indexOf(c.page));
+        ASSERT_EQ(window->PageControl1->currentWidget(), c.page);
+        ASSERT_EQ(std::pair(c.view->sheet().activeRow(), c.view->sheet().activeCol()), std::pair(1, c.col));
+        clickCell(c.view, 1, c.col);
+        desktop::type(QString::fromLatin1(c.typed));
+        QTest::qWait(1600); // the click's delayed edit has come
+        desktop::enter();
+        EXPECT_EQ(c.view->sheet().text(1, c.col), c.typed);
+    }
+    // The crystal tooling factor of the row typed the same way.
+    clickCell(window->F1Book2, 1, SourceColumn::CrystalFactor);
+    desktop::type("1.5");
+    desktop::enter();
+    EXPECT_EQ(window->F1Book2->sheet().number(1, SourceColumn::CrystalFactor), 1.5);
 }

@@ -173,6 +173,7 @@ TEST_F(RunSheetReaderTest, StoredChipsAndWavelengthsGoThroughTheirRules)
     std::vector<RunSheetLayer> layers{layer("Auto"), layer("Auto"), layer("Manual")};
     layers[0].opticalChip = "W1";
     layers[0].monitorWavelengthNm = 550.0;
+    layers[1].opticalChip = "W9";          // a chip the machine lacks
     layers[1].monitorWavelengthNm = 950.0; // beyond the monochromator
     layers[2].opticalChip = " ";           // no chip; no wavelength stored
     writeRunSheet("RS", "ABC", layers);
@@ -188,9 +189,13 @@ TEST_F(RunSheetReaderTest, StoredChipsAndWavelengthsGoThroughTheirRules)
     EXPECT_NEAR(b.number(1, BasicCol::QuarterWaveThickness), 550.0 / (4 * 1.8), 1e-9);
     EXPECT_EQ(m.F1Book3.text(1, TermCol::Cutoff), "Auto");
 
-    // The refused wavelength leaves an optically terminated layer unwatchable: it becomes Crystal.
-    ASSERT_EQ(opened.ruleMessages.size(), 1u);
-    EXPECT_EQ(opened.ruleMessages[0], "The selected wavelength of 950 nm is not within the range of the "
+    // The unknown chip is refused with its reason; the refused wavelength leaves an optically
+    // terminated layer unwatchable: it becomes Crystal.
+    ASSERT_EQ(opened.ruleMessages.size(), 2u);
+    EXPECT_EQ(opened.ruleMessages[0], "The Monitor Chip ' W9 ' is not an optical chip of the Machine "
+                                      "configuration ' " + m.machineName + " '. Operation Canceled.");
+    EXPECT_EQ(b.text(2, BasicCol::MonitorChip), "");
+    EXPECT_EQ(opened.ruleMessages[1], "The selected wavelength of 950 nm is not within the range of the "
                                       "optical monochromator. Operation Canceled.");
     EXPECT_EQ(b.text(2, BasicCol::MonitorWavelength), "");
     EXPECT_EQ(b.text(2, BasicCol::StepDown), "");

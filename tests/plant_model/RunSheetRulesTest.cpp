@@ -137,6 +137,19 @@ TEST_F(RunSheetRulesTest, ChipChangesCheckTheWavelengthsTheyCover)
     EXPECT_EQ(text(m.F1Book1, 1, BasicCol::MonitorChip), "W1");
     EXPECT_EQ(text(m.F1Book2, 1, ChipCol::Chip), "W1");
 
+    // A chip the machine lacks is refused with a message naming the machine; W1 stays.
+    const RunSheetRuleResult unknown = chip(1, "W9");
+    EXPECT_TRUE(unknown.refused);
+    EXPECT_EQ(unknown.message, "The Monitor Chip ' W9 ' is not an optical chip of the Machine configuration ' " +
+                                   m.machineName +
+                                   " '. It will be replaced with the original Monitor Chip ' W1 '. "
+                                   "Operation Canceled.");
+    EXPECT_EQ(text(m.F1Book1, 1, BasicCol::MonitorChip), "W1");
+    EXPECT_EQ(text(m.F1Book2, 1, ChipCol::LayersOnChip), "4");
+    EXPECT_EQ(chip(2, "W9").message, "The Monitor Chip ' W9 ' is not an optical chip of the Machine "
+                                     "configuration ' " + m.machineName + " '. Operation Canceled.");
+    EXPECT_EQ(text(m.F1Book1, 2, BasicCol::MonitorChip), "");
+
     // Without an earlier chip the message names only the new one.
     EXPECT_EQ(chip(2, "W2").message,
               "The Monitor Chip ' W2 ' is not defined at the selected wavelength of 550 nm. "

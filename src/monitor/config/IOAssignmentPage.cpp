@@ -139,8 +139,9 @@ IOAssignmentPage::IOAssignmentPage(IoAssignmentTables& tables, QWidget* parent)
     // Showing the page puts the focus outside the grids, so none keeps an open pick list.
     setFocusProxy(Panel225);
 
+    // Under the tables, in one row, so that the page fits a 1280-pixel screen beside them.
     QFrame* goTo = framedPanel(this, "Panel226");
-    auto* goToLayout = new QVBoxLayout(goTo);
+    auto* goToLayout = new QHBoxLayout(goTo);
     auto* goToTitle = new QLabel(QStringLiteral("Go to Page"), goTo);
     QFont bold = goToTitle->font();
     bold.setBold(true);
@@ -159,12 +160,12 @@ IOAssignmentPage::IOAssignmentPage(IoAssignmentTables& tables, QWidget* parent)
     layout->addWidget(JvScrollBar1, 0, 1);
     layout->addWidget(Panel221, 0, 2, Qt::AlignTop);
     layout->addWidget(Panel222, 0, 3, Qt::AlignTop);
-    layout->addWidget(goTo, 0, 4, Qt::AlignTop);
     layout->addWidget(Panel225, 1, 0, 1, 2);
     layout->addWidget(lockFrames[1], 1, 2);
     layout->addWidget(lockFrames[2], 1, 3);
-    layout->setColumnStretch(5, 1);
-    layout->setRowStretch(2, 1);
+    layout->addWidget(goTo, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    layout->setColumnStretch(4, 1);
+    layout->setRowStretch(3, 1);
     lockTables();
 }
 

@@ -180,7 +180,8 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     m_opticalOptions.emplace(state, m_scheduler, m_sequencer, m_jobs.clients());
     m_opticalOptions->setFitSettings(&m_opticalJobs.fit().settings());
     m_opticalCalibration.emplace(state, m_scheduler, [this] {
-        return m_process.grid(MonitorGrid::F1Book1).text(m_state.Layer.CurrentLayer, 8);
+        // The start signal's column of the run sheet's grid (the process table shows it as its eighth).
+        return m_process.grid(MonitorGrid::F1Book1).text(m_state.Layer.CurrentLayer, BasicCol::SignalStart);
     });
     // The optical page shows every fit and every evaluation.
     m_opticalJobs.onFit = [this] {

@@ -231,8 +231,15 @@ RunSheetRuleResult changeMonitorChip(RunSheetModel& model, int row, const std::s
                 chipRow = k;
                 break;
             }
-        if (chipRow == 0)
-            return refuse({}); // not a chip of this machine
+        if (chipRow == 0) {
+            const std::string head = "The Monitor Chip ' " + newChip +
+                                     " ' is not an optical chip of the Machine configuration ' " +
+                                     model.machineName + " '. ";
+            if (!chipCellEmpty(oldChip))
+                return refuse(head + "It will be replaced with the original Monitor Chip ' " + oldChip +
+                              " '. Operation Canceled.");
+            return refuse(head + "Operation Canceled.");
+        }
         double minNm = 0.0, maxNm = 0.0;
         try {
             materials.load(MaterialLookup::Library::Substrates, basic.text(chipRow, BasicCol::ChipSubstrate));

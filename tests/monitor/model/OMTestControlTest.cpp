@@ -261,12 +261,12 @@ TEST_F(OMTestRun, StopHoldsTheLayerResumeGoesOnNextEndsItAndResetUnlocks)
     EXPECT_LT(process.F1Book9.number(1, ErrorCol::DepositedThickness),
               0.9 * process.F1Book9.number(1, ErrorCol::CrystalThickness));
 
-    // RESET gives the unfinished test up: the rows it made are empty again.
+    // RESET ends the test and leaves its rows for export; the next START empties them.
     control->Stop_OMClick();
+    const double finished = process.F1Book9.number(1, ErrorCol::DepositedThickness);
     control->Reset_OMClick();
     EXPECT_FALSE(state.OMTestMode);
-    for (int r = 1; r <= 2; ++r)
-        EXPECT_TRUE(process.F1Book9.isEmpty(r, ErrorCol::DepositedThickness)) << r;
+    EXPECT_EQ(process.F1Book9.number(1, ErrorCol::DepositedThickness), finished);
     EXPECT_TRUE(p.start && p.exportEnabled && p.rowCommands && p.cellEditing && p.startLayerEdit);
     EXPECT_FALSE(p.next || p.reset || p.stop);
     EXPECT_FALSE(grid->locked);

@@ -770,4 +770,45 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
     }
 }
 
+// At a layer on a fresh chip the controller shows "OM Chip Change / SO Idle Time" for the chip's
+// switch-over idle time; when that state ends the monitor's automatic calibration takes the layer's
+// start signal as its reference, on both chips (reflection and transmission idle times differ).
+TEST_F(WholeRunTest, TheAutomaticCalibrationActsWhenTheControllersChipChangeEnds)
+{
+    writeSixLayers();
+    const std::string sensors = m_folders.DMMC_FilesFolder + "M1.ssf";
+    std::vector<TSourceSensorRecord> records = readSourceSensorFile(sensors);
+    records[12].TimeText = "  00:20"; // reflection chip
+    records[13].TimeText = "  00:07"; // transmission chip
+    writeSourceSensorFile(sensors, records);
+    DeterministicRun run(m_folders, work.path() / "chip");
+    ASSERT_EQ(prepareSixLayers(run), "");
+    ASSERT_TRUE(run.start("E1").allowed);
+    const OpticalMonitorCalibration& calibration = run.session.opticalCalibration();
+    // The layer's start signal ("R=4.25"); NaN while the cell holds none.
+    const auto startSignal = [&](int layer) {
+        const std::string cell = run.session.process().grid(MonitorGrid::F1Book1).text(layer, BasicCol::SignalStart);
+        double value = std::numeric_limits<double>::quiet_NaN();
+        if (cell.size() > 2)
+            parseNumber(cell.substr(2), value);
+        return value;
+    };
+    const std::string chipChange = "OM Chip Change / SO Idle Time";
+    for (const auto& [layer, idleMs] : {std::pair{1, 20000.0}, std::pair{4, 7000.0}}) {
+        SCOPED_TRACE(layer);
+        ASSERT_TRUE(run.runUntil([&] { return run.state.Status.DMStateText == chipChange; }, 600s,
+                                 [&] { run.operate(); }));
+        EXPECT_EQ(run.state.Layer.CurrentLayer, layer);
+        const auto from = run.clock.now();
+        ASSERT_TRUE(run.runUntil([&] { return run.state.Status.DMStateText != chipChange; }, 60s));
+        EXPECT_NEAR(static_cast<double>((run.clock.now() - from).count()), idleMs, 1000.0);
+        ASSERT_TRUE(run.runUntil([&] { return calibration.reference() == startSignal(layer); }, 2s))
+            << "reference " << calibration.reference() << ", start signal cell '"
+            << run.session.process().grid(MonitorGrid::F1Book1).text(layer, BasicCol::SignalStart) << "'"
+            << (run.state.MessageLog.empty() ? std::string() : ", last message: " + run.state.MessageLog.back());
+        EXPECT_FALSE(run.session.scheduler().isEnabled(OpticalMonitorCalibration::kJob));
+    }
+    EXPECT_TRUE(run.runToProcessEnd(1200s));
+}
+
 } // namespace

@@ -426,7 +426,7 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
     EXPECT_EQ(openedWorkbooks.size(), 1u);
 }
 
-TEST_F(ErrorAnalysisPageTest, ATestGivenUpBeforeItsLastLayerLeavesNoResults)
+TEST_F(ErrorAnalysisPageTest, ResetLeavesTheTestsRowsForExportAndTheNextStartClearsThem)
 {
     load(true);
     ASSERT_NE(page, nullptr);
@@ -435,18 +435,26 @@ TEST_F(ErrorAnalysisPageTest, ATestGivenUpBeforeItsLastLayerLeavesNoResults)
     page->JvSE_OM->setValue(2);
     click(page->Start_OM);
     ASSERT_TRUE(monitor->state().OMTestMode);
-    // The test deposits part of layer 2; STOP, then RESET gives it up.
-    for (int i = 0; i < 20000 && grid().isEmpty(2, ErrorCol::DepositedThickness); ++i)
+    // The test finishes layer 2 and deposits part of layer 3; STOP, then RESET ends it.
+    for (int i = 0; i < 40000 && monitor->state().Layer.CurrentLayer < 3; ++i)
         virtualClock.advance(monitor->scheduler(), std::chrono::milliseconds(50));
+    ASSERT_EQ(monitor->state().Layer.CurrentLayer, 3);
     ASSERT_FALSE(grid().isEmpty(2, ErrorCol::DepositedThickness));
     click(page->Stop_OM);
+    const double finished = grid().number(2, ErrorCol::DepositedThickness);
     click(page->Reset_OM);
     EXPECT_FALSE(monitor->state().OMTestMode);
-    for (int r = 2; r <= 3; ++r)
-        for (int col = ErrorAnalysisGrid::kErrorCol; col <= ErrorCol::DepositedThickness; ++col)
-            EXPECT_TRUE(grid().isEmpty(r, col)) << r << "," << col;
+    EXPECT_EQ(grid().number(2, ErrorCol::DepositedThickness), finished);
+    EXPECT_FALSE(grid().isEmpty(2, ErrorCol::DeltaThickness));
     // The row before the test's start layer keeps the operator's error and its computed row.
     EXPECT_EQ(grid().number(1, ErrorAnalysisGrid::kErrorCol), 2.0);
     EXPECT_FALSE(grid().isEmpty(1, ErrorCol::DepositedThickness));
     EXPECT_TRUE(page->Export_OM->isEnabled());
+
+    // The next START empties the rows it will produce, and only those.
+    click(page->Start_OM);
+    for (int r = 2; r <= 3; ++r)
+        for (int col = ErrorAnalysisGrid::kErrorCol; col <= ErrorCol::DepositedThickness; ++col)
+            EXPECT_TRUE(grid().isEmpty(r, col)) << r << "," << col;
+    EXPECT_FALSE(grid().isEmpty(1, ErrorCol::DepositedThickness));
 }

@@ -784,3 +784,27 @@ TEST_F(MonitorWindowOnDesktop, TheRunControlsStayInViewOnASmallScreenAndEveryPag
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
     }
 }
+
+TEST_F(MonitorWindowOnDesktop, TheIOAssignmentPageFitsTheLargerScreenWithItsButtons)
+{
+    openMenu(form->Tools1);
+    clickMenuEntry(form->Tools1, form->DepositionMonitor1);
+    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    ASSERT_NE(monitor, nullptr);
+    const QSize screen(1280, 1024);
+    fitScreen(screen);
+    PasswordAnswers answers{{kUser}};
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    const int io = monitor->PageControl7->indexOf(monitor->ioAssignmentPage);
+    clickTab(monitor->PageControl7, io);
+    ASSERT_EQ(monitor->PageControl7->currentIndex(), io);
+    QTest::qWait(50);
+    EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible());
+    IOAssignmentPage* page = monitor->ioAssignmentPage;
+    for (QWidget* control : std::initializer_list<QWidget*>{monitor->Save_MC1, page->JvXPButton2, page->JvXPButton3,
+                                                            page->JvXPButton7, page->JvXPButton8, page->JvXPButton9,
+                                                            page->JvXPButton12, page->JvXPButton13})
+        EXPECT_TRUE(inView(control, screen)) << control->objectName().toStdString();
+}

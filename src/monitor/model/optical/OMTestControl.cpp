@@ -68,7 +68,6 @@ void OMTestControl::startTestLayer(int startLayer)
         if (startLayer >= 1 && startLayer <= m_process.RunLayerCount) {
             // The rows the test will produce; boxes keep their state.
             m_grid.clearRowsFrom(startLayer);
-            m_testStartLayer = startLayer;
             s.Layer.StartLayerPending = true;
             s.OMTestMode = true;
             s.Status.ThicknessMeasured = 0.0;
@@ -105,8 +104,7 @@ void OMTestControl::NextL_OMClick()
 
 void OMTestControl::Reset_OMClick()
 {
-    if (m_state.OMTestMode)
-        m_grid.clearRowsFrom(m_testStartLayer);
+    // The rows the test made stay, so they can still be exported; the next START clears them.
     m_panel.cellEditing = true;
     m_panel.startCaption = "START";
     m_panel.start = true;

@@ -132,7 +132,6 @@ private:
     ContinuousSimulationHost* m_continuous = nullptr;
     OMTestPanel m_panel;
     bool m_signalReady = false;
-    int m_testStartLayer = 1; // the first row of the running test
     int m_continuousState = 0;
     std::string m_continuousRunNumber;
 };
