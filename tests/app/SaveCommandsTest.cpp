@@ -16,6 +16,7 @@
 #include "plant/TFrmRS_Dlg.h"
 #include "plant/TFrmRUNSH.h"
 #include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
 #include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
 #include "ui/PlotLayoutSettings.h"

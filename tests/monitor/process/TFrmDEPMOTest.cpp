@@ -16,6 +16,7 @@
 #include "monitor/config/TFrmRS232.h"
 #include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/IOStatusPage.h"
 #include "monitor/process/OutgoingRichEdit.h"
 #include "monitor/process/RemoteRunPanel.h"
