@@ -185,6 +185,17 @@ int MainSaveHost::askSaveDesignUsedByRunSheets(const std::string& designName,
     return answer == MessageAnswer::Yes ? 1 : 0;
 }
 
+ReplaceAnswer MainSaveHost::askReplaceRunSheet(const std::string& name)
+{
+    const MessageAnswer answer =
+        showMessage(QStringLiteral("The Run Sheet ' ") + qt(name) +
+                        QStringLiteral(" ' already exists. Do you want to overwrite it ?"),
+                    MessageIcon::Warning, MessageButtons::YesNoCancel, MessageAnswer::Cancel, m_dialogParent);
+    return answer == MessageAnswer::Yes  ? ReplaceAnswer::Replace
+           : answer == MessageAnswer::No ? ReplaceAnswer::ChooseOtherName
+                                         : ReplaceAnswer::Cancel;
+}
+
 std::string MainSaveHost::dateText() const
 {
     return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();

@@ -62,6 +62,7 @@ public:
                                                          const std::string& proposedName) override;
     int askSaveDesignUsedByRunSheets(const std::string& designName,
                                      const std::vector<std::string>& runSheetNames) override;
+    ReplaceAnswer askReplaceRunSheet(const std::string& name) override;
     std::string dateText() const override;
     std::string timeText() const override;
 

@@ -199,14 +199,28 @@ void SaveDispatch::writeRunSheet(RunSheetSaveSource& runSheet, const fs::path& p
     data.saveTime = m_host.timeText();
     RunSheetOutRecords = writeRunSheetFile(path, data);
     runSheet.keepSavedValues(data);
+    runSheet.HasOwnFile = true;
 }
 
 void SaveDispatch::saveRunSheet(RunSheetSaveSource& runSheet)
 {
+    const std::string name = runSheet.caption();
+    const fs::path path = m_appFilesFolder / (name + ".rst");
+    std::error_code ec;
+    if (!runSheet.HasOwnFile && fs::exists(path, ec)) {
+        switch (m_host.askReplaceRunSheet(name)) {
+        case ReplaceAnswer::Replace:
+            break;
+        case ReplaceAnswer::ChooseOtherName:
+            saveRunSheetAs(runSheet);
+            return;
+        case ReplaceAnswer::Cancel:
+            return;
+        }
+    }
     if (!runSheetTestPasses(runSheet))
         return;
-    const std::string name = runSheet.caption();
-    writeRunSheet(runSheet, m_appFilesFolder / (name + ".rst"), name);
+    writeRunSheet(runSheet, path, name);
 }
 
 bool SaveDispatch::saveRunSheetAs(RunSheetSaveSource& runSheet)

@@ -54,6 +54,14 @@ public:
     virtual void showSavedRecords(const DesignRecords& records) = 0;
 };
 
+// The answer to "replace the file of that name?".
+enum class ReplaceAnswer
+{
+    Replace,
+    ChooseOtherName,
+    Cancel
+};
+
 // What the main window offers the dispatch.
 class SaveHost
 {
@@ -73,6 +81,8 @@ public:
     // Shows the warning that run sheets reference the design; returns 1 for YES, 0 for NO.
     virtual int askSaveDesignUsedByRunSheets(const std::string& designName,
                                              const std::vector<std::string>& runSheetNames) = 0;
+    // Asks whether a new run sheet may replace the run sheet file of the same name.
+    virtual ReplaceAnswer askReplaceRunSheet(const std::string& name) = 0;
     // The date and time of day as the computer shows them.
     virtual std::string dateText() const = 0;
     virtual std::string timeText() const = 0;
@@ -96,8 +106,8 @@ public:
     SaveDispatch(SaveHost& host, std::filesystem::path appFilesFolder, std::filesystem::path exportFolder);
 
     // File > Save: every branch whose window is on top (design, report, material manager, run sheet).
-    // A new design whose file name is taken by an older file goes through Save As instead, so that
-    // the file is not replaced without a question.
+    // A new design whose file name is taken by an older file goes through Save As instead, and a
+    // new run sheet asks before it replaces one, so that no file is replaced without a question.
     void SaveClick();
     // File > Save As: the design window at TargetDesignIndex, the material manager or the run sheet
     // on top. Returns true when a file was written. A Save As for a design window being closed

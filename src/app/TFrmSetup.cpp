@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -371,6 +372,13 @@ QWidget* TFrmSetup::createMonitorPage()
     RemHost = new QLineEdit(comm);
     RemHost->setMaxLength(15);
     RemHost->setReadOnly(true);
+    // The name is set through "Browse the Network"; the field looks as read-only as it is.
+    RemHost->setFocusPolicy(Qt::NoFocus);
+    QPalette readOnly = RemHost->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    RemHost->setPalette(readOnly);
+    RemHost->setToolTip(QStringLiteral("Set with \"Browse the Network\""));
+    RemHost->setPlaceholderText(QStringLiteral("Browse the Network"));
     RemHost->setAlignment(Qt::AlignCenter);
     RemHost->setMaximumWidth(160);
     hostRow->addWidget(RemHost);

@@ -54,6 +54,13 @@ void writeErrorAnalysisFile(const std::filesystem::path& path, std::vector<TErro
     writeFileAtomically(path, encodeErrorAnalysisRecords(std::move(records)));
 }
 
+std::filesystem::path withErrorAnalysisExtension(std::filesystem::path path)
+{
+    if (path.extension() != ".mea")
+        path += ".mea";
+    return path;
+}
+
 std::string errorAnalysisCountMismatchMessage(std::size_t fileRecords, std::size_t runSheetLayers)
 {
     return "The error analysis file holds results for " + layers(fileRecords) +

@@ -15,6 +15,10 @@ struct TErrorAnalysisRecord
     double DeltaThickness = 0; // nm; an empty cell is stored as 0
     double SignalToNoise = 0;  // dB; an empty cell is stored as 0
     std::int32_t RecordTally = 0;
+
+    // Both results 0: a layer without results (the test never reached it). A simulated layer
+    // always has a signal-to-noise ratio (80 dB without noise), so a real result is never 0 and 0.
+    bool holdsNoResult() const { return DeltaThickness == 0.0 && SignalToNoise == 0.0; }
 };
 
 inline constexpr std::size_t kErrorAnalysisRecordSize = 24;
@@ -36,6 +40,10 @@ std::vector<TErrorAnalysisRecord> readErrorAnalysisFile(const std::filesystem::p
 // Writes the records with their tallies set (record k holds k, the last one the sum; a single
 // record holds 0), atomically: a failed write leaves the old file as it was.
 void writeErrorAnalysisFile(const std::filesystem::path& path, std::vector<TErrorAnalysisRecord> records);
+
+// The path with the files' extension ".mea" added when it has another or none (a name typed
+// without it), so that the open dialog's filter lists the file.
+std::filesystem::path withErrorAnalysisExtension(std::filesystem::path path);
 
 // The message that refuses a file whose record count is not the loaded run sheet's layer count.
 std::string errorAnalysisCountMismatchMessage(std::size_t fileRecords, std::size_t runSheetLayers);

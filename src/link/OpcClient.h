@@ -124,6 +124,9 @@ public:
     virtual int groupCount() const = 0;
     // The group by its number; throws std::out_of_range for a number the client does not have.
     virtual OpcGroup& group(int number) = 0;
+    // Whether the server takes this client's writes (a companion server reached over TCP without
+    // its access key lets a client only read); false while not connected.
+    virtual bool writesAllowed() const { return isConnected(); }
 
     std::function<void()> onConnect;
     std::function<void()> onDisconnect;
@@ -132,4 +135,6 @@ public:
     // with its cause ("the server refused the connection", "the server closed the connection", ...);
     // called before onDisconnect.
     std::function<void(const std::string& cause)> onFailure;
+    // The server refused a write of the item (group number, index); may be empty.
+    std::function<void(int group, int index)> onWriteRefused;
 };

@@ -24,6 +24,11 @@ public:
         if (!m_connected || index < 0 || index >= itemCount())
             return;
         m_client.m_writes.push_back({number(), index, value});
+        if (m_client.m_readOnly) {
+            if (m_client.onWriteRefused)
+                m_client.onWriteRefused(number(), index);
+            return;
+        }
         m_client.m_values[{number(), index}] = value;
     }
     std::optional<ItemReading> readItem(int index) override

@@ -59,6 +59,10 @@ public:
     // failing for a cause until it is set empty again.
     void failConnection(const std::string& cause);
     void setRefusal(const std::string& cause) { m_refusal = cause; }
+    // A server that lets this client only read: every write is recorded and then refused
+    // (onWriteRefused), and writesAllowed() says so.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool writesAllowed() const override { return m_connected && !m_readOnly; }
 
 private:
     class Group;
@@ -74,4 +78,5 @@ private:
     std::vector<std::pair<int, int>> m_pendingReads; // group, index
     bool m_answersReads = true;
     std::string m_refusal;
+    bool m_readOnly = false;
 };

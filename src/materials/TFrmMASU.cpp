@@ -13,6 +13,7 @@
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
 #include "ui/PlotLayoutOpener.h"
+#include "ui/RichTextActions.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -30,6 +31,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QLineF>
 #include <QLinearGradient>
 #include <QRadialGradient>
@@ -1038,11 +1041,16 @@ void TFrmMASU::deleteTableRow(int row)
 
 bool TFrmMASU::FormCloseQuery()
 {
-    if (!m_tableEdited || m_table->rowCount() == 0)
-        return true;
-    return showMessage(QStringLiteral("The n,k table holds changes that were not saved. Do you want to close "
-                                      "the window and discard them?"),
-                       MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::No, this) == MessageAnswer::Yes;
+    if (m_tableEdited && m_table->rowCount() != 0 &&
+        showMessage(QStringLiteral("The n,k table holds changes that were not saved. Do you want to close "
+                                   "the window and discard them?"),
+                    MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::No, this) != MessageAnswer::Yes)
+        return false;
+    // An edited summary is not thrown away without asking, as the report editor asks.
+    QTextDocument* summary = RichViewEdit1->document();
+    if (summary->isModified() && !summary->isEmpty())
+        return RichTextActions::instance().closeQuery(*RichViewEdit1, this);
+    return true;
 }
 
 void TFrmMASU::afterRowsChanged(bool deleted)

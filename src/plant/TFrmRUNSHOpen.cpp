@@ -105,6 +105,7 @@ bool Open_Stratavue_RunSheet(ChildRegistry& registry, const QString& path, QWidg
         return window != nullptr;
     const std::vector<std::string> messages = opened.ruleMessages;
     runSheet->showOpenedRunSheet(std::move(opened));
+    runSheet->HasOwnFile = true;
     // The chip and wavelength rules tell which stored choices the current files refuse.
     for (const std::string& message : messages)
         showInformation(QString::fromStdString(message), runSheet);

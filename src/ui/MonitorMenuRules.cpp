@@ -26,6 +26,20 @@ bool alarmItemSet(const MonitorSnapshot& s)
     return s.ItemTexts[static_cast<std::size_t>(index)] == "True";
 }
 
+// In MANUAL mode the panel's controls wait for a manual layer of the chosen material: it needs the
+// material selected in the Materials & Files list (which enables Delete, and with it Refresh) and
+// then Refresh.
+std::string manualPanelHint(const MonitorSnapshot& s, const MonitorPanels& p)
+{
+    if (s.ManualLayerReady)
+        return {};
+    if (s.JvEdit25Text.empty() || !p.JvXPB4Enabled)
+        return "Manual mode: select the material in the Materials & Files list, then press Refresh.";
+    if (!p.XPB12Enabled.value_or(false))
+        return "Manual mode: Refresh is available once the current step has ended.";
+    return "Manual mode: press Refresh to prepare a manual layer of " + s.JvEdit25Text + ".";
+}
+
 } // namespace
 
 bool isStoppedStatus(const std::string& status)
@@ -162,11 +176,14 @@ MonitorPanels monitorPanels(const MonitorSnapshot& s, const MonitorProcessButton
                          !s.Timer12Running && !s.Timer16Running;
         p.UD3Enabled = s.ManualPowerOn;
         p.ManualPanelIsReset = false;
+        p.ManualHint = manualPanelHint(s, p);
     } else if (configuration.ControllerConfigured) {
         p.runResetManualPanel = !s.ManualPanelIsReset;
+        p.ManualHint = std::string();
     } else if (s.Panel95Enabled) {
         p.Xtal_Auto_ManualCaption = "Crystal Monitor - MANUAL Mode";
         p.runResetManualPanel = true;
+        p.ManualHint = std::string();
         p.Panel95Enabled = false;
         p.stopTimer3 = true;
     }

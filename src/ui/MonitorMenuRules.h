@@ -81,6 +81,7 @@ struct MonitorSnapshot
     bool Sim1Active = false;
     bool Sim1Visible = false;
     bool Panel95Enabled = false; // manual panel
+    bool ManualLayerReady = false; // the manual panel's Power is usable: a manual layer is prepared
     bool Timer4Running = false;
     bool Timer9Running = false;
     bool Timer12Running = false;
@@ -150,6 +151,8 @@ struct MonitorPanels
     std::optional<bool> ManualMVisible;
     std::optional<bool> XPB12Enabled;
     std::optional<bool> UD3Enabled;
+    // The manual panel's note on what to do next (empty: nothing to say).
+    std::optional<std::string> ManualHint;
     std::optional<bool> ManualPanelIsReset;
     bool runResetManualPanel = false;
     std::optional<bool> Panel95Enabled;

@@ -82,6 +82,9 @@ public:
     // Set while another window has the run sheet saved on its behalf without the pre-save test
     // (the monitor closing the window before it loads a run sheet).
     bool PreSaveTestWaived = false;
+    // The file of the window's name is its own: the window was opened from it or has written it.
+    // A new run sheet's Save asks before it replaces a file of the same name.
+    bool HasOwnFile = false;
 };
 
 // The main window's Save As for a run sheet saved on its user's behalf: the user chose to save it

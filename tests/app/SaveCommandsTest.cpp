@@ -4,6 +4,7 @@
 #include "app/SaveCommands.h"
 
 #include "app/MainGlobals.h"
+#include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
 #include "common/TableDatabase.h"
@@ -12,15 +13,27 @@
 #include "design/TFrmDES.h"
 #include "performance/TFrmOPT.h"
 #include "performance/TFrmPLOT.h"
+#include "plant/TFrmRS_Dlg.h"
+#include "plant/TFrmRUNSH.h"
 #include "ui/ChildRegistry.h"
+#include "ui/FormTimer.h"
 #include "ui/MdiChild.h"
 #include "ui/MessageHelper.h"
 #include "ui/PlotLayoutSettings.h"
 
+#include "support/ProgramFolderCopy.h"
+#include "support/RunSheetFixture.h"
 #include "support/TestLibrary.h"
 #include "ui/PublishedDesign.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
 #include <QChart>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -337,4 +350,114 @@ TEST_F(SaveCommandsTest, FolderWithoutWritePermissionShowsTheWriteFailure)
     }
     expectShownWriteFailure(locked / "Coat9.svu");
     fs::permissions(locked, fs::perms::owner_all);
+}
+
+namespace {
+
+// The main window over the run-sheet fixture's files: File > New > Run Sheet and File > Save by
+// clicks on the menus as drawn, the dialog answered by clicks on its lists.
+class RunSheetSaveOnDesktop : public RunSheetFixture
+{
+protected:
+    RunSheetSaveOnDesktop()
+    {
+        environment.programFolder = folder.root();
+        form = std::make_unique<TMainForm>(environment);
+        form->Timer1->setEnabled(false);
+        form->resize(1200, 950);
+        moveInto(dataFolders());
+        writeDesign("AR4opt", {{"A", 100.0}, {"B", 100.0}});
+    }
+    ~RunSheetSaveOnDesktop() override
+    {
+        form->mdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+
+    void clickMenu(QMenu* menu, QAction* entry)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    }
+    void openFileMenu()
+    {
+        QMenuBar* bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->File1->menuAction()).center());
+    }
+    static void clickItem(QListWidget* list, const QString& text)
+    {
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->scrollToItem(found[0]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+    }
+    // File > New > Run Sheet for AR4opt on the crystal-only machine M2.
+    TFrmRUNSH* newRunSheet()
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            auto* dialog = qobject_cast<TFrmRS_Dlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            clickItem(dialog->LB1, QStringLiteral("AR4opt"));
+            clickItem(dialog->FLB2, QStringLiteral("M2"));
+            QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+        });
+        poll->start(10);
+        openFileMenu();
+        clickMenu(form->File1, form->New1->menuAction());
+        clickMenu(form->New1, form->RunSheet_New);
+        return dynamic_cast<TFrmRUNSH*>(form->registry().topChild());
+    }
+    void fileSave()
+    {
+        form->Timer1Timer();
+        openFileMenu();
+        clickMenu(form->File1, form->Save);
+    }
+    std::vector<std::uint8_t> stored() const { return readFileBytes(rst("AR4opt")); }
+
+    ProgramFolderCopy folder;
+    RecordingMessageResponder messages;
+    MainFormEnvironment environment;
+    std::unique_ptr<TMainForm> form;
+};
+
+const QString kReplaceQuestion = QStringLiteral("The Run Sheet ' AR4opt ' already exists. Do you want to overwrite it ?");
+
+} // namespace
+
+TEST_F(RunSheetSaveOnDesktop, ANewRunSheetAsksBeforeItReplacesTheFileOfItsName)
+{
+    form->show();
+    TFrmRUNSH* first = newRunSheet();
+    ASSERT_NE(first, nullptr) << (messages.texts().empty() ? "" : messages.texts()[0].toStdString());
+    fileSave(); // no file of that name yet: written without a question
+    ASSERT_TRUE(fs::exists(rst("AR4opt")));
+    fileSave(); // its own file: again without a question
+    EXPECT_TRUE(messages.texts().empty());
+    first->subWindow()->close();
+    QApplication::processEvents();
+    ASSERT_EQ(form->registry().childCount(), 0);
+
+    // A second new run sheet of the same name: Cancel keeps the first one's file.
+    writeRunSheet("AR4opt", "AR4opt", {layer(""), layer("")}, "M2");
+    const std::vector<std::uint8_t> before = stored();
+    TFrmRUNSH* second = newRunSheet();
+    ASSERT_NE(second, nullptr);
+    messages.queueAnswer(MessageAnswer::Cancel);
+    fileSave();
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], kReplaceQuestion);
+    EXPECT_EQ(stored(), before);
+
+    // Yes replaces it; the file is then the window's own.
+    messages.queueAnswer(MessageAnswer::Yes);
+    fileSave();
+    EXPECT_EQ(messages.texts().size(), 2u);
+    EXPECT_NE(stored(), before);
+    fileSave();
+    EXPECT_EQ(messages.texts().size(), 2u);
 }

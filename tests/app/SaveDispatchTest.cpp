@@ -148,8 +148,16 @@ struct FakeHost : SaveHost
             answers.erase(answers.begin());
         return answer;
     }
+    ReplaceAnswer askReplaceRunSheet(const std::string& name) override
+    {
+        replaceQuestions.push_back(name);
+        return replaceAnswer;
+    }
     std::string dateText() const override { return "12/12/2026"; }
     std::string timeText() const override { return "11:05:00"; }
+
+    std::vector<std::string> replaceQuestions;
+    ReplaceAnswer replaceAnswer = ReplaceAnswer::Replace;
 };
 
 class SaveDispatchTest : public testing::Test
@@ -326,6 +334,51 @@ TEST_F(SaveDispatchTest, RunSheetIsTestedOnlyWithTheOpticalMonitorAndRefusedWhen
     EXPECT_TRUE(save.saveRunSheetAs(runSheet));
     EXPECT_EQ(runSheet.testsRun, tests);
     EXPECT_TRUE(fs::exists(m_dir / "Waived.rst"));
+}
+
+TEST_F(SaveDispatchTest, ANewRunSheetAsksBeforeItReplacesAFileOfTheSameName)
+{
+    addRunSheet("Coat1", "First design");
+    const auto storedDesign = [&](const std::string& name) {
+        return readRunSheetRecords(m_dir / (name + ".rst"))[0].HeaderText;
+    };
+    const std::string before = storedDesign("Coat1");
+    FakeRunSheet runSheet; // a new run sheet named "Coat1", with an optical monitor
+    runSheet.opticalMonitor = true;
+    m_host.runSheet = &runSheet;
+    SaveDispatch save = dispatch();
+
+    // Cancel: nothing tested, nothing written.
+    m_host.replaceAnswer = ReplaceAnswer::Cancel;
+    save.SaveClick();
+    EXPECT_EQ(m_host.replaceQuestions, std::vector<std::string>{"Coat1"});
+    EXPECT_EQ(runSheet.testsRun, 0);
+    EXPECT_EQ(storedDesign("Coat1"), before);
+    EXPECT_FALSE(runSheet.kept.has_value());
+
+    // No: another name through Save As; the old file stays.
+    m_host.replaceAnswer = ReplaceAnswer::ChooseOtherName;
+    m_host.chosen = m_dir / "Coat1 second.rst";
+    save.SaveClick();
+    EXPECT_EQ(m_host.proposals, std::vector<std::string>{"Save Run Sheet As:Coat1"});
+    EXPECT_EQ(runSheet.title, "Coat1 second");
+    EXPECT_EQ(storedDesign("Coat1"), before);
+    EXPECT_TRUE(fs::exists(m_dir / "Coat1 second.rst"));
+
+    // The window's own file is saved again without a question.
+    save.SaveClick();
+    EXPECT_EQ(m_host.replaceQuestions.size(), 2u);
+
+    // Yes: replaced, and from then on the file is the window's own.
+    FakeRunSheet second;
+    m_host.runSheet = &second;
+    m_host.replaceAnswer = ReplaceAnswer::Replace;
+    save.SaveClick();
+    EXPECT_EQ(m_host.replaceQuestions.size(), 3u);
+    EXPECT_NE(storedDesign("Coat1"), before);
+    EXPECT_TRUE(second.HasOwnFile);
+    save.SaveClick();
+    EXPECT_EQ(m_host.replaceQuestions.size(), 3u);
 }
 
 TEST_F(SaveDispatchTest, ReadOnlyRunSheetIsNotOverwritten)

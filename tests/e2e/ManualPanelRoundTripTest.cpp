@@ -109,10 +109,17 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     ManualSourcePanel& panel = *monitor->manualPanel;
     QPushButton* refresh = panel.button("XPB12");
     ASSERT_TRUE(runUntil([&] { return refresh->isEnabled(); }, 10000));
+    // Until a manual layer is prepared the panel says what to do.
+    QLabel* hint = panel.display("ManualHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), "Manual mode: press Refresh to prepare a manual layer of A.");
+    picture(monitor, "hint");
     clickButton(refresh);
     QPushButton* power = panel.button("XPB11");
     ASSERT_TRUE(runUntil([&] { return power->isEnabled() && panel.text("MaterialN") == "A"; }, 20000))
         << "state " << state.Status.DMStateText << " " << firstMessage();
+    EXPECT_TRUE(runUntil([&] { return hint->isHidden(); }, 2000));
     EXPECT_EQ(state.RunMode, "Manual");
     EXPECT_EQ(get("VCX-20.Flag.Select Manual"), "True");
     EXPECT_EQ(get("VCX-20.Flag.Power ON/OFF"), "False");

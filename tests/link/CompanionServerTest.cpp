@@ -109,8 +109,12 @@ TEST_F(CompanionServer, WithoutTheKeyTcpClientsOnlyRead)
     for (const std::string& key : {std::string(), std::string("wrong-key"), std::string(kKey) + "x"}) {
         auto stranger = remoteClient(key);
         EXPECT_FALSE(stranger->writesAllowed());
+        // The refusal names the item it was for.
+        std::vector<std::pair<int, int>> refused;
+        stranger->onWriteRefused = [&](int group, int index) { refused.emplace_back(group, index); };
         stranger->group(1).writeItem(0, "1"); // remote START
         EXPECT_TRUE(waitUntil([&] { return stranger->refusedWrites() == 1; }));
+        EXPECT_EQ(refused, (std::vector<std::pair<int, int>>{{1, 0}}));
         EXPECT_EQ(read(stranger->group(1), 0), "0") << key;
     }
     EXPECT_EQ(read(owner->group(1), 0), "0");

@@ -4,6 +4,7 @@
 #include "core/vurazo/MaterialModel.h"
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
+#include "ui/RichTextActions.h"
 
 #include "MaterialTestSupport.h"
 #include "support/MenuItemsStandIn.h"
@@ -27,6 +28,9 @@
 #include <QApplication>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
+#include <QMessageBox>
+#include <QTextEdit>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -450,6 +454,26 @@ TEST_F(MaterialManagerOnDesktop, EmptyNewRowLeftWithAClickIsNoFault)
     EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
     EXPECT_EQ(lambdas(), (std::vector<double>{400, 550, 700}));
     form.hide();
+}
+
+TEST_F(TFrmMASUTest, AnEditedSummaryIsNotDiscardedWithoutAQuestion)
+{
+    RichTextActions& actions = RichTextActions::instance();
+    const auto previous = actions.askSave;
+    std::vector<QString> asked;
+    int answer = QMessageBox::Cancel;
+    actions.askSave = [&](QWidget*, const QString& name) {
+        asked.push_back(name);
+        return answer;
+    };
+    EXPECT_TRUE(form.FormCloseQuery()); // an empty summary closes without a question
+    QTest::keyClicks(form.RichViewEdit1, "Notes on the fit");
+    EXPECT_FALSE(form.FormCloseQuery()); // Cancel keeps the window
+    answer = QMessageBox::Discard;
+    EXPECT_TRUE(form.FormCloseQuery());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(form.RichViewEdit1->toPlainText(), "Notes on the fit");
+    actions.askSave = previous;
 }
 
 TEST_F(TFrmMASUTest, InsertIsRefusedAtFiveHundredRows)

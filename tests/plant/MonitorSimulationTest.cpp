@@ -425,6 +425,35 @@ TEST(MonitorSimulation, QuarterWaveTest)
     EXPECT_EQ(s.samplesSeen.count(2), 0u);
 }
 
+// A failed test leaves the computed columns as the last Plot left them, so the pages need no
+// second Calculate; a passed one leaves what it computed.
+TEST(MonitorSimulation, AFailedQuarterWaveTestKeepsThePagesComputedValues)
+{
+    const double q = 550.0 / 8.0;
+    Sheet s({{"H", 1.5 * q, 550}, {"L", 20.0, 550}, {"H", 1.2 * q, 550}}, {{1, 3}});
+    s.sim->plot();
+    const auto columns = [&] {
+        std::vector<std::string> texts;
+        for (int row = 1; row <= 3; ++row) {
+            for (int col : {BasicCol::Qwot, BasicCol::SignalStart, BasicCol::SignalEnd})
+                texts.push_back(s.model.F1Book1.text(row, col));
+            for (int col = 1; col <= s.model.F1Book4.maxCol(); ++col)
+                texts.push_back(s.analysis(row, col));
+            for (int col = 1; col <= s.model.F1Book3.maxCol(); ++col)
+                texts.push_back(s.term(row, col));
+        }
+        return texts;
+    };
+    const std::vector<std::string> before = columns();
+    ASSERT_FALSE(s.model.F1Book1.isEmpty(3, BasicCol::Qwot));
+    // Layer 2 is 0.21 quarter waves thick: under 0.4 it fails, and layer 3 is not computed.
+    EXPECT_EQ(s.sim->runQuarterWaveTest(0.40), RunSheetTestResult::Failed);
+    EXPECT_EQ(s.sim->state.FailedLayer, 2);
+    EXPECT_EQ(columns(), before);
+    EXPECT_EQ(s.sim->runQuarterWaveTest(0.20), RunSheetTestResult::Passed);
+    EXPECT_EQ(columns(), before);
+}
+
 TEST(MonitorSimulation, PlotLeavesTheProgramDesignStateAlone)
 {
     DesignState& program = designState();

@@ -218,6 +218,37 @@ TEST(MonitorMenuRules, AlarmNeedsBothLedsAndTheAlarmItem)
     EXPECT_EQ(state.panels.AlarmPanelColor, MonitorColor::ButtonFace);
 }
 
+TEST(MonitorMenuRules, TheManualPanelSaysWhatItWaitsFor)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MonitorSnapshot&)> change;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"material not selected in the list", [](MonitorSnapshot& s) { s.JvCheckLB1ItemIndex = -1; },
+         "Manual mode: select the material in the Materials & Files list, then press Refresh."},
+        {"material selected", [](MonitorSnapshot&) {},
+         "Manual mode: press Refresh to prepare a manual layer of TiO2."},
+        {"a layer is being prepared", [](MonitorSnapshot& s) { s.Timer12Running = true; },
+         "Manual mode: Refresh is available once the current step has ended."},
+        {"manual layer ready", [](MonitorSnapshot& s) { s.ManualLayerReady = true; }, ""},
+        {"crystal monitor in AUTO mode", [](MonitorSnapshot& s) { s.Panel95Enabled = false; }, ""},
+    };
+    for (const Case& c : cases) {
+        MonitorSnapshot s = readyMonitor();
+        s.JvEdit25Text = "TiO2";
+        s.JvCheckLB1ItemIndex = 0;
+        s.JvCheckLB1SelectedChecked = true;
+        s.JvCheckLB1SelectedText = "TiO2";
+        c.change(s);
+        int ticks = 0;
+        const MonitorPanels p = evaluateMonitorMenus(s, ticks).panels;
+        EXPECT_EQ(p.ManualHint, std::optional<std::string>(c.hint)) << c.name;
+    }
+}
+
 TEST(MonitorMenuRules, MaterialButtonsFollowTheSelectedEntry)
 {
     struct Case

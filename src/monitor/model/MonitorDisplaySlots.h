@@ -340,6 +340,11 @@ public:
         if (target != nullptr)
             target->setCrystalChartAxis(axis);
     }
+    void showErrorAnalysisRow(int row) override
+    {
+        if (target != nullptr)
+            target->showErrorAnalysisRow(row);
+    }
 };
 
 class LayerPreparationPanelSlot : public LayerPreparationPanel

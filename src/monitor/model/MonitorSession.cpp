@@ -3,6 +3,7 @@
 #include "link/ControllerItems.h"
 #include "link/OpcClient.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/link/RemoteCommands.h"
 #include "monitor/model/link/StatusDecoder.h"
 
 MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const DataFolders& folders,
@@ -146,6 +147,8 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     m_scheduler.addJob(
         ItemListRefresh::kJob, std::chrono::milliseconds(remoteMode ? 300 : 100),
         [this] {
+            if (m_itemListRefresh->remote())
+                m_itemListRefresh->setCommandBlock(remoteCommandBlock(m_jobs.clients().remote()));
             m_itemListSlot.showItemRows(m_itemListRefresh->tick(m_state.Items, m_state.LinkLabelOn));
             if (m_itemListRefresh->remote())
                 m_itemListSlot.showRemoteStatus(m_itemListRefresh->remoteStatus());

@@ -265,6 +265,13 @@ void ErrorAnalysisPage::runSheetChanged()
     refresh();
 }
 
+void ErrorAnalysisPage::showRow(int row)
+{
+    GridSheetModel* model = F1Book9->model();
+    if (row >= 1 && row <= model->rowCount())
+        model->refreshCells(row, 1, row, model->columnCount());
+}
+
 void ErrorAnalysisPage::refresh()
 {
     F1Book9->refresh();
@@ -500,16 +507,23 @@ void ErrorAnalysisPage::SaveOMEAFClick()
         return;
     const QString folder = QString::fromStdString(dataFolders().OMErrorFolder);
     const QString proposed = QString::fromStdString(m_process.runSheetName);
-    const QString path =
-        chooseSaveFile
-            ? chooseSaveFile(proposed)
-            : QFileDialog::getSaveFileName(this, QStringLiteral("Save Optical Monitor Error Analysis Data"),
-                                           folder + QLatin1Char('/') + proposed,
-                                           QStringLiteral("Deposition Monitor Error Analysis files (*.mea)"));
+    QString path;
+    if (chooseSaveFile) {
+        path = chooseSaveFile(proposed);
+    } else {
+        // The dialog adds ".mea" to a name typed without it and asks before it replaces a file.
+        QFileDialog dialog(this, QStringLiteral("Save Optical Monitor Error Analysis Data"), folder,
+                           QStringLiteral("Deposition Monitor Error Analysis files (*.mea)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("mea"));
+        dialog.selectFile(proposed);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
+    }
     if (path.isEmpty())
         return;
     try {
-        writeErrorAnalysisFile(path.toStdString(), m_grid->results());
+        writeErrorAnalysisFile(withErrorAnalysisExtension(path.toStdString()), m_grid->results());
     } catch (const StratavueError& error) {
         showError(QString::fromUtf8(error.what()), this);
     }

@@ -46,6 +46,8 @@ public:
     void runSheetChanged();
     // Re-reads the grid and shows the boxes of the layer rows.
     void refresh();
+    // Re-reads one row of the grid the simulated deposition wrote.
+    void showRow(int row);
     // The Process page's inner tab changed: the view goes back to the first row's error cell; the
     // operator's entries stay.
     void PageControl2Change();

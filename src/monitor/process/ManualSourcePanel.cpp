@@ -200,6 +200,15 @@ void ManualSourcePanel::buildManualPanel(QWidget* panel)
     m_controls["AVLL1"] = AVLL1;
     ledLayout->addWidget(AVLL1);
     grid->addWidget(ledPanel, 6, 3, Qt::AlignLeft);
+
+    // What the operator does next while the panel's controls wait for a manual layer.
+    auto* hint = new QLabel(panel);
+    hint->setObjectName(QStringLiteral("ManualHint"));
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #000080; font-weight: bold;"));
+    hint->hide();
+    m_controls["ManualHint"] = hint;
+    grid->addWidget(hint, 7, 0, 1, 4);
 }
 
 void ManualSourcePanel::buildRunPanel(QWidget* panel)

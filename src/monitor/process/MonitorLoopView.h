@@ -43,6 +43,13 @@ public:
                      bool enabled) override;
     void addCrystalChartPoints(double minutes, const std::array<double, 4>& values) override;
     void setCrystalChartAxis(const TimeAxisScale& axis) override;
+    void showErrorAnalysisRow(int row) override
+    {
+        if (errorAnalysisRowChanged)
+            errorAnalysisRowChanged(row);
+    }
+    // Repaints a row of the error-analysis grid, which lives on another page.
+    std::function<void(int row)> errorAnalysisRowChanged;
 
     // A read-out by its window name; nullptr for a name the panel does not have.
     QLabel* label(const std::string& name) const;

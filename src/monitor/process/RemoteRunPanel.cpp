@@ -14,7 +14,7 @@ QLabel* valuePanel(QWidget* parent, const QString& name)
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setAlignment(Qt::AlignCenter);
-    label->setMinimumWidth(110);
+    label->setMinimumWidth(96);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
@@ -36,19 +36,24 @@ RemoteRunPanel::RemoteRunPanel(const std::array<QPushButton*, 3>& remoteButtons,
 {
     setObjectName(QStringLiteral("RemoteRunStatus"));
     setFrameShape(QFrame::StyledPanel);
+    // Three rows, so that the Process page keeps its height: the run's names and time, then the
+    // run panels with the pressure and gas flows under their headings; the note on the remote
+    // commands below them only while there is one.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(2);
     grid->addWidget(new QLabel(QStringLiteral("Run Sheet"), this), 0, 0);
     JvEd26 = readOnlyEdit(this, QStringLiteral("JvEd26"));
     grid->addWidget(JvEd26, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Run #"), this), 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Run #"), this), 0, 3, Qt::AlignRight);
     RunNo2 = readOnlyEdit(this, QStringLiteral("RunNo2"));
     grid->addWidget(RunNo2, 0, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Coating Plant"), this), 0, 5);
+    grid->addWidget(new QLabel(QStringLiteral("Coating Plant"), this), 0, 5, Qt::AlignRight);
     JvEd28 = readOnlyEdit(this, QStringLiteral("JvEd28"));
     grid->addWidget(JvEd28, 0, 6);
-    grid->addWidget(new QLabel(QStringLiteral("  Remote VCX-20 Time"), this), 0, 7);
+    grid->addWidget(new QLabel(QStringLiteral("  Remote VCX-20 Time"), this), 0, 7, 1, 2, Qt::AlignRight);
     RemTime = valuePanel(this, QStringLiteral("RemTime"));
-    grid->addWidget(RemTime, 0, 8);
+    grid->addWidget(RemTime, 0, 9);
 
     const char* const headings[] = {"Process Time", "Layer Number", "Source", "Layer Material",
                                     "State",        "State Time",   "Layer Time"};
@@ -59,15 +64,21 @@ RemoteRunPanel::RemoteRunPanel(const std::array<QPushButton*, 3>& remoteButtons,
         Panels[std::size_t(k)] = valuePanel(this, QString::fromLatin1(names[k]));
         grid->addWidget(Panels[std::size_t(k)], 2, k);
     }
-    grid->addWidget(new QLabel(QStringLiteral("Pressure [Torr]"), this), 3, 0, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Pressure [Torr]"), this), 1, 7, Qt::AlignCenter);
     PressureRem = valuePanel(this, QStringLiteral("PressureRem"));
-    grid->addWidget(PressureRem, 4, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Gas Flow 1 [sccm]"), this), 3, 1, Qt::AlignCenter);
+    grid->addWidget(PressureRem, 2, 7);
+    grid->addWidget(new QLabel(QStringLiteral("Gas Flow 1 [sccm]"), this), 1, 8, Qt::AlignCenter);
     Gas1FRem = valuePanel(this, QStringLiteral("Gas1FRem"));
-    grid->addWidget(Gas1FRem, 4, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Gas Flow 2 [sccm]"), this), 3, 2, Qt::AlignCenter);
+    grid->addWidget(Gas1FRem, 2, 8);
+    grid->addWidget(new QLabel(QStringLiteral("Gas Flow 2 [sccm]"), this), 1, 9, Qt::AlignCenter);
     Gas2FRem = valuePanel(this, QStringLiteral("Gas2FRem"));
-    grid->addWidget(Gas2FRem, 4, 2);
+    grid->addWidget(Gas2FRem, 2, 9);
+    RemoteCmdNote = new QLabel(this);
+    RemoteCmdNote->setObjectName(QStringLiteral("RemoteCmdNote"));
+    RemoteCmdNote->setWordWrap(true);
+    RemoteCmdNote->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    RemoteCmdNote->hide();
+    grid->addWidget(RemoteCmdNote, 3, 0, 1, 10);
     // The buttons wait for the driving monitor's first word.
     for (QPushButton* b : {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem})
         b->setEnabled(false);
@@ -99,4 +110,11 @@ void RemoteRunPanel::showStatus(const RemoteRunStatus& s)
     JvXPB5Rem->setEnabled(s.buttonsEnabled[0]);
     JvXPB6Rem->setEnabled(s.buttonsEnabled[1]);
     JvXPB7Rem->setEnabled(s.buttonsEnabled[2]);
+    const QString note = QString::fromStdString(s.commandBlock);
+    if (RemoteCmdNote->text() != note) {
+        RemoteCmdNote->setText(note);
+        RemoteCmdNote->setVisible(!note.isEmpty());
+        for (QPushButton* b : {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem})
+            b->setToolTip(note);
+    }
 }

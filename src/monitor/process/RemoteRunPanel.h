@@ -31,6 +31,8 @@ public:
     QLabel* PressureRem = nullptr;
     QLabel* Gas1FRem = nullptr;
     QLabel* Gas2FRem = nullptr;
+    // Why the remote buttons are disabled when they cannot send (blank otherwise).
+    QLabel* RemoteCmdNote = nullptr;
     QPushButton* JvXPB5Rem = nullptr;
     QPushButton* JvXPB6Rem = nullptr;
     QPushButton* JvXPB7Rem = nullptr;

@@ -242,6 +242,10 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     m_loopView = std::make_unique<MonitorLoopView>(PageControl1->widget(CrystalMonitorPage), JvGHP3);
     attachDisplays();
     m_loopView->slopeBarReset = [this] { m_opticalLayerView->FDPB->setValue(0); };
+    m_loopView->errorAnalysisRowChanged = [this](int row) {
+        if (errorAnalysisPage != nullptr)
+            errorAnalysisPage->showRow(row);
+    };
     setUpManualPanel();
     setUpLayerPanels();
     setUpLayerSequence();
@@ -303,6 +307,7 @@ TFrmDEPMO::~TFrmDEPMO()
 {
     // The session outlives this window: its displays and this window's jobs go first.
     m_session.detach();
+    m_jobs->clients().remote().onWriteRefused = nullptr;
     m_scheduler.removeJobsFrom(m_sessionJobCount);
     if (!m_shutDown)
         m_logging->close();

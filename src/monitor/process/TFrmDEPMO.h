@@ -326,6 +326,7 @@ public:
     void JvXPB5RemClick();
     void JvXPB6RemClick();
     void JvXPB7RemClick();
+    void sendFromRemote(RemoteCommand command);
     // The main window's Open Run Sheet (the picker of the monitor's machine, or a file dialog when
     // no machine is shown) and Close Run Sheet (refused while a run is in progress; false then).
     void OpenRunSheetFileClick();

@@ -89,6 +89,7 @@ void TFrmDEPMO::fillManualMenuSnapshot(MonitorSnapshot& s) const
         return m_scheduler.hasJob(job) && m_scheduler.isEnabled(job);
     };
     s.ManualPowerOn = m_manualSource->ManualPowerOn;
+    s.ManualLayerReady = manualPanel->isEnabled("XPB11");
     s.Timer4Running = running("Timer4");
     s.Timer9Running = running("Timer9");
     s.Timer12Running = running("Timer12");
@@ -103,6 +104,10 @@ void TFrmDEPMO::applyManualMenuState(const MonitorPanels& p)
         manualPanel->setEnabled("XPB12", *p.XPB12Enabled);
     if (p.UD3Enabled)
         manualPanel->setEnabled("UD3", *p.UD3Enabled);
+    if (p.ManualHint) {
+        manualPanel->showText("ManualHint", *p.ManualHint);
+        manualPanel->setVisible("ManualHint", !p.ManualHint->empty());
+    }
     if (p.stopTimer3)
         m_scheduler.setEnabled(ManualSourceControl::kManualModeJob, false);
 }

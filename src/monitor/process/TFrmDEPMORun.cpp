@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -80,6 +81,15 @@ void TFrmDEPMO::setUpRunControl()
     connect(JvXPB7, &QPushButton::clicked, this, &TFrmDEPMO::JvXPB7Click);
     Panel342->setVisible(m_state.CommMode != 0);
     m_runView = std::make_unique<RunButtonsView>(*this);
+    // The companion server refuses a remote command's flag when this computer may only read: the
+    // operator hears of it at once, after the socket's handler has returned.
+    m_jobs->clients().remote().onWriteRefused = [this](int group, int index) {
+        if (group != 1 || index < 0 || index > 2)
+            return;
+        QTimer::singleShot(0, this, [this, index] {
+            ::showWarning(QString::fromStdString(remoteCommandRefusedText(RemoteCommand(index))), this);
+        });
+    };
 }
 
 std::string TFrmDEPMO::runSheetName() const
@@ -162,35 +172,33 @@ void TFrmDEPMO::JvXPB7Click()
     m_session.stop();
 }
 
-namespace {
-
-void sendFromRemote(MonitorState& state, OpcClient& remote, RemoteCommand command,
-                    std::initializer_list<QPushButton*> buttons)
+void TFrmDEPMO::sendFromRemote(RemoteCommand command)
 {
-    if (!sendRemoteCommand(state, remote, command))
+    // A command that cannot go out says why at once; one sent holds the buttons until the
+    // driving monitor's answer shows.
+    const std::string block = sendRemoteCommand(m_state, m_jobs->clients().remote(), command);
+    if (!block.empty()) {
+        ::showWarning(QString::fromStdString(block), this);
         return;
-    for (QPushButton* button : buttons)
+    }
+    m_session.itemListRefresh().remoteCommandSent();
+    for (QPushButton* button : {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem})
         button->setEnabled(false);
 }
 
-} // namespace
-
 void TFrmDEPMO::JvXPB5RemClick()
 {
-    sendFromRemote(m_state, m_jobs->clients().remote(), RemoteCommand::Start,
-                   {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
+    sendFromRemote(RemoteCommand::Start);
 }
 
 void TFrmDEPMO::JvXPB6RemClick()
 {
-    sendFromRemote(m_state, m_jobs->clients().remote(), RemoteCommand::Reset,
-                   {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
+    sendFromRemote(RemoteCommand::Reset);
 }
 
 void TFrmDEPMO::JvXPB7RemClick()
 {
-    sendFromRemote(m_state, m_jobs->clients().remote(), RemoteCommand::Stop,
-                   {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem});
+    sendFromRemote(RemoteCommand::Stop);
 }
 
 void TFrmDEPMO::OpenRunSheetFileClick()

@@ -99,6 +99,10 @@ void TFrmDEPMO::showRemoteStatus(const RemoteRunStatus& status)
     if (remoteRunPanel == nullptr)
         return;
     remoteRunPanel->showStatus(status);
+    // The top bar's State shows the driving monitor's state, as its own run would.
+    const QString state = QString::fromStdString(status.panels[4]);
+    if (JvGHP3->text() != state)
+        JvGHP3->setText(state);
     if (status.blank)
         for (QLabel* panel : MRLD)
             panel->setText(QStringLiteral(" "));

@@ -118,6 +118,7 @@ public:
         m.number = static_cast<std::uint32_t>(index);
         m.text = value;
         m.request = m_client.m_nextRequest++;
+        m_client.notePendingWrite(m.request, number(), index);
         m_client.send(m);
     }
     std::optional<ItemReading> readItem(int index) override
@@ -381,10 +382,20 @@ void SocketOpcClient::handle(const Message& m)
                                          ItemReading{m.text, toQuality(m.quality), ItemClock::now()});
         break;
     }
-    case MessageType::WriteDone:
-        if (!m.flag)
+    case MessageType::WriteDone: {
+        const auto pending = m_pendingWrites.find(m.request);
+        std::optional<std::pair<int, int>> item;
+        if (pending != m_pendingWrites.end()) {
+            item = pending->second;
+            m_pendingWrites.erase(pending);
+        }
+        if (!m.flag) {
             ++m_refusedWrites;
+            if (item && onWriteRefused)
+                onWriteRefused(item->first, item->second);
+        }
         break;
+    }
     case MessageType::ShutdownRequest:
         if (onServerShutdown)
             onServerShutdown(m.text);
@@ -414,6 +425,14 @@ void SocketOpcClient::send(const Message& message)
     if (!m_device)
         return;
     m_device->write(QByteArray::fromStdString(svlink::encodeFrame(message)));
+}
+
+void SocketOpcClient::notePendingWrite(std::uint32_t request, int group, int index)
+{
+    // Every write is answered; a bound keeps a server that stops answering from growing the table.
+    if (m_pendingWrites.size() >= kMaxPendingReads)
+        m_pendingWrites.erase(m_pendingWrites.begin());
+    m_pendingWrites[request] = {group, index};
 }
 
 void SocketOpcClient::requestRead(int group, int index)
@@ -510,6 +529,7 @@ void SocketOpcClient::closeConnection(bool notify)
     m_writesAllowed = false;
     m_deferred.clear();
     m_pendingReads.clear();
+    m_pendingWrites.clear();
     for (auto& g : m_groups)
         g->lost();
     m_device = nullptr;

@@ -64,7 +64,7 @@ public:
 
     // Whether the server allows this client's writes (false on a companion server over TCP
     // without the key), and the number of writes it refused.
-    bool writesAllowed() const { return m_writesAllowed; }
+    bool writesAllowed() const override { return m_writesAllowed; }
     int refusedWrites() const { return m_refusedWrites; }
     // The text of the last connection failure.
     const std::string& lastError() const { return m_lastError; }
@@ -99,6 +99,7 @@ private:
     void answerTimedOut();
     std::optional<ItemReading> readNow(int group, int index);
     void requestRead(int group, int index);
+    void notePendingWrite(std::uint32_t request, int group, int index);
 
     OpcClientDefinition m_definition;
     std::string m_serverName;
@@ -124,6 +125,9 @@ private:
     // Reads asked without waiting, by request number: the group (its position) and the index.
     std::map<std::uint32_t, std::pair<std::size_t, int>> m_pendingReads;
     static constexpr std::size_t kMaxPendingReads = 4096;
+    // Writes not yet answered, by request number: the group number and the index, so that a
+    // refusal names its item.
+    std::map<std::uint32_t, std::pair<int, int>> m_pendingWrites;
     std::string m_lastError;
     QTimer* m_keepAlive = nullptr;
     QTimer* m_answerTimer = nullptr;

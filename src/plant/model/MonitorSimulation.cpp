@@ -399,17 +399,46 @@ RunSheetTestResult MonitorSimulation::runQuarterWaveTest(double minQuarterWaves,
     }
     m_model.rangeStart = 1;
     m_model.rangeEnd = layers;
+    // The test stops at its first failing layer, having emptied the layers after it; what the
+    // pages showed before comes back unless it ran to the end.
+    const ComputedPages before = computedPages();
     try {
         plot(run);
     } catch (...) {
         state.TestDialogVisible = false;
         m_firstUnwatchable = 0;
+        restoreComputedPages(before);
         throw;
     }
     state.TestDialogVisible = false;
     m_firstUnwatchable = 0;
     state.RunSheetTestRan = true;
-    if (state.LastRunCancelled)
-        return RunSheetTestResult::Cancelled;
-    return state.RunSheetTestPassed ? RunSheetTestResult::Passed : RunSheetTestResult::Failed;
+    const RunSheetTestResult result = state.LastRunCancelled    ? RunSheetTestResult::Cancelled
+                                      : state.RunSheetTestPassed ? RunSheetTestResult::Passed
+                                                                 : RunSheetTestResult::Failed;
+    if (result != RunSheetTestResult::Passed)
+        restoreComputedPages(before);
+    return result;
+}
+
+MonitorSimulation::ComputedPages MonitorSimulation::computedPages() const
+{
+    return {m_model.F1Book1, m_model.F1Book3, m_model.F1Book4};
+}
+
+void MonitorSimulation::restoreComputedPages(const ComputedPages& pages)
+{
+    for (int row = 1; row <= m_model.layerCount(); ++row)
+        for (int col : {BasicCol::Qwot, BasicCol::SignalStart, BasicCol::SignalEnd}) {
+            GridSheet& basic = m_model.F1Book1;
+            if (pages.basic.isEmpty(row, col))
+                basic.clearCell(row, col);
+            else if (pages.basic.isNumber(row, col))
+                basic.setNumber(row, col, pages.basic.number(row, col));
+            else
+                basic.setText(row, col, pages.basic.text(row, col));
+            basic.setCellStyle(row, col, pages.basic.cellStyle(row, col));
+        }
+    m_model.F1Book3 = pages.termination;
+    m_model.F1Book4 = pages.signalAnalysis;
 }

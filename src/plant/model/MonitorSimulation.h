@@ -121,7 +121,9 @@ public:
     void recalculateLayer(Progress* run = nullptr);
     // The quarter-wave test over all layers: runs the Plot with the test on and returns
     // state.RunSheetTestPassed. An "Auto" or "Manual" layer the monitor cannot watch (no chip, no
-    // wavelength) fails; the first failing layer stops the run.
+    // wavelength) fails; the first failing layer stops the run. A test that fails or is cancelled
+    // leaves the pages' computed values (QWOT, start and end signal, the termination and signal
+    // analysis pages) as they were before it.
     RunSheetTestResult runQuarterWaveTest(double minQuarterWaves, Progress* run = nullptr);
 
     // The sample count N of the sampling table for a layer of d nm.
@@ -144,6 +146,15 @@ public:
     const EngineState& engine() const { return m_chips.engine(); }
 
 private:
+    // The pages a Plot computes: Basic Setup (its QWOT and signal columns), Layer Termination and
+    // OM Signal Analysis.
+    struct ComputedPages
+    {
+        GridSheet basic, termination, signalAnalysis;
+    };
+    ComputedPages computedPages() const;
+    void restoreComputedPages(const ComputedPages& pages);
+
     using Segment = RunSheetChipSignal::Chip;
     std::vector<Segment> allSegments() const;
     double quarterWave(int row) const;

@@ -284,6 +284,46 @@ TEST(ErrorAnalysisGrid, RefusedFilesChangeNothing)
     EXPECT_EQ(one.g().number(1, 8), 50.5);
 }
 
+TEST(ErrorAnalysisGrid, ALayerWithoutResultsStaysEmptyWhenOpenedAndExported)
+{
+    // Layer 2 was never reached (stored as 0 and 0); layer 3 ended exactly on its thickness.
+    ErrorRun run(kThreeLayers);
+    GridSheet& g = run.g();
+    g.setNumber(2, 4, 5.0);
+    ASSERT_EQ(run.grid.loadResults({{1.5, 80.0, 0}, {0.0, 0.0, 0}, {0.0, 61.5, 0}}), "");
+    EXPECT_TRUE(run.rowEmpty(2));
+    EXPECT_EQ(g.number(3, 8), 80.0);
+    EXPECT_EQ(g.number(3, 6), 61.5);
+    // Saved again, the row is the same 0 and 0 as before.
+    const std::vector<TErrorAnalysisRecord> saved = run.grid.results();
+    EXPECT_TRUE(saved[1].holdsNoResult());
+    EXPECT_FALSE(saved[2].holdsNoResult());
+
+    // The export leaves its values blank instead of a thickness and a difference of 0.
+    const Workbook book = run.grid.exportWorkbook("AR-Coat");
+    const auto& cells = book.sheets().at(0).cells();
+    const auto text = [&](int row, int col) {
+        const auto it = cells.find({row, col});
+        return it == cells.end() ? std::string() : it->second.text;
+    };
+    EXPECT_EQ(text(4, 0), "L");
+    for (int col = 1; col <= 3; ++col)
+        EXPECT_EQ(text(4, col), "") << col;
+    EXPECT_EQ(text(3, 1), "80.000");
+    EXPECT_EQ(text(3, 2), "0.000");
+}
+
+TEST(ErrorAnalysisGrid, SavedNamesGetTheFilesExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d/OMERAN/Design1", "/d/OMERAN/Design1.mea"},
+        {"/d/OMERAN/Design1.mea", "/d/OMERAN/Design1.mea"},
+        {"/d/OMERAN/AR.v2", "/d/OMERAN/AR.v2.mea"},
+    };
+    for (const auto& [typed, written] : cases)
+        EXPECT_EQ(withErrorAnalysisExtension(typed), fs::path(written)) << typed;
+}
+
 TEST(ErrorAnalysisGrid, ExportHoldsTheLayersLastFirst)
 {
     ErrorRun run(kThreeLayers);

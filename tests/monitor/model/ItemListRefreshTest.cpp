@@ -118,6 +118,17 @@ TEST(ItemListRefresh, ARemoteMonitorShowsTheMirroredRunAndItsButtons)
     list.tick(state.Items, true);
     EXPECT_EQ(s.buttonsEnabled, (std::array<bool, 3>{true, false, true}));
 
+    // Commands that cannot be sent are not offered, whatever the driving monitor allows, and the
+    // status says why until the block is lifted.
+    list.setCommandBlock("read only");
+    list.tick(state.Items, true);
+    EXPECT_EQ(s.buttonsEnabled, (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ(s.commandBlock, "read only");
+    list.setCommandBlock("");
+    list.tick(state.Items, true);
+    EXPECT_EQ(s.buttonsEnabled, (std::array<bool, 3>{true, false, true}));
+    EXPECT_EQ(s.commandBlock, "");
+
     // The link down: blanks, "START" and no buttons.
     list.tick(state.Items, false);
     EXPECT_TRUE(s.blank);

@@ -13,7 +13,7 @@ TEST(RemoteCommands, EachRequestWritesOneToItsOwnFlagOnly)
         state.RemoteCmdTick = 5;
         RecordingOpcClient remote(OpcClientKind::Remote);
         remote.connectToServer();
-        ASSERT_TRUE(sendRemoteCommand(state, remote, command));
+        ASSERT_EQ(sendRemoteCommand(state, remote, command), "");
         const int item = static_cast<int>(command);
         ASSERT_EQ(remote.writes().size(), 1u);
         EXPECT_EQ(remote.writes()[0], (RecordingOpcClient::Write{1, item, "1"}));
@@ -25,14 +25,39 @@ TEST(RemoteCommands, EachRequestWritesOneToItsOwnFlagOnly)
     }
 }
 
-TEST(RemoteCommands, NothingHappensWhileTheCommandGroupIsNotConnected)
+TEST(RemoteCommands, ACommandThatCannotBeSentSaysWhyAndWritesNothing)
 {
-    MonitorState state;
-    RecordingOpcClient remote(OpcClientKind::Remote);
-    EXPECT_FALSE(sendRemoteCommand(state, remote, RemoteCommand::Stop));
-    remote.connectToServer();
-    remote.group(1).disconnectFromServer();
-    EXPECT_FALSE(sendRemoteCommand(state, remote, RemoteCommand::Stop));
-    EXPECT_TRUE(remote.writes().empty());
-    EXPECT_FALSE(state.RemoteCmdSent);
+    struct Case
+    {
+        const char* what;
+        bool connected;
+        bool groupConnected;
+        bool readOnly;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not connected", false, false, false, "not connected to the companion server"},
+        {"command group gone", true, false, false, "command group is not connected"},
+        {"read-only server", true, true, true, "lets this computer only read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MonitorState state;
+        RecordingOpcClient remote(OpcClientKind::Remote);
+        remote.setReadOnly(c.readOnly);
+        if (c.connected)
+            remote.connectToServer();
+        if (!c.groupConnected && c.connected)
+            remote.group(1).disconnectFromServer();
+        EXPECT_NE(remoteCommandBlock(remote).find(c.reason), std::string::npos) << remoteCommandBlock(remote);
+        EXPECT_EQ(sendRemoteCommand(state, remote, RemoteCommand::Stop), remoteCommandBlock(remote));
+        EXPECT_TRUE(remote.writes().empty());
+        EXPECT_FALSE(state.RemoteCmdSent);
+    }
+}
+
+TEST(RemoteCommands, ARefusalNamesTheCommand)
+{
+    EXPECT_NE(remoteCommandRefusedText(RemoteCommand::Stop).find("refused the remote STOP"), std::string::npos);
+    EXPECT_NE(remoteCommandRefusedText(RemoteCommand::Start).find("remote START"), std::string::npos);
 }

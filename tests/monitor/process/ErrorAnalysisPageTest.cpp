@@ -294,10 +294,11 @@ TEST_F(ErrorAnalysisPageTest, FileMenuSavesAndOpensTheMeaAndExportWritesTheWorkb
     typeInto(page->SetAllLErr, QStringLiteral("-1.5"));
     click(page->Set_All_L_Err);
     grid().setNumber(1, ErrorCol::SignalToNoise, 73.98);
+    // The name typed without its extension: the file gets it, so that Open lists it.
     const fs::path saved = fs::path(dataFolders().OMErrorFolder) / "RS.mea";
     page->chooseSaveFile = [&](const QString& proposed) {
         EXPECT_EQ(proposed, "RS");
-        return QString::fromStdString(saved.string());
+        return QString::fromStdString((fs::path(dataFolders().OMErrorFolder) / "RS").string());
     };
     form->Timer1Timer();
     form->SaveOMEAF->trigger();
@@ -383,6 +384,13 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
             sawFit = true;
         }
         if (depositing && !sawDeposit && m.state().Layer.CurrentLayer == 2) {
+            // The grid shows the layer as far as it is deposited, without waiting for a repaint.
+            QAbstractItemModel* view = page->F1Book9->model();
+            const QModelIndex cell = view->index(1, ErrorCol::DepositedThickness - 1);
+            const QString shown = cell.data().toString();
+            EXPECT_FALSE(shown.isEmpty());
+            page->F1Book9->model()->refresh();
+            EXPECT_EQ(cell.data().toString(), shown);
             // Halfway through the run, as the operator watches it.
             m.resize(1400, 900);
             QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 // The deposition monitor window through the main window and real clicks: opening and closing,
 // the connection against the controller simulator, the Tools menu's commands and the page gate.
 #include "app/TMainForm.h"
+#include "app/TFrmSetup.h"
 #include "common/DataFolders.h"
 #include "common/MachineConfigFile.h"
 #include "common/MonitorMaterialFile.h"
@@ -15,8 +16,10 @@
 #include "monitor/config/TFrmRS232.h"
 #include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/IOStatusPage.h"
 #include "monitor/process/OutgoingRichEdit.h"
+#include "monitor/process/RemoteRunPanel.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/SocketOpcClient.h"
@@ -29,6 +32,7 @@
 #include "ui/ModalDialog.h"
 #include "ui/TFrmDMpswd.h"
 
+#include "support/DesktopKeys.h"
 #include "support/FakeSerialPort.h"
 #include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
@@ -37,6 +41,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTimer>
+#include <QInputDialog>
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
@@ -807,4 +813,137 @@ TEST_F(MonitorWindowOnDesktop, TheIOAssignmentPageFitsTheLargerScreenWithItsButt
                                                             page->JvXPButton7, page->JvXPButton8, page->JvXPButton9,
                                                             page->JvXPButton12, page->JvXPButton13})
         EXPECT_TRUE(inView(control, screen)) << control->objectName().toStdString();
+}
+
+// A new operator chooses remote mode in Tools > Setup > Deposition Monitor > Communication, opens
+// the monitor and connects: the Process page fits the screen with its hardware panel whole, and the
+// top bar's State shows the driving monitor's state.
+TEST_F(MonitorWindowOnDesktop, RemoteModeChosenInSetupFollowsTheDrivingRunOnOneScreen)
+{
+    ASSERT_TRUE(desktop::showActive(*form));
+    fitScreen(QSize(1280, 1024));
+    {
+        // The host name typed into "Browse the Network"'s dialog once it shows.
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isActiveWindow())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (auto* edit = dialog->findChild<QLineEdit*>())
+                edit->selectAll();
+            desktop::type(QStringLiteral("127.0.0.1"));
+            desktop::enter();
+        });
+        ModalRunnerScope setupScope([&](QDialog& dialog) {
+            auto* setup = dynamic_cast<TFrmSetup*>(&dialog);
+            if (setup == nullptr)
+                return int(QDialog::Rejected);
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            clickTab(setup->PageControl1, 2); // Deposition Monitor
+            clickTab(setup->PageControl2, 2); // Communication
+            EXPECT_EQ(setup->PageControl2->tabText(2), "Communication");
+            QAbstractButton* remote = setup->RG_LocRem->button(1);
+            QTest::mouseClick(remote, Qt::LeftButton, {}, QPoint(8, remote->height() / 2));
+            EXPECT_TRUE(remote->isChecked());
+            // The host field takes no typing: it says where its name comes from.
+            EXPECT_EQ(setup->RemHost->focusPolicy(), Qt::NoFocus);
+            EXPECT_TRUE(setup->RemHost->toolTip().contains("Browse the Network"));
+            poll->start(20);
+            clickButton(setup->BrowseHostButton);
+            EXPECT_EQ(setup->RemHost->text(), "127.0.0.1");
+            clickButton(setup->LocRem);
+            clickButton(setup->JvXPB1); // Close
+            return dialog.result();
+        });
+        openMenu(form->Tools1);
+        clickMenuEntry(form->Tools1, form->Setup);
+    }
+    EXPECT_EQ(form->monitorState().CommMode, 1);
+    EXPECT_EQ(readSettingsFile(settingsFilePath()).text(SettingsSlot::RemoteHost), "127.0.0.1");
+
+    const QString socket = QString::fromStdString(companionSocket);
+    SimulatorProcess companion({"--companion", "--socket", socket, "--settings",
+                                QString::fromStdString(settingsFilePath().string()), "--port", "0"});
+    ASSERT_TRUE(companion.start());
+    companionTcpPort = std::uint16_t(companion.reported("tcp-port"));
+    // The driving monitor's run as its mirror writes it.
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"String.Remote State", "Deposit"}, {"String.Remote Layer Number", "2"},
+             {"String.Remote Layer Material", "SiO2"}})
+        SimulatorProcess::controlRun({"set", QString::fromLatin1(id), QString::fromLatin1(value)}, socket);
+
+    openMenu(form->Tools1);
+    clickMenuEntry(form->Tools1, form->DepositionMonitor1);
+    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    ASSERT_NE(monitor, nullptr);
+    fitScreen(QSize(1280, 1024));
+    EXPECT_TRUE(monitor->Panel342->isVisible());
+    PasswordAnswers answers{{kUser}};
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    clickButton(monitor->ConnectButton);
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvGHP3->text() == "Deposit"; })) << monitor->JvGHP3->text().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(monitor->remoteRunPanel->Panels[3]->text(), "SiO2");
+    EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(inView(monitor->hardwarePanel, QSize(1280, 1024)));
+    EXPECT_TRUE(inView(monitor->remoteRunPanel, QSize(1280, 1024)));
+    if (qEnvironmentVariableIsSet("SV_SCREENSHOT_REMOTE"))
+        form->grab().save(qEnvironmentVariable("SV_SCREENSHOT_REMOTE"));
+    monitor->ConnectButtonClick(); // disconnects
+    monitor->closeWindow();
+}
+
+// A remote monitor reaching the companion server over TCP on the shipped access key may only read:
+// its remote buttons stay disabled, the Process page says why, and a click sends nothing.
+TEST_F(MonitorWindowOnDesktop, ARemoteMonitorThatMayOnlyReadOffersNoCommandsAndSaysWhy)
+{
+    changeSettingsFile(settingsFilePath(), [](SettingsFile& s) {
+        s.setInteger(SettingsSlot::CommunicationMode, 1);
+        s.setText(SettingsSlot::RemoteHost, "127.0.0.1"); // an address: reached over TCP
+    });
+    const QString socket = QString::fromStdString(companionSocket);
+    SimulatorProcess companion({"--companion", "--socket", socket, "--settings",
+                                QString::fromStdString(settingsFilePath().string()), "--port", "0"});
+    ASSERT_TRUE(companion.start());
+    companionTcpPort = std::uint16_t(companion.reported("tcp-port"));
+    // The driving monitor allows all three commands.
+    for (const char* id : {"Flag.Remote START", "Flag.Remote RESET", "Flag.Remote STOP"})
+        SimulatorProcess::controlRun({"set", QString::fromLatin1(id), "True"}, socket);
+    const auto flag = [&](const char* id) {
+        return SimulatorProcess::controlRun({"get", QString::fromLatin1(id)}, socket).output.trimmed();
+    };
+
+    openMenu(form->Tools1);
+    clickMenuEntry(form->Tools1, form->DepositionMonitor1);
+    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    ASSERT_NE(monitor, nullptr);
+    fitScreen(QSize(1280, 1024));
+    PasswordAnswers answers{{kUser}};
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+    clickButton(monitor->ConnectButton);
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    ASSERT_NE(monitor->remoteRunPanel, nullptr);
+    QLabel* note = monitor->remoteRunPanel->RemoteCmdNote;
+    ASSERT_TRUE(waitUntil([&] { return note->text().contains("only read"); })) << note->text().toStdString();
+    EXPECT_TRUE(note->isVisible());
+    for (QPushButton* b : {monitor->JvXPB5Rem, monitor->JvXPB6Rem, monitor->JvXPB7Rem}) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(b->toolTip().contains("access key"));
+    }
+    if (qEnvironmentVariableIsSet("SV_SCREENSHOT"))
+        form->grab().save(qEnvironmentVariable("SV_SCREENSHOT"));
+    clickButton(monitor->JvXPB7Rem);
+    QTest::qWait(300);
+    EXPECT_NE(flag("Flag.REM-CL-STOP"), "1");
+    EXPECT_TRUE(messages.texts().empty()) << joined(messages.texts());
+    monitor->ConnectButtonClick(); // disconnects
+    monitor->closeWindow();
 }

@@ -95,6 +95,7 @@ const std::vector<int>& ItemListRefresh::tick(const ItemCache& items, bool linkU
         if (m_remote) {
             m_status = RemoteRunStatus{};
             m_status.remoteTime = " ";
+            m_status.commandBlock = m_commandBlock;
         }
         return m_changed;
     }
@@ -114,6 +115,10 @@ const std::vector<int>& ItemListRefresh::tick(const ItemCache& items, bool linkU
         for (int k = 0; k < 3; ++k)
             m_status.buttonsEnabled[std::size_t(k)] = m_rows[std::size_t(28 + k)].value == "True";
     }
+    // A command that cannot be sent is not offered.
+    m_status.commandBlock = m_commandBlock;
+    if (!m_commandBlock.empty())
+        m_status.buttonsEnabled = {false, false, false};
     return m_changed;
 }
 

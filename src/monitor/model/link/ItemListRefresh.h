@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ItemCache;
@@ -29,6 +30,8 @@ struct RemoteRunStatus
     std::string pressure = " ", gas1 = " ", gas2 = " ";
     // The remote START, RESET and STOP buttons.
     std::array<bool, 3> buttonsEnabled{};
+    // Why this monitor cannot send remote commands now (the buttons are then disabled), or empty.
+    std::string commandBlock;
     // The link is down: the most-recent-layer read-outs show blanks too.
     bool blank = true;
 };
@@ -74,6 +77,9 @@ public:
 
     // A remote button was pressed: the buttons keep their state for the next eight ticks.
     void remoteCommandSent();
+    // Why remote commands cannot be sent now (empty: they can); the next tick disables the
+    // buttons and shows the reason while it is set.
+    void setCommandBlock(std::string reason) { m_commandBlock = std::move(reason); }
     bool RemoteCmdSent = false;
     int RemoteCmdTick = 0;
 
@@ -86,4 +92,5 @@ private:
     std::vector<std::uint32_t> m_shownVersion;
     std::vector<int> m_changed;
     RemoteRunStatus m_status;
+    std::string m_commandBlock;
 };

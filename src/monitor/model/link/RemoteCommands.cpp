@@ -9,15 +9,44 @@ constexpr int kCommandGroup = 1;
 
 } // namespace
 
-bool sendRemoteCommand(MonitorState& state, OpcClient& remote, RemoteCommand command)
+const char* remoteCommandName(RemoteCommand command)
 {
-    if (remote.groupCount() <= kCommandGroup)
-        return false;
-    OpcGroup& group = remote.group(kCommandGroup);
-    if (!group.isConnected())
-        return false;
+    switch (command) {
+    case RemoteCommand::Start:
+        return "START";
+    case RemoteCommand::Reset:
+        return "RESET";
+    case RemoteCommand::Stop:
+        return "STOP";
+    }
+    return "";
+}
+
+std::string remoteCommandBlock(OpcClient& client)
+{
+    if (!client.isConnected())
+        return "Remote commands: not connected to the companion server.";
+    if (client.groupCount() <= kCommandGroup || !client.group(kCommandGroup).isConnected())
+        return "Remote commands: the companion server's command group is not connected.";
+    if (!client.writesAllowed())
+        return "Remote commands are off: the companion server lets this computer only read (both "
+               "computers need the same access key in settings slot 42, not the shipped one).";
+    return {};
+}
+
+std::string remoteCommandRefusedText(RemoteCommand command)
+{
+    return std::string("The companion server refused the remote ") + remoteCommandName(command) +
+           ": the driving monitor did not get it. This computer may only read the run.";
+}
+
+std::string sendRemoteCommand(MonitorState& state, OpcClient& remote, RemoteCommand command)
+{
+    std::string block = remoteCommandBlock(remote);
+    if (!block.empty())
+        return block;
     state.RemoteCmdTick = 0;
     state.RemoteCmdSent = true;
-    group.writeItem(static_cast<int>(command), "1");
-    return true;
+    remote.group(kCommandGroup).writeItem(static_cast<int>(command), "1");
+    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class OpcClient;
 struct MonitorState;
 
@@ -12,7 +14,17 @@ enum class RemoteCommand
     Stop = 2,
 };
 
-// Writes "1" to the command's flag when the remote client's group 1 is connected and marks the
-// request sent (its tick count restarts). False, with nothing changed, when the group is not
-// connected; the caller then leaves its buttons as they are.
-bool sendRemoteCommand(MonitorState& state, OpcClient& remote, RemoteCommand command);
+// The command's button caption: "START", "RESET" or "STOP".
+const char* remoteCommandName(RemoteCommand command);
+
+// Why the remote client cannot send a command now, or empty when it can: not connected to the
+// companion server, its command group not connected, or a server that lets this client only read.
+std::string remoteCommandBlock(OpcClient& remote);
+
+// What the remote monitor says when the companion server refused the command's flag.
+std::string remoteCommandRefusedText(RemoteCommand command);
+
+// Writes "1" to the command's flag when remoteCommandBlock finds nothing in the way and marks the
+// request sent (its tick count restarts); returns the block's reason, with nothing changed, when
+// the command cannot be sent, and empty when it was sent.
+std::string sendRemoteCommand(MonitorState& state, OpcClient& remote, RemoteCommand command);

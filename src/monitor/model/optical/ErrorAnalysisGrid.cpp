@@ -197,6 +197,11 @@ std::string ErrorAnalysisGrid::loadResults(const std::vector<TErrorAnalysisRecor
     GridSheet& grid = m_process.F1Book9;
     for (int row = 1; row <= layerCount(); ++row) {
         const TErrorAnalysisRecord& r = records[static_cast<std::size_t>(row - 1)];
+        if (r.holdsNoResult()) {
+            // A layer the test did not reach stays empty rather than showing a perfect layer.
+            clearRow(row);
+            continue;
+        }
         grid.clearCell(row, kErrorCol);
         grid.setNumber(row, ErrorCol::DeltaThickness, r.DeltaThickness);
         grid.setNumber(row, ErrorCol::SignalToNoise, r.SignalToNoise);
@@ -215,7 +220,9 @@ Workbook ErrorAnalysisGrid::exportWorkbook(const std::string& runSheetName)
     for (int row = 1; row <= n; ++row) {
         double crystalTooling = 0.0;
         grid.tryNumber(row, ErrorCol::CrystalTooling, crystalTooling);
-        if (crystalTooling == 0.0) {
+        double delta = 0.0;
+        // A row without results gets no design thickness either: blank, not 0.
+        if (crystalTooling == 0.0 || !grid.tryNumber(row, ErrorCol::DeltaThickness, delta)) {
             grid.clearCell(row, kDesignThicknessCol);
             grid.clearCell(row, kDeltaDesignCol);
             continue;

@@ -69,11 +69,12 @@ public:
     // The .mea records of the layer rows: columns 5 and 6 (empty as 0).
     std::vector<TErrorAnalysisRecord> results() const;
     // Loads a .mea's records into the layer rows: column 4 emptied, 5 and 6 from the file, 8 and 7
-    // recomputed. A record count other than the layer count changes nothing and returns the
+    // recomputed; a record without results (both 0) empties columns 4 to 8. A record count other than the layer count changes nothing and returns the
     // message naming both counts; "" on success.
     std::string loadResults(const std::vector<TErrorAnalysisRecord>& records);
     // Columns 11 and 12 (design thickness and its difference) and the export's workbook: the run
-    // sheet's name, the headings, and the layers last first as formatted texts.
+    // sheet's name, the headings, and the layers last first as formatted texts (blank where a
+    // layer has no result).
     Workbook exportWorkbook(const std::string& runSheetName);
 
 private:

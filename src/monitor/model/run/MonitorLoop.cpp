@@ -120,6 +120,7 @@ void MonitorLoop::omTestTick()
         m_display.showText("Panel109", "0.0");
     } else if (depositing) {
         m_simulation.depositTick();
+        m_display.showErrorAnalysisRow(s.Layer.CurrentLayer);
         m_display.showProgress(static_cast<int>(std::lround(1000.0 * st.ThicknessMeasured / st.LayerXtalTarget)));
         m_display.showText("Panel109", formatNumber(st.ThicknessMeasured * 99.9 / st.LayerXtalTarget, "0.0"));
     }
@@ -299,8 +300,10 @@ void MonitorLoop::depositTick()
 {
     MonitorState& s = m_state;
     s.TermSignal = s.Status.OMSignal;
-    if (s.Status.SimulationMode)
+    if (s.Status.SimulationMode) {
         m_simulation.recordErrorAnalysis();
+        m_display.showErrorAnalysisRow(s.Layer.CurrentLayer);
+    }
     if (!crystalTerminated())
         m_evaluation.evaluate(false);
     feedCrystalChart();

@@ -40,4 +40,6 @@ public:
     // at x minutes, then the chart's time axis.
     virtual void addCrystalChartPoints(double minutes, const std::array<double, 4>& values) = 0;
     virtual void setCrystalChartAxis(const TimeAxisScale& axis) = 0;
+    // The simulated deposition changed the error-analysis grid's row of this layer.
+    virtual void showErrorAnalysisRow(int /*row*/) {}
 };
