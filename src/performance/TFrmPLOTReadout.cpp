@@ -169,6 +169,11 @@ void TFrmPLOT::buildReadoutControls()
         layers->addWidget(LayerPanels[static_cast<std::size_t>(2 * i + 1)]);
     }
     layers->addStretch(1);
+    // The row keeps its place while hidden: the chart keeps its size, and the cross-hair drawn
+    // as the panels appear stays.
+    QSizePolicy keepPlace = LayerPanelBox->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    LayerPanelBox->setSizePolicy(keepPlace);
     LayerPanelBox->hide();
     row->addStretch(1);
     lines->addWidget(LayerPanelBox);
