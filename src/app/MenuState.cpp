@@ -142,10 +142,12 @@ void TMainForm::Timer1Timer()
     if (g.IndexProfileShown)
         closeIndexProfile();
 
-    if (top == nullptr) {
+    // The analysis commands act on a plot window alone: with any other window on top they could
+    // do nothing, so the menu goes.
+    if (top == nullptr || top->kind() != ChildKind::Plot)
         showMenu(Analysis_P, false);
+    if (top == nullptr)
         return;
-    }
     switch (top->kind()) {
     case ChildKind::Plot:
         plotOnTop(*top);
@@ -154,8 +156,6 @@ void TMainForm::Timer1Timer()
         monitorOnTop(*top);
         break;
     case ChildKind::MaterialManager:
-        showMenu(Analysis_P, false);
-        [[fallthrough]];
     case ChildKind::Report:
     case ChildKind::Optimization:
     case ChildKind::MachineManager:

@@ -203,9 +203,9 @@ void TMainForm::createActions()
     WindowCascadeItem =
         Window1->addAction(QStringLiteral("&Cascade"), this, [this] { cascadeFrames(*m_mdiArea); });
     WindowTileItem =
-        Window1->addAction(QStringLiteral("&Tile Horizontally"), m_mdiArea, &QMdiArea::tileSubWindows);
+        Window1->addAction(QStringLiteral("&Tile Horizontally"), this, [this] { tileFrames(*m_mdiArea); });
     WindowTileItem2 =
-        Window1->addAction(QStringLiteral("Tile &Vertically"), m_mdiArea, &QMdiArea::tileSubWindows);
+        Window1->addAction(QStringLiteral("Tile &Vertically"), this, [this] { tileFrames(*m_mdiArea); });
     WindowMinimizeItem = Window1->addAction(QStringLiteral("&Minimize All"), this, [this] {
         for (QMdiSubWindow* child : m_mdiArea->subWindowList())
             child->showMinimized();

@@ -143,10 +143,14 @@ void TFrmPLOT::buildReadoutControls()
     auto* box = qobject_cast<QVBoxLayout*>(layout());
     box->insertWidget(box->indexOf(Chart1View) + 1, RichViewEdit1, 1);
 
-    // The read-out bar: x and y, then the layer panels of a field profile.
+    // The read-out bar: x and y, and below them the layer panels of a field profile, so that every
+    // caption shows in full at the window's default width.
     auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 1, 4, 1);
+    auto* lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(4, 1, 4, 1);
+    lines->setSpacing(1);
+    auto* row = new QHBoxLayout;
+    lines->addLayout(row);
     row->addWidget(panel(bar, QStringLiteral("X:"), 0));
     Panel2 = panel(bar, {}, 90);
     row->addWidget(Panel2);
@@ -164,9 +168,15 @@ void TFrmPLOT::buildReadoutControls()
         layers->addWidget(LayerPanels[static_cast<std::size_t>(2 * i)]);
         layers->addWidget(LayerPanels[static_cast<std::size_t>(2 * i + 1)]);
     }
+    layers->addStretch(1);
+    // The row keeps its place while hidden: the chart keeps its size, and the cross-hair drawn
+    // as the panels appear stays.
+    QSizePolicy keepPlace = LayerPanelBox->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    LayerPanelBox->setSizePolicy(keepPlace);
     LayerPanelBox->hide();
-    row->addWidget(LayerPanelBox);
     row->addStretch(1);
+    lines->addWidget(LayerPanelBox);
     box->insertWidget(box->indexOf(StatusBar1), bar);
 
     // The chart popup: the cross-hair and the read-out choices.
@@ -534,17 +544,6 @@ void TFrmPLOT::Append_Plot_BeginningClick()
     Append_Plot_EndClick();
 }
 
-namespace {
-
-void appendPicture(TFrmREP& report, bool atEnd, const QImage& picture)
-{
-    QTextCursor cursor(report.RichViewEdit1->document());
-    cursor.movePosition(atEnd ? QTextCursor::End : QTextCursor::Start);
-    insertPictureItem(*report.RichViewEdit1, cursor, picture);
-}
-
-} // namespace
-
 void TFrmPLOT::Append_Plot_EndClick()
 {
     const QImage picture = renderChartPicture(*Chart1, QSize(540, 330));
@@ -572,7 +571,7 @@ void TFrmPLOT::Append_Plot_EndClick()
             found = true;
             if (atEnd)
                 Append_Plot_End->setChecked(true);
-            appendPicture(*report, atEnd, picture);
+            insertPictureAtReportEdge(*report->RichViewEdit1, picture, atEnd);
         }
     if (!found) {
         std::error_code error;
@@ -582,7 +581,7 @@ void TFrmPLOT::Append_Plot_EndClick()
             registry->NewReportFlag = 0;
             registry->CreateMDI_Report(QString::fromStdString(file.string()));
             if (auto* report = dynamic_cast<TFrmREP*>(registry->topChild())) {
-                appendPicture(*report, atEnd, picture);
+                insertPictureAtReportEdge(*report->RichViewEdit1, picture, atEnd);
                 if (QWidget* frame = report->subWindow())
                     frame->showMinimized();
             }

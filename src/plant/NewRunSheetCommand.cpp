@@ -4,6 +4,7 @@
 #include "plant/model/RunSheetBuilder.h"
 #include "plant/TFrmRS_Dlg.h"
 #include "ui/ChildRegistry.h"
+#include "ui/MdiFrames.h"
 #include "ui/MessageHelper.h"
 
 #include <QMdiArea>
@@ -42,7 +43,7 @@ std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget*
                 receiver->showBuiltRunSheet(result.model);
             // The filled run sheet is tiled with the other child windows.
             if (window != nullptr && registry.mdiArea() != nullptr)
-                registry.mdiArea()->tileSubWindows();
+                tileFrames(*registry.mdiArea());
         }
         return std::move(result.model);
     }

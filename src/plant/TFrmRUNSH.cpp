@@ -59,7 +59,8 @@ bool hasChip(const GridSheet& basic, int row)
     return !chipCellEmpty(basic.text(row, BasicCol::MonitorChip));
 }
 
-// The in-grid drop-down of the monitor chip column: the machine's chips and an empty entry.
+// The in-grid drop-down of the monitor chip column: the machine's chips, then an empty entry that
+// clears the cell (the layer stays on the chip of the rows above).
 class ChipDelegate : public RunSheetPageDelegate
 {
 public:
@@ -74,16 +75,22 @@ public:
         if (index.column() + 1 != BasicCol::MonitorChip)
             return RunSheetPageDelegate::createEditor(parent, option, index);
         auto* box = new QComboBox(parent);
-        box->addItem(QString());
         for (int r = 1; r <= m_model.chipRowCount(); ++r)
             box->addItem(QString::fromStdString(m_model.F1Book1.text(r, BasicCol::ChipName)));
+        box->addItem(QString());
+        // A chip picked from the list is the entry: it goes into the cell at once.
+        connect(box, &QComboBox::activated, box, [self = const_cast<ChipDelegate*>(this), box] {
+            emit self->commitData(box);
+            emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
+        });
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            const int at = box->findText(index.data(Qt::EditRole).toString().trimmed());
-            box->setCurrentIndex(std::max(at, 0));
+            // An empty cell offers the first chip.
+            const QString chip = index.data(Qt::EditRole).toString().trimmed();
+            box->setCurrentIndex(chip.isEmpty() ? 0 : std::max(box->findText(chip), 0));
             return;
         }
         RunSheetPageDelegate::setEditorData(editor, index);
@@ -553,6 +560,8 @@ void TFrmRUNSH::F1Book1Click(int row, int col)
         return;
     if (row < 1 || row > m.layerCount())
         return;
+    if (col == BasicCol::MonitorChip)
+        openChipList(row);
     if (col == BasicCol::RangeMarker) {
         movePlotRangeMark(m, row);
         // The grid moved the marks itself: the spin edits follow without touching them.
@@ -563,6 +572,18 @@ void TFrmRUNSH::F1Book1Click(int row, int col)
         RangeMarking = false;
         view(1)->model()->refreshCells(1, BasicCol::RangeMarker, m.F1Book1.maxRow(), BasicCol::RangeMarker);
     }
+}
+
+void TFrmRUNSH::openChipList(int row)
+{
+    // One click shows the chip list over the cell, as the chip column offers nothing to type.
+    GridSheetView* basic = view(1);
+    const QModelIndex index = basic->model()->index(row - 1, BasicCol::MonitorChip - 1);
+    basic->setCurrentIndex(index);
+    if (basic->indexWidget(index) == nullptr)
+        basic->edit(index);
+    if (auto* box = qobject_cast<QComboBox*>(basic->indexWidget(index)))
+        box->showPopup();
 }
 
 bool TFrmRUNSH::eventFilter(QObject* watched, QEvent* event)

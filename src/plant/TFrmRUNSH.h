@@ -205,6 +205,7 @@ public:
     void RescaleLayerMarkers();
     // A mouse-down on the material cell of Basic Setup: the layer is recomputed alone.
     void materialCellClick(int row);
+    void openChipList(int row);
     // Recomputes a layer alone on the Plot chart when it has a monitor wavelength, a chip and a
     // thickness (a material click, a "<"/">" step; `firstStep` redraws its curve from scratch).
     void recomputeLayer(int row, bool firstStep);

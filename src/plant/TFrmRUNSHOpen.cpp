@@ -9,6 +9,7 @@
 #include "plant/TFrmRUNSH.h"
 #include "plant/TFrmScFac.h"
 #include "ui/ChildRegistry.h"
+#include "ui/MdiFrames.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 
@@ -110,6 +111,6 @@ bool Open_Stratavue_RunSheet(ChildRegistry& registry, const QString& path, QWidg
     for (const std::string& message : messages)
         showInformation(QString::fromStdString(message), runSheet);
     if (QMdiArea* area = registry.mdiArea())
-        area->tileSubWindows();
+        tileFrames(*area);
     return true;
 }

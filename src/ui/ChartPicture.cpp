@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QUrl>
 
 #include <algorithm>
@@ -78,6 +79,25 @@ void appendPictureItem(QTextEdit& editor, const QImage& picture)
     insertPictureItem(editor, end, picture);
     end.movePosition(QTextCursor::End);
     editor.setTextCursor(end);
+}
+
+void insertPictureAtReportEdge(QTextEdit& editor, const QImage& picture, bool atEnd)
+{
+    QTextCursor cursor(editor.document());
+    cursor.movePosition(atEnd ? QTextCursor::End : QTextCursor::Start);
+    if (cursor.block().textList() != nullptr) {
+        // A plain paragraph beside the list; the list item keeps its text and number.
+        if (atEnd) {
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        } else {
+            cursor.insertBlock();
+            cursor.movePosition(QTextCursor::PreviousBlock);
+            cursor.block().textList()->remove(cursor.block());
+            cursor.setBlockFormat(QTextBlockFormat());
+            cursor.setBlockCharFormat(QTextCharFormat());
+        }
+    }
+    insertPictureItem(editor, cursor, picture);
 }
 
 QSize plotPictureSize()

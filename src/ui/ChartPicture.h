@@ -28,3 +28,8 @@ QSize layoutPictureSize(int context);
 // Appends the picture after the document's last item, in a paragraph of its own (a new one unless
 // the last paragraph is empty), and leaves the caret after it.
 void appendPictureItem(QTextEdit& editor, const QImage& picture);
+
+// A report's append: the picture after the document's last item (atEnd) or before its first, in
+// that paragraph as it stands. A list item there is left whole: the picture then gets a paragraph
+// of its own after the list (or before it).
+void insertPictureAtReportEdge(QTextEdit& editor, const QImage& picture, bool atEnd);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include <climits>
 #include <stdexcept>
@@ -470,6 +471,9 @@ void ChildRegistry::childClosing(MdiChild& child)
     int& count = counter(child.kind());
     if (count > 0)
         --count;
+    // Once the frame is gone, the windows left behind are brought into view: a large window that
+    // made the area scroll must not leave the others where only scrolling reaches them.
+    QTimer::singleShot(0, m_area, [area = m_area] { bringFramesIntoView(*area); });
 }
 
 // --- commands --------------------------------------------------------------------------------

@@ -2,9 +2,26 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
+
+namespace {
+
+bool isNormalFrame(const QMdiSubWindow& frame)
+{
+    return frame.isVisible() && !frame.isMinimized() && !frame.isMaximized();
+}
+
+void fitNormalFrames(QMdiArea& area)
+{
+    for (QMdiSubWindow* frame : area.subWindowList())
+        if (isNormalFrame(*frame))
+            fitFrameInArea(area, *frame);
+}
+
+} // namespace
 
 void fitFrameInArea(const QMdiArea& area, QMdiSubWindow& frame)
 {
@@ -21,11 +38,26 @@ void fitFrameInArea(const QMdiArea& area, QMdiSubWindow& frame)
         frame.setGeometry(r);
 }
 
+void scrollAreaToOrigin(QMdiArea& area)
+{
+    // The area moves its frames by every change of a scroll bar's value; value 0 is the unscrolled
+    // place of every frame.
+    area.horizontalScrollBar()->setValue(0);
+    area.verticalScrollBar()->setValue(0);
+}
+
+void bringFramesIntoView(QMdiArea& area)
+{
+    scrollAreaToOrigin(area);
+    fitNormalFrames(area);
+}
+
 void cascadeFrames(QMdiArea& area)
 {
+    scrollAreaToOrigin(area);
     area.cascadeSubWindows();
     for (QMdiSubWindow* frame : area.subWindowList()) {
-        if (!frame->isVisible() || frame->isMinimized() || frame->isMaximized())
+        if (!isNormalFrame(*frame))
             continue;
         // The cascade gives every frame one size; a window of fixed size keeps a frame that fits it.
         const QWidget* child = frame->widget();
@@ -33,4 +65,11 @@ void cascadeFrames(QMdiArea& area)
             frame->resize(frame->minimumSizeHint());
         fitFrameInArea(area, *frame);
     }
+}
+
+void tileFrames(QMdiArea& area)
+{
+    scrollAreaToOrigin(area);
+    area.tileSubWindows();
+    fitNormalFrames(area);
 }

@@ -9,5 +9,18 @@ class QMdiSubWindow;
 // place (not below its minimum), and a window that still sticks out moves up and left.
 void fitFrameInArea(const QMdiArea& area, QMdiSubWindow& frame);
 
-// Window > Cascade: the frames in a cascade, each as large as it wants to be but inside the area.
+// Scrolls the area back to its origin, so that frames placed from the visible part's top left
+// corner keep their places when the area's scroll bars are reset.
+void scrollAreaToOrigin(QMdiArea& area);
+
+// After a window closed: the area scrolled back to its origin and every normal frame fitted into
+// it, so that no window is left where only scrolling reaches it.
+void bringFramesIntoView(QMdiArea& area);
+
+// Window > Cascade: the frames in a cascade from the area's origin, each as large as it wants to be
+// but inside the area.
 void cascadeFrames(QMdiArea& area);
+
+// Window > Tile: the frames tiled from the area's origin; a frame whose window cannot be as small
+// as its tile is moved back inside the area.
+void tileFrames(QMdiArea& area);

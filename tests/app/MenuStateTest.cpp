@@ -568,3 +568,68 @@ TEST_F(MenuStateTest, ReopenListsAFileOpenedAfterAStartWithAnEmptyList)
     EXPECT_EQ(form.mm1Reopen->actions()[0]->text(), "Recent.svu");
     closeMenus(form);
 }
+
+namespace {
+
+// The menu bar's titles as drawn, left to right.
+QStringList menuBarTitles(QMenuBar* bar)
+{
+    QStringList titles;
+    for (QAction* menu : bar->actions())
+        if (menu->isVisible() && !bar->actionGeometry(menu).isEmpty())
+            titles << menu->text().remove(QLatin1Char('&'));
+    return titles;
+}
+
+} // namespace
+
+class MenuStateOnDesktop : public MenuStateTest
+{
+protected:
+    // Brings a child forward by a click on its frame's title bar, where the user would click.
+    void clickTitleBar(MdiChild* child)
+    {
+        QMdiSubWindow* frame = child->subWindow();
+        const QPoint atTitle(frame->width() / 2, frame->widget()->geometry().top() / 2);
+        QTest::mouseClick(frame, Qt::LeftButton, {}, atTitle);
+        QApplication::processEvents();
+    }
+};
+
+// With a plot window in front, its report brought forward by a click: the menu bar offers the
+// report's menus and no Analysis menu, whose commands act on a plot alone.
+TEST_F(MenuStateOnDesktop, AReportBroughtInFrontOfItsPlotHasNoAnalysisMenu)
+{
+    form.resize(1200, 900);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TFrmDES* design = newDesign();
+    ASSERT_NE(design, nullptr);
+    design->F1Book1View->model()->enterText(1, LayerColumns::Material, "MgF2");
+    QTest::mouseClick(design->ToolBar2->widgetForAction(design->ToolButton34), Qt::LeftButton); // Plot
+    auto* plot = dynamic_cast<TFrmPLOT*>(form.registry().topChild());
+    ASSERT_NE(plot, nullptr);
+    form.NewReportClick();
+    MdiChild* report = form.registry().topChild();
+    ASSERT_EQ(report->kind(), ChildKind::Report);
+    // Plot and report side by side, as Window > Tile leaves them.
+    for (QMdiSubWindow* frame : form.mdiArea()->subWindowList())
+        frame->showMinimized();
+    plot->subWindow()->showNormal();
+    plot->subWindow()->setGeometry(0, 0, 560, 500);
+    report->subWindow()->showNormal();
+    report->subWindow()->setGeometry(580, 0, 500, 400);
+
+    clickTitleBar(plot);
+    ASSERT_EQ(form.registry().topChild(), plot);
+    form.Timer1Timer();
+    ASSERT_TRUE(menuBarTitles(form.menuBar()).contains("Analysis"));
+
+    clickTitleBar(report);
+    ASSERT_EQ(form.registry().topChild(), report);
+    form.Timer1Timer();
+    const QStringList titles = menuBarTitles(form.menuBar());
+    EXPECT_FALSE(titles.contains("Analysis")) << titles.join(' ').toStdString();
+    EXPECT_TRUE(titles.contains("Paragraph")) << titles.join(' ').toStdString();
+    EXPECT_FALSE(form.Analysis_P->menuAction()->isVisible());
+}

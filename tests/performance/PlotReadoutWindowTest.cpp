@@ -37,6 +37,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextList>
+#include <QFile>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTest>
@@ -262,6 +264,74 @@ TEST_F(PlotReadoutWindowTest, AppendReachesEveryReportOfTheCaptionOrItsFile)
     plot->Append_Plot_EndClick();
     EXPECT_EQ(pictures(*second->RichViewEdit1->document()), 2);
     EXPECT_FALSE(second->RichViewEdit1->document()->toPlainText().endsWith("text"));
+}
+
+// Appended after (or before) a numbered list, the picture gets a paragraph of its own beside the
+// list: on screen, in the saved RTF and in the HTML export, the list keeps its three items.
+TEST_F(PlotReadoutWindowTest, AppendBesideANumberedListLeavesTheListWhole)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    allowReports();
+    TFrmREP* report = newReport(plot->windowTitle());
+    ASSERT_NE(report, nullptr);
+    QTextDocument* document = report->RichViewEdit1->document();
+    QTextCursor typing(document);
+    typing.insertList(QTextListFormat::ListDecimal);
+    typing.insertText("first item");
+    typing.insertBlock();
+    typing.insertText("second item");
+    typing.insertBlock();
+    typing.insertText("third item");
+    const QString dir = m_dir.path() + QStringLiteral("/");
+
+    struct Case
+    {
+        const char* name;
+        bool atEnd;
+    };
+    for (const Case& c : {Case{"end", true}, Case{"beginning", false}}) {
+        SCOPED_TRACE(c.name);
+        registry->bringToFront(plot->Edit1);
+        c.atEnd ? plot->Append_Plot_EndClick() : plot->Append_Plot_BeginningClick();
+        const QTextBlock picture = c.atEnd ? document->lastBlock() : document->firstBlock();
+        EXPECT_EQ(picture.textList(), nullptr);
+        EXPECT_EQ(picture.text(), QString(QChar::ObjectReplacementCharacter));
+        const QTextBlock third = document->findBlock(document->toPlainText().indexOf("third item"));
+        ASSERT_NE(third.textList(), nullptr);
+        EXPECT_EQ(third.text(), "third item");
+        EXPECT_EQ(third.textList()->count(), 3);
+        EXPECT_EQ(third.textList()->itemNumber(third), 2);
+
+        // The RTF read back: the picture's paragraph is no list item.
+        const QString rtf = dir + c.name + ".rtf";
+        saveDocumentFile(rtf, DocumentSaveFormat::Rtf, *document);
+        QTextDocument reopened;
+        ASSERT_TRUE(loadDocumentFile(rtf, DocumentImportFilter::Rtf, reopened));
+        for (QTextBlock b = reopened.begin(); b.isValid(); b = b.next()) {
+            if (b.text().contains(QChar::ObjectReplacementCharacter)) {
+                EXPECT_EQ(b.textList(), nullptr);
+                EXPECT_EQ(b.text(), QString(QChar::ObjectReplacementCharacter));
+            }
+            if (b.text().endsWith("item")) {
+                EXPECT_NE(b.textList(), nullptr) << b.text().toStdString();
+            }
+        }
+        EXPECT_EQ(pictures(reopened), c.atEnd ? 1 : 2);
+
+        // The HTML export: no picture inside a list item.
+        const QString html = dir + c.name + ".html";
+        saveDocumentHtml(html, *document);
+        QFile page(html);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        const qsizetype listEnd = text.lastIndexOf("</ol>"), listStart = text.indexOf("<ol");
+        ASSERT_GE(listStart, 0);
+        for (qsizetype at = text.indexOf("<img"); at >= 0; at = text.indexOf("<img", at + 1))
+            EXPECT_TRUE(at < listStart || at > listEnd) << text.toStdString();
+    }
+    EXPECT_TRUE(messages.texts().empty()) << joined(messages);
 }
 
 // A report saved under the plot's name (its caption is then the file's path) takes the picture in

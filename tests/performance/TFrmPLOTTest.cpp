@@ -491,6 +491,11 @@ TEST_F(PlotRoadTest, FieldProfileReadsTheLayerUnderTheCrosshairInThePolarization
         EXPECT_FALSE(plot->Panel2->text().isEmpty());
         EXPECT_FALSE(plot->Panel4->text().isEmpty());
         EXPECT_TRUE(plot->crosshairShown());
+        // At the window's default width every caption and value shows in full.
+        EXPECT_LE(plot->subWindow()->width(), TFrmPLOT::PlotWindowWidth);
+        for (const QLabel* label : plot->LayerPanels)
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
         // Out of the way of the next case's windows.
         plot->subWindow()->showMinimized();
         design->subWindow()->showMinimized();

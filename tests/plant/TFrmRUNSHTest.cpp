@@ -7,7 +7,10 @@
 #include "ui/MessageHelper.h"
 
 #include "RunSheetWindowFixture.h"
+#include "support/DesktopKeys.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -289,4 +292,44 @@ TEST_F(TFrmRUNSHTest, SavedValuesHoldTheChangeCheck)
     EXPECT_EQ(data.tsc2Seconds, "10");
     w.keepSavedValues(data);
     EXPECT_FALSE(w.FrmRUNSH_Check_File_Changes());
+}
+
+namespace {
+
+class RunSheetChipListOnDesktop : public RunSheetWindowFixture
+{
+protected:
+    RunSheetChipListOnDesktop() { writeDesign("Four", {{"A", 40.0}, {"C", 30.0}, {"B", 20.0}, {"A", 10.0}}); }
+    RecordingMessageResponder m_messages;
+};
+
+} // namespace
+
+// One click on a layer's Monitor Chip cell shows the machine's chips, the empty entry (no chip of
+// its own) last; a click on a chip puts it into the cell.
+TEST_F(RunSheetChipListOnDesktop, OneClickShowsTheChipsAndAClickOnOneChoosesIt)
+{
+    ASSERT_TRUE(desktop::showActive(m_window));
+    TFrmRUNSH& w = openRunSheet("Four");
+    QApplication::processEvents();
+    GridSheetView* grid = w.view(1);
+    const QModelIndex cell = grid->model()->index(1, BasicCol::MonitorChip - 1); // layer 2
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+
+    auto* box = qobject_cast<QComboBox*>(grid->indexWidget(cell));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->isVisible(); }, 2000));
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    EXPECT_EQ(items, (QStringList{"W1", "W2", ""}));
+    EXPECT_EQ(box->currentText(), "W1");
+
+    QAbstractItemView* list = box->view();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_EQ(w.m.F1Book1.text(2, BasicCol::MonitorChip), "W2");
+    EXPECT_EQ(grid->indexWidget(cell), nullptr);
 }
