@@ -7,6 +7,7 @@
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
+#include "ui/TFrmREP.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -196,14 +197,25 @@ void OpenDispatch::openSummaryFile(const QString& path)
             return;
         }
     }
-    m_registry.CreateMDI_Report(path);
+    openReportWindow(path);
+}
+
+MdiChild* OpenDispatch::openReportWindow(const QString& path)
+{
+    MdiChild* window = m_registry.CreateMDI_Report(path);
+    // A file that cannot be read leaves no empty window named after it.
+    if (auto* report = dynamic_cast<TFrmREP*>(window); report != nullptr && report->fileRefused()) {
+        report->closeWindow();
+        return nullptr;
+    }
+    return window;
 }
 
 bool OpenDispatch::openReport(const QString& path, int format)
 {
     m_registry.NewReportFlag = 0;
     m_registry.ReportOpenFormat = format;
-    return m_registry.CreateMDI_Report(path) != nullptr;
+    return openReportWindow(path) != nullptr;
 }
 
 bool OpenDispatch::dispatch(DocumentKind kind, const QString& path)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class ChildRegistry;
+class MdiChild;
 class RecentFiles;
 class QWidget;
 
@@ -74,6 +75,8 @@ public:
 private:
     bool dispatch(DocumentKind kind, const QString& path);
     bool openReport(const QString& path, int format);
+    // The report window for a file; nullptr when the file cannot be read (no window stays).
+    MdiChild* openReportWindow(const QString& path);
     // The name stored in the file for the caption and the recent-files entry; empty when none.
     QString nameAfterCommandLineOpen(DocumentKind kind, const QString& path);
 

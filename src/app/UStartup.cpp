@@ -12,6 +12,10 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -120,6 +124,10 @@ InstanceServer::InstanceServer(const QString& name, std::unique_ptr<QLockFile> l
     QLocalServer::removeServer(name);
     connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
     m_server->listen(name);
+    m_nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    auto* sweep = new QTimer(this);
+    connect(sweep, &QTimer::timeout, this, &InstanceServer::dropOverduePeers);
+    sweep->start(1000);
 }
 
 InstanceServer::~InstanceServer()
@@ -151,7 +159,10 @@ void InstanceServer::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
-        m_readers[socket] = std::make_unique<HandOverFrameReader>();
+        if (peerCount() >= MaxInstancePeers)
+            dropLongestConnectedPeer();
+        const qint64 now = m_nowMs();
+        m_peers[socket] = Peer{std::make_unique<HandOverFrameReader>(), now, now + InstancePeerTimeoutMs};
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
         readFrames(socket);
@@ -164,9 +175,29 @@ void InstanceServer::processAllPending()
         readFrames(socket);
 }
 
+void InstanceServer::dropLongestConnectedPeer()
+{
+    const auto oldest = std::min_element(m_peers.begin(), m_peers.end(), [](const auto& a, const auto& b) {
+        return a.second.connectedMs < b.second.connectedMs;
+    });
+    if (oldest != m_peers.end())
+        drop(oldest->first);
+}
+
+void InstanceServer::dropOverduePeers()
+{
+    const qint64 now = m_nowMs();
+    std::vector<QLocalSocket*> overdue;
+    for (const auto& [socket, peer] : m_peers)
+        if (now >= peer.deadlineMs)
+            overdue.push_back(socket);
+    for (QLocalSocket* socket : overdue)
+        drop(socket);
+}
+
 void InstanceServer::drop(QLocalSocket* socket)
 {
-    if (m_readers.erase(socket) == 0)
+    if (m_peers.erase(socket) == 0)
         return;
     socket->disconnect(this);
     socket->abort();
@@ -175,10 +206,10 @@ void InstanceServer::drop(QLocalSocket* socket)
 
 void InstanceServer::readFrames(QLocalSocket* socket)
 {
-    const auto found = m_readers.find(socket);
-    if (found == m_readers.end())
+    const auto found = m_peers.find(socket);
+    if (found == m_peers.end())
         return;
-    HandOverFrameReader& reader = *found->second;
+    HandOverFrameReader& reader = *found->second.reader;
     // Bytes are taken off the socket at once, so a peer announcing more than a hand-over carries
     // is dropped before it is buffered.
     reader.append(socket->readAll().toStdString());
@@ -198,7 +229,7 @@ void InstanceServer::readFrames(QLocalSocket* socket)
             answer = m_copyData(frame->tag, QByteArray::fromStdString(frame->bytes));
         else if (frame->message == RestoreInstanceMessage)
             answer = 1; // lets a start without files know that this instance is alive
-        if (m_readers.find(socket) == m_readers.end())
+        if (m_peers.find(socket) == m_peers.end())
             return; // the peer went away while the main window took its files
         QByteArray reply;
         QDataStream out(&reply, QIODevice::WriteOnly);
@@ -207,8 +238,11 @@ void InstanceServer::readFrames(QLocalSocket* socket)
         socket->flush();
         if (frame->message == RestoreInstanceMessage)
             m_restore();
-        if (m_readers.find(socket) == m_readers.end())
+        const auto answered = m_peers.find(socket);
+        if (answered == m_peers.end())
             return;
+        // An answered peer has the time of a hand-over again for its next frame.
+        answered->second.deadlineMs = m_nowMs() + InstancePeerTimeoutMs;
     }
     if (reader.failed())
         drop(socket);

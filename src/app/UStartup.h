@@ -31,6 +31,12 @@ inline constexpr quint32 CopyDataMessage = 74;
 inline constexpr quint32 RestoreInstanceMessage = 1025;
 // How long a later start waits for the running instance before it starts on its own.
 inline constexpr int HandOverTimeoutMs = 5000;
+// The most peers the running instance holds at a time; a newer one makes room by dropping the
+// one connected longest. A later start hands over within a moment, so a few suffice.
+inline constexpr int MaxInstancePeers = 16;
+// A peer that has not finished its frame this long after it connected, or after its last answer,
+// is dropped: the later start behind it has given up and started on its own.
+inline constexpr int InstancePeerTimeoutMs = HandOverTimeoutMs + 1000;
 
 // The user's private runtime folder (mode 0700, owned by the user), or a private folder in the
 // user's home when there is none; empty when neither can be had.
@@ -67,16 +73,31 @@ public:
 
     void setReceivers(CopyDataReceiver copyData, RestoreReceiver restore);
 
+    // The peers held now.
+    int peerCount() const { return static_cast<int>(m_peers.size()); }
+    // The clock of the peers' time limits, in ms (the system clock unless a test sets one).
+    void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
+    // Drops every peer past its time limit; the server's sweep timer calls it every second.
+    void dropOverduePeers();
+
 private:
     InstanceServer(const QString& name, std::unique_ptr<QLockFile> lock);
     void acceptConnections();
     void readFrames(QLocalSocket* socket);
     void processAllPending();
     void drop(QLocalSocket* socket);
+    void dropLongestConnectedPeer();
 
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server;
-    std::map<QLocalSocket*, std::unique_ptr<HandOverFrameReader>> m_readers;
+    struct Peer
+    {
+        std::unique_ptr<HandOverFrameReader> reader;
+        qint64 connectedMs = 0; // order of arrival, for making room
+        qint64 deadlineMs = 0;  // dropped when still here then
+    };
+    std::map<QLocalSocket*, Peer> m_peers;
+    std::function<qint64()> m_nowMs;
     CopyDataReceiver m_copyData;
     RestoreReceiver m_restore;
 };

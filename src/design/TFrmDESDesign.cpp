@@ -3,6 +3,7 @@
 #include "design/TFrmDES.h"
 
 #include "common/DataFolders.h"
+#include "common/DesignFileMessage.h"
 #include "common/NumberFormat.h"
 #include "core/vurazo/DesignState.h"
 #include "core/vurazo/MaterialModel.h"
@@ -393,7 +394,7 @@ TFrmDES* Open_Stratavue_Design(const std::filesystem::path& path,
         design = readDesignForOpening(path);
     } catch (const DesignFileRefused& e) {
         if (e.format())
-            showError(QString::fromStdString(e.what()));
+            showError(QString::fromStdString(incompatibleDesignFileMessage(path.stem().string())));
         else
             showInformation(QString::fromStdString(e.what()));
         return nullptr;

@@ -43,6 +43,13 @@ const char* thicknessRangeMessage(int col)
     }
 }
 
+// A typed material name the library does not hold: said as such, not as a damaged file.
+std::string unknownLayerMaterialMessage(int side, const std::string& name)
+{
+    return std::string(side == 1 ? "The First Side material  ' " : "The Second Side material  ' ") + name +
+           " '  does not exist in the material database. Operation canceled.";
+}
+
 void writeThicknesses(GridSheet& grid, int row, const LayerThicknesses& t)
 {
     grid.setNumber(row, LayerColumns::Phase, t.phaseDeg);
@@ -67,7 +74,7 @@ bool TFrmDES::layerEntry(int side, int row, int col, const QString& text)
         // A name the library does not hold is refused before the row changes.
         const std::string name = materialEntryName(text.trimmed().toStdString());
         if (!name.empty() && !libraryEntryExists(dataFolders().MaterialFilesFolder, name)) {
-            showError(QString::fromStdString(notCompatibleMessage(true, name)), this);
+            showError(QString::fromStdString(unknownLayerMaterialMessage(side, name)), this);
             return false;
         }
         chooseLayerMaterial(side, row, text);

@@ -1,6 +1,7 @@
 #include "design/TFrmInsert.h"
 
 #include "common/NumberFormat.h"
+#include "ui/MessageHelper.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -109,6 +110,14 @@ void TFrmInsert::showEvent(QShowEvent* event)
 
 void TFrmInsert::BitBtn1Click()
 {
+    // A text that is no whole number inserts nothing silently: it is refused and the dialog stays.
+    long long typed = 0;
+    if (!parseWholeNumber(JvEdit1->text().trimmed().toStdString(), typed)) {
+        showWarning(kInvalidNumericEntry, this);
+        JvEdit1->selectAll();
+        JvEdit1->setFocus();
+        return;
+    }
     accept();
 }
 

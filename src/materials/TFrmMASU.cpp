@@ -1823,7 +1823,9 @@ void TFrmMASU::showEquation(const FitOutcome& outcome, const std::vector<double>
     for (int i = outcome.firstParam; i <= outcome.lastParam; ++i) {
         const int row = outcome.firstParam == 1 ? i : i + 1;
         coef.setText(row, 1, outcome.parameterNames[static_cast<std::size_t>(i)]);
-        coef.setText(row, 2, formatNumber(outcome.b[static_cast<std::size_t>(i)], "0.000000E+00"));
+        // The fitted value itself, shown with seven digits: reports print it in full.
+        coef.setNumber(row, 2, outcome.b[static_cast<std::size_t>(i)]);
+        coef.setNumberFormat({row, 2, row, 2}, "0.000000E+00");
     }
     data.clear();
     const int n = static_cast<int>(x.size()) - 1;

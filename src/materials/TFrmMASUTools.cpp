@@ -70,7 +70,7 @@ QWidget* TFrmMASU::buildToolsPage()
     SRIto1 = new QPushButton(QStringLiteral("Set All"));
     SECto0 = new QPushButton(QStringLiteral("Set All"));
     SchottK = new QPushButton(QStringLiteral("SCHOTT"));
-    group(QStringLiteral("Delete all recodrs in the "), QStringLiteral("database table"), DelTabData);
+    group(QStringLiteral("Delete all records in the "), QStringLiteral("database table"), DelTabData);
     group(QStringLiteral("Set all Refractive Index"), QStringLiteral("values in the database table to 1.0"),
           SRIto1);
     QGridLayout* kGrid = group(QStringLiteral("Set all Extinction Coefficient"),

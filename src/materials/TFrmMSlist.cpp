@@ -8,7 +8,6 @@
 #include "ui/GridSheetView.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageHelper.h"
-#include "ui/ProgramMaterials.h"
 #include "ui/RichTextActions.h"
 #include "ui/SummaryDocument.h"
 #include "ui/TemplateReport.h"
@@ -96,7 +95,7 @@ TFrmMSlist::TFrmMSlist(LibrarySummaryColours colours, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_colours(colours), m_model(reportingMaterialModel())
+      m_colours(colours)
 {
     setWindowTitle(kCaption);
     setFixedSize(700, 529);
@@ -275,18 +274,18 @@ int TFrmMSlist::fillList(GridSheet& sheet, const std::string& folder, double wav
         const int row = i + 1;
         const std::string name = files[static_cast<std::size_t>(i)].substr(0, 12);
         sheet.setText(row, 1, name);
-        // A file that cannot be read or fails the check shows its message; its row keeps only
-        // the name and reads "No", never the values of the file read before it.
+        // A file that cannot be read or fails the check is reported (once, after the lists are
+        // built); its row keeps only the name and reads "No", never the values of the file read
+        // before it.
         bool loaded = false;
         bool defined = false;
         MaterialModel::NK nk;
+        const std::string path = folder + name;
         try {
             loaded = m_model.load(folder, name);
-            if (!loaded && !m_model.lastRefusalReported()) {
+            if (!loaded) {
                 const std::string message = m_model.lastRefusalMessage();
-                showError(QString::fromStdString(message.empty() ? "The file " + name + " is not compatible."
-                                                                 : message),
-                          this);
+                noteDamagedFile(path, message.empty() ? "The file " + name + " is not compatible." : message);
             }
             if (loaded) {
                 defined = m_model.MaterialLambdaMin / 1000 <= wavelengthUm &&
@@ -296,7 +295,7 @@ int TFrmMSlist::fillList(GridSheet& sheet, const std::string& folder, double wav
             }
         } catch (const std::exception& e) {
             // A file that cannot be read, or a model that cannot be evaluated there.
-            showError(QString::fromUtf8(e.what()), this);
+            noteDamagedFile(path, e.what());
             defined = false;
         }
         GridSheet::CellStyle mark = sheet.cellStyle(row, 4);
@@ -329,6 +328,29 @@ void TFrmMSlist::buildLists()
     m_substrateCount = fillList(F1Book2, folders.SubstrateFilesFolder, wavelengthUm);
     F1Book1View->refresh();
     F1Book2View->refresh();
+    reportDamagedFiles();
+}
+
+void TFrmMSlist::noteDamagedFile(const std::string& path, const std::string& message)
+{
+    if (m_reportedFiles.insert(path).second)
+        m_unreported.push_back(message);
+}
+
+void TFrmMSlist::reportDamagedFiles()
+{
+    if (m_unreported.empty())
+        return;
+    // After the event that built the lists, so that the window is up and filled first.
+    QTimer::singleShot(0, this, [this] {
+        if (m_unreported.empty())
+            return;
+        QStringList lines;
+        for (const std::string& message : m_unreported)
+            lines << QString::fromStdString(message);
+        m_unreported.clear();
+        showError(lines.join(QLatin1Char('\n')), this);
+    });
 }
 
 void TFrmMSlist::bindEditor()
@@ -526,6 +548,8 @@ void TFrmMSlist::showEvent(QShowEvent* event)
 void TFrmMSlist::closeEvent(QCloseEvent* event)
 {
     clearSummary();
+    m_reportedFiles.clear(); // the next opening reports damaged files again
+    m_unreported.clear();
     event->accept(); // hidden, not destroyed
 }
 

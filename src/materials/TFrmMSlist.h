@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,11 @@ private:
     GridSheetView* buildListView(GridSheet& sheet, const char* firstHeading);
     int fillList(GridSheet& sheet, const std::string& folder, double wavelengthUm);
     void bandRows(GridSheet& sheet);
+    // Keeps the message of a file that cannot be listed, unless it was reported since the window
+    // was opened.
+    void noteDamagedFile(const std::string& path, const std::string& message);
+    // Shows the kept messages, in one box above this window, once the lists are built.
+    void reportDamagedFiles();
     void setEditingButtons(bool summary);
     void bindEditor();
     bool ownsWindow(const QWidget* window) const;
@@ -97,6 +103,8 @@ private:
     int m_materialCount = 0;
     int m_substrateCount = 0;
     bool m_backFromOwnDialog = false;
+    std::set<std::string> m_reportedFiles; // since the window was opened
+    std::vector<std::string> m_unreported;
 };
 
 // The main window's command: the first use creates the window (owned by owner), later uses show

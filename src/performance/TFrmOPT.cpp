@@ -69,8 +69,14 @@ constexpr int kOptWindowHeight = 644;
 const char* kWhileWaiting =
     "You are currently optimizing the design. You need to press under the ' Retain New Thickness ' either "
     "' Yes ' button and accept the new thickness, or ' No ' button and retain the original thickness.";
+// The window's own close names its button as captioned; the design window's close says it in
+// capitals.
 const char* kWhileRunning =
     "You are currently optimizing the design. You need to press the ' Pause ' button in order to "
+    "temporarily stop the optimization process, and then press under the ' Retain New Thickness ' either "
+    "' Yes ' button and accept the new thickness, or ' No ' button and retain the original thickness.";
+const char* kDesignWhileRunning =
+    "You are currently optimizing the design. You need to press the ' PAUSE ' button in order to "
     "temporarily stop the optimization process, and then press under the ' Retain New Thickness ' either "
     "' Yes ' button and accept the new thickness, or ' No ' button and retain the original thickness.";
 
@@ -428,7 +434,9 @@ TFrmOPT::TFrmOPT(QWidget* parent)
 
     if (design != nullptr) {
         QPointer<TFrmOPT> self(this);
-        design->optimizationCloseBlocker = [self] { return self ? self->closeBlocker() : QString(); };
+        design->optimizationCloseBlocker = [self] {
+            return self ? self->closeBlocker(CloseAsker::Design) : QString();
+        };
         design->closeLinkedOptimization = [self] {
             if (self)
                 self->closeWindow();
@@ -582,12 +590,12 @@ void TFrmOPT::showCount()
     Panel45->updateButtons();
 }
 
-QString TFrmOPT::closeBlocker() const
+QString TFrmOPT::closeBlocker(CloseAsker asker) const
 {
     if (ToolButton22->isEnabled() || JvXPButton1->isEnabled())
         return QString::fromUtf8(kWhileWaiting);
     if (m_state == RunState::Running && targetList().count() > 0)
-        return QString::fromUtf8(kWhileRunning);
+        return QString::fromUtf8(asker == CloseAsker::Design ? kDesignWhileRunning : kWhileRunning);
     return {};
 }
 

@@ -112,8 +112,14 @@ public:
     const QString& RTPlot() const { return m_rtPlot; }
     // The number of points of the computed curve: the edit's value, made odd.
     int plotPointCount() const;
-    // The message of the close question ("" when the window may close).
-    QString closeBlocker() const;
+    // The message of the close question ("" when the window may close), for this window's own
+    // close or for its design window's.
+    enum class CloseAsker
+    {
+        Optimization,
+        Design
+    };
+    QString closeBlocker(CloseAsker asker = CloseAsker::Optimization) const;
 
     // Tests replace the material lookup (the program's library folders otherwise).
     std::function<std::unique_ptr<MaterialLookup>()> materialsFactory;

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
+#include "ui/CheckedSpinBox.h"
 #include "ui/MessageHelper.h"
 
 #include <QGridLayout>
@@ -37,10 +38,21 @@ void TargetNumberEdit::setRange(double minimum, double maximum)
 
 void TargetNumberEdit::accept()
 {
-    double typed = m_value;
-    if (!parseNumber(text().trimmed().toStdString(), typed))
-        typed = m_value;
-    setValue(typed);
+    const QString typed = text().trimmed();
+    if (typed != QString::fromStdString(formatFixed(m_value, m_decimals))) {
+        // A text that is no number, or a number outside the range, is refused with its message;
+        // the edit shows its value again instead of another number.
+        const QString refusal = numericEntryRefusal(typed, m_minimum, m_maximum, m_decimals == 0);
+        if (!refusal.isEmpty()) {
+            setValue(m_value);
+            selectAll();
+            showWarning(refusal, this);
+            return;
+        }
+        double number = m_value;
+        parseNumber(typed.toStdString(), number);
+        setValue(number);
+    }
     emit left();
 }
 

@@ -74,7 +74,8 @@ TFrmMAC::TFrmMAC(QSize windowSize, QWidget* parent)
 {
     buildWindow();
     RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    resize(m_windowSize);
+    // A single border of the designed size: the frame offers the system menu and minimize only.
+    setFixedSize(m_windowSize);
 
     // Configuration files carry no extension: anything with a dot in MACDAT is removed.
     std::error_code ec;

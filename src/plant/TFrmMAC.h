@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/GridSheet.h"
+#include "plant/model/BackgroundPictureReader.h"
 #include "plant/model/MachineConfigModel.h"
 #include "plant/MachineConfigReport.h"
 #include "plant/MachineImageFrame.h"
@@ -30,6 +31,7 @@ class QSpinBox;
 class QTabWidget;
 class QTextEdit;
 class QToolBar;
+class QProgressBar;
 class QPushButton;
 class GridSheetView;
 class MachineGridDelegate;
@@ -110,8 +112,11 @@ public:
     void JvXPB3Click(); // Save Image
     void JvXPB5Click(); // Image Folder
     void JvXPB6Click(); // Copy Image
-    // Loads a picture file into the frame; false (after the message) when it cannot be read.
-    bool loadPicture(const QString& path);
+    // Reads and decodes a picture file off the window's thread, with a progress bar in the frame,
+    // and shows it; then runs `whenShown`. A file that cannot be read gets its message instead.
+    // A later load replaces one still running.
+    void loadPicture(const QString& path, std::function<void()> whenShown = {});
+    bool pictureLoading() const { return m_pictureRequest != m_pictureShownRequest; }
 
     // The configuration as the controls and grids hold it.
     MachineConfigModel currentModel() const;
@@ -149,6 +154,7 @@ public:
     // Images tab.
     QFrame* Panel19 = nullptr;
     QLabel* Image1 = nullptr;
+    QProgressBar* pictureProgress = nullptr; // shown while a picture is read
     QLineEdit* JvEdit6 = nullptr;
     QLabel* JvGHP1 = nullptr;
     QSpinBox* UpDown = nullptr;
@@ -213,6 +219,9 @@ private:
     MachineImageFrame m_frame;
     QImage m_picture;
     QByteArray m_pictureBytes;
+    int m_pictureRequest = 0;      // the latest load asked for
+    int m_pictureShownRequest = 0; // the latest load finished
+    BackgroundPictureReader m_pictureReader; // last: stopped before the members it reports to go
 };
 
 // Registers the window as the registry's factory for the machine manager; `windowSize` gives the

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -46,6 +47,10 @@ void TFrmMAC::buildImagesTab(QWidget* tab)
     Image1 = new QLabel(Panel19);
     Image1->setScaledContents(true);
     Image1->hide();
+    pictureProgress = new QProgressBar(Panel19);
+    pictureProgress->setRange(0, 1000);
+    pictureProgress->setTextVisible(false);
+    pictureProgress->hide();
 
     auto* side = new QWidget(tab);
     side->setGeometry(436, 10, 130, 300);
@@ -98,6 +103,10 @@ QStringList TFrmMAC::imageFiles() const
 
 void TFrmMAC::hidePicture()
 {
+    // A picture still being read would otherwise show up after the frame was emptied.
+    m_pictureReader.cancel();
+    m_pictureShownRequest = m_pictureRequest;
+    pictureProgress->hide();
     m_frame = kEmptyMachineImageFrame;
     Panel19->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
     Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
@@ -118,17 +127,39 @@ void TFrmMAC::showPicture(const QImage& image, const QByteArray& bytes)
     m_pictureBytes = bytes;
 }
 
-bool TFrmMAC::loadPicture(const QString& path)
+void TFrmMAC::loadPicture(const QString& path, std::function<void()> whenShown)
 {
-    const MachinePictureFile file = readMachinePicture(path.toStdString());
-    if (!file.ok) {
-        if (file.undecodable)
-            hidePicture();
-        showError(QString::fromStdString(file.message), this);
-        return false;
-    }
-    showPicture(rgbPicture(file.image.width, file.image.height, file.image.rgb), pictureBytes(file.bytes));
-    return true;
+    const int request = ++m_pictureRequest;
+    pictureProgress->setGeometry(10, m_frame.height / 2 - 8, m_frame.width - 20, 16);
+    pictureProgress->setValue(0);
+    pictureProgress->show();
+    pictureProgress->raise();
+    m_pictureReader.read(
+        path.toStdString(),
+        [this, request](int perMille) {
+            QMetaObject::invokeMethod(this, [this, request, perMille] {
+                if (request == m_pictureRequest)
+                    pictureProgress->setValue(perMille);
+            }, Qt::QueuedConnection);
+        },
+        [this, request, whenShown = std::move(whenShown)](MachinePictureFile file) {
+            QMetaObject::invokeMethod(this, [this, request, whenShown, file = std::move(file)] {
+                if (request != m_pictureRequest)
+                    return; // a later load replaced this one
+                m_pictureShownRequest = request;
+                pictureProgress->hide();
+                if (!file.ok) {
+                    if (file.undecodable)
+                        hidePicture();
+                    showError(QString::fromStdString(file.message), this);
+                    return;
+                }
+                showPicture(rgbPicture(file.image.width, file.image.height, file.image.rgb),
+                            pictureBytes(file.bytes));
+                if (whenShown)
+                    whenShown();
+            }, Qt::QueuedConnection);
+        });
 }
 
 void TFrmMAC::resetImagesTab()
@@ -150,10 +181,10 @@ void TFrmMAC::ShowMachineImageAt(int k)
         JvGHP1->setText(QStringLiteral("0 of 0"));
         return;
     }
-    if (!loadPicture(picture->path))
-        return;
-    JvEdit6->setText(picture->name);
-    showPictureCounter(*JvGHP1, *UpDown, ImageStepperQuiet, picture->position, picture->count);
+    loadPicture(picture->path, [this, picture = *picture] {
+        JvEdit6->setText(picture.name);
+        showPictureCounter(*JvGHP1, *UpDown, ImageStepperQuiet, picture.position, picture.count);
+    });
 }
 
 void TFrmMAC::JvXPB4Click()
@@ -179,11 +210,13 @@ void TFrmMAC::JvXPB2Click()
             JvXPB4Click();
         return;
     }
-    if (!QFileInfo::exists(picked) || !loadPicture(picked))
+    if (!QFileInfo::exists(picked))
         return;
-    JvEdit6->setText(QFileInfo(picked).completeBaseName());
-    JvGHP1->setText(QStringLiteral(" "));
-    ImageDialogFolder = QFileInfo(picked).absolutePath() + "/";
+    loadPicture(picked, [this, picked] {
+        JvEdit6->setText(QFileInfo(picked).completeBaseName());
+        JvGHP1->setText(QStringLiteral(" "));
+        ImageDialogFolder = QFileInfo(picked).absolutePath() + "/";
+    });
 }
 
 void TFrmMAC::JvXPB3Click()
@@ -227,9 +260,11 @@ void TFrmMAC::JvXPB5Click()
     const QString picked = choosePictureFile(
         this, QStringLiteral("Open ") + Panel9->text() + QStringLiteral(" Image Folder"), folder);
     const std::optional<FolderPicture> inFolder = pickedPicture(folder, picked);
-    if (inFolder && loadPicture(picked)) {
-        JvEdit6->setText(inFolder->name);
-        showPictureCounter(*JvGHP1, *UpDown, ImageStepperQuiet, inFolder->position, inFolder->count);
+    if (inFolder) {
+        loadPicture(picked, [this, picture = *inFolder] {
+            JvEdit6->setText(picture.name);
+            showPictureCounter(*JvGHP1, *UpDown, ImageStepperQuiet, picture.position, picture.count);
+        });
         return;
     }
     if (static_cast<int>(imageFiles().size()) != before)

@@ -22,13 +22,6 @@ QString bareText(const QString& input, const QString& prefix, const QString& suf
     return text.trimmed();
 }
 
-QString defaultRangeMessage(double minimum, double maximum)
-{
-    return QStringLiteral("Please enter a value from %1 to %2.")
-        .arg(QString::fromStdString(formatNumber(minimum, "General")),
-             QString::fromStdString(formatNumber(maximum, "General")));
-}
-
 // Acceptable for a whole number within the range, Intermediate for anything that may still grow
 // into a number (so that no typed key is dropped), Invalid for other characters.
 QValidator::State typedState(const QString& text, double minimum, double maximum, bool whole)
@@ -42,8 +35,22 @@ QValidator::State typedState(const QString& text, double minimum, double maximum
     return QValidator::Acceptable;
 }
 
-// The message for an entry that is not taken, or an empty text when it is.
-QString refusal(const QString& text, double minimum, double maximum, bool whole, const QString& rangeMessage)
+bool isEnter(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+QString defaultRangeMessage(double minimum, double maximum)
+{
+    return QStringLiteral("Please enter a value from %1 to %2.")
+        .arg(QString::fromStdString(formatNumber(minimum, "General")),
+             QString::fromStdString(formatNumber(maximum, "General")));
+}
+
+QString numericEntryRefusal(const QString& text, double minimum, double maximum, bool whole,
+                            const QString& rangeMessage)
 {
     if (text.isEmpty())
         return kInvalidNumericEntry;
@@ -52,18 +59,11 @@ QString refusal(const QString& text, double minimum, double maximum, bool whole,
     case TypedNumberVerdict::Number:
         return whole && n.value != std::floor(n.value) ? kInvalidNumericEntry : QString();
     case TypedNumberVerdict::OutOfRange:
-        return rangeMessage;
+        return rangeMessage.isEmpty() ? defaultRangeMessage(minimum, maximum) : rangeMessage;
     default:
         return kInvalidNumericEntry;
     }
 }
-
-bool isEnter(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
-} // namespace
 
 CheckedDoubleSpinBox::CheckedDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
 {
@@ -98,7 +98,7 @@ bool CheckedDoubleSpinBox::refuseTypedText()
     const QString text = bareText(lineEdit()->text(), prefix(), suffix());
     if (text == textFromValue(value()))
         return false;
-    const QString message = refusal(text, minimum(), maximum(), false, rangeMessage());
+    const QString message = numericEntryRefusal(text, minimum(), maximum(), false, rangeMessage());
     if (message.isEmpty())
         return false;
     setValue(m_entryValue);
@@ -163,7 +163,7 @@ bool CheckedSpinBox::refuseTypedText()
     const QString text = bareText(lineEdit()->text(), prefix(), suffix());
     if (text == textFromValue(value()))
         return false;
-    const QString message = refusal(text, minimum(), maximum(), true, rangeMessage());
+    const QString message = numericEntryRefusal(text, minimum(), maximum(), true, rangeMessage());
     if (message.isEmpty())
         return false;
     setValue(int(m_entryValue));

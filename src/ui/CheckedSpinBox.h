@@ -2,6 +2,15 @@
 
 #include <QDoubleSpinBox>
 #include <QSpinBox>
+#include <QString>
+
+// "Please enter a value from <minimum> to <maximum>."
+QString defaultRangeMessage(double minimum, double maximum);
+// The message for an entry a numeric field does not take ("Invalid numeric entry. Try again." for
+// a text that is no number, or no whole number where `whole`; the range message, by default the
+// one above, for a number outside the range), or an empty text when the field takes it.
+QString numericEntryRefusal(const QString& text, double minimum, double maximum, bool whole,
+                            const QString& rangeMessage = {});
 
 // Numeric fields that never turn what was typed into another number. Every key of a number is
 // kept, even one that takes the value out of the range; "." is the decimal point whatever the

@@ -53,6 +53,19 @@ int GridSheetModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_sheet.maxCol();
 }
 
+namespace {
+
+// The text a number cell offers its editor: fifteen significant digits, so that rounding noise of
+// a computed value is not shown ("100" for 100.00000000000001).
+QString numberEditText(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+} // namespace
+
 QVariant GridSheetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -63,14 +76,8 @@ QVariant GridSheetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return QString::fromStdString(m_sheet.text(row, col));
     case Qt::EditRole:
-        // A number is edited as the shortest text that reads back as the same double, so that
-        // confirming an unchanged entry keeps the value exactly.
-        if (m_sheet.isNumber(row, col)) {
-            char buffer[32];
-            const double value = m_sheet.number(row, col);
-            const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-            return QString::fromLatin1(buffer, result.ptr - buffer);
-        }
+        if (m_sheet.isNumber(row, col))
+            return numberEditText(m_sheet.number(row, col));
         return QString::fromStdString(m_sheet.text(row, col));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |
@@ -128,7 +135,17 @@ bool GridSheetModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    return enterText(index.row() + 1, index.column() + 1, value.toString());
+    const int row = index.row() + 1;
+    const int col = index.column() + 1;
+    QString text = value.toString();
+    // Confirming the offered text unchanged keeps the value exactly, digits beyond the fifteenth
+    // included.
+    if (m_sheet.isNumber(row, col) && text == numberEditText(m_sheet.number(row, col))) {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, m_sheet.number(row, col));
+        text = QString::fromLatin1(buffer, result.ptr - buffer);
+    }
+    return enterText(row, col, text);
 }
 
 bool GridSheetModel::enterText(int row, int col, const QString& text)

@@ -81,6 +81,9 @@ MessageAnswer runDialog(const MessageRequest& request, QWidget* parent)
     QMessageBox box(boxIcon(request.icon), request.caption, request.text, standardButtons(request.buttons),
                     parent);
     box.setDefaultButton(standardButton(request.defaultAnswer));
+    // A message about a window that stays on top opens above it, not behind it.
+    if (parent != nullptr && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return MessageAnswer::Ok;

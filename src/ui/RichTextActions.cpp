@@ -164,7 +164,9 @@ QString RichTextActions::exportDocument(QTextEdit& editor, const QString& title,
                                 .join(QStringLiteral(";;"));
     QString selected = kRtfFilter;
     const SaveFileChooser& chooser = chooseSaveFile ? chooseSaveFile : SaveFileChooser(defaultChooser);
-    QString path = chooser(&editor, title, proposedPath(proposedName, folder), filters, &selected);
+    // An export starts in the given folder whatever folder the document was opened or saved in.
+    QString path = chooser(&editor, title, proposedPath(QFileInfo(proposedName).fileName(), folder), filters,
+                           &selected);
     if (path.isEmpty())
         return {};
     if (QFileInfo(path).suffix().isEmpty())

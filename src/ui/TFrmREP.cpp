@@ -164,7 +164,9 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
         SummaryFromDesign = false;
         const auto filter =
             registry.ReportOpenFormat == 2 ? DocumentImportFilter::AnsiText : DocumentImportFilter::Rtf;
-        RichTextActions::OpenFileInEditor(*RichViewEdit1, caption, filter);
+        m_fileRefused = !RichTextActions::OpenFileInEditor(*RichViewEdit1, caption, filter);
+        if (m_fileRefused)
+            RichViewEdit1->document()->setModified(false);
     }
     showFormat(RichViewEdit1->currentCharFormat()); // the editor signals only later changes
 }

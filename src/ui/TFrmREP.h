@@ -48,6 +48,8 @@ public:
 
     // Runs the shared Save As as the editor's own action: the caption becomes the saved path.
     bool SaveReport_MDI_Child();
+    // The file the window was opened for could not be read (its message was shown).
+    bool fileRefused() const { return m_fileRefused; }
 
 protected:
     bool FormCloseQuery() override;
@@ -55,4 +57,5 @@ protected:
 private:
     ChildRegistry& m_registry;
     QString m_file;
+    bool m_fileRefused = false;
 };

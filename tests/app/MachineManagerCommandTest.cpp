@@ -46,6 +46,11 @@ TEST_F(MachineManagerCommandTest, ToolsOpensOneManagerAndTheTimerFollowsItsSumma
     form.OpenCoatingMachineManager->trigger();
     EXPECT_EQ(form.registry().MacCount, 1);
     EXPECT_EQ(window->sizeHint(), QSize(742, 460)); // the size the MDI area opens it at
+    // A single border: system menu and minimize, no maximize.
+    const Qt::WindowFlags frame = window->subWindow()->windowFlags();
+    EXPECT_FALSE(frame.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(frame.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(frame.testFlag(Qt::WindowSystemMenuHint));
 
     // Nothing open in the manager: no summary, no printing in the main menu.
     form.Timer1Timer();

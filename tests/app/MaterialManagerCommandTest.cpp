@@ -18,6 +18,7 @@
 #include "ui/PlotLayoutSettings.h"
 #include "ui/RichTextActions.h"
 
+#include "support/DesktopKeys.h"
 #include "support/LayoutDialogStandIn.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/TestLibrary.h"
@@ -25,6 +26,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTest>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -426,3 +434,116 @@ TEST_F(MaterialManagerCommandTest, PlotLayoutButtonRunsTheLayoutDialogOnTheManag
         EXPECT_EQ(chart->backgroundBrush().gradient() != nullptr, !gradient);
     EXPECT_TRUE(messages.texts().empty());
 }
+
+namespace {
+
+// The main window over a program folder whose material library holds four damaged files beside
+// its sound ones: empty, random bytes, 150 bytes and a (sparse) 200 MB file.
+class LibraryDamagedFilesOnDesktop : public testing::Test
+{
+protected:
+    LibraryDamagedFilesOnDesktop() : form(environment())
+    {
+        form.Timer1->setEnabled(false);
+        const std::filesystem::path library = dataFolders().MaterialFilesFolder;
+        std::ofstream(library / "DAMAGED0", std::ios::binary);
+        std::ofstream random(library / "DAMAGED1", std::ios::binary);
+        QRandomGenerator generator(11);
+        for (int i = 0; i < 3000; ++i)
+            random.put(char(generator.generate() & 0xFF));
+        random.close();
+        std::ofstream(library / "DAMAGED2", std::ios::binary) << std::string(150, 'x');
+        std::ofstream(library / "DAMAGED3", std::ios::binary);
+        std::filesystem::resize_file(library / "DAMAGED3", 200u << 20);
+        form.resize(1200, 950);
+    }
+
+    MainFormEnvironment environment()
+    {
+        MainFormEnvironment e;
+        e.programFolder = folder.root();
+        return e;
+    }
+    void clickMenu(QMenu* menu, QAction* entry)
+    {
+        QMenuBar* bar = form.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    }
+    // Whether the screen shows the box where it stands: it is not hidden under another window.
+    static bool boxShownOnScreen(QMessageBox& box)
+    {
+        if (!desktop::onXServer())
+            return true; // without a window system nothing is stacked
+        const QImage drawn = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect place(box.mapToGlobal(QPoint(0, 0)), box.size());
+        const QImage screen =
+            box.screen()->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        if (screen.size() != drawn.size())
+            return false;
+        int same = 0;
+        for (int y = 0; y < drawn.height(); y += 4)
+            for (int x = 0; x < drawn.width(); x += 4)
+                same += drawn.pixel(x, y) == screen.pixel(x, y);
+        return same * 16 > drawn.width() * drawn.height() * 9 / 10;
+    }
+
+    ProgramFolderCopy folder;
+    TMainForm form;
+};
+
+TEST_F(LibraryDamagedFilesOnDesktop, TheLibraryComesUpWithItsSoundFilesAndReportsEachDamagedOneOnceAboveIt)
+{
+    ASSERT_TRUE(desktop::showActive(form));
+    struct Seen
+    {
+        QString text;
+        bool onScreen = false;
+        int listed = 0;
+    };
+    std::vector<Seen> boxes;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&boxes] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || box->property("seen").toBool())
+            return;
+        // The box stays open until the screen shows it; then OK is clicked.
+        if (!QTest::qWaitFor([box] { return boxShownOnScreen(*box); }, 3000))
+            boxes.push_back({box->text(), false, 0});
+        else
+            boxes.push_back({box->text(), true, librarySummaryWindow() ? librarySummaryWindow()->materialCount() : 0});
+        box->setProperty("seen", true);
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    poll.start(20);
+
+    clickMenu(form.Tools1, form.MaSuList);
+    TFrmMSlist* list = librarySummaryWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&boxes] { return !boxes.empty(); }, 10000));
+    // Another activation of the library (back from the box) reports nothing again.
+    QTest::qWait(500);
+    list->activateWindow();
+    QTest::qWait(500);
+    poll.stop();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].onScreen) << "the message opened under a window";
+    const int sound = list->materialCount() - 4;
+    EXPECT_GT(sound, 0);
+    EXPECT_EQ(boxes[0].listed, list->materialCount()); // every row was listed before the message
+    for (const char* name : {"DAMAGED0", "DAMAGED1", "DAMAGED2", "DAMAGED3"})
+        EXPECT_EQ(boxes[0].text.count(QString::fromLatin1(name)), 1) << name << " in " << boxes[0].text.toStdString();
+    for (int row = 1; row <= list->materialCount(); ++row)
+        if (!QString::fromStdString(list->F1Book1.text(row, 1)).startsWith("DAMAGED"))
+            EXPECT_FALSE(list->F1Book1.isEmpty(row, 5)) << "row " << row << " lost its range";
+
+    // Exit closes the library.
+    ASSERT_TRUE(list->isVisible());
+    QTest::mouseClick(list->JvXPB1, Qt::LeftButton, {}, list->JvXPB1->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 5000));
+}
+
+} // namespace

@@ -302,6 +302,41 @@ TEST_F(ReportWindowTest, SharedSaveKeepsTheFullPathAndALaterSaveWritesThere)
     EXPECT_EQ(reread.toPlainText(), "first second");
 }
 
+TEST_F(ReportWindowTest, ExportStartsInTheExportFolderWhereverTheReportWasSaved)
+{
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    QTest::keyClicks(report->RichViewEdit1, QStringLiteral("text"));
+    chosen = temp.filePath(QStringLiteral("Notes.rtf"));
+    form.Save->trigger();
+    ASSERT_EQ(report->windowTitle(), chosen); // the caption holds the saved path
+
+    chosen.clear();
+    proposed.clear();
+    report->exportReport();
+    ASSERT_EQ(proposed.size(), 1);
+    EXPECT_EQ(proposed[0], QString::fromStdString(dataFolders().ExportFolder) + QStringLiteral("Notes"));
+    EXPECT_EQ(dialogTitles.back(), "Export Report As");
+}
+
+TEST_F(ReportWindowTest, AReportFileThatCannotBeReadLeavesNoWindow)
+{
+    const int before = form.registry().childCount();
+    for (const char* bytes : {"", "{\\rtf1 unfinished", "\x01\x02 no rtf"}) {
+        const QString path = temp.filePath(QStringLiteral("Broken.rtf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        messages.clear();
+        form.openDispatch().openChosenFile(path);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form.registry().childCount(), before) << bytes;
+        ASSERT_EQ(messages.texts().size(), 1u) << bytes;
+        EXPECT_TRUE(messages.texts()[0].startsWith("Cannot open the file " + path)) << messages.texts()[0].toStdString();
+    }
+}
+
 TEST_F(ReportWindowTest, TextFilesOpenAsPlainTextAndSaveAsText)
 {
     const QString path = temp.filePath(QStringLiteral("Log.txt"));

@@ -12,7 +12,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +142,63 @@ TEST(SingleInstance, APeerAnnouncingAnOversizedFrameIsDroppedBeforeItIsBuffered)
     QTest::qWait(20);
     ASSERT_EQ(received.commandLines.size(), 1u);
     EXPECT_EQ(firstHandOverString(received.commandLines[0].second), longPath);
+}
+
+TEST(SingleInstance, PeersAreBoundedAndOneThatDoesNotFinishItsFrameInTimeIsDropped)
+{
+    const QString name = ProgramFolderCopy::uniqueInstanceName();
+    InstanceDecision first = IsFirstInstance({}, name, 500);
+    ASSERT_TRUE(first.server);
+    InstanceServer& server = *first.server;
+    qint64 nowMs = 1'000'000;
+    server.setClock([&nowMs] { return nowMs; });
+    Received received;
+    receiveInto(server, received);
+
+    // More peers than the bound, each holding an unfinished frame: the oldest make room.
+    const int opened = MaxInstancePeers + 8;
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    QByteArray unfinished;
+    QDataStream stream(&unfinished, QIODevice::WriteOnly);
+    stream << CopyDataMessage << CopyDataTag << qint64(QDateTime::currentMSecsSinceEpoch() + 60000)
+           << quint32(64 * 1024);
+    unfinished.append(QByteArray(1000, 'p'));
+    for (int i = 0; i < opened; ++i) {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(name);
+        ASSERT_TRUE(peer->waitForConnected(3000));
+        peer->write(unfinished);
+        peer->flush();
+        ++nowMs;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.peerCount() == std::min(i + 1, MaxInstancePeers); }, 5000))
+            << i;
+        peers.push_back(std::move(peer));
+    }
+    EXPECT_EQ(server.peerCount(), MaxInstancePeers);
+    for (int i = 0; i < opened; ++i) {
+        QLocalSocket& peer = *peers[std::size_t(i)];
+        if (i < opened - MaxInstancePeers)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 5000)) << i;
+        else
+            EXPECT_EQ(peer.state(), QLocalSocket::ConnectedState) << i;
+    }
+
+    // Within its time a peer stays; past it, one that has not finished its frame goes.
+    nowMs += InstancePeerTimeoutMs - MaxInstancePeers - 1;
+    server.dropOverduePeers();
+    EXPECT_GT(server.peerCount(), 0);
+    nowMs += MaxInstancePeers + 1;
+    server.dropOverduePeers();
+    EXPECT_EQ(server.peerCount(), 0);
+    for (const auto& peer : peers)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer->state() == QLocalSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(received.commandLines.empty());
+
+    // A later start still hands over.
+    const bool runs = runLaterStart([&] { return IsFirstInstance({"z.svu"}, name, 3000).runAsProgram; });
+    EXPECT_FALSE(runs);
+    ASSERT_EQ(received.commandLines.size(), 1u);
+    EXPECT_EQ(firstHandOverString(received.commandLines[0].second), "z.svu");
 }
 
 TEST(HandOverFrame, TheReaderYieldsWholeFramesAndFailsOnAnOversizedOne)

@@ -540,7 +540,7 @@ TEST_F(DesignWindowTest, OpeningARefusedFileCreatesNoWindow)
     EXPECT_FALSE(created);
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.texts()[0],
-              "The File that the Stratavue program attempts to open is not compatible with "
+              "The Design file ' Broken ' that the Stratavue program attempts to open is not compatible with "
               "required format. Operation Canceled.");
 }
 
@@ -744,8 +744,8 @@ TEST_F(DesignWindowOnDesktop, TypedMaterialNamesAreTakenWhole)
     EXPECT_EQ(window->Panel8->text(), "4");
 }
 
-// Letters that start no material of the list are refused with the message for a material the
-// grid cannot take, and the row stays empty; the list's proposal is not applied in their place.
+// Letters that start no material of the list are refused with a message that the library does not
+// hold that material, and the row stays empty; the list's proposal is not applied in their place.
 TEST_F(DesignWindowOnDesktop, TypedNameOutsideTheLibraryIsRefused)
 {
     if (!focusLayerGrid(1, LayerColumns::Material))
@@ -755,8 +755,8 @@ TEST_F(DesignWindowOnDesktop, TypedNameOutsideTheLibraryIsRefused)
     desktop::enter();
 
     ASSERT_EQ(messages.texts().size(), 1u);
-    EXPECT_EQ(messages.texts()[0], "The Material File XYZ that the Stratavue program attempts to open is "
-                                   "not compatible with required format. Operation Canceled.");
+    EXPECT_EQ(messages.texts()[0],
+              "The First Side material  ' XYZ '  does not exist in the material database. Operation canceled.");
     for (int col = 1; col <= LayerColumns::kLastColumn; ++col)
         EXPECT_TRUE(window->F1Book1.isEmpty(1, col)) << "column " << col;
     EXPECT_EQ(window->Panel8->text(), "0");

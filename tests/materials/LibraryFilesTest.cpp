@@ -522,6 +522,9 @@ TEST_F(LibraryFilesTest, ToolsEditEveryValueAndMarkTheModelStale)
 TEST_F(LibraryFilesTest, DeleteAllHidesTheTabsUntilThreeRowsReturn)
 {
     ASSERT_TRUE(import("tools.txt", "400 1.5 0.2\n500 1.6 0.1\n600 2 0.05\n"));
+    const auto* caption = form.DelTabData->parentWidget()->findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), "Delete all records in the \ndatabase table");
     form.DelTabDataClick();
     EXPECT_EQ(form.table().rowCount(), 0);
     for (int page : {TFrmMASU::PlotPage, TFrmMASU::NPage, TFrmMASU::KPage, TFrmMASU::ToolsPage})

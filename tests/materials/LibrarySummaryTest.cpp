@@ -15,6 +15,7 @@
 #include "support/TestLibrary.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -116,7 +117,10 @@ TEST_F(LibrarySummaryTest, ListsShowEveryEntryAtTheWavelength)
     EXPECT_EQ(list.number(2, 6), 2000.0);
     EXPECT_EQ(list.text(2, 7), "01/02/2026");
     EXPECT_EQ(list.cellStyle(2, 4).textColor, 0xFF0000u);
-    // A corrupt file: its message, then its name only and "No", never the file read before it.
+    // A corrupt file: its message once the lists are built, then its name only and "No", never
+    // the file read before it.
+    EXPECT_TRUE(messages.texts().empty());
+    QCoreApplication::processEvents();
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_TRUE(messages.texts().front().contains("Bad"));
     EXPECT_EQ(list.text(3, 1), "Bad");
@@ -147,6 +151,13 @@ TEST_F(LibrarySummaryTest, ListsShowEveryEntryAtTheWavelength)
     EXPECT_EQ(window.F1Book2.text(2, 4), "Yes");
     EXPECT_EQ(window.F1Book1.text(1, 4), "No");
     EXPECT_EQ(window.F1Book1.text(2, 4), "No");
+    // The damaged file was reported for this opening; the next opening reports it again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.texts().size(), 1u);
+    window.close();
+    window.FormActivate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.texts().size(), 2u);
 }
 
 TEST_F(LibrarySummaryTest, SummariesOfBothLibrariesAppendInOrder)

@@ -187,7 +187,7 @@ TEST_F(MaterialReportTest, ModelDataAppendsTheEquationViewThenItsTablesAfterAFit
     EXPECT_TRUE(tablesOf(doc).empty());
     EXPECT_TRUE(leadingParagraphs(doc).join('|').contains("Regression : Linear"));
 
-    const auto n = [](double x) { return (2.0 + 0.3 * x) / (1.0 + 0.1 * x); };
+    const auto n = [](double x) { return (2.123456789 + 0.3 * x) / (1.0 + 0.1 * x); };
     std::string points;
     for (double l : {400, 500, 600, 700, 800, 1000, 1200, 1500})
         points += formatNumber(l, "General") + " " + formatNumber(n(l / 1000), "General") + " 0\n";
@@ -208,6 +208,11 @@ TEST_F(MaterialReportTest, ModelDataAppendsTheEquationViewThenItsTablesAfterAFit
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(cellText(*tables[0], 0, 0), "Formula Coeff.");
     EXPECT_EQ(cellText(*tables[0], 1, 0), "p0");
+    // The coefficient as the fit gave it, not the seven digits the sheet shows.
+    EXPECT_EQ(form.F1Book1.text(1, 2), "2.123457E+00");
+    double p0 = 0;
+    ASSERT_TRUE(parseNumber(cellText(*tables[0], 1, 1).toStdString(), p0)) << cellText(*tables[0], 1, 1).toStdString();
+    EXPECT_NEAR(p0, 2.123456789, 1e-9);
     EXPECT_EQ(tables[0]->rows - 1, form.F1Book1.lastUsedRow(1));
     EXPECT_EQ(tables[1]->rows - 1, 8);
     EXPECT_EQ(cellText(*tables[1], 1, 0), "1");

@@ -21,6 +21,7 @@
 #include "ui/FormTimer.h"
 #include "common/NumberFormat.h"
 
+#include "support/DesktopKeys.h"
 #include "support/TestLibrary.h"
 
 #include <QAction>
@@ -283,8 +284,12 @@ TEST_F(OptimizationWindowTest, PauseLeavesTheDesignAsItWasAndNoKeepsIt)
     ASSERT_NE(pauseButton, nullptr);
     QTimer pauser;
     int pausedAt = -1;
+    QString ownRefusal, designRefusal;
     QObject::connect(&pauser, &QTimer::timeout, [&] {
         if (pausedAt < 0 && opt->ProgressBar1->value() >= 3) {
+            // While it runs, closing either window names the Pause button.
+            ownRefusal = opt->closeBlocker();
+            designRefusal = design->optimizationCloseBlocker();
             pausedAt = opt->ProgressBar1->value();
             QTest::mouseClick(pauseButton, Qt::LeftButton, {}, pauseButton->rect().center());
         }
@@ -293,6 +298,8 @@ TEST_F(OptimizationWindowTest, PauseLeavesTheDesignAsItWasAndNoKeepsIt)
     opt->ToolButton18Click();
     pauser.stop();
     ASSERT_GE(pausedAt, 3);
+    EXPECT_TRUE(ownRefusal.contains("You need to press the ' Pause ' button")) << ownRefusal.toStdString();
+    EXPECT_TRUE(designRefusal.contains("You need to press the ' PAUSE ' button")) << designRefusal.toStdString();
     EXPECT_EQ(opt->runState(), TFrmOPT::RunState::Paused);
     EXPECT_TRUE(opt->ToolButton22->isEnabled());
     EXPECT_LE(std::stoi(opt->runReport().iterationText), pausedAt + 1);
@@ -614,4 +621,50 @@ TEST_F(OptimizationWindowTest, AcceptedCurveGoesOnceTheDesignGainsALayer)
     design->ToolButton38Click();
     ASSERT_EQ(registry->topChild(), opt);
     EXPECT_EQ(drawnPoints(), 0);
+}
+
+namespace {
+
+class OptimizationWindowOnDesktop : public OptimizationWindowTest
+{
+};
+
+} // namespace
+
+// Typed into the generator's edits: a number out of range or a text that is no number gets the
+// field's message and the edit keeps its value; it is not turned into another number.
+TEST_F(OptimizationWindowOnDesktop, TypedValuesOutsideTheRangeAreRefusedNotChanged)
+{
+    TFrmOPT* opt = optimize(singleLayerDesign("80"));
+    ASSERT_NE(opt, nullptr);
+    ASSERT_TRUE(desktop::showActive(frame));
+    TargetGeneratorPanel* g = opt->Panel45;
+    struct Case
+    {
+        TargetNumberEdit* edit;
+        const char* typed;
+        QString message;
+        QString kept;
+    };
+    for (const Case& c : {Case{g->JvEdit3, "300", "Please enter a value from 0 to 100.", "15"},
+                          Case{g->JvEdit3, "2.5", kInvalidNumericEntry, "15"},
+                          Case{g->JvEdit9, "abc", kInvalidNumericEntry, "1.000"},
+                          Case{g->JvEdit7, "150", "Please enter a value from 0 to 100.", "0.000"}}) {
+        SCOPED_TRACE(c.typed);
+        const double before = c.edit->value();
+        QTest::mouseClick(c.edit, Qt::LeftButton, {}, c.edit->rect().center());
+        ASSERT_TRUE(c.edit->hasFocus());
+        desktop::press("ctrl+a", Qt::Key_A, Qt::ControlModifier);
+        responder.clear();
+        desktop::type(QString::fromLatin1(c.typed));
+        desktop::enter();
+        EXPECT_EQ(responder.texts(), std::vector<QString>{c.message});
+        EXPECT_EQ(c.edit->value(), before);
+        EXPECT_EQ(c.edit->text(), c.kept);
+    }
+
+    // The intervals kept: Replace makes the 16 targets of 15 intervals, not 101.
+    responder.clear();
+    QTest::mouseClick(g->JvXPButton4, Qt::LeftButton, {}, g->JvXPButton4->rect().center());
+    EXPECT_EQ(opt->DBGrid1->model()->rowCount(), 16);
 }

@@ -2,12 +2,17 @@
 // decoder allocated released, and a picture's declared size is bounded before its data is read.
 #include "plant/model/JpegDecoder.h"
 
+#include "common/Progress.h"
+
+#include "support/ManyScanJpeg.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -148,4 +153,48 @@ TEST(JpegDecoder, APictureDeclaringMoreThanCanBeShownIsRefusedBeforeDecoding)
         else
             EXPECT_EQ(result.error.find(" x "), std::string::npos) << result.error; // only the data is short
     }
+}
+
+TEST(JpegDecoder, APictureOfManyScansIsRefusedByItsWorkAndReportsItsProgress)
+{
+    // 2090 scans of 1000 x 1000 pixels pass the work bound at scan 1025; the same scans of a
+    // small picture stay within it and decode.
+    const std::vector<std::uint8_t> large = manyScanJpeg(1000, 1000);
+    ASSERT_EQ(jpegScanCount(large), 2090);
+    std::vector<int> reports;
+    Progress progress([&reports](const Progress::Value& v) { reports.push_back(v.step); });
+    const JpegDecodeResult refused = decodeJpeg(large, &progress);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "Picture of 1000 x 1000 pixels in 1025 or more scans is more work to decode than "
+                             "the 1024 million pixels times scans that can be shown");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_LT(reports.back(), 900); // still reading scans when refused
+
+    reports.clear();
+    const JpegDecodeResult small = decodeJpeg(manyScanJpeg(64, 48), &progress);
+    ASSERT_TRUE(small.ok) << small.error;
+    EXPECT_EQ(small.image.width, 64);
+    EXPECT_EQ(small.image.rgb.size(), 64u * 48u * 3u);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), 1000);
+}
+
+TEST(JpegDecoder, ACancelStopsTheDecodeAtItsNextRow)
+{
+    const std::vector<std::uint8_t> jpeg = manyScanJpeg(256, 256);
+    int reportsAfterCancel = 0;
+    Progress progress;
+    progress.setListener([&](const Progress::Value& v) {
+        if (progress.cancelRequested())
+            ++reportsAfterCancel;
+        if (v.step >= 300)
+            progress.requestCancel();
+    });
+    const JpegDecodeResult result = decodeJpeg(jpeg, &progress);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "Canceled");
+    EXPECT_TRUE(result.image.rgb.empty());
+    EXPECT_EQ(reportsAfterCancel, 0);
 }

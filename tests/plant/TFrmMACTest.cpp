@@ -16,6 +16,8 @@
 #include "ui/MessageHelper.h"
 
 #include "support/DesktopKeys.h"
+#include "support/EventLoopStretch.h"
+#include "support/ManyScanJpeg.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/WindowClicks.h"
 
@@ -588,6 +590,8 @@ TEST_F(TFrmMACTest, ImagesStepSaveAndRefuseBrokenPictures)
     window->ToolButton20Click();
     const std::string folder = m_folders.MachineImagesFolder + "BOX/";
     ASSERT_TRUE(fs::is_directory(folder));
+    // Pictures are read off the window's thread; the steps wait for them as a user would.
+    const auto shown = [this] { return QTest::qWaitFor([this] { return !window->pictureLoading(); }, 60000); };
     window->JvXPB4Click();
     EXPECT_EQ(window->JvGHP1->text(), "0 of 0");
 
@@ -595,10 +599,12 @@ TEST_F(TFrmMACTest, ImagesStepSaveAndRefuseBrokenPictures)
     writeFileAtomically(folder + "b.jpeg", jpegBytes(500, 1000, Qt::green));
     writeFileAtomically(folder + "c.jpeg", jpegBytes(300, 300, Qt::blue));
     window->JvXPB4Click();
+    ASSERT_TRUE(shown());
     EXPECT_EQ(window->JvGHP1->text(), "1 of 3");
     EXPECT_EQ(window->JvEdit6->text(), "a");
     EXPECT_EQ(window->imageFrame(), (MachineImageFrame{8, 10, 420, 280}));
     window->UpDown->setValue(3);
+    ASSERT_TRUE(shown());
     EXPECT_EQ(window->JvGHP1->text(), "3 of 3");
     EXPECT_EQ(window->JvEdit6->text(), "c");
     EXPECT_FALSE(window->Image1->isHidden());
@@ -608,6 +614,7 @@ TEST_F(TFrmMACTest, ImagesStepSaveAndRefuseBrokenPictures)
     writeFileAtomically(picked, jpegBytes(200, 100, Qt::yellow));
     m_picture = QString::fromStdString(picked);
     window->JvXPB2Click();
+    ASSERT_TRUE(shown());
     EXPECT_EQ(window->JvGHP1->text(), " ");
     EXPECT_EQ(window->JvEdit6->text(), "picked");
     window->JvEdit6->setText("b");
@@ -635,6 +642,7 @@ TEST_F(TFrmMACTest, ImagesStepSaveAndRefuseBrokenPictures)
     writeFileAtomically(folder + "0broken.jpeg", truncated);
     responder.clear();
     window->JvXPB4Click();
+    ASSERT_TRUE(shown());
     EXPECT_TRUE(window->Image1->isHidden());
     ASSERT_EQ(responder.messages().size(), 1u);
     EXPECT_EQ(responder.messages()[0].icon, MessageIcon::Error);
@@ -695,4 +703,32 @@ TEST_F(MachineManagerOnDesktop, TheFirstValueTypedOnANewlyOpenedPageIsKept)
     desktop::type("1.5");
     desktop::enter();
     EXPECT_EQ(window->F1Book2->sheet().number(1, SourceColumn::CrystalFactor), 1.5);
+}
+
+TEST_F(TFrmMACTest, APictureOfManyScansNeverHoldsTheWindowAndIsRefusedByItsWork)
+{
+    enterTwoSourcesOneChip("BOX");
+    window->ToolButton20Click();
+    const std::string folder = m_folders.MachineImagesFolder + "BOX/";
+    // A legal progressive picture within the pixel bound whose 2090 scans pass the work bound.
+    const std::vector<std::uint8_t> jpeg = manyScanJpeg(1000, 1000);
+    ASSERT_EQ(jpegScanCount(jpeg), 2090);
+    writeFileAtomically(folder + "many scans.jpeg", jpeg);
+    window->PageControl1->setCurrentWidget(window->TabSheet4);
+    responder.clear();
+
+    const double longestMs = longestEventLoopStretchMs([this] { window->JvXPB4->click(); },
+                                                       [this] { return !window->pictureLoading(); });
+    ASSERT_FALSE(window->pictureLoading());
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_EQ(responder.messages().size(), 1u);
+    EXPECT_EQ(responder.messages()[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(responder.texts()[0].startsWith(
+        "The picture ' many scans.jpeg ' cannot be read: Picture of 1000 x 1000 pixels in "))
+        << responder.texts()[0].toStdString();
+    EXPECT_TRUE(responder.texts()[0].endsWith(
+        "or more scans is more work to decode than the 1024 million pixels times scans that can be shown. "
+        "Operation canceled."))
+        << responder.texts()[0].toStdString();
+    EXPECT_TRUE(window->Image1->isHidden());
 }

@@ -96,6 +96,22 @@ TEST(GridSheetModel, ConfirmingAnUnchangedNumberKeepsItExactly)
     sheet.setNumber(1, 1, 0.1);
     GridSheetModel model(sheet);
     EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toString(), "0.1");
+    // Rounding noise of a computed value is not offered for editing, yet confirming keeps it.
+    struct Case
+    {
+        double value;
+        const char* offered;
+    };
+    for (const Case c : {Case{100.00000000000001, "100"}, Case{0.1 + 0.2, "0.3"}, Case{123.456789, "123.456789"},
+                         Case{1e-7 / 3, "3.33333333333333e-08"}}) {
+        sheet.setNumber(1, 1, c.value);
+        EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toString(), c.offered);
+        ASSERT_TRUE(model.setData(model.index(0, 0), QString::fromLatin1(c.offered)));
+        EXPECT_EQ(sheet.number(1, 1), c.value);
+    }
+    // A typed change is taken as typed.
+    ASSERT_TRUE(model.setData(model.index(0, 0), QStringLiteral("100.5")));
+    EXPECT_EQ(sheet.number(1, 1), 100.5);
 }
 
 TEST(GridSheetModel, ProtectedLockedColumnsAndReadOnlyRefuseEdits)

@@ -64,6 +64,15 @@ TEST_F(PlotLayoutSettingsTest, LoadsItemsChartLookAndTraceDefaults)
     EXPECT_EQ(store.PlotDefaultTraceWidth[8], f.integer(107));
 }
 
+TEST_F(PlotLayoutSettingsTest, AFreshProgramUsesTheDefaultTitleFont)
+{
+    PlotLayoutSettings store;
+    LoadLayoutSettings(store, path);
+    ASSERT_TRUE(store.loaded);
+    EXPECT_EQ(store.TitleFontSpec, "[Arial], 10, [Bold], [clBlack]");
+    EXPECT_TRUE(store.TitleFontDefault);
+}
+
 TEST_F(PlotLayoutSettingsTest, FailedTallyLoadsNothing)
 {
     SettingsFile f = file();

@@ -10,7 +10,7 @@
 #include "monitor/model/config/MachinePreviewFrame.h"
 #include "monitor/model/config/MaterialConstants.h"
 #include "monitor/model/MonitorState.h"
-#include "plant/model/JpegDecoder.h"
+#include "plant/model/MachinePictureFile.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "ui/MonitorMenuRules.h"
@@ -320,24 +320,29 @@ void MaterialsFilesPage::showMachinePreview(const QString& machine)
     Image3->hide();
     Image3->clear();
     place(kEmptyPreviewFrame);
-    if (files.isEmpty())
-        return;
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = readFileBytes(folder.filePath(files.first()).toStdString());
-    } catch (const StratavueError&) {
+    const int request = ++m_previewRequest;
+    if (files.isEmpty()) {
+        m_previewReader.cancel();
+        m_previewShownRequest = request;
         return;
     }
-    const JpegDecodeResult decoded = decodeJpeg(bytes);
-    if (!decoded.ok)
-        return; // a picture that cannot be read leaves the box empty
-    QImage image(decoded.image.width, decoded.image.height, QImage::Format_RGB888);
-    const std::size_t rowBytes = std::size_t(decoded.image.width) * 3;
-    for (int y = 0; y < decoded.image.height; ++y)
-        std::copy_n(decoded.image.rgb.data() + std::size_t(y) * rowBytes, rowBytes, image.scanLine(y));
-    place(machinePreviewFrame(image.width(), image.height()));
-    Image3->setPixmap(QPixmap::fromImage(image));
-    Image3->show();
+    m_previewReader.read(folder.filePath(files.first()).toStdString(), {},
+                         [this, request, place](MachinePictureFile file) {
+        QMetaObject::invokeMethod(this, [this, request, place, file = std::move(file)] {
+            if (request != m_previewRequest)
+                return; // another machine was chosen meanwhile
+            m_previewShownRequest = request;
+            if (!file.ok)
+                return; // a picture that cannot be read leaves the box empty
+            QImage image(file.image.width, file.image.height, QImage::Format_RGB888);
+            const std::size_t rowBytes = std::size_t(file.image.width) * 3;
+            for (int y = 0; y < file.image.height; ++y)
+                std::copy_n(file.image.rgb.data() + std::size_t(y) * rowBytes, rowBytes, image.scanLine(y));
+            place(machinePreviewFrame(image.width(), image.height()));
+            Image3->setPixmap(QPixmap::fromImage(image));
+            Image3->show();
+        }, Qt::QueuedConnection);
+    });
 }
 
 int MaterialsFilesPage::firstTickedMaterial() const

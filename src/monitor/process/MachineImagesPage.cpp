@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -40,6 +41,10 @@ MachineImagesPage::MachineImagesPage(std::function<QString()> browsedMachine,
     Image1 = new QLabel(Panel238);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
+    pictureProgress = new QProgressBar(Panel238);
+    pictureProgress->setRange(0, 1000);
+    pictureProgress->setTextVisible(false);
+    pictureProgress->hide();
 
     auto* side = new QWidget(this);
     side->setGeometry(862, 14, 150, 330);
@@ -105,6 +110,10 @@ QString MachineImagesPage::pick(const QString& title, const QString& folder)
 
 void MachineImagesPage::hidePicture()
 {
+    // A picture still being read would otherwise show up after the frame was emptied.
+    m_pictureReader.cancel();
+    m_pictureShownRequest = m_pictureRequest;
+    pictureProgress->hide();
     m_frame = kEmptyImageFrame;
     Panel238->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
     Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
@@ -114,23 +123,44 @@ void MachineImagesPage::hidePicture()
     m_pictureBytes.clear();
 }
 
-bool MachineImagesPage::loadPicture(const QString& path)
+void MachineImagesPage::loadPicture(const QString& path, std::function<void()> whenShown)
 {
-    const MachinePictureFile file = readMachinePicture(path.toStdString());
-    if (!file.ok) {
-        // The page keeps its previous picture.
-        showError(QString::fromStdString(file.message), this);
-        return false;
-    }
-    const QImage image = rgbPicture(file.image.width, file.image.height, file.image.rgb);
-    m_frame = fitImageFrame(image.width(), image.height());
-    Panel238->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
-    Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
-    Image1->setPixmap(QPixmap::fromImage(image));
-    Image1->show();
-    m_picture = image;
-    m_pictureBytes = pictureBytes(file.bytes);
-    return true;
+    const int request = ++m_pictureRequest;
+    pictureProgress->setGeometry(20, m_frame.height / 2 - 10, m_frame.width - 40, 20);
+    pictureProgress->setValue(0);
+    pictureProgress->show();
+    pictureProgress->raise();
+    m_pictureReader.read(
+        path.toStdString(),
+        [this, request](int perMille) {
+            QMetaObject::invokeMethod(this, [this, request, perMille] {
+                if (request == m_pictureRequest)
+                    pictureProgress->setValue(perMille);
+            }, Qt::QueuedConnection);
+        },
+        [this, request, whenShown = std::move(whenShown)](MachinePictureFile file) {
+            QMetaObject::invokeMethod(this, [this, request, whenShown, file = std::move(file)] {
+                if (request != m_pictureRequest)
+                    return; // a later load replaced this one
+                m_pictureShownRequest = request;
+                pictureProgress->hide();
+                if (!file.ok) {
+                    // The page keeps its previous picture.
+                    showError(QString::fromStdString(file.message), this);
+                    return;
+                }
+                const QImage image = rgbPicture(file.image.width, file.image.height, file.image.rgb);
+                m_frame = fitImageFrame(image.width(), image.height());
+                Panel238->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
+                Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
+                Image1->setPixmap(QPixmap::fromImage(image));
+                Image1->show();
+                m_picture = image;
+                m_pictureBytes = pictureBytes(file.bytes);
+                if (whenShown)
+                    whenShown();
+            }, Qt::QueuedConnection);
+        });
 }
 
 void MachineImagesPage::showCounter(int position, int count)
@@ -157,10 +187,10 @@ void MachineImagesPage::ShowMachineImages(int index)
         JvGHP80->setText(QStringLiteral("0 of 0"));
         return;
     }
-    if (!loadPicture(picture->path))
-        return;
-    JvEdit30->setText(picture->name);
-    showCounter(picture->position, picture->count);
+    loadPicture(picture->path, [this, picture = *picture] {
+        JvEdit30->setText(picture.name);
+        showCounter(picture.position, picture.count);
+    });
 }
 
 void MachineImagesPage::JvXPB24Click()
@@ -187,11 +217,13 @@ void MachineImagesPage::JvXPB20Click()
             JvXPB24Click();
         return;
     }
-    if (!QFileInfo::exists(picked) || !loadPicture(picked))
+    if (!QFileInfo::exists(picked))
         return;
-    JvEdit30->setText(QFileInfo(picked).completeBaseName());
-    JvGHP80->setText(QStringLiteral(" "));
-    DesktopFolder = QFileInfo(picked).absolutePath() + "/";
+    loadPicture(picked, [this, picked] {
+        JvEdit30->setText(QFileInfo(picked).completeBaseName());
+        JvGHP80->setText(QStringLiteral(" "));
+        DesktopFolder = QFileInfo(picked).absolutePath() + "/";
+    });
 }
 
 void MachineImagesPage::JvXPB23Click()
@@ -201,9 +233,11 @@ void MachineImagesPage::JvXPB23Click()
     const int before = static_cast<int>(imageFiles(folder).size());
     const QString picked = pick(QStringLiteral("Open ") + machine + QStringLiteral(" Image Folder"), folder);
     const std::optional<FolderPicture> inFolder = pickedPicture(folder, picked);
-    if (inFolder && loadPicture(picked)) {
-        JvEdit30->setText(inFolder->name);
-        showCounter(inFolder->position, inFolder->count);
+    if (inFolder) {
+        loadPicture(picked, [this, picture = *inFolder] {
+            JvEdit30->setText(picture.name);
+            showCounter(picture.position, picture.count);
+        });
         return;
     }
     if (static_cast<int>(imageFiles(folder).size()) != before)

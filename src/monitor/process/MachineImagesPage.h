@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/model/charts/MonitorPlotLayout.h"
+#include "plant/model/BackgroundPictureReader.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -14,6 +15,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
@@ -44,10 +46,13 @@ public:
     void reset();
 
     const ImageFrame& frame() const { return m_frame; }
+    // Whether a picture is still being read and decoded.
+    bool pictureLoading() const { return m_pictureRequest != m_pictureShownRequest; }
     const QImage& picture() const { return m_picture; }
 
     QFrame* Panel238 = nullptr;
     QLabel* Image1 = nullptr;
+    QProgressBar* pictureProgress = nullptr; // shown while a picture is read
     QLineEdit* JvEdit30 = nullptr;
     QSpinBox* UpDown = nullptr;
     QLabel* JvGHP80 = nullptr;
@@ -63,11 +68,16 @@ private:
     QStringList imageFiles(const QString& folder) const;
     QString pick(const QString& title, const QString& folder);
     void hidePicture();
-    bool loadPicture(const QString& path);
+    // Reads and decodes the picture off the window's thread and shows it, then runs `whenShown`;
+    // a picture that cannot be read gets its message and the page keeps its previous picture.
+    void loadPicture(const QString& path, std::function<void()> whenShown);
     void showCounter(int position, int count);
 
     std::function<QString()> m_browsedMachine, m_processMachine;
     ImageFrame m_frame;
     QImage m_picture;
     QByteArray m_pictureBytes;
+    int m_pictureRequest = 0;
+    int m_pictureShownRequest = 0;
+    BackgroundPictureReader m_pictureReader; // last: stopped before the members it reports to go
 };

@@ -1,5 +1,7 @@
 #include "plant/model/JpegDecoder.h"
 
+#include "common/Progress.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -18,6 +20,16 @@ struct ReturningErrorManager
     char text[JMSG_LENGTH_MAX];
 };
 
+// libjpeg calls the monitor between rows of every pass; it bounds the work of the scans read so
+// far, reports the share done and takes a cancel request.
+struct WorkMonitor
+{
+    jpeg_progress_mgr base;
+    ReturningErrorManager* errors = nullptr;
+    Progress* progress = nullptr;
+    int lastPerMille = -1;
+};
+
 void errorExit(j_common_ptr cinfo)
 {
     auto* manager = reinterpret_cast<ReturningErrorManager*>(cinfo->err);
@@ -32,6 +44,55 @@ void emitMessage(j_common_ptr cinfo, int level)
 }
 
 void outputMessage(j_common_ptr) {}
+
+[[noreturn]] void failWith(ReturningErrorManager& errors)
+{
+    std::longjmp(errors.jump, 1);
+}
+
+// The share of the work done, in per mille: a multi-scan picture first reads its scans (their
+// number is not known ahead, so the share approaches 900), then every picture puts out its rows.
+int perMilleDone(const jpeg_decompress_struct& cinfo)
+{
+    if (cinfo.output_scanline == 0 && cinfo.progressive_mode) {
+        const jpeg_progress_mgr& p = *cinfo.progress;
+        const double scan = p.pass_limit > 0 ? double(p.pass_counter) / double(p.pass_limit) : 0.0;
+        const double scans = std::max(cinfo.input_scan_number - 1, 0) + scan;
+        return static_cast<int>(900.0 * scans / (scans + 1.0));
+    }
+    const double rows = cinfo.output_height > 0 ? double(cinfo.output_scanline) / cinfo.output_height : 0.0;
+    const int rowsShare = cinfo.progressive_mode ? 100 : 1000;
+    return 1000 - rowsShare + static_cast<int>(rowsShare * rows);
+}
+
+void monitorWork(j_common_ptr common)
+{
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* monitor = reinterpret_cast<WorkMonitor*>(common->progress);
+    ReturningErrorManager& errors = *monitor->errors;
+    const std::uint64_t pixels = std::uint64_t(cinfo->image_width) * cinfo->image_height;
+    const auto scans = static_cast<std::uint64_t>(std::max(cinfo->input_scan_number, 1));
+    if (scans * pixels > kMaxJpegScanPixels) {
+        std::snprintf(errors.text, sizeof errors.text,
+                      "Picture of %u x %u pixels in %llu or more scans is more work to decode than the %llu "
+                      "million pixels times scans that can be shown",
+                      static_cast<unsigned>(cinfo->image_width), static_cast<unsigned>(cinfo->image_height),
+                      static_cast<unsigned long long>(scans),
+                      static_cast<unsigned long long>(kMaxJpegScanPixels / 1000000));
+        failWith(errors);
+    }
+    if (monitor->progress == nullptr)
+        return;
+    if (monitor->progress->cancelRequested()) {
+        std::snprintf(errors.text, sizeof errors.text, "Canceled");
+        failWith(errors);
+    }
+    const int done = perMilleDone(*cinfo);
+    if (done != monitor->lastPerMille) {
+        monitor->lastPerMille = done;
+        monitor->progress->report(done, 1000);
+    }
+}
 
 // Reads the header; false with the reason in `errors` for a stream libjpeg refuses, an unsupported
 // colour space or a picture larger than the program shows. Nothing in this frame has a destructor,
@@ -113,7 +174,7 @@ bool decompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors,
 
 } // namespace
 
-JpegDecodeResult decodeJpeg(std::span<const std::uint8_t> bytes)
+JpegDecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, Progress* progress)
 {
     JpegDecodeResult result;
     if (bytes.empty()) {
@@ -126,12 +187,19 @@ JpegDecodeResult decodeJpeg(std::span<const std::uint8_t> bytes)
     errors.base.error_exit = errorExit;
     errors.base.emit_message = emitMessage;
     errors.base.output_message = outputMessage;
+    WorkMonitor monitor{};
+    monitor.base.progress_monitor = monitorWork;
+    monitor.errors = &errors;
+    monitor.progress = progress;
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &monitor.base;
     result.ok = decompress(cinfo, errors, bytes, result.image);
     jpeg_destroy_decompress(&cinfo);
     if (!result.ok) {
         result.error = errors.text;
         result.image = DecodedJpeg{};
+    } else if (progress != nullptr) {
+        progress->report(1000, 1000);
     }
     return result;
 }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <utility>
 
-MachinePictureFile readMachinePicture(const std::string& path)
+MachinePictureFile readMachinePicture(const std::string& path, Progress* progress)
 {
     MachinePictureFile file;
     try {
@@ -15,7 +15,7 @@ MachinePictureFile readMachinePicture(const std::string& path)
         file.message = error.what();
         return file;
     }
-    JpegDecodeResult decoded = decodeJpeg(file.bytes);
+    JpegDecodeResult decoded = decodeJpeg(file.bytes, progress);
     if (!decoded.ok) {
         file.undecodable = true;
         file.message = "The picture ' " + std::filesystem::path(path).filename().string() +

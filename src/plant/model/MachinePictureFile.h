@@ -18,6 +18,9 @@ struct MachinePictureFile
     DecodedJpeg image;
 };
 
+class Progress;
+
 // Reads and decodes the picture at `path`. A file that cannot be read gives the file error's text;
 // one that cannot be decoded "The picture ' <name> ' cannot be read: <reason>. Operation canceled."
-MachinePictureFile readMachinePicture(const std::string& path);
+// `progress` (optional) sees the decoder's per mille and may cancel it.
+MachinePictureFile readMachinePicture(const std::string& path, Progress* progress = nullptr);

@@ -2,6 +2,7 @@
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
+#include "common/DesignFileMessage.h"
 #include "common/FileIo.h"
 #include "common/MachineConfigFile.h"
 #include "common/MonitorMaterialFile.h"
@@ -659,9 +660,7 @@ std::vector<std::string> newRunSheetDesigns(const DataFolders& folders, const st
 
 std::string designIncompatibleMessage(const std::string& design)
 {
-    return "The Design file ' " + design + " ' " +
-           "that the Stratavue program attempts to open is not compatible with " +
-           "required format. Operation Canceled.";
+    return incompatibleDesignFileMessage(design);
 }
 
 std::string designEmptyMessage(const std::string& design)

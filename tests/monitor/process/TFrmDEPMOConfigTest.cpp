@@ -153,6 +153,7 @@ TEST_F(MonitorConfigTest, ChoosingAMachineListsItsMaterialsAndFitsItsPictureWith
                           page->FileListBox1->visualItemRect(item).center());
     };
     chooseMachine("Box");
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->previewLoading(); }, 60000));
     ASSERT_EQ(page->JvCheckLB1->count(), 3);
     EXPECT_EQ(page->JvCheckLB1->item(0)->text(), "MAT1");
     EXPECT_EQ(page->JvCheckLB1->item(1)->text(), "MAT1");

@@ -4,6 +4,7 @@
 
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
+#include "common/FileIo.h"
 #include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
@@ -25,7 +26,9 @@
 #include "ui/TFrmTSV.h"
 #include "ui/TFrmTestRS.h"
 
+#include "support/EventLoopStretch.h"
 #include "support/FakeSerialPort.h"
+#include "support/ManyScanJpeg.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/WindowClicks.h"
@@ -220,6 +223,7 @@ TEST_F(TFrmDEPMOPlotTest, ImagesPageAddsAndSavesAPicture)
     monitor->PageControl1->setCurrentIndex(TFrmDEPMO::ImagesPage);
     monitor->show();
     QTest::mouseClick(page->JvXPB20, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->pictureLoading(); }, 60000));
     EXPECT_EQ(page->JvEdit30->text(), "Chamber");
     EXPECT_EQ(page->JvGHP80->text(), " ");
     EXPECT_EQ(page->frame(), (ImageFrame{2, 14, 849, 566}));
@@ -240,6 +244,24 @@ TEST_F(TFrmDEPMOPlotTest, ImagesPageAddsAndSavesAPicture)
     EXPECT_TRUE(fs::exists(images / "Chamber 2.jpeg"));
     EXPECT_EQ(page->JvGHP80->text(), "1 of 1");
     EXPECT_EQ(messages.texts().back(), "The Image ' Chamber 2 ' has been saved.");
+
+    // A legal picture of 2090 scans is read off the window's thread and refused by its work; the
+    // page keeps the picture it showed.
+    const fs::path manyScans = fs::path(folder.root().toStdString()) / "many.jpg";
+    writeFileAtomically(manyScans.string(), manyScanJpeg(1000, 1000));
+    page->choosePicture = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(manyScans.string());
+    };
+    messages.clear();
+    const double longestMs = longestEventLoopStretchMs([page] { QTest::mouseClick(page->JvXPB20, Qt::LeftButton); },
+                                                       [page] { return !page->pictureLoading(); });
+    ASSERT_FALSE(page->pictureLoading());
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].contains("or more scans is more work to decode than the 1024 million pixels"))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(page->JvEdit30->text(), "Chamber 2");
+    EXPECT_FALSE(page->Image1->isHidden());
 }
 
 // A rectangle dragged over the Plot chart zooms into it and lets the axes choose their labels; the
