@@ -710,6 +710,145 @@ void sweepTargets(OptimizationSession& s)
     g.cacheIndex = n;
 }
 
+// The chart's admittances laid out for the carried [B; C]: one group per set of layers with the
+// same admittances. -1 where a point's admittance is too small to invert or the points do not
+// share one angle.
+void layOutCarry(PreparedPoints& g, bool tilted)
+{
+    const int points = g.points;
+    const auto np = static_cast<std::size_t>(points);
+    g.carryLaidOut = -1;
+    for (int m = 1; m <= points; ++m)
+        if ((g.tilted[m] != 0) != tilted)
+            return;
+    g.carryGroup.assign(static_cast<std::size_t>(g.layers) + 1, 0);
+    std::vector<int> first;
+    for (int i = 1; i <= g.layers; ++i) {
+        if (g.sameValues[i] == i) {
+            g.carryGroup[i] = static_cast<int>(first.size());
+            first.push_back(i);
+        } else {
+            g.carryGroup[i] = g.carryGroup[g.sameValues[i]];
+        }
+    }
+    g.carryAdm.assign(8 * np * std::max<std::size_t>(first.size(), 1), 0.0);
+    g.carryLossless.assign(first.size(), 1);
+    for (std::size_t u = 0; u < first.size(); ++u) {
+        double* a = g.carryAdm.data() + 8 * np * u;
+        for (int j = 0; j < points; ++j) {
+            const TComplex eta = g.admS[g.at(j + 1, first[u])];
+            const TComplex etaP = tilted ? g.admP[g.at(j + 1, first[u])] : eta;
+            if (!(eta.norm() > TComplex::kDivisionLimit) || !(etaP.norm() > TComplex::kDivisionLimit))
+                return;
+            const TComplex inv = eta.inverse(), invP = etaP.inverse();
+            const double v[8] = {eta.re, eta.im, etaP.re, etaP.im, inv.re, inv.im, invP.re, invP.im};
+            for (std::size_t q = 0; q < 8; ++q)
+                a[q * np + j] = v[q];
+            if (eta.im != 0.0 || etaP.im != 0.0)
+                g.carryLossless[u] = 0;
+        }
+    }
+    g.carryMedia.assign(5 * np, 0.0);
+    for (int j = 0; j < points; ++j) {
+        const int m = j + 1;
+        const TComplex exitP = tilted ? g.exitP[m] : g.exitS[m];
+        const double v[5] = {std::numbers::pi / (g.lambdaUm[m] * 500.0), g.exitS[m].re, g.exitS[m].im, exitP.re,
+                             exitP.im};
+        for (std::size_t q = 0; q < 5; ++q)
+            g.carryMedia[q * np + j] = v[q];
+    }
+    g.carryLaidOut = 1;
+}
+
+// Whether the carried kernel takes every absorbing layer's phase as the targets' matrices do: no
+// layer at any point has its Im delta scaled (|x Im delta| > 10) or reaches the kernel's clamp
+// (|sin delta| >= 1e6, which needs |Im delta| > 14). Each group is checked at its thickest layer.
+bool phasesUnscaled(const PreparedPoints& g, const DesignState& d)
+{
+    const auto np = static_cast<std::size_t>(g.points);
+    const double* t = d.LayerPhysicalThickness[1].data();
+    std::vector<double> thickest(g.carryLossless.size(), 0.0);
+    for (int i = 1; i <= g.layers; ++i)
+        thickest[g.carryGroup[i]] = std::max(thickest[g.carryGroup[i]], std::fabs(t[i]));
+    for (std::size_t u = 0; u < thickest.size(); ++u) {
+        if (g.carryLossless[u])
+            continue;
+        const double* ei = g.carryAdm.data() + 8 * np * u + np; // Im of S eta: the phase's
+        for (int j = 0; j < g.points; ++j) {
+            const double f0 = std::numbers::pi / (g.lambdaUm[j + 1] * 500.0);
+            const double y = std::fabs(ei[j]) * thickest[u] * f0;
+            if (!(y * g.lambdaUm[j + 1] <= kOpaqueK && y < 14.0))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The ends [B; C] of S (and P) at every point carried up from the substrate, where the product of
+// the matrices provably stays below its cut-off at every point and, for the targets (rule
+// ScaleToTenOverX), no layer's phase is scaled; false where it might not (the product then forms
+// them).
+bool carriedEnds(PreparedPoints& g, const DesignState& d, bool tilted, ThickRule rule)
+{
+    if (g.carryLaidOut == 0)
+        layOutCarry(g, tilted);
+    if (g.carryLaidOut != 1)
+        return false;
+    refreshIdentical(g, d);
+    if (rule == ThickRule::ScaleToTenOverX && !phasesUnscaled(g, d))
+        return false;
+    const auto np = static_cast<std::size_t>(g.points);
+    std::vector<CarryMaterial> groups(g.carryLossless.size());
+    for (std::size_t u = 0; u < groups.size(); ++u) {
+        const double* a = g.carryAdm.data() + 8 * np * u;
+        groups[u] = {a, a + np, a + 2 * np, a + 3 * np, a + 4 * np, a + 5 * np, a + 6 * np, a + 7 * np,
+                     g.carryLossless[u] != 0};
+    }
+    std::vector<const CarryMaterial*> layer(static_cast<std::size_t>(g.layers) + 1, nullptr);
+    for (int i = 1; i <= g.layers; ++i)
+        layer[i] = &groups[g.carryGroup[i]];
+    CarryStack cs;
+    cs.np = g.points;
+    cs.count = g.layers;
+    cs.doP = tilted;
+    cs.factor = g.carryMedia.data();
+    cs.exitS[0] = cs.factor + np, cs.exitS[1] = cs.factor + 2 * np;
+    cs.exitP[0] = cs.factor + 3 * np, cs.exitP[1] = cs.factor + 4 * np;
+    cs.owner = g.identical.data();
+    cs.thickness = d.LayerPhysicalThickness[1].data();
+    cs.material = layer.data();
+    CarryBoundPlan plan;
+    plan.build(cs);
+    // A tenth of the cut-off: the carried values' rounding stays far from it.
+    if (!carryStaysBelow(cs, plan, false, kOptimizerProductStop / 10.0))
+        return false;
+    g.carryOut.resize(8 * np);
+    carryPoints(cs, g.carryOut.data(), g.carryScratch);
+    return true;
+}
+
+// Every target's value from the carried ends, where they hold (carriedEnds) and the fixed layers'
+// matrices are kept already (a first sweep keeps them for the single-target path); false where the
+// sweep must form them.
+bool carriedTargets(OptimizationSession& s)
+{
+    PreparedPoints& g = s.fit;
+    const int n = g.points;
+    if (n < 1 || g.cacheIndex != n || !carriedEnds(g, *s.design, g.tilted[1] != 0, ThickRule::ScaleToTenOverX))
+        return false;
+    const auto np = static_cast<std::size_t>(n);
+    const double* out = g.carryOut.data();
+    g.sweepValues.assign(np + 1, 0.0);
+    for (int e = 1; e <= n; ++e) {
+        const std::size_t j = static_cast<std::size_t>(e) - 1;
+        const End endS{out[j], out[np + j], out[2 * np + j], out[3 * np + j]};
+        const End endP{out[4 * np + j], out[5 * np + j], out[6 * np + j], out[7 * np + j]};
+        g.sweepValues[e] =
+            targetValue(s.targets[j], g, e, endS, g.tilted[e] != 0 ? &endP : nullptr);
+    }
+    return true;
+}
+
 } // namespace
 
 void PreparedPoints::size(int layerCount, int pointCount)
@@ -820,7 +959,8 @@ double ThinFilmTargetValue(OptimizationSession& s, const TVector& B, double x)
     if (sameParams && x == g.lambdaUm[e])
         return g.sweepValues[e];
     if (sweepStart && paramsFit && x == g.lambdaUm[e]) {
-        sweepTargets(s);
+        if (!carriedTargets(s))
+            sweepTargets(s);
         g.sweepParams.assign(B.begin(), B.begin() + variables + 1);
         g.sweepReady = true;
         return g.sweepValues[e];
@@ -864,100 +1004,6 @@ void ThinFilmPlotSpectrum(OptimizationSession& s)
         g.cacheIndex = g.points;
 }
 
-namespace {
-
-// The chart's admittances laid out for the carried [B; C]: one group per set of layers with the
-// same admittances. -1 where a point's admittance is too small to invert or the points do not
-// share one angle.
-void layOutCarry(PreparedPoints& g, bool tilted)
-{
-    const int points = g.points;
-    const auto np = static_cast<std::size_t>(points);
-    g.carryLaidOut = -1;
-    for (int m = 1; m <= points; ++m)
-        if ((g.tilted[m] != 0) != tilted)
-            return;
-    g.carryGroup.assign(static_cast<std::size_t>(g.layers) + 1, 0);
-    std::vector<int> first;
-    for (int i = 1; i <= g.layers; ++i) {
-        if (g.sameValues[i] == i) {
-            g.carryGroup[i] = static_cast<int>(first.size());
-            first.push_back(i);
-        } else {
-            g.carryGroup[i] = g.carryGroup[g.sameValues[i]];
-        }
-    }
-    g.carryAdm.assign(8 * np * std::max<std::size_t>(first.size(), 1), 0.0);
-    g.carryLossless.assign(first.size(), 1);
-    for (std::size_t u = 0; u < first.size(); ++u) {
-        double* a = g.carryAdm.data() + 8 * np * u;
-        for (int j = 0; j < points; ++j) {
-            const TComplex eta = g.admS[g.at(j + 1, first[u])];
-            const TComplex etaP = tilted ? g.admP[g.at(j + 1, first[u])] : eta;
-            if (!(eta.norm() > TComplex::kDivisionLimit) || !(etaP.norm() > TComplex::kDivisionLimit))
-                return;
-            const TComplex inv = eta.inverse(), invP = etaP.inverse();
-            const double v[8] = {eta.re, eta.im, etaP.re, etaP.im, inv.re, inv.im, invP.re, invP.im};
-            for (std::size_t q = 0; q < 8; ++q)
-                a[q * np + j] = v[q];
-            if (eta.im != 0.0 || etaP.im != 0.0)
-                g.carryLossless[u] = 0;
-        }
-    }
-    g.carryMedia.assign(5 * np, 0.0);
-    for (int j = 0; j < points; ++j) {
-        const int m = j + 1;
-        const TComplex exitP = tilted ? g.exitP[m] : g.exitS[m];
-        const double v[5] = {std::numbers::pi / (g.lambdaUm[m] * 500.0), g.exitS[m].re, g.exitS[m].im, exitP.re,
-                             exitP.im};
-        for (std::size_t q = 0; q < 5; ++q)
-            g.carryMedia[q * np + j] = v[q];
-    }
-    g.carryLaidOut = 1;
-}
-
-// The chart's ends [B; C] of S (and P) at every point carried up from the substrate, where the
-// product of the matrices provably stays below its cut-off at every point; false where it might
-// not (the product then forms them).
-bool carriedEnds(PreparedPoints& g, const DesignState& d, bool tilted)
-{
-    if (g.carryLaidOut == 0)
-        layOutCarry(g, tilted);
-    if (g.carryLaidOut != 1)
-        return false;
-    refreshIdentical(g, d);
-    const auto np = static_cast<std::size_t>(g.points);
-    std::vector<CarryMaterial> groups(g.carryLossless.size());
-    for (std::size_t u = 0; u < groups.size(); ++u) {
-        const double* a = g.carryAdm.data() + 8 * np * u;
-        groups[u] = {a, a + np, a + 2 * np, a + 3 * np, a + 4 * np, a + 5 * np, a + 6 * np, a + 7 * np,
-                     g.carryLossless[u] != 0};
-    }
-    std::vector<const CarryMaterial*> layer(static_cast<std::size_t>(g.layers) + 1, nullptr);
-    for (int i = 1; i <= g.layers; ++i)
-        layer[i] = &groups[g.carryGroup[i]];
-    CarryStack cs;
-    cs.np = g.points;
-    cs.count = g.layers;
-    cs.doP = tilted;
-    cs.factor = g.carryMedia.data();
-    cs.exitS[0] = cs.factor + np, cs.exitS[1] = cs.factor + 2 * np;
-    cs.exitP[0] = cs.factor + 3 * np, cs.exitP[1] = cs.factor + 4 * np;
-    cs.owner = g.identical.data();
-    cs.thickness = d.LayerPhysicalThickness[1].data();
-    cs.material = layer.data();
-    CarryBoundPlan plan;
-    plan.build(cs);
-    // A tenth of the cut-off: the carried values' rounding stays far from it.
-    if (!carryStaysBelow(cs, plan, false, kOptimizerProductStop / 10.0))
-        return false;
-    g.carryOut.resize(8 * np);
-    carryPoints(cs, g.carryOut.data(), g.carryScratch);
-    return true;
-}
-
-} // namespace
-
 void optimizationSpectrum(OptimizationSession& s)
 {
     {
@@ -968,7 +1014,7 @@ void optimizationSpectrum(OptimizationSession& s)
         const int points = g.points;
         const bool tilted = d.DesignAOIRad != 0.0;
         const bool shown = points >= 1 && s.onTop() && (s.rtPlot == 0 || s.rtPlot == 1);
-        if (shown && g.cacheIndex == points && carriedEnds(g, d, tilted)) {
+        if (shown && g.cacheIndex == points && carriedEnds(g, d, tilted, ThickRule::ClampSine)) {
             s.pointIndex = points;
             const int q = s.rtPlot == 0 ? kQtyR : kQtyT;
             const auto np = static_cast<std::size_t>(points);
