@@ -35,6 +35,10 @@ TComplex clampThickLayerPhase(TComplex delta);
 void sinCosArray(int n, const double* x, double* sn, double* cs);
 void sinhCoshArray(int n, const double* y, double* sh, double* ch);
 
+// Phase thicknesses eta[j] d factor[j] of a layer d nm thick at n points (factor = pi / (lambda
+// 500), eta a real part of the admittance or its imaginary part).
+void phaseThicknesses(int n, double thicknessNm, const double* factor, const double* eta, double* phase);
+
 // cos delta and sin delta of a layer's phase thickness after clampThickLayerPhase, from one sine and
 // cosine of Re delta and one exponential of Im delta.
 void layerCosSin(TComplex delta, TComplex& c, TComplex& s);

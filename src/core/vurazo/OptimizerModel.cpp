@@ -3,6 +3,7 @@
 #include "core/numerics/ModelFit.h"
 #include "core/vurazo/CarryPoints.h"
 #include "core/vurazo/KernelMath.h"
+#include "core/vurazo/LaneMath.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include <algorithm>
@@ -173,24 +174,15 @@ End product(const PreparedPoints& g, const std::vector<LayerMatrix>& mats, int m
         }
         return {a - b * etaX.im, b * etaX.re, dd * etaX.re, c + dd * etaX.im};
     }
-    double p11r = 1, p11i = 0, p12r = 0, p12i = 0, p21r = 0, p21i = 0, p22r = 1, p22i = 0;
+    LaneMatrix2<double> p{1, 0, 0, 0, 0, 0, 1, 0};
     for (int i = 1; i <= n; ++i) {
         const LayerMatrix& q = M[i];
-        const double a11r = p11r * q.m11r - p11i * q.m11i + p12r * q.m21r - p12i * q.m21i;
-        const double a11i = p11r * q.m11i + p11i * q.m11r + p12r * q.m21i + p12i * q.m21r;
-        const double a12r = p11r * q.m12r - p11i * q.m12i + p12r * q.m22r - p12i * q.m22i;
-        const double a12i = p11r * q.m12i + p11i * q.m12r + p12r * q.m22i + p12i * q.m22r;
-        const double a21r = p21r * q.m11r - p21i * q.m11i + p22r * q.m21r - p22i * q.m21i;
-        const double a21i = p21r * q.m11i + p21i * q.m11r + p22r * q.m21i + p22i * q.m21r;
-        const double a22r = p21r * q.m12r - p21i * q.m12i + p22r * q.m22r - p22i * q.m22i;
-        const double a22i = p21r * q.m12i + p21i * q.m12r + p22r * q.m22i + p22i * q.m22r;
-        p11r = a11r, p11i = a11i, p12r = a12r, p12i = a12i;
-        p21r = a21r, p21i = a21i, p22r = a22r, p22i = a22i;
-        if (std::fabs(p11r) > kOptimizerProductStop)
+        p = laneProduct(p, {q.m11r, q.m11i, q.m12r, q.m12i, q.m21r, q.m21i, q.m22r, q.m22i});
+        if (std::fabs(p.m11r) > kOptimizerProductStop)
             break;
     }
-    return {p11r + p12r * etaX.re - p12i * etaX.im, p11i + p12r * etaX.im + p12i * etaX.re,
-            p21r + p22r * etaX.re - p22i * etaX.im, p21i + p22r * etaX.im + p22i * etaX.re};
+    return {p.m11r + p.m12r * etaX.re - p.m12i * etaX.im, p.m11i + p.m12r * etaX.im + p.m12i * etaX.re,
+            p.m21r + p.m22r * etaX.re - p.m22i * etaX.im, p.m21i + p.m22r * etaX.im + p.m22i * etaX.re};
 }
 
 double reflectance(const End& e, double y0)
@@ -245,16 +237,11 @@ void blockedProducts(const PreparedPoints& g, const std::vector<LayerMatrix>& ma
                     p21i[t] = c * cm + dd * s2;
                     p22r[t] = dd * cm - c * s1;
                 } else {
-                    const double a11r = p11r[t] * q.m11r - p11i[t] * q.m11i + p12r[t] * q.m21r - p12i[t] * q.m21i;
-                    const double a11i = p11r[t] * q.m11i + p11i[t] * q.m11r + p12r[t] * q.m21i + p12i[t] * q.m21r;
-                    const double a12r = p11r[t] * q.m12r - p11i[t] * q.m12i + p12r[t] * q.m22r - p12i[t] * q.m22i;
-                    const double a12i = p11r[t] * q.m12i + p11i[t] * q.m12r + p12r[t] * q.m22i + p12i[t] * q.m22r;
-                    const double a21r = p21r[t] * q.m11r - p21i[t] * q.m11i + p22r[t] * q.m21r - p22i[t] * q.m21i;
-                    const double a21i = p21r[t] * q.m11i + p21i[t] * q.m11r + p22r[t] * q.m21i + p22i[t] * q.m21r;
-                    const double a22r = p21r[t] * q.m12r - p21i[t] * q.m12i + p22r[t] * q.m22r - p22i[t] * q.m22i;
-                    const double a22i = p21r[t] * q.m12i + p21i[t] * q.m12r + p22r[t] * q.m22i + p22i[t] * q.m22r;
-                    p11r[t] = a11r, p11i[t] = a11i, p12r[t] = a12r, p12i[t] = a12i;
-                    p21r[t] = a21r, p21i[t] = a21i, p22r[t] = a22r, p22i[t] = a22i;
+                    const LaneMatrix2<double> a = laneProduct(
+                        LaneMatrix2<double>{p11r[t], p11i[t], p12r[t], p12i[t], p21r[t], p21i[t], p22r[t], p22i[t]},
+                        {q.m11r, q.m11i, q.m12r, q.m12i, q.m21r, q.m21i, q.m22r, q.m22i});
+                    p11r[t] = a.m11r, p11i[t] = a.m11i, p12r[t] = a.m12r, p12i[t] = a.m12i;
+                    p21r[t] = a.m21r, p21i[t] = a.m21i, p22r[t] = a.m22r, p22i[t] = a.m22i;
                 }
                 if (std::fabs(p11r[t]) > kOptimizerProductStop)
                     live[t] = false;
@@ -305,15 +292,6 @@ double targetValue(const OptimizationTarget& target, const PreparedPoints& g, in
 // are the ones formMatrices and product() form for it.
 
 constexpr int kSweepBlock = 12; // arrays of one layer's S and P matrices
-
-// A real layer's phase thickness and its sine and cosine: delta = eta t f0.
-SV_VECTOR_CLONES void realPhases(int count, double thickness, const double* __restrict eta,
-                                 const double* __restrict factor, double* __restrict delta)
-{
-#pragma omp simd
-    for (int j = 0; j < count; ++j)
-        delta[j] = eta[j] * thickness * factor[j];
-}
 
 // A real layer's matrix [[c, i s / eta], [i eta s, c]].
 SV_VECTOR_CLONES void realMatrices(int count, const double* __restrict sn, const double* __restrict cs,
@@ -422,25 +400,19 @@ SV_VECTOR_CLONES double sweepProductGeneral(int count, double* __restrict p11r, 
                                             const double* __restrict q21r, const double* __restrict q21i,
                                             double* __restrict live)
 {
+// P := P M at target j, in place (a macro, so that the loops below stay simple enough to vectorize).
 #define SV_SWEEP_GENERAL_STEP                                                                                \
-    const double m11r = qcr[j], m11i = qci[j], m12r = q12r[j], m12i = q12i[j];                               \
-    const double m21r = q21r[j], m21i = q21i[j], m22r = qcr[j], m22i = qci[j];                               \
-    const double a11r = p11r[j] * m11r - p11i[j] * m11i + p12r[j] * m21r - p12i[j] * m21i;                   \
-    const double a11i = p11r[j] * m11i + p11i[j] * m11r + p12r[j] * m21i + p12i[j] * m21r;                   \
-    const double a12r = p11r[j] * m12r - p11i[j] * m12i + p12r[j] * m22r - p12i[j] * m22i;                   \
-    const double a12i = p11r[j] * m12i + p11i[j] * m12r + p12r[j] * m22i + p12i[j] * m22r;                   \
-    const double a21r = p21r[j] * m11r - p21i[j] * m11i + p22r[j] * m21r - p22i[j] * m21i;                   \
-    const double a21i = p21r[j] * m11i + p21i[j] * m11r + p22r[j] * m21i + p22i[j] * m21r;                   \
-    const double a22r = p21r[j] * m12r - p21i[j] * m12i + p22r[j] * m22r - p22i[j] * m22i;                   \
-    const double a22i = p21r[j] * m12i + p21i[j] * m12r + p22r[j] * m22i + p22i[j] * m22r;
+    const LaneMatrix2<double> a = laneProduct(                                                               \
+        LaneMatrix2<double>{p11r[j], p11i[j], p12r[j], p12i[j], p21r[j], p21i[j], p22r[j], p22i[j]},         \
+        {qcr[j], qci[j], q12r[j], q12i[j], q21r[j], q21i[j], qcr[j], qci[j]});                               \
+    p11r[j] = a.m11r, p11i[j] = a.m11i, p12r[j] = a.m12r, p12i[j] = a.m12i;                                  \
+    p21r[j] = a.m21r, p21i[j] = a.m21i, p22r[j] = a.m22r, p22i[j] = a.m22i;
     double peak = 0.0;
     if (!live) {
 #pragma omp simd reduction(max : peak)
         for (int j = 0; j < count; ++j) {
             SV_SWEEP_GENERAL_STEP
-            p11r[j] = a11r, p11i[j] = a11i, p12r[j] = a12r, p12i[j] = a12i;
-            p21r[j] = a21r, p21i[j] = a21i, p22r[j] = a22r, p22i[j] = a22i;
-            peak = std::max(peak, std::fabs(a11r));
+            peak = std::max(peak, std::fabs(a.m11r));
         }
         return peak;
     }
@@ -448,9 +420,7 @@ SV_VECTOR_CLONES double sweepProductGeneral(int count, double* __restrict p11r, 
         if (live[j] == 0.0)
             continue;
         SV_SWEEP_GENERAL_STEP
-        p11r[j] = a11r, p11i[j] = a11i, p12r[j] = a12r, p12i[j] = a12i;
-        p21r[j] = a21r, p21i[j] = a21i, p22r[j] = a22r, p22i[j] = a22i;
-        live[j] = std::fabs(a11r) > kOptimizerProductStop ? 0.0 : 1.0;
+        live[j] = std::fabs(a.m11r) > kOptimizerProductStop ? 0.0 : 1.0;
     }
 #undef SV_SWEEP_GENERAL_STEP
     return 0.0;
@@ -523,7 +493,7 @@ void sweepLayerMatrices(PreparedPoints& g, int i, double thickness, double* bloc
     double *dr = work, *di = work + nn, *safe = work + 2 * nn, *sa = work + 3 * nn, *ca = work + 4 * nn,
            *sh = work + 5 * nn, *ch = work + 6 * nn;
     if (g.sweepLayerKind[i] == 0) {
-        realPhases(n, thickness, er, g.sweepFactor.data(), dr);
+        phaseThicknesses(n, thickness, g.sweepFactor.data(), er, dr);
         sinCosArray(n, dr, sa, ca);
         realMatrices(n, sa, ca, er, s[0], s[1], s[2], s[3], s[4], s[5]);
         for (const auto& r : ranges)
