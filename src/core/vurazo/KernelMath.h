@@ -9,10 +9,10 @@
 
 // Pieces shared by the kernel and its copies (monitor chip, film on substrate).
 
-// Vectorized loops run in clones for the processors with wider vectors, picked when the program
-// starts.
+// Vectorized loops run in clones for the processors with wider vectors (AVX2, AVX-512), picked when
+// the program starts.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define SV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define SV_VECTOR_CLONES
 #endif
