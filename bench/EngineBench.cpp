@@ -2,7 +2,8 @@
 // time as a ratio to the yardstick of its stack timed in the same run (printed after the table by
 // YardstickRatioReporter). The yardstick (YardstickKernel.h) is the plain kernel written the
 // ordinary way: admittances once per material and point, [B; C] carried up from the substrate, one
-// complex exponential per layer and point, std::complex arithmetic, -O3 for this machine.
+// sine and cosine per lossless layer and point (a complex exponential for an absorbing one),
+// std::complex arithmetic, -O3 for this machine.
 //   (a) 21-layer quarter-wave stack 2.35 / 1.46 on 1.52, centre 550 nm, normal incidence, 1001
 //       points 400..800 nm, reflectance.
 //   (b) 60 layers of 2.1, 1.46 and 1.9 - 0.05i, 45 degrees, S and P, R and T, 1001 points:

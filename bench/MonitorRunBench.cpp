@@ -16,7 +16,7 @@
 
 #include "MonitorLoopRig.h"
 #include "YardstickRatioReporter.h"
-#include "support/FakeSerialPort.h"
+#include "support/MonitorTestHost.h"
 #include "support/ProgramFolderCopy.h"
 
 #include <QApplication>
@@ -48,14 +48,8 @@ struct DepositingMonitor
         form->resize(1600, 1000);
         form->show();
         registerDepositionMonitor(form->registry(), [this] {
-            MonitorWindowHost host;
-            host.state = &form->monitorState();
-            host.clock = &clock;
-            host.menus = form.get();
-            host.controllerSocketName = "sv-bench-run-" + std::to_string(::getpid());
-            host.companionSocketName = "sv-bench-runc-" + std::to_string(::getpid());
-            host.makeSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
-            return host;
+            return monitorTestHost(*form, clock, QStringLiteral("sv-bench-run-%1").arg(::getpid()),
+                                   QStringLiteral("sv-bench-runc-%1").arg(::getpid()));
         });
         form->DepositionMonitor1Click();
         monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());

@@ -13,9 +13,11 @@
 // characteristic-matrix kernel as one writes it without tricks. Per point: the tilted admittances
 // of each material (layers of one name share them) and their reciprocals once; then the field
 // vector [B; C] carried up from the substrate, [1; etaX], through the layers to the entry face,
-// each layer's cos and i sin of its phase from one complex exponential, shared by S and P;
-// std::complex<double> throughout. Built -O3 for the machine it runs on, not vectorized by hand.
-// Results are R and T of S and P per point of side 1.
+// each layer's cos delta and i sin delta shared by S and P: one sine and cosine of a real phase (a
+// lossless layer), one real exponential of an imaginary one (a lossless layer beyond its critical
+// angle), a complex exponential only for an absorbing layer. std::complex<double> throughout.
+// Built -O3 for the machine it runs on, not vectorized by hand. Results are R and T of S and P per
+// point of side 1.
 struct YardstickResult
 {
     std::vector<double> rs, ts, rp, tp;
@@ -58,9 +60,8 @@ public:
             for (int l = count; l >= 1; --l) {
                 const int u = m_material[l];
                 const C delta = m_etaS[u] * (st.LayerPhysicalThickness[1][l] * scale);
-                const C e = std::exp(C(-delta.imag(), delta.real())); // exp(i delta)
-                const C ie = std::conj(e) / std::norm(e);              // exp(-i delta)
-                const C c = 0.5 * (e + ie), is = 0.5 * (e - ie);      // cos delta, i sin delta
+                C c, is; // cos delta, i sin delta
+                phaseTerms(delta, c, is);
                 C b = c * bs + is * m_invS[u] * cs;
                 cs = is * m_etaS[u] * bs + c * cs;
                 bs = b;
@@ -77,6 +78,22 @@ public:
     }
 
 private:
+    static void phaseTerms(C delta, C& c, C& is)
+    {
+        if (delta.imag() == 0.0) {
+            c = std::cos(delta.real());
+            is = C(0.0, std::sin(delta.real()));
+        } else if (delta.real() == 0.0) { // cos(iy) = cosh y, i sin(iy) = -sinh y
+            const double e = std::exp(-delta.imag()), ie = 1.0 / e;
+            c = 0.5 * (e + ie);
+            is = 0.5 * (e - ie);
+        } else {
+            const C e = std::exp(C(-delta.imag(), delta.real())); // exp(i delta)
+            const C ie = std::conj(e) / std::norm(e);              // exp(-i delta)
+            c = 0.5 * (e + ie);
+            is = 0.5 * (e - ie);
+        }
+    }
     static C admittance(C index, double a)
     {
         const C eta = std::sqrt(index * index - a * a);

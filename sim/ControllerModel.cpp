@@ -94,8 +94,8 @@ std::map<std::string, std::string> manualFunctions()
 
 } // namespace
 
-ControllerModel::ControllerModel(std::filesystem::path stateFile, const Clock* clock)
-    : m_stateFile(std::move(stateFile)), m_clock(clock)
+ControllerModel::ControllerModel(std::filesystem::path stateFile, const Clock* clock, FileFlush flush)
+    : m_stateFile(std::move(stateFile)), m_clock(clock), m_flush(std::move(flush))
 {
     const std::int64_t now = stampMs();
     for (const auto& group : opcClientDefinition(OpcClientKind::Controller).groups)
@@ -334,5 +334,6 @@ void ControllerModel::save() const
     const QByteArray bytes = QJsonDocument(root).toJson();
     writeFileAtomically(
         m_stateFile, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                   static_cast<std::size_t>(bytes.size())));
+                                                   static_cast<std::size_t>(bytes.size())),
+        m_flush);
 }

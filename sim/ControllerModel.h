@@ -2,6 +2,8 @@
 
 #include "ItemStore.h"
 
+#include "common/FileIo.h"
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,8 +20,10 @@ class ControllerModel : public ItemStore
 {
 public:
     // stateFile empty: nothing is kept across restarts. The items' time stamps come from the
-    // clock's calendar time when one is given, else from the system clock.
-    explicit ControllerModel(std::filesystem::path stateFile = {}, const Clock* clock = nullptr);
+    // clock's calendar time when one is given, else from the system clock. flush flushes each save
+    // of the state file.
+    explicit ControllerModel(std::filesystem::path stateFile = {}, const Clock* clock = nullptr,
+                             FileFlush flush = flushFileToDisk);
 
     std::string serverName() const override;
     StoredItem item(const std::string& id) const override;
@@ -67,6 +71,7 @@ private:
 
     std::filesystem::path m_stateFile;
     const Clock* m_clock = nullptr;
+    FileFlush m_flush;
     std::map<std::string, Tag> m_tags;
     std::set<std::string> m_badQuality;
     std::map<std::string, std::string> m_published; // the last value publish() was given, by ID

@@ -38,7 +38,7 @@ ControllerSimulator::~ControllerSimulator() = default;
 
 void ControllerSimulator::build()
 {
-    auto model = std::make_unique<ControllerModel>(m_options.stateFile, &m_clock);
+    auto model = std::make_unique<ControllerModel>(m_options.stateFile, &m_clock, m_options.stateFlush);
     if (const auto trouble = model->load())
         problem(*trouble);
     for (const std::string& id : m_options.badQuality)

@@ -35,6 +35,7 @@ public:
     struct Options
     {
         std::filesystem::path stateFile; // empty: nothing survives a restart
+        FileFlush stateFlush = flushFileToDisk; // flushes each save of the state file
         DepositionProcess::Options plant;
         std::vector<std::string> badQuality; // served with bad quality from the start
         double stepMs = 100.0;               // the process step's interval, real ms

@@ -85,7 +85,18 @@ int removeStaleSaveTemporaries(const fs::path& folder)
     return removed;
 }
 
+int flushFileToDisk(int fd)
+{
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes)
+{
+    static const FileFlush disk = flushFileToDisk;
+    writeFileAtomically(path, bytes, disk);
+}
+
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes, const FileFlush& flush)
 {
     // Hidden, beside the target (so the rename stays on one file system) and made unique by
     // mkstemps. The name part is cut so that the whole stays within a file name's 255 bytes.
@@ -121,8 +132,9 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    if (const int error = flush(fd); error != 0) {
         ::close(fd);
+        errno = error;
         fail("flush");
     }
     if (::close(fd) != 0)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,11 +19,18 @@ inline constexpr std::uintmax_t kDefaultMaxFileBytes = std::uintmax_t{64} << 20;
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path,
                                         std::uintmax_t maxBytes = kDefaultMaxFileBytes);
 
+// Flushes an open file's data to the disk: 0, or the error number. The program takes the disk's
+// own (flushFileToDisk, fsync); tests and benchmarks put in one that leaves the disk alone.
+using FileFlush = std::function<int(int fd)>;
+int flushFileToDisk(int fd);
+
 // The one way every writer saves: the bytes go to a temporary file beside the target, are flushed
-// to disk and renamed over the target, so a failure at any step leaves the old file as it was.
+// (by `flush`) and renamed over the target, so a failure at any step leaves the old file as it was.
 // The temporary file is hidden and unique per save (".NAME.XXXXXX.sv-save"), so no listing takes
 // it and two saves never share one. Throws FileIoError; the temporary file is removed on failure.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         const FileFlush& flush);
 
 // True for the name of a save's temporary file; every folder listing of the program skips these.
 bool isSaveTemporaryName(const std::string& fileName);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,24 @@ TEST(FileIo, SaveTemporariesAreHiddenAndLeftOnlyByAKilledSave)
         EXPECT_THROW(writeFileAtomically(dir.path() / "M1", bytesOf("three")), FileIoError);
     }
     EXPECT_EQ(readFileBytes(dir.path() / "M1"), bytesOf("two"));
+    EXPECT_EQ(allNames(dir.path()), std::vector<std::string>{"M1"});
+}
+
+// A save flushes through the function it is given; a flush that fails fails the save and keeps
+// the old file.
+TEST(FileIo, SaveFlushesThroughItsFlushFunction)
+{
+    TempFolder dir("fileioflush");
+    int flushes = 0;
+    writeFileAtomically(dir.path() / "M1", bytesOf("one"), [&](int) { return ++flushes, 0; });
+    EXPECT_EQ(flushes, 1);
+    try {
+        writeFileAtomically(dir.path() / "M1", bytesOf("two"), [](int) { return EIO; });
+        ADD_FAILURE() << "a failed flush saved";
+    } catch (const FileIoError& e) {
+        EXPECT_NE(std::string(e.what()).find("flush"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFileBytes(dir.path() / "M1"), bytesOf("one"));
     EXPECT_EQ(allNames(dir.path()), std::vector<std::string>{"M1"});
 }
 

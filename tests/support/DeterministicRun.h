@@ -47,6 +47,7 @@
 #include "plant/model/RunSheetBuilder.h"
 
 #include "support/FakeSerialPort.h"
+#include "support/NoDiskFlush.h"
 #include "support/ScenarioExport.h"
 
 #include <chrono>
@@ -145,6 +146,7 @@ public:
         displays.curves = &panels;
         displays.serial = &serialDisplay;
         session.attach(displays);
+        session.logging().setSyncFunction(noDiskFlush);
         session.logging().openAtCreation();
         transfer.onMessage = [this](const std::string& text) { messages.push_back(text); };
     }
@@ -286,6 +288,7 @@ private:
         m_tracePath = work / "run.trace";
         ControllerSimulator::Options o;
         o.stateFile = work / "controller-state.json";
+        o.stateFlush = noDiskFlush;
         o.plant.seed = options.seed;
         o.plant.rateNoisePct = options.rateNoisePct;
         o.plant.scenario = &scenario;

@@ -155,7 +155,8 @@ TEST(OptimizerModel, MatchesTheEngineKernel)
 // A sweep over the targets forms all of them at once; a call out of order takes one target at a
 // time. Both give the same values, lossless or absorbing, tilted or not, with an opaque layer, with
 // products cut off at some targets and not at others, with a layer absorbing at some wavelengths
-// only, and when the fixed layers were first formed one target at a time.
+// only, and when the fixed layers were first formed one target at a time. Targets of one angle
+// are swept by carrying [B; C] where no layer is opaque.
 TEST(OptimizerModel, TargetSweepEqualsSingleTargets)
 {
     struct Case
@@ -164,6 +165,8 @@ TEST(OptimizerModel, TargetSweepEqualsSingleTargets)
         std::vector<OptLayer> layers;
         bool singleFirst = false;
         bool relative = false; // transmittances near 1e-40 are compared relative to their size
+        double angleDeg = -1.0; // every target's angle; -1: angles from 0 to 45 degrees
+        bool carried = false;   // the later sweeps carry [B; C]
     };
     std::vector<OptLayer> lossless, absorbing, opaque, cutOff, partly;
     for (int i = 1; i <= 23; ++i) {
@@ -177,13 +180,21 @@ TEST(OptimizerModel, TargetSweepEqualsSingleTargets)
     for (int i = 1; i <= 10; ++i)
         cutOff.push_back(
             {i % 2 ? "M" : "L", i % 2 ? 2.0 : 1.46, i % 2 ? 0.5 : 0.0, i % 2 ? 4000.0 : 90.0, i % 3 ? 1 : 0});
-    std::vector<OptimizationTarget> targets;
-    for (int e = 0; e < 19; ++e)
-        targets.push_back({400.0 + 21.0 * e, e % 3 == 0 ? 0.0 : 15.0 * (e % 4), e % 2, e % 3, 10.0, 1.0});
     for (const Case& c : {Case{"lossless", lossless}, Case{"absorbing", absorbing}, Case{"opaque", opaque},
                           Case{"cut off", cutOff, false, true}, Case{"partly absorbing", partly},
-                          Case{"absorbing, single target first", absorbing, true}}) {
+                          Case{"absorbing, single target first", absorbing, true},
+                          Case{"lossless, normal incidence", lossless, false, false, 0.0, true},
+                          Case{"absorbing, 45 degrees", absorbing, false, false, 45.0, true},
+                          Case{"absorbing, single target first, 45 degrees", absorbing, true, false, 45.0, true},
+                          Case{"partly absorbing, 30 degrees", partly, false, false, 30.0, true},
+                          Case{"opaque, 45 degrees", opaque, false, false, 45.0, false},
+                          Case{"cut off, normal incidence", cutOff, false, true, 0.0, false}}) {
         SCOPED_TRACE(c.label);
+        std::vector<OptimizationTarget> targets;
+        for (int e = 0; e < 19; ++e) {
+            const double angle = c.angleDeg >= 0.0 ? c.angleDeg : e % 3 == 0 ? 0.0 : 15.0 * (e % 4);
+            targets.push_back({400.0 + 21.0 * e, angle, e % 2, e % 3, 10.0, 1.0});
+        }
         OptFixture f;
         f.dispersive["D"] = [](double um, double& n, double& k) { n = 2.0, k = um < 0.6 ? 0.02 : 0.0; };
         f.build(c.layers, targets);
@@ -207,6 +218,7 @@ TEST(OptimizerModel, TargetSweepEqualsSingleTargets)
             for (int e = 2; e <= n; ++e)
                 ASSERT_NEAR(f.value(e), single[e], c.relative ? 1e-10 * std::fabs(single[e]) : 1e-12)
                     << "target " << e << " pass " << pass;
+            EXPECT_EQ(!f.s.fit.carryOut.empty(), c.carried);
         }
     }
 }

@@ -362,3 +362,11 @@ void writePointQuantities(EngineState& st, const QuantityRequest& req, int side,
     if (req.plotQuantity == 4)
         res[kPolP][kQtyT][side][point] = p->phaseT;
 }
+
+SV_VECTOR_CLONES void phaseThicknesses(int n, double thicknessNm, const double* __restrict factor,
+                                       const double* __restrict eta, double* __restrict phase)
+{
+#pragma omp simd
+    for (int j = 0; j < n; ++j)
+        phase[j] = eta[j] * thicknessNm * factor[j];
+}

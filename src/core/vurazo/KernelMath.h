@@ -9,10 +9,10 @@
 
 // Pieces shared by the kernel and its copies (monitor chip, film on substrate).
 
-// Vectorized loops run in clones for the processors with wider vectors, picked when the program
-// starts.
+// Vectorized loops run in clones for the processors with wider vectors (AVX2, AVX-512), picked when
+// the program starts.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define SV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define SV_VECTOR_CLONES
 #endif
@@ -34,6 +34,10 @@ TComplex clampThickLayerPhase(TComplex delta);
 // to them from |x| = 1e5 on).
 void sinCosArray(int n, const double* x, double* sn, double* cs);
 void sinhCoshArray(int n, const double* y, double* sh, double* ch);
+
+// Phase thicknesses eta[j] d factor[j] of a layer d nm thick at n points (factor = pi / (lambda
+// 500), eta a real part of the admittance or its imaginary part).
+void phaseThicknesses(int n, double thicknessNm, const double* factor, const double* eta, double* phase);
 
 // cos delta and sin delta of a layer's phase thickness after clampThickLayerPhase, from one sine and
 // cosine of Re delta and one exponential of Im delta.

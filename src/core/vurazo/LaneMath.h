@@ -139,4 +139,27 @@ SV_LANE_INLINE void laneSinhCosh(T v, T& sh, T& ch)
     ch = 0.5 * (e + inv);
 }
 
+// A 2 x 2 complex matrix as the real and imaginary parts of its elements, over the lane type: a
+// double, a vector of points, or S and P side by side.
+template <class T>
+struct LaneMatrix2
+{
+    T m11r, m11i, m12r, m12i, m21r, m21i, m22r, m22i;
+};
+
+// The product P M: every kernel's step of its running product, written once so that each forms
+// the same bits.
+template <class T>
+SV_LANE_INLINE LaneMatrix2<T> laneProduct(const LaneMatrix2<T>& p, const LaneMatrix2<T>& m)
+{
+    return {p.m11r * m.m11r - p.m11i * m.m11i + p.m12r * m.m21r - p.m12i * m.m21i,
+            p.m11r * m.m11i + p.m11i * m.m11r + p.m12r * m.m21i + p.m12i * m.m21r,
+            p.m11r * m.m12r - p.m11i * m.m12i + p.m12r * m.m22r - p.m12i * m.m22i,
+            p.m11r * m.m12i + p.m11i * m.m12r + p.m12r * m.m22i + p.m12i * m.m22r,
+            p.m21r * m.m11r - p.m21i * m.m11i + p.m22r * m.m21r - p.m22i * m.m21i,
+            p.m21r * m.m11i + p.m21i * m.m11r + p.m22r * m.m21i + p.m22i * m.m21r,
+            p.m21r * m.m12r - p.m21i * m.m12i + p.m22r * m.m22r - p.m22i * m.m22i,
+            p.m21r * m.m12i + p.m21i * m.m12r + p.m22r * m.m22i + p.m22i * m.m22r};
+}
+
 #pragma GCC diagnostic pop

@@ -1,6 +1,7 @@
 #include "core/vurazo/Matrix.h"
 
 #include "core/vurazo/KernelMath.h"
+#include "core/vurazo/LaneMath.h"
 
 #include "common/Errors.h"
 
@@ -53,39 +54,31 @@ struct StackEnds
 // S for both) leaves +-1e21, keeping (P11, P11, P21, P21) of that layer.
 StackEnds multiplyStack(const std::vector<LayerPair>& layers, int count, TComplex etaX, TComplex etaXP)
 {
-    Lanes a11r = {1.0, 1.0}, a11i = {}, a12r = {}, a12i = {}, a21r = {}, a21i = {}, a22r = {1.0, 1.0},
-          a22i = {};
+    const Lanes one = {1.0, 1.0}, zero = {};
+    LaneMatrix2<Lanes> a{one, zero, zero, zero, zero, zero, one, zero};
     Lanes f11r = {}, f11i = {}, f21r = {}, f21i = {}; // the stopped lanes' P11 and P21
     bool stopped[2] = {false, false};
     const double exr = etaX.re, exi = etaX.im;
     for (int i = 1; i <= count; ++i) {
         const LayerPair& m = layers[i];
-        const Lanes n11r = a11r * m.cr - a11i * m.ci + a12r * m.m21r - a12i * m.m21i;
-        const Lanes n11i = a11r * m.ci + a11i * m.cr + a12r * m.m21i + a12i * m.m21r;
-        const Lanes n12r = a11r * m.m12r - a11i * m.m12i + a12r * m.cr - a12i * m.ci;
-        const Lanes n12i = a11r * m.m12i + a11i * m.m12r + a12r * m.ci + a12i * m.cr;
-        const Lanes n21r = a21r * m.cr - a21i * m.ci + a22r * m.m21r - a22i * m.m21i;
-        const Lanes n21i = a21r * m.ci + a21i * m.cr + a22r * m.m21i + a22i * m.m21r;
-        const Lanes n22r = a21r * m.m12r - a21i * m.m12i + a22r * m.cr - a22i * m.ci;
-        const Lanes n22i = a21r * m.m12i + a21i * m.m12r + a22r * m.ci + a22i * m.cr;
-        a11r = n11r, a11i = n11i, a12r = n12r, a12i = n12i;
-        a21r = n21r, a21i = n21i, a22r = n22r, a22i = n22i;
-        const Lanes xr = n11r + n12r * exr - n12i * exi;
-        const Lanes xi = n11i + n12r * exi + n12i * exr;
+        const LaneMatrix2<Lanes> n = laneProduct(a, {m.cr, m.ci, m.m12r, m.m12i, m.m21r, m.m21i, m.cr, m.ci});
+        a = n;
+        const Lanes xr = n.m11r + n.m12r * exr - n.m12i * exi;
+        const Lanes xi = n.m11i + n.m12r * exi + n.m12i * exr;
         for (int lane = 0; lane < 2; ++lane) {
             if (stopped[lane] ||
                 !(std::fabs(xr[lane]) > kProductOverflow || std::fabs(xi[lane]) > kProductOverflow))
                 continue;
             stopped[lane] = true;
-            f11r[lane] = n11r[lane], f11i[lane] = n11i[lane];
-            f21r[lane] = n21r[lane], f21i[lane] = n21i[lane];
+            f11r[lane] = n.m11r[lane], f11i[lane] = n.m11i[lane];
+            f21r[lane] = n.m21r[lane], f21i[lane] = n.m21i[lane];
         }
         if (stopped[0] && stopped[1])
             break;
     }
     auto end = [&](int lane, TComplex exit) {
-        TComplex p11(a11r[lane], a11i[lane]), p12(a12r[lane], a12i[lane]);
-        TComplex p21(a21r[lane], a21i[lane]), p22(a22r[lane], a22i[lane]);
+        TComplex p11(a.m11r[lane], a.m11i[lane]), p12(a.m12r[lane], a.m12i[lane]);
+        TComplex p21(a.m21r[lane], a.m21i[lane]), p22(a.m22r[lane], a.m22i[lane]);
         if (stopped[lane]) {
             p11 = p12 = TComplex(f11r[lane], f11i[lane]);
             p21 = p22 = TComplex(f21r[lane], f21i[lane]);

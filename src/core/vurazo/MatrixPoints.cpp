@@ -5,6 +5,7 @@
 
 #include "core/vurazo/CarryPoints.h"
 #include "core/vurazo/KernelMath.h"
+#include "core/vurazo/LaneMath.h"
 #include "core/vurazo/ThicknessVariation.h"
 
 #include "common/Errors.h"
@@ -178,14 +179,6 @@ void materialAdmittances(const double* n, const double* k, Workspace& ws, bool l
     }
 }
 
-SV_VECTOR_CLONES void phaseOf(int np, double thickness, const double* __restrict factor,
-                              const double* __restrict eta, double* __restrict phase)
-{
-#pragma omp simd
-    for (int j = 0; j < np; ++j)
-        phase[j] = eta[j] * thickness * factor[j];
-}
-
 // A lossless layer's off-diagonal parts i sin d / eta and i eta sin d (their imaginary parts).
 SV_VECTOR_CLONES void losslessOffDiagonal(int np, const double* __restrict sine, const double* __restrict eta,
                                           const double* __restrict invEta, double* __restrict m12,
@@ -203,7 +196,7 @@ SV_VECTOR_CLONES void losslessOffDiagonal(int np, const double* __restrict sine,
 void losslessMatrices(int np, double thickness, const double* factor, const MaterialEta& e, bool doP,
                       MatrixBlock s, MatrixBlock p, double* phase, double* sine)
 {
-    phaseOf(np, thickness, factor, e.er, phase);
+    phaseThicknesses(np, thickness, factor, e.er, phase);
     sinCosArray(np, phase, sine, s.cr);
     losslessOffDiagonal(np, sine, e.er, e.ir, s.m12i, s.m21i);
     if (!doP)
@@ -267,8 +260,8 @@ void absorbingMatrices(int np, double thickness, const double* factor, const Mat
     double* cx = trig + 2 * np;
     double* sh = trig + 3 * np;
     double* ch = trig + 4 * np;
-    phaseOf(np, thickness, factor, e.er, phase);
-    phaseOf(np, thickness, factor, e.ei, y);
+    phaseThicknesses(np, thickness, factor, e.er, phase);
+    phaseThicknesses(np, thickness, factor, e.ei, y);
     sinCosArray(np, phase, sx, cx);
     boundedArguments(np, y, phase);
     sinhCoshArray(np, phase, sh, ch);
@@ -372,19 +365,14 @@ SV_VECTOR_CLONES double multiplyGeneral(int np, double* __restrict a11r, double*
                                       const double* __restrict b21r, const double* __restrict b21i,
                                       const double* __restrict xr, const double* __restrict xi)
 {
+// P := P M at point j, in place in the 8 arrays (a macro, so that the loops below stay simple
+// enough to vectorize).
 #define SV_GENERAL_STEP                                                                                      \
-    const double c_r = cr[j], c_i = ci[j];                                                                   \
-    const double ur = b12r[j], ui = b12i[j], vr = b21r[j], vi = b21i[j];                                     \
-    const double n11r = a11r[j] * c_r - a11i[j] * c_i + a12r[j] * vr - a12i[j] * vi;                         \
-    const double n11i = a11r[j] * c_i + a11i[j] * c_r + a12r[j] * vi + a12i[j] * vr;                         \
-    const double n12r = a11r[j] * ur - a11i[j] * ui + a12r[j] * c_r - a12i[j] * c_i;                         \
-    const double n12i = a11r[j] * ui + a11i[j] * ur + a12r[j] * c_i + a12i[j] * c_r;                         \
-    const double n21r = a21r[j] * c_r - a21i[j] * c_i + a22r[j] * vr - a22i[j] * vi;                         \
-    const double n21i = a21r[j] * c_i + a21i[j] * c_r + a22r[j] * vi + a22i[j] * vr;                         \
-    const double n22r = a21r[j] * ur - a21i[j] * ui + a22r[j] * c_r - a22i[j] * c_i;                         \
-    const double n22i = a21r[j] * ui + a21i[j] * ur + a22r[j] * c_i + a22i[j] * c_r;                         \
-    a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;                                          \
-    a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
+    const LaneMatrix2<double> n =                                                                            \
+        laneProduct(LaneMatrix2<double>{a11r[j], a11i[j], a12r[j], a12i[j], a21r[j], a21i[j], a22r[j], a22i[j]}, \
+                    {cr[j], ci[j], b12r[j], b12i[j], b21r[j], b21i[j], cr[j], ci[j]});                         \
+    a11r[j] = n.m11r, a11i[j] = n.m11i, a12r[j] = n.m12r, a12i[j] = n.m12i;                                  \
+    a21r[j] = n.m21r, a21i[j] = n.m21i, a22r[j] = n.m22r, a22i[j] = n.m22i;
     if (!xr) {
 #pragma omp simd
         for (int j = 0; j < np; ++j) {
@@ -392,26 +380,15 @@ SV_VECTOR_CLONES double multiplyGeneral(int np, double* __restrict a11r, double*
         }
         return 0.0;
     }
-#undef SV_GENERAL_STEP
     double peak = 0.0;
 #pragma omp simd reduction(max : peak)
     for (int j = 0; j < np; ++j) {
-        const double c_r = cr[j], c_i = ci[j];
-        const double ur = b12r[j], ui = b12i[j], vr = b21r[j], vi = b21i[j];
-        const double n11r = a11r[j] * c_r - a11i[j] * c_i + a12r[j] * vr - a12i[j] * vi;
-        const double n11i = a11r[j] * c_i + a11i[j] * c_r + a12r[j] * vi + a12i[j] * vr;
-        const double n12r = a11r[j] * ur - a11i[j] * ui + a12r[j] * c_r - a12i[j] * c_i;
-        const double n12i = a11r[j] * ui + a11i[j] * ur + a12r[j] * c_i + a12i[j] * c_r;
-        const double n21r = a21r[j] * c_r - a21i[j] * c_i + a22r[j] * vr - a22i[j] * vi;
-        const double n21i = a21r[j] * c_i + a21i[j] * c_r + a22r[j] * vi + a22i[j] * vr;
-        const double n22r = a21r[j] * ur - a21i[j] * ui + a22r[j] * c_r - a22i[j] * c_i;
-        const double n22i = a21r[j] * ui + a21i[j] * ur + a22r[j] * c_i + a22i[j] * c_r;
-        a11r[j] = n11r, a11i[j] = n11i, a12r[j] = n12r, a12i[j] = n12i;
-        a21r[j] = n21r, a21i[j] = n21i, a22r[j] = n22r, a22i[j] = n22i;
-        const double x = n11r + n12r * xr[j] - n12i * xi[j];
-        const double y = n11i + n12r * xi[j] + n12i * xr[j];
+        SV_GENERAL_STEP
+        const double x = n.m11r + n.m12r * xr[j] - n.m12i * xi[j];
+        const double y = n.m11i + n.m12r * xi[j] + n.m12i * xr[j];
         peak = std::max(peak, std::max(std::fabs(x), std::fabs(y)));
     }
+#undef SV_GENERAL_STEP
     return peak;
 }
 

@@ -3,6 +3,7 @@
 #include "core/numerics/ModelFit.h"
 #include "core/vurazo/CarryPoints.h"
 #include "core/vurazo/KernelMath.h"
+#include "core/vurazo/LaneMath.h"
 #include "core/vurazo/MaterialLookup.h"
 
 #include <algorithm>
@@ -173,24 +174,15 @@ End product(const PreparedPoints& g, const std::vector<LayerMatrix>& mats, int m
         }
         return {a - b * etaX.im, b * etaX.re, dd * etaX.re, c + dd * etaX.im};
     }
-    double p11r = 1, p11i = 0, p12r = 0, p12i = 0, p21r = 0, p21i = 0, p22r = 1, p22i = 0;
+    LaneMatrix2<double> p{1, 0, 0, 0, 0, 0, 1, 0};
     for (int i = 1; i <= n; ++i) {
         const LayerMatrix& q = M[i];
-        const double a11r = p11r * q.m11r - p11i * q.m11i + p12r * q.m21r - p12i * q.m21i;
-        const double a11i = p11r * q.m11i + p11i * q.m11r + p12r * q.m21i + p12i * q.m21r;
-        const double a12r = p11r * q.m12r - p11i * q.m12i + p12r * q.m22r - p12i * q.m22i;
-        const double a12i = p11r * q.m12i + p11i * q.m12r + p12r * q.m22i + p12i * q.m22r;
-        const double a21r = p21r * q.m11r - p21i * q.m11i + p22r * q.m21r - p22i * q.m21i;
-        const double a21i = p21r * q.m11i + p21i * q.m11r + p22r * q.m21i + p22i * q.m21r;
-        const double a22r = p21r * q.m12r - p21i * q.m12i + p22r * q.m22r - p22i * q.m22i;
-        const double a22i = p21r * q.m12i + p21i * q.m12r + p22r * q.m22i + p22i * q.m22r;
-        p11r = a11r, p11i = a11i, p12r = a12r, p12i = a12i;
-        p21r = a21r, p21i = a21i, p22r = a22r, p22i = a22i;
-        if (std::fabs(p11r) > kOptimizerProductStop)
+        p = laneProduct(p, {q.m11r, q.m11i, q.m12r, q.m12i, q.m21r, q.m21i, q.m22r, q.m22i});
+        if (std::fabs(p.m11r) > kOptimizerProductStop)
             break;
     }
-    return {p11r + p12r * etaX.re - p12i * etaX.im, p11i + p12r * etaX.im + p12i * etaX.re,
-            p21r + p22r * etaX.re - p22i * etaX.im, p21i + p22r * etaX.im + p22i * etaX.re};
+    return {p.m11r + p.m12r * etaX.re - p.m12i * etaX.im, p.m11i + p.m12r * etaX.im + p.m12i * etaX.re,
+            p.m21r + p.m22r * etaX.re - p.m22i * etaX.im, p.m21i + p.m22r * etaX.im + p.m22i * etaX.re};
 }
 
 double reflectance(const End& e, double y0)
@@ -245,16 +237,11 @@ void blockedProducts(const PreparedPoints& g, const std::vector<LayerMatrix>& ma
                     p21i[t] = c * cm + dd * s2;
                     p22r[t] = dd * cm - c * s1;
                 } else {
-                    const double a11r = p11r[t] * q.m11r - p11i[t] * q.m11i + p12r[t] * q.m21r - p12i[t] * q.m21i;
-                    const double a11i = p11r[t] * q.m11i + p11i[t] * q.m11r + p12r[t] * q.m21i + p12i[t] * q.m21r;
-                    const double a12r = p11r[t] * q.m12r - p11i[t] * q.m12i + p12r[t] * q.m22r - p12i[t] * q.m22i;
-                    const double a12i = p11r[t] * q.m12i + p11i[t] * q.m12r + p12r[t] * q.m22i + p12i[t] * q.m22r;
-                    const double a21r = p21r[t] * q.m11r - p21i[t] * q.m11i + p22r[t] * q.m21r - p22i[t] * q.m21i;
-                    const double a21i = p21r[t] * q.m11i + p21i[t] * q.m11r + p22r[t] * q.m21i + p22i[t] * q.m21r;
-                    const double a22r = p21r[t] * q.m12r - p21i[t] * q.m12i + p22r[t] * q.m22r - p22i[t] * q.m22i;
-                    const double a22i = p21r[t] * q.m12i + p21i[t] * q.m12r + p22r[t] * q.m22i + p22i[t] * q.m22r;
-                    p11r[t] = a11r, p11i[t] = a11i, p12r[t] = a12r, p12i[t] = a12i;
-                    p21r[t] = a21r, p21i[t] = a21i, p22r[t] = a22r, p22i[t] = a22i;
+                    const LaneMatrix2<double> a = laneProduct(
+                        LaneMatrix2<double>{p11r[t], p11i[t], p12r[t], p12i[t], p21r[t], p21i[t], p22r[t], p22i[t]},
+                        {q.m11r, q.m11i, q.m12r, q.m12i, q.m21r, q.m21i, q.m22r, q.m22i});
+                    p11r[t] = a.m11r, p11i[t] = a.m11i, p12r[t] = a.m12r, p12i[t] = a.m12i;
+                    p21r[t] = a.m21r, p21i[t] = a.m21i, p22r[t] = a.m22r, p22i[t] = a.m22i;
                 }
                 if (std::fabs(p11r[t]) > kOptimizerProductStop)
                     live[t] = false;
@@ -305,15 +292,6 @@ double targetValue(const OptimizationTarget& target, const PreparedPoints& g, in
 // are the ones formMatrices and product() form for it.
 
 constexpr int kSweepBlock = 12; // arrays of one layer's S and P matrices
-
-// A real layer's phase thickness and its sine and cosine: delta = eta t f0.
-SV_VECTOR_CLONES void realPhases(int count, double thickness, const double* __restrict eta,
-                                 const double* __restrict factor, double* __restrict delta)
-{
-#pragma omp simd
-    for (int j = 0; j < count; ++j)
-        delta[j] = eta[j] * thickness * factor[j];
-}
 
 // A real layer's matrix [[c, i s / eta], [i eta s, c]].
 SV_VECTOR_CLONES void realMatrices(int count, const double* __restrict sn, const double* __restrict cs,
@@ -422,25 +400,19 @@ SV_VECTOR_CLONES double sweepProductGeneral(int count, double* __restrict p11r, 
                                             const double* __restrict q21r, const double* __restrict q21i,
                                             double* __restrict live)
 {
+// P := P M at target j, in place (a macro, so that the loops below stay simple enough to vectorize).
 #define SV_SWEEP_GENERAL_STEP                                                                                \
-    const double m11r = qcr[j], m11i = qci[j], m12r = q12r[j], m12i = q12i[j];                               \
-    const double m21r = q21r[j], m21i = q21i[j], m22r = qcr[j], m22i = qci[j];                               \
-    const double a11r = p11r[j] * m11r - p11i[j] * m11i + p12r[j] * m21r - p12i[j] * m21i;                   \
-    const double a11i = p11r[j] * m11i + p11i[j] * m11r + p12r[j] * m21i + p12i[j] * m21r;                   \
-    const double a12r = p11r[j] * m12r - p11i[j] * m12i + p12r[j] * m22r - p12i[j] * m22i;                   \
-    const double a12i = p11r[j] * m12i + p11i[j] * m12r + p12r[j] * m22i + p12i[j] * m22r;                   \
-    const double a21r = p21r[j] * m11r - p21i[j] * m11i + p22r[j] * m21r - p22i[j] * m21i;                   \
-    const double a21i = p21r[j] * m11i + p21i[j] * m11r + p22r[j] * m21i + p22i[j] * m21r;                   \
-    const double a22r = p21r[j] * m12r - p21i[j] * m12i + p22r[j] * m22r - p22i[j] * m22i;                   \
-    const double a22i = p21r[j] * m12i + p21i[j] * m12r + p22r[j] * m22i + p22i[j] * m22r;
+    const LaneMatrix2<double> a = laneProduct(                                                               \
+        LaneMatrix2<double>{p11r[j], p11i[j], p12r[j], p12i[j], p21r[j], p21i[j], p22r[j], p22i[j]},         \
+        {qcr[j], qci[j], q12r[j], q12i[j], q21r[j], q21i[j], qcr[j], qci[j]});                               \
+    p11r[j] = a.m11r, p11i[j] = a.m11i, p12r[j] = a.m12r, p12i[j] = a.m12i;                                  \
+    p21r[j] = a.m21r, p21i[j] = a.m21i, p22r[j] = a.m22r, p22i[j] = a.m22i;
     double peak = 0.0;
     if (!live) {
 #pragma omp simd reduction(max : peak)
         for (int j = 0; j < count; ++j) {
             SV_SWEEP_GENERAL_STEP
-            p11r[j] = a11r, p11i[j] = a11i, p12r[j] = a12r, p12i[j] = a12i;
-            p21r[j] = a21r, p21i[j] = a21i, p22r[j] = a22r, p22i[j] = a22i;
-            peak = std::max(peak, std::fabs(a11r));
+            peak = std::max(peak, std::fabs(a.m11r));
         }
         return peak;
     }
@@ -448,9 +420,7 @@ SV_VECTOR_CLONES double sweepProductGeneral(int count, double* __restrict p11r, 
         if (live[j] == 0.0)
             continue;
         SV_SWEEP_GENERAL_STEP
-        p11r[j] = a11r, p11i[j] = a11i, p12r[j] = a12r, p12i[j] = a12i;
-        p21r[j] = a21r, p21i[j] = a21i, p22r[j] = a22r, p22i[j] = a22i;
-        live[j] = std::fabs(a11r) > kOptimizerProductStop ? 0.0 : 1.0;
+        live[j] = std::fabs(a.m11r) > kOptimizerProductStop ? 0.0 : 1.0;
     }
 #undef SV_SWEEP_GENERAL_STEP
     return 0.0;
@@ -523,7 +493,7 @@ void sweepLayerMatrices(PreparedPoints& g, int i, double thickness, double* bloc
     double *dr = work, *di = work + nn, *safe = work + 2 * nn, *sa = work + 3 * nn, *ca = work + 4 * nn,
            *sh = work + 5 * nn, *ch = work + 6 * nn;
     if (g.sweepLayerKind[i] == 0) {
-        realPhases(n, thickness, er, g.sweepFactor.data(), dr);
+        phaseThicknesses(n, thickness, g.sweepFactor.data(), er, dr);
         sinCosArray(n, dr, sa, ca);
         realMatrices(n, sa, ca, er, s[0], s[1], s[2], s[3], s[4], s[5]);
         for (const auto& r : ranges)
@@ -710,6 +680,145 @@ void sweepTargets(OptimizationSession& s)
     g.cacheIndex = n;
 }
 
+// The chart's admittances laid out for the carried [B; C]: one group per set of layers with the
+// same admittances. -1 where a point's admittance is too small to invert or the points do not
+// share one angle.
+void layOutCarry(PreparedPoints& g, bool tilted)
+{
+    const int points = g.points;
+    const auto np = static_cast<std::size_t>(points);
+    g.carryLaidOut = -1;
+    for (int m = 1; m <= points; ++m)
+        if ((g.tilted[m] != 0) != tilted)
+            return;
+    g.carryGroup.assign(static_cast<std::size_t>(g.layers) + 1, 0);
+    std::vector<int> first;
+    for (int i = 1; i <= g.layers; ++i) {
+        if (g.sameValues[i] == i) {
+            g.carryGroup[i] = static_cast<int>(first.size());
+            first.push_back(i);
+        } else {
+            g.carryGroup[i] = g.carryGroup[g.sameValues[i]];
+        }
+    }
+    g.carryAdm.assign(8 * np * std::max<std::size_t>(first.size(), 1), 0.0);
+    g.carryLossless.assign(first.size(), 1);
+    for (std::size_t u = 0; u < first.size(); ++u) {
+        double* a = g.carryAdm.data() + 8 * np * u;
+        for (int j = 0; j < points; ++j) {
+            const TComplex eta = g.admS[g.at(j + 1, first[u])];
+            const TComplex etaP = tilted ? g.admP[g.at(j + 1, first[u])] : eta;
+            if (!(eta.norm() > TComplex::kDivisionLimit) || !(etaP.norm() > TComplex::kDivisionLimit))
+                return;
+            const TComplex inv = eta.inverse(), invP = etaP.inverse();
+            const double v[8] = {eta.re, eta.im, etaP.re, etaP.im, inv.re, inv.im, invP.re, invP.im};
+            for (std::size_t q = 0; q < 8; ++q)
+                a[q * np + j] = v[q];
+            if (eta.im != 0.0 || etaP.im != 0.0)
+                g.carryLossless[u] = 0;
+        }
+    }
+    g.carryMedia.assign(5 * np, 0.0);
+    for (int j = 0; j < points; ++j) {
+        const int m = j + 1;
+        const TComplex exitP = tilted ? g.exitP[m] : g.exitS[m];
+        const double v[5] = {std::numbers::pi / (g.lambdaUm[m] * 500.0), g.exitS[m].re, g.exitS[m].im, exitP.re,
+                             exitP.im};
+        for (std::size_t q = 0; q < 5; ++q)
+            g.carryMedia[q * np + j] = v[q];
+    }
+    g.carryLaidOut = 1;
+}
+
+// Whether the carried kernel takes every absorbing layer's phase as the targets' matrices do: no
+// layer at any point has its Im delta scaled (|x Im delta| > 10) or reaches the kernel's clamp
+// (|sin delta| >= 1e6, which needs |Im delta| > 14). Each group is checked at its thickest layer.
+bool phasesUnscaled(const PreparedPoints& g, const DesignState& d)
+{
+    const auto np = static_cast<std::size_t>(g.points);
+    const double* t = d.LayerPhysicalThickness[1].data();
+    std::vector<double> thickest(g.carryLossless.size(), 0.0);
+    for (int i = 1; i <= g.layers; ++i)
+        thickest[g.carryGroup[i]] = std::max(thickest[g.carryGroup[i]], std::fabs(t[i]));
+    for (std::size_t u = 0; u < thickest.size(); ++u) {
+        if (g.carryLossless[u])
+            continue;
+        const double* ei = g.carryAdm.data() + 8 * np * u + np; // Im of S eta: the phase's
+        for (int j = 0; j < g.points; ++j) {
+            const double f0 = std::numbers::pi / (g.lambdaUm[j + 1] * 500.0);
+            const double y = std::fabs(ei[j]) * thickest[u] * f0;
+            if (!(y * g.lambdaUm[j + 1] <= kOpaqueK && y < 14.0))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The ends [B; C] of S (and P) at every point carried up from the substrate, where the product of
+// the matrices provably stays below its cut-off at every point and, for the targets (rule
+// ScaleToTenOverX), no layer's phase is scaled; false where it might not (the product then forms
+// them).
+bool carriedEnds(PreparedPoints& g, const DesignState& d, bool tilted, ThickRule rule)
+{
+    if (g.carryLaidOut == 0)
+        layOutCarry(g, tilted);
+    if (g.carryLaidOut != 1)
+        return false;
+    refreshIdentical(g, d);
+    if (rule == ThickRule::ScaleToTenOverX && !phasesUnscaled(g, d))
+        return false;
+    const auto np = static_cast<std::size_t>(g.points);
+    std::vector<CarryMaterial> groups(g.carryLossless.size());
+    for (std::size_t u = 0; u < groups.size(); ++u) {
+        const double* a = g.carryAdm.data() + 8 * np * u;
+        groups[u] = {a, a + np, a + 2 * np, a + 3 * np, a + 4 * np, a + 5 * np, a + 6 * np, a + 7 * np,
+                     g.carryLossless[u] != 0};
+    }
+    std::vector<const CarryMaterial*> layer(static_cast<std::size_t>(g.layers) + 1, nullptr);
+    for (int i = 1; i <= g.layers; ++i)
+        layer[i] = &groups[g.carryGroup[i]];
+    CarryStack cs;
+    cs.np = g.points;
+    cs.count = g.layers;
+    cs.doP = tilted;
+    cs.factor = g.carryMedia.data();
+    cs.exitS[0] = cs.factor + np, cs.exitS[1] = cs.factor + 2 * np;
+    cs.exitP[0] = cs.factor + 3 * np, cs.exitP[1] = cs.factor + 4 * np;
+    cs.owner = g.identical.data();
+    cs.thickness = d.LayerPhysicalThickness[1].data();
+    cs.material = layer.data();
+    CarryBoundPlan plan;
+    plan.build(cs);
+    // A tenth of the cut-off: the carried values' rounding stays far from it.
+    if (!carryStaysBelow(cs, plan, false, kOptimizerProductStop / 10.0))
+        return false;
+    g.carryOut.resize(8 * np);
+    carryPoints(cs, g.carryOut.data(), g.carryScratch);
+    return true;
+}
+
+// Every target's value from the carried ends, where they hold (carriedEnds) and the fixed layers'
+// matrices are kept already (a first sweep keeps them for the single-target path); false where the
+// sweep must form them.
+bool carriedTargets(OptimizationSession& s)
+{
+    PreparedPoints& g = s.fit;
+    const int n = g.points;
+    if (n < 1 || g.cacheIndex != n || !carriedEnds(g, *s.design, g.tilted[1] != 0, ThickRule::ScaleToTenOverX))
+        return false;
+    const auto np = static_cast<std::size_t>(n);
+    const double* out = g.carryOut.data();
+    g.sweepValues.assign(np + 1, 0.0);
+    for (int e = 1; e <= n; ++e) {
+        const std::size_t j = static_cast<std::size_t>(e) - 1;
+        const End endS{out[j], out[np + j], out[2 * np + j], out[3 * np + j]};
+        const End endP{out[4 * np + j], out[5 * np + j], out[6 * np + j], out[7 * np + j]};
+        g.sweepValues[e] =
+            targetValue(s.targets[j], g, e, endS, g.tilted[e] != 0 ? &endP : nullptr);
+    }
+    return true;
+}
+
 } // namespace
 
 void PreparedPoints::size(int layerCount, int pointCount)
@@ -820,7 +929,8 @@ double ThinFilmTargetValue(OptimizationSession& s, const TVector& B, double x)
     if (sameParams && x == g.lambdaUm[e])
         return g.sweepValues[e];
     if (sweepStart && paramsFit && x == g.lambdaUm[e]) {
-        sweepTargets(s);
+        if (!carriedTargets(s))
+            sweepTargets(s);
         g.sweepParams.assign(B.begin(), B.begin() + variables + 1);
         g.sweepReady = true;
         return g.sweepValues[e];
@@ -864,100 +974,6 @@ void ThinFilmPlotSpectrum(OptimizationSession& s)
         g.cacheIndex = g.points;
 }
 
-namespace {
-
-// The chart's admittances laid out for the carried [B; C]: one group per set of layers with the
-// same admittances. -1 where a point's admittance is too small to invert or the points do not
-// share one angle.
-void layOutCarry(PreparedPoints& g, bool tilted)
-{
-    const int points = g.points;
-    const auto np = static_cast<std::size_t>(points);
-    g.carryLaidOut = -1;
-    for (int m = 1; m <= points; ++m)
-        if ((g.tilted[m] != 0) != tilted)
-            return;
-    g.carryGroup.assign(static_cast<std::size_t>(g.layers) + 1, 0);
-    std::vector<int> first;
-    for (int i = 1; i <= g.layers; ++i) {
-        if (g.sameValues[i] == i) {
-            g.carryGroup[i] = static_cast<int>(first.size());
-            first.push_back(i);
-        } else {
-            g.carryGroup[i] = g.carryGroup[g.sameValues[i]];
-        }
-    }
-    g.carryAdm.assign(8 * np * std::max<std::size_t>(first.size(), 1), 0.0);
-    g.carryLossless.assign(first.size(), 1);
-    for (std::size_t u = 0; u < first.size(); ++u) {
-        double* a = g.carryAdm.data() + 8 * np * u;
-        for (int j = 0; j < points; ++j) {
-            const TComplex eta = g.admS[g.at(j + 1, first[u])];
-            const TComplex etaP = tilted ? g.admP[g.at(j + 1, first[u])] : eta;
-            if (!(eta.norm() > TComplex::kDivisionLimit) || !(etaP.norm() > TComplex::kDivisionLimit))
-                return;
-            const TComplex inv = eta.inverse(), invP = etaP.inverse();
-            const double v[8] = {eta.re, eta.im, etaP.re, etaP.im, inv.re, inv.im, invP.re, invP.im};
-            for (std::size_t q = 0; q < 8; ++q)
-                a[q * np + j] = v[q];
-            if (eta.im != 0.0 || etaP.im != 0.0)
-                g.carryLossless[u] = 0;
-        }
-    }
-    g.carryMedia.assign(5 * np, 0.0);
-    for (int j = 0; j < points; ++j) {
-        const int m = j + 1;
-        const TComplex exitP = tilted ? g.exitP[m] : g.exitS[m];
-        const double v[5] = {std::numbers::pi / (g.lambdaUm[m] * 500.0), g.exitS[m].re, g.exitS[m].im, exitP.re,
-                             exitP.im};
-        for (std::size_t q = 0; q < 5; ++q)
-            g.carryMedia[q * np + j] = v[q];
-    }
-    g.carryLaidOut = 1;
-}
-
-// The chart's ends [B; C] of S (and P) at every point carried up from the substrate, where the
-// product of the matrices provably stays below its cut-off at every point; false where it might
-// not (the product then forms them).
-bool carriedEnds(PreparedPoints& g, const DesignState& d, bool tilted)
-{
-    if (g.carryLaidOut == 0)
-        layOutCarry(g, tilted);
-    if (g.carryLaidOut != 1)
-        return false;
-    refreshIdentical(g, d);
-    const auto np = static_cast<std::size_t>(g.points);
-    std::vector<CarryMaterial> groups(g.carryLossless.size());
-    for (std::size_t u = 0; u < groups.size(); ++u) {
-        const double* a = g.carryAdm.data() + 8 * np * u;
-        groups[u] = {a, a + np, a + 2 * np, a + 3 * np, a + 4 * np, a + 5 * np, a + 6 * np, a + 7 * np,
-                     g.carryLossless[u] != 0};
-    }
-    std::vector<const CarryMaterial*> layer(static_cast<std::size_t>(g.layers) + 1, nullptr);
-    for (int i = 1; i <= g.layers; ++i)
-        layer[i] = &groups[g.carryGroup[i]];
-    CarryStack cs;
-    cs.np = g.points;
-    cs.count = g.layers;
-    cs.doP = tilted;
-    cs.factor = g.carryMedia.data();
-    cs.exitS[0] = cs.factor + np, cs.exitS[1] = cs.factor + 2 * np;
-    cs.exitP[0] = cs.factor + 3 * np, cs.exitP[1] = cs.factor + 4 * np;
-    cs.owner = g.identical.data();
-    cs.thickness = d.LayerPhysicalThickness[1].data();
-    cs.material = layer.data();
-    CarryBoundPlan plan;
-    plan.build(cs);
-    // A tenth of the cut-off: the carried values' rounding stays far from it.
-    if (!carryStaysBelow(cs, plan, false, kOptimizerProductStop / 10.0))
-        return false;
-    g.carryOut.resize(8 * np);
-    carryPoints(cs, g.carryOut.data(), g.carryScratch);
-    return true;
-}
-
-} // namespace
-
 void optimizationSpectrum(OptimizationSession& s)
 {
     {
@@ -968,7 +984,7 @@ void optimizationSpectrum(OptimizationSession& s)
         const int points = g.points;
         const bool tilted = d.DesignAOIRad != 0.0;
         const bool shown = points >= 1 && s.onTop() && (s.rtPlot == 0 || s.rtPlot == 1);
-        if (shown && g.cacheIndex == points && carriedEnds(g, d, tilted)) {
+        if (shown && g.cacheIndex == points && carriedEnds(g, d, tilted, ThickRule::ClampSine)) {
             s.pointIndex = points;
             const int q = s.rtPlot == 0 ? kQtyR : kQtyT;
             const auto np = static_cast<std::size_t>(points);
