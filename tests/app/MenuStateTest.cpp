@@ -37,6 +37,8 @@
 #include <QFile>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QAbstractScrollArea>
 #include <gtest/gtest.h>
 
 namespace {
@@ -583,22 +585,24 @@ QStringList menuBarTitles(QMenuBar* bar)
 
 } // namespace
 
-class MenuStateOnDesktop : public MenuStateTest
+class MenuStateClickTest : public MenuStateTest
 {
 protected:
-    // Brings a child forward by a click on its frame's title bar, where the user would click.
+    // Brings a child forward by a click into its main view (the chart, the report's page).
     void clickTitleBar(MdiChild* child)
     {
-        QMdiSubWindow* frame = child->subWindow();
-        const QPoint atTitle(frame->width() / 2, frame->widget()->geometry().top() / 2);
-        QTest::mouseClick(frame, Qt::LeftButton, {}, atTitle);
+        QWidget* view = child->findChild<QChartView*>();
+        if (view == nullptr)
+            view = child->findChild<QTextEdit*>();
+        QWidget* target = qobject_cast<QAbstractScrollArea*>(view) ? static_cast<QAbstractScrollArea*>(view)->viewport() : view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
         QApplication::processEvents();
     }
 };
 
 // With a plot window in front, its report brought forward by a click: the menu bar offers the
 // report's menus and no Analysis menu, whose commands act on a plot alone.
-TEST_F(MenuStateOnDesktop, AReportBroughtInFrontOfItsPlotHasNoAnalysisMenu)
+TEST_F(MenuStateClickTest, AReportBroughtInFrontOfItsPlotHasNoAnalysisMenu)
 {
     form.resize(1200, 900);
     form.show();
