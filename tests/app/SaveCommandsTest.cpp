@@ -21,6 +21,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/PlotLayoutSettings.h"
 
+#include "support/DesktopKeys.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/RunSheetFixture.h"
 #include "support/TestLibrary.h"
@@ -376,7 +377,7 @@ protected:
 
     void clickMenu(QMenu* menu, QAction* entry)
     {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
     }
     void openFileMenu()
@@ -431,7 +432,8 @@ const QString kReplaceQuestion = QStringLiteral("The Run Sheet ' AR4opt ' alread
 
 TEST_F(RunSheetSaveOnDesktop, ANewRunSheetAsksBeforeItReplacesTheFileOfItsName)
 {
-    form->show();
+    if (!desktop::showActive(*form))
+        GTEST_SKIP() << "the platform gives the window no focus";
     TFrmRUNSH* first = newRunSheet();
     ASSERT_NE(first, nullptr) << (messages.texts().empty() ? "" : messages.texts()[0].toStdString());
     fileSave(); // no file of that name yet: written without a question

@@ -388,7 +388,7 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
             QAbstractItemModel* view = page->F1Book9->model();
             const QModelIndex cell = view->index(1, ErrorCol::DepositedThickness - 1);
             const QString shown = cell.data().toString();
-            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown.toStdString(), page->F1Book9->sheet().text(2, ErrorCol::DepositedThickness));
             page->F1Book9->model()->refresh();
             EXPECT_EQ(cell.data().toString(), shown);
             // Halfway through the run, as the operator watches it.

@@ -74,7 +74,9 @@ struct ReadingRange
 };
 constexpr double kReadingLimit = 1e6;
 constexpr ReadingRange kDoubleReadings[] = {
-    {24, 0.0, 10'000.0},                  // chamber pressure, Torr
+    // Chamber pressure, Torr: 10^(gauge volts - adjustment), so a gauge adjustment that does not
+    // match the gauge reads far above the atmosphere and is still a reading, never below zero.
+    {24, 0.0, 1e12},
     {32, -kReadingLimit, kReadingLimit},  // gas 1 flow, sccm
     {40, -kReadingLimit, kReadingLimit},  // gas 2 flow, sccm
     {48, -kReadingLimit, kReadingLimit},  // deposition rate, A/s
