@@ -1,0 +1,200 @@
+// RESET after a run against the controller simulator, through the window's buttons: the server
+// program is stopped and started again with the options it ran with, the link comes back and START
+// is offered; a start that fails is shown in the status bar and the connection log with the
+// program's own reason.
+#include "MonitorOverFixture.h"
+
+#include "link/socket/LinkControl.h"
+#include "monitor/model/MonitorState.h"
+#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/run/MonitorRunSheetLoader.h"
+#include "monitor/process/TFrmDEPMO.h"
+
+#include "support/DesktopKeys.h"
+#include "support/WindowClicks.h"
+
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QPixmap>
+#include <QScreen>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PassingTest final : public RunSheetTestRunner
+{
+public:
+    RunSheetTestOutcome runRunSheetTest(MonitorProcessModel&) override { return {true, false, 0.4}; }
+};
+
+class TFrmDEPMOResetOnDesktop : public MonitorOverFixture
+{
+protected:
+    TFrmDEPMOResetOnDesktop()
+    {
+        writeDesign("ABC", {{"A", 100}, {"B", 120}, {"C", 80}});
+        writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+        // The simulator in the program folder, which the monitor starts again.
+        fs::copy_file(SV_SIMULATOR, fs::path(dataFolders().AppFolder) / "stratavue-sim",
+                      fs::copy_options::overwrite_existing);
+    }
+
+    // The simulator started by hand, at 20 times plant speed, its network probe on a port of its own.
+    bool startSimulator()
+    {
+        sim = std::make_unique<SimulatorProcess>(
+            QStringList{"--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
+                        "--probe-port", "0", "--heartbeat-ms", "100", "--time-scale", "20"});
+        return sim->start();
+    }
+
+    // The main window's menu timer, with the controller holding the machine's configuration.
+    void menuTick()
+    {
+        MonitorState& state = monitor->state();
+        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
+        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
+        form->Timer1Timer();
+    }
+    bool enabledByTheMenuTimer(QPushButton* button, int timeoutMs = 30000)
+    {
+        return waitUntil(
+            [&] {
+                menuTick();
+                return button->isEnabled();
+            },
+            timeoutMs);
+    }
+
+    // Opens the monitor, connects with the Connect button of the Connections page, loads the run
+    // sheet, types a run number, starts the run and stops its first layer once it deposits: RESET
+    // is then offered.
+    void runAndStop()
+    {
+        ASSERT_TRUE(desktop::showActive(*form));
+        setDefaultMonitorMachine("M1");
+        monitor = openMonitorWindow();
+        ASSERT_NE(monitor, nullptr);
+        monitor->setRunSheetTest(&passing);
+        MonitorState& state = monitor->state();
+        clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+        clickButton(monitor->ConnectButton);
+        ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 15000));
+        state.ControllerConfigured = true;
+        clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+        monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+        ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+        clickButton(monitor->RunNo);
+        desktop::type(QStringLiteral("R1"));
+        ASSERT_EQ(monitor->RunNo->text(), "R1");
+        ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5));
+        clickButton(monitor->JvXPB5);
+        ASSERT_TRUE(state.ProcessRunning);
+        ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000)) << monitor->JvGHP3->text().toStdString();
+        clickButton(monitor->JvXPB7);
+        ASSERT_TRUE(state.ProcessStopped);
+        ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB6, 60000)) << monitor->JvGHP3->text().toStdString();
+        shot("stopped");
+    }
+
+    void pressResetAndWait()
+    {
+        clickButton(monitor->JvXPB6);
+        ASSERT_TRUE(monitor->state().ResetInProgress);
+        ASSERT_TRUE(waitUntil([&] { return !monitor->state().ResetInProgress; }, 40000));
+    }
+
+    void shot(const char* name)
+    {
+        const QByteArray dir = qgetenv("SV_SHOTS");
+        if (!dir.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name + ".png");
+    }
+
+    QStringList connectionLog() const
+    {
+        QStringList lines;
+        for (int i = 0; i < monitor->MsgLog->count(); ++i)
+            lines << monitor->MsgLog->item(i)->text();
+        return lines;
+    }
+
+    PasswordAnswers answers{{kUserPair}}; // the Connections page asks for the operator's password
+    TempFolder stateFolder{"resetwindow"};
+    std::unique_ptr<SimulatorProcess> sim;
+    TFrmDEPMO* monitor = nullptr;
+    PassingTest passing;
+};
+
+} // namespace
+
+TEST_F(TFrmDEPMOResetOnDesktop, ResetAfterARunBringsTheSimulatorBackAsItRanAndOffersStart)
+{
+    if (!desktop::onXServer())
+        GTEST_SKIP() << "the run number is typed through the X server";
+    ASSERT_TRUE(startSimulator());
+    probePort = std::uint16_t(sim->reported("probe-port"));
+    runAndStop();
+    pressResetAndWait();
+
+    // The link is back and START is offered for the next run.
+    EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000))
+        << monitor->JvGHP3->text().toStdString();
+    EXPECT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5));
+    shot("after-reset");
+    EXPECT_EQ(monitor->JvXPB5->text(), "START");
+    EXPECT_FALSE(monitor->StatusBar1->currentMessage().startsWith("Server start failed"))
+        << monitor->StatusBar1->currentMessage().toStdString();
+    // The program the monitor started again runs at the speed it was given.
+    const auto status = sendLinkControl(socket.toStdString(), {"status"}, 5000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(status->text.find("time-scale=20\n"), std::string::npos) << status->text;
+    EXPECT_TRUE(sim->waitForExit(1000)); // the one started by hand is gone
+    sendLinkControl(socket.toStdString(), {"quit"}, 5000);
+}
+
+TEST_F(TFrmDEPMOResetOnDesktop, AStartThatFailsAfterResetIsShownWithTheProgramsReason)
+{
+    if (!desktop::onXServer())
+        GTEST_SKIP() << "the run number is typed through the X server";
+    // The monitor's network probe is a port another program holds: the simulator started by hand
+    // has its probe elsewhere, and the one RESET starts cannot take the monitor's port.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&holder, &QTcpServer::newConnection, [&holder] {
+        while (QTcpSocket* s = holder.nextPendingConnection()) {
+            s->abort();
+            s->deleteLater();
+        }
+    });
+    probePort = holder.serverPort();
+    ASSERT_TRUE(startSimulator());
+    runAndStop();
+    pressResetAndWait();
+
+    const QString reason = QStringLiteral("Server start failed: the program ended with exit status 3: stratavue-sim: "
+                                          "the network probe port %1 cannot be used: ")
+                               .arg(probePort);
+    EXPECT_TRUE(monitor->StatusBar1->currentMessage().startsWith(reason))
+        << monitor->StatusBar1->currentMessage().toStdString();
+    shot("failed-process");
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    EXPECT_TRUE(waitUntil([&] { return connectionLog().filter(reason).size() == 1; }, 5000))
+        << connectionLog().join("\n").toStdString();
+    shot("failed-connections");
+    // With no server program running the link goes down and stays down.
+    EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }, 15000))
+        << monitor->JvgLabel170->text().toStdString();
+}
