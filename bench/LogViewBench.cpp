@@ -7,7 +7,7 @@
 #include "YardstickRatioReporter.h"
 
 #include "common/DataFolders.h"
-#include "monitor/model/logs/DataLogLoad.h"
+#include "monitor/model/charts/DataLogLoad.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/model/MonitorState.h"
@@ -38,9 +38,16 @@ constexpr std::size_t kDayRecords = 86'400;
 constexpr std::size_t kArchiveRecords = 100'000;
 constexpr std::size_t kSparseRecords = 14'007'300;
 
-struct Source : LogSampleSource
+// Logs that sample nothing and show nothing.
+struct Source : LogSampleSource, LogDisplay
 {
     LogInputs logInputs() const override { return {}; }
+    std::vector<std::string> remoteItemValues() const override { return {}; }
+    void showDataLogCount(std::size_t) override {}
+    void showEventLogCount(std::size_t) override {}
+    void refreshChartDateTitle() override {}
+    void appendRemoteChartPoint(const RemoteChartPoint&) override {}
+    void showChartDataSize(const std::string&) override {}
 };
 
 // A monitor's log pages over a folder with a 100,000-record archive and a day's current log.
@@ -65,7 +72,7 @@ struct Setup
         root = pattern;
         folders.LogFolder = root.string() + "/";
         writeFixtureDataLog(root / DataLogging::kArchiveDataLogName, kArchiveRecords, fixtureDay(2026, 3, 1));
-        logging = std::make_unique<DataLogging>(state, scheduler, clock, folders, source);
+        logging = std::make_unique<DataLogging>(state, scheduler, clock, folders, source, source);
         logging->openAtCreation();
         // The current log holds a day of records.
         writeFixtureDataLog(logging->dataLogPath(), kDayRecords, fixtureDay(2026, 3, 3));

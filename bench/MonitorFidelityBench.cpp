@@ -21,7 +21,7 @@
 #include "support/SixLayerFixture.h"
 
 #include "common/GridSheet.h"
-#include "monitor/model/run/LayerTermination.h"
+#include "monitor/model/optical/LayerTermination.h"
 
 #include <algorithm>
 #include <chrono>

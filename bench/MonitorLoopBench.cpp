@@ -2,6 +2,7 @@
 // full window of 240 samples, as a ratio to one quadratic fit of 240 points.
 #include "YardstickRatioReporter.h"
 
+#include "monitor/model/JobNames.h"
 #include "MonitorLoopRig.h"
 
 #include "core/numerics/CurveFit.h"
@@ -42,7 +43,7 @@ void BM_LoopTickAndFit240(benchmark::State& state)
     for (auto _ : state) {
         rig.step(i++);
         // Keep the layer depositing: a fired end is not the case measured.
-        rig.scheduler.setEnabled(CommandSequencer::kTerminateJob, false);
+        rig.scheduler.setEnabled(job::kLayerTermination, false);
     }
 }
 

@@ -5,6 +5,7 @@
 // measures it; the budget is 20 ms of user-interface time per 200 ms tick (counter ms_per_tick).
 
 #include "app/TMainForm.h"
+#include "monitor/model/JobNames.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/run/MonitorLoop.h"
 #include "monitor/model/MonitorProcessModel.h"
@@ -79,7 +80,7 @@ struct DepositingMonitor
         p.runSheet.F1Book3.setText(1, 8, "10.00");
         p.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
         monitor->JvGHP3->setText(QStringLiteral("Deposit"));
-        monitor->scheduler().setEnabled(MonitorLoop::kStabilityJob, true);
+        monitor->scheduler().setEnabled(job::kOpticalFit, true);
         // Two minutes of deposition first: a full fit window of 240 samples, full trends, a chart
         // with points.
         for (int i = 0; i < 130; ++i)
@@ -100,7 +101,7 @@ struct DepositingMonitor
             s.Status.SourcePower[0] = 40.0;
             clock.advance(monitor->scheduler(), 200ms);
             // A fired layer end is not the case measured: the layer keeps depositing.
-            monitor->scheduler().setEnabled(CommandSequencer::kTerminateJob, false);
+            monitor->scheduler().setEnabled(job::kLayerTermination, false);
         }
         QApplication::processEvents();
     }
@@ -119,7 +120,7 @@ void BM_Yardstick(benchmark::State& state)
     int i = 250;
     for (auto _ : state) {
         rig.step(i++);
-        rig.scheduler.setEnabled(CommandSequencer::kTerminateJob, false);
+        rig.scheduler.setEnabled(job::kLayerTermination, false);
     }
 }
 

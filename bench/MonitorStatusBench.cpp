@@ -13,7 +13,7 @@
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/manual/PlantFunctionIndicators.h"
 #include "monitor/model/run/SequencerDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"

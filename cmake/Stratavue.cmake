@@ -42,6 +42,34 @@ function(sv_forbid_includes target dir prefix)
       VERBATIM)
 endfunction()
 
+# sv_include_order(<target> <dir> <include prefix> TOP <files> LAYERS <folders...>): the sub-folders
+# of dir as layers, lowest first, below the files directly in dir; linking the target fails while a
+# source includes a header of a higher layer. The files named by TOP (file names) stand above every
+# layer; the other files directly in dir are the base below them all.
+function(sv_include_order target dir prefix)
+  cmake_parse_arguments(ARG "" "" "TOP;LAYERS" ${ARGN})
+  list(JOIN ARG_TOP "|" top)
+  set(above ${ARG_LAYERS})
+  list(TRANSFORM above APPEND "/")
+  list(TRANSFORM above PREPEND "${prefix}")
+  list(JOIN above "|" all)
+  add_custom_command(TARGET ${target} PRE_LINK
+      COMMAND ${CMAKE_COMMAND} -DDIR=${dir} "-DPREFIXES=${all}" -DFLAT=ON "-DSKIP=${top}"
+              -P ${PROJECT_SOURCE_DIR}/cmake/ForbidIncludes.cmake
+      VERBATIM)
+  foreach(layer IN LISTS ARG_LAYERS)
+    list(REMOVE_AT above 0)
+    if(NOT above)
+      break()
+    endif()
+    list(JOIN above "|" higher)
+    add_custom_command(TARGET ${target} PRE_LINK
+        COMMAND ${CMAKE_COMMAND} -DDIR=${dir}/${layer} "-DPREFIXES=${higher}"
+                -P ${PROJECT_SOURCE_DIR}/cmake/ForbidIncludes.cmake
+        VERBATIM)
+  endforeach()
+endfunction()
+
 function(sv_has_cpp out)
   set(any FALSE)
   foreach(f IN LISTS ARGN)

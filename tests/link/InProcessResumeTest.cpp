@@ -25,9 +25,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct NoSamples : LogSampleSource
+// Logs that sample nothing and show nothing.
+struct NoSamples : LogSampleSource, LogDisplay
 {
     LogInputs logInputs() const override { return {}; }
+    std::vector<std::string> remoteItemValues() const override { return {}; }
+    void showDataLogCount(std::size_t) override {}
+    void showEventLogCount(std::size_t) override {}
+    void refreshChartDateTitle() override {}
+    void appendRemoteChartPoint(const RemoteChartPoint&) override {}
+    void showChartDataSize(const std::string&) override {}
 };
 
 // The run buttons' panel: a run in progress, the manual target as the operator confirmed it.
@@ -107,7 +114,7 @@ struct ResumeRig
     RecordingSequencerDisplay sequencerDisplay;
     CommandSequencer sequencer{state, scheduler, jobs.clients(), sequencerDisplay};
     NoSamples samples;
-    DataLogging logging{state, scheduler, clock, folders, samples};
+    DataLogging logging{state, scheduler, clock, folders, samples, samples};
     ResumeDisplay display;
     RunControl run{state, scheduler, clock, sequencer, logging, client, {}, display, [] { return 3; }};
 };

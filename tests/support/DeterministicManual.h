@@ -10,7 +10,7 @@
 #include "support/DeterministicRun.h"
 
 #include "monitor/model/link/IoIndicatorJobs.h"
-#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/manual/PlantFunctionIndicators.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/ManualSourceControl.h"
 #include "monitor/model/run/LayerPanelRefresh.h"

@@ -360,6 +360,7 @@ private:
         }
         void showStatusText(const std::string&) override {}
         void showDisconnected() override {}
+        void connectionLogChanged() override {}
     };
 
     // The window's side of a layer's preparation: the machine's materials as the materials page
@@ -510,6 +511,12 @@ private:
         void showProcessEndTitle(const std::string&, bool) override {}
         void showRunEnded() override {}
         void showOMTestEnded() override {}
+        void showErrorAnalysisRow(int) override {}
+        void predictionRunning(bool) override {}
+        void chartRange(double, double) override {}
+        void hideLayer(int) override {}
+        void turningPoints(int, const std::vector<Point>&) override {}
+        void placeLabels(int, int) override {}
     };
 
     std::filesystem::path m_tracePath;
@@ -541,6 +548,8 @@ public:
         bool manualPanelEnabled() const override { return manualPanel && manualPanel(); }
         // Whether the manual panel is enabled, when the manual parts are built.
         std::function<bool()> manualPanel;
+        void showRemoteLink(bool) override {}
+        void showLinkProblem(const std::string&) override {}
     } linkShown;
 
     std::vector<std::string> problems;

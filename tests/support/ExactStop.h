@@ -8,7 +8,7 @@
 #include "OpticalScenario.h"
 
 #include "common/NumberFormat.h"
-#include "monitor/model/run/LayerTermination.h"
+#include "monitor/model/optical/LayerTermination.h"
 #include "plant/model/RunSheetModel.h"
 #include "support/SimulatorTrace.h"
 

@@ -4,7 +4,7 @@
 #include "monitor/config/ChannelLabels.h"
 #include "monitor/config/ConfigPanels.h"
 #include "monitor/model/config/MaterialEditorRules.h"
-#include "monitor/model/run/SensorTimerRules.h"
+#include "monitor/model/config/SensorTimerRules.h"
 #include "monitor/model/config/SourceSensorAllocation.h"
 #include "ui/MessageHelper.h"
 

@@ -12,6 +12,7 @@
 #include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/run/MonitorLoopDisplay.h"
 #include "monitor/model/run/NextLayerSequence.h"
+#include "monitor/model/optical/OMTestControl.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/optical/OpticalPageFeed.h"
 #include "monitor/model/reports/SummaryTablesJob.h"
@@ -562,17 +563,10 @@ public:
     }
 };
 
-class LogSampleSourceSlot : public LogSampleSource
+class LogDisplaySlot : public LogDisplay
 {
 public:
-    LogSampleSource* target = nullptr;
-    // What the logs sample comes from the session, never from the window.
-    std::function<LogInputs()> inputs;
-    LogInputs logInputs() const override { return inputs ? inputs() : LogInputs{}; }
-    std::vector<std::string> remoteItemValues() const override
-    {
-        return target != nullptr ? target->remoteItemValues() : std::vector<std::string>{};
-    }
+    LogDisplay* target = nullptr;
     void showDataLogCount(std::size_t count) override
     {
         if (target != nullptr)
@@ -849,5 +843,32 @@ public:
     {
         if (target != nullptr)
             target->showFlagRow(row);
+    }
+};
+
+class OMTestDisplaySlot : public OMTestDisplay
+{
+public:
+    OMTestDisplay* target = nullptr;
+    std::string statePanel() const override { return target != nullptr ? target->statePanel() : std::string{}; }
+    void showRunState(const std::string& text) override
+    {
+        if (target != nullptr)
+            target->showRunState(text);
+    }
+    void showPanel(const OMTestPanel& panel) override
+    {
+        if (target != nullptr)
+            target->showPanel(panel);
+    }
+    void resetCrystalChart(int layer) override
+    {
+        if (target != nullptr)
+            target->resetCrystalChart(layer);
+    }
+    void showTestFailure(const std::string& message) override
+    {
+        if (target != nullptr)
+            target->showTestFailure(message);
     }
 };

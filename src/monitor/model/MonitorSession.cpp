@@ -1,10 +1,12 @@
 #include "monitor/model/MonitorSession.h"
 
+#include "monitor/model/JobNames.h"
 #include "link/ControllerItems.h"
 #include "link/OpcClient.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/link/RemoteCommands.h"
 #include "monitor/model/link/StatusDecoder.h"
+#include "monitor/model/optical/MonitorPrediction.h"
 
 MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const DataFolders& folders,
                                MonitorSessionLinks links)
@@ -14,7 +16,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
       m_connection(state, m_jobs.clients(), m_scheduler, clock, *m_links.connectCheck, *m_links.processes,
                    m_links.connectServer, m_connectionSlot, m_links.controllerAddress),
       m_sequencer(state, m_scheduler, m_jobs.clients(), m_sequencerSlot),
-      m_logging(state, m_scheduler, clock, m_folders, m_logSlot),
+      m_logging(state, m_scheduler, clock, m_folders, m_logSamples, m_logSlot),
       m_opticalJobs(
           state, m_scheduler, clock, m_process, m_sequencer, [this] { return m_loopSlot.statePanel(); },
           [this] { return m_jobs.clients().isGroupConnected(0); }),
@@ -28,7 +30,6 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
       m_recovery(state, m_scheduler, m_jobs.clients(), m_sequencer, m_recoverySlot,
                  [this] { return m_process.RunLayerCount; })
 {
-    m_logSlot.inputs = [this] { return logInputs(); };
     m_jobs.clients().onRunRead([this](int group, int index, const ItemReading& reading) {
         if (group == ControllerGroup::kLayer && index == LayerItem::kLayerNumber)
             m_recovery.layerNumberRead(reading.value);
@@ -186,6 +187,9 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         // The start signal's column of the run sheet's grid (the process table shows it as its eighth).
         return m_process.grid(MonitorGrid::F1Book1).text(m_state.Layer.CurrentLayer, BasicCol::SignalStart);
     });
+    // The OM error analysis: its grid and the optical-monitor test over the run's sequence.
+    m_errorGrid.emplace(m_process, state.Random);
+    m_omTest.emplace(state, m_scheduler, m_process, m_sequencer, *m_errorGrid, m_omTestSlot);
     // The optical page shows every fit and every evaluation.
     m_opticalJobs.onFit = [this] {
         const LayerRunState& layer = m_state.Layer;
@@ -243,6 +247,7 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
     m_ioIndicatorSlot.target = d.ioIndicators;
     m_itemListSlot.target = d.itemList;
     m_runMirrorSlot.target = d.runMirror;
+    m_omTestSlot.target = d.omTest;
     m_windowAttached = true;
     // A question asked while no window was there is asked again.
     if (d.recovery != nullptr && m_recovery.offered())
@@ -258,6 +263,7 @@ void MonitorSession::detach()
     m_configTransfer->onReadBackProgress = nullptr;
     m_manualControl->onCrystal1Released = nullptr;
     m_opticalCalibration->onChanged = nullptr;
+    m_omTest->setContinuousHost(nullptr);
     m_windowAttached = false;
 }
 
@@ -274,7 +280,7 @@ RunPhase MonitorSession::phase() const
     in.waitingForServer = s.WaitingForOpcServer;
     in.sequencerBusy = s.SequencerBusy;
     in.nextLayerRunning =
-        m_scheduler.isEnabled(NextLayerSequence::kJob) || m_scheduler.isEnabled(NextLayerSequence::kSetupJob);
+        m_scheduler.isEnabled(job::kNextLayer) || m_scheduler.isEnabled(job::kOpticalLayerSetup);
     in.layerEnding = s.TerminateLayerStep >= 0;
     in.processEnded = s.Layer.ProcessEnded;
     in.waysOnOffered = m_recovery.offered();
@@ -342,8 +348,8 @@ void MonitorSession::closeLinks()
     m_state.LinkUp = false;
     m_state.SelectManualTick = 0;
     m_links.controller->disconnectFromServer();
-    if (m_scheduler.hasJob(MonitorClients::kMirrorJob))
-        m_scheduler.setEnabled(MonitorClients::kMirrorJob, false);
+    if (m_scheduler.hasJob(job::kCompanionMirror))
+        m_scheduler.setEnabled(job::kCompanionMirror, false);
 }
 
 void MonitorSession::closeLogs()
@@ -382,4 +388,30 @@ LogInputs MonitorSession::logInputs() const
     inputs.ConnectionIndicatorLime = s.LinkLabelOn;
     inputs.RunNo = m_runNumber;
     return inputs;
+}
+
+std::vector<std::string> MonitorSession::remoteItemValues() const
+{
+    std::vector<std::string> values;
+    if (!m_itemListRefresh || !m_itemListRefresh->remote())
+        return values;
+    values.reserve(std::size_t(m_itemListRefresh->rowCount()));
+    for (int row = 0; row < m_itemListRefresh->rowCount(); ++row)
+        values.push_back(m_itemListRefresh->row(row).value);
+    return values;
+}
+
+void MonitorSession::startOMTest(int startLayer)
+{
+    if (!m_omTestPrediction && m_process.loaded)
+        m_omTestPrediction = std::make_unique<MonitorPrediction>(m_process, m_materials, &m_state);
+    m_omTest->setPrediction(m_omTestPrediction.get());
+    m_omTest->Start_OMClick(startLayer);
+}
+
+void MonitorSession::omTestRunSheetChanged()
+{
+    m_errorGrid->resetBoxes();
+    m_omTest->setPrediction(nullptr);
+    m_omTestPrediction.reset();
 }

@@ -12,7 +12,7 @@
 #include "monitor/model/link/IoIndicatorJobs.h"
 #include "monitor/model/link/ItemListRefresh.h"
 #include "monitor/model/link/MonitorConnection.h"
-#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/manual/PlantFunctionIndicators.h"
 #include "monitor/model/link/RemoteMirror.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/ManualSourceControl.h"
@@ -22,6 +22,8 @@
 #include "monitor/model/run/MonitorLoop.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/run/NextLayerSequence.h"
+#include "monitor/model/optical/ErrorAnalysisGrid.h"
+#include "monitor/model/optical/OMTestControl.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/optical/OpticalMonitorCalibration.h"
 #include "monitor/model/optical/OpticalMonitorJobs.h"
@@ -36,12 +38,14 @@
 #include "monitor/model/TimerScheduler.h"
 #include "plant/model/RunSheetBuilder.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class Clock;
 class HostCheck;
+class MonitorPrediction;
 class OpcClient;
 class ProcessCheck;
 class SerialPort;
@@ -71,7 +75,7 @@ struct MonitorSessionDisplays
     LinkDisplay* link = nullptr;
     ConnectionHost* connection = nullptr;
     SequencerDisplay* sequencer = nullptr;
-    LogSampleSource* logs = nullptr;
+    LogDisplay* logs = nullptr;
     MonitorLoopDisplay* loop = nullptr;
     LayerPreparationPanel* preparation = nullptr;
     NextLayerDisplay* nextLayer = nullptr;
@@ -90,6 +94,7 @@ struct MonitorSessionDisplays
     IoIndicatorDisplay* ioIndicators = nullptr;
     ItemListDisplay* itemList = nullptr;
     RunMirrorWindow* runMirror = nullptr;
+    OMTestDisplay* omTest = nullptr;
 };
 
 // One coating run's machinery, without a window: the scheduler and every part of the run it
@@ -141,6 +146,9 @@ public:
     // What the logs sample: the loop's crystal frequencies and plotted signal, the layer, the
     // run's start, the link indicator and the run number.
     LogInputs logInputs() const;
+    // The remote server's values as the item list shows them (remote mode), which the remote
+    // data chart plots.
+    std::vector<std::string> remoteItemValues() const;
 
     // Where the run is, and whether an operator command is allowed there (else the refusal's text).
     RunPhase phase() const;
@@ -209,6 +217,15 @@ public:
     ManualTargetEntry& manualEntry() { return *m_manualEntry; }
     OpticalMonitorOptions& opticalOptions() { return *m_opticalOptions; }
     OpticalMonitorCalibration& opticalCalibration() { return *m_opticalCalibration; }
+    // The OM error analysis: the error grid and the optical-monitor test that deposits the run
+    // sheet in simulation.
+    ErrorAnalysisGrid& errorAnalysisGrid() { return *m_errorGrid; }
+    OMTestControl& omTest() { return *m_omTest; }
+    // The test's START (RESUME after its STOP) from `startLayer`, with the prediction of the
+    // simulated signal over the loaded run sheet, made on first use.
+    void startOMTest(int startLayer);
+    // A run sheet was loaded or closed: the grid's boxes cleared and the prediction dropped.
+    void omTestRunSheetChanged();
     // Empty without a serial port.
     SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
@@ -227,7 +244,16 @@ private:
     LinkDisplaySlot m_linkSlot;
     ConnectionHostSlot m_connectionSlot;
     SequencerDisplaySlot m_sequencerSlot;
-    LogSampleSourceSlot m_logSlot;
+    // What the logs sample comes from the session, never from the window.
+    struct LogSamples : LogSampleSource
+    {
+        explicit LogSamples(const MonitorSession& session) : session(session) {}
+        LogInputs logInputs() const override { return session.logInputs(); }
+        std::vector<std::string> remoteItemValues() const override { return session.remoteItemValues(); }
+        const MonitorSession& session;
+    };
+    LogSamples m_logSamples{*this};
+    LogDisplaySlot m_logSlot;
     MonitorLoopDisplaySlot m_loopSlot;
     LayerPreparationPanelSlot m_preparationSlot;
     NextLayerDisplaySlot m_nextLayerSlot;
@@ -246,6 +272,7 @@ private:
     IoIndicatorDisplaySlot m_ioIndicatorSlot;
     ItemListDisplaySlot m_itemListSlot;
     RunMirrorWindowSlot m_runMirrorSlot;
+    OMTestDisplaySlot m_omTestSlot;
 
     MonitorJobs m_jobs;
     MonitorConnection m_connection;
@@ -278,6 +305,9 @@ private:
     std::optional<ManualTargetEntry> m_manualEntry;
     std::optional<OpticalMonitorOptions> m_opticalOptions;
     std::optional<OpticalMonitorCalibration> m_opticalCalibration;
+    std::optional<ErrorAnalysisGrid> m_errorGrid;
+    std::optional<OMTestControl> m_omTest;
+    std::unique_ptr<MonitorPrediction> m_omTestPrediction;
     std::vector<RunPhase> m_phaseTrail;
     // Whether the controller held the machine's configuration at the last look.
     bool m_configurationHeld = false;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/numerics/NumericState.h"
-#include "monitor/model/link/ControllerStatus.h"
-#include "monitor/model/link/ItemCache.h"
-#include "monitor/model/run/LayerRunState.h"
+#include "monitor/model/ControllerStatus.h"
+#include "monitor/model/ItemCache.h"
+#include "monitor/model/LayerRunState.h"
 
 #include <array>
 #include <chrono>

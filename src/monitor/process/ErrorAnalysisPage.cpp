@@ -4,7 +4,7 @@
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/optical/ErrorAnalysisGrid.h"
-#include "monitor/model/optical/MonitorPrediction.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/ProcessGridDelegate.h"
@@ -119,7 +119,7 @@ ErrorAnalysisPage::ErrorAnalysisPage(MonitorProcessModel& process, QWidget* pare
     F1Book9 = new GridSheetView(m_process.F1Book9, this);
     F1Book9->setObjectName(QStringLiteral("F1Book9"));
     F1Book9->setItemDelegate(new ErrorGridDelegate(
-        m_process, [this] { return m_grid.get(); }, F1Book9));
+        m_process, [this] { return m_grid; }, F1Book9));
     F1Book9->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
     F1Book9->setEnterMovesDown(true);
@@ -245,23 +245,19 @@ QWidget* ErrorAnalysisPage::buildCommands()
     return side;
 }
 
-void ErrorAnalysisPage::attach(MonitorState& state, TimerScheduler& scheduler, CommandSequencer& sequencer,
-                               QLabel* statePanel)
+void ErrorAnalysisPage::attach(MonitorSession& session, QLabel* statePanel)
 {
-    m_state = &state;
+    m_session = &session;
     m_statePanel = statePanel;
-    m_grid = std::make_unique<ErrorAnalysisGrid>(m_process, state.Random);
-    m_control = std::make_unique<OMTestControl>(state, scheduler, m_process, sequencer, *m_grid, *this);
+    m_grid = &session.errorAnalysisGrid();
+    m_control = &session.omTest();
     showPanel(m_control->panel());
 }
 
 void ErrorAnalysisPage::runSheetChanged()
 {
-    if (m_grid)
-        m_grid->resetBoxes();
-    if (m_control)
-        m_control->setPrediction(nullptr);
-    m_prediction.reset();
+    if (m_session != nullptr)
+        m_session->omTestRunSheetChanged();
     refresh();
 }
 
@@ -361,23 +357,13 @@ void ErrorAnalysisPage::JvXPButton20Click()
     refresh();
 }
 
-MonitorPrediction* ErrorAnalysisPage::prediction()
-{
-    if (!m_prediction && m_state != nullptr && m_process.loaded) {
-        m_materials = std::make_unique<FolderMaterials>(dataFolders());
-        m_prediction = std::make_unique<MonitorPrediction>(m_process, *m_materials, m_state);
-    }
-    return m_prediction.get();
-}
-
 void ErrorAnalysisPage::Start_OMClick()
 {
     if (!m_control)
         return;
     if (m_control->panel().startCaption == "START" && testStartAllowed && !testStartAllowed())
         return;
-    m_control->setPrediction(prediction());
-    m_control->Start_OMClick(JvSE_OM->value());
+    m_session->startOMTest(JvSE_OM->value());
     refresh();
 }
 

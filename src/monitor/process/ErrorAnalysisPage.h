@@ -9,25 +9,23 @@
 #include <memory>
 #include <vector>
 
-class CommandSequencer;
 class ErrorAnalysisGrid;
-class FolderMaterials;
 class GridSheetView;
-class MonitorPrediction;
+class MonitorSession;
 class QButtonGroup;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class TimerScheduler;
 struct MonitorProcessModel;
 struct MonitorState;
 
 // The "OM Error Analysis" tab of the monitor's Process page: the error grid F1Book9 with a box per
 // layer in column 3, the Check, Set, Randomize and Clear commands, the optical-monitor test's
 // buttons with its noise and rate options, the workbook export, and the .mea Save and Open the
-// main window's File menu calls. The rules are ErrorAnalysisGrid's and OMTestControl's.
+// main window's File menu calls. The rules are ErrorAnalysisGrid's and OMTestControl's, which the
+// monitor session owns; the page shows them and forwards the operator's commands.
 class ErrorAnalysisPage : public QWidget, public OMTestDisplay
 {
     Q_OBJECT
@@ -35,10 +33,9 @@ public:
     ErrorAnalysisPage(MonitorProcessModel& process, QWidget* parent = nullptr);
     ~ErrorAnalysisPage() override;
 
-    // Creates the rules over the monitor's run: its state, scheduler and sequencer; `statePanel`
-    // is the monitor's process state label. Until then the page's commands do nothing.
-    void attach(MonitorState& state, TimerScheduler& scheduler, CommandSequencer& sequencer,
-                QLabel* statePanel);
+    // Shows the session's error grid and optical-monitor test; `statePanel` is the monitor's
+    // process state label. Until then the page's commands do nothing.
+    void attach(MonitorSession& session, QLabel* statePanel);
     ErrorAnalysisGrid& grid() { return *m_grid; }
     OMTestControl& control() { return *m_control; }
 
@@ -120,15 +117,12 @@ private:
     bool errorEntry(int row, int col, const QString& text);
     void errorEdited(int row, int col);
     void setRowCommandsEnabled(bool enabled);
-    MonitorPrediction* prediction();
 
     MonitorProcessModel& m_process;
-    MonitorState* m_state = nullptr;
+    MonitorSession* m_session = nullptr;
     QLabel* m_statePanel = nullptr;
-    std::unique_ptr<ErrorAnalysisGrid> m_grid;
-    std::unique_ptr<OMTestControl> m_control;
-    std::unique_ptr<FolderMaterials> m_materials;
-    std::unique_ptr<MonitorPrediction> m_prediction;
+    ErrorAnalysisGrid* m_grid = nullptr;
+    OMTestControl* m_control = nullptr;
     // The error cell's number when its edit began, to tell a changed entry from a confirmed one.
     double m_errorBeforeEdit = 0.0;
     bool m_panelApplying = false;

@@ -1,6 +1,6 @@
 #include "monitor/process/IOStatusPage.h"
 
-#include "monitor/model/link/IoStatusLabels.h"
+#include "monitor/model/config/IoStatusLabels.h"
 #include "monitor/model/MonitorState.h"
 #include "ui/LedIndicator.h"
 

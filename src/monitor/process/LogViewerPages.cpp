@@ -6,7 +6,7 @@
 #include "common/NumberFormat.h"
 #include "common/Progress.h"
 #include "monitor/model/logs/ArchiveDates.h"
-#include "monitor/model/logs/DataLogLoad.h"
+#include "monitor/model/charts/DataLogLoad.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/logs/LogViewRows.h"
 #include "monitor/model/MonitorState.h"

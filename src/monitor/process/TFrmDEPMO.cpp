@@ -29,7 +29,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/run/MonitorLoop.h"
 #include "monitor/model/run/NextLayerSequence.h"
-#include "monitor/model/optical/OpticalLayerEvaluation.h"
+#include "monitor/model/run/OpticalLayerEvaluation.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/optical/OpticalMonitorJobs.h"
 #include "monitor/model/run/RunControl.h"
@@ -252,7 +252,7 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     attachDisplays();
     // The error analysis draws from the run's generator, seeded once here and again by each test.
     m_loop->simulation().seedRun();
-    errorAnalysisPage->attach(m_state, m_scheduler, *m_sequencer, JvGHP3);
+    errorAnalysisPage->attach(m_session, JvGHP3);
     // 20. Machine configuration folder.
     cleanMachineFolder();
     // 21. Desktop folder; Open Run Sheet offered.
@@ -278,6 +278,7 @@ void TFrmDEPMO::attachDisplays()
     displays.connection = this;
     displays.sequencer = this;
     displays.logs = this;
+    displays.omTest = errorAnalysisPage;
     displays.loop = m_loopView.get();
     displays.preparation = m_preparationView.get();
     displays.nextLayer = m_layerTrendView.get();
@@ -1114,12 +1115,7 @@ bool TFrmDEPMO::manualPanelEnabled() const
     return Panel95->isEnabled();
 }
 
-// --- LogSampleSource ------------------------------------------------------------------------------
-
-LogInputs TFrmDEPMO::logInputs() const
-{
-    return m_session.logInputs();
-}
+// --- LogDisplay -----------------------------------------------------------------------------------
 
 void TFrmDEPMO::showDataLogCount(std::size_t count)
 {

@@ -115,7 +115,7 @@ class TFrmDEPMO : public MdiChild,
                   public StatusDisplay,
                   public LinkDisplay,
                   public ConnectionHost,
-                  public LogSampleSource,
+                  public LogDisplay,
                   public SequencerDisplay,
                   public IoIndicatorDisplay,
                   public ManualHardwareDisplay,
@@ -217,9 +217,7 @@ public:
     // The crystal read-out's thickness caption ("0.000" when blank).
     std::string currentThickness() const;
 
-    // --- LogSampleSource --------------------------------------------------------------------------
-    // What the logs sample, as the session has it.
-    LogInputs logInputs() const override;
+    // --- LogDisplay -------------------------------------------------------------------------------
     void showDataLogCount(std::size_t count) override;
     void showEventLogCount(std::size_t count) override;
     void refreshChartDateTitle() override;

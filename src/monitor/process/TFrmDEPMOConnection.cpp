@@ -1,6 +1,7 @@
 // The monitor's side of the controller connection: the Connect and Disconnect buttons, the server
 // start countdown, the companion server's buttons and the link diagnostics.
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/model/JobNames.h"
 #include "monitor/model/MonitorSession.h"
 
 #include "monitor/model/link/HostCheck.h"
@@ -54,14 +55,14 @@ void TFrmDEPMO::ActServerClick()
     if (companion.isActive())
         companion.disconnectFromServer();
     companion.connectToServer();
-    m_scheduler.start(MonitorClients::kMirrorJob);
+    m_scheduler.start(job::kCompanionMirror);
 }
 
 void TFrmDEPMO::SDServerClick()
 {
     m_jobs->clients().companion().disconnectFromServer();
-    if (m_scheduler.hasJob(MonitorClients::kMirrorJob))
-        m_scheduler.setEnabled(MonitorClients::kMirrorJob, false);
+    if (m_scheduler.hasJob(job::kCompanionMirror))
+        m_scheduler.setEnabled(job::kCompanionMirror, false);
 }
 
 void TFrmDEPMO::PC_ServerClick()

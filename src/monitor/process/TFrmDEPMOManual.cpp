@@ -6,7 +6,9 @@
 #include "common/DataFolders.h"
 #include "monitor/config/MaterialEditorPanel.h"
 #include "monitor/config/MaterialsFilesPage.h"
+#include "monitor/model/JobNames.h"
 #include "monitor/model/manual/ManualSourceControl.h"
+#include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/ManualSourcePanel.h"
@@ -90,10 +92,10 @@ void TFrmDEPMO::fillManualMenuSnapshot(MonitorSnapshot& s) const
     };
     s.ManualPowerOn = m_manualSource->ManualPowerOn;
     s.ManualLayerReady = manualPanel->isEnabled("XPB11");
-    s.Timer4Running = running("Timer4");
-    s.Timer9Running = running("Timer9");
-    s.Timer12Running = running("Timer12");
-    s.Timer16Running = running("Timer16");
+    s.Timer4Running = running(CommandSequencer::kStepJob);
+    s.Timer9Running = running(job::kOpticalLayerSetup);
+    s.Timer12Running = running(job::kNextLayer);
+    s.Timer16Running = running(job::kLayerPanelRefresh);
 }
 
 void TFrmDEPMO::applyManualMenuState(const MonitorPanels& p)

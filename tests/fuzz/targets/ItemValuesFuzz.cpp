@@ -1,5 +1,6 @@
 #include "FuzzTarget.h"
 
+#include "monitor/model/JobNames.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/link/StatusDecoder.h"
 #include "monitor/model/link/StatusDisplay.h"
@@ -44,8 +45,8 @@ SV_FUZZ_TARGET(ItemValues)
         state.OMCalibMax = 100.0;
         VirtualClock clock;
         TimerScheduler scheduler(clock);
-        for (const char* job : {StatusDecoder::kWatchdogJob, StatusDecoder::kNextLayerJob,
-                                StatusDecoder::kProcessStopJob, StatusDecoder::kReloadListsJob})
+        for (const char* job : {StatusDecoder::kWatchdogJob, job::kNextLayer,
+                                job::kProcessStop, job::kReloadLists})
             scheduler.addJob(job, 250ms, [] {});
         QuietDisplay display;
         StatusDecoder decoder(state, scheduler, clock, display);

@@ -1,5 +1,6 @@
 #include "monitor/model/config/ControllerConfigTransfer.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/FileIo.h"
 #include "monitor/model/config/SourceSensorAllocation.h"
 #include "monitor/model/config/SourceSensorConfiguration.h"
@@ -234,9 +235,9 @@ TEST(ControllerConfigTransfer, ReadBackFillsOnlyItsListAndReloadFollowsMatchingS
     rig.state.CtrlLastIOAssignment = "2026-05-05 05:05:05";
     rig.state.CtrlLastSourceSensorConfig = "other";
     rig.config.configList[3].controllerValue = "kept";
-    rig.scheduler.start(ControllerConfigTransfer::kReloadJob);
+    rig.scheduler.start(job::kReloadLists);
     rig.run(100ms);
-    EXPECT_FALSE(rig.scheduler.isEnabled(ControllerConfigTransfer::kReloadJob));
+    EXPECT_FALSE(rig.scheduler.isEnabled(job::kReloadLists));
     EXPECT_EQ(rig.state.FileLastIOAssignment, "2026-05-05 05:05:05");
     EXPECT_EQ(rig.config.ioList[0].controllerValue, rig.config.ioList[0].stratavueValue);
     EXPECT_EQ(rig.config.ioList[64].controllerValue, "2026-05-05 05:05:05");
@@ -245,7 +246,7 @@ TEST(ControllerConfigTransfer, ReadBackFillsOnlyItsListAndReloadFollowsMatchingS
 
     // An empty stamp record never counts as held, not even by a controller without a stamp.
     rig.state.CtrlLastSourceSensorConfig = "";
-    rig.scheduler.start(ControllerConfigTransfer::kReloadJob);
+    rig.scheduler.start(job::kReloadLists);
     rig.run(100ms);
     EXPECT_EQ(rig.state.FileLastSourceSensorConfig, "zzz");
     EXPECT_EQ(rig.config.configList[3].controllerValue, "kept");

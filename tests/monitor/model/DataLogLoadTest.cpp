@@ -1,6 +1,6 @@
 // Loading logs into the data chart: the 100,000 KB cap, the date search over the archive and the
 // load itself with its progress reports.
-#include "monitor/model/logs/DataLogLoad.h"
+#include "monitor/model/charts/DataLogLoad.h"
 
 #include "common/Progress.h"
 #include "monitor/model/logs/LogReader.h"

@@ -1,6 +1,7 @@
 // The data and event logs driven by their jobs in virtual time.
 #include "monitor/model/logs/DataLogging.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
 #include "common/LogDateTime.h"
@@ -44,7 +45,7 @@ std::chrono::system_clock::time_point localTime(int y, int mo, int d, int h, int
     return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
 
-struct FakeLogSource : LogSampleSource
+struct FakeLogSource : LogSampleSource, LogDisplay
 {
     LogInputs inputs;
     std::vector<std::string> remote;
@@ -54,6 +55,8 @@ struct FakeLogSource : LogSampleSource
 
     LogInputs logInputs() const override { return inputs; }
     std::vector<std::string> remoteItemValues() const override { return remote; }
+    void showDataLogCount(std::size_t) override {}
+    void showEventLogCount(std::size_t) override {}
     void refreshChartDateTitle() override { ++titleRefreshes; }
     void appendRemoteChartPoint(const RemoteChartPoint& p) override { points.push_back(p); }
     void showChartDataSize(const std::string& text) override { chartSize = text; }
@@ -95,7 +98,7 @@ protected:
     TimerScheduler scheduler{clock};
     MonitorState state;
     FakeLogSource source;
-    DataLogging logging{state, scheduler, clock, folders, source};
+    DataLogging logging{state, scheduler, clock, folders, source, source};
 };
 
 TEST(FormatMsAsHMS, RoundsSecondsAndKeepsLongHours)
@@ -263,7 +266,7 @@ TEST_F(DataLoggingTest, LoggingModes)
         FakeLogSource src;
         src.inputs.CurrentLayer = 5;
         s.DataLogMode = c.mode;
-        DataLogging logs(s, sched, vclock, f, src);
+        DataLogging logs(s, sched, vclock, f, src, src);
         logs.openAtCreation();
         for (const Step& step : steps) {
             s.ProcessRunning = step.running;
@@ -352,7 +355,7 @@ TEST_F(DataLoggingTest, CreationEmptiesTheScratchLogsAndKeepsTheArchive)
     ASSERT_NE(logging.archive(), nullptr);
     EXPECT_DOUBLE_EQ(logging.archive()->read(2).record.TimeStamp, kGoldenStamp);
     EXPECT_TRUE(scheduler.isEnabled(DataLogging::kSampleJob));
-    EXPECT_FALSE(scheduler.isEnabled(DataLogging::kRemoteJob));
+    EXPECT_FALSE(scheduler.isEnabled(job::kRemoteDataChart));
     // Sampling goes on with the chart's size estimate.
     logging.DataLogChannelCount = 10;
     second();
@@ -408,7 +411,7 @@ TEST_F(DataLoggingTest, RemoteJobPlotsTheServersValues)
 {
     state.CommMode = 1;
     logging.openAtCreation();
-    EXPECT_TRUE(scheduler.isEnabled(DataLogging::kRemoteJob));
+    EXPECT_TRUE(scheduler.isEnabled(job::kRemoteDataChart));
     source.remote.assign(25, "1.5");
     source.remote[6] = "07.03.2009 14:05:09";
     source.remote[2] = "AR2";
@@ -432,7 +435,7 @@ TEST_F(DataLoggingTest, RemoteJobPlotsTheServersValues)
     EXPECT_EQ(p.runLabel, "AR2");
     EXPECT_EQ(source.chartSize, "1,201 KB");
     logging.remoteClientConnected(false);
-    EXPECT_FALSE(scheduler.isEnabled(DataLogging::kRemoteJob));
+    EXPECT_FALSE(scheduler.isEnabled(job::kRemoteDataChart));
 }
 
 } // namespace

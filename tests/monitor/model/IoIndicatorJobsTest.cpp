@@ -4,7 +4,7 @@
 
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
-#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/manual/PlantFunctionIndicators.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "monitor/model/link/IoStatusLabels.h"
+#include "monitor/model/config/IoStatusLabels.h"
 
 #include <gtest/gtest.h>
 

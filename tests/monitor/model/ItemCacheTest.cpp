@@ -3,7 +3,7 @@
 #include "link/RecordingOpcClient.h"
 #include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/link/OpcQualityText.h"
+#include "monitor/model/OpcQualityText.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
 

@@ -1,5 +1,6 @@
 #include "monitor/model/run/LayerPanelRefresh.h"
 
+#include "monitor/model/JobNames.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
@@ -81,7 +82,7 @@ struct PanelRig
     void uploadEnds()
     {
         state.ScreenItemsTick = 0;
-        scheduler.start(CommandSequencer::kRefreshJob);
+        scheduler.start(job::kLayerPanelRefresh);
     }
 
     MonitorState state;
@@ -134,7 +135,7 @@ TEST(LayerPanelRefresh, SingleMaterialLayerOnSourceThreeLaysOutTheXPanelOnly)
     EXPECT_EQ(d.selector.at("IAD_Ptn").enabled, false);
     EXPECT_EQ(d.text.at("IADptn"), "1");
     EXPECT_EQ(d.currentRow, 2);
-    EXPECT_TRUE(rig.scheduler.isEnabled(LayerPanelRefresh::kJob));
+    EXPECT_TRUE(rig.scheduler.isEnabled(job::kLayerPanelRefresh));
     EXPECT_FALSE(d.text.contains("MaterialN"));
 
     // The material follows on the twentieth tick, 2 s after the upload, and the job stops.
@@ -142,7 +143,7 @@ TEST(LayerPanelRefresh, SingleMaterialLayerOnSourceThreeLaysOutTheXPanelOnly)
     EXPECT_FALSE(d.text.contains("MaterialN"));
     rig.clock.advance(rig.scheduler, 100ms);
     EXPECT_EQ(d.text.at("MaterialN"), "TiO2");
-    EXPECT_FALSE(rig.scheduler.isEnabled(LayerPanelRefresh::kJob));
+    EXPECT_FALSE(rig.scheduler.isEnabled(job::kLayerPanelRefresh));
     EXPECT_FALSE(d.enabled.contains("XPB11"));
 }
 
@@ -230,7 +231,7 @@ TEST(LayerPanelRefresh, ManualModeOpensTheManualPanelOnTheTwentiethTick)
     EXPECT_EQ(d.selector.at("SX_Cruc").enabled, true);
     EXPECT_EQ(d.text.at("Crucible"), "5");
     EXPECT_EQ(d.text.at("Cruc_X"), "5");
-    EXPECT_FALSE(rig.scheduler.isEnabled(LayerPanelRefresh::kJob));
+    EXPECT_FALSE(rig.scheduler.isEnabled(job::kLayerPanelRefresh));
 
     // A gas set point, and a co-deposition whose second source reports no position yet.
     PanelRig gas;

@@ -1,4 +1,4 @@
-#include "monitor/model/run/LayerTermination.h"
+#include "monitor/model/optical/LayerTermination.h"
 
 #include "common/GridSheet.h"
 #include "monitor/model/MonitorState.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "monitor/model/run/MonitorLoopDisplay.h"
-#include "monitor/model/optical/OpticalLayerEvaluation.h"
+#include "monitor/model/run/OpticalLayerEvaluation.h"
 
 #include <array>
 #include <map>
@@ -60,6 +60,7 @@ struct RecordingLoopDisplay : MonitorLoopDisplay
         points.emplace_back(minutes, values);
     }
     void setCrystalChartAxis(const TimeAxisScale& a) override { axis = a; }
+    void showErrorAnalysisRow(int) override {}
 };
 
 // Counts the evaluations the loop hands over.

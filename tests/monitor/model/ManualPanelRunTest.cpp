@@ -10,7 +10,7 @@
 #include "common/NumberFormat.h"
 #include "common/SourceSensorFile.h"
 #include "link/OpcCatalogue.h"
-#include "monitor/model/link/IoStatusLabels.h"
+#include "monitor/model/config/IoStatusLabels.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // controller, in virtual time.
 #include "monitor/model/manual/ManualTargetEntry.h"
 
+#include "monitor/model/JobNames.h"
 #include "MonitorFakes.h"
 
 #include "common/DataFolders.h"
@@ -20,9 +21,16 @@ namespace {
 using namespace std::chrono_literals;
 using W = RecordingOpcClient::Write;
 
-struct NoSamples : LogSampleSource
+// Logs that sample nothing and show nothing.
+struct NoSamples : LogSampleSource, LogDisplay
 {
     LogInputs logInputs() const override { return {}; }
+    std::vector<std::string> remoteItemValues() const override { return {}; }
+    void showDataLogCount(std::size_t) override {}
+    void showEventLogCount(std::size_t) override {}
+    void refreshChartDateTitle() override {}
+    void appendRemoteChartPoint(const RemoteChartPoint&) override {}
+    void showChartDataSize(const std::string&) override {}
 };
 
 // The run buttons' and the sequencer's view of the window, both reading the entry's caption as the
@@ -73,7 +81,7 @@ struct EntryRig : MonitorRig
         state.Status.DMStateText = "Standby";
         controller.connectToServer();
         logging.openAtCreation();
-        scheduler.addJob(RunControl::kNextLayerJob, 100ms, [] {});
+        scheduler.addJob(job::kNextLayer, 100ms, [] {});
         // The controller holds the computer's configuration and its heartbeat rises, so the link
         // watchdog connects the process groups.
         state.SerialLinkUp = true;
@@ -105,7 +113,7 @@ struct EntryRig : MonitorRig
     TempFolder tmp{"manualentry"};
     DataFolders folders;
     NoSamples samples;
-    DataLogging logging{state, scheduler, clock, folders, samples};
+    DataLogging logging{state, scheduler, clock, folders, samples, samples};
     ManualTargetEntry entry{state, [this] { run.stop(); }};
     EntrySequencerDisplay sequencerDisplay{entry};
     CommandSequencer sequencer{state, scheduler, jobs.clients(), sequencerDisplay};

@@ -1,4 +1,4 @@
-#include "monitor/model/run/CoDepositionChecks.h"
+#include "monitor/model/config/CoDepositionChecks.h"
 #include "monitor/model/config/MaterialLibrary.h"
 #include "monitor/model/MonitorState.h"
 

@@ -49,6 +49,7 @@ struct RecordingHost : ConnectionHost
     void MapManualPanelInputs() override { steps.push_back("map manual panel"); }
     void showStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void showDisconnected() override { ++disconnectedShown; }
+    void connectionLogChanged() override {}
 };
 
 class MonitorConnectionTest : public ::testing::Test

@@ -65,6 +65,7 @@ struct RecordingLinkDisplay : LinkDisplay
          manualPanel = false;
     int startResets = 0;
     std::vector<std::string> problems;
+    bool remoteLinkShown = false;
 
     void showLinkUp() override
     {
@@ -74,6 +75,7 @@ struct RecordingLinkDisplay : LinkDisplay
     void showLinkDown() override { linkShownUp = false; }
     void showTimeOut() override { timeOut = true; }
     void showLinkProblem(const std::string& text) override { problems.push_back(text); }
+    void showRemoteLink(bool up) override { remoteLinkShown = up; }
     void resetStartCaption() override { ++startResets; }
     bool machinePanelPlain() const override { return machinePlain; }
     void showMachinePanelLinked() override { machineLinked = true; }

@@ -1,5 +1,6 @@
 #include "monitor/model/run/MonitorLoop.h"
 
+#include "monitor/model/JobNames.h"
 #include "LoopFakes.h"
 #include "MonitorFakes.h"
 
@@ -23,7 +24,7 @@ struct LoopRig : SequencerRig
     LoopRig()
     {
         clock.setNow(1h);
-        scheduler.addJob(MonitorLoop::kStabilityJob, 500ms, [] {}, true);
+        scheduler.addJob(job::kOpticalFit, 500ms, [] {}, true);
         process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
         state.Layer.CurrentLayer = 1;
         state.LinkUp = true;
@@ -68,7 +69,7 @@ TEST(MonitorLoop, TicksShowThePlantAndTheLayer)
              EXPECT_EQ(r.display.text("JvGHP4"), "<unset>");
              EXPECT_FALSE(r.state.OMFitReady);
              EXPECT_EQ(r.state.OMSignalPlotted, 0.0);
-             EXPECT_FALSE(r.scheduler.isEnabled(MonitorLoop::kStabilityJob));
+             EXPECT_FALSE(r.scheduler.isEnabled(job::kOpticalFit));
          }},
         {"crystals at, just above and well above their end; an empty text is left alone",
          [](LoopRig& r) {
@@ -157,14 +158,14 @@ TEST(MonitorLoop, ChipChangeStateArmsTheCalibrationOnce)
 {
     LoopRig rig;
     int calibrations = 0;
-    rig.scheduler.addJob(MonitorLoop::kAutoCalibrationJob, 500ms, [&] {
+    rig.scheduler.addJob(job::kAutoCalibration, 500ms, [&] {
         ++calibrations;
-        rig.scheduler.setEnabled(MonitorLoop::kAutoCalibrationJob, false);
+        rig.scheduler.setEnabled(job::kAutoCalibration, false);
     });
     rig.state.Status.DMStateText = MonitorLoop::kChipChangeState;
     rig.clock.advance(rig.scheduler, 200ms);
-    ASSERT_TRUE(rig.scheduler.isEnabled(MonitorLoop::kAutoCalibrationJob));
-    EXPECT_EQ(rig.scheduler.period(MonitorLoop::kAutoCalibrationJob), 3'800'000ms);
+    ASSERT_TRUE(rig.scheduler.isEnabled(job::kAutoCalibration));
+    EXPECT_EQ(rig.scheduler.period(job::kAutoCalibration), 3'800'000ms);
     // Later ticks in the state do not restart it: it runs 3,800 s after it was armed.
     rig.clock.advance(rig.scheduler, 3'799'700ms);
     EXPECT_EQ(calibrations, 0);
@@ -173,7 +174,7 @@ TEST(MonitorLoop, ChipChangeStateArmsTheCalibrationOnce)
     // Half a second after the state ends it runs once more.
     rig.state.Status.DMStateText = "Standby";
     rig.clock.advance(rig.scheduler, 200ms);
-    EXPECT_EQ(rig.scheduler.period(MonitorLoop::kAutoCalibrationJob), 500ms);
+    EXPECT_EQ(rig.scheduler.period(job::kAutoCalibration), 500ms);
     EXPECT_EQ(calibrations, 1);
     rig.clock.advance(rig.scheduler, 600ms);
     EXPECT_EQ(calibrations, 2);
@@ -263,7 +264,7 @@ TEST(MonitorLoop, RunningProcessBranchesAndClocks)
              EXPECT_EQ(r.evaluation.calls, 0);
              EXPECT_TRUE(r.display.points.empty());
              EXPECT_FALSE(r.state.OMFitReady);
-             EXPECT_FALSE(r.scheduler.isEnabled(MonitorLoop::kStabilityJob));
+             EXPECT_FALSE(r.scheduler.isEnabled(job::kOpticalFit));
              EXPECT_EQ(r.state.Layer.OMChartTimeBase, 12345);
              EXPECT_EQ(r.display.slopeResets, 1);
              EXPECT_EQ(r.display.text("JvGHP4"), "00:01:30");

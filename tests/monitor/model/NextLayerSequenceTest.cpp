@@ -1,5 +1,6 @@
 #include "monitor/model/run/NextLayerSequence.h"
 
+#include "monitor/model/JobNames.h"
 #include "LayerFixture.h"
 #include "MonitorFakes.h"
 
@@ -19,9 +20,9 @@ struct Rig : SequencerRig
     Rig()
     {
         controller.connectToServer();
-        scheduler.addJob(NextLayerSequence::kSetupJob, 1s, [] {});
-        scheduler.addJob(NextLayerSequence::kSimulationJob, 1s, [] {});
-        scheduler.addJob(NextLayerSequence::kStabilityJob, 1s, [] {});
+        scheduler.addJob(job::kOpticalLayerSetup, 1s, [] {});
+        scheduler.addJob(job::kOMTestLayerHandOver, 1s, [] {});
+        scheduler.addJob(job::kOpticalFit, 1s, [] {});
         layers.process.runSheetName = "RS";
     }
 
@@ -29,7 +30,7 @@ struct Rig : SequencerRig
     {
         this->state.NextLayerState = state;
         this->state.RunMode = mode;
-        scheduler.start(NextLayerSequence::kJob, 100ms);
+        scheduler.start(job::kNextLayer, 100ms);
     }
     // Runs in 10 ms steps until the sequence is off; returns the times (ms after arming) at which
     // its state changed.
@@ -38,7 +39,7 @@ struct Rig : SequencerRig
         std::vector<long> ticks;
         const auto start = clock.now();
         int last = state.NextLayerState;
-        for (int i = 0; i < 1000 && scheduler.isEnabled(NextLayerSequence::kJob); ++i) {
+        for (int i = 0; i < 1000 && scheduler.isEnabled(job::kNextLayer); ++i) {
             clock.advance(scheduler, 10ms);
             if (state.NextLayerState != last)
                 ticks.push_back(static_cast<long>((clock.now() - start).count()));
@@ -84,7 +85,7 @@ TEST(NextLayerSequence, StartLayerRunsTheStatesOnTimeAndHandsOverToTheSetUp)
     EXPECT_DOUBLE_EQ(l.LayerStartSignal, 35.125);
     EXPECT_DOUBLE_EQ(rig.state.TermSignal, 35.125);
     EXPECT_EQ(l.OMSampleTick, 1);
-    EXPECT_EQ(rig.scheduler.period(NextLayerSequence::kStabilityJob), 500ms);
+    EXPECT_EQ(rig.scheduler.period(job::kOpticalFit), 500ms);
     EXPECT_EQ(rig.display.layerMaterial, "SiO2");
     EXPECT_EQ(rig.display.title, "Layer 1      SiO2");
     EXPECT_EQ(rig.display.trendClears, 1);
@@ -94,9 +95,9 @@ TEST(NextLayerSequence, StartLayerRunsTheStatesOnTimeAndHandsOverToTheSetUp)
     EXPECT_EQ(rig.state.LayerParameterSet.Group3[0], "SiO2");
     EXPECT_FALSE(rig.state.DMFileBusy);
 
-    EXPECT_TRUE(rig.scheduler.isEnabled(NextLayerSequence::kSetupJob));
-    EXPECT_EQ(rig.scheduler.period(NextLayerSequence::kSetupJob), 400ms);
-    EXPECT_FALSE(rig.scheduler.isEnabled(NextLayerSequence::kSimulationJob));
+    EXPECT_TRUE(rig.scheduler.isEnabled(job::kOpticalLayerSetup));
+    EXPECT_EQ(rig.scheduler.period(job::kOpticalLayerSetup), 400ms);
+    EXPECT_FALSE(rig.scheduler.isEnabled(job::kOMTestLayerHandOver));
     EXPECT_EQ(l.OMSetupTick, 0);
 }
 
@@ -109,7 +110,7 @@ TEST(NextLayerSequence, LayerEndAdvancesAndWaitsForTheMaterialFiles)
     // The state after every tick, found by watching the job's due times.
     std::vector<std::pair<long, int>> states;
     const auto start = rig.clock.now();
-    while (rig.scheduler.isEnabled(NextLayerSequence::kJob)) {
+    while (rig.scheduler.isEnabled(job::kNextLayer)) {
         const auto due = *rig.scheduler.nextDue();
         if (due - start >= 1680ms)
             rig.state.DMFileBusy = false;
@@ -127,7 +128,7 @@ TEST(NextLayerSequence, LayerEndAdvancesAndWaitsForTheMaterialFiles)
     EXPECT_EQ(rig.state.LayerParameterSet.Group3[1], "2");
     EXPECT_EQ(rig.display.startSignal, "-"); // the signal continues from the previous layer
     EXPECT_EQ(rig.display.title, "Layer 2      SiO2");
-    EXPECT_TRUE(rig.scheduler.isEnabled(NextLayerSequence::kSetupJob));
+    EXPECT_TRUE(rig.scheduler.isEnabled(job::kOpticalLayerSetup));
 }
 
 TEST(NextLayerSequence, AfterTheLastLayerTheProcessEndsOnce)
@@ -140,7 +141,7 @@ TEST(NextLayerSequence, AfterTheLastLayerTheProcessEndsOnce)
         rig.state.Layer.CurrentLayer = 5;
         rig.arm(-1, "Auto");
         EXPECT_EQ(rig.run(), (std::vector<long>{100, 200, 500}));
-        EXPECT_FALSE(rig.scheduler.isEnabled(NextLayerSequence::kJob));
+        EXPECT_FALSE(rig.scheduler.isEnabled(job::kNextLayer));
         EXPECT_EQ(rig.display.endTitle, "Process End  -  RS");
         EXPECT_TRUE(rig.display.endOnOptical); // the last row is optically terminated
         rig.runSequencer();
@@ -152,7 +153,7 @@ TEST(NextLayerSequence, AfterTheLastLayerTheProcessEndsOnce)
         EXPECT_EQ(rig.state.Layer.ProcessEnded, !omTest);
         EXPECT_EQ(rig.state.ProcessStopped, omTest);
         EXPECT_EQ(rig.state.Layer.CurrentLayer, 5);
-        EXPECT_FALSE(rig.scheduler.isEnabled(NextLayerSequence::kSetupJob));
+        EXPECT_FALSE(rig.scheduler.isEnabled(job::kOpticalLayerSetup));
         EXPECT_FALSE(rig.wrote(3, 62));
     }
 }
@@ -182,7 +183,7 @@ TEST(NextLayerSequence, ALayerThatCannotBePreparedStopsTheRunWithoutUpload)
         EXPECT_EQ(rig.state.NextLayerState, 6);
         EXPECT_NE(rig.display.refused.find(c.messagePart), std::string::npos) << rig.display.refused;
         EXPECT_FALSE(rig.state.DMFileBusy);
-        EXPECT_FALSE(rig.scheduler.isEnabled(NextLayerSequence::kSetupJob));
+        EXPECT_FALSE(rig.scheduler.isEnabled(job::kOpticalLayerSetup));
         EXPECT_TRUE(rig.state.ProcessStopped);
         rig.runSequencer();
         EXPECT_TRUE(rig.wrote(0, 26)); // the stop block ran
@@ -204,13 +205,13 @@ TEST(NextLayerSequence, ManualLayerSkipsTheLayerStart)
     EXPECT_DOUBLE_EQ(rig.display.rate, -1);
     EXPECT_EQ(rig.state.LayerParameterSet.Group3[0], "TiO2");
     EXPECT_EQ(rig.state.LayerParameterSet.Group3[1], "1");
-    EXPECT_TRUE(rig.scheduler.isEnabled(NextLayerSequence::kSetupJob));
+    EXPECT_TRUE(rig.scheduler.isEnabled(job::kOpticalLayerSetup));
 
     // In the controller's simulation mode the simulated prediction takes over instead.
     Rig sim;
     sim.state.Status.SimulationMode = true;
     sim.arm(0, "Manual");
     sim.run();
-    EXPECT_TRUE(sim.scheduler.isEnabled(NextLayerSequence::kSimulationJob));
-    EXPECT_FALSE(sim.scheduler.isEnabled(NextLayerSequence::kSetupJob));
+    EXPECT_TRUE(sim.scheduler.isEnabled(job::kOMTestLayerHandOver));
+    EXPECT_FALSE(sim.scheduler.isEnabled(job::kOpticalLayerSetup));
 }

@@ -1,5 +1,6 @@
 #include "monitor/model/optical/OMTestControl.h"
 
+#include "monitor/model/JobNames.h"
 #include "LayerFixture.h"
 #include "LoopFakes.h"
 #include "MonitorFakes.h"
@@ -55,6 +56,11 @@ struct RecordedCurves : PredictedLayerCurves, MonitorPredictionSink
     }
     void clearLayer(int row) override { signals[row].clear(); }
     void curvePoint(int row, Point p, unsigned) override { signals[row].push_back(p.y); }
+    void predictionRunning(bool) override {}
+    void chartRange(double, double) override {}
+    void hideLayer(int) override {}
+    void turningPoints(int, const std::vector<Point>&) override {}
+    void placeLabels(int, int) override {}
 };
 
 // Every job that writes the state panel writes the loop display's.
@@ -134,7 +140,7 @@ protected:
         const auto until = clock.now() + limit;
         while (clock.now() < until && !done()) {
             clock.advance(scheduler, 50ms);
-            const bool ending = scheduler.isEnabled(CommandSequencer::kTerminateJob);
+            const bool ending = scheduler.isEnabled(job::kLayerTermination);
             if (ending && !wasEnding)
                 ends.push_back({state.Layer.CurrentLayer, state.Status.ThicknessMeasured});
             wasEnding = ending;
@@ -280,7 +286,7 @@ TEST_F(OMTestRun, StartClearsTheRowsItWillProduceAndLocksTheBoxes)
     // A start layer beyond the run changes no row and starts nothing, but locks the page.
     control->Start_OMClick(4);
     EXPECT_FALSE(state.OMTestMode);
-    EXPECT_FALSE(scheduler.isEnabled(CommandSequencer::kNextLayerJob));
+    EXPECT_FALSE(scheduler.isEnabled(job::kNextLayer));
     EXPECT_EQ(process.F1Book9.number(3, ErrorAnalysisGrid::kErrorCol), 2.0);
     EXPECT_FALSE(testDisplay.shown.rowCommands);
     EXPECT_FALSE(grid->setBox(1, false));

@@ -1,5 +1,6 @@
-#include "monitor/model/optical/OMTestSimulation.h"
+#include "monitor/model/run/OMTestSimulation.h"
 
+#include "monitor/model/JobNames.h"
 #include "LayerFixture.h"
 #include "LoopFakes.h"
 #include "MonitorFakes.h"
@@ -31,9 +32,9 @@ struct SimRig : SequencerRig
         state.Layer.LayerRateSetPoint = 2.0;
         process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
         display.state = MonitorLoop::kOMTestDepositState;
-        scheduler.addJob(OMTestSimulation::kSignalJob, 20ms, [this] {
+        scheduler.addJob(job::kOMTestSignal, 20ms, [this] {
             ++signalRuns;
-            scheduler.setEnabled(OMTestSimulation::kSignalJob, false);
+            scheduler.setEnabled(job::kOMTestSignal, false);
         });
     }
 
@@ -130,7 +131,7 @@ TEST(OMTestSimulation, SignalJobEverySecondTick)
     for (int i = 0; i < 6; ++i) {
         rig.clock.advance(rig.scheduler, 200ms);
         ticks.push_back(rig.state.MonitorLoopTick);
-        armed.push_back(rig.scheduler.isEnabled(OMTestSimulation::kSignalJob) ? 1 : 0);
+        armed.push_back(rig.scheduler.isEnabled(job::kOMTestSignal) ? 1 : 0);
     }
     EXPECT_EQ(ticks, (std::vector<int>{1, 0, 1, 0, 1, 0}));
     EXPECT_EQ(armed, (std::vector<int>{0, 1, 0, 1, 0, 1}));
@@ -149,7 +150,7 @@ TEST(OMTestSimulation, CrystalLayerEndsOnceAtItsTarget)
     for (int i = 1; i <= 1200 && endingTick == 0; ++i) {
         const double before = rig.state.Status.ThicknessMeasured;
         rig.loop.MonitorTick();
-        if (rig.scheduler.isEnabled(CommandSequencer::kTerminateJob)) {
+        if (rig.scheduler.isEnabled(job::kLayerTermination)) {
             endingTick = i;
             EXPECT_LT(before, 0.99996);
             EXPECT_GE(rig.state.Status.ThicknessMeasured, 0.99996);
@@ -168,7 +169,7 @@ TEST(OMTestSimulation, CrystalLayerEndsOnceAtItsTarget)
 TEST(OMTestSimulation, OutsideDepositTheLayerClockRestarts)
 {
     SimRig rig;
-    rig.scheduler.addJob(MonitorLoop::kStabilityJob, 500ms, [] {}, true);
+    rig.scheduler.addJob(job::kOpticalFit, 500ms, [] {}, true);
     rig.display.state = "End of Layer - OM Test";
     rig.state.Status.RateMeasured = 2.0;
     rig.state.Status.DepositTimer = 4000;
@@ -180,7 +181,7 @@ TEST(OMTestSimulation, OutsideDepositTheLayerClockRestarts)
     EXPECT_EQ(rig.state.Status.DepositTimer, 0);
     EXPECT_EQ(rig.state.Status.ThicknessMeasured, 0.7);
     EXPECT_FALSE(rig.state.OMFitReady);
-    EXPECT_FALSE(rig.scheduler.isEnabled(MonitorLoop::kStabilityJob));
+    EXPECT_FALSE(rig.scheduler.isEnabled(job::kOpticalFit));
     EXPECT_EQ(rig.state.Layer.OMChartTimeBase, 9000);
     EXPECT_EQ(rig.evaluation.calls, 0);
     EXPECT_TRUE(rig.display.points.empty());
@@ -214,7 +215,7 @@ struct DesignThicknessEvaluation : OpticalLayerEvaluation
     {
         const int r = state->Layer.CurrentLayer;
         const double kA = process->runSheet.F1Book1.number(r, BasicCol::CrystalThickness) / 100.0;
-        if (state->Status.ThicknessMeasured >= kA && !scheduler->isEnabled(CommandSequencer::kTerminateJob))
+        if (state->Status.ThicknessMeasured >= kA && !scheduler->isEnabled(job::kLayerTermination))
             seq->terminateLayer();
     }
 };
@@ -263,14 +264,14 @@ TEST(OMTestSimulation, TestRunsEveryLayerOfTheRunInTurn)
 
     // Stand-ins for the test's prediction jobs: the layer's first prediction hands over to the
     // set-up; the signal follows the thickness.
-    scheduler.addJob(NextLayerSequence::kSimulationJob, 200ms, [&] {
-        scheduler.setEnabled(NextLayerSequence::kSimulationJob, false);
+    scheduler.addJob(job::kOMTestLayerHandOver, 200ms, [&] {
+        scheduler.setEnabled(job::kOMTestLayerHandOver, false);
         state.Layer.OMSetupTick = 0;
-        scheduler.start(OpticalLayerSetup::kJob, 400ms);
+        scheduler.start(job::kOpticalLayerSetup, 400ms);
     });
-    scheduler.addJob(OMTestSimulation::kSignalJob, 20ms, [&] {
+    scheduler.addJob(job::kOMTestSignal, 20ms, [&] {
         state.Status.OMSignal = 20.0 + 10.0 * state.Status.ThicknessMeasured;
-        scheduler.setEnabled(OMTestSimulation::kSignalJob, false);
+        scheduler.setEnabled(job::kOMTestSignal, false);
     });
 
     // Ends are recorded when the end-of-layer sequence starts.
@@ -292,15 +293,15 @@ TEST(OMTestSimulation, TestRunsEveryLayerOfTheRunInTurn)
     state.Status.LayerXtalTarget = 0.0;
     state.NextLayerState = -1;
     state.RunMode = "Auto";
-    scheduler.start(NextLayerSequence::kJob, 100ms);
+    scheduler.start(job::kNextLayer, 100ms);
 
     for (int i = 0; i < 200'000; ++i) {
         clock.advance(scheduler, 25ms);
-        const bool ending = scheduler.isEnabled(CommandSequencer::kTerminateJob);
+        const bool ending = scheduler.isEnabled(job::kLayerTermination);
         if (ending && !wasEnding)
             ends.push_back({state.Layer.CurrentLayer, state.Status.ThicknessMeasured});
         wasEnding = ending;
-        if (!scheduler.isEnabled(NextLayerSequence::kJob) && state.Layer.CurrentLayer == 5 && ends.size() == 5 &&
+        if (!scheduler.isEnabled(job::kNextLayer) && state.Layer.CurrentLayer == 5 && ends.size() == 5 &&
             !ending)
             break;
     }

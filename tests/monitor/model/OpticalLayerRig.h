@@ -4,6 +4,7 @@
 // of two quarter waves: the signal runs from its minimum 30 % through the maximum 70 % at 60 s back
 // down; Cycles 1 with L Max ends it 90 % of the way from the maximum to the start signal 30 %, at
 // 34 %, i.e. after 107.7 s.
+#include "monitor/model/JobNames.h"
 #include "MonitorFakes.h"
 
 #include "link/RecordingOpcClient.h"
@@ -68,7 +69,7 @@ struct OpticalLayerRig : SequencerRig
             state.Status.DepositTimer += 200;
             state.Status.OMSignal = signalAt(state.Status.DepositTimer);
             jobs.evaluate(true);
-            if (scheduler.isEnabled(CommandSequencer::kTerminateJob))
+            if (scheduler.isEnabled(job::kLayerTermination))
                 return state.Status.DepositTimer;
         }
         return -1;

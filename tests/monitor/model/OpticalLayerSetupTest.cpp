@@ -1,5 +1,6 @@
 #include "monitor/model/optical/OpticalLayerSetup.h"
 
+#include "monitor/model/JobNames.h"
 #include "LayerFixture.h"
 #include "MonitorFakes.h"
 
@@ -89,7 +90,7 @@ struct Rig : SequencerRig
     {
         state.Layer.CurrentLayer = row;
         state.Layer.OMSetupTick = 0;
-        scheduler.start(OpticalLayerSetup::kJob, 400ms);
+        scheduler.start(job::kOpticalLayerSetup, 400ms);
         clock.advance(scheduler, 400ms);
     }
 
@@ -184,7 +185,7 @@ TEST(OpticalLayerSetup, OpticalLayerGetsTraceChartPanelsAndIndicesThenUploads)
     EXPECT_FALSE(rig.seq.active());
 
     rig.clock.advance(rig.scheduler, 400ms);
-    EXPECT_FALSE(rig.scheduler.isEnabled(OpticalLayerSetup::kJob));
+    EXPECT_FALSE(rig.scheduler.isEnabled(job::kOpticalLayerSetup));
     EXPECT_TRUE(rig.seq.active()); // the layer upload
 }
 
@@ -256,7 +257,7 @@ TEST(OpticalLayerSetup, OtherLayers)
         Rig rig;
         rig.state.RunMode = "Manual";
         rig.setUp(1);
-        EXPECT_FALSE(rig.scheduler.isEnabled(OpticalLayerSetup::kJob));
+        EXPECT_FALSE(rig.scheduler.isEnabled(job::kOpticalLayerSetup));
         EXPECT_TRUE(rig.seq.active());
         EXPECT_EQ(rig.display.clears, 1);
         EXPECT_EQ(rig.display.panels.count("Panel170"), 0u);

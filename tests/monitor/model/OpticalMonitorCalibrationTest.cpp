@@ -1,5 +1,6 @@
 #include "monitor/model/optical/OpticalMonitorCalibration.h"
 
+#include "monitor/model/JobNames.h"
 #include "MonitorFakes.h"
 
 #include "monitor/model/link/StatusDecoder.h"
@@ -104,18 +105,18 @@ TEST(OpticalMonitorCalibration, TheAutomaticCalibrationTakesTheStartSignalOnceAf
     CalibrationRig r;
     r.state.Status.OMRawSignal = 5.0;
     r.cell = "T=88.50";
-    r.scheduler.setEnabled(OpticalMonitorCalibration::kJob, true);
+    r.scheduler.setEnabled(job::kAutoCalibration, true);
     r.clock.advance(r.scheduler, 500ms);
     EXPECT_DOUBLE_EQ(r.calibration.reference(), 88.5);
     EXPECT_EQ(r.calibration.signalText(), "75.00");
-    EXPECT_FALSE(r.scheduler.isEnabled(OpticalMonitorCalibration::kJob));
+    EXPECT_FALSE(r.scheduler.isEnabled(job::kAutoCalibration));
 
     // A layer without a start signal: one attempt, nothing changed.
     for (const char* cell : {"", "R=", "T=abc"}) {
         r.cell = cell;
-        r.scheduler.setEnabled(OpticalMonitorCalibration::kJob, true);
+        r.scheduler.setEnabled(job::kAutoCalibration, true);
         r.clock.advance(r.scheduler, 500ms);
         EXPECT_DOUBLE_EQ(r.calibration.reference(), 88.5) << cell;
-        EXPECT_FALSE(r.scheduler.isEnabled(OpticalMonitorCalibration::kJob)) << cell;
+        EXPECT_FALSE(r.scheduler.isEnabled(job::kAutoCalibration)) << cell;
     }
 }

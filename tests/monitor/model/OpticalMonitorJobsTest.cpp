@@ -1,5 +1,6 @@
 #include "monitor/model/optical/OpticalMonitorJobs.h"
 
+#include "monitor/model/JobNames.h"
 #include "OpticalLayerRig.h"
 
 #include "core/numerics/RandomGenerator.h"
@@ -34,7 +35,7 @@ TEST(OpticalMonitorJobs, EndsAnOpticalLayerAtItsLevelAfterOneTurningPoint)
         EXPECT_FALSE(rig.jobs.termination().termination().LastTurningWasMin);
         EXPECT_NEAR(rig.jobs.termination().termination().LastMaxSignal, 70.0, 0.5) << noise;
         EXPECT_EQ(rig.jobs.fit().fit().PDPCount, 36);
-        EXPECT_TRUE(rig.scheduler.isEnabled(OpticalMonitorJobs::kFitJob));
+        EXPECT_TRUE(rig.scheduler.isEnabled(job::kOpticalFit));
     }
 }
 
@@ -42,7 +43,7 @@ TEST(OpticalMonitorJobs, CrystalLayersAreNotSampled)
 {
     OpticalLayerRig rig;
     rig.process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Crystal");
-    rig.scheduler.setEnabled(OpticalMonitorJobs::kFitJob, true);
+    rig.scheduler.setEnabled(job::kOpticalFit, true);
     rig.clock.advance(rig.scheduler, 5000ms);
     EXPECT_EQ(rig.jobs.fitCount(), 0);
     EXPECT_EQ(rig.state.Layer.OMSampleTick, 1);

@@ -2,10 +2,11 @@
 // virtual time.
 #include "monitor/model/optical/OpticalMonitorOptions.h"
 
+#include "monitor/model/JobNames.h"
 #include "MonitorFakes.h"
 
 #include "monitor/model/run/CommandSequencer.h"
-#include "monitor/model/run/LayerTermination.h"
+#include "monitor/model/optical/LayerTermination.h"
 #include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/optical/OpticalSignalFit.h"
 
@@ -58,7 +59,7 @@ TEST(OpticalMonitorOptions, TerminateEndsTheLayerOnceEvenWhenPressedTwice)
     std::vector<W> all = first;
     all.insert(all.end(), rest.begin(), rest.end());
     EXPECT_EQ(all, (std::vector<W>{{3, 6, "0"}}));
-    EXPECT_FALSE(r.scheduler.isEnabled(CommandSequencer::kTerminateJob));
+    EXPECT_FALSE(r.scheduler.isEnabled(job::kLayerTermination));
     // Once the sequence has ended a new press ends the (next) layer again.
     EXPECT_TRUE(r.options.OM_StopClick());
     EXPECT_EQ(r.run(1s), (std::vector<W>{{3, 6, "0"}}));

@@ -1,5 +1,6 @@
 #include "monitor/model/optical/OpticalPageFeed.h"
 
+#include "monitor/model/JobNames.h"
 #include "OpticalLayerRig.h"
 
 #include "common/NumberFormat.h"
@@ -59,7 +60,7 @@ TEST(OpticalPageFeed, ALayerFromItsFirstSampleToItsEnd)
 {
     PageRig rig;
     rig.deposit(130000);
-    ASSERT_TRUE(rig.scheduler.isEnabled(CommandSequencer::kTerminateJob));
+    ASSERT_TRUE(rig.scheduler.isEnabled(job::kLayerTermination));
     ASSERT_GT(rig.fits.size(), 40u);
 
     const OpticalPageUpdate& first = rig.fits.front();

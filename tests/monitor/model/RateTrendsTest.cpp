@@ -1,5 +1,6 @@
 #include "monitor/model/run/RateTrends.h"
 
+#include "monitor/model/JobNames.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/TimerScheduler.h"
@@ -28,7 +29,7 @@ struct TrendRig
 {
     TrendRig()
     {
-        scheduler.addJob(OpticalLayerSetup::kJob, 400ms, [] {});
+        scheduler.addJob(job::kOpticalLayerSetup, 400ms, [] {});
     }
     MonitorState state;
     VirtualClock clock;
@@ -77,13 +78,13 @@ TEST(RateTrends, OpticalSetUpResetsTheTrendsAndPausesThemForSixSeconds)
     rig.clock.advance(rig.scheduler, 2000ms);
     ASSERT_EQ(rig.trends.sampleCount(), 4);
 
-    rig.scheduler.setEnabled(OpticalLayerSetup::kJob, true);
+    rig.scheduler.setEnabled(job::kOpticalLayerSetup, true);
     rig.clock.advance(rig.scheduler, 500ms);
     EXPECT_TRUE(rig.display.points[0].empty());
     EXPECT_EQ(rig.display.axis[0].maximum, 10.0);
     EXPECT_EQ(rig.state.Status.SourceRateMeasured, (std::array<double, 3>{0, 0, 0}));
     EXPECT_EQ(rig.trends.skipCount(), 1);
-    rig.scheduler.setEnabled(OpticalLayerSetup::kJob, false);
+    rig.scheduler.setEnabled(job::kOpticalLayerSetup, false);
 
     // Twelve paused ticks draw nothing; the thirteenth samples again, on zeroed history.
     rig.state.Status.SourceRateMeasured = {1.0, 0.0, 0.0};
@@ -95,7 +96,7 @@ TEST(RateTrends, OpticalSetUpResetsTheTrendsAndPausesThemForSixSeconds)
     EXPECT_EQ(rig.trends.samples(0), (std::vector<double>{0, 0, 0, 0, 1.0}));
 
     // A set-up that lasts resets again every 13 ticks.
-    rig.scheduler.setEnabled(OpticalLayerSetup::kJob, true);
+    rig.scheduler.setEnabled(job::kOpticalLayerSetup, true);
     int resets = 0;
     for (int i = 0; i < 26; ++i) {
         rig.clock.advance(rig.scheduler, 500ms);

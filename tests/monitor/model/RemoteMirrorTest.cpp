@@ -1,5 +1,6 @@
 #include "monitor/model/link/RemoteMirror.h"
 
+#include "monitor/model/JobNames.h"
 #include "MonitorFakes.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(RemoteMirror, WritesTheRunStateInItsOrderEveryTickWhileConnected)
     rig.inputs.stopEnabled = true;
     rig.inputs.gas2 = "3.0";
 
-    rig.scheduler.start(RemoteMirror::kMirrorJob);
+    rig.scheduler.start(job::kCompanionMirror);
     rig.clock.advance(rig.scheduler, 800ms); // not connected: nothing
     EXPECT_TRUE(rig.companion.writes().empty());
     rig.companion.connectToServer();
@@ -84,7 +85,7 @@ TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheWindowShowsThem)
     rig.state.LayerParameterSet.Group3[19] = "2";
     rig.state.OMSignalPlotted = 63.25;
     rig.companion.connectToServer();
-    rig.scheduler.start(RemoteMirror::kMirrorJob);
+    rig.scheduler.start(job::kCompanionMirror);
 
     const auto tick = [&] {
         rig.inputs = collectRunMirrorInputs(rig.state, caption, buttons);

@@ -1,6 +1,7 @@
 // START, STOP and RESET in virtual time over a recording controller.
 #include "monitor/model/run/RunControl.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/DataFolders.h"
 #include "link/ControllerItems.h"
 #include "monitor/model/run/CommandSequencer.h"
@@ -19,9 +20,16 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct NoSamples : LogSampleSource
+// Logs that sample nothing and show nothing.
+struct NoSamples : LogSampleSource, LogDisplay
 {
     LogInputs logInputs() const override { return {}; }
+    std::vector<std::string> remoteItemValues() const override { return {}; }
+    void showDataLogCount(std::size_t) override {}
+    void showEventLogCount(std::size_t) override {}
+    void refreshChartDateTitle() override {}
+    void appendRemoteChartPoint(const RemoteChartPoint&) override {}
+    void showChartDataSize(const std::string&) override {}
 };
 
 struct RecordingRunDisplay : RunControlDisplay
@@ -68,7 +76,7 @@ struct RunRig : MonitorRig
         state.Status.DMStateText = "Standby";
         controller.connectToServer();
         logging.openAtCreation();
-        scheduler.addJob(RunControl::kNextLayerJob, 100ms, [this] { ++nextLayerTicks; });
+        scheduler.addJob(job::kNextLayer, 100ms, [this] { ++nextLayerTicks; });
     }
 
     // The controller holds the computer's configuration and its heartbeat rises, so the link
@@ -112,7 +120,7 @@ struct RunRig : MonitorRig
     TempFolder tmp{"runcontrol"};
     DataFolders folders;
     NoSamples samples;
-    DataLogging logging{state, scheduler, clock, folders, samples};
+    DataLogging logging{state, scheduler, clock, folders, samples, samples};
     RecordingSequencerDisplay sequencerDisplay;
     CommandSequencer sequencer{state, scheduler, jobs.clients(), sequencerDisplay};
     RecordingRunDisplay display;
@@ -171,7 +179,7 @@ TEST(RunControl, FreshStartCreatesBothLogsUnderOneStampQueuesTheStartBlockAndArm
     // The run's and the layer's clocks both start now.
     EXPECT_EQ(r.state.Layer.ProcessStartTime, r.clock.dateTime());
     EXPECT_EQ(r.state.Layer.LayerStartTime, r.clock.dateTime());
-    EXPECT_TRUE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
+    EXPECT_TRUE(r.scheduler.isEnabled(job::kNextLayer));
     EXPECT_TRUE(r.sequencer.active());
     EXPECT_EQ(r.state.CommandStep, int(CommandBlock::Start));
     EXPECT_EQ(r.display.calls, (std::vector<std::string>{"starting", "fresh", "clear chart", "lock"}));
@@ -213,14 +221,14 @@ TEST(RunControl, StartWhileADataFileIsBusyStartsOnTheFirstTickAfterItClearsWitho
     const fs::path data = r.logging.dataLogPath();
     EXPECT_TRUE(r.state.ProcessRunning);
     EXPECT_TRUE(r.scheduler.isEnabled(RunControl::kStartRetryJob));
-    EXPECT_FALSE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
+    EXPECT_FALSE(r.scheduler.isEnabled(job::kNextLayer));
 
     r.clock.advance(r.scheduler, 350ms); // three retries while busy
-    EXPECT_FALSE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
+    EXPECT_FALSE(r.scheduler.isEnabled(job::kNextLayer));
     r.state.DMFileBusy = false;
     r.clock.advance(r.scheduler, 50ms); // the fourth tick finds it clear
     EXPECT_FALSE(r.scheduler.isEnabled(RunControl::kStartRetryJob));
-    EXPECT_TRUE(r.scheduler.isEnabled(RunControl::kNextLayerJob));
+    EXPECT_TRUE(r.scheduler.isEnabled(job::kNextLayer));
     EXPECT_EQ(r.logging.dataLogPath(), data);
     EXPECT_EQ(r.files(r.folders.LogDataFolder).size(), logsBefore + 1);
     EXPECT_EQ(std::count(r.display.calls.begin(), r.display.calls.end(), "fresh"), 1);

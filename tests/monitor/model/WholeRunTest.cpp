@@ -3,6 +3,7 @@
 // trace is the independent reference: its states, its samples of every published value, and the
 // true thicknesses at each layer's end.
 #include "support/DeterministicRun.h"
+#include "monitor/model/JobNames.h"
 #include "support/EventLogRewrites.h"
 #include "support/SimulatorTrace.h"
 #include "support/SixLayerFixture.h"
@@ -806,7 +807,7 @@ TEST_F(WholeRunTest, TheAutomaticCalibrationActsWhenTheControllersChipChangeEnds
             << "reference " << calibration.reference() << ", start signal cell '"
             << run.session.process().grid(MonitorGrid::F1Book1).text(layer, BasicCol::SignalStart) << "'"
             << (run.state.MessageLog.empty() ? std::string() : ", last message: " + run.state.MessageLog.back());
-        EXPECT_FALSE(run.session.scheduler().isEnabled(OpticalMonitorCalibration::kJob));
+        EXPECT_FALSE(run.session.scheduler().isEnabled(job::kAutoCalibration));
     }
     EXPECT_TRUE(run.runToProcessEnd(1200s));
 }

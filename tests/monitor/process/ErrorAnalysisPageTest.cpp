@@ -2,6 +2,7 @@
 // Randomize and Clear, the test's buttons, the File menu's .mea Save and Open and the Export.
 #include "monitor/process/ErrorAnalysisPage.h"
 
+#include "monitor/model/JobNames.h"
 #include "MonitorOverFixture.h"
 
 #include "app/TMainForm.h"
@@ -360,10 +361,10 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
         // The last layer deposited and the test over, and no step towards another layer pending.
         return m.state().Layer.CurrentLayer == 3 && !grid().isEmpty(3, ErrorCol::DepositedThickness) &&
                m.JvGHP3->text() == "Process End - OM Test" &&
-               !scheduler.isEnabled(NextLayerSequence::kJob) &&
-               !scheduler.isEnabled(CommandSequencer::kTerminateJob) &&
-               !scheduler.isEnabled(NextLayerSequence::kSimulationJob) &&
-               !scheduler.isEnabled(NextLayerSequence::kSetupJob);
+               !scheduler.isEnabled(job::kNextLayer) &&
+               !scheduler.isEnabled(job::kLayerTermination) &&
+               !scheduler.isEnabled(job::kOMTestLayerHandOver) &&
+               !scheduler.isEnabled(job::kOpticalLayerSetup);
     };
     bool sawDeposit = false, sawFit = false;
     for (int i = 0; i < 40000 && !ended(); ++i) {

@@ -2,6 +2,7 @@
 // while a layer runs.
 #include "monitor/process/LayerPanelsView.h"
 
+#include "monitor/model/JobNames.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/run/LayerPanelRefresh.h"
 #include "monitor/model/run/MonitorLoop.h"
@@ -61,7 +62,7 @@ TEST_F(LayerPanelsViewTest, UploadedLayerLaysOutTheSourcePanelsAndTheRatesTrendO
 
     // The sequencer's end of an upload starts the refresh; its first tick lays out the panels.
     s.ScreenItemsTick = 0;
-    monitor->scheduler().start(CommandSequencer::kRefreshJob);
+    monitor->scheduler().start(job::kLayerPanelRefresh);
     monitor->layerPanelRefresh().RefreshLayerPanels();
     clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
     ASSERT_TRUE(panels.label("Source_X")->isVisible());
@@ -129,10 +130,10 @@ TEST_F(LayerPanelsViewTest, ManualRunOpensTheManualPanelTwoSecondsAfterTheUpload
     monitor->materialsPage->JvEdit25->setText(QStringLiteral("SiO2"));
     monitor->allocation().setPositions(0, 1); // source 1 has four crucible positions
     s.ScreenItemsTick = 0;
-    monitor->scheduler().start(CommandSequencer::kRefreshJob);
+    monitor->scheduler().start(job::kLayerPanelRefresh);
     for (int i = 0; i < LayerPanelRefresh::kFinalTick; ++i)
         monitor->layerPanelRefresh().RefreshLayerPanels();
-    EXPECT_FALSE(monitor->scheduler().isEnabled(CommandSequencer::kRefreshJob));
+    EXPECT_FALSE(monitor->scheduler().isEnabled(job::kLayerPanelRefresh));
     EXPECT_EQ(panels.label("MaterialN")->text(), QStringLiteral("SiO2"));
     EXPECT_EQ(panels.label("GasFlow")->text(), QStringLiteral("OFF"));
     EXPECT_EQ(panels.label("Crucible")->text(), QStringLiteral("3"));

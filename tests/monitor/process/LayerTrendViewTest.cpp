@@ -2,6 +2,7 @@
 // scales, the layer panels, the message of a layer that cannot be prepared and the process end.
 #include "monitor/process/LayerTrendView.h"
 
+#include "monitor/model/JobNames.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/run/LayerPreparation.h"
 #include "monitor/model/link/MonitorClients.h"
@@ -62,13 +63,13 @@ TEST_F(LayerTrendViewTest, TrendChartsFollowTheLayersUntilTheProcessEnds)
     LayerFixture layers(&state);
     layers.process.runSheetName = "RS";
     NextLayerSequence sequence(state, scheduler, clock, layers.process, layers.preparation, sequencer, view);
-    scheduler.addJob(NextLayerSequence::kSetupJob, 400ms, [] {});
+    scheduler.addJob(job::kOpticalLayerSetup, 400ms, [] {});
     const auto arm = [&](int layer, bool pending) {
         state.Layer.CurrentLayer = layer;
         state.Layer.StartLayerPending = pending;
         state.NextLayerState = -1;
         state.RunMode = "Auto";
-        scheduler.start(NextLayerSequence::kJob, 100ms);
+        scheduler.start(job::kNextLayer, 100ms);
         clock.advance(scheduler, 3s);
     };
 
@@ -85,20 +86,20 @@ TEST_F(LayerTrendViewTest, TrendChartsFollowTheLayersUntilTheProcessEnds)
     EXPECT_EQ(axisAt(chart2, Qt::AlignBottom)->titleText(), "Time [min]");
     EXPECT_EQ(view.JvGHP7->text(), "SiO2");
     EXPECT_EQ(monitor->findChild<QLabel*>("SignalS")->text(), "35.125");
-    EXPECT_TRUE(scheduler.isEnabled(NextLayerSequence::kSetupJob));
+    EXPECT_TRUE(scheduler.isEnabled(job::kOpticalLayerSetup));
     QTest::qWait(50);
     if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty())
         monitor->PageControl1->currentWidget()->grab().save(QString::fromLocal8Bit(dir) +
                                                             "/process-page.png");
 
     // Layer 2's material is not on the machine: the run stops with the message, START offers RESUME.
-    scheduler.setEnabled(NextLayerSequence::kSetupJob, false);
+    scheduler.setEnabled(job::kOpticalLayerSetup, false);
     layers.process.runSheet.F1Book6.setText(2, 1, "MgF2");
     arm(1, false);
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_TRUE(messages.texts().front().contains("' MgF2 '"));
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
-    EXPECT_FALSE(scheduler.isEnabled(NextLayerSequence::kSetupJob));
+    EXPECT_FALSE(scheduler.isEnabled(job::kOpticalLayerSetup));
     EXPECT_TRUE(state.ProcessStopped);
 
     // The last layer's end ends the process.

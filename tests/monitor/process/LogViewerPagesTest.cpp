@@ -14,6 +14,7 @@
 #include "monitor/process/LogViewerPages.h"
 #include "monitor/process/MonitorWarningDialogs.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/runtime/SocketOpcClient.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
@@ -22,6 +23,7 @@
 #include "support/LogArchiveFixture.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/MonitorTestHost.h"
+#include "support/SimulatorProcess.h"
 
 #include <QChart>
 #include <QComboBox>
@@ -464,6 +466,59 @@ TEST_F(LogViewerPagesTest, TheChartShowsSeriesZoomsScalesAndReadsTheCursor)
 } // namespace
 
 namespace {
+
+// A remote monitor plots the driving monitor's run from the companion server's items: the item
+// list's values, refreshed from the server, reach the data chart once a second.
+TEST_F(LogViewerPagesTest, ARemoteMonitorPlotsTheServersValuesOnTheDataChart)
+{
+    changeSettingsFile(settingsFilePath(),
+                       [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
+    const QString companionSocket = uniqueSocketName("remotechart");
+    SimulatorProcess companion({"--companion", "--socket", companionSocket, "--port", "0"});
+    ASSERT_TRUE(companion.start());
+    registerDepositionMonitor(form->registry(), [this, companionSocket] {
+        return monitorTestHost(*form, clock, uniqueSocketName("remotechartctl"), companionSocket);
+    });
+
+    // The driving monitor's mirror writes every item of the run's group.
+    SocketOpcClient mirror(OpcClientKind::Companion);
+    mirror.setLocalSocketName(companionSocket.toStdString());
+    for (int g = 0; g < mirror.groupCount(); ++g)
+        mirror.group(g).setActive(true);
+    mirror.connectToServer();
+    ASSERT_TRUE(waitUntil([&] { return mirror.isConnected(); }));
+    const auto mirrored = [](int row) -> std::string {
+        switch (row) {
+        case 2: return "AR2  Run# 0042";
+        case 6: return "01.03.2026 12:00:05";
+        case 11: return "2.5"; // the rate
+        case 13: return "3";   // the layer
+        case 24: return "Deposit";
+        default: return "1";
+        }
+    };
+    for (int row = 0; row < 128; ++row)
+        mirror.group(0).writeItem(row, mirrored(row));
+
+    ASSERT_NE(openMonitor(), nullptr);
+    form->Connection->trigger(); // "Connect to Server": the remote client connects
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
+    const MonitorState& state = form->monitorState();
+    ASSERT_TRUE(waitUntil([&] { return state.Items.ItemValues[127] == "1"; }));
+    clickTab(TFrmDEPMO::DataChartingPage);
+    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
+
+    clock.advance(monitor->scheduler(), 2500ms); // item-list refreshes, then the plot job
+    const DataChartRecords& records = pages->chartRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_DOUBLE_EQ(records.y(8, 0), 2.5);
+    EXPECT_DOUBLE_EQ(records.y(17, 0), 1.0); // depositing
+    EXPECT_DOUBLE_EQ(records.y(18, 0), 3.0);
+    EXPECT_EQ(pages->BottomAxis->titleText(), "Date: 01.03.2026  AR2  Run# 0042");
+    EXPECT_NE(pages->S_Size->text(), "");
+
+    monitor->closeWindow();
+}
 
 TEST_F(LogViewerPagesTest, TheRemoteViewFollowsNewPointsUntilAScrollAndAgainAfterResetX)
 {

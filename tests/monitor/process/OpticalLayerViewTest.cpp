@@ -1,6 +1,7 @@
 // A layer's optical-monitor set-up as the operator sees it in the monitor window: the Graph chart
 // with the reference trace, the read-outs and the Layer and Chip tabs.
 #include "core/vurazo/MaterialLookup.h"
+#include "monitor/model/JobNames.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/link/MonitorClients.h"
 #include "monitor/process/OpticalLayerView.h"
@@ -86,7 +87,7 @@ TEST_F(OpticalLayerViewTest, GraphChartShowsTheReferenceTraceOfTheNewLayer)
     state.RunMode = "Auto";
     state.Layer.CurrentLayer = 1;
     view.FDPB->setValue(60);
-    scheduler.start(OpticalLayerSetup::kJob, 400ms);
+    scheduler.start(job::kOpticalLayerSetup, 400ms);
     clock.advance(scheduler, 400ms);
 
     // The operator turns to the Optical Monitor page and looks at the Graph chart.
@@ -139,7 +140,7 @@ TEST_F(OpticalLayerViewTest, GraphChartShowsTheReferenceTraceOfTheNewLayer)
     state.Layer.CurrentLayer = 2;
     state.Layer.OMSetupTick = 0;
     clickTab(view.PageControl6, 1);
-    scheduler.start(OpticalLayerSetup::kJob, 400ms);
+    scheduler.start(job::kOpticalLayerSetup, 400ms);
     clock.advance(scheduler, 400ms);
     EXPECT_EQ(line->count(), 0);
     EXPECT_EQ(graph->title().replace(QChar(0x00A0), QLatin1Char(' ')),

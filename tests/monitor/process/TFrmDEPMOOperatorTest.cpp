@@ -4,6 +4,7 @@
 // calibration on the optical-monitor page.
 #include "LayerWindowFixture.h"
 
+#include "monitor/model/JobNames.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/ManualTargetEntry.h"
@@ -221,7 +222,7 @@ TEST_F(TFrmDEPMOOperatorTest, TheOpticalPageSwitchesOptionsAndCalibration)
     options->OM_Stop->setVisible(true);
     options->OM_Stop->setEnabled(true);
     click(options->OM_Stop);
-    EXPECT_TRUE(monitor->scheduler().isEnabled(CommandSequencer::kTerminateJob));
+    EXPECT_TRUE(monitor->scheduler().isEnabled(job::kLayerTermination));
 
     // The extrapolation factor and its time.
     EXPECT_EQ(options->PolyET->text(), "1000");

@@ -5,6 +5,7 @@
 // the configuration upload waiting its turn, and a layer the controller holds for a chip change.
 #include "MonitorOverFixture.h"
 
+#include "monitor/model/JobNames.h"
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/NumberFormat.h"
@@ -405,7 +406,7 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
         return waitUntil(
             [&] {
                 const TimerScheduler& jobs = monitor->scheduler();
-                return !jobs.isEnabled(NextLayerSequence::kJob) && !jobs.isEnabled(OpticalLayerSetup::kJob) &&
+                return !jobs.isEnabled(job::kNextLayer) && !jobs.isEnabled(job::kOpticalLayerSetup) &&
                        !monitor->sequencer().active() && state.LayerParameterSet.Group3[1] == layerNumber;
             },
             // A layer takes about 5 s (the next-layer states and the upload's 25 ms steps).

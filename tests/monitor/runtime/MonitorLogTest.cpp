@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct MonitorLogSource : LogSampleSource
+struct MonitorLogSource : LogSampleSource, LogDisplay
 {
     const MonitorState& state;
     explicit MonitorLogSource(const MonitorState& s) : state(s) {}
@@ -32,6 +32,12 @@ struct MonitorLogSource : LogSampleSource
         in.RunNo = "1042";
         return in;
     }
+    std::vector<std::string> remoteItemValues() const override { return {}; }
+    void showDataLogCount(std::size_t) override {}
+    void showEventLogCount(std::size_t) override {}
+    void refreshChartDateTitle() override {}
+    void appendRemoteChartPoint(const RemoteChartPoint&) override {}
+    void showChartDataSize(const std::string&) override {}
 };
 
 TEST(MonitorLog, AMinuteOfTheSimulatorsStatesInTheScratchLogs)
@@ -63,7 +69,7 @@ TEST(MonitorLog, AMinuteOfTheSimulatorsStatesInTheScratchLogs)
     VirtualClock clock;
     TimerScheduler logScheduler(clock);
     MonitorLogSource source(state);
-    DataLogging logging(state, logScheduler, clock, folders, source);
+    DataLogging logging(state, logScheduler, clock, folders, source, source);
     logging.openAtCreation();
     DataLogReader dataViewer(folders.LogFolder + DataLogging::kScratchDataLogName);
     EventLogReader eventViewer(folders.LogFolder + DataLogging::kScratchEventLogName);

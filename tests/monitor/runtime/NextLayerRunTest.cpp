@@ -2,6 +2,7 @@
 // the program's timer: START's pending layer 1 is prepared and uploaded, each Layer END the
 // controller reports uploads the next layer, and the last one ends the process.
 #include "common/NumberFormat.h"
+#include "monitor/model/JobNames.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/run/LayerPreparation.h"
 #include "monitor/model/link/MonitorJobs.h"
@@ -111,15 +112,15 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
     state.Layer.StartLayerPending = true;
     state.NextLayerState = -1;
     state.RunMode = "Auto";
-    scheduler.start(NextLayerSequence::kJob, std::chrono::milliseconds(100));
+    scheduler.start(job::kNextLayer, std::chrono::milliseconds(100));
 
     // A controller reports a layer's end only after the layer has deposited for a while.
     const auto deposit = [] { waitUntil([] { return false; }, 1000); };
     const auto uploaded = [&](const std::string& layerNumber) {
         return waitUntil(
             [&] {
-                return !scheduler.isEnabled(NextLayerSequence::kJob) &&
-                       !scheduler.isEnabled(OpticalLayerSetup::kJob) && !sequencer.active() &&
+                return !scheduler.isEnabled(job::kNextLayer) &&
+                       !scheduler.isEnabled(job::kOpticalLayerSetup) && !sequencer.active() &&
                        state.LayerParameterSet.Group3[1] == layerNumber;
             },
             // A layer takes about 5 s of real time (the next-layer states and the upload's 25 ms

@@ -1,6 +1,7 @@
 // Remote viewing against the simulator and the companion server: the driving monitor's jobs run on
 // a virtual clock; a scripted remote monitor reads its mirror over TCP and sends it commands.
 #include "common/SettingsFile.h"
+#include "monitor/model/JobNames.h"
 #include "common/SettingsSlots.h"
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
@@ -75,7 +76,7 @@ TEST(RemoteMirrorRun, ARemoteMonitorFollowsTheRunAndItsCommandsRunOnceWhereTheBu
     ASSERT_TRUE(waitUntil([&] {
         return companion.isConnected() && companion.group(1).isConnected() && state.Items.ItemVersion[5] > 0;
     })) << companion.isConnected() << controller.isConnected() << state.Items.ItemVersion[5];
-    ASSERT_TRUE(scheduler.isEnabled(RemoteMirror::kMirrorJob));
+    ASSERT_TRUE(scheduler.isEnabled(job::kCompanionMirror));
 
     RemoteMonitorClient viewer(port, kKey);
     ASSERT_TRUE(viewer.waitConnected()) << viewer.client().lastError();

@@ -24,9 +24,16 @@
 
 namespace {
 
-struct NoSamples : LogSampleSource
+// Logs that sample nothing and show nothing.
+struct NoSamples : LogSampleSource, LogDisplay
 {
     LogInputs logInputs() const override { return {}; }
+    std::vector<std::string> remoteItemValues() const override { return {}; }
+    void showDataLogCount(std::size_t) override {}
+    void showEventLogCount(std::size_t) override {}
+    void refreshChartDateTitle() override {}
+    void appendRemoteChartPoint(const RemoteChartPoint&) override {}
+    void showChartDataSize(const std::string&) override {}
 };
 
 struct IdleDisplay : RunControlDisplay
@@ -79,7 +86,7 @@ TEST(RunResetRun, ResetRestartsTheSimulatorOnItsStateFolderAndReconnects)
     std::filesystem::create_directories(folders.LogDataFolder);
     std::filesystem::create_directories(folders.LogEventFolder);
     NoSamples samples;
-    DataLogging logging(state, scheduler, clock, folders, samples);
+    DataLogging logging(state, scheduler, clock, folders, samples, samples);
     logging.openAtCreation();
     IdleDisplay display;
     std::vector<int> quitSteps, launchSteps;

@@ -1,13 +1,14 @@
 #include "monitor/model/config/ControllerConfigTransfer.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/ConfigurationHeld.h"
 #include "common/Errors.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/logs/FileBusyGuard.h"
 #include "monitor/model/link/MonitorClients.h"
-#include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/link/CommandPathIdle.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/logs/MonitorTimeText.h"
+#include "monitor/model/MonitorTimeText.h"
 #include "monitor/model/config/SourceSensorConfiguration.h"
 #include "monitor/model/TimerScheduler.h"
 
@@ -54,13 +55,13 @@ bool controllerHoldsConfiguration(const MonitorState& s)
 ControllerConfigTransfer::ControllerConfigTransfer(MonitorState& state, TimerScheduler& scheduler,
                                                    const Clock& clock, MonitorClients& clients,
                                                    SourceSensorConfiguration& configuration,
-                                                   CommandSequencer& sequencer)
+                                                   CommandPathIdle& sequencer)
     : m_state(state), m_scheduler(scheduler), m_clock(clock), m_clients(clients), m_config(configuration),
       m_sequencer(sequencer)
 {
     m_scheduler.addJob(kUploadJob, 25ms, [this] { ASWIVTimer(); });
     m_scheduler.addJob(kReadBackJob, 25ms, [this] { SRIVTimer(); });
-    m_scheduler.addJob(kReloadJob, 10ms, [this] { TIL1IL2Timer(); });
+    m_scheduler.addJob(job::kReloadLists, 10ms, [this] { TIL1IL2Timer(); });
     m_clients.onDeviceRead(
         [this](int group, int index, const ItemReading& reading) { readBackReply(group, index, reading); });
 }
@@ -193,7 +194,7 @@ void ControllerConfigTransfer::finishUpload(int group, SourceSensorStamp kind)
     else
         m_state.FileLastSourceSensorConfig = *stored;
     // The controller reported its new stamp before the file held it; the lists follow now.
-    m_scheduler.start(kReloadJob);
+    m_scheduler.start(job::kReloadLists);
 }
 
 void ControllerConfigTransfer::endUpload()
@@ -327,7 +328,7 @@ void ControllerConfigTransfer::readBackReply(int group, int index, const ItemRea
 
 void ControllerConfigTransfer::TIL1IL2Timer()
 {
-    m_scheduler.setEnabled(kReloadJob, false);
+    m_scheduler.setEnabled(job::kReloadLists, false);
     const fs::path& file = m_config.builtFile;
     if (file.empty())
         return;

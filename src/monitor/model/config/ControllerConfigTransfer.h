@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class CommandSequencer;
+class CommandPathIdle;
 class MonitorClients;
 class SourceSensorConfiguration;
 class TimerScheduler;
@@ -48,11 +48,10 @@ class ControllerConfigTransfer
 public:
     static constexpr const char* kUploadJob = "ASWIV";
     static constexpr const char* kReadBackJob = "SRIV";
-    static constexpr const char* kReloadJob = "TIL1IL2";
 
     ControllerConfigTransfer(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
                              MonitorClients& clients, SourceSensorConfiguration& configuration,
-                             CommandSequencer& sequencer);
+                             CommandPathIdle& sequencer);
     ~ControllerConfigTransfer();
     ControllerConfigTransfer(const ControllerConfigTransfer&) = delete;
     ControllerConfigTransfer& operator=(const ControllerConfigTransfer&) = delete;
@@ -125,7 +124,7 @@ private:
     const Clock& m_clock;
     MonitorClients& m_clients;
     SourceSensorConfiguration& m_config;
-    CommandSequencer& m_sequencer;
+    CommandPathIdle& m_sequencer;
     std::int32_t m_uploadStep = -1;
     bool m_uploadWaiting = false;
     // The sequencer may outlive the transfer with its request still queued.

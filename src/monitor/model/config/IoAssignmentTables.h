@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/GridSheet.h"
+#include "monitor/model/link/IoTable.h"
 
 #include <array>
 #include <string>
@@ -23,15 +24,6 @@
 //       io.release(IoTable::Relays, "SRC 1 Shutter");
 //       const std::vector<int> rows = io.claim(IoTable::Relays, "SRC 1 Shutter", 1);
 //   }
-enum class IoTable
-{
-    Outputs,
-    Inputs,
-    Relays,
-};
-
-inline constexpr std::array<IoTable, 3> kIoTables = {IoTable::Outputs, IoTable::Inputs, IoTable::Relays};
-
 // Who wrote a function text; it decides the text's colour.
 enum class IoTextKind
 {

@@ -4,7 +4,7 @@
 #include "common/FileIo.h"
 #include "common/SourceSensorFile.h"
 #include "common/Errors.h"
-#include "monitor/model/run/CoDepositionChecks.h"
+#include "monitor/model/config/CoDepositionChecks.h"
 #include "monitor/model/logs/FileBusyGuard.h"
 #include "monitor/model/MonitorState.h"
 

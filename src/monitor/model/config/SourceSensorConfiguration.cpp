@@ -6,7 +6,7 @@
 #include "monitor/model/Clock.h"
 #include "monitor/model/logs/FileBusyGuard.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/run/SensorTimerRules.h"
+#include "monitor/model/config/SensorTimerRules.h"
 #include "monitor/model/config/SourceSensorAllocation.h"
 
 #include <algorithm>

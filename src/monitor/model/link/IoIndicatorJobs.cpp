@@ -2,7 +2,7 @@
 
 #include "common/NumberFormat.h"
 #include "monitor/model/logs/FormatMsAsHMS.h"
-#include "monitor/model/link/ItemCache.h"
+#include "monitor/model/ItemCache.h"
 #include "monitor/model/TimerScheduler.h"
 
 #include <cmath>

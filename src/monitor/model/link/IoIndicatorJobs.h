@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/ControllerItems.h"
-#include "monitor/model/config/IoAssignmentTables.h"
+#include "monitor/model/link/IoTable.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
 #include "monitor/model/link/ItemListRefresh.h"
 
 #include "common/NumberFormat.h"
-#include "monitor/model/link/ItemCache.h"
+#include "monitor/model/ItemCache.h"
 
 #include <limits>
 

@@ -22,8 +22,8 @@ public:
     // The manual source panel is enabled.
     virtual bool manualPanelEnabled() const = 0;
     // The remote data source connected or disconnected (remote mode): the link indicator follows.
-    virtual void showRemoteLink(bool) {}
+    virtual void showRemoteLink(bool up) = 0;
     // Why the link to the controller failed (a connection refused, closed by the server, a garbled
     // frame, no answer), once per failure.
-    virtual void showLinkProblem(const std::string&) {}
+    virtual void showLinkProblem(const std::string& text) = 0;
 };

@@ -6,7 +6,7 @@
 #include "monitor/model/link/LinkDisplay.h"
 #include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/logs/MonitorTimeText.h"
+#include "monitor/model/MonitorTimeText.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,9 @@
 #include "monitor/model/link/MonitorClients.h"
 
+#include "monitor/model/JobNames.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/logs/MonitorTimeText.h"
+#include "monitor/model/MonitorTimeText.h"
 #include "monitor/model/TimerScheduler.h"
 
 MonitorClients::MonitorClients(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
@@ -114,11 +115,11 @@ void MonitorClients::ClientConnect()
         m_state.MsgLog.push_back(stamped("Connected: "));
     if (m_state.CommMode == 0) {
         m_companion.connectToServer();
-        m_scheduler.start(kMirrorJob);
+        m_scheduler.start(job::kCompanionMirror);
     } else {
         // The remote data source has no link watchdog: connected means up.
         m_state.LinkLabelOn = true;
-        m_scheduler.start(kRemoteLogJob);
+        m_scheduler.start(job::kRemoteDataChart);
     }
 }
 

@@ -55,8 +55,6 @@ public:
     void ClientServerShutdown(const std::string& reason);
 
     // Scheduler jobs the connection events start when they are set up.
-    static constexpr const char* kMirrorJob = "Timer31";
-    static constexpr const char* kRemoteLogJob = "Timer41";
 
 private:
     std::string stamped(const std::string& prefix) const;

@@ -4,7 +4,7 @@
 #include "monitor/model/link/HostCheck.h"
 #include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/logs/MonitorTimeText.h"
+#include "monitor/model/MonitorTimeText.h"
 #include "monitor/model/link/ProcessCheck.h"
 #include "monitor/model/link/StatusDecoder.h"
 #include "monitor/model/TimerScheduler.h"

@@ -35,7 +35,7 @@ public:
     // and the link indicator red with "OFF", the state panel "Time Out".
     virtual void showDisconnected() = 0;
     // A line was added to the connection log by the countdown.
-    virtual void connectionLogChanged() {}
+    virtual void connectionLogChanged() = 0;
 };
 
 // The server program of the controller: whether it is installed, its start, and the process

@@ -1,10 +1,11 @@
 #include "monitor/model/link/RemoteMirror.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/logs/MonitorTimeText.h"
-#include "monitor/model/link/OpcQualityText.h"
+#include "monitor/model/MonitorTimeText.h"
+#include "monitor/model/OpcQualityText.h"
 #include "monitor/model/TimerScheduler.h"
 
 using namespace std::chrono_literals;
@@ -57,7 +58,7 @@ RemoteMirror::RemoteMirror(MonitorState& state, TimerScheduler& scheduler, const
     : m_state(state), m_clock(clock), m_companion(companion), m_inputs(std::move(inputs)),
       m_commands(std::move(commands))
 {
-    scheduler.addJob(kMirrorJob, 800ms, [this] { mirrorTick(); }, false);
+    scheduler.addJob(job::kCompanionMirror, 800ms, [this] { mirrorTick(); }, false);
     scheduler.addJob(kCommandJob, 300ms, [this] { commandTick(); }, true);
     m_companion.group(1).onDataChange = [this](int index, const std::string& value, ItemQuality quality,
                                                ItemClock::time_point stamp) {

@@ -73,7 +73,6 @@ public:
 class RemoteMirror
 {
 public:
-    static constexpr const char* kMirrorJob = "Timer31";
     static constexpr const char* kCommandJob = "Timer42";
     static constexpr int kMirrorItems = 128;
 

@@ -1,5 +1,7 @@
 #include "monitor/model/link/StatusDecoder.h"
 
+#include "monitor/model/JobNames.h"
+#include "monitor/model/NextLayerArming.h"
 #include "common/EscapedText.h"
 #include "common/NumberFormat.h"
 #include "link/ControllerItems.h"
@@ -84,11 +86,11 @@ void StatusDecoder::tick()
 
     if (changed(kLastIoAssignment)) {
         s.CtrlLastIOAssignment = items.text(kLastIoAssignment);
-        m_scheduler.start(kReloadListsJob);
+        m_scheduler.start(job::kReloadLists);
     }
     if (changed(kLastSourceSensorConfig)) {
         s.CtrlLastSourceSensorConfig = items.text(kLastSourceSensorConfig);
-        m_scheduler.start(kReloadListsJob);
+        m_scheduler.start(job::kReloadLists);
     }
     // The first heartbeat starts the link watchdog.
     if (changed(kHeartbeat) && local && wholeNumber(kHeartbeat, n)) {
@@ -160,7 +162,7 @@ void StatusDecoder::tick()
         st.ControllerStopTime = m_clock.now();
         m_display.showControllerStop();
         st.ProcessStopStep = 0;
-        m_scheduler.start(kProcessStopJob);
+        m_scheduler.start(job::kProcessStop);
     }
     changed(kDisturbance);
     changed(kSpareFlag);
@@ -201,10 +203,8 @@ void StatusDecoder::decodeLayerEnd()
         return;
     m_layerEndHandled = true;
     s.ProcessStopped = true;
-    s.NextLayerState = -1;
-    s.RunMode = "Auto";
     m_display.clearManualTarget();
-    m_scheduler.start(kNextLayerJob, 100ms);
+    armNextLayer(s, m_scheduler, NextLayerMode::Auto);
     s.Status.LayerXtalTarget = 0.0;
 }
 

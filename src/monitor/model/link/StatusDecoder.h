@@ -35,9 +35,6 @@ public:
 
     // Scheduler jobs the decoding starts.
     static constexpr const char* kWatchdogJob = "Timer2";
-    static constexpr const char* kNextLayerJob = "Timer12";
-    static constexpr const char* kProcessStopJob = "Timer17";
-    static constexpr const char* kReloadListsJob = "TIL1IL2";
 
 private:
     // How a crystal sensor holds its crystals (the machine's sensor type item).

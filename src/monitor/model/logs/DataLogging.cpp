@@ -1,5 +1,6 @@
 #include "monitor/model/logs/DataLogging.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/LogDateTime.h"
@@ -7,7 +8,7 @@
 #include "monitor/model/Clock.h"
 #include "monitor/model/logs/FormatMsAsHMS.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/logs/MonitorTimeText.h"
+#include "monitor/model/MonitorTimeText.h"
 #include "monitor/model/TimerScheduler.h"
 
 #include <cmath>
@@ -56,12 +57,13 @@ std::optional<double> parseDateTimeText(const std::string& text)
 } // namespace
 
 DataLogging::DataLogging(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
-                         const DataFolders& folders, LogSampleSource& source)
-    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_folders(folders), m_source(source)
+                         const DataFolders& folders, const LogSampleSource& source, LogDisplay& display)
+    : m_state(state), m_scheduler(scheduler), m_clock(clock), m_folders(folders), m_source(source),
+      m_display(display)
 {
     m_scheduler.addJob(kSampleJob, kSamplePeriod, [this] { Timer19Timer(); });
     m_scheduler.addJob(kWriteJob, kWriteDelay, [this] { Timer23Timer(); });
-    m_scheduler.addJob(kRemoteJob, kSamplePeriod, [this] { Timer41Timer(); });
+    m_scheduler.addJob(job::kRemoteDataChart, kSamplePeriod, [this] { Timer41Timer(); });
 }
 
 DataLogging::~DataLogging() = default;
@@ -107,10 +109,10 @@ void DataLogging::openAtCreation()
     m_stateBegan = false;
     m_interruptedStateText.clear();
     RemoteLogFirstView = true;
-    m_source.showDataLogCount(0);
-    m_source.showEventLogCount(0);
+    m_display.showDataLogCount(0);
+    m_display.showEventLogCount(0);
     m_scheduler.setEnabled(kSampleJob, true);
-    m_scheduler.setEnabled(kRemoteJob, m_state.CommMode == 1);
+    m_scheduler.setEnabled(job::kRemoteDataChart, m_state.CommMode == 1);
 }
 
 std::string DataLogging::startRun(const std::string& runSheetName)
@@ -123,8 +125,8 @@ std::string DataLogging::startRun(const std::string& runSheetName)
     RunLogTitle = title;
     RunDataLogCount = m_dataLog->recordCount();
     RunEventLogCount = m_eventLog->recordCount();
-    m_source.showDataLogCount(RunDataLogCount);
-    m_source.showEventLogCount(RunEventLogCount);
+    m_display.showDataLogCount(RunDataLogCount);
+    m_display.showEventLogCount(RunEventLogCount);
     return title;
 }
 
@@ -183,7 +185,7 @@ void DataLogging::noteWriteErrors()
 
 void DataLogging::remoteClientConnected(bool connected)
 {
-    m_scheduler.setEnabled(kRemoteJob, connected);
+    m_scheduler.setEnabled(job::kRemoteDataChart, connected);
 }
 
 void DataLogging::openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode)
@@ -297,7 +299,7 @@ void DataLogging::Timer19Timer()
             addChartSize();
     }
     if (m_state.CommMode == 0 || !in.ConnectionIndicatorLime)
-        m_source.refreshChartDateTitle();
+        m_display.refreshChartDateTitle();
 }
 
 void DataLogging::Timer23Timer()
@@ -316,7 +318,7 @@ void DataLogging::Timer23Timer()
     }
     RunDataLogCount = m_dataLog->recordCount();
     DataLogRecordPending = false;
-    m_source.showDataLogCount(RunDataLogCount);
+    m_display.showDataLogCount(RunDataLogCount);
 
     try {
         // A new state, or a file without a record yet, gets a new record; otherwise the state's
@@ -334,7 +336,7 @@ void DataLogging::Timer23Timer()
     EventLogRecordPending = false;
     m_stateBegan = false;
     LastEventStateText = EventStateText;
-    m_source.showEventLogCount(RunEventLogCount);
+    m_display.showEventLogCount(RunEventLogCount);
 }
 
 void DataLogging::Timer41Timer()
@@ -385,11 +387,11 @@ void DataLogging::Timer41Timer()
     point.channels[17] = static_cast<double>(layer);
     point.runLabel = firstCharacters(values[2], 100);
     point.dropOldest = ChartDataSizeKB > kChartSizeLimitKB;
-    m_source.appendRemoteChartPoint(point);
+    m_display.appendRemoteChartPoint(point);
 
     if (point.dropOldest)
         ChartDataSizeKB -= DataLogChannelCount * kChartKBPerChannel;
     addChartSize();
     const double rounded = std::nearbyint(ChartDataSizeKB);
-    m_source.showChartDataSize(formatNumber(rounded, rounded >= 1000 ? "#,##0" : "0") + " KB");
+    m_display.showChartDataSize(formatNumber(rounded, rounded >= 1000 ? "#,##0" : "0") + " KB");
 }

@@ -41,32 +41,40 @@ struct RemoteChartPoint
     bool dropOldest = false;
 };
 
-// Where the logs' values come from (the monitor session) and where their counts show (the window).
+// What the logs sample: the session's values and, in remote mode, the remote server's values as
+// the item list holds them.
 class LogSampleSource
 {
 public:
     virtual ~LogSampleSource() = default;
-    virtual LogInputs logInputs() const { return {}; }
-    // The value column of the item list in remote mode, one text per remote group 0 item.
-    virtual std::vector<std::string> remoteItemValues() const { return {}; }
-    virtual void showDataLogCount(std::size_t) {}
-    virtual void showEventLogCount(std::size_t) {}
-    virtual void refreshChartDateTitle() {}
-    virtual void appendRemoteChartPoint(const RemoteChartPoint&) {}
-    virtual void showChartDataSize(const std::string&) {}
+    virtual LogInputs logInputs() const = 0;
+    // The value column of the item list in remote mode, one text per remote group 0 item (empty
+    // before the list's first refresh).
+    virtual std::vector<std::string> remoteItemValues() const = 0;
+};
+
+// Where the logs' counts and the remote-mode chart show (the window).
+class LogDisplay
+{
+public:
+    virtual ~LogDisplay() = default;
+    virtual void showDataLogCount(std::size_t count) = 0;
+    virtual void showEventLogCount(std::size_t count) = 0;
+    virtual void refreshChartDateTitle() = 0;
+    virtual void appendRemoteChartPoint(const RemoteChartPoint& point) = 0;
+    virtual void showChartDataSize(const std::string& text) = 0;
 };
 
 // The monitor's data and event logs: the log files it holds open (scratch logs from creation, the
 // per-run pair from START, the archive only read), the sample job that builds one data record and
 // the current event record every second, the write job that appends them 87 ms later, and the
-// remote-mode chart job. The monitor window owns one and calls its lifecycle steps; the jobs run
+// remote-mode chart job. The monitor session owns one and calls its lifecycle steps; the jobs run
 // on the scheduler.
 class DataLogging
 {
 public:
     static constexpr const char* kSampleJob = "Timer19";
     static constexpr const char* kWriteJob = "Timer23";
-    static constexpr const char* kRemoteJob = "Timer41";
     static constexpr std::chrono::milliseconds kSamplePeriod{1000};
     static constexpr std::chrono::milliseconds kWriteDelay{87};
 
@@ -75,7 +83,7 @@ public:
     static constexpr const char* kArchiveDataLogName = "VCX20DL.dml";
 
     DataLogging(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
-                const DataFolders& folders, LogSampleSource& source);
+                const DataFolders& folders, const LogSampleSource& source, LogDisplay& display);
     ~DataLogging();
 
     // Monitor creation: opens the archive (created empty when missing) and counts its records,
@@ -148,7 +156,8 @@ private:
     TimerScheduler& m_scheduler;
     const Clock& m_clock;
     const DataFolders& m_folders;
-    LogSampleSource& m_source;
+    const LogSampleSource& m_source;
+    LogDisplay& m_display;
     std::unique_ptr<LogWriter> m_dataLog;
     std::unique_ptr<LogWriter> m_eventLog;
     std::unique_ptr<DataLogReader> m_archive;

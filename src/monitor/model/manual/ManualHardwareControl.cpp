@@ -1,5 +1,6 @@
 #include "monitor/model/manual/ManualHardwareControl.h"
 
+#include "monitor/model/JobNames.h"
 #include "link/OpcCatalogue.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/config/IoAssignmentTables.h"
@@ -241,7 +242,7 @@ ManualHardwareControl::ManualHardwareControl(MonitorState& state, TimerScheduler
 {
     m_colors.fill(ManualButtonColor::Silver);
     m_map.ledOffColor.fill(kManualGrey);
-    m_scheduler.addJob(kLockoutJob, 1000ms, [this] { Timer36Timer(); });
+    m_scheduler.addJob(job::kManualLockout, 1000ms, [this] { Timer36Timer(); });
     m_scheduler.addJob(kCrystal1LockoutJob, 5000ms, [this] { Timer43Timer(); });
 }
 
@@ -257,7 +258,7 @@ void ManualHardwareControl::MapManualPanelInputs(const IoAssignmentTables& io)
 
 bool ManualHardwareControl::lockedOut() const
 {
-    return m_scheduler.isEnabled(kLockoutJob);
+    return m_scheduler.isEnabled(job::kManualLockout);
 }
 
 bool ManualHardwareControl::click(ManualButton b)
@@ -271,7 +272,7 @@ bool ManualHardwareControl::click(ManualButton b)
         return false;
     if (b == ManualButton::Xtal34SBtn)
         return crystalSwitch3();
-    m_scheduler.start(kLockoutJob);
+    m_scheduler.start(job::kManualLockout);
     const ManualButtonSpec& spec = manualButtonSpec(b);
     int value = 1;
     std::string flag = spec.flag;
@@ -322,7 +323,7 @@ bool ManualHardwareControl::crystalSwitch(int crystal)
                                                CommandBlock::CrystalSwitch4};
     if (crystal < 2 || crystal > 4 || lockedOut())
         return false;
-    m_scheduler.start(kLockoutJob);
+    m_scheduler.start(job::kManualLockout);
     m_sequencer.startBlock(kBlocks[crystal - 2]);
     return true;
 }
@@ -334,7 +335,7 @@ bool ManualHardwareControl::crystal1LockedOut() const
 
 void ManualHardwareControl::Timer36Timer()
 {
-    m_scheduler.setEnabled(kLockoutJob, false);
+    m_scheduler.setEnabled(job::kManualLockout, false);
 }
 
 void ManualHardwareControl::Timer43Timer()

@@ -162,7 +162,6 @@ public:
 class ManualHardwareControl
 {
 public:
-    static constexpr const char* kLockoutJob = "Timer36";
     // The crystal 1 switch's own lock-out.
     static constexpr const char* kCrystal1LockoutJob = "Timer43";
     static constexpr const char* kFlagPrefix = "VCX-20.Flag.";

@@ -1,5 +1,7 @@
 #include "monitor/model/manual/ManualSourceControl.h"
 
+#include "monitor/model/JobNames.h"
+#include "monitor/model/NextLayerArming.h"
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
 #include "common/SourceSensorFile.h"
@@ -176,10 +178,10 @@ void ManualSourceControl::startCommand(int command)
 
 void ManualSourceControl::XPB11Click()
 {
-    if (m_scheduler.hasJob(kLockoutJob)) {
-        if (m_scheduler.isEnabled(kLockoutJob))
+    if (m_scheduler.hasJob(job::kManualLockout)) {
+        if (m_scheduler.isEnabled(job::kManualLockout))
             return;
-        m_scheduler.start(kLockoutJob);
+        m_scheduler.start(job::kManualLockout);
     }
     // With position feedback the power waits until the crucible is where it was asked to be.
     if (m_display.text("Crucible") == m_display.text("CrucFB") || !CruciblePosFeedback)
@@ -188,10 +190,10 @@ void ManualSourceControl::XPB11Click()
 
 void ManualSourceControl::XPB15Click()
 {
-    if (m_scheduler.hasJob(kLockoutJob)) {
-        if (m_scheduler.isEnabled(kLockoutJob))
+    if (m_scheduler.hasJob(job::kManualLockout)) {
+        if (m_scheduler.isEnabled(job::kManualLockout))
             return;
-        m_scheduler.start(kLockoutJob);
+        m_scheduler.start(job::kManualLockout);
     }
     startCommand(Shutter);
 }
@@ -332,11 +334,9 @@ void ManualSourceControl::XPB12Click()
     JvEdit25ValueChanged();
     readSourceSensorFile();
     ResetManualPanel();
-    m_state.NextLayerState = 0;
-    m_state.RunMode = "Manual";
     // The next-layer job prepares and uploads the manual layer; the layer-panel refresh after the
     // upload makes the panel usable.
-    m_scheduler.start(kNextLayerJob, 100ms);
+    armNextLayer(m_state, m_scheduler, NextLayerMode::Manual);
     const int source = m_inputs.materialSource ? m_inputs.materialSource() : 0;
     bool feedback = false;
     if (source >= 1 && source <= 6)

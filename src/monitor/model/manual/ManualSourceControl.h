@@ -93,8 +93,6 @@ public:
     static constexpr const char* kPositionJob = "Timer37";
     static constexpr const char* kLeaveManualJob = "Timer6";
     static constexpr const char* kManualModeJob = "Timer3";
-    static constexpr const char* kLockoutJob = "Timer36";
-    static constexpr const char* kNextLayerJob = "Timer12";
 
     // The pending command of Timer22.
     enum Command

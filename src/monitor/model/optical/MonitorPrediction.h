@@ -35,8 +35,7 @@ struct PredictionSample
 };
 
 // Where the prediction's curves, turning points and labels go and how the window learns that a
-// range prediction runs. x is the run's cumulative scaled thickness [nm], y the signal [%]. Every
-// call has a do-nothing default.
+// range prediction runs. x is the run's cumulative scaled thickness [nm], y the signal [%].
 class MonitorPredictionSink
 {
 public:
@@ -44,21 +43,22 @@ public:
     virtual ~MonitorPredictionSink() = default;
     // A range prediction starts (true) or ends (false): the process toolbar and the chart are
     // disabled meanwhile.
-    virtual void predictionRunning(bool /*running*/) {}
+    virtual void predictionRunning(bool running) = 0;
     // The chart shows the thickness range [xMin, xMax]; every layer's curve, turning points and
     // label are hidden.
-    virtual void chartRange(double /*xMin*/, double /*xMax*/) {}
+    virtual void chartRange(double xMin, double xMax) = 0;
     // Empties the layer's curve and turning points and shows them; its label is hidden.
-    virtual void clearLayer(int /*row*/) {}
+    virtual void clearLayer(int row) = 0;
     // A layer inside the range without a wavelength: its curve is hidden.
-    virtual void hideLayer(int /*row*/) {}
+    virtual void hideLayer(int row) = 0;
     // Adds the next point of the layer's curve in the layer's line colour (0xBBGGRR).
-    virtual void curvePoint(int /*row*/, Point /*p*/, unsigned /*colour*/) {}
+    virtual void curvePoint(int row, Point p, unsigned colour) = 0;
     // The layer's turning points changed (detection or refinement): the whole current list.
-    virtual void turningPoints(int /*row*/, const std::vector<Point>& /*points*/) {}
+    virtual void turningPoints(int row, const std::vector<Point>& points) = 0;
     // A completed range prediction with curves: the labels of its layers are placed.
-    virtual void placeLabels(int /*first*/, int /*last*/) {}
-    // Each sample of a range prediction while the test dialog shows.
+    virtual void placeLabels(int first, int last) = 0;
+    // Each sample of a range prediction while the test dialog shows; only that dialog shows
+    // samples, so the chart leaves this alone.
     virtual void sample(const PredictionSample& /*s*/) {}
 };
 

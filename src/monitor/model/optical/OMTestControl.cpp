@@ -1,5 +1,7 @@
 #include "monitor/model/optical/OMTestControl.h"
 
+#include "monitor/model/JobNames.h"
+#include "monitor/model/NextLayerArming.h"
 #include "common/Errors.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/optical/ErrorAnalysisGrid.h"
@@ -19,8 +21,8 @@ OMTestControl::OMTestControl(MonitorState& state, TimerScheduler& scheduler, Mon
     : m_state(state), m_scheduler(scheduler), m_process(process), m_sequencer(sequencer), m_grid(grid),
       m_display(display)
 {
-    m_scheduler.addJob(kSignalJob, 20ms, [this] { Timer38Timer(); });
-    m_scheduler.addJob(kSimulationJob, 200ms, [this] { Timer39Timer(); });
+    m_scheduler.addJob(job::kOMTestSignal, 20ms, [this] { Timer38Timer(); });
+    m_scheduler.addJob(job::kOMTestLayerHandOver, 200ms, [this] { Timer39Timer(); });
     m_scheduler.addJob(kContinuousJob, 30s, [this] { Timer32Timer(); });
 }
 
@@ -72,9 +74,7 @@ void OMTestControl::startTestLayer(int startLayer)
             s.OMTestMode = true;
             s.Status.ThicknessMeasured = 0.0;
             s.Status.LayerXtalTarget = 0.0;
-            s.NextLayerState = -1;
-            s.RunMode = "Auto";
-            m_scheduler.start(CommandSequencer::kNextLayerJob, 100ms);
+            armNextLayer(s, m_scheduler, NextLayerMode::Auto);
         }
     }
     if (m_panel.startCaption == "RESUME")
@@ -117,8 +117,8 @@ void OMTestControl::Reset_OMClick()
     m_panel.startLayerEdit = true;
     m_state.OMTestMode = false;
     // A pending simulated signal belongs to the test that ended.
-    m_scheduler.setEnabled(kSignalJob, false);
-    m_scheduler.setEnabled(kSimulationJob, false);
+    m_scheduler.setEnabled(job::kOMTestSignal, false);
+    m_scheduler.setEnabled(job::kOMTestLayerHandOver, false);
     show();
 }
 
@@ -172,7 +172,7 @@ void OMTestControl::predict(bool fresh)
 
 void OMTestControl::Timer38Timer()
 {
-    m_scheduler.setEnabled(kSignalJob, false);
+    m_scheduler.setEnabled(job::kOMTestSignal, false);
     try {
         predict(false);
     } catch (const StratavueError& error) {
@@ -189,7 +189,7 @@ void OMTestControl::Timer39Timer()
         try {
             predict(true);
         } catch (const StratavueError& error) {
-            m_scheduler.setEnabled(kSimulationJob, false);
+            m_scheduler.setEnabled(job::kOMTestLayerHandOver, false);
             m_display.showTestFailure(error.what());
             Stop_OMClick();
             return;
@@ -197,9 +197,9 @@ void OMTestControl::Timer39Timer()
         m_signalReady = true;
     }
     if (m_signalReady) {
-        m_scheduler.setEnabled(kSimulationJob, false);
+        m_scheduler.setEnabled(job::kOMTestLayerHandOver, false);
         layer.OMSetupTick = 0;
-        m_scheduler.start(NextLayerSequence::kSetupJob, 400ms);
+        m_scheduler.start(job::kOpticalLayerSetup, 400ms);
     }
 }
 

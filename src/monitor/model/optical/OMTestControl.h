@@ -70,8 +70,6 @@ public:
 class OMTestControl
 {
 public:
-    static constexpr const char* kSignalJob = "Timer38";
-    static constexpr const char* kSimulationJob = "Timer39";
     static constexpr const char* kContinuousJob = "Timer32";
     static constexpr const char* kDepositState = "Deposit - OM Test";
     static constexpr const char* kStopState = "Stop - OM Test";

@@ -1,5 +1,6 @@
 #include "monitor/model/optical/OpticalLayerSetup.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
 #include "core/vurazo/MaterialLookup.h"
@@ -42,7 +43,7 @@ OpticalLayerSetup::OpticalLayerSetup(MonitorState& state, TimerScheduler& schedu
     : m_state(state), m_scheduler(scheduler), m_process(process), m_curves(curves), m_materials(materials),
       m_sequencer(sequencer), m_display(display)
 {
-    m_scheduler.addJob(kJob, 400ms, [this] { tick(); });
+    m_scheduler.addJob(job::kOpticalLayerSetup, 400ms, [this] { tick(); });
 }
 
 double OpticalLayerSetup::slopeLimit(double tsv)
@@ -97,7 +98,7 @@ void OpticalLayerSetup::tick()
         setUpLayer();
         return;
     }
-    m_scheduler.setEnabled(kJob, false);
+    m_scheduler.setEnabled(job::kOpticalLayerSetup, false);
     if (m_state.OMTestMode)
         m_display.showRunState("Deposit - OM Test");
     else
@@ -126,7 +127,7 @@ void OpticalLayerSetup::setUpLayer()
     m_display.resetTurningPointBar();
 
     if (s.RunMode == "Manual" && !s.OMTestMode) {
-        m_scheduler.setEnabled(kJob, false);
+        m_scheduler.setEnabled(job::kOpticalLayerSetup, false);
         handOver();
         return;
     }

@@ -68,8 +68,6 @@ public:
 class OpticalLayerSetup
 {
 public:
-    static constexpr const char* kJob = "Timer9";
-
     OpticalLayerSetup(MonitorState& state, TimerScheduler& scheduler, const MonitorProcessModel& process,
                       const PredictedLayerCurves& curves, MaterialLookup& materials,
                       CommandSequencer& sequencer, OpticalSetupDisplay& display);

@@ -1,5 +1,6 @@
 #include "monitor/model/optical/OpticalMonitorCalibration.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
@@ -27,8 +28,8 @@ OpticalMonitorCalibration::OpticalMonitorCalibration(MonitorState& state, TimerS
     : m_state(state), m_scheduler(scheduler), m_startSignalCell(std::move(startSignalCell))
 {
     using namespace std::chrono_literals;
-    if (!m_scheduler.hasJob(kJob))
-        m_scheduler.addJob(kJob, 500ms, [this] { OM_AutoCTimer(); });
+    if (!m_scheduler.hasJob(job::kAutoCalibration))
+        m_scheduler.addJob(job::kAutoCalibration, 500ms, [this] { OM_AutoCTimer(); });
 }
 
 double OpticalMonitorCalibration::maximum() const
@@ -92,7 +93,7 @@ void OpticalMonitorCalibration::OM_CalibClick()
 void OpticalMonitorCalibration::OM_AutoCTimer()
 {
     // One attempt per arming, whatever the cell holds.
-    m_scheduler.setEnabled(kJob, false);
+    m_scheduler.setEnabled(job::kAutoCalibration, false);
     const std::string cell = m_startSignalCell ? m_startSignalCell() : std::string();
     double value = 0.0;
     if (cell.size() <= 2 || !parseNumber(std::string_view(cell).substr(2), value)) {

@@ -16,7 +16,6 @@ struct MonitorState;
 class OpticalMonitorCalibration
 {
 public:
-    static constexpr const char* kJob = "OM_AutoC";
     static constexpr double kLeastRange = 2.0;      // maximum - minimum, %
     static constexpr double kReferenceMargin = 0.1; // reference to maximum and minimum, %
     static constexpr double kConverterSteps = 4095.0;

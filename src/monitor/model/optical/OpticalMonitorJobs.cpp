@@ -1,5 +1,6 @@
 #include "monitor/model/optical/OpticalMonitorJobs.h"
 
+#include "monitor/model/JobNames.h"
 #include "core/numerics/RandomGenerator.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/run/CommandSequencer.h"
@@ -33,8 +34,8 @@ OpticalMonitorJobs::OpticalMonitorJobs(MonitorState& state, TimerScheduler& sche
       m_statePanel(std::move(statePanel)), m_group0Active(std::move(group0Active)),
       m_fit(state, settingsOf(state)), m_termination(state)
 {
-    if (!m_scheduler.hasJob(kFitJob))
-        m_scheduler.addJob(kFitJob, 500ms, [this] { fitTick(); });
+    if (!m_scheduler.hasJob(job::kOpticalFit))
+        m_scheduler.addJob(job::kOpticalFit, 500ms, [this] { fitTick(); });
     if (!m_scheduler.hasJob(kHoldJob))
         m_scheduler.addJob(kHoldJob, 100ms, [this] { holdTick(); });
 }
@@ -102,13 +103,13 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     in.omTest = omTest;
     in.group0Active = m_group0Active && m_group0Active();
     in.holdRunning = m_scheduler.isEnabled(kHoldJob);
-    in.intervalMs = static_cast<int>(m_scheduler.period(kFitJob).count());
+    in.intervalMs = static_cast<int>(m_scheduler.period(job::kOpticalFit).count());
     in.row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
     m_lastTermination = m_termination.tick(m_fit.fit(), in);
     const TerminationTick& t = m_lastTermination;
     // The fit job keeps sampling while the layer deposits.
-    if (!m_scheduler.isEnabled(kFitJob))
-        m_scheduler.setEnabled(kFitJob, true);
+    if (!m_scheduler.isEnabled(job::kOpticalFit))
+        m_scheduler.setEnabled(job::kOpticalFit, true);
     if (t.evaluated && !omTest)
         m_state.OMSignalPlotted = m_state.TermSignal;
     if (t.startHold && !m_scheduler.isEnabled(kHoldJob)) {
@@ -116,7 +117,7 @@ void OpticalMonitorJobs::evaluate(bool omTest)
         m_scheduler.setEnabled(kHoldJob, true);
     }
     // Enabling the end-of-layer sequence again would restart it.
-    if (t.terminate && !m_scheduler.isEnabled(kTerminateJob))
+    if (t.terminate && !m_scheduler.isEnabled(job::kLayerTermination))
         m_sequencer.terminateLayer();
     ++m_evaluationCount;
     if (onEvaluation)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "monitor/model/run/CrystalOverrunGuard.h"
-#include "monitor/model/run/LayerTermination.h"
-#include "monitor/model/optical/OpticalLayerEvaluation.h"
+#include "monitor/model/optical/LayerTermination.h"
+#include "monitor/model/run/OpticalLayerEvaluation.h"
 #include "monitor/model/optical/OpticalSignalFit.h"
 
 #include <functional>
@@ -22,9 +22,7 @@ struct MonitorState;
 class OpticalMonitorJobs : public OpticalLayerEvaluation
 {
 public:
-    static constexpr const char* kFitJob = "Timer10";
     static constexpr const char* kHoldJob = "Timer40";
-    static constexpr const char* kTerminateJob = "Timer11";
 
     // `statePanel` reads the process state text; `group0Active` tells whether the controller's
     // Group0 is active. Both are asked each tick.

@@ -1,5 +1,6 @@
 #include "monitor/model/optical/OpticalMonitorOptions.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/NumberFormat.h"
 #include "link/ControllerItems.h"
 #include "monitor/model/run/CommandSequencer.h"
@@ -33,8 +34,8 @@ OpticalMonitorOptions::OpticalMonitorOptions(MonitorState& state, TimerScheduler
 bool OpticalMonitorOptions::OM_StopClick()
 {
     // Enabling the running sequence again would restart its steps and end the layer twice.
-    if (m_scheduler.hasJob(CommandSequencer::kTerminateJob) &&
-        m_scheduler.isEnabled(CommandSequencer::kTerminateJob))
+    if (m_scheduler.hasJob(job::kLayerTermination) &&
+        m_scheduler.isEnabled(job::kLayerTermination))
         return false;
     m_sequencer.terminateLayer();
     return true;

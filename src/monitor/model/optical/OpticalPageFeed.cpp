@@ -1,8 +1,8 @@
 #include "monitor/model/optical/OpticalPageFeed.h"
 
 #include "common/NumberFormat.h"
-#include "monitor/model/run/LayerRunState.h"
-#include "monitor/model/run/LayerTermination.h"
+#include "monitor/model/LayerRunState.h"
+#include "monitor/model/optical/LayerTermination.h"
 #include "monitor/model/optical/OpticalSignalFit.h"
 
 #include <algorithm>

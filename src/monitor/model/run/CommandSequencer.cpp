@@ -1,5 +1,7 @@
 #include "monitor/model/run/CommandSequencer.h"
 
+#include "monitor/model/JobNames.h"
+#include "monitor/model/NextLayerArming.h"
 #include "common/NumberFormat.h"
 #include "link/ControllerItems.h"
 #include "monitor/model/link/MonitorClients.h"
@@ -207,8 +209,8 @@ CommandSequencer::CommandSequencer(MonitorState& state, TimerScheduler& schedule
     : m_state(state), m_scheduler(scheduler), m_clients(clients), m_display(display)
 {
     m_scheduler.addJob(kStepJob, 25ms, [this] { stepTick(); });
-    m_scheduler.addJob(kTerminateJob, 25ms, [this] { terminateTick(); });
-    m_scheduler.addJob(kProcessStopJob, 200ms, [this] { processStopTick(); });
+    m_scheduler.addJob(job::kLayerTermination, 25ms, [this] { terminateTick(); });
+    m_scheduler.addJob(job::kProcessStop, 200ms, [this] { processStopTick(); });
 }
 
 std::string CommandSequencer::blockName(CommandBlock block)
@@ -392,7 +394,7 @@ void CommandSequencer::runStep()
         case Op::EndUpload:
             m_ended = true;
             s.ScreenItemsTick = 0;
-            m_scheduler.start(kRefreshJob);
+            m_scheduler.start(job::kLayerPanelRefresh);
             break;
         case Op::Jump:
             s.CommandStep = row.jump;
@@ -508,7 +510,7 @@ void CommandSequencer::releaseBusy()
 void CommandSequencer::terminateLayer()
 {
     m_state.TerminateLayerStep = -1;
-    setJob(kTerminateJob, true);
+    setJob(job::kLayerTermination, true);
 }
 
 void CommandSequencer::terminateTick()
@@ -519,7 +521,7 @@ void CommandSequencer::terminateTick()
         s.SequencerBusy = true;
         s.OMFitReady = false;
         s.Status.OMSignal = s.TermSignal;
-        setJob(kStabilityJob, false);
+        setJob(job::kOpticalFit, false);
         s.TerminateLayerStep = 6;
     } else if (step == 10) {
         // The controller's end-of-layer command for an optically terminated layer.
@@ -532,15 +534,13 @@ void CommandSequencer::terminateTick()
         }
     } else if (step >= 20) {
         s.TerminateLayerStep = -1;
-        setJob(kTerminateJob, false);
+        setJob(job::kLayerTermination, false);
         // A block that runs meanwhile keeps the flag until its own end.
         if (!m_running)
             s.SequencerBusy = false;
         if (s.OMTestMode) {
             m_display.showRunState("End of Layer - OM Test");
-            s.NextLayerState = -1;
-            s.RunMode = "Auto";
-            m_scheduler.start(kNextLayerJob, 100ms);
+            armNextLayer(s, m_scheduler, NextLayerMode::Auto);
             s.Status.LayerXtalTarget = 0.0;
         }
     }
@@ -549,7 +549,7 @@ void CommandSequencer::terminateTick()
 void CommandSequencer::processStopTick()
 {
     if (++m_state.Status.ProcessStopStep >= 3)
-        setJob(kProcessStopJob, false);
+        setJob(job::kProcessStop, false);
 }
 
 void CommandSequencer::setJob(const char* name, bool enabled)

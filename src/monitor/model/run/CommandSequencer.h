@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/model/link/CommandPathIdle.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -55,16 +57,11 @@ struct BlockOutcome
 // Also here: the end-of-layer sequence ("Timer11", 25 ms), which writes the controller's
 // end-of-layer item for an optically terminated layer, and the process-stop counter ("Timer17",
 // 200 ms) the status decoding starts when the controller stops the run.
-class CommandSequencer
+class CommandSequencer : public CommandPathIdle
 {
 public:
     static constexpr const char* kStepJob = "Timer4";
-    static constexpr const char* kTerminateJob = "Timer11";
-    static constexpr const char* kProcessStopJob = "Timer17";
     // Jobs of other parts the sequences switch when they are set up.
-    static constexpr const char* kStabilityJob = "Timer10";
-    static constexpr const char* kNextLayerJob = "Timer12";
-    static constexpr const char* kRefreshJob = "Timer16";
 
     CommandSequencer(MonitorState& state, TimerScheduler& scheduler, MonitorClients& clients,
                      SequencerDisplay& display);
@@ -77,7 +74,7 @@ public:
     void sendManualFlag(int item, int value);
     // Runs the action once no block runs or waits before it and SequencerBusy is clear; the action
     // sets SequencerBusy itself while its own stepping runs.
-    void whenIdle(std::function<void()> action);
+    void whenIdle(std::function<void()> action) override;
 
     // A block runs or waits.
     bool active() const { return m_running || !m_queue.empty(); }

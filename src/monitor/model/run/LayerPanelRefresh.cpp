@@ -1,5 +1,6 @@
 #include "monitor/model/run/LayerPanelRefresh.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
@@ -37,7 +38,7 @@ LayerPanelRefresh::LayerPanelRefresh(MonitorState& state, TimerScheduler& schedu
                                      const MonitorProcessModel& process, LayerPanelDisplay& display)
     : m_state(state), m_scheduler(scheduler), m_process(process), m_display(display)
 {
-    m_scheduler.addJob(kJob, 100ms, [this] { RefreshLayerPanels(); });
+    m_scheduler.addJob(job::kLayerPanelRefresh, 100ms, [this] { RefreshLayerPanels(); });
 }
 
 int LayerPanelRefresh::crucibleRange(int choice)
@@ -162,7 +163,7 @@ void LayerPanelRefresh::layOutPanels()
 
 void LayerPanelRefresh::finishManualPanel()
 {
-    m_scheduler.setEnabled(kJob, false);
+    m_scheduler.setEnabled(job::kLayerPanelRefresh, false);
     if (!manualMode()) {
         const int row = m_state.Layer.CurrentLayer;
         m_display.showText("MaterialN", row >= 1 ? m_process.runSheet.F1Book6.text(row, 1) : std::string());

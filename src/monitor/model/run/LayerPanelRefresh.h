@@ -52,7 +52,6 @@ public:
 class LayerPanelRefresh
 {
 public:
-    static constexpr const char* kJob = "Timer16";
     static constexpr int kFinalTick = 20;
 
     LayerPanelRefresh(MonitorState& state, TimerScheduler& scheduler, const MonitorProcessModel& process,

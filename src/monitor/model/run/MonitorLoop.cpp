@@ -1,12 +1,13 @@
 #include "monitor/model/run/MonitorLoop.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/logs/FormatMsAsHMS.h"
 #include "monitor/model/run/MonitorLoopDisplay.h"
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/optical/OpticalLayerEvaluation.h"
+#include "monitor/model/run/OpticalLayerEvaluation.h"
 #include "monitor/model/TimerScheduler.h"
 
 #include <algorithm>
@@ -148,8 +149,8 @@ void MonitorLoop::linkDownTick()
         s.XtalFrequencyHz[static_cast<std::size_t>(k - 1)] = 0;
         m_display.showCrystal(k, false, "0000000", "00.0", false);
     }
-    if (m_scheduler.hasJob(kStabilityJob))
-        m_scheduler.setEnabled(kStabilityJob, false);
+    if (m_scheduler.hasJob(job::kOpticalFit))
+        m_scheduler.setEnabled(job::kOpticalFit, false);
     s.OMFitReady = false;
     s.OMSignalPlotted = 0.0;
 }
@@ -260,16 +261,16 @@ void MonitorLoop::showCrystals()
 
 void MonitorLoop::armAutoCalibration(const std::string& state)
 {
-    if (!m_scheduler.hasJob(kAutoCalibrationJob))
+    if (!m_scheduler.hasJob(job::kAutoCalibration))
         return;
     // Setting the period it already has does not restart the timer.
     const auto setPeriod = [&](std::chrono::milliseconds period) {
-        if (m_scheduler.period(kAutoCalibrationJob) != period)
-            m_scheduler.setPeriod(kAutoCalibrationJob, period);
+        if (m_scheduler.period(job::kAutoCalibration) != period)
+            m_scheduler.setPeriod(job::kAutoCalibration, period);
     };
     if (state == kChipChangeState) {
         setPeriod(kChipChangeCalibration);
-        m_scheduler.setEnabled(kAutoCalibrationJob, true);
+        m_scheduler.setEnabled(job::kAutoCalibration, true);
     } else {
         setPeriod(kCalibrationDelay);
     }
@@ -284,8 +285,8 @@ void MonitorLoop::idleTick(const std::string& state)
         m_display.showText("AVLabel165", kStateTimeHeading);
         m_display.showText("JvGHP4", FormatMsAsHMS(msSince(s.Status.DMStateStartTime)));
     }
-    if (m_scheduler.hasJob(kStabilityJob))
-        m_scheduler.setEnabled(kStabilityJob, false);
+    if (m_scheduler.hasJob(job::kOpticalFit))
+        m_scheduler.setEnabled(job::kOpticalFit, false);
     s.OMSignalPlotted = s.Status.OMSignal;
     s.OMFitReady = false;
 }
@@ -312,8 +313,8 @@ void MonitorLoop::depositTick()
 void MonitorLoop::stopOpticalFit()
 {
     m_display.resetSlopeBar();
-    if (m_scheduler.hasJob(kStabilityJob))
-        m_scheduler.setEnabled(kStabilityJob, false);
+    if (m_scheduler.hasJob(job::kOpticalFit))
+        m_scheduler.setEnabled(job::kOpticalFit, false);
     m_state.OMFitReady = false;
 }
 

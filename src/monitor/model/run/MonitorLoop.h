@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/optical/OMTestSimulation.h"
+#include "monitor/model/run/OMTestSimulation.h"
 
 #include <chrono>
 #include <cstdint>
@@ -24,8 +24,6 @@ class MonitorLoop
 {
 public:
     static constexpr const char* kJob = "Timer1";
-    static constexpr const char* kStabilityJob = "Timer10";
-    static constexpr const char* kAutoCalibrationJob = "OM_AutoC";
     static constexpr const char* kChipChangeState = "OM Chip Change / SO Idle Time";
     static constexpr const char* kOMTestDepositState = "Deposit - OM Test";
 

@@ -41,5 +41,5 @@ public:
     virtual void addCrystalChartPoints(double minutes, const std::array<double, 4>& values) = 0;
     virtual void setCrystalChartAxis(const TimeAxisScale& axis) = 0;
     // The simulated deposition changed the error-analysis grid's row of this layer.
-    virtual void showErrorAnalysisRow(int /*row*/) {}
+    virtual void showErrorAnalysisRow(int row) = 0;
 };

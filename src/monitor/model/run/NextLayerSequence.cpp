@@ -1,5 +1,6 @@
 #include "monitor/model/run/NextLayerSequence.h"
 
+#include "monitor/model/JobNames.h"
 #include "common/NumberFormat.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/run/CommandSequencer.h"
@@ -18,7 +19,7 @@ NextLayerSequence::NextLayerSequence(MonitorState& state, TimerScheduler& schedu
     : m_state(state), m_scheduler(scheduler), m_clock(clock), m_process(process), m_preparation(preparation),
       m_sequencer(sequencer), m_display(display)
 {
-    m_scheduler.addJob(kJob, 100ms, [this] { tick(); });
+    m_scheduler.addJob(job::kNextLayer, 100ms, [this] { tick(); });
 }
 
 std::string NextLayerSequence::layerTitle(int layer, const std::string& material)
@@ -46,18 +47,18 @@ void NextLayerSequence::tick()
             layer.LayerStartTime = m_clock.dateTime();
     } else if (state == 1 && autoMode) {
         s.NextLayerState = 3;
-        m_scheduler.setPeriod(kJob, 300ms);
+        m_scheduler.setPeriod(job::kNextLayer, 300ms);
     } else if (state == 1 && manual) {
         // A manual layer skips the layer start.
         s.NextLayerState = 4;
-        m_scheduler.setPeriod(kJob, 500ms);
+        m_scheduler.setPeriod(job::kNextLayer, 500ms);
     } else if (state >= 1 && state <= 4) {
         if (layer.CurrentLayer < m_process.RunLayerCount || layer.StartLayerPending) {
             if (layer.StartLayerPending)
                 s.NextLayerState = 4;
             if (s.NextLayerState == 4) {
                 layerStart();
-                m_scheduler.setPeriod(kJob, 500ms);
+                m_scheduler.setPeriod(job::kNextLayer, 500ms);
             }
         } else {
             processEnd();
@@ -65,22 +66,22 @@ void NextLayerSequence::tick()
     } else if (state == 6) {
         if (s.DMFileBusy) {
             s.NextLayerState = 5;
-            m_scheduler.setPeriod(kJob, 50ms);
+            m_scheduler.setPeriod(job::kNextLayer, 50ms);
         } else {
             prepareLayer();
         }
     } else if (state == 8) {
         if (!manual)
             m_display.scalePowerAxis(1.1 * layer.LastMaterialMaxPower);
-        m_scheduler.setPeriod(kJob, 200ms);
+        m_scheduler.setPeriod(job::kNextLayer, 200ms);
     } else if (state >= 9) {
-        m_scheduler.setEnabled(kJob, false);
+        m_scheduler.setEnabled(job::kNextLayer, false);
         if (s.OMTestMode || s.Status.SimulationMode) {
             layer.SimPredictTick = 0;
-            m_scheduler.start(kSimulationJob);
+            m_scheduler.start(job::kOMTestLayerHandOver);
         } else {
             layer.OMSetupTick = 0;
-            m_scheduler.start(kSetupJob, 400ms);
+            m_scheduler.start(job::kOpticalLayerSetup, 400ms);
         }
     }
 }
@@ -94,8 +95,8 @@ void NextLayerSequence::layerStart()
     const int r = layer.CurrentLayer;
     m_display.clearCrystalTrend();
     if (opticalRow(r)) {
-        if (m_scheduler.hasJob(kStabilityJob))
-            m_scheduler.setPeriod(kStabilityJob, 500ms);
+        if (m_scheduler.hasJob(job::kOpticalFit))
+            m_scheduler.setPeriod(job::kOpticalFit, 500ms);
         layer.OMSampleTick = 1;
         if (layer.StartLayerPending) {
             // The value after the "R=" or "T=" of the termination grid's start signal.
@@ -125,7 +126,7 @@ void NextLayerSequence::layerStart()
 void NextLayerSequence::processEnd()
 {
     MonitorState& s = m_state;
-    m_scheduler.setEnabled(kJob, false);
+    m_scheduler.setEnabled(job::kNextLayer, false);
     const std::string title = "Process End  -  " + m_process.runSheetName;
     const std::string cutoff = m_process.runSheet.F1Book3.text(s.Layer.CurrentLayer, TermCol::Cutoff);
     m_display.showProcessEndTitle(title, !crystalCutoff(cutoff));
@@ -150,11 +151,11 @@ void NextLayerSequence::prepareLayer()
     const LayerPreparationResult result = m_preparation.PrepareNextLayer(material, s.RunMode);
     s.DMFileBusy = false;
     if (result.prepared) {
-        m_scheduler.setPeriod(kJob, 500ms);
+        m_scheduler.setPeriod(job::kNextLayer, 500ms);
         return;
     }
     // Nothing of a half-built layer goes to the controller: the run stops here.
-    m_scheduler.setEnabled(kJob, false);
+    m_scheduler.setEnabled(job::kNextLayer, false);
     if (!s.OMTestMode) {
         s.ProcessStopped = true;
         m_sequencer.startBlock(CommandBlock::Stop);

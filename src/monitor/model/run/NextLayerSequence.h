@@ -59,11 +59,6 @@ public:
 class NextLayerSequence
 {
 public:
-    static constexpr const char* kJob = "Timer12";
-    static constexpr const char* kSetupJob = "Timer9";
-    static constexpr const char* kSimulationJob = "Timer39";
-    static constexpr const char* kStabilityJob = "Timer10";
-
     NextLayerSequence(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
                       const MonitorProcessModel& process, LayerPreparation& preparation,
                       CommandSequencer& sequencer, NextLayerDisplay& display);

@@ -1,7 +1,7 @@
 #include "monitor/model/run/RateTrends.h"
 
+#include "monitor/model/JobNames.h"
 #include "monitor/model/MonitorState.h"
-#include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/TimerScheduler.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ void RateTrends::UpdateRateTrends()
         m_skip = 0;
 
     // A layer's optical-monitor set-up: empty charts and trends, then a pause.
-    if (m_scheduler.hasJob(OpticalLayerSetup::kJob) && m_scheduler.isEnabled(OpticalLayerSetup::kJob)) {
+    if (m_scheduler.hasJob(job::kOpticalLayerSetup) && m_scheduler.isEnabled(job::kOpticalLayerSetup)) {
         for (auto& trend : m_trend)
             trend.fill(0.0);
         for (int k = 0; k < 3; ++k)

@@ -1,11 +1,13 @@
 #include "monitor/model/run/RunControl.h"
 
+#include "monitor/model/JobNames.h"
+#include "monitor/model/NextLayerArming.h"
 #include "common/NumberFormat.h"
 #include "link/ControllerItems.h"
 #include "link/OpcClient.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/logs/DataLogging.h"
-#include "monitor/model/logs/MonitorTimeText.h"
+#include "monitor/model/MonitorTimeText.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 
@@ -16,7 +18,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kRetryPeriod{100};
 constexpr std::chrono::milliseconds kResetPeriod{100};
-constexpr std::chrono::milliseconds kNextLayerPeriod{100};
 
 constexpr std::size_t kItemTextLength = 24;
 
@@ -104,9 +105,7 @@ void RunControl::armFirstLayer()
         return;
     }
     m_scheduler.setEnabled(kStartRetryJob, false);
-    m_state.NextLayerState = -1;
-    m_state.RunMode = "Auto";
-    m_scheduler.start(kNextLayerJob, kNextLayerPeriod);
+    armNextLayer(m_state, m_scheduler, NextLayerMode::Auto);
 }
 
 void RunControl::fillManualTarget(const std::string& target)

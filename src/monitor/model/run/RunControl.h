@@ -86,7 +86,6 @@ class RunControl
 public:
     static constexpr const char* kStartRetryJob = "Timer7";
     static constexpr const char* kResetJob = "Timer25";
-    static constexpr const char* kNextLayerJob = "Timer12";
     static constexpr int kResetSteps = 34;
     // The steps that stop and start the controller's server program.
     static constexpr int kServerQuitStep = 13;

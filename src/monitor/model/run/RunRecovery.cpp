@@ -1,5 +1,7 @@
 #include "monitor/model/run/RunRecovery.h"
 
+#include "monitor/model/JobNames.h"
+#include "monitor/model/NextLayerArming.h"
 #include "common/NumberFormat.h"
 #include "link/ControllerItems.h"
 #include "monitor/model/link/MonitorClients.h"
@@ -120,7 +122,7 @@ bool RunRecovery::betweenLayers() const
 
 bool RunRecovery::stepsRunning() const
 {
-    return m_scheduler.isEnabled(NextLayerSequence::kJob) || m_scheduler.isEnabled(NextLayerSequence::kSetupJob) ||
+    return m_scheduler.isEnabled(job::kNextLayer) || m_scheduler.isEnabled(job::kOpticalLayerSetup) ||
            m_sequencer.active() || m_state.TerminateLayerStep >= 0;
 }
 
@@ -233,10 +235,8 @@ bool RunRecovery::choose(WayOn way)
     s.Layer.CurrentLayer = m_known.layer;
     m_layerEndTaken = m_known.layer;
     s.ProcessStopped = true;
-    s.NextLayerState = -1;
-    s.RunMode = "Auto";
     s.Status.LayerXtalTarget = 0.0;
-    m_scheduler.start(NextLayerSequence::kJob, 100ms);
+    armNextLayer(s, m_scheduler, NextLayerMode::Auto);
     s.MessageLog.push_back("Layer " + std::to_string(m_known.layer) + " ended at " + reached + " kA.");
     return true;
 }

@@ -1,7 +1,7 @@
-#include "monitor/model/link/PlantFunctionIndicators.h"
+#include "monitor/model/manual/PlantFunctionIndicators.h"
 
 #include "monitor/model/link/IoIndicatorJobs.h"
-#include "monitor/model/link/ItemCache.h"
+#include "monitor/model/ItemCache.h"
 #include "monitor/model/TimerScheduler.h"
 
 #include <utility>

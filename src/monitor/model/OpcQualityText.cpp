@@ -1,4 +1,4 @@
-#include "monitor/model/link/OpcQualityText.h"
+#include "monitor/model/OpcQualityText.h"
 
 std::string OpcQualityText(std::uint8_t q)
 {

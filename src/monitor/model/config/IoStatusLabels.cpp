@@ -1,4 +1,4 @@
-#include "monitor/model/link/IoStatusLabels.h"
+#include "monitor/model/config/IoStatusLabels.h"
 
 std::vector<IoStatusLine> ioStatusLines(const IoAssignmentTables& tables, IoTable table,
                                         const std::array<std::string, 6>& userNames)

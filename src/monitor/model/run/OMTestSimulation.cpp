@@ -1,5 +1,6 @@
-#include "monitor/model/optical/OMTestSimulation.h"
+#include "monitor/model/run/OMTestSimulation.h"
 
+#include "monitor/model/JobNames.h"
 #include "core/numerics/ElementaryFunctions.h"
 #include "core/numerics/RandomGenerator.h"
 #include "monitor/model/Clock.h"
@@ -88,7 +89,7 @@ void OMTestSimulation::recordErrorAnalysis()
     }
     if (++s.MonitorLoopTick >= 2) {
         s.MonitorLoopTick = 0;
-        m_scheduler.start(kSignalJob, 20ms);
+        m_scheduler.start(job::kOMTestSignal, 20ms);
     }
 }
 
@@ -101,6 +102,6 @@ void OMTestSimulation::endCrystalLayer()
     if (s.Status.LayerXtalTarget - s.Status.ThicknessMeasured > kCrystalEndMarginKA + kCompareSlackKA)
         return;
     // The end-of-layer sequence runs once; asking again while it runs changes nothing.
-    if (!m_scheduler.isEnabled(kTerminateJob))
+    if (!m_scheduler.isEnabled(job::kLayerTermination))
         m_sequencer.terminateLayer();
 }

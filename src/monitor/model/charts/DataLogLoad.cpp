@@ -1,4 +1,4 @@
-#include "monitor/model/logs/DataLogLoad.h"
+#include "monitor/model/charts/DataLogLoad.h"
 
 #include "common/LogDateTime.h"
 #include "common/Progress.h"

@@ -1,7 +1,7 @@
-#include "monitor/model/link/ItemCache.h"
+#include "monitor/model/ItemCache.h"
 
-#include "monitor/model/logs/MonitorTimeText.h"
-#include "monitor/model/link/OpcQualityText.h"
+#include "monitor/model/MonitorTimeText.h"
+#include "monitor/model/OpcQualityText.h"
 
 namespace {
 

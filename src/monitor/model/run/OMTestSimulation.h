@@ -14,8 +14,6 @@ struct MonitorState;
 class OMTestSimulation
 {
 public:
-    static constexpr const char* kSignalJob = "Timer38";
-    static constexpr const char* kTerminateJob = "Timer11";
     // A crystal layer ends once it is this close to its target [kA].
     static constexpr double kCrystalEndMarginKA = 0.00004;
 

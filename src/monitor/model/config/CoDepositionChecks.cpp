@@ -1,4 +1,4 @@
-#include "monitor/model/run/CoDepositionChecks.h"
+#include "monitor/model/config/CoDepositionChecks.h"
 
 #include "common/DataFolders.h"
 #include "common/DesignRecord.h"

@@ -1,4 +1,4 @@
-#include "monitor/model/run/SensorTimerRules.h"
+#include "monitor/model/config/SensorTimerRules.h"
 
 #include "common/Errors.h"
 #include "monitor/model/config/MaterialEditorRules.h"

@@ -1,4 +1,4 @@
-#include "monitor/model/logs/MonitorTimeText.h"
+#include "monitor/model/MonitorTimeText.h"
 
 #include <cstdio>
 #include <ctime>
