@@ -2,6 +2,7 @@
 
 #include "MonitorFakes.h"
 
+#include "monitor/model/config/IoAssignmentTables.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/PlantFunctionIndicators.h"

@@ -1,6 +1,7 @@
 // The monitoring loop's read-outs on the crystal-monitor page as the operator sees them.
 #include "monitor/process/MonitorLoopView.h"
 
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/run/MonitorLoop.h"
 #include "monitor/model/MonitorState.h"
@@ -80,7 +81,7 @@ TEST_F(MonitorLoopViewTest, TheLogsSampleWhatTheLoopAndTheRunShow)
     s.ProcessStartTime = std::chrono::milliseconds(123'456);
     QTest::keyClicks(monitor->RunNo, "R7");
 
-    const LogInputs in = monitor->logInputs();
+    const LogInputs in = monitor->session().logInputs();
     EXPECT_EQ(in.XtalFrequencyHz, s.XtalFrequencyHz);
     EXPECT_DOUBLE_EQ(in.OMSignalPlotted, 42.5);
     EXPECT_EQ(in.CurrentLayer, 3);
