@@ -517,6 +517,18 @@ TEST_F(LogViewerPagesTest, ARemoteMonitorPlotsTheServersValuesOnTheDataChart)
     EXPECT_EQ(pages->BottomAxis->titleText(), "Date: 01.03.2026  AR2  Run# 0042");
     EXPECT_NE(pages->S_Size->text(), "");
 
+    // The next second's values follow.
+    const std::size_t before = records.size();
+    mirror.group(0).writeItem(6, "01.03.2026 12:00:06");
+    mirror.group(0).writeItem(11, "3.5");
+    ASSERT_TRUE(waitUntil([&] { return state.Items.ItemValues[11] == "3.5"; }));
+    clock.advance(monitor->scheduler(), 1000ms);
+    ASSERT_GT(records.size(), before);
+    EXPECT_DOUBLE_EQ(records.y(8, records.size() - 1), 3.5);
+    EXPECT_GT(records.x(records.size() - 1), records.x(0));
+    if (qEnvironmentVariableIsSet("SV_SCREENSHOT_CHART"))
+        form->grab().save(qEnvironmentVariable("SV_SCREENSHOT_CHART"));
+
     monitor->closeWindow();
 }
 
