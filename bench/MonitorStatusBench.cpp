@@ -7,6 +7,7 @@
 #include "YardstickRatioReporter.h"
 
 #include "link/RecordingOpcClient.h"
+#include "monitor/model/config/IoAssignmentTables.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/link/IoIndicatorJobs.h"
 #include "monitor/model/link/ItemListRefresh.h"
