@@ -60,6 +60,7 @@ struct Workspace
     std::vector<const CarryMaterial*> carryLayer;
     std::vector<double> carryThickness, carryScratch;
     CarryBoundPlan carryPlan;
+    std::vector<double> splitOut; // a carried variation's prefix (16 arrays) and suffix (8 arrays)
 
     void size(int points, int layers)
     {
@@ -704,7 +705,7 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     // Where the running product provably stays below its stop at every point, [B; C] carried up
     // from the exit medium gives the same values with half the work; else the product below.
     bool carried = false;
-    if (!split) {
+    {
         bool allKept = true;
         for (int i = 1; i <= count; ++i)
             allKept = allKept && ws.etaSlot[plan.firstMaterial[i]] >= 0;
@@ -735,7 +736,16 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             ws.carryPlan.build(cs);
             // A tenth of the stop: the carried values' rounding stays far from it.
             if (carryStaysBelow(cs, ws.carryPlan, true, ws.bound / 10.0)) {
-                carryPoints(cs, ws.bc.data(), ws.carryScratch);
+                if (split) {
+                    // No point's product reaches the first sweep's stop: the cache's products
+                    // from the same lanes, and the stack's [B; C] from them.
+                    const auto n = static_cast<std::size_t>(np);
+                    ws.splitOut.resize(24 * n);
+                    carrySplitPoints(cs, varied, {ws.splitOut.data(), ws.splitOut.data() + 16 * n, ws.bc.data()},
+                                     ws.carryScratch);
+                } else {
+                    carryPoints(cs, ws.bc.data(), ws.carryScratch);
+                }
                 carried = true;
             }
         }
@@ -754,7 +764,7 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     std::fill(ws.stoppedS.begin(), ws.stoppedS.end(), 0);
     std::fill(ws.stoppedP.begin(), ws.stoppedP.end(), 0);
     int stoppedS = 0, stoppedP = 0;
-    if (split) {
+    if (split && !carried) {
         ws.suffixS.resize(8 * static_cast<std::size_t>(np));
         ws.suffixP.resize(8 * static_cast<std::size_t>(np));
         setIdentity(ws.suffixS, np);
@@ -827,7 +837,7 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
         if (stoppedS == np && (!doP || stoppedP == np))
             break;
     }
-    if (split && varied < count) {
+    if (split && !carried && varied < count) {
         // The running products' second rows (stopped points keep their frozen matrices).
         const auto n = static_cast<std::size_t>(np);
         for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
@@ -905,6 +915,20 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     if (!split)
         return;
     const auto n = static_cast<std::size_t>(np);
+    if (carried) {
+        for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
+            const double* prefix = ws.splitOut.data() + 8 * n * pol;
+            const double* suffix = ws.splitOut.data() + 16 * n + 4 * n * pol;
+            for (int j = 0; j < np; ++j) {
+                const int m = ws.index[j];
+                const auto at = [&](const double* a, std::size_t q) { return TComplex(a[q * n + j], a[(q + 1) * n + j]); };
+                split->overflow[pol][m] = 0;
+                split->prefix[pol][m] = Matrix2{at(prefix, 0), at(prefix, 2), at(prefix, 4), at(prefix, 6)};
+                split->suffix[pol][m] = SuffixEnd{at(suffix, 0), at(suffix, 2)};
+            }
+        }
+        return;
+    }
     for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
         const std::vector<double>& frozen = pol == 0 ? ws.frozenS : ws.frozenP;
         const std::vector<char>& stopped = pol == 0 ? ws.stoppedS : ws.stoppedP;
@@ -915,9 +939,13 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             if (stopped[j]) {
                 const TComplex f11(frozen[j], frozen[n + j]), f21(frozen[2 * n + j], frozen[3 * n + j]);
                 split->frozen[pol][m] = Matrix2{f11, f11, f21, f21};
-                split->suffix[pol][m] = Matrix2{};
+                split->suffix[pol][m] = SuffixEnd{};
             } else {
-                split->suffix[pol][m] = matrixAt(suffix, np, j);
+                // [B; C] of the layers after the varied one: their product times [1; etaX].
+                const Matrix2 after = matrixAt(suffix, np, j);
+                const TComplex exit = pol == 0 ? TComplex(ws.etaXr[j], ws.etaXi[j]) : exitP[j];
+                split->suffix[pol][m] =
+                    SuffixEnd{after.m11 + after.m12 * exit, after.m21 + after.m22 * exit};
             }
         }
     }
