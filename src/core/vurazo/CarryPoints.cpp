@@ -41,11 +41,73 @@ void CarryBoundPlan::build(const CarryStack& s)
 
 namespace {
 
-// The smallest integer above log2 x for x >= 1 (from the exponent's bits; 2^1024 for infinity).
-int log2Above(double x)
+constexpr int kBoundChunk = 64;
+
+// Whether the points of one chunk (nj <= kBoundChunk from j0, one polarization) stay below 2^limitLog2
+// in squares: see carryStaysBelow. Each step is a loop over the chunk's points that vectorizes.
+SV_VECTOR_CLONES bool chunkStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, int pol, int j0, int nj,
+                                      bool withExit, int limitLog2)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(x);
-    return static_cast<int>((bits >> 52) & 0x7ff) - 1022;
+    constexpr double twoOverLn2 = 2.0 / 0.69314718055994530942;
+    double steps[kBoundChunk], widest[kBoundChunk], absorbed[kBoundChunk], x[kBoundChunk], r[kBoundChunk];
+#pragma omp simd
+    for (int j = 0; j < nj; ++j)
+        steps[j] = 1.0, widest[j] = 0.0, absorbed[j] = 0.0;
+    for (const CarryBoundPlan::Pair& c : plan.changes) {
+        const CarryMaterial& a = *plan.materials[c.from];
+        const CarryMaterial& b = *plan.materials[c.to];
+        const double* __restrict ar = (pol ? a.ipr : a.ir) + j0;
+        const double* __restrict ai = (pol ? a.ipi : a.ii) + j0;
+        const double* __restrict br = (pol ? b.pr : b.er) + j0;
+        const double* __restrict bi = (pol ? b.pi : b.ei) + j0;
+#pragma omp simd
+        for (int j = 0; j < nj; ++j) {
+            x[j] = std::max(1.0, (br[j] * br[j] + bi[j] * bi[j]) * (ar[j] * ar[j] + ai[j] * ai[j]));
+            r[j] = 1.0;
+        }
+        // steps *= x^times, by squaring.
+        for (int n = c.times; n > 0; n >>= 1) {
+            const bool odd = (n & 1) != 0;
+#pragma omp simd
+            for (int j = 0; j < nj; ++j) {
+                r[j] = odd ? r[j] * x[j] : r[j];
+                x[j] *= x[j];
+            }
+        }
+#pragma omp simd
+        for (int j = 0; j < nj; ++j)
+            steps[j] *= r[j];
+    }
+    for (std::size_t u = 0; u < plan.materials.size(); ++u) {
+        const CarryMaterial& m = *plan.materials[u];
+        const double* __restrict ir = (pol ? m.ipr : m.ir) + j0;
+        const double* __restrict ii = (pol ? m.ipi : m.ii) + j0;
+        const double* __restrict ei = m.ei + j0;
+        const double thickness = plan.absorbingThickness[u];
+#pragma omp simd
+        for (int j = 0; j < nj; ++j) {
+            widest[j] = std::max(widest[j], ir[j] * ir[j] + ii[j] * ii[j]);
+            absorbed[j] += std::fabs(ei[j]) * thickness;
+        }
+    }
+    const double* __restrict factor = s.factor + j0;
+    // Without the exit term the loop reads some valid array in its place and ignores it.
+    const double* __restrict wr = (withExit ? s.exitS[0] : s.factor) + j0;
+    const double* __restrict wi = (withExit ? s.exitS[1] : s.factor) + j0;
+    const double limit = limitLog2;
+    double fails = 0.0;
+#pragma omp simd reduction(max : fails)
+    for (int j = 0; j < nj; ++j) {
+        const double a = absorbed[j] * factor[j];
+        const double exit = withExit ? 1.0 + (wr[j] * wr[j] + wi[j] * wi[j]) * widest[j] : 1.0;
+        const double rest = steps[j] * exit;
+        // The smallest integer above log2 rest for rest >= 1, from its exponent's bits (2^1024 for
+        // infinity), turned into a double through the bits of 2^52 + e.
+        const auto exponent = (std::bit_cast<std::uint64_t>(rest) >> 52) & 0x7ff;
+        const double above = std::bit_cast<double>(exponent | 0x4330000000000000ULL) - 4503599627370496.0 - 1022.0;
+        fails = std::max(fails, rest >= 1.0 && a >= 0.0 && a * twoOverLn2 + above < limit ? 0.0 : 1.0);
+    }
+    return fails == 0.0;
 }
 
 } // namespace
@@ -56,68 +118,12 @@ bool carryStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, bool withE
     // whose norm is e^|Im d|. In the product the D's meet as diag(1, eta_next / eta), so the first
     // row of the product after any layer is at most e^(sum |Im d|) times the product of
     // max(1, |eta_next / eta|) over the changes of material, and X adds sqrt(1 + |w / eta|^2).
-    // Compared in squares, the absorption in powers of two. The points go in chunks, each step a
-    // loop over the chunk's points that the compiler vectorizes.
-    constexpr double twoOverLn2 = 2.0 / 0.69314718055994530942;
+    // Compared in squares, the absorption in powers of two. The points go in chunks.
     const int limitLog2 = static_cast<int>(std::floor(std::log2(limit * limit)));
-    constexpr int kChunk = 64;
-    double steps[kChunk], widest[kChunk], absorbed[kChunk], x[kChunk], r[kChunk];
-    for (int pol = 0; pol < (s.doP ? 2 : 1); ++pol) {
-        for (int j0 = 0; j0 < s.np; j0 += kChunk) {
-            const int nj = std::min(kChunk, s.np - j0);
-#pragma omp simd
-            for (int j = 0; j < nj; ++j)
-                steps[j] = 1.0, widest[j] = 0.0, absorbed[j] = 0.0;
-            for (const CarryBoundPlan::Pair& c : plan.changes) {
-                const CarryMaterial& a = *plan.materials[c.from];
-                const CarryMaterial& b = *plan.materials[c.to];
-                const double* ar = (pol ? a.ipr : a.ir) + j0;
-                const double* ai = (pol ? a.ipi : a.ii) + j0;
-                const double* br = (pol ? b.pr : b.er) + j0;
-                const double* bi = (pol ? b.pi : b.ei) + j0;
-#pragma omp simd
-                for (int j = 0; j < nj; ++j) {
-                    x[j] = std::max(1.0, (br[j] * br[j] + bi[j] * bi[j]) * (ar[j] * ar[j] + ai[j] * ai[j]));
-                    r[j] = 1.0;
-                }
-                // steps *= x^times, by squaring.
-                for (int n = c.times; n > 0; n >>= 1) {
-                    const bool odd = (n & 1) != 0;
-#pragma omp simd
-                    for (int j = 0; j < nj; ++j) {
-                        r[j] = odd ? r[j] * x[j] : r[j];
-                        x[j] *= x[j];
-                    }
-                }
-#pragma omp simd
-                for (int j = 0; j < nj; ++j)
-                    steps[j] *= r[j];
-            }
-            for (std::size_t u = 0; u < plan.materials.size(); ++u) {
-                const CarryMaterial& m = *plan.materials[u];
-                const double* ir = (pol ? m.ipr : m.ir) + j0;
-                const double* ii = (pol ? m.ipi : m.ii) + j0;
-                const double* ei = m.ei + j0;
-                const double thickness = plan.absorbingThickness[u];
-#pragma omp simd
-                for (int j = 0; j < nj; ++j) {
-                    widest[j] = std::max(widest[j], ir[j] * ir[j] + ii[j] * ii[j]);
-                    absorbed[j] += std::fabs(ei[j]) * thickness;
-                }
-            }
-            for (int j = 0; j < nj; ++j) {
-                const double a = absorbed[j] * s.factor[j0 + j];
-                double exit = 1.0;
-                if (withExit) {
-                    const double wr = s.exitS[0][j0 + j], wi = s.exitS[1][j0 + j];
-                    exit += (wr * wr + wi * wi) * widest[j];
-                }
-                const double rest = steps[j] * exit;
-                if (!(rest >= 1.0 && a >= 0.0 && a * twoOverLn2 + log2Above(rest) < limitLog2))
-                    return false;
-            }
-        }
-    }
+    for (int pol = 0; pol < (s.doP ? 2 : 1); ++pol)
+        for (int j0 = 0; j0 < s.np; j0 += kBoundChunk)
+            if (!chunkStaysBelow(s, plan, pol, j0, std::min(kBoundChunk, s.np - j0), withExit, limitLog2))
+                return false;
     return true;
 }
 
