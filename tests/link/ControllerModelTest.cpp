@@ -142,6 +142,30 @@ TEST(ControllerModel, StateFileKeepsTheConfiguration)
     }
 }
 
+// The state file is JSON however the texts read: quotes, backslashes, control characters and
+// UTF-8 come back as written; bytes that are not UTF-8 come back replaced, as a JSON document
+// replaces them, and the file stays readable.
+TEST(ControllerModel, StateFileKeepsAnyText)
+{
+    TempFolder folder("ctltexts");
+    const auto file = folder / "controller-state.json";
+    const std::string texts[][2] = {{"Run \"A\" \\ 1\t2", "Run \"A\" \\ 1\t2"},
+                                    {"line\nbreak\x01\x1f end", "line\nbreak\x01\x1f end"},
+                                    {"Schicht \xc3\x84 \xe2\x82\xac", "Schicht \xc3\x84 \xe2\x82\xac"},
+                                    {"cut \xc4", "cut \xef\xbf\xbd"}};
+    for (const auto& [written, kept] : texts) {
+        {
+            ControllerModel model(file);
+            model.processState["layer"] = written;
+            ASSERT_TRUE(model.write(controllerId(1, 50), written));
+        }
+        ControllerModel again(file);
+        ASSERT_FALSE(again.load().has_value()) << written;
+        EXPECT_EQ(again.item(controllerId(1, 50)).value, kept);
+        EXPECT_EQ(again.processState["layer"], kept);
+    }
+}
+
 TEST(CompanionStore, KeepsTextsAsWrittenUnderTwoPartIds)
 {
     CompanionStore store;
