@@ -439,11 +439,17 @@ void ControllerModel::save() const
                              [](const auto& entry) -> const std::string& { return entry.second; });
         }
         text += "\n}\n";
+        std::error_code ec;
+        if (text == m_savedText && std::filesystem::file_size(m_stateFile, ec) == text.size() && !ec)
+            return;
+        m_savedText.clear();
         writeFileAtomically(m_stateFile,
                             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                             m_flush);
+        m_savedText = std::move(text);
         return;
     }
+    m_savedText.clear();
     QJsonObject items;
     for (const auto& [id, tag] : m_tags)
         items.insert(QString::fromStdString(id), QString::fromStdString(tag.value));

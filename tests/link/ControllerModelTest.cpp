@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -164,6 +167,33 @@ TEST(ControllerModel, StateFileKeepsAnyText)
         EXPECT_EQ(again.item(controllerId(1, 50)).value, kept);
         EXPECT_EQ(again.processState["layer"], kept);
     }
+}
+
+// A write that leaves the saved state as it was does not replace the file; a file gone since is
+// written again, and a changed value is saved.
+TEST(ControllerModel, StateFileReplacedOnlyWhenItsTextChanges)
+{
+    TempFolder folder("ctlsame");
+    const auto file = folder / "controller-state.json";
+    const auto inode = [&] {
+        struct stat st
+        {
+        };
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    ControllerModel model(file);
+    ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 2 Shutter"));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t{0});
+    ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 2 Shutter"));
+    EXPECT_EQ(inode(), first);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 2 Shutter"));
+    EXPECT_NE(inode(), ino_t{0});
+    ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 3 Shutter"));
+    ControllerModel again(file);
+    again.load();
+    EXPECT_EQ(again.item(controllerId(1, 50)).value, "SRC 3 Shutter");
 }
 
 TEST(CompanionStore, KeepsTextsAsWrittenUnderTwoPartIds)
