@@ -3,8 +3,10 @@
 // stay within a second.
 
 #include "materials/TFrmMASU.h"
+#include "ui/MessageHelper.h"
 
 #include "materials/MaterialTestSupport.h" // tests/materials
+#include "YardstickRatioReporter.h"
 
 #include <QApplication>
 
@@ -25,29 +27,48 @@ std::string fiveHundredLines()
     return text;
 }
 
-void BM_Import500Lines(benchmark::State& state)
+// The window over a library of its own, as the program opens it; a message box it would show is
+// answered (a modal box left unanswered would stop the run) and fails the case.
+struct Window
 {
     MaterialTablesFolder folder;
-    const QString path = QString::fromStdString(folder.file("five.txt", fiveHundredLines()));
+    LibraryTree library;
+    RecordingMessageResponder messages;
     TFrmMASU form{MaterialManagerHost{}};
-    form.FormActivate();
+    QString path = QString::fromStdString(folder.file("five.txt", fiveHundredLines()));
+
+    Window() { form.FormActivate(); }
+    bool quiet(benchmark::State& state) const
+    {
+        if (!messages.texts().empty())
+            state.SkipWithError(("the window said: " + messages.texts().front().toStdString()).c_str());
+        return messages.texts().empty();
+    }
+};
+
+void BM_Import500Lines(benchmark::State& state)
+{
+    Window w;
+    if (!w.quiet(state))
+        return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(form.importTextFile(path, QStringLiteral("five.txt")));
+        benchmark::DoNotOptimize(w.form.importTextFile(w.path, QStringLiteral("five.txt")));
+    w.quiet(state);
 }
 BENCHMARK(BM_Import500Lines)->Unit(benchmark::kMillisecond);
 
 void BM_Sampling20000Steps(benchmark::State& state)
 {
-    MaterialTablesFolder folder;
-    const QString path = QString::fromStdString(folder.file("five.txt", fiveHundredLines()));
-    TFrmMASU form{MaterialManagerHost{}};
-    form.FormActivate();
-    form.importTextFile(path, QStringLiteral("five.txt"));
-    form.Button9Click();
-    form.Button12Click();
-    form.state.SampleSteps = 20000;
+    Window w;
+    w.form.importTextFile(w.path, QStringLiteral("five.txt"));
+    w.form.Button9Click();
+    w.form.Button12Click();
+    w.form.state.SampleSteps = 20000;
+    if (!w.quiet(state))
+        return;
     for (auto _ : state)
-        form.CalcTable2Data();
+        w.form.CalcTable2Data();
+    w.quiet(state);
 }
 BENCHMARK(BM_Sampling20000Steps)->Unit(benchmark::kMillisecond);
 
@@ -57,8 +78,5 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(argc, argv);
 }

@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 std::int64_t nowMs()
 {
@@ -316,10 +318,138 @@ std::optional<std::string> ControllerModel::load()
     return std::nullopt;
 }
 
+namespace {
+
+// Whether text is well-formed UTF-8 (what the JSON writer below passes through unchanged).
+bool wellFormedUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int more = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80)
+            more = 0, code = c;
+        else if (c >= 0xc2 && c < 0xe0)
+            more = 1, code = c & 0x1f;
+        else if (c >= 0xe0 && c < 0xf0)
+            more = 2, code = c & 0x0f;
+        else if (c >= 0xf0 && c < 0xf5)
+            more = 3, code = c & 0x07;
+        else
+            return false;
+        if (i + more >= text.size() && more > 0)
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10ffff)) ||
+            (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
+// A JSON string of well-formed UTF-8 text: quotes, backslashes and control characters escaped.
+void appendJsonString(std::string& out, const std::string& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xf];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+// One object of texts, indented as QJsonDocument indents it, keys in their map's order; valueOf
+// gives an entry's text.
+template <class Map, class ValueOf>
+void appendJsonObject(std::string& out, const char* name, const Map& values, ValueOf valueOf)
+{
+    out += "    \"";
+    out += name;
+    out += "\": {";
+    const char* separator = "\n";
+    for (const auto& entry : values) {
+        out += separator;
+        out += "        ";
+        appendJsonString(out, entry.first);
+        out += ": ";
+        appendJsonString(out, valueOf(entry));
+        separator = ",\n";
+    }
+    out += values.empty() ? "}" : "\n    }";
+}
+
+} // namespace
+
 void ControllerModel::save() const
 {
     if (m_stateFile.empty())
         return;
+    // Saved after every write: written directly rather than through a JSON document, which would
+    // cost more than the rest of the write. Texts that are not UTF-8 take the document's way,
+    // which replaces their bad bytes.
+    bool plain = std::all_of(processState.begin(), processState.end(), [](const auto& entry) {
+        return wellFormedUtf8(entry.first) && wellFormedUtf8(entry.second);
+    });
+    for (auto it = m_tags.begin(); plain && it != m_tags.end(); ++it)
+        plain = wellFormedUtf8(it->first) && wellFormedUtf8(it->second.value);
+    if (plain) {
+        std::string text = "{\n";
+        appendJsonObject(text, "items", m_tags, [](const auto& entry) -> const std::string& { return entry.second.value; });
+        if (!processState.empty()) {
+            text += ",\n";
+            appendJsonObject(text, "process", processState,
+                             [](const auto& entry) -> const std::string& { return entry.second; });
+        }
+        text += "\n}\n";
+        std::error_code ec;
+        if (text == m_savedText && std::filesystem::file_size(m_stateFile, ec) == text.size() && !ec)
+            return;
+        m_savedText.clear();
+        writeFileAtomically(m_stateFile,
+                            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                            m_flush);
+        m_savedText = std::move(text);
+        return;
+    }
+    m_savedText.clear();
     QJsonObject items;
     for (const auto& [id, tag] : m_tags)
         items.insert(QString::fromStdString(id), QString::fromStdString(tag.value));

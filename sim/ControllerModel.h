@@ -72,6 +72,9 @@ private:
     std::filesystem::path m_stateFile;
     const Clock* m_clock = nullptr;
     FileFlush m_flush;
+    // The text of the last save: a save that would write the same text to the same file again
+    // leaves it as it is.
+    mutable std::string m_savedText;
     std::map<std::string, Tag> m_tags;
     std::set<std::string> m_badQuality;
     std::map<std::string, std::string> m_published; // the last value publish() was given, by ID

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -140,6 +143,57 @@ TEST(ControllerModel, StateFileKeepsTheConfiguration)
         std::ifstream in(folder / kept, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cutShort) << kept;
     }
+}
+
+// The state file is JSON however the texts read: quotes, backslashes, control characters and
+// UTF-8 come back as written; bytes that are not UTF-8 come back replaced, as a JSON document
+// replaces them, and the file stays readable.
+TEST(ControllerModel, StateFileKeepsAnyText)
+{
+    TempFolder folder("ctltexts");
+    const auto file = folder / "controller-state.json";
+    const std::string texts[][2] = {{"Run \"A\" \\ 1\t2", "Run \"A\" \\ 1\t2"},
+                                    {"line\nbreak\x01\x1f end", "line\nbreak\x01\x1f end"},
+                                    {"Schicht \xc3\x84 \xe2\x82\xac", "Schicht \xc3\x84 \xe2\x82\xac"},
+                                    {"cut \xc4", "cut \xef\xbf\xbd"}};
+    for (const auto& [written, kept] : texts) {
+        {
+            ControllerModel model(file);
+            model.processState["layer"] = written;
+            ASSERT_TRUE(model.write(controllerId(1, 50), written));
+        }
+        ControllerModel again(file);
+        ASSERT_FALSE(again.load().has_value()) << written;
+        EXPECT_EQ(again.item(controllerId(1, 50)).value, kept);
+        EXPECT_EQ(again.processState["layer"], kept);
+    }
+}
+
+// A write that leaves the saved state as it was does not replace the file; a file gone since is
+// written again, and a changed value is saved.
+TEST(ControllerModel, StateFileReplacedOnlyWhenItsTextChanges)
+{
+    TempFolder folder("ctlsame");
+    const auto file = folder / "controller-state.json";
+    const auto inode = [&] {
+        struct stat st
+        {
+        };
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    ControllerModel model(file);
+    ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 2 Shutter"));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t{0});
+    ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 2 Shutter"));
+    EXPECT_EQ(inode(), first);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 2 Shutter"));
+    EXPECT_NE(inode(), ino_t{0});
+    ASSERT_TRUE(model.write(controllerId(1, 50), "SRC 3 Shutter"));
+    ControllerModel again(file);
+    again.load();
+    EXPECT_EQ(again.item(controllerId(1, 50)).value, "SRC 3 Shutter");
 }
 
 TEST(CompanionStore, KeepsTextsAsWrittenUnderTwoPartIds)

@@ -68,6 +68,13 @@ double gap(const Matrix2& a, const Matrix2& b)
     return worst / scale;
 }
 
+// The same for [B; C] after the varied layer.
+double gap(const SuffixEnd& a, const SuffixEnd& b)
+{
+    const double scale = std::max({1.0, b.b.abs(), b.c.abs()});
+    return std::max((a.b - b.b).abs(), (a.c - b.c).abs()) / scale;
+}
+
 // The first sweep of a variation (on the many-point kernel) against the per-point first sweep of
 // Matrix_TV on the same cache and tables: results and every point's kept products.
 void expectFirstSweepPerPoint(EngineState& st, FakeMaterials& mats, int v, const std::string& what)
@@ -123,14 +130,16 @@ TEST(ThicknessVariation, FirstSweepEqualsThePerPointSweep)
         double aoi;
         int quantity;
         bool opaque; // three thick metal layers in the middle: the running product stops
+        int layers = 24;
     };
-    const Case cases[] = {{"AIR", "GLASS", 0.0, 0, false},  {"AIR", "GLASS", 30.0, 1, false},
-                          {"AIR", "GLASS", 60.0, 2, false}, {"DENSE", "PRISM", 60.0, 0, false},
-                          {"AIR", "GLASS", 0.0, 1, true},   {"AIR", "GLASS", 45.0, 0, true}};
+    const Case cases[] = {{"AIR", "GLASS", 0.0, 0, false},      {"AIR", "GLASS", 30.0, 1, false},
+                          {"AIR", "GLASS", 60.0, 2, false},     {"DENSE", "PRISM", 60.0, 0, false},
+                          {"AIR", "GLASS", 0.0, 1, true},       {"AIR", "GLASS", 45.0, 0, true},
+                          {"AIR", "GLASS", 45.0, 0, false, 60}, {"AIR", "GLASS", 45.0, 1, false, 60}};
     for (const Case& c : cases) {
         auto st = design(c.entry, c.substrate, c.aoi);
         st->PlotQuantity = c.quantity;
-        const int n = 24;
+        const int n = c.layers;
         st->LayerCount[1] = n;
         for (int i = 1; i <= n; ++i) {
             st->LayerMaterial[1][i] = names[material(rng)];
@@ -139,7 +148,7 @@ TEST(ThicknessVariation, FirstSweepEqualsThePerPointSweep)
                 st->LayerMaterial[1][i] = "METAL", st->LayerPhysicalThickness[1][i] = 400.0;
         }
         st->LayerPhysicalThickness[1][7] = st->LayerPhysicalThickness[1][5]; // twins, if the names match
-        for (int v : {1, 7, 12, n})
+        for (int v : {1, 7, 12, n - 1, n})
             expectFirstSweepPerPoint(*st, mats, v,
                                      std::string(c.substrate) + " aoi " + std::to_string(c.aoi) + " varied " +
                                          std::to_string(v) + (c.opaque ? " opaque" : ""));
@@ -212,7 +221,10 @@ TEST(ThicknessVariation, PrefixSuffixAndTwinLayers)
     for (int pol = 0; pol < 2; ++pol)
         for (int m = 1; m <= st->PointCount; ++m) {
             EXPECT_TRUE(isIdentity(first.prefix[pol][m]));
-            EXPECT_TRUE(isIdentity(last.suffix[pol][m]));
+            // Nothing after the last layer: [B; C] is the exit medium's [1; etaX].
+            const TComplex exit = pol == 0 ? last.etaX[m] : last.etaXP[m];
+            EXPECT_EQ(last.suffix[pol][m].b, TComplex(1.0));
+            EXPECT_EQ(last.suffix[pol][m].c, exit);
         }
 
     // Layers 2 and 3 are twins: layer 3 takes layer 2's matrix in the first sweep; varied, only

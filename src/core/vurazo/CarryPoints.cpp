@@ -41,11 +41,73 @@ void CarryBoundPlan::build(const CarryStack& s)
 
 namespace {
 
-// The smallest integer above log2 x for x >= 1 (from the exponent's bits; 2^1024 for infinity).
-int log2Above(double x)
+constexpr int kBoundChunk = 64;
+
+// Whether the points of one chunk (nj <= kBoundChunk from j0, one polarization) stay below 2^limitLog2
+// in squares: see carryStaysBelow. Each step is a loop over the chunk's points that vectorizes.
+SV_VECTOR_CLONES bool chunkStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, int pol, int j0, int nj,
+                                      bool withExit, int limitLog2)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(x);
-    return static_cast<int>((bits >> 52) & 0x7ff) - 1022;
+    constexpr double twoOverLn2 = 2.0 / 0.69314718055994530942;
+    double steps[kBoundChunk], widest[kBoundChunk], absorbed[kBoundChunk], x[kBoundChunk], r[kBoundChunk];
+#pragma omp simd
+    for (int j = 0; j < nj; ++j)
+        steps[j] = 1.0, widest[j] = 0.0, absorbed[j] = 0.0;
+    for (const CarryBoundPlan::Pair& c : plan.changes) {
+        const CarryMaterial& a = *plan.materials[c.from];
+        const CarryMaterial& b = *plan.materials[c.to];
+        const double* __restrict ar = (pol ? a.ipr : a.ir) + j0;
+        const double* __restrict ai = (pol ? a.ipi : a.ii) + j0;
+        const double* __restrict br = (pol ? b.pr : b.er) + j0;
+        const double* __restrict bi = (pol ? b.pi : b.ei) + j0;
+#pragma omp simd
+        for (int j = 0; j < nj; ++j) {
+            x[j] = std::max(1.0, (br[j] * br[j] + bi[j] * bi[j]) * (ar[j] * ar[j] + ai[j] * ai[j]));
+            r[j] = 1.0;
+        }
+        // steps *= x^times, by squaring.
+        for (int n = c.times; n > 0; n >>= 1) {
+            const bool odd = (n & 1) != 0;
+#pragma omp simd
+            for (int j = 0; j < nj; ++j) {
+                r[j] = odd ? r[j] * x[j] : r[j];
+                x[j] *= x[j];
+            }
+        }
+#pragma omp simd
+        for (int j = 0; j < nj; ++j)
+            steps[j] *= r[j];
+    }
+    for (std::size_t u = 0; u < plan.materials.size(); ++u) {
+        const CarryMaterial& m = *plan.materials[u];
+        const double* __restrict ir = (pol ? m.ipr : m.ir) + j0;
+        const double* __restrict ii = (pol ? m.ipi : m.ii) + j0;
+        const double* __restrict ei = m.ei + j0;
+        const double thickness = plan.absorbingThickness[u];
+#pragma omp simd
+        for (int j = 0; j < nj; ++j) {
+            widest[j] = std::max(widest[j], ir[j] * ir[j] + ii[j] * ii[j]);
+            absorbed[j] += std::fabs(ei[j]) * thickness;
+        }
+    }
+    const double* __restrict factor = s.factor + j0;
+    // Without the exit term the loop reads some valid array in its place and ignores it.
+    const double* __restrict wr = (withExit ? s.exitS[0] : s.factor) + j0;
+    const double* __restrict wi = (withExit ? s.exitS[1] : s.factor) + j0;
+    const double limit = limitLog2;
+    double fails = 0.0;
+#pragma omp simd reduction(max : fails)
+    for (int j = 0; j < nj; ++j) {
+        const double a = absorbed[j] * factor[j];
+        const double exit = withExit ? 1.0 + (wr[j] * wr[j] + wi[j] * wi[j]) * widest[j] : 1.0;
+        const double rest = steps[j] * exit;
+        // The smallest integer above log2 rest for rest >= 1, from its exponent's bits (2^1024 for
+        // infinity), turned into a double through the bits of 2^52 + e.
+        const auto exponent = (std::bit_cast<std::uint64_t>(rest) >> 52) & 0x7ff;
+        const double above = std::bit_cast<double>(exponent | 0x4330000000000000ULL) - 4503599627370496.0 - 1022.0;
+        fails = std::max(fails, rest >= 1.0 && a >= 0.0 && a * twoOverLn2 + above < limit ? 0.0 : 1.0);
+    }
+    return fails == 0.0;
 }
 
 } // namespace
@@ -56,68 +118,12 @@ bool carryStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, bool withE
     // whose norm is e^|Im d|. In the product the D's meet as diag(1, eta_next / eta), so the first
     // row of the product after any layer is at most e^(sum |Im d|) times the product of
     // max(1, |eta_next / eta|) over the changes of material, and X adds sqrt(1 + |w / eta|^2).
-    // Compared in squares, the absorption in powers of two. The points go in chunks, each step a
-    // loop over the chunk's points that the compiler vectorizes.
-    constexpr double twoOverLn2 = 2.0 / 0.69314718055994530942;
+    // Compared in squares, the absorption in powers of two. The points go in chunks.
     const int limitLog2 = static_cast<int>(std::floor(std::log2(limit * limit)));
-    constexpr int kChunk = 64;
-    double steps[kChunk], widest[kChunk], absorbed[kChunk], x[kChunk], r[kChunk];
-    for (int pol = 0; pol < (s.doP ? 2 : 1); ++pol) {
-        for (int j0 = 0; j0 < s.np; j0 += kChunk) {
-            const int nj = std::min(kChunk, s.np - j0);
-#pragma omp simd
-            for (int j = 0; j < nj; ++j)
-                steps[j] = 1.0, widest[j] = 0.0, absorbed[j] = 0.0;
-            for (const CarryBoundPlan::Pair& c : plan.changes) {
-                const CarryMaterial& a = *plan.materials[c.from];
-                const CarryMaterial& b = *plan.materials[c.to];
-                const double* ar = (pol ? a.ipr : a.ir) + j0;
-                const double* ai = (pol ? a.ipi : a.ii) + j0;
-                const double* br = (pol ? b.pr : b.er) + j0;
-                const double* bi = (pol ? b.pi : b.ei) + j0;
-#pragma omp simd
-                for (int j = 0; j < nj; ++j) {
-                    x[j] = std::max(1.0, (br[j] * br[j] + bi[j] * bi[j]) * (ar[j] * ar[j] + ai[j] * ai[j]));
-                    r[j] = 1.0;
-                }
-                // steps *= x^times, by squaring.
-                for (int n = c.times; n > 0; n >>= 1) {
-                    const bool odd = (n & 1) != 0;
-#pragma omp simd
-                    for (int j = 0; j < nj; ++j) {
-                        r[j] = odd ? r[j] * x[j] : r[j];
-                        x[j] *= x[j];
-                    }
-                }
-#pragma omp simd
-                for (int j = 0; j < nj; ++j)
-                    steps[j] *= r[j];
-            }
-            for (std::size_t u = 0; u < plan.materials.size(); ++u) {
-                const CarryMaterial& m = *plan.materials[u];
-                const double* ir = (pol ? m.ipr : m.ir) + j0;
-                const double* ii = (pol ? m.ipi : m.ii) + j0;
-                const double* ei = m.ei + j0;
-                const double thickness = plan.absorbingThickness[u];
-#pragma omp simd
-                for (int j = 0; j < nj; ++j) {
-                    widest[j] = std::max(widest[j], ir[j] * ir[j] + ii[j] * ii[j]);
-                    absorbed[j] += std::fabs(ei[j]) * thickness;
-                }
-            }
-            for (int j = 0; j < nj; ++j) {
-                const double a = absorbed[j] * s.factor[j0 + j];
-                double exit = 1.0;
-                if (withExit) {
-                    const double wr = s.exitS[0][j0 + j], wi = s.exitS[1][j0 + j];
-                    exit += (wr * wr + wi * wi) * widest[j];
-                }
-                const double rest = steps[j] * exit;
-                if (!(rest >= 1.0 && a >= 0.0 && a * twoOverLn2 + log2Above(rest) < limitLog2))
-                    return false;
-            }
-        }
-    }
+    for (int pol = 0; pol < (s.doP ? 2 : 1); ++pol)
+        for (int j0 = 0; j0 < s.np; j0 += kBoundChunk)
+            if (!chunkStaysBelow(s, plan, pol, j0, std::min(kBoundChunk, s.np - j0), withExit, limitLog2))
+                return false;
     return true;
 }
 
@@ -191,11 +197,10 @@ SV_LANE_INLINE void losslessStep(V c, V sn, V eta, V inv, V& br, V& bi, V& cr, V
     br = nbr, bi = nbi, cr = ncr, ci = nci;
 }
 
-// One block of 4 points through the whole stack. tab holds, per layer that owns its matrix, 4
-// vectors: cos and sin of a lossless layer's phase, or Re and Im of cos delta and of sin delta of
-// an absorbing one.
-template <bool P, bool Tail>
-SV_LANE_INLINE void carryBlock(const CarryStack& s, const int* owners, int ownerCount, int j0, V* tab, double* out)
+// The table of one block of 4 points: per layer that owns its matrix, 4 vectors: cos and sin of a
+// lossless layer's phase, or Re and Im of cos delta and of sin delta of an absorbing one.
+template <bool Tail>
+SV_LANE_INLINE void fillTable(const CarryStack& s, const int* owners, int ownerCount, int j0, V* tab)
 {
     const int np = s.np;
     const V factor = load<Tail>(s.factor, j0, np);
@@ -237,6 +242,32 @@ SV_LANE_INLINE void carryBlock(const CarryStack& s, const int* owners, int owner
         row[2] = sx * ch;
         row[3] = cx * sh;
     }
+}
+
+// [B; C] := M [B; C] for layer i of one polarization (pol 1: P) from its table row.
+template <bool Tail>
+SV_LANE_INLINE void carryLayer(const CarryStack& s, const V* tab, int i, int pol, int j0, V& br, V& bi, V& cr,
+                               V& ci)
+{
+    const int np = s.np;
+    const CarryMaterial& m = *s.material[i];
+    const V* row = tab + static_cast<std::size_t>(4) * s.owner[i];
+    if (m.lossless) {
+        losslessStep(row[0], row[1], load<Tail>(pol ? m.pr : m.er, j0, np), load<Tail>(pol ? m.ipr : m.ir, j0, np),
+                     br, bi, cr, ci);
+        return;
+    }
+    absorbingStep(row[0], row[1], row[2], row[3], load<Tail>(pol ? m.pr : m.er, j0, np),
+                  load<Tail>(pol ? m.pi : m.ei, j0, np), load<Tail>(pol ? m.ipr : m.ir, j0, np),
+                  load<Tail>(pol ? m.ipi : m.ii, j0, np), br, bi, cr, ci);
+}
+
+// One block of 4 points through the whole stack.
+template <bool P, bool Tail>
+SV_LANE_INLINE void carryBlock(const CarryStack& s, const int* owners, int ownerCount, int j0, V* tab, double* out)
+{
+    const int np = s.np;
+    fillTable<Tail>(s, owners, ownerCount, j0, tab);
 
     // [B; C] from [1; etaX] up through the layers: B := c B + i (sin / eta) C, C := i eta sin B + c C.
     V sbr = splat(1.0), sbi = splat(0.0), scr = load<Tail>(s.exitS[0], j0, np), sci = load<Tail>(s.exitS[1], j0, np);
@@ -244,21 +275,9 @@ SV_LANE_INLINE void carryBlock(const CarryStack& s, const int* owners, int owner
     if (P)
         pcr = load<Tail>(s.exitP[0], j0, np), pci = load<Tail>(s.exitP[1], j0, np);
     for (int i = s.count; i >= 1; --i) {
-        const CarryMaterial& m = *s.material[i];
-        const V* row = tab + static_cast<std::size_t>(4) * s.owner[i];
-        if (m.lossless) {
-            const V c = row[0], sn = row[1];
-            losslessStep(c, sn, load<Tail>(m.er, j0, np), load<Tail>(m.ir, j0, np), sbr, sbi, scr, sci);
-            if (P)
-                losslessStep(c, sn, load<Tail>(m.pr, j0, np), load<Tail>(m.ipr, j0, np), pbr, pbi, pcr, pci);
-            continue;
-        }
-        const V c_r = row[0], c_i = row[1], snr = row[2], sni = row[3];
-        absorbingStep(c_r, c_i, snr, sni, load<Tail>(m.er, j0, np), load<Tail>(m.ei, j0, np),
-                      load<Tail>(m.ir, j0, np), load<Tail>(m.ii, j0, np), sbr, sbi, scr, sci);
+        carryLayer<Tail>(s, tab, i, 0, j0, sbr, sbi, scr, sci);
         if (P)
-            absorbingStep(c_r, c_i, snr, sni, load<Tail>(m.pr, j0, np), load<Tail>(m.pi, j0, np),
-                          load<Tail>(m.ipr, j0, np), load<Tail>(m.ipi, j0, np), pbr, pbi, pcr, pci);
+            carryLayer<Tail>(s, tab, i, 1, j0, pbr, pbi, pcr, pci);
     }
     const auto n = static_cast<std::size_t>(np);
     store<Tail>(out, j0, np, sbr);
@@ -270,6 +289,65 @@ SV_LANE_INLINE void carryBlock(const CarryStack& s, const int* owners, int owner
         store<Tail>(out + 5 * n, j0, np, pbi);
         store<Tail>(out + 6 * n, j0, np, pcr);
         store<Tail>(out + 7 * n, j0, np, pci);
+    }
+}
+
+// P := P M for layer i of one polarization: half the products for a lossless layer, whose matrix is
+// [[c, i u], [i v, c]] with c, u, v real.
+template <bool Tail>
+SV_LANE_INLINE void prefixLayer(const CarryStack& s, const V* tab, int i, int pol, int j0, LaneMatrix2<V>& p)
+{
+    const int np = s.np;
+    const CarryMaterial& m = *s.material[i];
+    const V* row = tab + static_cast<std::size_t>(4) * s.owner[i];
+    const V er = load<Tail>(pol ? m.pr : m.er, j0, np), ir = load<Tail>(pol ? m.ipr : m.ir, j0, np);
+    if (m.lossless) {
+        const V c = row[0], u = row[1] * ir, v = er * row[1];
+        p = {p.m11r * c - p.m12i * v, p.m11i * c + p.m12r * v, p.m12r * c - p.m11i * u, p.m12i * c + p.m11r * u,
+             p.m21r * c - p.m22i * v, p.m21i * c + p.m22r * v, p.m22r * c - p.m21i * u, p.m22i * c + p.m21r * u};
+        return;
+    }
+    const V ei = load<Tail>(pol ? m.pi : m.ei, j0, np), ii = load<Tail>(pol ? m.ipi : m.ii, j0, np);
+    const V c_r = row[0], c_i = row[1], snr = row[2], sni = row[3];
+    const V tr = snr * ir - sni * ii, ti = snr * ii + sni * ir;
+    const V wr = er * snr - ei * sni, wi = er * sni + ei * snr;
+    p = laneProduct(p, LaneMatrix2<V>{c_r, c_i, -ti, tr, -wi, wr, c_r, c_i});
+}
+
+// One block of 4 points split at the varied layer v: the layers after it carried up from the exit
+// medium (their [B; C]), the product of the layers before it, and the whole stack's [B; C] as that
+// product times the varied layer's matrix times the carried [B; C].
+template <bool P, bool Tail>
+SV_LANE_INLINE void splitBlock(const CarryStack& s, const int* owners, int ownerCount, int v, int j0, V* tab,
+                               const CarrySplitOut& out)
+{
+    const int np = s.np;
+    const auto n = static_cast<std::size_t>(np);
+    fillTable<Tail>(s, owners, ownerCount, j0, tab);
+    for (int pol = 0; pol < (P ? 2 : 1); ++pol) {
+        V br = splat(1.0), bi = splat(0.0);
+        V cr = load<Tail>(pol ? s.exitP[0] : s.exitS[0], j0, np), ci = load<Tail>(pol ? s.exitP[1] : s.exitS[1], j0, np);
+        for (int i = s.count; i > v; --i)
+            carryLayer<Tail>(s, tab, i, pol, j0, br, bi, cr, ci);
+        double* suffix = out.suffix + 4 * n * pol;
+        store<Tail>(suffix, j0, np, br);
+        store<Tail>(suffix + n, j0, np, bi);
+        store<Tail>(suffix + 2 * n, j0, np, cr);
+        store<Tail>(suffix + 3 * n, j0, np, ci);
+        carryLayer<Tail>(s, tab, v, pol, j0, br, bi, cr, ci);
+        const V zero = splat(0.0), one = splat(1.0);
+        LaneMatrix2<V> p{one, zero, zero, zero, zero, zero, one, zero};
+        for (int i = 1; i < v; ++i)
+            prefixLayer<Tail>(s, tab, i, pol, j0, p);
+        double* prefix = out.prefix + 8 * n * pol;
+        const V parts[8] = {p.m11r, p.m11i, p.m12r, p.m12i, p.m21r, p.m21i, p.m22r, p.m22i};
+        for (std::size_t q = 0; q < 8; ++q)
+            store<Tail>(prefix + q * n, j0, np, parts[q]);
+        double* whole = out.whole + 4 * n * pol;
+        store<Tail>(whole, j0, np, p.m11r * br - p.m11i * bi + p.m12r * cr - p.m12i * ci);
+        store<Tail>(whole + n, j0, np, p.m11r * bi + p.m11i * br + p.m12r * ci + p.m12i * cr);
+        store<Tail>(whole + 2 * n, j0, np, p.m21r * br - p.m21i * bi + p.m22r * cr - p.m22i * ci);
+        store<Tail>(whole + 3 * n, j0, np, p.m21r * bi + p.m21i * br + p.m22r * ci + p.m22i * cr);
     }
 }
 
@@ -291,14 +369,30 @@ SV_VECTOR_CLONES void carryDispatch(const CarryStack& s, const int* owners, int 
         carryAll<false>(s, owners, ownerCount, tab, out);
 }
 
-} // namespace
-
-void carryPoints(const CarryStack& s, double* out, std::vector<double>& scratch)
+template <bool P>
+SV_LANE_INLINE void splitAll(const CarryStack& s, const int* owners, int ownerCount, int v, V* tab,
+                             const CarrySplitOut& out)
 {
-    if (s.np <= 0)
-        return;
-    // The layers that own their matrix, then room for their rows (aligned for the vectors).
-    std::vector<int> owners;
+    int j0 = 0;
+    for (; j0 + kLanes <= s.np; j0 += kLanes)
+        splitBlock<P, false>(s, owners, ownerCount, v, j0, tab, out);
+    if (j0 < s.np)
+        splitBlock<P, true>(s, owners, ownerCount, v, j0, tab, out);
+}
+
+SV_VECTOR_CLONES void splitDispatch(const CarryStack& s, const int* owners, int ownerCount, int v, V* tab,
+                                    const CarrySplitOut& out)
+{
+    if (s.doP)
+        splitAll<true>(s, owners, ownerCount, v, tab, out);
+    else
+        splitAll<false>(s, owners, ownerCount, v, tab, out);
+}
+
+// The layers that own their matrix, and room for their rows aligned for the vectors.
+V* tableRows(const CarryStack& s, std::vector<int>& owners, std::vector<double>& scratch)
+{
+    owners.clear();
     owners.reserve(static_cast<std::size_t>(s.count));
     for (int i = 1; i <= s.count; ++i)
         if (s.owner[i] == i)
@@ -308,5 +402,25 @@ void carryPoints(const CarryStack& s, double* out, std::vector<double>& scratch)
     auto* base = scratch.data();
     while (reinterpret_cast<std::uintptr_t>(base) % sizeof(V) != 0)
         ++base;
-    carryDispatch(s, owners.data(), static_cast<int>(owners.size()), reinterpret_cast<V*>(base), out);
+    return reinterpret_cast<V*>(base);
+}
+
+} // namespace
+
+void carryPoints(const CarryStack& s, double* out, std::vector<double>& scratch)
+{
+    if (s.np <= 0)
+        return;
+    std::vector<int> owners;
+    V* tab = tableRows(s, owners, scratch);
+    carryDispatch(s, owners.data(), static_cast<int>(owners.size()), tab, out);
+}
+
+void carrySplitPoints(const CarryStack& s, int varied, const CarrySplitOut& out, std::vector<double>& scratch)
+{
+    if (s.np <= 0)
+        return;
+    std::vector<int> owners;
+    V* tab = tableRows(s, owners, scratch);
+    splitDispatch(s, owners.data(), static_cast<int>(owners.size()), varied, tab, out);
 }

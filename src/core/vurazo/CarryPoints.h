@@ -51,3 +51,17 @@ bool carryStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, bool withE
 // np each. Opaque layers are clamped as the kernel clamps them (|sin delta| = 1e6). scratch is
 // resized as needed.
 void carryPoints(const CarryStack& s, double* out, std::vector<double>& scratch);
+
+// What carrySplitPoints gives, each an array of np per value: per polarization (S, then P) the
+// product of the layers before the varied one (8 arrays: P11 re, im, P12, P21, P22), [B; C] of the
+// layers after it on the exit medium (4 arrays: B re, im, C re, im) and [B; C] of the whole stack.
+struct CarrySplitOut
+{
+    double* prefix; // 16 arrays
+    double* suffix; // 8 arrays
+    double* whole;  // 8 arrays
+};
+
+// A thickness variation's first sweep split at layer `varied`: the layers after it carried as
+// carryPoints carries them, the product of those before it, formed in the same lanes.
+void carrySplitPoints(const CarryStack& s, int varied, const CarrySplitOut& out, std::vector<double>& scratch);

@@ -60,6 +60,7 @@ struct Workspace
     std::vector<const CarryMaterial*> carryLayer;
     std::vector<double> carryThickness, carryScratch;
     CarryBoundPlan carryPlan;
+    std::vector<double> splitOut; // a carried variation's prefix (16 arrays) and suffix (8 arrays)
 
     void size(int points, int layers)
     {
@@ -112,27 +113,117 @@ struct MaterialEta
     }
 };
 
-// A lossless material's admittances at every point. True when the material has k = 0 and n^2 - a^2
-// clear of the division limit at every point, so its admittance, phase and matrix are real (S and
-// P); else false, the values written left to be overwritten. Written without calls or branches so
-// the loop vectorizes.
-bool losslessAdmittances(const double* n, const double* k, Workspace& ws, MaterialEta e)
+// Where the points' columns of a table row lie side by side (the usual case), their first.
+bool consecutive(const Workspace& ws)
 {
-    // The points' n and k side by side: in place where the points are consecutive, else gathered.
-    const int np = ws.np;
-    const double* nAt = n + ws.index[0];
-    const double* kAt = k + ws.index[0];
-    if (ws.index[np - 1] - ws.index[0] != np - 1) {
-        double* gathered = ws.gatherNK.data();
-        for (int j = 0; j < np; ++j) {
-            gathered[j] = n[ws.index[j]];
-            gathered[np + j] = k[ws.index[j]];
-        }
-        nAt = gathered;
-        kAt = gathered + np;
+    return ws.index[ws.np - 1] - ws.index[0] == ws.np - 1;
+}
+
+SV_VECTOR_CLONES void pointFactors(int np, const double* __restrict lambda, const double* __restrict entryN,
+                                   const double* __restrict sine, double* __restrict lambdaOut,
+                                   double* __restrict invariant, double* __restrict factor)
+{
+#pragma omp simd
+    for (int j = 0; j < np; ++j) {
+        lambdaOut[j] = lambda[j];
+        invariant[j] = entryN[j] * sine[j];
+        factor[j] = std::numbers::pi / (lambda[j] * 500.0);
     }
-    const double* invariant = ws.invariant.data();
+}
+
+// Each point's wavelength, Snell invariant and phase factor pi / (lambda 500).
+void pointConstants(const EngineState& st, Workspace& ws)
+{
+    if (consecutive(ws)) {
+        const int m = ws.index[0];
+        pointFactors(ws.np, st.GridWavelengthUm.data() + m, st.EntryMediumN.data() + m, st.MediumSine.data() + m,
+                     ws.lambda.data(), ws.invariant.data(), ws.factor.data());
+        return;
+    }
+    for (int j = 0; j < ws.np; ++j) {
+        const int m = ws.index[j];
+        ws.lambda[j] = st.GridWavelengthUm[m];
+        ws.invariant[j] = st.EntryMediumN[m] * st.MediumSine[m];
+        ws.factor[j] = std::numbers::pi / (st.GridWavelengthUm[m] * 500.0);
+    }
+}
+
+// A lossless exit medium short of its critical angle at every point: eta = sqrt(n^2 - a^2) and the
+// P admittance n^2 / eta, each as tiltedAdmittance and TComplex's division give it, in one pass
+// that vectorizes. False (values to be overwritten) where some point is not such.
+SV_VECTOR_CLONES bool losslessExit(int np, const double* __restrict n, const double* __restrict k,
+                                   const double* __restrict invariant, bool doP, double* __restrict er,
+                                   double* __restrict ei, double* __restrict reX, double* __restrict pr,
+                                   double* __restrict pi, double* __restrict reXP)
+{
     double fails = 0.0;
+#pragma omp simd reduction(max : fails)
+    for (int j = 0; j < np; ++j) {
+        const double e2 = n[j] * n[j] - invariant[j] * invariant[j];
+        const double eta = std::sqrt(e2);
+        fails = std::max(fails, k[j] != 0.0 || !(e2 > 1e-9) ? 1.0 : 0.0);
+        er[j] = eta;
+        ei[j] = 0.0;
+        reX[j] = eta;
+    }
+    if (fails != 0.0 || !doP)
+        return fails == 0.0;
+#pragma omp simd reduction(max : fails)
+    for (int j = 0; j < np; ++j) {
+        // (n^2 + 0i) / (eta + 0i): (n^2 eta + 0) / (eta^2 + 0), never below the flush limit here.
+        const double p = n[j] * n[j] * er[j] / (er[j] * er[j]);
+        fails = std::max(fails, !(std::fabs(p) > TComplex::kFlushLimit) ? 1.0 : 0.0);
+        pr[j] = p;
+        pi[j] = 0.0;
+        reXP[j] = std::fabs(p);
+    }
+    return fails == 0.0;
+}
+
+// The exit medium's S (and P) admittances and their |Re| at every point.
+void exitAdmittances(const double* n, const double* k, Workspace& ws, bool doP, double* reX, double* reXP)
+{
+    if (consecutive(ws) &&
+        losslessExit(ws.np, n + ws.index[0], k + ws.index[0], ws.invariant.data(), doP, ws.etaXr.data(),
+                     ws.etaXi.data(), reX, ws.exitPr.data(), ws.exitPi.data(), reXP))
+        return;
+    for (int j = 0; j < ws.np; ++j) {
+        const int m = ws.index[j];
+        const TComplex etaX = tiltedAdmittance(n[m], k[m], ws.invariant[j]);
+        ws.etaXr[j] = etaX.re;
+        ws.etaXi[j] = etaX.im;
+        reX[j] = std::fabs(etaX.re);
+        if (doP) {
+            const TComplex exitP = TComplex(n[m], -k[m]).sqr() / etaX;
+            reXP[j] = std::fabs(exitP.re);
+            ws.exitPr[j] = exitP.re;
+            ws.exitPi[j] = exitP.im;
+        }
+    }
+}
+
+// A lossless material's admittances at every point from its n and k side by side: see
+// losslessAdmittances. Without P only the S values and the zero imaginary parts are written.
+SV_VECTOR_CLONES bool losslessRoots(int np, const double* __restrict nAt, const double* __restrict kAt,
+                                    const double* __restrict invariant, bool doP, double* __restrict er,
+                                    double* __restrict ei, double* __restrict pr, double* __restrict pi,
+                                    double* __restrict ir, double* __restrict ii, double* __restrict ipr,
+                                    double* __restrict ipi)
+{
+    double fails = 0.0;
+    if (!doP) {
+#pragma omp simd reduction(max : fails)
+        for (int j = 0; j < np; ++j) {
+            const double nn = nAt[j] * nAt[j];
+            const double e2 = nn - invariant[j] * invariant[j];
+            const double root = std::sqrt(e2);
+            fails = std::max(fails, kAt[j] != 0.0 || !(e2 > 1e-9) ? 1.0 : 0.0);
+            er[j] = root;
+            ir[j] = 1.0 / root;
+            ei[j] = ii[j] = 0.0;
+        }
+        return fails == 0.0;
+    }
 #pragma omp simd reduction(max : fails)
     for (int j = 0; j < np; ++j) {
         const double nn = nAt[j] * nAt[j];
@@ -142,13 +233,34 @@ bool losslessAdmittances(const double* n, const double* k, Workspace& ws, Materi
         fails = std::max(fails, kAt[j] != 0.0 || !(e2 > 1e-9) || !(etaP * etaP > 1e-9) ? 1.0 : 0.0);
         const double inv = 1.0 / root;
         const double p = nn * inv;
-        e.er[j] = root;
-        e.ir[j] = inv;
-        e.pr[j] = p;
-        e.ipr[j] = 1.0 / p;
-        e.ei[j] = e.pi[j] = e.ii[j] = e.ipi[j] = 0.0;
+        er[j] = root;
+        ir[j] = inv;
+        pr[j] = p;
+        ipr[j] = 1.0 / p;
+        ei[j] = pi[j] = ii[j] = ipi[j] = 0.0;
     }
     return fails == 0.0;
+}
+
+// A lossless material's admittances at every point. True when the material has k = 0 and n^2 - a^2
+// clear of the division limit at every point (and, with P, N^2 / eta too), so its admittance, phase
+// and matrix are real (S and P); else false, the values written left to be overwritten.
+bool losslessAdmittances(const double* n, const double* k, Workspace& ws, bool doP, MaterialEta e)
+{
+    // The points' n and k side by side: in place where the points are consecutive, else gathered.
+    const int np = ws.np;
+    const double* nAt = n + ws.index[0];
+    const double* kAt = k + ws.index[0];
+    if (!consecutive(ws)) {
+        double* gathered = ws.gatherNK.data();
+        for (int j = 0; j < np; ++j) {
+            gathered[j] = n[ws.index[j]];
+            gathered[np + j] = k[ws.index[j]];
+        }
+        nAt = gathered;
+        kAt = gathered + np;
+    }
+    return losslessRoots(np, nAt, kAt, ws.invariant.data(), doP, e.er, e.ei, e.pr, e.pi, e.ir, e.ii, e.ipr, e.ipi);
 }
 
 // Admittances of material row j at every point; throws ComplexDivisionByZero for an admittance
@@ -157,7 +269,7 @@ void materialAdmittances(const double* n, const double* k, Workspace& ws, bool l
                          MaterialEta e)
 {
     if (lossless) {
-        losslessAdmittances(n, k, ws, e);
+        losslessAdmittances(n, k, ws, doP, e);
         return;
     }
     for (int j = 0; j < ws.np; ++j) {
@@ -570,7 +682,6 @@ struct KernelWorkspace::ManyPoints
 {
     Workspace ws;
     LayerReuse plan;
-    std::vector<TComplex> exitP;
     std::vector<double> exitReX, exitReXP;
 };
 
@@ -617,15 +728,10 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     ws.bound = split ? kFirstSweepOverflow : kProductOverflow;
     {
         int j = 0;
-        for (int m = first; m <= last; ++m) {
-            if (include && !include[m])
-                continue;
-            ws.index[j] = m;
-            ws.lambda[j] = st.GridWavelengthUm[m];
-            ws.invariant[j] = st.EntryMediumN[m] * st.MediumSine[m];
-            ws.factor[j] = std::numbers::pi / (st.GridWavelengthUm[m] * 500.0);
-            ++j;
-        }
+        for (int m = first; m <= last; ++m)
+            if (!include || include[m])
+                ws.index[j++] = m;
+        pointConstants(st, ws);
     }
     if (split) {
         // A variation's first sweep loads the tables of the first layer of each material name only;
@@ -641,36 +747,21 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     }
 
     // Exit medium.
-    std::vector<TComplex>& exitP = w.exitP;
     std::vector<double>&exitReX = w.exitReX, &exitReXP = w.exitReXP;
-    exitP.resize(np);
     exitReX.resize(np);
     exitReXP.resize(np);
-    {
-        const double* nx = st.NTable[count + 1];
-        const double* kx = st.KTable[count + 1];
+    exitAdmittances(st.NTable[count + 1], st.KTable[count + 1], ws, doP, exitReX.data(), exitReXP.data());
+    const auto exitPAt = [&](int j) { return TComplex(ws.exitPr[j], ws.exitPi[j]); };
+    if (split) // a variation's cached steps close their products with these
         for (int j = 0; j < np; ++j) {
             const int m = ws.index[j];
-            const TComplex etaX = tiltedAdmittance(nx[m], kx[m], ws.invariant[j]);
-            ws.etaXr[j] = etaX.re;
-            ws.etaXi[j] = etaX.im;
-            exitReX[j] = std::fabs(etaX.re);
+            split->etaX[m] = TComplex(ws.etaXr[j], ws.etaXi[j]);
+            split->reX[m] = exitReX[j];
             if (doP) {
-                exitP[j] = TComplex(nx[m], -kx[m]).sqr() / etaX;
-                exitReXP[j] = std::fabs(exitP[j].re);
-                ws.exitPr[j] = exitP[j].re;
-                ws.exitPi[j] = exitP[j].im;
-            }
-            if (split) { // a variation's cached steps close their products with these
-                split->etaX[m] = etaX;
-                split->reX[m] = exitReX[j];
-                if (doP) {
-                    split->etaXP[m] = exitP[j];
-                    split->reXP[m] = exitReXP[j];
-                }
+                split->etaXP[m] = exitPAt(j);
+                split->reXP[m] = exitReXP[j];
             }
         }
-    }
 
     // Admittances of every material, checked before anything is written.
     int etaSlots = 0;
@@ -686,7 +777,7 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
         if (ws.etaSlot[i] < 0)
             etaTemp.resize(etaStride);
         double* base = ws.etaSlot[i] >= 0 ? ws.etaCache.data() + etaStride * ws.etaSlot[i] : etaTemp.data();
-        ws.materialLossless[i] = losslessAdmittances(st.NTable[i], st.KTable[i], ws, MaterialEta(base, np));
+        ws.materialLossless[i] = losslessAdmittances(st.NTable[i], st.KTable[i], ws, doP, MaterialEta(base, np));
         if (!ws.materialLossless[i])
             materialAdmittances(st.NTable[i], st.KTable[i], ws, false, doP, MaterialEta(base, np));
         if (split && i == plan.firstMaterial[varied]) { // the varied layer's, for the variation's steps
@@ -704,7 +795,7 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     // Where the running product provably stays below its stop at every point, [B; C] carried up
     // from the exit medium gives the same values with half the work; else the product below.
     bool carried = false;
-    if (!split) {
+    {
         bool allKept = true;
         for (int i = 1; i <= count; ++i)
             allKept = allKept && ws.etaSlot[plan.firstMaterial[i]] >= 0;
@@ -735,7 +826,16 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             ws.carryPlan.build(cs);
             // A tenth of the stop: the carried values' rounding stays far from it.
             if (carryStaysBelow(cs, ws.carryPlan, true, ws.bound / 10.0)) {
-                carryPoints(cs, ws.bc.data(), ws.carryScratch);
+                if (split) {
+                    // No point's product reaches the first sweep's stop: the cache's products
+                    // from the same lanes, and the stack's [B; C] from them.
+                    const auto n = static_cast<std::size_t>(np);
+                    ws.splitOut.resize(24 * n);
+                    carrySplitPoints(cs, varied, {ws.splitOut.data(), ws.splitOut.data() + 16 * n, ws.bc.data()},
+                                     ws.carryScratch);
+                } else {
+                    carryPoints(cs, ws.bc.data(), ws.carryScratch);
+                }
                 carried = true;
             }
         }
@@ -754,7 +854,7 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     std::fill(ws.stoppedS.begin(), ws.stoppedS.end(), 0);
     std::fill(ws.stoppedP.begin(), ws.stoppedP.end(), 0);
     int stoppedS = 0, stoppedP = 0;
-    if (split) {
+    if (split && !carried) {
         ws.suffixS.resize(8 * static_cast<std::size_t>(np));
         ws.suffixP.resize(8 * static_cast<std::size_t>(np));
         setIdentity(ws.suffixS, np);
@@ -827,7 +927,7 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
         if (stoppedS == np && (!doP || stoppedP == np))
             break;
     }
-    if (split && varied < count) {
+    if (split && !carried && varied < count) {
         // The running products' second rows (stopped points keep their frozen matrices).
         const auto n = static_cast<std::size_t>(np);
         for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
@@ -896,8 +996,8 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
         st.InputAdmittanceReS = std::fabs(endS.y.re);
         st.InputAdmittanceReP = st.InputAdmittanceReS;
         if (doP) {
-            const StackEnd endP = endOf(1, exitP[j]);
-            qp = pointQuantities(req, endP, exitP[j], exitReXP[j], st.EntryAdmittanceP[m]);
+            const StackEnd endP = endOf(1, exitPAt(j));
+            qp = pointQuantities(req, endP, exitPAt(j), exitReXP[j], st.EntryAdmittanceP[m]);
             st.InputAdmittanceReP = std::fabs(endP.y.re);
         }
         writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
@@ -905,6 +1005,20 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
     if (!split)
         return;
     const auto n = static_cast<std::size_t>(np);
+    if (carried) {
+        for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
+            const double* prefix = ws.splitOut.data() + 8 * n * pol;
+            const double* suffix = ws.splitOut.data() + 16 * n + 4 * n * pol;
+            for (int j = 0; j < np; ++j) {
+                const int m = ws.index[j];
+                const auto at = [&](const double* a, std::size_t q) { return TComplex(a[q * n + j], a[(q + 1) * n + j]); };
+                split->overflow[pol][m] = 0;
+                split->prefix[pol][m] = Matrix2{at(prefix, 0), at(prefix, 2), at(prefix, 4), at(prefix, 6)};
+                split->suffix[pol][m] = SuffixEnd{at(suffix, 0), at(suffix, 2)};
+            }
+        }
+        return;
+    }
     for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
         const std::vector<double>& frozen = pol == 0 ? ws.frozenS : ws.frozenP;
         const std::vector<char>& stopped = pol == 0 ? ws.stoppedS : ws.stoppedP;
@@ -915,9 +1029,13 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             if (stopped[j]) {
                 const TComplex f11(frozen[j], frozen[n + j]), f21(frozen[2 * n + j], frozen[3 * n + j]);
                 split->frozen[pol][m] = Matrix2{f11, f11, f21, f21};
-                split->suffix[pol][m] = Matrix2{};
+                split->suffix[pol][m] = SuffixEnd{};
             } else {
-                split->suffix[pol][m] = matrixAt(suffix, np, j);
+                // [B; C] of the layers after the varied one: their product times [1; etaX].
+                const Matrix2 after = matrixAt(suffix, np, j);
+                const TComplex exit = pol == 0 ? TComplex(ws.etaXr[j], ws.etaXi[j]) : exitPAt(j);
+                split->suffix[pol][m] =
+                    SuffixEnd{after.m11 + after.m12 * exit, after.m21 + after.m22 * exit};
             }
         }
     }

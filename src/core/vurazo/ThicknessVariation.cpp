@@ -42,6 +42,11 @@ void layerMatrices(TComplex eta, TComplex etaP, bool oblique, double thicknessNm
         p = s;
 }
 
+StackEnd endOf(const Matrix2& x, TComplex etaX)
+{
+    return stackEnd(x.m11, x.m12, x.m21, x.m22, etaX);
+}
+
 bool beyond(TComplex b, double bound)
 {
     return std::fabs(b.re) > bound || std::fabs(b.im) > bound;
@@ -133,7 +138,7 @@ void Matrix_TV(EngineState& st, VariationCache& cache, int v, bool cachedStep)
     const int count = st.LayerCount[1];
     const bool oblique = cache.oblique;
     const double factor = cache.factor[p];
-    Matrix2 finalS, finalP;
+    StackEnd ends[2]; // S, P
 
     // The varied layer's matrices: always computed afresh.
     Matrix2 mvS, mvP;
@@ -184,43 +189,40 @@ void Matrix_TV(EngineState& st, VariationCache& cache, int v, bool cachedStep)
                 if (h == v - 1)
                     cache.prefix[pol][p] = x;
             }
-            Matrix2& final = pol == 0 ? finalS : finalP;
             if (overflowed) {
-                final = cache.frozen[pol][p];
+                ends[pol] = endOf(cache.frozen[pol][p], etaX);
                 continue;
             }
-            // The layers after the varied one, multiplied directly rather than through the
-            // inverse of the product up to it: no cancellation, and exactly the identity after
-            // the last layer.
-            Matrix2 suffix;
+            // The layers after the varied one, carried up from the exit medium rather than through
+            // the inverse of the product up to it: no cancellation, and exactly [1; etaX] after the
+            // last layer.
+            SuffixEnd suffix{TComplex(1.0), etaX};
             for (int h = count; h > v; --h)
-                suffix = multiply(m[h], suffix);
+                suffix = {m[h].m11 * suffix.b + m[h].m12 * suffix.c, m[h].m21 * suffix.b + m[h].m22 * suffix.c};
             cache.suffix[pol][p] = suffix;
-            final = x;
+            ends[pol] = endOf(x, etaX);
         }
     } else {
         for (int pol = 0; pol < (oblique ? 2 : 1); ++pol) {
-            Matrix2& final = pol == 0 ? finalS : finalP;
             if (cache.overflow[pol][p]) {
-                final = cache.frozen[pol][p];
+                ends[pol] = endOf(cache.frozen[pol][p], exits[pol]);
                 continue;
             }
             const Matrix2 atV = multiply(cache.prefix[pol][p], pol == 0 ? mvS : mvP);
-            if (beyond(atV.m11 + atV.m12 * exits[pol], kCachedStepOverflow))
-                final = frozenOf(atV);
-            else
-                final = multiply(atV, cache.suffix[pol][p]);
+            if (beyond(atV.m11 + atV.m12 * exits[pol], kCachedStepOverflow)) {
+                ends[pol] = endOf(frozenOf(atV), exits[pol]);
+                continue;
+            }
+            const SuffixEnd& after = cache.suffix[pol][p];
+            ends[pol] = stackEnd(atV.m11 * after.b + atV.m12 * after.c, atV.m21 * after.b + atV.m22 * after.c);
         }
     }
 
     const QuantityRequest req{st.PlotQuantity, st.SideCount, st.AllQuantities};
-    const StackEnd endS = stackEnd(finalS.m11, finalS.m12, finalS.m21, finalS.m22, cache.etaX[p]);
-    const PointQuantities qs = pointQuantities(req, endS, cache.etaX[p], cache.reX[p], cache.entryS[p]);
+    const PointQuantities qs = pointQuantities(req, ends[0], cache.etaX[p], cache.reX[p], cache.entryS[p]);
     PointQuantities qp;
-    if (oblique) {
-        const StackEnd endP = stackEnd(finalP.m11, finalP.m12, finalP.m21, finalP.m22, cache.etaXP[p]);
-        qp = pointQuantities(req, endP, cache.etaXP[p], cache.reXP[p], cache.entryP[p]);
-    }
+    if (oblique)
+        qp = pointQuantities(req, ends[1], cache.etaXP[p], cache.reXP[p], cache.entryP[p]);
     writePointQuantities(st, req, 1, p, qs, oblique ? &qp : nullptr);
 }
 

@@ -15,9 +15,16 @@ struct Matrix2
     TComplex m11{1.0}, m12{}, m21{}, m22{1.0};
 };
 
+// [B; C] of the layers after a varied layer on the exit medium: their product times [1; etaX].
+struct SuffixEnd
+{
+    TComplex b{1.0}, c{};
+};
+
 // What a live thickness variation of the first side keeps between its steps: per grid point the
 // constants of the varied layer, the exit medium and the entry medium, and per polarization
-// (0 S, 1 P) the product of the layers before the varied layer (prefix) and after it (suffix).
+// (0 S, 1 P) the product of the layers before the varied layer (prefix) and [B; C] of those after
+// it (suffix).
 // A point whose first sweep overflowed keeps its frozen stack matrix. The owner (one plot window)
 // clears it, or asks for a first sweep, whenever the layer, the limits, the grid or the design
 // change; a cached step on a cache built for another layer, layer count or grid sweeps in full.
@@ -37,7 +44,8 @@ struct VariationCache
     std::vector<TComplex> etaV, etaVP; // admittances of the varied layer
     std::vector<TComplex> etaX, etaXP; // of the exit medium
     std::vector<double> reX, reXP;     // their |Re|
-    std::vector<Matrix2> prefix[2], suffix[2], frozen[2];
+    std::vector<Matrix2> prefix[2], frozen[2];
+    std::vector<SuffixEnd> suffix[2];
     std::vector<char> overflow[2];
     // Per-sweep scratch: the layer matrices of one point and the reuse plan by material name.
     std::vector<Matrix2> layerS, layerP;
@@ -57,8 +65,8 @@ inline constexpr double kCachedStepOverflow = 1e21;
 
 // The characteristic matrices of point PointIndex of the first side with the varied layer
 // variedLayer (1..LayerCount[1]): a first sweep (cachedStep false) multiplies every layer and
-// rebuilds the point's cache entry; a cached step computes only the varied layer's matrix and
-// its two products with the cached prefix and suffix. Writes R, T, A or the phases into
+// rebuilds the point's cache entry; a cached step computes only the varied layer's matrix, its
+// product with the cached prefix and that product times the cached suffix [B; C]. Writes R, T, A or the phases into
 // SpectralResults[pol][quantity][1][point] as the kernel Matrix does (P and mean equal S at
 // normal incidence). The state holds the grid, tables and entry values of the first sweep.
 // Throws ComplexDivisionByZero where an admittance or B is zero.

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,12 +24,12 @@ void writeFile(const fs::path& path, const std::vector<char>& bytes = {})
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-// An archive of `count` records whose time stamps count days from `firstDay`.
-void writeArchive(const fs::path& path, int count, double firstDay)
+// An archive of `count` records whose time stamps count steps of `stepDays` from `firstDay`.
+void writeArchive(const fs::path& path, int count, double firstDay, double stepDays = 1.0)
 {
     std::vector<char> bytes(std::size_t(count) * kDataLogRecordSize, 0);
     for (int i = 0; i < count; ++i) {
-        const double stamp = firstDay + i;
+        const double stamp = firstDay + i * stepDays;
         std::memcpy(&bytes[std::size_t(i) * kDataLogRecordSize], &stamp, sizeof stamp);
     }
     writeFile(path, bytes);
@@ -71,6 +72,36 @@ TEST(MonitorFiles, ArchiveShowsItsDatesFromItsTwoHundredFortyFirstRecord)
         EXPECT_EQ(dates.end, c.end) << c.records;
     }
     EXPECT_EQ(archiveDates(nullptr).start, " ");
+}
+
+// The first sound record from a place on, forward or back, past runs of damaged (zeroed) records
+// longer than one read.
+TEST(MonitorFiles, SoundRecordFoundPastLongDamagedRuns)
+{
+    TempFolder folder("soundrecord");
+    const fs::path log = folder.path() / "VCX20DL.dml";
+    writeArchive(log, 5000, 46023.75, 0.001);
+    {
+        // Records 0..2999 and 3001..4899 damaged: 3000 and 4900..4999 stay sound.
+        std::fstream f(log, std::ios::binary | std::ios::in | std::ios::out);
+        const std::vector<char> zeros(kDataLogRecordSize, 0);
+        for (int i = 0; i < 4900; ++i)
+            if (i != 3000) {
+                f.seekp(std::streamoff(i) * kDataLogRecordSize);
+                f.write(zeros.data(), std::streamsize(zeros.size()));
+            }
+    }
+    const DataLogReader reader(log);
+    struct Case
+    {
+        std::size_t from;
+        bool forward;
+        std::optional<std::size_t> found;
+    };
+    const Case cases[] = {{0, true, 3000},    {3000, true, 3000}, {3001, true, 4900}, {4999, true, 4999},
+                          {4899, false, 3000}, {2999, false, {}},  {4999, false, 4999}, {5000, true, {}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(soundRecordIndex(reader, c.from, c.forward), c.found) << c.from << (c.forward ? " on" : " back");
 }
 
 TEST(MonitorFiles, CaptionsCompareWithoutTheirAcceleratorMark)

@@ -154,15 +154,31 @@ LogRecordRead<TEventLogRecord> EventLogReader::read(std::size_t index) const
 
 std::optional<std::size_t> soundRecordIndex(const LogReader& log, std::size_t from, bool forward)
 {
+    // Read in blocks that grow from one record (the usual answer is the first one read) to a
+    // thousand, the span taken once a block: a long run of damaged records costs reads of the
+    // disk's speed, not two system calls a record.
+    constexpr std::size_t kLargestBlock = 1024;
     const std::size_t count = log.recordCount();
     if (from >= count)
         return std::nullopt;
-    std::vector<std::uint8_t> bytes(log.recordSize());
-    for (std::size_t i = from;; forward ? ++i : --i) {
-        if (log.readBytes(i, bytes))
-            return i;
-        if ((forward && i + 1 >= count) || (!forward && i == 0))
+    const std::size_t size = log.recordSize();
+    std::vector<std::uint8_t> block;
+    std::size_t checked = 0; // records from `from` on (or back) already checked
+    for (std::size_t want = 1;; want = std::min(2 * want, kLargestBlock)) {
+        const std::size_t left = forward ? count - from - checked : from + 1 - checked;
+        if (left == 0)
             return std::nullopt;
+        const std::size_t n = std::min(want, left);
+        const std::size_t first = forward ? from + checked : from + 1 - checked - n;
+        block.resize(n * size);
+        log.readRange(first, block);
+        const LogTimeSpan span = log.timeSpan();
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = forward ? k : n - 1 - k;
+            if (log.sound(std::span<const std::uint8_t>(block).subspan(i * size, size), span))
+                return first + i;
+        }
+        checked += n;
     }
 }
 
