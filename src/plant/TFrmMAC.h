@@ -1,12 +1,12 @@
 #pragma once
 
 #include "common/GridSheet.h"
-#include "plant/model/BackgroundPictureReader.h"
 #include "plant/model/MachineConfigModel.h"
 #include "plant/MachineConfigReport.h"
 #include "plant/MachineImageFrame.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
+#include "ui/PictureLoader.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -116,7 +116,7 @@ public:
     // and shows it; then runs `whenShown`. A file that cannot be read gets its message instead.
     // A later load replaces one still running.
     void loadPicture(const QString& path, std::function<void()> whenShown = {});
-    bool pictureLoading() const { return m_pictureRequest != m_pictureShownRequest; }
+    bool pictureLoading() const { return m_pictureLoader->loading(); }
 
     // The configuration as the controls and grids hold it.
     MachineConfigModel currentModel() const;
@@ -219,9 +219,7 @@ private:
     MachineImageFrame m_frame;
     QImage m_picture;
     QByteArray m_pictureBytes;
-    int m_pictureRequest = 0;      // the latest load asked for
-    int m_pictureShownRequest = 0; // the latest load finished
-    BackgroundPictureReader m_pictureReader; // last: stopped before the members it reports to go
+    PictureLoader* m_pictureLoader = nullptr;
 };
 
 // Registers the window as the registry's factory for the machine manager; `windowSize` gives the

@@ -7,6 +7,7 @@
 #include "common/FileIo.h"
 #include "plant/model/MachinePictureFile.h"
 #include "ui/PictureFolder.h"
+#include "ui/PictureLoader.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -47,10 +48,8 @@ void TFrmMAC::buildImagesTab(QWidget* tab)
     Image1 = new QLabel(Panel19);
     Image1->setScaledContents(true);
     Image1->hide();
-    pictureProgress = new QProgressBar(Panel19);
-    pictureProgress->setRange(0, 1000);
-    pictureProgress->setTextVisible(false);
-    pictureProgress->hide();
+    m_pictureLoader = new PictureLoader(this, Panel19);
+    pictureProgress = m_pictureLoader->progressBar();
 
     auto* side = new QWidget(tab);
     side->setGeometry(436, 10, 130, 300);
@@ -104,9 +103,7 @@ QStringList TFrmMAC::imageFiles() const
 void TFrmMAC::hidePicture()
 {
     // A picture still being read would otherwise show up after the frame was emptied.
-    m_pictureReader.cancel();
-    m_pictureShownRequest = m_pictureRequest;
-    pictureProgress->hide();
+    m_pictureLoader->cancel();
     m_frame = kEmptyMachineImageFrame;
     Panel19->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
     Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
@@ -129,37 +126,18 @@ void TFrmMAC::showPicture(const QImage& image, const QByteArray& bytes)
 
 void TFrmMAC::loadPicture(const QString& path, std::function<void()> whenShown)
 {
-    const int request = ++m_pictureRequest;
-    pictureProgress->setGeometry(10, m_frame.height / 2 - 8, m_frame.width - 20, 16);
-    pictureProgress->setValue(0);
-    pictureProgress->show();
-    pictureProgress->raise();
-    m_pictureReader.read(
-        path.toStdString(),
-        [this, request](int perMille) {
-            QMetaObject::invokeMethod(this, [this, request, perMille] {
-                if (request == m_pictureRequest)
-                    pictureProgress->setValue(perMille);
-            }, Qt::QueuedConnection);
-        },
-        [this, request, whenShown = std::move(whenShown)](MachinePictureFile file) {
-            QMetaObject::invokeMethod(this, [this, request, whenShown, file = std::move(file)] {
-                if (request != m_pictureRequest)
-                    return; // a later load replaced this one
-                m_pictureShownRequest = request;
-                pictureProgress->hide();
-                if (!file.ok) {
-                    if (file.undecodable)
-                        hidePicture();
-                    showError(QString::fromStdString(file.message), this);
-                    return;
-                }
-                showPicture(rgbPicture(file.image.width, file.image.height, file.image.rgb),
-                            pictureBytes(file.bytes));
-                if (whenShown)
-                    whenShown();
-            }, Qt::QueuedConnection);
-        });
+    m_pictureLoader->load(path, QRect(10, m_frame.height / 2 - 8, m_frame.width - 20, 16),
+                          [this, whenShown = std::move(whenShown)](const PictureLoader::Picture& picture) {
+                              if (!picture.ok) {
+                                  if (picture.undecodable)
+                                      hidePicture();
+                                  showError(QString::fromStdString(picture.message), this);
+                                  return;
+                              }
+                              showPicture(picture.image, picture.bytes);
+                              if (whenShown)
+                                  whenShown();
+                          });
 }
 
 void TFrmMAC::resetImagesTab()

@@ -2,13 +2,11 @@
 #include "support/FreeTcpPort.h"
 #include "support/SimulatorProcess.h"
 
-#include "common/DataFolders.h"
 #include "link/LinkEndpoint.h"
 #include "link/RecordingOpcClient.h"
 #include "monitor/runtime/LinkControl.h"
 #include "monitor/runtime/NetworkCheck.h"
 #include "monitor/runtime/ProcessList.h"
-#include "monitor/runtime/SimulatorLauncher.h"
 #include "support/TempFolder.h"
 
 #include <QTcpServer>
@@ -16,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <signal.h>
 
 namespace {
 
@@ -123,29 +120,6 @@ TEST(RecordingOpcClient, RecordsWritesOfConnectedGroupsAndDeliversChanges)
     EXPECT_EQ(changes, (std::vector<std::pair<int, std::string>>{{5, "17"}}));
     client.requestShutdown("maintenance");
     EXPECT_EQ(shutdownReason, "maintenance");
-}
-
-} // namespace
-
-namespace {
-
-TEST(SimulatorLauncher, StartsFromTheProgramFolderAndQuitsOnRequest)
-{
-    // The program folder the launcher looks in is the data folder set's.
-    const DataFolders saved = dataFolders();
-    setDataFolders(deriveDataFolders(std::filesystem::path(SV_SIMULATOR).parent_path()));
-    TempFolder state("launch");
-    const std::string socket = uniqueSocketName("launch").toStdString();
-    const std::int64_t pid = startControllerSimulator(state.path(), socket, freeTcpPort());
-    setDataFolders(saved);
-    ASSERT_GT(pid, 0);
-    std::optional<LinkControlReply> status;
-    EXPECT_TRUE(
-        waitUntil([&] { return (status = sendLinkControl(socket, {"status"}, 500)).has_value(); }, 10000));
-    EXPECT_NE(status.value_or(LinkControlReply{}).text.find("mode=controller"), std::string::npos);
-    EXPECT_TRUE(quitLinkServer(socket));
-    EXPECT_TRUE(waitUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 10000));
-    EXPECT_FALSE(quitLinkServer(socket)); // nobody listens any more
 }
 
 } // namespace

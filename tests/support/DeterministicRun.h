@@ -40,6 +40,7 @@
 #include "monitor/model/run/LayerPreparation.h"
 #include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
+#include "monitor/model/optical/OpticalPageFeed.h"
 #include "monitor/model/run/SequencerDisplay.h"
 #include "monitor/model/run/RunControl.h"
 #include "monitor/model/run/NextLayerSequence.h"
@@ -145,6 +146,7 @@ public:
         displays.nextLayer = &panels;
         displays.curves = &panels;
         displays.serial = &serialDisplay;
+        displays.opticalPage = &opticalPage;
         session.attach(displays);
         session.logging().setSyncFunction(noDiskFlush);
         session.logging().openAtCreation();
@@ -523,6 +525,32 @@ private:
     Ms m_nextMenuTick{0};
 
 public:
+    // The Optical Monitor page's start signal and Graph marker as the fits show them, per layer:
+    // the start signal shown, the marker's last place and the points of the reference trace.
+    struct OpticalPage : OpticalPageDisplay
+    {
+        struct Layer
+        {
+            std::string startShown;
+            int marker = -1;
+            int tracePoints = 0;
+        };
+        DeterministicRun& run;
+        std::map<int, Layer> layers;
+        explicit OpticalPage(DeterministicRun& r) : run(r) {}
+        ChartAxis signalAxis() const override { return {}; }
+        void show(const OpticalPageUpdate& u) override
+        {
+            Layer& layer = layers[run.state.Layer.CurrentLayer];
+            if (const auto it = u.texts.find("SignalS"); it != u.texts.end())
+                layer.startShown = it->second;
+            if (u.referenceMarker) {
+                layer.marker = *u.referenceMarker;
+                layer.tracePoints = static_cast<int>(run.state.Layer.Reference.signal.size());
+            }
+        }
+    };
+
     // What the link indicators showed: how often the state panel read "Time Out", the link
     // indicator's last state.
     struct LinkShown : LinkDisplay
@@ -576,6 +604,7 @@ private:
 
 public:
     Panels panels{*this};
+    OpticalPage opticalPage{*this};
 
 private:
     QuietSerial serialDisplay;

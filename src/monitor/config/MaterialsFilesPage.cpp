@@ -14,6 +14,7 @@
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "ui/MonitorMenuRules.h"
+#include "ui/PictureLoader.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -65,6 +66,7 @@ MaterialsFilesPage::MaterialsFilesPage(const DataFolders& folders, MonitorState&
                                        MaterialLibraryQuestions& questions, QWidget* parent)
     : QWidget(parent), m_folders(folders), m_state(state), m_library(folders, state, questions)
 {
+    m_previewLoader = new PictureLoader(this);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
 
@@ -320,28 +322,16 @@ void MaterialsFilesPage::showMachinePreview(const QString& machine)
     Image3->hide();
     Image3->clear();
     place(kEmptyPreviewFrame);
-    const int request = ++m_previewRequest;
     if (files.isEmpty()) {
-        m_previewReader.cancel();
-        m_previewShownRequest = request;
+        m_previewLoader->cancel();
         return;
     }
-    m_previewReader.read(folder.filePath(files.first()).toStdString(), {},
-                         [this, request, place](MachinePictureFile file) {
-        QMetaObject::invokeMethod(this, [this, request, place, file = std::move(file)] {
-            if (request != m_previewRequest)
-                return; // another machine was chosen meanwhile
-            m_previewShownRequest = request;
-            if (!file.ok)
-                return; // a picture that cannot be read leaves the box empty
-            QImage image(file.image.width, file.image.height, QImage::Format_RGB888);
-            const std::size_t rowBytes = std::size_t(file.image.width) * 3;
-            for (int y = 0; y < file.image.height; ++y)
-                std::copy_n(file.image.rgb.data() + std::size_t(y) * rowBytes, rowBytes, image.scanLine(y));
-            place(machinePreviewFrame(image.width(), image.height()));
-            Image3->setPixmap(QPixmap::fromImage(image));
-            Image3->show();
-        }, Qt::QueuedConnection);
+    m_previewLoader->load(folder.filePath(files.first()), {}, [this, place](const PictureLoader::Picture& picture) {
+        if (!picture.ok)
+            return; // a picture that cannot be read leaves the box empty
+        place(machinePreviewFrame(picture.image.width(), picture.image.height()));
+        Image3->setPixmap(QPixmap::fromImage(picture.image));
+        Image3->show();
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/SourceSensorFile.h"
 #include "monitor/model/config/MaterialLibrary.h"
-#include "plant/model/BackgroundPictureReader.h"
+#include "ui/PictureLoader.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -87,7 +87,7 @@ public:
     // The preview of the chosen machine's first picture: its frame inside a 262 x 311 box. The
     // picture is read and decoded off the window's thread and shown when it is ready.
     void showMachinePreview(const QString& machine);
-    bool previewLoading() const { return m_previewRequest != m_previewShownRequest; }
+    bool previewLoading() const { return m_previewLoader->loading(); }
 
     QWidget* Panel2;   // the material editor's panel
     QLabel* JvgLabel3; // "Material  n"
@@ -128,7 +128,5 @@ private:
     MaterialLibrary m_library;
     bool m_filling = false; // the program sets the editor; the Source change check stays quiet
     bool m_listing = false; // the program selects a machine
-    int m_previewRequest = 0;
-    int m_previewShownRequest = 0;
-    BackgroundPictureReader m_previewReader; // last: stopped before the members it reports to go
+    PictureLoader* m_previewLoader = nullptr;
 };

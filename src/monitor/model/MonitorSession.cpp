@@ -193,9 +193,14 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     // The optical page shows every fit and every evaluation.
     m_opticalJobs.onFit = [this] {
         const LayerRunState& layer = m_state.Layer;
+        // The run sheet's crystal thickness of the layer, nm; the reading is in kA.
+        const double targetNm =
+            m_process.grid(MonitorGrid::F1Book1).number(layer.CurrentLayer, BasicCol::CrystalThickness);
+        const double share =
+            targetNm > 0.0 ? std::max(0.0, m_state.Status.ThicknessMeasured * 100.0 / targetNm) : -1.0;
         m_opticalPageSlot.show(m_opticalFeed.fitTick(m_opticalJobs.lastFit(), m_opticalJobs.fit().fit(), layer,
                                                      layer.OMSampleTick - 1, m_state.Status.OMSignal,
-                                                     m_opticalPageSlot.signalAxis()));
+                                                     m_opticalPageSlot.signalAxis(), share));
     };
     // The crystal guard's stop is the operator's STOP, when STOP may be given now.
     m_opticalJobs.onOverrun = [this](const std::string& note) {

@@ -27,6 +27,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -131,7 +133,17 @@ ErrorAnalysisPage::ErrorAnalysisPage(MonitorProcessModel& process, QWidget* pare
     F1Book9->viewport()->installEventFilter(this);
     F1Book9->installEventFilter(this);
     layout->addWidget(F1Book9, 1);
-    layout->addWidget(buildCommands());
+    // The commands scroll within the tab rather than hold the Process page's height: a screen
+    // whose Process page is short (remote mode at 1280 x 1024) keeps its hardware panel in view.
+    auto* commands = new QScrollArea(this);
+    commands->setFrameShape(QFrame::NoFrame);
+    commands->setWidgetResizable(true);
+    commands->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    QWidget* buttons = buildCommands();
+    commands->setWidget(buttons);
+    // Sideways they keep their width; only their height gives way.
+    commands->setMinimumWidth(buttons->minimumSizeHint().width() + commands->verticalScrollBar()->sizeHint().width());
+    layout->addWidget(commands);
 }
 
 ErrorAnalysisPage::~ErrorAnalysisPage() = default;

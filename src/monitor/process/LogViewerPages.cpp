@@ -6,6 +6,7 @@
 #include "common/NumberFormat.h"
 #include "common/Progress.h"
 #include "monitor/model/logs/ArchiveDates.h"
+#include "monitor/model/charts/BackgroundChartLoad.h"
 #include "monitor/model/charts/DataLogLoad.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/logs/LogViewRows.h"
@@ -171,6 +172,7 @@ void LogViewerPages::logsOpened()
 
 void LogViewerPages::runStarted()
 {
+    cancelChartLoad();
     m_openedData.reset();
     m_openedEvents.reset();
     ExcelELog->setEnabled(false);
@@ -471,31 +473,94 @@ void LogViewerPages::LoadDataLogArchive(bool fromRecord, std::size_t firstRecord
     scheduleRedraw();
 }
 
-std::size_t LogViewerPages::LoadRunDataLog(std::size_t count)
+void LogViewerPages::LoadRunDataLog(std::size_t count)
 {
     const int c = m_logging.DataLogChannelCount;
     m_logging.ChartDataSizeKB = static_cast<double>(count) * c * kChartKBPerChannelRecord;
-    const DataLogReader* log = m_openedData ? m_openedData.get() : liveDataReader();
-    if (log == nullptr || count == 0)
-        return 0;
-    if (!m_openedData)
-        m_logging.waitLogsWritten();
-    m_loading = true;
-    std::size_t damaged = 0;
+    if (!m_openedData || count == 0) {
+        openedDataLoaded({});
+        return;
+    }
     try {
-        if (const auto first = soundRecordIndex(*log, 0, true))
-            setOrigin(log->read(*first).record.TimeStamp);
-        Progress progress;
-        ProgressAdapter shown(progress);
-        shown.showTextIn(S_Size);
-        const std::size_t last = std::min(count, log->recordCount());
-        damaged = last - loadChartRecords(*log, 0, last, c, m_records, progress);
+        if (const auto first = soundRecordIndex(*m_openedData, 0, true))
+            setOrigin(m_openedData->read(*first).record.TimeStamp);
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()), m_window);
+        openedDataLoaded({});
+        return;
     }
+    // The records are read on a thread of the load's own; the window stays free meanwhile and
+    // shows the chart's size as it grows.
+    m_loading = true;
+    m_chartLoadRunning = true;
+    const int request = ++m_chartLoadRequest;
+    m_chartLoad.load(
+        m_openedData->path(), count, c,
+        [this, request](const std::string& text) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, request, text] {
+                    if (request == m_chartLoadRequest)
+                        S_Size->setText(QString::fromStdString(text));
+                },
+                Qt::QueuedConnection);
+        },
+        [this, request](BackgroundChartLoad::Result result) {
+            auto shared = std::make_shared<BackgroundChartLoad::Result>(std::move(result));
+            QMetaObject::invokeMethod(
+                this,
+                [this, request, shared] {
+                    if (request == m_chartLoadRequest) // else a later load or a close replaced it
+                        openedDataLoaded(std::move(*shared));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void LogViewerPages::cancelChartLoad()
+{
+    if (!m_chartLoadRunning)
+        return;
+    m_chartLoad.cancel();
+    ++m_chartLoadRequest;
+    m_chartLoadRunning = false;
     m_loading = false;
+    m_state.LoggingPaused = false;
+    m_openNotes.clear();
+}
+
+void LogViewerPages::openedDataLoaded(BackgroundChartLoad::Result result)
+{
+    m_loading = false;
+    m_chartLoadRunning = false;
+    m_records = std::move(result.records);
+    if (!result.error.empty())
+        showError(QString::fromStdString(result.error), m_window);
+    if (m_openedData)
+        m_openNotes.insert(m_openNotes.begin(),
+                           damagedRecordsNote("data", m_openedData->path().filename().string(), result.damaged,
+                                              m_openedDataCount));
     scheduleRedraw();
-    return damaged;
+    m_dataModel->refresh();
+    ResetXClick();
+    if (m_pages.showChartingPage)
+        m_pages.showChartingPage();
+    m_state.LoggingPaused = false;
+    for (int i = 1; i <= kDataChartChannels; ++i)
+        setSeriesColour(i, defaultColour(i));
+    showOpenNotes();
+}
+
+void LogViewerPages::showOpenNotes()
+{
+    // A log with damaged records says so as it opens.
+    QStringList shown;
+    for (const std::string& note : m_openNotes)
+        if (!note.empty())
+            shown << QString::fromStdString(note);
+    m_openNotes.clear();
+    if (!shown.isEmpty())
+        showWarning(shown.join(QLatin1Char('\n')), m_window);
 }
 
 void LogViewerPages::Open_DL_EL_FileTimer()
@@ -508,7 +573,28 @@ void LogViewerPages::Open_DL_EL_FileTimer()
         return;
     Open_DL_EL_File->setEnabled(false);
     namespace fs = std::filesystem;
-    std::vector<std::string> notes;
+    m_openNotes.clear();
+    if (!m_state.PendingEventLogFile.empty() && fs::exists(m_state.PendingEventLogFile)) {
+        try {
+            m_openedEvents = std::make_unique<EventLogReader>(m_state.PendingEventLogFile);
+        } catch (const FileIoError& e) {
+            showError(QString::fromUtf8(e.what()), m_window);
+            return;
+        }
+        m_openedEventCount = m_openedEvents->recordCount();
+        ExcelELog->setEnabled(true);
+        EventLogViewBase = 0;
+        m_eventModel->setItemCount(0);
+        m_eventModel->setItemCount(m_openedEventCount);
+        ELLV->clearSelection();
+        m_eventModel->refresh();
+        try {
+            m_openNotes.push_back(damagedRecordsNote("event", m_openedEvents->path().filename().string(),
+                                                     countDamagedRecords(*m_openedEvents), m_openedEventCount));
+        } catch (const std::exception& e) {
+            m_openNotes.push_back(e.what());
+        }
+    }
     if (!m_state.PendingDataLogFile.empty() && fs::exists(m_state.PendingDataLogFile)) {
         // The browsed pair is only read, on handles of its own; logging keeps the current files.
         try {
@@ -532,44 +618,11 @@ void LogViewerPages::Open_DL_EL_FileTimer()
         ApplySeriesVisibility();
         m_logging.ChartDataSizeKB = 0.0;
         m_state.LogViewerFileOpen = false;
-        notes.push_back(damagedRecordsNote("data", m_openedData->path().filename().string(),
-                                           LoadRunDataLog(m_openedDataCount), m_openedDataCount));
-        m_dataModel->refresh();
-        ResetXClick();
-        if (m_pages.showChartingPage)
-            m_pages.showChartingPage();
-        m_state.LoggingPaused = false;
-        for (int i = 1; i <= kDataChartChannels; ++i)
-            setSeriesColour(i, defaultColour(i));
+        // The rest follows when the chart's records are in (openedDataLoaded).
+        LoadRunDataLog(m_openedDataCount);
+        return;
     }
-    if (!m_state.PendingEventLogFile.empty() && fs::exists(m_state.PendingEventLogFile)) {
-        try {
-            m_openedEvents = std::make_unique<EventLogReader>(m_state.PendingEventLogFile);
-        } catch (const FileIoError& e) {
-            showError(QString::fromUtf8(e.what()), m_window);
-            return;
-        }
-        m_openedEventCount = m_openedEvents->recordCount();
-        ExcelELog->setEnabled(true);
-        EventLogViewBase = 0;
-        m_eventModel->setItemCount(0);
-        m_eventModel->setItemCount(m_openedEventCount);
-        ELLV->clearSelection();
-        m_eventModel->refresh();
-        try {
-            notes.push_back(damagedRecordsNote("event", m_openedEvents->path().filename().string(),
-                                               countDamagedRecords(*m_openedEvents), m_openedEventCount));
-        } catch (const std::exception& e) {
-            notes.push_back(e.what());
-        }
-    }
-    // A log with damaged records says so as it opens.
-    QStringList shown;
-    for (const std::string& note : notes)
-        if (!note.empty())
-            shown << QString::fromStdString(note);
-    if (!shown.isEmpty())
-        showWarning(shown.join(QLatin1Char('\n')), m_window);
+    showOpenNotes();
 }
 
 // --- the date search -------------------------------------------------------------------------------

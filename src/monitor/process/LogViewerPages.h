@@ -3,6 +3,7 @@
 #include "monitor/model/charts/DataChartChannels.h"
 #include "monitor/model/charts/DataChartRecords.h"
 #include "monitor/model/charts/DataChartRules.h"
+#include "monitor/model/charts/BackgroundChartLoad.h"
 #include "monitor/model/logs/LogReader.h"
 
 #include <QChartView>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class DataLogging;
 class FormTimer;
@@ -137,8 +139,9 @@ public:
     void Timer20Timer();
     void Open_DL_EL_FileTimer();
     void LoadDataLogArchive(bool fromRecord, std::size_t firstRecord);
-    // Returns how many of the records were damaged and left out.
-    std::size_t LoadRunDataLog(std::size_t count);
+    // Starts loading the opened data log's first `count` records into the chart; the opening
+    // goes on in openedDataLoaded once they are in.
+    void LoadRunDataLog(std::size_t count);
     bool FindLogDate(int year, int month, int day);
     void NotEnoughLogRecords();
     // "Convert to Excel File": the event-log or data-log view's rows into a workbook under the
@@ -252,6 +255,10 @@ private:
     void selectAxisSeries(int item);
     void showLoadProgress();
     bool remoteLive() const;
+    void openedDataLoaded(BackgroundChartLoad::Result result);
+    void showOpenNotes();
+    // Stops a load of the opened data log; nothing of it arrives any more.
+    void cancelChartLoad();
     double xFromMs(double ms) const;
     double msFromX(double x) const;
     void setOrigin(double x);
@@ -281,4 +288,9 @@ private:
     // The windows before the zoom, for undo.
     std::optional<std::pair<AxisWindow, AxisWindow>> m_beforeZoom;
     std::string m_remoteRunLabel;
+    // What the opening of a browsed pair has to say once its data log is loaded.
+    std::vector<std::string> m_openNotes;
+    int m_chartLoadRequest = 0; // the latest load asked for
+    bool m_chartLoadRunning = false;
+    BackgroundChartLoad m_chartLoad; // last: stopped before the members it reports to go
 };

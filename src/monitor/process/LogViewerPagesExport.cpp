@@ -100,6 +100,7 @@ void LogViewerPages::exportView(bool events)
 
 void LogViewerPages::closeOpenedPair()
 {
+    cancelChartLoad();
     m_openedData.reset();
     m_openedEvents.reset();
     m_openedDataCount = 0;

@@ -6,6 +6,7 @@
 #include "plant/model/MachinePictureFile.h"
 #include "ui/MessageHelper.h"
 #include "ui/PictureFolder.h"
+#include "ui/PictureLoader.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -41,10 +42,8 @@ MachineImagesPage::MachineImagesPage(std::function<QString()> browsedMachine,
     Image1 = new QLabel(Panel238);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
-    pictureProgress = new QProgressBar(Panel238);
-    pictureProgress->setRange(0, 1000);
-    pictureProgress->setTextVisible(false);
-    pictureProgress->hide();
+    m_pictureLoader = new PictureLoader(this, Panel238);
+    pictureProgress = m_pictureLoader->progressBar();
 
     auto* side = new QWidget(this);
     side->setGeometry(862, 14, 150, 330);
@@ -111,9 +110,7 @@ QString MachineImagesPage::pick(const QString& title, const QString& folder)
 void MachineImagesPage::hidePicture()
 {
     // A picture still being read would otherwise show up after the frame was emptied.
-    m_pictureReader.cancel();
-    m_pictureShownRequest = m_pictureRequest;
-    pictureProgress->hide();
+    m_pictureLoader->cancel();
     m_frame = kEmptyImageFrame;
     Panel238->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
     Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
@@ -125,42 +122,23 @@ void MachineImagesPage::hidePicture()
 
 void MachineImagesPage::loadPicture(const QString& path, std::function<void()> whenShown)
 {
-    const int request = ++m_pictureRequest;
-    pictureProgress->setGeometry(20, m_frame.height / 2 - 10, m_frame.width - 40, 20);
-    pictureProgress->setValue(0);
-    pictureProgress->show();
-    pictureProgress->raise();
-    m_pictureReader.read(
-        path.toStdString(),
-        [this, request](int perMille) {
-            QMetaObject::invokeMethod(this, [this, request, perMille] {
-                if (request == m_pictureRequest)
-                    pictureProgress->setValue(perMille);
-            }, Qt::QueuedConnection);
-        },
-        [this, request, whenShown = std::move(whenShown)](MachinePictureFile file) {
-            QMetaObject::invokeMethod(this, [this, request, whenShown, file = std::move(file)] {
-                if (request != m_pictureRequest)
-                    return; // a later load replaced this one
-                m_pictureShownRequest = request;
-                pictureProgress->hide();
-                if (!file.ok) {
-                    // The page keeps its previous picture.
-                    showError(QString::fromStdString(file.message), this);
-                    return;
-                }
-                const QImage image = rgbPicture(file.image.width, file.image.height, file.image.rgb);
-                m_frame = fitImageFrame(image.width(), image.height());
-                Panel238->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
-                Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
-                Image1->setPixmap(QPixmap::fromImage(image));
-                Image1->show();
-                m_picture = image;
-                m_pictureBytes = pictureBytes(file.bytes);
-                if (whenShown)
-                    whenShown();
-            }, Qt::QueuedConnection);
-        });
+    m_pictureLoader->load(path, QRect(20, m_frame.height / 2 - 10, m_frame.width - 40, 20),
+                          [this, whenShown = std::move(whenShown)](const PictureLoader::Picture& picture) {
+                              if (!picture.ok) {
+                                  // The page keeps its previous picture.
+                                  showError(QString::fromStdString(picture.message), this);
+                                  return;
+                              }
+                              m_frame = fitImageFrame(picture.image.width(), picture.image.height());
+                              Panel238->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
+                              Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
+                              Image1->setPixmap(QPixmap::fromImage(picture.image));
+                              Image1->show();
+                              m_picture = picture.image;
+                              m_pictureBytes = picture.bytes;
+                              if (whenShown)
+                                  whenShown();
+                          });
 }
 
 void MachineImagesPage::showCounter(int position, int count)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "monitor/model/charts/MonitorPlotLayout.h"
-#include "plant/model/BackgroundPictureReader.h"
+#include "ui/PictureLoader.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -47,7 +47,7 @@ public:
 
     const ImageFrame& frame() const { return m_frame; }
     // Whether a picture is still being read and decoded.
-    bool pictureLoading() const { return m_pictureRequest != m_pictureShownRequest; }
+    bool pictureLoading() const { return m_pictureLoader->loading(); }
     const QImage& picture() const { return m_picture; }
 
     QFrame* Panel238 = nullptr;
@@ -77,7 +77,5 @@ private:
     ImageFrame m_frame;
     QImage m_picture;
     QByteArray m_pictureBytes;
-    int m_pictureRequest = 0;
-    int m_pictureShownRequest = 0;
-    BackgroundPictureReader m_pictureReader; // last: stopped before the members it reports to go
+    PictureLoader* m_pictureLoader = nullptr;
 };

@@ -161,7 +161,9 @@ MonitorPlotPage::MonitorPlotPage(MonitorProcessModel& process, QWidget* parent)
     Chart1 = new QChartView(chart, this);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setRenderHint(QPainter::Antialiasing, false);
-    Chart1->setMinimumHeight(300);
+    // The chart takes the tab's height; its least leaves room for the hardware panel below the
+    // run-sheet tabs on a short Process page (remote mode at 1280 x 1024).
+    Chart1->setMinimumHeight(90);
     layout->addWidget(Chart1, 1);
     labels = new ChartLayerLabels(chart, RunSheetLayerShapes, this);
     // Zoom with a dragged rectangle (the right button zooms out). A left click on a drawn label

@@ -19,13 +19,6 @@ std::int64_t startDetached(const QStringList& arguments)
 
 } // namespace
 
-std::int64_t startControllerSimulator(const std::filesystem::path& stateFolder, const std::string& socketName,
-                                      std::uint16_t probePort)
-{
-    return startDetached({"--socket", QString::fromStdString(socketName), "--state-dir",
-                          QString::fromStdString(stateFolder.string()), "--probe-port", QString::number(probePort)});
-}
-
 std::int64_t startCompanionServer(const std::filesystem::path& settingsFile, const std::string& socketName)
 {
     return startDetached({"--companion", "--socket", QString::fromStdString(socketName), "--settings",

@@ -126,6 +126,40 @@ TEST(OpticalPageFeed, ALayerFromItsFirstSampleToItsEnd)
     EXPECT_NEAR(last.signalLine.back().first, rig.state.Status.DepositTimer / 60000.0, 1e-9);
 }
 
+// The reference trace's marker sits at the share of the layer's crystal thickness deposited, so it
+// follows a plant that runs faster or slower than the run sheet; without a share, at the sample's
+// place in the trace. The layer's first sample, not the prediction, shows as its start signal.
+TEST(OpticalPageFeed, TheMarkerFollowsTheDepositedThicknessAndTheFirstSampleIsTheStartSignal)
+{
+    LayerRunState layer;
+    layer.Reference.signal.assign(241, 50.0);
+    const OpticalFitState fit;
+    const OpticalFitTick tick;
+    struct Case
+    {
+        int sampleTick;
+        double share;
+        std::optional<int> marker;
+    };
+    const Case cases[] = {
+        {100, 0.5, 120},  // twice the run sheet's rate: half the layer at the 100th sample
+        {300, 1.0, 240},  // a slow plant: the trace's end only when the thickness is there
+        {100, 1.4, 240},  // past the expected thickness: held at the end
+        {100, 0.0, 0},    // nothing deposited yet
+        {100, -1.0, 99},  // no share known: the sample's place
+        {300, -1.0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        OpticalPageFeed feed;
+        EXPECT_EQ(feed.fitTick(tick, fit, layer, c.sampleTick, 40.0, {0, 100, 10}, c.share).referenceMarker,
+                  c.marker)
+            << c.sampleTick << " " << c.share;
+    }
+    OpticalPageFeed feed;
+    EXPECT_EQ(feed.fitTick(tick, fit, layer, 1, 4.384, {0, 100, 10}, 0.0).texts.at("SignalS"), "4.38");
+    EXPECT_EQ(feed.fitTick(tick, fit, layer, 2, 4.47, {0, 100, 10}, 0.0).texts.count("SignalS"), 0u);
+}
+
 // The signal axis keeps the signal half a twelfth of its span from either end; the time axis
 // follows the layer's time, and an hour-long layer rescales what is drawn to hours.
 TEST(OpticalPageFeed, AxesFollowTheSignalAndTheLayersTime)

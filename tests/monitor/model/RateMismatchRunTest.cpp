@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ protected:
         // Layer and crystal reading [kA] at each stop the monitor made of its own.
         std::vector<std::pair<int, double>> guardStops;
         int resumes = 0;
+        std::map<int, DeterministicRun::OpticalPage::Layer> opticalPage;
     };
 
     // The run sheet `name` of `layers` layers on the plant, from Connect to "Process End"; `edit`
@@ -124,6 +126,7 @@ protected:
         out.scenario = run.scenario;
         out.notes = run.state.MessageLog;
         out.resumes = run.resumes;
+        out.opticalPage = run.opticalPage.layers;
         return out;
     }
 
@@ -218,6 +221,23 @@ TEST_F(RateMismatchRunTest, QuarterWavesEndAtTheirTurningPointWhateverThePlantsR
         ASSERT_TRUE(o.ended) << describe(plant);
         EXPECT_EQ(turningPointMisses(o, 3, 4), std::vector<std::string>{}) << describe(plant);
         EXPECT_TRUE(o.guardStops.empty()) << describe(plant);
+    }
+}
+
+// The Graph chart's marker follows the plant, not the run sheet's clock: at three times the run
+// sheet's rate each optically ended quarter wave leaves it at the end of its reference trace (by
+// the count of samples it would sit at a third of it).
+TEST_F(RateMismatchRunTest, TheGraphMarkerEndsEachOpticalLayerAtTheEndOfItsTrace)
+{
+    const Plant plant{3.0, 0.0, 1.5, 1.02, 36};
+    writeQuarterWaves(sheetRate(plant.rateFactor));
+    const Outcome o = run("QW4", 4, plant);
+    ASSERT_TRUE(o.ended) << describe(plant);
+    for (const int layer : {3, 4}) {
+        ASSERT_EQ(o.opticalPage.count(layer), 1u) << layer;
+        const DeterministicRun::OpticalPage::Layer& shown = o.opticalPage.at(layer);
+        ASSERT_GT(shown.tracePoints, 10) << layer;
+        EXPECT_NEAR(shown.marker, shown.tracePoints - 1, 0.1 * shown.tracePoints) << "layer " << layer;
     }
 }
 

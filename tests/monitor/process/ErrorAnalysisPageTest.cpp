@@ -54,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -367,9 +368,18 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
                !scheduler.isEnabled(job::kOpticalLayerSetup);
     };
     bool sawDeposit = false, sawFit = false;
+    // Where the Graph chart's marker last sat in each optical layer, and where its trace ends.
+    std::map<int, std::pair<double, double>> markerAtEnd;
+    const auto graphSeries = [&](int index) {
+        return qobject_cast<QXYSeries*>(m.Charts[3]->chart()->series().at(index));
+    };
     for (int i = 0; i < 40000 && !ended(); ++i) {
         virtualClock.advance(scheduler, std::chrono::milliseconds(50));
         const bool depositing = m.JvGHP3->text() == "Deposit - OM Test";
+        if (depositing && m.state().Layer.CurrentLayer <= 2 && graphSeries(1)->count() == 1 &&
+            graphSeries(0)->count() > 0)
+            markerAtEnd[m.state().Layer.CurrentLayer] = {graphSeries(1)->at(0).x(),
+                                                         graphSeries(0)->at(graphSeries(0)->count() - 1).x()};
         if (depositing && !sawFit && m.state().Layer.CurrentLayer == 2 && m.opticalJobs().lastFit().fitted &&
             m.state().Layer.TurningPointCount > 0) {
             // The Optical Monitor page follows the simulated layer's fits and turning points.
@@ -402,6 +412,11 @@ TEST_F(ErrorAnalysisPageTest, TheTestRunsTheRunSheetLayerByLayerAndShowsWhereEac
             QCoreApplication::processEvents();
     }
     ASSERT_TRUE(ended()) << m.JvGHP3->text().toStdString() << " layer " << m.state().Layer.CurrentLayer;
+    // The simulation deposits faster than the run sheet's rate; the marker still reaches the end of
+    // the trace as each optical layer reaches its thickness.
+    ASSERT_EQ(markerAtEnd.size(), 2u);
+    for (const auto& [layer, at] : markerAtEnd)
+        EXPECT_NEAR(at.first, at.second, 0.06 * at.second) << "layer " << layer;
     EXPECT_TRUE(sawDeposit);
     EXPECT_TRUE(sawFit);
     page->refresh();

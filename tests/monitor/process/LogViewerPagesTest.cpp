@@ -21,7 +21,9 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/LogArchiveFixture.h"
+#include "support/EventLoopStretch.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/SimulatorProcess.h"
 #include "support/MonitorTestHost.h"
 #include "support/SimulatorProcess.h"
 
@@ -303,6 +305,7 @@ TEST_F(LogViewerPagesTest, ABrowsedPairOpensReadOnlyWhileLoggingGoesOnInTheCurre
     pages->Open_DL_EL_File->setEnabled(true);
     pages->Open_DL_EL_File->fire();
     EXPECT_FALSE(pages->Open_DL_EL_File->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !pages->loading(); }));
     EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
     EXPECT_EQ(pages->chartRecords().size(), 500u);
     EXPECT_EQ(pages->DLLV->model()->rowCount(), 500);
@@ -332,6 +335,40 @@ TEST_F(LogViewerPagesTest, ABrowsedPairOpensReadOnlyWhileLoggingGoesOnInTheCurre
     pages->runReset();
     EXPECT_EQ(pages->DLLV->columnWidth(23), 80);
     EXPECT_TRUE(pages->DLLV->isEnabled());
+}
+
+// A large browsed data log opens while the window goes on: no turn of the window's event loop takes
+// more than 100 ms of its processor time (the records are read on a thread of their own), and the
+// whole log is in the chart and the view once it has loaded.
+TEST_F(LogViewerPagesTest, ALargeBrowsedDataLogOpensWithoutHoldingTheWindow)
+{
+    constexpr std::size_t kRecords = 300'000; // 46 MB
+    const fs::path data = fs::path(dataFolders().LogDataFolder) / "BIG D-3-1-26 T-10-00-00.dml";
+    writeFixtureDataLog(data, kRecords, fixtureDay(2026, 3, 1, 10));
+    ASSERT_NE(openMonitor(), nullptr);
+    MonitorState& state = form->monitorState();
+    state.PendingDataLogFile = data.string();
+    state.OpenLogTick = 4;
+    pages->Open_DL_EL_File->setEnabled(true);
+    QStringList sizes;
+    const double longestMs = longestEventLoopStretchMs(
+        [&] { pages->Open_DL_EL_File->fire(); },
+        [&] {
+            if (sizes.isEmpty() || sizes.back() != pages->S_Size->text())
+                sizes << pages->S_Size->text();
+            return !pages->loading();
+        });
+    // The redraw and repaint the load's end asks for.
+    const double afterMs = longestEventLoopStretchMs([] { QCoreApplication::processEvents(); }, [] { return true; });
+    ASSERT_FALSE(pages->loading());
+    EXPECT_LE(longestMs, 100.0);
+    EXPECT_LE(afterMs, 100.0);
+    EXPECT_GT(sizes.size(), 2) << "the chart's size shows as it grows";
+    EXPECT_EQ(pages->chartRecords().size(), kRecords);
+    EXPECT_EQ(pages->DLLV->model()->rowCount(), int(kRecords));
+    EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_FALSE(state.LoggingPaused);
 }
 
 TEST_F(LogViewerPagesTest, TheChartShowsSeriesZoomsScalesAndReadsTheCursor)

@@ -28,6 +28,7 @@
 #include "support/FakeSerialPort.h"
 #include "support/LogArchiveFixture.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/SimulatorProcess.h"
 #include "support/MonitorTestHost.h"
 #include "support/ZipMemberText.h"
 
@@ -192,6 +193,7 @@ TEST_F(MonitorReportsTest, BrowserListsRunsOpensOneAndItsDataLogExports)
     ASSERT_TRUE(pages.Open_DL_EL_File->isEnabled());
     EXPECT_FALSE(pages.ExcelDLog->isEnabled());
     pages.Open_DL_EL_File->fire();
+    ASSERT_TRUE(waitUntil([&] { return !pages.loading(); })); // the chart loads off the window's thread
     ASSERT_EQ(pages.DLLV->model()->rowCount(), 3);
     ASSERT_TRUE(pages.ExcelDLog->isEnabled());
     ASSERT_TRUE(pages.ExcelELog->isEnabled());
@@ -282,6 +284,7 @@ TEST_F(MonitorReportsTest, DamagedRecordsAreMarkedInTheViewersAndPassedOverByThe
     LogViewerPages& pages = monitor->logPages();
     messages.clear();
     pages.Open_DL_EL_File->fire();
+    ASSERT_TRUE(waitUntil([&] { return !pages.loading(); }));
     const auto cell = [](QTableView* view, int row, int column) {
         return view->model()->index(row, column).data().toString();
     };

@@ -349,11 +349,15 @@ TEST_F(TFrmDEPMOPlotTest, OpticalMonitorPageShowsTheFitsAndTurningPoints)
     OpticalLayerView& view = monitor->opticalLayerView();
     view.showReferenceChart(reference);
 
+    // The crystal grows at the run sheet's rate: the layer's thickness at the trace's end, 119.5 s.
+    const double targetKA = monitor->process().runSheet.F1Book1.number(2, BasicCol::CrystalThickness) / 100.0;
+    ASSERT_GT(targetKA, 0.0);
     OpticalMonitorJobs& jobs = monitor->opticalJobs();
     std::int64_t nextFit = 500;
     for (std::int64_t ms = 200; ms <= 90000; ms += 200) {
         state.Status.DepositTimer = ms;
         state.Status.OMSignal = signalAt(ms);
+        state.Status.ThicknessMeasured = targetKA * static_cast<double>(ms) / 119500.0;
         if (ms >= nextFit) {
             jobs.fitTick();
             nextFit += 500;
@@ -372,7 +376,8 @@ TEST_F(TFrmDEPMOPlotTest, OpticalMonitorPageShowsTheFitsAndTurningPoints)
     const QList<QAbstractSeries*> graph = monitor->Charts[3]->chart()->series();
     const auto* marker = qobject_cast<QXYSeries*>(graph[1]);
     ASSERT_EQ(marker->count(), 1);
-    EXPECT_EQ(marker->at(0), qobject_cast<QXYSeries*>(graph[0])->at(layer.OMSampleTick - 2));
+    // The marker sits where the deposited thickness is on the trace: 90 s of its 119.5 s.
+    EXPECT_EQ(marker->at(0), qobject_cast<QXYSeries*>(graph[0])->at(180));
     const QList<QAbstractSeries*> fit = monitor->Charts[4]->chart()->series();
     EXPECT_EQ(qobject_cast<QXYSeries*>(fit[1])->count(), pdp);
     EXPECT_GT(qobject_cast<QXYSeries*>(fit[0])->count(), pdp);

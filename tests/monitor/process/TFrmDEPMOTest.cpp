@@ -816,8 +816,8 @@ TEST_F(MonitorWindowOnDesktop, TheIOAssignmentPageFitsTheLargerScreenWithItsButt
 }
 
 // A new operator chooses remote mode in Tools > Setup > Deposition Monitor > Communication, opens
-// the monitor and connects: the Process page does not scroll sideways, the remote run panel is whole, and the
-// top bar's State shows the driving monitor's state.
+// the monitor and connects: the Process page fits the screen with the remote run panel and the hardware
+// panel whole, and the top bar's State shows the driving monitor's state.
 TEST_F(MonitorWindowOnDesktop, RemoteModeChosenInSetupFollowsTheDrivingRunOnOneScreen)
 {
     ASSERT_TRUE(desktop::showActive(*form));
@@ -889,10 +889,11 @@ TEST_F(MonitorWindowOnDesktop, RemoteModeChosenInSetupFollowsTheDrivingRunOnOneS
     ASSERT_TRUE(waitUntil([&] { return monitor->JvGHP3->text() == "Deposit"; })) << monitor->JvGHP3->text().toStdString();
     QTest::qWait(100);
     EXPECT_EQ(monitor->remoteRunPanel->Panels[3]->text(), "SiO2");
-    // The page is still taller than the screen in remote mode (the hardware panel lies below the
-    // fold); it does not scroll sideways and the remote run panel is whole.
+    // The page fits the screen: the remote run panel and the hardware panel are whole.
+    EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible());
     EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(inView(monitor->remoteRunPanel, QSize(1280, 1024)));
+    EXPECT_TRUE(inView(monitor->hardwarePanel, QSize(1280, 1024)));
     if (qEnvironmentVariableIsSet("SV_SCREENSHOT_REMOTE"))
         form->grab().save(qEnvironmentVariable("SV_SCREENSHOT_REMOTE"));
     monitor->ConnectButtonClick(); // disconnects

@@ -27,6 +27,23 @@ bool settled(const ServerProgramProcess& program)
 
 } // namespace
 
+TEST(ServerProgramProcess, AFirstStartRunsTheControllerOnItsStateFolderAndItQuitsOnRequest)
+{
+    TempFolder state("firststart");
+    const std::string socket = uniqueSocketName("firststart").toStdString();
+    ServerProgramProcess program(SV_SIMULATOR, state.path(), socket, freeTcpPort());
+    ASSERT_EQ(program.launch(), "");
+    ASSERT_TRUE(settled(program));
+    EXPECT_EQ(program.outcome().phase, ServerLaunchOutcome::Phase::Running) << program.outcome().reason;
+    const auto status = sendLinkControl(socket, {"status"}, 5000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(status->text.find("mode=controller"), std::string::npos) << status->text;
+    program.quit();
+    EXPECT_TRUE(waitUntil([&] { return program.hasExited(); }, 20000));
+    EXPECT_FALSE(sendLinkControl(socket, {"status"}, 500).has_value()); // nobody listens any more
+    EXPECT_TRUE(fs::exists(state.path() / "controller-state.json"));
+}
+
 TEST(ServerProgramProcess, ARestartKeepsTheOptionsAndFolderOfTheProgramThatRan)
 {
     TempFolder work("restartwork");

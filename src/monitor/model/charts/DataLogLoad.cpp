@@ -117,7 +117,7 @@ std::size_t loadChartRecords(const DataLogReader& log, std::size_t first, std::s
             static_cast<int>(done), total,
             chartDataSizeText(static_cast<double>(done + 1) * channelCount * kChartKBPerChannelRecord));
     };
-    for (std::size_t at = first; at < last; at += kLoadBlock) {
+    for (std::size_t at = first; at < last && !progress.cancelRequested(); at += kLoadBlock) {
         report(at - first);
         const std::size_t count = std::min(kLoadBlock, last - at);
         const std::span<std::uint8_t> bytes(block.data(), count * size);

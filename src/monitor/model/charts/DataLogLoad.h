@@ -47,8 +47,9 @@ struct LogDateSearch
 LogDateSearch findLogDate(const DataLogReader* archive, int year, int month, int day);
 
 // Reads records [first, last) of `log` into `records` (damaged records are left out) and reports
-// before the first and after every 1000 records the chart size reached so far as "n KB" text.
-// Returns the number of records added. Throws FileIoError.
+// before the first and after every 1000 records the chart size reached so far as "n KB" text; a
+// cancel request stops it before the next 1000. Returns the number of records added. Throws
+// FileIoError.
 std::size_t loadChartRecords(const DataLogReader& log, std::size_t first, std::size_t last, int channelCount,
                              DataChartRecords& records, Progress& progress);
 

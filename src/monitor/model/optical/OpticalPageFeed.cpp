@@ -52,7 +52,7 @@ std::string OpticalPageFeed::rateCaption()
 
 OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const OpticalFitState& fit,
                                            const LayerRunState& layer, int sampleTick, double omSignal,
-                                           const ChartAxis& signalAxis)
+                                           const ChartAxis& signalAxis, double depositedShare)
 {
     OpticalPageUpdate u;
     ChartAxis axis = signalAxis;
@@ -83,8 +83,15 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
         u.timeAxis = time;
     }
 
-    if (sampleTick >= 1 && static_cast<int>(layer.Reference.signal.size()) >= sampleTick + 1)
+    if (sampleTick == 1)
+        u.texts["SignalS"] = formatNumber(omSignal, "0.00");
+    const int points = static_cast<int>(layer.Reference.signal.size());
+    if (depositedShare >= 0.0 && points > 0) {
+        const double at = std::round(std::min(depositedShare, 1.0) * (points - 1));
+        u.referenceMarker = static_cast<int>(at);
+    } else if (sampleTick >= 1 && points >= sampleTick + 1) {
         u.referenceMarker = sampleTick - 1;
+    }
     if (tick.whileFilling)
         u.samples.emplace_back(tick.x / m_minutesPerUnit, tick.y);
 

@@ -72,10 +72,14 @@ public:
     static std::string rateCaption();
 
     // After a fit tick. `sampleTick` is the sample number the tick took (from 1); `signalAxis` is
-    // the signal chart's axis as shown, `omSignal` the monitor signal the tick sampled.
+    // the signal chart's axis as shown, `omSignal` the monitor signal the tick sampled;
+    // `depositedShare` the share of the layer's crystal thickness deposited so far, negative when
+    // not known. The first sample shows as the layer's start signal; the reference trace's marker
+    // sits at the deposited share of the trace (at the sample's place in it when the share is not
+    // known), so that it follows a plant that runs faster or slower than the run sheet.
     OpticalPageUpdate fitTick(const OpticalFitTick& tick, const OpticalFitState& fit,
                               const LayerRunState& layer, int sampleTick, double omSignal,
-                              const ChartAxis& signalAxis);
+                              const ChartAxis& signalAxis, double depositedShare = -1.0);
     // After an evaluation tick of the depositing layer; `termSignal` is the signal it decided on.
     OpticalPageUpdate evaluationTick(const TerminationTick& tick, double termSignal) const;
 

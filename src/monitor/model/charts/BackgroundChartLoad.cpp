@@ -1,0 +1,55 @@
+#include "monitor/model/charts/BackgroundChartLoad.h"
+
+#include "common/Progress.h"
+#include "monitor/model/charts/DataLogLoad.h"
+#include "monitor/model/logs/LogReader.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+struct BackgroundChartLoad::Job
+{
+    Progress progress;
+};
+
+BackgroundChartLoad::~BackgroundChartLoad()
+{
+    cancel();
+}
+
+void BackgroundChartLoad::load(const std::filesystem::path& path, std::size_t count, int channelCount,
+                               ProgressCallback progressCallback, DoneCallback done)
+{
+    cancel();
+    auto job = std::make_shared<Job>();
+    job->progress.setListener([job = job.get(), progressCallback = std::move(progressCallback)](
+                                  const Progress::Value& value) {
+        if (progressCallback && !job->progress.cancelRequested())
+            progressCallback(value.text);
+    });
+    m_job = job;
+    m_thread = std::thread([job, path, count, channelCount, done = std::move(done)] {
+        Result result;
+        try {
+            const DataLogReader log(path);
+            result.read = std::min(count, log.recordCount());
+            const std::size_t added =
+                loadChartRecords(log, 0, result.read, channelCount, result.records, job->progress);
+            result.damaged = result.read - std::min(added, result.read);
+        } catch (const std::exception& e) {
+            result.error = e.what();
+        }
+        if (!job->progress.cancelRequested() && done)
+            done(std::move(result));
+    });
+}
+
+void BackgroundChartLoad::cancel()
+{
+    if (m_job)
+        m_job->progress.requestCancel();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_job.reset();
+}

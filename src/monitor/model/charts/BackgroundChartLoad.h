@@ -1,0 +1,48 @@
+#pragma once
+
+#include "monitor/model/charts/DataChartRecords.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// Reads a data log's records for the data chart on a thread of its own, so that a large log never
+// holds the window's thread. The log is opened on a handle of the load's own. A new load cancels
+// the one running; a cancelled load delivers nothing. Both callbacks run on the loading thread:
+// the caller hands them on to its own thread.
+class BackgroundChartLoad
+{
+public:
+    struct Result
+    {
+        DataChartRecords records;
+        std::size_t read = 0;    // records read
+        std::size_t damaged = 0; // of those, damaged and left out
+        std::string error;       // why the load stopped early; empty when it read them all
+    };
+    // The chart size reached so far, as "n KB" text.
+    using ProgressCallback = std::function<void(const std::string& text)>;
+    using DoneCallback = std::function<void(Result)>;
+
+    BackgroundChartLoad() = default;
+    // Cancels a running load and waits for its thread, which stops within one block of records.
+    ~BackgroundChartLoad();
+    BackgroundChartLoad(const BackgroundChartLoad&) = delete;
+    BackgroundChartLoad& operator=(const BackgroundChartLoad&) = delete;
+
+    // Starts loading the first `count` records of the data log at `path` with `channelCount`
+    // charted channels, cancelling a load still running.
+    void load(const std::filesystem::path& path, std::size_t count, int channelCount, ProgressCallback progress,
+              DoneCallback done);
+    // Cancels the running load, if any; its done callback is not called.
+    void cancel();
+
+private:
+    struct Job;
+
+    std::shared_ptr<Job> m_job;
+    std::thread m_thread;
+};
