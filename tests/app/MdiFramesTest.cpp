@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -211,4 +212,8 @@ TEST_P(MdiFramesOnDesktop, ARunSheetOpenedAndClosedAndACascadeWhileScrolledLeave
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenSizes, MdiFramesOnDesktop, testing::Values(QSize(1280, 980), QSize(1024, 730)));
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, MdiFramesOnDesktop, testing::Values(QSize(1280, 980), QSize(1024, 730)),
+                         [](const testing::TestParamInfo<QSize>& size) {
+                             return "Area" + std::to_string(size.param.width()) + "x" +
+                                    std::to_string(size.param.height());
+                         });
