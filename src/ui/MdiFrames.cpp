@@ -14,6 +14,15 @@ bool isNormalFrame(const QMdiSubWindow& frame)
     return frame.isVisible() && !frame.isMinimized() && !frame.isMaximized();
 }
 
+// Cascade and Tile give frames sizes of their own; a window of fixed size keeps a frame that fits
+// it, or it would float in a larger frame with an empty band above it.
+void fitFrameToFixedSizeWindow(QMdiSubWindow& frame)
+{
+    const QWidget* child = frame.widget();
+    if (child != nullptr && child->minimumSize() == child->maximumSize())
+        frame.resize(frame.minimumSizeHint());
+}
+
 void fitNormalFrames(QMdiArea& area)
 {
     for (QMdiSubWindow* frame : area.subWindowList())
@@ -59,10 +68,7 @@ void cascadeFrames(QMdiArea& area)
     for (QMdiSubWindow* frame : area.subWindowList()) {
         if (!isNormalFrame(*frame))
             continue;
-        // The cascade gives every frame one size; a window of fixed size keeps a frame that fits it.
-        const QWidget* child = frame->widget();
-        if (child != nullptr && child->minimumSize() == child->maximumSize())
-            frame->resize(frame->minimumSizeHint());
+        fitFrameToFixedSizeWindow(*frame);
         fitFrameInArea(area, *frame);
     }
 }
@@ -71,5 +77,8 @@ void tileFrames(QMdiArea& area)
 {
     scrollAreaToOrigin(area);
     area.tileSubWindows();
+    for (QMdiSubWindow* frame : area.subWindowList())
+        if (isNormalFrame(*frame))
+            fitFrameToFixedSizeWindow(*frame);
     fitNormalFrames(area);
 }

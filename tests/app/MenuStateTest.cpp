@@ -16,6 +16,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/RichTextActions.h"
 
+#include "support/DesktopKeys.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/QuietMenuInterfaces.h"
 
@@ -585,7 +586,7 @@ QStringList menuBarTitles(QMenuBar* bar)
 
 } // namespace
 
-class MenuStateClickTest : public MenuStateTest
+class MenuStateClickOnDesktop : public MenuStateTest
 {
 protected:
     // Brings a child forward by a click into its main view (the chart, the report's page).
@@ -602,11 +603,12 @@ protected:
 
 // With a plot window in front, its report brought forward by a click: the menu bar offers the
 // report's menus and no Analysis menu, whose commands act on a plot alone.
-TEST_F(MenuStateClickTest, AReportBroughtInFrontOfItsPlotHasNoAnalysisMenu)
+TEST_F(MenuStateClickOnDesktop, AReportBroughtInFrontOfItsPlotHasNoAnalysisMenu)
 {
     form.resize(1200, 900);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The main window active, as on a desktop: a click activates the child window under it only
+    // in the active window.
+    ASSERT_TRUE(desktop::showActive(form));
     TFrmDES* design = newDesign();
     ASSERT_NE(design, nullptr);
     design->F1Book1View->model()->enterText(1, LayerColumns::Material, "MgF2");

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -411,4 +412,62 @@ TEST_F(DesignRowsOnDesktop, AWholeRowSelectedByMouseOrKeyboardReachesTheRowComma
     window->F1Book1.setSelection({1, 1, 1, 2});
     window->PopupMenu1Popup();
     EXPECT_FALSE(window->PopupMenu1Items[5]->isEnabled());
+}
+
+// The row count typed into Insert Rows: a text that is no number gets the field's message, the
+// dialog stays open with nothing inserted, and a number typed then is taken.
+TEST_F(DesignRowsOnDesktop, InsertRowsRefusesATypedTextThatIsNoNumberAndStaysOpen)
+{
+    // The dialog is typed at through the X server; the headless platform never activates it.
+    if (!desktop::onXServer())
+        GTEST_SKIP() << "keys are typed through the X server";
+    fill(*window, 3);
+    ASSERT_TRUE(desktop::showActive(*window));
+    QTabBar* tabs = window->PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center()); // "First Side"
+    GridSheetView* view = window->F1Book1View;
+    clickRowHeading(2);
+
+    // Message boxes are answered with a click on their OK button.
+    QStringList shown;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        shown << box->text();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    boxes.start(10);
+    bool openAfterRefusal = false;
+    int rowsBeforeSecondTry = -1;
+    QTimer dialogPoll;
+    QObject::connect(&dialogPoll, &QTimer::timeout, [&] {
+        TFrmInsert* dialog = TFrmInsert::existing();
+        if (dialog == nullptr || !dialog->isVisible() || !dialog->isActiveWindow())
+            return;
+        dialogPoll.stop();
+        desktop::type(QStringLiteral("abc"));
+        desktop::enter();
+        QTest::qWaitFor([&] { return !shown.isEmpty() && dialog->isActiveWindow(); }, 5000);
+        openAfterRefusal = dialog->isVisible();
+        rowsBeforeSecondTry = window->Panel8->text().toInt();
+        desktop::type(QStringLiteral("2")); // the refused text is selected: typing replaces it
+        desktop::enter();
+    });
+    dialogPoll.start(10);
+    const QPoint inRow = view->visualRect(view->model()->index(1, LayerColumns::Material - 1)).center();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, view->viewport()->mapTo(window.get(), inRow));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->PopupMenu1));
+    clickMenuEntry(window->PopupMenu1, window->PopupMenu1Items[5]); // Insert Rows
+    boxes.stop();
+
+    EXPECT_EQ(shown, QStringList{kInvalidNumericEntry});
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(rowsBeforeSecondTry, 3);
+    EXPECT_EQ(window->F1Book1.text(1, LayerColumns::Material), "N15");
+    EXPECT_EQ(window->F1Book1.text(2, LayerColumns::Material), "");
+    EXPECT_EQ(window->F1Book1.text(3, LayerColumns::Material), "");
+    EXPECT_EQ(window->F1Book1.text(4, LayerColumns::Material), "N15");
 }
