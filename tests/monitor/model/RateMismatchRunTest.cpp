@@ -265,8 +265,6 @@ TEST_F(RateMismatchRunTest, TwelveQuarterWavesOnTwoChipsEndAtTheirTurningPoints)
             for (const std::string& m : turningPointMisses(o, r, r))
                 found.push_back(m);
         EXPECT_EQ(found, std::vector<std::string>{}) << describe(plant);
-        for (int r = 1; r <= 12; ++r)
-            if (o.trace.layers.contains(r))
-                std::printf("%s layer %d chip %.2f nm\n", describe(plant).c_str(), r, o.trace.layers.at(r).chipNm);
+        EXPECT_TRUE(o.guardStops.empty()) << describe(plant);
     }
 }
