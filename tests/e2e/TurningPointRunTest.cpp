@@ -2,6 +2,8 @@
 // simulator's clock at the monitor's rate and at twice it (a plant that deposits twice as fast as
 // the run sheet says): every optically ended layer ends at the turning point of its signal as it
 // was deposited (the simulator's trace and its chip optics), within the turning point's limit.
+// Both programs run kTimeScale times faster than real time, the simulator's step and its updates
+// to the monitor in its own clock's time, so the run sees the latencies of a run at plant speed.
 #include "MonitorSimulatorFixture.h"
 
 #include "monitor/process/TFrmOpenRS.h"
@@ -73,7 +75,8 @@ TEST_P(TurningPointRunTest, EveryOpticalLayerEndsAtItsTurningPoint)
     writeOpticalScenario(scenarioFile, process, materials, state, truth);
     const auto sim = startSimulator(work.path(), {"--scenario", QString::fromStdString(scenarioFile.string()),
                                                   "--trace", QString::fromStdString(traceFile.string()),
-                                                  "--time-scale", QString::number(kTimeScale * plantRatio)});
+                                                  "--time-scale", QString::number(kTimeScale * plantRatio),
+                                                  "--tick-ms", QString::number(40.0 / plantRatio)});
     ASSERT_NE(sim, nullptr);
     connectAndUpload(monitor);
     if (HasFatalFailure())
