@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 using svlink::Message;
 using svlink::MessageType;
@@ -375,8 +376,9 @@ void LinkServer::onTick()
             stale.push_back(device);
             continue;
         }
+        const double rate = m_options.clockRate ? std::max(m_options.clockRate(), 1.0) : 1.0;
         for (auto& [number, group] : session->groups)
-            if (group.active && now - group.lastSentAt >= std::max(group.rateMs, kTickMs))
+            if (group.active && now - group.lastSentAt >= std::max<qint64>(std::llround(group.rateMs / rate), kTickMs))
                 sendItems(*session, number, group, false);
     }
     for (QIODevice* device : stale) {

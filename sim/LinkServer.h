@@ -47,6 +47,9 @@ public:
         int maxTcpConnections = 64;             // TCP connections in all
         int maxTcpPerAddress = 8;               // TCP connections from one remote address
         int maxLocalConnections = 64;           // local socket connections, counted apart from TCP
+        // The controller clock's rate against real time: a group's update rate is in its
+        // milliseconds, so that a client gets as many updates per simulated second at any time scale.
+        std::function<double()> clockRate;
     };
     // Control commands of local clients: the reply, given the command and its arguments.
     using ControlHandler =

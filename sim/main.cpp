@@ -389,6 +389,7 @@ int main(int argc, char* argv[])
     LinkServer::Options options;
     options.localName = socketName;
     options.frameTimeoutMs = args.frameTimeoutMs;
+    options.clockRate = [&clock] { return clock.rate(); };
     if (args.companion) {
         ::prctl(PR_SET_NAME, svlink::kCompanionProcessName, 0, 0, 0);
         companionStore = std::make_unique<CompanionStore>();

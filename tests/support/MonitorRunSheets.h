@@ -118,4 +118,34 @@ protected:
         l.monitorWavelengthNm = 550;
         writeRunSheet("PG", "PG", {l});
     }
+    // "HL6": (HL)^6 quarter waves at 520 nm in reflection on two chips W1, of Ta2O5 (n 2.14,
+    // source 1, sensor 1) and SiO2 (n 1.461, source 2, sensor 4) at `rate` A/s, SiO2 on the
+    // substrate. Layers 1, 2 and 7 (the second chip's first) end by the crystal, the rest by the
+    // optical monitor: each Ta2O5 layer on a maximum that rises with each pair on the chip, each
+    // SiO2 layer on a minimum.
+    void writeTwelveQuarterWaves(float rate)
+    {
+        writeConstantEntry(m_folders.MaterialFilesFolder, "Ta2O5", 2.14, 0.0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "SiO2", 1.461, 0.0);
+        std::vector<SourceSpec> sources = m_sources;
+        sources.push_back({"Gun H", "Ta2O5", 0x0080FF, 1.0, 1.0});
+        sources.push_back({"Gun L", "SiO2", 0x00FF80, 1.0, 1.0});
+        writeMachine("M1", "Yes", sources);
+        writeMonitorMaterial("Ta2O5", {"", "", "", ""}, {1, 0, 0, 0}, 1, rate, 0.0f, 0.0f, 0.0f);
+        writeMonitorMaterial("SiO2", {"", "", "", ""}, {0, 0, 0, 1}, 2, rate, 0.0f, 0.0f, 0.0f);
+        std::vector<std::pair<std::string, double>> design;
+        for (int k = 0; k < 6; ++k) {
+            design.emplace_back("Ta2O5", 520.0 / 4.0 / 2.14);
+            design.emplace_back("SiO2", 520.0 / 4.0 / 1.461);
+        }
+        writeDesign("HL6", design);
+        std::vector<RunSheetLayer> rows;
+        for (int r = 1; r <= 12; ++r) {
+            RunSheetLayer l = layer(r == 1 || r == 2 || r == 7 ? "Crystal" : "Auto");
+            l.opticalChip = r == 1 || r == 7 ? "W1" : " ";
+            l.monitorWavelengthNm = 520.0;
+            rows.push_back(l);
+        }
+        writeRunSheet("HL6", "HL6", rows);
+    }
 };

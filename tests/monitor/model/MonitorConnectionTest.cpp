@@ -189,7 +189,11 @@ TEST_F(MonitorConnectionTest, FailedLaunchLeavesALineAndEndsTheAttempt)
 {
     launchWorks = false;
     connection.ConnectionClick();
-    clock.advance(scheduler, 4000ms);
+    // The first tick's failed start ends the countdown.
+    clock.advance(scheduler, 500ms);
+    EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kCountdownJob));
+    EXPECT_FALSE(state.WaitingForOpcServer);
+    clock.advance(scheduler, 3500ms);
     EXPECT_EQ(launches, 1);
     ASSERT_EQ(state.MsgLog.size(), 1u);
     EXPECT_TRUE(state.MsgLog[0].starts_with("Server start failed: the program could not be started"))
@@ -200,7 +204,7 @@ TEST_F(MonitorConnectionTest, FailedLaunchLeavesALineAndEndsTheAttempt)
 }
 
 // A program that starts and ends at once (its socket or probe port taken) is reported with its own
-// reason as soon as the countdown sees it; the reason stays in the status bar after the countdown.
+// reason as soon as the countdown sees it, which ends the countdown; the reason stays in the status bar.
 TEST_F(MonitorConnectionTest, AProgramThatEndsAtOnceIsReportedWithItsReason)
 {
     outcome = {ServerLaunchOutcome::Phase::Starting, {}};
@@ -215,8 +219,10 @@ TEST_F(MonitorConnectionTest, AProgramThatEndsAtOnceIsReportedWithItsReason)
     ASSERT_EQ(state.MsgLog.size(), 1u);
     EXPECT_TRUE(state.MsgLog[0].starts_with("Server start failed: " + reason + " ")) << state.MsgLog[0];
     EXPECT_EQ(host.statusTexts.back(), "Server start failed: " + reason);
-    clock.advance(scheduler, 3000ms);
+    // Seen to fail, the start ends the countdown at once.
     EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kCountdownJob));
+    EXPECT_FALSE(state.WaitingForOpcServer);
+    clock.advance(scheduler, 3000ms);
     EXPECT_EQ(state.MsgLog.size(), 1u);
     EXPECT_EQ(host.statusTexts.back(), "Server start failed: " + reason);
     EXPECT_FALSE(controller.isActive());

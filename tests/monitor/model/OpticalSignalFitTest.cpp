@@ -191,6 +191,25 @@ TEST(OpticalSignalFit, TheWindowFollowsTheQuarterWaveTheCrystalMeasures)
         EXPECT_DOUBLE_EQ(f.window[static_cast<std::size_t>(f.PDPCount)], 40.0 + 0.1 * firstFit) << c.samples;
         EXPECT_DOUBLE_EQ(f.window[1], 40.0 + 0.1 * (firstFit - f.PDPCount + 1)) << c.samples;
     }
+    // A busy machine takes every third sample 400 ms late: each late sample holds the growth of
+    // its longer interval, and the window still follows the crystal (a quarter wave of 20 samples
+    // taken 500 ms apart is about 16 of these). The growth over a pause in sampling (5 s, a lost link)
+    // is left out.
+    {
+        FitRig rig(400, 2.0);
+        rig.crystalKAPerQuarterWave = 0.9;
+        const double perMs = 0.9 / (20.0 * 500.0);
+        double crystal = 0.0;
+        for (int j = 1; j <= 60; ++j) {
+            const std::int64_t gap = j == 30 ? 5000 : (j % 3 == 0 ? 900 : 500);
+            rig.now += gap - 500;
+            crystal += perMs * static_cast<double>(gap);
+            rig.sample(40.0 + 0.1 * j, crystal);
+        }
+        const OpticalFitState& f = rig.fit.fit();
+        EXPECT_NEAR(f.measuredSamplesPerQuarterWave, 0.9 / (perMs * (500.0 + 500.0 + 900.0) / 3.0), 0.5);
+        EXPECT_EQ(f.PDPCount, 5);
+    }
     // A crystal that does not grow leaves the run sheet's window.
     FitRig rig(400, 2.0);
     rig.crystalKAPerQuarterWave = 0.9;

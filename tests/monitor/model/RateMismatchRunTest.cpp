@@ -5,7 +5,7 @@
 #include "support/DeterministicRun.h"
 #include "support/ExactStop.h"
 #include "support/SimulatorTrace.h"
-#include "support/SixLayerFixture.h"
+#include "support/MonitorRunSheets.h"
 
 #include "common/NumberFormat.h"
 #include "monitor/model/run/CrystalOverrunGuard.h"
@@ -51,7 +51,7 @@ std::string describe(const Plant& p)
            std::to_string(p.seed);
 }
 
-class RateMismatchRunTest : public SixLayerFixture
+class RateMismatchRunTest : public MonitorRunSheets
 {
 protected:
     // Quarter waves L H L H at 520 nm in reflection on a new chip W1: B (n 1.5) and A (n 2.0),
@@ -269,4 +269,22 @@ TEST_F(RateMismatchRunTest, TheCrystalGuardStopsALayerItsTerminationCannotEnd)
     EXPECT_GT(o.trace.layers.at(4).crystalKA, 3.0 * expectedNm / 100.0);
     // The other optical layer never met the guard.
     EXPECT_EQ(turningPointMisses(o, 3, 3), std::vector<std::string>{});
+}
+
+// Twelve quarter waves on two chips, the high-index layers ending on maxima that grow with each
+// pair on the chip, at the run sheet's rate and twice it.
+TEST_F(RateMismatchRunTest, TwelveQuarterWavesOnTwoChipsEndAtTheirTurningPoints)
+{
+    const Plant plants[] = {{1.0, 0.0, 1.5, 1.0, 51}, {2.0, 0.0, 1.5, 1.0, 52}};
+    for (const Plant& plant : plants) {
+        writeTwelveQuarterWaves(sheetRate(plant.rateFactor));
+        const Outcome o = run("HL6", 12, plant);
+        ASSERT_TRUE(o.ended) << describe(plant);
+        std::vector<std::string> found;
+        for (int r : {3, 4, 5, 6, 8, 9, 10, 11, 12})
+            for (const std::string& m : turningPointMisses(o, r, r))
+                found.push_back(m);
+        EXPECT_EQ(found, std::vector<std::string>{}) << describe(plant);
+        EXPECT_TRUE(o.guardStops.empty()) << describe(plant);
+    }
 }

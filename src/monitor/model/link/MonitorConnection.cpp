@@ -137,16 +137,27 @@ void MonitorConnection::Timer5Timer()
         launchServer();
     else
         watchLaunch();
-    m_host.showStatusText(m_startFailure.empty() ? std::string(kStartingText) : m_startFailure);
+    if (!m_startFailure.empty()) {
+        // A start that failed cannot bring the link up: the countdown ends at once, its reason in view.
+        OpcStartWaitTicks = 0;
+        endCountdown();
+        return;
+    }
+    m_host.showStatusText(kStartingText);
     if (OpcStartWaitTicks++ == 7) {
         ConnectionClick();
-        // A failed start stays in view; otherwise the text goes.
-        m_host.showStatusText(m_startFailure);
-        OpcServerLaunched = false;
-        m_launchWatched = false;
-        m_scheduler.setEnabled(kCountdownJob, false);
-        m_state.WaitingForOpcServer = false;
+        endCountdown();
     }
+}
+
+void MonitorConnection::endCountdown()
+{
+    // A failed start stays in view; otherwise the text goes.
+    m_host.showStatusText(m_startFailure);
+    OpcServerLaunched = false;
+    m_launchWatched = false;
+    m_scheduler.setEnabled(kCountdownJob, false);
+    m_state.WaitingForOpcServer = false;
 }
 
 void MonitorConnection::launchServer()

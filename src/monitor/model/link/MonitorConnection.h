@@ -54,7 +54,7 @@ struct ControllerServer
 };
 
 // Connect to Server / Disconnect from Server and the delayed first connect after the server
-// program was started (the countdown of eight 500 ms ticks).
+// program was started (the countdown of eight 500 ms ticks; a start seen to fail ends it at once).
 class MonitorConnection
 {
 public:
@@ -89,6 +89,7 @@ private:
     void launchServer();
     void watchLaunch();
     void serverStartFailed(const std::string& reason);
+    void endCountdown();
 
     MonitorState& m_state;
     MonitorClients& m_clients;

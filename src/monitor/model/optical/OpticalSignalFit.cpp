@@ -20,6 +20,8 @@ int roundCount(double v)
 
 // Samples the crystal must have grown over before its rate sizes the window.
 constexpr int kGrowthSamples = 4;
+// A gap between samples of more intervals than this is a pause in sampling, not a late sample.
+constexpr int kPauseIntervals = 4;
 // The most samples the layer keeps for its window (the largest window the settings allow).
 constexpr std::size_t kKeptSamples = 300;
 
@@ -101,23 +103,26 @@ void OpticalSignalFit::setWindowSizes(int pdp, int local)
 void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in, std::int64_t sinceLastSampleMs)
 {
     OpticalFitState& f = m_fit;
-    const int sample = m_state.Layer.OMSampleTick;
     if (!(in.crystalKAPerQuarterWave > 0.0))
         return;
-    // The first sample, a reading that went back (the previous layer's, then this one's from
-    // zero), or sampling that paused (STOP, a link lost) while the plant may have gone on: the
-    // growth is counted from here.
-    const bool paused = sinceLastSampleMs > 3 * m_settings.intervalMs / 2;
-    if (sample <= 1 || f.growthBaseSample <= 0 || in.crystalKA < f.growthBaseKA || paused) {
-        f.growthBaseKA = in.crystalKA;
-        f.growthBaseSample = sample;
+    const double lastKA = f.lastCrystalKA;
+    f.lastCrystalKA = in.crystalKA;
+    // The first reading, or one that went back (the previous layer's, then this one's from zero):
+    // the growth is counted from here.
+    if (m_state.Layer.OMSampleTick <= 1 || lastKA < 0.0 || in.crystalKA < lastKA) {
+        f.grownSamples = 0;
+        f.grownKA = 0.0;
         return;
     }
-    const int samples = sample - f.growthBaseSample;
-    const double grownKA = in.crystalKA - f.growthBaseKA;
-    if (samples < kGrowthSamples || !(grownKA > 0.0))
+    // A sample the job took late (a busy machine) counts with its growth, as the window holds it;
+    // the growth over a pause in sampling (STOP, a link lost) belongs to no sample.
+    if (sinceLastSampleMs > static_cast<std::int64_t>(kPauseIntervals) * m_settings.intervalMs)
         return;
-    f.measuredSamplesPerQuarterWave = in.crystalKAPerQuarterWave * samples / grownKA;
+    ++f.grownSamples;
+    f.grownKA += in.crystalKA - lastKA;
+    if (f.grownSamples < kGrowthSamples || !(f.grownKA > 0.0))
+        return;
+    f.measuredSamplesPerQuarterWave = in.crystalKAPerQuarterWave * f.grownSamples / f.grownKA;
 }
 
 void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& out)
@@ -135,8 +140,9 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.OMLocalFitCoefficients = {};
     f.recentSamples.clear();
     f.measuredSamplesPerQuarterWave = 0.0;
-    f.growthBaseKA = 0.0;
-    f.growthBaseSample = 0;
+    f.lastCrystalKA = -1.0;
+    f.grownSamples = 0;
+    f.grownKA = 0.0;
     m_quarterWaves = in.quarterWaves;
     out.windowCreated = true;
 }

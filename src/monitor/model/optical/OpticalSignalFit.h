@@ -43,9 +43,11 @@ struct OpticalFitState
     std::vector<double> recentSamples;
     // Samples per quarter wave as the crystal measures them; 0 until it has grown in the layer.
     double measuredSamplesPerQuarterWave = 0.0;
-    // The crystal's reading [kA] at the sample the growth is counted from, and that sample's number.
-    double growthBaseKA = 0.0;
-    int growthBaseSample = 0;
+    // The crystal's reading at the last sample [kA] (negative: none yet), and the samples and the
+    // growth [kA] counted since the layer's reading began.
+    double lastCrystalKA = -1.0;
+    int grownSamples = 0;
+    double grownKA = 0.0;
 };
 
 // One sample of the signal as the tick took it, the tick's inputs besides the state.
@@ -91,7 +93,8 @@ struct OpticalFitTick
 // and at most the window. The quarter wave's length in samples is measured: the crystal thickness
 // of one quarter wave over the crystal's growth per sample in this layer, so the window spans the
 // same share of the signal's swing whatever rate the plant deposits at; until the crystal has grown
-// it is the run sheet's predicted time. Each sample slides the window, and once the layer has more
+// it is the run sheet's predicted time. A sample taken late still counts with its growth; only a
+// pause in sampling (STOP, a lost link) is left out of the count. Each sample slides the window, and once the layer has more
 // samples than the window every tick fits a quadratic in minutes to the window and to its newest
 // part. A failed window fit keeps the previous coefficients; a failed short fit is not trusted (R2
 // 0, coefficients kept), so the termination logic takes the window fit's slope.
