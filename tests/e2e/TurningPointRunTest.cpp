@@ -4,6 +4,9 @@
 // was deposited (the simulator's trace and its chip optics), within the turning point's limit.
 // Both programs run kTimeScale times faster than real time, the simulator's step and its updates
 // to the monitor in its own clock's time, so the run sees the latencies of a run at plant speed.
+// The run takes minutes of real time and its timing depends on how busy the machine is, so it runs
+// only when SV_REALTIME_RUNS is set (on a quiet machine); the deterministic proof of the late-sample
+// fault is OpticalSignalFit's unit test.
 #include "MonitorSimulatorFixture.h"
 
 #include "monitor/process/TFrmOpenRS.h"
@@ -52,6 +55,8 @@ std::string ratioName(const testing::TestParamInfo<double>& info)
 
 TEST_P(TurningPointRunTest, EveryOpticalLayerEndsAtItsTurningPoint)
 {
+    if (qEnvironmentVariableIsEmpty("SV_REALTIME_RUNS"))
+        GTEST_SKIP() << "a real-time run against the simulator: set SV_REALTIME_RUNS=1 on a quiet machine";
     const double plantRatio = GetParam();
     writeTwelveQuarterWaves(10.0f);
     TFrmDEPMO* monitor = openMonitor();
