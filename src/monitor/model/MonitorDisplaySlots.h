@@ -44,10 +44,6 @@ class OpticalSetupDisplaySlot : public OpticalSetupDisplay
 {
 public:
     OpticalSetupDisplay* target = nullptr;
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     void clearOpticalSeries() override
     {
         if (target != nullptr)
@@ -89,9 +85,6 @@ class StatusDisplaySlot : public StatusDisplay
 {
 public:
     StatusDisplay* target = nullptr;
-    bool startEnabled() const override { return target != nullptr ? target->startEnabled() : bool{}; }
-    bool stopEnabled() const override { return target != nullptr ? target->stopEnabled() : bool{}; }
-    bool runSheetLoaded() const override { return target != nullptr ? target->runSheetLoaded() : bool{}; }
     void blankManualDisplays() override
     {
         if (target != nullptr)
@@ -250,22 +243,6 @@ class SequencerDisplaySlot : public SequencerDisplay
 {
 public:
     SequencerDisplay* target = nullptr;
-    // The session's run number, read in place of the window's.
-    const std::string* sessionRunNumber = nullptr;
-    std::string runSheetName() const override
-    {
-        return target != nullptr ? target->runSheetName() : std::string{};
-    }
-    std::string runNumber() const override
-    {
-        if (sessionRunNumber != nullptr)
-            return *sessionRunNumber;
-        return target != nullptr ? target->runNumber() : std::string{};
-    }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     void showRunState(const std::string& text) override
     {
         if (target != nullptr)
@@ -282,14 +259,6 @@ class MonitorLoopDisplaySlot : public MonitorLoopDisplay
 {
 public:
     MonitorLoopDisplay* target = nullptr;
-    std::string statePanel() const override
-    {
-        return target != nullptr ? target->statePanel() : std::string{};
-    }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     bool crucibleInputLit() const override { return target != nullptr ? target->crucibleInputLit() : bool{}; }
     std::string crucibleCaption() const override
     {
@@ -355,10 +324,6 @@ public:
     {
         return target != nullptr ? target->materialList() : std::vector<std::string>{};
     }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     bool chipChangeArmed() const override { return target != nullptr ? target->chipChangeArmed() : bool{}; }
     void rearmChipChange() override
     {
@@ -413,10 +378,6 @@ public:
     std::string manualMaterial() const override
     {
         return target != nullptr ? target->manualMaterial() : std::string{};
-    }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
     }
     void clearCrystalTrend() override
     {
@@ -474,27 +435,7 @@ class RunControlDisplaySlot : public RunControlDisplay
 {
 public:
     RunControlDisplay* target = nullptr;
-    // The session's run number, read in place of the window's.
-    const std::string* sessionRunNumber = nullptr;
-    std::string stateCaption() const override
-    {
-        return target != nullptr ? target->stateCaption() : std::string{};
-    }
-    std::string runNumber() const override
-    {
-        if (sessionRunNumber != nullptr)
-            return *sessionRunNumber;
-        return target != nullptr ? target->runNumber() : std::string{};
-    }
-    std::string runSheetName() const override
-    {
-        return target != nullptr ? target->runSheetName() : std::string{};
-    }
     int startLayer() const override { return target != nullptr ? target->startLayer() : 1; }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     void showInformation(const std::string& text) override
     {
         if (target != nullptr)
@@ -762,7 +703,6 @@ public:
             target->setVisible(control, visible);
     }
     bool panelEnabled() const override { return target != nullptr ? target->panelEnabled() : bool{}; }
-    std::string stateText() const override { return target != nullptr ? target->stateText() : std::string{}; }
     void showWarning(const std::string& text) override
     {
         if (target != nullptr)
