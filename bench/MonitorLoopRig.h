@@ -38,7 +38,7 @@ struct LoopRig : SequencerRig
         process.runSheet.F1Book3.setNumber(1, 3, 5);
         process.runSheet.F1Book3.setText(1, 8, "10.00");
         process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
-        display.state = MonitorLoop::kOMTestDepositState;
+        state.RunStateText = MonitorLoop::kOMTestDepositState;
         // Fill the window and make the first fits.
         for (int i = 0; i < 250; ++i)
             step(i);

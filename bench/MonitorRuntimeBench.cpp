@@ -44,9 +44,6 @@ std::array<std::string, kItems> group0Values(long long heartbeat)
 
 struct QuietDisplay : StatusDisplay
 {
-    bool startEnabled() const override { return false; }
-    bool stopEnabled() const override { return true; }
-    bool runSheetLoaded() const override { return true; }
     void blankManualDisplays() override {}
     void showPressure(const std::string& t) override { benchmark::DoNotOptimize(t.data()); }
     void showOmReference(const std::string& t) override { benchmark::DoNotOptimize(t.data()); }

@@ -55,9 +55,6 @@ struct QuietIoDisplay : IoIndicatorDisplay
 
 struct QuietSequencerDisplay : SequencerDisplay
 {
-    std::string runSheetName() const override { return {}; }
-    std::string runNumber() const override { return {}; }
-    std::string manualTarget() const override { return " "; }
     void showRunState(const std::string&) override {}
     void showCommandFailure(const std::string&) override {}
 };

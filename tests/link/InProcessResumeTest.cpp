@@ -37,15 +37,10 @@ struct NoSamples : LogSampleSource, LogDisplay
     void showChartDataSize(const std::string&) override {}
 };
 
-// The run buttons' panel: a run in progress, the manual target as the operator confirmed it.
+// The run buttons' panel.
 struct ResumeDisplay : RunControlDisplay
 {
-    std::string target = " ";
-    std::string stateCaption() const override { return "Deposit"; }
-    std::string runNumber() const override { return "R1"; }
-    std::string runSheetName() const override { return "RS"; }
     int startLayer() const override { return 1; }
-    std::string manualTarget() const override { return target; }
     void showInformation(const std::string&) override {}
     void showStarting() override {}
     void showFreshRun() override {}
@@ -76,6 +71,9 @@ struct ResumeRig
         loop.add(scheduler);
         state.SerialLinkUp = true;
         state.ControllerConfigured = true;
+        state.RunStateText = "Deposit";
+        state.RunNumber = "R1";
+        state.RunSheetName = "RS";
     }
     ControllerSimulator::Options options()
     {
@@ -164,8 +162,7 @@ TEST(InProcessResume, AConfirmedTargetEndsTheLayerThereFromTheThicknessReached)
     const double reached = rig.controller.process().crystalThicknessKA();
     EXPECT_LT(reached, 0.8955);
 
-    rig.display.target = "1.200";
-    rig.sequencerDisplay.target = "1.200";
+    rig.state.ManualTarget = "1.200";
     rig.run.start();
     ASSERT_TRUE(rig.loop.runUntil([&] { return !rig.sequencer.active(); }, 10s));
     double initial = -1.0;

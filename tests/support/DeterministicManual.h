@@ -182,7 +182,6 @@ public:
     void setColor(const std::string& control, ManualPanelColor value) override { m_colors[control] = value; }
     void setVisible(const std::string& control, bool value) override { m_visible[control] = value; }
     bool panelEnabled() const override { return m_panelEnabled; }
-    std::string stateText() const override { return run.panels.statePanel(); }
     void showWarning(const std::string& value) override { run.messages.push_back(value); }
 
     int crucibleChoice(int source) const override { return run.session.allocation().source(source - 1).positions; }

@@ -380,7 +380,6 @@ private:
             return machineConfigSourceMaterials(
                 readCheckedMachineConfigRecords(std::filesystem::path(run.folders.MC_FilesFolder) / machine));
         }
-        std::string manualTarget() const override { return " "; }
         bool chipChangeArmed() const override { return true; }
         void rearmChipChange() override {}
         bool crystalChangeArmed() const override { return true; }
@@ -394,9 +393,8 @@ private:
         void showTerminationBoxes(bool, bool) override {}
     };
 
-    // What the window's panels hold that the run reads back: the state panel and the other texts
-    // the loop shows (the crystal thickness a RESUME sends on among them), no manual target (" "),
-    // the run's names, the first layer to start from, and the predicted signal curves of the
+    // What the window's panels show that a test looks at (the loop's texts, START's caption as the
+    // operator reads it), the first layer to start from, and the predicted signal curves of the
     // run-sheet test that an optical layer is set up with. Everything else is shown nowhere.
     struct Panels : StatusDisplay,
                     MonitorLoopDisplay,
@@ -417,23 +415,14 @@ private:
             const auto it = texts.find(control);
             return it == texts.end() ? otherwise : it->second;
         }
-        std::string statePanel() const override { return text("JvGHP3", " "); }
-        std::string stateCaption() const override { return statePanel(); }
-        std::string manualTarget() const override { return " "; }
         std::string manualMaterial() const override { return manualMaterialName; }
-        std::string runNumber() const override { return run.session.runNumber(); }
-        std::string runSheetName() const override { return run.session.process().runSheetName; }
         int startLayer() const override { return 1; }
         bool crucibleInputLit() const override { return crucibleInput && crucibleInput(); }
         std::string crucibleCaption() const override { return text("Cruc_X", ""); }
         std::string manualCrucibleCaption() const override { return text("Crucible", ""); }
         void showText(const std::string& control, const std::string& value) override { texts[control] = value; }
-        void showRunState(const std::string& value) override { texts["JvGHP3"] = value; }
-        void showIdle() override
-        {
-            texts["JvGHP3"] = " ";
-            startCaption = "START";
-        }
+        void showRunState(const std::string&) override {}
+        void showIdle() override { startCaption = "START"; }
         void showInformation(const std::string& value) override { run.messages.push_back(value); }
         void showCommandFailure(const std::string& value) override { run.messages.push_back(value); }
         void showLayerRefused(const std::string& value) override { run.messages.push_back(value); }
@@ -448,15 +437,6 @@ private:
             if (row >= 1)
                 curves[row].push_back(p.y);
         }
-
-        // The run buttons as the window's rules offer them, taken from the run's phase.
-        bool startEnabled() const override
-        {
-            return run.session.allowed(run.state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start)
-                .allowed;
-        }
-        bool stopEnabled() const override { return run.session.allowed(OperatorCommand::Stop).allowed; }
-        bool runSheetLoaded() const override { return run.session.process().loaded; }
         // The controller stopped the layer by itself: RESUME carries it on.
         void showControllerStop() override { startCaption = "RESUME"; }
         void blankManualDisplays() override {}
@@ -559,12 +539,7 @@ public:
         bool up = false;
         void showLinkUp() override { up = true; }
         void showLinkDown() override { up = false; }
-        void showTimeOut() override
-        {
-            ++timeOuts;
-            if (panels != nullptr)
-                panels->texts["JvGHP3"] = "Time Out";
-        }
+        void showTimeOut() override { ++timeOuts; }
         Panels* panels = nullptr;
         void resetStartCaption() override
         {

@@ -45,10 +45,6 @@ class OpticalSetupDisplaySlot : public OpticalSetupDisplay
 {
 public:
     OpticalSetupDisplay* target = nullptr;
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     void clearOpticalSeries() override
     {
         if (target != nullptr)
@@ -90,9 +86,6 @@ class StatusDisplaySlot : public StatusDisplay
 {
 public:
     StatusDisplay* target = nullptr;
-    bool startEnabled() const override { return target != nullptr ? target->startEnabled() : bool{}; }
-    bool stopEnabled() const override { return target != nullptr ? target->stopEnabled() : bool{}; }
-    bool runSheetLoaded() const override { return target != nullptr ? target->runSheetLoaded() : bool{}; }
     void blankManualDisplays() override
     {
         if (target != nullptr)
@@ -251,22 +244,6 @@ class SequencerDisplaySlot : public SequencerDisplay
 {
 public:
     SequencerDisplay* target = nullptr;
-    // The session's run number, read in place of the window's.
-    const std::string* sessionRunNumber = nullptr;
-    std::string runSheetName() const override
-    {
-        return target != nullptr ? target->runSheetName() : std::string{};
-    }
-    std::string runNumber() const override
-    {
-        if (sessionRunNumber != nullptr)
-            return *sessionRunNumber;
-        return target != nullptr ? target->runNumber() : std::string{};
-    }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     void showRunState(const std::string& text) override
     {
         if (target != nullptr)
@@ -283,14 +260,6 @@ class MonitorLoopDisplaySlot : public MonitorLoopDisplay
 {
 public:
     MonitorLoopDisplay* target = nullptr;
-    std::string statePanel() const override
-    {
-        return target != nullptr ? target->statePanel() : std::string{};
-    }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     bool crucibleInputLit() const override { return target != nullptr ? target->crucibleInputLit() : bool{}; }
     std::string crucibleCaption() const override
     {
@@ -356,10 +325,6 @@ public:
     {
         return target != nullptr ? target->materialList() : std::vector<std::string>{};
     }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     bool chipChangeArmed() const override { return target != nullptr ? target->chipChangeArmed() : bool{}; }
     void rearmChipChange() override
     {
@@ -414,10 +379,6 @@ public:
     std::string manualMaterial() const override
     {
         return target != nullptr ? target->manualMaterial() : std::string{};
-    }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
     }
     void clearCrystalTrend() override
     {
@@ -475,27 +436,7 @@ class RunControlDisplaySlot : public RunControlDisplay
 {
 public:
     RunControlDisplay* target = nullptr;
-    // The session's run number, read in place of the window's.
-    const std::string* sessionRunNumber = nullptr;
-    std::string stateCaption() const override
-    {
-        return target != nullptr ? target->stateCaption() : std::string{};
-    }
-    std::string runNumber() const override
-    {
-        if (sessionRunNumber != nullptr)
-            return *sessionRunNumber;
-        return target != nullptr ? target->runNumber() : std::string{};
-    }
-    std::string runSheetName() const override
-    {
-        return target != nullptr ? target->runSheetName() : std::string{};
-    }
     int startLayer() const override { return target != nullptr ? target->startLayer() : 1; }
-    std::string manualTarget() const override
-    {
-        return target != nullptr ? target->manualTarget() : std::string{};
-    }
     void showInformation(const std::string& text) override
     {
         if (target != nullptr)
@@ -756,7 +697,6 @@ public:
             target->setVisible(control, visible);
     }
     bool panelEnabled() const override { return target != nullptr ? target->panelEnabled() : bool{}; }
-    std::string stateText() const override { return target != nullptr ? target->stateText() : std::string{}; }
     void showWarning(const std::string& text) override
     {
         if (target != nullptr)

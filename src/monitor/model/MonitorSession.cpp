@@ -18,7 +18,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
       m_sequencer(state, m_scheduler, m_jobs.clients(), m_sequencerSlot),
       m_logging(state, m_scheduler, clock, m_folders, m_logSamples, m_logSlot),
       m_opticalJobs(
-          state, m_scheduler, clock, m_process, m_sequencer, [this] { return m_loopSlot.statePanel(); },
+          state, m_scheduler, clock, m_process, m_sequencer, [this] { return m_state.RunStateText; },
           [this] { return m_jobs.clients().isGroupConnected(0); }),
       m_loop(state, m_scheduler, clock, m_process, m_sequencer, m_loopSlot, m_opticalJobs),
       m_preparation(state, m_process, m_folders, m_preparationSlot),
@@ -30,12 +30,13 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
       m_recovery(state, m_scheduler, m_jobs.clients(), m_sequencer, m_recoverySlot,
                  [this] { return m_process.RunLayerCount; })
 {
+    m_jobs.decoder().startOffered = [this] {
+        return allowed(m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start).allowed;
+    };
     m_jobs.clients().onRunRead([this](int group, int index, const ItemReading& reading) {
         if (group == ControllerGroup::kLayer && index == LayerItem::kLayerNumber)
             m_recovery.layerNumberRead(reading.value);
     });
-    m_sequencerSlot.sessionRunNumber = &m_runNumber;
-    m_runSlot.sessionRunNumber = &m_runNumber;
     // The links down and the run at its creation values.
     MonitorState& s = m_state;
     s.LinkUp = false;
@@ -70,8 +71,14 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
             m_runControl.watchChangeWait();
             m_recovery.tick(phase());
             const RunPhase now = phase();
-            if (now != m_phaseTrail.back())
-                m_phaseTrail.push_back(now);
+            if (now == m_phaseTrail.back())
+                return;
+            // A change the transition table does not know is a fault of the code that made it.
+            if (!runPhaseTransitionAllowed(m_phaseTrail.back(), now))
+                m_state.MessageLog.push_back("Run phase fault: " + std::string(runPhaseName(m_phaseTrail.back())) +
+                                             " to " + std::string(runPhaseName(now)) +
+                                             " is no transition of a run.");
+            m_phaseTrail.push_back(now);
         },
         true);
 
@@ -335,6 +342,17 @@ CommandVerdict MonitorSession::reset()
 void MonitorSession::runSheetChanged()
 {
     m_state.ProcessRunning = false;
+    m_state.RunSheetName = m_process.runSheetName;
+}
+
+void MonitorSession::setRunNumber(const std::string& runNumber)
+{
+    m_state.RunNumber = runNumber;
+}
+
+const std::string& MonitorSession::runNumber() const
+{
+    return m_state.RunNumber;
 }
 
 void MonitorSession::setRunSheetOpening(bool opening)
@@ -391,7 +409,7 @@ LogInputs MonitorSession::logInputs() const
     inputs.CurrentLayer = s.Layer.CurrentLayer;
     inputs.ProcessStartTime = s.ProcessStartTime;
     inputs.ConnectionIndicatorLime = s.LinkLabelOn;
-    inputs.RunNo = m_runNumber;
+    inputs.RunNo = m_state.RunNumber;
     return inputs;
 }
 

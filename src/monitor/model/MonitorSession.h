@@ -141,8 +141,8 @@ public:
     bool windowAttached() const { return m_windowAttached; }
 
     // The run number the operator entered; the logs and the commands read it from here.
-    void setRunNumber(const std::string& runNumber) { m_runNumber = runNumber; }
-    const std::string& runNumber() const { return m_runNumber; }
+    void setRunNumber(const std::string& runNumber);
+    const std::string& runNumber() const;
     // What the logs sample: the loop's crystal frequencies and plotted signal, the layer, the
     // run's start, the link indicator and the run number.
     LogInputs logInputs() const;
@@ -162,7 +162,8 @@ public:
     // The way on the operator chose after the controller came back without the run's layer; false
     // for a way that is not offered.
     bool chooseWayOn(WayOn way);
-    // A run sheet was loaded or closed: no run is in progress.
+    // A run sheet was loaded or closed: no run is in progress, and the run takes the loaded sheet's
+    // name.
     void runSheetChanged();
     // A run sheet is being opened (the menus wait meanwhile).
     void setRunSheetOpening(bool opening);
@@ -234,7 +235,6 @@ private:
     const Clock& m_clock;
     DataFolders m_folders;
     MonitorSessionLinks m_links;
-    std::string m_runNumber;
     bool m_windowAttached = false;
 
     TimerScheduler m_scheduler;

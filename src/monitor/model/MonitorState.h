@@ -152,6 +152,15 @@ struct MonitorState
     bool SelectManualState = false;
     int SelectManualTick = 0;
 
+    // What the run decides by that the window shows and the operator types, kept here so that no
+    // part of the run reads it back from a widget: the run's state as the state panel shows it
+    // (the controller's state, "Time Out" after a lost link, " " when idle), the run number typed,
+    // the loaded run sheet's name, and the manual thickness target's caption in kA (" ": none).
+    std::string RunStateText = " ";
+    std::string RunNumber;
+    std::string RunSheetName;
+    std::string ManualTarget = " ";
+
     // Next-layer sequencing, started at a layer end.
     int NextLayerState = 0;
     std::string RunMode;

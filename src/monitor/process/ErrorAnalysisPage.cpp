@@ -552,11 +552,6 @@ void ErrorAnalysisPage::OpenOMEAFClick()
     refresh();
 }
 
-std::string ErrorAnalysisPage::statePanel() const
-{
-    return m_statePanel != nullptr ? m_statePanel->text().toStdString() : std::string();
-}
-
 void ErrorAnalysisPage::showRunState(const std::string& text)
 {
     if (m_statePanel != nullptr)

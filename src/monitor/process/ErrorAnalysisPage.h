@@ -76,7 +76,6 @@ public:
     void OpenOMEAFClick();
 
     // --- OMTestDisplay ----------------------------------------------------------------------------
-    std::string statePanel() const override;
     void showRunState(const std::string& text) override;
     void showPanel(const OMTestPanel& panel) override;
     void resetCrystalChart(int layer) override;

@@ -88,11 +88,6 @@ std::vector<std::string> LayerPreparationView::materialList() const
     return names;
 }
 
-std::string LayerPreparationView::manualTarget() const
-{
-    return m_controls.manualTarget ? m_controls.manualTarget() : std::string(" ");
-}
-
 std::vector<ItemListRow>* LayerPreparationView::rows(int group)
 {
     return group >= 3 && group <= 6 ? &m_rows[std::size_t(group - 3)] : nullptr;

@@ -28,7 +28,6 @@ public:
         QListWidget* materials = nullptr;             // JvCheckLB1, the machine's materials in order
         QLabel* measuredThickness = nullptr;          // Panel36
         std::array<OpcItemListModel*, 4> itemLists{}; // groups 3 to 6
-        std::function<std::string()> manualTarget;    // NewTT's caption, " " when none is set
         std::function<int()> iadPattern;              // the run panel's IAD pattern
         std::function<std::string(int)> sweepPattern; // the sweep pattern chosen for a source (1..6)
         // The process page's change toggles (empty: armed) and the optical-monitor page's
@@ -42,7 +41,6 @@ public:
     ~LayerPreparationView() override;
 
     std::vector<std::string> materialList() const override;
-    std::string manualTarget() const override;
     // The change toggles as the process page shows them.
     bool chipChangeArmed() const override;
     void rearmChipChange() override;

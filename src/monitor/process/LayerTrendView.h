@@ -34,7 +34,6 @@ public:
     explicit LayerTrendView(const Controls& controls);
 
     std::string manualMaterial() const override;
-    std::string manualTarget() const override { return manualTargetCaption; }
     void clearCrystalTrend() override;
     void showStartSignal(const std::string& caption) override;
     void showLayerMaterial(const std::string& material) override;
@@ -51,8 +50,6 @@ public:
     bool rateDeviationAxis = false;
     bool powerAxis = false;
     bool thicknessAxis = true;
-    // The manual thickness target's caption (NewTT), " " when none is set.
-    std::string manualTargetCaption = " ";
 
     QLabel* JvGHP7 = nullptr; // layer material
 

@@ -392,11 +392,6 @@ bool ManualSourcePanel::panelEnabled() const
     return m_manualPanel->isEnabled();
 }
 
-std::string ManualSourcePanel::stateText() const
-{
-    return m_stateLabel != nullptr ? m_stateLabel->text().toStdString() : std::string();
-}
-
 void ManualSourcePanel::showWarning(const std::string& text)
 {
     ::showWarning(QString::fromStdString(text), m_manualPanel);

@@ -48,7 +48,6 @@ public:
     void setColor(const std::string& control, ManualPanelColor color) override;
     void setVisible(const std::string& control, bool visible) override;
     bool panelEnabled() const override;
-    std::string stateText() const override;
     void showWarning(const std::string& text) override;
 
 protected:

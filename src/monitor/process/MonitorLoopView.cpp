@@ -128,11 +128,6 @@ QLabel* MonitorLoopView::label(const std::string& name) const
     return it == m_labels.end() ? nullptr : it->second;
 }
 
-std::string MonitorLoopView::statePanel() const
-{
-    return m_state != nullptr ? m_state->text().toStdString() : std::string();
-}
-
 void MonitorLoopView::showClock(std::chrono::system_clock::time_point now)
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();

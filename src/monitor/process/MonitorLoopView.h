@@ -24,8 +24,6 @@ public:
     // Builds the read-outs on `crystalPage`; `stateLabel` is the top bar's state panel (JvGHP3).
     MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel);
 
-    std::string statePanel() const override;
-    std::string manualTarget() const override { return manualTargetCaption; }
     bool crucibleInputLit() const override { return crucibleInput ? crucibleInput() : false; }
     std::string crucibleCaption() const override;
     std::string manualCrucibleCaption() const override;
@@ -64,8 +62,7 @@ public:
     // The process page's crystal chart (Chart2) the deposit ticks feed: lines DMChart2Lines1..4.
     void setCrystalChart(QChartView* chart);
 
-    // The manual target's caption (NewTT) and the crucible input (controller input 4's LED).
-    std::string manualTargetCaption = " ";
+    // The crucible input (controller input 4's LED).
     std::function<bool()> crucibleInput;
 
     QProgressBar* JvXPPB1 = nullptr;

@@ -23,7 +23,6 @@ public:
     OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl1, QChartView* chart3, QChartView* chart4,
                      QChartView* chart5);
 
-    std::string manualTarget() const override { return manualTargetCaption; }
     void clearOpticalSeries() override;
     void showPanels(const std::map<std::string, std::string>& texts) override;
     void resetTurningPointBar() override;
@@ -43,8 +42,6 @@ public:
     // The signal chart's signal axis as shown.
     ChartAxis signalAxis() const override;
 
-    // The manual thickness target's caption (NewTT), " " when none is set.
-    std::string manualTargetCaption = " ";
     QTabWidget* PageControl6 = nullptr; // "Layer" and "Chip"
     QProgressBar* FDPB = nullptr;       // slope bar, 0 to 1000
     QProgressBar* Fit_R2 = nullptr;     // the short fit's R2, 900 to 1000

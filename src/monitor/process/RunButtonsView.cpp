@@ -58,29 +58,9 @@ QString nowText()
 
 } // namespace
 
-std::string RunButtonsView::stateCaption() const
-{
-    return m_window.JvGHP3->text().toStdString();
-}
-
-std::string RunButtonsView::runNumber() const
-{
-    return m_window.RunNo->text().toStdString();
-}
-
-std::string RunButtonsView::runSheetName() const
-{
-    return m_window.JvEdit26->text().toStdString();
-}
-
 int RunButtonsView::startLayer() const
 {
     return m_window.StartLayer->value();
-}
-
-std::string RunButtonsView::manualTarget() const
-{
-    return m_window.layerTrendView().manualTargetCaption;
 }
 
 void RunButtonsView::showInformation(const std::string& text)
@@ -112,7 +92,8 @@ void RunButtonsView::showResume(int layer)
     const double rate = process.grid(MonitorGrid::F1Book4).number(layer, 4);
     double target = process.grid(MonitorGrid::F1Book6).number(layer, 3) / 100.0;
     double manual = 0.0;
-    if (trend.manualTargetCaption != " " && parseNumber(trend.manualTargetCaption, manual))
+    const std::string& typed = m_window.state().ManualTarget;
+    if (typed != " " && parseNumber(typed, manual))
         target = manual;
     trend.scaleCrystalTrend(rate, target);
     const std::string material = trend.JvGHP7 != nullptr ? trend.JvGHP7->text().toStdString() : std::string();

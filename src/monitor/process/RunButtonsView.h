@@ -4,18 +4,14 @@
 
 class TFrmDEPMO;
 
-// The monitor window's side of the run buttons: the process panel's captions, the run number and
-// start layer, the state lamp and the pages a run locks.
+// The monitor window's side of the run buttons: the process panel's captions, the start layer, the
+// state lamp and the pages a run locks.
 class RunButtonsView final : public RunControlDisplay
 {
 public:
     explicit RunButtonsView(TFrmDEPMO& window) : m_window(window) {}
 
-    std::string stateCaption() const override;
-    std::string runNumber() const override;
-    std::string runSheetName() const override;
     int startLayer() const override;
-    std::string manualTarget() const override;
     void showInformation(const std::string& text) override;
     void showStarting() override;
     void showFreshRun() override;

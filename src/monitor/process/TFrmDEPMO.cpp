@@ -1043,16 +1043,6 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     applyManualMenuState(p);
 }
 
-bool TFrmDEPMO::startEnabled() const
-{
-    return JvXPB5->isEnabled();
-}
-
-bool TFrmDEPMO::stopEnabled() const
-{
-    return JvXPB7->isEnabled();
-}
-
 void TFrmDEPMO::showControllerSimulation(bool simulation)
 {
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)

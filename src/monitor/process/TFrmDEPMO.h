@@ -172,9 +172,7 @@ public:
     SerialPort* serialPort() override;
 
     // --- StatusDisplay ----------------------------------------------------------------------------
-    bool startEnabled() const override;
-    bool stopEnabled() const override;
-    bool runSheetLoaded() const override { return m_process.loaded; }
+    bool runSheetLoaded() const { return m_process.loaded; }
     void blankManualDisplays() override;
     void showPressure(const std::string& text) override;
     void showOmReference(const std::string& text) override;
@@ -209,9 +207,8 @@ public:
     void connectionLogChanged() override { refreshConnectionLogs(); }
 
     // --- SequencerDisplay -------------------------------------------------------------------------
-    std::string runSheetName() const override;
-    std::string runNumber() const override;
-    std::string manualTarget() const override;
+    // The manual thickness target's caption the run reads (" ": none).
+    std::string manualTarget() const;
     void showRunState(const std::string& text) override;
     void showCommandFailure(const std::string& message) override;
     // The crystal read-out's thickness caption ("0.000" when blank).

@@ -30,8 +30,6 @@ void TFrmDEPMO::setUpLayerSequence()
     for (int g = 3; g <= 6; ++g)
         controls.itemLists[std::size_t(g - 3)] =
             static_cast<OpcItemListModel*>(ItemLists[std::size_t(g - 1)]->model());
-    // The manual target the run buttons read is the one every step of the layer reads.
-    controls.manualTarget = [this] { return m_layerTrendView->manualTargetCaption; };
     controls.iadPattern = [this] { return manualPanel->position("IAD_Ptn"); };
     controls.sweepPattern = [this](int source) {
         const auto& chosen = m_manualSource->SourceSweepSel;

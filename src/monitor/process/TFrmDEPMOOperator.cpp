@@ -59,9 +59,7 @@ class TFrmDEPMO::ContinuousHost final : public ContinuousSimulationHost
 public:
     explicit ContinuousHost(TFrmDEPMO& window) : m_window(window) {}
 
-    std::string statePanel() const override { return m_window.m_loopView->statePanel(); }
     bool simulationShown() const override { return m_window.m_state.Status.SimulationMode; }
-    std::string runNumber() const override { return m_window.RunNo->text().toStdString(); }
     void setRunNumber(const std::string& text) override { m_window.RunNo->setText(QString::fromStdString(text)); }
     void pressReset() override { m_window.JvXPB6->click(); }
     void runModeClick() override
@@ -226,9 +224,6 @@ void TFrmDEPMO::showManualTarget()
 {
     const std::string& caption = m_manualEntry->NewTT();
     NewTT->setText(QString::fromStdString(caption));
-    m_layerTrendView->manualTargetCaption = caption;
-    m_loopView->manualTargetCaption = caption;
-    m_opticalLayerView->manualTargetCaption = caption;
 }
 
 bool TFrmDEPMO::chipChangeArmed() const

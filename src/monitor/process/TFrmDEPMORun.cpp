@@ -92,16 +92,6 @@ void TFrmDEPMO::setUpRunControl()
     };
 }
 
-std::string TFrmDEPMO::runSheetName() const
-{
-    return JvEdit26->text().toStdString();
-}
-
-std::string TFrmDEPMO::runNumber() const
-{
-    return RunNo->text().toStdString();
-}
-
 std::string TFrmDEPMO::currentThickness() const
 {
     // The crystal read-out: a resume continues the layer from the thickness it shows.
@@ -112,7 +102,7 @@ std::string TFrmDEPMO::currentThickness() const
 
 std::string TFrmDEPMO::manualTarget() const
 {
-    return m_manualEntry ? m_manualEntry->NewTT() : m_layerTrendView->manualTargetCaption;
+    return m_state.ManualTarget;
 }
 
 bool TFrmDEPMO::commandPermitted(OperatorCommand command)

@@ -13,9 +13,6 @@ namespace {
 
 struct QuietDisplay : StatusDisplay
 {
-    bool startEnabled() const override { return true; }
-    bool stopEnabled() const override { return true; }
-    bool runSheetLoaded() const override { return true; }
     void blankManualDisplays() override {}
     void showPressure(const std::string&) override {}
     void showOmReference(const std::string&) override {}

@@ -159,8 +159,8 @@ TEST_F(CoDepositionHarnessTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecon
     run.session.stop();
     ASSERT_TRUE(run.runUntil(
         [&] {
-            return state.Status.DMStateText == "Process Stopped" && run.panels.startEnabled() &&
-                   run.panels.startCaption == "RESUME";
+            return state.Status.DMStateText == "Process Stopped" &&
+                   run.session.allowed(OperatorCommand::Resume).allowed && run.panels.startCaption == "RESUME";
         },
         50s));
     ASSERT_TRUE(run.runUntil([&] { return manual.crystalSwitchOffered(1); }, 25s));
@@ -191,7 +191,7 @@ TEST_F(CoDepositionHarnessTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecon
     EXPECT_EQ(carouselInputs(), "off/on/off");
 
     // RESUME: the layer deposits on the new crystal to its end.
-    ASSERT_TRUE(run.runUntil([&] { return run.panels.startEnabled(); }, 25s));
+    ASSERT_TRUE(run.runUntil([&] { return run.session.allowed(OperatorCommand::Resume).allowed; }, 25s));
     ASSERT_TRUE(run.session.start().allowed);
     ASSERT_TRUE(run.runUntil([&] { return state.Layer.ProcessEnded; }, 300s))
         << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;

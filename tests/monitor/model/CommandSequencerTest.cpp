@@ -39,7 +39,12 @@ constexpr int kGroup0Switch = -1;
 // The sequencer over a recording controller client with every group connected, in virtual time.
 struct Sequencer : SequencerRig
 {
-    Sequencer() { controller.connectToServer(); }
+    Sequencer()
+    {
+        state.RunSheetName = "AR-Coat";
+        state.RunNumber = "7";
+        controller.connectToServer();
+    }
 
     // Runs 25 ms ticks until the sequencer and the end-of-layer sequence are idle, recording each
     // write with the counter of the sequence that made it.
@@ -156,7 +161,7 @@ TEST(CommandSequencer, EachBlockWritesItsItemsAtItsSteps)
                [](Sequencer& s) {
                    fillLayer(s.state, false, false);
                    s.state.Status.ThicknessMeasured = 0.7951;
-                   s.seqDisplay.target = "2.5";
+                   s.state.ManualTarget = "2.5";
                }),
          {{126, 0, 26, "0"},
           {127, 0, 27, "0"},

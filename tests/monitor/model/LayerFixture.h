@@ -21,7 +21,6 @@
 struct RecordingPreparationPanel : LayerPreparationPanel
 {
     std::vector<std::string> materials{"TiO2", "SiO2", "CD2", "CD3", "CD4", "B2", "C3"};
-    std::string target = " ";
     bool chipArmed = true, crystalArmed = true;
     int chipRearms = 0, crystalRearms = 0;
     int iad = 3;
@@ -31,7 +30,6 @@ struct RecordingPreparationPanel : LayerPreparationPanel
     bool autoBox = false, cyclesBox = false;
 
     std::vector<std::string> materialList() const override { return materials; }
-    std::string manualTarget() const override { return target; }
     bool chipChangeArmed() const override { return chipArmed; }
     void rearmChipChange() override { ++chipRearms; }
     bool crystalChangeArmed() const override { return crystalArmed; }
@@ -68,14 +66,13 @@ struct RecordingPreparationPanel : LayerPreparationPanel
 // The window's side of the next-layer sequence as a test sets and records it.
 struct RecordingNextLayerDisplay : NextLayerDisplay
 {
-    std::string material = "TiO2", target = " ";
+    std::string material = "TiO2";
     std::string startSignal = "-", layerMaterial = "-", title = "-", endTitle = "-", refused;
     bool endOnOptical = false;
     int trendClears = 0, runEnded = 0, omTestEnded = 0;
     double rate = -1, thicknessTarget = -1, powerTop = -1;
 
     std::string manualMaterial() const override { return material; }
-    std::string manualTarget() const override { return target; }
     void clearCrystalTrend() override { ++trendClears; }
     void showStartSignal(const std::string& caption) override { startSignal = caption; }
     void showLayerMaterial(const std::string& m) override { layerMaterial = m; }
@@ -99,13 +96,11 @@ struct RecordingNextLayerDisplay : NextLayerDisplay
 // The optical-monitor page as a test records it.
 struct RecordingSetupDisplay : OpticalSetupDisplay
 {
-    std::string target = " ";
     std::map<std::string, std::string> panels;
     std::optional<ReferenceChart> chart;
     int clears = 0, barResets = 0, plainCharts = 0, curveFitResets = 0;
     std::string runState;
 
-    std::string manualTarget() const override { return target; }
     void clearOpticalSeries() override { ++clears; }
     void showPanels(const std::map<std::string, std::string>& texts) override
     {

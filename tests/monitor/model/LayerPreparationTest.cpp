@@ -80,7 +80,7 @@ const std::vector<Case>& cases()
           {3, 60, "T"}}},
         {"manual thickness target",
          [](LayerFixture& f) {
-             f.panel.target = "2.5";
+             f.state.ManualTarget = "2.5";
              f.state.LayerParameterSet.Group3[60] = "T";
          },
          "SiO2",

@@ -11,7 +11,7 @@
 #include <vector>
 
 // The monitoring loop's read-outs as the window would show them; the controls it reads as the test
-// sets them. The state panel follows what the loop writes to it.
+// sets them.
 struct RecordingLoopDisplay : MonitorLoopDisplay
 {
     struct Crystal
@@ -21,7 +21,8 @@ struct RecordingLoopDisplay : MonitorLoopDisplay
         bool enabled = false;
     };
 
-    std::string state = " ", target = " ";
+    // The state panel as shown.
+    std::string state = " ";
     bool inputLit = true;
     std::string crucible = "3", manualCrucible = "5";
     std::map<std::string, std::string> texts;
@@ -36,8 +37,6 @@ struct RecordingLoopDisplay : MonitorLoopDisplay
         return it == texts.end() ? "<unset>" : it->second;
     }
 
-    std::string statePanel() const override { return state; }
-    std::string manualTarget() const override { return target; }
     bool crucibleInputLit() const override { return inputLit; }
     std::string crucibleCaption() const override { return crucible; }
     std::string manualCrucibleCaption() const override { return manualCrucible; }

@@ -32,7 +32,6 @@ struct RecordingManualPanel : ManualPanelDisplay
     std::map<std::string, ManualPanelColor> colors;
     std::vector<std::string> warnings;
     bool panel = true;
-    std::string state = "Manual Mode";
 
     int position(const std::string& c) const override { return positions.count(c) ? positions.at(c) : 0; }
     void setPosition(const std::string& c, int p) override { positions[c] = p; }
@@ -44,7 +43,6 @@ struct RecordingManualPanel : ManualPanelDisplay
     void setColor(const std::string& c, ManualPanelColor color) override { colors[c] = color; }
     void setVisible(const std::string& c, bool v) override { visible[c] = v; }
     bool panelEnabled() const override { return panel; }
-    std::string stateText() const override { return state; }
     void showWarning(const std::string& t) override { warnings.push_back(t); }
 };
 
@@ -381,7 +379,7 @@ TEST(ManualSourceControl, RefreshLeavesManualAndStartsTheManualLayer)
 
     // Refresh is ignored while the link has timed out.
     ManualRig timedOut;
-    timedOut.display.state = "Time Out";
+    timedOut.state.RunStateText = "Time Out";
     timedOut.control.XPB12Click();
     EXPECT_TRUE(timedOut.state.RunMode.empty());
     EXPECT_FALSE(timedOut.scheduler.isEnabled("Timer12"));

@@ -33,19 +33,11 @@ struct NoSamples : LogSampleSource, LogDisplay
     void showChartDataSize(const std::string&) override {}
 };
 
-// The run buttons' and the sequencer's view of the window, both reading the entry's caption as the
-// window does.
+// The run buttons' view of the window; the run reads the entry's caption from the state.
 struct EntryRunDisplay : RunControlDisplay
 {
-    explicit EntryRunDisplay(const ManualTargetEntry& e) : entry(e) {}
-    const ManualTargetEntry& entry;
-    std::string state = "Standby";
     std::function<void()> onStarting;
-    std::string stateCaption() const override { return state; }
-    std::string runNumber() const override { return "R1"; }
-    std::string runSheetName() const override { return "RS"; }
     int startLayer() const override { return 1; }
-    std::string manualTarget() const override { return entry.NewTT(); }
     void showInformation(const std::string&) override {}
     void showStarting() override
     {
@@ -65,13 +57,6 @@ struct EntryRunDisplay : RunControlDisplay
     void showOperatorNote(const std::string&) override {}
 };
 
-struct EntrySequencerDisplay : RecordingSequencerDisplay
-{
-    explicit EntrySequencerDisplay(const ManualTargetEntry& e) : entry(e) {}
-    const ManualTargetEntry& entry;
-    std::string manualTarget() const override { return entry.NewTT(); }
-};
-
 struct EntryRig : MonitorRig
 {
     EntryRig() : folders(deriveDataFolders(tmp.path()))
@@ -79,6 +64,9 @@ struct EntryRig : MonitorRig
         std::filesystem::create_directories(folders.LogDataFolder);
         std::filesystem::create_directories(folders.LogEventFolder);
         state.Status.DMStateText = "Standby";
+        state.RunStateText = "Standby";
+        state.RunNumber = "R1";
+        state.RunSheetName = "RS";
         controller.connectToServer();
         logging.openAtCreation();
         scheduler.addJob(job::kNextLayer, 100ms, [] {});
@@ -115,9 +103,9 @@ struct EntryRig : MonitorRig
     NoSamples samples;
     DataLogging logging{state, scheduler, clock, folders, samples, samples};
     ManualTargetEntry entry{state, [this] { run.stop(); }};
-    EntrySequencerDisplay sequencerDisplay{entry};
+    RecordingSequencerDisplay sequencerDisplay;
     CommandSequencer sequencer{state, scheduler, jobs.clients(), sequencerDisplay};
-    EntryRunDisplay runDisplay{entry};
+    EntryRunDisplay runDisplay;
     long long heartbeat = 100;
     RunControl run{state, scheduler, clock, sequencer, logging, controller, {}, runDisplay, [] { return 3; }};
 };

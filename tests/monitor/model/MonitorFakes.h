@@ -31,7 +31,6 @@ struct FakeHostCheck : HostCheck
 // The status displays as the window would show them.
 struct RecordingStatusDisplay : StatusDisplay
 {
-    bool start = true, stop = false, runSheet = false;
     std::string pressure, omReference, omSignal;
     std::map<int, std::string> controlVoltage;
     std::map<int, std::string> sensorText;
@@ -39,9 +38,6 @@ struct RecordingStatusDisplay : StatusDisplay
     int manualBlanked = 0, controllerStops = 0, manualTargetCleared = 0;
     int simulationShown = -1;
 
-    bool startEnabled() const override { return start; }
-    bool stopEnabled() const override { return stop; }
-    bool runSheetLoaded() const override { return runSheet; }
     void blankManualDisplays() override { ++manualBlanked; }
     void showPressure(const std::string& text) override { pressure = text; }
     void showOmReference(const std::string& text) override { omReference = text; }
@@ -82,16 +78,12 @@ struct RecordingLinkDisplay : LinkDisplay
     bool manualPanelEnabled() const override { return manualPanel; }
 };
 
-// The command sequencer's captions as the test sets them; records what it shows.
+// What the command sequencer shows.
 struct RecordingSequencerDisplay : SequencerDisplay
 {
-    std::string sheet = "AR-Coat", run = "7", target = " ";
     std::string runState;
     std::vector<std::string> failures;
 
-    std::string runSheetName() const override { return sheet; }
-    std::string runNumber() const override { return run; }
-    std::string manualTarget() const override { return target; }
     void showRunState(const std::string& text) override { runState = text; }
     void showCommandFailure(const std::string& message) override { failures.push_back(message); }
 };

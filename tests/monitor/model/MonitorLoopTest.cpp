@@ -90,7 +90,7 @@ TEST(MonitorLoop, TicksShowThePlantAndTheLayer)
         {"a finished crystal layer reads 99.9 with the bar full",
          [](LoopRig& r) {
              r.state.ProcessRunning = true;
-             r.display.state = "Deposit";
+             r.state.RunStateText = "Deposit";
              r.state.Status.DMStateText = "Deposit";
              r.state.Status.LayerXtalTarget = 1.234;
              r.state.Status.ThicknessMeasured = 1.234;
@@ -193,7 +193,7 @@ TEST(MonitorLoop, RunningProcessBranchesAndClocks)
     const Case cases[] = {
         {"deposit of an optical layer hands over and feeds the chart",
          [](LoopRig& r) {
-             r.display.state = "Deposit";
+             r.state.RunStateText = "Deposit";
              r.state.Status.DMStateText = "Deposit";
              r.state.Status.OMSignal = 37.5;
              r.state.Status.DepositTimer = 135'001;
@@ -222,7 +222,7 @@ TEST(MonitorLoop, RunningProcessBranchesAndClocks)
         {"the controller's simulation keeps the error-analysis row",
          [](LoopRig& r) {
              r.state.Status.SimulationMode = true;
-             r.display.state = "Deposit";
+             r.state.RunStateText = "Deposit";
              r.state.Status.DMStateText = "Deposit";
              r.state.Status.ThicknessMeasured = 0.5;
              r.state.Status.LayerXtalTarget = 0.75;
@@ -236,7 +236,7 @@ TEST(MonitorLoop, RunningProcessBranchesAndClocks)
         {"a crystal layer deposits without the evaluation",
          [](LoopRig& r) {
              r.process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "T&P");
-             r.display.state = "Deposit";
+             r.state.RunStateText = "Deposit";
              r.state.Status.DMStateText = "Deposit";
          },
          [](const LoopRig& r) {
@@ -246,8 +246,8 @@ TEST(MonitorLoop, RunningProcessBranchesAndClocks)
          }},
         {"a manual target deposits without the evaluation",
          [](LoopRig& r) {
-             r.display.target = "1.5";
-             r.display.state = "Deposit";
+             r.state.ManualTarget = "1.5";
+             r.state.RunStateText = "Deposit";
              r.state.Status.DMStateText = "Deposit";
          },
          [](const LoopRig& r) { EXPECT_EQ(r.evaluation.calls, 0); }},
@@ -255,7 +255,7 @@ TEST(MonitorLoop, RunningProcessBranchesAndClocks)
          [](LoopRig& r) {
              r.state.ProcessStopped = true;
              r.state.OMFitReady = true;
-             r.display.state = "Deposit";
+             r.state.RunStateText = "Deposit";
              r.state.Status.DMStateText = "Process Stopped";
              r.state.Status.ProgramStopTime = 1h - 90s;
              r.state.Layer.OMChartTime = 12345;

@@ -135,6 +135,20 @@ TEST(MonitorSession, ARunStartsLogsAndStopsWithNoWindowAttached)
             << runPhaseName(trail[i - 1]) << " -> " << runPhaseName(trail[i]);
 }
 
+TEST(MonitorSession, APhaseChangeTheTableDoesNotKnowIsLoggedAsAFault)
+{
+    SessionRig r;
+    r.linkUp();
+    ASSERT_EQ(r.session.phase(), RunPhase::Idle);
+    // A deposit with no START before it: no transition of a run.
+    r.state.ProcessRunning = true;
+    r.state.Status.DMStateText = "Deposit";
+    r.clock.advance(r.session.scheduler(), 200ms);
+    EXPECT_EQ(r.session.phaseTrail().back(), RunPhase::Depositing);
+    const auto& log = r.state.MessageLog;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Run phase fault: Idle to Depositing is no transition of a run."), 1);
+}
+
 TEST(MonitorSession, ARefusedCommandChangesNothingAndIsShownByTheAttachedWindow)
 {
     SessionRig r;
@@ -145,11 +159,7 @@ TEST(MonitorSession, ARefusedCommandChangesNothingAndIsShownByTheAttachedWindow)
     struct Shown : RunControlDisplay
     {
         std::vector<std::string> messages;
-        std::string stateCaption() const override { return "Deposit"; }
-        std::string runNumber() const override { return "R7"; }
-        std::string runSheetName() const override { return "RS"; }
         int startLayer() const override { return 1; }
-        std::string manualTarget() const override { return " "; }
         void showInformation(const std::string& text) override { messages.push_back(text); }
         void showStarting() override {}
         void showFreshRun() override {}

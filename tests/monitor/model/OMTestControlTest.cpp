@@ -38,7 +38,6 @@ struct RecordingTestDisplay : OMTestDisplay
     std::vector<int> chartResets;
     std::vector<std::string> failures;
 
-    std::string statePanel() const override { return loop->state; }
     void showRunState(const std::string& text) override { loop->state = text; }
     void showPanel(const OMTestPanel& panel) override { shown = panel; }
     void resetCrystalChart(int layer) override { chartResets.push_back(layer); }
@@ -118,7 +117,7 @@ protected:
         setup = std::make_unique<OpticalLayerSetup>(state, scheduler, process, curves, *materials, *sequencer,
                                                     setupDisplay);
         evaluation = std::make_unique<OpticalMonitorJobs>(
-            state, scheduler, clock, process, *sequencer, [this] { return display.state; },
+            state, scheduler, clock, process, *sequencer, [this] { return state.RunStateText; },
             [] { return false; });
         loop =
             std::make_unique<MonitorLoop>(state, scheduler, clock, process, *sequencer, display, *evaluation);
@@ -346,23 +345,26 @@ TEST(OMTestControl, SignalToNoiseFollowsTheNoiseChoice)
 // The monitor as the continuous simulation sees it.
 struct RecordingContinuousHost : ContinuousSimulationHost
 {
-    std::string state = "Process End", run = "R-17";
+    explicit RecordingContinuousHost(MonitorState& s) : monitor(s)
+    {
+        monitor.RunStateText = "Process End";
+        monitor.RunNumber = "R-17";
+    }
+    MonitorState& monitor;
     bool simulation = true;
     std::vector<std::string> presses;
 
-    std::string statePanel() const override { return state; }
     bool simulationShown() const override { return simulation; }
-    std::string runNumber() const override { return run; }
     void setRunNumber(const std::string& text) override
     {
-        run = text;
+        monitor.RunNumber = text;
         presses.push_back("run " + text);
     }
     void pressReset() override
     {
         presses.push_back("RESET");
-        run = " ";
-        state = "Idle";
+        monitor.RunNumber = " ";
+        monitor.RunStateText = "Idle";
     }
     void runModeClick() override { presses.push_back("simulation mode"); }
     void selectSimulationNoise(int item) override { presses.push_back("noise " + std::to_string(item)); }
@@ -382,7 +384,7 @@ TEST(OMTestControl, ContinuousSimulationCyclesResetSimulationModeAndStart)
     RecordingLoopDisplay loopDisplay;
     shown.loop = &loopDisplay;
     OMTestControl control{layers.state, rig.scheduler, layers.process, seq, grid, shown};
-    RecordingContinuousHost host;
+    RecordingContinuousHost host{layers.state};
     control.setContinuousHost(&host);
 
     control.CheckBox39Click(true);
@@ -396,7 +398,7 @@ TEST(OMTestControl, ContinuousSimulationCyclesResetSimulationModeAndStart)
 
     // Without the controller's simulation the end of a process is left alone.
     host.presses.clear();
-    host.state = "Process End";
+    layers.state.RunStateText = "Process End";
     host.simulation = false;
     rig.clock.advance(rig.scheduler, 60s);
     EXPECT_TRUE(host.presses.empty());

@@ -31,7 +31,7 @@ struct SimRig : SequencerRig
         state.Status.LayerXtalTarget = 2.0;
         state.Layer.LayerRateSetPoint = 2.0;
         process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
-        display.state = MonitorLoop::kOMTestDepositState;
+        state.RunStateText = MonitorLoop::kOMTestDepositState;
         scheduler.addJob(job::kOMTestSignal, 20ms, [this] {
             ++signalRuns;
             scheduler.setEnabled(job::kOMTestSignal, false);
@@ -170,7 +170,7 @@ TEST(OMTestSimulation, OutsideDepositTheLayerClockRestarts)
 {
     SimRig rig;
     rig.scheduler.addJob(job::kOpticalFit, 500ms, [] {}, true);
-    rig.display.state = "End of Layer - OM Test";
+    rig.state.RunStateText = "End of Layer - OM Test";
     rig.state.Status.RateMeasured = 2.0;
     rig.state.Status.DepositTimer = 4000;
     rig.state.Status.ThicknessMeasured = 0.7;

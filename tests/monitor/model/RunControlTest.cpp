@@ -34,19 +34,11 @@ struct NoSamples : LogSampleSource, LogDisplay
 
 struct RecordingRunDisplay : RunControlDisplay
 {
-    std::string state = "Standby";
-    std::string run = "R1";
-    std::string sheet = "RS";
     int layer = 1;
-    std::string target = " ";
     std::vector<std::string> messages;
     std::vector<std::string> calls;
 
-    std::string stateCaption() const override { return state; }
-    std::string runNumber() const override { return run; }
-    std::string runSheetName() const override { return sheet; }
     int startLayer() const override { return layer; }
-    std::string manualTarget() const override { return target; }
     void showInformation(const std::string& text) override { messages.push_back(text); }
     void showStarting() override { calls.push_back("starting"); }
     void showFreshRun() override { calls.push_back("fresh"); }
@@ -74,6 +66,9 @@ struct RunRig : MonitorRig
         fs::create_directories(folders.LogDataFolder);
         fs::create_directories(folders.LogEventFolder);
         state.Status.DMStateText = "Standby";
+        state.RunStateText = "Standby";
+        state.RunNumber = "R1";
+        state.RunSheetName = "RS";
         controller.connectToServer();
         logging.openAtCreation();
         scheduler.addJob(job::kNextLayer, 100ms, [this] { ++nextLayerTicks; });
@@ -149,8 +144,8 @@ TEST(RunControl, StartRefusesABlankRunNumberAndTheLinkTimeOutWithoutSideEffects)
     for (const Case& c :
          {Case{"", "Standby", true}, Case{"   ", "Standby", true}, Case{"R1", "Time Out", false}}) {
         RunRig r;
-        r.display.run = c.run;
-        r.display.state = c.state;
+        r.state.RunNumber = c.run;
+        r.state.RunStateText = c.state;
         const auto dataBefore = r.files(r.folders.LogDataFolder);
         r.run.start();
         EXPECT_EQ(r.display.messages.size(), c.message ? 1u : 0u) << c.run << c.state;
@@ -166,7 +161,7 @@ TEST(RunControl, StartRefusesABlankRunNumberAndTheLinkTimeOutWithoutSideEffects)
 TEST(RunControl, FreshStartCreatesBothLogsUnderOneStampQueuesTheStartBlockAndArmsTheFirstLayer)
 {
     RunRig r;
-    r.display.run = " 7"; // a blank and one digit is a run number
+    r.state.RunNumber = " 7"; // a blank and one digit is a run number
     r.display.layer = 2;
     r.clock.advance(r.scheduler, 999ms); // the stamp is read just before a second turns
     r.run.start();
@@ -249,7 +244,7 @@ TEST(RunControl, StopThenResumeWithAManualTargetSendsItAndKeepsTheTermination)
         r.run.start();
         while (r.sequencer.active())
             r.clock.advance(r.scheduler, 25ms);
-        r.display.state = "Deposit";
+        r.state.RunStateText = "Deposit";
         r.state.Status.ThicknessMeasured = 0.7951;
         r.run.stop();
         EXPECT_TRUE(r.state.ProcessStopped);
@@ -259,9 +254,8 @@ TEST(RunControl, StopThenResumeWithAManualTargetSendsItAndKeepsTheTermination)
             r.clock.advance(r.scheduler, 25ms);
 
         r.state.LayerParameterSet.Group3[10] = c.termination;
-        // The window's manual target panel, as both the run buttons and the sequencer read it.
-        r.display.target = "12.5";
-        r.sequencerDisplay.target = "12.5";
+        // The manual target, as both the run buttons and the sequencer read it.
+        r.state.ManualTarget = "12.5";
         r.controller.clearWrites();
         r.run.start();
         EXPECT_FALSE(r.state.ProcessStopped);
@@ -285,7 +279,7 @@ TEST(RunControl, StopThenResumeWithAManualTargetSendsItAndKeepsTheTermination)
 TEST(RunControl, StopOutsideDepositLeavesTheTitlesAlone)
 {
     RunRig r;
-    r.display.state = "Ramp 1";
+    r.state.RunStateText = "Ramp 1";
     r.run.stop();
     EXPECT_EQ(r.display.calls.back(), "stopped 0");
 }

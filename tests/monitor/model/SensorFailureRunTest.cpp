@@ -67,7 +67,7 @@ TEST_P(SensorFailureHarnessTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
             if (!controllerStopSeen) {
                 controllerStopSeen = controllerItem(27) == "True";
                 stopThicknessKA = st.ThicknessMeasured;
-                stopShown = run.panels.statePanel();
+                stopShown = run.state.RunStateText;
                 resumeOffered = run.session.allowed(OperatorCommand::Resume).allowed;
                 resetOffered = run.session.allowed(OperatorCommand::Reset).allowed;
                 lastAction = run.clock.now();

@@ -113,7 +113,6 @@ TEST(StatusDecoder, AMalformedTextSkipsOnlyItsItem)
 {
     Decoding d;
     d.state.ProcessRunning = true;
-    d.display.stop = true;
     d.set(14, "2047.5");
     d.decoder.tick();
     d.set(14, "12,3x");
@@ -186,10 +185,6 @@ TEST(StatusDecoder, RunFlagsAndRemoteMode)
 {
     Decoding d;
     d.state.ProcessRunning = true;
-    // A stop the operator made first (STOP disabled) is no controller stop.
-    d.set(27, "True");
-    d.decoder.tick();
-    EXPECT_FALSE(d.state.ProcessStopped);
     d.set(41, "False");
     d.decoder.tick();
     EXPECT_FALSE(d.state.ProcessRunning);
@@ -241,14 +236,41 @@ TEST(StatusDecoder, SensorLabelsAndCrystalSwitches)
     // A pattern the carousel does not use leaves the label; a run under way locks the switches.
     d.set(86, "True");
     d.set(88, "True"); // on/on/on
-    d.display.start = false;
-    d.display.runSheet = true;
+    d.state.RunSheetName = "AR-Coat";
+    d.decoder.startOffered = [] { return false; };
     d.decoder.tick();
     EXPECT_EQ(d.display.sensorText[1], "3-6");
     EXPECT_FALSE(d.display.crystalSwitch[1]);
 }
 
 } // namespace
+
+TEST(StatusDecoder, AControllerStopCountsOnlyWhileTheRunsLayerGoesOn)
+{
+    // The operator's STOP has stopped the layer already, RESET is stepping, or no run: the
+    // controller's "Process Stopped" is no stop of its own.
+    struct Case
+    {
+        const char* name;
+        bool running, stopped, resetting;
+        int stops;
+    };
+    const Case cases[] = {{"depositing", true, false, false, 1},
+                          {"stopped by the operator", true, true, false, 0},
+                          {"resetting", true, false, true, 0},
+                          {"no run", false, false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoding d;
+        d.state.ProcessRunning = c.running;
+        d.state.ProcessStopped = c.stopped;
+        d.state.ResetInProgress = c.resetting;
+        d.set(27, "True");
+        d.decoder.tick();
+        EXPECT_EQ(d.display.controllerStops, c.stops);
+        EXPECT_EQ(d.scheduler.isEnabled("Timer17"), c.stops == 1);
+    }
+}
 
 TEST(StatusDecoder, CountersOutsideTheirTypeAreRefusedLikeANonNumber)
 {

@@ -91,7 +91,7 @@ MonitorProcessButtons windowRunButtons(DeterministicRun& run, const MonitorProce
     s.JvXPB5Caption = run.panels.startCaption;
     s.JvXPB5Enabled = before.JvXPB5Enabled;
     s.JvXPB7Enabled = before.JvXPB7Enabled;
-    s.JvGHP3Caption = run.panels.statePanel();
+    s.JvGHP3Caption = run.state.RunStateText;
     s.Timer4Running =
         scheduler.hasJob(CommandSequencer::kStepJob) && scheduler.isEnabled(CommandSequencer::kStepJob);
     return monitorProcessButtons(s);

@@ -81,7 +81,8 @@ TEST_F(TFrmDEPMOOperatorTest, TheManualTargetIsTypedConfirmedAndDiscardedByAStar
     EXPECT_FALSE(panel->SetTT->isEnabled());
     EXPECT_FALSE(panel->Confirm->isEnabled());
     EXPECT_EQ(monitor->manualTarget(), "1.500");
-    EXPECT_EQ(monitor->layerTrendView().manualTargetCaption, "1.500");
+    // The run reads it from the monitor's state.
+    EXPECT_EQ(monitor->state().ManualTarget, "1.500");
 
     // 0 typed clears it; a new target is discarded by a change of the start layer.
     click(panel->Enable_ME);

@@ -66,8 +66,8 @@ TEST(CommandSequencerRun, StartUploadStopAndResumeReachTheController)
     RecordingLinkDisplay& linkDisplay = link.linkDisplay;
     state.ControllerConfigured = true;
     RecordingSequencerDisplay display;
-    display.sheet = "Bandpass";
-    display.run = "12";
+    state.RunSheetName = "Bandpass";
+    state.RunNumber = "12";
     CommandSequencer sequencer(state, scheduler, jobs.clients(), display);
 
     controller.connectToServer();

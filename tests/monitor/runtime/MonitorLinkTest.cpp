@@ -66,7 +66,6 @@ TEST(MonitorLink, KeepsTheRunThroughALostControllerAndActsOnOneLayerEnd)
     state.SerialLinkUp = true;
     state.MonitorCalibration.PressureAdj = 11.0;
     RecordingStatusDisplay statusDisplay;
-    statusDisplay.stop = true;
     RecordingLinkDisplay linkDisplay;
     MonitorJobs jobs(state, scheduler, clock, controller, companion, remote, network, statusDisplay,
                      linkDisplay, "127.0.0.1");

@@ -91,7 +91,7 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
     state.MonitorCalibration.MFC1Size = 100.0;
     state.MonitorCalibration.MFC2Size = 100.0;
     RecordingSequencerDisplay sequencerDisplay;
-    sequencerDisplay.sheet = "RS";
+    state.RunSheetName = "RS";
     CommandSequencer sequencer(state, scheduler, jobs.clients(), sequencerDisplay);
     RecordingPreparationPanel panel;
     panel.materials = {"A", "B", "C", "CO", "D"}; // the machine's sources in order

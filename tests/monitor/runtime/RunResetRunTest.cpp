@@ -39,11 +39,7 @@ struct NoSamples : LogSampleSource, LogDisplay
 struct IdleDisplay : RunControlDisplay
 {
     std::vector<std::string> notes;
-    std::string stateCaption() const override { return "Standby"; }
-    std::string runNumber() const override { return "R1"; }
-    std::string runSheetName() const override { return "RS"; }
     int startLayer() const override { return 1; }
-    std::string manualTarget() const override { return " "; }
     void showInformation(const std::string&) override {}
     void showStarting() override {}
     void showFreshRun() override {}
@@ -80,6 +76,9 @@ TEST(RunResetRun, ResetRestartsTheSimulatorOnItsStateFolderAndReconnects)
     MonitorState& state = link.state;
     MonitorJobs& jobs = link.jobs;
     state.ControllerConfigured = true;
+    state.RunStateText = "Standby";
+    state.RunNumber = "R1";
+    state.RunSheetName = "RS";
     RecordingSequencerDisplay sequencerDisplay;
     CommandSequencer sequencer(state, scheduler, jobs.clients(), sequencerDisplay);
     const DataFolders folders = deriveDataFolders(logs.path());

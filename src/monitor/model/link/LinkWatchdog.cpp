@@ -166,6 +166,7 @@ void LinkWatchdog::linkDown(Cause cause)
         }
     }
     s.LinkLabelOn = false;
+    s.RunStateText = "Time Out";
     m_display.showTimeOut();
     // The run goes on through a lost link: its flags stay and supervision resumes when the link
     // returns. Without a run START is set back.

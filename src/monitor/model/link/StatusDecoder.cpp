@@ -155,9 +155,9 @@ void StatusDecoder::tick()
     const bool held = s.ReconnectCheckPending;
     if (changed(kMonitorProcessStopped) && isTrue(kMonitorProcessStopped) && s.ProcessRunning)
         st.ProgramStopTime = m_clock.now();
-    // A stop the controller made by itself (the operator's STOP disables the button first).
+    // A stop the controller made by itself; the operator's STOP has stopped the layer already.
     if (!held && changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning &&
-        m_display.stopEnabled()) {
+        !s.ProcessStopped && !s.ResetInProgress) {
         s.ProcessStopped = true;
         st.ControllerStopTime = m_clock.now();
         m_display.showControllerStop();
@@ -269,7 +269,8 @@ bool StatusDecoder::sourceSensorStampLit() const
 
 void StatusDecoder::enableCrystalSwitches()
 {
-    const bool locked = !sourceSensorStampLit() || (!m_display.startEnabled() && m_display.runSheetLoaded());
+    const bool runSheetLoaded = !m_state.RunSheetName.empty();
+    const bool locked = !sourceSensorStampLit() || (runSheetLoaded && startOffered && !startOffered());
     for (int sensor = 1; sensor <= 4; ++sensor) {
         const SensorType type = sensorType(sensor);
         m_display.enableCrystalSwitch(

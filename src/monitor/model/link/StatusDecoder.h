@@ -3,6 +3,7 @@
 #include "link/ControllerItems.h"
 
 #include <array>
+#include <functional>
 
 class Clock;
 class StatusDisplay;
@@ -32,6 +33,10 @@ public:
 
     // One tick of the decoding job.
     void tick();
+
+    // Whether the operator's START (or RESUME) is offered now; the crystal switches are locked
+    // while a loaded run sheet's run offers neither. None: START is taken as offered.
+    std::function<bool()> startOffered;
 
     // Scheduler jobs the decoding starts.
     static constexpr const char* kWatchdogJob = "Timer2";

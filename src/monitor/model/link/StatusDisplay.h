@@ -2,17 +2,12 @@
 
 #include <string>
 
-// The monitor window's side of the status decoding: the few controls the decoding reads and the
-// displays it writes. The window implements it; tests record the calls.
+// The monitor window's side of the status decoding: the displays it writes. The window implements
+// it; tests record the calls.
 class StatusDisplay
 {
 public:
     virtual ~StatusDisplay() = default;
-
-    // START and STOP are enabled; a run sheet is loaded (the design name is shown).
-    virtual bool startEnabled() const = 0;
-    virtual bool stopEnabled() const = 0;
-    virtual bool runSheetLoaded() const = 0;
 
     // The manual panel's read-outs are blanked (the controller is not in manual mode).
     virtual void blankManualDisplays() = 0;

@@ -329,7 +329,7 @@ void ManualSourceControl::readSourceSensorFile()
 
 void ManualSourceControl::XPB12Click()
 {
-    if (m_display.stateText() == "Time Out")
+    if (m_state.RunStateText == "Time Out")
         return;
     JvEdit25ValueChanged();
     readSourceSensorFile();

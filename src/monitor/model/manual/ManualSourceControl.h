@@ -50,8 +50,6 @@ public:
 
     // The manual panel (Panel95) is enabled: the crystal monitor is in MANUAL mode.
     virtual bool panelEnabled() const = 0;
-    // The State panel's text (JvGHP3).
-    virtual std::string stateText() const = 0;
     // A warning the operator has to acknowledge.
     virtual void showWarning(const std::string& text) = 0;
 };

@@ -12,6 +12,11 @@ ManualTargetEntry::ManualTargetEntry(MonitorState& state, std::function<void()> 
 {
 }
 
+const std::string& ManualTargetEntry::NewTT() const
+{
+    return m_state.ManualTarget;
+}
+
 void ManualTargetEntry::Enable_MEClick()
 {
     m_boxEnabled = true;
@@ -22,7 +27,7 @@ void ManualTargetEntry::SetTTChange(double valueKA)
     if (!std::isfinite(valueKA))
         valueKA = 0.0;
     m_value = std::round(std::clamp(valueKA, 0.0, kMaximumKA) * 1000.0) / 1000.0;
-    m_caption = m_value == 0.0 ? std::string(kNoTarget) : formatNumber(m_value, "0.000");
+    m_state.ManualTarget = m_value == 0.0 ? std::string(kNoTarget) : formatNumber(m_value, "0.000");
 }
 
 void ManualTargetEntry::ConfirmClick()

@@ -9,7 +9,8 @@ struct MonitorState;
 // SetTT and its caption NewTT, the override the run reads), Confirm, the two toggles that let the
 // next layer keep its crystal or its monitor chip, and Reset Alarm.
 //
-// The override is the caption: " " means no manual target. It stays until the value becomes 0
+// The override is the caption, kept in the monitor state where the run reads it: " " means no
+// manual target. It stays until the value becomes 0
 // again (typed, a change of the start layer, RESET, or the controller's end of a layer).
 class ManualTargetEntry
 {
@@ -56,19 +57,18 @@ public:
     bool Res_AlarmClick(bool stopEnabled);
 
     double SetTT() const { return m_value; }
-    const std::string& NewTT() const { return m_caption; }
+    const std::string& NewTT() const;
     bool SetTTEnabled() const { return m_boxEnabled; }
     // Confirm is offered while the box is open and holds a target (the menu timer's rule); the
     // window sets what the timer decided.
     bool ConfirmEnabled() const { return m_confirmEnabled; }
     void setConfirmEnabled(bool enabled) { m_confirmEnabled = enabled; }
-    bool confirmAvailable() const { return m_boxEnabled && m_caption != kNoTarget; }
+    bool confirmAvailable() const { return m_boxEnabled && NewTT() != kNoTarget; }
 
 private:
     MonitorState& m_state;
     std::function<void()> m_stop;
     double m_value = 0.0;
-    std::string m_caption = kNoTarget;
     bool m_boxEnabled = false;
     bool m_confirmEnabled = false;
     std::string m_crystalCaption = kChangeXtal;

@@ -59,6 +59,7 @@ void OMTestControl::Start_OMClick(int startLayer)
     startTestLayer(startLayer);
     m_panel.startCaption = "START";
     show();
+    m_state.RunStateText = kDepositState;
     m_display.showRunState(kDepositState);
 }
 
@@ -83,6 +84,7 @@ void OMTestControl::startTestLayer(int startLayer)
 
 void OMTestControl::Stop_OMClick()
 {
+    m_state.RunStateText = kStopState;
     m_display.showRunState(kStopState);
     m_panel.startCaption = "RESUME";
     m_panel.start = true;
@@ -129,6 +131,7 @@ void OMTestControl::testEnded()
     // Its results stay: the test ran through.
     m_state.OMTestMode = false;
     Reset_OMClick();
+    m_state.RunStateText = kEndState;
     m_display.showRunState(kEndState);
 }
 
@@ -213,9 +216,9 @@ void OMTestControl::Timer32Timer()
     if (m_continuous == nullptr)
         return;
     ContinuousSimulationHost& host = *m_continuous;
-    if (host.statePanel() == "Process End" && host.simulationShown()) {
+    if (m_state.RunStateText == "Process End" && host.simulationShown()) {
         m_continuousState = 1;
-        m_continuousRunNumber = host.runNumber();
+        m_continuousRunNumber = m_state.RunNumber;
         host.pressReset();
         return;
     }

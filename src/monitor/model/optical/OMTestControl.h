@@ -31,8 +31,6 @@ class OMTestDisplay
 {
 public:
     virtual ~OMTestDisplay() = default;
-    // The process state panel.
-    virtual std::string statePanel() const = 0;
     virtual void showRunState(const std::string& text) = 0;
     // The page's controls and the option lists follow the panel.
     virtual void showPanel(const OMTestPanel& panel) = 0;
@@ -47,10 +45,8 @@ class ContinuousSimulationHost
 {
 public:
     virtual ~ContinuousSimulationHost() = default;
-    virtual std::string statePanel() const = 0;
     // The controller's simulation indicator is shown.
     virtual bool simulationShown() const = 0;
-    virtual std::string runNumber() const = 0;
     virtual void setRunNumber(const std::string& text) = 0;
     virtual void pressReset() = 0;
     // The main window's controller simulation-mode command.

@@ -99,10 +99,12 @@ void OpticalLayerSetup::tick()
         return;
     }
     m_scheduler.setEnabled(job::kOpticalLayerSetup, false);
-    if (m_state.OMTestMode)
-        m_display.showRunState("Deposit - OM Test");
-    else
+    if (m_state.OMTestMode) {
+        m_state.RunStateText = "Deposit - OM Test";
+        m_display.showRunState(m_state.RunStateText);
+    } else {
         handOver();
+    }
 }
 
 void OpticalLayerSetup::handOver()
@@ -136,7 +138,7 @@ void OpticalLayerSetup::setUpLayer()
     const RunSheetModel& sheet = m_process.runSheet;
     const bool optical = sheet.F1Book1.number(r, BasicCol::CrystalThickness) > 0.0 &&
                          !crystalCutoff(sheet.F1Book3.text(r, TermCol::Cutoff)) &&
-                         m_display.manualTarget() == " ";
+                         m_state.ManualTarget == " ";
     std::map<std::string, std::string> panels;
     if (optical)
         setUpOpticalLayer(r, panels);

@@ -40,8 +40,6 @@ class OpticalSetupDisplay
 {
 public:
     virtual ~OpticalSetupDisplay() = default;
-    // The manual thickness target in kA as typed; " " when none is set.
-    virtual std::string manualTarget() const = 0;
     // Every series of the signal, Graph and Curve Fit charts is emptied.
     virtual void clearOpticalSeries() = 0;
     // The panels as given; the turning-point bar goes to 0 with the turning-point texts.

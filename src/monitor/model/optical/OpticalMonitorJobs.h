@@ -24,7 +24,7 @@ class OpticalMonitorJobs : public OpticalLayerEvaluation
 public:
     static constexpr const char* kHoldJob = "Timer40";
 
-    // `statePanel` reads the process state text; `group0Active` tells whether the controller's
+    // `statePanel` reads the run's state text; `group0Active` tells whether the controller's
     // Group0 is active. Both are asked each tick.
     OpticalMonitorJobs(MonitorState& state, TimerScheduler& scheduler, const Clock& clock,
                        const MonitorProcessModel& process, CommandSequencer& sequencer,

@@ -344,9 +344,9 @@ void CommandSequencer::runStep()
         case When::Always:
             return true;
         case When::NoManualTarget:
-            return m_display.manualTarget() == " ";
+            return m_state.ManualTarget == " ";
         case When::ManualTarget:
-            return m_display.manualTarget() != " ";
+            return m_state.ManualTarget != " ";
         case When::Simulation:
             return s.Status.SimulationMode;
         case When::ResetAlarm:
@@ -421,7 +421,7 @@ void CommandSequencer::runStep()
                 write(row.group, item, layerText(row.group, item));
                 break;
             case Source::RunTitle:
-                write(row.group, item, m_display.runSheetName() + "  Run# " + m_display.runNumber());
+                write(row.group, item, m_state.RunSheetName + "  Run# " + m_state.RunNumber);
                 break;
             case Source::CurrentThickness:
                 // The thickness the controller reported last, as the crystal read-out shows it.
@@ -539,7 +539,8 @@ void CommandSequencer::terminateTick()
         if (!m_running)
             s.SequencerBusy = false;
         if (s.OMTestMode) {
-            m_display.showRunState("End of Layer - OM Test");
+            m_state.RunStateText = "End of Layer - OM Test";
+            m_display.showRunState(m_state.RunStateText);
             armNextLayer(s, m_scheduler, NextLayerMode::Auto);
             s.Status.LayerXtalTarget = 0.0;
         }

@@ -145,7 +145,7 @@ void LayerPreparation::prepare(const std::string& material, bool manual)
     const RunSheetModel& sheet = m_process.runSheet;
     const int r = layer.CurrentLayer;
     const bool optical = !manual && m_process.opticalMonitoring();
-    const std::string target = m_panel.manualTarget();
+    const std::string target = m_state.ManualTarget;
     const bool noTarget = target == " ";
     const std::string cutoff = manual ? std::string() : sheet.F1Book3.text(r, TermCol::Cutoff);
 
@@ -302,7 +302,7 @@ void LayerPreparation::fillLayerItems(const std::vector<TDMMaterialRecord>& reco
     const RunSheetModel& sheet = m_process.runSheet;
     const int r = layer.CurrentLayer;
     const bool optical = !manual && m_process.opticalMonitoring();
-    const bool noTarget = m_panel.manualTarget() == " ";
+    const bool noTarget = m_state.ManualTarget == " ";
     const std::string cutoff = manual ? std::string() : sheet.F1Book3.text(r, TermCol::Cutoff);
     const std::string source = fmt(records, 3, "0");
     int sourceNumber = 0;

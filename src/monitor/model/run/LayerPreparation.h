@@ -18,8 +18,6 @@ public:
 
     // The machine's material list; a material's number is its 1-based position.
     virtual std::vector<std::string> materialList() const = 0;
-    // The manual thickness target in kA as typed; " " when none is set.
-    virtual std::string manualTarget() const = 0;
     // The operator has armed a chip change or a crystal change for the next layer; the re-arm calls
     // put the buttons back to their change caption once the layer has taken them.
     virtual bool chipChangeArmed() const = 0;

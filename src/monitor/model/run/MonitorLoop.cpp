@@ -89,13 +89,14 @@ void MonitorLoop::MonitorTick()
     showCrystals();
 
     const std::string state = st.DMStateText;
+    s.RunStateText = state;
     m_display.showText("JvGHP3", state);
     armAutoCalibration(state);
     if (!s.ProcessRunning) {
         idleTick(state);
         return;
     }
-    if (m_display.statePanel() == "Deposit" && !s.ProcessStopped)
+    if (s.RunStateText == "Deposit" && !s.ProcessStopped)
         depositTick();
     else
         pauseTick();
@@ -115,7 +116,7 @@ void MonitorLoop::omTestTick()
         m_display.showText("Panel107", formatNumber(st.ThicknessMeasured, "0.000"));
     };
     showMeasured();
-    const bool depositing = m_display.statePanel() == kOMTestDepositState;
+    const bool depositing = s.RunStateText == kOMTestDepositState;
     if (st.LayerXtalTarget <= 0.0) {
         m_display.showProgress(0);
         m_display.showText("Panel109", "0.0");
@@ -209,7 +210,7 @@ void MonitorLoop::showLayerProgress()
         m_display.showText("Panel109", "0.0");
         return;
     }
-    if (m_display.statePanel() != "Deposit")
+    if (s.RunStateText != "Deposit")
         return;
     const double thickness = s.Status.ThicknessMeasured;
     m_display.showProgress(static_cast<int>(std::lround(1000.0 * thickness / target)));
@@ -294,7 +295,7 @@ void MonitorLoop::idleTick(const std::string& state)
 bool MonitorLoop::crystalTerminated() const
 {
     const std::string cutoff = m_process.runSheet.F1Book3.text(m_state.Layer.CurrentLayer, TermCol::Cutoff);
-    return crystalCutoff(cutoff) || m_display.manualTarget() != " ";
+    return crystalCutoff(cutoff) || m_state.ManualTarget != " ";
 }
 
 void MonitorLoop::depositTick()

@@ -14,10 +14,6 @@ class MonitorLoopDisplay
 public:
     virtual ~MonitorLoopDisplay() = default;
 
-    // The run-state panel (JvGHP3) as it reads now.
-    virtual std::string statePanel() const = 0;
-    // The manual thickness target in kA as typed; " " when none is set.
-    virtual std::string manualTarget() const = 0;
     // The source's crucible input (controller input 4) is lit, and the crucible captions of the
     // sources page and of the manual panel.
     virtual bool crucibleInputLit() const = 0;

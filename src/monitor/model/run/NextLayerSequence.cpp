@@ -113,7 +113,7 @@ void NextLayerSequence::layerStart()
     const std::string material = sheet.F1Book6.text(r, BasicCol::Material);
     m_display.showLayerMaterial(material);
     m_display.showLayerTitle(layerTitle(r, material));
-    const std::string target = m_display.manualTarget();
+    const std::string target = m_state.ManualTarget;
     double targetKA = sheet.F1Book6.number(r, SourceCol::CrystalThickness) / 100.0;
     if (target != " ") {
         double typed = 0.0;

@@ -18,8 +18,6 @@ public:
 
     // The material shown on the materials page (the material of a manual layer).
     virtual std::string manualMaterial() const = 0;
-    // The manual thickness target in kA as typed; " " when none is set.
-    virtual std::string manualTarget() const = 0;
 
     // The crystal trend's four line series are emptied.
     virtual void clearCrystalTrend() = 0;

@@ -42,9 +42,9 @@ RunControl::RunControl(MonitorState& state, TimerScheduler& scheduler, const Clo
 void RunControl::start()
 {
     // The link was lost: nothing happens.
-    if (m_display.stateCaption() == "Time Out")
+    if (m_state.RunStateText == "Time Out")
         return;
-    const std::string runNumber = m_display.runNumber();
+    const std::string& runNumber = m_state.RunNumber;
     if (std::all_of(runNumber.begin(), runNumber.end(), [](char c) { return c == ' '; })) {
         m_display.showInformation(kRunNumberMessage);
         return;
@@ -69,7 +69,7 @@ void RunControl::start()
     m_state.ProcessStopped = false;
     m_display.showStarting();
     if (fresh) {
-        m_logging.startRun(m_display.runSheetName());
+        m_logging.startRun(m_state.RunSheetName);
         m_state.Layer.StartLayerPending = true;
         m_display.showFreshRun();
     } else {
@@ -77,7 +77,7 @@ void RunControl::start()
         // The change the note asked for is done: the note goes.
         if (std::exchange(m_changeNoteShown, false))
             m_display.showOperatorNote("");
-        const std::string target = m_display.manualTarget();
+        const std::string target = m_state.ManualTarget;
         if (target != " ")
             fillManualTarget(target);
         m_sequencer.startBlock(CommandBlock::Resume);
@@ -129,7 +129,7 @@ void RunControl::fillManualTarget(const std::string& target)
 void RunControl::stop()
 {
     m_state.ProcessStopped = true;
-    m_display.showStopped(m_state.Layer.CurrentLayer, m_display.stateCaption() == "Deposit");
+    m_display.showStopped(m_state.Layer.CurrentLayer, m_state.RunStateText == "Deposit");
     m_sequencer.startBlock(CommandBlock::Stop);
 }
 
@@ -321,6 +321,8 @@ void RunControl::resetStep()
 void RunControl::idleReset()
 {
     m_sequencer.startBlock(CommandBlock::Reset);
+    m_state.RunNumber.clear();
+    m_state.RunStateText = " ";
     m_display.showIdle();
     m_state.ProcessRunning = false;
     // A run that reached its last layer is over: the next run's clocks count again.

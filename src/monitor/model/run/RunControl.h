@@ -20,16 +20,8 @@ class RunControlDisplay
 public:
     virtual ~RunControlDisplay() = default;
 
-    // The process panel's State caption.
-    virtual std::string stateCaption() const = 0;
-    // The run number as typed.
-    virtual std::string runNumber() const = 0;
-    // The loaded run sheet's name.
-    virtual std::string runSheetName() const = 0;
     // The start layer chosen.
     virtual int startLayer() const = 0;
-    // The manual thickness target in kA; " " when none is set.
-    virtual std::string manualTarget() const = 0;
 
     virtual void showInformation(const std::string& text) = 0;
     // A run starts or resumes: START reads "START", START and RESET disabled, the state lamp lime,

@@ -9,11 +9,6 @@ class SequencerDisplay
 public:
     virtual ~SequencerDisplay() = default;
 
-    // The run sheet name and the run number the start block sends as the run's title.
-    virtual std::string runSheetName() const = 0;
-    virtual std::string runNumber() const = 0;
-    // The manual target-thickness panel; " " while no manual target was entered.
-    virtual std::string manualTarget() const = 0;
     // The run's state panel (the optical-monitor test's layer end).
     virtual void showRunState(const std::string& text) = 0;
     // A command to the controller lost writes; the message names the command and the group.
