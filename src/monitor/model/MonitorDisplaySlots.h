@@ -790,7 +790,6 @@ class OMTestDisplaySlot : public OMTestDisplay
 {
 public:
     OMTestDisplay* target = nullptr;
-    std::string statePanel() const override { return target != nullptr ? target->statePanel() : std::string{}; }
     void showRunState(const std::string& text) override
     {
         if (target != nullptr)
