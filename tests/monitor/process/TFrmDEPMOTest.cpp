@@ -358,8 +358,9 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
 
     // A program that cannot be started leaves its line in the connection log.
     installSimulator(false);
+    // The countdown's ticks, as its job runs them: a start seen to fail ends it at once.
     monitor->ConnectButtonClick();
-    for (int tick = 0; tick < 8; ++tick)
+    for (int tick = 0; tick < 8 && monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob); ++tick)
         monitor->Timer5Timer();
     const auto& log = monitor->state().MsgLog;
     ASSERT_EQ(log.size(), 1u) << log.back();
