@@ -18,6 +18,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            m_failed = m_failed || r.error_occurred;
             if (r.run_type != Run::RT_Iteration || r.error_occurred)
                 continue;
             // With repetitions the fastest one counts: the least disturbed by the rest of the machine.
@@ -52,6 +53,9 @@ public:
         std::fflush(stdout);
     }
 
+    // Whether some case stopped with an error (SkipWithError).
+    bool failed() const { return m_failed; }
+
 private:
     std::string yardstickOf(const std::string& name) const
     {
@@ -85,6 +89,7 @@ private:
     }
     std::map<std::string, double> m_ns, m_perLayerPoint;
     std::vector<std::string> m_order;
+    bool m_failed = false;
 };
 
 // A benchmark program's main: runs the registered benchmarks and prints each one's ratio to its yardstick.
@@ -96,5 +101,5 @@ inline int runBenchmarksWithRatios(int argc, char** argv)
     YardstickRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0; // a case that stopped with an error fails the run
 }
