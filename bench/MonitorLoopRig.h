@@ -44,8 +44,13 @@ struct LoopRig : SequencerRig
             step(i);
     }
 
+    // The crystal grows one quarter wave (the run sheet's 1.5 / 100 / 2 kA) in 800 samples, so the
+    // window measured from it holds 30 % of that: 240 samples.
+    static constexpr double kCrystalKAPerSample = 1.5 / 100.0 / 2.0 / 800.0;
+
     void step(int i)
     {
+        state.Status.ThicknessMeasured = i * kCrystalKAPerSample;
         state.Status.OMSignal = 50.0 - 20.0 * std::cos(i * 0.01);
         jobs.fitTick();
         loop.MonitorTick();

@@ -74,11 +74,14 @@ struct DepositingMonitor
         s.Status.LayerXtalTarget = 2.0;
         s.Status.DMStateText = "Deposit";
         s.LayerParameterSet.Group3[19] = "1";
-        p.runSheet.F1Book1.setNumber(1, BasicCol::CrystalThickness, 1.5);
+        // A thick layer: the crystal's 4 A/s stays far below the overrun guard's 1.5 times this
+        // thickness for the whole measurement, and the window measured from it is the full 240.
+        p.runSheet.F1Book1.setNumber(1, BasicCol::CrystalThickness, 150.0);
         p.runSheet.F1Book1.setNumber(1, BasicCol::Qwot, 2.0);
         p.runSheet.F1Book3.setNumber(1, 3, 5);
         p.runSheet.F1Book3.setText(1, 8, "10.00");
         p.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
+        s.RunStateText = "Deposit";
         monitor->JvGHP3->setText(QStringLiteral("Deposit"));
         monitor->scheduler().setEnabled(job::kOpticalFit, true);
         // Two minutes of deposition first: a full fit window of 240 samples, full trends, a chart
