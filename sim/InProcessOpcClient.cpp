@@ -69,15 +69,17 @@ public:
     }
 
     void lost() { m_connected = false; }
-    // On the server's tick: the changes since the last sending, once the update rate has passed
-    // (real ms, at the clock's rate), the server's tick being the shortest.
+    // On the server's tick: the changes since the last sending, once the update rate has passed.
+    // As the simulator's server counts it, the rate is in the controller clock's ms, so that a client
+    // gets as many updates per simulated second at any time scale; the server's tick (real ms at
+    // the clock's rate) is the shortest.
     void tick(std::chrono::milliseconds now)
     {
         if (!m_connected || !m_active)
             return;
         const Clock& clock = m_client.m_link.clock();
         const double rate = clock.rate() > 0.0 ? clock.rate() : 1.0;
-        const double periodMs = std::max<double>(m_rateMs, InProcessLink::kTickMs) * rate;
+        const double periodMs = std::max<double>(m_rateMs, InProcessLink::kTickMs * rate);
         if (static_cast<double>((now - m_lastSentAt).count()) >= std::floor(periodMs))
             send(false);
     }

@@ -51,13 +51,66 @@
 #include "support/NoDiskFlush.h"
 #include "support/ScenarioExport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+// A busy machine as the monitor's window thread meets it: the thread is busy for a while (drawing,
+// a slow read) and runs the jobs that fell due meanwhile only when it is free again, late and all
+// at once, so the optical monitor's samples are not evenly spaced. Time is cut into stretches of
+// `busyEveryMs`, each busy from its start for up to `busyMs` (drawn per stretch); within every
+// `burstEveryMs` the stretches of `burstMs` are busy for up to `burstBusyMs` instead; and within
+// every `freezeEveryMs` the thread is held for `freezeMs`. The lateness is a pure function of the
+// due time and the seed, so a run stays the same every time. All zero: a quiet machine.
+struct WindowThreadLoad
+{
+    using Ms = std::chrono::milliseconds;
+
+    std::uint64_t seed = 1;
+    long long busyEveryMs = 0, busyMs = 0;
+    long long burstEveryMs = 0, burstMs = 0, burstBusyMs = 0;
+    long long freezeEveryMs = 0, freezeMs = 0;
+
+    Ms lateness(Ms due) const
+    {
+        const long long t = due.count();
+        long long late = 0;
+        if (busyEveryMs > 0) {
+            const bool inBurst = burstEveryMs > 0 && phaseOf(t, burstEveryMs) < burstMs;
+            const long long longest = inBurst ? burstBusyMs : busyMs;
+            const long long stretch = (t + offset(busyEveryMs)) / busyEveryMs;
+            const long long busy = static_cast<long long>(mixed(static_cast<std::uint64_t>(stretch) ^ seed) %
+                                                          static_cast<std::uint64_t>(longest + 1));
+            late = std::max(late, busy - phaseOf(t, busyEveryMs));
+        }
+        if (freezeEveryMs > 0)
+            late = std::max(late, freezeMs - phaseOf(t, freezeEveryMs));
+        return Ms(late);
+    }
+
+private:
+    // The periods are shifted by the seed, so that runs differ.
+    long long offset(long long every) const
+    {
+        return static_cast<long long>(mixed(seed + static_cast<std::uint64_t>(every)) %
+                                      static_cast<std::uint64_t>(every));
+    }
+    // The place of `t` within its period.
+    long long phaseOf(long long t, long long every) const { return (t + offset(every)) % every; }
+    static std::uint64_t mixed(std::uint64_t x)
+    {
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    }
+};
 
 // The run's settings: the seed and the noise of the simulator, its time scale and intervals, the
 // machine, the operator's pace.
@@ -115,7 +168,15 @@ public:
         loop.add(controller);
         loop.add(controllerLink);
         loop.add(companionLink);
-        loop.add(session.scheduler());
+        // The monitor's jobs run on the window thread, as late as its load makes them.
+        loop.add(
+            [this]() -> std::optional<Ms> {
+                const std::optional<Ms> due = session.scheduler().nextDue();
+                if (!due)
+                    return std::nullopt;
+                return *due + windowThread.lateness(*due);
+            },
+            [this] { session.scheduler().runDue(); });
         // The program's menu timer, every 250 ms: the configuration flag follows the stamps.
         loop.add([this]() -> std::optional<Ms> { return m_nextMenuTick; },
                  [this] {
@@ -272,6 +333,8 @@ public:
     const std::filesystem::path& tracePath() const { return m_tracePath; }
 
     Options options;
+    // The load on the monitor's window thread from now on; none at first.
+    WindowThreadLoad windowThread;
     DataFolders folders;
     double minQuarterWaves = 0.0;
     int resumes = 0;

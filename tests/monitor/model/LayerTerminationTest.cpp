@@ -27,6 +27,9 @@ struct TermRig
         state.Layer.FullFitSlopeInUse = state.Layer.ShortFitSlopeInUse = true;
         fit.PDPCount = 20;
         fit.OMLocalFitCount = 6;
+        // The newest samples' places, as evenly spaced samples give them.
+        fit.PDPWindowMinutes = fit.PDPCount * 500.0 / 60000.0;
+        fit.OMLocalWindowMinutes = fit.OMLocalFitCount * 500.0 / 60000.0;
         fit.OMFitOrder = 2;
         fit.OMLocalR2 = 0.0; // the window fit's slope is taken
         in.omTest = false;
@@ -38,8 +41,8 @@ struct TermRig
 
     TerminationTick at(std::int64_t nowMs, double signal, double slope, double curvature)
     {
-        // S(t) = a t^2 + b t + c extrapolated to t = (PDPCount + 1) x 500 ms past the newest sample.
-        const double t = (fit.PDPCount + 1) * 500.0 / 60000.0;
+        // S(t) = a t^2 + b t + c extrapolated to one interval past the newest sample's place.
+        const double t = fit.PDPWindowMinutes + 500.0 / 60000.0;
         const double a = curvature / 2.0;
         const double b = slope - 2.0 * a * t;
         const double c = signal - a * t * t - b * t;
@@ -82,6 +85,24 @@ TEST(LayerTermination, WaitsForAFitThenPrimesTheSignsOnce)
     t = rig.at(600, -3.0, -1.0, 0.0);
     EXPECT_EQ(rig.state.TermSignal, 0.0);
     EXPECT_EQ(t.signalText, "0.00");
+}
+
+// Uneven samples move the newest one off the even grid: both fits are extrapolated from their
+// newest sample's place to one interval past now.
+TEST(LayerTermination, ExtrapolatesFromTheNewestSamplesPlace)
+{
+    TermRig rig;
+    rig.fit.PDPWindowMinutes = 0.23;
+    rig.fit.OMLocalWindowMinutes = 0.04;
+    rig.state.Layer.OMFitCoefficients = {10.0, 2.0, -1.0};
+    rig.fit.OMLocalFitCoefficients = {0.0, 3.0, -5.0};
+    rig.fit.OMLocalR2 = 1.0; // the short fit's slope is shown
+    rig.fit.OMFitTimeMs = 1000;
+    rig.in.nowMs = rig.in.depositTimerMs = 1300;
+    rig.term.tick(rig.fit, rig.in);
+    const double t = 0.23 + 800.0 / 60000.0, tShort = 0.04 + 800.0 / 60000.0;
+    EXPECT_NEAR(rig.state.TermSignal, 10.0 + 2.0 * t - t * t, 1e-12);
+    EXPECT_NEAR(rig.term.termination().ShownSlope, 3.0 - 10.0 * tShort, 1e-12);
 }
 
 TEST(LayerTermination, TurningPointsCloserThanTheSpacingLimitAreNotCounted)

@@ -116,6 +116,8 @@ TEST(OpticalMonitorOptions, AutoTakesEffectAtTheNextTickOfTheTerminationRules)
     OpticalFitState fit;
     fit.PDPCount = 20;
     fit.OMLocalFitCount = 6;
+    fit.PDPWindowMinutes = fit.PDPCount * 500.0 / 60000.0;
+    fit.OMLocalWindowMinutes = fit.OMLocalFitCount * 500.0 / 60000.0;
     LayerTermination term(r.state);
     TerminationInputs in;
     in.group0Active = true;

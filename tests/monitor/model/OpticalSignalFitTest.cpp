@@ -217,3 +217,50 @@ TEST(OpticalSignalFit, TheWindowFollowsTheQuarterWaveTheCrystalMeasures)
         EXPECT_FALSE(rig.sample(40.0, 0.0).windowResized);
     EXPECT_EQ(rig.fit.fit().PDPCount, 60);
 }
+
+// A busy machine takes the samples unevenly, and a sample may hold a reading that arrived before it
+// was taken. The signal is a parabola in the layer's deposition time and the crystal grows with
+// it: each sample sits where the layer was when it was read (by the crystal, or by the time it was
+// taken when the crystal stands still), so both fits reproduce the parabola at every sample.
+TEST(OpticalSignalFit, UnevenSamplesSitWhereTheLayerWasWhenRead)
+{
+    struct Case
+    {
+        const char* name;
+        bool crystal;
+        std::int64_t (*takenMs)(int j);
+        std::int64_t (*readMs)(int j, std::int64_t taken);
+    };
+    const auto jittered = [](int j) -> std::int64_t { return 500 * j + (j * 137) % 300; };
+    const auto bursts = [](int j) -> std::int64_t {
+        return 500 * j + (j % 9 < 3 ? 450 : 0) + (j > 40 ? 1500 : 0); // late runs, then a 1.5 s hold
+    };
+    const auto onTime = [](int, std::int64_t taken) { return taken; };
+    const auto late = [](int j, std::int64_t taken) { return taken - (j * 53) % 200; };
+    const Case cases[] = {
+        {"jitter, crystal", true, jittered, onTime},
+        {"jitter, no crystal", false, jittered, onTime},
+        {"bursts and a hold, crystal", true, bursts, onTime},
+        {"bursts and a hold, no crystal", false, bursts, onTime},
+        {"late readings, crystal", true, jittered, late},
+    };
+    for (const Case& c : cases) {
+        FitRig rig(400, 2.0); // window 60, short fit 20
+        OpticalFitTick t;
+        for (int j = 1; j <= 80; ++j) {
+            const std::int64_t taken = c.takenMs(j);
+            const double read = static_cast<double>(c.readMs(j, taken));
+            rig.now = taken;
+            t = rig.sample(70.0 - 4e-8 * (read - 30000.0) * (read - 30000.0), c.crystal ? 1e-5 * read : 0.0);
+        }
+        ASSERT_TRUE(t.fitted && t.windowFitOk && t.shortFitOk) << c.name;
+        const auto& [a0, a1, a2] = rig.state.Layer.OMFitCoefficients;
+        double worst = 0.0;
+        for (const auto& [x, y] : t.windowPoints)
+            worst = std::max(worst, std::abs(a0 + a1 * x + a2 * x * x - y));
+        EXPECT_LT(worst, 1e-6) << c.name;
+        EXPECT_GT(rig.fit.fit().OMLocalR2, 1.0 - 1e-9) << c.name;
+        // The termination extrapolates from the newest sample's place.
+        EXPECT_DOUBLE_EQ(rig.fit.fit().PDPWindowMinutes, t.windowPoints.back().first) << c.name;
+    }
+}

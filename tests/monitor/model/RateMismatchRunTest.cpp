@@ -89,7 +89,7 @@ protected:
     // The run sheet `name` of `layers` layers on the plant, from Connect to "Process End"; `edit`
     // changes the loaded run sheet before START.
     Outcome run(const std::string& name, int layers, const Plant& plant,
-                const std::function<void(RunSheetModel&)>& edit = {})
+                const std::function<void(RunSheetModel&)>& edit = {}, const WindowThreadLoad& load = {})
     {
         Outcome out;
         const fs::path folder = m_dir.path() / ("run-" + std::to_string(m_runs++));
@@ -110,6 +110,7 @@ protected:
         }
         if (edit)
             edit(run.session.process().runSheet);
+        run.windowThread = load;
         if (!run.start("R1").allowed) {
             ADD_FAILURE() << "START refused";
             return out;
@@ -286,5 +287,36 @@ TEST_F(RateMismatchRunTest, TwelveQuarterWavesOnTwoChipsEndAtTheirTurningPoints)
                 found.push_back(m);
         EXPECT_EQ(found, std::vector<std::string>{}) << describe(plant);
         EXPECT_TRUE(o.guardStops.empty()) << describe(plant);
+    }
+}
+
+// A busy machine: the window thread is busy a quarter of the time (up to 200 ms at once), for
+// stretches of seconds up to 450 ms at once, and now and then held for a second, so the optical
+// samples come late, bunched and with gaps. The twelve quarter waves still end at their turning
+// points as deposited, at the run sheet's rate and at two and five times it, with the plant's
+// rate noise, the readings' noise and the chip's calibration varied.
+TEST_F(RateMismatchRunTest, TurningPointsHoldWhileTheWindowThreadRunsLate)
+{
+    struct Case
+    {
+        Plant plant;
+        WindowThreadLoad load;
+    };
+    const Case cases[] = {
+        {{1.0, 0.0, 1.5, 1.0, 61}, {61, 370, 200, 7000, 2500, 450, 23000, 1000}},
+        {{2.0, 2.0, 1.5, 1.0, 62}, {62, 370, 200, 7000, 2500, 450, 23000, 1000}},
+        {{2.0, 0.0, 3.0, 1.02, 63}, {63, 290, 150, 5000, 2000, 400, 0, 0}},
+        {{5.0, 1.0, 1.0, 0.98, 64}, {64, 370, 200, 7000, 2500, 450, 23000, 1000}},
+    };
+    for (const Case& c : cases) {
+        writeTwelveQuarterWaves(sheetRate(c.plant.rateFactor));
+        const Outcome o = run("HL6", 12, c.plant, {}, c.load);
+        ASSERT_TRUE(o.ended) << describe(c.plant);
+        std::vector<std::string> found;
+        for (int r : {3, 4, 5, 6, 8, 9, 10, 11, 12})
+            for (const std::string& m : turningPointMisses(o, r, r))
+                found.push_back(m);
+        EXPECT_EQ(found, std::vector<std::string>{}) << describe(c.plant);
+        EXPECT_TRUE(o.guardStops.empty()) << describe(c.plant);
     }
 }

@@ -53,19 +53,19 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         return out;
     out.evaluated = true;
 
+    // Both fits are extrapolated from the newest sample's place on their axis to one sampling
+    // interval past now.
     const auto& [c, b, a] = layer.OMFitCoefficients;
     const std::int64_t m0 = in.nowMs - fit.OMFitTimeMs;
-    const double tFull =
-        static_cast<double>(m0 + static_cast<std::int64_t>(fit.PDPCount + 1) * in.intervalMs) / 60000.0;
+    const double aheadMinutes = static_cast<double>(m0 + in.intervalMs) / 60000.0;
+    const double tFull = fit.PDPWindowMinutes + aheadMinutes;
     double termSignal = a * tFull * tFull + b * tFull + c;
     const double fullSlope = 2.0 * a * tFull + b;
     const double fullCurvature = 2.0 * a;
     if (!layer.SlopeSignsPrimed)
         t.PrevFitSlopeSign = signOf(fullSlope);
 
-    const double tShort =
-        static_cast<double>(m0 + static_cast<std::int64_t>(fit.OMLocalFitCount + 1) * in.intervalMs) /
-        60000.0;
+    const double tShort = fit.OMLocalWindowMinutes + aheadMinutes;
     const double aL = fit.OMLocalFitCoefficients[2];
     const double bL = fit.OMLocalFitCoefficients[1];
     const double shortSlope = 2.0 * aL * tShort + bL;

@@ -81,7 +81,7 @@ struct TerminationTick
 };
 
 // Turning points and layer termination of an optically monitored layer, evaluated on each tick
-// of the deposit branch: extrapolates the window fit to now, chooses the slope shown from the
+// of the deposit branch: extrapolates the window fit from its newest sample to now, chooses the slope shown from the
 // window or the short fit, and counts a turning point where the window fit's slope turns from one
 // sign to the other (not closer than 1.8 windows to the last): a maximum where the signal came up
 // to the fitted extremum and the fit bends down, a minimum where it came down and the fit bends

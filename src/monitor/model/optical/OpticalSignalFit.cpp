@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -22,7 +23,7 @@ int roundCount(double v)
 constexpr int kGrowthSamples = 4;
 // A gap between samples of more intervals than this is a pause in sampling, not a late sample.
 constexpr int kPauseIntervals = 4;
-// The most samples the layer keeps for its window (the largest window the settings allow).
+// The fewest samples the layer keeps for its window; a larger window setting keeps more.
 constexpr std::size_t kKeptSamples = 300;
 
 } // namespace
@@ -100,13 +101,32 @@ void OpticalSignalFit::setWindowSizes(int pdp, int local)
     f.window.assign(static_cast<std::size_t>(f.PDPCount) + 1, 0.0);
 }
 
-void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in, std::int64_t sinceLastSampleMs)
+OpticalSample OpticalSignalFit::placedSample(double signal, const OpticalFitInputs& in,
+                                             std::int64_t sinceLastSampleMs) const
+{
+    const OpticalFitState& f = m_fit;
+    OpticalSample sample;
+    sample.signal = signal;
+    if (f.recentSamples.empty())
+        return sample;
+    const OpticalSample& last = f.recentSamples.back();
+    const double interval = m_settings.intervalMs;
+    // The signal stood still over a pause in sampling (STOP, a lost link): it counts as one interval.
+    const bool paused = static_cast<double>(sinceLastSampleMs) > kPauseIntervals * interval;
+    const double sinceLastMs = static_cast<double>(std::max<std::int64_t>(sinceLastSampleMs, 0));
+    sample.sampledMs = last.sampledMs + (paused ? interval : sinceLastMs);
+    // A reading below half the last is the crystal zeroed for the layer; a smaller dip is its noise.
+    const double lastKA = f.lastCrystalKA;
+    const bool zeroed = lastKA < 0.0 || in.crystalKA < lastKA / 2.0;
+    sample.grownKA = last.grownKA + (zeroed ? 0.0 : in.crystalKA - lastKA);
+    return sample;
+}
+
+void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in, double lastKA, std::int64_t sinceLastSampleMs)
 {
     OpticalFitState& f = m_fit;
     if (!(in.crystalKAPerQuarterWave > 0.0))
         return;
-    const double lastKA = f.lastCrystalKA;
-    f.lastCrystalKA = in.crystalKA;
     // The first reading, or one that went back (the previous layer's, then this one's from zero):
     // the growth is counted from here.
     if (m_state.Layer.OMSampleTick <= 1 || lastKA < 0.0 || in.crystalKA < lastKA) {
@@ -173,10 +193,14 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     const std::int64_t sinceLastSampleMs = in.nowMs - f.OMFitTimeMs;
     f.OMFitTimeMs = in.nowMs;
 
-    f.recentSamples.push_back(y);
-    if (f.recentSamples.size() > 2 * kKeptSamples)
-        f.recentSamples.erase(f.recentSamples.begin(), f.recentSamples.end() - kKeptSamples);
-    measureQuarterWave(in, sinceLastSampleMs);
+    f.recentSamples.push_back(placedSample(y, in, sinceLastSampleMs));
+    // Never fewer than the largest window, which a window resized later may take.
+    const std::size_t kept = std::max(kKeptSamples, static_cast<std::size_t>(std::max(m_settings.maxPdp, 0)));
+    if (f.recentSamples.size() > 2 * kept)
+        f.recentSamples.erase(f.recentSamples.begin(), f.recentSamples.end() - static_cast<std::ptrdiff_t>(kept));
+    const double lastKA = f.lastCrystalKA;
+    f.lastCrystalKA = in.crystalKA;
+    measureQuarterWave(in, lastKA, sinceLastSampleMs);
     if (f.measuredSamplesPerQuarterWave > 0.0 && m_quarterWaves > 0.0) {
         const auto [pdp, local] = windowSizesFor(m_settings, f.measuredSamplesPerQuarterWave);
         if (pdp != f.PDPCount || local != f.OMLocalFitCount) {
@@ -189,13 +213,36 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     const int have = static_cast<int>(f.recentSamples.size());
     for (int k = 1; k <= n; ++k) {
         const int from = have - n + k - 1;
-        f.window[static_cast<std::size_t>(k)] = from >= 0 ? f.recentSamples[static_cast<std::size_t>(from)] : 0.0;
+        f.window[static_cast<std::size_t>(k)] =
+            from >= 0 ? f.recentSamples[static_cast<std::size_t>(from)].signal : 0.0;
     }
-    // A window under three samples is never fitted.
-    if (layer.OMSampleTick > n && n >= 3)
+    // A window under three samples is never fitted, nor one the layer has not filled.
+    if (layer.OMSampleTick > n && n >= 3 && have >= n)
         runFits(out);
     ++layer.OMSampleTick;
     return out;
+}
+
+std::vector<double> OpticalSignalFit::windowPlacesMs() const
+{
+    const OpticalFitState& f = m_fit;
+    const int n = f.PDPCount;
+    std::vector<double> places(static_cast<std::size_t>(n) + 1, 0.0);
+    const std::size_t first = f.recentSamples.size() - static_cast<std::size_t>(n);
+    const OpticalSample& oldest = f.recentSamples[first];
+    const OpticalSample& newest = f.recentSamples.back();
+    const double spanMs = newest.sampledMs - oldest.sampledMs;
+    const double grownKA = newest.grownKA - oldest.grownKA;
+    for (int k = 1; k <= n; ++k) {
+        const OpticalSample& s = f.recentSamples[first + static_cast<std::size_t>(k) - 1];
+        if (!(spanMs > 0.0))
+            places[static_cast<std::size_t>(k)] = (k - 1) * static_cast<double>(m_settings.intervalMs);
+        else if (grownKA > 0.0)
+            places[static_cast<std::size_t>(k)] = (s.grownKA - oldest.grownKA) / grownKA * spanMs;
+        else
+            places[static_cast<std::size_t>(k)] = s.sampledMs - oldest.sampledMs;
+    }
+    return places;
 }
 
 void OpticalSignalFit::runFits(OpticalFitTick& out)
@@ -203,13 +250,21 @@ void OpticalSignalFit::runFits(OpticalFitTick& out)
     OpticalFitState& f = m_fit;
     const int n = f.PDPCount;
     out.fitted = true;
-    f.OMFitSpanMinutes = f.PDPWindowMinutes + f.OMExtrapolationMinutes;
 
+    // Each sample at its place in the layer, the crystal's growth spread over the window's
+    // sampling time (or the time it was taken, when the crystal stood still), so that a sample
+    // taken late, or read from a reading that came late, sits where the layer was. The axis spans
+    // n intervals over n - 1 steps, as the window's minutes always have: evenly spaced samples sit
+    // at (k - 1) x n x I / (n - 1).
+    const std::vector<double> places = windowPlacesMs();
+    const auto minutesOf = [](double placeMs, int count) { return placeMs * count / (count - 1) / 60000.0; };
     TVector x(static_cast<std::size_t>(n) + 1, 0.0);
     for (int k = 1; k <= n; ++k) {
-        x[static_cast<std::size_t>(k)] = (k - 1) * f.PDPWindowMinutes / (n - 1);
+        x[static_cast<std::size_t>(k)] = minutesOf(places[static_cast<std::size_t>(k)], n);
         out.windowPoints.emplace_back(x[static_cast<std::size_t>(k)], f.window[static_cast<std::size_t>(k)]);
     }
+    f.PDPWindowMinutes = x[static_cast<std::size_t>(n)];
+    f.OMFitSpanMinutes = f.PDPWindowMinutes + f.OMExtrapolationMinutes;
     std::array<double, 3> coef{};
     double r2 = 0.0;
     out.windowFitOk = fitQuadratic(x, f.window, n, coef, r2);
@@ -224,11 +279,13 @@ void OpticalSignalFit::runFits(OpticalFitTick& out)
     }
 
     const int m = f.OMLocalFitCount;
+    const double localStartMs = places[static_cast<std::size_t>(n - m + 1)];
     TVector xl(static_cast<std::size_t>(m) + 1, 0.0), yl(static_cast<std::size_t>(m) + 1, 0.0);
     for (int i = 1; i <= m; ++i) {
-        xl[static_cast<std::size_t>(i)] = (i - 1) * f.OMLocalWindowMinutes / (m - 1);
+        xl[static_cast<std::size_t>(i)] = minutesOf(places[static_cast<std::size_t>(n - m + i)] - localStartMs, m);
         yl[static_cast<std::size_t>(i)] = f.window[static_cast<std::size_t>(n - m + i)];
     }
+    f.OMLocalWindowMinutes = xl[static_cast<std::size_t>(m)];
     std::array<double, 3> local = f.OMLocalFitCoefficients;
     double localR2 = 0.0;
     out.shortFitOk = fitQuadratic(xl, yl, m, local, localR2);

@@ -19,16 +19,30 @@ struct OpticalFitSettings
     int intervalMs = 500;
 };
 
+// One sample of the layer's signal and where the layer was when it was read: the time it was
+// taken on the layer's sampling clock [ms from the layer's first sample, a pause in sampling
+// counted as one interval] and the crystal's growth in the layer up to its reading [kA].
+struct OpticalSample
+{
+    double signal = 0.0;
+    double sampledMs = 0.0;
+    double grownKA = 0.0;
+};
+
 // The window and the two quadratic fits of the optical-monitor signal of the depositing layer.
 // The window fit's coefficients, OMFitReady and the sample number live in the monitor state.
 struct OpticalFitState
 {
     int PDPCount = 0;
     int OMLocalFitCount = 0;
+    // The window's span on the fit's axis [min]: the newest sample's place, from which the
+    // termination extrapolates (PDPCount x I while nothing is fitted, or the samples are evenly
+    // spaced).
     double PDPWindowMinutes = 0.0;
     int OMExtrapolationSteps = 0;
     double OMExtrapolationMinutes = 0.0;
     double OMFitSpanMinutes = 0.0;
+    // The short fit's span on its axis [min], likewise.
     double OMLocalWindowMinutes = 0.0;
     int OMFitOrder = 2;
     // Samples 1 (oldest) to PDPCount (newest); index 0 unused.
@@ -40,7 +54,7 @@ struct OpticalFitState
     std::int64_t OMFitTimeMs = 0;
     double OMSignalPlotted = 0.0;
     // The layer's newest samples, oldest first: the window is cut from them.
-    std::vector<double> recentSamples;
+    std::vector<OpticalSample> recentSamples;
     // Samples per quarter wave as the crystal measures them; 0 until it has grown in the layer.
     double measuredSamplesPerQuarterWave = 0.0;
     // The crystal's reading at the last sample [kA] (negative: none yet), and the samples and the
@@ -94,10 +108,13 @@ struct OpticalFitTick
 // of one quarter wave over the crystal's growth per sample in this layer, so the window spans the
 // same share of the signal's swing whatever rate the plant deposits at; until the crystal has grown
 // it is the run sheet's predicted time. A sample taken late still counts with its growth; only a
-// pause in sampling (STOP, a lost link) is left out of the count. Each sample slides the window, and once the layer has more
-// samples than the window every tick fits a quadratic in minutes to the window and to its newest
-// part. A failed window fit keeps the previous coefficients; a failed short fit is not trusted (R2
-// 0, coefficients kept), so the termination logic takes the window fit's slope.
+// pause in sampling (STOP, a lost link) is left out of the count. Each sample slides the window,
+// and once the layer has more samples than the window every tick fits a quadratic in minutes to the
+// window and to its newest part. The samples sit on the fit's axis where the layer was when they
+// were read, not where an even 500 ms would put them: by the crystal's growth where it grew over
+// the window, else by the time each was taken (a busy machine takes samples late and unevenly). A
+// failed window fit keeps the previous coefficients; a failed short fit is not trusted (R2 0,
+// coefficients kept), so the termination logic takes the window fit's slope.
 class OpticalSignalFit
 {
 public:
@@ -117,7 +134,9 @@ public:
 
 private:
     void createWindow(const OpticalFitInputs& in, OpticalFitTick& out);
-    void measureQuarterWave(const OpticalFitInputs& in, std::int64_t sinceLastSampleMs);
+    OpticalSample placedSample(double signal, const OpticalFitInputs& in, std::int64_t sinceLastSampleMs) const;
+    void measureQuarterWave(const OpticalFitInputs& in, double lastKA, std::int64_t sinceLastSampleMs);
+    std::vector<double> windowPlacesMs() const;
     void setWindowSizes(int pdp, int local);
     void runFits(OpticalFitTick& out);
 
