@@ -13,7 +13,9 @@
 #include "support/ExactStop.h"
 #include "support/ScenarioExport.h"
 
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +102,10 @@ TEST_P(TurningPointRunTest, EveryOpticalLayerEndsAtItsTurningPoint)
             return state.Layer.ProcessEnded;
         },
         600000);
+    // SV_SCREENSHOT_DIR keeps a picture of the screen at the run's end.
+    if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + "/turning-point-" +
+                                                              QString::number(plantRatio) + "x.png");
     ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
 
     const Trace trace = readTrace(traceFile);

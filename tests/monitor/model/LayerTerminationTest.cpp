@@ -127,6 +127,16 @@ TEST(LayerTermination, TurningPointsCloserThanTheSpacingLimitAreNotCounted)
             EXPECT_EQ(t.lastMinText, "28.00");
         }
     }
+    // Samples that came late spread the window over more time (13 s for 20 samples), and the limit
+    // with it.
+    for (const std::int64_t gap : {23400, 23401}) {
+        TermRig late;
+        late.fit.PDPWindowMinutes = 13000.0 / 60000.0;
+        late.in.row.cycles = 5;
+        late.at(0, 30.0, 1.0, 0.0);
+        ASSERT_TRUE(late.at(1000, 31.0, -1.0, -2.0).turningPoint);
+        EXPECT_EQ(late.at(1000 + gap, 28.0, 1.0, 2.0).turningPoint, gap == 23401) << gap;
+    }
     // Too early while the display hold runs: no text and no mark.
     TermRig rig;
     rig.at(0, 30.0, 1.0, 0.0);

@@ -128,7 +128,8 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
             layer.TurningPointCount = 1;
             out.cycleText = countText(1, in.row.cycles);
         } else {
-            t.TurningSpacingBaseMs = static_cast<double>(fit.PDPCount) * in.intervalMs;
+            // The window's span as it was sampled: PDPCount intervals when the samples came on time.
+            t.TurningSpacingBaseMs = fit.PDPWindowMinutes * 60000.0;
             const std::int64_t d = in.nowMs - t.LastTurningTimeMs;
             if (d > std::llround(1.8 * t.TurningSpacingBaseMs)) {
                 recordTurningPoint(!cameUp, in, out);
