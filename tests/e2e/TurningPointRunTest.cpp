@@ -102,10 +102,13 @@ TEST_P(TurningPointRunTest, EveryOpticalLayerEndsAtItsTurningPoint)
             return state.Layer.ProcessEnded;
         },
         600000);
-    // SV_SCREENSHOT_DIR keeps a picture of the screen at the run's end.
-    if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty())
+    // SV_SCREENSHOT_DIR keeps a picture of the screen at the run's end, on the Optical Monitor page.
+    if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        clickTab(monitor->PageControl1, 1);
+        runUntil([] { return false; }, 500);
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + "/turning-point-" +
                                                               QString::number(plantRatio) + "x.png");
+    }
     ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
 
     const Trace trace = readTrace(traceFile);
