@@ -5,8 +5,8 @@
 // Both programs run kTimeScale times faster than real time, the simulator's step and its updates
 // to the monitor in its own clock's time, so the run sees the latencies of a run at plant speed.
 // The run takes minutes of real time and its timing depends on how busy the machine is, so it runs
-// only when SV_REALTIME_RUNS is set (on a quiet machine); the deterministic proof of the late-sample
-// fault is OpticalSignalFit's unit test.
+// only when SV_REALTIME_RUNS is set; the deterministic proofs of the late-sample fault are
+// OpticalSignalFit's unit test and the whole runs on a busy window thread in RateMismatchRunTest.
 #include "MonitorSimulatorFixture.h"
 
 #include "monitor/process/TFrmOpenRS.h"
