@@ -256,6 +256,13 @@ private:
     void showLoadProgress();
     bool remoteLive() const;
     void openedDataLoaded(BackgroundChartLoad::Result result);
+    // Starts reading records [first, last) of the data log at `path` into the chart; `loaded` gets
+    // them on the window's thread unless a later load, START or a close cancelled the load.
+    void startChartLoad(const std::filesystem::path& path, std::size_t first, std::size_t last,
+                        std::function<void(BackgroundChartLoad::Result)> loaded);
+    // The steps after an archive load (or none): the X span, the flags, the series buttons.
+    void archiveLoadEnded();
+    void enableSeriesButtons();
     void showOpenNotes();
     // Stops a load of the opened data log; nothing of it arrives any more.
     void cancelChartLoad();

@@ -101,13 +101,23 @@ protected:
 
     void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
-    // Clicks "Load All Series" and lets the deferred clear run.
+    // Turns the event loop until the chart's records and the views' rows are all in (the records
+    // are read on a thread of their own, the rows added in steps).
+    void waitForLoad()
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] { return !pages->loading() && !pages->dataLogModel().growing() && !pages->eventLogModel().growing(); },
+            120'000));
+        QCoreApplication::processEvents();
+    }
+
+    // Clicks "Load All Series", lets the deferred clear run and waits for the load.
     void loadAllSeries()
     {
         click(pages->LoadAllS);
         ASSERT_TRUE(pages->Timer20->isEnabled());
         pages->Timer20->fire();
-        QCoreApplication::processEvents();
+        waitForLoad();
     }
 
     // Steps the picker's day by `days` with the arrow keys and closes it with Enter.
@@ -197,7 +207,7 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
         click(pages->GoToDate);
     });
     pages->Timer20->fire();
-    QCoreApplication::processEvents();
+    waitForLoad();
     EXPECT_TRUE(clickedDuringLoad);
     EXPECT_EQ(pages->DeferredLogAction, 0);
     EXPECT_FALSE(pages->Timer20->isEnabled());
@@ -235,7 +245,7 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
     pages->Timer20->fire(); // the search
     EXPECT_EQ(pages->GoToDateRecord, 0);
     pages->Timer20->fire(); // the load
-    QCoreApplication::processEvents();
+    waitForLoad();
     ASSERT_EQ(records.size(), 131'579u);
     EXPECT_DOUBLE_EQ(records.x(0), fixtureDay(2026, 3, 1));
     EXPECT_EQ(cell(pages->DLLV, 0, 0), "0");
@@ -305,7 +315,7 @@ TEST_F(LogViewerPagesTest, ABrowsedPairOpensReadOnlyWhileLoggingGoesOnInTheCurre
     pages->Open_DL_EL_File->setEnabled(true);
     pages->Open_DL_EL_File->fire();
     EXPECT_FALSE(pages->Open_DL_EL_File->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !pages->loading(); }));
+    waitForLoad();
     EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
     EXPECT_EQ(pages->chartRecords().size(), 500u);
     EXPECT_EQ(pages->DLLV->model()->rowCount(), 500);

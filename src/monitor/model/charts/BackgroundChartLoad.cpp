@@ -18,8 +18,9 @@ BackgroundChartLoad::~BackgroundChartLoad()
     cancel();
 }
 
-void BackgroundChartLoad::load(const std::filesystem::path& path, std::size_t count, int channelCount,
-                               ProgressCallback progressCallback, DoneCallback done)
+void BackgroundChartLoad::load(const std::filesystem::path& path, std::size_t first, std::size_t last,
+                               int channelCount, DataChartRecords storage, ProgressCallback progressCallback,
+                               DoneCallback done)
 {
     cancel();
     auto job = std::make_shared<Job>();
@@ -29,13 +30,18 @@ void BackgroundChartLoad::load(const std::filesystem::path& path, std::size_t co
             progressCallback(value.text);
     });
     m_job = job;
-    m_thread = std::thread([job, path, count, channelCount, done = std::move(done)] {
+    m_thread = std::thread([job, path, first, last, channelCount, storage = std::move(storage),
+                            done = std::move(done)]() mutable {
         Result result;
+        result.records = std::move(storage);
+        result.records.clear();
         try {
             const DataLogReader log(path);
-            result.read = std::min(count, log.recordCount());
+            const std::size_t end = std::min(last, log.recordCount());
+            const std::size_t begin = std::min(first, end);
+            result.read = end - begin;
             const std::size_t added =
-                loadChartRecords(log, 0, result.read, channelCount, result.records, job->progress);
+                loadChartRecords(log, begin, end, channelCount, result.records, job->progress);
             result.damaged = result.read - std::min(added, result.read);
         } catch (const std::exception& e) {
             result.error = e.what();

@@ -33,10 +33,12 @@ public:
     BackgroundChartLoad(const BackgroundChartLoad&) = delete;
     BackgroundChartLoad& operator=(const BackgroundChartLoad&) = delete;
 
-    // Starts loading the first `count` records of the data log at `path` with `channelCount`
-    // charted channels, cancelling a load still running.
-    void load(const std::filesystem::path& path, std::size_t count, int channelCount, ProgressCallback progress,
-              DoneCallback done);
+    // Starts loading records [first, last) of the data log at `path` (as far as it has them) with
+    // `channelCount` charted channels, cancelling a load still running. The records are read into
+    // `storage`, emptied first: handing in the chart's previous records reuses or releases their
+    // memory on the load's thread instead of the window's.
+    void load(const std::filesystem::path& path, std::size_t first, std::size_t last, int channelCount,
+              DataChartRecords storage, ProgressCallback progress, DoneCallback done);
     // Cancels the running load, if any; its done callback is not called.
     void cancel();
 
