@@ -715,41 +715,52 @@ void LogViewerPages::DTPCloseUp()
     DeferredLogAction = 0;
     GoToDateRecord = -1;
     const QDate chosen = DTP->date();
-    if (!FindLogDate(chosen.year(), chosen.month(), chosen.day())) {
+    FindLogDate(chosen.year(), chosen.month(), chosen.day());
+}
+
+void LogViewerPages::FindLogDate(int year, int month, int day)
+{
+    const DataLogReader* archive = m_logging.archive();
+    if (archive == nullptr) {
+        logDateFound({}, {});
+        return;
+    }
+    // The archive is probed on the load's thread; the GoTo goes on in logDateFound.
+    m_loading = true;
+    m_chartLoadRunning = true;
+    const int request = ++m_chartLoadRequest;
+    m_chartLoad.findDate(archive->path(), year, month, day,
+                         [this, request](LogDateSearch search, std::string error) {
+                             QMetaObject::invokeMethod(
+                                 this,
+                                 [this, request, search, error] {
+                                     if (request == m_chartLoadRequest)
+                                         logDateFound(search, error);
+                                 },
+                                 Qt::QueuedConnection);
+                         });
+}
+
+void LogViewerPages::logDateFound(const LogDateSearch& search, const std::string& error)
+{
+    m_loading = false;
+    m_chartLoadRunning = false;
+    if (!error.empty())
+        showError(QString::fromStdString(error), m_window);
+    if (!error.empty() || search.outcome != LogDateSearch::Found) {
+        if (error.empty() && search.outcome == LogDateSearch::NotEnough)
+            NotEnoughLogRecords();
         m_state.LoggingPaused = false;
         m_logging.DataLogRecordPending = false;
         return;
     }
+    QApplication::beep();
+    GoToDateRecord = static_cast<long long>(search.record);
     ResetXClick();
     DTP->hide();
     LogLoadDone = false;
     showLoadProgress();
     ClearAllSClick();
-}
-
-bool LogViewerPages::FindLogDate(int year, int month, int day)
-{
-    LogDateSearch search;
-    try {
-        search = findLogDate(m_logging.archive(), year, month, day);
-    } catch (const std::exception& e) {
-        m_state.LoggingPaused = false;
-        showError(QString::fromUtf8(e.what()), m_window);
-        return false;
-    }
-    switch (search.outcome) {
-    case LogDateSearch::NoArchive:
-        m_state.LoggingPaused = false;
-        return false;
-    case LogDateSearch::NotEnough:
-        NotEnoughLogRecords();
-        return false;
-    case LogDateSearch::Found:
-        QApplication::beep();
-        GoToDateRecord = static_cast<long long>(search.record);
-        return true;
-    }
-    return false;
 }
 
 void LogViewerPages::NotEnoughLogRecords()

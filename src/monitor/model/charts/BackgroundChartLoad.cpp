@@ -22,14 +22,12 @@ void BackgroundChartLoad::load(const std::filesystem::path& path, std::size_t fi
                                int channelCount, DataChartRecords storage, ProgressCallback progressCallback,
                                DoneCallback done)
 {
-    cancel();
-    auto job = std::make_shared<Job>();
+    auto job = startJob();
     job->progress.setListener([job = job.get(), progressCallback = std::move(progressCallback)](
                                   const Progress::Value& value) {
         if (progressCallback && !job->progress.cancelRequested())
             progressCallback(value.text);
     });
-    m_job = job;
     m_thread = std::thread([job, path, first, last, channelCount, storage = std::move(storage),
                             done = std::move(done)]() mutable {
         Result result;
@@ -49,6 +47,31 @@ void BackgroundChartLoad::load(const std::filesystem::path& path, std::size_t fi
         if (!job->progress.cancelRequested() && done)
             done(std::move(result));
     });
+}
+
+void BackgroundChartLoad::findDate(const std::filesystem::path& path, int year, int month, int day,
+                                   DateDone done)
+{
+    auto job = startJob();
+    m_thread = std::thread([job, path, year, month, day, done = std::move(done)] {
+        LogDateSearch search;
+        std::string error;
+        try {
+            const DataLogReader log(path);
+            search = findLogDate(&log, year, month, day, &job->progress);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!job->progress.cancelRequested() && done)
+            done(search, error);
+    });
+}
+
+std::shared_ptr<BackgroundChartLoad::Job> BackgroundChartLoad::startJob()
+{
+    cancel();
+    m_job = std::make_shared<Job>();
+    return m_job;
 }
 
 void BackgroundChartLoad::cancel()
