@@ -39,13 +39,9 @@ bool LogTableModel::growing() const
 
 void LogTableModel::growOneStep()
 {
-    const std::size_t next = std::min(m_growTarget, m_count + kRowsPerStep);
-    const std::size_t target = m_growTarget;
-    setItemCount(next); // stops the growth
-    if (next < target) {
-        m_growTarget = target;
+    setItemCount(std::min(m_growTarget, m_count + kRowsPerStep)); // stops the growth
+    if (m_count < m_growTarget)
         m_growth->start();
-    }
 }
 
 void LogTableModel::setItemCount(std::size_t count)
