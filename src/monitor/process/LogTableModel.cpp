@@ -1,5 +1,8 @@
 #include "monitor/process/LogTableModel.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -11,12 +14,39 @@ constexpr std::size_t kMaxRows = static_cast<std::size_t>(std::numeric_limits<in
 } // namespace
 
 LogTableModel::LogTableModel(std::vector<LogViewColumn> columns, RowFill fill, QObject* parent)
-    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_fill(std::move(fill))
+    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_fill(std::move(fill)),
+      m_growth(new QTimer(this))
 {
+    m_growth->setInterval(0);
+    connect(m_growth, &QTimer::timeout, this, &LogTableModel::growOneStep);
+}
+
+void LogTableModel::setItemCountInSteps(std::size_t count)
+{
+    count = std::min(count, kMaxRows);
+    if (count <= m_count) {
+        setItemCount(count);
+        return;
+    }
+    m_growTarget = count;
+    growOneStep();
+}
+
+bool LogTableModel::growing() const
+{
+    return m_growth->isActive();
+}
+
+void LogTableModel::growOneStep()
+{
+    setItemCount(std::min(m_growTarget, m_count + kRowsPerStep)); // stops the growth
+    if (m_count < m_growTarget)
+        m_growth->start();
 }
 
 void LogTableModel::setItemCount(std::size_t count)
 {
+    m_growth->stop();
     count = std::min(count, kMaxRows);
     if (count == m_count)
         return;

@@ -53,6 +53,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -234,7 +235,7 @@ void LogViewerPages::showDataLogCount(std::size_t count)
         return;
     QScrollBar* bar = DLLV->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    m_dataModel->setItemCount(count);
+    m_dataModel->setItemCountInSteps(count);
     // The newest row comes into view unless the operator scrolled back to browse.
     if (atEnd)
         DLLV->scrollToBottom();
@@ -247,7 +248,7 @@ void LogViewerPages::showEventLogCount(std::size_t count)
         return;
     QScrollBar* bar = ELLV->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    m_eventModel->setItemCount(count);
+    m_eventModel->setItemCountInSteps(count);
     // The state's record is rewritten every second.
     if (count > 0)
         m_eventModel->refreshRow(count - 1);
@@ -398,11 +399,15 @@ void LogViewerPages::ClearAllSClick()
     m_logging.ChartDataSizeKB = 0.0;
     m_state.LogViewerFileOpen = false;
     if (m_state.LoggingPaused) {
+        // The rest follows when the records are in (archiveLoadEnded).
         LoadDataLogArchive(GoToDateActive, GoToDateActive ? std::size_t(std::max(0LL, GoToDateRecord)) : 0);
-        m_logging.DataLogRecordPending = false;
-        m_state.LoggingPaused = false;
-        m_dataModel->refresh();
+        return;
     }
+    enableSeriesButtons();
+}
+
+void LogViewerPages::enableSeriesButtons()
+{
     if (!m_state.ProcessRunning) {
         ClearAllS->setEnabled(true);
         LoadAllS->setEnabled(true);
@@ -438,39 +443,47 @@ void LogViewerPages::LoadDataLogArchive(bool fromRecord, std::size_t firstRecord
     if (archive == nullptr || w.count() == 0 || w.sizeKB <= 0.0) {
         if (!progressWindow.isActiveWindow())
             progressWindow.Timer->stop();
-    } else {
-        m_logging.ChartDataSizeKB = w.sizeKB;
-        progressWindow.Memo->setPlainText(QStringLiteral("VCX20DL.dml\nFirst Record = %1\nLast Record = %2\n"
-                                                         "Number of Records = %3")
-                                              .arg(w.first)
-                                              .arg(w.last)
-                                              .arg(w.count()));
-        progressWindow.show();
-        progressWindow.activateWindow();
-        DataLogViewArchive = true;
-        m_dataModel->setItemCount(0);
-        DataLogViewBase = w.first;
-        m_dataModel->setItemCount(w.count());
-        if (const auto first = soundRecordIndex(*archive, w.first, true))
-            setOrigin(archive->read(*first).record.TimeStamp);
-        m_loading = true;
-        try {
-            Progress progress;
-            ProgressAdapter shown(progress);
-            shown.showTextIn(S_Size);
-            loadChartRecords(*archive, w.first, w.last, c, m_records, progress);
-        } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()), m_window);
-        }
-        m_loading = false;
+        archiveLoadEnded();
+        return;
     }
-    if (progressWindow.isVisible())
+    m_logging.ChartDataSizeKB = w.sizeKB;
+    progressWindow.Memo->setPlainText(QStringLiteral("VCX20DL.dml\nFirst Record = %1\nLast Record = %2\n"
+                                                     "Number of Records = %3")
+                                          .arg(w.first)
+                                          .arg(w.last)
+                                          .arg(w.count()));
+    progressWindow.show();
+    progressWindow.activateWindow();
+    DataLogViewArchive = true;
+    m_dataModel->setItemCount(0);
+    DataLogViewBase = w.first;
+    m_dataModel->setItemCountInSteps(w.count());
+    // The records are read on the load's thread; the window answers meanwhile.
+    startChartLoad(archive->path(), w.first, w.last, [this](BackgroundChartLoad::Result result) {
+        m_records = std::move(result.records);
+        if (!m_records.empty())
+            setOrigin(m_records.x(0));
+        if (!result.error.empty())
+            showError(QString::fromStdString(result.error), m_window);
+        archiveLoadEnded();
+    });
+}
+
+void LogViewerPages::archiveLoadEnded()
+{
+    m_loading = false;
+    m_chartLoadRunning = false;
+    if (TFrmSavePLF::instance().isVisible())
         LogLoadDone = true;
     Chart9UndoZoom();
     XAxisTS[kDefaultTimeSpanItem]->setChecked(true);
     ChartTimeSpan = chartTimeSpans()[kDefaultTimeSpanItem].days;
     resetXSpanFromLayerChannel();
     scheduleRedraw();
+    m_logging.DataLogRecordPending = false;
+    m_state.LoggingPaused = false;
+    m_dataModel->refresh();
+    enableSeriesButtons();
 }
 
 void LogViewerPages::LoadRunDataLog(std::size_t count)
@@ -489,13 +502,22 @@ void LogViewerPages::LoadRunDataLog(std::size_t count)
         openedDataLoaded({});
         return;
     }
-    // The records are read on a thread of the load's own; the window stays free meanwhile and
-    // shows the chart's size as it grows.
+    startChartLoad(m_openedData->path(), 0, count,
+                   [this](BackgroundChartLoad::Result result) { openedDataLoaded(std::move(result)); });
+}
+
+void LogViewerPages::startChartLoad(const std::filesystem::path& path, std::size_t first, std::size_t last,
+                                    std::function<void(BackgroundChartLoad::Result)> loaded)
+{
+    // The records are read on a thread of the load's own into the chart's old storage, which is
+    // reused or released there too; the window stays free meanwhile and shows the chart's size as
+    // it grows.
     m_loading = true;
     m_chartLoadRunning = true;
     const int request = ++m_chartLoadRequest;
+    auto onWindow = std::make_shared<std::function<void(BackgroundChartLoad::Result)>>(std::move(loaded));
     m_chartLoad.load(
-        m_openedData->path(), count, c,
+        path, first, last, m_logging.DataLogChannelCount, std::exchange(m_records, DataChartRecords()),
         [this, request](const std::string& text) {
             QMetaObject::invokeMethod(
                 this,
@@ -505,13 +527,13 @@ void LogViewerPages::LoadRunDataLog(std::size_t count)
                 },
                 Qt::QueuedConnection);
         },
-        [this, request](BackgroundChartLoad::Result result) {
+        [this, request, onWindow](BackgroundChartLoad::Result result) {
             auto shared = std::make_shared<BackgroundChartLoad::Result>(std::move(result));
             QMetaObject::invokeMethod(
                 this,
-                [this, request, shared] {
+                [this, request, shared, onWindow] {
                     if (request == m_chartLoadRequest) // else a later load or a close replaced it
-                        openedDataLoaded(std::move(*shared));
+                        (*onWindow)(std::move(*shared));
                 },
                 Qt::QueuedConnection);
         });
@@ -526,6 +548,7 @@ void LogViewerPages::cancelChartLoad()
     m_chartLoadRunning = false;
     m_loading = false;
     m_state.LoggingPaused = false;
+    m_logging.DataLogRecordPending = false;
     m_openNotes.clear();
 }
 
@@ -585,7 +608,7 @@ void LogViewerPages::Open_DL_EL_FileTimer()
         ExcelELog->setEnabled(true);
         EventLogViewBase = 0;
         m_eventModel->setItemCount(0);
-        m_eventModel->setItemCount(m_openedEventCount);
+        m_eventModel->setItemCountInSteps(m_openedEventCount);
         ELLV->clearSelection();
         m_eventModel->refresh();
         try {
@@ -610,7 +633,7 @@ void LogViewerPages::Open_DL_EL_FileTimer()
         DataLogViewArchive = false;
         DataLogViewBase = 0;
         m_dataModel->setItemCount(0);
-        m_dataModel->setItemCount(m_openedDataCount);
+        m_dataModel->setItemCountInSteps(m_openedDataCount);
         DLLV->clearSelection();
         ResetXClick();
         m_records.clear();
@@ -692,41 +715,52 @@ void LogViewerPages::DTPCloseUp()
     DeferredLogAction = 0;
     GoToDateRecord = -1;
     const QDate chosen = DTP->date();
-    if (!FindLogDate(chosen.year(), chosen.month(), chosen.day())) {
+    FindLogDate(chosen.year(), chosen.month(), chosen.day());
+}
+
+void LogViewerPages::FindLogDate(int year, int month, int day)
+{
+    const DataLogReader* archive = m_logging.archive();
+    if (archive == nullptr) {
+        logDateFound({}, {});
+        return;
+    }
+    // The archive is probed on the load's thread; the GoTo goes on in logDateFound.
+    m_loading = true;
+    m_chartLoadRunning = true;
+    const int request = ++m_chartLoadRequest;
+    m_chartLoad.findDate(archive->path(), year, month, day,
+                         [this, request](LogDateSearch search, std::string error) {
+                             QMetaObject::invokeMethod(
+                                 this,
+                                 [this, request, search, error] {
+                                     if (request == m_chartLoadRequest)
+                                         logDateFound(search, error);
+                                 },
+                                 Qt::QueuedConnection);
+                         });
+}
+
+void LogViewerPages::logDateFound(const LogDateSearch& search, const std::string& error)
+{
+    m_loading = false;
+    m_chartLoadRunning = false;
+    if (!error.empty())
+        showError(QString::fromStdString(error), m_window);
+    if (!error.empty() || search.outcome != LogDateSearch::Found) {
+        if (error.empty() && search.outcome == LogDateSearch::NotEnough)
+            NotEnoughLogRecords();
         m_state.LoggingPaused = false;
         m_logging.DataLogRecordPending = false;
         return;
     }
+    QApplication::beep();
+    GoToDateRecord = static_cast<long long>(search.record);
     ResetXClick();
     DTP->hide();
     LogLoadDone = false;
     showLoadProgress();
     ClearAllSClick();
-}
-
-bool LogViewerPages::FindLogDate(int year, int month, int day)
-{
-    LogDateSearch search;
-    try {
-        search = findLogDate(m_logging.archive(), year, month, day);
-    } catch (const std::exception& e) {
-        m_state.LoggingPaused = false;
-        showError(QString::fromUtf8(e.what()), m_window);
-        return false;
-    }
-    switch (search.outcome) {
-    case LogDateSearch::NoArchive:
-        m_state.LoggingPaused = false;
-        return false;
-    case LogDateSearch::NotEnough:
-        NotEnoughLogRecords();
-        return false;
-    case LogDateSearch::Found:
-        QApplication::beep();
-        GoToDateRecord = static_cast<long long>(search.record);
-        return true;
-    }
-    return false;
 }
 
 void LogViewerPages::NotEnoughLogRecords()

@@ -142,7 +142,8 @@ public:
     // Starts loading the opened data log's first `count` records into the chart; the opening
     // goes on in openedDataLoaded once they are in.
     void LoadRunDataLog(std::size_t count);
-    bool FindLogDate(int year, int month, int day);
+    // Starts probing the archive for the chosen date; the GoTo goes on when it is found.
+    void FindLogDate(int year, int month, int day);
     void NotEnoughLogRecords();
     // "Convert to Excel File": the event-log or data-log view's rows into a workbook under the
     // export folder, named by the run-log title, then opened with the desktop's application.
@@ -256,6 +257,14 @@ private:
     void showLoadProgress();
     bool remoteLive() const;
     void openedDataLoaded(BackgroundChartLoad::Result result);
+    // Starts reading records [first, last) of the data log at `path` into the chart; `loaded` gets
+    // them on the window's thread unless a later load, START or a close cancelled the load.
+    void startChartLoad(const std::filesystem::path& path, std::size_t first, std::size_t last,
+                        std::function<void(BackgroundChartLoad::Result)> loaded);
+    // The steps after an archive load (or none): the X span, the flags, the series buttons.
+    void archiveLoadEnded();
+    void logDateFound(const LogDateSearch& search, const std::string& error);
+    void enableSeriesButtons();
     void showOpenNotes();
     // Stops a load of the opened data log; nothing of it arrives any more.
     void cancelChartLoad();

@@ -112,8 +112,8 @@ void LogViewerPages::closeOpenedPair()
     EventLogViewBase = 0;
     m_dataModel->setItemCount(0);
     m_eventModel->setItemCount(0);
-    m_dataModel->setItemCount(m_logging.RunDataLogCount);
-    m_eventModel->setItemCount(m_logging.RunEventLogCount);
+    m_dataModel->setItemCountInSteps(m_logging.RunDataLogCount);
+    m_eventModel->setItemCountInSteps(m_logging.RunEventLogCount);
     m_dataModel->refresh();
     m_eventModel->refresh();
 }

@@ -79,6 +79,10 @@ TEST_F(FindLogDate, FindsTheFirstProbedRecordOfTheDate)
     EXPECT_EQ(found(4).outcome, LogDateSearch::Found);
     EXPECT_EQ(found(4).record, 194'400u);
     EXPECT_EQ(found(5).outcome, LogDateSearch::NotEnough);
+    // A cancelled search stops and finds nothing.
+    Progress cancelled;
+    cancelled.requestCancel();
+    EXPECT_EQ(findLogDate(&archive, 2026, 3, 2, &cancelled).outcome, LogDateSearch::NoArchive);
 }
 
 TEST_F(FindLogDate, RefusesShortArchivesDatesBetweenProbesAndHitsNearTheEnd)

@@ -21,7 +21,6 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/LogArchiveFixture.h"
-#include "support/EventLoopStretch.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/MonitorTestHost.h"
@@ -101,13 +100,23 @@ protected:
 
     void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
-    // Clicks "Load All Series" and lets the deferred clear run.
+    // Turns the event loop until the chart's records and the views' rows are all in (the records
+    // are read on a thread of their own, the rows added in steps).
+    void waitForLoad()
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] { return !pages->loading() && !pages->dataLogModel().growing() && !pages->eventLogModel().growing(); },
+            120'000));
+        QCoreApplication::processEvents();
+    }
+
+    // Clicks "Load All Series", lets the deferred clear run and waits for the load.
     void loadAllSeries()
     {
         click(pages->LoadAllS);
         ASSERT_TRUE(pages->Timer20->isEnabled());
         pages->Timer20->fire();
-        QCoreApplication::processEvents();
+        waitForLoad();
     }
 
     // Steps the picker's day by `days` with the arrow keys and closes it with Enter.
@@ -197,7 +206,7 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
         click(pages->GoToDate);
     });
     pages->Timer20->fire();
-    QCoreApplication::processEvents();
+    waitForLoad();
     EXPECT_TRUE(clickedDuringLoad);
     EXPECT_EQ(pages->DeferredLogAction, 0);
     EXPECT_FALSE(pages->Timer20->isEnabled());
@@ -232,10 +241,12 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
     EXPECT_EQ(pages->DTP->date(), QDate(2026, 3, 3));
     chooseDate(-2);
     ASSERT_EQ(pages->DeferredLogAction, 20);
-    pages->Timer20->fire(); // the search
+    pages->Timer20->fire(); // the search, on the load's thread
+    EXPECT_TRUE(pages->loading());
+    waitForLoad();
     EXPECT_EQ(pages->GoToDateRecord, 0);
     pages->Timer20->fire(); // the load
-    QCoreApplication::processEvents();
+    waitForLoad();
     ASSERT_EQ(records.size(), 131'579u);
     EXPECT_DOUBLE_EQ(records.x(0), fixtureDay(2026, 3, 1));
     EXPECT_EQ(cell(pages->DLLV, 0, 0), "0");
@@ -273,6 +284,7 @@ TEST_F(LogViewerPagesTest, GoToNeedsMoreThan240ArchiveRecords)
     // record is the hit, with 241 after it.
     chooseDate(0);
     pages->Timer20->fire();
+    waitForLoad();
     EXPECT_EQ(pages->GoToDateRecord, 0);
 }
 
@@ -305,7 +317,7 @@ TEST_F(LogViewerPagesTest, ABrowsedPairOpensReadOnlyWhileLoggingGoesOnInTheCurre
     pages->Open_DL_EL_File->setEnabled(true);
     pages->Open_DL_EL_File->fire();
     EXPECT_FALSE(pages->Open_DL_EL_File->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !pages->loading(); }));
+    waitForLoad();
     EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
     EXPECT_EQ(pages->chartRecords().size(), 500u);
     EXPECT_EQ(pages->DLLV->model()->rowCount(), 500);
@@ -337,40 +349,59 @@ TEST_F(LogViewerPagesTest, ABrowsedPairOpensReadOnlyWhileLoggingGoesOnInTheCurre
     EXPECT_TRUE(pages->DLLV->isEnabled());
 }
 
-// A large browsed data log opens while the window goes on: no turn of the window's event loop takes
-// more than 100 ms of its processor time (the records are read on a thread of their own), and the
-// whole log is in the chart and the view once it has loaded.
+// A large browsed data log opens while the window goes on: its records are read on a thread of
+// their own, and the window's thread gets work per turn that does not grow with the log. The data
+// view's rows come in steps of at most LogTableModel::kRowsPerStep with turns of the event loop
+// between them (a zero-interval timer ticks), for a log of N and of 10 N records alike.
 TEST_F(LogViewerPagesTest, ALargeBrowsedDataLogOpensWithoutHoldingTheWindow)
 {
-    constexpr std::size_t kRecords = 300'000; // 46 MB: the whole read in one turn took 444 ms
-    const fs::path data = fs::path(dataFolders().LogDataFolder) / "BIG D-3-1-26 T-10-00-00.dml";
-    writeFixtureDataLog(data, kRecords, fixtureDay(2026, 3, 1, 10));
     ASSERT_NE(openMonitor(), nullptr);
     MonitorState& state = form->monitorState();
-    state.PendingDataLogFile = data.string();
-    state.OpenLogTick = 4;
-    pages->Open_DL_EL_File->setEnabled(true);
-    QStringList sizes;
-    const double longestMs = longestEventLoopStretchMs(
-        [&] { pages->Open_DL_EL_File->fire(); },
-        [&] {
-            if (sizes.isEmpty() || sizes.back() != pages->S_Size->text())
-                sizes << pages->S_Size->text();
-            return !pages->loading();
-        });
-    // The redraw and repaint the load's end asks for.
-    const double afterMs = longestEventLoopStretchMs([] { QCoreApplication::processEvents(); }, [] { return true; });
-    ASSERT_FALSE(pages->loading());
-    // The read runs beside the window: the chart's size shows as it grows. The chart is still
-    // filled on the window's thread at the end, in a turn that grows with the log (60-270 ms of
-    // processor time for this one on a busy machine), so its length is recorded, not bounded.
-    RecordProperty("longest_turn_ms", std::to_string(std::max(longestMs, afterMs)));
-    EXPECT_GT(sizes.size(), 2) << "the chart's size shows as it grows";
-    EXPECT_EQ(pages->chartRecords().size(), kRecords);
-    EXPECT_EQ(pages->DLLV->model()->rowCount(), int(kRecords));
-    EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
-    EXPECT_TRUE(messages.texts().empty());
-    EXPECT_FALSE(state.LoggingPaused);
+    for (const std::size_t records : {std::size_t(30'000), std::size_t(300'000)}) { // 300,000: 46 MB
+        SCOPED_TRACE(records);
+        const fs::path data =
+            fs::path(dataFolders().LogDataFolder) / ("BIG" + std::to_string(records) + " D-3-1-26 T-10-00-00.dml");
+        writeFixtureDataLog(data, records, fixtureDay(2026, 3, 1, 10));
+        state.PendingDataLogFile = data.string();
+        state.OpenLogTick = 4;
+        pages->Open_DL_EL_File->setEnabled(true);
+
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
+        int largestStep = 0;
+        int stepsWithoutTurn = 0;
+        int ticksAtLastStep = -1;
+        const auto connection = QObject::connect(
+            &pages->dataLogModel(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+                largestStep = std::max(largestStep, last - first + 1);
+                stepsWithoutTurn += ticks == ticksAtLastStep ? 1 : 0;
+                ticksAtLastStep = ticks;
+            });
+        QStringList sizes;
+        pages->Open_DL_EL_File->fire();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (sizes.isEmpty() || sizes.back() != pages->S_Size->text())
+                    sizes << pages->S_Size->text();
+                return !pages->loading() && !pages->dataLogModel().growing();
+            },
+            120'000));
+        QObject::disconnect(connection);
+
+        EXPECT_LE(largestStep, int(LogTableModel::kRowsPerStep));
+        EXPECT_EQ(stepsWithoutTurn, 0) << "the event loop turns between the row steps";
+        if (records > 100'000) // a small log may be read before the window looks
+            EXPECT_GT(sizes.size(), 2) << "the chart's size shows as it grows";
+        EXPECT_EQ(pages->chartRecords().size(), records);
+        EXPECT_EQ(pages->DLLV->model()->rowCount(), int(records));
+        EXPECT_EQ(cell(pages->DLLV, int(records) - 1, 0), QString::number(records - 1));
+        EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
+        EXPECT_TRUE(messages.texts().empty());
+        EXPECT_FALSE(state.LoggingPaused);
+    }
 }
 
 TEST_F(LogViewerPagesTest, TheChartShowsSeriesZoomsScalesAndReadsTheCursor)

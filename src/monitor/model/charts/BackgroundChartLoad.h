@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/model/charts/DataChartRecords.h"
+#include "monitor/model/charts/DataLogLoad.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -9,10 +10,10 @@
 #include <string>
 #include <thread>
 
-// Reads a data log's records for the data chart on a thread of its own, so that a large log never
-// holds the window's thread. The log is opened on a handle of the load's own. A new load cancels
-// the one running; a cancelled load delivers nothing. Both callbacks run on the loading thread:
-// the caller hands them on to its own thread.
+// Reads a data log for the data chart on a thread of its own, so that a large log never holds the
+// window's thread: the records of a load, or the record a chosen date starts at. The log is opened
+// on a handle of the load's own. A new load or search cancels the one running; a cancelled one
+// delivers nothing. The callbacks run on the loading thread: the caller hands them on to its own.
 class BackgroundChartLoad
 {
 public:
@@ -33,15 +34,22 @@ public:
     BackgroundChartLoad(const BackgroundChartLoad&) = delete;
     BackgroundChartLoad& operator=(const BackgroundChartLoad&) = delete;
 
-    // Starts loading the first `count` records of the data log at `path` with `channelCount`
-    // charted channels, cancelling a load still running.
-    void load(const std::filesystem::path& path, std::size_t count, int channelCount, ProgressCallback progress,
-              DoneCallback done);
-    // Cancels the running load, if any; its done callback is not called.
+    // Starts loading records [first, last) of the data log at `path` (as far as it has them) with
+    // `channelCount` charted channels, cancelling a load still running. The records are read into
+    // `storage`, emptied first: handing in the chart's previous records reuses or releases their
+    // memory on the load's thread instead of the window's.
+    void load(const std::filesystem::path& path, std::size_t first, std::size_t last, int channelCount,
+              DataChartRecords storage, ProgressCallback progress, DoneCallback done);
+    using DateDone = std::function<void(LogDateSearch search, std::string error)>;
+    // Starts looking for the first probed record of year/month/day in the data log at `path`
+    // (findLogDate), cancelling a load or search still running.
+    void findDate(const std::filesystem::path& path, int year, int month, int day, DateDone done);
+    // Cancels the running load or search, if any; its done callback is not called.
     void cancel();
 
 private:
     struct Job;
+    std::shared_ptr<Job> startJob();
 
     std::shared_ptr<Job> m_job;
     std::thread m_thread;

@@ -70,7 +70,7 @@ std::size_t findLogDateStride(std::size_t n)
     return 4200 + 600 * ((n - 14'000'000) / 4'000'000);
 }
 
-LogDateSearch findLogDate(const DataLogReader* archive, int year, int month, int day)
+LogDateSearch findLogDate(const DataLogReader* archive, int year, int month, int day, Progress* progress)
 {
     LogDateSearch search;
     const std::size_t n = archive != nullptr ? archive->recordCount() : 0;
@@ -78,7 +78,13 @@ LogDateSearch findLogDate(const DataLogReader* archive, int year, int month, int
     if (stride == 0)
         return search;
     search.outcome = LogDateSearch::NotEnough;
+    const auto probes = static_cast<int>(std::min<std::size_t>((n + stride - 1) / stride, 2'000'000'000));
     for (std::size_t i = 0; i < n; i += stride) {
+        if (progress != nullptr && (i / stride) % 100 == 0) {
+            if (progress->cancelRequested())
+                return LogDateSearch{};
+            progress->report(static_cast<int>(i / stride), probes);
+        }
         const LogRecordRead<TDataLogRecord> read = archive->read(i);
         if (read.damaged)
             continue;

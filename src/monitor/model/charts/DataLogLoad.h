@@ -43,8 +43,10 @@ struct LogDateSearch
     Outcome outcome = NoArchive;
     std::size_t record = 0;
 };
-// Probes records 0, stride, 2 x stride, ... for the first whose date is year/month/day.
-LogDateSearch findLogDate(const DataLogReader* archive, int year, int month, int day);
+// Probes records 0, stride, 2 x stride, ... for the first whose date is year/month/day. With a
+// `progress`, reports every 100 probes and stops (finding nothing) once a cancel is requested.
+LogDateSearch findLogDate(const DataLogReader* archive, int year, int month, int day,
+                          Progress* progress = nullptr);
 
 // Reads records [first, last) of `log` into `records` (damaged records are left out) and reports
 // before the first and after every 1000 records the chart size reached so far as "n KB" text; a
