@@ -5,10 +5,12 @@
 #include "MonitorOverFixture.h"
 
 #include "link/socket/LinkControl.h"
+#include "monitor/config/ControllerConfigPage.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "ui/LedIndicator.h"
 
 #include "support/DesktopKeys.h"
 #include "support/WindowClicks.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -60,22 +63,34 @@ protected:
         return sim->start();
     }
 
-    // The main window's menu timer, with the controller holding the machine's configuration.
-    void menuTick()
-    {
-        MonitorState& state = monitor->state();
-        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
-        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
-        form->Timer1Timer();
-    }
-    bool enabledByTheMenuTimer(QPushButton* button, int timeoutMs = 30000)
+    // Waits with the main window's menu timer ticking, as it does while the monitor is on top.
+    bool untilWithMenuTimer(const std::function<bool()>& condition, int timeoutMs = 30000)
     {
         return waitUntil(
             [&] {
-                menuTick();
-                return button->isEnabled();
+                form->Timer1Timer();
+                return condition();
             },
             timeoutMs);
+    }
+    bool enabledByTheMenuTimer(QPushButton* button, int timeoutMs = 30000)
+    {
+        return untilWithMenuTimer([&] { return button->isEnabled(); }, timeoutMs);
+    }
+
+    // Upload of the I/O assignment and then of the source/sensor configuration on the controller
+    // configuration page, as an operator does after Connect: both stamp lamps light.
+    void uploadConfiguration()
+    {
+        ControllerConfigPage* page = monitor->controllerConfigPage;
+        clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(page));
+        ASSERT_EQ(monitor->PageControl7->currentWidget(), page);
+        ASSERT_TRUE(enabledByTheMenuTimer(page->Write_IO));
+        clickButton(page->Write_IO);
+        ASSERT_TRUE(untilWithMenuTimer([&] { return page->JvLED5->isOn() && page->Write_SS->isEnabled(); }));
+        clickButton(page->Write_SS);
+        ASSERT_TRUE(untilWithMenuTimer([&] { return page->JvLED6->isOn() && monitor->state().ControllerConfigured; }))
+            << monitor->state().CtrlLastSourceSensorConfig << "/" << monitor->state().FileLastSourceSensorConfig;
     }
 
     // Opens the monitor, connects with the Connect button of the Connections page, loads the run
@@ -92,7 +107,9 @@ protected:
         clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
         clickButton(monitor->ConnectButton);
         ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 15000));
-        state.ControllerConfigured = true;
+        uploadConfiguration();
+        if (HasFatalFailure())
+            return;
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
         monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
         ASSERT_EQ(monitor->JvEdit26->text(), "RS");
@@ -119,8 +136,10 @@ protected:
     void shot(const char* name)
     {
         const QByteArray dir = qgetenv("SV_SHOTS");
-        if (!dir.isEmpty())
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name + ".png");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(300); // the window paints what the last tick changed
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name + ".png");
     }
 
     QStringList connectionLog() const
@@ -149,9 +168,14 @@ TEST_F(TFrmDEPMOResetOnDesktop, ResetAfterARunBringsTheSimulatorBackAsItRanAndOf
     runAndStop();
     pressResetAndWait();
 
-    // The link is back and START is offered for the next run.
+    // The link is back, the controller started again from its state folder still holds the uploaded
+    // configuration, and START is offered for the next run.
     EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000))
         << monitor->JvGHP3->text().toStdString();
+    const ControllerConfigPage* page = monitor->controllerConfigPage;
+    EXPECT_TRUE(untilWithMenuTimer([&] { return page->JvLED5->isOn() && page->JvLED6->isOn(); }, 15000))
+        << monitor->state().CtrlLastIOAssignment << "/" << monitor->state().FileLastIOAssignment << " "
+        << monitor->state().CtrlLastSourceSensorConfig << "/" << monitor->state().FileLastSourceSensorConfig;
     EXPECT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5));
     shot("after-reset");
     EXPECT_EQ(monitor->JvXPB5->text(), "START");
