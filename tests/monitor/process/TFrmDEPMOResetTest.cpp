@@ -165,8 +165,8 @@ TEST_F(TFrmDEPMOResetOnDesktop, ResetAfterARunBringsTheSimulatorBackAsItRanAndOf
         GTEST_SKIP() << "the run number is typed through the X server";
     ASSERT_TRUE(startSimulator());
     probePort = std::uint16_t(sim->reported("probe-port"));
-    runAndStop();
-    pressResetAndWait();
+    ASSERT_NO_FATAL_FAILURE(runAndStop());
+    ASSERT_NO_FATAL_FAILURE(pressResetAndWait());
 
     // The link is back, the controller started again from its state folder still holds the uploaded
     // configuration, and START is offered for the next run.
@@ -205,8 +205,8 @@ TEST_F(TFrmDEPMOResetOnDesktop, AStartThatFailsAfterResetIsShownWithTheProgramsR
     });
     probePort = holder.serverPort();
     ASSERT_TRUE(startSimulator());
-    runAndStop();
-    pressResetAndWait();
+    ASSERT_NO_FATAL_FAILURE(runAndStop());
+    ASSERT_NO_FATAL_FAILURE(pressResetAndWait());
 
     const QString reason = QStringLiteral("Server start failed: the program ended with exit status 3: stratavue-sim: "
                                           "the network probe port %1 cannot be used: ")
