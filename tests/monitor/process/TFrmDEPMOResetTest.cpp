@@ -93,29 +93,32 @@ protected:
             << monitor->state().CtrlLastSourceSensorConfig << "/" << monitor->state().FileLastSourceSensorConfig;
     }
 
-    // Opens the monitor, connects with the Connect button of the Connections page, loads the run
-    // sheet, types a run number, starts the run and stops its first layer once it deposits: RESET
-    // is then offered.
-    void runAndStop()
+    // Opens the monitor, connects with the Connect button of the Connections page, uploads the
+    // configuration and loads the run sheet.
+    void openConnectAndLoad()
     {
         ASSERT_TRUE(desktop::showActive(*form));
         setDefaultMonitorMachine("M1");
         monitor = openMonitorWindow();
         ASSERT_NE(monitor, nullptr);
         monitor->setRunSheetTest(&passing);
-        MonitorState& state = monitor->state();
         clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
         clickButton(monitor->ConnectButton);
-        ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 15000));
-        uploadConfiguration();
-        if (HasFatalFailure())
-            return;
+        ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 15000));
+        ASSERT_NO_FATAL_FAILURE(uploadConfiguration());
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
         monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
         ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    }
+
+    // Types a run number, starts the run and stops its first layer once it deposits: RESET is then
+    // offered.
+    void startAndStop(const QString& runNumber)
+    {
+        MonitorState& state = monitor->state();
         clickButton(monitor->RunNo);
-        desktop::type(QStringLiteral("R1"));
-        ASSERT_EQ(monitor->RunNo->text(), "R1");
+        desktop::type(runNumber);
+        ASSERT_EQ(monitor->RunNo->text(), runNumber);
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5));
         clickButton(monitor->JvXPB5);
         ASSERT_TRUE(state.ProcessRunning);
@@ -124,6 +127,12 @@ protected:
         ASSERT_TRUE(state.ProcessStopped);
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB6, 60000)) << monitor->JvGHP3->text().toStdString();
         shot("stopped");
+    }
+
+    void runAndStop()
+    {
+        ASSERT_NO_FATAL_FAILURE(openConnectAndLoad());
+        ASSERT_NO_FATAL_FAILURE(startAndStop(QStringLiteral("R1")));
     }
 
     void pressResetAndWait()
@@ -186,6 +195,26 @@ TEST_F(TFrmDEPMOResetOnDesktop, ResetAfterARunBringsTheSimulatorBackAsItRanAndOf
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(status->text.find("time-scale=20\n"), std::string::npos) << status->text;
     EXPECT_TRUE(sim->waitForExit(1000)); // the one started by hand is gone
+    sendLinkControl(socket.toStdString(), {"quit"}, 5000);
+}
+
+TEST_F(TFrmDEPMOResetOnDesktop, ThreeRunsEachEndedByResetGetTheLinkAndStartBackEachTime)
+{
+    if (!desktop::onXServer())
+        GTEST_SKIP() << "the run number is typed through the X server";
+    ASSERT_TRUE(startSimulator());
+    probePort = std::uint16_t(sim->reported("probe-port"));
+    ASSERT_NO_FATAL_FAILURE(openConnectAndLoad());
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_NO_FATAL_FAILURE(startAndStop(QStringLiteral("R%1").arg(run)));
+        ASSERT_NO_FATAL_FAILURE(pressResetAndWait());
+        ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000))
+            << monitor->JvGHP3->text().toStdString() << " " << monitor->StatusBar1->currentMessage().toStdString();
+        ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5)) << monitor->JvGHP3->text().toStdString();
+        EXPECT_NE(monitor->JvGHP3->text(), "Time Out");
+    }
+    shot("third-reset");
     sendLinkControl(socket.toStdString(), {"quit"}, 5000);
 }
 
