@@ -121,7 +121,9 @@ protected:
         ASSERT_EQ(monitor->RunNo->text(), runNumber);
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5));
         clickButton(monitor->JvXPB5);
-        ASSERT_TRUE(state.ProcessRunning);
+        ASSERT_TRUE(state.ProcessRunning) << "state " << monitor->JvGHP3->text().toStdString() << ", status bar "
+                                          << monitor->StatusBar1->currentMessage().toStdString() << ", link "
+                                          << state.LinkUp;
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000)) << monitor->JvGHP3->text().toStdString();
         clickButton(monitor->JvXPB7);
         ASSERT_TRUE(state.ProcessStopped);
