@@ -1,12 +1,35 @@
 // Shared main() of the window tests: a QApplication on the offscreen platform, then GoogleTest.
 // SV_TEST_PLATFORM names another platform for the run (scripts/test runs the desktop tests once more
 // with "xcb" on an X server); it overrides the offscreen platform the test properties set.
+// On an X server the keyboard focus is one for the whole display: keys typed through the server go
+// to whichever window has it, so test programs on one display run one at a time.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Holds the display's lock while the program runs on an X server; null on other platforms.
+std::unique_ptr<QLockFile> lockTheDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (QApplication::platformName() != QLatin1String("xcb") || display == nullptr)
+        return nullptr;
+    QString name = QString::fromLocal8Bit(display);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    auto lock = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("stratavue-tests-display") + name +
+                                                                   QStringLiteral(".lock")));
+    lock->setStaleLockTime(0); // a lock of a program that ended is stale, however long it was held
+    lock->lock();
+    return lock;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,6 +46,7 @@ int main(int argc, char** argv)
         setenv("XDG_RUNTIME_DIR", runtimeDir.constData(), 1);
     }
     QApplication app(argc, argv);
+    const auto displayLock = lockTheDisplay();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -136,6 +136,11 @@ public:
         if (target != nullptr)
             target->enableCrystalSwitch(sensor, enabled);
     }
+    void showControllerNote(const std::string& line) override
+    {
+        if (target != nullptr)
+            target->showControllerNote(line);
+    }
 };
 
 class LinkDisplaySlot : public LinkDisplay

@@ -183,6 +183,7 @@ public:
     void clearManualTarget() override;
     void showSensorPosition(int sensor, const std::string& text, bool enabled) override;
     void enableCrystalSwitch(int sensor, bool enabled) override;
+    void showControllerNote(const std::string& line) override;
 
     // --- LinkDisplay ------------------------------------------------------------------------------
     void showLinkUp() override;

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QValueAxis>
 
@@ -273,6 +274,11 @@ void TFrmDEPMO::enableCrystalSwitch(int sensor, bool enabled)
 {
     if (crystalControls != nullptr)
         crystalControls->enableSwitch(sensor, enabled);
+}
+
+void TFrmDEPMO::showControllerNote(const std::string& line)
+{
+    StatusBar1->showMessage(QString::fromStdString(line));
 }
 
 void TFrmDEPMO::showOmReference(const std::string& text)

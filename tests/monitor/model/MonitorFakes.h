@@ -52,6 +52,8 @@ struct RecordingStatusDisplay : StatusDisplay
         sensorEnabled[sensor] = enabled;
     }
     void enableCrystalSwitch(int sensor, bool enabled) override { crystalSwitch[sensor] = enabled; }
+    void showControllerNote(const std::string& line) override { notes.push_back(line); }
+    std::vector<std::string> notes;
 };
 
 // The link indicators as the window would show them.

@@ -158,6 +158,19 @@ TEST(RunControl, StartRefusesABlankRunNumberAndTheLinkTimeOutWithoutSideEffects)
     }
 }
 
+// The link came back (after RESET the server program reconnects) and the monitor's tick has not yet
+// replaced the "Time Out" caption by the controller's state: START goes ahead.
+TEST(RunControl, StartRightAfterTheLinkCameBackIsNotRefusedAsATimeOut)
+{
+    RunRig r;
+    r.linkUp();
+    r.state.LinkUp = true;
+    r.state.RunStateText = "Time Out";
+    r.run.start();
+    EXPECT_TRUE(r.state.ProcessRunning);
+    EXPECT_TRUE(r.display.messages.empty());
+}
+
 TEST(RunControl, FreshStartCreatesBothLogsUnderOneStampQueuesTheStartBlockAndArmsTheFirstLayer)
 {
     RunRig r;

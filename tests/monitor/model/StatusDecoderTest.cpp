@@ -149,6 +149,40 @@ TEST(StatusDecoder, AnUnreadableValueIsNotedEscaped)
               "Controller item 14 is not a number: \"1.5\\x00\\x1B[2J\\xFF\\x0A\"; its last value is kept");
 }
 
+// A controller that held the file's configuration and comes back with other stamps (started again
+// without its state) is said to need the upload; the first stamps after Connect, the same stamps
+// again and the stamps of an upload in progress are not.
+TEST(StatusDecoder, AControllerThatLostTheConfigurationItHeldSaysItMustBeUploaded)
+{
+    Decoding d;
+    d.state.FileLastIOAssignment = "14.12.2026 10:00:00";
+    d.state.FileLastSourceSensorConfig = "14.12.2026 10:00:05";
+    const auto report = [&](const std::string& io, const std::string& config) {
+        d.set(3, io);
+        d.set(4, config);
+        d.decoder.tick();
+    };
+    report("", "");
+    report(d.state.FileLastIOAssignment, d.state.FileLastSourceSensorConfig);
+    report(d.state.FileLastIOAssignment, d.state.FileLastSourceSensorConfig);
+    EXPECT_TRUE(d.display.notes.empty());
+
+    report("", d.state.FileLastSourceSensorConfig);
+    ASSERT_EQ(d.display.notes,
+              std::vector<std::string>{"The controller no longer holds the machine's I/O assignment: upload it on "
+                                       "Connections > VCX-20 Configuration before the next START."});
+    EXPECT_EQ(d.state.MessageLog, d.display.notes);
+    report("", "");
+    EXPECT_EQ(d.display.notes.size(), 2u);
+    EXPECT_NE(d.display.notes[1].find("source/sensor configuration"), std::string::npos);
+
+    // An upload sends the controller its new stamp before the file takes it.
+    report(d.state.FileLastIOAssignment, d.state.FileLastSourceSensorConfig);
+    d.state.SequencerBusy = true;
+    report("14.12.2026 11:00:00", d.state.FileLastSourceSensorConfig);
+    EXPECT_EQ(d.display.notes.size(), 2u);
+}
+
 TEST(StatusDecoder, LayerEndRequestsTheNextLayerOncePerReport)
 {
     Decoding d;

@@ -5,10 +5,12 @@
 #include "MonitorOverFixture.h"
 
 #include "link/socket/LinkControl.h"
+#include "monitor/config/ControllerConfigPage.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "ui/LedIndicator.h"
 
 #include "support/DesktopKeys.h"
 #include "support/WindowClicks.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -60,53 +63,78 @@ protected:
         return sim->start();
     }
 
-    // The main window's menu timer, with the controller holding the machine's configuration.
-    void menuTick()
-    {
-        MonitorState& state = monitor->state();
-        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
-        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
-        form->Timer1Timer();
-    }
-    bool enabledByTheMenuTimer(QPushButton* button, int timeoutMs = 30000)
+    // Waits with the main window's menu timer ticking, as it does while the monitor is on top.
+    bool untilWithMenuTimer(const std::function<bool()>& condition, int timeoutMs = 30000)
     {
         return waitUntil(
             [&] {
-                menuTick();
-                return button->isEnabled();
+                form->Timer1Timer();
+                return condition();
             },
             timeoutMs);
     }
+    bool enabledByTheMenuTimer(QPushButton* button, int timeoutMs = 30000)
+    {
+        return untilWithMenuTimer([&] { return button->isEnabled(); }, timeoutMs);
+    }
 
-    // Opens the monitor, connects with the Connect button of the Connections page, loads the run
-    // sheet, types a run number, starts the run and stops its first layer once it deposits: RESET
-    // is then offered.
-    void runAndStop()
+    // Upload of the I/O assignment and then of the source/sensor configuration on the controller
+    // configuration page, as an operator does after Connect: both stamp lamps light.
+    void uploadConfiguration()
+    {
+        ControllerConfigPage* page = monitor->controllerConfigPage;
+        clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(page));
+        ASSERT_EQ(monitor->PageControl7->currentWidget(), page);
+        ASSERT_TRUE(enabledByTheMenuTimer(page->Write_IO));
+        clickButton(page->Write_IO);
+        ASSERT_TRUE(untilWithMenuTimer([&] { return page->JvLED5->isOn() && page->Write_SS->isEnabled(); }));
+        clickButton(page->Write_SS);
+        ASSERT_TRUE(untilWithMenuTimer([&] { return page->JvLED6->isOn() && monitor->state().ControllerConfigured; }))
+            << monitor->state().CtrlLastSourceSensorConfig << "/" << monitor->state().FileLastSourceSensorConfig;
+    }
+
+    // Opens the monitor, connects with the Connect button of the Connections page, uploads the
+    // configuration and loads the run sheet.
+    void openConnectAndLoad()
     {
         ASSERT_TRUE(desktop::showActive(*form));
         setDefaultMonitorMachine("M1");
         monitor = openMonitorWindow();
         ASSERT_NE(monitor, nullptr);
         monitor->setRunSheetTest(&passing);
-        MonitorState& state = monitor->state();
         clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
         clickButton(monitor->ConnectButton);
-        ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 15000));
-        state.ControllerConfigured = true;
+        ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 15000));
+        ASSERT_NO_FATAL_FAILURE(uploadConfiguration());
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
         monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
         ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    }
+
+    // Types a run number, starts the run and stops its first layer once it deposits: RESET is then
+    // offered.
+    void startAndStop(const QString& runNumber)
+    {
+        MonitorState& state = monitor->state();
         clickButton(monitor->RunNo);
-        desktop::type(QStringLiteral("R1"));
-        ASSERT_EQ(monitor->RunNo->text(), "R1");
+        desktop::type(runNumber);
+        ASSERT_EQ(monitor->RunNo->text(), runNumber);
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5));
         clickButton(monitor->JvXPB5);
-        ASSERT_TRUE(state.ProcessRunning);
+        ASSERT_TRUE(state.ProcessRunning) << "state " << monitor->JvGHP3->text().toStdString() << ", status bar "
+                                          << monitor->StatusBar1->currentMessage().toStdString() << ", link "
+                                          << state.LinkUp;
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000)) << monitor->JvGHP3->text().toStdString();
         clickButton(monitor->JvXPB7);
         ASSERT_TRUE(state.ProcessStopped);
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB6, 60000)) << monitor->JvGHP3->text().toStdString();
         shot("stopped");
+    }
+
+    void runAndStop()
+    {
+        ASSERT_NO_FATAL_FAILURE(openConnectAndLoad());
+        ASSERT_NO_FATAL_FAILURE(startAndStop(QStringLiteral("R1")));
     }
 
     void pressResetAndWait()
@@ -119,8 +147,10 @@ protected:
     void shot(const char* name)
     {
         const QByteArray dir = qgetenv("SV_SHOTS");
-        if (!dir.isEmpty())
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name + ".png");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(300); // the window paints what the last tick changed
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name + ".png");
     }
 
     QStringList connectionLog() const
@@ -146,12 +176,17 @@ TEST_F(TFrmDEPMOResetOnDesktop, ResetAfterARunBringsTheSimulatorBackAsItRanAndOf
         GTEST_SKIP() << "the run number is typed through the X server";
     ASSERT_TRUE(startSimulator());
     probePort = std::uint16_t(sim->reported("probe-port"));
-    runAndStop();
-    pressResetAndWait();
+    ASSERT_NO_FATAL_FAILURE(runAndStop());
+    ASSERT_NO_FATAL_FAILURE(pressResetAndWait());
 
-    // The link is back and START is offered for the next run.
+    // The link is back, the controller started again from its state folder still holds the uploaded
+    // configuration, and START is offered for the next run.
     EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000))
         << monitor->JvGHP3->text().toStdString();
+    const ControllerConfigPage* page = monitor->controllerConfigPage;
+    EXPECT_TRUE(untilWithMenuTimer([&] { return page->JvLED5->isOn() && page->JvLED6->isOn(); }, 15000))
+        << monitor->state().CtrlLastIOAssignment << "/" << monitor->state().FileLastIOAssignment << " "
+        << monitor->state().CtrlLastSourceSensorConfig << "/" << monitor->state().FileLastSourceSensorConfig;
     EXPECT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5));
     shot("after-reset");
     EXPECT_EQ(monitor->JvXPB5->text(), "START");
@@ -162,6 +197,26 @@ TEST_F(TFrmDEPMOResetOnDesktop, ResetAfterARunBringsTheSimulatorBackAsItRanAndOf
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(status->text.find("time-scale=20\n"), std::string::npos) << status->text;
     EXPECT_TRUE(sim->waitForExit(1000)); // the one started by hand is gone
+    sendLinkControl(socket.toStdString(), {"quit"}, 5000);
+}
+
+TEST_F(TFrmDEPMOResetOnDesktop, ThreeRunsEachEndedByResetGetTheLinkAndStartBackEachTime)
+{
+    if (!desktop::onXServer())
+        GTEST_SKIP() << "the run number is typed through the X server";
+    ASSERT_TRUE(startSimulator());
+    probePort = std::uint16_t(sim->reported("probe-port"));
+    ASSERT_NO_FATAL_FAILURE(openConnectAndLoad());
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_NO_FATAL_FAILURE(startAndStop(QStringLiteral("R%1").arg(run)));
+        ASSERT_NO_FATAL_FAILURE(pressResetAndWait());
+        ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000))
+            << monitor->JvGHP3->text().toStdString() << " " << monitor->StatusBar1->currentMessage().toStdString();
+        ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5)) << monitor->JvGHP3->text().toStdString();
+        EXPECT_NE(monitor->JvGHP3->text(), "Time Out");
+    }
+    shot("third-reset");
     sendLinkControl(socket.toStdString(), {"quit"}, 5000);
 }
 
@@ -181,8 +236,8 @@ TEST_F(TFrmDEPMOResetOnDesktop, AStartThatFailsAfterResetIsShownWithTheProgramsR
     });
     probePort = holder.serverPort();
     ASSERT_TRUE(startSimulator());
-    runAndStop();
-    pressResetAndWait();
+    ASSERT_NO_FATAL_FAILURE(runAndStop());
+    ASSERT_NO_FATAL_FAILURE(pressResetAndWait());
 
     const QString reason = QStringLiteral("Server start failed: the program ended with exit status 3: stratavue-sim: "
                                           "the network probe port %1 cannot be used: ")

@@ -74,6 +74,18 @@ bool StatusDecoder::wholeNumber(int item, long long& value)
     return true;
 }
 
+void StatusDecoder::noteConfigurationLost(const std::string& what)
+{
+    // An upload, a command block of the sequencer, gives the controller its new stamp before the
+    // file takes it: that is no loss.
+    if (m_state.SequencerBusy)
+        return;
+    const std::string line = "The controller no longer holds the machine's " + what +
+                             ": upload it on Connections > VCX-20 Configuration before the next START.";
+    m_state.MessageLog.push_back(line);
+    m_display.showControllerNote(line);
+}
+
 void StatusDecoder::tick()
 {
     using namespace StatusItem;
@@ -85,11 +97,17 @@ void StatusDecoder::tick()
     long long n = 0;
 
     if (changed(kLastIoAssignment)) {
+        const bool held = s.CtrlLastIOAssignment == s.FileLastIOAssignment;
         s.CtrlLastIOAssignment = items.text(kLastIoAssignment);
+        if (held && s.CtrlLastIOAssignment != s.FileLastIOAssignment)
+            noteConfigurationLost("I/O assignment");
         m_scheduler.start(job::kReloadLists);
     }
     if (changed(kLastSourceSensorConfig)) {
+        const bool held = s.CtrlLastSourceSensorConfig == s.FileLastSourceSensorConfig;
         s.CtrlLastSourceSensorConfig = items.text(kLastSourceSensorConfig);
+        if (held && s.CtrlLastSourceSensorConfig != s.FileLastSourceSensorConfig)
+            noteConfigurationLost("source/sensor configuration");
         m_scheduler.start(job::kReloadLists);
     }
     // The first heartbeat starts the link watchdog.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 class Clock;
 class StatusDisplay;
@@ -61,6 +62,8 @@ private:
     bool number(int item, double& value);
     bool wholeNumber(int item, long long& value);
     void noteUnreadable(int item, const char* what = "not a number");
+    // The controller reports a configuration stamp other than the file's after it held the file's.
+    void noteConfigurationLost(const std::string& what);
     void decodeLayerEnd();
     void showSensorPositions();
     void enableCrystalSwitches();

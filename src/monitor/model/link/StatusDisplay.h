@@ -28,4 +28,6 @@ public:
     virtual void showSensorPosition(int sensor, const std::string& text, bool enabled) = 0;
     // A crystal switch button (sensor 1 to 4).
     virtual void enableCrystalSwitch(int sensor, bool enabled) = 0;
+    // A note for the operator about the controller, shown where the window shows its notes.
+    virtual void showControllerNote(const std::string&) {}
 };

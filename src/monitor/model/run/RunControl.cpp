@@ -41,8 +41,9 @@ RunControl::RunControl(MonitorState& state, TimerScheduler& scheduler, const Clo
 
 void RunControl::start()
 {
-    // The link was lost: nothing happens.
-    if (m_state.RunStateText == "Time Out")
+    // The link was lost: nothing happens. A link that is back leaves "Time Out" in the state
+    // caption until the monitor's next tick reads the controller's state; that is no refusal.
+    if (m_state.RunStateText == "Time Out" && !m_state.LinkUp)
         return;
     const std::string& runNumber = m_state.RunNumber;
     if (std::all_of(runNumber.begin(), runNumber.end(), [](char c) { return c == ' '; })) {
