@@ -27,8 +27,7 @@ public:
         Append // created empty when missing; writing continues after its last whole record
     };
     // Flushes the file's data to the disk: 0, or the error number. The disk's own by default
-    // (fdatasync, and a new file with its folder by fsync); tests put in one they control, which then
-    // stands for every flush: a new file's is left out.
+    // (fdatasync); tests put in one they control.
     using SyncFunction = std::function<int(int fd)>;
     static int syncToDisk(int fd);
 
