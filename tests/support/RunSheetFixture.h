@@ -38,7 +38,9 @@ protected:
         double crystalTooling, opticalTooling;
     };
 
-    RunSheetFixture()
+    // The tree under `base` (the system temporary folder by default).
+    explicit RunSheetFixture(const std::filesystem::path& base = std::filesystem::temp_directory_path())
+        : m_dir("runsheet", base)
     {
         m_folders = deriveDataFolders(m_dir.path());
         for (const std::string* folder :
@@ -221,7 +223,7 @@ protected:
         return std::move(result.model);
     }
 
-    TempFolder m_dir{"runsheet"};
+    TempFolder m_dir;
     DataFolders m_folders;
     std::vector<SourceSpec> m_sources = {{"Gun A", "A", 0x0000FF, 1.2, 0.9},
                                          {"Gun B", "B", 0x00FF00, 1.0, 1.1},

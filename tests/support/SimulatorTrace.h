@@ -5,12 +5,14 @@
 // that whole runs are checked and measured against.
 #include "common/NumberFormat.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One step of the simulator as its trace's sample line gives it: the simulated and the clock's
@@ -54,40 +56,70 @@ struct Trace
     std::vector<std::string> faults;
 };
 
+// The words of `text` between spaces, in order.
+inline std::vector<std::string_view> traceWords(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at)
+            words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// A sample line: "sample <sim ms> <clock ms> <layer> name=v[,v...] ... state=<text>". False when
+// it is not one.
+inline bool readTraceSample(std::string_view line, TraceSample& s)
+{
+    const auto stateAt = line.find(" state=");
+    if (stateAt == std::string_view::npos || stateAt < 7)
+        return false;
+    s.state = std::string(line.substr(stateAt + 7));
+    const std::vector<std::string_view> fields = traceWords(line.substr(7, stateAt - 7));
+    long long n = 0;
+    if (fields.size() < 3 || !parseNumber(fields[0], s.simMs) || !parseNumber(fields[1], s.clockMs) ||
+        !parseWholeNumber(fields[2], n))
+        return false;
+    s.layer = int(n);
+    for (std::size_t f = 3; f < fields.size(); ++f) {
+        const std::string_view word = fields[f];
+        const auto eq = std::min(word.find('='), word.size());
+        std::vector<double>& values = s.values[std::string(word.substr(0, eq))];
+        // Each comma-separated part after '=' (of the whole word without one), NaN where it is not
+        // a number.
+        std::string_view rest = eq < word.size() ? word.substr(eq + 1) : word;
+        while (!rest.empty()) {
+            const auto comma = std::min(rest.find(','), rest.size());
+            double v = std::numeric_limits<double>::quiet_NaN();
+            parseNumber(rest.substr(0, comma), v);
+            values.push_back(v);
+            rest = comma < rest.size() ? rest.substr(comma + 1) : std::string_view();
+        }
+    }
+    s.link = s.value("link") == 1.0;
+    return true;
+}
+
 inline Trace readTrace(const std::filesystem::path& file)
 {
     Trace trace;
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
+        if (line.starts_with("sample ")) {
+            TraceSample s;
+            if (readTraceSample(line, s))
+                trace.samples.push_back(std::move(s));
+            continue;
+        }
         std::istringstream words(line);
         std::string kind;
         words >> kind;
         if (kind == "sample") {
-            const auto stateAt = line.find(" state=");
-            if (stateAt == std::string::npos)
-                continue;
-            TraceSample s;
-            s.state = line.substr(stateAt + 7);
-            std::istringstream fields(line.substr(7, stateAt - 7));
-            std::string sim, clock, layer, word;
-            fields >> sim >> clock >> layer;
-            long long n = 0;
-            if (!parseNumber(sim, s.simMs) || !parseNumber(clock, s.clockMs) || !parseWholeNumber(layer, n))
-                continue;
-            s.layer = int(n);
-            while (fields >> word) {
-                const auto eq = word.find('=');
-                std::istringstream parts(word.substr(eq + 1));
-                std::string part;
-                while (std::getline(parts, part, ',')) {
-                    double v = std::numeric_limits<double>::quiet_NaN();
-                    parseNumber(part, v);
-                    s.values[word.substr(0, eq)].push_back(v);
-                }
-            }
-            s.link = s.value("link") == 1.0;
-            trace.samples.push_back(s);
+            continue;
         } else if (kind == "layer") {
             int n = 0;
             words >> n;

@@ -13,6 +13,10 @@
 class SixLayerFixture : public RunSheetFixture
 {
 protected:
+    // The data folders in memory where the machine has it: a whole run's logs and saves leave the
+    // disk alone.
+    SixLayerFixture() : RunSheetFixture(memoryTempBase()) {}
+
     // Six layers on two chips (rows from the substrate): on W1 (BK7, reflection, 550 nm) A past one
     // quarter wave and B of two quarter waves, then C by the crystal; on W2 (transmission, 650 nm) A
     // past one quarter wave and B of 0.6 quarter wave, ended on its level before its first turning

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -37,4 +40,18 @@ TEST(KernelMath, VectorTrigonometryMatchesTheLibrary)
         EXPECT_NEAR(sh[j], std::sinh(y[j]), 4e-16 * std::fabs(std::sinh(y[j]))) << y[j];
         EXPECT_NEAR(ch[j], std::cosh(y[j]), 4e-16 * std::cosh(y[j])) << y[j];
     }
+}
+
+// The product by a power of two made from its bits gives ldexp's bits: exact scalings, results
+// rounded into the subnormal range, overflow, the powers outside the normal range, zeros, NaN.
+TEST(KernelMath, PowerOfTwoScalingGivesLdexpsBits)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {1.0, -3.7e12, 1.2345678901234567e300, 5e-300, -6.0221e-200, 0.0, -0.0,
+                             4.9e-324, inf, std::numeric_limits<double>::quiet_NaN()};
+    const int powers[] = {0, 1, -1, 52, -60, 1000, -1000, 1022, -1022, 1023, -1023, -1074, 1100, -1100};
+    for (const double x : values)
+        for (const int e : powers)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(timesPowerOfTwo(x, e)), std::bit_cast<std::uint64_t>(std::ldexp(x, e)))
+                << x << " x 2^" << e;
 }

@@ -222,6 +222,7 @@ TEST(Matrix, PointsMatchSinglePointKernel)
                             << "trial " << trial << " q " << q << " pol " << pol << " qty " << qty << " m "
                             << m;
             EXPECT_NEAR(b->InputAdmittanceReS, a->InputAdmittanceReS, 1e-9);
+            EXPECT_NEAR(b->InputAdmittanceReP, a->InputAdmittanceReP, 1e-9);
         }
     }
 }

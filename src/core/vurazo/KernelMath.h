@@ -4,6 +4,8 @@
 
 #include "common/TComplex.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +18,17 @@
 #else
 #define SV_VECTOR_CLONES
 #endif
+
+// x 2^e, the same bits as std::ldexp: where 2^e is a normal double, one product by it made from
+// its bits (rounded once, as ldexp rounds), without a library call; else ldexp itself.
+inline double timesPowerOfTwo(double x, int e)
+{
+    if (e == 0)
+        return x;
+    if (e >= -1022 && e <= 1023)
+        return x * std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+    return std::ldexp(x, e);
+}
 
 inline constexpr double kProductOverflow = 1e21; // stop of the kernel's running product
 inline constexpr double kThickLayerSine = 1e6;   // |sin delta| from which a layer counts as opaque

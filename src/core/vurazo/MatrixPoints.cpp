@@ -710,6 +710,119 @@ Matrix2 matrixAt(const std::vector<double>& prod, int np, int j)
 // The sweep of MatrixPoints; with a variation cache it also keeps, per point and polarization, the
 // product before the varied layer, the product after it and a stopped product's frozen matrix,
 // with the variation's first-sweep bound on the running product.
+// Whether every point (S, and P with doP) finished in the vector pass: no division guard and no
+// stopped product sent one to the scalar path.
+SV_VECTOR_CLONES bool allFinishedInVectors(const Workspace& ws, bool doP)
+{
+    const int np = ws.np;
+    const double* need = ws.needScalar.data();
+    const char* stoppedS = ws.stoppedS.data();
+    const char* stoppedP = ws.stoppedP.data();
+    double any = 0.0;
+    for (int j = 0; j < np; ++j)
+        any = std::max(any, need[j] != 0.0 || stoppedS[j] ? 1.0 : 0.0);
+    if (doP)
+        for (int j = 0; j < np; ++j)
+            any = std::max(any, need[np + j] != 0.0 || stoppedP[j] ? 1.0 : 0.0);
+    return any == 0.0;
+}
+
+// One quantity of every point into its S, P and mean rows, as writePointQuantities writes it: S
+// everywhere without P; with P the P value and the mean (S + P) / 2.
+SV_VECTOR_CLONES void writeQuantityRows(int np, const double* __restrict sv, const double* __restrict pv,
+                                        double* __restrict outS, double* __restrict outP,
+                                        double* __restrict outMean)
+{
+    if (!pv) {
+#pragma omp simd
+        for (int j = 0; j < np; ++j)
+            outS[j] = outP[j] = outMean[j] = sv[j];
+        return;
+    }
+#pragma omp simd
+    for (int j = 0; j < np; ++j) {
+        outS[j] = sv[j];
+        outP[j] = pv[j];
+        outMean[j] = (sv[j] + pv[j]) / 2.0;
+    }
+}
+
+// The results of points that all finished in the vector pass and lie side by side: R, T and A as
+// requested, row by row, and the input admittances of the last point, as the point-by-point writes
+// leave them.
+void writeFinishedPoints(EngineState& st, const QuantityRequest& req, int side, const Workspace& ws, bool doP)
+{
+    const int np = ws.np;
+    const auto nf = static_cast<std::size_t>(np);
+    const double* fin = ws.finish.data();
+    const int m0 = ws.index[0];
+    auto& res = st.SpectralResults;
+    auto write = [&](int qty, std::size_t slot) {
+        writeQuantityRows(np, fin + slot * nf, doP ? fin + (5 + slot) * nf : nullptr, res[kPolS][qty][side].data() + m0,
+                          res[kPolP][qty][side].data() + m0, res[kPolMean][qty][side].data() + m0);
+    };
+    if (req.wantR())
+        write(kQtyR, 1);
+    if (req.wantT())
+        write(kQtyT, 2);
+    if (req.plotQuantity == 2)
+        write(kQtyA, 3);
+    st.InputAdmittanceReS = std::fabs(fin[4 * nf + nf - 1]);
+    st.InputAdmittanceReP = doP ? std::fabs(fin[9 * nf + nf - 1]) : st.InputAdmittanceReS;
+}
+
+// The results point by point: from the vector pass where a point finished there, else from its
+// stack end (carried, or its possibly stopped product) through the scalar functions.
+void finishPointByPoint(EngineState& st, const QuantityRequest& req, int side, const Workspace& ws, bool doP,
+                        bool vectorFinish, bool carried, const double* exitReX, const double* exitReXP)
+{
+    const int np = ws.np;
+    const auto nf = static_cast<std::size_t>(np);
+    const double* fin = ws.finish.data();
+    const double* needS = ws.needScalar.data();
+    const double* needP = needS + nf;
+    const auto exitPAt = [&](int j) { return TComplex(ws.exitPr[j], ws.exitPi[j]); };
+    for (int j = 0; j < np; ++j) {
+        const int m = ws.index[j];
+        if (vectorFinish && needS[j] == 0.0 && !ws.stoppedS[j] &&
+            (!doP || (needP[j] == 0.0 && !ws.stoppedP[j]))) {
+            PointQuantities qs, qp;
+            qs.r = fin[nf + j], qs.t = fin[2 * nf + j], qs.a = fin[3 * nf + j];
+            st.InputAdmittanceReS = std::fabs(fin[4 * nf + j]);
+            st.InputAdmittanceReP = st.InputAdmittanceReS;
+            if (doP) {
+                qp.r = fin[6 * nf + j], qp.t = fin[7 * nf + j], qp.a = fin[8 * nf + j];
+                st.InputAdmittanceReP = std::fabs(fin[9 * nf + j]);
+            }
+            writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
+            continue;
+        }
+        const TComplex etaX(ws.etaXr[j], ws.etaXi[j]);
+        // One polarization's stack end: carried, or from its (stopped) product.
+        auto endOf = [&](int pol, TComplex exit) {
+            if (carried) {
+                const double* b = ws.bc.data() + 4 * nf * pol;
+                return stackEnd(TComplex(b[j], b[nf + j]), TComplex(b[2 * nf + j], b[3 * nf + j]));
+            }
+            TComplex p11, p12, p21, p22;
+            endOfProduct(ws, pol == 0 ? ws.prodS : ws.prodP, pol == 0 ? ws.frozenS : ws.frozenP,
+                         pol == 0 ? ws.stoppedS : ws.stoppedP, j, p11, p12, p21, p22);
+            return stackEnd(p11, p12, p21, p22, exit);
+        };
+        const StackEnd endS = endOf(0, etaX);
+        const PointQuantities qs = pointQuantities(req, endS, etaX, exitReX[j], st.EntryAdmittanceS[m]);
+        PointQuantities qp;
+        st.InputAdmittanceReS = std::fabs(endS.y.re);
+        st.InputAdmittanceReP = st.InputAdmittanceReS;
+        if (doP) {
+            const StackEnd endP = endOf(1, exitPAt(j));
+            qp = pointQuantities(req, endP, exitPAt(j), exitReXP[j], st.EntryAdmittanceP[m]);
+            st.InputAdmittanceReP = std::fabs(endP.y.re);
+        }
+        writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
+    }
+}
+
 void sweepPoints(EngineState& st, int first, int last, const bool* include, VariationCache* split, int varied)
 {
     const int side = st.CalcSide == 2 ? 2 : 1;
@@ -963,44 +1076,10 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             finishPoints(np, ws.bc.data() + 4 * nf, ws.exitPr.data(), exitReXP.data(), fin + 5 * nf, wantTA,
                          fin + 6 * nf, fin + 7 * nf, fin + 8 * nf, fin + 9 * nf, needP);
     }
-    for (int j = 0; j < np; ++j) {
-        const int m = ws.index[j];
-        if (vectorFinish && needS[j] == 0.0 && !ws.stoppedS[j] &&
-            (!doP || (needP[j] == 0.0 && !ws.stoppedP[j]))) {
-            PointQuantities qs, qp;
-            qs.r = fin[nf + j], qs.t = fin[2 * nf + j], qs.a = fin[3 * nf + j];
-            st.InputAdmittanceReS = std::fabs(fin[4 * nf + j]);
-            st.InputAdmittanceReP = st.InputAdmittanceReS;
-            if (doP) {
-                qp.r = fin[6 * nf + j], qp.t = fin[7 * nf + j], qp.a = fin[8 * nf + j];
-                st.InputAdmittanceReP = std::fabs(fin[9 * nf + j]);
-            }
-            writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
-            continue;
-        }
-        const TComplex etaX(ws.etaXr[j], ws.etaXi[j]);
-        // One polarization's stack end: carried, or from its (stopped) product.
-        auto endOf = [&](int pol, TComplex exit) {
-            if (carried) {
-                const double* b = ws.bc.data() + 4 * nf * pol;
-                return stackEnd(TComplex(b[j], b[nf + j]), TComplex(b[2 * nf + j], b[3 * nf + j]));
-            }
-            TComplex p11, p12, p21, p22;
-            endOfProduct(ws, pol == 0 ? ws.prodS : ws.prodP, pol == 0 ? ws.frozenS : ws.frozenP,
-                         pol == 0 ? ws.stoppedS : ws.stoppedP, j, p11, p12, p21, p22);
-            return stackEnd(p11, p12, p21, p22, exit);
-        };
-        const StackEnd endS = endOf(0, etaX);
-        const PointQuantities qs = pointQuantities(req, endS, etaX, exitReX[j], st.EntryAdmittanceS[m]);
-        PointQuantities qp;
-        st.InputAdmittanceReS = std::fabs(endS.y.re);
-        st.InputAdmittanceReP = st.InputAdmittanceReS;
-        if (doP) {
-            const StackEnd endP = endOf(1, exitPAt(j));
-            qp = pointQuantities(req, endP, exitPAt(j), exitReXP[j], st.EntryAdmittanceP[m]);
-            st.InputAdmittanceReP = std::fabs(endP.y.re);
-        }
-        writePointQuantities(st, req, side, m, qs, doP ? &qp : nullptr);
+    if (vectorFinish && consecutive(ws) && allFinishedInVectors(ws, doP)) {
+        writeFinishedPoints(st, req, side, ws, doP);
+    } else {
+        finishPointByPoint(st, req, side, ws, doP, vectorFinish, carried, exitReX.data(), exitReXP.data());
     }
     if (!split)
         return;

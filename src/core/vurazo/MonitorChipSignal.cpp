@@ -50,7 +50,7 @@ struct Scaled
         if (!trigger)
             return;
         const int e = std::ilogb(largestPart(p));
-        auto down = [e](TComplex z) { return TComplex(std::ldexp(z.re, -e), std::ldexp(z.im, -e)); };
+        auto down = [e](TComplex z) { return TComplex(timesPowerOfTwo(z.re, -e), timesPowerOfTwo(z.im, -e)); };
         p = {down(p.a11), down(p.a12), down(p.a21), down(p.a22)};
         scale += e;
     }
@@ -144,12 +144,12 @@ void MonitorChipSignal::finish(const Product& ps, int scaleS, const Product& pp,
     // R depends on Y alone; T = 4 y0 Re etaX / |y0 B + C|^2 takes the scale squared.
     const StackEnd endS = scaledEnd(ps, scaleS, etaX);
     PointQuantities qs = pointQuantities(req, endS, etaX, std::fabs(etaX.re), m_st.EntryAdmittanceS[1]);
-    qs.t = std::ldexp(qs.t, -2 * scaleS);
+    qs.t = timesPowerOfTwo(qs.t, -2 * scaleS);
     PointQuantities qp;
     if (doP) {
         const StackEnd endP = scaledEnd(pp, scaleP, etaXP);
         qp = pointQuantities(req, endP, etaXP, std::fabs(etaXP.re), m_st.EntryAdmittanceP[1]);
-        qp.t = std::ldexp(qp.t, -2 * scaleP);
+        qp.t = timesPowerOfTwo(qp.t, -2 * scaleP);
     }
     writePointQuantities(m_st, req, side, 1, qs, doP ? &qp : nullptr);
 }

@@ -31,7 +31,7 @@ double number(const std::string& text)
 class CoDepositionHarnessTest : public MonitorRunSheets
 {
 protected:
-    TempFolder work{"codep"};
+    TempFolder work{"codep", memoryTempBase()};
 };
 
 } // namespace

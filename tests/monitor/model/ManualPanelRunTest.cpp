@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 class ManualPanelHarnessTest : public MonitorRunSheets
 {
 protected:
-    TempFolder work{"manualpanel"};
+    TempFolder work{"manualpanel", memoryTempBase()};
 };
 
 double number(const std::string& text)

@@ -24,7 +24,7 @@ protected:
         parseNumber(text, v);
         return v;
     }
-    TempFolder work{"plantreadings"};
+    TempFolder work{"plantreadings", memoryTempBase()};
 };
 
 } // namespace

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 class SensorFailureHarnessTest : public MonitorRunSheets, public testing::WithParamInterface<SensorFailCase>
 {
 protected:
-    TempFolder work{"sensorfail"};
+    TempFolder work{"sensorfail", memoryTempBase()};
 };
 
 } // namespace

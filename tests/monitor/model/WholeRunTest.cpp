@@ -303,7 +303,7 @@ protected:
         return out;
     }
 
-    TempFolder work{"wholerun"};
+    TempFolder work{"wholerun", memoryTempBase()};
 };
 
 // Clock milliseconds of one data-log period.
