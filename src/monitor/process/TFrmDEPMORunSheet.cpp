@@ -364,7 +364,7 @@ void TFrmDEPMO::showLoadedRunSheet()
     showSetupPage(optical ? kBasicSetupPage : kCrystalSetupPage);
     plotPage->resetForRunSheet();
     errorAnalysisPage->runSheetChanged();
-    JvXPB5->setEnabled(true);
+    showRunButtons();
 }
 
 void TFrmDEPMO::CloseRunSheetInMonitor()

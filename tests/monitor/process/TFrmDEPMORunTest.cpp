@@ -64,6 +64,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -750,4 +752,98 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
     // The change is done: the note is gone.
     EXPECT_NE(monitor->StatusBar1->currentMessage().toStdString(), note);
     EXPECT_TRUE(messages.texts().empty());
+}
+
+// In every phase of a run, with the plant ready and with the link down, the run buttons the main
+// window's menu timer leaves on screen are the run's verdict: START (RESUME in a run), RESET and
+// STOP each enabled exactly when the session allows its command. (The phase in which the operator
+// chooses a way on after the link came back needs a lost and returned link; the rule's own test
+// covers it.)
+TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    MonitorState& state = monitor->state();
+    MonitorSession& session = monitor->session();
+    TimerScheduler& scheduler = session.scheduler();
+    ASSERT_EQ(state.MonitorMachine, "M1");
+
+    // Each phase entered from a run's flags; the controller's state as the state panel shows it.
+    struct PhaseCase
+    {
+        RunPhase phase;
+        const char* controllerState;
+        std::function<void(MonitorState&)> enter;
+    };
+    const PhaseCase cases[] = {
+        {RunPhase::Idle, "Standby", [](MonitorState&) {}},
+        {RunPhase::Idle, "Process Stopped", [](MonitorState&) {}},
+        {RunPhase::Connecting, "Standby", [](MonitorState& s) { s.WaitingForOpcServer = true; }},
+        {RunPhase::Uploading, "Standby", [](MonitorState& s) { s.SequencerBusy = true; }},
+        {RunPhase::Starting, "Process Started", [](MonitorState& s) { s.ProcessRunning = true; }},
+        {RunPhase::Starting, "Process Stopped", [](MonitorState& s) { s.ProcessRunning = true; }},
+        {RunPhase::Depositing, "Deposit", [](MonitorState& s) { s.ProcessRunning = true; }},
+        {RunPhase::Stopped, "Deposit", [](MonitorState& s) { s.ProcessRunning = s.ProcessStopped = true; }},
+        {RunPhase::Stopped, "Process Stopped", [](MonitorState& s) { s.ProcessRunning = s.ProcessStopped = true; }},
+        {RunPhase::LayerEnding, "End of Layer",
+         [](MonitorState& s) {
+             s.ProcessRunning = true;
+             s.TerminateLayerStep = 0;
+         }},
+        {RunPhase::NextLayer, "Process Stopped", [](MonitorState& s) { s.ProcessRunning = s.ProcessStopped = true; }},
+        {RunPhase::Resetting, "Process Stopped", [](MonitorState& s) { s.ResetInProgress = true; }},
+        {RunPhase::OMTest, "Deposit - OM Test", [](MonitorState& s) { s.OMTestMode = true; }},
+        {RunPhase::ProcessEnd, "Process End", [](MonitorState& s) { s.Layer.ProcessEnded = true; }},
+        {RunPhase::LinkLost, "Time Out",
+         [](MonitorState& s) {
+             s.ProcessRunning = true;
+             s.LinkLabelOn = false;
+         }},
+    };
+    int enabled[3] = {0, 0, 0};
+    std::set<RunPhase> phasesSeen;
+    for (const PhaseCase& c : cases) {
+        for (const bool linkUp : {true, false}) {
+            if (c.phase == RunPhase::LinkLost && !linkUp)
+                continue; // a lost link is one that was up
+            // The run's flags cleared, then the phase's; the controller holds the machine's
+            // configuration.
+            state.ProcessRunning = state.ProcessStopped = state.ResetInProgress = state.OMTestMode = false;
+            state.WaitingForOpcServer = state.SequencerBusy = state.Layer.ProcessEnded = false;
+            state.TerminateLayerStep = -1;
+            state.LinkUp = linkUp;
+            state.LinkLabelOn = linkUp;
+            state.Status.DMStateText = state.RunStateText = c.controllerState;
+            state.FileLastIOAssignment = state.CtrlLastIOAssignment;
+            state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
+            c.enter(state);
+            scheduler.setEnabled(job::kNextLayer, c.phase == RunPhase::NextLayer);
+            SCOPED_TRACE(std::string(runPhaseName(c.phase)) + ", " + c.controllerState +
+                         (linkUp ? ", link up" : ", link down"));
+            ASSERT_EQ(session.phase(), c.phase);
+            phasesSeen.insert(c.phase);
+            // The buttons as the last tick left them, each the opposite of the verdict; the tick
+            // draws them anew.
+            const RunCommandContext context = session.commandContext();
+            const bool verdict[3] = {session.allowed(startCommand(context)).allowed,
+                                     session.allowed(OperatorCommand::Reset).allowed,
+                                     session.allowed(OperatorCommand::Stop).allowed};
+            QPushButton* buttons[3] = {monitor->JvXPB5, monitor->JvXPB6, monitor->JvXPB7};
+            for (int i = 0; i < 3; ++i)
+                buttons[i]->setEnabled(!verdict[i]);
+            form->Timer1Timer();
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(buttons[i]->isEnabled(), verdict[i]) << buttons[i]->text().toStdString();
+                enabled[i] += verdict[i] ? 1 : 0;
+            }
+        }
+    }
+    scheduler.setEnabled(job::kNextLayer, false);
+    EXPECT_EQ(int(phasesSeen.size()), kRunPhaseCount - 1);
+    // Each button is offered somewhere in the table and refused elsewhere.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(enabled[i], 0) << i;
 }
