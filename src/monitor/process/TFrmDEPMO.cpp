@@ -211,12 +211,11 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     trend.chart2 = Charts[1];
     trend.chart3 = Charts[2];
     trend.start = JvXPB5;
-    trend.reset = JvXPB6;
-    trend.stop = JvXPB7;
     trend.manualMaterial = materialsPage->JvEdit25;
     trend.startSignal = m_opticalLayerView->panel("SignalS");
     trend.messageParent = this;
     trend.omTestEnded = [this] { errorAnalysisPage->testEnded(); };
+    trend.showRunButtons = [this] { showRunButtons(); };
     m_layerTrendView = std::make_unique<LayerTrendView>(trend);
     // The session shows on this window from here on; each view joins as it is made.
     attachDisplays();

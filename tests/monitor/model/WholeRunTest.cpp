@@ -718,8 +718,10 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
         EXPECT_EQ(r.offered, offered) << r.finding;
         if (r.wayTaken)
             EXPECT_EQ(r.phaseOffered, RunPhase::Recovering);
-        // The steps between two layers leave no command at hand for about 3 s in a run without faults.
-        EXPECT_LE(r.longestWithoutCommandMs, 3500.0);
+        // STOP is not offered while the controller initialises the next layer and starts it: the
+        // steps between two layers leave no command at hand for about 7.7 s at this plant's
+        // ramps, and a way on adds nothing to that.
+        EXPECT_LE(r.longestWithoutCommandMs, 8000.0);
         EXPECT_EQ(r.dataLogs, 1u);
         EXPECT_EQ(r.eventLogs, 1u);
         for (const TDataLogRecord& d : r.records)

@@ -194,6 +194,13 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     ASSERT_EQ(monitor->JvEdit26->text(), "RS")
         << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
     EXPECT_FALSE(monitor->state().MonitorRunSheetOpening);
+    // No controller is linked: START is not offered.
+    EXPECT_FALSE(monitor->JvXPB5->isEnabled());
+    // The controller linked and holding the machine's configuration (as a Connect and an upload
+    // leave it): START is offered.
+    MonitorState& state = monitor->state();
+    state.LinkUp = state.LinkLabelOn = true;
+    menuTickWithConfigurationHeld(state);
     ASSERT_TRUE(monitor->JvXPB5->isEnabled());
     // The menu timer sees the loaded layers, so START is offered again after a RESET.
     MonitorSnapshot snapshot;
@@ -225,19 +232,31 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     EXPECT_EQ(monitor->JvEdit26->text(), "RS");
     EXPECT_TRUE(monitor->state().ProcessRunning);
 
-    // STOP (enabled by the menu timer while a layer runs) and RESUME.
-    monitor->JvXPB7->setEnabled(true);
+    // The controller deposits the first layer: STOP is offered; RESUME once the controller reports
+    // the layer stopped.
+    const auto controllerReports = [&](const char* text) {
+        state.Layer.StartLayerPending = false;
+        state.Status.DMStateText = state.RunStateText = text;
+        menuTickWithConfigurationHeld(state);
+    };
+    controllerReports("Deposit");
+    ASSERT_TRUE(monitor->JvXPB7->isEnabled());
     click(monitor->JvXPB7);
     EXPECT_TRUE(monitor->state().ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
-    monitor->JvXPB5->setEnabled(true);
+    EXPECT_FALSE(monitor->JvXPB7->isEnabled());
+    controllerReports("Process Stopped");
+    ASSERT_TRUE(monitor->JvXPB5->isEnabled());
     click(monitor->JvXPB5);
     EXPECT_FALSE(monitor->state().ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "START");
     EXPECT_TRUE(monitor->sequencer().active()); // the resume block runs or waits its turn
 
-    // RESET runs its sequence on its own timer back to idle.
-    monitor->JvXPB6->setEnabled(true);
+    // Stopped again, RESET runs its sequence on its own timer back to idle.
+    controllerReports("Deposit");
+    click(monitor->JvXPB7);
+    controllerReports("Process Stopped");
+    ASSERT_TRUE(monitor->JvXPB6->isEnabled());
     click(monitor->JvXPB6);
     EXPECT_TRUE(monitor->state().ResetInProgress);
     EXPECT_FALSE(monitor->state().ProcessRunning);
