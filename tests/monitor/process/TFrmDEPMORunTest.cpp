@@ -291,7 +291,11 @@ TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
     ASSERT_EQ(monitor->JvEdit26->text(), "RS");
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
 
-    // START, then RESET (enabled by the menu timer once the layer is stopped).
+    // With the controller linked and configured: START, then STOP once the controller deposits and
+    // RESET once it reports the layer stopped.
+    MonitorState& state = monitor->state();
+    state.LinkUp = state.LinkLabelOn = true;
+    menuTickWithConfigurationHeld(state);
     click(monitor->JvXPB5);
     ASSERT_TRUE(monitor->state().ProcessRunning);
     messages.clear();
@@ -299,7 +303,13 @@ TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.texts()[0].toStdString(),
               std::string(commandAllowed(RunPhase::Starting, OperatorCommand::Close).refusal));
-    monitor->JvXPB6->setEnabled(true);
+    state.Layer.StartLayerPending = false;
+    state.Status.DMStateText = state.RunStateText = "Deposit";
+    menuTickWithConfigurationHeld(state);
+    click(monitor->JvXPB7);
+    state.Status.DMStateText = state.RunStateText = "Process Stopped";
+    menuTickWithConfigurationHeld(state);
+    ASSERT_TRUE(monitor->JvXPB6->isEnabled());
     click(monitor->JvXPB6);
     ASSERT_TRUE(monitor->state().ResetInProgress);
     EXPECT_EQ(monitor->session().phase(), RunPhase::Resetting);
@@ -350,7 +360,11 @@ TEST_F(TFrmDEPMORunTest, StartDuringTheOpticalMonitorTestIsRefusedAndTheTestGoes
     clickShown(test->Reset_OM);
     ASSERT_FALSE(monitor->state().OMTestMode);
     messages.clear();
-    monitor->JvXPB5->setEnabled(true);
+    // With the controller linked and configured.
+    MonitorState& state = monitor->state();
+    state.LinkUp = state.LinkLabelOn = true;
+    menuTickWithConfigurationHeld(state);
+    ASSERT_TRUE(monitor->JvXPB5->isEnabled());
     clickButton(monitor->JvXPB5);
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(monitor->state().ProcessRunning);
@@ -419,7 +433,8 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     ASSERT_EQ(monitor->JvEdit26->text(), "RS")
         << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
-    monitor->JvXPB5->setEnabled(true); // as the menu timer does with the link up and a run sheet
+    menuTickWithConfigurationHeld(state);
+    ASSERT_TRUE(monitor->JvXPB5->isEnabled());
     QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
     ASSERT_TRUE(state.ProcessRunning);
 
@@ -458,8 +473,25 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
         double kA = 0.0;
         return parseNumber(thickness->text().toStdString(), kA) ? kA : -1.0;
     };
+    const auto offered = [&](QPushButton* button) {
+        return waitUntil(
+            [&] {
+                menuTickWithConfigurationHeld(state);
+                return button->isEnabled();
+            },
+            20000);
+    };
+    // A layer the controller holds stopped takes STOP before RESUME.
     const auto resume = [&] {
-        monitor->JvXPB5->setEnabled(true); // as the menu timer does while the layer is stopped
+        if (!state.ProcessStopped) {
+            if (!offered(monitor->JvXPB7))
+                return false;
+            QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
+            if (!waitUntil([&] { return !monitor->sequencer().active(); }, 10000))
+                return false;
+        }
+        if (!offered(monitor->JvXPB5))
+            return false;
         QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
         return waitUntil([&] { return !monitor->sequencer().active(); }, 10000);
     };
@@ -468,7 +500,7 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     ASSERT_TRUE(waitUntil([&] { return shownThickness() > 0.0; }, 20000))
         << thickness->text().toStdString() << " " << monitor->JvGHP3->text().toStdString() << " "
         << simulatorValue("VCX-20.String.DM-State") << " " << simulatorValue("VCX-20.Float.Thickness Measured (kA)");
-    monitor->JvXPB7->setEnabled(true); // as the menu timer does while a layer deposits
+    ASSERT_TRUE(offered(monitor->JvXPB7));
     QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
@@ -491,10 +523,9 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     EXPECT_TRUE(state.ProcessRunning);
 }
 
-// STOP is at hand while the first START's layer upload runs (the upload holds the controller's
-// status group, so the state the monitor shows is the upload's own): the click stops the layer
-// once the upload has ended, and RESUME sends it on.
-TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
+// STOP is not offered while the first START's layer is uploaded and the controller initialises it;
+// once the controller deposits the layer, STOP holds it and RESUME sends it on.
+TEST_F(TFrmDEPMORunTest, StopIsNotOfferedWhileTheFirstLayerIsUploadedAndHoldsItOnceItDeposits)
 {
     writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
     TempFolder stateFolder("winstop");
@@ -522,34 +553,31 @@ TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
     clickShown(monitor->JvXPB5);
     ASSERT_TRUE(state.ProcessRunning);
 
-    // The first layer's upload runs: the menu timer offers STOP, and the click holds the layer.
+    // The first layer's upload runs: the controller initialises the layer, STOP is not offered and
+    // a click on it does nothing.
     ASSERT_TRUE(waitUntil(
         [&] {
             return monitor->sequencer().active() && state.CommandStep > 15 && state.CommandStep < 80 &&
                    state.LayerParameterSet.Group3[1] == "1";
         },
         20000));
-    // A crystal switch asked for meanwhile waits behind the upload; the STOP goes before it.
-    clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
-    monitor->crystalControls->Xtal_SW[1]->setEnabled(true); // as the sensor's state does
-    clickShown(monitor->crystalControls->Xtal_SW[1]);
     menuTickWithConfigurationHeld(state);
-    ASSERT_TRUE(monitor->JvXPB7->isEnabled()) << monitor->JvGHP3->text().toStdString();
-    ASSERT_TRUE(monitor->sequencer().active());
-    clickShown(monitor->JvXPB7);
-    std::vector<CommandBlock> finished;
+    EXPECT_FALSE(monitor->session().allowed(OperatorCommand::Stop));
+    EXPECT_FALSE(monitor->JvXPB7->isEnabled()) << monitor->JvGHP3->text().toStdString();
+    clickButton(monitor->JvXPB7);
+    EXPECT_FALSE(state.ProcessStopped);
+
+    // Once the controller deposits the layer, STOP is offered and holds it.
     ASSERT_TRUE(waitUntil(
         [&] {
-            const std::optional<BlockOutcome>& last = monitor->sequencer().lastOutcome();
-            if (last && (finished.empty() || finished.back() != last->block))
-                finished.push_back(last->block);
-            return !monitor->sequencer().active();
+            menuTickWithConfigurationHeld(state);
+            return monitor->JvXPB7->isEnabled();
         },
-        10000));
-    const auto upload = std::find(finished.begin(), finished.end(), CommandBlock::LayerUpload);
-    ASSERT_NE(upload, finished.end());
-    EXPECT_EQ(std::vector<CommandBlock>(upload, finished.end()),
-              (std::vector<CommandBlock>{CommandBlock::LayerUpload, CommandBlock::Stop, CommandBlock::CrystalSwitch2}));
+        30000))
+        << monitor->JvGHP3->text().toStdString();
+    EXPECT_EQ(state.RunStateText, "Deposit");
+    clickShown(monitor->JvXPB7);
+    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
     EXPECT_TRUE(state.ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
     EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
@@ -576,6 +604,10 @@ TEST_F(TFrmDEPMORunTest, TheOperatorsOtherCommandsAreRefusedAtTheirButtonsByTheP
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     ASSERT_EQ(monitor->JvEdit26->text(), "RS");
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+    // With the controller linked and configured.
+    MonitorState& state = monitor->state();
+    state.LinkUp = state.LinkLabelOn = true;
+    menuTickWithConfigurationHeld(state);
     click(monitor->JvXPB5);
     ASSERT_TRUE(monitor->state().ProcessRunning);
 
@@ -615,8 +647,15 @@ TEST_F(TFrmDEPMORunTest, TheOperatorsOtherCommandsAreRefusedAtTheirButtonsByTheP
     EXPECT_EQ(form->registry().topChild(), monitor);
     EXPECT_TRUE(monitor->isVisible());
 
-    // During RESET: Confirm of a manual target and a crystal switch.
-    monitor->JvXPB6->setEnabled(true);
+    // During RESET (after STOP once the controller deposits, and the controller's stop): Confirm
+    // of a manual target and a crystal switch.
+    state.Layer.StartLayerPending = false;
+    state.Status.DMStateText = state.RunStateText = "Deposit";
+    menuTickWithConfigurationHeld(state);
+    click(monitor->JvXPB7);
+    state.Status.DMStateText = state.RunStateText = "Process Stopped";
+    menuTickWithConfigurationHeld(state);
+    ASSERT_TRUE(monitor->JvXPB6->isEnabled());
     click(monitor->JvXPB6);
     ASSERT_EQ(monitor->session().phase(), RunPhase::Resetting);
     const std::string resetRuns = "RESET is in progress; wait until it has finished.";
