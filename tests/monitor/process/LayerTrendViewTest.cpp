@@ -114,6 +114,7 @@ TEST_F(LayerTrendViewTest, TrendChartsFollowTheLayersUntilTheProcessEnds)
     monitor->showRunButtons();
     EXPECT_TRUE(monitor->JvXPB6->isEnabled());
     EXPECT_FALSE(monitor->JvXPB7->isEnabled());
+    monitor->state().LinkUp = false; // no controller to unlink at the window's close
     EXPECT_EQ(messages.texts().size(), 1u);
 
     for (int i = 0; i < 200 && sequencer.active(); ++i)

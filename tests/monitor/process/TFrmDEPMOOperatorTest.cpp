@@ -116,7 +116,8 @@ TEST_F(TFrmDEPMOOperatorTest, TheManualTargetIsTypedConfirmedAndDiscardedByAStar
     // Reset Alarm does nothing while STOP may be given (the controller deposits a layer of the
     // run), and runs STOP's handler when STOP is refused.
     MonitorState& run = monitor->state();
-    run.LinkUp = run.ProcessRunning = true;
+    run.LinkUp = run.LinkLabelOn = run.ProcessRunning = true;
+    run.ProcessStopped = run.Layer.StartLayerPending = false;
     run.RunStateText = run.Status.DMStateText = "Deposit";
     ASSERT_TRUE(monitor->session().allowed(OperatorCommand::Stop));
     panel->Res_Alarm->setEnabled(true);
@@ -128,6 +129,7 @@ TEST_F(TFrmDEPMOOperatorTest, TheManualTargetIsTypedConfirmedAndDiscardedByAStar
     click(panel->Res_Alarm);
     EXPECT_TRUE(monitor->state().ProcessStopped);
     EXPECT_TRUE(monitor->sequencer().active());
+    run.LinkUp = run.ProcessRunning = false; // no run and no controller at the window's close
 }
 
 TEST_F(TFrmDEPMOOperatorTest, TheCrystalPageChoosesCurvesColoursAndSwitchesCrystals)

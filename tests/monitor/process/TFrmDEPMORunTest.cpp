@@ -278,6 +278,7 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     EXPECT_FALSE(monitor->JvXPB5->isEnabled());
     EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
     EXPECT_FALSE(form->CloseRunSheetFile->isVisible());
+    state.LinkUp = false; // no controller to unlink at the window's close
 }
 
 // The run's phase refuses START and a second RESET while RESET runs, and Close Run Sheet during a
@@ -328,6 +329,7 @@ TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
     EXPECT_EQ(messages.texts()[1].toStdString(), resetRuns);
     EXPECT_TRUE(monitor->state().ResetInProgress);
     ASSERT_TRUE(waitUntil([&] { return !monitor->state().ResetInProgress; }, 8000));
+    state.LinkUp = false; // no controller to unlink at the window's close
 }
 
 // START while the optical-monitor test runs is refused with the way out; the test goes on. After
@@ -368,6 +370,7 @@ TEST_F(TFrmDEPMORunTest, StartDuringTheOpticalMonitorTestIsRefusedAndTheTestGoes
     clickButton(monitor->JvXPB5);
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(monitor->state().ProcessRunning);
+    state.LinkUp = false; // no controller to unlink at the window's close
 }
 
 TEST_F(TFrmDEPMORunTest, WithoutAMachineOpenRunSheetShowsTheFileDialog)
@@ -685,6 +688,7 @@ TEST_F(TFrmDEPMORunTest, TheOperatorsOtherCommandsAreRefusedAtTheirButtonsByTheP
     clickShown(test->Start_OM);
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(monitor->state().OMTestMode);
+    state.LinkUp = false; // no controller to unlink at the window's close
 }
 
 // The configuration upload waits for a running command block and then holds the sequencer; a
@@ -900,6 +904,8 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
         }
     }
     scheduler.setEnabled(job::kNextLayer, false);
+    state.ProcessRunning = state.ResetInProgress = state.OMTestMode = false;
+    state.LinkUp = false; // no controller to unlink at the window's close
     EXPECT_EQ(int(phasesSeen.size()), kRunPhaseCount - 1);
     // Each button is offered somewhere in the table and refused elsewhere.
     for (int i = 0; i < 3; ++i)
