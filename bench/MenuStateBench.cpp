@@ -29,7 +29,10 @@ MonitorSnapshot runningMonitor()
     s.CtrlLastSourceSensorConfig = s.FileLastSourceSensorConfig = "2026-12-01 10:05";
     s.RunLayerCount = 40;
     s.CurrentLayer = 12;
-    s.JvGHP3Caption = "Deposit";
+    s.Run.phase = RunPhase::Depositing;
+    s.Run.processRunning = s.Run.linkUp = s.Run.machineChosen = s.Run.configurationHeld = true;
+    s.Run.runSheetLoaded = true;
+    s.Run.stateText = "Deposit";
     s.ProcessTableModeCell = "Auto";
     s.Box4Checked = true;
     s.Panel36Number = 120.0;
@@ -37,7 +40,6 @@ MonitorSnapshot runningMonitor()
     s.Panel95Enabled = true;
     s.JvCheckLB1ItemIndex = 0;
     s.JvCheckLB1SelectedText = s.JvEdit25Text = "TiO2";
-    s.ItemTexts.assign(80, "False");
     return s;
 }
 

@@ -22,6 +22,22 @@ constexpr const char* kStartInOMTest = "The optical-monitor test is running.\r\n
 constexpr const char* kUploadInRun = "The configuration cannot be uploaded while a run is in progress.";
 constexpr const char* kOMTestInRun = "The optical-monitor test cannot start while a run is in progress.";
 constexpr const char* kOMTestRuns = "The optical-monitor test is running.";
+constexpr const char* kNoLayerRuns = "No layer is running.";
+constexpr const char* kLayerStopped = "The layer is stopped; RESUME continues it.";
+constexpr const char* kNoMachine = "No machine is chosen for the Deposition Monitor.";
+constexpr const char* kNotLinked = "The controller is not linked.";
+constexpr const char* kNotConfigured =
+    "The controller does not hold the machine's configuration; upload it on the Controller Configuration "
+    "page first.";
+constexpr const char* kAlarm = "The controller's alarm is set; press Reset Alarm first.";
+constexpr const char* kNoRunSheet = "No run sheet is loaded.";
+constexpr const char* kRunSheetOpening = "A run sheet is being opened.";
+constexpr const char* kManualMode = "The controller is in manual mode.";
+constexpr const char* kNotStoppedYet = "The controller has not stopped the layer yet.";
+constexpr const char* kFirstLayerPending = "The first layer is being prepared.";
+constexpr const char* kNoLayerDeposits = "The controller deposits no layer now.";
+constexpr const char* kResetNeedsStop =
+    "RESET ends a stopped or finished run: press STOP and wait until the controller has stopped.";
 constexpr const char* kChooseWayOn = "The controller came back without the run's layer: choose how the run goes "
                                      "on.";
 
@@ -165,7 +181,14 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
             return refuse(kLayerRuns);
         return refuse(kNoStoppedLayer);
     case C::Stop:
-        // STOP is always at hand: whatever the controller does, it can be stopped.
+        // STOP halts the run's layer; the link lost or back without the layer, it still stops
+        // whatever the controller does.
+        if (phase == P::Resetting)
+            return refuse(kResetRuns);
+        if (phase == P::Stopped)
+            return refuse(kLayerStopped);
+        if (!inRun(phase))
+            return refuse(kNoLayerRuns);
         return {};
     case C::Reset:
         if (phase == P::Resetting)
@@ -209,4 +232,128 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
         return {};
     }
     return {};
+}
+
+bool isStoppedState(const std::string& stateText)
+{
+    return stateText == "Process Stopped" || stateText == "Process Stopped - Sensor Fail" ||
+           stateText == "Source Malfunctioning" || stateText == "Sensor Malfunctioning" ||
+           stateText == "Source/Sensor Malfunctioning";
+}
+
+OperatorCommand startCommand(const RunCommandContext& context)
+{
+    return context.processRunning ? C::Resume : C::Start;
+}
+
+namespace {
+
+// START and RESUME need the machine, the link, the controller configured from the machine's file
+// and no alarm.
+CommandVerdict plantReady(const RunCommandContext& c)
+{
+    if (!c.machineChosen)
+        return {false, kNoMachine};
+    if (!c.linkUp)
+        return {false, kNotLinked};
+    if (!c.configurationHeld)
+        return {false, kNotConfigured};
+    if (c.alarmPending)
+        return {false, kAlarm};
+    return {};
+}
+
+CommandVerdict startReady(const RunCommandContext& c)
+{
+    if (CommandVerdict ready = plantReady(c); !ready)
+        return ready;
+    if (!c.runSheetLoaded)
+        return {false, kNoRunSheet};
+    if (c.runSheetOpening)
+        return {false, kRunSheetOpening};
+    if (c.stateText == "Manual Mode")
+        return {false, kManualMode};
+    return {};
+}
+
+// RESUME continues a layer stopped by STOP, by the controller or at a layer end, once the
+// controller reports it stopped.
+CommandVerdict resumeReady(const RunCommandContext& c)
+{
+    if (CommandVerdict ready = plantReady(c); !ready)
+        return ready;
+    if (!c.processStopped)
+        return {false, kLayerRuns};
+    if (!isStoppedState(c.stateText))
+        return {false, kNotStoppedYet};
+    return {};
+}
+
+CommandVerdict resetReady(const RunCommandContext& c);
+
+// STOP needs the link and a layer the controller may be depositing: not while the first layer
+// is prepared, the next one initialised or the process ended, nor while START, RESUME or RESET
+// is offered. A controller holding a layer in a stopped state (a chip change) takes STOP before
+// RESUME.
+CommandVerdict stopReady(const RunCommandContext& c)
+{
+    if (c.alarmPending)
+        return {false, kAlarm};
+    if (!c.linkUp)
+        return {false, kNotLinked};
+    if (c.startLayerPending)
+        return {false, kFirstLayerPending};
+    if (c.processStopped)
+        return {false, kLayerStopped};
+    if (c.stateText == "Initializing Next Layer" || c.stateText == "Process Started" ||
+        c.stateText == "Process End")
+        return {false, kNoLayerDeposits};
+    if (commandAllowed(c, startCommand(c)) || resetReady(c))
+        return {false, kNoLayerDeposits};
+    return {};
+}
+
+// RESET ends a run the controller has stopped (while START or RESUME is offered) or finished;
+// with the link lost it restarts the controller.
+CommandVerdict resetReady(const RunCommandContext& c)
+{
+    if (c.alarmPending)
+        return {false, kAlarm};
+    if (c.phase == P::LinkLost)
+        return {};
+    if (isStoppedState(c.stateText) && commandAllowed(c, startCommand(c)))
+        return {};
+    if (c.linkUp && c.stateText == "Process End")
+        return {};
+    return {false, kResetNeedsStop};
+}
+
+} // namespace
+
+CommandVerdict commandAllowed(const RunCommandContext& context, OperatorCommand command)
+{
+    if (CommandVerdict verdict = commandAllowed(context.phase, command); !verdict)
+        return verdict;
+    switch (command) {
+    case C::Start:
+        return startReady(context);
+    case C::Resume:
+        return resumeReady(context);
+    case C::Stop:
+        return stopReady(context);
+    case C::Reset:
+        return resetReady(context);
+    default:
+        return {};
+    }
+}
+
+RunButtons runButtonsOf(const RunCommandContext& context)
+{
+    RunButtons buttons;
+    buttons.startCaption = context.processRunning && context.processStopped ? "RESUME" : "START";
+    buttons.startEnabled = commandAllowed(context, startCommand(context)).allowed;
+    buttons.resetEnabled = commandAllowed(context, C::Reset).allowed;
+    buttons.stopEnabled = commandAllowed(context, C::Stop).allowed;
+    return buttons;
 }

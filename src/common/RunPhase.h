@@ -75,4 +75,42 @@ struct CommandVerdict
     explicit operator bool() const { return allowed; }
 };
 
+// The phase's part of the verdict.
 CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command);
+
+// What besides the phase decides the run buttons: whether the plant is ready for a run and what
+// the controller reports. The monitor's session fills it from its own state.
+struct RunCommandContext
+{
+    RunPhase phase = RunPhase::Idle;
+    bool processRunning = false;    // START's button runs RESUME
+    bool processStopped = false;    // the layer is stopped: START's button reads "RESUME"
+    bool linkUp = false;
+    bool machineChosen = false;     // the monitor has a machine
+    bool configurationHeld = false; // the controller holds the machine's I/O and source/sensor lists
+    bool alarmPending = false;      // the controller's alarm waits for Reset Alarm
+    bool runSheetLoaded = false;    // a run sheet with layers
+    bool runSheetOpening = false;
+    bool startLayerPending = false; // a fresh START waits for its first layer
+    std::string stateText;          // the run's state as the state panel shows it
+};
+
+// The stopped states: "Process Stopped", "Process Stopped - Sensor Fail" and the three
+// malfunction states.
+bool isStoppedState(const std::string& stateText);
+
+// START's button runs RESUME while a run is in progress.
+OperatorCommand startCommand(const RunCommandContext& context);
+
+// The one verdict for an operator command: the phase's, then what the run buttons wait for. The
+// monitor's run buttons show it, and clicks, remote commands and the status decoding ask it.
+CommandVerdict commandAllowed(const RunCommandContext& context, OperatorCommand command);
+
+// The run buttons as the verdicts draw them.
+struct RunButtons
+{
+    std::string startCaption = "START"; // "RESUME" while the run's layer is stopped
+    bool startEnabled = false, resetEnabled = false, stopEnabled = false;
+};
+
+RunButtons runButtonsOf(const RunCommandContext& context);

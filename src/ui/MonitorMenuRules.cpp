@@ -4,26 +4,9 @@
 
 namespace {
 
-bool stampsMatch(const MonitorSnapshot& s)
-{
-    return s.CtrlLastIOAssignment == s.FileLastIOAssignment &&
-           s.CtrlLastSourceSensorConfig == s.FileLastSourceSensorConfig;
-}
-
 bool isEmptyHeader(const std::string& caption)
 {
     return caption == " " || caption == "0 of 0";
-}
-
-// The alarm item of the controller; an alarm number outside the item list reads as no alarm.
-bool alarmItemSet(const MonitorSnapshot& s)
-{
-    if (s.AlarmOutput == 0)
-        return false;
-    const long long index = 53LL + s.AlarmOutput;
-    if (index < 0 || index >= static_cast<long long>(s.ItemTexts.size()))
-        return false;
-    return s.ItemTexts[static_cast<std::size_t>(index)] == "True";
 }
 
 // In MANUAL mode the panel's controls wait for a manual layer of the chosen material: it needs the
@@ -42,59 +25,14 @@ std::string manualPanelHint(const MonitorSnapshot& s, const MonitorPanels& p)
 
 } // namespace
 
-bool isStoppedStatus(const std::string& status)
-{
-    return status == "Process Stopped" || status == "Process Stopped - Sensor Fail" ||
-           status == "Source Malfunctioning" || status == "Sensor Malfunctioning" ||
-           status == "Source/Sensor Malfunctioning";
-}
-
 MonitorProcessButtons monitorProcessButtons(const MonitorSnapshot& s)
 {
+    const RunButtons run = runButtonsOf(s.Run);
     MonitorProcessButtons b;
-    const std::string& status = s.JvGHP3Caption;
-    const bool stopped = isStoppedStatus(status);
-    const bool resetting = s.Phase == RunPhase::Resetting;
-    const bool layerStopped = s.Phase == RunPhase::Stopped;
-
-    if (s.Panel82Color == MonitorColor::ButtonFace || !s.LinkUp || !stampsMatch(s) || s.Res_AlarmEnabled)
-        b.JvXPB5Enabled = false;
-    else if (s.RunLayerCount > 0 && !s.ProcessRunning && !s.MonitorRunSheetOpening && status != "Manual Mode")
-        b.JvXPB5Enabled = !resetting;
-    else if (s.ProcessRunning && s.JvXPB5Caption == "RESUME" && stopped)
-        b.JvXPB5Enabled = !resetting;
-    else
-        b.JvXPB5Enabled = s.JvXPB5Enabled;
-
-    b.Enable_MEEnabled = b.JvXPB5Enabled;
-
-    if (s.Res_AlarmEnabled)
-        b.JvXPB6Enabled = false;
-    else if (b.JvXPB5Enabled && stopped)
-        b.JvXPB6Enabled = !resetting;
-    else if (s.LinkUp && status == "Process End")
-        b.JvXPB6Enabled = !resetting;
-    else
-        b.JvXPB6Enabled = false;
-
-    // An operator can always stop a deposition: while the run's layer is not stopped, STOP is
-    // offered when the controller deposits and while a command block runs, during which the
-    // controller's state may not reach the monitor (a layer upload holds the status group) and a
-    // STOP goes first in the sequencer's queue.
-    const bool layerGoesOn =
-        s.LinkUp && s.ProcessRunning && !layerStopped && !resetting && status != "Process End";
-    if (s.Res_AlarmEnabled)
-        b.JvXPB7Enabled = false;
-    else if (layerGoesOn && (status == "Deposit" || s.Timer4Running))
-        b.JvXPB7Enabled = true;
-    else if (!s.LinkUp || b.JvXPB5Enabled || s.StartLayerPending)
-        b.JvXPB7Enabled = false;
-    else if (s.ProcessRunning)
-        b.JvXPB7Enabled = status != "Initializing Next Layer" && status != "Process Started" &&
-                          status != "Process End" && !b.JvXPB6Enabled && !layerStopped;
-    else
-        b.JvXPB7Enabled = s.JvXPB7Enabled;
-
+    b.JvXPB5Enabled = run.startEnabled;
+    b.Enable_MEEnabled = run.startEnabled;
+    b.JvXPB6Enabled = run.resetEnabled;
+    b.JvXPB7Enabled = run.stopEnabled;
     b.ConfirmEnabled = s.SetTTEnabled && s.NewTTCaption != " ";
     return b;
 }
@@ -120,9 +58,9 @@ MonitorPanels monitorPanels(const MonitorSnapshot& s, const MonitorProcessButton
                             const MonitorConfiguration& configuration, int& simulationResetTicks)
 {
     MonitorPanels p;
-    const std::string& status = s.JvGHP3Caption;
+    const std::string& status = s.Run.stateText;
     const bool startEnabled = process.JvXPB5Enabled;
-    const bool startReadsStart = s.JvXPB5Caption == "START";
+    const bool startReadsStart = runButtonsOf(s.Run).startCaption == "START";
 
     if (s.PageControl1ActivePage == "TabSheet28") {
         p.ImageButtonsEnabled = s.Image1Visible;
@@ -191,7 +129,8 @@ MonitorPanels monitorPanels(const MonitorSnapshot& s, const MonitorProcessButton
     p.PC_ServerEnabled = !s.ActServerEnabled && s.Client2Group2Established;
     p.LogSeriesButtonsEnabled = !(s.ProcessRunning || s.LogViewerFileOpen || s.LoggingPaused);
 
-    p.Res_AlarmEnabled = configuration.JvLED5On && configuration.JvLED6On && alarmItemSet(s);
+    // The session reads the alarm output's item while both indicators are lit.
+    p.Res_AlarmEnabled = s.Run.alarmPending;
     p.AlarmPanelColor = p.Res_AlarmEnabled ? MonitorColor::Red : MonitorColor::ButtonFace;
 
     p.ChangeSourceButtonsEnabled = !s.ProcessRunning && startEnabled && startReadsStart;

@@ -26,8 +26,9 @@ struct MonitorSnapshot
     bool LinkUp = false;
     bool ProcessRunning = false;
     bool PredictionRunning = false;
-    // The monitor session's run phase: whether the layer is stopped or RESET runs is read here.
-    RunPhase Phase = RunPhase::Idle;
+    // The monitor session's run phase and what the run buttons' verdict reads besides it
+    // (common/RunPhase.h): the process buttons show the verdict, the panels read the run's state.
+    RunCommandContext Run;
     bool StartLayerPending = false;
     int RunLayerCount = 0;
     int CurrentLayer = 0;
@@ -41,8 +42,6 @@ struct MonitorSnapshot
     bool ManualPanelIsReset = false;
     bool LogViewerFileOpen = false;
     bool LoggingPaused = false;
-    int AlarmOutput = 0;
-    std::vector<std::string> ItemTexts; // controller item texts; [53 + AlarmOutput] is the alarm state
     // Configuration stamps of the controller and of the machine's source/sensor file.
     std::string CtrlLastIOAssignment;
     std::string CtrlLastSourceSensorConfig;
@@ -57,11 +56,6 @@ struct MonitorSnapshot
     // Controls as they stand before the tick.
     std::uint32_t Panel82Color = MonitorColor::ButtonFace; // default machine panel
     std::uint32_t Panel39Color = MonitorColor::ButtonFace; // link status panel
-    bool Res_AlarmEnabled = false;
-    std::string JvXPB5Caption = "START"; // "START" or "RESUME"
-    bool JvXPB5Enabled = false;
-    bool JvXPB7Enabled = false;
-    std::string JvGHP3Caption; // the process status
     bool SetTTEnabled = false;
     std::string NewTTCaption = " ";
     std::string PageControl1ActivePage; // object name: "TabSheet1", "TabSheet4", "TabSheet28", ...
@@ -191,10 +185,7 @@ struct MonitorMenuState
     MonitorPanels panels;
 };
 
-// True for the statuses in which a process counts as stopped.
-bool isStoppedStatus(const std::string& status);
-
-// The process-button table.
+// The process buttons: the run buttons' verdict, Confirm by its entry.
 MonitorProcessButtons monitorProcessButtons(const MonitorSnapshot& s);
 // The controller-configuration table.
 MonitorConfiguration monitorConfiguration(const MonitorSnapshot& s);

@@ -422,7 +422,8 @@ TEST_F(MenuStateTest, MonitorOnTopAppliesItsRulesAndHidesTheDocumentMenus)
     s.CtrlLastIOAssignment = s.FileLastIOAssignment = "io";
     s.CtrlLastSourceSensorConfig = s.FileLastSourceSensorConfig = "ss";
     s.RunLayerCount = 2;
-    s.JvGHP3Caption = "Process Stopped";
+    s.Run.linkUp = s.Run.machineChosen = s.Run.configurationHeld = s.Run.runSheetLoaded = true;
+    s.Run.stateText = "Process Stopped";
     form.monitorState().ControllerConfigured = false;
     form.monitorState().ManualPanelIsReset = false;
 

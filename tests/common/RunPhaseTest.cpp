@@ -29,6 +29,8 @@ const std::map<char, std::string> kTexts = {
      "The Deposition Monitor cannot be closed while a run is in progress.\r\nPress STOP and RESET to end "
      "the run first."},
     {'W', "The controller came back without the run's layer: choose how the run goes on."},
+    {'Z', "No layer is running."},
+    {'P', "The layer is stopped; RESUME continues it."},
 };
 
 TEST(RunPhaseTest, EveryCommandInEveryPhaseIsAllowedOrRefusedWithItsText)
@@ -36,10 +38,10 @@ TEST(RunPhaseTest, EveryCommandInEveryPhaseIsAllowedOrRefusedWithItsText)
     // Columns: START, RESUME, STOP, RESET, Confirm, crystal switch, configuration upload,
     // OM test START, close of the run sheet, close of the monitor.
     const std::map<P, std::string> table = {
-        {P::Idle, "+N++++++++"},        {P::Connecting, "+N++++++++"}, {P::Uploading, "+N++++++++"},
-        {P::Starting, "R+++++UOCM"},    {P::Depositing, "RY++++UOCM"}, {P::Stopped, "R+++++UOCM"},
-        {P::LayerEnding, "RY++++UOCM"}, {P::NextLayer, "R+++++UOCM"},  {P::Resetting, "BB+BBBBBBB"},
-        {P::OMTest, "S++++++T++"},      {P::ProcessEnd, "+N++++++++"}, {P::LinkLost, "LL+++LUOCM"},
+        {P::Idle, "+NZ+++++++"},        {P::Connecting, "+NZ+++++++"}, {P::Uploading, "+NZ+++++++"},
+        {P::Starting, "R+++++UOCM"},    {P::Depositing, "RY++++UOCM"}, {P::Stopped, "R+P+++UOCM"},
+        {P::LayerEnding, "RY++++UOCM"}, {P::NextLayer, "R+++++UOCM"},  {P::Resetting, "BBBBBBBBBB"},
+        {P::OMTest, "S+Z++++T++"},      {P::ProcessEnd, "+NZ+++++++"}, {P::LinkLost, "LL+++LUOCM"},
         {P::Recovering, "WW++++UOCM"},
     };
     ASSERT_EQ(int(table.size()), kRunPhaseCount);
@@ -61,10 +63,126 @@ TEST(RunPhaseTest, EveryCommandInEveryPhaseIsAllowedOrRefusedWithItsText)
     }
 }
 
-TEST(RunPhaseTest, StopIsAllowedWheneverTheControllerMayDeposit)
+// The run buttons' verdict beyond the phase: START and RESUME wait for the plant, RESUME and RESET
+// for the controller to have stopped, STOP for a layer the controller may deposit while neither
+// START nor RESET is offered.
+TEST(RunPhaseTest, TheRunButtonsWaitForThePlantAndTheControllersState)
 {
-    for (int p = 0; p < kRunPhaseCount; ++p)
-        EXPECT_TRUE(commandAllowed(RunPhase(p), C::Stop).allowed) << runPhaseName(RunPhase(p));
+    // A monitor ready for a run: machine, link, configuration held, a run sheet loaded.
+    RunCommandContext ready;
+    ready.linkUp = ready.machineChosen = ready.configurationHeld = ready.runSheetLoaded = true;
+    ready.stateText = " ";
+    const auto with = [&](auto change) {
+        RunCommandContext c = ready;
+        change(c);
+        return c;
+    };
+    const auto halted = [](RunCommandContext& c) {
+        c.phase = P::Stopped;
+        c.processRunning = c.processStopped = true;
+        c.stateText = "Process Stopped - Sensor Fail";
+    };
+    struct Case
+    {
+        const char* name;
+        RunCommandContext context;
+        bool start, reset, stop; // START's button runs RESUME in a run
+        const char* startRefusal;
+    };
+    const Case cases[] = {
+        {"ready", ready, true, false, false, ""},
+        {"ready, the controller stopped", with([](auto& c) { c.stateText = "Process Stopped"; }), true, true,
+         false, ""},
+        {"no machine", with([](auto& c) { c.machineChosen = false; }), false, false, false,
+         "No machine is chosen for the Deposition Monitor."},
+        {"no link", with([](auto& c) { c.linkUp = false; }), false, false, false,
+         "The controller is not linked."},
+        {"configuration not held", with([](auto& c) { c.configurationHeld = false; }), false, false, false,
+         "The controller does not hold the machine's configuration; upload it on the Controller Configuration "
+         "page first."},
+        {"alarm", with([](auto& c) { c.alarmPending = true; }), false, false, false,
+         "The controller's alarm is set; press Reset Alarm first."},
+        {"no run sheet", with([](auto& c) { c.runSheetLoaded = false; }), false, false, false,
+         "No run sheet is loaded."},
+        {"run sheet opening", with([](auto& c) { c.runSheetOpening = true; }), false, false, false,
+         "A run sheet is being opened."},
+        {"manual mode", with([](auto& c) { c.stateText = "Manual Mode"; }), false, false, false,
+         "The controller is in manual mode."},
+        {"first layer pending",
+         with([](auto& c) {
+             c.phase = P::Starting;
+             c.processRunning = c.startLayerPending = true;
+             c.stateText = "Process Started";
+         }),
+         false, false, false, "The layer is running; RESUME continues a stopped layer only."},
+        {"depositing",
+         with([](auto& c) {
+             c.phase = P::Depositing;
+             c.processRunning = true;
+             c.stateText = "Deposit";
+         }),
+         false, false, true, "The layer is running; RESUME continues a stopped layer only."},
+        {"next layer initialised",
+         with([](auto& c) {
+             c.phase = P::NextLayer;
+             c.processRunning = c.processStopped = true;
+             c.stateText = "Initializing Next Layer";
+         }),
+         false, false, false, "The controller has not stopped the layer yet."},
+        // The controller holds the layer for a chip change: STOP first, then RESUME.
+        {"held for a chip change",
+         with([](auto& c) {
+             c.phase = P::Starting;
+             c.processRunning = true;
+             c.stateText = "Process Stopped";
+         }),
+         false, false, true, "The layer is running; RESUME continues a stopped layer only."},
+        {"stopped by the controller", with(halted), true, true, false, ""},
+        {"stopped, the link down",
+         with([&](auto& c) {
+             halted(c);
+             c.linkUp = false;
+         }),
+         false, false, false, "The controller is not linked."},
+        {"stopped, the alarm set",
+         with([&](auto& c) {
+             halted(c);
+             c.alarmPending = true;
+         }),
+         false, false, false, "The controller's alarm is set; press Reset Alarm first."},
+        {"process end",
+         with([](auto& c) {
+             c.phase = P::ProcessEnd;
+             c.stateText = "Process End";
+         }),
+         true, true, false, ""},
+        {"link lost in a layer",
+         with([](auto& c) {
+             c.phase = P::LinkLost;
+             c.processRunning = true;
+             c.stateText = "Time Out";
+         }),
+         false, true, false, "The link to the controller is lost; RESET restarts the controller."},
+        {"resetting",
+         with([](auto& c) {
+             c.phase = P::Resetting;
+             c.stateText = "Process Stopped";
+         }),
+         false, false, false, "RESET is in progress; wait until it has finished."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandVerdict start = commandAllowed(c.context, startCommand(c.context));
+        EXPECT_EQ(start.allowed, c.start);
+        EXPECT_EQ(start.refusal, c.startRefusal);
+        EXPECT_EQ(commandAllowed(c.context, C::Reset).allowed, c.reset);
+        EXPECT_EQ(commandAllowed(c.context, C::Stop).allowed, c.stop);
+        // The other commands have no button of the run: the phase alone decides them.
+        EXPECT_EQ(commandAllowed(c.context, C::Close).allowed, commandAllowed(c.context.phase, C::Close).allowed);
+        const RunButtons buttons = runButtonsOf(c.context);
+        EXPECT_EQ(buttons.startEnabled, c.start);
+        EXPECT_EQ(buttons.startCaption, c.context.processStopped ? "RESUME" : "START");
+    }
 }
 
 TEST(RunPhaseTest, ThePhaseIsReadFromTheRunsState)

@@ -193,6 +193,8 @@ public:
             readCheckedSettingsFile(fs::path(deriveDataFolders(SV_PROGRAM_DIR).SettingsFolder) / "Stvuinf.svx");
         copyMonitorSettings(settings, state);
         copyMonitorCommunicationSettings(settings, state);
+        // The monitor's machine, as the window shows the default machine.
+        state.MonitorMachine = this->options.machine;
         minQuarterWaves = minLayerQuarterWaves(settings);
         MonitorSessionDisplays& displays = sessionDisplays;
         displays.connection = &host;

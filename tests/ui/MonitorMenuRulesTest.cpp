@@ -20,8 +20,10 @@ MonitorSnapshot readyMonitor()
     s.NoMachineLoaded = false;
     s.RunLayerCount = 3;
     s.CurrentLayer = 1;
-    s.JvGHP3Caption = "Process Stopped";
     s.Panel95Enabled = true;
+    RunCommandContext& run = s.Run;
+    run.linkUp = run.machineChosen = run.configurationHeld = run.runSheetLoaded = true;
+    run.stateText = "Process Stopped";
     return s;
 }
 
@@ -29,6 +31,7 @@ TEST(MonitorMenuRules, DifferingIOStampBlocksStartAndOffersTheUpload)
 {
     MonitorSnapshot s = readyMonitor();
     s.CtrlLastIOAssignment = "2026-11-30 09:00";
+    s.Run.configurationHeld = false;
     int ticks = 0;
     const MonitorMenuState state = evaluateMonitorMenus(s, ticks);
     EXPECT_FALSE(state.process.JvXPB5Enabled);
@@ -47,6 +50,7 @@ TEST(MonitorMenuRules, DifferingIOStampBlocksStartAndOffersTheUpload)
     EXPECT_FALSE(monitorConfiguration(s).Write_IOEnabled);
 }
 
+// The process buttons show the run's verdict; the manual panel follows the configuration.
 struct ProcessCase
 {
     const char* name;
@@ -60,69 +64,26 @@ TEST(MonitorMenuRules, ProcessButtonsAndManualPanelFollowTheirRows)
 {
     const ProcessCase cases[] = {
         {"stopped, ready to start", [](MonitorSnapshot&) {}, true, true, false, true, false},
-        {"stopped while a reset runs", [](MonitorSnapshot& s) { s.Phase = RunPhase::Resetting; }, false, false,
-         false, true, false},
+        {"stopped while a reset runs", [](MonitorSnapshot& s) { s.Run.phase = RunPhase::Resetting; }, false,
+         false, false, true, false},
         {"stopped in a run that can resume",
          [](MonitorSnapshot& s) {
-             s.ProcessRunning = true;
-             s.JvXPB5Caption = "RESUME";
-             s.JvGHP3Caption = "Source/Sensor Malfunctioning";
+             s.Run.phase = RunPhase::Stopped;
+             s.ProcessRunning = s.Run.processRunning = s.Run.processStopped = true;
+             s.Run.stateText = "Source/Sensor Malfunctioning";
          },
          true, true, false, true, false},
-        {"process end",
-         [](MonitorSnapshot& s) {
-             s.ProcessRunning = true;
-             s.JvGHP3Caption = "Process End";
-         },
-         false, true, false, true, false},
         {"depositing",
          [](MonitorSnapshot& s) {
-             s.ProcessRunning = true;
-             s.JvGHP3Caption = "Deposit";
+             s.Run.phase = RunPhase::Depositing;
+             s.ProcessRunning = s.Run.processRunning = true;
+             s.Run.stateText = "Deposit";
          },
          false, false, true, true, false},
-        // A command block runs (the first START's layer upload holds the status group, so the
-        // state still reads as the block left it): the controller may deposit, STOP is offered.
-        {"layer upload of the first START",
-         [](MonitorSnapshot& s) {
-             s.ProcessRunning = true;
-             s.StartLayerPending = true;
-             s.Timer4Running = true;
-             s.JvGHP3Caption = "Initializing Next Layer";
-         },
-         false, false, true, true, false},
-        {"process started, no block",
-         [](MonitorSnapshot& s) {
-             s.ProcessRunning = true;
-             s.JvGHP3Caption = "Process Started";
-         },
-         false, false, false, true, false},
-        {"a block runs on a stopped layer",
-         [](MonitorSnapshot& s) {
-             s.ProcessRunning = true;
-             s.Phase = RunPhase::Stopped;
-             s.Timer4Running = true;
-             s.JvXPB5Caption = "RESUME";
-         },
-         true, true, false, true, false},
-        {"depositing, process stopped flag",
-         [](MonitorSnapshot& s) {
-             s.ProcessRunning = true;
-             s.Phase = RunPhase::Stopped;
-             s.JvGHP3Caption = "Deposit";
-         },
-         false, false, false, true, false},
-        {"alarm to reset",
-         [](MonitorSnapshot& s) {
-             s.Res_AlarmEnabled = true;
-             s.JvXPB7Enabled = true;
-         },
-         false, false, false, true, false},
         {"link going down",
          [](MonitorSnapshot& s) {
-             s.LinkUp = false;
-             s.JvXPB5Enabled = true;
-             s.JvXPB7Enabled = true;
+             s.LinkUp = s.Run.linkUp = false;
+             s.Run.configurationHeld = false;
          },
          false, false, false, std::nullopt, true},
         {"configured, manual panel locked", [](MonitorSnapshot& s) { s.Panel95Enabled = false; }, true, true,
@@ -140,6 +101,7 @@ TEST(MonitorMenuRules, ProcessButtonsAndManualPanelFollowTheirRows)
         int ticks = 0;
         const MonitorMenuState state = evaluateMonitorMenus(s, ticks);
         EXPECT_EQ(state.process.JvXPB5Enabled, c.start) << c.name;
+        EXPECT_EQ(state.process.Enable_MEEnabled, c.start) << c.name;
         EXPECT_EQ(state.process.JvXPB6Enabled, c.reset) << c.name;
         EXPECT_EQ(state.process.JvXPB7Enabled, c.stop) << c.name;
         EXPECT_EQ(state.panels.ManualMVisible, c.manualShown) << c.name;
@@ -199,23 +161,6 @@ TEST(MonitorMenuRules, SimulationResetTicksWrapAfterTwentySixTicks)
     s.LinkUp = true;
     evaluateMonitorMenus(s, ticks);
     EXPECT_EQ(ticks, 0);
-}
-
-TEST(MonitorMenuRules, AlarmNeedsBothLedsAndTheAlarmItem)
-{
-    MonitorSnapshot s = readyMonitor();
-    s.AlarmOutput = 2;
-    s.ItemTexts.assign(60, "False");
-    s.ItemTexts[55] = "True";
-    int ticks = 0;
-    MonitorMenuState state = evaluateMonitorMenus(s, ticks);
-    EXPECT_TRUE(state.panels.Res_AlarmEnabled);
-    EXPECT_EQ(state.panels.AlarmPanelColor, MonitorColor::Red);
-
-    s.AlarmOutput = 40; // beyond the controller's items: no alarm, no fault
-    state = evaluateMonitorMenus(s, ticks);
-    EXPECT_FALSE(state.panels.Res_AlarmEnabled);
-    EXPECT_EQ(state.panels.AlarmPanelColor, MonitorColor::ButtonFace);
 }
 
 TEST(MonitorMenuRules, TheManualPanelSaysWhatItWaitsFor)

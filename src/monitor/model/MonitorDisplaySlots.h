@@ -767,17 +767,9 @@ class RunMirrorWindowSlot : public RunMirrorWindow
 {
 public:
     RunMirrorWindow* target = nullptr;
-    RunButtonsState runButtons() const override
-    {
-        return target != nullptr ? target->runButtons() : RunButtonsState{};
-    }
     std::optional<std::string> runPanelCaption(const std::string& name) const override
     {
         return target != nullptr ? target->runPanelCaption(name) : std::nullopt;
-    }
-    bool runButtonAllowed(RemoteCommand command) const override
-    {
-        return target != nullptr ? target->runButtonAllowed(command) : bool{};
     }
     void pressRunButton(RemoteCommand command) override
     {

@@ -30,8 +30,10 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
       m_recovery(state, m_scheduler, m_jobs.clients(), m_sequencer, m_recoverySlot,
                  [this] { return m_process.RunLayerCount; })
 {
+    // The status decoding asks the run buttons' verdict whether START (or RESUME) is offered.
     m_jobs.decoder().startOffered = [this] {
-        return allowed(m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start).allowed;
+        const RunCommandContext context = commandContext();
+        return commandAllowed(context, startCommand(context)).allowed;
     };
     m_jobs.clients().onRunRead([this](int group, int index, const ItemReading& reading) {
         if (group == ControllerGroup::kLayer && index == LayerItem::kLayerNumber)
@@ -163,18 +165,21 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         },
         true);
     RunControlCommands commands;
-    commands.startAllowed = [this] { return m_runMirrorSlot.runButtonAllowed(RemoteCommand::Start); };
-    commands.resetAllowed = [this] { return m_runMirrorSlot.runButtonAllowed(RemoteCommand::Reset); };
-    commands.stopAllowed = [this] { return m_runMirrorSlot.runButtonAllowed(RemoteCommand::Stop); };
-    commands.start = [this] { m_runMirrorSlot.pressRunButton(RemoteCommand::Start); };
-    commands.reset = [this] { m_runMirrorSlot.pressRunButton(RemoteCommand::Reset); };
-    commands.stop = [this] { m_runMirrorSlot.pressRunButton(RemoteCommand::Stop); };
+    commands.startAllowed = [this] {
+        const RunCommandContext context = commandContext();
+        return commandAllowed(context, startCommand(context)).allowed;
+    };
+    commands.resetAllowed = [this] { return allowed(OperatorCommand::Reset).allowed; };
+    commands.stopAllowed = [this] { return allowed(OperatorCommand::Stop).allowed; };
+    commands.start = [this] { runRemoteCommand(RemoteCommand::Start); };
+    commands.reset = [this] { runRemoteCommand(RemoteCommand::Reset); };
+    commands.stop = [this] { runRemoteCommand(RemoteCommand::Stop); };
     m_remoteMirror.emplace(
         state, m_scheduler, clock, m_jobs.clients().companion(),
         [this] {
             return collectRunMirrorInputs(
                 m_state, [this](const std::string& name) { return m_runMirrorSlot.runPanelCaption(name); },
-                m_runMirrorSlot.runButtons());
+                runButtons());
         },
         std::move(commands));
     m_remoteMirror->onFlagRowChanged = [this](int row) { m_runMirrorSlot.showFlagRow(row); };
@@ -185,9 +190,10 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     manualInputs.materialSource = [this] { return m_manualChoiceSlot.materialSource(); };
     m_manualSource.emplace(state, m_scheduler, m_jobs.clients(), m_ioTables, m_manualPanelSlot,
                            std::move(manualInputs));
-    // The manual target (its Reset Alarm runs STOP), and the optical monitor's options, which set
-    // the fit's extrapolation, and calibration, which reads the layer's start signal.
-    m_manualEntry.emplace(state, [this] { stop(); });
+    // The manual target (its Reset Alarm runs STOP's handler, while the STOP button is refused),
+    // and the optical monitor's options, which set the fit's extrapolation, and calibration, which
+    // reads the layer's start signal.
+    m_manualEntry.emplace(state, [this] { m_runControl.stop(); });
     m_opticalOptions.emplace(state, m_scheduler, m_sequencer, m_jobs.clients());
     m_opticalOptions->setFitSettings(&m_opticalJobs.fit().settings());
     m_opticalCalibration.emplace(state, m_scheduler, [this] {
@@ -298,6 +304,48 @@ RunPhase MonitorSession::phase() const
     in.waysOnOffered = m_recovery.offered();
     in.stateText = s.Status.DMStateText;
     return runPhaseOf(in);
+}
+
+RunCommandContext MonitorSession::commandContext() const
+{
+    const MonitorState& s = m_state;
+    RunCommandContext c;
+    c.phase = phase();
+    c.processRunning = s.ProcessRunning;
+    c.processStopped = s.ProcessStopped;
+    c.linkUp = s.LinkUp;
+    c.machineChosen = !s.MonitorMachine.empty();
+    c.configurationHeld = controllerHoldsConfiguration(s);
+    // The alarm output's item, read while the controller holds the machine's configuration.
+    const int alarmItem = 53 + s.AlarmOutput;
+    c.alarmPending = c.configurationHeld && s.AlarmOutput > 0 && alarmItem < ItemCache::kSize &&
+                     s.Items.text(alarmItem) == "True";
+    c.runSheetLoaded = m_process.RunLayerCount > 0;
+    c.runSheetOpening = s.MonitorRunSheetOpening;
+    c.startLayerPending = s.Layer.StartLayerPending;
+    c.stateText = s.RunStateText;
+    return c;
+}
+
+void MonitorSession::runRemoteCommand(RemoteCommand command)
+{
+    // The window's button runs its handler as a click would; without a window the session runs
+    // the command itself.
+    if (m_runMirrorSlot.target != nullptr) {
+        m_runMirrorSlot.pressRunButton(command);
+        return;
+    }
+    switch (command) {
+    case RemoteCommand::Start:
+        start();
+        break;
+    case RemoteCommand::Reset:
+        reset();
+        break;
+    case RemoteCommand::Stop:
+        stop();
+        break;
+    }
 }
 
 CommandVerdict MonitorSession::start()

@@ -152,7 +152,11 @@ public:
 
     // Where the run is, and whether an operator command is allowed there (else the refusal's text).
     RunPhase phase() const;
-    CommandVerdict allowed(OperatorCommand command) const { return commandAllowed(phase(), command); }
+    // What the verdict reads besides the phase: the plant's readiness and the controller's state.
+    RunCommandContext commandContext() const;
+    CommandVerdict allowed(OperatorCommand command) const { return commandAllowed(commandContext(), command); }
+    // The run buttons as the verdicts draw them: the window shows them, the mirror publishes them.
+    RunButtons runButtons() const { return runButtonsOf(commandContext()); }
     // The operator's START (RESUME while a run is in progress), STOP and RESET. A refused command
     // changes nothing; its text is shown and returned. START throws FileIoError when a fresh
     // run's logs cannot be created.
@@ -231,6 +235,9 @@ public:
     SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
 private:
+    // A remote START, RESET or STOP the run's verdict allowed.
+    void runRemoteCommand(RemoteCommand command);
+
     MonitorState& m_state;
     const Clock& m_clock;
     DataFolders m_folders;

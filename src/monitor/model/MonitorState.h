@@ -160,6 +160,11 @@ struct MonitorState
     std::string RunNumber;
     std::string RunSheetName;
     std::string ManualTarget = " ";
+    // The monitor's machine as the machine panel shows it (empty: none chosen).
+    std::string MonitorMachine;
+    // The output row (1-32) of the machine's I/O assignment whose function is "Alarm"; 0 for none.
+    // Its item reading "True" sets the controller's alarm.
+    int AlarmOutput = 0;
 
     // Next-layer sequencing, started at a layer end.
     int NextLayerState = 0;

@@ -139,8 +139,8 @@ void LayerTrendView::showProcessEndTitle(const std::string& title, bool onOptica
 
 void LayerTrendView::showRunEnded()
 {
-    m_controls.reset->setEnabled(true);
-    m_controls.stop->setEnabled(false);
+    if (m_controls.showRunButtons)
+        m_controls.showRunButtons();
 }
 
 void LayerTrendView::showOMTestEnded()

@@ -23,12 +23,11 @@ public:
         QChartView* chart2 = nullptr;
         QChartView* chart3 = nullptr;
         QPushButton* start = nullptr;        // JvXPB5
-        QPushButton* reset = nullptr;        // JvXPB6
-        QPushButton* stop = nullptr;         // JvXPB7
         QLineEdit* manualMaterial = nullptr; // JvEdit25 of the materials page
         QLabel* startSignal = nullptr;       // SignalS of the optical-monitor page
         QWidget* messageParent = nullptr;
         std::function<void()> omTestEnded; // the error analysis page's end of the test
+        std::function<void()> showRunButtons; // the run buttons drawn from the run's verdict
     };
     // Builds the layer's material panel on the process page.
     explicit LayerTrendView(const Controls& controls);

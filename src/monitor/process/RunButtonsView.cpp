@@ -71,8 +71,7 @@ void RunButtonsView::showInformation(const std::string& text)
 void RunButtonsView::showStarting()
 {
     m_window.JvXPB5->setText(QStringLiteral("START"));
-    m_window.JvXPB5->setEnabled(false);
-    m_window.JvXPB6->setEnabled(false);
+    m_window.showRunButtons();
     m_window.StartLayer->setEnabled(false);
     setLampColor(m_window.JvGHP3, QColor(0, 255, 0));
     if (m_window.manualEntryPanel != nullptr)
@@ -118,7 +117,7 @@ void RunButtonsView::lockRunPages(bool locked)
 void RunButtonsView::showStopped(int layer, bool deposit)
 {
     m_window.JvXPB5->setText(QStringLiteral("RESUME"));
-    m_window.JvXPB7->setEnabled(false);
+    m_window.showRunButtons();
     setLampColor(m_window.JvGHP3, QColor(255, 0, 0));
     if (!deposit)
         return;
@@ -139,8 +138,7 @@ void RunButtonsView::showStopped(int layer, bool deposit)
 
 void RunButtonsView::disableRunButtons()
 {
-    for (QPushButton* button : {m_window.JvXPB5, m_window.JvXPB6, m_window.JvXPB7})
-        button->setEnabled(false);
+    m_window.showRunButtons();
 }
 
 void RunButtonsView::showIdle()

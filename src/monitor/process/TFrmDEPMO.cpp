@@ -48,6 +48,8 @@
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/LayerPanelsView.h"
 #include "ui/GridSheetView.h"
+#include "ui/MonitorMenuRules.h"
+#include "monitor/process/ManualEntryPanel.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
@@ -209,12 +211,11 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     trend.chart2 = Charts[1];
     trend.chart3 = Charts[2];
     trend.start = JvXPB5;
-    trend.reset = JvXPB6;
-    trend.stop = JvXPB7;
     trend.manualMaterial = materialsPage->JvEdit25;
     trend.startSignal = m_opticalLayerView->panel("SignalS");
     trend.messageParent = this;
     trend.omTestEnded = [this] { errorAnalysisPage->testEnded(); };
+    trend.showRunButtons = [this] { showRunButtons(); };
     m_layerTrendView = std::make_unique<LayerTrendView>(trend);
     // The session shows on this window from here on; each view joins as it is made.
     attachDisplays();
@@ -699,6 +700,25 @@ void TFrmDEPMO::setUpTimers()
         kProcessWatcherJob, 1500ms, [this] { CheckCompanionServerProcess(); }, true);
     m_scheduler.addJob(
         kLogRefreshJob, 250ms, [this] { refreshConnectionLogs(); }, true);
+    // The run buttons follow the run's verdict whichever window is on top.
+    m_scheduler.addJob(
+        kRunButtonsJob, 100ms, [this] { showRunButtons(); }, true);
+}
+
+void TFrmDEPMO::showRunButtons()
+{
+    MonitorSnapshot snapshot;
+    snapshot.Run = m_session.commandContext();
+    showRunButtons(monitorProcessButtons(snapshot));
+}
+
+void TFrmDEPMO::showRunButtons(const MonitorProcessButtons& buttons)
+{
+    JvXPB5->setEnabled(buttons.JvXPB5Enabled);
+    JvXPB6->setEnabled(buttons.JvXPB6Enabled);
+    JvXPB7->setEnabled(buttons.JvXPB7Enabled);
+    if (manualEntryPanel != nullptr)
+        manualEntryPanel->Enable_ME->setEnabled(buttons.Enable_MEEnabled);
 }
 
 void TFrmDEPMO::readSettings()
@@ -708,6 +728,7 @@ void TFrmDEPMO::readSettings()
     // 15. Default monitor machine.
     const QString machine = QString::fromStdString(settings.text(SettingsSlot::DepMonDefaultMachine));
     Panel82->setText(machine);
+    m_state.MonitorMachine = machine.toStdString();
     if (!machine.isEmpty()) {
         Panel82->setFrameShadow(QFrame::Sunken);
         Panel82->setLineWidth(3);
@@ -967,6 +988,7 @@ void TFrmDEPMO::clearMachineSelection()
 void TFrmDEPMO::clearMachineCaption()
 {
     Panel82->setText(QString());
+    m_state.MonitorMachine.clear();
     Panel82->setFrameShadow(QFrame::Raised);
     Panel82->setLineWidth(1);
     setBackground(Panel82, buttonFace());
@@ -988,17 +1010,13 @@ void TFrmDEPMO::openNotesFile(const QString& path)
 void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
 {
     s.LinkUp = m_state.LinkUp;
-    s.Phase = m_session.phase();
+    s.Run = m_session.commandContext();
     // START is offered again after RESET only while a run sheet with layers is loaded.
     s.RunLayerCount = m_process.RunLayerCount;
     s.Panel82Color = Panel82->text().isEmpty() ? MonitorColor::ButtonFace
                      : Panel82->palette().color(QPalette::Window) == QColor(0, 255, 0) ? MonitorColor::Green
                                                                                        : MonitorColor::Red;
     s.Panel39Color = m_state.LinkLabelOn ? MonitorColor::Green : MonitorColor::Red;
-    s.JvXPB5Caption = JvXPB5->text().toStdString();
-    s.JvXPB5Enabled = JvXPB5->isEnabled();
-    s.JvXPB7Enabled = JvXPB7->isEnabled();
-    s.JvGHP3Caption = JvGHP3->text().toStdString();
     s.PageControl1ActivePage = PageControl1->currentWidget()->objectName().toStdString();
     s.PageControl7ActivePage = PageControl7->currentWidget()->objectName().toStdString();
     s.PageControl2ActivePage = PageControl2->currentWidget()->objectName().toStdString();
@@ -1028,9 +1046,7 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
         Panel95->setEnabled(*p.Panel95Enabled);
     if (p.showProcessPage && PageControl1->currentIndex() != ProcessPage)
         PageControl1->setCurrentIndex(ProcessPage);
-    JvXPB5->setEnabled(state.process.JvXPB5Enabled);
-    JvXPB6->setEnabled(state.process.JvXPB6Enabled);
-    JvXPB7->setEnabled(state.process.JvXPB7Enabled);
+    showRunButtons(state.process);
     materialsPage->applyMenuState(p);
     for (IoTable table : kIoTables)
         ioAssignmentPage->lockButton(table)->setEnabled(state.configuration.UnlockTableButtonsEnabled);

@@ -82,6 +82,7 @@ class SchedulerTimer;
 class SummaryTablesJob;
 class QToolBar;
 struct MonitorProcessModel;
+struct MonitorProcessButtons;
 class OutgoingRichEdit;
 class LayerTrendView;
 class LayerPanelsView;
@@ -163,6 +164,8 @@ public:
     void openNotesFile(const QString& path) override;
     void fillMenuSnapshot(MonitorSnapshot& snapshot) const override;
     void applyMenuState(const MonitorMenuState& state) override;
+    // START (or RESUME), RESET, STOP and the manual target's entry as the run's verdict draws them.
+    void showRunButtons();
     void ResetManualPanel() override;
     void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) override;
     void ConnectionClick() override;
@@ -234,9 +237,7 @@ public:
     // --- ItemListDisplay, RunMirrorWindow ---------------------------------------------------------
     void showItemRows(const std::vector<int>& rows) override;
     void showRemoteStatus(const RemoteRunStatus& status) override;
-    RunButtonsState runButtons() const override;
     std::optional<std::string> runPanelCaption(const std::string& name) const override;
-    bool runButtonAllowed(RemoteCommand command) const override;
     void pressRunButton(RemoteCommand command) override;
     void showFlagRow(int row) override;
 
@@ -518,6 +519,7 @@ public:
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
     static constexpr const char* kLogRefreshJob = "LogRefresh";
+    static constexpr const char* kRunButtonsJob = "RunButtons";
 
     void FormActivate() override;
     void FormDeactivate() override {}
@@ -565,6 +567,7 @@ private:
     void cleanMachineFolder();
     void openLogs();
     void setUpTimers();
+    void showRunButtons(const MonitorProcessButtons& buttons);
     void buildSummaryToolbar();
     void makeTableSummary() override;
     void makeIoSummary();

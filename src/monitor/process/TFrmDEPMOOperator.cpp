@@ -9,6 +9,7 @@
 #include "monitor/model/optical/OMTestControl.h"
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorProcessModel.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/optical/OpticalMonitorCalibration.h"
 #include "monitor/model/optical/OpticalMonitorJobs.h"
@@ -87,7 +88,7 @@ void TFrmDEPMO::setUpOperatorControls()
     manualEntryPanel = new ManualEntryPanel(*m_manualEntry, process);
     if (auto* layout = qobject_cast<QBoxLayout*>(process->layout()))
         layout->insertWidget(std::max(0, layout->indexOf(PageControl2)), manualEntryPanel);
-    manualEntryPanel->stopEnabled = [this] { return JvXPB7->isEnabled(); };
+    manualEntryPanel->stopEnabled = [this] { return m_session.allowed(OperatorCommand::Stop).allowed; };
     manualEntryPanel->confirmAllowed = [this] { return commandPermitted(OperatorCommand::ConfirmTarget); };
     manualEntryPanel->onTargetChanged = [this] { showManualTarget(); };
     connect(StartLayer, &QSpinBox::valueChanged, manualEntryPanel, &ManualEntryPanel::StartLayerChange);
@@ -312,7 +313,6 @@ void TFrmDEPMO::fillOperatorSnapshot(MonitorSnapshot& s) const
         return;
     s.SetTTEnabled = m_manualEntry->SetTTEnabled();
     s.NewTTCaption = m_manualEntry->NewTT();
-    s.Res_AlarmEnabled = manualEntryPanel->Res_Alarm->isEnabled();
     s.AutoTerminationOff = m_state.Layer.AutoTerminationOff;
     s.OMTestMode = m_state.OMTestMode;
     s.CurrentLayer = m_state.Layer.CurrentLayer;
@@ -327,7 +327,6 @@ void TFrmDEPMO::applyOperatorMenuState(const MonitorMenuState& state)
     if (manualEntryPanel == nullptr)
         return;
     const MonitorPanels& p = state.panels;
-    manualEntryPanel->Enable_ME->setEnabled(state.process.Enable_MEEnabled);
     m_manualEntry->setConfirmEnabled(state.process.ConfirmEnabled);
     manualEntryPanel->Confirm->setEnabled(state.process.ConfirmEnabled);
     manualEntryPanel->Res_Alarm->setEnabled(p.Res_AlarmEnabled);

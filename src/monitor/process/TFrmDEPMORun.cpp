@@ -125,6 +125,7 @@ void TFrmDEPMO::JvXPB5Click()
     } catch (const StratavueError& e) {
         ::showError(QString::fromUtf8(e.what()), this);
     }
+    showRunButtons();
     // A run in the controller's simulation mode fills the error analysis rows itself.
     if (m_state.ProcessRunning && m_state.Status.SimulationMode) {
         omTest.lockForProduction(StartLayer->value());
@@ -134,14 +135,10 @@ void TFrmDEPMO::JvXPB5Click()
 
 void TFrmDEPMO::showControllerStop()
 {
-    // The controller stopped the layer by itself (a failed sensor): the buttons as STOP leaves them,
-    // with RESUME to carry the layer on.
+    // The controller stopped the layer by itself (a failed sensor): START offers RESUME to carry
+    // the layer on; the buttons follow the run's verdict.
     JvXPB5->setText(QStringLiteral("RESUME"));
-    JvXPB5->setEnabled(true);
-    if (manualEntryPanel != nullptr)
-        manualEntryPanel->Enable_ME->setEnabled(true);
-    JvXPB6->setEnabled(true);
-    JvXPB7->setEnabled(false);
+    showRunButtons();
 }
 
 void TFrmDEPMO::JvXPB6Click()
@@ -155,11 +152,13 @@ void TFrmDEPMO::JvXPB6Click()
     // The page a simulated production run locked is free again.
     if (!m_state.OMTestMode && !errorAnalysisPage->control().panel().exportEnabled)
         errorAnalysisPage->control().Reset_OMClick();
+    showRunButtons();
 }
 
 void TFrmDEPMO::JvXPB7Click()
 {
     m_session.stop();
+    showRunButtons();
 }
 
 void TFrmDEPMO::sendFromRemote(RemoteCommand command)

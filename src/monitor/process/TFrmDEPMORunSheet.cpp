@@ -347,8 +347,7 @@ void TFrmDEPMO::showLoadedRunSheet()
     StartLayer->setValue(1);
     StartLayer->setEnabled(true);
     m_session.runSheetChanged();
-    for (QPushButton* button : {JvXPB6, JvXPB7})
-        button->setEnabled(false);
+    showRunButtons();
     JvGHP8->setText(QString::fromStdString(formatNumber(m.ScalingFactor1, "0.0")));
     JvGHP9->setText(QString::fromStdString(formatNumber(m.ScalingFactor2, "0.0")));
     JvGHP10->setText(QString::fromStdString(formatNumber(m.ScalingFactor3, "0.0")));
@@ -364,7 +363,7 @@ void TFrmDEPMO::showLoadedRunSheet()
     showSetupPage(optical ? kBasicSetupPage : kCrystalSetupPage);
     plotPage->resetForRunSheet();
     errorAnalysisPage->runSheetChanged();
-    JvXPB5->setEnabled(true);
+    showRunButtons();
 }
 
 void TFrmDEPMO::CloseRunSheetInMonitor()
@@ -391,8 +390,7 @@ void TFrmDEPMO::CloseRunSheetInMonitor()
     PageControl1->setTabVisible(OpticalMonitorPage, true);
     StartLayer->setValue(1);
     StartLayer->setEnabled(false);
-    for (QPushButton* button : {JvXPB5, JvXPB6, JvXPB7})
-        button->setEnabled(false);
+    showRunButtons();
     Panel97->hide();
     for (QLabel* factor : {JvGHP8, JvGHP9, JvGHP10})
         factor->setText(QStringLiteral(" "));

@@ -108,11 +108,6 @@ void TFrmDEPMO::showRemoteStatus(const RemoteRunStatus& status)
             panel->setText(QStringLiteral(" "));
 }
 
-RunButtonsState TFrmDEPMO::runButtons() const
-{
-    return {JvXPB5->text().toStdString(), JvXPB5->isEnabled(), JvXPB6->isEnabled(), JvXPB7->isEnabled()};
-}
-
 // A run panel's caption by its window name: the state panel of the top bar, the layer's material
 // of the process page, the loop's read-outs, or a panel another page of the window names so.
 std::optional<std::string> TFrmDEPMO::runPanelCaption(const std::string& name) const
@@ -129,26 +124,6 @@ std::optional<std::string> TFrmDEPMO::runPanelCaption(const std::string& name) c
     if (label == nullptr)
         return std::nullopt;
     return label->text().toStdString();
-}
-
-// The remote commands run only what the local buttons would run now, as a click would run them.
-bool TFrmDEPMO::runButtonAllowed(RemoteCommand command) const
-{
-    MonitorSnapshot snapshot;
-    fillMenuSnapshot(snapshot);
-    snapshot.CommMode = m_state.CommMode;
-    snapshot.ProcessRunning = m_state.ProcessRunning;
-    snapshot.ItemTexts.assign(m_state.Items.ItemTexts.begin(), m_state.Items.ItemTexts.end());
-    const MonitorProcessButtons buttons = monitorProcessButtons(snapshot);
-    switch (command) {
-    case RemoteCommand::Start:
-        return buttons.JvXPB5Enabled;
-    case RemoteCommand::Reset:
-        return buttons.JvXPB6Enabled;
-    case RemoteCommand::Stop:
-        return buttons.JvXPB7Enabled;
-    }
-    return false;
 }
 
 void TFrmDEPMO::pressRunButton(RemoteCommand command)

@@ -59,11 +59,15 @@ struct SessionRig
         return l;
     }
 
-    // The controller linked, configured and alive: its heartbeat rises every 300 ms.
+    // The controller linked, configured from the monitor's machine and alive: its heartbeat rises
+    // every 300 ms.
     void linkUp()
     {
         state.SerialLinkUp = true;
         state.ControllerConfigured = true;
+        state.MonitorMachine = "M1";
+        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
+        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
         controller.connectToServer();
         controller.deliverDataChange(0, 24, "Standby");
         session.scheduler().addJob(
@@ -177,7 +181,11 @@ TEST(MonitorSession, ARefusedCommandChangesNothingAndIsShownByTheAttachedWindow)
     MonitorSessionDisplays displays;
     displays.run = &shown;
     r.session.attach(displays);
-    // RESET runs its sequence: START and a second RESET are refused, STOP is at hand.
+    // The controller reports its process stopped, so RESET is offered. RESET runs its sequence:
+    // START, a second RESET and STOP are refused meanwhile.
+    r.controller.deliverDataChange(0, 24, "Process Stopped");
+    r.clock.advance(r.session.scheduler(), 300ms);
+    ASSERT_EQ(r.state.RunStateText, "Process Stopped");
     ASSERT_TRUE(r.session.reset().allowed);
     ASSERT_TRUE(r.state.ResetInProgress);
     ASSERT_EQ(r.session.phase(), RunPhase::Resetting);
@@ -189,13 +197,14 @@ TEST(MonitorSession, ARefusedCommandChangesNothingAndIsShownByTheAttachedWindow)
     ASSERT_EQ(shown.messages.size(), 2u);
     EXPECT_EQ(shown.messages[0], "RESET is in progress; wait until it has finished.");
     EXPECT_EQ(shown.messages[1], shown.messages[0]);
-    EXPECT_TRUE(r.session.stop().allowed);
-    EXPECT_TRUE(r.state.ProcessStopped);
+    EXPECT_FALSE(r.session.stop().allowed);
+    EXPECT_FALSE(r.state.ProcessStopped);
+    EXPECT_EQ(shown.messages.size(), 3u);
 
     // Detached, the session goes on and shows nothing.
     r.session.detach();
     r.clock.advance(r.session.scheduler(), 3s);
-    EXPECT_EQ(shown.messages.size(), 2u);
+    EXPECT_EQ(shown.messages.size(), 3u);
 }
 
 TEST(MonitorSession, ItsSerialLinkAndTableSummaryShowOnTheAttachedWindowOnly)
@@ -260,9 +269,7 @@ TEST(MonitorSession, ItsLiveStatusAndRemoteCommandsShowOnTheAttachedWindowOnly)
         void showLastLayer(LastLayerPanel, const std::string&) override {}
         void showItemRows(const std::vector<int>& rows) override { itemRefreshes += rows.empty() ? 0 : 1; }
         void showRemoteStatus(const RemoteRunStatus&) override {}
-        RunButtonsState runButtons() const override { return {}; }
         std::optional<std::string> runPanelCaption(const std::string&) const override { return std::nullopt; }
-        bool runButtonAllowed(RemoteCommand command) const override { return command == RemoteCommand::Start; }
         void pressRunButton(RemoteCommand command) override { presses.push_back(command); }
         void showFlagRow(int row) override { flagRows.push_back(row); }
     } shown;
@@ -277,7 +284,10 @@ TEST(MonitorSession, ItsLiveStatusAndRemoteCommandsShowOnTheAttachedWindowOnly)
     r.clock.advance(r.session.scheduler(), 400ms);
     EXPECT_TRUE(shown.outputs[1]);
     EXPECT_GE(shown.itemRefreshes, 1);
-    // A remote START presses the window's START, which would run it now; its flag is taken back.
+    // A remote START presses the window's START, which the run's verdict allows now (a run sheet
+    // is loaded); its flag is taken back.
+    r.session.process().RunLayerCount = 2;
+    r.session.setRunNumber("R7");
     r.companion.connectToServer();
     r.companion.deliverDataChange(1, 0, "1");
     r.clock.advance(r.session.scheduler(), 400ms);
@@ -285,7 +295,7 @@ TEST(MonitorSession, ItsLiveStatusAndRemoteCommandsShowOnTheAttachedWindowOnly)
     EXPECT_EQ(r.companion.value(1, 0), "0");
     EXPECT_EQ(shown.flagRows, (std::vector<int>{0, 0}));
 
-    // Detached, the jobs go on and show nothing; no button is there to run a remote command.
+    // Detached, the jobs go on and show nothing; the session runs a remote command itself.
     r.session.detach();
     r.controller.deliverDataChange(0, StatusItem::kFirstOutput, "False");
     r.companion.deliverDataChange(1, 0, "1");
@@ -293,8 +303,7 @@ TEST(MonitorSession, ItsLiveStatusAndRemoteCommandsShowOnTheAttachedWindowOnly)
     EXPECT_TRUE(shown.outputs[1]);
     EXPECT_EQ(shown.presses.size(), 1u);
     EXPECT_EQ(r.companion.value(1, 0), "0");
-    ASSERT_FALSE(r.state.CompanionMsgLog.empty());
-    EXPECT_NE(r.state.CompanionMsgLog.back().find("Remote START refused"), std::string::npos);
+    EXPECT_TRUE(r.state.ProcessRunning);
 
     // The optical monitor's options set the session's fit.
     r.session.opticalOptions().SpinE2Change(4.0);

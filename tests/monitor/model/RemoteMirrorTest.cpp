@@ -74,7 +74,7 @@ TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheWindowShowsThem)
     std::map<std::string, std::string> panels = {
         {"JvGHP1", "00:12:05"}, {"JvGHP3", "Deposit"},  {"JvGHP4", "00:01:10"}, {"JvGHP5", "00:03:20"},
         {"JvGHP7", "TiO2"},     {"Pressure", "2.0E-5"}, {"Gas1F", "12.5"},      {"Gas2F", "0.0"}};
-    RunButtonsState buttons{"RESUME", true, false, true};
+    RunButtons buttons{"RESUME", true, false, true};
     const RunPanelCaption caption = [&panels](const std::string& name) -> std::optional<std::string> {
         const auto it = panels.find(name);
         return it == panels.end() ? std::nullopt : std::optional<std::string>(it->second);

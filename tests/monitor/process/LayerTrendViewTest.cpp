@@ -107,8 +107,14 @@ TEST_F(LayerTrendViewTest, TrendChartsFollowTheLayersUntilTheProcessEnds)
     arm(5, false);
     EXPECT_EQ(titleOf(chart2), "Process End  -  RS");
     EXPECT_EQ(titleOf(monitor->Charts[2]), "Process End  -  RS");
+    EXPECT_FALSE(monitor->JvXPB7->isEnabled());
+    // RESET is offered once the monitor's linked controller reports the process end.
+    monitor->state().LinkUp = true;
+    monitor->state().RunStateText = "Process End";
+    monitor->showRunButtons();
     EXPECT_TRUE(monitor->JvXPB6->isEnabled());
     EXPECT_FALSE(monitor->JvXPB7->isEnabled());
+    monitor->state().LinkUp = false; // no controller to unlink at the window's close
     EXPECT_EQ(messages.texts().size(), 1u);
 
     for (int i = 0; i < 200 && sequencer.active(); ++i)

@@ -155,7 +155,7 @@ TEST_F(MonitorRunSheetLoadTest, LoadedRunSheetShowsTheProcessTableAndEverySetupP
     EXPECT_TRUE(monitor->runSheetLoaded());
     EXPECT_FALSE(form->OpenRunSheetFile->isVisible());
     EXPECT_TRUE(form->CloseRunSheetFile->isVisible());
-    EXPECT_TRUE(monitor->JvXPB5->isEnabled());
+    EXPECT_FALSE(monitor->JvXPB5->isEnabled()); // no controller is linked
     EXPECT_EQ(monitor->StartLayer->maximum(), 3);
 
     // The process table: layers in deposition order, the designed headings, the storage hidden.

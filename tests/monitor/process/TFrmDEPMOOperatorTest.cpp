@@ -9,6 +9,7 @@
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/ManualTargetEntry.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/optical/OMTestControl.h"
 #include "monitor/process/CrystalMonitorControls.h"
 #include "monitor/process/ErrorAnalysisPage.h"
@@ -112,16 +113,23 @@ TEST_F(TFrmDEPMOOperatorTest, TheManualTargetIsTypedConfirmedAndDiscardedByAStar
     click(panel->PrS_COMC);
     EXPECT_EQ(panel->PrS_COMC->text(), "Do Not Change\nOptical Monitor\nChip");
 
-    // Reset Alarm does nothing while STOP is enabled.
+    // Reset Alarm does nothing while STOP may be given (the controller deposits a layer of the
+    // run), and runs STOP's handler when STOP is refused.
+    MonitorState& run = monitor->state();
+    run.LinkUp = run.LinkLabelOn = run.ProcessRunning = true;
+    run.ProcessStopped = run.Layer.StartLayerPending = false;
+    run.RunStateText = run.Status.DMStateText = "Deposit";
+    ASSERT_TRUE(monitor->session().allowed(OperatorCommand::Stop));
     panel->Res_Alarm->setEnabled(true);
-    monitor->JvXPB7->setEnabled(true);
     click(panel->Res_Alarm);
     EXPECT_FALSE(monitor->state().ResetAlarmRequest);
     EXPECT_FALSE(monitor->state().ProcessStopped);
-    monitor->JvXPB7->setEnabled(false);
+    run.RunStateText = "Process Started";
+    ASSERT_FALSE(monitor->session().allowed(OperatorCommand::Stop));
     click(panel->Res_Alarm);
     EXPECT_TRUE(monitor->state().ProcessStopped);
     EXPECT_TRUE(monitor->sequencer().active());
+    run.LinkUp = run.ProcessRunning = false; // no run and no controller at the window's close
 }
 
 TEST_F(TFrmDEPMOOperatorTest, TheCrystalPageChoosesCurvesColoursAndSwitchesCrystals)

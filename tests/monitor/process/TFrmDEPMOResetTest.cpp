@@ -253,3 +253,54 @@ TEST_F(TFrmDEPMOResetOnDesktop, AStartThatFailsAfterResetIsShownWithTheProgramsR
     EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }, 15000))
         << monitor->JvgLabel170->text().toStdString();
 }
+
+// The run buttons clicked where they are drawn: START is drawn disabled while the controller does
+// not hold the machine's configuration, and its click starts nothing; enabled, it starts the run.
+// STOP is drawn disabled while the first layer is prepared, and its click stops nothing; once the
+// layer deposits it is enabled and stops the layer.
+TEST_F(TFrmDEPMOResetOnDesktop, ADisabledRunButtonDoesNothingWhenClickedAndAnEnabledOneActs)
+{
+    if (!desktop::onXServer())
+        GTEST_SKIP() << "the run number is typed through the X server";
+    ASSERT_TRUE(startSimulator());
+    probePort = std::uint16_t(sim->reported("probe-port"));
+    ASSERT_TRUE(desktop::showActive(*form));
+    setDefaultMonitorMachine("M1");
+    monitor = openMonitorWindow();
+    ASSERT_NE(monitor, nullptr);
+    monitor->setRunSheetTest(&passing);
+    MonitorState& state = monitor->state();
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    clickButton(monitor->ConnectButton);
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 15000));
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    clickButton(monitor->RunNo);
+    desktop::type(QStringLiteral("R1"));
+    ASSERT_EQ(monitor->RunNo->text(), "R1");
+
+    // The controller's configuration stamps differ from the machine's files.
+    state.FileLastIOAssignment = "not uploaded";
+    form->Timer1Timer();
+    ASSERT_FALSE(monitor->JvXPB5->isEnabled());
+    shot("start-disabled");
+    clickButton(monitor->JvXPB5);
+    QTest::qWait(300);
+    EXPECT_FALSE(state.ProcessRunning);
+
+    // Held, START is offered and starts the run.
+    ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5));
+    clickButton(monitor->JvXPB5);
+    ASSERT_TRUE(state.ProcessRunning);
+    ASSERT_FALSE(monitor->JvXPB7->isEnabled()) << monitor->JvGHP3->text().toStdString();
+    shot("stop-disabled");
+    clickButton(monitor->JvXPB7);
+    EXPECT_FALSE(state.ProcessStopped);
+    ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000)) << monitor->JvGHP3->text().toStdString();
+    shot("stop-enabled");
+    clickButton(monitor->JvXPB7);
+    EXPECT_TRUE(state.ProcessStopped);
+    EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
+    sendLinkControl(socket.toStdString(), {"quit"}, 5000);
+}

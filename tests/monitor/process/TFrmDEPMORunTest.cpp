@@ -64,6 +64,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -192,6 +194,13 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     ASSERT_EQ(monitor->JvEdit26->text(), "RS")
         << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
     EXPECT_FALSE(monitor->state().MonitorRunSheetOpening);
+    // No controller is linked: START is not offered.
+    EXPECT_FALSE(monitor->JvXPB5->isEnabled());
+    // The controller linked and holding the machine's configuration (as a Connect and an upload
+    // leave it): START is offered.
+    MonitorState& state = monitor->state();
+    state.LinkUp = state.LinkLabelOn = true;
+    menuTickWithConfigurationHeld(state);
     ASSERT_TRUE(monitor->JvXPB5->isEnabled());
     // The menu timer sees the loaded layers, so START is offered again after a RESET.
     MonitorSnapshot snapshot;
@@ -223,19 +232,31 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     EXPECT_EQ(monitor->JvEdit26->text(), "RS");
     EXPECT_TRUE(monitor->state().ProcessRunning);
 
-    // STOP (enabled by the menu timer while a layer runs) and RESUME.
-    monitor->JvXPB7->setEnabled(true);
+    // The controller deposits the first layer: STOP is offered; RESUME once the controller reports
+    // the layer stopped.
+    const auto controllerReports = [&](const char* text) {
+        state.Layer.StartLayerPending = false;
+        state.Status.DMStateText = state.RunStateText = text;
+        menuTickWithConfigurationHeld(state);
+    };
+    controllerReports("Deposit");
+    ASSERT_TRUE(monitor->JvXPB7->isEnabled());
     click(monitor->JvXPB7);
     EXPECT_TRUE(monitor->state().ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
-    monitor->JvXPB5->setEnabled(true);
+    EXPECT_FALSE(monitor->JvXPB7->isEnabled());
+    controllerReports("Process Stopped");
+    ASSERT_TRUE(monitor->JvXPB5->isEnabled());
     click(monitor->JvXPB5);
     EXPECT_FALSE(monitor->state().ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "START");
     EXPECT_TRUE(monitor->sequencer().active()); // the resume block runs or waits its turn
 
-    // RESET runs its sequence on its own timer back to idle.
-    monitor->JvXPB6->setEnabled(true);
+    // Stopped again, RESET runs its sequence on its own timer back to idle.
+    controllerReports("Deposit");
+    click(monitor->JvXPB7);
+    controllerReports("Process Stopped");
+    ASSERT_TRUE(monitor->JvXPB6->isEnabled());
     click(monitor->JvXPB6);
     EXPECT_TRUE(monitor->state().ResetInProgress);
     EXPECT_FALSE(monitor->state().ProcessRunning);
@@ -257,6 +278,7 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     EXPECT_FALSE(monitor->JvXPB5->isEnabled());
     EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
     EXPECT_FALSE(form->CloseRunSheetFile->isVisible());
+    state.LinkUp = false; // no controller to unlink at the window's close
 }
 
 // The run's phase refuses START and a second RESET while RESET runs, and Close Run Sheet during a
@@ -270,7 +292,11 @@ TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
     ASSERT_EQ(monitor->JvEdit26->text(), "RS");
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
 
-    // START, then RESET (enabled by the menu timer once the layer is stopped).
+    // With the controller linked and configured: START, then STOP once the controller deposits and
+    // RESET once it reports the layer stopped.
+    MonitorState& state = monitor->state();
+    state.LinkUp = state.LinkLabelOn = true;
+    menuTickWithConfigurationHeld(state);
     click(monitor->JvXPB5);
     ASSERT_TRUE(monitor->state().ProcessRunning);
     messages.clear();
@@ -278,7 +304,13 @@ TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.texts()[0].toStdString(),
               std::string(commandAllowed(RunPhase::Starting, OperatorCommand::Close).refusal));
-    monitor->JvXPB6->setEnabled(true);
+    state.Layer.StartLayerPending = false;
+    state.Status.DMStateText = state.RunStateText = "Deposit";
+    menuTickWithConfigurationHeld(state);
+    click(monitor->JvXPB7);
+    state.Status.DMStateText = state.RunStateText = "Process Stopped";
+    menuTickWithConfigurationHeld(state);
+    ASSERT_TRUE(monitor->JvXPB6->isEnabled());
     click(monitor->JvXPB6);
     ASSERT_TRUE(monitor->state().ResetInProgress);
     EXPECT_EQ(monitor->session().phase(), RunPhase::Resetting);
@@ -297,6 +329,7 @@ TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
     EXPECT_EQ(messages.texts()[1].toStdString(), resetRuns);
     EXPECT_TRUE(monitor->state().ResetInProgress);
     ASSERT_TRUE(waitUntil([&] { return !monitor->state().ResetInProgress; }, 8000));
+    state.LinkUp = false; // no controller to unlink at the window's close
 }
 
 // START while the optical-monitor test runs is refused with the way out; the test goes on. After
@@ -329,10 +362,15 @@ TEST_F(TFrmDEPMORunTest, StartDuringTheOpticalMonitorTestIsRefusedAndTheTestGoes
     clickShown(test->Reset_OM);
     ASSERT_FALSE(monitor->state().OMTestMode);
     messages.clear();
-    monitor->JvXPB5->setEnabled(true);
+    // With the controller linked and configured.
+    MonitorState& state = monitor->state();
+    state.LinkUp = state.LinkLabelOn = true;
+    menuTickWithConfigurationHeld(state);
+    ASSERT_TRUE(monitor->JvXPB5->isEnabled());
     clickButton(monitor->JvXPB5);
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(monitor->state().ProcessRunning);
+    state.LinkUp = false; // no controller to unlink at the window's close
 }
 
 TEST_F(TFrmDEPMORunTest, WithoutAMachineOpenRunSheetShowsTheFileDialog)
@@ -398,7 +436,8 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     ASSERT_EQ(monitor->JvEdit26->text(), "RS")
         << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
-    monitor->JvXPB5->setEnabled(true); // as the menu timer does with the link up and a run sheet
+    menuTickWithConfigurationHeld(state);
+    ASSERT_TRUE(monitor->JvXPB5->isEnabled());
     QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
     ASSERT_TRUE(state.ProcessRunning);
 
@@ -437,8 +476,25 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
         double kA = 0.0;
         return parseNumber(thickness->text().toStdString(), kA) ? kA : -1.0;
     };
+    const auto offered = [&](QPushButton* button) {
+        return waitUntil(
+            [&] {
+                menuTickWithConfigurationHeld(state);
+                return button->isEnabled();
+            },
+            20000);
+    };
+    // A layer the controller holds stopped takes STOP before RESUME.
     const auto resume = [&] {
-        monitor->JvXPB5->setEnabled(true); // as the menu timer does while the layer is stopped
+        if (!state.ProcessStopped) {
+            if (!offered(monitor->JvXPB7))
+                return false;
+            QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
+            if (!waitUntil([&] { return !monitor->sequencer().active(); }, 10000))
+                return false;
+        }
+        if (!offered(monitor->JvXPB5))
+            return false;
         QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
         return waitUntil([&] { return !monitor->sequencer().active(); }, 10000);
     };
@@ -447,7 +503,7 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     ASSERT_TRUE(waitUntil([&] { return shownThickness() > 0.0; }, 20000))
         << thickness->text().toStdString() << " " << monitor->JvGHP3->text().toStdString() << " "
         << simulatorValue("VCX-20.String.DM-State") << " " << simulatorValue("VCX-20.Float.Thickness Measured (kA)");
-    monitor->JvXPB7->setEnabled(true); // as the menu timer does while a layer deposits
+    ASSERT_TRUE(offered(monitor->JvXPB7));
     QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
@@ -470,10 +526,9 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     EXPECT_TRUE(state.ProcessRunning);
 }
 
-// STOP is at hand while the first START's layer upload runs (the upload holds the controller's
-// status group, so the state the monitor shows is the upload's own): the click stops the layer
-// once the upload has ended, and RESUME sends it on.
-TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
+// STOP is not offered while the first START's layer is uploaded and the controller initialises it;
+// once the controller deposits the layer, STOP holds it and RESUME sends it on.
+TEST_F(TFrmDEPMORunTest, StopIsNotOfferedWhileTheFirstLayerIsUploadedAndHoldsItOnceItDeposits)
 {
     writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
     TempFolder stateFolder("winstop");
@@ -501,34 +556,31 @@ TEST_F(TFrmDEPMORunTest, StopIsAtHandDuringTheFirstStartsUploadAndHoldsTheLayer)
     clickShown(monitor->JvXPB5);
     ASSERT_TRUE(state.ProcessRunning);
 
-    // The first layer's upload runs: the menu timer offers STOP, and the click holds the layer.
+    // The first layer's upload runs: the controller initialises the layer, STOP is not offered and
+    // a click on it does nothing.
     ASSERT_TRUE(waitUntil(
         [&] {
             return monitor->sequencer().active() && state.CommandStep > 15 && state.CommandStep < 80 &&
                    state.LayerParameterSet.Group3[1] == "1";
         },
         20000));
-    // A crystal switch asked for meanwhile waits behind the upload; the STOP goes before it.
-    clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
-    monitor->crystalControls->Xtal_SW[1]->setEnabled(true); // as the sensor's state does
-    clickShown(monitor->crystalControls->Xtal_SW[1]);
     menuTickWithConfigurationHeld(state);
-    ASSERT_TRUE(monitor->JvXPB7->isEnabled()) << monitor->JvGHP3->text().toStdString();
-    ASSERT_TRUE(monitor->sequencer().active());
-    clickShown(monitor->JvXPB7);
-    std::vector<CommandBlock> finished;
+    EXPECT_FALSE(monitor->session().allowed(OperatorCommand::Stop));
+    EXPECT_FALSE(monitor->JvXPB7->isEnabled()) << monitor->JvGHP3->text().toStdString();
+    clickButton(monitor->JvXPB7);
+    EXPECT_FALSE(state.ProcessStopped);
+
+    // Once the controller deposits the layer, STOP is offered and holds it.
     ASSERT_TRUE(waitUntil(
         [&] {
-            const std::optional<BlockOutcome>& last = monitor->sequencer().lastOutcome();
-            if (last && (finished.empty() || finished.back() != last->block))
-                finished.push_back(last->block);
-            return !monitor->sequencer().active();
+            menuTickWithConfigurationHeld(state);
+            return monitor->JvXPB7->isEnabled();
         },
-        10000));
-    const auto upload = std::find(finished.begin(), finished.end(), CommandBlock::LayerUpload);
-    ASSERT_NE(upload, finished.end());
-    EXPECT_EQ(std::vector<CommandBlock>(upload, finished.end()),
-              (std::vector<CommandBlock>{CommandBlock::LayerUpload, CommandBlock::Stop, CommandBlock::CrystalSwitch2}));
+        30000))
+        << monitor->JvGHP3->text().toStdString();
+    EXPECT_EQ(state.RunStateText, "Deposit");
+    clickShown(monitor->JvXPB7);
+    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
     EXPECT_TRUE(state.ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
     EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
@@ -555,6 +607,10 @@ TEST_F(TFrmDEPMORunTest, TheOperatorsOtherCommandsAreRefusedAtTheirButtonsByTheP
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     ASSERT_EQ(monitor->JvEdit26->text(), "RS");
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+    // With the controller linked and configured.
+    MonitorState& state = monitor->state();
+    state.LinkUp = state.LinkLabelOn = true;
+    menuTickWithConfigurationHeld(state);
     click(monitor->JvXPB5);
     ASSERT_TRUE(monitor->state().ProcessRunning);
 
@@ -594,8 +650,15 @@ TEST_F(TFrmDEPMORunTest, TheOperatorsOtherCommandsAreRefusedAtTheirButtonsByTheP
     EXPECT_EQ(form->registry().topChild(), monitor);
     EXPECT_TRUE(monitor->isVisible());
 
-    // During RESET: Confirm of a manual target and a crystal switch.
-    monitor->JvXPB6->setEnabled(true);
+    // During RESET (after STOP once the controller deposits, and the controller's stop): Confirm
+    // of a manual target and a crystal switch.
+    state.Layer.StartLayerPending = false;
+    state.Status.DMStateText = state.RunStateText = "Deposit";
+    menuTickWithConfigurationHeld(state);
+    click(monitor->JvXPB7);
+    state.Status.DMStateText = state.RunStateText = "Process Stopped";
+    menuTickWithConfigurationHeld(state);
+    ASSERT_TRUE(monitor->JvXPB6->isEnabled());
     click(monitor->JvXPB6);
     ASSERT_EQ(monitor->session().phase(), RunPhase::Resetting);
     const std::string resetRuns = "RESET is in progress; wait until it has finished.";
@@ -625,6 +688,7 @@ TEST_F(TFrmDEPMORunTest, TheOperatorsOtherCommandsAreRefusedAtTheirButtonsByTheP
     clickShown(test->Start_OM);
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(monitor->state().OMTestMode);
+    state.LinkUp = false; // no controller to unlink at the window's close
 }
 
 // The configuration upload waits for a running command block and then holds the sequencer; a
@@ -750,4 +814,100 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
     // The change is done: the note is gone.
     EXPECT_NE(monitor->StatusBar1->currentMessage().toStdString(), note);
     EXPECT_TRUE(messages.texts().empty());
+}
+
+// In every phase of a run, with the plant ready and with the link down, the run buttons the main
+// window's menu timer leaves on screen are the run's verdict: START (RESUME in a run), RESET and
+// STOP each enabled exactly when the session allows its command. (The phase in which the operator
+// chooses a way on after the link came back needs a lost and returned link; the rule's own test
+// covers it.)
+TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    MonitorState& state = monitor->state();
+    MonitorSession& session = monitor->session();
+    TimerScheduler& scheduler = session.scheduler();
+    ASSERT_EQ(state.MonitorMachine, "M1");
+
+    // Each phase entered from a run's flags; the controller's state as the state panel shows it.
+    struct PhaseCase
+    {
+        RunPhase phase;
+        const char* controllerState;
+        std::function<void(MonitorState&)> enter;
+    };
+    const PhaseCase cases[] = {
+        {RunPhase::Idle, "Standby", [](MonitorState&) {}},
+        {RunPhase::Idle, "Process Stopped", [](MonitorState&) {}},
+        {RunPhase::Connecting, "Standby", [](MonitorState& s) { s.WaitingForOpcServer = true; }},
+        {RunPhase::Uploading, "Standby", [](MonitorState& s) { s.SequencerBusy = true; }},
+        {RunPhase::Starting, "Process Started", [](MonitorState& s) { s.ProcessRunning = true; }},
+        {RunPhase::Starting, "Process Stopped", [](MonitorState& s) { s.ProcessRunning = true; }},
+        {RunPhase::Depositing, "Deposit", [](MonitorState& s) { s.ProcessRunning = true; }},
+        {RunPhase::Stopped, "Deposit", [](MonitorState& s) { s.ProcessRunning = s.ProcessStopped = true; }},
+        {RunPhase::Stopped, "Process Stopped", [](MonitorState& s) { s.ProcessRunning = s.ProcessStopped = true; }},
+        {RunPhase::LayerEnding, "End of Layer",
+         [](MonitorState& s) {
+             s.ProcessRunning = true;
+             s.TerminateLayerStep = 0;
+         }},
+        {RunPhase::NextLayer, "Process Stopped", [](MonitorState& s) { s.ProcessRunning = s.ProcessStopped = true; }},
+        {RunPhase::Resetting, "Process Stopped", [](MonitorState& s) { s.ResetInProgress = true; }},
+        {RunPhase::OMTest, "Deposit - OM Test", [](MonitorState& s) { s.OMTestMode = true; }},
+        {RunPhase::ProcessEnd, "Process End", [](MonitorState& s) { s.Layer.ProcessEnded = true; }},
+        {RunPhase::LinkLost, "Time Out",
+         [](MonitorState& s) {
+             s.ProcessRunning = true;
+             s.LinkLabelOn = false;
+         }},
+    };
+    int enabled[3] = {0, 0, 0};
+    std::set<RunPhase> phasesSeen;
+    for (const PhaseCase& c : cases) {
+        for (const bool linkUp : {true, false}) {
+            if (c.phase == RunPhase::LinkLost && !linkUp)
+                continue; // a lost link is one that was up
+            // The run's flags cleared, then the phase's; the controller holds the machine's
+            // configuration.
+            state.ProcessRunning = state.ProcessStopped = state.ResetInProgress = state.OMTestMode = false;
+            state.WaitingForOpcServer = state.SequencerBusy = state.Layer.ProcessEnded = false;
+            state.TerminateLayerStep = -1;
+            state.LinkUp = linkUp;
+            state.LinkLabelOn = linkUp;
+            state.Status.DMStateText = state.RunStateText = c.controllerState;
+            state.FileLastIOAssignment = state.CtrlLastIOAssignment;
+            state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
+            c.enter(state);
+            scheduler.setEnabled(job::kNextLayer, c.phase == RunPhase::NextLayer);
+            SCOPED_TRACE(std::string(runPhaseName(c.phase)) + ", " + c.controllerState +
+                         (linkUp ? ", link up" : ", link down"));
+            ASSERT_EQ(session.phase(), c.phase);
+            phasesSeen.insert(c.phase);
+            // The buttons as the last tick left them, each the opposite of the verdict; the tick
+            // draws them anew.
+            const RunCommandContext context = session.commandContext();
+            const bool verdict[3] = {session.allowed(startCommand(context)).allowed,
+                                     session.allowed(OperatorCommand::Reset).allowed,
+                                     session.allowed(OperatorCommand::Stop).allowed};
+            QPushButton* buttons[3] = {monitor->JvXPB5, monitor->JvXPB6, monitor->JvXPB7};
+            for (int i = 0; i < 3; ++i)
+                buttons[i]->setEnabled(!verdict[i]);
+            form->Timer1Timer();
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(buttons[i]->isEnabled(), verdict[i]) << buttons[i]->text().toStdString();
+                enabled[i] += verdict[i] ? 1 : 0;
+            }
+        }
+    }
+    scheduler.setEnabled(job::kNextLayer, false);
+    state.ProcessRunning = state.ResetInProgress = state.OMTestMode = false;
+    state.LinkUp = false; // no controller to unlink at the window's close
+    EXPECT_EQ(int(phasesSeen.size()), kRunPhaseCount - 1);
+    // Each button is offered somewhere in the table and refused elsewhere.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(enabled[i], 0) << i;
 }

@@ -22,7 +22,7 @@ const char* flagText(bool on)
 } // namespace
 
 RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunPanelCaption& caption,
-                                       const RunButtonsState& buttons)
+                                       const RunButtons& buttons)
 {
     const auto panel = [&caption](const char* name, const std::string& fallback) {
         std::optional<std::string> text = caption ? caption(name) : std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/RunPhase.h"
 #include "link/OpcClient.h"
 #include "monitor/model/link/ItemListRefresh.h"
 #include "monitor/model/link/RemoteCommands.h"
@@ -26,13 +27,6 @@ struct RunMirrorInputs
     bool startEnabled = false, resetEnabled = false, stopEnabled = false;
 };
 
-// The driving monitor's run buttons as they stand.
-struct RunButtonsState
-{
-    std::string startCaption = "START";
-    bool startEnabled = false, resetEnabled = false, stopEnabled = false;
-};
-
 // A run panel's caption by its window name (JvGHP1 .. JvGHP7, Pressure, Gas1F, Gas2F); nullopt when
 // the window has no such panel.
 using RunPanelCaption = std::function<std::optional<std::string>(const std::string& name)>;
@@ -42,25 +36,23 @@ using RunPanelCaption = std::function<std::optional<std::string>(const std::stri
 // the layer's preparation puts there: the layer of an automatic run and the layer's source while a
 // run is in progress, blank otherwise. Other missing panels read blank.
 RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunPanelCaption& caption,
-                                       const RunButtonsState& buttons);
+                                       const RunButtons& buttons);
 
-// The driving monitor's START, RESET and STOP, and whether each of its buttons would allow it now.
+// The driving monitor's START, RESET and STOP, and whether the run's verdict allows each now.
 struct RunControlCommands
 {
     std::function<bool()> startAllowed, resetAllowed, stopAllowed;
     std::function<void()> start, reset, stop;
 };
 
-// The driving monitor's window as the mirror reads it and the remote commands press it: its run
-// buttons, a run panel's caption by its window name (nullopt: no such panel), whether a run button
-// would run its command now and the button's press, and the remote-command list's changed rows.
+// The driving monitor's window as the mirror reads it and the remote commands press it: a run
+// panel's caption by its window name (nullopt: no such panel), a run button's press, and the
+// remote-command list's changed rows.
 class RunMirrorWindow
 {
 public:
     virtual ~RunMirrorWindow() = default;
-    virtual RunButtonsState runButtons() const = 0;
     virtual std::optional<std::string> runPanelCaption(const std::string& name) const = 0;
-    virtual bool runButtonAllowed(RemoteCommand command) const = 0;
     virtual void pressRunButton(RemoteCommand command) = 0;
     virtual void showFlagRow(int row) = 0;
 };
@@ -69,7 +61,7 @@ public:
 // group 0 is connected the mirror writes the run state to it for remote monitors to read. Remote
 // clients set the companion's command flags to "1"; their data changes land in three rows, and
 // every 300 ms the command job takes a row reading "1": it writes "0" back and runs the command,
-// but only while the local button would run it.
+// but only while the run's verdict allows it (which the local button shows).
 class RemoteMirror
 {
 public:
