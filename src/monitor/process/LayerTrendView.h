@@ -25,7 +25,6 @@ public:
         QPushButton* start = nullptr;        // JvXPB5
         QPushButton* reset = nullptr;        // JvXPB6
         QPushButton* stop = nullptr;         // JvXPB7
-        QLineEdit* manualMaterial = nullptr; // JvEdit25 of the materials page
         QLabel* startSignal = nullptr;       // SignalS of the optical-monitor page
         QWidget* messageParent = nullptr;
         std::function<void()> omTestEnded; // the error analysis page's end of the test
@@ -33,7 +32,6 @@ public:
     // Builds the layer's material panel on the process page.
     explicit LayerTrendView(const Controls& controls);
 
-    std::string manualMaterial() const override;
     void clearCrystalTrend() override;
     void showStartSignal(const std::string& caption) override;
     void showLayerMaterial(const std::string& material) override;

@@ -51,7 +51,6 @@
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
-#include "monitor/process/PlotPageCurves.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -211,7 +210,6 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     trend.start = JvXPB5;
     trend.reset = JvXPB6;
     trend.stop = JvXPB7;
-    trend.manualMaterial = materialsPage->JvEdit25;
     trend.startSignal = m_opticalLayerView->panel("SignalS");
     trend.messageParent = this;
     trend.omTestEnded = [this] { errorAnalysisPage->testEnded(); };
@@ -231,7 +229,9 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     readSettings();
     m_predictionTest = std::make_unique<MonitorRunSheetTest>(
         dataFolders(), [this] { return m_minLayerQuarterWaves; }, &m_state, this);
-    m_predictionTest->chart = plotPage;
+    // The predictions draw on the Plot page through the session, which keeps the curves.
+    m_session.predictionCurves().chart = plotPage;
+    m_predictionTest->chart = &m_session.predictionCurves();
     m_runSheetTest = m_predictionTest.get();
     // 18-19. Communication mode, clients and item lists.
     setUpCommunicationMode();
@@ -284,7 +284,6 @@ void TFrmDEPMO::attachDisplays()
     displays.nextLayer = m_layerTrendView.get();
     displays.run = m_runView.get();
     displays.opticalSetup = m_opticalLayerView.get();
-    displays.curves = m_predictedCurves.get();
     if (m_waysOn == nullptr) {
         m_waysOn = new WaysOnDialog(this);
         m_waysOn->onChoice = [this](WayOn way) { m_session.chooseWayOn(way); };
@@ -320,17 +319,9 @@ void TFrmDEPMO::setUpLayerPanels()
     // The crystal and signal charts keep room for their axis labels.
     Charts[1]->setMinimumHeight(230);
     Charts[2]->setMinimumHeight(230);
-    m_loopView->crucibleInput = [this] { return ioStatusPage->ILED[3]->isOn(); };
     m_layerPanels =
         std::make_unique<LayerPanelsView>(PageControl1->widget(ProcessPage), *manualPanel,
                                           std::array{Charts[5], Charts[6], Charts[7]}, *m_loopView);
-    m_layerPanels->crucibleChoiceOf = [this](int source) {
-        return m_allocation.source(source - 1).positions;
-    };
-    m_layerPanels->sweepSelectionOf = [this](int source) {
-        return m_manualSource->SourceSweepSel[std::size_t(source - 1)];
-    };
-    m_layerPanels->manualMaterialText = [this] { return materialsPage->JvEdit25->text().toStdString(); };
     m_layerPanels->markProcessRow = [this](int row) {
         GridSheet& table = m_process.runSheet.F1Book1;
         table.setSelection({row, 1, row, table.maxCol()});
@@ -708,6 +699,7 @@ void TFrmDEPMO::readSettings()
     // 15. Default monitor machine.
     const QString machine = QString::fromStdString(settings.text(SettingsSlot::DepMonDefaultMachine));
     Panel82->setText(machine);
+    m_state.MonitorMachine = machine.toStdString();
     if (!machine.isEmpty()) {
         Panel82->setFrameShadow(QFrame::Sunken);
         Panel82->setLineWidth(3);
@@ -931,10 +923,6 @@ QString TFrmDEPMO::defaultMachine() const
     return Panel82->text();
 }
 
-std::string TFrmDEPMO::defaultMachineName() const
-{
-    return Panel82->text().toStdString();
-}
 
 QString TFrmDEPMO::loadMachine(int index)
 {
@@ -967,6 +955,7 @@ void TFrmDEPMO::clearMachineSelection()
 void TFrmDEPMO::clearMachineCaption()
 {
     Panel82->setText(QString());
+    m_state.MonitorMachine.clear();
     Panel82->setFrameShadow(QFrame::Raised);
     Panel82->setLineWidth(1);
     setBackground(Panel82, buttonFace());
@@ -1090,20 +1079,12 @@ void TFrmDEPMO::resetStartCaption()
     JvXPB5->setText(QStringLiteral("START"));
 }
 
-bool TFrmDEPMO::machinePanelPlain() const
-{
-    return Panel82->text().isEmpty();
-}
 
 void TFrmDEPMO::showMachinePanelLinked()
 {
     setBackground(Panel82, QColor(0, 255, 0));
 }
 
-bool TFrmDEPMO::manualPanelEnabled() const
-{
-    return Panel95->isEnabled();
-}
 
 // --- LogDisplay -----------------------------------------------------------------------------------
 
