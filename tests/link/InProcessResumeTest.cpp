@@ -40,7 +40,6 @@ struct NoSamples : LogSampleSource, LogDisplay
 // The run buttons' panel.
 struct ResumeDisplay : RunControlDisplay
 {
-    int startLayer() const override { return 1; }
     void showInformation(const std::string&) override {}
     void showStarting() override {}
     void showFreshRun() override {}

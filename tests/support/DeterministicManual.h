@@ -49,10 +49,7 @@ public:
         run.sessionDisplays.manualChoice = this;
         run.sessionDisplays.ioIndicators = this;
         run.session.attach(run.sessionDisplays);
-        run.panels.manualMaterialName = this->material;
-        // The loop shows the crucible from the I/O Status page's crucible-in-position LED (input 4).
-        run.panels.crucibleInput = [this] { return ioLed(IoTable::Inputs, 4); };
-        run.linkShown.manualPanel = [this] { return m_panelEnabled; };
+        run.state.MonitorMaterial = this->material;
         run.loop.add([this]() -> std::optional<std::chrono::milliseconds> { return m_nextMenuTick; },
                      [this] {
                          menuTick();
@@ -153,8 +150,8 @@ public:
         return it != m_visible.end() && it->second;
     }
 
-    // --- ManualPanelDisplay, LayerPanelDisplay ------------------------------------------------------
-    int position(const std::string& control) const override
+    // What a control shows.
+    int position(const std::string& control) const
     {
         const auto it = m_positions.find(control);
         return it == m_positions.end() ? 1 : it->second;
@@ -169,7 +166,7 @@ public:
         m_maxima[control] = maximum;
         setPosition(control, position(control));
     }
-    bool isEnabled(const std::string& control) const override
+    bool isEnabled(const std::string& control) const
     {
         const auto it = m_enabled.find(control);
         return it != m_enabled.end() && it->second;
@@ -177,16 +174,14 @@ public:
     void setEnabled(const std::string& control, bool enabled) override { m_enabled[control] = enabled; }
     // The panel's read-outs and the loop's are one set of labels by name (the crystal page's
     // thickness and the reported crucible are written by both).
-    std::string text(const std::string& control) const override { return run.panels.text(control, ""); }
+    std::string text(const std::string& control) const { return run.panels.text(control, ""); }
+
+    // --- ManualPanelDisplay, LayerPanelDisplay ------------------------------------------------------
     void showText(const std::string& control, const std::string& value) override { run.panels.texts[control] = value; }
     void setColor(const std::string& control, ManualPanelColor value) override { m_colors[control] = value; }
     void setVisible(const std::string& control, bool value) override { m_visible[control] = value; }
-    bool panelEnabled() const override { return m_panelEnabled; }
     void showWarning(const std::string& value) override { run.messages.push_back(value); }
 
-    int crucibleChoice(int source) const override { return run.session.allocation().source(source - 1).positions; }
-    int sweepSelection(int source) const override { return panel.SourceSweepSel[std::size_t(source - 1)]; }
-    std::string manualMaterial() const override { return material; }
     void showHeading(const std::string& control, const std::string& value, bool) override
     {
         run.panels.texts[control] = value;
@@ -257,7 +252,7 @@ private:
         if (p.UD3Enabled)
             setEnabled("UD3", *p.UD3Enabled);
         if (p.stopTimer3)
-            scheduler.setEnabled(ManualSourceControl::kManualModeJob, false);
+            panel.manualModeChanged(false);
         if (p.runResetManualPanel) {
             panel.ResetManualPanel();
             state.ManualPanelIsReset = true;

@@ -128,6 +128,9 @@ struct DeterministicRunOptions
     std::chrono::milliseconds operatorPause{10000};
     // The plant's settings (crystals, pressure, gas) as the simulator's options set them.
     std::function<void(DepositionProcess::Options&)> plant;
+    // Whether the session shows on this harness's displays, which stand where the window's are;
+    // false: no display slot is set, as with no window.
+    bool displaysAttached = true;
 };
 
 class DeterministicRun
@@ -193,7 +196,7 @@ public:
             readCheckedSettingsFile(fs::path(deriveDataFolders(SV_PROGRAM_DIR).SettingsFolder) / "Stvuinf.svx");
         copyMonitorSettings(settings, state);
         copyMonitorCommunicationSettings(settings, state);
-        // The monitor's machine, as the window shows the default machine.
+        // The settings' default machine is the run's.
         state.MonitorMachine = this->options.machine;
         minQuarterWaves = minLayerQuarterWaves(settings);
         MonitorSessionDisplays& displays = sessionDisplays;
@@ -207,10 +210,10 @@ public:
         displays.run = &panels;
         displays.opticalSetup = &panels;
         displays.nextLayer = &panels;
-        displays.curves = &panels;
         displays.serial = &serialDisplay;
         displays.opticalPage = &opticalPage;
-        session.attach(displays);
+        if (this->options.displaysAttached)
+            session.attach(displays);
         session.logging().setSyncFunction(noDiskFlush);
         session.logging().openAtCreation();
         transfer.onMessage = [this](const std::string& text) { messages.push_back(text); };
@@ -225,7 +228,7 @@ public:
     {
         FolderMaterials materials(folders);
         PredictionTestRunner test(materials, minQuarterWaves, &state);
-        test.sink = &panels;
+        test.sink = &session.predictionCurves();
         MonitorLoadResult result = loadRunSheetIntoMonitor(file, folders, materials, &test);
         if (result.outcome != MonitorLoadOutcome::Loaded)
             return result;
@@ -269,7 +272,8 @@ public:
     }
 
     // The operator at a chip change: the controller waits in "Process Stopped" until STOP and then
-    // RESUME send it on. Clicks the one that is due, after a pause since the last click.
+    // RESUME send it on. Clicks the one that is due, after a pause since the last click, as the
+    // session's state offers it.
     Click operate()
     {
         if (lastClick && clock.now() - *lastClick < options.operatorPause)
@@ -279,7 +283,7 @@ public:
             session.allowed(OperatorCommand::Stop)) {
             session.stop();
             click = Click::Stop;
-        } else if (panels.startCaption == "RESUME" && session.allowed(OperatorCommand::Resume)) {
+        } else if (state.ResumeOffered && session.allowed(OperatorCommand::Resume)) {
             session.start();
             click = Click::Resume;
             ++resumes;
@@ -409,7 +413,6 @@ private:
     {
         DeterministicRun& run;
         explicit Host(DeterministicRun& r) : run(r) {}
-        std::string defaultMachineName() const override { return run.options.machine; }
         void showWarning(const std::string& text) override { run.messages.push_back(text); }
         void showError(const std::string& text) override { run.messages.push_back(text); }
         bool askUserAccess(const std::string&, const std::string&) override { return true; }
@@ -430,27 +433,12 @@ private:
         void connectionLogChanged() override {}
     };
 
-    // The window's side of a layer's preparation: the machine's materials as the materials page
-    // lists them (the run sheet's machine, else the default one), the chip and crystal changes armed
-    // as the manual target panel has them at first, nothing shown.
+    // The window's side of a layer's preparation: nothing shown.
     struct PreparationPanel : LayerPreparationPanel
     {
         DeterministicRun& run;
         explicit PreparationPanel(DeterministicRun& r) : run(r) {}
-        std::vector<std::string> materialList() const override
-        {
-            const std::string& machine = run.session.process().machineName.empty()
-                                             ? run.options.machine
-                                             : run.session.process().machineName;
-            return machineConfigSourceMaterials(
-                readCheckedMachineConfigRecords(std::filesystem::path(run.folders.MC_FilesFolder) / machine));
-        }
-        bool chipChangeArmed() const override { return true; }
-        void rearmChipChange() override {}
-        bool crystalChangeArmed() const override { return true; }
-        void rearmCrystalChange() override {}
-        int iadPattern() const override { return 0; }
-        std::string sweepPattern(int) const override { return "0"; }
+        void showChangesRearmed() override {}
         void showItems(int, int, int) override {}
         void clearItems(int, int, int) override {}
         void showLayerPanels(const std::string&, const std::string&) override {}
@@ -459,20 +447,16 @@ private:
     };
 
     // What the window's panels show that a test looks at (the loop's texts, START's caption as the
-    // operator reads it), the first layer to start from, and the predicted signal curves of the
-    // run-sheet test that an optical layer is set up with. Everything else is shown nowhere.
+    // operator reads it); the run decides by none of it. Everything else is shown nowhere.
     struct Panels : StatusDisplay,
                     MonitorLoopDisplay,
                     SequencerDisplay,
                     RunControlDisplay,
                     OpticalSetupDisplay,
-                    NextLayerDisplay,
-                    PredictedLayerCurves,
-                    MonitorPredictionSink
+                    NextLayerDisplay
     {
         DeterministicRun& run;
         std::map<std::string, std::string> texts;
-        std::map<int, std::vector<double>> curves;
         explicit Panels(DeterministicRun& r) : run(r) {}
 
         std::string text(const std::string& control, const std::string& otherwise) const
@@ -480,28 +464,12 @@ private:
             const auto it = texts.find(control);
             return it == texts.end() ? otherwise : it->second;
         }
-        std::string manualMaterial() const override { return manualMaterialName; }
-        int startLayer() const override { return 1; }
-        bool crucibleInputLit() const override { return crucibleInput && crucibleInput(); }
-        std::string crucibleCaption() const override { return text("Cruc_X", ""); }
-        std::string manualCrucibleCaption() const override { return text("Crucible", ""); }
         void showText(const std::string& control, const std::string& value) override { texts[control] = value; }
         void showRunState(const std::string&) override {}
         void showIdle() override { startCaption = "START"; }
         void showInformation(const std::string& value) override { run.messages.push_back(value); }
         void showCommandFailure(const std::string& value) override { run.messages.push_back(value); }
         void showLayerRefused(const std::string& value) override { run.messages.push_back(value); }
-        std::vector<double> layerSignals(int row) const override
-        {
-            const auto it = curves.find(row);
-            return it == curves.end() ? std::vector<double>{} : it->second;
-        }
-        void clearLayer(int row) override { curves[row].clear(); }
-        void curvePoint(int row, Point p, unsigned) override
-        {
-            if (row >= 1)
-                curves[row].push_back(p.y);
-        }
         // The controller stopped the layer by itself: RESUME carries it on.
         void showControllerStop() override { startCaption = "RESUME"; }
         void blankManualDisplays() override {}
@@ -519,10 +487,6 @@ private:
         }
         void enableCrystalSwitch(int sensor, bool enabled) override { crystalSwitches[sensor] = enabled; }
         std::map<int, bool> crystalSwitches;
-        // The manual material edit and the crucible-in-position LED, when the manual parts are
-        // built (support/DeterministicManual.h).
-        std::string manualMaterialName;
-        std::function<bool()> crucibleInput;
         void showClock(std::chrono::system_clock::time_point) override {}
         void showRunPanelsLive() override {}
         void showProgress(int) override {}
@@ -559,11 +523,6 @@ private:
         void showRunEnded() override {}
         void showOMTestEnded() override {}
         void showErrorAnalysisRow(int) override {}
-        void predictionRunning(bool) override {}
-        void chartRange(double, double) override {}
-        void hideLayer(int) override {}
-        void turningPoints(int, const std::vector<Point>&) override {}
-        void placeLabels(int, int) override {}
     };
 
     std::filesystem::path m_tracePath;
@@ -611,11 +570,7 @@ public:
             if (panels != nullptr)
                 panels->startCaption = "START";
         }
-        bool machinePanelPlain() const override { return false; }
         void showMachinePanelLinked() override {}
-        bool manualPanelEnabled() const override { return manualPanel && manualPanel(); }
-        // Whether the manual panel is enabled, when the manual parts are built.
-        std::function<bool()> manualPanel;
         void showRemoteLink(bool) override {}
         void showLinkProblem(const std::string&) override {}
     } linkShown;

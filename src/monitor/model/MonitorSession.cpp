@@ -1,6 +1,9 @@
 #include "monitor/model/MonitorSession.h"
 
 #include "monitor/model/JobNames.h"
+#include "common/Errors.h"
+#include "common/MachineConfigFile.h"
+#include "common/SourceSensorFile.h"
 #include "link/ControllerItems.h"
 #include "link/OpcClient.h"
 #include "monitor/model/MonitorState.h"
@@ -23,7 +26,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
       m_loop(state, m_scheduler, clock, m_process, m_sequencer, m_loopSlot, m_opticalJobs),
       m_preparation(state, m_process, m_folders, m_preparationSlot),
       m_nextLayer(state, m_scheduler, clock, m_process, m_preparation, m_sequencer, m_nextLayerSlot),
-      m_materials(m_folders), m_opticalSetup(state, m_scheduler, m_process, m_curvesSlot, m_materials,
+      m_materials(m_folders), m_opticalSetup(state, m_scheduler, m_process, m_predictionCurves, m_materials,
                                              m_sequencer, m_opticalSetupSlot),
       m_runControl(state, m_scheduler, clock, m_sequencer, m_logging, *m_links.controller, m_links.runServer,
                    m_runSlot, [this] { return m_process.RunLayerCount; }),
@@ -124,6 +127,10 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     m_sourceSensorConfig.emplace(state, m_allocation, clock);
     m_configTransfer.emplace(state, m_scheduler, clock, m_jobs.clients(), *m_sourceSensorConfig, m_sequencer);
     m_layerPanelRefresh.emplace(state, m_scheduler, m_process, m_layerPanelSlot);
+    m_layerPanelRefresh->crucibleChoiceOf = [this](int source) { return m_allocation.source(source - 1).positions; };
+    m_layerPanelRefresh->sweepSelectionOf = [this](int source) {
+        return m_manualSource->SourceSweepSel[std::size_t(source - 1)];
+    };
     m_rateTrends.emplace(state, m_scheduler, m_rateTrendSlot);
     // The Hardware Control panel's logic, whose map each connection rebuilds.
     m_manualControl.emplace(state, m_scheduler, m_sequencer);
@@ -131,12 +138,14 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     // The I/O indicators, and the plant-function indicators that colour the hardware buttons and
     // the manual source panel's Power and Shutter (while they are enabled).
     m_ioIndicators.emplace(state.Items, m_scheduler, m_ioIndicatorSlot);
+    // The loop shows the crucible's place once the crucible-in-position input (input 4) is lit.
+    m_loop.crucibleInPosition = [this] { return m_ioIndicators->lit(IoTable::Inputs, 4); };
     m_plantFunctions.emplace(state.Items, *m_ioIndicators, *m_manualControl, m_scheduler,
                              [this] { return m_state.LayerParameterSet.Group3[19]; });
     m_plantFunctions->onColorsChanged = [this] { m_hardwareSlot.refreshHardwarePanel(); };
     m_plantFunctions->readSourceButtons = [this](ManualSourceButtons& buttons) {
-        buttons.powerEnabled = m_manualPanelSlot.isEnabled("XPB11");
-        buttons.shutterEnabled = m_manualPanelSlot.isEnabled("XPB15");
+        buttons.powerEnabled = m_state.Panels.isEnabled("XPB11");
+        buttons.shutterEnabled = m_state.Panels.isEnabled("XPB15");
         buttons.manualPowerOn = m_manualSource->ManualPowerOn;
     };
     m_plantFunctions->showSourceButtons = [this](const ManualSourceButtons& buttons) {
@@ -190,6 +199,20 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     manualInputs.materialSource = [this] { return m_manualChoiceSlot.materialSource(); };
     m_manualSource.emplace(state, m_scheduler, m_jobs.clients(), m_ioTables, m_manualPanelSlot,
                            std::move(manualInputs));
+    m_manualSource->LeaveManualMode();
+    // What a layer's preparation takes: the machine's materials, the change toggles of the manual
+    // target panel and the manual panel's sweep choices.
+    m_preparation.inputs.materialList = [this] { return machineMaterials(); };
+    m_preparation.inputs.chipChangeArmed = [this] { return m_manualEntry->chipChangeArmed(); };
+    m_preparation.inputs.rearmChipChange = [this] { m_manualEntry->rearmChipChange(); };
+    m_preparation.inputs.crystalChangeArmed = [this] { return m_manualEntry->crystalChangeArmed(); };
+    m_preparation.inputs.rearmCrystalChange = [this] { m_manualEntry->rearmCrystalChange(); };
+    m_preparation.inputs.sweepPattern = [this](int source) {
+        const auto& chosen = m_manualSource->SourceSweepSel;
+        return source >= 1 && source <= int(chosen.size()) ? std::to_string(chosen[std::size_t(source - 1)])
+                                                            : std::string("1");
+    };
+    m_connectionSlot.loadMachineAlone = [this] { loadMachineSetUp(); };
     // The manual target (its Reset Alarm runs STOP's handler, while the STOP button is refused),
     // and the optical monitor's options, which set the fit's extrapolation, and calibration, which
     // reads the layer's start signal.
@@ -252,7 +275,6 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
     m_nextLayerSlot.target = d.nextLayer;
     m_runSlot.target = d.run;
     m_opticalSetupSlot.target = d.opticalSetup;
-    m_curvesSlot.target = d.curves;
     m_recoverySlot.target = d.recovery;
     m_layerPanelSlot.target = d.layerPanels;
     m_rateTrendSlot.target = d.rateTrends;
@@ -280,6 +302,7 @@ void MonitorSession::detach()
     m_configTransfer->onRowChanged = nullptr;
     m_configTransfer->onReadBackProgress = nullptr;
     m_manualControl->onCrystal1Released = nullptr;
+    m_predictionCurves.chart = nullptr;
     m_opticalCalibration->onChanged = nullptr;
     m_omTest->setContinuousHost(nullptr);
     m_windowAttached = false;
@@ -485,4 +508,34 @@ void MonitorSession::omTestRunSheetChanged()
     m_errorGrid->resetBoxes();
     m_omTest->setPrediction(nullptr);
     m_omTestPrediction.reset();
+}
+
+std::vector<std::string> MonitorSession::machineMaterials() const
+{
+    // The run sheet's machine, else the monitor's.
+    const std::string& machine = m_process.machineName.empty() ? m_state.MonitorMachine : m_process.machineName;
+    if (machine.empty())
+        return {};
+    try {
+        return machineConfigSourceMaterials(
+            readCheckedMachineConfigRecords(std::filesystem::path(m_folders.MC_FilesFolder) / machine));
+    } catch (const StratavueError& error) {
+        // No material is on the list: the layer's preparation refuses its material.
+        return {};
+    }
+}
+
+void MonitorSession::loadMachineSetUp()
+{
+    m_sourceSensorConfig->reset();
+    const std::string& machine = m_state.MonitorMachine;
+    const auto file = std::filesystem::path(m_folders.DMMC_FilesFolder) / (machine + ".ssf");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return;
+    try {
+        m_sourceSensorConfig->build(readSourceSensorFile(file), file, machine);
+    } catch (const StratavueError& e) {
+        m_state.MessageLog.push_back(e.what());
+    }
 }

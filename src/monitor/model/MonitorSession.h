@@ -29,6 +29,7 @@
 #include "monitor/model/optical/OpticalMonitorJobs.h"
 #include "monitor/model/optical/OpticalMonitorOptions.h"
 #include "monitor/model/optical/OpticalPageFeed.h"
+#include "monitor/model/optical/PredictionCurves.h"
 #include "monitor/model/link/SerialLink.h"
 #include "monitor/model/reports/SummaryTablesJob.h"
 #include "monitor/model/run/LayerPanelRefresh.h"
@@ -81,7 +82,6 @@ struct MonitorSessionDisplays
     NextLayerDisplay* nextLayer = nullptr;
     RunControlDisplay* run = nullptr;
     OpticalSetupDisplay* opticalSetup = nullptr;
-    PredictedLayerCurves* curves = nullptr;
     RunRecoveryDisplay* recovery = nullptr;
     LayerPanelDisplay* layerPanels = nullptr;
     RateTrendDisplay* rateTrends = nullptr;
@@ -204,6 +204,9 @@ public:
     LayerPreparation& preparation() { return m_preparation; }
     NextLayerSequence& nextLayer() { return m_nextLayer; }
     OpticalLayerSetup& opticalSetup() { return m_opticalSetup; }
+    // Where the predictions of the loaded run draw: the curves are kept here and passed on to the
+    // chart set as its `chart`.
+    PredictionCurves& predictionCurves() { return m_predictionCurves; }
     RunControl& runControl() { return m_runControl; }
     RunRecovery& recovery() { return m_recovery; }
     IoAssignmentTables& ioTables() { return m_ioTables; }
@@ -266,7 +269,8 @@ private:
     NextLayerDisplaySlot m_nextLayerSlot;
     RunControlDisplaySlot m_runSlot;
     OpticalSetupDisplaySlot m_opticalSetupSlot;
-    PredictedLayerCurvesSlot m_curvesSlot;
+    // The predicted layer curves, kept for the optical layers' set-up.
+    PredictionCurves m_predictionCurves;
     RunRecoveryDisplaySlot m_recoverySlot;
     LayerPanelDisplaySlot m_layerPanelSlot;
     RateTrendDisplaySlot m_rateTrendSlot;
@@ -316,6 +320,11 @@ private:
     std::optional<OMTestControl> m_omTest;
     std::unique_ptr<MonitorPrediction> m_omTestPrediction;
     std::vector<RunPhase> m_phaseTrail;
+    // The machine's material list (the run sheet's machine, else the monitor's), read from its
+    // configuration file; empty when it cannot be read.
+    std::vector<std::string> machineMaterials() const;
+    // Connect with no window: the monitor machine's source/sensor set-up from its file.
+    void loadMachineSetUp();
     // Whether the controller held the machine's configuration at the last look.
     bool m_configurationHeld = false;
 };

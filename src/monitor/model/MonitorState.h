@@ -4,6 +4,7 @@
 #include "monitor/model/ControllerStatus.h"
 #include "monitor/model/ItemCache.h"
 #include "monitor/model/LayerRunState.h"
+#include "monitor/model/PanelState.h"
 
 #include <array>
 #include <chrono>
@@ -160,8 +161,18 @@ struct MonitorState
     std::string RunNumber;
     std::string RunSheetName;
     std::string ManualTarget = " ";
-    // The monitor's machine as the machine panel shows it (empty: none chosen).
+    // The layer a fresh run starts from, as the operator chose it.
+    int StartLayer = 1;
+    // START reads "RESUME": a stopped layer waits for the operator's RESUME.
+    bool ResumeOffered = false;
+    // The crystal monitor is in MANUAL mode: the manual source panel is open to the operator.
+    bool CrystalManualMode = false;
+    // The monitor's machine as the machine panel shows it (empty: none chosen), and the monitor
+    // material chosen on the materials page (the manual layer's material).
     std::string MonitorMachine;
+    std::string MonitorMaterial;
+    // The manual source panel and the run panel's selectors as the run showed them.
+    PanelState Panels;
     // The output row (1-32) of the machine's I/O assignment whose function is "Alarm"; 0 for none.
     // Its item reading "True" sets the controller's alarm.
     int AlarmOutput = 0;

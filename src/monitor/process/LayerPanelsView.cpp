@@ -105,20 +105,8 @@ QPushButton* LayerPanelsView::button(const std::string& name) const
     return m_manual.button(name);
 }
 
-int LayerPanelsView::crucibleChoice(int source) const
-{
-    return crucibleChoiceOf && source >= 1 && source <= 6 ? crucibleChoiceOf(source) : 0;
-}
 
-int LayerPanelsView::sweepSelection(int source) const
-{
-    return sweepSelectionOf && source >= 1 && source <= 6 ? sweepSelectionOf(source) : 1;
-}
 
-std::string LayerPanelsView::manualMaterial() const
-{
-    return manualMaterialText ? manualMaterialText() : std::string();
-}
 
 void LayerPanelsView::showText(const std::string& control, const std::string& text)
 {

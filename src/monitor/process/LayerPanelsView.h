@@ -29,9 +29,6 @@ public:
     LayerPanelsView(QWidget* processPage, ManualSourcePanel& manual, std::array<QChartView*, 3> rateCharts,
                     MonitorLoopView& loopView);
 
-    int crucibleChoice(int source) const override;
-    int sweepSelection(int source) const override;
-    std::string manualMaterial() const override;
     void showText(const std::string& control, const std::string& text) override;
     void showHeading(const std::string& control, const std::string& text, bool active) override;
     void updateSelector(const std::string& control, const Selector& change) override;
@@ -46,11 +43,6 @@ public:
     QSpinBox* selector(const std::string& name) const;
     QPushButton* button(const std::string& name) const;
 
-    // The source/sensor file's crucible-count choice of source 1..6, the manual panel's sweep
-    // choice of source 1..6 and its material edit; the window wires them.
-    std::function<int(int)> crucibleChoiceOf;
-    std::function<int(int)> sweepSelectionOf;
-    std::function<std::string()> manualMaterialText;
     // Selects and shows a row of the process table.
     std::function<void(int)> markProcessRow;
 

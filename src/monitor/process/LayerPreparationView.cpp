@@ -79,14 +79,6 @@ LayerPreparationView::~LayerPreparationView()
             model->setRowSource({});
 }
 
-std::vector<std::string> LayerPreparationView::materialList() const
-{
-    std::vector<std::string> names;
-    if (m_controls.materials != nullptr)
-        for (int i = 0; i < m_controls.materials->count(); ++i)
-            names.push_back(m_controls.materials->item(i)->text().toStdString());
-    return names;
-}
 
 std::vector<ItemListRow>* LayerPreparationView::rows(int group)
 {
@@ -166,24 +158,11 @@ void LayerPreparationView::showTerminationBoxes(bool autoBox, bool cycles)
         m_controls.showTerminationBoxes(autoBox, cycles);
 }
 
-bool LayerPreparationView::chipChangeArmed() const
+
+void LayerPreparationView::showChangesRearmed()
 {
-    return !m_controls.chipChangeArmed || m_controls.chipChangeArmed();
+    if (m_controls.changesRearmed)
+        m_controls.changesRearmed();
 }
 
-void LayerPreparationView::rearmChipChange()
-{
-    if (m_controls.rearmChipChange)
-        m_controls.rearmChipChange();
-}
 
-bool LayerPreparationView::crystalChangeArmed() const
-{
-    return !m_controls.crystalChangeArmed || m_controls.crystalChangeArmed();
-}
-
-void LayerPreparationView::rearmCrystalChange()
-{
-    if (m_controls.rearmCrystalChange)
-        m_controls.rearmCrystalChange();
-}

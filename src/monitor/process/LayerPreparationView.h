@@ -25,33 +25,18 @@ public:
     struct Controls
     {
         QWidget* processPage = nullptr;               // gets the layer number and source panels
-        QListWidget* materials = nullptr;             // JvCheckLB1, the machine's materials in order
         QLabel* measuredThickness = nullptr;          // Panel36
         std::array<OpcItemListModel*, 4> itemLists{}; // groups 3 to 6
-        std::function<int()> iadPattern;              // the run panel's IAD pattern
-        std::function<std::string(int)> sweepPattern; // the sweep pattern chosen for a source (1..6)
-        // The process page's change toggles (empty: armed) and the optical-monitor page's
-        // termination boxes (empty: only kept here).
-        std::function<bool()> chipChangeArmed, crystalChangeArmed;
-        std::function<void()> rearmChipChange, rearmCrystalChange;
+        // The process page's change toggles show their state again, and the optical-monitor
+        // page's termination boxes (empty: only kept here).
+        std::function<void()> changesRearmed;
         std::function<void(bool autoTermination, bool cycles)> showTerminationBoxes;
     };
     LayerPreparationView(const Controls& controls, const MonitorState& state, const Clock& clock);
     // The item lists stop reading the rows this view keeps.
     ~LayerPreparationView() override;
 
-    std::vector<std::string> materialList() const override;
-    // The change toggles as the process page shows them.
-    bool chipChangeArmed() const override;
-    void rearmChipChange() override;
-    bool crystalChangeArmed() const override;
-    void rearmCrystalChange() override;
-    // The manual panel's choices; 1 where the window gives none.
-    int iadPattern() const override { return m_controls.iadPattern ? m_controls.iadPattern() : 1; }
-    std::string sweepPattern(int source) const override
-    {
-        return m_controls.sweepPattern ? m_controls.sweepPattern(source) : "1";
-    }
+    void showChangesRearmed() override;
     void showItems(int group, int first, int last) override;
     void clearItems(int group, int first, int last) override;
     void showLayerPanels(const std::string& layer, const std::string& source) override;

@@ -68,11 +68,6 @@ LayerTrendView::LayerTrendView(const Controls& controls) : m_controls(controls)
         layout->insertLayout(1, strip);
 }
 
-std::string LayerTrendView::manualMaterial() const
-{
-    return m_controls.manualMaterial != nullptr ? m_controls.manualMaterial->text().toStdString()
-                                                : std::string();
-}
 
 void LayerTrendView::clearCrystalTrend()
 {

@@ -23,7 +23,6 @@ public:
         QChartView* chart2 = nullptr;
         QChartView* chart3 = nullptr;
         QPushButton* start = nullptr;        // JvXPB5
-        QLineEdit* manualMaterial = nullptr; // JvEdit25 of the materials page
         QLabel* startSignal = nullptr;       // SignalS of the optical-monitor page
         QWidget* messageParent = nullptr;
         std::function<void()> omTestEnded; // the error analysis page's end of the test
@@ -32,7 +31,6 @@ public:
     // Builds the layer's material panel on the process page.
     explicit LayerTrendView(const Controls& controls);
 
-    std::string manualMaterial() const override;
     void clearCrystalTrend() override;
     void showStartSignal(const std::string& caption) override;
     void showLayerMaterial(const std::string& material) override;

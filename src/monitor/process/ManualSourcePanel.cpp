@@ -387,10 +387,6 @@ void ManualSourcePanel::setVisible(const std::string& name, bool visible)
         widget->setVisible(visible);
 }
 
-bool ManualSourcePanel::panelEnabled() const
-{
-    return m_manualPanel->isEnabled();
-}
 
 void ManualSourcePanel::showWarning(const std::string& text)
 {

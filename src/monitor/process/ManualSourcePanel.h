@@ -37,17 +37,18 @@ public:
     QLabel* display(const std::string& name) const;
     LedIndicator* AVLL1 = nullptr;
 
+    // What a control shows now (for the window's own menus and tests).
+    int position(const std::string& control) const;
+    bool isEnabled(const std::string& control) const;
+    std::string text(const std::string& control) const;
+
     // --- ManualPanelDisplay ---
-    int position(const std::string& control) const override;
     void setPosition(const std::string& control, int position) override;
     void setMaximum(const std::string& control, int maximum) override;
-    bool isEnabled(const std::string& control) const override;
     void setEnabled(const std::string& control, bool enabled) override;
-    std::string text(const std::string& control) const override;
     void showText(const std::string& control, const std::string& text) override;
     void setColor(const std::string& control, ManualPanelColor color) override;
     void setVisible(const std::string& control, bool visible) override;
-    bool panelEnabled() const override;
     void showWarning(const std::string& text) override;
 
 protected:

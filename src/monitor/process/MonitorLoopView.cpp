@@ -183,17 +183,7 @@ void MonitorLoopView::showCrystal(int k, bool lit, const std::string& frequency,
     }
 }
 
-std::string MonitorLoopView::crucibleCaption() const
-{
-    const QLabel* l = anyLabel("Cruc_X");
-    return l != nullptr ? l->text().toStdString() : std::string();
-}
 
-std::string MonitorLoopView::manualCrucibleCaption() const
-{
-    const QLabel* l = anyLabel("Crucible");
-    return l != nullptr ? l->text().toStdString() : std::string();
-}
 
 void MonitorLoopView::setCrystalChart(QChartView* chart)
 {

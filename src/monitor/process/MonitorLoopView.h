@@ -24,9 +24,6 @@ public:
     // Builds the read-outs on `crystalPage`; `stateLabel` is the top bar's state panel (JvGHP3).
     MonitorLoopView(QWidget* crystalPage, QLabel* stateLabel);
 
-    bool crucibleInputLit() const override { return crucibleInput ? crucibleInput() : false; }
-    std::string crucibleCaption() const override;
-    std::string manualCrucibleCaption() const override;
 
     void showClock(std::chrono::system_clock::time_point now) override;
     void showText(const std::string& control, const std::string& text) override;
@@ -61,9 +58,6 @@ public:
     void adoptLabel(const std::string& name, QLabel* label) { m_labels[name] = label; }
     // The process page's crystal chart (Chart2) the deposit ticks feed: lines DMChart2Lines1..4.
     void setCrystalChart(QChartView* chart);
-
-    // The crucible input (controller input 4's LED).
-    std::function<bool()> crucibleInput;
 
     QProgressBar* JvXPPB1 = nullptr;
     std::array<LedIndicator*, 4> JvLED{};

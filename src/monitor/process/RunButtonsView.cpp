@@ -58,10 +58,6 @@ QString nowText()
 
 } // namespace
 
-int RunButtonsView::startLayer() const
-{
-    return m_window.StartLayer->value();
-}
 
 void RunButtonsView::showInformation(const std::string& text)
 {

@@ -11,7 +11,6 @@ class RunButtonsView final : public RunControlDisplay
 public:
     explicit RunButtonsView(TFrmDEPMO& window) : m_window(window) {}
 
-    int startLayer() const override;
     void showInformation(const std::string& text) override;
     void showStarting() override;
     void showFreshRun() override;

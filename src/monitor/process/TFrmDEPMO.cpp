@@ -53,7 +53,6 @@
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OutgoingRichEdit.h"
-#include "monitor/process/PlotPageCurves.h"
 #include "monitor/process/RunButtonsView.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "monitor/process/SerialLinkMessages.h"
@@ -211,7 +210,6 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     trend.chart2 = Charts[1];
     trend.chart3 = Charts[2];
     trend.start = JvXPB5;
-    trend.manualMaterial = materialsPage->JvEdit25;
     trend.startSignal = m_opticalLayerView->panel("SignalS");
     trend.messageParent = this;
     trend.omTestEnded = [this] { errorAnalysisPage->testEnded(); };
@@ -232,7 +230,9 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     readSettings();
     m_predictionTest = std::make_unique<MonitorRunSheetTest>(
         dataFolders(), [this] { return m_minLayerQuarterWaves; }, &m_state, this);
-    m_predictionTest->chart = plotPage;
+    // The predictions draw on the Plot page through the session, which keeps the curves.
+    m_session.predictionCurves().chart = plotPage;
+    m_predictionTest->chart = &m_session.predictionCurves();
     m_runSheetTest = m_predictionTest.get();
     // 18-19. Communication mode, clients and item lists.
     setUpCommunicationMode();
@@ -285,7 +285,6 @@ void TFrmDEPMO::attachDisplays()
     displays.nextLayer = m_layerTrendView.get();
     displays.run = m_runView.get();
     displays.opticalSetup = m_opticalLayerView.get();
-    displays.curves = m_predictedCurves.get();
     if (m_waysOn == nullptr) {
         m_waysOn = new WaysOnDialog(this);
         m_waysOn->onChoice = [this](WayOn way) { m_session.chooseWayOn(way); };
@@ -321,17 +320,9 @@ void TFrmDEPMO::setUpLayerPanels()
     // The crystal and signal charts keep room for their axis labels.
     Charts[1]->setMinimumHeight(230);
     Charts[2]->setMinimumHeight(230);
-    m_loopView->crucibleInput = [this] { return ioStatusPage->ILED[3]->isOn(); };
     m_layerPanels =
         std::make_unique<LayerPanelsView>(PageControl1->widget(ProcessPage), *manualPanel,
                                           std::array{Charts[5], Charts[6], Charts[7]}, *m_loopView);
-    m_layerPanels->crucibleChoiceOf = [this](int source) {
-        return m_allocation.source(source - 1).positions;
-    };
-    m_layerPanels->sweepSelectionOf = [this](int source) {
-        return m_manualSource->SourceSweepSel[std::size_t(source - 1)];
-    };
-    m_layerPanels->manualMaterialText = [this] { return materialsPage->JvEdit25->text().toStdString(); };
     m_layerPanels->markProcessRow = [this](int row) {
         GridSheet& table = m_process.runSheet.F1Book1;
         table.setSelection({row, 1, row, table.maxCol()});
@@ -952,10 +943,6 @@ QString TFrmDEPMO::defaultMachine() const
     return Panel82->text();
 }
 
-std::string TFrmDEPMO::defaultMachineName() const
-{
-    return Panel82->text().toStdString();
-}
 
 QString TFrmDEPMO::loadMachine(int index)
 {
@@ -1106,20 +1093,12 @@ void TFrmDEPMO::resetStartCaption()
     JvXPB5->setText(QStringLiteral("START"));
 }
 
-bool TFrmDEPMO::machinePanelPlain() const
-{
-    return Panel82->text().isEmpty();
-}
 
 void TFrmDEPMO::showMachinePanelLinked()
 {
     setBackground(Panel82, QColor(0, 255, 0));
 }
 
-bool TFrmDEPMO::manualPanelEnabled() const
-{
-    return Panel95->isEnabled();
-}
 
 // --- LogDisplay -----------------------------------------------------------------------------------
 

@@ -93,7 +93,6 @@ class LayerPreparationView;
 class MaterialLookup;
 class NextLayerSequence;
 class OpticalLayerSetup;
-class PlotPageCurves;
 class OpticalLayerView;
 class PlantFunctionIndicators;
 class RemoteRunPanel;
@@ -194,13 +193,10 @@ public:
     void showTimeOut() override;
     void showLinkProblem(const std::string& text) override;
     void resetStartCaption() override;
-    bool machinePanelPlain() const override;
     void showMachinePanelLinked() override;
-    bool manualPanelEnabled() const override;
     void showRemoteLink(bool up) override;
 
     // --- ConnectionHost ---------------------------------------------------------------------------
-    std::string defaultMachineName() const override;
     void showWarning(const std::string& text) override;
     void showError(const std::string& text) override;
     bool askUserAccess(const std::string& line1, const std::string& line2) override;
@@ -510,11 +506,8 @@ public:
     OpticalMonitorCalibration& omCalibration() { return *m_omCalibration; }
     // Shows the manual target's caption (NewTT) wherever the run reads it.
     void showManualTarget();
-    // What the layer preparation reads of the change toggles and sets of them and of the
-    // termination boxes.
-    bool chipChangeArmed() const;
-    bool crystalChangeArmed() const;
-    void rearmChange(bool crystal);
+    // The change toggles show the session's state again; the termination boxes.
+    void showChangesRearmed();
     void showTerminationBoxes(bool autoTermination, bool cycles);
 
     static constexpr const char* kProcessWatcherJob = "ProcessWatcher";
@@ -624,7 +617,6 @@ private:
     std::unique_ptr<MonitorLoopView> m_loopView;
     std::unique_ptr<LayerPanelsView> m_layerPanels;
     std::unique_ptr<LayerPreparationView> m_preparationView;
-    std::unique_ptr<PlotPageCurves> m_predictedCurves;
     std::unique_ptr<MaterialDialogQuestions> m_materialQuestions;
     std::unique_ptr<LogViewerPages> m_logPages;
     // The settings' data-log series flags, channels 1 to 19.

@@ -15,7 +15,6 @@
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpcItemListModel.h"
 #include "monitor/process/OpticalLayerView.h"
-#include "monitor/process/PlotPageCurves.h"
 #include "plant/model/RunSheetBuilder.h"
 
 #include <QTableView>
@@ -25,25 +24,14 @@ void TFrmDEPMO::setUpLayerSequence()
 {
     LayerPreparationView::Controls controls;
     controls.processPage = PageControl1->widget(ProcessPage);
-    controls.materials = materialsPage->JvCheckLB1;
     controls.measuredThickness = m_loopView->label("Panel36");
     for (int g = 3; g <= 6; ++g)
         controls.itemLists[std::size_t(g - 3)] =
             static_cast<OpcItemListModel*>(ItemLists[std::size_t(g - 1)]->model());
-    controls.iadPattern = [this] { return manualPanel->position("IAD_Ptn"); };
-    controls.sweepPattern = [this](int source) {
-        const auto& chosen = m_manualSource->SourceSweepSel;
-        return source >= 1 && source <= int(chosen.size()) ? std::to_string(chosen[std::size_t(source - 1)])
-                                                            : std::string("1");
-    };
     // The operator's toggles and boxes (TFrmDEPMOOperator.cpp), made after this.
-    controls.chipChangeArmed = [this] { return chipChangeArmed(); };
-    controls.crystalChangeArmed = [this] { return crystalChangeArmed(); };
-    controls.rearmChipChange = [this] { rearmChange(false); };
-    controls.rearmCrystalChange = [this] { rearmChange(true); };
+    controls.changesRearmed = [this] { showChangesRearmed(); };
     controls.showTerminationBoxes = [this](bool autoBox, bool cycles) {
         showTerminationBoxes(autoBox, cycles);
     };
     m_preparationView = std::make_unique<LayerPreparationView>(controls, m_state, m_clock);
-    m_predictedCurves = std::make_unique<PlotPageCurves>(*plotPage);
 }

@@ -56,8 +56,9 @@ void TFrmDEPMO::setUpManualPanel()
     materialsPage->materialNameChanged = [this, previous] {
         if (previous)
             previous();
-        m_manualSource->JvEdit25ValueChanged();
+        m_manualSource->JvEdit25ValueChanged(materialsPage->JvEdit25->text().toStdString());
     };
+    m_state.MonitorMaterial = materialsPage->JvEdit25->text().toStdString();
 }
 
 std::string TFrmDEPMO::machineName() const
@@ -110,6 +111,7 @@ void TFrmDEPMO::applyManualMenuState(const MonitorPanels& p)
         manualPanel->showText("ManualHint", *p.ManualHint);
         manualPanel->setVisible("ManualHint", !p.ManualHint->empty());
     }
+    // The panel closed with the controller's configuration gone: AUTO mode again.
     if (p.stopTimer3)
-        m_scheduler.setEnabled(ManualSourceControl::kManualModeJob, false);
+        m_manualSource->manualModeChanged(false);
 }

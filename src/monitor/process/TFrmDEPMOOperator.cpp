@@ -61,7 +61,6 @@ class TFrmDEPMO::ContinuousHost final : public ContinuousSimulationHost
 public:
     explicit ContinuousHost(TFrmDEPMO& window) : m_window(window) {}
 
-    bool simulationShown() const override { return m_window.m_state.Status.SimulationMode; }
     void setRunNumber(const std::string& text) override { m_window.RunNo->setText(QString::fromStdString(text)); }
     void pressReset() override { m_window.JvXPB6->click(); }
     void runModeClick() override
@@ -92,6 +91,8 @@ void TFrmDEPMO::setUpOperatorControls()
     manualEntryPanel->confirmAllowed = [this] { return commandPermitted(OperatorCommand::ConfirmTarget); };
     manualEntryPanel->onTargetChanged = [this] { showManualTarget(); };
     connect(StartLayer, &QSpinBox::valueChanged, manualEntryPanel, &ManualEntryPanel::StartLayerChange);
+    // The run starts from the layer the box shows.
+    connect(StartLayer, &QSpinBox::valueChanged, this, [this](int layer) { m_state.StartLayer = layer; });
 
     // Crystal page: the crystal chart with its controls above the read-outs and trend charts.
     QWidget* crystal = PageControl1->widget(CrystalMonitorPage);
@@ -228,25 +229,10 @@ void TFrmDEPMO::showManualTarget()
     NewTT->setText(QString::fromStdString(caption));
 }
 
-bool TFrmDEPMO::chipChangeArmed() const
+void TFrmDEPMO::showChangesRearmed()
 {
-    return !m_manualEntry || m_manualEntry->chipChangeArmed();
-}
-
-bool TFrmDEPMO::crystalChangeArmed() const
-{
-    return !m_manualEntry || m_manualEntry->crystalChangeArmed();
-}
-
-void TFrmDEPMO::rearmChange(bool crystal)
-{
-    if (!m_manualEntry)
-        return;
-    if (crystal)
-        m_manualEntry->rearmCrystalChange();
-    else
-        m_manualEntry->rearmChipChange();
-    manualEntryPanel->refresh();
+    if (manualEntryPanel != nullptr)
+        manualEntryPanel->refresh();
 }
 
 void TFrmDEPMO::showTerminationBoxes(bool autoTermination, bool cycles)

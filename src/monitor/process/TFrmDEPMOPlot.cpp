@@ -4,6 +4,7 @@
 
 #include "common/DataFolders.h"
 #include "common/Errors.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/optical/MonitorPrediction.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/MonitorPlotPage.h"
@@ -159,7 +160,7 @@ void TFrmDEPMO::setupGridMouseDown(int page, int row, int col)
         try {
             FolderMaterials materials(dataFolders());
             MonitorPrediction prediction(m_process, materials, &m_state);
-            prediction.sink = plotPage;
+            prediction.sink = &m_session.predictionCurves();
             prediction.state.SelectedLayer = row;
             prediction.predictLayerSignal();
         } catch (const StratavueError& error) {

@@ -190,7 +190,7 @@ void TFrmDEPMO::makeIoSummary()
     }
     std::string machine = summaryModel != nullptr ? summaryModel->machineName : std::string();
     if (machine.empty())
-        machine = defaultMachineName();
+        machine = defaultMachine().toStdString();
     QString created = QStringLiteral("File doesn't exist.");
     if (!machine.empty()) {
         const QFileInfo ssf(QString::fromStdString(dataFolders().DMMC_FilesFolder + machine + ".ssf"));

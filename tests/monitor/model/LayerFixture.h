@@ -17,29 +17,33 @@
 #include <utility>
 #include <vector>
 
-// The window's controls as a test sets them; records what the preparation shows.
+// What the rest of the run gives a layer's preparation, as a test sets it; records what the
+// preparation shows.
 struct RecordingPreparationPanel : LayerPreparationPanel
 {
     std::vector<std::string> materials{"TiO2", "SiO2", "CD2", "CD3", "CD4", "B2", "C3"};
     bool chipArmed = true, crystalArmed = true;
     int chipRearms = 0, crystalRearms = 0;
-    int iad = 3;
     std::map<int, std::string> sweeps{{2, "4"}, {6, "2"}};
     std::map<std::pair<int, int>, bool> shownItems; // (group, item) -> shown (false: cleared)
     std::string layerPanel = "-", sourcePanel = "-", thicknessPanel;
     bool autoBox = false, cyclesBox = false;
 
-    std::vector<std::string> materialList() const override { return materials; }
-    bool chipChangeArmed() const override { return chipArmed; }
-    void rearmChipChange() override { ++chipRearms; }
-    bool crystalChangeArmed() const override { return crystalArmed; }
-    void rearmCrystalChange() override { ++crystalRearms; }
-    int iadPattern() const override { return iad; }
-    std::string sweepPattern(int source) const override
+    LayerPreparationInputs inputs()
     {
-        const auto it = sweeps.find(source);
-        return it == sweeps.end() ? "1" : it->second;
+        LayerPreparationInputs in;
+        in.materialList = [this] { return materials; };
+        in.chipChangeArmed = [this] { return chipArmed; };
+        in.rearmChipChange = [this] { ++chipRearms; };
+        in.crystalChangeArmed = [this] { return crystalArmed; };
+        in.rearmCrystalChange = [this] { ++crystalRearms; };
+        in.sweepPattern = [this](int source) {
+            const auto it = sweeps.find(source);
+            return it == sweeps.end() ? std::string("1") : it->second;
+        };
+        return in;
     }
+    void showChangesRearmed() override {}
     void showItems(int group, int first, int last) override
     {
         for (int i = first; i <= last; ++i)
@@ -66,13 +70,11 @@ struct RecordingPreparationPanel : LayerPreparationPanel
 // The window's side of the next-layer sequence as a test sets and records it.
 struct RecordingNextLayerDisplay : NextLayerDisplay
 {
-    std::string material = "TiO2";
     std::string startSignal = "-", layerMaterial = "-", title = "-", endTitle = "-", refused;
     bool endOnOptical = false;
     int trendClears = 0, runEnded = 0, omTestEnded = 0;
     double rate = -1, thicknessTarget = -1, powerTop = -1;
 
-    std::string manualMaterial() const override { return material; }
     void clearCrystalTrend() override { ++trendClears; }
     void showStartSignal(const std::string& caption) override { startSignal = caption; }
     void showLayerMaterial(const std::string& m) override { layerMaterial = m; }
@@ -128,6 +130,8 @@ public:
     explicit LayerFixture(MonitorState* external = nullptr) : state(external ? *external : ownState)
     {
         folders = deriveDataFolders(dir.path());
+        preparation.inputs = panel.inputs();
+        state.Panels.positions["IAD_Ptn"] = 3; // the manual panel's IAD pattern
         std::filesystem::create_directories(folders.DM_MaterialFilesFolder);
         writeMaterial("SiO2", {"", "", "", ""}, 2);
         writeMaterial("TiO2", {"", "", "", ""}, 1);

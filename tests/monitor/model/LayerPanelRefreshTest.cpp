@@ -17,10 +17,6 @@ namespace {
 
 struct RecordingPanels final : LayerPanelDisplay
 {
-    std::map<int, int> choice;      // crucible-count choice by source
-    std::map<int, int> sweepChoice; // sweep pattern chosen by source
-    std::string material = "MgF2 manual";
-
     std::map<std::string, std::string> text;
     std::map<std::string, bool> headingActive;
     std::map<std::string, Selector> selector; // the fields last set, merged
@@ -29,12 +25,6 @@ struct RecordingPanels final : LayerPanelDisplay
     bool gasOff = false;
     std::map<int, std::string> chartTitle;
 
-    int crucibleChoice(int source) const override { return choice.contains(source) ? choice.at(source) : 0; }
-    int sweepSelection(int source) const override
-    {
-        return sweepChoice.contains(source) ? sweepChoice.at(source) : 1;
-    }
-    std::string manualMaterial() const override { return material; }
     void showText(const std::string& control, const std::string& t) override { text[control] = t; }
     void showHeading(const std::string& control, const std::string& t, bool active) override
     {
@@ -77,6 +67,11 @@ struct PanelRig
         set.Group3[19] = "3";
         set.Group3[57] = "0";
         set.Group3[58] = "0";
+        state.MonitorMaterial = "MgF2 manual";
+        refresh.crucibleChoiceOf = [this](int source) { return choice.contains(source) ? choice.at(source) : 0; };
+        refresh.sweepSelectionOf = [this](int source) {
+            return sweepChoice.contains(source) ? sweepChoice.at(source) : 1;
+        };
     }
     // What the command sequencer does when an upload ends.
     void uploadEnds()
@@ -90,6 +85,8 @@ struct PanelRig
     TimerScheduler scheduler{clock};
     MonitorProcessModel process = newMonitorProcessModel();
     RecordingPanels display;
+    std::map<int, int> choice;      // crucible-count choice by source
+    std::map<int, int> sweepChoice; // sweep pattern chosen by source
     LayerPanelRefresh refresh{state, scheduler, process, display};
 };
 
@@ -105,7 +102,7 @@ TEST(LayerPanelRefresh, CrucibleRangeDoublesWithTheChoice)
 TEST(LayerPanelRefresh, SingleMaterialLayerOnSourceThreeLaysOutTheXPanelOnly)
 {
     PanelRig rig;
-    rig.display.choice[3] = 2;
+    rig.choice[3] = 2;
     rig.process.runSheet.SweepPatternCount[2] = 1;
     rig.display.text["Rate_Y"] = "1.0";
     rig.uploadEnds();
@@ -156,7 +153,7 @@ TEST(LayerPanelRefresh, SweepAndIadPatternsFollowTheRunMode)
         const bool manual = std::string(mode) == "Manual";
         rig.process.runSheet.SweepPatternCount[2] = 4;
         rig.process.runSheet.IADPatternCount = 8;
-        rig.display.sweepChoice[3] = 3;
+        rig.sweepChoice[3] = 3;
         rig.uploadEnds();
         rig.refresh.RefreshLayerPanels();
 
@@ -184,7 +181,7 @@ TEST(LayerPanelRefresh, CoDepositionLaysOutTheSecondAndThirdSource)
     set.Group4[1] = "2";
     set.Group4[6] = "5";
     set.Group5[6] = "0";
-    rig.display.choice[5] = 1;
+    rig.choice[5] = 1;
     rig.uploadEnds();
     rig.refresh.RefreshLayerPanels();
     const RecordingPanels& d = rig.display;

@@ -244,7 +244,7 @@ TEST(LinkWatchdog, MirrorsTheManualPanelIntoSelectManualOncePerChange)
         "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
     link.ticks(10);
     EXPECT_EQ(link.controller.writes(), (std::vector<RecordingOpcClient::Write>{{6, 0, "0"}}));
-    link.linkDisplay.manualPanel = true;
+    link.state.CrystalManualMode = true;
     link.ticks(10);
     EXPECT_EQ(link.controller.writes(), (std::vector<RecordingOpcClient::Write>{{6, 0, "0"}, {6, 0, "1"}}));
 }

@@ -23,8 +23,6 @@ struct RecordingLoopDisplay : MonitorLoopDisplay
 
     // The state panel as shown.
     std::string state = " ";
-    bool inputLit = true;
-    std::string crucible = "3", manualCrucible = "5";
     std::map<std::string, std::string> texts;
     std::map<int, Crystal> crystals;
     int progress = -1, slopeResets = 0, liveShown = 0, clockShown = 0;
@@ -37,9 +35,6 @@ struct RecordingLoopDisplay : MonitorLoopDisplay
         return it == texts.end() ? "<unset>" : it->second;
     }
 
-    bool crucibleInputLit() const override { return inputLit; }
-    std::string crucibleCaption() const override { return crucible; }
-    std::string manualCrucibleCaption() const override { return manualCrucible; }
     void showClock(std::chrono::system_clock::time_point) override { ++clockShown; }
     void showText(const std::string& control, const std::string& t) override
     {

@@ -31,18 +31,16 @@ struct RecordingManualPanel : ManualPanelDisplay
     std::map<std::string, std::string> texts;
     std::map<std::string, ManualPanelColor> colors;
     std::vector<std::string> warnings;
-    bool panel = true;
 
-    int position(const std::string& c) const override { return positions.count(c) ? positions.at(c) : 0; }
+    int position(const std::string& c) const { return positions.count(c) ? positions.at(c) : 0; }
     void setPosition(const std::string& c, int p) override { positions[c] = p; }
     void setMaximum(const std::string& c, int m) override { maxima[c] = m; }
-    bool isEnabled(const std::string& c) const override { return enabled.count(c) && enabled.at(c); }
+    bool isEnabled(const std::string& c) const { return enabled.count(c) && enabled.at(c); }
     void setEnabled(const std::string& c, bool e) override { enabled[c] = e; }
-    std::string text(const std::string& c) const override { return texts.count(c) ? texts.at(c) : ""; }
+    std::string text(const std::string& c) const { return texts.count(c) ? texts.at(c) : ""; }
     void showText(const std::string& c, const std::string& t) override { texts[c] = t; }
     void setColor(const std::string& c, ManualPanelColor color) override { colors[c] = color; }
     void setVisible(const std::string& c, bool v) override { visible[c] = v; }
-    bool panelEnabled() const override { return panel; }
     void showWarning(const std::string& t) override { warnings.push_back(t); }
 };
 
@@ -71,6 +69,7 @@ struct ManualRig : ClientsRig
         state.LinkLabelOn = true;
         state.LinkUp = true;
         state.ControllerConfigured = true;
+        state.CrystalManualMode = true;
         state.LayerParameterSet.Group3[19] = "2";
         state.LayerParameterSet.Group4[6] = "3";
         state.LayerParameterSet.Group5[6] = "4";
@@ -132,13 +131,13 @@ TEST(ManualSourceControl, CommandsAndSequencesWriteTheirItemsAtTheirTicks)
          {{25, 6, 1, "0"}}},
         {"power request 12.5 %",
          [](ManualRig& r) {
-             r.display.positions["UD3"] = 125;
+             r.state.Panels.positions["UD3"] = 125;
              r.control.UD3Click();
          },
          {{25, 6, 10, "12.5"}}},
         {"power request 100 %",
          [](ManualRig& r) {
-             r.display.positions["UD3"] = 1000;
+             r.state.Panels.positions["UD3"] = 1000;
              r.control.UD3Click();
          },
          {{25, 6, 10, "100"}}},
@@ -166,54 +165,54 @@ TEST(ManualSourceControl, CommandsAndSequencesWriteTheirItemsAtTheirTicks)
          {{25, 6, 5, "0"}}},
         {"crucible X from the manual panel",
          [](ManualRig& r) {
-             r.display.positions["UD1"] = 3;
+             r.state.Panels.positions["UD1"] = 3;
              r.control.positionMouseUp("UD1");
          },
          {{50, 6, 7, "3"}, {100, 6, 67, "1"}}},
         {"crucible X from the run panel",
          [](ManualRig& r) {
-             r.display.positions["SX_Cruc"] = 4;
+             r.state.Panels.positions["SX_Cruc"] = 4;
              r.control.positionMouseUp("SX_Cruc");
          },
          {{50, 6, 7, "4"}, {100, 6, 67, "1"}}},
         {"crucible Y",
          [](ManualRig& r) {
-             r.display.positions["SY_Cruc"] = 3;
+             r.state.Panels.positions["SY_Cruc"] = 3;
              r.control.positionMouseUp("SY_Cruc");
          },
          {{50, 4, 1, "3"}, {100, 6, 68, "1"}}},
         {"crucible Z",
          [](ManualRig& r) {
-             r.display.positions["SZ_Cruc"] = 2;
+             r.state.Panels.positions["SZ_Cruc"] = 2;
              r.control.positionMouseUp("SZ_Cruc");
          },
          {{50, 5, 1, "2"}, {100, 6, 69, "1"}}},
         {"sweep X",
          [](ManualRig& r) {
-             r.display.positions["UD2"] = 4;
+             r.state.Panels.positions["UD2"] = 4;
              r.control.positionMouseUp("UD2");
          },
          {{50, 6, 8, "4"}}},
         {"sweep Y",
          [](ManualRig& r) {
-             r.display.positions["SY_Sweep"] = 2;
+             r.state.Panels.positions["SY_Sweep"] = 2;
              r.control.positionMouseUp("SY_Sweep");
          },
          {{50, 4, 2, "2"}}},
         {"sweep Z",
          [](ManualRig& r) {
-             r.display.positions["SZ_Sweep"] = 3;
+             r.state.Panels.positions["SZ_Sweep"] = 3;
              r.control.positionMouseUp("SZ_Sweep");
          },
          {{50, 5, 2, "3"}}},
         {"IAD pattern",
          [](ManualRig& r) {
-             r.display.positions["IAD_Ptn"] = 2;
+             r.state.Panels.positions["IAD_Ptn"] = 2;
              r.control.positionMouseUp("IAD_Ptn");
          },
          {{50, 3, 15, "2"}}},
         {"leave manual: power, gas and request off",
-         [](ManualRig& r) { r.control.JvEdit25ValueChanged(); },
+         [](ManualRig& r) { r.control.JvEdit25ValueChanged("SiO2"); },
          {{25, 6, 1, "0"}, {50, 6, 5, "0"}, {75, 6, 10, "0"}}},
         {"back to AUTO leaves manual",
          [](ManualRig& r) { r.control.manualModeChanged(false); },
@@ -232,8 +231,8 @@ TEST(ManualSourceControl, CommandsAndSequencesWriteTheirItemsAtTheirTicks)
 TEST(ManualSourceControl, CrucibleSequenceLocksItsUpDownUntilTheSixthTick)
 {
     ManualRig rig;
-    rig.display.enabled["SY_Cruc"] = true;
-    rig.display.positions["SY_Cruc"] = 3;
+    rig.state.Panels.enabled["SY_Cruc"] = true;
+    rig.state.Panels.positions["SY_Cruc"] = 3;
     rig.control.positionMouseUp("SY_Cruc");
     std::map<long long, bool> enabledAt, busyAt;
     rig.runFor(200ms, [&](long long ms) {
@@ -259,7 +258,7 @@ TEST(ManualSourceControl, CrucibleSequenceLocksItsUpDownUntilTheSixthTick)
 TEST(ManualSourceControl, ReleasingAnUpDownOfAPairMovesItsPartner)
 {
     ManualRig rig;
-    rig.display.positions["UD2"] = 3;
+    rig.state.Panels.positions["UD2"] = 3;
     rig.control.positionChanging("UD2", 3);
     rig.control.positionMouseUp("UD2");
     EXPECT_EQ(rig.display.position("SX_Sweep"), 3);
@@ -268,7 +267,7 @@ TEST(ManualSourceControl, ReleasingAnUpDownOfAPairMovesItsPartner)
     // The sweep sent is kept for the layer's first source.
     EXPECT_EQ(rig.control.SourceSweepSel[1], 3);
 
-    rig.display.positions["SX_Cruc"] = 2;
+    rig.state.Panels.positions["SX_Cruc"] = 2;
     rig.control.positionChanging("SX_Cruc", 2);
     rig.control.positionMouseUp("SX_Cruc");
     EXPECT_EQ(rig.display.position("UD1"), 2);
@@ -293,8 +292,8 @@ TEST(ManualSourceControl, PowerWaitsForTheRequestedCrucibleWithPositionFeedback)
     for (const bool feedback : {true, false}) {
         ManualRig rig;
         rig.control.CruciblePosFeedback = feedback;
-        rig.display.texts["Crucible"] = "2";
-        rig.display.texts["CrucFB"] = "1";
+        rig.state.Panels.texts["Crucible"] = "2";
+        rig.state.Panels.texts["CrucFB"] = "1";
         rig.control.XPB11Click();
         const auto writes = rig.runFor(200ms);
         if (feedback) {
@@ -335,7 +334,7 @@ TEST(ManualSourceControl, WithoutTheLinkThePanelChangesButSendsNothing)
     rig.control.XPB13Click();
     rig.runFor(50ms);
     EXPECT_FALSE(rig.scheduler.isEnabled("Timer22"));
-    rig.control.JvEdit25ValueChanged();
+    rig.control.JvEdit25ValueChanged("SiO2");
     EXPECT_TRUE(rig.runFor(200ms).empty());
     EXPECT_TRUE(rig.scheduler.isEnabled("Timer6"));
     EXPECT_FALSE(rig.state.SequencerBusy); // the watchdog may bring the link back
@@ -357,7 +356,7 @@ TEST(ManualSourceControl, HeldPowerUpDownSpeedsUpAfterFiftySteps)
 
     // The end positions only move back into the range.
     for (const auto& [at, back] : std::vector<std::pair<int, int>>{{-1, 0}, {1001, 1000}}) {
-        rig.display.positions["UD3"] = at;
+        rig.state.Panels.positions["UD3"] = at;
         rig.control.UD3Click();
         EXPECT_EQ(rig.display.position("UD3"), back);
     }
@@ -436,10 +435,10 @@ TEST(ManualSourceControl, ManualModeWatchBlinksAMovingCrucibleAndCutsThePower)
     rig.control.manualModeChanged(true);
     rig.control.CruciblePosFeedback = true;
     rig.control.ManualPowerOn = true;
-    rig.display.enabled["UD1"] = true;
-    rig.display.enabled["UD3"] = true;
-    rig.display.texts["Crucible"] = "3";
-    rig.display.texts["CrucFB"] = ">>";
+    rig.state.Panels.enabled["UD1"] = true;
+    rig.state.Panels.enabled["UD3"] = true;
+    rig.state.Panels.texts["Crucible"] = "3";
+    rig.state.Panels.texts["CrucFB"] = ">>";
     std::vector<ManualPanelColor> blink;
     const auto writes = rig.runFor(300ms, [&](long long ms) {
         if (ms % 100 == 0)
@@ -453,7 +452,7 @@ TEST(ManualSourceControl, ManualModeWatchBlinksAMovingCrucibleAndCutsThePower)
     EXPECT_EQ(rig.display.text("SrcPower"), "0.0");
     EXPECT_EQ(rig.display.colors["Mat_Manual"], ManualPanelColor::Green);
 
-    rig.display.texts["CrucFB"] = "3";
+    rig.state.Panels.texts["CrucFB"] = "3";
     rig.runFor(100ms);
     EXPECT_EQ(rig.display.colors["CrucFB"], ManualPanelColor::Green);
 }

@@ -37,7 +37,6 @@ struct NoSamples : LogSampleSource, LogDisplay
 struct EntryRunDisplay : RunControlDisplay
 {
     std::function<void()> onStarting;
-    int startLayer() const override { return 1; }
     void showInformation(const std::string&) override {}
     void showStarting() override
     {

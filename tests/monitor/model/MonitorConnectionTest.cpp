@@ -25,7 +25,6 @@ struct FakeProcesses : ProcessCheck
 
 struct RecordingHost : ConnectionHost
 {
-    std::string machine = "M1";
     std::vector<std::string> warnings, errors, statusTexts;
     bool grant = false;
     int passwordAsks = 0;
@@ -33,7 +32,6 @@ struct RecordingHost : ConnectionHost
     int disconnectedShown = 0;
     // The connection's steps on the window, in order.
     std::vector<std::string> steps;
-    std::string defaultMachineName() const override { return machine; }
     void showWarning(const std::string& text) override { warnings.push_back(text); }
     void showError(const std::string& text) override { errors.push_back(text); }
     bool askUserAccess(const std::string&, const std::string&) override
@@ -82,9 +80,17 @@ protected:
         return s;
     }
 
+    // The monitor's default machine is set.
+    static MonitorState withMachine(const std::string& machine)
+    {
+        MonitorState s;
+        s.MonitorMachine = machine;
+        return s;
+    }
+
     VirtualClock clock;
     TimerScheduler scheduler{clock};
-    MonitorState state;
+    MonitorState state = withMachine("M1");
     RecordingOpcClient controller{OpcClientKind::Controller};
     RecordingOpcClient companion{OpcClientKind::Companion};
     RecordingOpcClient remote{OpcClientKind::Remote};
@@ -119,7 +125,7 @@ TEST_F(MonitorConnectionTest, RefusesWithoutMachineNetworkOrServerProgram)
     };
     for (const Case& c : cases) {
         host = RecordingHost();
-        host.machine = c.machine;
+        state.MonitorMachine = c.machine;
         network.answer = c.answers;
         installed = c.installed;
         connection.ConnectionClick();
@@ -265,7 +271,7 @@ TEST_F(MonitorConnectionTest, DisconnectNeedsAUserPair)
 TEST_F(MonitorConnectionTest, RemoteModeTogglesTheRemoteClientOnly)
 {
     state.CommMode = 1;
-    host.machine.clear();
+    state.MonitorMachine.clear();
     connection.ConnectionClick();
     EXPECT_TRUE(remote.isActive());
     EXPECT_FALSE(controller.isActive());

@@ -59,8 +59,7 @@ struct RecordingStatusDisplay : StatusDisplay
 // The link indicators as the window would show them.
 struct RecordingLinkDisplay : LinkDisplay
 {
-    bool linkShownUp = false, timeOut = false, machinePlain = false, machineLinked = false,
-         manualPanel = false;
+    bool linkShownUp = false, timeOut = false, machineLinked = false;
     int startResets = 0;
     std::vector<std::string> problems;
     bool remoteLinkShown = false;
@@ -75,9 +74,7 @@ struct RecordingLinkDisplay : LinkDisplay
     void showLinkProblem(const std::string& text) override { problems.push_back(text); }
     void showRemoteLink(bool up) override { remoteLinkShown = up; }
     void resetStartCaption() override { ++startResets; }
-    bool machinePanelPlain() const override { return machinePlain; }
     void showMachinePanelLinked() override { machineLinked = true; }
-    bool manualPanelEnabled() const override { return manualPanel; }
 };
 
 // What the command sequencer shows.

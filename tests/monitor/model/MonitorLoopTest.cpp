@@ -28,9 +28,12 @@ struct LoopRig : SequencerRig
         process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Auto");
         state.Layer.CurrentLayer = 1;
         state.LinkUp = true;
+        state.Panels.texts["Cruc_X"] = "3";
+        loop.crucibleInPosition = [this] { return crucibleIn; };
     }
     void tick() { loop.MonitorTick(); }
 
+    bool crucibleIn = true;
     MonitorProcessModel process = newMonitorProcessModel();
     RecordingLoopDisplay display;
     CountingEvaluation evaluation;
@@ -122,6 +125,7 @@ TEST(MonitorLoop, TicksShowThePlantAndTheLayer)
              EXPECT_EQ(r.display.text("Rate_X"), "1.5");
              EXPECT_EQ(r.display.text("Rate_Y"), "0.5");
              EXPECT_EQ(r.display.text("Rate_Z"), "<unset>");
+             EXPECT_EQ(r.display.text("Crucible_X"), "3"); // the layer's crucible, in position
              EXPECT_EQ(r.display.text("Crucible_Y"), "7");
              EXPECT_EQ(r.display.text("Crucible_Z"), "<unset>");
              EXPECT_EQ(r.state.Status.SourceRateMeasured[0], 1.5);
@@ -133,7 +137,7 @@ TEST(MonitorLoop, TicksShowThePlantAndTheLayer)
              r.state.Status.SourcePower = {50.0, 0.0, 0.0};
              r.state.Status.RateMeasured = 3.25;
              r.state.Status.ChamberPressure = 2.5e-5;
-             r.display.inputLit = false;
+             r.crucibleIn = false;
          },
          [](const LoopRig& r) {
              EXPECT_EQ(r.display.text("S2C"), "1.000");

@@ -163,7 +163,6 @@ TEST(MonitorSession, ARefusedCommandChangesNothingAndIsShownByTheAttachedWindow)
     struct Shown : RunControlDisplay
     {
         std::vector<std::string> messages;
-        int startLayer() const override { return 1; }
         void showInformation(const std::string& text) override { messages.push_back(text); }
         void showStarting() override {}
         void showFreshRun() override {}

@@ -24,6 +24,7 @@ struct Rig : SequencerRig
         scheduler.addJob(job::kOMTestLayerHandOver, 1s, [] {});
         scheduler.addJob(job::kOpticalFit, 1s, [] {});
         layers.process.runSheetName = "RS";
+        state.MonitorMaterial = "TiO2"; // the monitor material, the manual layer's
     }
 
     void arm(int state, const std::string& mode)

@@ -112,6 +112,7 @@ protected:
         testDisplay.loop = &display;
         sequencer = std::make_unique<CommandSequencer>(state, scheduler, *clients, seqDisplay);
         preparation = std::make_unique<LayerPreparation>(state, process, m_folders, panel);
+        preparation->inputs = panel.inputs();
         next = std::make_unique<NextLayerSequence>(state, scheduler, clock, process, *preparation, *sequencer,
                                                    nextDisplay);
         setup = std::make_unique<OpticalLayerSetup>(state, scheduler, process, curves, *materials, *sequencer,
@@ -349,12 +350,11 @@ struct RecordingContinuousHost : ContinuousSimulationHost
     {
         monitor.RunStateText = "Process End";
         monitor.RunNumber = "R-17";
+        monitor.Status.SimulationMode = true;
     }
     MonitorState& monitor;
-    bool simulation = true;
     std::vector<std::string> presses;
 
-    bool simulationShown() const override { return simulation; }
     void setRunNumber(const std::string& text) override
     {
         monitor.RunNumber = text;
@@ -399,7 +399,7 @@ TEST(OMTestControl, ContinuousSimulationCyclesResetSimulationModeAndStart)
     // Without the controller's simulation the end of a process is left alone.
     host.presses.clear();
     layers.state.RunStateText = "Process End";
-    host.simulation = false;
+    layers.state.Status.SimulationMode = false;
     rig.clock.advance(rig.scheduler, 60s);
     EXPECT_TRUE(host.presses.empty());
     control.CheckBox39Click(false);

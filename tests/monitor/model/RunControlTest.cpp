@@ -34,11 +34,9 @@ struct NoSamples : LogSampleSource, LogDisplay
 
 struct RecordingRunDisplay : RunControlDisplay
 {
-    int layer = 1;
     std::vector<std::string> messages;
     std::vector<std::string> calls;
 
-    int startLayer() const override { return layer; }
     void showInformation(const std::string& text) override { messages.push_back(text); }
     void showStarting() override { calls.push_back("starting"); }
     void showFreshRun() override { calls.push_back("fresh"); }
@@ -175,7 +173,7 @@ TEST(RunControl, FreshStartCreatesBothLogsUnderOneStampQueuesTheStartBlockAndArm
 {
     RunRig r;
     r.state.RunNumber = " 7"; // a blank and one digit is a run number
-    r.display.layer = 2;
+    r.state.StartLayer = 2;
     r.clock.advance(r.scheduler, 999ms); // the stamp is read just before a second turns
     r.run.start();
     EXPECT_TRUE(r.state.ProcessRunning);
@@ -207,7 +205,7 @@ TEST(RunControl, FreshStartCreatesBothLogsUnderOneStampQueuesTheStartBlockAndArm
 TEST(RunControl, AStartLayerPastTheLastLayerIsRefusedBeforeAnythingIsCreated)
 {
     RunRig r;
-    r.display.layer = 4;
+    r.state.StartLayer = 4;
     const auto dataBefore = r.files(r.folders.LogDataFolder);
     const auto eventsBefore = r.files(r.folders.LogEventFolder);
     r.run.start();

@@ -572,6 +572,44 @@ TEST_F(WholeRunTest, SixLayersRunFromStartToProcessEndWithoutAWindow)
     checkLayerEnds(r.process, r.trace);
 }
 
+// The session decides from its own state alone: the same run with no display slot set at all
+// writes the same logs, sends the controller the same commands at the same times and ends every
+// layer where the run on the displays ends it. Noise on the rates and readings makes each
+// layer's end depend on every sample the run takes.
+TEST_F(WholeRunTest, ARunWithNoDisplayIsTheRunWithTheDisplays)
+{
+    writeSixLayers();
+    DeterministicRun::Options options;
+    options.seed = 9;
+    options.rateNoisePct = 2.0;
+    ScenarioTruth truth;
+    truth.noiseCounts = 1.5;
+    const SixLayerRun shown = runSixLayers(work.path() / "shown", Faults::None, options, truth);
+    options.displaysAttached = false;
+    const SixLayerRun alone = runSixLayers(work.path() / "alone", Faults::None, options, truth);
+    ASSERT_TRUE(shown.ended);
+    ASSERT_TRUE(alone.ended);
+    EXPECT_EQ(alone.commands, shown.commands);
+    EXPECT_EQ(alone.resumes, 2);
+    EXPECT_TRUE(alone.writes == shown.writes);
+    EXPECT_GT(alone.dataBytes.size(), 60 * kDataLogRecordSize);
+    EXPECT_TRUE(alone.dataBytes == shown.dataBytes);
+    EXPECT_TRUE(alone.eventBytes == shown.eventBytes);
+    // The trace holds each layer's end as the controller took it; the process table and the
+    // signal analysis hold the run's results per layer.
+    EXPECT_TRUE(alone.traceBytes == shown.traceBytes);
+    const auto layerResults = [](const MonitorProcessModel& process) {
+        std::vector<std::string> cells;
+        for (const GridSheet* grid : {&process.runSheet.F1Book1, &process.runSheet.F1Book4})
+            for (int row = 1; row <= process.RunLayerCount; ++row)
+                for (int col = 1; col <= grid->maxCol(); ++col)
+                    cells.push_back(grid->text(row, col));
+        return cells;
+    };
+    EXPECT_EQ(layerResults(alone.process), layerResults(shown.process));
+    checkLayerEnds(alone.process, alone.trace);
+}
+
 // A seed fixes the run: with noise on the rates and the optical readings, two runs with one seed
 // write the same logs and the same trace to the byte; another seed another run.
 TEST_F(WholeRunTest, TheSameSeedGivesTheSameLogsAndTrace)

@@ -23,6 +23,7 @@
 #include "plant/model/RunSheetBuilder.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/runtime/LinkControl.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
@@ -101,7 +102,7 @@ protected:
         if (predicted) {
             materials = std::make_unique<FolderMaterials>(dataFolders());
             prediction = std::make_unique<PredictionTestRunner>(*materials, 0.1, &monitor->state());
-            prediction->sink = monitor->plotPage;
+            prediction->sink = &monitor->session().predictionCurves(); // kept, and drawn on the Plot page
             monitor->setRunSheetTest(prediction.get());
         } else {
             monitor->setRunSheetTest(&test);

@@ -13,6 +13,7 @@
 #include "ui/LedIndicator.h"
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/model/link/IoIndicatorJobs.h"
 
 #include "LayerWindowFixture.h"
 
@@ -142,7 +143,9 @@ TEST_F(LayerPanelsViewTest, ManualRunOpensTheManualPanelTwoSecondsAfterTheUpload
     for (const char* name : {"XPB11", "XPB12", "XPB13", "XPB14", "XPB15"})
         EXPECT_TRUE(panels.button(name)->isEnabledTo(monitor->Panel95)) << name;
     // The loop shows the crucible's caption while the controller reports it in position.
-    monitor->ioStatusPage->ILED[3]->setOn(true);
+    s.Items.store(IoIndicatorJobs::kFirstInputItem + 3, "True", 192, {});
+    monitor->ioIndicators().inputTick();
+    EXPECT_TRUE(monitor->ioStatusPage->ILED[3]->isOn());
     s.LinkUp = true;
     s.Status.ManualSelected = true;
     monitor->monitorLoop().MonitorTick();

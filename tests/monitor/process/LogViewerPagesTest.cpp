@@ -23,6 +23,7 @@
 #include "support/LogArchiveFixture.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/DesktopKeys.h"
 #include "support/MonitorTestHost.h"
 #include "support/SimulatorProcess.h"
 
@@ -36,6 +37,7 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -134,6 +136,74 @@ protected:
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &move);
+    }
+
+    // A remote monitor over a companion server that a driving monitor's mirror fills: connected,
+    // the Data Charting tab clicked, two seconds of the plot job; the server's values are the
+    // chart's records.
+    void plotTheServersValues()
+    {
+        changeSettingsFile(settingsFilePath(),
+                           [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
+        const QString companionSocket = uniqueSocketName("remotechart");
+        SimulatorProcess companion({"--companion", "--socket", companionSocket, "--port", "0"});
+        ASSERT_TRUE(companion.start());
+        registerDepositionMonitor(form->registry(), [this, companionSocket] {
+            return monitorTestHost(*form, clock, uniqueSocketName("remotechartctl"), companionSocket);
+        });
+
+        // The driving monitor's mirror writes every item of the run's group.
+        SocketOpcClient mirror(OpcClientKind::Companion);
+        mirror.setLocalSocketName(companionSocket.toStdString());
+        for (int g = 0; g < mirror.groupCount(); ++g)
+            mirror.group(g).setActive(true);
+        mirror.connectToServer();
+        ASSERT_TRUE(waitUntil([&] { return mirror.isConnected(); }));
+        const auto mirrored = [](int row) -> std::string {
+            switch (row) {
+            case 2: return "AR2  Run# 0042";
+            case 6: return "01.03.2026 12:00:05";
+            case 11: return "2.5"; // the rate
+            case 13: return "3";   // the layer
+            case 24: return "Deposit";
+            default: return "1";
+            }
+        };
+        for (int row = 0; row < 128; ++row)
+            mirror.group(0).writeItem(row, mirrored(row));
+
+        ASSERT_NE(openMonitor(), nullptr);
+        form->Connection->trigger(); // "Connect to Server": the remote client connects
+        ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
+        const MonitorState& state = form->monitorState();
+        ASSERT_TRUE(waitUntil([&] { return state.Items.ItemValues[127] == "1"; }));
+        clickTab(TFrmDEPMO::DataChartingPage);
+        ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
+
+        clock.advance(monitor->scheduler(), 2500ms); // item-list refreshes, then the plot job
+        const DataChartRecords& records = pages->chartRecords();
+        ASSERT_FALSE(records.empty());
+        EXPECT_DOUBLE_EQ(records.y(8, 0), 2.5);
+        EXPECT_DOUBLE_EQ(records.y(17, 0), 1.0); // depositing
+        EXPECT_DOUBLE_EQ(records.y(18, 0), 3.0);
+        EXPECT_EQ(pages->BottomAxis->titleText(), "Date: 01.03.2026  AR2  Run# 0042");
+        EXPECT_NE(pages->S_Size->text(), "");
+
+        // The next second's values follow.
+        const std::size_t before = records.size();
+        mirror.group(0).writeItem(6, "01.03.2026 12:00:06");
+        mirror.group(0).writeItem(11, "3.5");
+        ASSERT_TRUE(waitUntil([&] { return state.Items.ItemValues[11] == "3.5"; }));
+        clock.advance(monitor->scheduler(), 1000ms);
+        ASSERT_GT(records.size(), before);
+        EXPECT_DOUBLE_EQ(records.y(8, records.size() - 1), 3.5);
+        EXPECT_GT(records.x(records.size() - 1), records.x(0));
+        EXPECT_TRUE(pages->Chart9->isVisible());
+        if (qEnvironmentVariableIsSet("SV_SCREENSHOT_CHART")) {
+            QCoreApplication::processEvents();
+            form->screen()->grabWindow(0).save(qEnvironmentVariable("SV_SCREENSHOT_CHART"));
+        }
+        monitor->closeWindow();
     }
 
     ProgramFolderCopy folder;
@@ -541,66 +611,21 @@ namespace {
 // list's values, refreshed from the server, reach the data chart once a second.
 TEST_F(LogViewerPagesTest, ARemoteMonitorPlotsTheServersValuesOnTheDataChart)
 {
-    changeSettingsFile(settingsFilePath(),
-                       [](SettingsFile& s) { s.setInteger(SettingsSlot::CommunicationMode, 1); });
-    const QString companionSocket = uniqueSocketName("remotechart");
-    SimulatorProcess companion({"--companion", "--socket", companionSocket, "--port", "0"});
-    ASSERT_TRUE(companion.start());
-    registerDepositionMonitor(form->registry(), [this, companionSocket] {
-        return monitorTestHost(*form, clock, uniqueSocketName("remotechartctl"), companionSocket);
-    });
-
-    // The driving monitor's mirror writes every item of the run's group.
-    SocketOpcClient mirror(OpcClientKind::Companion);
-    mirror.setLocalSocketName(companionSocket.toStdString());
-    for (int g = 0; g < mirror.groupCount(); ++g)
-        mirror.group(g).setActive(true);
-    mirror.connectToServer();
-    ASSERT_TRUE(waitUntil([&] { return mirror.isConnected(); }));
-    const auto mirrored = [](int row) -> std::string {
-        switch (row) {
-        case 2: return "AR2  Run# 0042";
-        case 6: return "01.03.2026 12:00:05";
-        case 11: return "2.5"; // the rate
-        case 13: return "3";   // the layer
-        case 24: return "Deposit";
-        default: return "1";
-        }
-    };
-    for (int row = 0; row < 128; ++row)
-        mirror.group(0).writeItem(row, mirrored(row));
-
-    ASSERT_NE(openMonitor(), nullptr);
-    form->Connection->trigger(); // "Connect to Server": the remote client connects
-    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
-    const MonitorState& state = form->monitorState();
-    ASSERT_TRUE(waitUntil([&] { return state.Items.ItemValues[127] == "1"; }));
-    clickTab(TFrmDEPMO::DataChartingPage);
-    ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
-
-    clock.advance(monitor->scheduler(), 2500ms); // item-list refreshes, then the plot job
-    const DataChartRecords& records = pages->chartRecords();
-    ASSERT_FALSE(records.empty());
-    EXPECT_DOUBLE_EQ(records.y(8, 0), 2.5);
-    EXPECT_DOUBLE_EQ(records.y(17, 0), 1.0); // depositing
-    EXPECT_DOUBLE_EQ(records.y(18, 0), 3.0);
-    EXPECT_EQ(pages->BottomAxis->titleText(), "Date: 01.03.2026  AR2  Run# 0042");
-    EXPECT_NE(pages->S_Size->text(), "");
-
-    // The next second's values follow.
-    const std::size_t before = records.size();
-    mirror.group(0).writeItem(6, "01.03.2026 12:00:06");
-    mirror.group(0).writeItem(11, "3.5");
-    ASSERT_TRUE(waitUntil([&] { return state.Items.ItemValues[11] == "3.5"; }));
-    clock.advance(monitor->scheduler(), 1000ms);
-    ASSERT_GT(records.size(), before);
-    EXPECT_DOUBLE_EQ(records.y(8, records.size() - 1), 3.5);
-    EXPECT_GT(records.x(records.size() - 1), records.x(0));
-    if (qEnvironmentVariableIsSet("SV_SCREENSHOT_CHART"))
-        form->grab().save(qEnvironmentVariable("SV_SCREENSHOT_CHART"));
-
-    monitor->closeWindow();
+    plotTheServersValues();
 }
+
+// The same on an X server: the window shown and active, the Data Charting tab clicked where it is
+// drawn.
+class LogViewerPagesOnDesktop : public LogViewerPagesTest
+{
+};
+
+TEST_F(LogViewerPagesOnDesktop, ARemoteMonitorPlotsTheServersValuesOnTheDataChart)
+{
+    ASSERT_TRUE(desktop::showActive(*form));
+    plotTheServersValues();
+}
+
 
 TEST_F(LogViewerPagesTest, TheRemoteViewFollowsNewPointsUntilAScrollAndAgainAfterResetX)
 {

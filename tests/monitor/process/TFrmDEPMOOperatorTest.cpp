@@ -103,9 +103,10 @@ TEST_F(TFrmDEPMOOperatorTest, TheManualTargetIsTypedConfirmedAndDiscardedByAStar
     EXPECT_EQ(panel->PrS_CXtal->text(), "Change Xtal");
     click(panel->PrS_CXtal);
     EXPECT_EQ(panel->PrS_CXtal->text(), "Do Not Change\nXtal");
-    EXPECT_FALSE(monitor->preparationView().crystalChangeArmed());
+    EXPECT_FALSE(monitor->manualEntry().crystalChangeArmed());
     // The next layer takes the choice and puts the caption back.
-    monitor->preparationView().rearmCrystalChange();
+    monitor->manualEntry().rearmCrystalChange();
+    monitor->preparationView().showChangesRearmed();
     EXPECT_EQ(panel->PrS_CXtal->text(), "Change Xtal");
     click(panel->PrS_CXtal);
     click(panel->PrS_CXtal);

@@ -96,6 +96,7 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
     RecordingPreparationPanel panel;
     panel.materials = {"A", "B", "C", "CO", "D"}; // the machine's sources in order
     LayerPreparation preparation(state, process, m_folders, panel);
+    preparation.inputs = panel.inputs();
     RecordingNextLayerDisplay display;
     NextLayerSequence sequence(state, scheduler, clock, process, preparation, sequencer, display);
     NoCurves curves;

@@ -39,7 +39,6 @@ struct NoSamples : LogSampleSource, LogDisplay
 struct IdleDisplay : RunControlDisplay
 {
     std::vector<std::string> notes;
-    int startLayer() const override { return 1; }
     void showInformation(const std::string&) override {}
     void showStarting() override {}
     void showFreshRun() override {}

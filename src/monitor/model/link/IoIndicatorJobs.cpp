@@ -46,9 +46,16 @@ void IoIndicatorJobs::ledTick(IoTable table, int firstItem, std::array<bool, N>&
         bool on = false;
         if (!readFlagText(m_items.text(item), on))
             continue;
+        m_lit[{table, n}] = on;
         m_display.showIoLed(table, n, on);
         dirty[std::size_t(n)] = true;
     }
+}
+
+bool IoIndicatorJobs::lit(IoTable table, int n) const
+{
+    const auto it = m_lit.find({table, n});
+    return it != m_lit.end() && it->second;
 }
 
 void IoIndicatorJobs::outputTick()

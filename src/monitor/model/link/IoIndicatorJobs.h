@@ -4,7 +4,9 @@
 #include "monitor/model/link/IoTable.h"
 
 #include <array>
+#include <map>
 #include <string>
+#include <utility>
 
 class ItemCache;
 class TimerScheduler;
@@ -65,6 +67,9 @@ public:
     void relayTick();
     void lastLayerTick();
 
+    // Whether channel n's LED is lit, as the jobs last showed it (off until shown).
+    bool lit(IoTable table, int n) const;
+
     // Set by the LED jobs when a channel's LED was set, cleared by their consumers; 1-based, entry
     // 0 unused.
     std::array<bool, 33> OutputDirty{};
@@ -77,4 +82,5 @@ private:
 
     ItemCache& m_items;
     IoIndicatorDisplay& m_display;
+    std::map<std::pair<IoTable, int>, bool> m_lit;
 };

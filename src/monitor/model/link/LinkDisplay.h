@@ -2,8 +2,8 @@
 
 #include <string>
 
-// The monitor window's side of the link watchdog: the indicators it sets and the two panels it
-// reads. The window implements it; tests record the calls.
+// The monitor window's side of the link watchdog: the indicators it sets. The window implements it;
+// tests record the calls.
 class LinkDisplay
 {
 public:
@@ -16,11 +16,8 @@ public:
     virtual void showTimeOut() = 0;
     // START reads "START" again.
     virtual void resetStartCaption() = 0;
-    // The machine panel: whether it has the plain button colour, and turning it lime.
-    virtual bool machinePanelPlain() const = 0;
+    // The machine panel turns lime.
     virtual void showMachinePanelLinked() = 0;
-    // The manual source panel is enabled.
-    virtual bool manualPanelEnabled() const = 0;
     // The remote data source connected or disconnected (remote mode): the link indicator follows.
     virtual void showRemoteLink(bool up) = 0;
     // Why the link to the controller failed (a connection refused, closed by the server, a garbled

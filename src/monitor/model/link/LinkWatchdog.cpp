@@ -84,7 +84,7 @@ void LinkWatchdog::tick()
     if (m_frozen)
         s.LinkUp = false;
 
-    if (!m_display.machinePanelPlain() && s.LinkUp && s.CtrlLastIOAssignment == s.FileLastIOAssignment &&
+    if (!s.MonitorMachine.empty() && s.LinkUp && s.CtrlLastIOAssignment == s.FileLastIOAssignment &&
         s.CtrlLastSourceSensorConfig == s.FileLastSourceSensorConfig)
         m_display.showMachinePanelLinked();
 
@@ -127,7 +127,7 @@ void LinkWatchdog::selectManualHandshake()
     // After a write the counter stays where it is, so the next look comes a tick later; with
     // nothing to write it starts over and looks again two ticks later.
     const bool groupConnected = m_clients.isGroupConnected(ControllerGroup::kManual);
-    const bool panelEnabled = m_display.manualPanelEnabled();
+    const bool panelEnabled = s.CrystalManualMode;
     if (s.SelectManualState && panelEnabled && groupConnected) {
         m_clients.WriteGroupItem(ControllerGroup::kManual, ManualItem::kSelectManual, "1");
         s.SelectManualState = false;
@@ -170,8 +170,10 @@ void LinkWatchdog::linkDown(Cause cause)
     m_display.showTimeOut();
     // The run goes on through a lost link: its flags stay and supervision resumes when the link
     // returns. Without a run START is set back.
-    if (!s.ProcessRunning)
+    if (!s.ProcessRunning) {
+        s.ResumeOffered = false;
         m_display.resetStartCaption();
+    }
     s.WatchdogTicks = 0;
 }
 

@@ -61,7 +61,7 @@ void MonitorConnection::ConnectionClick()
             remote.connectToServer();
         return;
     }
-    if (m_host.defaultMachineName().empty()) {
+    if (m_state.MonitorMachine.empty()) {
         m_host.showWarning(kNoDefaultMachineText);
         return;
     }

@@ -19,8 +19,6 @@ class ConnectionHost
 {
 public:
     virtual ~ConnectionHost() = default;
-    // The default machine's name shown in the machine panel (empty when none is set).
-    virtual std::string defaultMachineName() const = 0;
     virtual void showWarning(const std::string& text) = 0;
     virtual void showError(const std::string& text) = 0;
     // Shows the password dialog with the two lines; true when it granted user access.

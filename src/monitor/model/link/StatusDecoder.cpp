@@ -178,6 +178,7 @@ void StatusDecoder::tick()
         !s.ProcessStopped && !s.ResetInProgress) {
         s.ProcessStopped = true;
         st.ControllerStopTime = m_clock.now();
+        s.ResumeOffered = true;
         m_display.showControllerStop();
         st.ProcessStopStep = 0;
         m_scheduler.start(job::kProcessStop);

@@ -134,20 +134,44 @@ bool ManualSourceControl::write(int group, int item, const std::string& text)
     return true;
 }
 
+void ManualSourceControl::setPosition(const std::string& upDown, int position)
+{
+    m_state.Panels.setPosition(upDown, position);
+    m_display.setPosition(upDown, position);
+}
+
+void ManualSourceControl::setMaximum(const std::string& upDown, int maximum)
+{
+    m_state.Panels.setMaximum(upDown, maximum);
+    m_display.setMaximum(upDown, maximum);
+}
+
+void ManualSourceControl::setEnabled(const std::string& control, bool enabled)
+{
+    m_state.Panels.enabled[control] = enabled;
+    m_display.setEnabled(control, enabled);
+}
+
+void ManualSourceControl::showText(const std::string& control, const std::string& text)
+{
+    m_state.Panels.texts[control] = text;
+    m_display.showText(control, text);
+}
+
 // --- idle state -------------------------------------------------------------------------------------
 
 void ManualSourceControl::LeaveManualMode()
 {
     for (const char* button : kButtons)
-        m_display.setEnabled(button, false);
+        setEnabled(button, false);
     m_display.setColor("XPB11", ManualPanelColor::Grey);
     m_display.setColor("XPB15", ManualPanelColor::Grey);
     for (const char* upDown : kAllUpDowns) {
-        m_display.setEnabled(upDown, false);
-        m_display.setPosition(upDown, upDown == std::string("UD3") ? 0 : 1);
+        setEnabled(upDown, false);
+        setPosition(upDown, upDown == std::string("UD3") ? 0 : 1);
     }
     for (const char* display : kDisplays)
-        m_display.showText(display, " ");
+        showText(display, " ");
     m_display.setColor("GasFlow", ManualPanelColor::InactiveCaption);
     ManualPowerOn = false;
     ManualGasOn = false;
@@ -160,7 +184,7 @@ void ManualSourceControl::LeaveManualMode()
 void ManualSourceControl::ResetManualPanel()
 {
     LeaveManualMode();
-    m_display.showText("Crucible", " ");
+    showText("Crucible", " ");
     m_display.setColor("CrucFB", ManualPanelColor::Green);
     m_display.setColor("Mat_Manual", ManualPanelColor::Grey);
     m_display.setVisible("ManualM", m_scheduler.isEnabled(kLeaveManualJob));
@@ -184,7 +208,7 @@ void ManualSourceControl::XPB11Click()
         m_scheduler.start(job::kManualLockout);
     }
     // With position feedback the power waits until the crucible is where it was asked to be.
-    if (m_display.text("Crucible") == m_display.text("CrucFB") || !CruciblePosFeedback)
+    if (m_state.Panels.text("Crucible") == m_state.Panels.text("CrucFB") || !CruciblePosFeedback)
         startCommand(PowerOnOff);
 }
 
@@ -200,7 +224,7 @@ void ManualSourceControl::XPB15Click()
 
 void ManualSourceControl::XPB13Click()
 {
-    m_display.showText("Panel36", "0.000");
+    showText("Panel36", "0.000");
     startCommand(ZeroInitial);
 }
 
@@ -211,9 +235,9 @@ void ManualSourceControl::XPB14Click()
 
 int ManualSourceControl::UD3Changing(int direction)
 {
-    const int position = std::clamp(m_display.position("UD3") + (direction < 0 ? -1 : 1) * m_powerIncrement,
+    const int position = std::clamp(m_state.Panels.position("UD3") + (direction < 0 ? -1 : 1) * m_powerIncrement,
                                     kPowerMinimum, kPowerMaximum);
-    m_display.setPosition("UD3", position);
+    setPosition("UD3", position);
     // A held button speeds up after 50 steps.
     if (++m_powerSteps >= kAcceleratedSteps) {
         m_powerIncrement = 10;
@@ -224,13 +248,13 @@ int ManualSourceControl::UD3Changing(int direction)
 
 void ManualSourceControl::UD3Click()
 {
-    const int position = m_display.position("UD3");
+    const int position = m_state.Panels.position("UD3");
     if (position < 0) {
-        m_display.setPosition("UD3", 0);
+        setPosition("UD3", 0);
         return;
     }
     if (position > 1000) {
-        m_display.setPosition("UD3", 1000);
+        setPosition("UD3", 1000);
         return;
     }
     startCommand(PowerRequest);
@@ -238,7 +262,7 @@ void ManualSourceControl::UD3Click()
 
 void ManualSourceControl::UD3MouseUp()
 {
-    const int position = m_display.position("UD3");
+    const int position = m_state.Panels.position("UD3");
     if (position == kPowerMinimum || position == kPowerMaximum)
         return;
     m_powerSteps = 0;
@@ -248,9 +272,13 @@ void ManualSourceControl::UD3MouseUp()
 void ManualSourceControl::positionChanging(const std::string& upDown, int position)
 {
     const UpDownSpec* spec = upDownSpec(upDown);
-    if (spec == nullptr || m_scheduler.isEnabled(kPositionJob))
+    if (spec == nullptr)
         return;
-    m_display.showText(spec->display, positionText(position));
+    // The operator moved it: the run sends this position.
+    m_state.Panels.setPosition(upDown, position);
+    if (m_scheduler.isEnabled(kPositionJob))
+        return;
+    showText(spec->display, positionText(position));
 }
 
 void ManualSourceControl::positionMouseUp(const std::string& upDown)
@@ -259,8 +287,8 @@ void ManualSourceControl::positionMouseUp(const std::string& upDown)
     if (spec == nullptr)
         return;
     if (spec->partner != nullptr) {
-        m_display.setPosition(spec->partner, m_display.position(spec->name));
-        m_display.showText(spec->partnerDisplay, m_display.text(spec->display));
+        setPosition(spec->partner, m_state.Panels.position(spec->name));
+        showText(spec->partnerDisplay, m_state.Panels.text(spec->display));
     }
     ManualPosStep = spec->sequence;
     m_sequenceStart = spec->sequence;
@@ -276,14 +304,21 @@ void ManualSourceControl::startLeaveManual()
     m_scheduler.start(kLeaveManualJob, 25ms);
 }
 
-void ManualSourceControl::JvEdit25ValueChanged()
+void ManualSourceControl::JvEdit25ValueChanged(const std::string& material)
 {
-    if (m_state.ControllerConfigured && m_display.panelEnabled())
+    m_state.MonitorMaterial = material;
+    leaveManualWhileOpen();
+}
+
+void ManualSourceControl::leaveManualWhileOpen()
+{
+    if (m_state.ControllerConfigured && m_state.CrystalManualMode)
         startLeaveManual();
 }
 
 void ManualSourceControl::manualModeChanged(bool manual)
 {
+    m_state.CrystalManualMode = manual;
     m_scheduler.setEnabled(kManualModeJob, manual);
     // The panel shows power and gas off once MANUAL ends: the controller is told so.
     if (!manual && m_state.ControllerConfigured)
@@ -297,9 +332,9 @@ void ManualSourceControl::readSourceSensorFile()
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         for (const char* upDown : {"UD2", "SX_Sweep"})
-            m_display.setMaximum(upDown, 1);
+            setMaximum(upDown, 1);
         IADPatternCount = 1;
-        m_display.setMaximum("IAD_Ptn", 1);
+        setMaximum("IAD_Ptn", 1);
         return;
     }
     std::vector<TSourceSensorRecord> records;
@@ -309,7 +344,7 @@ void ManualSourceControl::readSourceSensorFile()
         // A file that fails its check gives every source and the IAD a single pattern.
         SweepPatternCount.fill(1);
         IADPatternCount = 1;
-        m_display.setMaximum("IAD_Ptn", 1);
+        setMaximum("IAD_Ptn", 1);
         return;
     }
     std::array<int, 6> sweepOutputs{};
@@ -324,14 +359,14 @@ void ManualSourceControl::readSourceSensorFile()
     for (std::size_t s = 0; s < 6; ++s)
         SweepPatternCount[s] = 1 << sweepOutputs[s];
     IADPatternCount = 1 << iadOutputs;
-    m_display.setMaximum("IAD_Ptn", IADPatternCount);
+    setMaximum("IAD_Ptn", IADPatternCount);
 }
 
 void ManualSourceControl::XPB12Click()
 {
     if (m_state.RunStateText == "Time Out")
         return;
-    JvEdit25ValueChanged();
+    leaveManualWhileOpen();
     readSourceSensorFile();
     ResetManualPanel();
     // The next-layer job prepares and uploads the manual layer; the layer-panel refresh after the
@@ -350,9 +385,9 @@ void ManualSourceControl::showPowerOff()
 {
     m_display.setColor("AVLL1", ManualPanelColor::Red);
     m_display.setColor("Panel34", ManualPanelColor::ButtonFace);
-    m_display.setPosition("UD3", 0);
-    m_display.setEnabled("UD3", false);
-    m_display.showText("SrcPower", "0.0");
+    setPosition("UD3", 0);
+    setEnabled("UD3", false);
+    showText("SrcPower", "0.0");
 }
 
 int ManualSourceControl::layerSource(int material) const
@@ -398,8 +433,8 @@ void ManualSourceControl::Timer22Timer()
     m_scheduler.setEnabled(kCommandJob, false);
     switch (ManualCommand) {
     case PowerRequest: {
-        const double percent = m_display.position("UD3") / 10.0;
-        m_display.showText("SrcPower", formatNumber(percent, "0.0"));
+        const double percent = m_state.Panels.position("UD3") / 10.0;
+        showText("SrcPower", formatNumber(percent, "0.0"));
         ManualPowerRequest = percent;
         write(kManualGroup, ManualItem::kPowerRequest, formatNumber(percent, "General"));
         break;
@@ -426,12 +461,12 @@ void ManualSourceControl::Timer22Timer()
         if (ManualGasOn) {
             ManualGasOn = false;
             write(kManualGroup, ManualItem::kEnableGas, "0");
-            m_display.showText("GasFlow", "OFF");
+            showText("GasFlow", "OFF");
             m_display.setColor("GasFlow", ManualPanelColor::Red);
         } else {
             ManualGasOn = true;
             write(kManualGroup, ManualItem::kEnableGas, "1");
-            m_display.showText("GasFlow", "ON");
+            showText("GasFlow", "ON");
             m_display.setColor("GasFlow", ManualPanelColor::Green);
         }
         break;
@@ -453,12 +488,12 @@ void ManualSourceControl::Timer37Timer()
     const int step = ManualPosStep - spec->start;
     if (step == 1) {
         for (const auto& [upDown, display] : spec->upDowns) {
-            m_display.setEnabled(upDown, false);
-            m_display.showText(display, positionText(m_display.position(upDown)));
+            setEnabled(upDown, false);
+            showText(display, positionText(m_state.Panels.position(upDown)));
         }
         m_state.SequencerBusy = true;
     } else if (step == 2) {
-        const int position = m_display.position(spec->valueFrom);
+        const int position = m_state.Panels.position(spec->valueFrom);
         write(spec->group, spec->item, positionText(position));
         if (spec->sweepMaterial != 0) {
             const int source = layerSource(spec->sweepMaterial);
@@ -472,7 +507,7 @@ void ManualSourceControl::Timer37Timer()
         m_scheduler.setEnabled(kPositionJob, false);
         m_state.SequencerBusy = false;
         for (const auto& upDown : spec->upDowns)
-            m_display.setEnabled(upDown.first, true);
+            setEnabled(upDown.first, true);
     }
 }
 
@@ -487,33 +522,33 @@ void ManualSourceControl::Timer6Timer()
     m_state.SequencerBusy = true;
     switch (LeaveManualStep) {
     case 1:
-        m_display.showText("MaterialN", " ");
-        m_display.setEnabled("XPB11", false);
+        showText("MaterialN", " ");
+        setEnabled("XPB11", false);
         m_display.setColor("XPB11", ManualPanelColor::Grey);
         ManualPowerOn = false;
         write(kManualGroup, ManualItem::kPowerOnOff, "0");
         m_display.setColor("AVLL1", ManualPanelColor::Red);
         m_display.setColor("Panel34", ManualPanelColor::ButtonFace);
         for (const char* button : {"XPB12", "XPB13", "XPB14"})
-            m_display.setEnabled(button, false);
-        m_display.setEnabled("XPB15", false);
+            setEnabled(button, false);
+        setEnabled("XPB15", false);
         m_display.setColor("XPB15", ManualPanelColor::Grey);
         LeaveManualStep = 2;
         break;
     case 2:
         ManualGasOn = false;
         write(kManualGroup, ManualItem::kEnableGas, "0");
-        m_display.showText("GasFlow", " ");
+        showText("GasFlow", " ");
         m_display.setColor("GasFlow", ManualPanelColor::InactiveCaption);
         for (const char* upDown : {"UD1", "SX_Cruc", "SY_Cruc", "SZ_Cruc", "UD2", "UD3"})
-            m_display.setEnabled(upDown, false);
-        m_display.setPosition("UD3", 0);
+            setEnabled(upDown, false);
+        setPosition("UD3", 0);
         LeaveManualStep = 3;
         break;
     default:
         ManualPowerRequest = 0.0;
         write(kManualGroup, ManualItem::kPowerRequest, "0");
-        m_display.showText("SrcPower", "0.0");
+        showText("SrcPower", "0.0");
         m_scheduler.setPeriod(kLeaveManualJob, 500ms);
         m_scheduler.setEnabled(kLeaveManualJob, false);
         LeaveManualStep = 0;
@@ -526,10 +561,10 @@ void ManualSourceControl::Timer3Timer()
 {
     m_display.setColor("Mat_Manual", ManualPanelColor::Green);
     if (m_state.LinkUp)
-        m_display.showText("JvgLabel189", "Material");
-    if (!m_display.isEnabled("UD1"))
+        showText("JvgLabel189", "Material");
+    if (!m_state.Panels.isEnabled("UD1"))
         return;
-    if (m_display.text("Crucible") != m_display.text("CrucFB") && CruciblePosFeedback) {
+    if (m_state.Panels.text("Crucible") != m_state.Panels.text("CrucFB") && CruciblePosFeedback) {
         m_crucibleBlinkRed = !m_crucibleBlinkRed;
         m_display.setColor("CrucFB", m_crucibleBlinkRed ? ManualPanelColor::Red : ManualPanelColor::Black);
         // The source is not powered while its crucible is not where it was asked to be.

@@ -32,24 +32,20 @@ enum class ManualPanelColor
 //   coloured  AVLL1 (power LED), Panel34 (its panel), Mat_Manual (material header), CrucFB, GasFlow,
 //             XPB11, XPB15;
 //   shown     ManualM.
-// The window implements it; tests record.
+// The panel only shows: what the run decides by is kept in MonitorState::Panels. The window
+// implements it; tests record.
 class ManualPanelDisplay
 {
 public:
     virtual ~ManualPanelDisplay() = default;
 
-    virtual int position(const std::string& control) const = 0;
     virtual void setPosition(const std::string& control, int position) = 0;
     virtual void setMaximum(const std::string& control, int maximum) = 0;
-    virtual bool isEnabled(const std::string& control) const = 0;
     virtual void setEnabled(const std::string& control, bool enabled) = 0;
-    virtual std::string text(const std::string& control) const = 0;
     virtual void showText(const std::string& control, const std::string& text) = 0;
     virtual void setColor(const std::string& control, ManualPanelColor color) = 0;
     virtual void setVisible(const std::string& control, bool visible) = 0;
 
-    // The manual panel (Panel95) is enabled: the crystal monitor is in MANUAL mode.
-    virtual bool panelEnabled() const = 0;
     // A warning the operator has to acknowledge.
     virtual void showWarning(const std::string& text) = 0;
 };
@@ -139,11 +135,13 @@ public:
     void positionChanging(const std::string& upDown, int position);
     void positionMouseUp(const std::string& upDown);
 
-    // The main window's crystal monitor command: MANUAL starts Timer3; AUTO stops it and, when the
-    // panel was in use, switches the source's power and gas off (the leave-manual sequence).
+    // The main window's crystal monitor command, kept as MonitorState::CrystalManualMode: MANUAL
+    // starts Timer3; AUTO stops it and, when the panel was in use, switches the source's power and
+    // gas off (the leave-manual sequence).
     void manualModeChanged(bool manual);
-    // The monitor material's name changed on the materials page.
-    void JvEdit25ValueChanged();
+    // The monitor material's name changed on the materials page (kept as
+    // MonitorState::MonitorMaterial).
+    void JvEdit25ValueChanged(const std::string& material);
 
     // Job ticks.
     void Timer22Timer();
@@ -168,6 +166,11 @@ public:
     int powerIncrement() const { return m_powerIncrement; }
 
 private:
+    // Shown on the panel and kept in the run's panel state.
+    void setPosition(const std::string& upDown, int position);
+    void setMaximum(const std::string& upDown, int maximum);
+    void setEnabled(const std::string& control, bool enabled);
+    void showText(const std::string& control, const std::string& text);
     bool linkGreen() const;
     // One controller write under the panel's rule: link green and the group connected.
     bool write(int group, int item, const std::string& text);
@@ -176,6 +179,8 @@ private:
     void showPowerOff();
     void shutterCommand();
     void startLeaveManual();
+    // The leave-manual sequence, when the panel is open on a configured controller.
+    void leaveManualWhileOpen();
     void readSourceSensorFile();
     void finishPositionSequence();
     int layerSource(int material) const;

@@ -216,7 +216,8 @@ void OMTestControl::Timer32Timer()
     if (m_continuous == nullptr)
         return;
     ContinuousSimulationHost& host = *m_continuous;
-    if (m_state.RunStateText == "Process End" && host.simulationShown()) {
+    // Only a run in the controller's simulation mode starts over.
+    if (m_state.RunStateText == "Process End" && m_state.Status.SimulationMode) {
         m_continuousState = 1;
         m_continuousRunNumber = m_state.RunNumber;
         host.pressReset();

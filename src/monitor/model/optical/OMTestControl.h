@@ -45,8 +45,6 @@ class ContinuousSimulationHost
 {
 public:
     virtual ~ContinuousSimulationHost() = default;
-    // The controller's simulation indicator is shown.
-    virtual bool simulationShown() const = 0;
     virtual void setRunNumber(const std::string& text) = 0;
     virtual void pressReset() = 0;
     // The main window's controller simulation-mode command.

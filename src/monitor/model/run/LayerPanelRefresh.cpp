@@ -6,6 +6,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -41,6 +42,35 @@ LayerPanelRefresh::LayerPanelRefresh(MonitorState& state, TimerScheduler& schedu
     m_scheduler.addJob(job::kLayerPanelRefresh, 100ms, [this] { RefreshLayerPanels(); });
 }
 
+void LayerPanelRefresh::showText(const std::string& control, const std::string& text)
+{
+    m_state.Panels.texts[control] = text;
+    m_display.showText(control, text);
+}
+
+void LayerPanelRefresh::updateSelector(const std::string& control, const LayerPanelDisplay::Selector& change)
+{
+    PanelState& panels = m_state.Panels;
+    if (change.maximum)
+        panels.setMaximum(control, *change.maximum);
+    if (change.position)
+        panels.setPosition(control, *change.position);
+    if (change.enabled)
+        panels.enabled[control] = *change.enabled;
+    m_display.updateSelector(control, change);
+}
+
+void LayerPanelRefresh::setEnabled(const std::string& control, bool enabled)
+{
+    m_state.Panels.enabled[control] = enabled;
+    m_display.setEnabled(control, enabled);
+}
+
+int LayerPanelRefresh::crucibleChoice(int source) const
+{
+    return crucibleChoiceOf && source >= 1 && source <= 6 ? crucibleChoiceOf(source) : 0;
+}
+
 int LayerPanelRefresh::crucibleRange(int choice)
 {
     return choice <= 0 ? 1 : static_cast<int>(std::lround(std::pow(2.0, choice + 1)));
@@ -73,23 +103,23 @@ void LayerPanelRefresh::showSweep(int source, const char* selector, const char* 
 {
     const int patterns = sweepPatterns(source);
     if (patterns < 2) {
-        m_display.showText(panel, " ");
+        showText(panel, " ");
         if (x)
-            m_display.showText("Sweep", " ");
+            showText("Sweep", " ");
         return;
     }
-    const int chosen = m_display.sweepSelection(source);
+    const int chosen = (sweepSelectionOf ? sweepSelectionOf(source) : 1);
     LayerPanelDisplay::Selector change;
     change.maximum = patterns;
     change.position = chosen;
     if (manualMode())
         change.enabled = true;
-    m_display.updateSelector(selector, change);
+    updateSelector(selector, change);
     const std::string text = manualMode() ? std::to_string(chosen) : layerValue;
-    m_display.showText(panel, text);
+    showText(panel, text);
     if (x) {
-        m_display.updateSelector("UD2", {patterns, chosen, std::nullopt});
-        m_display.showText("Sweep", manualMode() ? text : std::string(" "));
+        updateSelector("UD2", {patterns, chosen, std::nullopt});
+        showText("Sweep", manualMode() ? text : std::string(" "));
     }
 }
 
@@ -103,31 +133,31 @@ void LayerPanelRefresh::layOutPanels()
 
     // IAD pattern.
     if (m_process.runSheet.IADPatternCount == 1) {
-        m_display.updateSelector("IAD_Ptn", {std::nullopt, 1, false});
-        m_display.showText("IADptn", "1");
+        updateSelector("IAD_Ptn", {std::nullopt, 1, false});
+        showText("IADptn", "1");
     } else {
-        m_display.updateSelector("IAD_Ptn", {std::nullopt, integerOf(set.Group3[15]), manualMode()});
-        m_display.showText("IADptn", set.Group3[15]);
+        updateSelector("IAD_Ptn", {std::nullopt, integerOf(set.Group3[15]), manualMode()});
+        showText("IADptn", set.Group3[15]);
     }
 
     for (const char* panel : kValuePanels)
-        m_display.showText(panel, " ");
-    const int range1 = crucibleRange(m_display.crucibleChoice(sourceNumber(s1)));
-    m_display.showText("Cruc_X", set.Group3[13]);
-    m_display.updateSelector("SX_Cruc", {range1, std::nullopt, std::nullopt});
-    m_display.updateSelector("UD1", {range1, std::nullopt, std::nullopt});
+        showText(panel, " ");
+    const int range1 = crucibleRange(crucibleChoice(sourceNumber(s1)));
+    showText("Cruc_X", set.Group3[13]);
+    updateSelector("SX_Cruc", {range1, std::nullopt, std::nullopt});
+    updateSelector("UD1", {range1, std::nullopt, std::nullopt});
 
     if (set.Group3[8] == "0") {
         for (const char* selector : {"SX_Cruc", "SY_Cruc", "SZ_Cruc", "SX_Sweep", "SY_Sweep", "SZ_Sweep"})
-            m_display.updateSelector(selector, {std::nullopt, std::nullopt, false});
+            updateSelector(selector, {std::nullopt, std::nullopt, false});
         m_display.showHeading("Source_X", "Source " + s1, true);
         m_display.showHeading("Source_Y", "Source Y", false);
         m_display.showHeading("Source_Z", "Source Z", false);
         for (const char* panel : {"Cruc_Y", "Cruc_Z", "Crucible_Y", "Crucible_Z"})
-            m_display.showText(panel, " ");
+            showText(panel, " ");
         showSweep(sourceNumber(s1), "SX_Sweep", "Sweep_X", set.Group3[14], true);
-        m_display.showText("Sweep_Y", " ");
-        m_display.showText("Sweep_Z", " ");
+        showText("Sweep_Y", " ");
+        showText("Sweep_Z", " ");
         m_display.showRateChartTitle(6, rateTitle(s1));
         m_display.showRateChartTitle(7, rateTitle("Y"));
         m_display.showRateChartTitle(8, rateTitle("Z"));
@@ -135,27 +165,27 @@ void LayerPanelRefresh::layOutPanels()
     }
 
     for (const char* selector : {"SX_Cruc", "SY_Cruc", "SZ_Cruc"})
-        m_display.updateSelector(selector, {std::nullopt, std::nullopt, false});
+        updateSelector(selector, {std::nullopt, std::nullopt, false});
     m_display.showHeading("Source_X", "Source " + s1, true);
     m_display.showHeading("Source_Y", "Source " + s2, true);
     m_display.showHeading("Source_Z", hasZ ? "Source " + s3 : std::string("Source Z"), hasZ);
-    m_display.showText("Cruc_Y", set.Group4[1]);
-    m_display.updateSelector(
-        "SY_Cruc", {crucibleRange(m_display.crucibleChoice(sourceNumber(s2))), std::nullopt, std::nullopt});
+    showText("Cruc_Y", set.Group4[1]);
+    updateSelector(
+        "SY_Cruc", {crucibleRange(crucibleChoice(sourceNumber(s2))), std::nullopt, std::nullopt});
     if (hasZ) {
-        m_display.showText("Cruc_Z", set.Group5[1]);
-        m_display.updateSelector("SZ_Cruc", {crucibleRange(m_display.crucibleChoice(sourceNumber(s3))),
+        showText("Cruc_Z", set.Group5[1]);
+        updateSelector("SZ_Cruc", {crucibleRange(crucibleChoice(sourceNumber(s3))),
                                              std::nullopt, std::nullopt});
     } else {
-        m_display.showText("Cruc_Z", " ");
-        m_display.showText("Crucible_Z", " ");
+        showText("Cruc_Z", " ");
+        showText("Crucible_Z", " ");
     }
     showSweep(sourceNumber(s1), "SX_Sweep", "Sweep_X", set.Group3[14], true);
     showSweep(sourceNumber(s2), "SY_Sweep", "Sweep_Y", set.Group4[2], false);
     if (hasZ)
         showSweep(sourceNumber(s3), "SZ_Sweep", "Sweep_Z", set.Group5[2], false);
     else
-        m_display.showText("Sweep_Z", " ");
+        showText("Sweep_Z", " ");
     m_display.showRateChartTitle(6, rateTitle(s1));
     m_display.showRateChartTitle(7, rateTitle(s2));
     m_display.showRateChartTitle(8, rateTitle(hasZ ? s3 : std::string("Z")));
@@ -166,19 +196,19 @@ void LayerPanelRefresh::finishManualPanel()
     m_scheduler.setEnabled(job::kLayerPanelRefresh, false);
     if (!manualMode()) {
         const int row = m_state.Layer.CurrentLayer;
-        m_display.showText("MaterialN", row >= 1 ? m_process.runSheet.F1Book6.text(row, 1) : std::string());
+        showText("MaterialN", row >= 1 ? m_process.runSheet.F1Book6.text(row, 1) : std::string());
         return;
     }
     for (const char* control : {"XPB11", "XPB12", "XPB13", "XPB14", "XPB15", "UD1", "UD2"})
-        m_display.setEnabled(control, true);
-    m_display.showText("MaterialN", m_display.manualMaterial());
+        setEnabled(control, true);
+    showText("MaterialN", m_state.MonitorMaterial);
 
     const LayerParameters& set = m_state.LayerParameterSet;
     double gas1 = 0.0, gas2 = 0.0;
     parseNumber(set.Group3[57], gas1);
     parseNumber(set.Group3[58], gas2);
     if (gas1 == 0.0 && gas2 == 0.0) {
-        m_display.setEnabled("XPB14", false);
+        setEnabled("XPB14", false);
         m_display.showGasFlow(" ", false);
     } else {
         m_display.showGasFlow("OFF", true);
@@ -189,13 +219,13 @@ void LayerPanelRefresh::finishManualPanel()
         const std::string& text = m_state.Status.SourceActPos[static_cast<std::size_t>(k)];
         const int position = integerOf(text);
         const std::string shown = text.empty() || text == " " ? std::string("0") : text;
-        m_display.updateSelector(selector, {std::nullopt, position, true});
-        m_display.showText(panel, shown);
+        updateSelector(selector, {std::nullopt, position, true});
+        showText(panel, shown);
         return std::pair{position, shown};
     };
     const auto [x, xText] = showActual(0, "SX_Cruc", "Cruc_X");
-    m_display.updateSelector("UD1", {std::nullopt, x, std::nullopt});
-    m_display.showText("Crucible", xText);
+    updateSelector("UD1", {std::nullopt, x, std::nullopt});
+    showText("Crucible", xText);
     if (set.Group3[8] == "1") {
         showActual(1, "SY_Cruc", "Cruc_Y");
         if (!set.Group5[6].empty() && set.Group5[6] != "0")

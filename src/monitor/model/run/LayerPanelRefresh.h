@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,7 +12,7 @@ struct MonitorState;
 // the source panels' headings (Source_X..Z), value panels (Rate_X..Power_Z, Cruc_X..Z, Crucible_Y,
 // Crucible_Z, Sweep_X..Z, IADptn), selectors (SX_Cruc..SZ_Sweep, IAD_Ptn, UD1, UD2), the rate
 // charts' titles and the manual panel (MaterialN, Crucible, Sweep, GasFlow, XPB11..XPB15). The window
-// implements it; tests record the calls.
+// implements it; tests record the calls. What it shows is kept in MonitorState::Panels too.
 class LayerPanelDisplay
 {
 public:
@@ -24,13 +25,6 @@ public:
     };
 
     virtual ~LayerPanelDisplay() = default;
-
-    // The source's crucible-count choice in the source/sensor file (0 .. 5) and the sweep pattern
-    // last chosen for it on the manual panel, source 1 to 6.
-    virtual int crucibleChoice(int source) const = 0;
-    virtual int sweepSelection(int source) const = 0;
-    // The manual material edit (JvEdit25).
-    virtual std::string manualMaterial() const = 0;
 
     virtual void showText(const std::string& control, const std::string& text) = 0;
     // A source panel's heading with its colour: green while the source takes part, else inactive.
@@ -59,10 +53,20 @@ public:
 
     void RefreshLayerPanels();
 
+    // The source's crucible-count choice in the source/sensor file (0 .. 5) and the sweep pattern
+    // last chosen for it on the manual panel, source 1 to 6; set by the session.
+    std::function<int(int source)> crucibleChoiceOf;
+    std::function<int(int source)> sweepSelectionOf;
+
     // Crucible positions of a source with crucible-count choice k: 1 for k <= 0, else 2^(k+1).
     static int crucibleRange(int choice);
 
 private:
+    // Shown and kept in the run's panel state.
+    void showText(const std::string& control, const std::string& text);
+    void updateSelector(const std::string& control, const LayerPanelDisplay::Selector& change);
+    void setEnabled(const std::string& control, bool enabled);
+    int crucibleChoice(int source) const;
     void layOutPanels();
     void showSweep(int source, const char* selector, const char* panel, const std::string& layerValue,
                    bool x);

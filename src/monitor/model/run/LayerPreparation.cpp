@@ -98,6 +98,11 @@ std::string LayerPreparation::unknownMaterialMessage(const std::string& material
            "stopped.";
 }
 
+std::string LayerPreparation::sweepPattern(int source) const
+{
+    return inputs.sweepPattern ? inputs.sweepPattern(source) : std::string("1");
+}
+
 LayerPreparationResult LayerPreparation::PrepareNextLayer(const std::string& material,
                                                           const std::string& runMode)
 {
@@ -133,7 +138,7 @@ std::vector<TDMMaterialRecord> LayerPreparation::readMaterial(const std::string&
 
 void LayerPreparation::prepare(const std::string& material, bool manual)
 {
-    const std::vector<std::string> list = m_panel.materialList();
+    const std::vector<std::string> list = (inputs.materialList ? inputs.materialList() : std::vector<std::string>{});
     const auto found = std::find(list.begin(), list.end(), material);
     if (found == list.end())
         throw Refused{unknownMaterialMessage(material)};
@@ -199,9 +204,11 @@ void LayerPreparation::prepare(const std::string& material, bool manual)
     }
 
     // Everything is prepared: the buttons take the layer's changes and the displays follow.
-    m_panel.rearmChipChange();
-    if (!manual)
-        m_panel.rearmCrystalChange();
+    if (inputs.rearmChipChange)
+        inputs.rearmChipChange();
+    if (!manual && inputs.rearmCrystalChange)
+        inputs.rearmCrystalChange();
+    m_panel.showChangesRearmed();
     m_panel.showMeasuredThickness("0.000");
     using namespace ControllerGroup;
     constexpr int kLastCoItem = CoMaterialItem::kMaterialNumber;
@@ -313,19 +320,19 @@ void LayerPreparation::fillLayerItems(const std::vector<TDMMaterialRecord>& reco
     }
 
     const bool chipStarts = optical && !chipCellEmpty(sheet.F1Book1.text(r, BasicCol::MonitorChip));
-    g3[9] = chipStarts && m_panel.chipChangeArmed() ? "1" : "0";
+    g3[9] = chipStarts && inputs.chipChangeArmed && inputs.chipChangeArmed() ? "1" : "0";
     g3[10] = optical && noTarget ? item(cutoff) : "Crystal";
     g3[11] = optical ? formatNumber(sheet.F1Book4.number(r, SignalCol::Gain), "0.000") : "1.000";
     if (manual) {
         g3[12] = "0";
     } else {
-        g3[12] = sheet.F1Book5.text(r, CrystalCol::XtalChange) == "Yes" && m_panel.crystalChangeArmed() ? "1"
+        g3[12] = sheet.F1Book5.text(r, CrystalCol::XtalChange) == "Yes" && inputs.crystalChangeArmed && inputs.crystalChangeArmed() ? "1"
                                                                                                         : "0";
     }
     g3[13] = manual ? "1" : item(sheet.F1Book6.text(r, SourceCol::Pocket));
     g3[14] =
-        manual ? item(m_panel.sweepPattern(sourceNumber)) : item(sheet.F1Book6.text(r, SourceCol::Sweep));
-    g3[15] = manual ? std::to_string(m_panel.iadPattern()) : item(sheet.F1Book6.text(r, SourceCol::IADPower));
+        manual ? item(sweepPattern(sourceNumber)) : item(sheet.F1Book6.text(r, SourceCol::Sweep));
+    g3[15] = manual ? std::to_string(m_state.Panels.position("IAD_Ptn")) : item(sheet.F1Book6.text(r, SourceCol::IADPower));
     fillMaterialItems(records, g3, 16);
     layer.LayerRateSetPoint = value(records, 29);
     layer.Timings.SourceTimeoutMs =
@@ -424,7 +431,7 @@ void LayerPreparation::fillSecondMaterial(int group, const std::string& material
     if (manual) {
         double source = 0.0;
         parseNumber(g[6], source);
-        g[2] = item(m_panel.sweepPattern(static_cast<int>(source)));
+        g[2] = item(sweepPattern(static_cast<int>(source)));
     }
     fillPowerLevels(records, g, {11, 12, 13, 14, 15});
     g[16] = (group == 4 ? "2" : "3") + g[6];

@@ -3,31 +3,38 @@
 #include "common/DataFolders.h"
 #include "common/MonitorMaterialFile.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 struct MonitorProcessModel;
 struct MonitorState;
 
-// The monitor window's controls the layer preparation reads and the displays it fills. The window
-// implements it; tests set and record.
+// What the layer preparation takes from the rest of the run; the session sets it from its own
+// parts.
+struct LayerPreparationInputs
+{
+    // The machine's material list; a material's number is its 1-based position.
+    std::function<std::vector<std::string>()> materialList;
+    // The operator has armed a chip change or a crystal change for the next layer; the re-arm calls
+    // put the buttons back to their change caption once the layer has taken them.
+    std::function<bool()> chipChangeArmed;
+    std::function<void()> rearmChipChange;
+    std::function<bool()> crystalChangeArmed;
+    std::function<void()> rearmCrystalChange;
+    // The sweep pattern the manual panel last sent for a source.
+    std::function<std::string(int source)> sweepPattern;
+};
+
+// The monitor window's displays the layer preparation fills. The window implements it; tests
+// record.
 class LayerPreparationPanel
 {
 public:
     virtual ~LayerPreparationPanel() = default;
 
-    // The machine's material list; a material's number is its 1-based position.
-    virtual std::vector<std::string> materialList() const = 0;
-    // The operator has armed a chip change or a crystal change for the next layer; the re-arm calls
-    // put the buttons back to their change caption once the layer has taken them.
-    virtual bool chipChangeArmed() const = 0;
-    virtual void rearmChipChange() = 0;
-    virtual bool crystalChangeArmed() const = 0;
-    virtual void rearmCrystalChange() = 0;
-    // The IAD pattern chosen on the manual panel, and the sweep pattern it last sent for a source.
-    virtual int iadPattern() const = 0;
-    virtual std::string sweepPattern(int source) const = 0;
-
+    // The layer's changes were taken: the change buttons show their change caption again.
+    virtual void showChangesRearmed() = 0;
     // The prepared items rows first..last of a group's item list (group 3 to 6) show the layer set's
     // texts; clearItems empties those rows.
     virtual void showItems(int group, int first, int last) = 0;
@@ -68,6 +75,8 @@ public:
     LayerPreparationResult PrepareNextLayer(const std::string& material, const std::string& runMode);
 
     static std::string incompatibleMaterialMessage(const std::string& material);
+
+    LayerPreparationInputs inputs;
     static std::string unknownMaterialMessage(const std::string& material);
 
 private:
@@ -77,6 +86,7 @@ private:
     };
 
     void prepare(const std::string& material, bool manual);
+    std::string sweepPattern(int source) const;
     std::vector<TDMMaterialRecord> readMaterial(const std::string& material);
     void fillCoDepositionRoles(const std::vector<TDMMaterialRecord>& records, const std::string& material,
                                bool manual);

@@ -222,14 +222,13 @@ void MonitorLoop::showCrucibles()
 {
     const MonitorState& s = m_state;
     const bool manual = s.Status.ManualSelected;
-    if (m_display.crucibleInputLit()) {
-        m_display.showText("Crucible_X", m_display.crucibleCaption());
-        if (manual)
-            m_display.showText("CrucFB", m_display.manualCrucibleCaption());
-    } else {
-        m_display.showText("Crucible_X", ">>");
-        if (manual)
-            m_display.showText("CrucFB", ">>");
+    // The crucible's place once it is in position, else ">>".
+    const bool inPosition = crucibleInPosition && crucibleInPosition();
+    m_display.showText("Crucible_X", inPosition ? s.Panels.text("Cruc_X") : std::string(">>"));
+    if (manual) {
+        const std::string feedback = inPosition ? s.Panels.text("Crucible") : std::string(">>");
+        m_state.Panels.texts["CrucFB"] = feedback;
+        m_display.showText("CrucFB", feedback);
     }
     if (s.LayerParameterSet.Group3[8] == "1") {
         m_display.showText("Crucible_Y", s.Status.SourceActPos[1]);

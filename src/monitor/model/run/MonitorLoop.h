@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class Clock;
@@ -33,6 +34,9 @@ public:
     void MonitorTick();
 
     OMTestSimulation& simulation() { return m_simulation; }
+
+    // The source's crucible is in position (the controller's input 4 is lit); set by the session.
+    std::function<bool()> crucibleInPosition;
 
     // The remaining time of a timed state in ms (its planned duration less the time it has run),
     // and whether the state is timed.

@@ -6,19 +6,13 @@
 #include <chrono>
 #include <string>
 
-// The monitor window's side of the monitoring loop: the few controls the loop reads and the read-outs
-// it writes. Texts go to controls by their window names (Panel35, Rate_X, S1C, JvGHP4, AVLabel165,
-// ...). The window implements it; tests record the calls.
+// The monitor window's side of the monitoring loop: the read-outs it writes. Texts go to controls
+// by their window names (Panel35, Rate_X, S1C, JvGHP4, AVLabel165, ...). The window implements it;
+// tests record the calls.
 class MonitorLoopDisplay
 {
 public:
     virtual ~MonitorLoopDisplay() = default;
-
-    // The source's crucible input (controller input 4) is lit, and the crucible captions of the
-    // sources page and of the manual panel.
-    virtual bool crucibleInputLit() const = 0;
-    virtual std::string crucibleCaption() const = 0;
-    virtual std::string manualCrucibleCaption() const = 0;
 
     // The tool bar's date and time.
     virtual void showClock(std::chrono::system_clock::time_point now) = 0;

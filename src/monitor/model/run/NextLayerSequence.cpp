@@ -147,7 +147,7 @@ void NextLayerSequence::prepareLayer()
     s.DMFileBusy = true;
     const std::string material =
         s.RunMode == "Auto" ? m_process.runSheet.F1Book6.text(s.Layer.CurrentLayer, BasicCol::Material)
-                            : m_display.manualMaterial();
+                            : m_state.MonitorMaterial;
     const LayerPreparationResult result = m_preparation.PrepareNextLayer(material, s.RunMode);
     s.DMFileBusy = false;
     if (result.prepared) {

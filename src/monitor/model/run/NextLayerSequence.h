@@ -16,9 +16,6 @@ class NextLayerDisplay
 public:
     virtual ~NextLayerDisplay() = default;
 
-    // The material shown on the materials page (the material of a manual layer).
-    virtual std::string manualMaterial() const = 0;
-
     // The crystal trend's four line series are emptied.
     virtual void clearCrystalTrend() = 0;
     // The start signal panel of the optical monitor.

@@ -57,7 +57,7 @@ void RunControl::start()
     }
     const bool fresh = !m_state.ProcessRunning;
     const int layers = m_runLayerCount();
-    const int startLayer = m_display.startLayer();
+    const int startLayer = m_state.StartLayer;
     // A start layer past the run sheet's end would open logs and send the start block without a
     // layer to run: refused before anything changes.
     if (fresh && startLayer > layers) {
@@ -68,6 +68,7 @@ void RunControl::start()
     }
 
     m_state.ProcessStopped = false;
+    m_state.ResumeOffered = false;
     m_display.showStarting();
     if (fresh) {
         m_logging.startRun(m_state.RunSheetName);
@@ -130,6 +131,7 @@ void RunControl::fillManualTarget(const std::string& target)
 void RunControl::stop()
 {
     m_state.ProcessStopped = true;
+    m_state.ResumeOffered = true;
     m_display.showStopped(m_state.Layer.CurrentLayer, m_state.RunStateText == "Deposit");
     m_sequencer.startBlock(CommandBlock::Stop);
 }
@@ -324,6 +326,8 @@ void RunControl::idleReset()
     m_sequencer.startBlock(CommandBlock::Reset);
     m_state.RunNumber.clear();
     m_state.RunStateText = " ";
+    m_state.StartLayer = 1;
+    m_state.ResumeOffered = false;
     m_display.showIdle();
     m_state.ProcessRunning = false;
     // A run that reached its last layer is over: the next run's clocks count again.

@@ -20,9 +20,6 @@ class RunControlDisplay
 public:
     virtual ~RunControlDisplay() = default;
 
-    // The start layer chosen.
-    virtual int startLayer() const = 0;
-
     virtual void showInformation(const std::string& text) = 0;
     // A run starts or resumes: START reads "START", START and RESET disabled, the state lamp lime,
     // the start layer locked; a confirmed-but-unused manual target entry is cleared.
