@@ -184,7 +184,9 @@ void loadAllSeries(Setup& s)
 {
     s.pages->LoadAllSClick();
     s.pages->Timer20Timer();
-    QApplication::processEvents();
+    // The archive is read on a thread of its own: the window's events run until the chart holds it.
+    while (s.pages->loading() || s.pages->dataLogModel().growing())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     benchmark::DoNotOptimize(s.pages->Chart9->grab());
 }
 

@@ -740,6 +740,8 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
                    {Faults::KillAsLayer4IsReady, "while layer 4 is prepared", Offer::Layer4, 6},
                    {Faults::KillInLayer4Upload, "in layer 4's upload", Offer::Layer4, 7},
                    {Faults::DropAsLayer4IsReady, "a link drop while layer 4 is prepared", Offer::Nothing, 6}};
+    // The span between two layers with no command at hand, as the sound run has it.
+    const double soundWithoutCommandMs = runSixLayers(work.path() / "sound", Faults::None).longestWithoutCommandMs;
     for (const auto& m : moments) {
         SCOPED_TRACE(m.name);
         const SixLayerRun r = runSixLayers(work.path() / m.name, m.moment);
@@ -757,9 +759,9 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
         if (r.wayTaken)
             EXPECT_EQ(r.phaseOffered, RunPhase::Recovering);
         // STOP is not offered while the controller initialises the next layer and starts it: the
-        // steps between two layers leave no command at hand for about 7.7 s at this plant's
-        // ramps, and a way on adds nothing to that.
-        EXPECT_LE(r.longestWithoutCommandMs, 8000.0);
+        // steps between two layers leave no command at hand for some seconds at this plant's
+        // ramps, and a way on adds nothing to that (beyond a tick or two of the status).
+        EXPECT_LE(r.longestWithoutCommandMs, soundWithoutCommandMs + 1000.0);
         EXPECT_EQ(r.dataLogs, 1u);
         EXPECT_EQ(r.eventLogs, 1u);
         for (const TDataLogRecord& d : r.records)

@@ -77,8 +77,9 @@ protected:
     {
         writeDesign("T", {{"A", 100}, {"B", 10}});
         setDefaultMonitorMachine("M1");
-        adjustHost = [](MonitorWindowHost& host) {
+        adjustHost = [this](MonitorWindowHost& host) {
             host.layerInformation = []() -> LayerInformationWindow* { return &FrmLayer(); };
+            host.clock = &plantClock;
         };
         monitor = openMonitorWindow();
     }
@@ -103,6 +104,8 @@ protected:
         open();
     }
 
+    // The monitor's time, moved by the tests that feed it samples.
+    ManualClock plantClock;
     TFrmDEPMO* monitor = nullptr;
 };
 
@@ -355,6 +358,7 @@ TEST_F(TFrmDEPMOPlotTest, OpticalMonitorPageShowsTheFitsAndTurningPoints)
     OpticalMonitorJobs& jobs = monitor->opticalJobs();
     std::int64_t nextFit = 500;
     for (std::int64_t ms = 200; ms <= 90000; ms += 200) {
+        plantClock.setNow(std::chrono::milliseconds(ms));
         state.Status.DepositTimer = ms;
         state.Status.OMSignal = signalAt(ms);
         state.Status.ThicknessMeasured = targetKA * static_cast<double>(ms) / 119500.0;
