@@ -186,6 +186,46 @@ TEST(Matrix, OverflowStopLeavesLaterLayersOut)
     EXPECT_NEAR(full->InputAdmittanceReS, std::fabs((p21 / p11).real()), 1e-9);
 }
 
+// Index steps alone can run the product into its stop: pairs of quarter waves, low index first,
+// grow P11 by nH / nL (about 3.6) each. Below the stop the kernel carries [B; C]; where the product
+// stops it must still give the stopped product's values, not those of the whole stack.
+TEST(Matrix, IndexStepsStopTheProductAsAbsorptionDoes)
+{
+    using C = std::complex<double>;
+    const double nL = 1.1, nH = 4.0, nx = 1.52;
+    for (const int pairs : {30, 45}) {
+        SCOPED_TRACE(pairs);
+        std::vector<TestLayer> stack;
+        for (int i = 0; i < pairs; ++i) {
+            stack.push_back({"L", nL, 0.0, 500.0 / (4.0 * nL)});
+            stack.push_back({"H", nH, 0.0, 500.0 / (4.0 * nH)});
+        }
+        auto st = newState();
+        setUpStack(*st, 1.0, stack, nx, 0.0, 0.5, 0.0);
+        Matrix(*st);
+        // The product from the entry face, stopped as the kernel stops it.
+        C p11 = 1, p12 = 0, p21 = 0, p22 = 1;
+        bool stopped = false;
+        for (const TestLayer& l : stack) {
+            const double d = 2.0 * std::numbers::pi * l.n * l.thicknessNm / 500.0;
+            const C c = std::cos(d), m12 = C(0, std::sin(d) / l.n), m21 = C(0, l.n * std::sin(d));
+            const C n11 = p11 * c + p12 * m21, n12 = p11 * m12 + p12 * c;
+            const C n21 = p21 * c + p22 * m21, n22 = p21 * m12 + p22 * c;
+            p11 = n11, p12 = n12, p21 = n21, p22 = n22;
+            const C x = p11 + p12 * nx;
+            if (std::fabs(x.real()) > 1e21 || std::fabs(x.imag()) > 1e21) {
+                p12 = p11, p22 = p21, stopped = true;
+                break;
+            }
+        }
+        EXPECT_EQ(stopped, pairs == 45);
+        const C b = p11 + p12 * nx, c = p21 + p22 * nx;
+        const double t = 4.0 * nx / std::norm(b + c);
+        EXPECT_NEAR(res(*st, kPolS, kQtyT) / t, 1.0, 1e-9);
+        EXPECT_NEAR(st->InputAdmittanceReS, std::fabs((c / b).real()), 1e-12);
+    }
+}
+
 TEST(Matrix, PointsMatchSinglePointKernel)
 {
     std::mt19937 gen(7);

@@ -129,52 +129,71 @@ bool carryStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, bool withE
 
 namespace {
 
-// The vector helpers are always inlined into the clones below: no vector crosses a call, so the
+// The vector helpers are always inlined into the builds below: no vector crosses a call, so the
 // ABI note on passing them does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Points in the lanes of LaneMath.h's vector.
-using V = LaneVector;
-using VI = LaneBits;
-constexpr int kLanes = kLaneVectorWidth;
+// Points in the lanes of one of LaneMath.h's vectors: 4 (AVX2 and the default build) or 8
+// (AVX-512). Every lane runs the same operations.
+template <class V>
+struct Lanes;
+template <>
+struct Lanes<LaneVector>
+{
+    using Bits = LaneBits;
+    typedef double Unaligned __attribute__((vector_size(32), aligned(8)));
+    static constexpr int width = 4;
+};
+template <>
+struct Lanes<LaneVector8>
+{
+    using Bits = LaneBits8;
+    typedef double Unaligned __attribute__((vector_size(64), aligned(8)));
+    static constexpr int width = 8;
+};
+constexpr int kWidestLanes = 8;
 
+template <class V>
 SV_LANE_INLINE V splat(double x)
 {
     return laneSplat<V>(x);
 }
 
+template <class VI>
 SV_LANE_INLINE bool anyLane(VI mask)
 {
-    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+    long long any = 0;
+    for (std::size_t l = 0; l < sizeof(VI) / sizeof(long long); ++l)
+        any |= mask[l];
+    return any != 0;
 }
 
-// 4 points from j0 on; the last block repeats its last point in the lanes past np.
-typedef double VU __attribute__((vector_size(32), aligned(8)));
-
-template <bool Tail>
+// The lanes' points from j0 on; the last block repeats its last point in the lanes past np.
+template <bool Tail, class V>
 SV_LANE_INLINE V load(const double* p, int j0, int np)
 {
     if (!Tail)
-        return *reinterpret_cast<const VU*>(p + j0);
-    V out = splat(0.0);
-    for (int l = 0; l < kLanes; ++l)
+        return *reinterpret_cast<const typename Lanes<V>::Unaligned*>(p + j0);
+    V out = splat<V>(0.0);
+    for (int l = 0; l < Lanes<V>::width; ++l)
         out[l] = p[std::min(j0 + l, np - 1)];
     return out;
 }
 
-template <bool Tail>
+template <bool Tail, class V>
 SV_LANE_INLINE void store(double* p, int j0, int np, V x)
 {
     if (!Tail) {
-        *reinterpret_cast<VU*>(p + j0) = x;
+        *reinterpret_cast<typename Lanes<V>::Unaligned*>(p + j0) = x;
         return;
     }
-    for (int l = 0; l < kLanes && j0 + l < np; ++l)
+    for (int l = 0; l < Lanes<V>::width && j0 + l < np; ++l)
         p[j0 + l] = x[l];
 }
 
 // [B; C] := M [B; C] for an absorbing layer of one polarization: M = [[c, i sin / eta], [i eta sin, c]]
 // from cos delta (c_r, c_i), sin delta (snr, sni), eta and 1 / eta.
+template <class V>
 SV_LANE_INLINE void absorbingStep(V c_r, V c_i, V snr, V sni, V etr, V eti, V inr, V ini, V& br, V& bi, V& cr, V& ci)
 {
     const V tr = snr * inr - sni * ini, ti = snr * ini + sni * inr;
@@ -189,6 +208,7 @@ SV_LANE_INLINE void absorbingStep(V c_r, V c_i, V snr, V sni, V etr, V eti, V in
 }
 
 // The same for a lossless layer: c and sin real, eta real.
+template <class V>
 SV_LANE_INLINE void losslessStep(V c, V sn, V eta, V inv, V& br, V& bi, V& cr, V& ci)
 {
     const V u = sn * inv, v = eta * sn;
@@ -197,20 +217,22 @@ SV_LANE_INLINE void losslessStep(V c, V sn, V eta, V inv, V& br, V& bi, V& cr, V
     br = nbr, bi = nbi, cr = ncr, ci = nci;
 }
 
-// The table of one block of 4 points: per layer that owns its matrix, 4 vectors: cos and sin of a
+// The table of one block of points: per layer that owns its matrix, 4 vectors: cos and sin of a
 // lossless layer's phase, or Re and Im of cos delta and of sin delta of an absorbing one.
-template <bool Tail>
+template <bool Tail, class V>
 SV_LANE_INLINE void fillTable(const CarryStack& s, const int* owners, int ownerCount, int j0, V* tab)
 {
     const int np = s.np;
-    const V factor = load<Tail>(s.factor, j0, np);
+    using VI = typename Lanes<V>::Bits;
+    constexpr int kLanes = Lanes<V>::width;
+    const V factor = load<Tail, V>(s.factor, j0, np);
     constexpr double limit2 = kThickLayerSine * kThickLayerSine;
     for (int q = 0; q < ownerCount; ++q) {
         const int i = owners[q];
         const CarryMaterial& m = *s.material[i];
         const double d = s.thickness[i];
         V* row = tab + static_cast<std::size_t>(4) * i;
-        const V x = load<Tail>(m.er, j0, np) * d * factor;
+        const V x = load<Tail, V>(m.er, j0, np) * d * factor;
         V sx, cx;
         laneSinCos(x, sx, cx);
         if (anyLane(laneAbs(x) >= 1e5 || x != x))
@@ -224,10 +246,10 @@ SV_LANE_INLINE void fillTable(const CarryStack& s, const int* owners, int ownerC
             row[1] = sx;
             continue;
         }
-        const V y = load<Tail>(m.ei, j0, np) * d * factor;
+        const V y = load<Tail, V>(m.ei, j0, np) * d * factor;
         V sh, ch;
         const VI inside = laneAbs(y) < 15.0;
-        laneSinhCosh(inside ? y : splat(0.0), sh, ch);
+        laneSinhCosh(inside ? y : splat<V>(0.0), sh, ch);
         const VI opaque = ~inside | (sx * sx + sh * sh >= limit2);
         if (anyLane(opaque))
             for (int l = 0; l < kLanes; ++l) {
@@ -245,7 +267,7 @@ SV_LANE_INLINE void fillTable(const CarryStack& s, const int* owners, int ownerC
 }
 
 // [B; C] := M [B; C] for layer i of one polarization (pol 1: P) from its table row.
-template <bool Tail>
+template <bool Tail, class V>
 SV_LANE_INLINE void carryLayer(const CarryStack& s, const V* tab, int i, int pol, int j0, V& br, V& bi, V& cr,
                                V& ci)
 {
@@ -253,167 +275,245 @@ SV_LANE_INLINE void carryLayer(const CarryStack& s, const V* tab, int i, int pol
     const CarryMaterial& m = *s.material[i];
     const V* row = tab + static_cast<std::size_t>(4) * s.owner[i];
     if (m.lossless) {
-        losslessStep(row[0], row[1], load<Tail>(pol ? m.pr : m.er, j0, np), load<Tail>(pol ? m.ipr : m.ir, j0, np),
+        losslessStep(row[0], row[1], load<Tail, V>(pol ? m.pr : m.er, j0, np), load<Tail, V>(pol ? m.ipr : m.ir, j0, np),
                      br, bi, cr, ci);
         return;
     }
-    absorbingStep(row[0], row[1], row[2], row[3], load<Tail>(pol ? m.pr : m.er, j0, np),
-                  load<Tail>(pol ? m.pi : m.ei, j0, np), load<Tail>(pol ? m.ipr : m.ir, j0, np),
-                  load<Tail>(pol ? m.ipi : m.ii, j0, np), br, bi, cr, ci);
+    absorbingStep(row[0], row[1], row[2], row[3], load<Tail, V>(pol ? m.pr : m.er, j0, np),
+                  load<Tail, V>(pol ? m.pi : m.ei, j0, np), load<Tail, V>(pol ? m.ipr : m.ir, j0, np),
+                  load<Tail, V>(pol ? m.ipi : m.ii, j0, np), br, bi, cr, ci);
 }
 
-// One block of 4 points through the whole stack.
-template <bool P, bool Tail>
+// One block of points through the whole stack.
+template <bool P, bool Tail, class V>
 SV_LANE_INLINE void carryBlock(const CarryStack& s, const int* owners, int ownerCount, int j0, V* tab, double* out)
 {
     const int np = s.np;
-    fillTable<Tail>(s, owners, ownerCount, j0, tab);
+    fillTable<Tail, V>(s, owners, ownerCount, j0, tab);
 
     // [B; C] from [1; etaX] up through the layers: B := c B + i (sin / eta) C, C := i eta sin B + c C.
-    V sbr = splat(1.0), sbi = splat(0.0), scr = load<Tail>(s.exitS[0], j0, np), sci = load<Tail>(s.exitS[1], j0, np);
+    V sbr = splat<V>(1.0), sbi = splat<V>(0.0), scr = load<Tail, V>(s.exitS[0], j0, np), sci = load<Tail, V>(s.exitS[1], j0, np);
     V pbr = sbr, pbi = sbi, pcr = scr, pci = sci;
     if (P)
-        pcr = load<Tail>(s.exitP[0], j0, np), pci = load<Tail>(s.exitP[1], j0, np);
+        pcr = load<Tail, V>(s.exitP[0], j0, np), pci = load<Tail, V>(s.exitP[1], j0, np);
     for (int i = s.count; i >= 1; --i) {
-        carryLayer<Tail>(s, tab, i, 0, j0, sbr, sbi, scr, sci);
+        carryLayer<Tail, V>(s, tab, i, 0, j0, sbr, sbi, scr, sci);
         if (P)
-            carryLayer<Tail>(s, tab, i, 1, j0, pbr, pbi, pcr, pci);
+            carryLayer<Tail, V>(s, tab, i, 1, j0, pbr, pbi, pcr, pci);
     }
     const auto n = static_cast<std::size_t>(np);
-    store<Tail>(out, j0, np, sbr);
-    store<Tail>(out + n, j0, np, sbi);
-    store<Tail>(out + 2 * n, j0, np, scr);
-    store<Tail>(out + 3 * n, j0, np, sci);
+    store<Tail, V>(out, j0, np, sbr);
+    store<Tail, V>(out + n, j0, np, sbi);
+    store<Tail, V>(out + 2 * n, j0, np, scr);
+    store<Tail, V>(out + 3 * n, j0, np, sci);
     if (P) {
-        store<Tail>(out + 4 * n, j0, np, pbr);
-        store<Tail>(out + 5 * n, j0, np, pbi);
-        store<Tail>(out + 6 * n, j0, np, pcr);
-        store<Tail>(out + 7 * n, j0, np, pci);
+        store<Tail, V>(out + 4 * n, j0, np, pbr);
+        store<Tail, V>(out + 5 * n, j0, np, pbi);
+        store<Tail, V>(out + 6 * n, j0, np, pcr);
+        store<Tail, V>(out + 7 * n, j0, np, pci);
     }
 }
 
 // P := P M for layer i of one polarization: half the products for a lossless layer, whose matrix is
 // [[c, i u], [i v, c]] with c, u, v real.
-template <bool Tail>
+template <bool Tail, class V>
 SV_LANE_INLINE void prefixLayer(const CarryStack& s, const V* tab, int i, int pol, int j0, LaneMatrix2<V>& p)
 {
     const int np = s.np;
     const CarryMaterial& m = *s.material[i];
     const V* row = tab + static_cast<std::size_t>(4) * s.owner[i];
-    const V er = load<Tail>(pol ? m.pr : m.er, j0, np), ir = load<Tail>(pol ? m.ipr : m.ir, j0, np);
+    const V er = load<Tail, V>(pol ? m.pr : m.er, j0, np), ir = load<Tail, V>(pol ? m.ipr : m.ir, j0, np);
     if (m.lossless) {
         const V c = row[0], u = row[1] * ir, v = er * row[1];
         p = {p.m11r * c - p.m12i * v, p.m11i * c + p.m12r * v, p.m12r * c - p.m11i * u, p.m12i * c + p.m11r * u,
              p.m21r * c - p.m22i * v, p.m21i * c + p.m22r * v, p.m22r * c - p.m21i * u, p.m22i * c + p.m21r * u};
         return;
     }
-    const V ei = load<Tail>(pol ? m.pi : m.ei, j0, np), ii = load<Tail>(pol ? m.ipi : m.ii, j0, np);
+    const V ei = load<Tail, V>(pol ? m.pi : m.ei, j0, np), ii = load<Tail, V>(pol ? m.ipi : m.ii, j0, np);
     const V c_r = row[0], c_i = row[1], snr = row[2], sni = row[3];
     const V tr = snr * ir - sni * ii, ti = snr * ii + sni * ir;
     const V wr = er * snr - ei * sni, wi = er * sni + ei * snr;
     p = laneProduct(p, LaneMatrix2<V>{c_r, c_i, -ti, tr, -wi, wr, c_r, c_i});
 }
 
-// One block of 4 points split at the varied layer v: the layers after it carried up from the exit
+// One block of points split at the varied layer v: the layers after it carried up from the exit
 // medium (their [B; C]), the product of the layers before it, and the whole stack's [B; C] as that
 // product times the varied layer's matrix times the carried [B; C].
-template <bool P, bool Tail>
+template <bool P, bool Tail, class V>
 SV_LANE_INLINE void splitBlock(const CarryStack& s, const int* owners, int ownerCount, int v, int j0, V* tab,
                                const CarrySplitOut& out)
 {
     const int np = s.np;
     const auto n = static_cast<std::size_t>(np);
-    fillTable<Tail>(s, owners, ownerCount, j0, tab);
+    fillTable<Tail, V>(s, owners, ownerCount, j0, tab);
     for (int pol = 0; pol < (P ? 2 : 1); ++pol) {
-        V br = splat(1.0), bi = splat(0.0);
-        V cr = load<Tail>(pol ? s.exitP[0] : s.exitS[0], j0, np), ci = load<Tail>(pol ? s.exitP[1] : s.exitS[1], j0, np);
+        V br = splat<V>(1.0), bi = splat<V>(0.0);
+        V cr = load<Tail, V>(pol ? s.exitP[0] : s.exitS[0], j0, np), ci = load<Tail, V>(pol ? s.exitP[1] : s.exitS[1], j0, np);
         for (int i = s.count; i > v; --i)
-            carryLayer<Tail>(s, tab, i, pol, j0, br, bi, cr, ci);
+            carryLayer<Tail, V>(s, tab, i, pol, j0, br, bi, cr, ci);
         double* suffix = out.suffix + 4 * n * pol;
-        store<Tail>(suffix, j0, np, br);
-        store<Tail>(suffix + n, j0, np, bi);
-        store<Tail>(suffix + 2 * n, j0, np, cr);
-        store<Tail>(suffix + 3 * n, j0, np, ci);
-        carryLayer<Tail>(s, tab, v, pol, j0, br, bi, cr, ci);
-        const V zero = splat(0.0), one = splat(1.0);
+        store<Tail, V>(suffix, j0, np, br);
+        store<Tail, V>(suffix + n, j0, np, bi);
+        store<Tail, V>(suffix + 2 * n, j0, np, cr);
+        store<Tail, V>(suffix + 3 * n, j0, np, ci);
+        carryLayer<Tail, V>(s, tab, v, pol, j0, br, bi, cr, ci);
+        const V zero = splat<V>(0.0), one = splat<V>(1.0);
         LaneMatrix2<V> p{one, zero, zero, zero, zero, zero, one, zero};
         for (int i = 1; i < v; ++i)
-            prefixLayer<Tail>(s, tab, i, pol, j0, p);
+            prefixLayer<Tail, V>(s, tab, i, pol, j0, p);
         double* prefix = out.prefix + 8 * n * pol;
         const V parts[8] = {p.m11r, p.m11i, p.m12r, p.m12i, p.m21r, p.m21i, p.m22r, p.m22i};
         for (std::size_t q = 0; q < 8; ++q)
-            store<Tail>(prefix + q * n, j0, np, parts[q]);
+            store<Tail, V>(prefix + q * n, j0, np, parts[q]);
         double* whole = out.whole + 4 * n * pol;
-        store<Tail>(whole, j0, np, p.m11r * br - p.m11i * bi + p.m12r * cr - p.m12i * ci);
-        store<Tail>(whole + n, j0, np, p.m11r * bi + p.m11i * br + p.m12r * ci + p.m12i * cr);
-        store<Tail>(whole + 2 * n, j0, np, p.m21r * br - p.m21i * bi + p.m22r * cr - p.m22i * ci);
-        store<Tail>(whole + 3 * n, j0, np, p.m21r * bi + p.m21i * br + p.m22r * ci + p.m22i * cr);
+        store<Tail, V>(whole, j0, np, p.m11r * br - p.m11i * bi + p.m12r * cr - p.m12i * ci);
+        store<Tail, V>(whole + n, j0, np, p.m11r * bi + p.m11i * br + p.m12r * ci + p.m12i * cr);
+        store<Tail, V>(whole + 2 * n, j0, np, p.m21r * br - p.m21i * bi + p.m22r * cr - p.m22i * ci);
+        store<Tail, V>(whole + 3 * n, j0, np, p.m21r * bi + p.m21i * br + p.m22r * ci + p.m22i * cr);
     }
 }
 
-template <bool P>
-SV_LANE_INLINE void carryAll(const CarryStack& s, const int* owners, int ownerCount, V* tab, double* out)
+template <bool P, class V>
+SV_LANE_INLINE void carryAll(const CarryStack& s, const int* owners, int ownerCount, double* table, double* out)
 {
+    constexpr int kLanes = Lanes<V>::width;
+    V* tab = reinterpret_cast<V*>(table);
     int j0 = 0;
     for (; j0 + kLanes <= s.np; j0 += kLanes)
-        carryBlock<P, false>(s, owners, ownerCount, j0, tab, out);
+        carryBlock<P, false, V>(s, owners, ownerCount, j0, tab, out);
     if (j0 < s.np)
-        carryBlock<P, true>(s, owners, ownerCount, j0, tab, out);
+        carryBlock<P, true, V>(s, owners, ownerCount, j0, tab, out);
 }
 
-SV_VECTOR_CLONES void carryDispatch(const CarryStack& s, const int* owners, int ownerCount, V* tab, double* out)
-{
-    if (s.doP)
-        carryAll<true>(s, owners, ownerCount, tab, out);
-    else
-        carryAll<false>(s, owners, ownerCount, tab, out);
-}
-
-template <bool P>
-SV_LANE_INLINE void splitAll(const CarryStack& s, const int* owners, int ownerCount, int v, V* tab,
+template <bool P, class V>
+SV_LANE_INLINE void splitAll(const CarryStack& s, const int* owners, int ownerCount, int v, double* table,
                              const CarrySplitOut& out)
 {
+    constexpr int kLanes = Lanes<V>::width;
+    V* tab = reinterpret_cast<V*>(table);
     int j0 = 0;
     for (; j0 + kLanes <= s.np; j0 += kLanes)
-        splitBlock<P, false>(s, owners, ownerCount, v, j0, tab, out);
+        splitBlock<P, false, V>(s, owners, ownerCount, v, j0, tab, out);
     if (j0 < s.np)
-        splitBlock<P, true>(s, owners, ownerCount, v, j0, tab, out);
+        splitBlock<P, true, V>(s, owners, ownerCount, v, j0, tab, out);
 }
 
-SV_VECTOR_CLONES void splitDispatch(const CarryStack& s, const int* owners, int ownerCount, int v, V* tab,
-                                    const CarrySplitOut& out)
+// What one build of the carried loops gets: the stack, its layers that own a matrix, the table's
+// room, and where the results go (out for carryPoints, split for carrySplitPoints).
+struct CarryCall
 {
-    if (s.doP)
-        splitAll<true>(s, owners, ownerCount, v, tab, out);
-    else
-        splitAll<false>(s, owners, ownerCount, v, tab, out);
+    const CarryStack& s;
+    const int* owners;
+    int ownerCount;
+    double* table;
+    int varied;         // 0: the whole stack carried
+    double* out;        // with varied 0
+    CarrySplitOut split; // else
+};
+
+template <class V>
+SV_LANE_INLINE void runCarry(const CarryCall& c)
+{
+    if (c.varied == 0) {
+        if (c.s.doP)
+            carryAll<true, V>(c.s, c.owners, c.ownerCount, c.table, c.out);
+        else
+            carryAll<false, V>(c.s, c.owners, c.ownerCount, c.table, c.out);
+    } else if (c.s.doP) {
+        splitAll<true, V>(c.s, c.owners, c.ownerCount, c.varied, c.table, c.split);
+    } else {
+        splitAll<false, V>(c.s, c.owners, c.ownerCount, c.varied, c.table, c.split);
+    }
 }
 
-// The layers that own their matrix, and room for their rows aligned for the vectors.
-V* tableRows(const CarryStack& s, std::vector<int>& owners, std::vector<double>& scratch)
+// The three builds of the loops: 8 lanes for AVX-512, 4 for AVX2, 4 for any x86-64 (or another
+// processor).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("arch=x86-64-v4"))) void runCarryAvx512(const CarryCall& c)
+{
+    runCarry<LaneVector8>(c);
+}
+__attribute__((target("arch=x86-64-v3"))) void runCarryAvx2(const CarryCall& c)
+{
+    runCarry<LaneVector>(c);
+}
+#endif
+void runCarryBaseline(const CarryCall& c)
+{
+    runCarry<LaneVector>(c);
+}
+
+CarryBuild g_forcedBuild = CarryBuild::Automatic;
+
+CarryBuild fastestCarryBuild()
+{
+    static const CarryBuild fastest = [] {
+        for (const CarryBuild b : {CarryBuild::Avx512, CarryBuild::Avx2})
+            if (carryBuildRuns(b))
+                return b;
+        return CarryBuild::Baseline;
+    }();
+    return fastest;
+}
+
+void dispatchCarry(const CarryCall& c)
+{
+    const CarryBuild b = g_forcedBuild == CarryBuild::Automatic ? fastestCarryBuild() : g_forcedBuild;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    if (b == CarryBuild::Avx512)
+        return runCarryAvx512(c);
+    if (b == CarryBuild::Avx2)
+        return runCarryAvx2(c);
+#endif
+    runCarryBaseline(c);
+}
+
+// The layers that own their matrix, and room for their rows (4 vectors of the widest build each)
+// aligned for the vectors.
+double* tableRows(const CarryStack& s, std::vector<int>& owners, std::vector<double>& scratch)
 {
     owners.clear();
     owners.reserve(static_cast<std::size_t>(s.count));
     for (int i = 1; i <= s.count; ++i)
         if (s.owner[i] == i)
             owners.push_back(i);
-    const std::size_t rows = static_cast<std::size_t>(s.count + 1) * 4 * kLanes;
-    scratch.resize(rows + kLanes);
+    const std::size_t rows = static_cast<std::size_t>(s.count + 1) * 4 * kWidestLanes;
+    scratch.resize(rows + kWidestLanes);
     auto* base = scratch.data();
-    while (reinterpret_cast<std::uintptr_t>(base) % sizeof(V) != 0)
+    while (reinterpret_cast<std::uintptr_t>(base) % sizeof(LaneVector8) != 0)
         ++base;
-    return reinterpret_cast<V*>(base);
+    return base;
 }
 
 } // namespace
+
+bool carryBuildRuns(CarryBuild b)
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    __builtin_cpu_init();
+    if (b == CarryBuild::Avx512)
+        return __builtin_cpu_supports("x86-64-v4");
+    if (b == CarryBuild::Avx2)
+        return __builtin_cpu_supports("x86-64-v3");
+#else
+    if (b == CarryBuild::Avx512 || b == CarryBuild::Avx2)
+        return false;
+#endif
+    return true;
+}
+
+void forceCarryBuild(CarryBuild b)
+{
+    g_forcedBuild = b == CarryBuild::Automatic || carryBuildRuns(b) ? b : CarryBuild::Automatic;
+}
 
 void carryPoints(const CarryStack& s, double* out, std::vector<double>& scratch)
 {
     if (s.np <= 0)
         return;
     std::vector<int> owners;
-    V* tab = tableRows(s, owners, scratch);
-    carryDispatch(s, owners.data(), static_cast<int>(owners.size()), tab, out);
+    double* table = tableRows(s, owners, scratch);
+    dispatchCarry({s, owners.data(), static_cast<int>(owners.size()), table, 0, out, {}});
 }
 
 void carrySplitPoints(const CarryStack& s, int varied, const CarrySplitOut& out, std::vector<double>& scratch)
@@ -421,6 +521,6 @@ void carrySplitPoints(const CarryStack& s, int varied, const CarrySplitOut& out,
     if (s.np <= 0)
         return;
     std::vector<int> owners;
-    V* tab = tableRows(s, owners, scratch);
-    splitDispatch(s, owners.data(), static_cast<int>(owners.size()), varied, tab, out);
+    double* table = tableRows(s, owners, scratch);
+    dispatchCarry({s, owners.data(), static_cast<int>(owners.size()), table, varied, nullptr, out});
 }

@@ -65,3 +65,19 @@ struct CarrySplitOut
 // A thickness variation's first sweep split at layer `varied`: the layers after it carried as
 // carryPoints carries them, the product of those before it, formed in the same lanes.
 void carrySplitPoints(const CarryStack& s, int varied, const CarrySplitOut& out, std::vector<double>& scratch);
+
+// The builds of the carried loops: 8 points a step with AVX-512, 4 with AVX2, 4 on any processor.
+// Automatic takes the widest the processor runs. They differ only in rounding: the AVX builds may fuse
+// a product and a sum into one multiply-add.
+enum class CarryBuild
+{
+    Automatic,
+    Avx512,
+    Avx2,
+    Baseline
+};
+// Whether this processor runs build b.
+bool carryBuildRuns(CarryBuild b);
+// Makes the carried loops use build b (a build the processor cannot run counts as Automatic): for
+// tests that check every build, not thread-safe.
+void forceCarryBuild(CarryBuild b);

@@ -6,8 +6,8 @@
 #include <type_traits>
 
 // Sine and cosine, sinh and cosh as branch-free polynomials, written once over the lane type: a
-// double (in the array loops the compiler vectorizes) or the vector of 4 doubles the carried kernel
-// holds its points in. Both run the same operations, so a point gets the same bits in either.
+// double (in the array loops the compiler vectorizes) or the vector of 4 or 8 doubles the carried
+// kernel holds its points in. Both run the same operations, so a point gets the same bits in either.
 
 // The vector helpers are always inlined into their callers: no vector crosses a call, so the ABI
 // note on passing them does not apply.
@@ -17,9 +17,11 @@
 #define SV_LANE_INLINE __attribute__((always_inline)) inline
 
 // 4 doubles in one AVX2 register (two SSE registers where AVX2 is missing), and the integers or
-// masks of the same width.
+// masks of the same width; 8 of each in one AVX-512 register.
 typedef double LaneVector __attribute__((vector_size(32)));
 typedef long long LaneBits __attribute__((vector_size(32)));
+typedef double LaneVector8 __attribute__((vector_size(64)));
+typedef long long LaneBits8 __attribute__((vector_size(64)));
 inline constexpr int kLaneVectorWidth = 4;
 
 template <class T>
@@ -27,8 +29,10 @@ SV_LANE_INLINE T laneSplat(double x)
 {
     if constexpr (std::is_same_v<T, double>)
         return x;
-    else
+    else if constexpr (sizeof(T) == 32)
         return T{x, x, x, x};
+    else
+        return T{x, x, x, x, x, x, x, x};
 }
 
 SV_LANE_INLINE std::uint64_t laneBitsOf(double x)
@@ -39,6 +43,10 @@ SV_LANE_INLINE LaneBits laneBitsOf(LaneVector x)
 {
     return (LaneBits)x;
 }
+SV_LANE_INLINE LaneBits8 laneBitsOf(LaneVector8 x)
+{
+    return (LaneBits8)x;
+}
 SV_LANE_INLINE double laneFromBits(std::uint64_t b)
 {
     return std::bit_cast<double>(b);
@@ -47,11 +55,19 @@ SV_LANE_INLINE LaneVector laneFromBits(LaneBits b)
 {
     return (LaneVector)b;
 }
+SV_LANE_INLINE LaneVector8 laneFromBits(LaneBits8 b)
+{
+    return (LaneVector8)b;
+}
 SV_LANE_INLINE double laneAbs(double x)
 {
     return std::fabs(x);
 }
 SV_LANE_INLINE LaneVector laneAbs(LaneVector x)
+{
+    return x < 0.0 ? -x : x;
+}
+SV_LANE_INLINE LaneVector8 laneAbs(LaneVector8 x)
 {
     return x < 0.0 ? -x : x;
 }

@@ -5,6 +5,7 @@
 
 #include "common/Errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -14,10 +15,12 @@ namespace {
 // instruction per step.
 typedef double Lanes __attribute__((vector_size(16)));
 
-// A layer's matrices [[c, m12], [m21, c]] of S and P (c is the same for both).
+// A layer's matrices [[c, m12], [m21, c]] of S and P (c is the same for both). A lossless layer
+// (ci, m12r and m21r 0 in both lanes) takes the shorter step.
 struct LayerPair
 {
     Lanes cr, ci, m12r, m12i, m21r, m21i;
+    bool lossless;
 };
 
 // Layer matrix parts i sin d / eta (m12) and i eta sin d (m21) from sin d = (snr, sni), with
@@ -39,10 +42,12 @@ TComplex thickLayerDelta(TComplex eta, double thicknessNm, double factor)
     return eta * TComplex(thicknessNm * factor);
 }
 
-// A material's S and P admittances at the point and their reciprocals, each guarded once.
+// A material's S and P admittances at the point and their reciprocals, each guarded once, and
+// their squared moduli.
 struct Admittances
 {
     TComplex s, invS, p, invP;
+    double normS, normInvS, normP, normInvP;
 };
 
 struct StackEnds
@@ -86,6 +91,68 @@ StackEnds multiplyStack(const std::vector<LayerPair>& layers, int count, TComple
         return stackEnd(p11, p12, p21, p22, exit);
     };
     return {end(0, etaX), end(1, etaXP)};
+}
+
+// Whether the running product of the layers from the entry face keeps |Re X| and |Im X| (X = P11
+// + P12 etaX, etaX of S for both polarizations) below `limit` after every layer, S and P: a layer's
+// matrix is D A D^-1 with D = diag(1, eta) and |A| = e^|Im delta|, so the first row after any layer
+// is at most e^(sum |Im delta|) times the product of max(1, |eta_next / eta|) over the layer
+// boundaries, and X adds sqrt(1 + |etaX / eta|^2) of the layer it ends on. Compared in squares; NaN
+// fails.
+bool productStaysBelow(const std::vector<Admittances>& eta, const LayerReuse& reuse, const double* thickness,
+                       int count, double factor, bool doP, TComplex etaX, double limit)
+{
+    double stepsS = 1.0, stepsP = 1.0, absorbed = 0.0, widestS = 0.0, widestP = 0.0;
+    double seen = 0.0; // NaN once any admittance is (std::max drops a NaN)
+    int previous = 0;
+    for (int i = 1; i <= count; ++i) {
+        const int j = reuse.firstMaterial[i];
+        const Admittances& e = eta[j];
+        absorbed += std::fabs(e.s.im * thickness[i]);
+        widestS = std::max(widestS, e.normInvS);
+        seen += e.normS + e.normInvS;
+        if (doP) {
+            widestP = std::max(widestP, e.normInvP);
+            seen += e.normP + e.normInvP;
+        }
+        if (previous != 0 && previous != j) {
+            const Admittances& before = eta[previous];
+            stepsS *= std::max(1.0, e.normS * before.normInvS);
+            if (doP)
+                stepsP *= std::max(1.0, e.normP * before.normInvP);
+        }
+        previous = j;
+    }
+    const double w2 = etaX.norm();
+    const double exitS = 1.0 + w2 * widestS;
+    const double exitP = doP ? 1.0 + w2 * widestP : exitS;
+    const double grown = std::exp(2.0 * absorbed * factor);
+    const double worst = std::max(stepsS * exitS, stepsP * exitP) * grown;
+    return worst < limit * limit && seen == seen;
+}
+
+// [B; C] of S and P carried up from the exit medium, [1; etaX], through the layers: the values of
+// the running product's stack end wherever that product never reaches its stop, with half the work.
+StackEnds carryStack(const std::vector<LayerPair>& layers, int count, TComplex etaX, TComplex etaXP)
+{
+    Lanes br = {1.0, 1.0}, bi = {}, cr = {etaX.re, etaXP.re}, ci = {etaX.im, etaXP.im};
+    for (int i = count; i >= 1; --i) {
+        const LayerPair& m = layers[i];
+        if (m.lossless) {
+            // The general step below with its zero terms left out: the same values.
+            const Lanes nbr = m.cr * br - m.m12i * ci, nbi = m.cr * bi + m.m12i * cr;
+            const Lanes ncr = m.cr * cr - m.m21i * bi, nci = m.cr * ci + m.m21i * br;
+            br = nbr, bi = nbi, cr = ncr, ci = nci;
+            continue;
+        }
+        const Lanes nbr = m.cr * br - m.ci * bi + m.m12r * cr - m.m12i * ci;
+        const Lanes nbi = m.cr * bi + m.ci * br + m.m12r * ci + m.m12i * cr;
+        const Lanes ncr = m.m21r * br - m.m21i * bi + m.cr * cr - m.ci * ci;
+        const Lanes nci = m.m21r * bi + m.m21i * br + m.cr * ci + m.ci * cr;
+        br = nbr, bi = nbi, cr = ncr, ci = nci;
+    }
+    return {stackEnd(TComplex(br[0], bi[0]), TComplex(cr[0], ci[0])),
+            stackEnd(TComplex(br[1], bi[1]), TComplex(cr[1], ci[1]))};
 }
 
 } // namespace
@@ -174,11 +241,12 @@ void Matrix(EngineState& st)
     w.planPoint = p;
     eta.resize(count + 1);
     ms.resize(count + 1);
+    own.resize(count);
+    re.resize(count);
+    im.resize(count);
 
     // Admittances once per material; phase thicknesses of the layers that form their own matrix.
-    own.clear();
-    re.clear();
-    im.clear();
+    int owners = 0;
     for (int i = 1; i <= count; ++i) {
         if (reuse.firstIdentical[i] < i)
             continue;
@@ -192,26 +260,30 @@ void Matrix(EngineState& st)
             if (doP) {
                 e.p = TComplex(n, -k).sqr() * e.invS;
                 e.invP = e.p.inverse();
+                e.normP = e.p.norm();
+                e.normInvP = e.invP.norm();
             }
+            e.normS = e.s.norm();
+            e.normInvS = e.invS.norm();
         }
         const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], factor);
-        own.push_back(i);
-        re.push_back(delta.re);
-        im.push_back(delta.im);
+        own[owners] = i;
+        re[owners] = delta.re;
+        im[owners] = delta.im;
+        ++owners;
     }
     // sin, cos, sinh and cosh of all of them at once.
-    const int n = static_cast<int>(own.size());
-    sx.resize(n);
-    cxs.resize(n);
-    sh.resize(n);
-    ch.resize(n);
-    imSafe.resize(n);
-    for (int q = 0; q < n; ++q) // sinhCoshArray takes |y| < 15; beyond, the layer is clamped anyway
+    sx.resize(owners);
+    cxs.resize(owners);
+    sh.resize(owners);
+    ch.resize(owners);
+    imSafe.resize(owners);
+    for (int q = 0; q < owners; ++q) // sinhCoshArray takes |y| < 15; beyond, the layer is clamped anyway
         imSafe[q] = std::fabs(im[q]) < 15.0 ? im[q] : 0.0;
-    sinCosArray(n, re.data(), sx.data(), cxs.data());
-    sinhCoshArray(n, imSafe.data(), sh.data(), ch.data());
+    sinCosArray(owners, re.data(), sx.data(), cxs.data());
+    sinhCoshArray(owners, imSafe.data(), sh.data(), ch.data());
     constexpr double limit2 = kThickLayerSine * kThickLayerSine;
-    for (int q = 0; q < n; ++q) {
+    for (int q = 0; q < owners; ++q) {
         const int i = own[q];
         const Admittances& e = eta[reuse.firstMaterial[i]];
         if (std::fabs(im[q]) >= 15.0 || sx[q] * sx[q] + sh[q] * sh[q] >= limit2) {
@@ -226,8 +298,10 @@ void Matrix(EngineState& st)
         const double snr = sx[q] * ch[q], sni = cxs[q] * sh[q];
         const OffDiagonal os = offDiagonal(snr, sni, e.s, e.invS);
         const OffDiagonal op = doP ? offDiagonal(snr, sni, e.p, e.invP) : os;
+        const bool lossless = ci == 0.0 && os.m12r == 0.0 && os.m21r == 0.0 && op.m12r == 0.0 && op.m21r == 0.0;
         ms[i] = {Lanes{cr, cr},           Lanes{ci, ci},           Lanes{os.m12r, op.m12r},
-                 Lanes{os.m12i, op.m12i}, Lanes{os.m21r, op.m21r}, Lanes{os.m21i, op.m21i}};
+                 Lanes{os.m12i, op.m12i}, Lanes{os.m21r, op.m21r}, Lanes{os.m21i, op.m21i},
+                 lossless};
     }
     for (int i = 1; i <= count; ++i) {
         const int m = reuse.firstIdentical[i];
@@ -246,7 +320,12 @@ void Matrix(EngineState& st)
         reXP = std::fabs(etaXP.re);
     }
 
-    const StackEnds ends = multiplyStack(ms, count, etaX, doP ? etaXP : etaX);
+    // A tenth of the stop, as the many-point kernel takes: the carried values' rounding stays far
+    // from it.
+    const bool carry = count > 0 && productStaysBelow(eta, reuse, st.LayerPhysicalThickness[side].data(), count, factor,
+                                                      doP, etaX, kProductOverflow / 10.0);
+    const StackEnds ends = carry ? carryStack(ms, count, etaX, doP ? etaXP : etaX)
+                                 : multiplyStack(ms, count, etaX, doP ? etaXP : etaX);
     const StackEnd& endS = ends.s;
     const StackEnd& endP = ends.p;
 
