@@ -159,13 +159,15 @@ SV_LANE_INLINE V splat(double x)
     return laneSplat<V>(x);
 }
 
-template <class VI>
-SV_LANE_INLINE bool anyLane(VI mask)
+SV_LANE_INLINE bool anyLane(LaneBits mask)
 {
-    long long any = 0;
-    for (std::size_t l = 0; l < sizeof(VI) / sizeof(long long); ++l)
-        any |= mask[l];
-    return any != 0;
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+}
+
+SV_LANE_INLINE bool anyLane(LaneBits8 mask)
+{
+    // The two halves joined in one vector operation, then as 4 lanes.
+    return anyLane(__builtin_shufflevector(mask, mask, 0, 1, 2, 3) | __builtin_shufflevector(mask, mask, 4, 5, 6, 7));
 }
 
 // The lanes' points from j0 on; the last block repeats its last point in the lanes past np.
@@ -217,16 +219,20 @@ SV_LANE_INLINE void losslessStep(V c, V sn, V eta, V inv, V& br, V& bi, V& cr, V
     br = nbr, bi = nbi, cr = ncr, ci = nci;
 }
 
-// The table of one block of points: per layer that owns its matrix, 4 vectors: cos and sin of a
-// lossless layer's phase, or Re and Im of cos delta and of sin delta of an absorbing one.
-template <bool Tail, class V>
-SV_LANE_INLINE void fillTable(const CarryStack& s, const int* owners, int ownerCount, int j0, V* tab)
+// The table's rows of one block of points: per layer that owns its matrix, 4 vectors: cos and sin
+// of a lossless layer's phase, or Re and Im of cos delta and of sin delta of an absorbing one. The
+// quick pass takes the polynomials everywhere and returns the lanes where they do not hold (a
+// phase beyond 1e5 or not finite, an opaque layer); the careful pass mends those lanes as it goes.
+template <bool Careful, bool Tail, class V>
+SV_LANE_INLINE typename Lanes<V>::Bits fillRows(const CarryStack& s, const int* owners, int ownerCount, int j0,
+                                                V* tab)
 {
     const int np = s.np;
     using VI = typename Lanes<V>::Bits;
     constexpr int kLanes = Lanes<V>::width;
     const V factor = load<Tail, V>(s.factor, j0, np);
     constexpr double limit2 = kThickLayerSine * kThickLayerSine;
+    VI unusual = (VI)splat<V>(0.0);
     for (int q = 0; q < ownerCount; ++q) {
         const int i = owners[q];
         const CarryMaterial& m = *s.material[i];
@@ -235,7 +241,10 @@ SV_LANE_INLINE void fillTable(const CarryStack& s, const int* owners, int ownerC
         const V x = load<Tail, V>(m.er, j0, np) * d * factor;
         V sx, cx;
         laneSinCos(x, sx, cx);
-        if (anyLane(laneAbs(x) >= 1e5 || x != x))
+        const VI far = laneAbs(x) >= 1e5 || x != x;
+        if (!Careful)
+            unusual |= far;
+        else if (anyLane(far))
             for (int l = 0; l < kLanes; ++l)
                 if (!(std::fabs(x[l]) < 1e5)) {
                     sx[l] = std::sin(x[l]);
@@ -251,7 +260,9 @@ SV_LANE_INLINE void fillTable(const CarryStack& s, const int* owners, int ownerC
         const VI inside = laneAbs(y) < 15.0;
         laneSinhCosh(inside ? y : splat<V>(0.0), sh, ch);
         const VI opaque = ~inside | (sx * sx + sh * sh >= limit2);
-        if (anyLane(opaque))
+        if (!Careful)
+            unusual |= opaque;
+        else if (anyLane(opaque))
             for (int l = 0; l < kLanes; ++l) {
                 if (!opaque[l])
                     continue;
@@ -264,6 +275,16 @@ SV_LANE_INLINE void fillTable(const CarryStack& s, const int* owners, int ownerC
         row[2] = sx * ch;
         row[3] = cx * sh;
     }
+    return unusual;
+}
+
+// The table of one block: the quick pass, and the careful one where any lane needs it (one test
+// per block rather than one per layer).
+template <bool Tail, class V>
+SV_LANE_INLINE void fillTable(const CarryStack& s, const int* owners, int ownerCount, int j0, V* tab)
+{
+    if (anyLane(fillRows<false, Tail, V>(s, owners, ownerCount, j0, tab)))
+        fillRows<true, Tail, V>(s, owners, ownerCount, j0, tab);
 }
 
 // [B; C] := M [B; C] for layer i of one polarization (pol 1: P) from its table row.
