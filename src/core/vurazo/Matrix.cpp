@@ -48,6 +48,7 @@ struct Admittances
 {
     TComplex s, invS, p, invP;
     double normS, normInvS, normP, normInvP;
+    bool lossless; // every admittance real: a real phase thickness
 };
 
 struct StackEnds
@@ -176,7 +177,7 @@ struct KernelWorkspace::SinglePoint
     LayerReuse reuse;
     std::vector<Admittances> eta;
     std::vector<LayerPair> ms;
-    std::vector<int> own;
+    std::vector<int> own, absorbingOwn;
     std::vector<double> re, im, imSafe, sx, cxs, sh, ch;
     // The plan of the last call: side, layer count and point it was built for.
     int planSide = 0, planCount = -1, planPoint = 0;
@@ -229,6 +230,7 @@ void Matrix(EngineState& st)
     std::vector<Admittances>& eta = w.eta;
     std::vector<LayerPair>& ms = w.ms;
     std::vector<int>& own = w.own;
+    std::vector<int>& absorbingOwn = w.absorbingOwn;
     std::vector<double>&re = w.re, &im = w.im, &imSafe = w.imSafe, &sx = w.sx, &cxs = w.cxs, &sh = w.sh,
     &ch = w.ch;
     // The plan depends on the stack: a sweep builds it at its first point and keeps it while it holds.
@@ -242,11 +244,13 @@ void Matrix(EngineState& st)
     eta.resize(count + 1);
     ms.resize(count + 1);
     own.resize(count);
+    absorbingOwn.resize(count);
     re.resize(count);
     im.resize(count);
 
-    // Admittances once per material; phase thicknesses of the layers that form their own matrix.
-    int owners = 0;
+    // Admittances once per material; phase thicknesses of the layers that form their own matrix,
+    // the imaginary parts of the absorbing ones apart.
+    int owners = 0, absorbing = 0;
     for (int i = 1; i <= count; ++i) {
         if (reuse.firstIdentical[i] < i)
             continue;
@@ -265,37 +269,57 @@ void Matrix(EngineState& st)
             }
             e.normS = e.s.norm();
             e.normInvS = e.invS.norm();
+            e.lossless = e.s.im == 0.0 && e.invS.im == 0.0 && (!doP || (e.p.im == 0.0 && e.invP.im == 0.0));
         }
         const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], factor);
         own[owners] = i;
         re[owners] = delta.re;
-        im[owners] = delta.im;
+        if (!e.lossless) {
+            absorbingOwn[absorbing] = owners;
+            im[absorbing++] = delta.im;
+        }
         ++owners;
     }
-    // sin, cos, sinh and cosh of all of them at once.
+    // sin and cos of all of them at once, sinh and cosh of the absorbing ones.
     sx.resize(owners);
     cxs.resize(owners);
-    sh.resize(owners);
-    ch.resize(owners);
-    imSafe.resize(owners);
-    for (int q = 0; q < owners; ++q) // sinhCoshArray takes |y| < 15; beyond, the layer is clamped anyway
+    sh.resize(absorbing);
+    ch.resize(absorbing);
+    imSafe.resize(absorbing);
+    for (int q = 0; q < absorbing; ++q) // sinhCoshArray takes |y| < 15; beyond, the layer is clamped anyway
         imSafe[q] = std::fabs(im[q]) < 15.0 ? im[q] : 0.0;
     sinCosArray(owners, re.data(), sx.data(), cxs.data());
-    sinhCoshArray(owners, imSafe.data(), sh.data(), ch.data());
-    constexpr double limit2 = kThickLayerSine * kThickLayerSine;
+    sinhCoshArray(absorbing, imSafe.data(), sh.data(), ch.data());
     for (int q = 0; q < owners; ++q) {
         const int i = own[q];
         const Admittances& e = eta[reuse.firstMaterial[i]];
-        if (std::fabs(im[q]) >= 15.0 || sx[q] * sx[q] + sh[q] * sh[q] >= limit2) {
+        if (e.lossless) {
+            // [[c, i sin / eta], [i eta sin, c]] with c, sin and eta real.
+            const double cr = cxs[q], sn = sx[q];
+            ms[i] = {Lanes{cr, cr},
+                     Lanes{},
+                     Lanes{},
+                     Lanes{sn * e.invS.re, sn * (doP ? e.invP.re : e.invS.re)},
+                     Lanes{},
+                     Lanes{e.s.re * sn, (doP ? e.p.re : e.s.re) * sn},
+                     true};
+        }
+    }
+    constexpr double limit2 = kThickLayerSine * kThickLayerSine;
+    for (int a = 0; a < absorbing; ++a) {
+        const int q = absorbingOwn[a];
+        const int i = own[q];
+        const Admittances& e = eta[reuse.firstMaterial[i]];
+        if (std::fabs(im[a]) >= 15.0 || sx[q] * sx[q] + sh[a] * sh[a] >= limit2) {
             // Opaque: Im delta clamped to where |sin delta| = 1e6.
             const TComplex delta = thickLayerDelta(e.s, st.LayerPhysicalThickness[side][i], factor);
             const double y = clampThickLayerPhase(delta).im;
-            sh[q] = std::sinh(y);
-            ch[q] = std::cosh(y);
+            sh[a] = std::sinh(y);
+            ch[a] = std::cosh(y);
         }
         // cos d = (cx ch, -sx sh), sin d = (sx ch, cx sh).
-        const double cr = cxs[q] * ch[q], ci = -sx[q] * sh[q];
-        const double snr = sx[q] * ch[q], sni = cxs[q] * sh[q];
+        const double cr = cxs[q] * ch[a], ci = -sx[q] * sh[a];
+        const double snr = sx[q] * ch[a], sni = cxs[q] * sh[a];
         const OffDiagonal os = offDiagonal(snr, sni, e.s, e.invS);
         const OffDiagonal op = doP ? offDiagonal(snr, sni, e.p, e.invP) : os;
         const bool lossless = ci == 0.0 && os.m12r == 0.0 && os.m21r == 0.0 && op.m12r == 0.0 && op.m21r == 0.0;
