@@ -296,7 +296,8 @@ SV_LANE_INLINE void carryLayer(const CarryStack& s, const V* tab, int i, int pol
     const CarryMaterial& m = *s.material[i];
     const V* row = tab + static_cast<std::size_t>(4) * s.owner[i];
     if (m.lossless) {
-        losslessStep(row[0], row[1], load<Tail, V>(pol ? m.pr : m.er, j0, np), load<Tail, V>(pol ? m.ipr : m.ir, j0, np),
+        losslessStep(row[0], row[1], load<Tail, V>(pol ? m.pr : m.er, j0, np),
+                     load<Tail, V>(pol ? m.ipr : m.ir, j0, np),
                      br, bi, cr, ci);
         return;
     }
@@ -313,7 +314,8 @@ SV_LANE_INLINE void carryBlock(const CarryStack& s, const int* owners, int owner
     fillTable<Tail, V>(s, owners, ownerCount, j0, tab);
 
     // [B; C] from [1; etaX] up through the layers: B := c B + i (sin / eta) C, C := i eta sin B + c C.
-    V sbr = splat<V>(1.0), sbi = splat<V>(0.0), scr = load<Tail, V>(s.exitS[0], j0, np), sci = load<Tail, V>(s.exitS[1], j0, np);
+    V sbr = splat<V>(1.0), sbi = splat<V>(0.0);
+    V scr = load<Tail, V>(s.exitS[0], j0, np), sci = load<Tail, V>(s.exitS[1], j0, np);
     V pbr = sbr, pbi = sbi, pcr = scr, pci = sci;
     if (P)
         pcr = load<Tail, V>(s.exitP[0], j0, np), pci = load<Tail, V>(s.exitP[1], j0, np);
@@ -369,7 +371,8 @@ SV_LANE_INLINE void splitBlock(const CarryStack& s, const int* owners, int owner
     fillTable<Tail, V>(s, owners, ownerCount, j0, tab);
     for (int pol = 0; pol < (P ? 2 : 1); ++pol) {
         V br = splat<V>(1.0), bi = splat<V>(0.0);
-        V cr = load<Tail, V>(pol ? s.exitP[0] : s.exitS[0], j0, np), ci = load<Tail, V>(pol ? s.exitP[1] : s.exitS[1], j0, np);
+        V cr = load<Tail, V>(pol ? s.exitP[0] : s.exitS[0], j0, np);
+        V ci = load<Tail, V>(pol ? s.exitP[1] : s.exitS[1], j0, np);
         for (int i = s.count; i > v; --i)
             carryLayer<Tail, V>(s, tab, i, pol, j0, br, bi, cr, ci);
         double* suffix = out.suffix + 4 * n * pol;
