@@ -1,5 +1,5 @@
-// The carried loops' builds (8 lanes with AVX-512, 4 with AVX2, 4 on any processor) against each
-// other, and a way to run the whole test program on one of them: SV_CARRY_BUILD=avx512, avx2 or
+// The carried loops' builds (AVX-512 with its 8 lanes on lossless stacks, AVX2, any processor)
+// against each other, and a way to run the whole test program on one of them: SV_CARRY_BUILD=avx512, avx2 or
 // baseline makes every test of the program use that build (CMakeLists.txt runs the reference and
 // edge-case tests so once per build).
 
@@ -77,8 +77,8 @@ std::vector<double> pointsResults(EngineState& st, int points)
 } // namespace
 
 // Every build the processor runs gives the single-point kernel's values, on point counts that
-// leave a part-filled last block of 4 and of 8, for lossless, absorbing, opaque and evanescent
-// layers.
+// leave a part-filled last block of 4 and of 8, for lossless (8 lanes with AVX-512), absorbing,
+// opaque and evanescent layers.
 TEST(CarryBuilds, EveryBuildMatchesTheSinglePointKernel)
 {
     struct Case
@@ -97,10 +97,11 @@ TEST(CarryBuilds, EveryBuildMatchesTheSinglePointKernel)
                                                                                       80.0 + 3 * i});
     const Case cases[] = {
         {"quarter waves, normal", quarterWaves, 1.0, 0.0, 37},
+        {"quarter waves, oblique", quarterWaves, 1.0, 0.6, 21},
         {"three materials, oblique", mixed, 1.0, 0.8, 45},
         {"opaque metal", {{"A", 2.0, 0.1, 12000.0}, {"L", 1.46, 0.0, 90.0}}, 1.0, 0.3, 13},
         // From a prism at 60 degrees the low-index layer carries an evanescent wave.
-        {"evanescent", {{"H", 2.1, 0.0, 60.0}, {"L", 1.38, 0.0, 150.0}, {"H", 2.1, 0.0, 60.0}}, 1.7, 1.05, 3},
+        {"evanescent", {{"H", 2.1, 0.0, 60.0}, {"L", 1.38, 0.0, 150.0}, {"H", 2.1, 0.0, 60.0}}, 1.7, 1.05, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -450,12 +450,19 @@ SV_LANE_INLINE void runCarry(const CarryCall& c)
     }
 }
 
-// The three builds of the loops: 8 lanes for AVX-512, 4 for AVX2, 4 for any x86-64 (or another
-// processor).
+// The three builds of the loops: AVX-512, AVX2, and any x86-64 (or another processor). The AVX-512
+// build runs 8 lanes where every layer is lossless; where a layer absorbs, 4 lanes with the same
+// instructions measured about a tenth faster (its sinh and cosh), so it takes those.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target("arch=x86-64-v4"))) void runCarryAvx512(const CarryCall& c)
 {
-    runCarry<LaneVector8>(c);
+    bool lossless = true;
+    for (int i = 1; i <= c.s.count; ++i)
+        lossless = lossless && c.s.material[i]->lossless;
+    if (lossless)
+        runCarry<LaneVector8>(c);
+    else
+        runCarry<LaneVector>(c);
 }
 __attribute__((target("arch=x86-64-v3"))) void runCarryAvx2(const CarryCall& c)
 {

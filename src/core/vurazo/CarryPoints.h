@@ -66,7 +66,8 @@ struct CarrySplitOut
 // carryPoints carries them, the product of those before it, formed in the same lanes.
 void carrySplitPoints(const CarryStack& s, int varied, const CarrySplitOut& out, std::vector<double>& scratch);
 
-// The builds of the carried loops: 8 points a step with AVX-512, 4 with AVX2, 4 on any processor.
+// The builds of the carried loops: with AVX-512 (8 points a step on a lossless stack, else 4), with
+// AVX2 (4), on any processor (4).
 // Automatic takes the widest the processor runs. They differ only in rounding: the AVX builds may fuse
 // a product and a sum into one multiply-add.
 enum class CarryBuild
