@@ -14,9 +14,10 @@ struct VariationCache;
 // Layers with the same n and k (whatever their names) share their admittances; layers with the same
 // n, k and thickness share the whole matrix. A layer with |sin delta| >= 1e6 keeps Re delta and has Im delta
 // clamped to where |sin delta| = 1e6; the running product stops when |Re X| or |Im X| of X = P11 + P12 etaX
-// exceeds 1e21. Throws ComplexDivisionByZero when an admittance has squared modulus <= 1e-12 (a lossless
-// layer or exit medium exactly at its critical angle); nothing is written for that point. The kernel's
-// buffers are the state's.
+// exceeds 1e21. Where a bound shows the product stays far below that, [B; C] is carried up from the exit
+// medium instead (the same values within rounding, half the work). Throws ComplexDivisionByZero when an
+// admittance has squared modulus <= 1e-12 (a lossless layer or exit medium exactly at its critical angle);
+// nothing is written for that point. The kernel's buffers are the state's.
 void Matrix(EngineState& state);
 
 // The kernel for the points first..last of side CalcSide, skipping point m when include is given
