@@ -88,6 +88,7 @@ void RunControl::start()
 
     m_display.clearDataChart();
     m_state.ProcessRunning = true;
+    m_state.ControllerStartPending = true;
     m_state.ProcessStartTime = m_clock.now();
     // The run clocks of the process panel count from the same instant.
     m_state.Layer.ProcessStartTime = m_clock.dateTime();
@@ -330,6 +331,7 @@ void RunControl::idleReset()
     m_state.ResumeOffered = false;
     m_display.showIdle();
     m_state.ProcessRunning = false;
+    m_state.ControllerStartPending = false;
     // A run that reached its last layer is over: the next run's clocks count again.
     m_state.Layer.ProcessEnded = false;
     m_display.lockRunPages(false);
