@@ -130,7 +130,12 @@ protected:
             << state.ProcessRunning << ", stopped " << state.ProcessStopped << ", resume offered "
             << state.ResumeOffered << ", ended " << state.Layer.ProcessEnded << ", next layer "
             << state.NextLayerState << ", link " << state.LinkUp;
-        shot(("depositing-" + runNumber.toStdString()).c_str());
+        if (!qgetenv("SV_SHOTS").isEmpty()) {
+            // A picture of the layer depositing; STOP is waited for again after it.
+            ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->JvGHP3->text() == "Deposit"; }, 60000));
+            shot(("depositing-" + runNumber.toStdString()).c_str());
+            ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000));
+        }
         clickButton(monitor->JvXPB7);
         ASSERT_TRUE(state.ProcessStopped);
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB6, 60000)) << monitor->JvGHP3->text().toStdString();
