@@ -453,6 +453,15 @@ TEST(RunControl, TheRelaunchedControllersNotRunningFromBeforeTheNextStartLeavesT
     EXPECT_TRUE(r.state.ProcessRunning);
     report("False");
     EXPECT_FALSE(r.state.ProcessRunning);
+
+    // A START while the controller still reports running (nothing reset it): its later drop ends
+    // the run, though the start block's write changed nothing to report.
+    report("True");
+    r.state.RunNumber = "R3";
+    r.run.start();
+    ASSERT_TRUE(r.state.ProcessRunning);
+    report("False");
+    EXPECT_FALSE(r.state.ProcessRunning);
 }
 
 // A layer held for a chip change waits in "Process Stopped": the operator reads what to do, once

@@ -88,7 +88,8 @@ void RunControl::start()
 
     m_display.clearDataChart();
     m_state.ProcessRunning = true;
-    m_state.ControllerStartPending = true;
+    // A controller that reports running already has nothing to report for this START.
+    m_state.ControllerStartPending = m_state.Items.text(StatusItem::kProcessRunning) != FlagText::kTrue;
     m_state.ProcessStartTime = m_clock.now();
     // The run clocks of the process panel count from the same instant.
     m_state.Layer.ProcessStartTime = m_clock.dateTime();
