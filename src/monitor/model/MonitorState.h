@@ -42,6 +42,9 @@ struct MonitorState
 
     // Run flags.
     bool ProcessRunning = false;
+    // A fresh START whose "process running" the controller has not reported yet: a "not running"
+    // it reports meanwhile (a refresh asked for before the START) predates the run.
+    bool ControllerStartPending = false;
     // The run is stopped (by STOP, by the controller or at a layer end) and START offers "RESUME".
     bool ProcessStopped = false;
     bool PredictionRunning = false;

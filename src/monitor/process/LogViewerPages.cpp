@@ -671,7 +671,30 @@ void LogViewerPages::GoToDateClick()
         return;
     }
     DeferredLogAction = 0;
-    const ArchiveDates dates = archiveDates(archive);
+    if (archive == nullptr) {
+        archiveDatesRead(ArchiveDates());
+        return;
+    }
+    // The archive's first and last dates are read on the load's thread; the GoTo goes on in
+    // archiveDatesRead.
+    m_loading = true;
+    m_chartLoadRunning = true;
+    const int request = ++m_chartLoadRequest;
+    m_chartLoad.readDates(archive->path(), [this, request](ArchiveDates dates) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, dates] {
+                if (request == m_chartLoadRequest)
+                    archiveDatesRead(dates);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LogViewerPages::archiveDatesRead(const ArchiveDates& dates)
+{
+    m_loading = false;
+    m_chartLoadRunning = false;
     if (m_pages.startDate != nullptr)
         m_pages.startDate->setText(QString::fromStdString(dates.start));
     if (m_pages.endDate != nullptr)

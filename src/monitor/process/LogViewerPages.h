@@ -135,6 +135,8 @@ public:
     void LoadAllSClick();
     void ClearAllSClick();
     void GoToDateClick();
+    // The GoTo's date picker, opened over the archive's first to last date once they are read.
+    void archiveDatesRead(const ArchiveDates& dates);
     void DTPCloseUp();
     void Timer20Timer();
     void Open_DL_EL_FileTimer();

@@ -1,5 +1,5 @@
 // The data chart's loads on a thread of their own: a range of records into the chart's old storage,
-// and the date search of GoTo.
+// and the archive's dates and the date search of GoTo.
 #include "monitor/model/charts/BackgroundChartLoad.h"
 
 #include "support/LogArchiveFixture.h"
@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <future>
+#include <tuple>
 
 namespace {
 
@@ -43,6 +44,18 @@ TEST(BackgroundChartLoad, ReadsItsRangeIntoTheOldStorageAndFindsADate)
     const LogDateSearch s = search.get();
     EXPECT_EQ(s.outcome, LogDateSearch::Found);
     EXPECT_EQ(s.record, 1'800u);
+
+    // The first and last dates; a missing log has none.
+    for (const auto& [log, first, last] : {std::tuple{path, "01.03.2026", "02.03.2026"},
+                                           std::tuple{folder.path() / "none.dml", " ", " "}}) {
+        std::promise<ArchiveDates> read;
+        load.readDates(log, [&](ArchiveDates dates) { read.set_value(dates); });
+        auto dates = read.get_future();
+        ASSERT_EQ(dates.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+        const ArchiveDates d = dates.get();
+        EXPECT_EQ(d.start, first);
+        EXPECT_EQ(d.end, last);
+    }
 
     // A missing log is an error, not a hang.
     std::promise<std::string> failed;

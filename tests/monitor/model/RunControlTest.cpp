@@ -423,6 +423,47 @@ TEST(RunControl, ResetWaitsForTheServersEndAndStartAndReportsAFailedStart)
     EXPECT_TRUE(r.display.messages.empty());
 }
 
+// The controller's "process running" flag drops when it ends the run. After a RESET the relaunched
+// controller's refresh, asked for before the next START, may arrive just after it: its "not
+// running" predates the run and leaves it running.
+TEST(RunControl, TheRelaunchedControllersNotRunningFromBeforeTheNextStartLeavesTheRunRunning)
+{
+    RunRig r;
+    r.linkUp();
+    r.state.LinkUp = true;
+    const auto report = [&](const char* running) {
+        r.controller.deliverDataChange(ControllerGroup::kStatus, StatusItem::kProcessRunning, running);
+        r.clock.advance(r.scheduler, 400ms); // the status decoding ticks
+    };
+    r.run.start();
+    report("True");
+    r.run.reset();
+    r.clock.advance(r.scheduler, 500ms);
+    report("False"); // the reset block's write
+    r.clock.advance(r.scheduler, 4s);
+    ASSERT_FALSE(r.state.ResetInProgress);
+
+    r.state.RunNumber = "R2";
+    r.run.start();
+    ASSERT_TRUE(r.state.ProcessRunning);
+    report("False"); // the relaunched controller's refresh
+    EXPECT_TRUE(r.state.ProcessRunning);
+    // The controller runs the start block's run, then ends it itself.
+    report("True");
+    EXPECT_TRUE(r.state.ProcessRunning);
+    report("False");
+    EXPECT_FALSE(r.state.ProcessRunning);
+
+    // A START while the controller still reports running (nothing reset it): its later drop ends
+    // the run, though the start block's write changed nothing to report.
+    report("True");
+    r.state.RunNumber = "R3";
+    r.run.start();
+    ASSERT_TRUE(r.state.ProcessRunning);
+    report("False");
+    EXPECT_FALSE(r.state.ProcessRunning);
+}
+
 // A layer held for a chip change waits in "Process Stopped": the operator reads what to do, once
 // per stop; STOP and RESUME then send AUTO-Deposition "1".
 TEST(RunControl, ALayerHeldForAChangeSaysWhatToDo)

@@ -303,9 +303,13 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
     EXPECT_EQ(pages->BottomAxis->titleText(), "Date: 01.03.2026     Run#  RUN 7");
     form->monitorState().DataLogMode = 0;
 
-    // GoTo the archive's first day: the 131,579 records from its first record.
+    // GoTo the archive's first day: the 131,579 records from its first record. The archive's
+    // first and last dates are read on the load's thread: the picker opens once they are in.
     click(pages->GoToDate);
     pages->Timer20->fire();
+    EXPECT_TRUE(pages->loading());
+    EXPECT_FALSE(pages->DTP->isVisible()) << "the window's thread waited for the archive's dates";
+    waitForLoad();
     ASSERT_TRUE(pages->DTP->isVisible());
     EXPECT_EQ(monitor->EndDate->text(), "03.03.2026");
     EXPECT_EQ(pages->DTP->date(), QDate(2026, 3, 3));
@@ -324,6 +328,7 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
     // A date outside the archive is refused and the chart keeps its records.
     click(pages->GoToDate);
     pages->Timer20->fire();
+    waitForLoad();
     pages->DTP->setDateRange(QDate(2020, 1, 1), QDate(2030, 1, 1));
     chooseDate(2);
     EXPECT_EQ(messages.texts().back(),
@@ -349,6 +354,7 @@ TEST_F(LogViewerPagesTest, GoToNeedsMoreThan240ArchiveRecords)
     clickTab(TFrmDEPMO::DataChartingPage);
     click(pages->GoToDate);
     pages->Timer20->fire();
+    waitForLoad();
     EXPECT_TRUE(pages->DTP->isVisible());
     // 241 records hold the date, but fewer than 240 follow any probe after the first: the first
     // record is the hit, with 241 after it.

@@ -29,7 +29,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -131,6 +130,12 @@ protected:
             << state.ProcessRunning << ", stopped " << state.ProcessStopped << ", resume offered "
             << state.ResumeOffered << ", ended " << state.Layer.ProcessEnded << ", next layer "
             << state.NextLayerState << ", link " << state.LinkUp;
+        if (!qgetenv("SV_SHOTS").isEmpty()) {
+            // A picture of the layer depositing; STOP is waited for again after it.
+            ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->JvGHP3->text() == "Deposit"; }, 60000));
+            shot(("depositing-" + runNumber.toStdString()).c_str());
+            ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000));
+        }
         clickButton(monitor->JvXPB7);
         ASSERT_TRUE(state.ProcessStopped);
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB6, 60000)) << monitor->JvGHP3->text().toStdString();
@@ -210,10 +215,6 @@ TEST_F(TFrmDEPMOResetOnDesktop, ThreeRunsEachEndedByResetGetTheLinkAndStartBackE
 {
     if (!desktop::onXServer())
         GTEST_SKIP() << "the run number is typed through the X server";
-    // Open fault: since STOP is offered only once the layer deposits, the second run after a RESET
-    // is seen to leave its run ("End of Layer", not running) before STOP is offered.
-    if (std::getenv("SV_OPEN_FAULTS") == nullptr)
-        GTEST_SKIP() << "the second run after a RESET leaves its run before STOP is offered (open)";
     ASSERT_TRUE(startSimulator());
     probePort = std::uint16_t(sim->reported("probe-port"));
     ASSERT_NO_FATAL_FAILURE(openConnectAndLoad());

@@ -67,6 +67,22 @@ void BackgroundChartLoad::findDate(const std::filesystem::path& path, int year, 
     });
 }
 
+void BackgroundChartLoad::readDates(const std::filesystem::path& path, DatesDone done)
+{
+    auto job = startJob();
+    m_thread = std::thread([job, path, done = std::move(done)] {
+        ArchiveDates dates;
+        try {
+            const DataLogReader log(path);
+            dates = archiveDates(&log);
+        } catch (const std::exception&) {
+            // A log that cannot be opened shows no dates, as one that cannot be read.
+        }
+        if (!job->progress.cancelRequested() && done)
+            done(dates);
+    });
+}
+
 std::shared_ptr<BackgroundChartLoad::Job> BackgroundChartLoad::startJob()
 {
     cancel();

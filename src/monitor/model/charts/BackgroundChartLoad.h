@@ -2,6 +2,7 @@
 
 #include "monitor/model/charts/DataChartRecords.h"
 #include "monitor/model/charts/DataLogLoad.h"
+#include "monitor/model/logs/ArchiveDates.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -11,9 +12,9 @@
 #include <thread>
 
 // Reads a data log for the data chart on a thread of its own, so that a large log never holds the
-// window's thread: the records of a load, or the record a chosen date starts at. The log is opened
-// on a handle of the load's own. A new load or search cancels the one running; a cancelled one
-// delivers nothing. The callbacks run on the loading thread: the caller hands them on to its own.
+// window's thread: the records of a load, the log's first and last dates, or the record a chosen
+// date starts at. The log is opened on a handle of the load's own. A new load or search cancels the
+// one running; a cancelled one delivers nothing. The callbacks run on the loading thread: the caller hands them on to its own.
 class BackgroundChartLoad
 {
 public:
@@ -44,6 +45,10 @@ public:
     // Starts looking for the first probed record of year/month/day in the data log at `path`
     // (findLogDate), cancelling a load or search still running.
     void findDate(const std::filesystem::path& path, int year, int month, int day, DateDone done);
+    using DatesDone = std::function<void(ArchiveDates dates)>;
+    // Starts reading the first and last dates of the data log at `path` (archiveDates; blank for
+    // a log that cannot be opened), cancelling a load or search still running.
+    void readDates(const std::filesystem::path& path, DatesDone done);
     // Cancels the running load or search, if any; its done callback is not called.
     void cancel();
 

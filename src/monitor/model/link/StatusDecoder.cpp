@@ -185,8 +185,14 @@ void StatusDecoder::tick()
     }
     changed(kDisturbance);
     changed(kSpareFlag);
-    if (!held && changed(kProcessRunning) && isFalse(kProcessRunning))
-        s.ProcessRunning = false;
+    if (!held && changed(kProcessRunning)) {
+        // The controller's "not running" ends the run, unless it predates the run's START: after a
+        // RESET the relaunched controller's refresh may arrive just after the next START.
+        if (isTrue(kProcessRunning))
+            s.ControllerStartPending = false;
+        else if (isFalse(kProcessRunning) && !s.ControllerStartPending)
+            s.ProcessRunning = false;
+    }
     if (changed(kSimulation)) {
         if (isFalse(kSimulation)) {
             st.SimulationMode = false;

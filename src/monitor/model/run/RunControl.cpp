@@ -88,6 +88,8 @@ void RunControl::start()
 
     m_display.clearDataChart();
     m_state.ProcessRunning = true;
+    // A controller that reports running already has nothing to report for this START.
+    m_state.ControllerStartPending = m_state.Items.text(StatusItem::kProcessRunning) != FlagText::kTrue;
     m_state.ProcessStartTime = m_clock.now();
     // The run clocks of the process panel count from the same instant.
     m_state.Layer.ProcessStartTime = m_clock.dateTime();
@@ -330,6 +332,7 @@ void RunControl::idleReset()
     m_state.ResumeOffered = false;
     m_display.showIdle();
     m_state.ProcessRunning = false;
+    m_state.ControllerStartPending = false;
     // A run that reached its last layer is over: the next run's clocks count again.
     m_state.Layer.ProcessEnded = false;
     m_display.lockRunPages(false);
