@@ -141,7 +141,7 @@ public:
             if (out.failed.empty()) {
                 if (checkDesign)
                     out.designMissed = !checkDesignChip(run, out.designCheck);
-                out.failed = measure(run, readTrace(run.tracePath()), out.layers);
+                out.failed = measure(run, readTrace(run.tracePath(), false), out.layers);
             }
         }
         fs::remove_all(folder);
