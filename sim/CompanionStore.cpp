@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 constexpr const char* kWindowItem = "Boolean.srvVCX20win";
@@ -18,12 +19,12 @@ std::string CompanionStore::serverName() const
 
 bool CompanionStore::isCompanionId(const std::string& id)
 {
-    static const std::array<std::string, 9> types = {"String", "Float",  "Number", "Flag",   "Counter",
-                                                     "Timer",  "Output", "Input",  "Boolean"};
+    static constexpr std::array<std::string_view, 9> types = {"String", "Float",  "Number", "Flag",   "Counter",
+                                                              "Timer",  "Output", "Input",  "Boolean"};
     const auto dot = id.find('.');
     if (dot == std::string::npos || dot + 1 >= id.size())
         return false;
-    const std::string type = id.substr(0, dot);
+    const std::string_view type(id.data(), dot);
     for (const auto& t : types)
         if (t == type)
             return true;

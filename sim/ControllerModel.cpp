@@ -106,7 +106,9 @@ ControllerModel::ControllerModel(std::filesystem::path stateFile, const Clock* c
             const std::string initial = isFlagType(type) ? "False" : type == "String" ? "" : "0";
             m_tags.emplace(id, Tag{initial, now});
         }
-    m_tags["VCX-20.String.VCX-20 Firmware Version"].value = "SIM 1.0";
+    Tag& firmware = m_tags["VCX-20.String.VCX-20 Firmware Version"];
+    firmware.value = "SIM 1.0";
+    firmware.entryStale = true;
 }
 
 std::string ControllerModel::serverName() const
@@ -187,6 +189,7 @@ void ControllerModel::set(const std::string& id, const std::string& value)
     Tag& tag = m_tags[id];
     if (tag.value != value) {
         tag.value = value;
+        tag.entryStale = true;
         tag.timeStampMs = stampMs();
     }
 }
@@ -418,6 +421,25 @@ void appendJsonObject(std::string& out, const char* name, const Map& values, Val
 
 } // namespace
 
+bool ControllerModel::refreshEntries() const
+{
+    bool allUtf8 = true;
+    for (const auto& [id, tag] : m_tags) {
+        if (tag.entryStale) {
+            tag.entry.clear();
+            tag.utf8 = wellFormedUtf8(id) && wellFormedUtf8(tag.value);
+            if (tag.utf8) {
+                appendJsonString(tag.entry, id);
+                tag.entry += ": ";
+                appendJsonString(tag.entry, tag.value);
+            }
+            tag.entryStale = false;
+        }
+        allUtf8 = allUtf8 && tag.utf8;
+    }
+    return allUtf8;
+}
+
 void ControllerModel::save() const
 {
     if (m_stateFile.empty())
@@ -425,14 +447,22 @@ void ControllerModel::save() const
     // Saved after every write: written directly rather than through a JSON document, which would
     // cost more than the rest of the write. Texts that are not UTF-8 take the document's way,
     // which replaces their bad bytes.
-    bool plain = std::all_of(processState.begin(), processState.end(), [](const auto& entry) {
-        return wellFormedUtf8(entry.first) && wellFormedUtf8(entry.second);
-    });
-    for (auto it = m_tags.begin(); plain && it != m_tags.end(); ++it)
-        plain = wellFormedUtf8(it->first) && wellFormedUtf8(it->second.value);
+    const bool plain =
+        refreshEntries() && std::all_of(processState.begin(), processState.end(), [](const auto& entry) {
+            return wellFormedUtf8(entry.first) && wellFormedUtf8(entry.second);
+        });
     if (plain) {
-        std::string text = "{\n";
-        appendJsonObject(text, "items", m_tags, [](const auto& entry) -> const std::string& { return entry.second.value; });
+        std::string text;
+        text.reserve(m_savedText.size() + 256);
+        text += "{\n    \"items\": {";
+        const char* separator = "\n";
+        for (const auto& [id, tag] : m_tags) {
+            text += separator;
+            text += "        ";
+            text += tag.entry;
+            separator = ",\n";
+        }
+        text += m_tags.empty() ? "}" : "\n    }";
         if (!processState.empty()) {
             text += ",\n";
             appendJsonObject(text, "process", processState,

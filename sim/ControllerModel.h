@@ -64,6 +64,12 @@ private:
     {
         std::string value;
         std::int64_t timeStampMs = 0;
+        // The tag's line of the state file ("id": "value" in JSON), made again at the next save
+        // after the value changed: the file is saved after every write, and most tags keep their
+        // value between two saves.
+        mutable std::string entry;
+        mutable bool entryStale = true;
+        mutable bool utf8 = true; // the ID and the value are well-formed UTF-8
     };
     void set(const std::string& id, const std::string& value);
     std::int64_t stampMs() const;
@@ -72,6 +78,8 @@ private:
     std::filesystem::path m_stateFile;
     const Clock* m_clock = nullptr;
     FileFlush m_flush;
+    // Brings every stale entry up to date; whether all tags are UTF-8.
+    bool refreshEntries() const;
     // The text of the last save: a save that would write the same text to the same file again
     // leaves it as it is.
     mutable std::string m_savedText;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QJsonDocument>
+
 #include <filesystem>
 #include <fstream>
 
@@ -194,6 +197,31 @@ TEST(ControllerModel, StateFileReplacedOnlyWhenItsTextChanges)
     ControllerModel again(file);
     again.load();
     EXPECT_EQ(again.item(controllerId(1, 50)).value, "SRC 3 Shutter");
+}
+
+// The state file is the text a JSON document writes for the same items, after every write: also
+// when a value went from text that is not UTF-8 (saved the document's way) back to UTF-8, and when
+// a value comes back to one it had before.
+TEST(ControllerModel, StateFileFollowsEveryWriteAsTheJsonDocumentWritesIt)
+{
+    TempFolder folder("ctljson");
+    const auto file = folder / "controller-state.json";
+    ControllerModel model(file);
+    model.processState["layer"] = "3";
+    const std::string id = controllerId(1, 50);
+    for (const std::string& value : {"SRC 2 Shutter", "cut \xc4", "Run \"A\"\t1", "SRC 2 Shutter"}) {
+        ASSERT_TRUE(model.write(id, value));
+        ASSERT_TRUE(model.write(controllerId(6, 59), value.size() % 2 ? "1" : "0"));
+        std::ifstream in(file, std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        EXPECT_EQ(QJsonDocument::fromJson(bytes).toJson().toStdString(), text) << value;
+        ControllerModel again(file);
+        ASSERT_FALSE(again.load().has_value()) << value;
+        if (value != "cut \xc4")
+            EXPECT_EQ(again.item(id).value, value);
+        EXPECT_EQ(again.item(controllerId(6, 59)).value, value.size() % 2 ? "True" : "False") << value;
+    }
 }
 
 TEST(CompanionStore, KeepsTextsAsWrittenUnderTwoPartIds)

@@ -103,7 +103,9 @@ inline bool readTraceSample(std::string_view line, TraceSample& s)
     return true;
 }
 
-inline Trace readTrace(const std::filesystem::path& file)
+// The trace file; without `samples`, its states, layer ends and faults only (the samples are most
+// of the parsing).
+inline Trace readTrace(const std::filesystem::path& file, bool samples = true)
 {
     Trace trace;
     std::ifstream in(file);
@@ -111,7 +113,7 @@ inline Trace readTrace(const std::filesystem::path& file)
     while (std::getline(in, line)) {
         if (line.starts_with("sample ")) {
             TraceSample s;
-            if (readTraceSample(line, s))
+            if (samples && readTraceSample(line, s))
                 trace.samples.push_back(std::move(s));
             continue;
         }
