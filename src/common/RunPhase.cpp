@@ -133,8 +133,9 @@ bool runPhaseTransitionAllowed(RunPhase from, RunPhase to)
     case P::NextLayer:
         return to == P::Starting || to == P::Depositing || to == P::Stopped || to == P::ProcessEnd ||
                to == P::Idle;
+    // A RESET in the optical-monitor test leaves the test running; its own RESET ends it.
     case P::Resetting:
-        return to == P::Idle || to == P::Connecting || to == P::Uploading;
+        return to == P::Idle || to == P::Connecting || to == P::Uploading || to == P::OMTest;
     case P::OMTest:
         return to == P::Idle || to == P::ProcessEnd || to == P::Starting || to == P::NextLayer;
     case P::ProcessEnd:

@@ -175,10 +175,9 @@ void StatusDecoder::tick()
         st.ProgramStopTime = m_clock.now();
     // A stop the controller made by itself; the operator's STOP has stopped the layer already.
     if (!held && changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning &&
-        !s.ProcessStopped && !s.ResetInProgress) {
-        s.ProcessStopped = true;
+        !s.ProcessStopped && !s.ResetInProgress &&
+        changeRunFlags(s, "controller stop", [](RunFlags& f) { f.ProcessStopped = true; })) {
         st.ControllerStopTime = m_clock.now();
-        s.ResumeOffered = true;
         m_display.showControllerStop();
         st.ProcessStopStep = 0;
         m_scheduler.start(job::kProcessStop);
@@ -186,7 +185,7 @@ void StatusDecoder::tick()
     changed(kDisturbance);
     changed(kSpareFlag);
     if (!held && changed(kProcessRunning) && isFalse(kProcessRunning))
-        s.ProcessRunning = false;
+        changeRunFlags(s, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
     if (changed(kSimulation)) {
         if (isFalse(kSimulation)) {
             st.SimulationMode = false;
@@ -221,7 +220,7 @@ void StatusDecoder::decodeLayerEnd()
     if (!s.ProcessRunning || m_layerEndHandled)
         return;
     m_layerEndHandled = true;
-    s.ProcessStopped = true;
+    changeRunFlags(s, "layer end", [](RunFlags& f) { f.ProcessStopped = true; });
     m_display.clearManualTarget();
     armNextLayer(s, m_scheduler, NextLayerMode::Auto);
     s.Status.LayerXtalTarget = 0.0;
