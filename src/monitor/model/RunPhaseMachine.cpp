@@ -43,13 +43,13 @@ bool RunPhaseMachine::enter(RunPhase to, std::string_view why, std::vector<std::
     return true;
 }
 
-void RunPhaseMachine::observe(RunPhase now, std::vector<std::string>& log)
+void RunPhaseMachine::observe(RunPhase now, std::vector<std::string>& log, std::string_view why)
 {
     const RunPhase from = phase();
     if (now == from)
         return;
     if (!runPhaseTransitionAllowed(from, now))
-        log.push_back(faultText(from, now) + ".");
+        log.push_back(faultText(from, now) + (why.empty() ? "" : " (" + std::string(why) + ")") + ".");
     m_trail.push_back(now);
 }
 
@@ -92,6 +92,15 @@ RunPhase observeRunPhase(MonitorState& s)
     const RunPhase now = readRunPhase(s);
     s.Phase.observe(now, s.MessageLog);
     return now;
+}
+
+void takeControllerReport(MonitorState& s, std::string_view why, const std::function<void(RunFlags&)>& change)
+{
+    observeRunPhase(s);
+    RunFlags flags = flagsOf(s);
+    change(flags);
+    setFlags(s, std::move(flags));
+    s.Phase.observe(readRunPhase(s), s.MessageLog, why);
 }
 
 bool changeRunFlags(MonitorState& s, std::string_view why, const std::function<void(RunFlags&)>& change)

@@ -48,7 +48,7 @@ public:
     bool enter(RunPhase to, std::string_view why, std::vector<std::string>& log);
     // Keeps `now`, a change the run did not make; logs a fault to `log` when the table does not
     // know it.
-    void observe(RunPhase now, std::vector<std::string>& log);
+    void observe(RunPhase now, std::vector<std::string>& log, std::string_view why = {});
 
 private:
     Reader m_reader;
@@ -71,3 +71,8 @@ RunPhase observeRunPhase(MonitorState& state);
 // The one way the run's flags change: `change` edits a copy, and the phase the edited flags lead to
 // is entered. A change the table refuses is logged as a fault and the flags stay as they were.
 bool changeRunFlags(MonitorState& state, std::string_view why, const std::function<void(RunFlags&)>& change);
+
+// A change of the run's flags the controller reports (its stop, its layer end, its process ended):
+// made in any case, since the controller has made it, and logged as a fault when the table does
+// not know the phase it leads to.
+void takeControllerReport(MonitorState& state, std::string_view why, const std::function<void(RunFlags&)>& change);

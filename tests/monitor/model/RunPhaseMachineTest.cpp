@@ -78,4 +78,21 @@ TEST(RunPhaseMachine, AChangeFromOutsideTheRunIsKeptAndAnUnknownOneLogged)
     EXPECT_EQ(s.MessageLog, std::vector<std::string>{"Run phase fault: LinkLost to OMTest is no transition of a run."});
 }
 
+TEST(RunPhaseMachine, WhatTheControllerReportsIsTakenEvenWhereTheTableDoesNotKnowIt)
+{
+    MonitorState s;
+    s.LinkUp = s.LinkLabelOn = true;
+    ASSERT_TRUE(changeRunFlags(s, "START", [](RunFlags& f) { f.ProcessRunning = true; }));
+    takeControllerReport(s, "controller stop", [](RunFlags& f) { f.ProcessStopped = true; });
+    EXPECT_EQ(s.Phase.phase(), RunPhase::Stopped);
+    EXPECT_TRUE(s.MessageLog.empty());
+    // The controller's process ended in the run: the monitor follows it, and the fault is told.
+    ASSERT_TRUE(changeRunFlags(s, "RESUME", [](RunFlags& f) { f.ProcessStopped = false; }));
+    takeControllerReport(s, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
+    EXPECT_FALSE(s.ProcessRunning);
+    EXPECT_EQ(s.Phase.phase(), RunPhase::Idle);
+    EXPECT_EQ(s.MessageLog, std::vector<std::string>{"Run phase fault: Starting to Idle is no transition of a run "
+                                                     "(controller process ended)."});
+}
+
 } // namespace

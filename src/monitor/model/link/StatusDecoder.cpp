@@ -175,8 +175,8 @@ void StatusDecoder::tick()
         st.ProgramStopTime = m_clock.now();
     // A stop the controller made by itself; the operator's STOP has stopped the layer already.
     if (!held && changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning &&
-        !s.ProcessStopped && !s.ResetInProgress &&
-        changeRunFlags(s, "controller stop", [](RunFlags& f) { f.ProcessStopped = true; })) {
+        !s.ProcessStopped && !s.ResetInProgress) {
+        takeControllerReport(s, "controller stop", [](RunFlags& f) { f.ProcessStopped = true; });
         st.ControllerStopTime = m_clock.now();
         m_display.showControllerStop();
         st.ProcessStopStep = 0;
@@ -185,7 +185,7 @@ void StatusDecoder::tick()
     changed(kDisturbance);
     changed(kSpareFlag);
     if (!held && changed(kProcessRunning) && isFalse(kProcessRunning))
-        changeRunFlags(s, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
+        takeControllerReport(s, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
     if (changed(kSimulation)) {
         if (isFalse(kSimulation)) {
             st.SimulationMode = false;
@@ -220,7 +220,7 @@ void StatusDecoder::decodeLayerEnd()
     if (!s.ProcessRunning || m_layerEndHandled)
         return;
     m_layerEndHandled = true;
-    changeRunFlags(s, "layer end", [](RunFlags& f) { f.ProcessStopped = true; });
+    takeControllerReport(s, "layer end", [](RunFlags& f) { f.ProcessStopped = true; });
     m_display.clearManualTarget();
     armNextLayer(s, m_scheduler, NextLayerMode::Auto);
     s.Status.LayerXtalTarget = 0.0;
