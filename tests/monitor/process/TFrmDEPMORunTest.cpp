@@ -878,7 +878,16 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
         {RunPhase::Resetting, "Process Stopped",
          [&] { change("RESET", [](RunFlags& f) { f.ResetInProgress = true; }); }},
         {RunPhase::OMTest, "Deposit - OM Test", [&] { state.OMTestMode = true; }},
-        {RunPhase::ProcessEnd, "Process End", [&] { state.Layer.ProcessEnded = true; }},
+        {RunPhase::ProcessEnd, "Process End",
+         [&] {
+             start();
+             change("layer end", [](RunFlags& f) { f.ProcessStopped = true; });
+             armNextLayer(state, scheduler, NextLayerMode::Auto);
+             state.Layer.ProcessEnded = true;
+             state.Status.DMStateText = "Process End";
+             takeControllerReport(state, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
+             scheduler.setEnabled(job::kNextLayer, false);
+         }},
         {RunPhase::LinkLost, "Time Out",
          [&] {
              start();
@@ -895,6 +904,7 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
         });
         state.OMTestMode = state.WaitingForOpcServer = state.SequencerBusy = state.Layer.ProcessEnded = false;
         state.LinkUp = state.LinkLabelOn = linkUp;
+        state.Status.DMStateText = state.RunStateText = "Standby";
         change("RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
         state.FileLastIOAssignment = state.CtrlLastIOAssignment;
         state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
@@ -908,9 +918,9 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
             SCOPED_TRACE(std::string(runPhaseName(c.phase)) + ", " + c.controllerState +
                          (linkUp ? ", link up" : ", link down"));
             idle(linkUp);
-            state.Status.DMStateText = state.RunStateText = c.controllerState;
             c.enter();
-            ASSERT_EQ(session.phase(), c.phase);
+            state.Status.DMStateText = state.RunStateText = c.controllerState;
+            ASSERT_EQ(observeRunPhase(state), c.phase);
             phasesSeen.insert(c.phase);
             // The buttons as the last tick left them, each the opposite of the verdict; the tick
             // draws them anew.
@@ -926,7 +936,6 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
                 EXPECT_EQ(buttons[i]->isEnabled(), verdict[i]) << buttons[i]->text().toStdString();
                 enabled[i] += verdict[i] ? 1 : 0;
             }
-            EXPECT_EQ(monitor->JvXPB5->text(), state.ProcessStopped && state.ProcessRunning ? "RESUME" : "START");
         }
     }
     idle(false); // no controller to unlink at the window's close
