@@ -12,8 +12,8 @@ std::string faultText(RunPhase from, RunPhase to)
 
 RunFlags flagsOf(const MonitorState& s)
 {
-    return {s.ProcessRunning, s.ProcessStopped, s.ResetInProgress, s.TerminateLayerStep, s.NextLayerState,
-            s.RunMode};
+    return {s.ProcessRunning,     s.ProcessStopped, s.ResetInProgress,
+            s.TerminateLayerStep, s.NextLayerState, s.RunMode};
 }
 
 void setFlags(MonitorState& s, RunFlags flags)

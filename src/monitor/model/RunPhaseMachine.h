@@ -75,4 +75,5 @@ bool changeRunFlags(MonitorState& state, std::string_view why, const std::functi
 // A change of the run's flags the controller reports (its stop, its layer end, its process ended):
 // made in any case, since the controller has made it, and logged as a fault when the table does
 // not know the phase it leads to.
-void takeControllerReport(MonitorState& state, std::string_view why, const std::function<void(RunFlags&)>& change);
+void takeControllerReport(MonitorState& state, std::string_view why,
+                          const std::function<void(RunFlags&)>& change);

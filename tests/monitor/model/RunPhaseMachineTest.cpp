@@ -75,7 +75,8 @@ TEST(RunPhaseMachine, AChangeFromOutsideTheRunIsKeptAndAnUnknownOneLogged)
     s.OMTestMode = true;
     EXPECT_EQ(observeRunPhase(s), RunPhase::OMTest);
     EXPECT_EQ(s.Phase.phase(), RunPhase::OMTest);
-    EXPECT_EQ(s.MessageLog, std::vector<std::string>{"Run phase fault: LinkLost to OMTest is no transition of a run."});
+    EXPECT_EQ(s.MessageLog,
+              std::vector<std::string>{"Run phase fault: LinkLost to OMTest is no transition of a run."});
 }
 
 TEST(RunPhaseMachine, WhatTheControllerReportsIsTakenEvenWhereTheTableDoesNotKnowIt)
@@ -91,8 +92,9 @@ TEST(RunPhaseMachine, WhatTheControllerReportsIsTakenEvenWhereTheTableDoesNotKno
     takeControllerReport(s, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
     EXPECT_FALSE(s.ProcessRunning);
     EXPECT_EQ(s.Phase.phase(), RunPhase::Idle);
-    EXPECT_EQ(s.MessageLog, std::vector<std::string>{"Run phase fault: Starting to Idle is no transition of a run "
-                                                     "(controller process ended)."});
+    EXPECT_EQ(s.MessageLog,
+              std::vector<std::string>{"Run phase fault: Starting to Idle is no transition of a run "
+                                       "(controller process ended)."});
 }
 
 } // namespace
