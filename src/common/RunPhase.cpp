@@ -123,18 +123,23 @@ bool runPhaseTransitionAllowed(RunPhase from, RunPhase to)
         return to == P::Idle || to == P::Starting || to == P::NextLayer || to == P::OMTest;
     case P::Starting:
         return to == P::Depositing || to == P::Stopped || to == P::NextLayer || to == P::LayerEnding;
+    // The controller leaves "Deposit" by itself before it flags the layer's end or while it waits
+    // for a chip change: the layer shows as starting again.
     case P::Depositing:
-        return to == P::Stopped || to == P::LayerEnding || to == P::NextLayer;
+        return to == P::Stopped || to == P::LayerEnding || to == P::NextLayer || to == P::Starting;
     case P::Stopped:
         return to == P::Starting || to == P::Depositing || to == P::NextLayer || to == P::LayerEnding ||
                to == P::Idle;
+    // The end-of-layer sequence may finish before the controller flags the layer's end: the layer
+    // shows as deposited (or starting, by the controller's state) until then.
     case P::LayerEnding:
-        return to == P::NextLayer || to == P::Stopped;
+        return to == P::NextLayer || to == P::Stopped || to == P::Depositing || to == P::Starting;
     case P::NextLayer:
         return to == P::Starting || to == P::Depositing || to == P::Stopped || to == P::ProcessEnd ||
                to == P::Idle;
+    // A RESET in the optical-monitor test leaves the test running; its own RESET ends it.
     case P::Resetting:
-        return to == P::Idle || to == P::Connecting || to == P::Uploading;
+        return to == P::Idle || to == P::Connecting || to == P::Uploading || to == P::OMTest;
     case P::OMTest:
         return to == P::Idle || to == P::ProcessEnd || to == P::Starting || to == P::NextLayer;
     case P::ProcessEnd:

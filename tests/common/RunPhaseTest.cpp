@@ -240,8 +240,13 @@ TEST(RunPhaseTest, ThePhaseIsReadFromTheRunsState)
 
 TEST(RunPhaseTest, TheTransitionTableKnowsTheRunsPath)
 {
-    const P path[] = {P::Idle,       P::Starting, P::NextLayer,  P::Depositing, P::LayerEnding, P::NextLayer,
-                      P::Depositing, P::Stopped,  P::Depositing, P::NextLayer,  P::ProcessEnd,  P::Idle};
+    // An optically ended layer shows as deposited again until the controller flags its end; a
+    // chip change's wait shows as starting until STOP.
+    const P path[] = {P::Idle,       P::Starting,    P::NextLayer,  P::Depositing, P::LayerEnding,
+                      P::NextLayer,  P::Depositing,  P::LayerEnding, P::Depositing, P::NextLayer,
+                      P::Depositing, P::Stopped,     P::Depositing, P::Starting,   P::Stopped,
+                      P::Depositing, P::NextLayer,   P::ProcessEnd,
+                      P::Idle};
     for (std::size_t i = 1; i < std::size(path); ++i)
         EXPECT_TRUE(runPhaseTransitionAllowed(path[i - 1], path[i]))
             << runPhaseName(path[i - 1]) << " -> " << runPhaseName(path[i]);

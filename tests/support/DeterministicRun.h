@@ -283,7 +283,7 @@ public:
             session.allowed(OperatorCommand::Stop)) {
             session.stop();
             click = Click::Stop;
-        } else if (state.ResumeOffered && session.allowed(OperatorCommand::Resume)) {
+        } else if (session.runButtons().startCaption == "RESUME" && session.allowed(OperatorCommand::Resume)) {
             session.start();
             click = Click::Resume;
             ++resumes;

@@ -47,10 +47,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     s.LinkUp = false;
     s.SerialLinkUp = false;
     s.LinkLabelOn = false;
-    s.ProcessRunning = false;
-    s.ProcessStopped = false;
     s.SequencerBusy = false;
-    s.TerminateLayerStep = -1;
     s.ControllerConfigured = false;
     s.ConfigGroupsLatch = false;
     s.ProcessGroupsLatch = false;
@@ -66,24 +63,17 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     s.MsgLog.clear();
     s.CompanionMsgLog.clear();
 
-    // The phase as the run goes: each change is kept. A layer held for a crystal or chip change
-    // is seen on the same ticks.
-    m_phaseTrail.push_back(phase());
+    // The run flags at their creation values and the phase kept from here on: the run's own
+    // changes are checked as they are made, the rest seen by the phase job. A layer held for a
+    // crystal or chip change is seen on the same ticks.
+    beginRunPhase(s, [this] { return phase(); });
     m_scheduler.addJob(
         kPhaseJob, std::chrono::milliseconds(100),
         [this] {
             followConfiguration();
             m_runControl.watchChangeWait();
             m_recovery.tick(phase());
-            const RunPhase now = phase();
-            if (now == m_phaseTrail.back())
-                return;
-            // A change the transition table does not know is a fault of the code that made it.
-            if (!runPhaseTransitionAllowed(m_phaseTrail.back(), now))
-                m_state.MessageLog.push_back("Run phase fault: " + std::string(runPhaseName(m_phaseTrail.back())) +
-                                             " to " + std::string(runPhaseName(now)) +
-                                             " is no transition of a run.");
-            m_phaseTrail.push_back(now);
+            observeRunPhase(m_state);
         },
         true);
 
@@ -252,6 +242,8 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
 
 MonitorSession::~MonitorSession()
 {
+    // The state outlives the session in the app: its phase is read from the state alone again.
+    m_state.Phase.setReader(nullptr);
     // The clients outlive the session in the runtime: their events must not reach it any more.
     for (OpcClient* client : {m_links.controller, m_links.companion, m_links.remote}) {
         client->onConnect = nullptr;
@@ -310,23 +302,16 @@ void MonitorSession::detach()
 
 RunPhase MonitorSession::phase() const
 {
-    const MonitorState& s = m_state;
-    RunPhaseInputs in;
-    in.processRunning = s.ProcessRunning;
-    in.processStopped = s.ProcessStopped;
-    in.resetInProgress = s.ResetInProgress;
-    in.omTestMode = s.OMTestMode;
-    in.linkUp = s.LinkUp;
-    in.linkIndicator = s.LinkLabelOn;
-    in.waitingForServer = s.WaitingForOpcServer;
-    in.sequencerBusy = s.SequencerBusy;
+    RunPhaseInputs in = runPhaseInputsOf(m_state);
     in.nextLayerRunning =
         m_scheduler.isEnabled(job::kNextLayer) || m_scheduler.isEnabled(job::kOpticalLayerSetup);
-    in.layerEnding = s.TerminateLayerStep >= 0;
-    in.processEnded = s.Layer.ProcessEnded;
     in.waysOnOffered = m_recovery.offered();
-    in.stateText = s.Status.DMStateText;
     return runPhaseOf(in);
+}
+
+const std::vector<RunPhase>& MonitorSession::phaseTrail() const
+{
+    return m_state.Phase.trail();
 }
 
 RunCommandContext MonitorSession::commandContext() const
@@ -412,7 +397,7 @@ CommandVerdict MonitorSession::reset()
 
 void MonitorSession::runSheetChanged()
 {
-    m_state.ProcessRunning = false;
+    changeRunFlags(m_state, "run sheet changed", [](RunFlags& f) { f.ProcessRunning = false; });
     m_state.RunSheetName = m_process.runSheetName;
 }
 

@@ -185,8 +185,9 @@ public:
     // whether the controller holds the machine's configuration (common/ConfigurationHeld.h), looked
     // at by the phase job; the menus read it.
     void followConfiguration();
-    // The phases the run went through, one entry per change, as the phase job saw them.
-    const std::vector<RunPhase>& phaseTrail() const { return m_phaseTrail; }
+    // The phases the run went through, one entry per change, as the run made them or the phase
+    // job saw them.
+    const std::vector<RunPhase>& phaseTrail() const;
     static constexpr const char* kPhaseJob = "RunPhase";
 
     MonitorState& state() { return m_state; }
@@ -319,7 +320,6 @@ private:
     std::optional<ErrorAnalysisGrid> m_errorGrid;
     std::optional<OMTestControl> m_omTest;
     std::unique_ptr<MonitorPrediction> m_omTestPrediction;
-    std::vector<RunPhase> m_phaseTrail;
     // The machine's material list (the run sheet's machine, else the monitor's), read from its
     // configuration file; empty when it cannot be read.
     std::vector<std::string> machineMaterials() const;

@@ -5,6 +5,7 @@
 #include "monitor/model/ItemCache.h"
 #include "monitor/model/LayerRunState.h"
 #include "monitor/model/PanelState.h"
+#include "monitor/model/RunPhaseMachine.h"
 
 #include <array>
 #include <chrono>
@@ -40,7 +41,9 @@ struct MonitorState
                OMOffset = 0;
     };
 
-    // Run flags.
+    // Run flags. They, TerminateLayerStep, NextLayerState and RunMode change only through
+    // changeRunFlags(), which checks the phase they lead to; Phase keeps the phase.
+    RunPhaseMachine Phase;
     bool ProcessRunning = false;
     // A fresh START whose "process running" the controller has not reported yet: a "not running"
     // it reports meanwhile (a refresh asked for before the START) predates the run.
@@ -166,8 +169,6 @@ struct MonitorState
     std::string ManualTarget = " ";
     // The layer a fresh run starts from, as the operator chose it.
     int StartLayer = 1;
-    // START reads "RESUME": a stopped layer waits for the operator's RESUME.
-    bool ResumeOffered = false;
     // The crystal monitor is in MANUAL mode: the manual source panel is open to the operator.
     bool CrystalManualMode = false;
     // The monitor's machine as the machine panel shows it (empty: none chosen), and the monitor

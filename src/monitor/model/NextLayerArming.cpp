@@ -9,7 +9,9 @@
 void armNextLayer(MonitorState& state, TimerScheduler& scheduler, NextLayerMode mode)
 {
     const bool manual = mode == NextLayerMode::Manual;
-    state.NextLayerState = manual ? 0 : -1;
-    state.RunMode = manual ? "Manual" : "Auto";
+    changeRunFlags(state, manual ? "manual layer armed" : "next layer armed", [manual](RunFlags& f) {
+        f.NextLayerState = manual ? 0 : -1;
+        f.RunMode = manual ? "Manual" : "Auto";
+    });
     scheduler.start(job::kNextLayer, std::chrono::milliseconds(100));
 }

@@ -101,6 +101,8 @@ protected:
         std::size_t dataLogs = 0, eventLogs = 0;
         int timeOuts = 0;
         std::size_t logLinesBeforeDrop = 0, logLinesAtEnd = 0;
+        // The run's phase changes the transition table refused or did not know.
+        std::vector<std::string> phaseFaults;
         double wallMs = 0.0;    // from the harness's creation to the logs read back
         double runWallMs = 0.0; // from START to a few seconds after "Process End"
     };
@@ -262,6 +264,8 @@ protected:
         out.omCalibMax = state.OMCalibMax;
         out.timeOuts = run.linkShown.timeOuts;
         out.logLinesAtEnd = state.MsgLog.size();
+        std::copy_if(state.MessageLog.begin(), state.MessageLog.end(), std::back_inserter(out.phaseFaults),
+                     [](const std::string& line) { return line.rfind("Run phase fault", 0) == 0; });
         for (const auto& [folder, count] :
              {std::pair{m_folders.LogDataFolder, &out.dataLogs}, {m_folders.LogEventFolder, &out.eventLogs}})
             for (const auto& entry : fs::directory_iterator(folder))
@@ -539,6 +543,8 @@ TEST_F(WholeRunTest, SixLayersRunFromStartToProcessEndWithoutAWindow)
     writeSixLayers();
     const SixLayerRun r = runSixLayers(work.path() / "run", Faults::None);
     ASSERT_TRUE(r.ended);
+    // Each of the run's phase changes is one the transition table knows.
+    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
     // The START block, as the controller got it.
     using namespace ControllerGroup;
     const auto start = std::find_if(r.writes.begin(), r.writes.end(), [](const DeterministicRun::Write& w) {
@@ -641,6 +647,7 @@ TEST_F(WholeRunTest, TheRunSurvivesADroppedLinkAndARestartedServer)
 {
     writeSixLayers();
     const SixLayerRun r = runSixLayers(work.path() / "faults", Faults::DropAndRestart);
+    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
     std::printf("the six-layer run with a link drop and a server restart took %.0f ms of wall time (%.0f ms from "
                 "START to its end)\n",
                 r.wallMs, r.runWallMs);
@@ -664,6 +671,7 @@ TEST_F(WholeRunTest, AControllerKilledInALayerIsOfferedTheWaysOnAndTheRunEnds)
 {
     writeSixLayers();
     const SixLayerRun r = runSixLayers(work.path() / "kill", Faults::KillInLayer3);
+    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
     ASSERT_TRUE(r.killed);
     ASSERT_TRUE(r.ended);
     EXPECT_TRUE(r.wayTaken);
@@ -745,6 +753,7 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
     for (const auto& m : moments) {
         SCOPED_TRACE(m.name);
         const SixLayerRun r = runSixLayers(work.path() / m.name, m.moment);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
         ASSERT_TRUE(r.killed);
         EXPECT_TRUE(r.ended);
         EXPECT_EQ(r.wayTaken, m.offer != Offer::Nothing);

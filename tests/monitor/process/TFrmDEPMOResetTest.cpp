@@ -127,8 +127,7 @@ protected:
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000))
             << monitor->JvGHP3->text().toStdString() << "; START " << monitor->JvXPB5->isEnabled() << " "
             << monitor->JvXPB5->text().toStdString() << ", RESET " << monitor->JvXPB6->isEnabled() << "; running "
-            << state.ProcessRunning << ", stopped " << state.ProcessStopped << ", resume offered "
-            << state.ResumeOffered << ", ended " << state.Layer.ProcessEnded << ", next layer "
+            << state.ProcessRunning << ", stopped " << state.ProcessStopped << ", ended " << state.Layer.ProcessEnded << ", next layer "
             << state.NextLayerState << ", link " << state.LinkUp;
         if (!qgetenv("SV_SHOTS").isEmpty()) {
             // A picture of the layer depositing; STOP is waited for again after it.

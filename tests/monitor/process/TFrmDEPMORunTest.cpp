@@ -16,6 +16,7 @@
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/NextLayerArming.h"
 #include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/model/optical/OpticalLayerSetup.h"
 #include "monitor/model/MonitorSession.h"
@@ -833,37 +834,80 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
     TimerScheduler& scheduler = session.scheduler();
     ASSERT_EQ(state.MonitorMachine, "M1");
 
-    // Each phase entered from a run's flags; the controller's state as the state panel shows it.
+    // Each phase entered as a run enters it: the run's own changes through the phase machine, in a
+    // run's order, and what the plant reports; the controller's state as the state panel shows it.
+    const auto change = [&](const char* why, const std::function<void(RunFlags&)>& edit) {
+        ASSERT_TRUE(changeRunFlags(state, why, edit)) << why;
+    };
+    const auto start = [&] { change("START", [](RunFlags& f) { f.ProcessRunning = true; }); };
     struct PhaseCase
     {
         RunPhase phase;
         const char* controllerState;
-        std::function<void(MonitorState&)> enter;
+        std::function<void()> enter;
     };
     const PhaseCase cases[] = {
-        {RunPhase::Idle, "Standby", [](MonitorState&) {}},
-        {RunPhase::Idle, "Process Stopped", [](MonitorState&) {}},
-        {RunPhase::Connecting, "Standby", [](MonitorState& s) { s.WaitingForOpcServer = true; }},
-        {RunPhase::Uploading, "Standby", [](MonitorState& s) { s.SequencerBusy = true; }},
-        {RunPhase::Starting, "Process Started", [](MonitorState& s) { s.ProcessRunning = true; }},
-        {RunPhase::Starting, "Process Stopped", [](MonitorState& s) { s.ProcessRunning = true; }},
-        {RunPhase::Depositing, "Deposit", [](MonitorState& s) { s.ProcessRunning = true; }},
-        {RunPhase::Stopped, "Deposit", [](MonitorState& s) { s.ProcessRunning = s.ProcessStopped = true; }},
-        {RunPhase::Stopped, "Process Stopped", [](MonitorState& s) { s.ProcessRunning = s.ProcessStopped = true; }},
+        {RunPhase::Idle, "Standby", [] {}},
+        {RunPhase::Idle, "Process Stopped", [] {}},
+        {RunPhase::Connecting, "Standby", [&] { state.WaitingForOpcServer = true; }},
+        {RunPhase::Uploading, "Standby", [&] { state.SequencerBusy = true; }},
+        {RunPhase::Starting, "Process Started", start},
+        {RunPhase::Starting, "Process Stopped", start},
+        {RunPhase::Depositing, "Deposit", start},
+        {RunPhase::Stopped, "Deposit",
+         [&] {
+             start();
+             change("STOP", [](RunFlags& f) { f.ProcessStopped = true; });
+         }},
+        {RunPhase::Stopped, "Process Stopped",
+         [&] {
+             start();
+             change("controller stop", [](RunFlags& f) { f.ProcessStopped = true; });
+         }},
         {RunPhase::LayerEnding, "End of Layer",
-         [](MonitorState& s) {
-             s.ProcessRunning = true;
-             s.TerminateLayerStep = 0;
+         [&] {
+             start();
+             change("end of layer", [](RunFlags& f) { f.TerminateLayerStep = 0; });
          }},
-        {RunPhase::NextLayer, "Process Stopped", [](MonitorState& s) { s.ProcessRunning = s.ProcessStopped = true; }},
-        {RunPhase::Resetting, "Process Stopped", [](MonitorState& s) { s.ResetInProgress = true; }},
-        {RunPhase::OMTest, "Deposit - OM Test", [](MonitorState& s) { s.OMTestMode = true; }},
-        {RunPhase::ProcessEnd, "Process End", [](MonitorState& s) { s.Layer.ProcessEnded = true; }},
+        {RunPhase::NextLayer, "Process Stopped",
+         [&] {
+             start();
+             change("layer end", [](RunFlags& f) { f.ProcessStopped = true; });
+             armNextLayer(state, scheduler, NextLayerMode::Auto);
+         }},
+        {RunPhase::Resetting, "Process Stopped",
+         [&] { change("RESET", [](RunFlags& f) { f.ResetInProgress = true; }); }},
+        {RunPhase::OMTest, "Deposit - OM Test", [&] { state.OMTestMode = true; }},
+        {RunPhase::ProcessEnd, "Process End",
+         [&] {
+             start();
+             change("layer end", [](RunFlags& f) { f.ProcessStopped = true; });
+             armNextLayer(state, scheduler, NextLayerMode::Auto);
+             state.Layer.ProcessEnded = true;
+             state.Status.DMStateText = "Process End";
+             takeControllerReport(state, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
+             scheduler.setEnabled(job::kNextLayer, false);
+         }},
         {RunPhase::LinkLost, "Time Out",
-         [](MonitorState& s) {
-             s.ProcessRunning = true;
-             s.LinkLabelOn = false;
+         [&] {
+             start();
+             state.LinkLabelOn = false;
          }},
+    };
+    // Back to no run through RESET; the controller holds the machine's configuration.
+    const auto idle = [&](bool linkUp) {
+        change("RESET", [](RunFlags& f) { f.ResetInProgress = true; });
+        scheduler.setEnabled(job::kNextLayer, false);
+        change("RESET", [](RunFlags& f) {
+            f.ProcessRunning = f.ProcessStopped = false;
+            f.TerminateLayerStep = -1;
+        });
+        state.OMTestMode = state.WaitingForOpcServer = state.SequencerBusy = state.Layer.ProcessEnded = false;
+        state.LinkUp = state.LinkLabelOn = linkUp;
+        state.Status.DMStateText = state.RunStateText = "Standby";
+        change("RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
+        state.FileLastIOAssignment = state.CtrlLastIOAssignment;
+        state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
     };
     int enabled[3] = {0, 0, 0};
     std::set<RunPhase> phasesSeen;
@@ -871,21 +915,12 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
         for (const bool linkUp : {true, false}) {
             if (c.phase == RunPhase::LinkLost && !linkUp)
                 continue; // a lost link is one that was up
-            // The run's flags cleared, then the phase's; the controller holds the machine's
-            // configuration.
-            state.ProcessRunning = state.ProcessStopped = state.ResetInProgress = state.OMTestMode = false;
-            state.WaitingForOpcServer = state.SequencerBusy = state.Layer.ProcessEnded = false;
-            state.TerminateLayerStep = -1;
-            state.LinkUp = linkUp;
-            state.LinkLabelOn = linkUp;
-            state.Status.DMStateText = state.RunStateText = c.controllerState;
-            state.FileLastIOAssignment = state.CtrlLastIOAssignment;
-            state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
-            c.enter(state);
-            scheduler.setEnabled(job::kNextLayer, c.phase == RunPhase::NextLayer);
             SCOPED_TRACE(std::string(runPhaseName(c.phase)) + ", " + c.controllerState +
                          (linkUp ? ", link up" : ", link down"));
-            ASSERT_EQ(session.phase(), c.phase);
+            idle(linkUp);
+            c.enter();
+            state.Status.DMStateText = state.RunStateText = c.controllerState;
+            ASSERT_EQ(observeRunPhase(state), c.phase);
             phasesSeen.insert(c.phase);
             // The buttons as the last tick left them, each the opposite of the verdict; the tick
             // draws them anew.
@@ -903,9 +938,10 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
             }
         }
     }
-    scheduler.setEnabled(job::kNextLayer, false);
-    state.ProcessRunning = state.ResetInProgress = state.OMTestMode = false;
-    state.LinkUp = false; // no controller to unlink at the window's close
+    idle(false); // no controller to unlink at the window's close
+    // Every phase was entered by a transition the run may make.
+    for (const std::string& line : state.MessageLog)
+        EXPECT_EQ(line.rfind("Run phase fault", 0), std::string::npos) << line;
     EXPECT_EQ(int(phasesSeen.size()), kRunPhaseCount - 1);
     // Each button is offered somewhere in the table and refused elsewhere.
     for (int i = 0; i < 3; ++i)

@@ -170,10 +170,8 @@ void LinkWatchdog::linkDown(Cause cause)
     m_display.showTimeOut();
     // The run goes on through a lost link: its flags stay and supervision resumes when the link
     // returns. Without a run START is set back.
-    if (!s.ProcessRunning) {
-        s.ResumeOffered = false;
+    if (!s.ProcessRunning)
         m_display.resetStartCaption();
-    }
     s.WatchdogTicks = 0;
 }
 

@@ -176,9 +176,8 @@ void StatusDecoder::tick()
     // A stop the controller made by itself; the operator's STOP has stopped the layer already.
     if (!held && changed(kControllerProcessStopped) && isTrue(kControllerProcessStopped) && s.ProcessRunning &&
         !s.ProcessStopped && !s.ResetInProgress) {
-        s.ProcessStopped = true;
+        takeControllerReport(s, "controller stop", [](RunFlags& f) { f.ProcessStopped = true; });
         st.ControllerStopTime = m_clock.now();
-        s.ResumeOffered = true;
         m_display.showControllerStop();
         st.ProcessStopStep = 0;
         m_scheduler.start(job::kProcessStop);
@@ -191,7 +190,7 @@ void StatusDecoder::tick()
         if (isTrue(kProcessRunning))
             s.ControllerStartPending = false;
         else if (isFalse(kProcessRunning) && !s.ControllerStartPending)
-            s.ProcessRunning = false;
+            takeControllerReport(s, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
     }
     if (changed(kSimulation)) {
         if (isFalse(kSimulation)) {
@@ -227,7 +226,7 @@ void StatusDecoder::decodeLayerEnd()
     if (!s.ProcessRunning || m_layerEndHandled)
         return;
     m_layerEndHandled = true;
-    s.ProcessStopped = true;
+    takeControllerReport(s, "layer end", [](RunFlags& f) { f.ProcessStopped = true; });
     m_display.clearManualTarget();
     armNextLayer(s, m_scheduler, NextLayerMode::Auto);
     s.Status.LayerXtalTarget = 0.0;

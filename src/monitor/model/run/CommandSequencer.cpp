@@ -474,8 +474,10 @@ void CommandSequencer::finishBlock()
     releaseBusy();
 
     const bool upload = m_block == CommandBlock::LayerUpload;
-    if (upload)
-        s.ProcessStopped = !outcome.ok || m_stopHeld;
+    if (upload) {
+        const bool stopped = !outcome.ok || m_stopHeld;
+        changeRunFlags(s, "layer uploaded", [stopped](RunFlags& f) { f.ProcessStopped = stopped; });
+    }
     if (!outcome.ok) {
         std::string name = blockName(m_block);
         if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
@@ -509,20 +511,30 @@ void CommandSequencer::releaseBusy()
 
 void CommandSequencer::terminateLayer()
 {
-    m_state.TerminateLayerStep = -1;
+    setTerminateStep(-1);
     setJob(job::kLayerTermination, true);
+}
+
+bool CommandSequencer::setTerminateStep(int step)
+{
+    return changeRunFlags(m_state, "end of layer", [step](RunFlags& f) { f.TerminateLayerStep = step; });
 }
 
 void CommandSequencer::terminateTick()
 {
     MonitorState& s = m_state;
-    const int step = ++s.TerminateLayerStep;
+    // An end of layer the run's phase does not allow is not taken (the fault is logged).
+    if (!setTerminateStep(s.TerminateLayerStep + 1)) {
+        setJob(job::kLayerTermination, false);
+        return;
+    }
+    const int step = s.TerminateLayerStep;
     if (step == 0) {
         s.SequencerBusy = true;
         s.OMFitReady = false;
         s.Status.OMSignal = s.TermSignal;
         setJob(job::kOpticalFit, false);
-        s.TerminateLayerStep = 6;
+        setTerminateStep(6);
     } else if (step == 10) {
         // The controller's end-of-layer command for an optically terminated layer.
         if (m_clients.isGroupConnected(ControllerGroup::kLayer))
@@ -533,7 +545,7 @@ void CommandSequencer::terminateTick()
             m_display.showCommandFailure(message);
         }
     } else if (step >= 20) {
-        s.TerminateLayerStep = -1;
+        setTerminateStep(-1);
         setJob(job::kLayerTermination, false);
         // A block that runs meanwhile keeps the flag until its own end.
         if (!m_running)

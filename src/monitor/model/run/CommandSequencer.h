@@ -92,6 +92,8 @@ public:
     static std::string blockName(CommandBlock block);
 
 private:
+    // Sets the end-of-layer sequence's step (-1: idle); false when the phase refused it.
+    bool setTerminateStep(int step);
     struct Request
     {
         std::optional<CommandBlock> block;

@@ -38,7 +38,8 @@ void NextLayerSequence::tick()
 {
     MonitorState& s = m_state;
     LayerRunState& layer = s.Layer;
-    const int state = ++s.NextLayerState;
+    changeRunFlags(s, "next layer step", [](RunFlags& f) { ++f.NextLayerState; });
+    const int state = s.NextLayerState;
     const bool autoMode = s.RunMode == "Auto";
     const bool manual = s.RunMode == "Manual";
 
@@ -46,16 +47,16 @@ void NextLayerSequence::tick()
         if (!layer.StartLayerPending)
             layer.LayerStartTime = m_clock.dateTime();
     } else if (state == 1 && autoMode) {
-        s.NextLayerState = 3;
+        setStep(3);
         m_scheduler.setPeriod(job::kNextLayer, 300ms);
     } else if (state == 1 && manual) {
         // A manual layer skips the layer start.
-        s.NextLayerState = 4;
+        setStep(4);
         m_scheduler.setPeriod(job::kNextLayer, 500ms);
     } else if (state >= 1 && state <= 4) {
         if (layer.CurrentLayer < m_process.RunLayerCount || layer.StartLayerPending) {
             if (layer.StartLayerPending)
-                s.NextLayerState = 4;
+                setStep(4);
             if (s.NextLayerState == 4) {
                 layerStart();
                 m_scheduler.setPeriod(job::kNextLayer, 500ms);
@@ -65,7 +66,7 @@ void NextLayerSequence::tick()
         }
     } else if (state == 6) {
         if (s.DMFileBusy) {
-            s.NextLayerState = 5;
+            setStep(5);
             m_scheduler.setPeriod(job::kNextLayer, 50ms);
         } else {
             prepareLayer();
@@ -84,6 +85,11 @@ void NextLayerSequence::tick()
             m_scheduler.start(job::kOpticalLayerSetup, 400ms);
         }
     }
+}
+
+void NextLayerSequence::setStep(int step)
+{
+    changeRunFlags(m_state, "next layer step", [step](RunFlags& f) { f.NextLayerState = step; });
 }
 
 void NextLayerSequence::layerStart()
@@ -135,7 +141,7 @@ void NextLayerSequence::processEnd()
         return;
     }
     m_sequencer.startBlock(CommandBlock::ProcessEnd);
-    s.ProcessStopped = false;
+    changeRunFlags(s, "process end", [](RunFlags& f) { f.ProcessStopped = false; });
     m_display.showRunEnded();
     s.Layer.ProcessEnded = true;
     s.Layer.ProcessEndTime = m_clock.dateTime();
@@ -157,7 +163,7 @@ void NextLayerSequence::prepareLayer()
     // Nothing of a half-built layer goes to the controller: the run stops here.
     m_scheduler.setEnabled(job::kNextLayer, false);
     if (!s.OMTestMode) {
-        s.ProcessStopped = true;
+        changeRunFlags(s, "layer refused", [](RunFlags& f) { f.ProcessStopped = true; });
         m_sequencer.startBlock(CommandBlock::Stop);
     }
     m_display.showLayerRefused(result.message);

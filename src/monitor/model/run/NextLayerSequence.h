@@ -46,8 +46,8 @@ public:
 // monitor's layer set-up ("Timer9") or to the simulated prediction ("Timer39"); after the last
 // layer it ends the process instead.
 //
-// Callers arm it by setting NextLayerState (-1, or 0 for a manual layer), RunMode and, for START,
-// CurrentLayer with StartLayerPending, and starting the job at 100 ms. An "Auto" sequence ticks at
+// Callers arm it with armNextLayer() (NextLayerState -1, or 0 for a manual layer, RunMode and the
+// job at 100 ms), for START after setting CurrentLayer with StartLayerPending. An "Auto" sequence ticks at
 // 0.1, 0.2, 0.5, 1.0, 1.5, 2.0, 2.5 and 2.7 s after arming; the parameter step waits in 50 ms
 // steps while another handler holds DMFileBusy. A layer that cannot be prepared stops the run with
 // the stop block and is not uploaded.
@@ -64,6 +64,8 @@ public:
     static std::string layerTitle(int layer, const std::string& material);
 
 private:
+    // Jumps the steps to `step`.
+    void setStep(int step);
     void layerStart();
     void processEnd();
     void prepareLayer();

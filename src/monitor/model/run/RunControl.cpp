@@ -67,8 +67,8 @@ void RunControl::start()
         return;
     }
 
-    m_state.ProcessStopped = false;
-    m_state.ResumeOffered = false;
+    if (!changeRunFlags(m_state, fresh ? "START" : "RESUME", [](RunFlags& f) { f.ProcessStopped = false; }))
+        return;
     m_display.showStarting();
     if (fresh) {
         m_logging.startRun(m_state.RunSheetName);
@@ -87,7 +87,7 @@ void RunControl::start()
     }
 
     m_display.clearDataChart();
-    m_state.ProcessRunning = true;
+    changeRunFlags(m_state, "START", [](RunFlags& f) { f.ProcessRunning = true; });
     // A controller that reports running already has nothing to report for this START.
     m_state.ControllerStartPending = m_state.Items.text(StatusItem::kProcessRunning) != FlagText::kTrue;
     m_state.ProcessStartTime = m_clock.now();
@@ -132,8 +132,8 @@ void RunControl::fillManualTarget(const std::string& target)
 
 void RunControl::stop()
 {
-    m_state.ProcessStopped = true;
-    m_state.ResumeOffered = true;
+    if (!changeRunFlags(m_state, "STOP", [](RunFlags& f) { f.ProcessStopped = true; }))
+        return;
     m_display.showStopped(m_state.Layer.CurrentLayer, m_state.RunStateText == "Deposit");
     m_sequencer.startBlock(CommandBlock::Stop);
 }
@@ -276,7 +276,7 @@ void RunControl::resetStep()
     const int step = ++m_state.ResetStep;
     switch (step) {
     case 1:
-        m_state.ResetInProgress = true;
+        changeRunFlags(m_state, "RESET", [](RunFlags& f) { f.ResetInProgress = true; });
         m_display.disableRunButtons();
         idleReset();
         break;
@@ -313,7 +313,7 @@ void RunControl::resetStep()
             if (m_group0Pending)
                 m_scheduler.setEnabled(kResetJob, true);
         }
-        m_state.ResetInProgress = false;
+        changeRunFlags(m_state, "RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
         m_state.SequencerBusy = false;
         m_display.resetOpticalTest();
         break;
@@ -329,9 +329,8 @@ void RunControl::idleReset()
     m_state.RunNumber.clear();
     m_state.RunStateText = " ";
     m_state.StartLayer = 1;
-    m_state.ResumeOffered = false;
     m_display.showIdle();
-    m_state.ProcessRunning = false;
+    changeRunFlags(m_state, "RESET", [](RunFlags& f) { f.ProcessRunning = false; });
     m_state.ControllerStartPending = false;
     // A run that reached its last layer is over: the next run's clocks count again.
     m_state.Layer.ProcessEnded = false;

@@ -224,7 +224,7 @@ bool RunRecovery::choose(WayOn way)
         auto& items = s.LayerParameterSet.Group3;
         items[LayerItem::kInitialThickness] = reached;
         items[LayerItem::kAutoDeposition] = "1";
-        s.ProcessStopped = false;
+        changeRunFlags(s, "layer resumed", [](RunFlags& f) { f.ProcessStopped = false; });
         m_sequencer.startBlock(CommandBlock::LayerUpload);
         s.MessageLog.push_back("Layer " + std::to_string(m_known.layer) + " resumed from " + reached +
                                " kA.");
@@ -234,7 +234,7 @@ bool RunRecovery::choose(WayOn way)
     // the layer ended last again).
     s.Layer.CurrentLayer = m_known.layer;
     m_layerEndTaken = m_known.layer;
-    s.ProcessStopped = true;
+    changeRunFlags(s, "layer ended", [](RunFlags& f) { f.ProcessStopped = true; });
     s.Status.LayerXtalTarget = 0.0;
     armNextLayer(s, m_scheduler, NextLayerMode::Auto);
     s.MessageLog.push_back("Layer " + std::to_string(m_known.layer) + " ended at " + reached + " kA.");

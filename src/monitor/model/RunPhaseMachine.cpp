@@ -1,0 +1,117 @@
+#include "monitor/model/RunPhaseMachine.h"
+
+#include "monitor/model/MonitorState.h"
+
+namespace {
+
+std::string faultText(RunPhase from, RunPhase to)
+{
+    return "Run phase fault: " + std::string(runPhaseName(from)) + " to " + std::string(runPhaseName(to)) +
+           " is no transition of a run";
+}
+
+RunFlags flagsOf(const MonitorState& s)
+{
+    return {s.ProcessRunning,     s.ProcessStopped, s.ResetInProgress,
+            s.TerminateLayerStep, s.NextLayerState, s.RunMode};
+}
+
+void setFlags(MonitorState& s, RunFlags flags)
+{
+    s.ProcessRunning = flags.ProcessRunning;
+    s.ProcessStopped = flags.ProcessStopped;
+    s.ResetInProgress = flags.ResetInProgress;
+    s.TerminateLayerStep = flags.TerminateLayerStep;
+    s.NextLayerState = flags.NextLayerState;
+    s.RunMode = std::move(flags.RunMode);
+}
+
+} // namespace
+
+RunPhaseMachine::RunPhaseMachine() : m_trail{RunPhase::Idle} {}
+
+bool RunPhaseMachine::enter(RunPhase to, std::string_view why, std::vector<std::string>& log)
+{
+    const RunPhase from = phase();
+    if (to == from)
+        return true;
+    if (!runPhaseTransitionAllowed(from, to)) {
+        log.push_back(faultText(from, to) + " (" + std::string(why) + "); the change was not made.");
+        return false;
+    }
+    m_trail.push_back(to);
+    return true;
+}
+
+void RunPhaseMachine::observe(RunPhase now, std::vector<std::string>& log, std::string_view why)
+{
+    const RunPhase from = phase();
+    if (now == from)
+        return;
+    if (!runPhaseTransitionAllowed(from, now))
+        log.push_back(faultText(from, now) + (why.empty() ? "" : " (" + std::string(why) + ")") + ".");
+    m_trail.push_back(now);
+}
+
+void beginRunPhase(MonitorState& s, RunPhaseMachine::Reader reader)
+{
+    RunFlags flags = flagsOf(s);
+    flags.ProcessRunning = false;
+    flags.ProcessStopped = false;
+    flags.TerminateLayerStep = -1;
+    setFlags(s, std::move(flags));
+    s.Phase = RunPhaseMachine(reader ? reader() : runPhaseOf(runPhaseInputsOf(s)));
+    s.Phase.setReader(std::move(reader));
+}
+
+RunPhaseInputs runPhaseInputsOf(const MonitorState& s)
+{
+    RunPhaseInputs in;
+    in.processRunning = s.ProcessRunning;
+    in.processStopped = s.ProcessStopped;
+    in.resetInProgress = s.ResetInProgress;
+    in.omTestMode = s.OMTestMode;
+    in.linkUp = s.LinkUp;
+    in.linkIndicator = s.LinkLabelOn;
+    in.waitingForServer = s.WaitingForOpcServer;
+    in.sequencerBusy = s.SequencerBusy;
+    in.layerEnding = s.TerminateLayerStep >= 0;
+    in.processEnded = s.Layer.ProcessEnded;
+    in.stateText = s.Status.DMStateText;
+    return in;
+}
+
+RunPhase readRunPhase(const MonitorState& s)
+{
+    const auto& reader = s.Phase.reader();
+    return reader ? reader() : runPhaseOf(runPhaseInputsOf(s));
+}
+
+RunPhase observeRunPhase(MonitorState& s)
+{
+    const RunPhase now = readRunPhase(s);
+    s.Phase.observe(now, s.MessageLog);
+    return now;
+}
+
+void takeControllerReport(MonitorState& s, std::string_view why, const std::function<void(RunFlags&)>& change)
+{
+    observeRunPhase(s);
+    RunFlags flags = flagsOf(s);
+    change(flags);
+    setFlags(s, std::move(flags));
+    s.Phase.observe(readRunPhase(s), s.MessageLog, why);
+}
+
+bool changeRunFlags(MonitorState& s, std::string_view why, const std::function<void(RunFlags&)>& change)
+{
+    observeRunPhase(s);
+    RunFlags before = flagsOf(s);
+    RunFlags after = before;
+    change(after);
+    setFlags(s, std::move(after));
+    if (s.Phase.enter(readRunPhase(s), why, s.MessageLog))
+        return true;
+    setFlags(s, std::move(before));
+    return false;
+}

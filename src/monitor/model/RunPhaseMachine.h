@@ -1,0 +1,79 @@
+#pragma once
+
+#include "common/RunPhase.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct MonitorState;
+
+// The run's flags that its phase is read from or that step it along. MonitorState keeps them as
+// fields under these names for the logs, files and menus that read them; they change only through
+// changeRunFlags().
+struct RunFlags
+{
+    bool ProcessRunning = false;
+    bool ProcessStopped = false;
+    bool ResetInProgress = false;
+    int TerminateLayerStep = -1;
+    int NextLayerState = 0;
+    std::string RunMode;
+};
+
+// The run's phase as last entered, with the phases it went through. A change the run makes is
+// entered and checked against the transition table: a refused one is a logged fault and is not
+// made. A change from outside the run (the link, the controller's state, the session's jobs) is
+// seen when the phase is next read and kept, with a fault logged when the table does not know it.
+class RunPhaseMachine
+{
+public:
+    using Reader = std::function<RunPhase()>;
+
+    RunPhaseMachine();
+    // A machine whose trail begins at `phase`.
+    explicit RunPhaseMachine(RunPhase phase) : m_trail{phase} {}
+
+    // Where the phase is read from: the session's reading of the run's state and its jobs. Without
+    // one, the phase is read from the state alone.
+    void setReader(Reader reader) { m_reader = std::move(reader); }
+    const Reader& reader() const { return m_reader; }
+
+    RunPhase phase() const { return m_trail.back(); }
+    const std::vector<RunPhase>& trail() const { return m_trail; }
+
+    // Enters `to` when the table allows it from the phase kept; otherwise logs the fault to `log`
+    // and keeps the phase.
+    bool enter(RunPhase to, std::string_view why, std::vector<std::string>& log);
+    // Keeps `now`, a change the run did not make; logs a fault to `log` when the table does not
+    // know it.
+    void observe(RunPhase now, std::vector<std::string>& log, std::string_view why = {});
+
+private:
+    Reader m_reader;
+    std::vector<RunPhase> m_trail;
+};
+
+// A new session's run: no run in progress, no layer ending, and the phase kept anew from what
+// `reader` shows then.
+void beginRunPhase(MonitorState& state, RunPhaseMachine::Reader reader);
+
+// What the phase is read from in the state alone (no scheduler jobs, no way on offered).
+RunPhaseInputs runPhaseInputsOf(const MonitorState& state);
+
+// The phase as the state's reader sees it now.
+RunPhase readRunPhase(const MonitorState& state);
+
+// The stored phase brought up to what the state shows now.
+RunPhase observeRunPhase(MonitorState& state);
+
+// The one way the run's flags change: `change` edits a copy, and the phase the edited flags lead to
+// is entered. A change the table refuses is logged as a fault and the flags stay as they were.
+bool changeRunFlags(MonitorState& state, std::string_view why, const std::function<void(RunFlags&)>& change);
+
+// A change of the run's flags the controller reports (its stop, its layer end, its process ended):
+// made in any case, since the controller has made it, and logged as a fault when the table does
+// not know the phase it leads to.
+void takeControllerReport(MonitorState& state, std::string_view why,
+                          const std::function<void(RunFlags&)>& change);

@@ -1,0 +1,100 @@
+// The run's stored phase: the run flags change only as the transition table allows.
+#include "monitor/model/RunPhaseMachine.h"
+
+#include "monitor/model/MonitorState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+int count(const std::vector<std::string>& log, const std::string& line)
+{
+    return int(std::count(log.begin(), log.end(), line));
+}
+
+TEST(RunPhaseMachine, TheRunsChangesEnterTheirPhasesInTurn)
+{
+    MonitorState s;
+    s.LinkUp = s.LinkLabelOn = true;
+    EXPECT_TRUE(changeRunFlags(s, "START", [](RunFlags& f) { f.ProcessRunning = true; }));
+    s.Status.DMStateText = "Deposit";
+    EXPECT_TRUE(changeRunFlags(s, "STOP", [](RunFlags& f) { f.ProcessStopped = true; }));
+    EXPECT_TRUE(changeRunFlags(s, "RESET", [](RunFlags& f) { f.ResetInProgress = true; }));
+    EXPECT_TRUE(changeRunFlags(s, "RESET", [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = false; }));
+    EXPECT_TRUE(changeRunFlags(s, "RESET done", [](RunFlags& f) { f.ResetInProgress = false; }));
+
+    // The controller's "Deposit" was seen before STOP was entered.
+    const std::vector<RunPhase> expected = {RunPhase::Idle,    RunPhase::Starting,  RunPhase::Depositing,
+                                            RunPhase::Stopped, RunPhase::Resetting, RunPhase::Idle};
+    EXPECT_EQ(s.Phase.trail(), expected);
+    EXPECT_TRUE(s.MessageLog.empty());
+    EXPECT_FALSE(s.ProcessRunning || s.ProcessStopped || s.ResetInProgress);
+}
+
+TEST(RunPhaseMachine, ARefusedChangeIsLoggedAndLeavesTheFlagsAsTheyWere)
+{
+    MonitorState s;
+    s.LinkUp = s.LinkLabelOn = true;
+    s.TerminateLayerStep = -1;
+    // A stopped run with no START before it; then an end of layer out of the steps to the next
+    // layer, read through the session's reader.
+    EXPECT_FALSE(changeRunFlags(s, "STOP", [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = true; }));
+    EXPECT_FALSE(s.ProcessRunning || s.ProcessStopped);
+    EXPECT_EQ(count(s.MessageLog, "Run phase fault: Idle to Stopped is no transition of a run (STOP); the "
+                                  "change was not made."),
+              1);
+
+    bool nextLayerRunning = true;
+    s.Phase.setReader([&] {
+        RunPhaseInputs in = runPhaseInputsOf(s);
+        in.nextLayerRunning = nextLayerRunning;
+        return runPhaseOf(in);
+    });
+    ASSERT_TRUE(changeRunFlags(s, "START", [](RunFlags& f) { f.ProcessRunning = true; }));
+    EXPECT_EQ(s.Phase.phase(), RunPhase::NextLayer);
+    EXPECT_FALSE(changeRunFlags(s, "end of layer", [](RunFlags& f) { f.TerminateLayerStep = 0; }));
+    EXPECT_EQ(s.TerminateLayerStep, -1);
+    EXPECT_EQ(s.Phase.phase(), RunPhase::NextLayer);
+    // A step that leaves the phase as it is needs no transition.
+    EXPECT_TRUE(changeRunFlags(s, "next layer step", [](RunFlags& f) { ++f.NextLayerState; }));
+    EXPECT_EQ(s.NextLayerState, 1);
+    EXPECT_EQ(int(s.MessageLog.size()), 2);
+}
+
+TEST(RunPhaseMachine, AChangeFromOutsideTheRunIsKeptAndAnUnknownOneLogged)
+{
+    MonitorState s;
+    s.LinkUp = s.LinkLabelOn = true;
+    ASSERT_TRUE(changeRunFlags(s, "START", [](RunFlags& f) { f.ProcessRunning = true; }));
+    // The link lost in the run: a transition of a run.
+    s.LinkLabelOn = false;
+    EXPECT_EQ(observeRunPhase(s), RunPhase::LinkLost);
+    // The optical-monitor test out of a lost link is none, but it is what the state shows.
+    s.OMTestMode = true;
+    EXPECT_EQ(observeRunPhase(s), RunPhase::OMTest);
+    EXPECT_EQ(s.Phase.phase(), RunPhase::OMTest);
+    EXPECT_EQ(s.MessageLog,
+              std::vector<std::string>{"Run phase fault: LinkLost to OMTest is no transition of a run."});
+}
+
+TEST(RunPhaseMachine, WhatTheControllerReportsIsTakenEvenWhereTheTableDoesNotKnowIt)
+{
+    MonitorState s;
+    s.LinkUp = s.LinkLabelOn = true;
+    ASSERT_TRUE(changeRunFlags(s, "START", [](RunFlags& f) { f.ProcessRunning = true; }));
+    takeControllerReport(s, "controller stop", [](RunFlags& f) { f.ProcessStopped = true; });
+    EXPECT_EQ(s.Phase.phase(), RunPhase::Stopped);
+    EXPECT_TRUE(s.MessageLog.empty());
+    // The controller's process ended in the run: the monitor follows it, and the fault is told.
+    ASSERT_TRUE(changeRunFlags(s, "RESUME", [](RunFlags& f) { f.ProcessStopped = false; }));
+    takeControllerReport(s, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
+    EXPECT_FALSE(s.ProcessRunning);
+    EXPECT_EQ(s.Phase.phase(), RunPhase::Idle);
+    EXPECT_EQ(s.MessageLog,
+              std::vector<std::string>{"Run phase fault: Starting to Idle is no transition of a run "
+                                       "(controller process ended)."});
+}
+
+} // namespace
