@@ -29,6 +29,8 @@ constexpr const char* kNotLinked = "The controller is not linked.";
 constexpr const char* kNotConfigured =
     "The controller does not hold the machine's configuration; upload it on the Controller Configuration "
     "page first.";
+constexpr const char* kProcessGroupsPending =
+    "The controller's link is coming back: its layer and process groups are not connected yet.";
 constexpr const char* kAlarm = "The controller's alarm is set; press Reset Alarm first.";
 constexpr const char* kNoRunSheet = "No run sheet is loaded.";
 constexpr const char* kRunSheetOpening = "A run sheet is being opened.";
@@ -268,9 +270,20 @@ CommandVerdict plantReady(const RunCommandContext& c)
     return {};
 }
 
-CommandVerdict startReady(const RunCommandContext& c)
+// START and RESUME write the layer and process groups: after a RESET or a lost link they wait
+// until those groups are connected again, or the command's writes would be lost.
+CommandVerdict groupsReady(const RunCommandContext& c)
 {
     if (CommandVerdict ready = plantReady(c); !ready)
+        return ready;
+    if (c.processGroupsPending)
+        return {false, kProcessGroupsPending};
+    return {};
+}
+
+CommandVerdict startReady(const RunCommandContext& c)
+{
+    if (CommandVerdict ready = groupsReady(c); !ready)
         return ready;
     if (!c.runSheetLoaded)
         return {false, kNoRunSheet};
@@ -285,7 +298,7 @@ CommandVerdict startReady(const RunCommandContext& c)
 // controller reports it stopped.
 CommandVerdict resumeReady(const RunCommandContext& c)
 {
-    if (CommandVerdict ready = plantReady(c); !ready)
+    if (CommandVerdict ready = groupsReady(c); !ready)
         return ready;
     if (!c.processStopped)
         return {false, kLayerRuns};
@@ -326,7 +339,10 @@ CommandVerdict resetReady(const RunCommandContext& c)
         return {false, kAlarm};
     if (c.phase == P::LinkLost)
         return {};
-    if (isStoppedState(c.stateText) && commandAllowed(c, startCommand(c)))
+    // RESET restarts the controller's groups itself: it does not wait for them.
+    RunCommandContext groupsAside = c;
+    groupsAside.processGroupsPending = false;
+    if (isStoppedState(c.stateText) && commandAllowed(groupsAside, startCommand(c)))
         return {};
     if (c.linkUp && c.stateText == "Process End")
         return {};

@@ -89,6 +89,7 @@ struct RunCommandContext
     bool machineChosen = false;     // the monitor has a machine
     bool configurationHeld = false; // the controller holds the machine's I/O and source/sensor lists
     bool alarmPending = false;      // the controller's alarm waits for Reset Alarm
+    bool processGroupsPending = false; // the layer and process groups a run writes are not connected yet
     bool runSheetLoaded = false;    // a run sheet with layers
     bool runSheetOpening = false;
     bool startLayerPending = false; // a fresh START waits for its first layer

@@ -102,6 +102,15 @@ TEST(RunPhaseTest, TheRunButtonsWaitForThePlantAndTheControllersState)
          "page first."},
         {"alarm", with([](auto& c) { c.alarmPending = true; }), false, false, false,
          "The controller's alarm is set; press Reset Alarm first."},
+        // Right after a RESET the link is back before the layer and process groups are.
+        {"process groups not connected yet", with([](auto& c) { c.processGroupsPending = true; }), false, false,
+         false, "The controller's link is coming back: its layer and process groups are not connected yet."},
+        {"stopped, the process groups not connected yet",
+         with([&](auto& c) {
+             halted(c);
+             c.processGroupsPending = true;
+         }),
+         false, true, false, "The controller's link is coming back: its layer and process groups are not connected yet."},
         {"no run sheet", with([](auto& c) { c.runSheetLoaded = false; }), false, false, false,
          "No run sheet is loaded."},
         {"run sheet opening", with([](auto& c) { c.runSheetOpening = true; }), false, false, false,

@@ -55,7 +55,7 @@ void MonitorClients::WriteGroupItem(int group, int index, const std::string& tex
     m_controller.group(group).writeItem(index, text);
 }
 
-bool MonitorClients::isGroupConnected(int group)
+bool MonitorClients::isGroupConnected(int group) const
 {
     return m_controller.group(group).isConnected();
 }

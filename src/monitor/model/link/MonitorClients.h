@@ -37,7 +37,7 @@ public:
     // Writes one item of a controller group as text; skipped silently while the group is not
     // connected.
     void WriteGroupItem(int group, int index, const std::string& text);
-    bool isGroupConnected(int group);
+    bool isGroupConnected(int group) const;
     void connectGroup(int group);
     void disconnectGroup(int group);
     // Asks the device for one item of a controller group without waiting; false while the group
