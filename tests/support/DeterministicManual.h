@@ -23,7 +23,6 @@
 #include <string>
 
 class DeterministicManual : public ManualPanelDisplay,
-                            public ManualMaterialChoice,
                             public LayerPanelDisplay,
                             public IoIndicatorDisplay
 {
@@ -32,13 +31,12 @@ public:
     {
         run.sessionDisplays.layerPanels = nullptr;
         run.sessionDisplays.manualPanel = nullptr;
-        run.sessionDisplays.manualChoice = nullptr;
         run.sessionDisplays.ioIndicators = nullptr;
         run.session.attach(run.sessionDisplays);
     }
     // The monitor material `material` opened on the Materials & Files page, its source `source`.
     DeterministicManual(DeterministicRun& run, std::string material, int source)
-        : run(run), material(std::move(material)), m_source(source),
+        : run(run), material(std::move(material)),
           hardware(run.session.manualControl()), panel(run.session.manualSource()),
           leds(run.session.ioIndicators()), plantFunctions(run.session.plantFunctions())
     {
@@ -46,10 +44,12 @@ public:
         // stand-in.
         run.sessionDisplays.layerPanels = this;
         run.sessionDisplays.manualPanel = this;
-        run.sessionDisplays.manualChoice = this;
         run.sessionDisplays.ioIndicators = this;
         run.session.attach(run.sessionDisplays);
         run.state.MonitorMaterial = this->material;
+        // The materials page shows the run's machine and the material's source.
+        panel.materialsPageMachineChosen(run.options.machine);
+        panel.monitorMaterialSourceChanged(source);
         run.loop.add([this]() -> std::optional<std::chrono::milliseconds> { return m_nextMenuTick; },
                      [this] {
                          menuTick();
@@ -203,10 +203,6 @@ public:
     void showRateChartTitle(int, const std::string&) override {}
     void showCurrentLayer(int) override {}
 
-    // --- ManualMaterialChoice: the machine and the material's source ------------------------------
-    std::string machineName() const override { return run.options.machine; }
-    int materialSource() const override { return m_source; }
-
     // --- IoIndicatorDisplay -------------------------------------------------------------------------
     void showIoLed(IoTable table, int n, bool on) override { m_leds[{table, n}] = on; }
     void showLastLayer(LastLayerPanel, const std::string&) override {}
@@ -259,7 +255,6 @@ private:
         }
     }
 
-    int m_source = 0;
     bool m_panelEnabled = false;
     std::chrono::milliseconds m_nextMenuTick{0};
     std::map<std::string, int> m_positions, m_maxima;

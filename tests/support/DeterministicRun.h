@@ -542,7 +542,6 @@ public:
         DeterministicRun& run;
         std::map<int, Layer> layers;
         explicit OpticalPage(DeterministicRun& r) : run(r) {}
-        ChartAxis signalAxis() const override { return {}; }
         void show(const OpticalPageUpdate& u) override
         {
             Layer& layer = layers[run.state.Layer.CurrentLayer];

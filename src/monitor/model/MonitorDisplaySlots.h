@@ -297,7 +297,6 @@ public:
 class OpticalPageDisplaySlot : public DisplaySlot<OpticalPageDisplay>
 {
 public:
-    ChartAxis signalAxis() const override { return target != nullptr ? target->signalAxis() : ChartAxis{}; }
     void show(const OpticalPageUpdate& update) override { pass(&Shown::show, update); }
 };
 
@@ -343,16 +342,6 @@ public:
     void showWarning(const std::string& text) override { pass(&Shown::showWarning, text); }
 };
 
-class ManualMaterialChoiceSlot : public DisplaySlot<ManualMaterialChoice>
-{
-public:
-    std::string machineName() const override
-    {
-        return target != nullptr ? target->machineName() : std::string{};
-    }
-    int materialSource() const override { return target != nullptr ? target->materialSource() : int{}; }
-};
-
 class ManualHardwareDisplaySlot : public DisplaySlot<ManualHardwareDisplay>
 {
 public:
@@ -379,10 +368,6 @@ public:
 class RunMirrorWindowSlot : public DisplaySlot<RunMirrorWindow>
 {
 public:
-    std::optional<std::string> runPanelCaption(const std::string& name) const override
-    {
-        return target != nullptr ? target->runPanelCaption(name) : std::nullopt;
-    }
     void pressRunButton(RemoteCommand command) override { pass(&Shown::pressRunButton, command); }
     void showFlagRow(int row) override { pass(&Shown::showFlagRow, row); }
 };

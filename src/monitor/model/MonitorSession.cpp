@@ -124,7 +124,12 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     m_rateTrends.emplace(state, m_scheduler, m_rateTrendSlot);
     // The Hardware Control panel's logic, whose map each connection rebuilds.
     m_manualControl.emplace(state, m_scheduler, m_sequencer);
-    m_connectionSlot.mapManualPanel = [this] { m_manualControl->MapManualPanelInputs(m_ioTables); };
+    // Connect, once the machine is loaded: the Hardware Control panel's map and the alarm output of
+    // the machine's I/O assignment.
+    m_connectionSlot.mapManualPanel = [this] {
+        m_manualControl->MapManualPanelInputs(m_ioTables);
+        m_state.AlarmOutput = alarmOutputRow(m_ioTables);
+    };
     // The I/O indicators, and the plant-function indicators that colour the hardware buttons and
     // the manual source panel's Power and Shutter (while they are enabled).
     m_ioIndicators.emplace(state.Items, m_scheduler, m_ioIndicatorSlot);
@@ -176,17 +181,13 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     m_remoteMirror.emplace(
         state, m_scheduler, clock, m_jobs.clients().companion(),
         [this] {
-            return collectRunMirrorInputs(
-                m_state, [this](const std::string& name) { return m_runMirrorSlot.runPanelCaption(name); },
-                runButtons());
+            return collectRunMirrorInputs(m_state, runButtons());
         },
         std::move(commands));
     m_remoteMirror->onFlagRowChanged = [this](int row) { m_runMirrorSlot.showFlagRow(row); };
     // The manual source panel; its Refresh reads the machine's source/sensor file.
     ManualSourceInputs manualInputs;
     manualInputs.machineFolder = m_folders.DMMC_FilesFolder;
-    manualInputs.machineName = [this] { return m_manualChoiceSlot.machineName(); };
-    manualInputs.materialSource = [this] { return m_manualChoiceSlot.materialSource(); };
     m_manualSource.emplace(state, m_scheduler, m_jobs.clients(), m_ioTables, m_manualPanelSlot,
                            std::move(manualInputs));
     m_manualSource->LeaveManualMode();
@@ -216,6 +217,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     // The OM error analysis: its grid and the optical-monitor test over the run's sequence.
     m_errorGrid.emplace(m_process, state.Random);
     m_omTest.emplace(state, m_scheduler, m_process, m_sequencer, *m_errorGrid, m_omTestSlot);
+    m_opticalSetup.onPlainCharts = [this] { m_opticalFeed.resetSignalAxis(); };
     // The optical page shows every fit and every evaluation.
     m_opticalJobs.onFit = [this] {
         const LayerRunState& layer = m_state.Layer;
@@ -225,8 +227,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         const double share =
             targetNm > 0.0 ? std::max(0.0, m_state.Status.ThicknessMeasured * 100.0 / targetNm) : -1.0;
         m_opticalPageSlot.show(m_opticalFeed.fitTick(m_opticalJobs.lastFit(), m_opticalJobs.fit().fit(), layer,
-                                                     layer.OMSampleTick - 1, m_state.Status.OMSignal,
-                                                     m_opticalPageSlot.signalAxis(), share));
+                                                     layer.OMSampleTick - 1, m_state.Status.OMSignal, share));
     };
     // The crystal guard's stop is the operator's STOP, when STOP may be given now.
     m_opticalJobs.onOverrun = [this](const std::string& note) {
@@ -274,7 +275,6 @@ void MonitorSession::attach(const MonitorSessionDisplays& d)
     m_summarySlot.target = d.tableSummary;
     m_serialSlot.target = d.serial;
     m_manualPanelSlot.target = d.manualPanel;
-    m_manualChoiceSlot.target = d.manualChoice;
     m_hardwareSlot.target = d.hardwarePanel;
     m_ioIndicatorSlot.target = d.ioIndicators;
     m_itemListSlot.target = d.itemList;

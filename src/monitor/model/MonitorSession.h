@@ -89,7 +89,6 @@ struct MonitorSessionDisplays
     TableSummaryBuilder* tableSummary = nullptr;
     SerialLinkDisplay* serial = nullptr;
     ManualPanelDisplay* manualPanel = nullptr;
-    ManualMaterialChoice* manualChoice = nullptr;
     ManualHardwareDisplay* hardwarePanel = nullptr;
     IoIndicatorDisplay* ioIndicators = nullptr;
     ItemListDisplay* itemList = nullptr;
@@ -281,7 +280,6 @@ private:
     TableSummaryBuilderSlot m_summarySlot;
     SerialLinkDisplaySlot m_serialSlot;
     ManualPanelDisplaySlot m_manualPanelSlot;
-    ManualMaterialChoiceSlot m_manualChoiceSlot;
     ManualHardwareDisplaySlot m_hardwareSlot;
     IoIndicatorDisplaySlot m_ioIndicatorSlot;
     ItemListDisplaySlot m_itemListSlot;

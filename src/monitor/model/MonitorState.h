@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,8 +176,16 @@ struct MonitorState
     // material chosen on the materials page (the manual layer's material).
     std::string MonitorMachine;
     std::string MonitorMaterial;
+    // The machine the materials page shows (empty: none selected) and the source (1 to 6) of the
+    // monitor material open there; the manual panel's Refresh reads that machine's files.
+    std::string MaterialsPageMachine;
+    int MonitorMaterialSource = 0;
     // The manual source panel and the run panel's selectors as the run showed them.
     PanelState Panels;
+    // The run panels' read-outs as the run last showed them, by window name (process time JvGHP1,
+    // state time JvGHP4, layer time JvGHP5, layer material JvGHP7, Pressure, Gas1F, Gas2F, ...):
+    // what the companion mirror publishes.
+    std::map<std::string, std::string> RunPanelTexts;
     // The output row (1-32) of the machine's I/O assignment whose function is "Alarm"; 0 for none.
     // Its item reading "True" sets the controller's alarm.
     int AlarmOutput = 0;

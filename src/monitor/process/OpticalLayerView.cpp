@@ -192,14 +192,6 @@ void OpticalLayerView::resetFitDisplay()
     showPanels({{"FFormula", " "}, {"FFDeriv", " "}});
 }
 
-ChartAxis OpticalLayerView::signalAxis() const
-{
-    const QValueAxis* left = axisAt(m_chart3, Qt::AlignLeft);
-    if (left == nullptr)
-        return {0.0, 100.0, 10.0};
-    return {left->min(), left->max(), (left->max() - left->min()) / 10.0};
-}
-
 void OpticalLayerView::show(const OpticalPageUpdate& u)
 {
     QChart* signal = m_chart3->chart();

@@ -40,7 +40,6 @@ public:
     // No fit is ready: the R2 bar at its start, the R2 and slope texts blank.
     void resetFitDisplay();
     // The signal chart's signal axis as shown.
-    ChartAxis signalAxis() const override;
 
     QTabWidget* PageControl6 = nullptr; // "Layer" and "Chip"
     QProgressBar* FDPB = nullptr;       // slope bar, 0 to 1000

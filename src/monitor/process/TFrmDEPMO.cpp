@@ -296,7 +296,6 @@ void TFrmDEPMO::attachDisplays()
     displays.tableSummary = this;
     displays.serial = m_serialMessages.get();
     displays.manualPanel = manualPanel;
-    displays.manualChoice = this;
     displays.hardwarePanel = this;
     displays.ioIndicators = this;
     displays.itemList = this;

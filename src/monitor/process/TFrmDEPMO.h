@@ -119,7 +119,6 @@ class TFrmDEPMO : public MdiChild,
                   public SequencerDisplay,
                   public IoIndicatorDisplay,
                   public ManualHardwareDisplay,
-                  public ManualMaterialChoice,
                   public ItemListDisplay,
                   public RunMirrorWindow,
                   public TableSummaryBuilder
@@ -225,15 +224,12 @@ public:
     void showIoLed(IoTable table, int n, bool on) override;
     void showLastLayer(LastLayerPanel panel, const std::string& text) override;
 
-    // --- ManualHardwareDisplay, ManualMaterialChoice ---------------------------------------------
+    // --- ManualHardwareDisplay ---------------------------------------------------------------------
     void refreshHardwarePanel() override;
-    std::string machineName() const override;
-    int materialSource() const override;
 
     // --- ItemListDisplay, RunMirrorWindow ---------------------------------------------------------
     void showItemRows(const std::vector<int>& rows) override;
     void showRemoteStatus(const RemoteRunStatus& status) override;
-    std::optional<std::string> runPanelCaption(const std::string& name) const override;
     void pressRunButton(RemoteCommand command) override;
     void showFlagRow(int row) override;
 

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -59,18 +60,20 @@ void TFrmDEPMO::setUpManualPanel()
         m_manualSource->JvEdit25ValueChanged(materialsPage->JvEdit25->text().toStdString());
     };
     m_state.MonitorMaterial = materialsPage->JvEdit25->text().toStdString();
-}
 
-std::string TFrmDEPMO::machineName() const
-{
-    const QString machine = materialsPage->selectedMachine();
-    return (machine.isEmpty() ? Panel82->text().trimmed() : machine).toStdString();
-}
-
-int TFrmDEPMO::materialSource() const
-{
-    const QDoubleSpinBox* source = materialsPage->editor->field(MaterialField::Source);
-    return source != nullptr ? static_cast<int>(std::lround(source->value())) : 0;
+    // The materials page's machine and the monitor material's source are the session's choice:
+    // the panel's Refresh reads them there.
+    const auto machineChosen = [this] {
+        m_manualSource->materialsPageMachineChosen(materialsPage->selectedMachine().trimmed().toStdString());
+    };
+    connect(materialsPage->FileListBox1, &QListWidget::currentRowChanged, this, machineChosen);
+    machineChosen();
+    QDoubleSpinBox* source = materialsPage->editor->field(MaterialField::Source);
+    const auto sourceChanged = [this, source] {
+        m_manualSource->monitorMaterialSourceChanged(static_cast<int>(std::lround(source->value())));
+    };
+    connect(source, &QDoubleSpinBox::valueChanged, this, sourceChanged);
+    sourceChanged();
 }
 
 void TFrmDEPMO::ResetManualPanel()

@@ -396,6 +396,8 @@ void TFrmDEPMO::CloseRunSheetInMonitor()
         factor->setText(QStringLiteral(" "));
     // No layer of a run is named any more.
     m_preparationView->clearLayerPanels();
+    for (const char* panel : {"JvGHP2", "JvGHP6", "JvGHP7"})
+        m_state.RunPanelTexts[panel] = " ";
     m_layerTrendView->showLayerMaterial(" ");
     // The material page back to a new material of the machine: the source/sensor file read again,
     // the crystal sensor panels reset, the Sensors tab shown, the notes "Notes:", the material

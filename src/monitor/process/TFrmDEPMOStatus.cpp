@@ -108,24 +108,6 @@ void TFrmDEPMO::showRemoteStatus(const RemoteRunStatus& status)
             panel->setText(QStringLiteral(" "));
 }
 
-// A run panel's caption by its window name: the state panel of the top bar, the layer's material
-// of the process page, the loop's read-outs, or a panel another page of the window names so.
-std::optional<std::string> TFrmDEPMO::runPanelCaption(const std::string& name) const
-{
-    QLabel* label = nullptr;
-    if (name == "JvGHP3")
-        label = JvGHP3;
-    else if (name == "JvGHP7")
-        label = m_layerTrendView->JvGHP7;
-    else if (m_loopView != nullptr)
-        label = m_loopView->label(name);
-    if (label == nullptr)
-        label = findChild<QLabel*>(QString::fromStdString(name));
-    if (label == nullptr)
-        return std::nullopt;
-    return label->text().toStdString();
-}
-
 void TFrmDEPMO::pressRunButton(RemoteCommand command)
 {
     QPushButton* button = command == RemoteCommand::Start   ? JvXPB5

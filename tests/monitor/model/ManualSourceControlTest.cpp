@@ -70,6 +70,9 @@ struct ManualRig : ClientsRig
         state.LinkUp = true;
         state.ControllerConfigured = true;
         state.CrystalManualMode = true;
+        // The materials page shows machine "Coater" and a monitor material on source 2.
+        control.materialsPageMachineChosen("Coater");
+        control.monitorMaterialSourceChanged(2);
         state.LayerParameterSet.Group3[19] = "2";
         state.LayerParameterSet.Group4[6] = "3";
         state.LayerParameterSet.Group5[6] = "4";
@@ -102,13 +105,12 @@ struct ManualRig : ClientsRig
     IoAssignmentTables io;
     RecordingManualPanel display;
     fs::path folder;
-    int materialSource = 2;
     ManualSourceControl control{state,
                                 scheduler,
                                 clients,
                                 io,
                                 display,
-                                ManualSourceInputs{folder, [] { return std::string("Coater"); }, [this] { return materialSource; }}};
+                                ManualSourceInputs{folder}};
 };
 
 } // namespace
@@ -413,6 +415,19 @@ TEST(ManualSourceControl, RefreshTakesThePatternCountsFromTheSourceSensorFile)
         EXPECT_EQ(rig.control.SweepPatternCount, (std::array<int, 6>{1, 4, 1, 1, 1, 1}));
         EXPECT_EQ(rig.control.IADPatternCount, 2);
         EXPECT_EQ(rig.display.maxima["IAD_Ptn"], 2);
+
+        // No machine selected on the materials page: the monitor's machine's file.
+        ManualRig monitorMachine(folder);
+        monitorMachine.control.materialsPageMachineChosen("");
+        monitorMachine.state.MonitorMachine = "Coater";
+        monitorMachine.control.XPB12Click();
+        EXPECT_EQ(monitorMachine.control.SweepPatternCount, (std::array<int, 6>{1, 4, 1, 1, 1, 1}));
+        // Another machine selected there: its file, which is missing.
+        ManualRig otherMachine(folder);
+        otherMachine.control.materialsPageMachineChosen("Other");
+        otherMachine.state.MonitorMachine = "Coater";
+        otherMachine.control.XPB12Click();
+        EXPECT_EQ(otherMachine.control.IADPatternCount, 1);
     }
     // A file that fails its check: one pattern everywhere.
     {

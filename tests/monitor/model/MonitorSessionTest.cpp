@@ -2,6 +2,7 @@
 #include "monitor/model/MonitorSession.h"
 
 #include "common/DataFolders.h"
+#include "common/SourceSensorFile.h"
 #include "link/ControllerItems.h"
 #include "link/RecordingOpcClient.h"
 #include "monitor/model/logs/LogReader.h"
@@ -25,9 +26,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// The controller's server program, not running unless a test says so.
 struct NoProcesses : ProcessCheck
 {
-    bool IsProcessRunning(const std::string&) override { return false; }
+    bool running = false;
+    bool IsProcessRunning(const std::string&) override { return running; }
 };
 
 // A session as the app makes it, with nothing attached: no window, no display.
@@ -268,7 +271,6 @@ TEST(MonitorSession, ItsLiveStatusAndRemoteCommandsShowOnTheAttachedWindowOnly)
         void showLastLayer(LastLayerPanel, const std::string&) override {}
         void showItemRows(const std::vector<int>& rows) override { itemRefreshes += rows.empty() ? 0 : 1; }
         void showRemoteStatus(const RemoteRunStatus&) override {}
-        std::optional<std::string> runPanelCaption(const std::string&) const override { return std::nullopt; }
         void pressRunButton(RemoteCommand command) override { presses.push_back(command); }
         void showFlagRow(int row) override { flagRows.push_back(row); }
     } shown;
@@ -332,6 +334,58 @@ TEST(MonitorSession, ItAloneKeepsTheConfiguredFlagByTheControllersStamps)
     s.LinkUp = false;
     look();
     EXPECT_FALSE(s.ControllerConfigured);
+}
+
+// Connect takes the alarm output from the machine's I/O assignment: the last output assigned
+// "Alarm". While that output is on, the run's verdict refuses START, STOP and RESET.
+TEST(MonitorSession, ConnectTakesTheAlarmOutputAndTheAlarmRefusesTheRunButtons)
+{
+    SessionRig r;
+    std::vector<TSourceSensorRecord> records(kSourceSensorRecordCount);
+    records[2].OutputFunction = "Alarm";
+    records[6].OutputFunction = "Alarm";
+    records[9].OutputFunction = "Deposit";
+    fs::create_directories(r.folders.DMMC_FilesFolder);
+    writeSourceSensorFile(fs::path(r.folders.DMMC_FilesFolder) / "M1.ssf", records);
+    r.state.MonitorMachine = "M1";
+    r.processes.running = true;
+    r.session.connection().ConnectionClick();
+    EXPECT_EQ(r.state.AlarmOutput, 7);
+
+    r.linkUp();
+    const std::string alarm = "The controller's alarm is set; press Reset Alarm first.";
+    const auto output = [&r](int n, const char* value) {
+        r.controller.deliverDataChange(0, StatusItem::kFirstOutput + n - 1, value);
+        r.clock.advance(r.session.scheduler(), 500ms);
+    };
+    const auto refusal = [&r](OperatorCommand c) { return r.session.allowed(c).refusal; };
+    // Output 3 also reads "Alarm", but the alarm output is the last one.
+    output(3, "True");
+    EXPECT_NE(refusal(OperatorCommand::Start), alarm);
+    output(7, "True");
+    EXPECT_EQ(refusal(OperatorCommand::Start), alarm);
+    EXPECT_EQ(refusal(OperatorCommand::Reset), alarm);
+    EXPECT_FALSE(r.session.runButtons().startEnabled);
+    // A depositing layer: STOP too waits for the alarm's reset.
+    r.state.ProcessRunning = true;
+    r.controller.deliverDataChange(0, 24, "Deposit");
+    output(7, "True");
+    EXPECT_EQ(refusal(OperatorCommand::Stop), alarm);
+    EXPECT_FALSE(r.session.runButtons().stopEnabled);
+    output(7, "False");
+    EXPECT_TRUE(r.session.allowed(OperatorCommand::Stop).allowed) << refusal(OperatorCommand::Stop);
+    EXPECT_TRUE(r.session.runButtons().stopEnabled);
+
+    // A machine without an alarm output leaves none from the machine before.
+    SessionRig plain;
+    records[2].OutputFunction = records[6].OutputFunction = "";
+    fs::create_directories(plain.folders.DMMC_FilesFolder);
+    writeSourceSensorFile(fs::path(plain.folders.DMMC_FilesFolder) / "M1.ssf", records);
+    plain.state.MonitorMachine = "M1";
+    plain.state.AlarmOutput = 7;
+    plain.processes.running = true;
+    plain.session.connection().ConnectionClick();
+    EXPECT_EQ(plain.state.AlarmOutput, 0);
 }
 
 } // namespace

@@ -29,7 +29,6 @@ namespace {
 struct PageRig : OpticalLayerRig
 {
     OpticalPageFeed feed;
-    ChartAxis signalAxis{0.0, 100.0, 10.0};
     std::vector<OpticalPageUpdate> fits, evaluations;
 
     PageRig()
@@ -41,9 +40,7 @@ struct PageRig : OpticalLayerRig
         }
         jobs.onFit = [this] {
             fits.push_back(feed.fitTick(jobs.lastFit(), jobs.fit().fit(), state.Layer,
-                                        state.Layer.OMSampleTick - 1, state.Status.OMSignal, signalAxis));
-            if (fits.back().signalAxis)
-                signalAxis = *fits.back().signalAxis;
+                                        state.Layer.OMSampleTick - 1, state.Status.OMSignal));
         };
         jobs.onEvaluation = [this] {
             evaluations.push_back(feed.evaluationTick(jobs.lastTermination(), state.TermSignal));
@@ -151,13 +148,13 @@ TEST(OpticalPageFeed, TheMarkerFollowsTheDepositedThicknessAndTheFirstSampleIsTh
     };
     for (const Case& c : cases) {
         OpticalPageFeed feed;
-        EXPECT_EQ(feed.fitTick(tick, fit, layer, c.sampleTick, 40.0, {0, 100, 10}, c.share).referenceMarker,
+        EXPECT_EQ(feed.fitTick(tick, fit, layer, c.sampleTick, 40.0, c.share).referenceMarker,
                   c.marker)
             << c.sampleTick << " " << c.share;
     }
     OpticalPageFeed feed;
-    EXPECT_EQ(feed.fitTick(tick, fit, layer, 1, 4.384, {0, 100, 10}, 0.0).texts.at("SignalS"), "4.38");
-    EXPECT_EQ(feed.fitTick(tick, fit, layer, 2, 4.47, {0, 100, 10}, 0.0).texts.count("SignalS"), 0u);
+    EXPECT_EQ(feed.fitTick(tick, fit, layer, 1, 4.384, 0.0).texts.at("SignalS"), "4.38");
+    EXPECT_EQ(feed.fitTick(tick, fit, layer, 2, 4.47, 0.0).texts.count("SignalS"), 0u);
 }
 
 // The signal axis keeps the signal half a twelfth of its span from either end; the time axis
@@ -179,13 +176,17 @@ TEST(OpticalPageFeed, AxesFollowTheSignalAndTheLayersTime)
     OpticalFitTick tick;
     for (const Case& c : cases) {
         OpticalPageFeed feed;
-        const OpticalPageUpdate u = feed.fitTick(tick, fit, layer, 5, c.signal, {0.0, 100.0, 10.0});
+        const OpticalPageUpdate u = feed.fitTick(tick, fit, layer, 5, c.signal);
         ASSERT_EQ(u.signalAxis.has_value(), c.axis.has_value()) << c.signal;
         if (c.axis) {
             EXPECT_NEAR(u.signalAxis->minimum, c.axis->minimum, 1e-9);
             EXPECT_NEAR(u.signalAxis->maximum, c.axis->maximum, 1e-9);
             EXPECT_NEAR(u.signalAxis->increment, c.axis->increment, 1e-9);
+            // The feed keeps the axis it set, until a layer without a trace puts it back.
+            EXPECT_EQ(feed.signalAxis(), *u.signalAxis);
+            feed.resetSignalAxis();
         }
+        EXPECT_EQ(feed.signalAxis(), OpticalPageFeed::kPlainSignalAxis);
         EXPECT_FALSE(u.timeAxis) << "no time axis at 0 ms";
         EXPECT_FALSE(u.referenceMarker) << "no reference trace";
     }
@@ -194,11 +195,11 @@ TEST(OpticalPageFeed, AxesFollowTheSignalAndTheLayersTime)
     tick.whileFilling = true;
     tick.x = 3240001 / 60000.0;
     layer.OMChartTime = 135000;
-    EXPECT_EQ(feed.fitTick(tick, fit, layer, 2, 50.0, {0, 100, 10}).timeAxis->maximum, 2.5);
+    EXPECT_EQ(feed.fitTick(tick, fit, layer, 2, 50.0).timeAxis->maximum, 2.5);
     layer.OMChartTime = 135001;
-    EXPECT_EQ(feed.fitTick(tick, fit, layer, 2, 50.0, {0, 100, 10}).timeAxis->maximum, 3.5);
+    EXPECT_EQ(feed.fitTick(tick, fit, layer, 2, 50.0).timeAxis->maximum, 3.5);
     layer.OMChartTime = 3240001;
-    const OpticalPageUpdate hours = feed.fitTick(tick, fit, layer, 2, 50.0, {0, 100, 10});
+    const OpticalPageUpdate hours = feed.fitTick(tick, fit, layer, 2, 50.0);
     EXPECT_EQ(hours.timeAxis->title, "Time [hour]");
     EXPECT_DOUBLE_EQ(hours.rescaleTime, 1.0 / 60.0);
     EXPECT_NEAR(hours.samples.at(0).first, 3240001 / 3600000.0, 1e-12);
@@ -210,7 +211,7 @@ TEST(OpticalPageFeed, AxesFollowTheSignalAndTheLayersTime)
     // The next layer's window starts the chart in minutes again.
     tick.windowCreated = true;
     layer.OMChartTime = 0;
-    const OpticalPageUpdate next = feed.fitTick(tick, fit, layer, 1, 50.0, {0, 100, 10});
+    const OpticalPageUpdate next = feed.fitTick(tick, fit, layer, 1, 50.0);
     ASSERT_TRUE(next.timeAxis);
     EXPECT_EQ(next.timeAxis->title, "Time [min]");
     EXPECT_EQ(next.signalAxis, (ChartAxis{0.0, 110.0, 11.0}));

@@ -68,17 +68,14 @@ TEST(RemoteMirror, WritesTheRunStateInItsOrderEveryTickWhileConnected)
     EXPECT_EQ(rig.companion.value(0, 13), "0");
 }
 
-TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheWindowShowsThem)
+TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheRunShowedThem)
 {
     MirrorRig rig;
-    std::map<std::string, std::string> panels = {
-        {"JvGHP1", "00:12:05"}, {"JvGHP3", "Deposit"},  {"JvGHP4", "00:01:10"}, {"JvGHP5", "00:03:20"},
-        {"JvGHP7", "TiO2"},     {"Pressure", "2.0E-5"}, {"Gas1F", "12.5"},      {"Gas2F", "0.0"}};
+    std::map<std::string, std::string>& panels = rig.state.RunPanelTexts;
+    panels = {{"JvGHP1", "00:12:05"}, {"JvGHP4", "00:01:10"}, {"JvGHP5", "00:03:20"}, {"JvGHP7", "TiO2"},
+              {"Pressure", "2.0E-5"}, {"Gas1F", "12.5"},      {"Gas2F", "0.0"}};
+    rig.state.RunStateText = "Deposit";
     RunButtons buttons{"RESUME", true, false, true};
-    const RunPanelCaption caption = [&panels](const std::string& name) -> std::optional<std::string> {
-        const auto it = panels.find(name);
-        return it == panels.end() ? std::nullopt : std::optional<std::string>(it->second);
-    };
     rig.state.ProcessRunning = true;
     rig.state.RunMode = "Auto";
     rig.state.Layer.CurrentLayer = 4;
@@ -88,7 +85,7 @@ TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheWindowShowsThem)
     rig.scheduler.start(job::kCompanionMirror);
 
     const auto tick = [&] {
-        rig.inputs = collectRunMirrorInputs(rig.state, caption, buttons);
+        rig.inputs = collectRunMirrorInputs(rig.state, buttons);
         rig.companion.clearWrites();
         rig.clock.advance(rig.scheduler, 800ms);
         std::vector<std::string> items;
@@ -100,7 +97,7 @@ TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheWindowShowsThem)
     using Items = std::vector<std::string>;
     EXPECT_EQ(tick(), (Items{"4", "63.25", "True", "False", "True", "00:12:05", "4", "2", "TiO2", "Deposit",
                              "00:01:10", "00:03:20", "RESUME", "2.0E-5", "12.5", "0.0"}));
-    // Panels the window has are mirrored as they read.
+    // Panels the run showed are mirrored as it showed them.
     panels["JvGHP2"] = "5";
     panels["JvGHP6"] = "3";
     Items items = tick();
@@ -116,7 +113,7 @@ TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheWindowShowsThem)
     EXPECT_EQ(items[0], "0");
     EXPECT_EQ(items[6], " ");
     EXPECT_EQ(items[7], " ");
-    // Panels the window lacks altogether read blank.
+    // Read-outs the run has not shown read blank.
     panels.clear();
     items = tick();
     EXPECT_EQ(items[5], " ");

@@ -400,3 +400,21 @@ TEST_F(MonitorRunSheetLoadTest, ThePickerNamesAMissingChoiceAndCloseRunSheetLeav
     EXPECT_TRUE(form->OpenRunSheetFile->isVisible());
     EXPECT_FALSE(form->CloseRunSheetFile->isVisible());
 }
+
+// The machine the operator selects on the Materials & Files page is the session's: the manual
+// panel's Refresh reads it from there.
+TEST_F(MonitorRunSheetLoadTest, TheMaterialsPagesMachineIsTheSessions)
+{
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    MaterialsFilesPage* materials = monitor->materialsPage;
+    clickTab(monitor->PageControl1, TFrmDEPMO::MaterialsFilesPage_);
+    materials->clearMachineSelection();
+    EXPECT_EQ(monitor->state().MaterialsPageMachine, "");
+    QListWidget* machines = materials->FileListBox1;
+    const QList<QListWidgetItem*> m1 = machines->findItems(QStringLiteral("M1"), Qt::MatchExactly);
+    ASSERT_EQ(m1.size(), 1);
+    machines->scrollToItem(m1.front());
+    QTest::mouseClick(machines->viewport(), Qt::LeftButton, {}, machines->visualItemRect(m1.front()).center());
+    EXPECT_EQ(monitor->state().MaterialsPageMachine, "M1");
+}

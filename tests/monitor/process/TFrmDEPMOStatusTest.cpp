@@ -214,7 +214,7 @@ TEST_F(MonitorStatusViewsTest, TheIndicatorsAndTheItemListFollowTheSimulatorOnTh
     EXPECT_EQ(form->registry().childCount(), 0);
 }
 
-TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheWindowShowsIt)
+TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheSessionShowsIt)
 {
     SimulatorProcess companion({"--companion", "--socket", companionSocket, "--port", "0"});
     ASSERT_TRUE(companion.start());
@@ -241,7 +241,8 @@ TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheWindowShowsIt
     s.Layer.ProcessStartTime = clock.dateTime() - 10min;
     s.Layer.LayerStartTime = clock.dateTime() - 3min;
     s.OMSignalPlotted = 37.25;
-    monitor->layerTrendView().showLayerMaterial("TiO2");
+    s.RunPanelTexts["JvGHP7"] = "TiO2"; // the layer's material, as its next-layer step shows it
+    monitor->layerTrendView().showLayerMaterial("stale");
 
     // A remote monitor reads the companion server's items.
     SocketOpcClient viewer(OpcClientKind::Remote);
@@ -261,14 +262,10 @@ TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheWindowShowsIt
     EXPECT_NE(pressure(), " ");
     EXPECT_EQ(read(13), "4");
     EXPECT_EQ(read(23), "37.25");
-    // The layer number and source panels' captions, or the run's layer and the layer's source where
-    // the window has no such panel.
-    const auto panelOr = [&](const char* name, const std::string& fallback) {
-        const auto* label = monitor->findChild<QLabel*>(QString::fromLatin1(name));
-        return label != nullptr ? label->text().toStdString() : fallback;
-    };
-    EXPECT_EQ(read(118), panelOr("JvGHP2", "4"));
-    EXPECT_EQ(read(119), panelOr("JvGHP6", "2"));
+    // The run's layer and the layer's source, which no layer preparation has shown yet; the
+    // session's record of the layer's material, whatever a widget shows.
+    EXPECT_EQ(read(118), "4");
+    EXPECT_EQ(read(119), "2");
     EXPECT_EQ(read(120), "TiO2");
     EXPECT_EQ(read(121), monitor->JvGHP3->text().toStdString());
     EXPECT_TRUE(read(123).starts_with("00:03:")) << read(123);

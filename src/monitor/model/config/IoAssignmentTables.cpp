@@ -203,6 +203,12 @@ std::vector<int> IoAssignmentTables::rowsHolding(IoTable table, const std::strin
     return rows;
 }
 
+int alarmOutputRow(const IoAssignmentTables& tables)
+{
+    const std::vector<int> rows = tables.rowsHolding(IoTable::Outputs, "Alarm");
+    return rows.empty() ? 0 : rows.back();
+}
+
 std::vector<int> IoAssignmentTables::claim(IoTable table, const std::string& text, int count)
 {
     std::vector<int> rows;

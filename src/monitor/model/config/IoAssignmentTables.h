@@ -43,6 +43,10 @@ int ioRowLimit(IoTable table, const std::string& function);
 // True for a pick-list function of the table (not "Reserved", not the blank).
 bool isIoPickFunction(IoTable table, const std::string& text);
 
+class IoAssignmentTables;
+// The alarm output: the last output row (1-32) whose function reads "Alarm"; 0 when none.
+int alarmOutputRow(const IoAssignmentTables& tables);
+
 class IoAssignmentTables
 {
 public:

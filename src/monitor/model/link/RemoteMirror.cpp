@@ -21,12 +21,11 @@ const char* flagText(bool on)
 
 } // namespace
 
-RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunPanelCaption& caption,
-                                       const RunButtons& buttons)
+RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunButtons& buttons)
 {
-    const auto panel = [&caption](const char* name, const std::string& fallback) {
-        std::optional<std::string> text = caption ? caption(name) : std::nullopt;
-        return text ? *text : fallback;
+    const auto panel = [&state](const char* name, const std::string& fallback) {
+        const auto it = state.RunPanelTexts.find(name);
+        return it != state.RunPanelTexts.end() ? it->second : fallback;
     };
     const bool running = state.ProcessRunning;
     const int layer = state.Layer.CurrentLayer;
@@ -39,7 +38,7 @@ RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunPanel
         panel("JvGHP2", running && state.RunMode == "Auto" && layer > 0 ? std::to_string(layer) : " ");
     in.source = panel("JvGHP6", running && !source.empty() ? source : " ");
     in.material = panel("JvGHP7", " ");
-    in.state = panel("JvGHP3", " ");
+    in.state = state.RunStateText;
     in.stateTime = panel("JvGHP4", " ");
     in.layerTime = panel("JvGHP5", " ");
     in.pressure = panel("Pressure", " ");

@@ -27,16 +27,11 @@ struct RunMirrorInputs
     bool startEnabled = false, resetEnabled = false, stopEnabled = false;
 };
 
-// A run panel's caption by its window name (JvGHP1 .. JvGHP7, Pressure, Gas1F, Gas2F); nullopt when
-// the window has no such panel.
-using RunPanelCaption = std::function<std::optional<std::string>(const std::string& name)>;
-
-// What the mirror publishes: the run's layer and optical signal from the monitor state, the run
-// panels' captions and the buttons. A window without the layer number or source panel mirrors what
-// the layer's preparation puts there: the layer of an automatic run and the layer's source while a
-// run is in progress, blank otherwise. Other missing panels read blank.
-RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunPanelCaption& caption,
-                                       const RunButtons& buttons);
+// What the mirror publishes: the run's layer and optical signal, its state text and the run panels'
+// read-outs from the monitor state, and the buttons. Before a layer's preparation has shown them,
+// the layer number and source mirror the layer of an automatic run and the layer's source while a
+// run is in progress, blank otherwise; other read-outs not shown yet read blank.
+RunMirrorInputs collectRunMirrorInputs(const MonitorState& state, const RunButtons& buttons);
 
 // The driving monitor's START, RESET and STOP, and whether the run's verdict allows each now.
 struct RunControlCommands
@@ -45,14 +40,12 @@ struct RunControlCommands
     std::function<void()> start, reset, stop;
 };
 
-// The driving monitor's window as the mirror reads it and the remote commands press it: a run
-// panel's caption by its window name (nullopt: no such panel), a run button's press, and the
+// The driving monitor's window as the remote commands press it: a run button's press, and the
 // remote-command list's changed rows.
 class RunMirrorWindow
 {
 public:
     virtual ~RunMirrorWindow() = default;
-    virtual std::optional<std::string> runPanelCaption(const std::string& name) const = 0;
     virtual void pressRunButton(RemoteCommand command) = 0;
     virtual void showFlagRow(int row) = 0;
 };

@@ -310,6 +310,16 @@ void ManualSourceControl::JvEdit25ValueChanged(const std::string& material)
     leaveManualWhileOpen();
 }
 
+void ManualSourceControl::materialsPageMachineChosen(const std::string& machine)
+{
+    m_state.MaterialsPageMachine = machine;
+}
+
+void ManualSourceControl::monitorMaterialSourceChanged(int source)
+{
+    m_state.MonitorMaterialSource = source;
+}
+
 void ManualSourceControl::leaveManualWhileOpen()
 {
     if (m_state.ControllerConfigured && m_state.CrystalManualMode)
@@ -327,8 +337,10 @@ void ManualSourceControl::manualModeChanged(bool manual)
 
 void ManualSourceControl::readSourceSensorFile()
 {
-    const std::filesystem::path path =
-        m_inputs.machineFolder / ((m_inputs.machineName ? m_inputs.machineName() : std::string()) + ".ssf");
+    // The machine the materials page shows, else the monitor's.
+    const std::string& machine =
+        m_state.MaterialsPageMachine.empty() ? m_state.MonitorMachine : m_state.MaterialsPageMachine;
+    const std::filesystem::path path = m_inputs.machineFolder / (machine + ".ssf");
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         for (const char* upDown : {"UD2", "SX_Sweep"})
@@ -372,7 +384,7 @@ void ManualSourceControl::XPB12Click()
     // The next-layer job prepares and uploads the manual layer; the layer-panel refresh after the
     // upload makes the panel usable.
     armNextLayer(m_state, m_scheduler, NextLayerMode::Manual);
-    const int source = m_inputs.materialSource ? m_inputs.materialSource() : 0;
+    const int source = m_state.MonitorMaterialSource;
     bool feedback = false;
     if (source >= 1 && source <= 6)
         readFlagText(m_state.MachineConfigItems[std::size_t(5 + source)], feedback);

@@ -50,24 +50,12 @@ public:
     virtual void showWarning(const std::string& text) = 0;
 };
 
-// What Refresh reads of the window: the monitor's machine and the source (1 to 6) of the monitor
-// material chosen on the materials page.
-class ManualMaterialChoice
-{
-public:
-    virtual ~ManualMaterialChoice() = default;
-    virtual std::string machineName() const = 0;
-    virtual int materialSource() const = 0;
-};
-
-// What Refresh needs of the rest of the monitor.
+// What Refresh needs of the rest of the monitor: the folder of the machines' source/sensor files.
+// The machine and the monitor material's source are the session's (MonitorState), as the
+// materials page chose them.
 struct ManualSourceInputs
 {
-    // The folder of the machines' source/sensor files and the monitor's machine.
     std::filesystem::path machineFolder;
-    std::function<std::string()> machineName;
-    // The source (1 to 6) of the monitor material chosen on the materials page.
-    std::function<int()> materialSource;
 };
 
 // The manual source panel: with the crystal monitor in MANUAL mode the operator drives the source
@@ -142,6 +130,10 @@ public:
     // The monitor material's name changed on the materials page (kept as
     // MonitorState::MonitorMaterial).
     void JvEdit25ValueChanged(const std::string& material);
+    // The materials page selected a machine (empty: none) or changed the monitor material's source
+    // (1 to 6): kept as MonitorState::MaterialsPageMachine and MonitorMaterialSource for Refresh.
+    void materialsPageMachineChosen(const std::string& machine);
+    void monitorMaterialSourceChanged(int source);
 
     // Job ticks.
     void Timer22Timer();

@@ -297,6 +297,8 @@ void OpticalLayerSetup::setUpOtherLayer(int, std::map<std::string, std::string>&
     m_state.Layer.OMReferenceCount = 0;
     m_state.Layer.Reference = {};
     m_display.showPlainCharts();
+    if (onPlainCharts)
+        onPlainCharts();
     m_display.resetCurveFitAxes();
     panels["Panel157"] = "Position on Monitor Chip ";
     for (const char* name : {"Panel173", "Panel177", "Panel178", "Panel179", "Panel184", "Panel180",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -77,6 +78,10 @@ public:
     static ReferenceTrace resample(const std::vector<double>& predicted, double depositionMs);
     // Fixed-point slope limit of the drift display from the row's TSV [%].
     static double slopeLimit(double tsv);
+
+    // A layer without a trace put the charts back to their plain ranges (the session's optical
+    // page feed keeps the signal chart's axis).
+    std::function<void()> onPlainCharts;
 
 private:
     void setUpLayer();

@@ -52,10 +52,10 @@ std::string OpticalPageFeed::rateCaption()
 
 OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const OpticalFitState& fit,
                                            const LayerRunState& layer, int sampleTick, double omSignal,
-                                           const ChartAxis& signalAxis, double depositedShare)
+                                           double depositedShare)
 {
     OpticalPageUpdate u;
-    ChartAxis axis = signalAxis;
+    ChartAxis axis = m_signalAxis;
     if (tick.windowCreated) {
         u.texts["PolyDP"] = std::to_string(fit.PDPCount);
         u.texts["PolyET"] = formatNumber(fit.OMExtrapolationMinutes * 60000.0, "0");
@@ -74,6 +74,8 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
         u.texts["PolyDP"] = std::to_string(fit.PDPCount);
     if (const std::optional<ChartAxis> followed = followSignal(axis, omSignal))
         u.signalAxis = followed;
+    if (u.signalAxis)
+        m_signalAxis = *u.signalAxis;
 
     if (const auto time = timeAxisFor(static_cast<std::int64_t>(layer.OMChartTime))) {
         if (time->minutesPerUnit != m_minutesPerUnit) {

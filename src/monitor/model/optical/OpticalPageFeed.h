@@ -51,13 +51,12 @@ struct OpticalPageUpdate
     std::optional<unsigned> slopeColour;
 };
 
-// The Optical Monitor page as the feed sees it: the signal chart's axis as shown, and what one
-// tick changes. The window implements it; tests record the calls.
+// The Optical Monitor page as the feed sees it: what one tick changes. The window implements it;
+// tests record the calls.
 class OpticalPageDisplay
 {
 public:
     virtual ~OpticalPageDisplay() = default;
-    virtual ChartAxis signalAxis() const = 0;
     virtual void show(const OpticalPageUpdate& update) = 0;
 };
 
@@ -71,20 +70,27 @@ public:
     // The change-rate caption of the Curve Fit chart.
     static std::string rateCaption();
 
-    // After a fit tick. `sampleTick` is the sample number the tick took (from 1); `signalAxis` is
-    // the signal chart's axis as shown, `omSignal` the monitor signal the tick sampled;
+    // After a fit tick. `sampleTick` is the sample number the tick took (from 1), `omSignal` the
+    // monitor signal the tick sampled;
     // `depositedShare` the share of the layer's crystal thickness deposited so far, negative when
     // not known. The first sample shows as the layer's start signal; the reference trace's marker
     // sits at the deposited share of the trace (at the sample's place in it when the share is not
     // known), so that it follows a plant that runs faster or slower than the run sheet.
     OpticalPageUpdate fitTick(const OpticalFitTick& tick, const OpticalFitState& fit,
                               const LayerRunState& layer, int sampleTick, double omSignal,
-                              const ChartAxis& signalAxis, double depositedShare = -1.0);
+                              double depositedShare = -1.0);
     // After an evaluation tick of the depositing layer; `termSignal` is the signal it decided on.
     OpticalPageUpdate evaluationTick(const TerminationTick& tick, double termSignal) const;
 
     double minutesPerUnit() const { return m_minutesPerUnit; }
+    // The signal chart's axis as the feed last set it; back to its plain 0 to 100 % when a layer
+    // without a trace is set up.
+    const ChartAxis& signalAxis() const { return m_signalAxis; }
+    void resetSignalAxis() { m_signalAxis = kPlainSignalAxis; }
+
+    static constexpr ChartAxis kPlainSignalAxis{0.0, 100.0, 10.0};
 
 private:
     double m_minutesPerUnit = 1.0;
+    ChartAxis m_signalAxis = kPlainSignalAxis;
 };

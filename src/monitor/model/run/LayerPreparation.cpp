@@ -229,6 +229,10 @@ void LayerPreparation::prepare(const std::string& material, bool manual)
         m_panel.clearItems(kThirdMaterial, CoMaterialItem::kLayerMaterial, kLastCoItem);
         m_panel.clearItems(kManual, ManualItem::kThicknessXtal, kThirdRateXtal);
     }
+    // A manual layer has no row of the run sheet: the layer number panel keeps what it showed.
+    if (!manual)
+        m_state.RunPanelTexts["JvGHP2"] = std::to_string(r);
+    m_state.RunPanelTexts["JvGHP6"] = g3[19];
     m_panel.showLayerPanels(manual ? std::string() : std::to_string(r), g3[19]);
 
     layer.SkipCycles = false;

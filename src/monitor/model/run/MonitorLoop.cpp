@@ -72,25 +72,25 @@ void MonitorLoop::MonitorTick()
 
     const ControllerStatus& st = s.Status;
     m_display.showRunPanelsLive();
-    m_display.showText("Panel35", formatNumber(st.RateMeasured, "0.0"));
-    m_display.showText("Panel36", formatNumber(st.ThicknessMeasured, "0.000"));
-    m_display.showText("Panel37", formatNumber(st.SourcePower[0], "0.0"));
+    showText("Panel35", formatNumber(st.RateMeasured, "0.0"));
+    showText("Panel36", formatNumber(st.ThicknessMeasured, "0.000"));
+    showText("Panel37", formatNumber(st.SourcePower[0], "0.0"));
     showSourcePanels();
-    m_display.showText("Panel106", formatNumber(st.RateMeasured, "0.0"));
-    m_display.showText("Panel107", formatNumber(st.ThicknessMeasured, "0.000"));
+    showText("Panel106", formatNumber(st.RateMeasured, "0.0"));
+    showText("Panel107", formatNumber(st.ThicknessMeasured, "0.000"));
     const std::string pressure = formatNumber(st.ChamberPressure, "0.0E-0");
-    m_display.showText("Pressure", pressure);
+    showText("Pressure", pressure);
     if (st.ManualSelected)
-        m_display.showText("PressP2", pressure);
-    m_display.showText("Gas1F", formatNumber(st.GasFlowMeasured[0], "0.0"));
-    m_display.showText("Gas2F", formatNumber(st.GasFlowMeasured[1], "0.0"));
+        showText("PressP2", pressure);
+    showText("Gas1F", formatNumber(st.GasFlowMeasured[0], "0.0"));
+    showText("Gas2F", formatNumber(st.GasFlowMeasured[1], "0.0"));
     showLayerProgress();
     showCrucibles();
     showCrystals();
 
     const std::string state = st.DMStateText;
     s.RunStateText = state;
-    m_display.showText("JvGHP3", state);
+    showText("JvGHP3", state);
     armAutoCalibration(state);
     if (!s.ProcessRunning) {
         idleTick(state);
@@ -104,27 +104,33 @@ void MonitorLoop::MonitorTick()
     showStateTime(state);
 }
 
+void MonitorLoop::showText(const std::string& control, const std::string& text)
+{
+    m_state.RunPanelTexts[control] = text;
+    m_display.showText(control, text);
+}
+
 void MonitorLoop::omTestTick()
 {
     MonitorState& s = m_state;
     ControllerStatus& st = s.Status;
     m_display.showRunPanelsLive();
     const auto showMeasured = [&] {
-        m_display.showText("Panel35", formatNumber(st.RateMeasured, "0.0"));
-        m_display.showText("Panel106", formatNumber(st.RateMeasured, "0.0"));
-        m_display.showText("Panel36", formatNumber(st.ThicknessMeasured, "0.000"));
-        m_display.showText("Panel107", formatNumber(st.ThicknessMeasured, "0.000"));
+        showText("Panel35", formatNumber(st.RateMeasured, "0.0"));
+        showText("Panel106", formatNumber(st.RateMeasured, "0.0"));
+        showText("Panel36", formatNumber(st.ThicknessMeasured, "0.000"));
+        showText("Panel107", formatNumber(st.ThicknessMeasured, "0.000"));
     };
     showMeasured();
     const bool depositing = s.RunStateText == kOMTestDepositState;
     if (st.LayerXtalTarget <= 0.0) {
         m_display.showProgress(0);
-        m_display.showText("Panel109", "0.0");
+        showText("Panel109", "0.0");
     } else if (depositing) {
         m_simulation.depositTick();
         m_display.showErrorAnalysisRow(s.Layer.CurrentLayer);
         m_display.showProgress(static_cast<int>(std::lround(1000.0 * st.ThicknessMeasured / st.LayerXtalTarget)));
-        m_display.showText("Panel109", formatNumber(st.ThicknessMeasured * 99.9 / st.LayerXtalTarget, "0.0"));
+        showText("Panel109", formatNumber(st.ThicknessMeasured * 99.9 / st.LayerXtalTarget, "0.0"));
     }
     if (!depositing) {
         // Each simulated layer starts its clock from 0 and its fit from fresh samples.
@@ -145,7 +151,7 @@ void MonitorLoop::linkDownTick()
     MonitorState& s = m_state;
     for (const char* name : {"Pressure", "PressP2", "Gas1F", "Gas2F", "CrucFB", "Crucible_X", "Crucible_Y",
                              "Crucible_Z"})
-        m_display.showText(name, " ");
+        showText(name, " ");
     for (int k = 1; k <= 4; ++k) {
         s.XtalFrequencyHz[static_cast<std::size_t>(k - 1)] = 0;
         m_display.showCrystal(k, false, "0000000", "00.0", false);
@@ -174,30 +180,30 @@ void MonitorLoop::showSourcePanels()
     const auto panel = [](int n) { return "S" + std::to_string(n) + "C"; };
 
     if (set.Group3[8] != "1") {
-        m_display.showText("Rate_X", formatNumber(st.RateMeasured, "0.0"));
+        showText("Rate_X", formatNumber(st.RateMeasured, "0.0"));
         st.SourceRateMeasured[0] = st.RateMeasured;
-        m_display.showText("Power_X", formatNumber(st.SourcePower[0], "0.0"));
+        showText("Power_X", formatNumber(st.SourcePower[0], "0.0"));
         for (int n = 1; n <= 6; ++n)
-            m_display.showText(panel(n), n == s1 ? voltage(n, st.SourcePower[0]) : " ");
+            showText(panel(n), n == s1 ? voltage(n, st.SourcePower[0]) : " ");
         return;
     }
-    m_display.showText("Rate_X", formatNumber(st.SourceRateMeasured[0], "0.0"));
-    m_display.showText("Power_X", formatNumber(st.SourcePower[0], "0.0"));
+    showText("Rate_X", formatNumber(st.SourceRateMeasured[0], "0.0"));
+    showText("Power_X", formatNumber(st.SourcePower[0], "0.0"));
     for (int n = 1; n <= 6; ++n) {
         if (n == s1)
-            m_display.showText(panel(n), voltage(n, st.SourcePower[0]));
+            showText(panel(n), voltage(n, st.SourcePower[0]));
         else if (n != s2 && n != s3)
-            m_display.showText(panel(n), " ");
+            showText(panel(n), " ");
     }
-    m_display.showText("Rate_Y", formatNumber(st.SourceRateMeasured[1], "0.0"));
-    m_display.showText("Power_Y", formatNumber(st.SourcePower[1], "0.0"));
+    showText("Rate_Y", formatNumber(st.SourceRateMeasured[1], "0.0"));
+    showText("Power_Y", formatNumber(st.SourcePower[1], "0.0"));
     if (s2 != 0)
-        m_display.showText(panel(s2), voltage(s2, st.SourcePower[1]));
+        showText(panel(s2), voltage(s2, st.SourcePower[1]));
     if (set.Group5[6] != "0") {
-        m_display.showText("Rate_Z", formatNumber(st.SourceRateMeasured[2], "0.0"));
-        m_display.showText("Power_Z", formatNumber(st.SourcePower[2], "0.0"));
+        showText("Rate_Z", formatNumber(st.SourceRateMeasured[2], "0.0"));
+        showText("Power_Z", formatNumber(st.SourcePower[2], "0.0"));
         if (s3 != 0)
-            m_display.showText(panel(s3), voltage(s3, st.SourcePower[2]));
+            showText(panel(s3), voltage(s3, st.SourcePower[2]));
     }
 }
 
@@ -207,7 +213,7 @@ void MonitorLoop::showLayerProgress()
     const double target = s.Status.LayerXtalTarget;
     if (!s.ProcessRunning || target <= 0.0) {
         m_display.showProgress(0);
-        m_display.showText("Panel109", "0.0");
+        showText("Panel109", "0.0");
         return;
     }
     if (s.RunStateText != "Deposit")
@@ -215,7 +221,7 @@ void MonitorLoop::showLayerProgress()
     const double thickness = s.Status.ThicknessMeasured;
     m_display.showProgress(static_cast<int>(std::lround(1000.0 * thickness / target)));
     // A finished layer reads 99.9.
-    m_display.showText("Panel109", formatNumber(thickness * 99.9 / target, "0.0"));
+    showText("Panel109", formatNumber(thickness * 99.9 / target, "0.0"));
 }
 
 void MonitorLoop::showCrucibles()
@@ -224,16 +230,16 @@ void MonitorLoop::showCrucibles()
     const bool manual = s.Status.ManualSelected;
     // The crucible's place once it is in position, else ">>".
     const bool inPosition = crucibleInPosition && crucibleInPosition();
-    m_display.showText("Crucible_X", inPosition ? s.Panels.text("Cruc_X") : std::string(">>"));
+    showText("Crucible_X", inPosition ? s.Panels.text("Cruc_X") : std::string(">>"));
     if (manual) {
         const std::string feedback = inPosition ? s.Panels.text("Crucible") : std::string(">>");
         m_state.Panels.texts["CrucFB"] = feedback;
-        m_display.showText("CrucFB", feedback);
+        showText("CrucFB", feedback);
     }
     if (s.LayerParameterSet.Group3[8] == "1") {
-        m_display.showText("Crucible_Y", s.Status.SourceActPos[1]);
+        showText("Crucible_Y", s.Status.SourceActPos[1]);
         if (s.LayerParameterSet.Group5[6] != "0")
-            m_display.showText("Crucible_Z", s.Status.SourceActPos[2]);
+            showText("Crucible_Z", s.Status.SourceActPos[2]);
     }
 }
 
@@ -282,8 +288,8 @@ void MonitorLoop::idleTick(const std::string& state)
     if (state == "Standby" || state == "Manual Mode") {
         if (state == "Standby")
             m_display.resetSlopeBar();
-        m_display.showText("AVLabel165", kStateTimeHeading);
-        m_display.showText("JvGHP4", FormatMsAsHMS(msSince(s.Status.DMStateStartTime)));
+        showText("AVLabel165", kStateTimeHeading);
+        showText("JvGHP4", FormatMsAsHMS(msSince(s.Status.DMStateStartTime)));
     }
     if (m_scheduler.hasJob(job::kOpticalFit))
         m_scheduler.setEnabled(job::kOpticalFit, false);
@@ -340,8 +346,8 @@ void MonitorLoop::showRunClocks()
     const LayerRunState& layer = m_state.Layer;
     if (layer.ProcessEnded)
         return;
-    m_display.showText("JvGHP1", FormatMsAsHMS(msSince(layer.ProcessStartTime)));
-    m_display.showText("JvGHP5", FormatMsAsHMS(msSince(layer.LayerStartTime)));
+    showText("JvGHP1", FormatMsAsHMS(msSince(layer.ProcessStartTime)));
+    showText("JvGHP5", FormatMsAsHMS(msSince(layer.LayerStartTime)));
 }
 
 bool MonitorLoop::remainingStateTime(const std::string& state, std::int64_t elapsedMs,
@@ -372,9 +378,9 @@ bool MonitorLoop::remainingStateTime(const std::string& state, std::int64_t elap
 
 void MonitorLoop::showState(std::int64_t ms, bool elapsedHeading)
 {
-    m_display.showText("JvGHP4", FormatMsAsHMS(ms));
+    showText("JvGHP4", FormatMsAsHMS(ms));
     if (elapsedHeading)
-        m_display.showText("AVLabel165", kStateTimeHeading);
+        showText("AVLabel165", kStateTimeHeading);
 }
 
 void MonitorLoop::showStateTime(const std::string& state)
@@ -388,22 +394,22 @@ void MonitorLoop::showStateTime(const std::string& state)
             showState(msSince(st.ControllerStopTime), false);
         else if (state == "End of Layer" || state == "Process Started" || state == "Initializing Next Layer")
             showState(msSince(st.DMStateStartTime), false);
-        m_display.showText("AVLabel165", kStateTimeHeading);
+        showText("AVLabel165", kStateTimeHeading);
         return;
     }
     if (s.Layer.ProcessEnded) {
-        m_display.showText("JvGHP4", FormatMsAsHMS(msSince(s.Layer.ProcessEndTime)));
+        showText("JvGHP4", FormatMsAsHMS(msSince(s.Layer.ProcessEndTime)));
         return;
     }
     const std::int64_t elapsed = msSince(st.DMStateStartTime);
     std::int64_t remaining = 0;
     if (remainingStateTime(state, elapsed, remaining))
-        m_display.showText("JvGHP4", FormatMsAsHMS(remaining));
+        showText("JvGHP4", FormatMsAsHMS(remaining));
     for (const char* running : {"Deposit", "Source Switching", "Sensor Switching", "Process Started",
                                 "Initializing Next Layer", "Source/Sensor Malfunctioning"})
         if (state == running) {
             showState(elapsed, true);
             return;
         }
-    m_display.showText("AVLabel165", kRemainingHeading);
+    showText("AVLabel165", kRemainingHeading);
 }

@@ -43,6 +43,8 @@ public:
     bool remainingStateTime(const std::string& state, std::int64_t elapsedMs, std::int64_t& remainingMs) const;
 
 private:
+    // A read-out shown and kept in MonitorState::RunPanelTexts.
+    void showText(const std::string& control, const std::string& text);
     void omTestTick();
     void linkDownTick();
     void showSourcePanels();

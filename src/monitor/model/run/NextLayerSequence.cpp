@@ -117,6 +117,7 @@ void NextLayerSequence::layerStart()
     }
     layer.StartLayerPending = false;
     const std::string material = sheet.F1Book6.text(r, BasicCol::Material);
+    m_state.RunPanelTexts["JvGHP7"] = material;
     m_display.showLayerMaterial(material);
     m_display.showLayerTitle(layerTitle(r, material));
     const std::string target = m_state.ManualTarget;

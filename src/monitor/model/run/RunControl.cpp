@@ -328,6 +328,8 @@ void RunControl::idleReset()
     m_sequencer.startBlock(CommandBlock::Reset);
     m_state.RunNumber.clear();
     m_state.RunStateText = " ";
+    for (const char* panel : {"JvGHP2", "JvGHP6", "JvGHP7"})
+        m_state.RunPanelTexts[panel] = " ";
     m_state.StartLayer = 1;
     m_display.showIdle();
     changeRunFlags(m_state, "RESET", [](RunFlags& f) { f.ProcessRunning = false; });
