@@ -314,16 +314,6 @@ const std::vector<RunPhase>& MonitorSession::phaseTrail() const
     return m_state.Phase.trail();
 }
 
-bool MonitorSession::processGroupsConnected() const
-{
-    using namespace ControllerGroup;
-    const MonitorClients& clients = m_jobs.clients();
-    for (int group : {kLayer, kSecondMaterial, kThirdMaterial, kManual})
-        if (!clients.isGroupConnected(group))
-            return false;
-    return true;
-}
-
 RunCommandContext MonitorSession::commandContext() const
 {
     const MonitorState& s = m_state;
@@ -334,7 +324,7 @@ RunCommandContext MonitorSession::commandContext() const
     c.linkUp = s.LinkUp;
     c.machineChosen = !s.MonitorMachine.empty();
     c.configurationHeld = controllerHoldsConfiguration(s);
-    c.processGroupsPending = c.configurationHeld && !processGroupsConnected();
+    c.processGroupsPending = s.ProcessGroupsPending;
     // The alarm output's item, read while the controller holds the machine's configuration.
     const int alarmItem = 53 + s.AlarmOutput;
     c.alarmPending = c.configurationHeld && s.AlarmOutput > 0 && alarmItem < ItemCache::kSize &&

@@ -238,8 +238,6 @@ public:
     SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
 private:
-    // The layer and process groups START and RESUME write are connected to the controller.
-    bool processGroupsConnected() const;
     // A remote START, RESET or STOP the run's verdict allowed.
     void runRemoteCommand(RemoteCommand command);
 

@@ -118,6 +118,8 @@ struct MonitorState
     // Which of the controller's group sets the switching has connected.
     bool ConfigGroupsLatch = false;
     bool ProcessGroupsLatch = false;
+    // RESET relaunched the controller: its layer and process groups are not connected again yet.
+    bool ProcessGroupsPending = false;
     bool WaitingForOpcServer = false;
     bool ManualPanelIsReset = false;
     // The main window loads a run sheet into the monitor; its menu timer treats it as busy.

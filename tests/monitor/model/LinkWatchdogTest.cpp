@@ -274,10 +274,15 @@ TEST(GroupSwitching, ConnectsOneGroupSetAtATime)
     link.controller.group(4).disconnectFromServer();
     link.ticks(4);
     EXPECT_FALSE(connected(4));
-    // RESET clears the latch; the next tick switches again.
+    // RESET clears the latch and holds START until the groups are back; the next tick switches
+    // again, and START is free once every group it writes is connected.
+    link.state.ProcessGroupsPending = true;
+    link.ticks(1);
+    EXPECT_TRUE(link.state.ProcessGroupsPending);
     link.state.ProcessGroupsLatch = false;
     link.ticks(1);
     EXPECT_TRUE(connected(4));
+    EXPECT_FALSE(link.state.ProcessGroupsPending);
 }
 
 } // namespace

@@ -135,6 +135,9 @@ protected:
             shot(("depositing-" + runNumber.toStdString()).c_str());
             ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000));
         }
+        // START's writes all reached the controller (after a RESET START waits for its groups).
+        for (const std::string& line : state.MessageLog)
+            EXPECT_EQ(line.find("were lost"), std::string::npos) << line;
         clickButton(monitor->JvXPB7);
         ASSERT_TRUE(state.ProcessStopped);
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB6, 60000)) << monitor->JvGHP3->text().toStdString();

@@ -9,6 +9,7 @@
 #include "monitor/model/MonitorTimeText.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -179,15 +180,19 @@ void LinkWatchdog::switchGroups()
 {
     MonitorState& s = m_state;
     if (s.ControllerConfigured) {
-        if (s.ProcessGroupsLatch)
-            return;
-        s.ProcessGroupsLatch = true;
-        for (int g : {1, 2})
-            if (m_clients.isGroupConnected(g))
-                m_clients.disconnectGroup(g);
-        for (int g : {3, 4, 5, 6})
-            if (!m_clients.isGroupConnected(g))
-                m_clients.connectGroup(g);
+        if (!s.ProcessGroupsLatch) {
+            s.ProcessGroupsLatch = true;
+            for (int g : {1, 2})
+                if (m_clients.isGroupConnected(g))
+                    m_clients.disconnectGroup(g);
+            for (int g : {3, 4, 5, 6})
+                if (!m_clients.isGroupConnected(g))
+                    m_clients.connectGroup(g);
+        }
+        // After a RESET, START and RESUME wait until the groups they write are connected again.
+        if (s.ProcessGroupsPending &&
+            std::ranges::all_of(std::array{3, 4, 5, 6}, [this](int g) { return m_clients.isGroupConnected(g); }))
+            s.ProcessGroupsPending = false;
         return;
     }
     s.ProcessGroupsLatch = false;

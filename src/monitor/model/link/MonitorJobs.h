@@ -25,7 +25,6 @@ public:
                 LinkDisplay& linkDisplay, const std::string& controllerAddress);
 
     MonitorClients& clients() { return m_clients; }
-    const MonitorClients& clients() const { return m_clients; }
     StatusDecoder& decoder() { return m_decoder; }
     LinkWatchdog& watchdog() { return m_watchdog; }
 

@@ -305,6 +305,7 @@ void RunControl::resetStep()
         m_scheduler.setEnabled(kResetJob, false);
         m_state.ResetStep = 0;
         m_state.ProcessGroupsLatch = false;
+        m_state.ProcessGroupsPending = true;
         if (!m_controller.group(0).isConnected()) {
             m_controller.connectWithoutGroups();
             m_group0Pending = true;
