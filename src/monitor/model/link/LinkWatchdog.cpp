@@ -19,6 +19,10 @@ namespace {
 constexpr int kEchoTries = 3;
 constexpr auto kEchoTimeout = 50ms;
 constexpr int kHeartbeatWindow = 8;
+// The groups the configuration upload reads and writes, and the layer and process groups a run
+// writes once the controller holds the configuration.
+constexpr std::array kConfigGroups{1, 2};
+constexpr std::array kProcessGroups{3, 4, 5, 6};
 
 } // namespace
 
@@ -182,16 +186,16 @@ void LinkWatchdog::switchGroups()
     if (s.ControllerConfigured) {
         if (!s.ProcessGroupsLatch) {
             s.ProcessGroupsLatch = true;
-            for (int g : {1, 2})
+            for (int g : kConfigGroups)
                 if (m_clients.isGroupConnected(g))
                     m_clients.disconnectGroup(g);
-            for (int g : {3, 4, 5, 6})
+            for (int g : kProcessGroups)
                 if (!m_clients.isGroupConnected(g))
                     m_clients.connectGroup(g);
         }
         // After a RESET, START and RESUME wait until the groups they write are connected again.
         if (s.ProcessGroupsPending &&
-            std::ranges::all_of(std::array{3, 4, 5, 6}, [this](int g) { return m_clients.isGroupConnected(g); }))
+            std::ranges::all_of(kProcessGroups, [this](int g) { return m_clients.isGroupConnected(g); }))
             s.ProcessGroupsPending = false;
         return;
     }
@@ -202,12 +206,12 @@ void LinkWatchdog::switchGroups()
     }
     if (s.ConfigGroupsLatch)
         return;
-    for (int g : {3, 4, 5, 6})
+    for (int g : kProcessGroups)
         if (m_clients.isGroupConnected(g))
             m_clients.disconnectGroup(g);
     if (s.LinkUp) {
         s.ConfigGroupsLatch = true;
-        for (int g : {1, 2})
+        for (int g : kConfigGroups)
             if (!m_clients.isGroupConnected(g))
                 m_clients.connectGroup(g);
     }
