@@ -359,9 +359,39 @@ SV_LANE_INLINE void prefixLayer(const CarryStack& s, const V* tab, int i, int po
     p = laneProduct(p, LaneMatrix2<V>{c_r, c_i, -ti, tr, -wi, wr, c_r, c_i});
 }
 
+// Stores [B; C] of one polarization as 4 arrays of np from `to`.
+template <bool Tail, class V>
+SV_LANE_INLINE void storeCarried(double* to, int j0, int np, V br, V bi, V cr, V ci)
+{
+    const auto n = static_cast<std::size_t>(np);
+    store<Tail, V>(to, j0, np, br);
+    store<Tail, V>(to + n, j0, np, bi);
+    store<Tail, V>(to + 2 * n, j0, np, cr);
+    store<Tail, V>(to + 3 * n, j0, np, ci);
+}
+
+// Stores a polarization's product before the varied layer (8 arrays) and the whole stack's [B; C],
+// that product times the [B; C] carried through the varied layer (4 arrays).
+template <bool Tail, class V>
+SV_LANE_INLINE void storeSplitEnds(const CarrySplitOut& out, int pol, int j0, int np, const LaneMatrix2<V>& p, V br,
+                                   V bi, V cr, V ci)
+{
+    const auto n = static_cast<std::size_t>(np);
+    double* prefix = out.prefix + 8 * n * pol;
+    const V parts[8] = {p.m11r, p.m11i, p.m12r, p.m12i, p.m21r, p.m21i, p.m22r, p.m22i};
+    for (std::size_t q = 0; q < 8; ++q)
+        store<Tail, V>(prefix + q * n, j0, np, parts[q]);
+    storeCarried<Tail, V>(out.whole + 4 * n * pol, j0, np, p.m11r * br - p.m11i * bi + p.m12r * cr - p.m12i * ci,
+                          p.m11r * bi + p.m11i * br + p.m12r * ci + p.m12i * cr,
+                          p.m21r * br - p.m21i * bi + p.m22r * cr - p.m22i * ci,
+                          p.m21r * bi + p.m21i * br + p.m22r * ci + p.m22i * cr);
+}
+
 // One block of points split at the varied layer v: the layers after it carried up from the exit
 // medium (their [B; C]), the product of the layers before it, and the whole stack's [B; C] as that
-// product times the varied layer's matrix times the carried [B; C].
+// product times the varied layer's matrix times the carried [B; C]. S and P go through each loop
+// side by side, as in carryBlock: each layer's step depends on the one before, so two independent
+// chains keep the arithmetic units busy where one would wait on its own results.
 template <bool P, bool Tail, class V>
 SV_LANE_INLINE void splitBlock(const CarryStack& s, const int* owners, int ownerCount, int v, int j0, V* tab,
                                const CarrySplitOut& out)
@@ -369,32 +399,33 @@ SV_LANE_INLINE void splitBlock(const CarryStack& s, const int* owners, int owner
     const int np = s.np;
     const auto n = static_cast<std::size_t>(np);
     fillTable<Tail, V>(s, owners, ownerCount, j0, tab);
-    for (int pol = 0; pol < (P ? 2 : 1); ++pol) {
-        V br = splat<V>(1.0), bi = splat<V>(0.0);
-        V cr = load<Tail, V>(pol ? s.exitP[0] : s.exitS[0], j0, np);
-        V ci = load<Tail, V>(pol ? s.exitP[1] : s.exitS[1], j0, np);
-        for (int i = s.count; i > v; --i)
-            carryLayer<Tail, V>(s, tab, i, pol, j0, br, bi, cr, ci);
-        double* suffix = out.suffix + 4 * n * pol;
-        store<Tail, V>(suffix, j0, np, br);
-        store<Tail, V>(suffix + n, j0, np, bi);
-        store<Tail, V>(suffix + 2 * n, j0, np, cr);
-        store<Tail, V>(suffix + 3 * n, j0, np, ci);
-        carryLayer<Tail, V>(s, tab, v, pol, j0, br, bi, cr, ci);
-        const V zero = splat<V>(0.0), one = splat<V>(1.0);
-        LaneMatrix2<V> p{one, zero, zero, zero, zero, zero, one, zero};
-        for (int i = 1; i < v; ++i)
-            prefixLayer<Tail, V>(s, tab, i, pol, j0, p);
-        double* prefix = out.prefix + 8 * n * pol;
-        const V parts[8] = {p.m11r, p.m11i, p.m12r, p.m12i, p.m21r, p.m21i, p.m22r, p.m22i};
-        for (std::size_t q = 0; q < 8; ++q)
-            store<Tail, V>(prefix + q * n, j0, np, parts[q]);
-        double* whole = out.whole + 4 * n * pol;
-        store<Tail, V>(whole, j0, np, p.m11r * br - p.m11i * bi + p.m12r * cr - p.m12i * ci);
-        store<Tail, V>(whole + n, j0, np, p.m11r * bi + p.m11i * br + p.m12r * ci + p.m12i * cr);
-        store<Tail, V>(whole + 2 * n, j0, np, p.m21r * br - p.m21i * bi + p.m22r * cr - p.m22i * ci);
-        store<Tail, V>(whole + 3 * n, j0, np, p.m21r * bi + p.m21i * br + p.m22r * ci + p.m22i * cr);
+    V sbr = splat<V>(1.0), sbi = splat<V>(0.0);
+    V scr = load<Tail, V>(s.exitS[0], j0, np), sci = load<Tail, V>(s.exitS[1], j0, np);
+    V pbr = sbr, pbi = sbi, pcr = scr, pci = sci;
+    if (P)
+        pcr = load<Tail, V>(s.exitP[0], j0, np), pci = load<Tail, V>(s.exitP[1], j0, np);
+    for (int i = s.count; i > v; --i) {
+        carryLayer<Tail, V>(s, tab, i, 0, j0, sbr, sbi, scr, sci);
+        if (P)
+            carryLayer<Tail, V>(s, tab, i, 1, j0, pbr, pbi, pcr, pci);
     }
+    storeCarried<Tail, V>(out.suffix, j0, np, sbr, sbi, scr, sci);
+    carryLayer<Tail, V>(s, tab, v, 0, j0, sbr, sbi, scr, sci);
+    if (P) {
+        storeCarried<Tail, V>(out.suffix + 4 * n, j0, np, pbr, pbi, pcr, pci);
+        carryLayer<Tail, V>(s, tab, v, 1, j0, pbr, pbi, pcr, pci);
+    }
+    const V zero = splat<V>(0.0), one = splat<V>(1.0);
+    LaneMatrix2<V> ps{one, zero, zero, zero, zero, zero, one, zero};
+    LaneMatrix2<V> pp = ps;
+    for (int i = 1; i < v; ++i) {
+        prefixLayer<Tail, V>(s, tab, i, 0, j0, ps);
+        if (P)
+            prefixLayer<Tail, V>(s, tab, i, 1, j0, pp);
+    }
+    storeSplitEnds<Tail, V>(out, 0, j0, np, ps, sbr, sbi, scr, sci);
+    if (P)
+        storeSplitEnds<Tail, V>(out, 1, j0, np, pp, pbr, pbi, pcr, pci);
 }
 
 template <bool P, class V>
