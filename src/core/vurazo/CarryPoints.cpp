@@ -110,6 +110,98 @@ SV_VECTOR_CLONES bool chunkStaysBelow(const CarryStack& s, const CarryBoundPlan&
     return fails == 0.0;
 }
 
+// What the whole stack's bound needs of one material over all points: the largest |eta|^2 and
+// |1 / eta|^2 of one polarization and the largest |Im eta| of S. nan is 1 where some value is NaN
+// (which a largest value would hide).
+struct MaterialExtremes
+{
+    double eta2, inverse2, absorption, nan;
+};
+
+SV_VECTOR_CLONES MaterialExtremes materialExtremes(int np, const double* __restrict er, const double* __restrict ei,
+                                                   const double* __restrict ir, const double* __restrict ii,
+                                                   const double* __restrict absorbing)
+{
+    double eta2 = 0.0, inverse2 = 0.0, absorption = 0.0, nan = 0.0;
+#pragma omp simd reduction(max : eta2, inverse2, absorption, nan)
+    for (int j = 0; j < np; ++j) {
+        const double e = er[j] * er[j] + ei[j] * ei[j], inv = ir[j] * ir[j] + ii[j] * ii[j];
+        const double k = std::fabs(absorbing[j]);
+        eta2 = std::max(eta2, e);
+        inverse2 = std::max(inverse2, inv);
+        absorption = std::max(absorption, k);
+        nan = std::max(nan, e == e && inv == inv && k == k ? 0.0 : 1.0);
+    }
+    return {eta2, inverse2, absorption, nan};
+}
+
+// The points' largest |phase factor| and largest |w|^2 of the S exit admittance w.
+struct PointExtremes
+{
+    double factor, exit2, nan;
+};
+
+SV_VECTOR_CLONES PointExtremes pointExtremes(int np, const double* __restrict factor, const double* __restrict wr,
+                                             const double* __restrict wi)
+{
+    double f = 0.0, w = 0.0, nan = 0.0;
+#pragma omp simd reduction(max : f, w, nan)
+    for (int j = 0; j < np; ++j) {
+        const double w2 = wr[j] * wr[j] + wi[j] * wi[j], x = std::fabs(factor[j]);
+        f = std::max(f, x);
+        w = std::max(w, w2);
+        nan = std::max(nan, x == x && w2 == w2 ? 0.0 : 1.0);
+    }
+    return {f, w, nan};
+}
+
+// chunkStaysBelow's test for one polarization with each value replaced by its largest over the
+// points, raised by a millionth of a millionth. Every step of that test is monotone in its values
+// (products, sums and maxima of non-negative numbers and the exponent of the result), and the
+// raise outweighs the few roundings in which the two may differ (a product and a sum fused or
+// not), so where this holds it holds at every point; where it does not, the points are tested one
+// by one.
+bool stackStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, int pol, PointExtremes points, bool withExit,
+                     int limitLog2)
+{
+    constexpr double twoOverLn2 = 2.0 / 0.69314718055994530942;
+    constexpr double raise = 1.0 + 1e-12;
+    const std::size_t count = plan.materials.size();
+    MaterialExtremes local[16];
+    std::vector<MaterialExtremes> many;
+    MaterialExtremes* ext = local;
+    if (count > 16) {
+        many.resize(count);
+        ext = many.data();
+    }
+    for (std::size_t u = 0; u < count; ++u) {
+        const CarryMaterial& m = *plan.materials[u];
+        ext[u] = materialExtremes(s.np, pol ? m.pr : m.er, pol ? m.pi : m.ei, pol ? m.ipr : m.ir,
+                                  pol ? m.ipi : m.ii, m.ei);
+        if (ext[u].nan != 0.0)
+            return false;
+        ext[u].eta2 *= raise, ext[u].inverse2 *= raise, ext[u].absorption *= raise;
+    }
+    double steps = 1.0, widest = 0.0, absorbed = 0.0;
+    for (const CarryBoundPlan::Pair& c : plan.changes) {
+        double x = std::max(1.0, ext[c.to].eta2 * ext[c.from].inverse2), r = 1.0;
+        for (int n = c.times; n > 0; n >>= 1) {
+            r = (n & 1) != 0 ? r * x : r;
+            x *= x;
+        }
+        steps *= r;
+    }
+    for (std::size_t u = 0; u < count; ++u) {
+        widest = std::max(widest, ext[u].inverse2);
+        absorbed += ext[u].absorption * plan.absorbingThickness[u];
+    }
+    const double a = absorbed * points.factor * raise;
+    const double rest = steps * (withExit ? 1.0 + points.exit2 * raise * widest : 1.0);
+    const auto exponent = (std::bit_cast<std::uint64_t>(rest) >> 52) & 0x7ff;
+    const double above = std::bit_cast<double>(exponent | 0x4330000000000000ULL) - 4503599627370496.0 - 1022.0;
+    return rest >= 1.0 && a >= 0.0 && a * twoOverLn2 + above < limitLog2;
+}
+
 } // namespace
 
 bool carryStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, bool withExit, double limit)
@@ -120,10 +212,16 @@ bool carryStaysBelow(const CarryStack& s, const CarryBoundPlan& plan, bool withE
     // max(1, |eta_next / eta|) over the changes of material, and X adds sqrt(1 + |w / eta|^2).
     // Compared in squares, the absorption in powers of two. The points go in chunks.
     const int limitLog2 = static_cast<int>(std::floor(std::log2(limit * limit)));
-    for (int pol = 0; pol < (s.doP ? 2 : 1); ++pol)
+    // The test with each value at its largest over the points first: it holds for most stacks.
+    const PointExtremes points = pointExtremes(s.np, s.factor, withExit ? s.exitS[0] : s.factor,
+                                               withExit ? s.exitS[1] : s.factor);
+    for (int pol = 0; pol < (s.doP ? 2 : 1); ++pol) {
+        if (points.nan == 0.0 && stackStaysBelow(s, plan, pol, points, withExit, limitLog2))
+            continue;
         for (int j0 = 0; j0 < s.np; j0 += kBoundChunk)
             if (!chunkStaysBelow(s, plan, pol, j0, std::min(kBoundChunk, s.np - j0), withExit, limitLog2))
                 return false;
+    }
     return true;
 }
 
