@@ -727,6 +727,14 @@ SV_VECTOR_CLONES bool allFinishedInVectors(const Workspace& ws, bool doP)
     return any == 0.0;
 }
 
+// TComplex's flush of every value of x[0..count): parts of magnitude at most its limit become 0.
+SV_VECTOR_CLONES void flushSmallParts(int count, double* __restrict x)
+{
+#pragma omp simd
+    for (int j = 0; j < count; ++j)
+        x[j] = TComplex::flush(x[j]);
+}
+
 // One quantity of every point into its S, P and mean rows, as writePointQuantities writes it: S
 // everywhere without P; with P the P value and the mean (S + P) / 2.
 SV_VECTOR_CLONES void writeQuantityRows(int np, const double* __restrict sv, const double* __restrict pv,
@@ -1085,15 +1093,23 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
         return;
     const auto n = static_cast<std::size_t>(np);
     if (carried) {
+        // The parts flushed as TComplex flushes them, in one pass over the arrays; then copied
+        // point by point as they are.
+        flushSmallParts(24 * np, ws.splitOut.data());
         for (int pol = 0; pol < (doP ? 2 : 1); ++pol) {
             const double* prefix = ws.splitOut.data() + 8 * n * pol;
             const double* suffix = ws.splitOut.data() + 16 * n + 4 * n * pol;
             for (int j = 0; j < np; ++j) {
                 const int m = ws.index[j];
-                const auto at = [&](const double* a, std::size_t q) { return TComplex(a[q * n + j], a[(q + 1) * n + j]); };
                 split->overflow[pol][m] = 0;
-                split->prefix[pol][m] = Matrix2{at(prefix, 0), at(prefix, 2), at(prefix, 4), at(prefix, 6)};
-                split->suffix[pol][m] = SuffixEnd{at(suffix, 0), at(suffix, 2)};
+                Matrix2& x = split->prefix[pol][m];
+                x.m11.re = prefix[j], x.m11.im = prefix[n + j];
+                x.m12.re = prefix[2 * n + j], x.m12.im = prefix[3 * n + j];
+                x.m21.re = prefix[4 * n + j], x.m21.im = prefix[5 * n + j];
+                x.m22.re = prefix[6 * n + j], x.m22.im = prefix[7 * n + j];
+                SuffixEnd& after = split->suffix[pol][m];
+                after.b.re = suffix[j], after.b.im = suffix[n + j];
+                after.c.re = suffix[2 * n + j], after.c.im = suffix[3 * n + j];
             }
         }
         return;
