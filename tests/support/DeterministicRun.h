@@ -21,7 +21,6 @@
 #include "common/MachineConfigFile.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
-#include "common/SourceSensorFile.h"
 #include "link/ControllerItems.h"
 #include "link/LinkEndpoint.h"
 #include "monitor/model/MonitorSession.h"
