@@ -111,13 +111,12 @@ public:
         return true;
     }
 
-    // The crystal page's switch button of a crystal: enabled as the status decoding enables it,
+    // The crystal page's switch button of a crystal: offered as the status decoding offers it,
     // crystal 1's only after its own lock-out; a click runs the switch when the run's phase allows
     // it. Whether the click was taken.
     bool crystalSwitchOffered(int crystal) const
     {
-        const auto it = run.panels.crystalSwitches.find(crystal);
-        return it != run.panels.crystalSwitches.end() && it->second &&
+        return run.session.jobs().decoder().crystalSwitchOffered(crystal) &&
                !(crystal == 1 && hardware.crystal1LockedOut());
     }
     bool clickCrystalSwitch(int crystal)
@@ -172,20 +171,17 @@ public:
         return it != m_enabled.end() && it->second;
     }
     void setEnabled(const std::string& control, bool enabled) override { m_enabled[control] = enabled; }
-    // The panel's read-outs and the loop's are one set of labels by name (the crystal page's
-    // thickness and the reported crucible are written by both).
-    std::string text(const std::string& control) const { return run.panels.text(control, ""); }
+    // A read-out of the manual source panel or the run panel's layer panels as the session last
+    // showed it (the loop's own read-outs are DeterministicRun::runPanelText).
+    std::string text(const std::string& control) const { return run.state.Panels.text(control); }
 
     // --- ManualPanelDisplay, LayerPanelDisplay ------------------------------------------------------
-    void showText(const std::string& control, const std::string& value) override { run.panels.texts[control] = value; }
+    void showText(const std::string&, const std::string&) override {}
     void setColor(const std::string& control, ManualPanelColor value) override { m_colors[control] = value; }
     void setVisible(const std::string& control, bool value) override { m_visible[control] = value; }
     void showWarning(const std::string& value) override { run.messages.push_back(value); }
 
-    void showHeading(const std::string& control, const std::string& value, bool) override
-    {
-        run.panels.texts[control] = value;
-    }
+    void showHeading(const std::string&, const std::string&, bool) override {}
     void updateSelector(const std::string& control, const Selector& change) override
     {
         if (change.maximum)
@@ -195,9 +191,8 @@ public:
         if (change.enabled)
             setEnabled(control, *change.enabled);
     }
-    void showGasFlow(const std::string& value, bool off) override
+    void showGasFlow(const std::string&, bool off) override
     {
-        run.panels.texts["GasFlow"] = value;
         m_colors["GasFlow"] = off ? ManualPanelColor::Red : ManualPanelColor::InactiveCaption;
     }
     void showRateChartTitle(int, const std::string&) override {}

@@ -21,7 +21,6 @@
 #include "common/MachineConfigFile.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
-#include "common/SourceSensorFile.h"
 #include "link/ControllerItems.h"
 #include "link/LinkEndpoint.h"
 #include "monitor/model/MonitorSession.h"
@@ -128,8 +127,8 @@ struct DeterministicRunOptions
     std::chrono::milliseconds operatorPause{10000};
     // The plant's settings (crystals, pressure, gas) as the simulator's options set them.
     std::function<void(DepositionProcess::Options&)> plant;
-    // Whether the session shows on this harness's displays, which stand where the window's are;
-    // false: no display slot is set, as with no window.
+    // Whether the session's display slots are set, to displays that show nothing (the operator's
+    // messages are kept); false: no display slot is set, as with no window.
     bool displaysAttached = true;
 };
 
@@ -199,19 +198,19 @@ public:
         // The settings' default machine is the run's.
         state.MonitorMachine = this->options.machine;
         minQuarterWaves = minLayerQuarterWaves(settings);
+        // No connection host: at Connect the session loads the machine's source/sensor set-up
+        // itself, as with no window.
         MonitorSessionDisplays& displays = sessionDisplays;
-        displays.connection = &host;
-        displays.link = &linkShown;
-        linkShown.panels = &panels;
-        displays.preparation = &preparationPanel;
-        displays.status = &panels;
-        displays.loop = &panels;
-        displays.sequencer = &panels;
-        displays.run = &panels;
-        displays.opticalSetup = &panels;
-        displays.nextLayer = &panels;
-        displays.serial = &serialDisplay;
-        displays.opticalPage = &opticalPage;
+        displays.link = &unseen;
+        displays.preparation = &unseen;
+        displays.status = &unseen;
+        displays.loop = &unseen;
+        displays.sequencer = &unseen;
+        displays.run = &unseen;
+        displays.opticalSetup = &unseen;
+        displays.nextLayer = &unseen;
+        displays.serial = &unseen;
+        displays.opticalPage = &unseen;
         if (this->options.displaysAttached)
             session.attach(displays);
         session.logging().setSyncFunction(noDiskFlush);
@@ -338,6 +337,14 @@ public:
 
     const std::filesystem::path& tracePath() const { return m_tracePath; }
 
+    // A read-out of the run's panels as the session last showed it (the loop's texts, which the
+    // companion mirror publishes); `otherwise` when it has shown none.
+    std::string runPanelText(const std::string& control, const std::string& otherwise = {}) const
+    {
+        const auto it = state.RunPanelTexts.find(control);
+        return it == state.RunPanelTexts.end() ? otherwise : it->second;
+    }
+
     Options options;
     // The load on the monitor's window thread from now on; none at first.
     WindowThreadLoad windowThread;
@@ -403,90 +410,41 @@ private:
     {
         bool IsProcessRunning(const std::string&) override { return true; }
     };
-    struct QuietSerial : SerialLinkDisplay
-    {
-        void showSerialError(const std::string&) override {}
-    };
-    // The window's side of Connect: the default machine, the user's access granted, and the
-    // machine's source/sensor set-up loaded from its file as opening its first material does.
-    struct Host : ConnectionHost
-    {
-        DeterministicRun& run;
-        explicit Host(DeterministicRun& r) : run(r) {}
-        void showWarning(const std::string& text) override { run.messages.push_back(text); }
-        void showError(const std::string& text) override { run.messages.push_back(text); }
-        bool askUserAccess(const std::string&, const std::string&) override { return true; }
-        void loadDefaultMachine() override
-        {
-            run.configuration.reset();
-            const auto file = std::filesystem::path(run.folders.DMMC_FilesFolder) / (run.options.machine + ".ssf");
-            if (std::filesystem::exists(file))
-                run.configuration.build(readSourceSensorFile(file), file, run.options.machine);
-        }
-        void MapManualPanelInputs() override
-        {
-            if (run.mapManualPanelInputs)
-                run.mapManualPanelInputs();
-        }
-        void showStatusText(const std::string&) override {}
-        void showDisconnected() override {}
-        void connectionLogChanged() override {}
-    };
-
-    // The window's side of a layer's preparation: nothing shown.
-    struct PreparationPanel : LayerPreparationPanel
-    {
-        DeterministicRun& run;
-        explicit PreparationPanel(DeterministicRun& r) : run(r) {}
-        void showChangesRearmed() override {}
-        void showItems(int, int, int) override {}
-        void clearItems(int, int, int) override {}
-        void showLayerPanels(const std::string&, const std::string&) override {}
-        void showMeasuredThickness(const std::string&) override {}
-        void showTerminationBoxes(bool, bool) override {}
-    };
-
-    // What the window's panels show that a test looks at (the loop's texts, START's caption as the
-    // operator reads it); the run decides by none of it. Everything else is shown nowhere.
-    struct Panels : StatusDisplay,
+    // Displays that show nothing, in place of a window that draws nowhere: the run decides by
+    // none of them, and what a test looks at it reads from the session. Only the messages the
+    // operator would read in a box, of which the session keeps no record, are kept in `messages`
+    // (a command's failure is in the message log).
+    struct Unseen : StatusDisplay,
                     MonitorLoopDisplay,
                     SequencerDisplay,
                     RunControlDisplay,
                     OpticalSetupDisplay,
-                    NextLayerDisplay
+                    NextLayerDisplay,
+                    LinkDisplay,
+                    LayerPreparationPanel,
+                    OpticalPageDisplay,
+                    SerialLinkDisplay
     {
-        DeterministicRun& run;
-        std::map<std::string, std::string> texts;
-        explicit Panels(DeterministicRun& r) : run(r) {}
+        std::vector<std::string>& messages;
+        explicit Unseen(std::vector<std::string>& m) : messages(m) {}
 
-        std::string text(const std::string& control, const std::string& otherwise) const
-        {
-            const auto it = texts.find(control);
-            return it == texts.end() ? otherwise : it->second;
-        }
-        void showText(const std::string& control, const std::string& value) override { texts[control] = value; }
+        void showInformation(const std::string& value) override { messages.push_back(value); }
+        void showLayerRefused(const std::string& value) override { messages.push_back(value); }
+
+        void showText(const std::string&, const std::string&) override {}
         void showRunState(const std::string&) override {}
-        void showIdle() override { startCaption = "START"; }
-        void showInformation(const std::string& value) override { run.messages.push_back(value); }
-        void showCommandFailure(const std::string& value) override { run.messages.push_back(value); }
-        void showLayerRefused(const std::string& value) override { run.messages.push_back(value); }
-        // The controller stopped the layer by itself: RESUME carries it on.
-        void showControllerStop() override { startCaption = "RESUME"; }
+        void showIdle() override {}
+        void showCommandFailure(const std::string&) override {}
+        void showControllerStop() override {}
         void blankManualDisplays() override {}
-        // The gauge's volts beside the pressure.
-        void showPressure(const std::string& value) override { texts["CP"] = value; }
+        void showPressure(const std::string&) override {}
         void showOmReference(const std::string&) override {}
         void showOmSignal(const std::string&) override {}
         void showControlVoltage(int, const std::string&) override {}
         void showControllerSimulation(bool) override {}
         void clearManualTarget() override {}
-        // Sensor n's position in the crystal page's Label(4 + n); whether its switch is offered.
-        void showSensorPosition(int sensor, const std::string& value, bool) override
-        {
-            texts["Label" + std::to_string(4 + sensor)] = value;
-        }
-        void enableCrystalSwitch(int sensor, bool enabled) override { crystalSwitches[sensor] = enabled; }
-        std::map<int, bool> crystalSwitches;
+        void showSensorPosition(int, const std::string&, bool) override {}
+        void enableCrystalSwitch(int, bool) override {}
         void showClock(std::chrono::system_clock::time_point) override {}
         void showRunPanelsLive() override {}
         void showProgress(int) override {}
@@ -494,15 +452,13 @@ private:
         void showCrystal(int, bool, const std::string&, const std::string&, bool) override {}
         void addCrystalChartPoints(double, const std::array<double, 4>&) override {}
         void setCrystalChartAxis(const TimeAxisScale&) override {}
-        // START's caption: "RESUME" after a STOP, until the run starts or resumes again.
-        std::string startCaption = "START";
-        void showStarting() override { startCaption = "START"; }
+        void showStarting() override {}
         void showFreshRun() override {}
         void showResume(int) override {}
         void showManualTargetItems() override {}
         void clearDataChart() override {}
         void lockRunPages(bool) override {}
-        void showStopped(int, bool) override { startCaption = "RESUME"; }
+        void showStopped(int, bool) override {}
         void disableRunButtons() override {}
         void resetOpticalTest() override {}
         void noteResetProblem(const std::string&) override {}
@@ -523,61 +479,30 @@ private:
         void showRunEnded() override {}
         void showOMTestEnded() override {}
         void showErrorAnalysisRow(int) override {}
+        void showLinkUp() override {}
+        void showLinkDown() override {}
+        void showTimeOut() override {}
+        void resetStartCaption() override {}
+        void showMachinePanelLinked() override {}
+        void showRemoteLink(bool) override {}
+        void showLinkProblem(const std::string&) override {}
+        void showChangesRearmed() override {}
+        void showItems(int, int, int) override {}
+        void clearItems(int, int, int) override {}
+        void showLayerPanels(const std::string&, const std::string&) override {}
+        void showMeasuredThickness(const std::string&) override {}
+        void showTerminationBoxes(bool, bool) override {}
+        void show(const OpticalPageUpdate&) override {}
+        void showSerialError(const std::string&) override {}
     };
 
     std::filesystem::path m_tracePath;
     Ms m_nextMenuTick{0};
 
 public:
-    // The Optical Monitor page's start signal and Graph marker as the fits show them, per layer:
-    // the start signal shown, the marker's last place and the points of the reference trace.
-    struct OpticalPage : OpticalPageDisplay
-    {
-        struct Layer
-        {
-            std::string startShown;
-            int marker = -1;
-            int tracePoints = 0;
-        };
-        DeterministicRun& run;
-        std::map<int, Layer> layers;
-        explicit OpticalPage(DeterministicRun& r) : run(r) {}
-        void show(const OpticalPageUpdate& u) override
-        {
-            Layer& layer = layers[run.state.Layer.CurrentLayer];
-            if (const auto it = u.texts.find("SignalS"); it != u.texts.end())
-                layer.startShown = it->second;
-            if (u.referenceMarker) {
-                layer.marker = *u.referenceMarker;
-                layer.tracePoints = static_cast<int>(run.state.Layer.Reference.signal.size());
-            }
-        }
-    };
-
-    // What the link indicators showed: how often the state panel read "Time Out", the link
-    // indicator's last state.
-    struct LinkShown : LinkDisplay
-    {
-        int timeOuts = 0;
-        bool up = false;
-        void showLinkUp() override { up = true; }
-        void showLinkDown() override { up = false; }
-        void showTimeOut() override { ++timeOuts; }
-        Panels* panels = nullptr;
-        void resetStartCaption() override
-        {
-            if (panels != nullptr)
-                panels->startCaption = "START";
-        }
-        void showMachinePanelLinked() override {}
-        void showRemoteLink(bool) override {}
-        void showLinkProblem(const std::string&) override {}
-    } linkShown;
-
     std::vector<std::string> problems;
+    // The operator's messages in boxes, while the displays are attached.
     std::vector<std::string> messages;
-    // The Hardware Control panel's mapping at Connect, when the manual parts are built.
-    std::function<void()> mapManualPanelInputs;
     ManualClock clock = scaledClock(options.timeScale);
     MonitorState state;
     OpticalScenario scenario;
@@ -593,15 +518,7 @@ public:
 private:
     Network network;
     Processes processes;
-    Host host{*this};
-    PreparationPanel preparationPanel{*this};
-
-public:
-    Panels panels{*this};
-    OpticalPage opticalPage{*this};
-
-private:
-    QuietSerial serialDisplay;
+    Unseen unseen{messages};
 
 public:
     // What the session shows on; a test adds its own stand-ins and attaches again.

@@ -68,7 +68,7 @@ protected:
         if (run.session.process().RunLayerCount != layers)
             return "loaded " + std::to_string(run.session.process().RunLayerCount) + " layers";
         if (!run.connect())
-            return "no link: " + (run.messages.empty() ? std::string() : run.messages.front());
+            return "no link: " + run.state.LinkFailure;
         if (!run.uploadConfiguration())
             return "no upload: configured " + std::to_string(state.ControllerConfigured) + " group 3 " +
                    std::to_string(run.controllerClient.group(3).isConnected()) + " busy " +

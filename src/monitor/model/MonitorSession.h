@@ -200,6 +200,8 @@ public:
     CommandSequencer& sequencer() { return m_sequencer; }
     DataLogging& logging() { return m_logging; }
     OpticalMonitorJobs& opticalJobs() { return m_opticalJobs; }
+    // What the optical page draws of the fits: its axis and the reference trace's marker.
+    const OpticalPageFeed& opticalFeed() const { return m_opticalFeed; }
     MonitorLoop& loop() { return m_loop; }
     LayerPreparation& preparation() { return m_preparation; }
     NextLayerSequence& nextLayer() { return m_nextLayer; }

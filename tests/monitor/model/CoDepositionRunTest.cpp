@@ -149,7 +149,7 @@ TEST_F(CoDepositionHarnessTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecon
                                                                                                              : "off");
         return code;
     };
-    const auto position1 = [&] { return run.panels.text("Label5", ""); };
+    const auto position1 = [&] { return state.Status.SensorPositionText[0]; };
 
     // A switch is offered only while the run is stopped: STOP a few seconds into Deposit.
     ASSERT_TRUE(run.runUntil(
@@ -160,7 +160,7 @@ TEST_F(CoDepositionHarnessTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecon
     ASSERT_TRUE(run.runUntil(
         [&] {
             return state.Status.DMStateText == "Process Stopped" &&
-                   run.session.allowed(OperatorCommand::Resume).allowed && run.panels.startCaption == "RESUME";
+                   run.session.allowed(OperatorCommand::Resume).allowed && run.session.runButtons().startCaption == "RESUME";
         },
         50s));
     ASSERT_TRUE(run.runUntil([&] { return manual.crystalSwitchOffered(1); }, 25s));

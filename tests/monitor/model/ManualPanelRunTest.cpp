@@ -50,7 +50,10 @@ TEST_F(ManualPanelHarnessTest, PowerShutterCrucibleZeroAndPowerOffReachTheContro
     ASSERT_TRUE(run.uploadConfiguration());
     const auto get = [&](const std::string& id) { return run.controller.item(id).value; };
     const auto g0 = [&](int item) { return get(opcGroupItems(OpcClientKind::Controller, 0)[std::size_t(item)]); };
-    const auto shown = [&](const char* control) { return run.panels.text(control, ""); };
+    // The loop's read-outs, and the manual source panel's and layer panels' (which show the
+    // crystal page's thickness and the reported crucible too).
+    const auto shown = [&](const char* control) { return run.runPanelText(control); };
+    const auto panel = [&](const char* control) { return manual.text(control); };
     const auto until = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
         return run.runUntil(done, limit);
     };
@@ -61,7 +64,7 @@ TEST_F(ManualPanelHarnessTest, PowerShutterCrucibleZeroAndPowerOffReachTheContro
     manual.setManualMode(true);
     ASSERT_TRUE(until([&] { return manual.isEnabled("XPB12"); }, 50s));
     ASSERT_TRUE(manual.click("XPB12"));
-    ASSERT_TRUE(until([&] { return manual.isEnabled("XPB11") && shown("MaterialN") == "A"; }, 100s))
+    ASSERT_TRUE(until([&] { return manual.isEnabled("XPB11") && panel("MaterialN") == "A"; }, 100s))
         << "state " << state.Status.DMStateText << " " << (run.messages.empty() ? "" : run.messages.front());
     EXPECT_EQ(state.RunMode, "Manual");
     EXPECT_EQ(get("VCX-20.Flag.Select Manual"), "True");
@@ -81,7 +84,7 @@ TEST_F(ManualPanelHarnessTest, PowerShutterCrucibleZeroAndPowerOffReachTheContro
     }
     ASSERT_TRUE(until([&] { return number(get("VCX-20.Float.Power Request (%)")) == 2.0; }, 25s))
         << get("VCX-20.Float.Power Request (%)");
-    EXPECT_EQ(shown("SrcPower"), "2.0");
+    EXPECT_EQ(panel("SrcPower"), "2.0");
     EXPECT_TRUE(until([&] { return number(g0(20)) == 2.0; }, 25s)) << "source power " << g0(20);
     // The crystal page's read-outs of the controller's rate and source power.
     EXPECT_TRUE(until([&] { return shown("Panel37") == "2.0"; }, 25s)) << shown("Panel37");
@@ -115,8 +118,8 @@ TEST_F(ManualPanelHarnessTest, PowerShutterCrucibleZeroAndPowerOffReachTheContro
     ASSERT_TRUE(manual.clickUp("UD1"));
     ASSERT_EQ(manual.position("UD1"), 3);
     ASSERT_TRUE(until([&] { return get("VCX-20.Number.Crucible-POS") == "3"; }, 25s));
-    EXPECT_EQ(shown("Crucible"), "3");
-    EXPECT_EQ(shown("Cruc_X"), "3");
+    EXPECT_EQ(panel("Crucible"), "3");
+    EXPECT_EQ(panel("Cruc_X"), "3");
     // While it moves the controller's "crucible in position" input is low and the reported crucible
     // reads ">>"; then the input is high again and the reported crucible is pocket 3.
     EXPECT_EQ(get("VCX-20.Input.IN 4"), "False");
@@ -133,7 +136,7 @@ TEST_F(ManualPanelHarnessTest, PowerShutterCrucibleZeroAndPowerOffReachTheContro
     const double before = number(g0(12));
     ASSERT_GT(before, 0.05);
     ASSERT_TRUE(manual.click("XPB13"));
-    EXPECT_EQ(shown("Panel36"), "0.000");
+    EXPECT_EQ(panel("Panel36"), "0.000");
     EXPECT_TRUE(until([&] { return number(g0(12)) < before / 2; }, 25s)) << g0(12);
     EXPECT_EQ(get("VCX-20.Flag.ZERO Thickness"), "False");
 
@@ -142,7 +145,7 @@ TEST_F(ManualPanelHarnessTest, PowerShutterCrucibleZeroAndPowerOffReachTheContro
     ASSERT_TRUE(manual.click("XPB11"));
     ASSERT_TRUE(until([&] { return get("VCX-20.Flag.Power ON/OFF") == "False"; }, 25s));
     EXPECT_EQ(manual.color("AVLL1"), ManualPanelColor::Red);
-    EXPECT_EQ(shown("SrcPower"), "0.0");
+    EXPECT_EQ(panel("SrcPower"), "0.0");
     EXPECT_TRUE(until([&] { return manual.color("XPB11") == ManualPanelColor::Red; }, 25s));
     EXPECT_TRUE(until([&] { return number(g0(20)) == 0.0 && number(g0(11)) == 0.0; }, 25s))
         << "power " << g0(20) << " rate " << g0(11);
@@ -154,6 +157,10 @@ TEST_F(ManualPanelHarnessTest, PowerShutterCrucibleZeroAndPowerOffReachTheContro
     // The shutter stays open until it is closed: its relay LED is still lit.
     EXPECT_TRUE(until([&] { return relayLed(); }, 50s));
 
+    // No message for the operator, and no command failed (a failure is in the message log).
     for (const std::string& text : run.messages)
         ADD_FAILURE() << "message: " << text;
+    for (const std::string& line : state.MessageLog)
+        if (line.find(" failed: ") != std::string::npos)
+            ADD_FAILURE() << "message log: " << line;
 }

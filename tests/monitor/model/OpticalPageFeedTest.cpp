@@ -146,11 +146,17 @@ TEST(OpticalPageFeed, TheMarkerFollowsTheDepositedThicknessAndTheFirstSampleIsTh
         {100, -1.0, 99},  // no share known: the sample's place
         {300, -1.0, std::nullopt},
     };
+    layer.CurrentLayer = 3;
     for (const Case& c : cases) {
         OpticalPageFeed feed;
         EXPECT_EQ(feed.fitTick(tick, fit, layer, c.sampleTick, 40.0, c.share).referenceMarker,
                   c.marker)
             << c.sampleTick << " " << c.share;
+        // The feed keeps where it placed the marker, for the layer and its trace of 241 points.
+        const OpticalPageFeed::ReferenceMarker kept = feed.referenceMarker();
+        EXPECT_EQ(kept.layer, c.marker ? 3 : 0) << c.sampleTick << " " << c.share;
+        EXPECT_EQ(kept.at, c.marker.value_or(-1)) << c.sampleTick << " " << c.share;
+        EXPECT_EQ(kept.tracePoints, c.marker ? 241 : 0) << c.sampleTick << " " << c.share;
     }
     OpticalPageFeed feed;
     EXPECT_EQ(feed.fitTick(tick, fit, layer, 1, 4.384, 0.0).texts.at("SignalS"), "4.38");

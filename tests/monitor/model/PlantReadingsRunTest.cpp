@@ -52,7 +52,7 @@ TEST_F(PlantReadingsRunTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     const auto controllerItem = [&](int index) {
         return run.controller.item(opcGroupItems(OpcClientKind::Controller, 0)[std::size_t(index)]).value;
     };
-    const auto shown = [&](const char* readOut) { return run.panels.text(readOut, "(no read-out)"); };
+    const auto shown = [&](const char* readOut) { return run.runPanelText(readOut, "(no read-out)"); };
 
     // Production mode: the gauge's counts, (log10(1e-6) + 11) x 409.5, decoded back to Torr.
     EXPECT_FALSE(state.Status.SimulationMode);
@@ -61,8 +61,9 @@ TEST_F(PlantReadingsRunTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     const std::string torr = formatNumber(1e-6, "0.0E-0");
     EXPECT_TRUE(run.runUntil([&] { return shown("Pressure") == torr; }, 25s)) << shown("Pressure");
     EXPECT_NEAR(state.Status.ChamberPressure, 1e-6, 1e-9);
-    // The gauge's volts beside it: 2047.5 / 409.5.
-    EXPECT_EQ(shown("CP"), formatNumber(5.0, "0.000"));
+    // The gauge's volts the pressure was decoded from: 2047.5 / 409.5.
+    EXPECT_EQ(formatNumber(std::log10(state.Status.ChamberPressure) + state.MonitorCalibration.PressureAdj, "0.000"),
+              formatNumber(5.0, "0.000"));
 
     // The layer's gas set points flow while it deposits; the chip change waits for STOP and RESUME.
     ASSERT_TRUE(run.start("PG1").allowed);

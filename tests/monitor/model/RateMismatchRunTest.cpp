@@ -83,7 +83,8 @@ protected:
         // Layer and crystal reading [kA] at each stop the monitor made of its own.
         std::vector<std::pair<int, double>> guardStops;
         int resumes = 0;
-        std::map<int, DeterministicRun::OpticalPage::Layer> opticalPage;
+        // The Graph chart's marker as each layer last placed it.
+        std::map<int, OpticalPageFeed::ReferenceMarker> markers;
     };
 
     // The run sheet `name` of `layers` layers on the plant, from Connect to "Process End"; `edit`
@@ -116,7 +117,13 @@ protected:
             return out;
         }
         std::size_t notesSeen = 0;
+        const auto keepMarker = [&] {
+            const OpticalPageFeed::ReferenceMarker& marker = run.session.opticalFeed().referenceMarker();
+            if (marker.layer > 0)
+                out.markers[marker.layer] = marker;
+        };
         out.ended = run.runToProcessEnd(3h, [&] {
+            keepMarker();
             const auto& log = run.state.MessageLog;
             for (; notesSeen < log.size(); ++notesSeen)
                 if (log[notesSeen].find("1.5 times its expected") != std::string::npos)
@@ -127,7 +134,7 @@ protected:
         out.scenario = run.scenario;
         out.notes = run.state.MessageLog;
         out.resumes = run.resumes;
-        out.opticalPage = run.opticalPage.layers;
+        keepMarker();
         return out;
     }
 
@@ -235,10 +242,10 @@ TEST_F(RateMismatchRunTest, TheGraphMarkerEndsEachOpticalLayerAtTheEndOfItsTrace
     const Outcome o = run("QW4", 4, plant);
     ASSERT_TRUE(o.ended) << describe(plant);
     for (const int layer : {3, 4}) {
-        ASSERT_EQ(o.opticalPage.count(layer), 1u) << layer;
-        const DeterministicRun::OpticalPage::Layer& shown = o.opticalPage.at(layer);
+        ASSERT_EQ(o.markers.count(layer), 1u) << layer;
+        const OpticalPageFeed::ReferenceMarker& shown = o.markers.at(layer);
         ASSERT_GT(shown.tracePoints, 10) << layer;
-        EXPECT_NEAR(shown.marker, shown.tracePoints - 1, 0.1 * shown.tracePoints) << "layer " << layer;
+        EXPECT_NEAR(shown.at, shown.tracePoints - 1, 0.1 * shown.tracePoints) << "layer " << layer;
     }
 }
 

@@ -62,7 +62,7 @@ TEST_P(SensorFailureHarnessTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
         }
         if (run.clock.now() - lastAction < 10s)
             return;
-        if (failed && !resumed && state.ProcessStopped && run.panels.startCaption == "RESUME") {
+        if (failed && !resumed && state.ProcessStopped && run.session.runButtons().startCaption == "RESUME") {
             // The controller's own stop: item 27 set, the monitor stopped and offering RESUME.
             if (!controllerStopSeen) {
                 controllerStopSeen = controllerItem(27) == "True";
@@ -84,7 +84,7 @@ TEST_P(SensorFailureHarnessTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
             lastAction = run.clock.now();
     };
     const bool ended = run.runUntil([&] { return state.Layer.ProcessEnded; }, 450s, operate);
-    ASSERT_TRUE(ended) << "state " << state.Status.DMStateText << " caption " << run.panels.startCaption
+    ASSERT_TRUE(ended) << "state " << state.Status.DMStateText << " caption " << run.session.runButtons().startCaption
                        << " failed " << failed;
     ASSERT_TRUE(failed);
     EXPECT_EQ(state.LayerParameterSet.Group3[39], c.stops ? "Stop" : "T&P");

@@ -262,7 +262,8 @@ protected:
         out.calibration = state.MonitorCalibration;
         out.omCalibMin = state.OMCalibMin;
         out.omCalibMax = state.OMCalibMax;
-        out.timeOuts = run.linkShown.timeOuts;
+        out.timeOuts = int(std::count_if(state.MsgLog.begin(), state.MsgLog.end(),
+                                         [](const std::string& line) { return line.starts_with("Disconnected"); }));
         out.logLinesAtEnd = state.MsgLog.size();
         std::copy_if(state.MessageLog.begin(), state.MessageLog.end(), std::back_inserter(out.phaseFaults),
                      [](const std::string& line) { return line.rfind("Run phase fault", 0) == 0; });

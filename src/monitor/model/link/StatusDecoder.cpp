@@ -291,13 +291,16 @@ bool StatusDecoder::sourceSensorStampLit() const
     return m_state.LinkUp && m_state.CtrlLastSourceSensorConfig == m_state.FileLastSourceSensorConfig;
 }
 
-void StatusDecoder::enableCrystalSwitches()
+bool StatusDecoder::crystalSwitchOffered(int sensor) const
 {
     const bool runSheetLoaded = !m_state.RunSheetName.empty();
     const bool locked = !sourceSensorStampLit() || (runSheetLoaded && startOffered && !startOffered());
-    for (int sensor = 1; sensor <= 4; ++sensor) {
-        const SensorType type = sensorType(sensor);
-        m_display.enableCrystalSwitch(
-            sensor, !locked && (type == SensorType::TwoPositions || type == SensorType::SixPositions));
-    }
+    const SensorType type = sensorType(sensor);
+    return !locked && (type == SensorType::TwoPositions || type == SensorType::SixPositions);
+}
+
+void StatusDecoder::enableCrystalSwitches()
+{
+    for (int sensor = 1; sensor <= 4; ++sensor)
+        m_display.enableCrystalSwitch(sensor, crystalSwitchOffered(sensor));
 }

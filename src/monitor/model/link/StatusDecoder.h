@@ -39,6 +39,11 @@ public:
     // while a loaded run sheet's run offers neither. None: START is taken as offered.
     std::function<bool()> startOffered;
 
+    // Whether crystal sensor `sensor`'s (1 to 4) switch button is offered: its head has positions
+    // to switch between, the controller holds the machine's source/sensor configuration and START
+    // (or RESUME) is offered while a run sheet is loaded. The decoding enables the buttons so.
+    bool crystalSwitchOffered(int sensor) const;
+
     // Scheduler jobs the decoding starts.
     static constexpr const char* kWatchdogJob = "Timer2";
 

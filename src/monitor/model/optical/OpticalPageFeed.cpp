@@ -94,6 +94,8 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
     } else if (sampleTick >= 1 && points >= sampleTick + 1) {
         u.referenceMarker = sampleTick - 1;
     }
+    if (u.referenceMarker)
+        m_marker = {layer.CurrentLayer, *u.referenceMarker, points};
     if (tick.whileFilling)
         u.samples.emplace_back(tick.x / m_minutesPerUnit, tick.y);
 

@@ -88,9 +88,20 @@ public:
     const ChartAxis& signalAxis() const { return m_signalAxis; }
     void resetSignalAxis() { m_signalAxis = kPlainSignalAxis; }
 
+    // The Graph chart's marker as the feed last placed it: the layer, its point on that layer's
+    // reference trace (from 0) and the trace's number of points. Layer 0: none placed yet.
+    struct ReferenceMarker
+    {
+        int layer = 0;
+        int at = -1;
+        int tracePoints = 0;
+    };
+    const ReferenceMarker& referenceMarker() const { return m_marker; }
+
     static constexpr ChartAxis kPlainSignalAxis{0.0, 100.0, 10.0};
 
 private:
     double m_minutesPerUnit = 1.0;
     ChartAxis m_signalAxis = kPlainSignalAxis;
+    ReferenceMarker m_marker;
 };
