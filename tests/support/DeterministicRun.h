@@ -337,6 +337,9 @@ public:
     }
 
     const std::filesystem::path& tracePath() const { return m_tracePath; }
+    // The network and process checks the session was given, for a window over the session.
+    HostCheck& networkCheck() { return network; }
+    ProcessCheck& processCheck() { return processes; }
 
     Options options;
     // The load on the monitor's window thread from now on; none at first.
