@@ -200,17 +200,14 @@ public:
         state.MonitorMachine = this->options.machine;
         minQuarterWaves = minLayerQuarterWaves(settings);
         MonitorSessionDisplays& displays = sessionDisplays;
-        displays.connection = &host;
         displays.link = &linkShown;
         linkShown.panels = &panels;
-        displays.preparation = &preparationPanel;
         displays.status = &panels;
         displays.loop = &panels;
         displays.sequencer = &panels;
         displays.run = &panels;
         displays.opticalSetup = &panels;
         displays.nextLayer = &panels;
-        displays.serial = &serialDisplay;
         displays.opticalPage = &opticalPage;
         if (this->options.displaysAttached)
             session.attach(displays);
@@ -406,49 +403,6 @@ private:
     {
         bool IsProcessRunning(const std::string&) override { return true; }
     };
-    struct QuietSerial : SerialLinkDisplay
-    {
-        void showSerialError(const std::string&) override {}
-    };
-    // The window's side of Connect: the default machine, the user's access granted, and the
-    // machine's source/sensor set-up loaded from its file as opening its first material does.
-    struct Host : ConnectionHost
-    {
-        DeterministicRun& run;
-        explicit Host(DeterministicRun& r) : run(r) {}
-        void showWarning(const std::string& text) override { run.messages.push_back(text); }
-        void showError(const std::string& text) override { run.messages.push_back(text); }
-        bool askUserAccess(const std::string&, const std::string&) override { return true; }
-        void loadDefaultMachine() override
-        {
-            run.configuration.reset();
-            const auto file = std::filesystem::path(run.folders.DMMC_FilesFolder) / (run.options.machine + ".ssf");
-            if (std::filesystem::exists(file))
-                run.configuration.build(readSourceSensorFile(file), file, run.options.machine);
-        }
-        void MapManualPanelInputs() override
-        {
-            if (run.mapManualPanelInputs)
-                run.mapManualPanelInputs();
-        }
-        void showStatusText(const std::string&) override {}
-        void showDisconnected() override {}
-        void connectionLogChanged() override {}
-    };
-
-    // The window's side of a layer's preparation: nothing shown.
-    struct PreparationPanel : LayerPreparationPanel
-    {
-        DeterministicRun& run;
-        explicit PreparationPanel(DeterministicRun& r) : run(r) {}
-        void showChangesRearmed() override {}
-        void showItems(int, int, int) override {}
-        void clearItems(int, int, int) override {}
-        void showLayerPanels(const std::string&, const std::string&) override {}
-        void showMeasuredThickness(const std::string&) override {}
-        void showTerminationBoxes(bool, bool) override {}
-    };
-
     // What the window's panels show that a test looks at (the loop's texts, START's caption as the
     // operator reads it); the run decides by none of it. Everything else is shown nowhere.
     struct Panels : StatusDisplay,
@@ -579,8 +533,6 @@ public:
 
     std::vector<std::string> problems;
     std::vector<std::string> messages;
-    // The Hardware Control panel's mapping at Connect, when the manual parts are built.
-    std::function<void()> mapManualPanelInputs;
     ManualClock clock = scaledClock(options.timeScale);
     MonitorState state;
     OpticalScenario scenario;
@@ -596,17 +548,11 @@ public:
 private:
     Network network;
     Processes processes;
-    Host host{*this};
-    PreparationPanel preparationPanel{*this};
 
 public:
     Panels panels{*this};
     OpticalPage opticalPage{*this};
 
-private:
-    QuietSerial serialDisplay;
-
-public:
     // What the session shows on; a test adds its own stand-ins and attaches again.
     MonitorSessionDisplays sessionDisplays;
     FakeSerialPort port;
