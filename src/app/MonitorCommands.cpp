@@ -6,6 +6,7 @@
 #include "monitor/model/Clock.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/process/TFrmOpenLOG.h"
+#include "monitor/runtime/MonitorRuntime.h"
 #include "plant/TFrmLayer.h"
 #include "ui/ChildRegistry.h"
 

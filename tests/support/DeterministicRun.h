@@ -336,6 +336,9 @@ public:
     }
 
     const std::filesystem::path& tracePath() const { return m_tracePath; }
+    // The network and process checks the session was given, for a window over the session.
+    HostCheck& networkCheck() { return network; }
+    ProcessCheck& processCheck() { return processes; }
 
     // A read-out of the run's panels as the session last showed it (the loop's texts, which the
     // companion mirror publishes); `otherwise` when it has shown none.

@@ -6,6 +6,7 @@
 // no server.
 #include "app/TMainForm.h"
 #include "monitor/process/MonitorWindowHost.h"
+#include "monitor/runtime/MonitorRuntime.h"
 #include "support/FakeSerialPort.h"
 
 #include <QString>

@@ -16,7 +16,7 @@ struct MainMenuItems;
 struct MonitorState;
 class SerialPort;
 class LayerInformationWindow;
-class MonitorRuntime;
+class MonitorWindowLinks;
 struct MonitorLinkSetup;
 
 // What the app hands a new monitor window: the monitor's state and clock it owns, the main
@@ -41,7 +41,7 @@ struct MonitorWindowHost
     std::function<std::unique_ptr<SerialPort>()> makeSerialPort;
     // The program's Layer Information window; without it a label click shows nothing.
     std::function<LayerInformationWindow*()> layerInformation;
-    // The app's monitor session for the links given, made afresh for each new window and kept by
-    // the app after the window has gone.
-    std::function<MonitorRuntime&(const Clock&, const MonitorLinkSetup&)> openRuntime;
+    // The monitor session and its links for the set-up given, made afresh for each new window and
+    // kept by their owner (the app's runtime) after the window has gone.
+    std::function<MonitorWindowLinks&(const Clock&, const MonitorLinkSetup&)> openRuntime;
 };

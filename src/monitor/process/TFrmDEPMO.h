@@ -99,11 +99,11 @@ class RemoteRunPanel;
 class SerialLink;
 class SerialLinkMessages;
 class SensorsTimersPage;
-class ServerProcessCheck;
-class SocketOpcClient;
+class OpcClient;
+class ProcessCheck;
 class SourcesPage;
 class ChildRegistry;
-class MonitorRuntime;
+class MonitorWindowLinks;
 class MonitorSession;
 class WaysOnDialog;
 
@@ -464,7 +464,7 @@ public:
     PlantFunctionIndicators& plantFunctions() { return *m_plantFunctions; }
     ItemListRefresh& itemListRefresh() { return *m_itemListRefresh; }
     RemoteMirror& remoteMirror() { return *m_remoteMirror; }
-    SocketOpcClient& controllerClient() { return *m_controller; }
+    OpcClient& controllerClient() { return *m_controller; }
     MonitorState& state() { return m_state; }
     // The controller's output, input and relay assignments.
     IoAssignmentTables& ioTables() { return m_ioTables; }
@@ -583,14 +583,14 @@ private:
     MonitorState& m_state;
     const Clock& m_clock;
     // The run's machinery, owned by the app; this window shows it and passes commands on.
-    MonitorRuntime& m_runtime;
+    MonitorWindowLinks& m_runtime;
     MonitorSession& m_session;
     TimerScheduler& m_scheduler;
     // The scheduler's jobs before this window's own: those after go with the window.
     std::size_t m_sessionJobCount = 0;
     IoAssignmentTables& m_ioTables;
-    SocketOpcClient* m_controller = nullptr;
-    ServerProcessCheck* m_processes = nullptr;
+    OpcClient* m_controller = nullptr;
+    ProcessCheck* m_processes = nullptr;
     MonitorJobs* m_jobs = nullptr;
     MonitorConnection* m_connection = nullptr;
     CommandSequencer* m_sequencer = nullptr;

@@ -8,7 +8,7 @@
 #include "monitor/model/link/MonitorJobs.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/link/StatusDecoder.h"
-#include "monitor/runtime/MonitorRuntime.h"
+#include "monitor/runtime/MonitorWindowLinks.h"
 #include "monitor/runtime/ProcessList.h"
 #include "monitor/runtime/SocketOpcClient.h"
 #include "ui/LedIndicator.h"

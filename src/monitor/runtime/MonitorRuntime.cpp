@@ -90,6 +90,16 @@ MonitorRuntime::MonitorRuntime(MonitorState& state, const Clock& clock, const Da
     m_timer = std::make_unique<SchedulerTimer>(m_session->scheduler(), clock);
 }
 
+OpcClient& MonitorRuntime::controller()
+{
+    return *m_controller;
+}
+
+ProcessCheck& MonitorRuntime::processes()
+{
+    return *m_processes;
+}
+
 void MonitorRuntime::stop()
 {
     m_timer.reset();

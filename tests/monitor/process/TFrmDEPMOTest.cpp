@@ -22,6 +22,7 @@
 #include "monitor/process/RemoteRunPanel.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/runtime/LinkControl.h"
+#include "monitor/runtime/MonitorRuntime.h"
 #include "monitor/runtime/SocketOpcClient.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
