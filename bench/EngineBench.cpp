@@ -404,15 +404,18 @@ void BM_C_MonitorStep200(benchmark::State& state)
     runChipStep(state, 200);
 }
 
-// The step at 200 layers against the step at 10 in one case: blocks of steps on the two chips in
-// turns (the order swapped every round), each block from the same thickness, the fastest block of
-// each chip counting. A step takes a fraction of a microsecond, so timing the two in separate cases
-// measured mostly what else the machine was doing; "ratio" is the 200-layer step over the 10-layer.
+// The step at 200 layers against the step at 10 in one case: short blocks of steps on the two chips
+// in turns (the order swapped every round), each block from the same thickness. A step takes a
+// fraction of a microsecond, so timing the two in separate cases measured mostly what else the
+// machine was doing. Two blocks side by side meet the same machine: "ratio" is the median over the
+// rounds of the 200-layer block's time over the 10-layer block's; "step10_ns" and "step200_ns" are
+// each chip's fastest block per step.
 void BM_C_MonitorStepRatio(benchmark::State& state)
 {
-    constexpr int kStepsPerBlock = 4000;
+    constexpr int kStepsPerBlock = 1000;
     GrowingChip chips[] = {GrowingChip(10), GrowingChip(200)};
     double fastest[] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    std::vector<double> ratios;
     const auto timeBlock = [&](int c) {
         GrowingChip& chip = chips[c];
         chip.restart();
@@ -424,16 +427,22 @@ void BM_C_MonitorStepRatio(benchmark::State& state)
         const double ns =
             std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         fastest[c] = std::min(fastest[c], ns / kStepsPerBlock);
+        return ns;
     };
-    int round = 0;
     for (auto _ : state) {
-        const int first = round++ % 2;
-        timeBlock(first);
-        timeBlock(1 - first);
+        const int first = static_cast<int>(ratios.size() % 2);
+        double ns[2];
+        ns[first] = timeBlock(first);
+        ns[1 - first] = timeBlock(1 - first);
+        ratios.push_back(ns[1] / ns[0]);
     }
+    if (ratios.empty())
+        return;
+    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
     state.counters["step10_ns"] = fastest[0];
     state.counters["step200_ns"] = fastest[1];
-    state.counters["ratio"] = fastest[1] / fastest[0];
+    state.counters["ratio"] = *middle;
 }
 
 } // namespace
