@@ -316,9 +316,8 @@ std::optional<std::string> ControllerModel::load()
         }
         std::filesystem::rename(m_stateFile, kept, ec);
         if (ec) {
-            m_loadProblem = "state file " + m_stateFile.string() + " " + problem +
-                            " and cannot be renamed (" + ec.message() +
-                            "); starting from defaults, nothing is saved this run";
+            m_loadProblem = "state file " + m_stateFile.string() + " " + problem + " and cannot be renamed (" +
+                            ec.message() + "); starting from defaults, nothing is saved this run";
             m_stateFile.clear();
         } else {
             m_loadProblem = "state file " + m_stateFile.string() + " " + problem + "; kept as " +
@@ -492,10 +491,9 @@ void ControllerModel::save() const
         if (text == m_savedText && std::filesystem::file_size(m_stateFile, ec) == text.size() && !ec)
             return;
         m_savedText.clear();
-        writeFileAtomically(
-            m_stateFile,
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-            m_flush);
+        writeFileAtomically(m_stateFile,
+                            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                            m_flush);
         m_savedText = std::move(text);
         return;
     }
@@ -513,8 +511,7 @@ void ControllerModel::save() const
     }
     const QByteArray bytes = QJsonDocument(root).toJson();
     writeFileAtomically(
-        m_stateFile,
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                      static_cast<std::size_t>(bytes.size())),
+        m_stateFile, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                   static_cast<std::size_t>(bytes.size())),
         m_flush);
 }

@@ -96,7 +96,7 @@ private:
     mutable std::string m_savedText;
     // In ID order, as the state file lists them.
     std::map<std::string, Tag> m_tags;
-    mutable std::unordered_map<std::string, Tag*> m_tagIndex;
+    std::unordered_map<std::string, Tag*> m_tagIndex;
     std::set<std::string> m_badQuality;
     std::set<std::string> m_held;
     std::int64_t m_heartbeat = 0;

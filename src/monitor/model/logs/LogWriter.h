@@ -95,13 +95,13 @@ private:
     std::condition_variable m_done;
     std::vector<Pending> m_queue;
     std::uint64_t m_handedOver = 0;
-    std::uint64_t m_written = 0;   // in the file, or dropped after a failed write
-    std::uint64_t m_finished = 0;  // also flushed
+    std::uint64_t m_written = 0; // in the file, or dropped after a failed write
+    std::uint64_t m_finished = 0; // also flushed
     std::size_t m_countOnDisk = 0; // whole records the file holds
-    bool m_writeFailed = false;    // until takeError() takes it: later records are dropped
-    bool m_created = false;        // a new file: its folder is flushed with it
+    bool m_writeFailed = false; // until takeError() takes it: later records are dropped
+    bool m_created = false; // a new file: its folder is flushed with it
     bool m_stopping = false;
-    bool m_writing = false;       // a batch is being written (by the thread or a waiting caller)
+    bool m_writing = false; // a batch is being written (by the thread or a waiting caller)
     std::uint64_t m_unsynced = 0; // records a waiting caller wrote, for the thread to flush
     std::optional<std::string> m_error;
     std::thread m_thread;
