@@ -13,7 +13,8 @@
 //       through computeVariationSpectrum, media and layers loaded as a plot loads them, against
 //       the many-point kernel alone on the same stack and quantity (_Kernel).
 //   (c) monitor chip: one step of the growing layer (the whole signal call) on a chip of 10 and of
-//       200 layers, and the full product of 40 layers against its one-layer update; the yardstick
+//       200 layers (each alone, and the two timed in turns, "ratio" the 200-layer step over the
+//       10-layer), and the full product of 40 layers against its one-layer update; the yardstick
 //       is the plain kernel on the 40-layer chip at its one point.
 // Per stack: the many-point kernel (no suffix), the single-point kernel at every point (_Matrix) and
 // the yardstick (_Yardstick). "vs_yardstick" is the largest difference of the engine's R and T from
@@ -31,9 +32,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -376,6 +379,12 @@ struct GrowingChip
         st->LayerPhysicalThickness[1][st->LayerCount[1]] += 1e-3;
         monitor.ComputeMonitorSignal(0, 0);
     }
+    // The growing layer back at its first thickness, past its first point.
+    void restart()
+    {
+        st->LayerPhysicalThickness[1][st->LayerCount[1]] = 1.0;
+        monitor.ComputeMonitorSignal(0, 0);
+    }
 };
 
 void runChipStep(benchmark::State& state, int count)
@@ -393,6 +402,47 @@ void BM_C_MonitorStep10(benchmark::State& state)
 void BM_C_MonitorStep200(benchmark::State& state)
 {
     runChipStep(state, 200);
+}
+
+// The step at 200 layers against the step at 10 in one case: short blocks of steps on the two chips
+// in turns (the order swapped every round), each block from the same thickness. A step takes a
+// fraction of a microsecond, so timing the two in separate cases measured mostly what else the
+// machine was doing. Two blocks side by side meet the same machine: "ratio" is the median over the
+// rounds of the 200-layer block's time over the 10-layer block's; "step10_ns" and "step200_ns" are
+// each chip's fastest block per step.
+void BM_C_MonitorStepRatio(benchmark::State& state)
+{
+    constexpr int kStepsPerBlock = 1000;
+    GrowingChip chips[] = {GrowingChip(10), GrowingChip(200)};
+    double fastest[] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    std::vector<double> ratios;
+    const auto timeBlock = [&](int c) {
+        GrowingChip& chip = chips[c];
+        chip.restart();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kStepsPerBlock; ++i) {
+            chip.step();
+            benchmark::DoNotOptimize(chip.monitor.MonitorSignal);
+        }
+        const double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        fastest[c] = std::min(fastest[c], ns / kStepsPerBlock);
+        return ns;
+    };
+    for (auto _ : state) {
+        const int first = static_cast<int>(ratios.size() % 2);
+        double ns[2];
+        ns[first] = timeBlock(first);
+        ns[1 - first] = timeBlock(1 - first);
+        ratios.push_back(ns[1] / ns[0]);
+    }
+    if (ratios.empty())
+        return;
+    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    state.counters["step10_ns"] = fastest[0];
+    state.counters["step200_ns"] = fastest[1];
+    state.counters["ratio"] = *middle;
 }
 
 } // namespace
@@ -413,6 +463,7 @@ BENCHMARK(BM_C_MonitorFullProduct40);
 BENCHMARK(BM_C_MonitorUpdate40);
 BENCHMARK(BM_C_MonitorStep10);
 BENCHMARK(BM_C_MonitorStep200);
+BENCHMARK(BM_C_MonitorStepRatio);
 BENCHMARK(BM_C_Monitor_Yardstick);
 
 int main(int argc, char** argv)

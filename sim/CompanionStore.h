@@ -2,7 +2,7 @@
 
 #include "ItemStore.h"
 
-#include <map>
+#include <unordered_map>
 
 // The companion server's items: texts under two-part IDs (type word and name), created on first
 // use, shared by every client and kept exactly as written. The window item "Boolean.srvVCX20win"
@@ -31,7 +31,7 @@ private:
         std::int64_t timeStampMs = 0;
     };
     const Clock* m_clock = nullptr;
-    std::map<std::string, Entry> m_items;
+    std::unordered_map<std::string, Entry> m_items;
     int m_windowRequests = 0;
     bool m_controllerLinkDown = false;
 };

@@ -106,7 +106,10 @@ ControllerModel::ControllerModel(std::filesystem::path stateFile, const Clock* c
             const std::string initial = isFlagType(type) ? "False" : type == "String" ? "" : "0";
             m_tags.emplace(id, Tag{initial, now});
         }
-    Tag& firmware = m_tags["VCX-20.String.VCX-20 Firmware Version"];
+    m_tagIndex.reserve(m_tags.size());
+    for (auto& [id, tag] : m_tags)
+        m_tagIndex.emplace(id, &tag);
+    Tag& firmware = tagFor("VCX-20.String.VCX-20 Firmware Version");
     firmware.value = "SIM 1.0";
     firmware.entryStale = true;
 }
@@ -116,13 +119,29 @@ std::string ControllerModel::serverName() const
     return kControllerServerName;
 }
 
+ControllerModel::Tag* ControllerModel::tagOf(const std::string& id) const
+{
+    if (const auto hit = m_tagIndex.find(id); hit != m_tagIndex.end())
+        return hit->second;
+    return nullptr;
+}
+
+ControllerModel::Tag& ControllerModel::tagFor(const std::string& id)
+{
+    if (Tag* tag = tagOf(id))
+        return *tag;
+    Tag& tag = m_tags[id];
+    m_tagIndex.emplace(id, &tag);
+    return tag;
+}
+
 StoredItem ControllerModel::item(const std::string& id) const
 {
-    const auto it = m_tags.find(id);
-    if (it == m_tags.end())
+    const Tag* tag = tagOf(id);
+    if (tag == nullptr)
         return StoredItem{{}, svlink::Quality::Bad, stampMs()};
     const auto quality = m_badQuality.count(id) ? svlink::Quality::Bad : svlink::Quality::Good;
-    return StoredItem{it->second.value, quality, it->second.timeStampMs};
+    return StoredItem{tag->value, quality, tag->timeStampMs};
 }
 
 std::optional<std::string> ControllerModel::normalizedValue(const std::string& id, const std::string& text)
@@ -153,7 +172,7 @@ std::optional<std::string> ControllerModel::normalizedValue(const std::string& i
 
 bool ControllerModel::write(const std::string& id, const std::string& value)
 {
-    if (m_tags.find(id) == m_tags.end())
+    if (tagOf(id) == nullptr)
         return false;
     const auto normalized = normalizedValue(id, value);
     if (!normalized)
@@ -164,7 +183,7 @@ bool ControllerModel::write(const std::string& id, const std::string& value)
         m_heartbeat = v;
     }
     // The read flag latches: once set it stays set until the next configuration stamp arrives.
-    if (id == kReadMachineId && *normalized == "False" && m_tags[id].value == "True")
+    if (id == kReadMachineId && *normalized == "False" && tagFor(id).value == "True")
         return true;
     set(id, *normalized);
     if (id == kConfigStampId)
@@ -186,7 +205,7 @@ bool ControllerModel::write(const std::string& id, const std::string& value)
 
 void ControllerModel::set(const std::string& id, const std::string& value)
 {
-    Tag& tag = m_tags[id];
+    Tag& tag = tagFor(id);
     if (tag.value != value) {
         tag.value = value;
         tag.entryStale = true;
@@ -201,11 +220,11 @@ std::int64_t ControllerModel::stampMs() const
 
 void ControllerModel::publish(const std::string& id, const std::string& value)
 {
-    if (m_tags.find(id) == m_tags.end())
+    Tag* tag = tagOf(id);
+    if (tag == nullptr)
         return;
-    std::string& last = m_published[id];
-    const bool unchanged = last == value;
-    last = value;
+    const bool unchanged = tag->published == value;
+    tag->published = value;
     if (m_held.count(id) != 0) {
         if (unchanged)
             return;
@@ -216,7 +235,7 @@ void ControllerModel::publish(const std::string& id, const std::string& value)
 
 bool ControllerModel::setQuality(const std::string& id, svlink::Quality quality)
 {
-    if (m_tags.find(id) == m_tags.end())
+    if (tagOf(id) == nullptr)
         return false;
     if (quality == svlink::Quality::Good)
         m_badQuality.erase(id);
@@ -233,10 +252,10 @@ void ControllerModel::switchManualOutputs(const std::string& flagName, const std
         return;
     const std::string& function = it->second;
     for (int out = 1; out <= 32; ++out)
-        if (m_tags["VCX-20.String.Out-" + std::to_string(out)].value == function)
+        if (tagFor("VCX-20.String.Out-" + std::to_string(out)).value == function)
             set("VCX-20.Output.OUT " + std::to_string(out), value);
     for (int rel = 1; rel <= 15; ++rel)
-        if (m_tags["VCX-20.String.Relay-" + std::to_string(rel)].value == function)
+        if (tagFor("VCX-20.String.Relay-" + std::to_string(rel)).value == function)
             set("VCX-20.Output.REL " + std::to_string(rel), value);
 }
 
@@ -308,15 +327,14 @@ std::optional<std::string> ControllerModel::load()
     }
     for (auto it = items.begin(); it != items.end(); ++it) {
         const std::string id = it.key().toStdString();
-        const auto tag = m_tags.find(id);
-        if (tag == m_tags.end() || !it.value().isString())
+        if (tagOf(id) == nullptr || !it.value().isString())
             continue;
         // A stored value that does not suit its item (a damaged file) is left at its initial value.
         if (const auto v = normalizedValue(id, it.value().toString().toStdString()))
             set(id, *v);
     }
     long long counter = 0;
-    if (parseWholeNumber(m_tags[kHeartbeatId].value, counter))
+    if (parseWholeNumber(tagFor(kHeartbeatId).value, counter))
         m_heartbeat = counter;
     return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 class Clock;
 
@@ -24,6 +26,9 @@ public:
     // of the state file.
     explicit ControllerModel(std::filesystem::path stateFile = {}, const Clock* clock = nullptr,
                              FileFlush flush = flushFileToDisk);
+    // The index below points into the tags.
+    ControllerModel(const ControllerModel&) = delete;
+    ControllerModel& operator=(const ControllerModel&) = delete;
 
     std::string serverName() const override;
     StoredItem item(const std::string& id) const override;
@@ -70,7 +75,13 @@ private:
         mutable std::string entry;
         mutable bool entryStale = true;
         mutable bool utf8 = true; // the ID and the value are well-formed UTF-8
+        std::string published;    // the last value publish() was given
     };
+    // The tag of an ID, or null when there is none. The item server reads every item of a group on
+    // each of its ticks, so tags are found through a hash index rather than the ordered map.
+    Tag* tagOf(const std::string& id) const;
+    // The tag of an ID, made (empty) when there is none.
+    Tag& tagFor(const std::string& id);
     void set(const std::string& id, const std::string& value);
     std::int64_t stampMs() const;
     void switchManualOutputs(const std::string& flagName, const std::string& value);
@@ -83,9 +94,10 @@ private:
     // The text of the last save: a save that would write the same text to the same file again
     // leaves it as it is.
     mutable std::string m_savedText;
+    // In ID order, as the state file lists them.
     std::map<std::string, Tag> m_tags;
+    std::unordered_map<std::string, Tag*> m_tagIndex;
     std::set<std::string> m_badQuality;
-    std::map<std::string, std::string> m_published; // the last value publish() was given, by ID
     std::set<std::string> m_held;
     std::int64_t m_heartbeat = 0;
     std::string m_saveError;

@@ -41,12 +41,29 @@ std::string groupThousands(const std::string& fixed)
     return out + fixed.substr(end);
 }
 
+// Whether a value is plainly not halfway between two numbers of the given decimals, seen from its
+// scaled fraction without writing out its exact digits (which costs far more than the formatting).
+// The scaled value is below 2^30, so the product's rounding moves the fraction by less than 1.2e-7.
+bool clearOfTie(double value, int decimals)
+{
+    static constexpr std::array<double, 16> kPowersOfTen = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals < 0 || decimals >= static_cast<int>(kPowersOfTen.size()))
+        return false;
+    const double scaled = std::fabs(value) * kPowersOfTen[static_cast<std::size_t>(decimals)];
+    if (!(scaled < 0x1p30))
+        return false;
+    return std::fabs(scaled - std::floor(scaled) - 0.5) > 1e-6;
+}
+
 // A value that lies exactly halfway between two numbers of the given decimals (0.125 to two
 // decimals) is moved one step away from zero, so that ties round away from zero ("0.13") as
 // spreadsheet patterns do; the exact conversion alone rounds them to even ("0.12").
 double awayFromZeroAtTie(double value, int decimals)
 {
     if (!std::isfinite(value))
+        return value;
+    if (clearOfTie(value, decimals))
         return value;
     const std::string digits = toChars(value, std::chars_format::fixed, decimals + 25);
     const std::size_t dot = digits.find('.');

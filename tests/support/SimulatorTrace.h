@@ -13,24 +13,33 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // One step of the simulator as its trace's sample line gives it: the simulated and the clock's
-// time, the layer, the published values by name ("-" reads as NaN), the link and the state.
+// time, the layer, the published values by name ("-" reads as NaN), the link and the state. A run
+// traces thousands of samples of a dozen names each, so the values are kept flat: each name with
+// where its values start in `numbers`.
 struct TraceSample
 {
     double simMs = 0.0;
     double clockMs = 0.0;
     int layer = 0;
-    std::map<std::string, std::vector<double>> values;
+    std::vector<std::pair<std::string, std::size_t>> names;
+    std::vector<double> numbers;
     bool link = true;
     std::string state;
 
     double value(const std::string& key, std::size_t i = 0) const
     {
-        const auto it = values.find(key);
-        return it == values.end() || i >= it->second.size() ? std::numeric_limits<double>::quiet_NaN()
-                                                           : it->second[i];
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            if (names[n].first != key)
+                continue;
+            const std::size_t end = n + 1 < names.size() ? names[n + 1].second : numbers.size();
+            const std::size_t at = names[n].second + i;
+            return at < end ? numbers[at] : std::numeric_limits<double>::quiet_NaN();
+        }
+        return std::numeric_limits<double>::quiet_NaN();
     }
 };
 
@@ -84,10 +93,12 @@ inline bool readTraceSample(std::string_view line, TraceSample& s)
         !parseWholeNumber(fields[2], n))
         return false;
     s.layer = int(n);
+    s.names.reserve(fields.size() - 3);
+    s.numbers.reserve(2 * (fields.size() - 3));
     for (std::size_t f = 3; f < fields.size(); ++f) {
         const std::string_view word = fields[f];
         const auto eq = std::min(word.find('='), word.size());
-        std::vector<double>& values = s.values[std::string(word.substr(0, eq))];
+        s.names.emplace_back(std::string(word.substr(0, eq)), s.numbers.size());
         // Each comma-separated part after '=' (of the whole word without one), NaN where it is not
         // a number.
         std::string_view rest = eq < word.size() ? word.substr(eq + 1) : word;
@@ -95,7 +106,7 @@ inline bool readTraceSample(std::string_view line, TraceSample& s)
             const auto comma = std::min(rest.find(','), rest.size());
             double v = std::numeric_limits<double>::quiet_NaN();
             parseNumber(rest.substr(0, comma), v);
-            values.push_back(v);
+            s.numbers.push_back(v);
             rest = comma < rest.size() ? rest.substr(comma + 1) : std::string_view();
         }
     }

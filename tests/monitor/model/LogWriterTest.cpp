@@ -227,6 +227,36 @@ TEST(LogWriter, TheCallerNeverWaitsForTheFileOrTheDisk)
     EXPECT_FALSE(writer.takeError());
 }
 
+// Reading back at once while the writer's thread is held in a flush to the disk: the caller writes
+// the records still queued itself (in order, the rewrite over its earlier record) instead of
+// waiting for the thread, and the thread flushes them once it is free.
+TEST(LogWriter, ReadingBackWritesWhatTheHeldThreadHasNotTaken)
+{
+    TempFolder folder("logreadback");
+    HeldSync sync;
+    sync.file = folder / "d.dml";
+    LogWriter writer(sync.file, kDataLogRecordSize, LogWriter::Mode::Empty, sync.function());
+    writer.append(encodeDataLogRecord(numberedData(0)));
+    sync.waitStarted();
+    for (std::size_t i = 1; i < 5; ++i)
+        writer.append(encodeDataLogRecord(numberedData(i)));
+    writer.rewrite(2, encodeDataLogRecord(numberedData(22)));
+    writer.append(encodeDataLogRecord(numberedData(5)));
+    writer.waitWritten();
+    {
+        DataLogReader reader(sync.file);
+        ASSERT_EQ(reader.recordCount(), 6u);
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(reader.read(i).record, numberedData(i == 2 ? 22 : i)) << i;
+    }
+    EXPECT_EQ(sync.started, 1);
+    sync.release();
+    writer.flush();
+    EXPECT_EQ(sync.started, 2);
+    EXPECT_EQ(sync.sizesSeen.back(), 6 * kDataLogRecordSize);
+    EXPECT_FALSE(writer.takeError());
+}
+
 // A write that fails (the disk full) drops the records handed over after it, whose boundaries lie
 // past it; once the failure is taken, appending goes on at the file's last whole record.
 TEST(LogWriter, AFailedWriteLeavesNoGapAndTheNextAppendTakesItsPlace)

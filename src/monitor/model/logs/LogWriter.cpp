@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -164,60 +165,109 @@ void LogWriter::writerLoop()
     std::vector<Pending> batch;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
-        if (m_queue.empty())
+        m_wake.wait(lock,
+                    [this] { return (!m_queue.empty() && !m_writing) || m_unsynced > 0 || m_stopping; });
+        if (!m_queue.empty() && !m_writing) {
+            batch.swap(m_queue);
+            int newFileSyncError = 0;
+            const bool wrote = writeBatch(lock, batch, newFileSyncError);
+            lock.unlock();
+
+            // One flush covers every record written so far.
+            const int syncError = wrote ? m_sync(m_fd) : newFileSyncError;
+
+            lock.lock();
+            noteSyncError(syncError);
+            m_finished += batch.size();
+            batch.clear();
+            m_done.notify_all();
+        } else if (m_unsynced > 0) {
+            // Records a waiting caller wrote itself: flushed here, off its thread.
+            const std::uint64_t unsynced = std::exchange(m_unsynced, 0);
+            lock.unlock();
+            const int syncError = m_sync(m_fd);
+            lock.lock();
+            noteSyncError(syncError);
+            m_finished += unsynced;
+            m_done.notify_all();
+        } else if (!m_writing) {
             return; // stopping, and everything handed over is written and flushed
-        batch.swap(m_queue);
-        bool failed = m_writeFailed;
-        std::size_t onDisk = m_countOnDisk;
-        lock.unlock();
-
-        // Records after a failed write are dropped: their boundaries lie past the failed one.
-        int writeError = 0;
-        int fileSyncError = 0;
-        std::size_t written = 0;
-        for (const Pending& record : batch) {
-            if (failed)
-                break;
-            if (record.bytes.empty()) {
-                fileSyncError = syncNewFile();
-                continue;
-            }
-            writeError = writeAt(record);
-            if (writeError != 0) {
-                failed = true;
-                break;
-            }
-            ++written;
-            if (record.append)
-                ++onDisk;
         }
-        lock.lock();
-        m_countOnDisk = onDisk;
-        if (writeError != 0 && !m_writeFailed) {
-            m_writeFailed = true;
-            m_error = "Cannot write log file " + m_path.string() + ": " + std::strerror(writeError);
-        }
-        m_written += batch.size();
-        m_done.notify_all();
-        lock.unlock();
-
-        // One flush covers every record written so far.
-        const int syncError = written > 0 ? m_sync(m_fd) : fileSyncError;
-
-        lock.lock();
-        if (syncError != 0 && !m_error)
-            m_error = "Cannot flush log file " + m_path.string() + ": " + std::strerror(syncError);
-        m_finished += batch.size();
-        batch.clear();
-        m_done.notify_all();
     }
+}
+
+bool LogWriter::writeBatch(std::unique_lock<std::mutex>& lock, const std::vector<Pending>& batch,
+                           int& newFileSyncError)
+{
+    m_writing = true;
+    bool failed = m_writeFailed;
+    std::size_t onDisk = m_countOnDisk;
+    lock.unlock();
+
+    // Records after a failed write are dropped: their boundaries lie past the failed one.
+    int writeError = 0;
+    std::size_t written = 0;
+    for (const Pending& record : batch) {
+        if (failed)
+            break;
+        if (record.bytes.empty()) {
+            newFileSyncError = syncNewFile();
+            continue;
+        }
+        writeError = writeAt(record);
+        if (writeError != 0) {
+            failed = true;
+            break;
+        }
+        ++written;
+        if (record.append)
+            ++onDisk;
+    }
+    lock.lock();
+    m_writing = false;
+    m_countOnDisk = onDisk;
+    if (writeError != 0 && !m_writeFailed) {
+        m_writeFailed = true;
+        m_error = "Cannot write log file " + m_path.string() + ": " + std::strerror(writeError);
+    }
+    m_written += batch.size();
+    m_done.notify_all();
+    m_wake.notify_one();
+    return written > 0;
+}
+
+void LogWriter::noteSyncError(int syncError)
+{
+    if (syncError != 0 && !m_error)
+        m_error = "Cannot flush log file " + m_path.string() + ": " + std::strerror(syncError);
 }
 
 void LogWriter::waitWritten()
 {
     std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_written >= m_handedOver; });
+    // The caller waits anyway: it writes what is still queued itself rather than wait until the
+    // writer's thread gets a processor (or ends a flush to the disk). A batch the thread has taken
+    // is waited for, so records reach the file in the order handed over; the disk flush stays with
+    // the thread. The new file's own flush is left to the thread as well.
+    for (;;) {
+        m_done.wait(lock, [this] { return m_written >= m_handedOver || !m_writing; });
+        if (m_written >= m_handedOver)
+            return;
+        const bool newFileQueued = std::any_of(m_queue.begin(), m_queue.end(),
+                                               [](const Pending& record) { return record.bytes.empty(); });
+        if (newFileQueued || m_queue.empty()) {
+            m_done.wait(lock, [this] { return m_written >= m_handedOver; });
+            return;
+        }
+        std::vector<Pending> batch;
+        batch.swap(m_queue);
+        int noNewFile = 0;
+        if (writeBatch(lock, batch, noNewFile))
+            m_unsynced += batch.size();
+        else
+            m_finished += batch.size();
+        m_wake.notify_one();
+    }
 }
 
 void LogWriter::flush()

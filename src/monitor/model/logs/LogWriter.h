@@ -52,7 +52,8 @@ public:
     // Hands the record over to be written over record `index` (below recordCount).
     void rewrite(std::size_t index, std::span<const std::uint8_t> record);
 
-    // Waits until everything handed over so far is in the file (reading it back at once).
+    // Waits until everything handed over so far is in the file (reading it back at once). What the
+    // writer's thread has not taken yet the caller writes itself; the thread flushes it.
     void waitWritten();
     // Waits until everything handed over so far is written and flushed to the disk (closing a log).
     void flush();
@@ -74,6 +75,12 @@ private:
     int writeAt(const Pending& record) const;
     int syncNewFile() const;
     void writerLoop();
+    // Writes a batch taken from the queue, with the lock held on entry and on return (released
+    // while writing); whether some record was written. A new file's flush in it sets
+    // newFileSyncError.
+    bool writeBatch(std::unique_lock<std::mutex>& lock, const std::vector<Pending>& batch,
+                    int& newFileSyncError);
+    void noteSyncError(int syncError);
 
     std::filesystem::path m_path;
     std::size_t m_recordSize = 0;
@@ -94,6 +101,8 @@ private:
     bool m_writeFailed = false; // until takeError() takes it: later records are dropped
     bool m_created = false; // a new file: its folder is flushed with it
     bool m_stopping = false;
+    bool m_writing = false; // a batch is being written (by the thread or a waiting caller)
+    std::uint64_t m_unsynced = 0; // records a waiting caller wrote, for the thread to flush
     std::optional<std::string> m_error;
     std::thread m_thread;
 };
