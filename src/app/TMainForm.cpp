@@ -374,6 +374,7 @@ void TMainForm::FormCreate(const MainFormEnvironment& environment)
     monitor.SimulationResetTicks = 0;
     monitor.ManualPanelIsReset = false;
     monitor.WaitingForOpcServer = false;
+    followRunPhase(monitor, "start-up");
     g.MasuCsvImportPending = false;
     g.ScalingDialogCancelled = false;
     copyCommunicationSettings();

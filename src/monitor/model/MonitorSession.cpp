@@ -64,16 +64,21 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     s.CompanionMsgLog.clear();
 
     // The run flags at their creation values and the phase kept from here on: the run's own
-    // changes are checked as they are made, the rest seen by the phase job. A layer held for a
-    // crystal or chip change is seen on the same ticks.
-    beginRunPhase(s, [this] { return phase(); });
+    // changes are checked as they are made, the outside ones followed where they happen; the
+    // next-layer steps' jobs are followed as they are switched. The phase job checks that nothing
+    // moved the phase unfollowed. A layer held for a crystal or chip change is seen on its ticks.
+    beginRunPhase(s, [this] { return readPhase(); });
+    m_scheduler.onJobSwitched = [this](const std::string& name, bool enabled) {
+        if (name == job::kNextLayer || name == job::kOpticalLayerSetup)
+            followRunPhase(m_state, enabled ? "next-layer steps started" : "next-layer steps ended");
+    };
     m_scheduler.addJob(
         kPhaseJob, std::chrono::milliseconds(100),
         [this] {
             followConfiguration();
             m_runControl.watchChangeWait();
             m_recovery.tick(phase());
-            observeRunPhase(m_state);
+            checkRunPhase(m_state);
         },
         true);
 
@@ -245,6 +250,7 @@ MonitorSession::~MonitorSession()
 {
     // The state outlives the session in the app: its phase is read from the state alone again.
     m_state.Phase.setReader(nullptr);
+    m_scheduler.onJobSwitched = nullptr;
     // The clients outlive the session in the runtime: their events must not reach it any more.
     for (OpcClient* client : {m_links.controller, m_links.companion, m_links.remote}) {
         client->onConnect = nullptr;
@@ -301,6 +307,11 @@ void MonitorSession::detach()
 }
 
 RunPhase MonitorSession::phase() const
+{
+    return m_state.Phase.phase();
+}
+
+RunPhase MonitorSession::readPhase() const
 {
     RunPhaseInputs in = runPhaseInputsOf(m_state);
     in.nextLayerRunning =
@@ -427,6 +438,7 @@ void MonitorSession::closeLinks()
     m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, false);
     m_state.LinkUp = false;
     m_state.SelectManualTick = 0;
+    followRunPhase(m_state, "links closed");
     m_links.controller->disconnectFromServer();
     if (m_scheduler.hasJob(job::kCompanionMirror))
         m_scheduler.setEnabled(job::kCompanionMirror, false);
@@ -436,6 +448,7 @@ void MonitorSession::closeLogs()
 {
     m_logging.close();
     m_state.WaitingForOpcServer = false;
+    followRunPhase(m_state, "logs closed");
 }
 
 void MonitorSession::followConfiguration()
@@ -449,12 +462,13 @@ void MonitorSession::followConfiguration()
 
 void MonitorSession::forceSequencerBusy(bool busy)
 {
-    m_state.SequencerBusy = busy;
+    setSequencerBusy(m_state, busy);
 }
 
 void MonitorSession::forceLinkUp(bool up)
 {
     m_state.LinkUp = up;
+    followRunPhase(m_state, up ? "link forced up" : "link forced down");
 }
 
 LogInputs MonitorSession::logInputs() const

@@ -149,7 +149,8 @@ public:
     // data chart plots.
     std::vector<std::string> remoteItemValues() const;
 
-    // Where the run is, and whether an operator command is allowed there (else the refusal's text).
+    // Where the run is, as last entered, and whether an operator command is allowed there (else the
+    // refusal's text).
     RunPhase phase() const;
     // What the verdict reads besides the phase: the plant's readiness and the controller's state.
     RunCommandContext commandContext() const;
@@ -184,8 +185,8 @@ public:
     // whether the controller holds the machine's configuration (common/ConfigurationHeld.h), looked
     // at by the phase job; the menus read it.
     void followConfiguration();
-    // The phases the run went through, one entry per change, as the run made them or the phase
-    // job saw them.
+    // The phases the run went through, one entry per change, as the run made them or followed the
+    // outside changes.
     const std::vector<RunPhase>& phaseTrail() const;
     static constexpr const char* kPhaseJob = "RunPhase";
 
@@ -240,6 +241,9 @@ public:
     SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
 private:
+    // The phase the run's state, the next-layer jobs and the recovery show now: what an outside
+    // change is followed to and the kept phase is checked against.
+    RunPhase readPhase() const;
     // A remote START, RESET or STOP the run's verdict allowed.
     void runRemoteCommand(RemoteCommand command);
 

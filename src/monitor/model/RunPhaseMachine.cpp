@@ -10,6 +10,13 @@ std::string faultText(RunPhase from, RunPhase to)
            " is no transition of a run";
 }
 
+// START: from no run (or a finished one) into the run's first steps.
+bool startsRun(RunPhase from, RunPhase to)
+{
+    const bool noRun = from == RunPhase::Idle || from == RunPhase::Uploading || from == RunPhase::ProcessEnd;
+    return noRun && (to == RunPhase::Starting || to == RunPhase::NextLayer);
+}
+
 RunFlags flagsOf(const MonitorState& s)
 {
     return {s.ProcessRunning,     s.ProcessStopped, s.ResetInProgress,
@@ -39,7 +46,7 @@ bool RunPhaseMachine::enter(RunPhase to, std::string_view why, std::vector<std::
         log.push_back(faultText(from, to) + " (" + std::string(why) + "); the change was not made.");
         return false;
     }
-    m_trail.push_back(to);
+    keep(to);
     return true;
 }
 
@@ -50,7 +57,16 @@ void RunPhaseMachine::observe(RunPhase now, std::vector<std::string>& log, std::
         return;
     if (!runPhaseTransitionAllowed(from, now))
         log.push_back(faultText(from, now) + (why.empty() ? "" : " (" + std::string(why) + ")") + ".");
-    m_trail.push_back(now);
+    keep(now);
+}
+
+void RunPhaseMachine::keep(RunPhase to)
+{
+    if (startsRun(phase(), to))
+        m_trail.erase(m_trail.begin(), m_trail.end() - 1);
+    else if (m_trail.size() >= kTrailLimit)
+        m_trail.erase(m_trail.begin());
+    m_trail.push_back(to);
 }
 
 void beginRunPhase(MonitorState& s, RunPhaseMachine::Reader reader)
@@ -87,16 +103,34 @@ RunPhase readRunPhase(const MonitorState& s)
     return reader ? reader() : runPhaseOf(runPhaseInputsOf(s));
 }
 
-RunPhase observeRunPhase(MonitorState& s)
+void followRunPhase(MonitorState& s, std::string_view why)
 {
+    s.Phase.observe(readRunPhase(s), s.MessageLog, why);
+}
+
+void setSequencerBusy(MonitorState& s, bool busy)
+{
+    if (s.SequencerBusy == busy)
+        return;
+    s.SequencerBusy = busy;
+    followRunPhase(s, busy ? "sequencer busy" : "sequencer idle");
+}
+
+RunPhase checkRunPhase(MonitorState& s)
+{
+    const RunPhase kept = s.Phase.phase();
     const RunPhase now = readRunPhase(s);
+    if (now == kept)
+        return kept;
+    s.MessageLog.push_back("Run phase fault: " + std::string(runPhaseName(kept)) + " to " +
+                           std::string(runPhaseName(now)) + " was not followed where it was made.");
     s.Phase.observe(now, s.MessageLog);
     return now;
 }
 
 void takeControllerReport(MonitorState& s, std::string_view why, const std::function<void(RunFlags&)>& change)
 {
-    observeRunPhase(s);
+    checkRunPhase(s);
     RunFlags flags = flagsOf(s);
     change(flags);
     setFlags(s, std::move(flags));
@@ -105,7 +139,7 @@ void takeControllerReport(MonitorState& s, std::string_view why, const std::func
 
 bool changeRunFlags(MonitorState& s, std::string_view why, const std::function<void(RunFlags&)>& change)
 {
-    observeRunPhase(s);
+    checkRunPhase(s);
     RunFlags before = flagsOf(s);
     RunFlags after = before;
     change(after);

@@ -2,6 +2,7 @@
 
 #include "common/RunPhase.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,9 @@ struct RunFlags
 
 // The run's phase as last entered, with the phases it went through. A change the run makes is
 // entered and checked against the transition table: a refused one is a logged fault and is not
-// made. A change from outside the run (the link, the controller's state, the session's jobs) is
-// seen when the phase is next read and kept, with a fault logged when the table does not know it.
+// made. A change from outside the run (the link, the controller's state, the session's jobs, the
+// recovery's offer) is followed where it is made and kept, with a fault logged when the table does
+// not know it.
 class RunPhaseMachine
 {
 public:
@@ -35,13 +37,16 @@ public:
     // A machine whose trail begins at `phase`.
     explicit RunPhaseMachine(RunPhase phase) : m_trail{phase} {}
 
-    // Where the phase is read from: the session's reading of the run's state and its jobs. Without
-    // one, the phase is read from the state alone.
+    // What the run's state and the session's jobs show, which a change is followed to and the kept
+    // phase is checked against. Without one, the phase is read from the state alone.
     void setReader(Reader reader) { m_reader = std::move(reader); }
     const Reader& reader() const { return m_reader; }
 
     RunPhase phase() const { return m_trail.back(); }
+    // The current run's path: it begins anew at a START with the phase the run started from, and
+    // keeps at most kTrailLimit phases (the latest), so a long session does not grow it.
     const std::vector<RunPhase>& trail() const { return m_trail; }
+    static constexpr std::size_t kTrailLimit = 1000;
 
     // Enters `to` when the table allows it from the phase kept; otherwise logs the fault to `log`
     // and keeps the phase.
@@ -51,6 +56,8 @@ public:
     void observe(RunPhase now, std::vector<std::string>& log, std::string_view why = {});
 
 private:
+    void keep(RunPhase to);
+
     Reader m_reader;
     std::vector<RunPhase> m_trail;
 };
@@ -65,8 +72,18 @@ RunPhaseInputs runPhaseInputsOf(const MonitorState& state);
 // The phase as the state's reader sees it now.
 RunPhase readRunPhase(const MonitorState& state);
 
-// The stored phase brought up to what the state shows now.
-RunPhase observeRunPhase(MonitorState& state);
+// An outside change that may move the phase (the link, the controller's state, the next-layer
+// jobs, the recovery's offer) follows the phase to what the state shows now, where it is made.
+// Such a change is a fact, so it is kept; one the table does not know is logged as a fault.
+void followRunPhase(MonitorState& state, std::string_view why);
+
+// The sequencer's busy flag, which outside a run makes the phase Uploading.
+void setSequencerBusy(MonitorState& state, bool busy);
+
+// The kept phase against what the state shows: a difference is a change that was not followed
+// where it was made. It is logged as a fault and the phase taken, so the run goes on. Returns the
+// phase.
+RunPhase checkRunPhase(MonitorState& state);
 
 // The one way the run's flags change: `change` edits a copy, and the phase the edited flags lead to
 // is entered. A change the table refuses is logged as a fault and the flags stay as they were.

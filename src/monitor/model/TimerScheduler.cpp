@@ -66,6 +66,8 @@ void TimerScheduler::setEnabled(const std::string& name, bool enabled)
     if (enabled)
         j.due = m_clock.now() + j.period;
     scheduleChanged();
+    if (onJobSwitched)
+        onJobSwitched(name, enabled);
 }
 
 bool TimerScheduler::isEnabled(const std::string& name) const

@@ -53,6 +53,8 @@ public:
     // Called after every change of the schedule (a job added, enabled, disabled, its period set)
     // so that a driver can re-arm its timer; may be empty.
     std::function<void()> onScheduleChanged;
+    // Called when a job is enabled or disabled (not when it is added or removed); may be empty.
+    std::function<void(const std::string& name, bool enabled)> onJobSwitched;
 
 private:
     struct Job

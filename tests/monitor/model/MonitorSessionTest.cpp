@@ -147,12 +147,15 @@ TEST(MonitorSession, APhaseChangeTheTableDoesNotKnowIsLoggedAsAFault)
     SessionRig r;
     r.linkUp();
     ASSERT_EQ(r.session.phase(), RunPhase::Idle);
-    // A deposit with no START before it: no transition of a run.
+    // A deposit with no START before it, written past the phase machine: the session answers the
+    // phase it kept until its phase job finds the change, which is no transition of a run either.
     r.state.ProcessRunning = true;
     r.state.Status.DMStateText = "Deposit";
+    EXPECT_EQ(r.session.phase(), RunPhase::Idle);
     r.clock.advance(r.session.scheduler(), 200ms);
-    EXPECT_EQ(r.session.phaseTrail().back(), RunPhase::Depositing);
+    EXPECT_EQ(r.session.phase(), RunPhase::Depositing);
     const auto& log = r.state.MessageLog;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Run phase fault: Idle to Depositing was not followed where it was made."), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Run phase fault: Idle to Depositing is no transition of a run."), 1);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -20,12 +21,13 @@ TEST(RunPhaseMachine, TheRunsChangesEnterTheirPhasesInTurn)
     s.LinkUp = s.LinkLabelOn = true;
     EXPECT_TRUE(changeRunFlags(s, "START", [](RunFlags& f) { f.ProcessRunning = true; }));
     s.Status.DMStateText = "Deposit";
+    followRunPhase(s, "controller state");
     EXPECT_TRUE(changeRunFlags(s, "STOP", [](RunFlags& f) { f.ProcessStopped = true; }));
     EXPECT_TRUE(changeRunFlags(s, "RESET", [](RunFlags& f) { f.ResetInProgress = true; }));
     EXPECT_TRUE(changeRunFlags(s, "RESET", [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = false; }));
     EXPECT_TRUE(changeRunFlags(s, "RESET done", [](RunFlags& f) { f.ResetInProgress = false; }));
 
-    // The controller's "Deposit" was seen before STOP was entered.
+    // The controller's "Deposit" was followed before STOP was entered.
     const std::vector<RunPhase> expected = {RunPhase::Idle,    RunPhase::Starting,  RunPhase::Depositing,
                                             RunPhase::Stopped, RunPhase::Resetting, RunPhase::Idle};
     EXPECT_EQ(s.Phase.trail(), expected);
@@ -70,13 +72,62 @@ TEST(RunPhaseMachine, AChangeFromOutsideTheRunIsKeptAndAnUnknownOneLogged)
     ASSERT_TRUE(changeRunFlags(s, "START", [](RunFlags& f) { f.ProcessRunning = true; }));
     // The link lost in the run: a transition of a run.
     s.LinkLabelOn = false;
-    EXPECT_EQ(observeRunPhase(s), RunPhase::LinkLost);
+    followRunPhase(s, "link down");
+    EXPECT_EQ(s.Phase.phase(), RunPhase::LinkLost);
     // The optical-monitor test out of a lost link is none, but it is what the state shows.
     s.OMTestMode = true;
-    EXPECT_EQ(observeRunPhase(s), RunPhase::OMTest);
+    followRunPhase(s, "test started");
     EXPECT_EQ(s.Phase.phase(), RunPhase::OMTest);
-    EXPECT_EQ(s.MessageLog,
-              std::vector<std::string>{"Run phase fault: LinkLost to OMTest is no transition of a run."});
+    EXPECT_EQ(s.MessageLog, std::vector<std::string>{"Run phase fault: LinkLost to OMTest is no transition of a "
+                                                     "run (test started)."});
+}
+
+// A change nobody followed leaves the kept phase behind; the check finds it, logs it and catches up,
+// and a run change after it is checked from the phase the state shows.
+TEST(RunPhaseMachine, AChangeThatWasNotFollowedIsFoundByTheCheck)
+{
+    MonitorState s;
+    s.LinkUp = s.LinkLabelOn = true;
+    ASSERT_TRUE(changeRunFlags(s, "START", [](RunFlags& f) { f.ProcessRunning = true; }));
+    s.LinkLabelOn = false;
+    EXPECT_EQ(s.Phase.phase(), RunPhase::Starting);
+    EXPECT_EQ(checkRunPhase(s), RunPhase::LinkLost);
+    EXPECT_EQ(s.MessageLog, std::vector<std::string>{"Run phase fault: Starting to LinkLost was not followed "
+                                                     "where it was made."});
+    s.LinkLabelOn = true;
+    EXPECT_TRUE(changeRunFlags(s, "STOP", [](RunFlags& f) { f.ProcessStopped = true; }));
+    EXPECT_EQ(s.Phase.phase(), RunPhase::Stopped);
+    EXPECT_EQ(s.MessageLog.size(), 2u);
+    EXPECT_EQ(checkRunPhase(s), RunPhase::Stopped);
+    EXPECT_EQ(s.MessageLog.size(), 2u);
+}
+
+// The trail is the current run's path from the phase it started from, and a run that flips
+// between two phases for long keeps only the latest.
+TEST(RunPhaseMachine, TheTrailIsTheCurrentRunsPathAndStaysBounded)
+{
+    MonitorState s;
+    s.LinkUp = s.LinkLabelOn = true;
+    const auto run = [&](const char* why, const std::function<void(RunFlags&)>& edit) {
+        ASSERT_TRUE(changeRunFlags(s, why, edit)) << why;
+    };
+    run("START", [](RunFlags& f) { f.ProcessRunning = true; });
+    run("STOP", [](RunFlags& f) { f.ProcessStopped = true; });
+    run("RESET", [](RunFlags& f) { f.ResetInProgress = true; });
+    run("RESET", [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = false; });
+    run("RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
+    run("START", [](RunFlags& f) { f.ProcessRunning = true; });
+    EXPECT_EQ(s.Phase.trail(), (std::vector<RunPhase>{RunPhase::Idle, RunPhase::Starting}));
+
+    for (std::size_t i = 0; i < RunPhaseMachine::kTrailLimit; ++i) {
+        run("STOP", [](RunFlags& f) { f.ProcessStopped = true; });
+        run("RESUME", [](RunFlags& f) { f.ProcessStopped = false; });
+    }
+    const auto& trail = s.Phase.trail();
+    EXPECT_EQ(trail.size(), RunPhaseMachine::kTrailLimit);
+    EXPECT_EQ(trail.back(), RunPhase::Starting);
+    EXPECT_EQ(trail[trail.size() - 2], RunPhase::Stopped);
+    EXPECT_TRUE(s.MessageLog.empty());
 }
 
 TEST(RunPhaseMachine, WhatTheControllerReportsIsTakenEvenWhereTheTableDoesNotKnowIt)

@@ -4,6 +4,7 @@
 #include "monitor/model/link/StatusDecoder.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(StatusDecoder, ConvertsControllerReadingsIntoPlantValues)
 TEST(StatusDecoder, AMalformedTextSkipsOnlyItsItem)
 {
     Decoding d;
-    d.state.ProcessRunning = true;
+    setRunFlags(d.state, [](RunFlags& f) { f.ProcessRunning = true; });
     d.set(14, "2047.5");
     d.decoder.tick();
     d.set(14, "12,3x");

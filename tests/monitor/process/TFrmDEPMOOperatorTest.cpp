@@ -18,6 +18,7 @@
 #include "monitor/process/ManualEntryPanel.h"
 #include "monitor/process/OpticalLayerView.h"
 #include "monitor/process/OpticalMonitorOptionsPanel.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QButtonGroup>
 #include <QChart>
@@ -117,9 +118,13 @@ TEST_F(TFrmDEPMOOperatorTest, TheManualTargetIsTypedConfirmedAndDiscardedByAStar
     // Reset Alarm does nothing while STOP may be given (the controller deposits a layer of the
     // run), and runs STOP's handler when STOP is refused.
     MonitorState& run = monitor->state();
-    run.LinkUp = run.LinkLabelOn = run.ProcessRunning = true;
-    run.ProcessStopped = run.Layer.StartLayerPending = false;
+    run.LinkUp = run.LinkLabelOn = true;
+    run.Layer.StartLayerPending = false;
     run.RunStateText = run.Status.DMStateText = "Deposit";
+    setRunFlags(run, [](RunFlags& f) {
+        f.ProcessRunning = true;
+        f.ProcessStopped = false;
+    });
     ASSERT_TRUE(monitor->session().allowed(OperatorCommand::Stop));
     panel->Res_Alarm->setEnabled(true);
     click(panel->Res_Alarm);

@@ -840,6 +840,12 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
         ASSERT_TRUE(changeRunFlags(state, why, edit)) << why;
     };
     const auto start = [&] { change("START", [](RunFlags& f) { f.ProcessRunning = true; }); };
+    // A change from outside the run (the link, the server, the controller's state), followed where
+    // it is made as the program follows it.
+    const auto outside = [&](const char* why, const std::function<void()>& edit) {
+        edit();
+        followRunPhase(state, why);
+    };
     struct PhaseCase
     {
         RunPhase phase;
@@ -849,8 +855,8 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
     const PhaseCase cases[] = {
         {RunPhase::Idle, "Standby", [] {}},
         {RunPhase::Idle, "Process Stopped", [] {}},
-        {RunPhase::Connecting, "Standby", [&] { state.WaitingForOpcServer = true; }},
-        {RunPhase::Uploading, "Standby", [&] { state.SequencerBusy = true; }},
+        {RunPhase::Connecting, "Standby", [&] { outside("server launched", [&] { state.WaitingForOpcServer = true; }); }},
+        {RunPhase::Uploading, "Standby", [&] { setSequencerBusy(state, true); }},
         {RunPhase::Starting, "Process Started", start},
         {RunPhase::Starting, "Process Stopped", start},
         {RunPhase::Depositing, "Deposit", start},
@@ -877,21 +883,23 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
          }},
         {RunPhase::Resetting, "Process Stopped",
          [&] { change("RESET", [](RunFlags& f) { f.ResetInProgress = true; }); }},
-        {RunPhase::OMTest, "Deposit - OM Test", [&] { state.OMTestMode = true; }},
+        {RunPhase::OMTest, "Deposit - OM Test", [&] { outside("test started", [&] { state.OMTestMode = true; }); }},
         {RunPhase::ProcessEnd, "Process End",
          [&] {
              start();
              change("layer end", [](RunFlags& f) { f.ProcessStopped = true; });
              armNextLayer(state, scheduler, NextLayerMode::Auto);
-             state.Layer.ProcessEnded = true;
-             state.Status.DMStateText = "Process End";
+             outside("process end", [&] {
+                 state.Layer.ProcessEnded = true;
+                 state.Status.DMStateText = "Process End";
+             });
              takeControllerReport(state, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
              scheduler.setEnabled(job::kNextLayer, false);
          }},
         {RunPhase::LinkLost, "Time Out",
          [&] {
              start();
-             state.LinkLabelOn = false;
+             outside("link down", [&] { state.LinkLabelOn = false; });
          }},
     };
     // Back to no run through RESET; the controller holds the machine's configuration.
@@ -902,9 +910,11 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
             f.ProcessRunning = f.ProcessStopped = false;
             f.TerminateLayerStep = -1;
         });
-        state.OMTestMode = state.WaitingForOpcServer = state.SequencerBusy = state.Layer.ProcessEnded = false;
-        state.LinkUp = state.LinkLabelOn = linkUp;
-        state.Status.DMStateText = state.RunStateText = "Standby";
+        outside("RESET's steps", [&] {
+            state.OMTestMode = state.WaitingForOpcServer = state.SequencerBusy = state.Layer.ProcessEnded = false;
+            state.LinkUp = state.LinkLabelOn = linkUp;
+            state.Status.DMStateText = state.RunStateText = "Standby";
+        });
         change("RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
         state.FileLastIOAssignment = state.CtrlLastIOAssignment;
         state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
@@ -920,7 +930,8 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
             idle(linkUp);
             c.enter();
             state.Status.DMStateText = state.RunStateText = c.controllerState;
-            ASSERT_EQ(observeRunPhase(state), c.phase);
+            followRunPhase(state, c.controllerState);
+            ASSERT_EQ(session.phase(), c.phase);
             phasesSeen.insert(c.phase);
             // The buttons as the last tick left them, each the opposite of the verdict; the tick
             // draws them anew.

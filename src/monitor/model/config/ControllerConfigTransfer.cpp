@@ -141,7 +141,7 @@ void ControllerConfigTransfer::requestUpload(int group)
             return;
         m_uploadWaiting = false;
         // Held from here to the upload's end: a block asked for meanwhile waits behind it.
-        m_state.SequencerBusy = true;
+        setSequencerBusy(m_state, true);
         m_uploadStep = group == 1 ? -1 : kConfigBegin - 1;
         m_scheduler.start(kUploadJob, 25ms);
     });
@@ -158,7 +158,7 @@ void ControllerConfigTransfer::write(int group, int index, const std::string& te
 
 void ControllerConfigTransfer::beginUpload(int group)
 {
-    m_state.SequencerBusy = true;
+    setSequencerBusy(m_state, true);
     m_complete = m_state.LinkUp && m_clients.isGroupConnected(group);
 }
 
@@ -199,7 +199,7 @@ void ControllerConfigTransfer::finishUpload(int group, SourceSensorStamp kind)
 
 void ControllerConfigTransfer::endUpload()
 {
-    m_state.SequencerBusy = false;
+    setSequencerBusy(m_state, false);
     m_uploadStep = -1;
     m_scheduler.setEnabled(kUploadJob, false);
 }

@@ -119,6 +119,7 @@ void LinkWatchdog::linkUp()
     s.LinkFailure.clear();
     s.ServerStartFailure.clear();
     s.LinkLabelOn = true;
+    followRunPhase(s, "link up");
     m_retryPause = std::chrono::milliseconds(0);
     selectManualHandshake();
 }
@@ -171,6 +172,7 @@ void LinkWatchdog::linkDown(Cause cause)
         }
     }
     s.LinkLabelOn = false;
+    followRunPhase(s, "link down");
     s.RunStateText = "Time Out";
     m_display.showTimeOut();
     // The run goes on through a lost link: its flags stay and supervision resumes when the link

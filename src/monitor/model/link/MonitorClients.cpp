@@ -119,6 +119,7 @@ void MonitorClients::ClientConnect()
     } else {
         // The remote data source has no link watchdog: connected means up.
         m_state.LinkLabelOn = true;
+        followRunPhase(m_state, "remote source connected");
         m_scheduler.start(job::kRemoteDataChart);
     }
 }
@@ -129,6 +130,7 @@ void MonitorClients::ClientDisconnect()
         // The remote data source has no link watchdog: the event itself is logged.
         m_state.MsgLog.push_back(stamped("Disconnected: "));
         m_state.LinkLabelOn = false;
+        followRunPhase(m_state, "remote source disconnected");
         return;
     }
     // In local mode the link watchdog logs the loss; the companion server's window is told.

@@ -122,6 +122,7 @@ void MonitorConnection::disconnectLocal()
     if (m_state.LinkLabelOn && !m_state.MsgLog.empty() && m_state.MsgLog.back().starts_with("C"))
         m_state.MsgLog.push_back("Disconnected: " + dateTimeText(m_clock.dateTime()));
     m_state.LinkLabelOn = false;
+    followRunPhase(m_state, "disconnected");
     m_host.showDisconnected();
     m_clients.disconnectGroup(0);
     m_clients.controller().disconnectFromServer();
@@ -158,11 +159,13 @@ void MonitorConnection::endCountdown()
     m_launchWatched = false;
     m_scheduler.setEnabled(kCountdownJob, false);
     m_state.WaitingForOpcServer = false;
+    followRunPhase(m_state, "server awaited no more");
 }
 
 void MonitorConnection::launchServer()
 {
     m_state.WaitingForOpcServer = true;
+    followRunPhase(m_state, "server launched");
     const std::string failure = m_server.launch ? m_server.launch() : std::string("no launcher");
     OpcServerLaunched = true;
     m_launchWatched = failure.empty();

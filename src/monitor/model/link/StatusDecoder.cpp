@@ -167,6 +167,7 @@ void StatusDecoder::tick()
     if (changed(kDmState) && local) {
         st.DMStateText = items.text(kDmState);
         st.DMStateStartTime = m_clock.now();
+        followRunPhase(s, "controller state " + st.DMStateText);
     }
     if (changed(kDepositTimer) && local && wholeNumber(kDepositTimer, n))
         st.DepositTimer = n;

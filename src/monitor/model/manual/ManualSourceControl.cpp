@@ -195,7 +195,7 @@ void ManualSourceControl::ResetManualPanel()
 
 void ManualSourceControl::startCommand(int command)
 {
-    m_state.SequencerBusy = true;
+    setSequencerBusy(m_state, true);
     ManualCommand = command;
     m_scheduler.start(kCommandJob, 25ms);
 }
@@ -299,7 +299,7 @@ void ManualSourceControl::positionMouseUp(const std::string& upDown)
 
 void ManualSourceControl::startLeaveManual()
 {
-    m_state.SequencerBusy = true;
+    setSequencerBusy(m_state, true);
     LeaveManualStep = 1;
     m_scheduler.start(kLeaveManualJob, 25ms);
 }
@@ -486,7 +486,7 @@ void ManualSourceControl::Timer22Timer()
         break;
     }
     ManualCommand = 0;
-    m_state.SequencerBusy = false;
+    setSequencerBusy(m_state, false);
 }
 
 void ManualSourceControl::Timer37Timer()
@@ -503,7 +503,7 @@ void ManualSourceControl::Timer37Timer()
             setEnabled(upDown, false);
             showText(display, positionText(m_state.Panels.position(upDown)));
         }
-        m_state.SequencerBusy = true;
+        setSequencerBusy(m_state, true);
     } else if (step == 2) {
         const int position = m_state.Panels.position(spec->valueFrom);
         write(spec->group, spec->item, positionText(position));
@@ -517,7 +517,7 @@ void ManualSourceControl::Timer37Timer()
     }
     if (step >= spec->lastStep) {
         m_scheduler.setEnabled(kPositionJob, false);
-        m_state.SequencerBusy = false;
+        setSequencerBusy(m_state, false);
         for (const auto& upDown : spec->upDowns)
             setEnabled(upDown.first, true);
     }
@@ -528,10 +528,10 @@ void ManualSourceControl::Timer6Timer()
     // The sequence waits for the link and the manual group; meanwhile it does not hold the link
     // watchdog, which has to bring the link back.
     if (!canWrite(kManualGroup)) {
-        m_state.SequencerBusy = false;
+        setSequencerBusy(m_state, false);
         return;
     }
-    m_state.SequencerBusy = true;
+    setSequencerBusy(m_state, true);
     switch (LeaveManualStep) {
     case 1:
         showText("MaterialN", " ");
@@ -564,7 +564,7 @@ void ManualSourceControl::Timer6Timer()
         m_scheduler.setPeriod(kLeaveManualJob, 500ms);
         m_scheduler.setEnabled(kLeaveManualJob, false);
         LeaveManualStep = 0;
-        m_state.SequencerBusy = false;
+        setSequencerBusy(m_state, false);
         break;
     }
 }

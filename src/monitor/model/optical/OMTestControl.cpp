@@ -73,6 +73,7 @@ void OMTestControl::startTestLayer(int startLayer)
             m_grid.clearRowsFrom(startLayer);
             s.Layer.StartLayerPending = true;
             s.OMTestMode = true;
+            followRunPhase(s, "optical-monitor test started");
             s.Status.ThicknessMeasured = 0.0;
             s.Status.LayerXtalTarget = 0.0;
             armNextLayer(s, m_scheduler, NextLayerMode::Auto);
@@ -118,6 +119,7 @@ void OMTestControl::Reset_OMClick()
     m_panel.rowCommands = true;
     m_panel.startLayerEdit = true;
     m_state.OMTestMode = false;
+    followRunPhase(m_state, "optical-monitor test reset");
     // A pending simulated signal belongs to the test that ended.
     m_scheduler.setEnabled(job::kOMTestSignal, false);
     m_scheduler.setEnabled(job::kOMTestLayerHandOver, false);
@@ -130,6 +132,7 @@ void OMTestControl::testEnded()
         return;
     // Its results stay: the test ran through.
     m_state.OMTestMode = false;
+    followRunPhase(m_state, "optical-monitor test ended");
     Reset_OMClick();
     m_state.RunStateText = kEndState;
     m_display.showRunState(kEndState);

@@ -386,7 +386,7 @@ void CommandSequencer::runStep()
             continue;
         switch (row.op) {
         case Op::Busy:
-            s.SequencerBusy = true;
+            setSequencerBusy(s, true);
             break;
         case Op::End:
             m_ended = true;
@@ -407,6 +407,7 @@ void CommandSequencer::runStep()
             break;
         case Op::StateText:
             s.Status.DMStateText = row.text;
+            followRunPhase(s, std::string("state text ") + row.text);
             break;
         case Op::ClearResetAlarm:
             s.ResetAlarmRequest = false;
@@ -506,7 +507,7 @@ void CommandSequencer::releaseBusy()
 {
     // The end-of-layer sequence may still hold the flag.
     if (m_state.TerminateLayerStep < 0)
-        m_state.SequencerBusy = false;
+        setSequencerBusy(m_state, false);
 }
 
 void CommandSequencer::terminateLayer()
@@ -530,7 +531,7 @@ void CommandSequencer::terminateTick()
     }
     const int step = s.TerminateLayerStep;
     if (step == 0) {
-        s.SequencerBusy = true;
+        setSequencerBusy(s, true);
         s.OMFitReady = false;
         s.Status.OMSignal = s.TermSignal;
         setJob(job::kOpticalFit, false);
@@ -549,7 +550,7 @@ void CommandSequencer::terminateTick()
         setJob(job::kLayerTermination, false);
         // A block that runs meanwhile keeps the flag until its own end.
         if (!m_running)
-            s.SequencerBusy = false;
+            setSequencerBusy(s, false);
         if (s.OMTestMode) {
             m_state.RunStateText = "End of Layer - OM Test";
             m_display.showRunState(m_state.RunStateText);

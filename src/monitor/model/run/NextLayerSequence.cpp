@@ -145,6 +145,7 @@ void NextLayerSequence::processEnd()
     changeRunFlags(s, "process end", [](RunFlags& f) { f.ProcessStopped = false; });
     m_display.showRunEnded();
     s.Layer.ProcessEnded = true;
+    followRunPhase(s, "process end");
     s.Layer.ProcessEndTime = m_clock.dateTime();
 }
 

@@ -284,7 +284,7 @@ void RunControl::resetStep()
         m_sequencer.startBlock(CommandBlock::System1);
         break;
     case 12:
-        m_state.SequencerBusy = true;
+        setSequencerBusy(m_state, true);
         break;
     case kServerQuitStep:
         m_controller.disconnectFromServer();
@@ -315,7 +315,7 @@ void RunControl::resetStep()
                 m_scheduler.setEnabled(kResetJob, true);
         }
         changeRunFlags(m_state, "RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
-        m_state.SequencerBusy = false;
+        setSequencerBusy(m_state, false);
         m_display.resetOpticalTest();
         break;
     }
@@ -337,6 +337,7 @@ void RunControl::idleReset()
     m_state.ControllerStartPending = false;
     // A run that reached its last layer is over: the next run's clocks count again.
     m_state.Layer.ProcessEnded = false;
+    followRunPhase(m_state, "RESET");
     m_display.lockRunPages(false);
     m_logging.reset();
     m_scheduler.setEnabled(kResetJob, true);

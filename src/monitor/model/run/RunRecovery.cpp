@@ -175,6 +175,7 @@ void RunRecovery::compare()
     }
     m_ways = verdict.ways;
     m_finding = verdict.finding;
+    followRunPhase(s, "ways on offered");
     s.MessageLog.push_back(m_finding);
     m_display.offerWaysOn(m_finding, m_ways, captions());
 }
@@ -192,6 +193,7 @@ void RunRecovery::withdraw()
     if (!offered())
         return;
     m_ways.clear();
+    followRunPhase(m_state, "ways on withdrawn");
     m_display.withdrawWaysOn();
 }
 
