@@ -72,6 +72,9 @@ protected:
     public:
         virtual ~RunWatcher() = default;
         virtual void beforeEvent() {}
+        // The ways on are offered and the operator is about to take `way`: true if the watcher took
+        // it itself, as a user would.
+        virtual bool takeWayOn(WayOn) { return false; }
     };
     // Makes the watcher of each run; empty: none.
     std::function<std::unique_ptr<RunWatcher>(DeterministicRun&)> watchRun;
@@ -186,7 +189,11 @@ protected:
             out.phaseOffered = run.session.phase();
             out.wayTakenAtMs = double(run.clock.now().count());
             const bool next = std::ranges::find(recovery.ways(), WayOn::NextLayer) != recovery.ways().end();
-            out.wayTaken = run.session.chooseWayOn(next ? WayOn::NextLayer : WayOn::ResumeLayer);
+            const WayOn way = next ? WayOn::NextLayer : WayOn::ResumeLayer;
+            if (watcher && watcher->takeWayOn(way))
+                out.wayTaken = !recovery.offered();
+            else
+                out.wayTaken = run.session.chooseWayOn(way);
         };
         // The longest span of the run with the link up in which the operator had no command at hand:
         // the run buttons all disabled by the run's verdict and no way on offered. (While the link

@@ -43,6 +43,7 @@
 
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/RunButtonsOnScreen.h"
 #include "support/SimulatorProcess.h"
 #include "support/WindowClicks.h"
 
@@ -933,24 +934,17 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
             followRunPhase(state, c.controllerState);
             ASSERT_EQ(session.phase(), c.phase);
             phasesSeen.insert(c.phase);
-            // The buttons as the last tick left them, each the opposite of the verdict; the tick
-            // draws them anew.
-            const RunCommandContext context = session.commandContext();
-            const bool verdict[3] = {session.allowed(startCommand(context)).allowed,
-                                     session.allowed(OperatorCommand::Reset).allowed,
-                                     session.allowed(OperatorCommand::Stop).allowed};
-            QPushButton* buttons[3] = {monitor->JvXPB5, monitor->JvXPB6, monitor->JvXPB7};
+            // The tick draws the buttons anew. START's caption follows the run's stop and start
+            // events, which the flag changes here leave out: it is not compared.
+            const auto verdict =
+                expectRunButtonsShowVerdicts(*monitor, session, [&] { form->Timer1Timer(); }, false);
             for (int i = 0; i < 3; ++i)
-                buttons[i]->setEnabled(!verdict[i]);
-            form->Timer1Timer();
-            for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(buttons[i]->isEnabled(), verdict[i]) << buttons[i]->text().toStdString();
                 enabled[i] += verdict[i] ? 1 : 0;
-            }
         }
     }
     idle(false); // no controller to unlink at the window's close
-    // Every phase was entered by a transition the run may make.
+    // Every phase was entered by a transition the run may make; Recovering, which needs a
+    // controller come back without the run's layer, is checked over a whole run (WholeRunWindowTest).
     for (const std::string& line : state.MessageLog)
         EXPECT_EQ(line.rfind("Run phase fault", 0), std::string::npos) << line;
     EXPECT_EQ(int(phasesSeen.size()), kRunPhaseCount - 1);

@@ -7,14 +7,20 @@
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/process/WaysOnDialog.h"
 #include "monitor/runtime/MonitorWindowLinks.h"
 #include "ui/MessageHelper.h"
 
+#include "support/RunButtonsOnScreen.h"
+#include "support/WindowClicks.h"
+
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QSize>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,6 +85,7 @@ protected:
                 QCoreApplication::processEvents();
             m_attached = m_attached && m_links.session().windowAttached();
         }
+        TFrmDEPMO& monitor() { return *window; }
 
     private:
         HarnessLinks m_links;
@@ -87,6 +94,47 @@ protected:
         int m_events = 0;
         // Last, so that it goes first: it reads its host and links as it closes.
         std::unique_ptr<TFrmDEPMO> window;
+    };
+
+    // The window over the run that, once the ways on are offered, compares the run buttons with
+    // the session's verdicts and then takes the operator's way with a click on the ways-on dialog.
+    struct AtTheWaysOn
+    {
+        RunPhase phase = RunPhase::Idle;
+        bool dialogShown = false, dialogClosed = false;
+        std::array<bool, 3> verdict = {};
+    };
+    class WindowAtTheWaysOn : public WindowOverRun
+    {
+    public:
+        WindowAtTheWaysOn(DeterministicRun& run, bool& attached, AtTheWaysOn& seen)
+            : WindowOverRun(run, attached), m_run(run), m_seen(seen)
+        {
+        }
+        bool takeWayOn(WayOn way) override
+        {
+            QCoreApplication::processEvents();
+            MonitorSession& session = m_run.session;
+            m_seen.phase = session.phase();
+            // The window's run-buttons job draws them.
+            m_seen.verdict = expectRunButtonsShowVerdicts(monitor(), session, [this] { monitor().showRunButtons(); });
+            WaysOnDialog* dialog = monitor().waysOnDialog();
+            m_seen.dialogShown = dialog != nullptr && dialog->isVisible();
+            if (!m_seen.dialogShown)
+                return false;
+            const std::vector<WayOn>& ways = session.recovery().ways();
+            const auto at = std::ranges::find(ways, way);
+            if (at == ways.end() || std::size_t(at - ways.begin()) >= dialog->buttons().size())
+                return false;
+            clickButton(dialog->buttons()[std::size_t(at - ways.begin())]);
+            QCoreApplication::processEvents();
+            m_seen.dialogClosed = !dialog->isVisible();
+            return true;
+        }
+
+    private:
+        DeterministicRun& m_run;
+        AtTheWaysOn& m_seen;
     };
 
     RecordingMessageResponder messages;
@@ -131,6 +179,27 @@ TEST_F(WholeRunWindowTest, ARunWithNoWindowIsTheRunWithTheWindow)
         return cells;
     };
     EXPECT_EQ(layerResults(alone.process), layerResults(shown.process));
+}
+
+// The controller killed in layer 3's Deposit comes back without the run's layer: while the window
+// offers the ways on, its run buttons show commandAllowed's verdicts (START refused until a way is
+// taken), and the way clicked in the dialog takes the run on to its end.
+TEST_F(WholeRunWindowTest, TheRunButtonsOnScreenShowTheRunsVerdictWhileTheWaysOnAreOffered)
+{
+    writeSixLayers();
+    bool windowAttached = false;
+    AtTheWaysOn seen;
+    watchRun = [&](DeterministicRun& run) { return std::make_unique<WindowAtTheWaysOn>(run, windowAttached, seen); };
+    const SixLayerRun r = runSixLayers(work.path() / "kill", Faults::KillInLayer3);
+    EXPECT_TRUE(windowAttached);
+    ASSERT_TRUE(r.killed);
+    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+    EXPECT_EQ(seen.phase, RunPhase::Recovering);
+    EXPECT_TRUE(seen.dialogShown);
+    EXPECT_FALSE(seen.verdict[0]);
+    EXPECT_TRUE(r.wayTaken);
+    EXPECT_TRUE(seen.dialogClosed);
+    EXPECT_TRUE(r.ended);
 }
 
 } // namespace
