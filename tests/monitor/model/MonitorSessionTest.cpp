@@ -150,7 +150,10 @@ TEST(MonitorSession, APhaseChangeTheTableDoesNotKnowIsLoggedAsAFault)
     ASSERT_EQ(r.session.phase(), RunPhase::Idle);
     // A deposit with no START before it, written past the phase machine: the session answers the
     // phase it kept until its phase job finds the change, which is no transition of a run either.
+    // The fixture's setter moves the kept phase too; the kept one is put back, so it is stale.
+    const RunPhaseMachine kept = r.state.Phase;
     setRunFlags(r.state, [](RunFlags& f) { f.ProcessRunning = true; });
+    r.state.Phase = kept;
     r.state.Status.DMStateText = "Deposit";
     EXPECT_EQ(r.session.phase(), RunPhase::Idle);
     r.clock.advance(r.session.scheduler(), 200ms);
