@@ -69,6 +69,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -377,11 +378,14 @@ TEST_F(MonitorWindowTest, CloseIsRefusedDuringARunAndWhileLinkedWithoutAUserPair
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
     PasswordAnswers answers{{kWrong, kUser}};
-    for (bool* flag : {&state.ProcessRunning, &state.PredictionRunning}) {
-        *flag = true;
+    const std::function<void(bool)> setters[] = {
+        [&](bool on) { setRunFlags(state, [on](RunFlags& f) { f.ProcessRunning = on; }); },
+        [&](bool on) { state.PredictionRunning = on; }};
+    for (const auto& set : setters) {
+        set(true);
         monitor->closeWindow();
         EXPECT_EQ(form->registry().childCount(), 1);
-        *flag = false;
+        set(false);
     }
     EXPECT_EQ(answers.shown, 0);
     state.LinkUp = true;
