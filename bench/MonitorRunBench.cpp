@@ -19,6 +19,7 @@
 #include "YardstickRatioReporter.h"
 #include "support/MonitorTestHost.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QApplication>
 #include <QChart>
@@ -62,7 +63,7 @@ struct DepositingMonitor
         MonitorState& s = monitor->state();
         MonitorProcessModel& p = monitor->process();
         s.LinkUp = true;
-        s.ProcessRunning = true;
+        setRunFlags(s, [](RunFlags& f) { f.ProcessRunning = true; });
         s.MaxPDP = 240;
         s.OMStabilityFactor = 0.988;
         s.Layer.CurrentLayer = 1;

@@ -12,6 +12,7 @@
 #include "ui/MessageHelper.h"
 
 #include "support/ProgramFolderCopy.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -225,11 +226,11 @@ TEST(MainForm, CloseIsRefusedWhileAProcessRunsAndCleansUpAfterwards)
     form.show();
     const QString report = f.folder.path("PRTEM/DERTF3.RTF");
     QFile(report).open(QIODevice::WriteOnly);
-    form.monitorState().ProcessRunning = true;
+    setRunFlags(form.monitorState(), [](RunFlags& f) { f.ProcessRunning = true; });
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(QFile::exists(report));
-    form.monitorState().ProcessRunning = false;
+    setRunFlags(form.monitorState(), [](RunFlags& f) { f.ProcessRunning = false; });
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(mainGlobals().MainCloseAccepted);
     EXPECT_FALSE(QFile::exists(report));

@@ -19,6 +19,7 @@
 #include "support/DesktopKeys.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/QuietMenuInterfaces.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QToolButton>
 #include <QAction>
@@ -443,10 +444,10 @@ TEST_F(MenuStateTest, MonitorOnTopAppliesItsRulesAndHidesTheDocumentMenus)
     EXPECT_TRUE(form.Xtal_Auto_Manual->isEnabled()); // START is enabled and reads "START"
 
     // A process running with the link up locks File, Tools and Help.
-    form.monitorState().ProcessRunning = true;
+    setRunFlags(form.monitorState(), [](RunFlags& f) { f.ProcessRunning = true; });
     form.Timer1Timer();
     EXPECT_FALSE(form.File1->menuAction()->isEnabled());
-    form.monitorState().ProcessRunning = false;
+    setRunFlags(form.monitorState(), [](RunFlags& f) { f.ProcessRunning = false; });
     form.Timer1Timer();
     EXPECT_TRUE(form.File1->menuAction()->isEnabled());
 

@@ -15,6 +15,7 @@
 #include "monitor/model/MonitorFakes.h"
 #include "monitor/model/run/RunControl.h"
 #include "support/TempFolder.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST(InProcessResume, AConfirmedTargetEndsTheLayerThereFromTheThicknessReached)
     ASSERT_TRUE(rig.loop.runUntil([&] { return rig.state.LinkUp && rig.client.group(3).isConnected(); }, 10s));
 
     constexpr double kRate = 5.0; // A/s
-    rig.state.ProcessRunning = true;
+    setRunFlags(rig.state, [](RunFlags& f) { f.ProcessRunning = true; });
     rig.runBlock(CommandBlock::Start);
     for (const auto& [group, item, text] : layerUploadWrites({3, "SiO2", "Crystal", 0.8955, kRate, 0, 0}))
         if (group == 3)

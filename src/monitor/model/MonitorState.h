@@ -5,6 +5,7 @@
 #include "monitor/model/ItemCache.h"
 #include "monitor/model/LayerRunState.h"
 #include "monitor/model/PanelState.h"
+#include "monitor/model/RunFlag.h"
 #include "monitor/model/RunPhaseMachine.h"
 
 #include <array>
@@ -42,18 +43,19 @@ struct MonitorState
                OMOffset = 0;
     };
 
-    // Run flags. They, TerminateLayerStep, NextLayerState and RunMode change only through
-    // changeRunFlags(), which checks the phase they lead to; Phase keeps the phase.
+    // Run flags. They, TerminateLayerStep, NextLayerState and RunMode are read-only here: they
+    // change only through changeRunFlags(), which checks the phase they lead to; Phase keeps the
+    // phase.
     RunPhaseMachine Phase;
-    bool ProcessRunning = false;
+    RunFlag<bool> ProcessRunning;
     // A fresh START whose "process running" the controller has not reported yet: a "not running"
     // it reports meanwhile (a refresh asked for before the START) predates the run.
     bool ControllerStartPending = false;
     // The run is stopped (by STOP, by the controller or at a layer end) and START offers "RESUME".
-    bool ProcessStopped = false;
+    RunFlag<bool> ProcessStopped;
     bool PredictionRunning = false;
     // RESET steps through its sequence; ResetStep counts its steps (0 when idle).
-    bool ResetInProgress = false;
+    RunFlag<bool> ResetInProgress;
     int ResetStep = 0;
     // RESET launched the controller's server program.
     bool OpcServerLaunched = false;
@@ -82,7 +84,7 @@ struct MonitorState
     bool ReconnectCheckPending = false;
     // The command sequencer's step counter and the end-of-layer sequence's (-1: idle).
     std::int32_t CommandStep = 0;
-    std::int32_t TerminateLayerStep = -1;
+    RunFlag<std::int32_t> TerminateLayerStep{-1};
     // The Reset Alarm button asks the stop block to reset the controller's alarm instead.
     bool ResetAlarmRequest = false;
     // The controller flag (an item of group 6) and its value the manual flag block writes.
@@ -193,8 +195,8 @@ struct MonitorState
     int AlarmOutput = 0;
 
     // Next-layer sequencing, started at a layer end.
-    int NextLayerState = 0;
-    std::string RunMode;
+    RunFlag<int> NextLayerState;
+    RunFlag<std::string> RunMode;
     // The layer the run is at and what its preparation and set-up left.
     LayerRunState Layer;
 

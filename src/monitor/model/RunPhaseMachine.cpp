@@ -23,7 +23,10 @@ RunFlags flagsOf(const MonitorState& s)
             s.TerminateLayerStep, s.NextLayerState, s.RunMode};
 }
 
-void setFlags(MonitorState& s, RunFlags flags)
+} // namespace
+
+// The flags' one writer (a friend of RunFlag): callers enter or follow the phase with it.
+void storeRunFlags(MonitorState& s, RunFlags flags)
 {
     s.ProcessRunning = flags.ProcessRunning;
     s.ProcessStopped = flags.ProcessStopped;
@@ -32,8 +35,6 @@ void setFlags(MonitorState& s, RunFlags flags)
     s.NextLayerState = flags.NextLayerState;
     s.RunMode = std::move(flags.RunMode);
 }
-
-} // namespace
 
 RunPhaseMachine::RunPhaseMachine() : m_trail{RunPhase::Idle} {}
 
@@ -75,7 +76,7 @@ void beginRunPhase(MonitorState& s, RunPhaseMachine::Reader reader)
     flags.ProcessRunning = false;
     flags.ProcessStopped = false;
     flags.TerminateLayerStep = -1;
-    setFlags(s, std::move(flags));
+    storeRunFlags(s, std::move(flags));
     s.Phase = RunPhaseMachine(reader ? reader() : runPhaseOf(runPhaseInputsOf(s)));
     s.Phase.setReader(std::move(reader));
 }
@@ -133,7 +134,7 @@ void takeControllerReport(MonitorState& s, std::string_view why, const std::func
     checkRunPhase(s);
     RunFlags flags = flagsOf(s);
     change(flags);
-    setFlags(s, std::move(flags));
+    storeRunFlags(s, std::move(flags));
     s.Phase.observe(readRunPhase(s), s.MessageLog, why);
 }
 
@@ -143,9 +144,9 @@ bool changeRunFlags(MonitorState& s, std::string_view why, const std::function<v
     RunFlags before = flagsOf(s);
     RunFlags after = before;
     change(after);
-    setFlags(s, std::move(after));
+    storeRunFlags(s, std::move(after));
     if (s.Phase.enter(readRunPhase(s), why, s.MessageLog))
         return true;
-    setFlags(s, std::move(before));
+    storeRunFlags(s, std::move(before));
     return false;
 }

@@ -6,6 +6,7 @@
 #include "monitor/model/link/StatusDisplay.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
+#include "support/RunFlagsFixture.h"
 
 using namespace std::chrono_literals;
 
@@ -36,7 +37,7 @@ SV_FUZZ_TARGET(ItemValues)
     for (const int mode : {0, 1}) {
         MonitorState state;
         state.CommMode = mode;
-        state.ProcessRunning = true;
+        setRunFlags(state, [](RunFlags& f) { f.ProcessRunning = true; });
         state.MonitorCalibration.MFC1Size = 100.0;
         state.MonitorCalibration.MFC2Size = 200.0;
         state.OMCalibMax = 100.0;

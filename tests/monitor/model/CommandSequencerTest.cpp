@@ -6,6 +6,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,8 @@ TEST(CommandSequencer, AStopGoesFirstAndHoldsOverALayerUpload)
     const auto during = s.run([&](int tick) {
         if (tick == 10) {
             s.seq.startBlock(CommandBlock::CrystalSwitch1);
-            s.state.ProcessStopped = true; // as STOP does
+            // as STOP does
+            setRunFlags(s.state, [](RunFlags& f) { f.ProcessStopped = true; });
             s.seq.startBlock(CommandBlock::Stop);
         }
     });

@@ -12,6 +12,7 @@
 #include "monitor/model/VirtualClock.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST_F(DataLoggingTest, WritesTheGoldenRecords)
     clock.start = localTime(2009, 3, 7, 14, 5, 8); // the first sample comes a second later
     clock.setNow(360'000'000ms);                   // 100 hours after START
     clock.start -= 360'000'000ms;
-    state.ProcessRunning = true;
+    setRunFlags(state, [](RunFlags& f) { f.ProcessRunning = true; });
     state.Status.DMStateText = "Deposit";
     state.Status.ChamberPressure = 2.5e-6;
     state.Status.GasFlowMeasured = {12.5, 7.25};
@@ -188,7 +189,7 @@ TEST_F(DataLoggingTest, EndOfLayerNamesTheLayerThatEnded)
 {
     // The next layer may begin before the controller's "End of Layer" is first sampled, or after.
     logging.openAtCreation();
-    state.ProcessRunning = true;
+    setRunFlags(state, [](RunFlags& f) { f.ProcessRunning = true; });
     struct Step
     {
         const char* stateText;
@@ -269,7 +270,7 @@ TEST_F(DataLoggingTest, LoggingModes)
         DataLogging logs(s, sched, vclock, f, src, src);
         logs.openAtCreation();
         for (const Step& step : steps) {
-            s.ProcessRunning = step.running;
+            setRunFlags(s, [&](RunFlags& f) { f.ProcessRunning = step.running; });
             s.Status.DMStateText = step.stateText;
             vclock.advance(sched, 1000ms);
         }

@@ -6,6 +6,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ struct PanelRig
     {
         process.runSheet.F1Book6.setText(2, 1, "TiO2");
         state.Layer.CurrentLayer = 2;
-        state.RunMode = "Auto";
+        setRunFlags(state, [](RunFlags& f) { f.RunMode = "Auto"; });
         LayerParameters& set = state.LayerParameterSet;
         set.Group3[8] = "0";
         set.Group3[13] = "3";
@@ -149,7 +150,7 @@ TEST(LayerPanelRefresh, SweepAndIadPatternsFollowTheRunMode)
     for (const char* mode : {"Auto", "Manual"}) {
         SCOPED_TRACE(mode);
         PanelRig rig;
-        rig.state.RunMode = mode;
+        setRunFlags(rig.state, [&](RunFlags& f) { f.RunMode = mode; });
         const bool manual = std::string(mode) == "Manual";
         rig.process.runSheet.SweepPatternCount[2] = 4;
         rig.process.runSheet.IADPatternCount = 8;
@@ -211,7 +212,7 @@ TEST(LayerPanelRefresh, CoDepositionLaysOutTheSecondAndThirdSource)
 TEST(LayerPanelRefresh, ManualModeOpensTheManualPanelOnTheTwentiethTick)
 {
     PanelRig rig;
-    rig.state.RunMode = "Manual";
+    setRunFlags(rig.state, [](RunFlags& f) { f.RunMode = "Manual"; });
     rig.state.Status.SourceActPos = {"5", "", ""};
     rig.uploadEnds();
     rig.clock.advance(rig.scheduler, 2000ms);
@@ -232,7 +233,7 @@ TEST(LayerPanelRefresh, ManualModeOpensTheManualPanelOnTheTwentiethTick)
 
     // A gas set point, and a co-deposition whose second source reports no position yet.
     PanelRig gas;
-    gas.state.RunMode = "Manual";
+    setRunFlags(gas.state, [](RunFlags& f) { f.RunMode = "Manual"; });
     gas.state.LayerParameterSet.Group3[57] = "12.5";
     gas.state.LayerParameterSet.Group3[8] = "1";
     gas.state.LayerParameterSet.Group4[6] = "2";

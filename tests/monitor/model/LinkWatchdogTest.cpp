@@ -5,6 +5,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/model/VirtualClock.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST(LinkWatchdog, LogsTheCauseOfALossAndKeepsTheRun)
             "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
         link.ticks(2);
         ASSERT_TRUE(link.state.LinkUp);
-        link.state.ProcessRunning = true;
+        setRunFlags(link.state, [](RunFlags& f) { f.ProcessRunning = true; });
         c.fault(link);
         link.ticks(1);
         EXPECT_FALSE(link.state.LinkUp);
@@ -220,7 +221,7 @@ TEST(LinkWatchdog, ReopensTheControllerClientWhenItsServerReturns)
     link.scheduler.addJob(
         "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
     link.ticks(2);
-    link.state.ProcessRunning = true;
+    setRunFlags(link.state, [](RunFlags& f) { f.ProcessRunning = true; });
     link.controller.dropConnection();
     link.network.answer = false;
     link.ticks(2);

@@ -382,7 +382,7 @@ TEST(ManualSourceControl, RefreshLeavesManualAndStartsTheManualLayer)
     ManualRig timedOut;
     timedOut.state.RunStateText = "Time Out";
     timedOut.control.XPB12Click();
-    EXPECT_TRUE(timedOut.state.RunMode.empty());
+    EXPECT_TRUE(timedOut.state.RunMode.value().empty());
     EXPECT_FALSE(timedOut.scheduler.isEnabled("Timer12"));
     EXPECT_TRUE(timedOut.runFor(200ms).empty());
 }

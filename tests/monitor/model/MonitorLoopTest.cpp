@@ -8,6 +8,7 @@
 #include "monitor/model/logs/FormatMsAsHMS.h"
 #include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/MonitorProcessModel.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(MonitorLoop, TicksShowThePlantAndTheLayer)
         {"link down blanks the plant and the crystals, leaves the clocks",
          [](LoopRig& r) {
              r.state.LinkUp = false;
-             r.state.ProcessRunning = true;
+             setRunFlags(r.state, [](RunFlags& f) { f.ProcessRunning = true; });
              r.state.XtalFrequencyHz = {5000000, 5000000, 5000000, 5000000};
              r.state.OMFitReady = true;
              r.state.OMSignalPlotted = 42.0;
@@ -92,7 +93,7 @@ TEST(MonitorLoop, TicksShowThePlantAndTheLayer)
          }},
         {"a finished crystal layer reads 99.9 with the bar full",
          [](LoopRig& r) {
-             r.state.ProcessRunning = true;
+             setRunFlags(r.state, [](RunFlags& f) { f.ProcessRunning = true; });
              r.state.RunStateText = "Deposit";
              r.state.Status.DMStateText = "Deposit";
              r.state.Status.LayerXtalTarget = 1.234;
@@ -257,7 +258,7 @@ TEST(MonitorLoop, RunningProcessBranchesAndClocks)
          [](const LoopRig& r) { EXPECT_EQ(r.evaluation.calls, 0); }},
         {"a stopped run pauses: no evaluation, fit stopped, chart time frozen",
          [](LoopRig& r) {
-             r.state.ProcessStopped = true;
+             setRunFlags(r.state, [](RunFlags& f) { f.ProcessStopped = true; });
              r.state.OMFitReady = true;
              r.state.RunStateText = "Deposit";
              r.state.Status.DMStateText = "Process Stopped";
@@ -299,7 +300,7 @@ TEST(MonitorLoop, RunningProcessBranchesAndClocks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopRig rig;
-        rig.state.ProcessRunning = true;
+        setRunFlags(rig.state, [](RunFlags& f) { f.ProcessRunning = true; });
         c.set(rig);
         rig.tick();
         c.check(rig);

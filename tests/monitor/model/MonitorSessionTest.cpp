@@ -13,6 +13,7 @@
 #include "monitor/model/optical/OpticalSignalFit.h"
 #include "support/FakeSerialPort.h"
 #include "support/TempFolder.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,10 @@ TEST(MonitorSession, APhaseChangeTheTableDoesNotKnowIsLoggedAsAFault)
     ASSERT_EQ(r.session.phase(), RunPhase::Idle);
     // A deposit with no START before it, written past the phase machine: the session answers the
     // phase it kept until its phase job finds the change, which is no transition of a run either.
-    r.state.ProcessRunning = true;
+    // The fixture's setter moves the kept phase too; the kept one is put back, so it is stale.
+    const RunPhaseMachine kept = r.state.Phase;
+    setRunFlags(r.state, [](RunFlags& f) { f.ProcessRunning = true; });
+    r.state.Phase = kept;
     r.state.Status.DMStateText = "Deposit";
     EXPECT_EQ(r.session.phase(), RunPhase::Idle);
     r.clock.advance(r.session.scheduler(), 200ms);
@@ -370,7 +374,7 @@ TEST(MonitorSession, ConnectTakesTheAlarmOutputAndTheAlarmRefusesTheRunButtons)
     EXPECT_EQ(refusal(OperatorCommand::Reset), alarm);
     EXPECT_FALSE(r.session.runButtons().startEnabled);
     // A depositing layer: STOP too waits for the alarm's reset.
-    r.state.ProcessRunning = true;
+    setRunFlags(r.state, [](RunFlags& f) { f.ProcessRunning = true; });
     r.controller.deliverDataChange(0, 24, "Deposit");
     output(7, "True");
     EXPECT_EQ(refusal(OperatorCommand::Stop), alarm);

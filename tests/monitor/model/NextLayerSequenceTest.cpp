@@ -6,6 +6,7 @@
 
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/link/MonitorClients.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,10 @@ struct Rig : SequencerRig
 
     void arm(int state, const std::string& mode)
     {
-        this->state.NextLayerState = state;
-        this->state.RunMode = mode;
+        setRunFlags(this->state, [&](RunFlags& f) {
+            f.NextLayerState = state;
+            f.RunMode = mode;
+        });
         scheduler.start(job::kNextLayer, 100ms);
     }
     // Runs in 10 ms steps until the sequence is off; returns the times (ms after arming) at which
@@ -138,7 +141,7 @@ TEST(NextLayerSequence, AfterTheLastLayerTheProcessEndsOnce)
         SCOPED_TRACE(omTest ? "optical-monitor test" : "run");
         Rig rig;
         rig.state.OMTestMode = omTest;
-        rig.state.ProcessStopped = true;
+        setRunFlags(rig.state, [](RunFlags& f) { f.ProcessStopped = true; });
         rig.state.Layer.CurrentLayer = 5;
         rig.arm(-1, "Auto");
         EXPECT_EQ(rig.run(), (std::vector<long>{100, 200, 500}));

@@ -9,6 +9,7 @@
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/link/MonitorClients.h"
 #include "monitor/model/run/MonitorLoop.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -291,8 +292,10 @@ TEST(OMTestSimulation, TestRunsEveryLayerOfTheRunInTurn)
     state.Layer.StartLayerPending = true;
     state.Status.ThicknessMeasured = 0.0;
     state.Status.LayerXtalTarget = 0.0;
-    state.NextLayerState = -1;
-    state.RunMode = "Auto";
+    setRunFlags(state, [](RunFlags& f) {
+        f.NextLayerState = -1;
+        f.RunMode = "Auto";
+    });
     scheduler.start(job::kNextLayer, 100ms);
 
     for (int i = 0; i < 200'000; ++i) {

@@ -7,6 +7,7 @@
 #include "core/vurazo/MaterialLookup.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/link/MonitorClients.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ struct Rig : SequencerRig
         m.F1Book2.setText(3, ChipCol::ReflOrTrans, "T");
         m.F1Book2.setText(3, ChipCol::LayersOnChip, "3");
         curves.curves[1] = curves.curves[2] = {10.0, 20.0, 30.0, 40.0, 50.0, 60.0};
-        state.RunMode = "Auto";
+        setRunFlags(state, [](RunFlags& f) { f.RunMode = "Auto"; });
         state.TermSignal = 17.256;
     }
     // The set-up's first tick for a row.
@@ -255,7 +256,7 @@ TEST(OpticalLayerSetup, OtherLayers)
     // A manual layer is handed over on the first tick, with no panel beyond the turning points.
     {
         Rig rig;
-        rig.state.RunMode = "Manual";
+        setRunFlags(rig.state, [](RunFlags& f) { f.RunMode = "Manual"; });
         rig.setUp(1);
         EXPECT_FALSE(rig.scheduler.isEnabled(job::kOpticalLayerSetup));
         EXPECT_TRUE(rig.seq.active());

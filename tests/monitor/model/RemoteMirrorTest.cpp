@@ -2,6 +2,7 @@
 
 #include "monitor/model/JobNames.h"
 #include "MonitorFakes.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(RemoteMirror, WritesTheRunStateInItsOrderEveryTickWhileConnected)
     MirrorRig rig;
     rig.state.Items.store(0, "FW 2.1", 192, {});
     rig.state.Items.store(56, "True", 192, {});
-    rig.state.ProcessRunning = true;
+    setRunFlags(rig.state, [](RunFlags& f) { f.ProcessRunning = true; });
     rig.inputs.currentLayer = 3;
     rig.inputs.omSignalPlotted = 42.5;
     rig.inputs.state = "Deposit";
@@ -76,8 +77,10 @@ TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheRunShowedThem)
               {"Pressure", "2.0E-5"}, {"Gas1F", "12.5"},      {"Gas2F", "0.0"}};
     rig.state.RunStateText = "Deposit";
     RunButtons buttons{"RESUME", true, false, true};
-    rig.state.ProcessRunning = true;
-    rig.state.RunMode = "Auto";
+    setRunFlags(rig.state, [](RunFlags& f) {
+        f.ProcessRunning = true;
+        f.RunMode = "Auto";
+    });
     rig.state.Layer.CurrentLayer = 4;
     rig.state.LayerParameterSet.Group3[19] = "2";
     rig.state.OMSignalPlotted = 63.25;
@@ -106,9 +109,9 @@ TEST(RemoteMirror, PublishesTheRunsLayerSignalAndPanelsAsTheRunShowedThem)
     // A manual layer shows no layer number; after RESET the layer panels are blank and the layer 0.
     panels.erase("JvGHP2");
     panels.erase("JvGHP6");
-    rig.state.RunMode = "Manual";
+    setRunFlags(rig.state, [](RunFlags& f) { f.RunMode = "Manual"; });
     EXPECT_EQ(tick()[6], " ");
-    rig.state.ProcessRunning = false;
+    setRunFlags(rig.state, [](RunFlags& f) { f.ProcessRunning = false; });
     items = tick();
     EXPECT_EQ(items[0], "0");
     EXPECT_EQ(items[6], " ");

@@ -2,13 +2,29 @@
 #include "monitor/model/RunPhaseMachine.h"
 
 #include "monitor/model/MonitorState.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace {
+
+// The state's run flags are read-only outside the phase machine: no assignment of a value or of
+// another flag compiles, while a whole state still copies.
+template <class Flag, class Value>
+constexpr bool writable = std::is_assignable_v<Flag&, Value> || std::is_assignable_v<Flag&, const Flag&>;
+static_assert(!writable<decltype(MonitorState::ProcessRunning), bool>);
+static_assert(!writable<decltype(MonitorState::ProcessStopped), bool>);
+static_assert(!writable<decltype(MonitorState::ResetInProgress), bool>);
+static_assert(!writable<decltype(MonitorState::TerminateLayerStep), int>);
+static_assert(!writable<decltype(MonitorState::NextLayerState), int>);
+static_assert(!writable<decltype(MonitorState::RunMode), std::string>);
+static_assert(std::is_copy_constructible_v<MonitorState> && std::is_copy_assignable_v<MonitorState>);
 
 int count(const std::vector<std::string>& log, const std::string& line)
 {
@@ -39,7 +55,7 @@ TEST(RunPhaseMachine, ARefusedChangeIsLoggedAndLeavesTheFlagsAsTheyWere)
 {
     MonitorState s;
     s.LinkUp = s.LinkLabelOn = true;
-    s.TerminateLayerStep = -1;
+    setRunFlags(s, [](RunFlags& f) { f.TerminateLayerStep = -1; });
     // A stopped run with no START before it; then an end of layer out of the steps to the next
     // layer, read through the session's reader.
     EXPECT_FALSE(changeRunFlags(s, "STOP", [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = true; }));

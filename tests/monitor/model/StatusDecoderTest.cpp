@@ -191,8 +191,10 @@ TEST(StatusDecoder, LayerEndRequestsTheNextLayerOncePerReport)
     d.decoder.tick();
     EXPECT_FALSE(d.scheduler.isEnabled("Timer12")); // no run in progress
 
-    d.state.ProcessRunning = true;
-    d.state.NextLayerState = 9;
+    setRunFlags(d.state, [](RunFlags& f) {
+        f.ProcessRunning = true;
+        f.NextLayerState = 9;
+    });
     d.set(44, "True");
     d.decoder.tick();
     EXPECT_TRUE(d.scheduler.isEnabled("Timer12"));
@@ -219,7 +221,7 @@ TEST(StatusDecoder, LayerEndRequestsTheNextLayerOncePerReport)
 TEST(StatusDecoder, RunFlagsAndRemoteMode)
 {
     Decoding d;
-    d.state.ProcessRunning = true;
+    setRunFlags(d.state, [](RunFlags& f) { f.ProcessRunning = true; });
     d.set(41, "False");
     d.decoder.tick();
     EXPECT_FALSE(d.state.ProcessRunning);
@@ -297,9 +299,11 @@ TEST(StatusDecoder, AControllerStopCountsOnlyWhileTheRunsLayerGoesOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Decoding d;
-        d.state.ProcessRunning = c.running;
-        d.state.ProcessStopped = c.stopped;
-        d.state.ResetInProgress = c.resetting;
+        setRunFlags(d.state, [&](RunFlags& f) {
+            f.ProcessRunning = c.running;
+            f.ProcessStopped = c.stopped;
+            f.ResetInProgress = c.resetting;
+        });
         d.set(27, "True");
         d.decoder.tick();
         EXPECT_EQ(d.display.controllerStops, c.stops);

@@ -16,6 +16,7 @@
 #include "monitor/model/link/IoIndicatorJobs.h"
 
 #include "LayerWindowFixture.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QChart>
 #include <QChartView>
@@ -55,7 +56,7 @@ TEST_F(LayerPanelsViewTest, UploadedLayerLaysOutTheSourcePanelsAndTheRatesTrendO
     ASSERT_NE(monitor, nullptr);
     MonitorState& s = monitor->state();
     LayerPanelsView& panels = monitor->layerPanels();
-    s.RunMode = "Auto";
+    setRunFlags(s, [](RunFlags& f) { f.RunMode = "Auto"; });
     s.Layer.CurrentLayer = 3;
     s.LayerParameterSet.Group3[8] = "0";
     s.LayerParameterSet.Group3[13] = "2";
@@ -80,7 +81,7 @@ TEST_F(LayerPanelsViewTest, UploadedLayerLaysOutTheSourcePanelsAndTheRatesTrendO
 
     // The loop's live values reach the same panels, and its deposit ticks feed the crystal chart.
     s.LinkUp = true;
-    s.ProcessRunning = true;
+    setRunFlags(s, [](RunFlags& f) { f.ProcessRunning = true; });
     s.Status.DMStateText = "Deposit";
     monitor->JvGHP3->setText(QStringLiteral("Deposit"));
     s.Status.RateMeasured = 2.5;
@@ -124,7 +125,7 @@ TEST_F(LayerPanelsViewTest, ManualRunOpensTheManualPanelTwoSecondsAfterTheUpload
     ASSERT_NE(monitor, nullptr);
     MonitorState& s = monitor->state();
     LayerPanelsView& panels = monitor->layerPanels();
-    s.RunMode = "Manual";
+    setRunFlags(s, [](RunFlags& f) { f.RunMode = "Manual"; });
     s.LayerParameterSet.Group3[19] = "1";
     s.LayerParameterSet.Group3[57] = "20";
     s.Status.SourceActPos = {"3", "", ""};

@@ -12,6 +12,7 @@
 #include "LayerWindowFixture.h"
 #include "monitor/model/LayerFixture.h"
 #include "monitor/model/MonitorFakes.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QChart>
 #include <QChartView>
@@ -67,8 +68,10 @@ TEST_F(LayerTrendViewTest, TrendChartsFollowTheLayersUntilTheProcessEnds)
     const auto arm = [&](int layer, bool pending) {
         state.Layer.CurrentLayer = layer;
         state.Layer.StartLayerPending = pending;
-        state.NextLayerState = -1;
-        state.RunMode = "Auto";
+        setRunFlags(state, [](RunFlags& f) {
+            f.NextLayerState = -1;
+            f.RunMode = "Auto";
+        });
         scheduler.start(job::kNextLayer, 100ms);
         clock.advance(scheduler, 3s);
     };

@@ -9,6 +9,7 @@
 #include "ui/LedIndicator.h"
 
 #include "LayerWindowFixture.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -42,7 +43,7 @@ TEST_F(MonitorLoopViewTest, CrystalPageShowsThePlantWhileTheLinkIsUpAndBlanksItW
     ASSERT_TRUE(view.label("Label1")->isVisible());
 
     s.LinkUp = true;
-    s.ProcessRunning = false;
+    setRunFlags(s, [](RunFlags& f) { f.ProcessRunning = false; });
     s.Status.DMStateText = "Standby";
     s.Status.RateMeasured = 2.5;
     s.Status.ThicknessMeasured = 0.125;

@@ -10,6 +10,7 @@
 #include "LayerWindowFixture.h"
 #include "monitor/model/LayerFixture.h"
 #include "monitor/model/MonitorFakes.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QChart>
 #include <QChartView>
@@ -84,7 +85,7 @@ TEST_F(OpticalLayerViewTest, GraphChartShowsTheReferenceTraceOfTheNewLayer)
     ShapedCurves curves;
     ConstantMaterials materials;
     OpticalLayerSetup setup(state, scheduler, layers.process, curves, materials, sequencer, view);
-    state.RunMode = "Auto";
+    setRunFlags(state, [](RunFlags& f) { f.RunMode = "Auto"; });
     state.Layer.CurrentLayer = 1;
     view.FDPB->setValue(60);
     scheduler.start(job::kOpticalLayerSetup, 400ms);

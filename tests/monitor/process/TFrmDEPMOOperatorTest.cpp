@@ -135,7 +135,9 @@ TEST_F(TFrmDEPMOOperatorTest, TheManualTargetIsTypedConfirmedAndDiscardedByAStar
     click(panel->Res_Alarm);
     EXPECT_TRUE(monitor->state().ProcessStopped);
     EXPECT_TRUE(monitor->sequencer().active());
-    run.LinkUp = run.ProcessRunning = false; // no run and no controller at the window's close
+    // No run and no controller at the window's close.
+    run.LinkUp = false;
+    setRunFlags(run, [](RunFlags& f) { f.ProcessRunning = false; });
 }
 
 TEST_F(TFrmDEPMOOperatorTest, TheCrystalPageChoosesCurvesColoursAndSwitchesCrystals)

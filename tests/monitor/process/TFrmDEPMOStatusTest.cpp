@@ -33,6 +33,7 @@
 #include "support/TempFolder.h"
 #include "support/WindowClicks.h"
 #include "support/MonitorTestHost.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -234,8 +235,10 @@ TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheSessionShowsI
     // A run at its fourth layer, ten minutes in, as START, the layer's preparation and the optical
     // fit leave it.
     MonitorState& s = monitor->state();
-    s.ProcessRunning = true;
-    s.RunMode = "Auto";
+    setRunFlags(s, [](RunFlags& f) {
+        f.ProcessRunning = true;
+        f.RunMode = "Auto";
+    });
     s.Layer.CurrentLayer = 4;
     s.LayerParameterSet.Group3[19] = "2";
     s.Layer.ProcessStartTime = clock.dateTime() - 10min;
@@ -273,7 +276,8 @@ TEST_F(MonitorStatusViewsTest, TheCompanionServerCarriesTheRunAsTheSessionShowsI
     EXPECT_EQ(read(126), loop.label("Gas1F")->text().toStdString());
     EXPECT_EQ(read(127), loop.label("Gas2F")->text().toStdString());
 
-    s.ProcessRunning = false; // a run in progress keeps the window open
+    // a run in progress keeps the window open
+    setRunFlags(s, [](RunFlags& f) { f.ProcessRunning = false; });
     PasswordAnswers answers{{kUserPair}};
     monitor->closeWindow();
 }

@@ -39,6 +39,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
 #include "support/WindowClicks.h"
+#include "support/RunFlagsFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -68,6 +69,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -376,11 +378,14 @@ TEST_F(MonitorWindowTest, CloseIsRefusedDuringARunAndWhileLinkedWithoutAUserPair
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
     PasswordAnswers answers{{kWrong, kUser}};
-    for (bool* flag : {&state.ProcessRunning, &state.PredictionRunning}) {
-        *flag = true;
+    const std::function<void(bool)> setters[] = {
+        [&](bool on) { setRunFlags(state, [on](RunFlags& f) { f.ProcessRunning = on; }); },
+        [&](bool on) { state.PredictionRunning = on; }};
+    for (const auto& set : setters) {
+        set(true);
         monitor->closeWindow();
         EXPECT_EQ(form->registry().childCount(), 1);
-        *flag = false;
+        set(false);
     }
     EXPECT_EQ(answers.shown, 0);
     state.LinkUp = true;
@@ -494,12 +499,12 @@ TEST_F(MonitorWindowTest, RemoteCloseDisconnectsTheRemoteClientBeforeTheRunCheck
     EXPECT_EQ(monitor->JvgLabel171->text(), "Server Connection");
     monitor->ConnectButtonClick();
     ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
-    monitor->state().ProcessRunning = true;
+    setRunFlags(monitor->state(), [](RunFlags& f) { f.ProcessRunning = true; });
     monitor->closeWindow();
     EXPECT_EQ(form->registry().childCount(), 1); // refused by the run
     EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }));
     EXPECT_TRUE(lines(monitor->state().MsgLog, "Disconnected: ") == 1);
-    monitor->state().ProcessRunning = false;
+    setRunFlags(monitor->state(), [](RunFlags& f) { f.ProcessRunning = false; });
 
     // The companion server's buttons connect and disconnect its client; the log shows both.
     monitor->ActServerClick();

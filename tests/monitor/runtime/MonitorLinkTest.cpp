@@ -11,6 +11,7 @@
 #include "monitor/model/MonitorFakes.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST(MonitorLink, KeepsTheRunThroughALostControllerAndActsOnOneLayerEnd)
 
     // A run in progress, as START leaves it.
     jobs.clients().WriteGroupItem(0, 41, "1");
-    state.ProcessRunning = true;
+    setRunFlags(state, [](RunFlags& f) { f.ProcessRunning = true; });
     ASSERT_TRUE(waitUntil([&] { return state.Items.text(41) == "True"; }));
 
     sim->stop();

@@ -20,6 +20,7 @@
 #include "SimulatorLink.h"
 #include "support/RunSheetFixture.h"
 #include "support/SimulatorProcess.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -107,12 +108,14 @@ TEST_F(NextLayerRunTest, LayersFollowTheControllersLayerEndsUntilTheProcessEnds)
     ASSERT_TRUE(waitUntil([&] { return state.LinkUp && controller.group(3).isConnected(); }, 8000));
 
     // START at layer 1: the start block, then the sequence with the pending layer.
-    state.ProcessRunning = true;
+    setRunFlags(state, [](RunFlags& f) { f.ProcessRunning = true; });
     sequencer.startBlock(CommandBlock::Start);
     state.Layer.CurrentLayer = 1;
     state.Layer.StartLayerPending = true;
-    state.NextLayerState = -1;
-    state.RunMode = "Auto";
+    setRunFlags(state, [](RunFlags& f) {
+        f.NextLayerState = -1;
+        f.RunMode = "Auto";
+    });
     scheduler.start(job::kNextLayer, std::chrono::milliseconds(100));
 
     // A controller reports a layer's end only after the layer has deposited for a while.

@@ -14,6 +14,7 @@
 #include "support/RemoteMonitorClient.h"
 #include "support/SimulatorProcess.h"
 #include "support/TempFolder.h"
+#include "support/RunFlagsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(RemoteMirrorRun, ARemoteMonitorFollowsTheRunAndItsCommandsRunOnceWhereTheBu
     // One mirror tick; a run in progress as START leaves it, once the status decoding has read
     // the controller's first refresh.
     clock.advance(scheduler, 400ms);
-    state.ProcessRunning = true;
+    setRunFlags(state, [](RunFlags& f) { f.ProcessRunning = true; });
     clock.advance(scheduler, 400ms);
     EXPECT_TRUE(waitUntil([&] { return viewer.read(0, 121) == "Deposit"; }));
     EXPECT_EQ(viewer.read(0, 13), "3");
