@@ -9,7 +9,6 @@
 #include "ui/MonitorMenuRules.h"
 
 #include "support/ProgramFolderCopy.h"
-#include "support/RunFlagsFixture.h"
 
 #include <QApplication>
 
@@ -23,7 +22,7 @@ MonitorSnapshot runningMonitor()
 {
     MonitorSnapshot s;
     s.LinkUp = true;
-    setRunFlags(s, [](RunFlags& f) { f.ProcessRunning = true; });
+    s.ProcessRunning = true;
     s.Panel82Color = MonitorColor::Green;
     s.Panel39Color = MonitorColor::Green;
     s.CtrlLastIOAssignment = s.FileLastIOAssignment = "2026-12-01 10:00";
