@@ -219,5 +219,8 @@ struct MonitorState
     int MonitorProcessPriority = 0;
     // Largest number of samples in the optical-monitor fit window.
     int MaxPDP = 0;
+    // The fit window's share of one quarter wave's deposition time [%] (the settings' value, or the
+    // monitor window's edit); 0: the fit's default.
+    int PDPQuarterWaveSegment = 0;
     std::array<std::string, 6> UserIONames;
 };

@@ -422,6 +422,8 @@ void TFrmDEPMO::buildWindow()
     SpinE1 = new QSpinBox(optical);
     SpinE1->setObjectName(QStringLiteral("SpinE1"));
     options->addWidget(SpinE1);
+    // The fit window's share of a quarter wave: the next layer's window takes it.
+    connect(SpinE1, &QSpinBox::valueChanged, this, [this](int percent) { m_state.PDPQuarterWaveSegment = percent; });
     options->addWidget(new QLabel(QStringLiteral("Polynomial Extrapolation Factor"), optical));
     SpinE2 = new QSpinBox(optical);
     SpinE2->setObjectName(QStringLiteral("SpinE2"));

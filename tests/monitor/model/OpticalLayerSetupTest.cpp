@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -281,5 +282,25 @@ TEST(OpticalLayerSetup, OtherLayers)
         rig.setUp(1);
         EXPECT_EQ(rig.display.panels["Panel211"], "");
         EXPECT_EQ(rig.display.panels["Panel206"], "1.30000");
+    }
+}
+
+// A layer whose quarter wave spans fewer samples than resolve a turning point is announced before
+// it starts, with the crystal thickness it ends at; a resolvable one is not.
+TEST(OpticalLayerSetup, ALayerTooShortForItsSamplingIsAnnouncedBeforeItStarts)
+{
+    for (const double crystalNm : {1.5, 100.0}) {
+        Rig rig;
+        RunSheetModel& m = rig.layers.process.runSheet;
+        m.F1Book1.setNumber(2, BasicCol::CrystalThickness, crystalNm);
+        m.F1Book1.setNumber(2, BasicCol::Qwot, 1.0);
+        rig.curves.curves[2] = {10.0, 20.0, 30.0, 40.0, 50.0, 60.0};
+        rig.setUp(2);
+        const bool announced =
+            std::any_of(rig.state.MessageLog.begin(), rig.state.MessageLog.end(), [](const std::string& line) {
+                return line == "Layer 2: one quarter wave lasts 6.0 samples of the optical monitor, too few to "
+                               "resolve its signal; it ends by the crystal at 0.015 kA.";
+            });
+        EXPECT_EQ(announced, crystalNm == 1.5) << crystalNm;
     }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <numbers>
@@ -57,4 +58,43 @@ TEST(OpticalMonitorJobs, TheDisplayHoldStopsAfterSixtyTicksOrWhenTheStateChanges
     EXPECT_TRUE(rig.scheduler.isEnabled(OpticalMonitorJobs::kHoldJob));
     rig.clock.advance(rig.scheduler, 100ms);
     EXPECT_FALSE(rig.scheduler.isEnabled(OpticalMonitorJobs::kHoldJob));
+}
+
+// The fit window is the settings' share of one quarter wave (the rig's layer: 120 samples to a
+// quarter wave, so 20, 30 and 40 % give 24, 36 and 48 samples); 0 keeps the default 30 %.
+TEST(OpticalMonitorJobs, TheWindowIsTheSettingsShareOfAQuarterWave)
+{
+    for (const auto& [percent, samples] : {std::pair{20, 24}, {30, 36}, {40, 48}, {0, 36}}) {
+        OpticalLayerRig rig;
+        rig.state.PDPQuarterWaveSegment = percent;
+        rig.deposit(1000);
+        EXPECT_EQ(rig.jobs.fit().fit().PDPCount, samples) << percent;
+    }
+}
+
+// A layer whose quarter wave the crystal finds to span too few samples (the plant far faster than
+// the run sheet) is not ended by its signal's fits: the operator is told, and it ends once the
+// crystal reaches the run sheet's thickness.
+TEST(OpticalMonitorJobs, ALayerTooFastForItsSamplingEndsByTheCrystal)
+{
+    OpticalLayerRig rig;
+    // The run sheet's 15 nm over two quarter waves (0.075 kA to a quarter wave, 120 samples by its
+    // rate); the crystal grows 0.005 kA every 200 ms, so a quarter wave lasts 6 samples.
+    rig.process.runSheet.F1Book1.setNumber(1, BasicCol::CrystalThickness, 15.0);
+    const double perTickKA = 0.005;
+    std::int64_t endMs = -1;
+    for (int tick = 0; tick < 400 && endMs < 0; ++tick) {
+        rig.state.Status.ThicknessMeasured += perTickKA;
+        rig.state.Status.RateMeasured = perTickKA * 10000.0 / 0.2;
+        endMs = rig.deposit(rig.state.Status.DepositTimer + 200);
+    }
+    ASSERT_GT(endMs, 0);
+    EXPECT_NEAR(rig.state.Status.ThicknessMeasured, 0.15, perTickKA + 1e-9);
+    EXPECT_EQ(rig.jobs.lastTermination().firedRules, "X");
+    const auto& log = rig.state.MessageLog;
+    const auto isNote = [](const std::string& l) { return l.find("too few to resolve") != std::string::npos; };
+    ASSERT_EQ(std::count_if(log.begin(), log.end(), isNote), 1);
+    const std::string& note = *std::find_if(log.begin(), log.end(), isNote);
+    EXPECT_TRUE(note.starts_with("Layer 1: one quarter wave lasts 6.0 samples")) << note;
+    EXPECT_TRUE(note.ends_with("it ends by the crystal at 0.150 kA.")) << note;
 }

@@ -14,6 +14,7 @@ void copyMonitorSettings(const SettingsFile& s, MonitorState& monitor)
     monitor.DataLogMode = s.integer(SettingsSlot::DataLogTimeOption);
     monitor.MonitorProcessPriority = s.integer(SettingsSlot::ProcessPriority);
     monitor.MaxPDP = s.integer(SettingsSlot::MaxPDPCount);
+    monitor.PDPQuarterWaveSegment = s.integer(SettingsSlot::PDPQuarterWaveSegment);
     monitor.MonitorMachine = s.text(SettingsSlot::DepMonDefaultMachine);
     if (const auto factor = omStabilityFactor(s))
         monitor.OMStabilityFactor = *factor;

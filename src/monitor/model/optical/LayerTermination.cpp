@@ -5,6 +5,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/optical/OpticalSignalFit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -60,8 +61,22 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     const double aheadMinutes = static_cast<double>(m0 + in.intervalMs) / 60000.0;
     const double tFull = fit.PDPWindowMinutes + aheadMinutes;
     double termSignal = a * tFull * tFull + b * tFull + c;
-    const double fullSlope = 2.0 * a * tFull + b;
-    const double fullCurvature = 2.0 * a;
+    double fullSlope = 2.0 * a * tFull + b;
+    double fullCurvature = 2.0 * a;
+    // With the layer's signal model the decisions are taken where the layer will be when an end
+    // decided now takes effect: the newest sample's growth, plus the crystal's rate over the time
+    // since it and the end's delay. The quadratic's fixed lead of one interval is right at one rate
+    // only, and its vertex over one side of a peak that is no parabola misses the extremum.
+    const bool modelled = fit.modelReady;
+    if (modelled) {
+        const double rate = fit.modelKAPerMs;
+        const double aheadMs = static_cast<double>(std::max<std::int64_t>(m0, 0)) + kEndDelayMs;
+        const double x = fit.modelNewestKA + rate * aheadMs;
+        const double perMinute = rate * 60000.0;
+        termSignal = fit.model.value(x);
+        fullSlope = fit.model.slope(x) * perMinute;
+        fullCurvature = fit.model.curvature(x) * perMinute * perMinute;
+    }
     if (!layer.SlopeSignsPrimed)
         t.PrevFitSlopeSign = signOf(fullSlope);
 
@@ -113,11 +128,19 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     if (!layer.SlopeSignsPrimed) {
         t.PrevShownSlopeSign = shownSign;
         t.FitRunSign = fitSign;
+        t.ModelInUse = modelled;
         layer.SlopeSignsPrimed = true;
         out.primingTick = true;
         return out;
     }
 
+    // Where the fit the decisions use changes (the model takes over from the quadratic), its slope
+    // is taken as the direction the signal comes from: the change itself is no turn.
+    if (modelled != t.ModelInUse) {
+        t.ModelInUse = modelled;
+        if (fitSign != 0)
+            t.FitRunSign = fitSign;
+    }
     // The window fit's slope turned: a turning point when the fit bends the way the signal turned.
     const bool turned = fitSign != 0 && t.FitRunSign != 0 && fitSign != t.FitRunSign;
     const bool cameUp = t.FitRunSign > 0;
@@ -178,6 +201,11 @@ void LayerTermination::recordTurningPoint(bool minimum, const TerminationInputs&
         out.startHold = true;
 }
 
+bool LayerTermination::enabledFor(const TerminationRow& row) const
+{
+    return row.cutoff == "Auto" || !m_state.Layer.AutoTerminationOff;
+}
+
 void LayerTermination::showRelative(double numerator, double denominator, TerminationTick& out)
 {
     // An empty swing has no progress to show.
@@ -197,7 +225,7 @@ bool LayerTermination::evaluateRules(const TerminationInputs& in, TerminationTic
     const double sig = m_state.TermSignal;
     const double s0 = layer.LayerStartSignal;
     const double r = row.relative;
-    const bool enabled = row.cutoff == "Auto" || !layer.AutoTerminationOff;
+    const bool enabled = enabledFor(row);
     const bool levelGate = enabled && (in.omTest || in.group0Active);
     auto fire = [&](char rule, bool gate) {
         if (!gate)

@@ -43,6 +43,8 @@ struct TerminationState
     int PrevFitSlopeSign = 0;
     // The last sign other than 0 of the window fit's slope: the direction the signal came from.
     int FitRunSign = 0;
+    // The decisions came from the layer's signal model (else from the quadratic) at the last tick.
+    bool ModelInUse = false;
     bool LastTurningWasMin = false;
     double LastMinSignal = 0.0;
     double LastMaxSignal = 0.0;
@@ -95,10 +97,17 @@ class LayerTermination
 public:
     explicit LayerTermination(MonitorState& state) : m_state(state) {}
 
+    // From a decision to end the layer to the controller's end: the end-of-layer sequence's steps
+    // before its command, and half the evaluation's own tick (the end falls between two ticks).
+    static constexpr double kEndDelayMs = 125.0 + 100.0;
+
     TerminationState& termination() { return m_term; }
     const TerminationState& termination() const { return m_term; }
 
     TerminationTick tick(const OpticalFitState& fit, const TerminationInputs& in);
+    // Whether the rules may end the layer of the row: its cut-off type is "Auto" or the Auto box
+    // is checked.
+    bool enabledFor(const TerminationRow& row) const;
 
 private:
     void recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out);

@@ -1,4 +1,5 @@
 #include "monitor/model/optical/OpticalLayerSetup.h"
+#include "monitor/model/optical/OpticalSignalFit.h"
 
 #include "monitor/model/JobNames.h"
 #include "common/Errors.h"
@@ -205,6 +206,10 @@ void OpticalLayerSetup::setUpOpticalLayer(int r, std::map<std::string, std::stri
     const double depositionMs = rate > 0.0 ? crystalNm * 10000.0 / rate : 0.0;
     layer.Reference = resample(m_curves.layerSignals(r), depositionMs);
     layer.OMReferenceCount = static_cast<int>(layer.Reference.timeMs.size());
+    // A quarter wave the sampling cannot resolve: the operator is told before the layer starts.
+    if (const double quarterWaves = basic.number(r, BasicCol::Qwot);
+        unresolvedBySampling(layer.OMReferenceCount, quarterWaves))
+        s.MessageLog.push_back(unresolvedLayerNote(r, layer.OMReferenceCount / quarterWaves, crystalNm / 100.0));
 
     ReferenceChart chart;
     const double d = basic.number(r, BasicCol::ScaledOMThickness);

@@ -16,11 +16,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The fit's settings that the monitor's settings and its window's edits change.
+void applySettings(const MonitorState& state, OpticalFitSettings& s)
+{
+    if (state.MaxPDP > 0)
+        s.maxPdp = state.MaxPDP;
+    if (state.PDPQuarterWaveSegment > 0)
+        s.quarterWaveSegmentPercent = state.PDPQuarterWaveSegment;
+}
+
 OpticalFitSettings settingsOf(const MonitorState& state)
 {
     OpticalFitSettings s;
-    if (state.MaxPDP > 0)
-        s.maxPdp = state.MaxPDP;
+    applySettings(state, s);
     return s;
 }
 
@@ -52,8 +60,7 @@ void OpticalMonitorJobs::fitTick()
 {
     if (!opticallyTerminated())
         return;
-    if (m_state.MaxPDP > 0)
-        m_fit.settings().maxPdp = m_state.MaxPDP;
+    applySettings(m_state, m_fit.settings());
     const int r = m_state.Layer.CurrentLayer;
     OpticalFitInputs in;
     in.signal = m_state.Status.OMSignal;
@@ -106,6 +113,8 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     in.intervalMs = static_cast<int>(m_scheduler.period(job::kOpticalFit).count());
     in.row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
     m_lastTermination = m_termination.tick(m_fit.fit(), in);
+    if (m_fit.fit().unresolved)
+        endByCrystal(omTest);
     const TerminationTick& t = m_lastTermination;
     // The fit job keeps sampling while the layer deposits.
     if (!m_scheduler.isEnabled(job::kOpticalFit))
@@ -122,6 +131,33 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     ++m_evaluationCount;
     if (onEvaluation)
         onEvaluation();
+}
+
+void OpticalMonitorJobs::endByCrystal(bool omTest)
+{
+    TerminationTick& t = m_lastTermination;
+    const int r = m_state.Layer.CurrentLayer;
+    // The signal's decisions are not taken: its turning points fall between the samples.
+    t.terminate = false;
+    t.firedRules.clear();
+    if (m_unresolvedNoted != r) {
+        m_unresolvedNoted = r;
+        if (!m_fit.fit().unresolvedBeforeStart)
+            m_state.MessageLog.push_back(unresolvedLayerNote(r, m_fit.fit().measuredSamplesPerQuarterWave,
+                                                             expectedCrystalKA(r)));
+    }
+    const bool enabled = m_termination.enabledFor(TerminationRow::fromGrid(m_process.runSheet.F1Book3, r));
+    const double aheadKA =
+        m_state.Status.ThicknessMeasured + m_state.Status.RateMeasured / 10000.0 * LayerTermination::kEndDelayMs / 1000.0;
+    if (enabled && (omTest || (m_group0Active && m_group0Active())) && aheadKA >= expectedCrystalKA(r)) {
+        t.terminate = true;
+        t.firedRules = "X";
+    }
+}
+
+double OpticalMonitorJobs::expectedCrystalKA(int row) const
+{
+    return m_process.runSheet.F1Book1.number(row, BasicCol::CrystalThickness) / 100.0;
 }
 
 void OpticalMonitorJobs::holdTick()

@@ -50,6 +50,10 @@ public:
 
 private:
     bool opticallyTerminated() const;
+    // A layer whose quarter wave spans too few samples ends when its crystal reaches the run
+    // sheet's thickness, with a note unless the operator was told before it started.
+    void endByCrystal(bool omTest);
+    double expectedCrystalKA(int row) const;
     bool stoppedByGuard();
 
     MonitorState& m_state;
@@ -65,4 +69,5 @@ private:
     OpticalFitTick m_lastFit;
     TerminationTick m_lastTermination;
     int m_fitCount = 0, m_evaluationCount = 0, m_holdTicks = 0;
+    int m_unresolvedNoted = 0;
 };

@@ -3,11 +3,13 @@
 #include "core/numerics/ModelFit.h"
 #include "core/numerics/NumericState.h"
 #include "core/numerics/VectorsMatrices.h"
+#include "common/NumberFormat.h"
 #include "monitor/model/MonitorState.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 
 namespace {
 
@@ -25,6 +27,16 @@ constexpr int kGrowthSamples = 4;
 constexpr int kPauseIntervals = 4;
 // The fewest samples the layer keeps for its window; a larger window setting keeps more.
 constexpr std::size_t kKeptSamples = 300;
+// The signal model is fitted over the layer's last quarter wave of growth, once the layer has grown
+// over this share of one; with no more than this many samples (evenly picked), and the crystal's
+// rate from the newest few.
+constexpr double kModelSpanQuarterWaves = 1.0;
+constexpr double kModelReadyQuarterWaves = 0.3;
+constexpr std::size_t kModelSamples = 60;
+constexpr std::size_t kRateSamples = 8;
+// How far the quarter wave on the chip may differ from the run sheet's on the crystal (tooling and
+// the crystal's calibration).
+constexpr double kModelPeriodSpread = 0.15;
 
 } // namespace
 
@@ -163,6 +175,12 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.lastCrystalKA = -1.0;
     f.grownSamples = 0;
     f.grownKA = 0.0;
+    f.modelReady = false;
+    f.model = {};
+    f.modelNewestKA = 0.0;
+    f.modelKAPerMs = 0.0;
+    f.unresolved = unresolvedBySampling(layer.OMReferenceCount, in.quarterWaves);
+    f.unresolvedBeforeStart = f.unresolved;
     m_quarterWaves = in.quarterWaves;
     out.windowCreated = true;
 }
@@ -201,6 +219,8 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     const double lastKA = f.lastCrystalKA;
     f.lastCrystalKA = in.crystalKA;
     measureQuarterWave(in, lastKA, sinceLastSampleMs);
+    if (f.measuredSamplesPerQuarterWave > 0.0 && f.measuredSamplesPerQuarterWave < kMinSamplesPerQuarterWave)
+        f.unresolved = true;
     if (f.measuredSamplesPerQuarterWave > 0.0 && m_quarterWaves > 0.0) {
         const auto [pdp, local] = windowSizesFor(m_settings, f.measuredSamplesPerQuarterWave);
         if (pdp != f.PDPCount || local != f.OMLocalFitCount) {
@@ -217,8 +237,10 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
             from >= 0 ? f.recentSamples[static_cast<std::size_t>(from)].signal : 0.0;
     }
     // A window under three samples is never fitted, nor one the layer has not filled.
-    if (layer.OMSampleTick > n && n >= 3 && have >= n)
+    if (layer.OMSampleTick > n && n >= 3 && have >= n) {
         runFits(out);
+        fitModel(in);
+    }
     ++layer.OMSampleTick;
     return out;
 }
@@ -299,4 +321,61 @@ void OpticalSignalFit::runFits(OpticalFitTick& out)
         f.OMLocalR2 = 0.0;
     }
     m_state.OMFitReady = true;
+}
+
+void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
+{
+    OpticalFitState& f = m_fit;
+    f.modelReady = false;
+    const double perQuarterWave = in.crystalKAPerQuarterWave;
+    if (!(perQuarterWave > 0.0) || f.unresolved || f.recentSamples.size() < 6)
+        return;
+    const OpticalSample& newest = f.recentSamples.back();
+    // The layer's samples over its last quarter wave of growth.
+    std::size_t first = f.recentSamples.size() - 1;
+    while (first > 0 && newest.grownKA - f.recentSamples[first - 1].grownKA <= kModelSpanQuarterWaves * perQuarterWave)
+        --first;
+    const std::size_t count = f.recentSamples.size() - first;
+    const double spanKA = newest.grownKA - f.recentSamples[first].grownKA;
+    if (count < 6 || spanKA < kModelReadyQuarterWaves * perQuarterWave)
+        return;
+    std::vector<ModelSample> samples;
+    const std::size_t taken = std::min(count, kModelSamples);
+    for (std::size_t i = 0; i < taken; ++i) {
+        const std::size_t at = first + (taken > 1 ? i * (count - 1) / (taken - 1) : 0);
+        samples.push_back({f.recentSamples[at].grownKA, f.recentSamples[at].signal});
+    }
+    // The crystal's rate: growth against the sampling clock over the newest samples.
+    const std::size_t rateFirst = f.recentSamples.size() - std::min(kRateSamples, count);
+    double st = 0.0, sx = 0.0, stt = 0.0, stx = 0.0;
+    const double m = static_cast<double>(f.recentSamples.size() - rateFirst);
+    for (std::size_t i = rateFirst; i < f.recentSamples.size(); ++i) {
+        const double t = f.recentSamples[i].sampledMs - newest.sampledMs, x = f.recentSamples[i].grownKA;
+        st += t;
+        sx += x;
+        stt += t * t;
+        stx += t * x;
+    }
+    const double denominator = m * stt - st * st;
+    const double rate = denominator > 0.0 ? (m * stx - st * sx) / denominator : 0.0;
+    LayerSignalModel model;
+    if (!(rate > 0.0) || !fitLayerSignalModel(samples, std::numbers::pi / perQuarterWave, kModelPeriodSpread, model))
+        return;
+    f.model = model;
+    f.modelNewestKA = newest.grownKA;
+    f.modelKAPerMs = rate;
+    f.modelReady = true;
+}
+
+bool unresolvedBySampling(int referenceCount, double quarterWaves)
+{
+    return referenceCount > 0 && quarterWaves > 0.0 &&
+           referenceCount / quarterWaves < OpticalSignalFit::kMinSamplesPerQuarterWave;
+}
+
+std::string unresolvedLayerNote(int layer, double samplesPerQuarterWave, double crystalKA)
+{
+    return "Layer " + std::to_string(layer) + ": one quarter wave lasts " + formatFixed(samplesPerQuarterWave, 1) +
+           " samples of the optical monitor, too few to resolve its signal; it ends by the crystal at " +
+           formatFixed(crystalKA, 3) + " kA.";
 }

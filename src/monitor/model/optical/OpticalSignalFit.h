@@ -1,8 +1,11 @@
 #pragma once
 
+#include "monitor/model/optical/LayerSignalModel.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,18 @@ struct OpticalFitState
     double lastCrystalKA = -1.0;
     int grownSamples = 0;
     double grownKA = 0.0;
+    // The layer's signal against the crystal's growth in it, fitted over its last quarter wave
+    // (LayerSignalModel), once the layer has grown over enough of one; the termination extrapolates
+    // it in thickness. `modelNewestKA` is the growth at the newest sample, `modelKAPerMs` the
+    // crystal's rate over the newest samples on the sampling clock.
+    bool modelReady = false;
+    LayerSignalModel model;
+    double modelNewestKA = 0.0;
+    double modelKAPerMs = 0.0;
+    // Whether the layer's quarter wave spans too few samples for its turning point to be resolved
+    // (by the run sheet before it starts, or as the crystal measures it).
+    bool unresolved = false;
+    bool unresolvedBeforeStart = false;
 };
 
 // One sample of the signal as the tick took it, the tick's inputs besides the state.
@@ -127,6 +142,8 @@ public:
     // The layer's window sizes from its reference sample count and quarter waves.
     static std::pair<int, int> windowSizes(const OpticalFitSettings& settings, int referenceCount,
                                            double quarterWaves);
+    // The fewest samples of one quarter wave that resolve its turning point.
+    static constexpr double kMinSamplesPerQuarterWave = 8.0;
     // The window sizes for a quarter wave of `samplesPerQuarterWave` samples.
     static std::pair<int, int> windowSizesFor(const OpticalFitSettings& settings, double samplesPerQuarterWave);
 
@@ -139,6 +156,7 @@ private:
     std::vector<double> windowPlacesMs() const;
     void setWindowSizes(int pdp, int local);
     void runFits(OpticalFitTick& out);
+    void fitModel(const OpticalFitInputs& in);
 
     MonitorState& m_state;
     OpticalFitSettings m_settings;
@@ -150,3 +168,10 @@ private:
 // coefficients c, b, a and R2. False when the fit fails (then coef and r2 are untouched).
 bool fitQuadratic(const std::vector<double>& x, const std::vector<double>& y, int n,
                   std::array<double, 3>& coef, double& r2);
+
+// Whether a layer whose reference trace has `referenceCount` samples over `quarterWaves` quarter
+// waves spans too few samples per quarter wave for its turning points.
+bool unresolvedBySampling(int referenceCount, double quarterWaves);
+// The operator's note on such a layer (`samplesPerQuarterWave` samples to one quarter wave), which
+// therefore ends by the crystal at `crystalKA`.
+std::string unresolvedLayerNote(int layer, double samplesPerQuarterWave, double crystalKA);
