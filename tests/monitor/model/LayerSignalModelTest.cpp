@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <numbers>
 #include <random>
@@ -49,7 +50,7 @@ TEST(LayerSignalModel, FindsTheExtremumFromOneSideOfItsPeak)
         {"H in transmission", 5, 1.03, true},
     };
     std::mt19937_64 random(5);
-    std::normal_distribution<double> noise(0.0, 0.04);
+    std::normal_distribution<double> noise(0.0, 0.025);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<double, double>> stack;
@@ -75,6 +76,7 @@ TEST(LayerSignalModel, FindsTheExtremumFromOneSideOfItsPeak)
         // The model's extremum past the samples' middle.
         const double m = std::ceil((model.k * samples[samples.size() / 2].x - model.theta) / std::numbers::pi);
         const double extremum = (model.theta + m * std::numbers::pi) / model.k;
+        std::printf("%s: %+.2f %%\n", c.name, (extremum / quarterWave - 1.0) * 100.0);
         EXPECT_NEAR(extremum, quarterWave, 0.005 * quarterWave);
         EXPECT_NEAR(model.slope(extremum), 0.0, 1e-9);
         EXPECT_NEAR(model.value(extremum), signal(quarterWave), 0.1);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstddef>
 #include <numbers>
 
@@ -25,14 +27,16 @@ int roundCount(double v)
 constexpr int kGrowthSamples = 4;
 // A gap between samples of more intervals than this is a pause in sampling, not a late sample.
 constexpr int kPauseIntervals = 4;
-// The fewest samples the layer keeps for its window; a larger window setting keeps more.
-constexpr std::size_t kKeptSamples = 300;
+// The fewest samples the layer keeps for its window and its signal model (a quarter wave of a slow
+// layer); a larger window setting keeps more.
+constexpr std::size_t kKeptSamples = 2400;
 // The signal model is fitted over the layer's last quarter wave of growth, once the layer has grown
 // over this share of one; with no more than this many samples (evenly picked), and the crystal's
 // rate from the newest few.
 constexpr double kModelSpanQuarterWaves = 1.0;
-constexpr double kModelReadyQuarterWaves = 0.3;
+constexpr double kModelReadyQuarterWaves = 0.5;
 constexpr std::size_t kModelSamples = 60;
+constexpr std::size_t kModelFewestSamples = 7;
 constexpr std::size_t kRateSamples = 8;
 // How far the quarter wave on the chip may differ from the run sheet's on the crystal (tooling and
 // the crystal's calibration).
@@ -325,8 +329,8 @@ void OpticalSignalFit::runFits(OpticalFitTick& out)
 
 void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
 {
+    // A refit that fails keeps the layer's last model: the decisions do not change their source.
     OpticalFitState& f = m_fit;
-    f.modelReady = false;
     const double perQuarterWave = in.crystalKAPerQuarterWave;
     if (!(perQuarterWave > 0.0) || f.unresolved || f.recentSamples.size() < 6)
         return;
@@ -337,7 +341,7 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
         --first;
     const std::size_t count = f.recentSamples.size() - first;
     const double spanKA = newest.grownKA - f.recentSamples[first].grownKA;
-    if (count < 6 || spanKA < kModelReadyQuarterWaves * perQuarterWave)
+    if (count < kModelFewestSamples || spanKA < kModelReadyQuarterWaves * perQuarterWave)
         return;
     std::vector<ModelSample> samples;
     const std::size_t taken = std::min(count, kModelSamples);
@@ -358,12 +362,27 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     }
     const double denominator = m * stt - st * st;
     const double rate = denominator > 0.0 ? (m * stx - st * sx) / denominator : 0.0;
-    LayerSignalModel model;
-    if (!(rate > 0.0) || !fitLayerSignalModel(samples, std::numbers::pi / perQuarterWave, kModelPeriodSpread, model))
+    // A sample's crystal reading may be older than the sample (the controller publishes its
+    // readings at its own pace): the freshest of the newest readings, carried on at the rate, tells
+    // where the layer was at the newest sample.
+    double newestKA = newest.grownKA;
+    for (std::size_t i = rateFirst; i < f.recentSamples.size(); ++i)
+        newestKA = std::max(newestKA, f.recentSamples[i].grownKA +
+                                          rate * (newest.sampledMs - f.recentSamples[i].sampledMs));
+    if (!(rate > 0.0))
         return;
-    f.model = model;
-    f.modelNewestKA = newest.grownKA;
+    f.modelNewestKA = newestKA;
     f.modelKAPerMs = rate;
+    LayerSignalModel model;
+    if (!fitLayerSignalModel(samples, std::numbers::pi / perQuarterWave, kModelPeriodSpread, model))
+        return;
+    if (std::getenv("TP_DEBUG")) {
+        std::fprintf(stderr, "FIT L%d k0=%.5f k=%.5f th=%.5f a=%.5f b=%.5f e=%.5f\n", m_state.Layer.CurrentLayer,
+                     std::numbers::pi / perQuarterWave, model.k, model.theta, model.a, model.b, model.e);
+        for (const ModelSample& ms : samples)
+            std::fprintf(stderr, "S %.6f %.5f\n", ms.x, ms.signal);
+    }
+    f.model = model;
     f.modelReady = true;
 }
 
