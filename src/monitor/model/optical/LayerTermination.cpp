@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -145,10 +143,6 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     }
     // The window fit's slope turned: a turning point when the fit bends the way the signal turned.
     const bool turned = fitSign != 0 && t.FitRunSign != 0 && fitSign != t.FitRunSign;
-    if (std::getenv("TP_DEBUG"))
-        std::fprintf(stderr, "L%d t=%lld model=%d x=%.4f newest=%.4f rate=%.3g k=%.4g th=%.4f S=%.3f slope=%.3g curv=%.3g run=%d turned=%d count=%d\n",
-                     layer.CurrentLayer, (long long)in.nowMs, modelled, modelled ? fit.modelNewestKA + fit.modelKAPerMs * (std::max<std::int64_t>(m0, 0) + kEndDelayMs) : 0.0,
-                     fit.modelNewestKA, fit.modelKAPerMs, fit.model.k, fit.model.theta, termSignal, fullSlope, fullCurvature, t.FitRunSign, turned, layer.TurningPointCount);
     const bool cameUp = t.FitRunSign > 0;
     const bool bendsAsTurned = cameUp ? fullCurvature < 0.0 : fullCurvature > 0.0;
     if (turned && bendsAsTurned && !layer.SkipCycles) {

@@ -67,6 +67,7 @@ void OpticalMonitorJobs::fitTick()
     in.chartTimeMs = static_cast<std::int64_t>(m_state.Layer.OMChartTime);
     in.nowMs = m_clock.now().count();
     in.quarterWaves = m_process.runSheet.F1Book1.number(r, BasicCol::Qwot);
+    in.material = m_process.runSheet.F1Book1.text(r, BasicCol::Material);
     in.crystalKA = m_state.Status.ThicknessMeasured;
     if (in.quarterWaves > 0.0)
         in.crystalKAPerQuarterWave =

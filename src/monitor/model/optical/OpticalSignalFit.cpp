@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstddef>
 #include <numbers>
 
@@ -41,6 +39,8 @@ constexpr std::size_t kRateSamples = 8;
 // How far the quarter wave on the chip may differ from the run sheet's on the crystal (tooling and
 // the crystal's calibration).
 constexpr double kModelPeriodSpread = 0.15;
+// ... and how far from the period earlier layers of the material found.
+constexpr double kLearnedPeriodSpread = 0.005;
 
 } // namespace
 
@@ -179,6 +179,14 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.lastCrystalKA = -1.0;
     f.grownSamples = 0;
     f.grownKA = 0.0;
+    // The finished layer's period, as its model had it last, is learned for its material.
+    if (f.modelReady && m_periodShare > 0.0 && !m_material.empty()) {
+        auto& [sum, count] = m_periodShares[m_material];
+        sum += m_periodShare;
+        ++count;
+    }
+    m_material = in.material;
+    m_periodShare = 0.0;
     f.modelReady = false;
     f.model = {};
     f.modelNewestKA = 0.0;
@@ -373,15 +381,18 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
         return;
     f.modelNewestKA = newestKA;
     f.modelKAPerMs = rate;
-    LayerSignalModel model;
-    if (!fitLayerSignalModel(samples, std::numbers::pi / perQuarterWave, kModelPeriodSpread, model))
-        return;
-    if (std::getenv("TP_DEBUG")) {
-        std::fprintf(stderr, "FIT L%d k0=%.5f k=%.5f th=%.5f a=%.5f b=%.5f e=%.5f\n", m_state.Layer.CurrentLayer,
-                     std::numbers::pi / perQuarterWave, model.k, model.theta, model.a, model.b, model.e);
-        for (const ModelSample& ms : samples)
-            std::fprintf(stderr, "S %.6f %.5f\n", ms.x, ms.signal);
+    // The period the run's earlier layers of the material found, within a narrow band; else the run
+    // sheet's, within the calibration's possible error.
+    const double nominalK = std::numbers::pi / perQuarterWave;
+    double centreK = nominalK, spread = kModelPeriodSpread;
+    if (const auto learned = m_periodShares.find(m_material); learned != m_periodShares.end()) {
+        centreK = nominalK * learned->second.first / learned->second.second;
+        spread = kLearnedPeriodSpread;
     }
+    LayerSignalModel model;
+    if (!fitLayerSignalModel(samples, centreK, spread, model))
+        return;
+    m_periodShare = model.k / nominalK;
     f.model = model;
     f.modelReady = true;
 }

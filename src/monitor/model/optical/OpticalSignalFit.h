@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,7 @@ struct OpticalFitInputs
     std::int64_t chartTimeMs = 0; // deposition time of the layer
     std::int64_t nowMs = 0;
     double quarterWaves = 0.0; // the layer's quarter-wave optical thickness
+    std::string material;      // the layer's material
     // The crystal's thickness of the layer as the controller reads it [kA], and the crystal
     // thickness of one of its quarter waves by the run sheet [kA] (0: the window is sized from the
     // run sheet's predicted time alone).
@@ -162,6 +164,12 @@ private:
     OpticalFitSettings m_settings;
     OpticalFitState m_fit;
     double m_quarterWaves = 0.0;
+    // The chip's quarter wave against the run sheet's on the crystal, per material, as the layers
+    // of the run have found it (their signal models' period at their end): the period a layer's
+    // model searches first. The current layer's material and its model's period share.
+    std::map<std::string, std::pair<double, int>> m_periodShares;
+    std::string m_material;
+    double m_periodShare = 0.0;
 };
 
 // Least-squares quadratic through (x[1..n], y[1..n]) by the numerical library's polynomial model:
