@@ -223,6 +223,10 @@ TEST_F(MonitorWindowTest, OpensMaximisedNamingTheDefaultMachineAndClosesRestorin
     // The quarter-wave segment's range follows the minimum layer thickness (0.40: 18 to 26).
     EXPECT_EQ(monitor->SpinE1->minimum(), 18);
     EXPECT_EQ(monitor->SpinE1->maximum(), 26);
+    // The edit sets the optical fit's window share.
+    EXPECT_EQ(monitor->state().PDPQuarterWaveSegment, monitor->SpinE1->value());
+    monitor->SpinE1->setValue(20);
+    EXPECT_EQ(monitor->state().PDPQuarterWaveSegment, 20);
     EXPECT_GT(TFrmDEPMO::GetProcessWorkingSet(), 0);
 
     // Not linked: the close asks nothing, restores the menus and closes the logs.

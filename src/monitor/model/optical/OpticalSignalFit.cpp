@@ -180,11 +180,14 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.grownSamples = 0;
     f.grownKA = 0.0;
     // The finished layer's period, as its model had it last, is learned for its material.
-    if (f.modelReady && m_periodShare > 0.0 && !m_material.empty()) {
+    if (layer.CurrentLayer <= m_lastLayer)
+        m_periodShares.clear();
+    else if (f.modelReady && m_periodShare > 0.0 && !m_material.empty()) {
         auto& [sum, count] = m_periodShares[m_material];
         sum += m_periodShare;
         ++count;
     }
+    m_lastLayer = layer.CurrentLayer;
     m_material = in.material;
     m_periodShare = 0.0;
     f.modelReady = false;

@@ -67,9 +67,10 @@ struct OpticalFitState
     int grownSamples = 0;
     double grownKA = 0.0;
     // The layer's signal against the crystal's growth in it, fitted over its last quarter wave
-    // (LayerSignalModel), once the layer has grown over enough of one; the termination extrapolates
-    // it in thickness. `modelNewestKA` is the growth at the newest sample, `modelKAPerMs` the
-    // crystal's rate over the newest samples on the sampling clock.
+    // (LayerSignalModel), once the layer has grown over half of one; the termination extrapolates
+    // it in thickness. `modelNewestKA` is where the layer was at the newest sample (the freshest of
+    // the newest crystal readings carried on at the rate: a reading can be older than the sample
+    // that took it), `modelKAPerMs` the crystal's rate over the newest samples on the sampling clock.
     bool modelReady = false;
     LayerSignalModel model;
     double modelNewestKA = 0.0;
@@ -132,6 +133,9 @@ struct OpticalFitTick
 // the window, else by the time each was taken (a busy machine takes samples late and unevenly). A
 // failed window fit keeps the previous coefficients; a failed short fit is not trusted (R2 0,
 // coefficients kept), so the termination logic takes the window fit's slope.
+// Besides the quadratics, once the layer has grown over half a quarter wave, every fit tick fits
+// the layer's signal model (LayerSignalModel) against the crystal's growth to the samples of its
+// last quarter wave; the termination decides by it where it is ready.
 class OpticalSignalFit
 {
 public:
@@ -167,9 +171,11 @@ private:
     // The chip's quarter wave against the run sheet's on the crystal, per material, as the layers
     // of the run have found it (their signal models' period at their end): the period a layer's
     // model searches first. The current layer's material and its model's period share.
+    // A layer numbered no higher than the last begins another run, which learns afresh.
     std::map<std::string, std::pair<double, int>> m_periodShares;
     std::string m_material;
     double m_periodShare = 0.0;
+    int m_lastLayer = 0;
 };
 
 // Least-squares quadratic through (x[1..n], y[1..n]) by the numerical library's polynomial model:
