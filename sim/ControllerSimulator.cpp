@@ -45,6 +45,7 @@ void ControllerSimulator::build()
         model->setQuality(id, svlink::Quality::Bad);
     DepositionProcess::Options po = m_options.plant;
     po.timeScale = m_clock.rate();
+    po.stepMs = m_options.stepMs;
     m_process.reset();
     m_model = std::move(model);
     m_process = std::make_unique<DepositionProcess>(*m_model, po, m_trace);

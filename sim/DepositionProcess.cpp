@@ -77,13 +77,32 @@ std::string fixed(double v, int decimals)
     return formatFixed(v, decimals);
 }
 
+// Moves a non-empty trace file aside to FILE.1 (or the next free number).
+void keepEarlierTrace(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) == 0)
+        return;
+    for (int n = 1;; ++n) {
+        std::filesystem::path kept = file;
+        kept += "." + std::to_string(n);
+        if (std::filesystem::exists(kept, error))
+            continue;
+        std::filesystem::rename(file, kept, error);
+        return;
+    }
+}
+
 } // namespace
 
 RunTrace::RunTrace(std::filesystem::path file)
 {
-    // The trace is a test aid: a file that cannot be written leaves the run without one.
-    if (!file.empty())
-        m_out.open(file, std::ios::out | std::ios::trunc | std::ios::binary);
+    // The trace is a test aid: a file that cannot be written leaves the run without one. A trace an
+    // earlier start left (a relaunch with the same options) is kept under the next free number.
+    if (file.empty())
+        return;
+    keepEarlierTrace(file);
+    m_out.open(file, std::ios::out | std::ios::trunc | std::ios::binary);
 }
 
 void RunTrace::add(const std::string& line)
@@ -548,58 +567,70 @@ void DepositionProcess::step(double simMs)
                 }
             }
         }
-        // Constant power: the set-point rates, ended after target / rate (a T&P layer, or a crystal
-        // layer whose sensor failed with the action "T&P").
-        const bool timeAndPower = m_layer.termination == "T&P" || m_timeAndPowerFallback;
-        double rates[3] = {m_layer.rateSetPoint, m_layer.coRate[0], m_layer.coRate[1]};
-        const double setTotal = rates[0] + rates[1] + rates[2];
-        double step = dt;
-        if (timeAndPower) {
-            double leftMs = 0.0;
-            if (setTotal > 0.0)
-                leftMs = m_layer.termination == "T&P"
-                             ? m_layer.targetKA * 1.0e6 / setTotal - m_depositMs
-                             : (m_layer.targetKA + m_layer.deltaKA - m_thicknessKA) * 1.0e6 / setTotal;
-            step = std::min(dt, std::max(0.0, leftMs));
-        } else {
-            for (double& r : rates) {
-                r *= m_disturbance ? kDisturbedRate : 1.0;
-                if (m_options.rateNoisePct > 0.0 && r > 0.0)
-                    r *= 1.0 + m_options.rateNoisePct / 100.0 * gaussian(m_rateRandom);
-                r = std::max(0.0, r);
-            }
+        // A step that comes late (a busy machine) deposits in pieces of the process step's length,
+        // so a layer grows and ends as it would on time: a crystal layer at most one rate step over.
+        const double pieceMs = m_options.stepMs > 0.0 ? m_options.stepMs * m_options.timeScale : dt;
+        while (dt > 0.0 && m_phase == Phase::Deposit) {
+            const double piece = std::min(dt, pieceMs);
+            dt -= piece;
+            depositStep(piece);
         }
-        for (double& r : rates)
-            r *= m_options.rateFactor;
-        m_rate = rates[0] + rates[1] + rates[2];
-        std::copy(std::begin(rates), std::end(rates), std::begin(m_sourceRate));
-        const double grownKA = m_rate * step / 1.0e6;
-        double grown[3];
-        for (int k = 0; k < 3; ++k)
-            grown[k] = rates[k] * step / 1.0e6;
-        deposit(grownKA, grown);
-        const double tooling = m_scene ? m_scene->toolingPct : 100.0;
-        m_chipNm += grownKA * 100.0 * tooling / 100.0;
-        m_depositMs += step;
-        if (m_scene) {
-            try {
-                m_signal = m_optics.signalAt(m_chipNm);
-            } catch (const std::exception& e) {
-                m_scene = nullptr; // the layer goes on without a reading
-                note("optics", e.what());
-            }
-        }
-        publishAll();
-        if (m_phase != Phase::Deposit)
-            return; // a crystal failed with the action "Stop"
-        const bool ended = timeAndPower
-                               ? step < dt || m_rate <= 0.0
-                               : !m_layer.optical() && m_thicknessKA >= m_layer.targetKA + m_layer.deltaKA;
-        if (ended)
-            endLayer();
         return;
     }
     publishAll();
+}
+
+void DepositionProcess::depositStep(double dt)
+{
+    // Constant power: the set-point rates, ended after target / rate (a T&P layer, or a crystal
+    // layer whose sensor failed with the action "T&P").
+    const bool timeAndPower = m_layer.termination == "T&P" || m_timeAndPowerFallback;
+    double rates[3] = {m_layer.rateSetPoint, m_layer.coRate[0], m_layer.coRate[1]};
+    const double setTotal = rates[0] + rates[1] + rates[2];
+    double step = dt;
+    if (timeAndPower) {
+        double leftMs = 0.0;
+        if (setTotal > 0.0)
+            leftMs = m_layer.termination == "T&P"
+                         ? m_layer.targetKA * 1.0e6 / setTotal - m_depositMs
+                         : (m_layer.targetKA + m_layer.deltaKA - m_thicknessKA) * 1.0e6 / setTotal;
+        step = std::min(dt, std::max(0.0, leftMs));
+    } else {
+        for (double& r : rates) {
+            r *= m_disturbance ? kDisturbedRate : 1.0;
+            if (m_options.rateNoisePct > 0.0 && r > 0.0)
+                r *= 1.0 + m_options.rateNoisePct / 100.0 * gaussian(m_rateRandom);
+            r = std::max(0.0, r);
+        }
+    }
+    for (double& r : rates)
+        r *= m_options.rateFactor;
+    m_rate = rates[0] + rates[1] + rates[2];
+    std::copy(std::begin(rates), std::end(rates), std::begin(m_sourceRate));
+    const double grownKA = m_rate * step / 1.0e6;
+    double grown[3];
+    for (int k = 0; k < 3; ++k)
+        grown[k] = rates[k] * step / 1.0e6;
+    deposit(grownKA, grown);
+    const double tooling = m_scene ? m_scene->toolingPct : 100.0;
+    m_chipNm += grownKA * 100.0 * tooling / 100.0;
+    m_depositMs += step;
+    if (m_scene) {
+        try {
+            m_signal = m_optics.signalAt(m_chipNm);
+        } catch (const std::exception& e) {
+            m_scene = nullptr; // the layer goes on without a reading
+            note("optics", e.what());
+        }
+    }
+    publishAll();
+    if (m_phase != Phase::Deposit)
+        return; // a crystal failed with the action "Stop"
+    const bool ended = timeAndPower
+                           ? step < dt || m_rate <= 0.0
+                           : !m_layer.optical() && m_thicknessKA >= m_layer.targetKA + m_layer.deltaKA;
+    if (ended)
+        endLayer();
 }
 
 void DepositionProcess::publishReading()

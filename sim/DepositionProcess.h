@@ -18,7 +18,7 @@ class ControllerModel;
 // given, as a whole line. Lines: "state T LAYER TEXT", "layer N material=M crystal-kA=X chip-nm=Y
 // deposit-ms=Z", "fault T KIND ARGUMENT"; T is the simulated time in ms since the program started.
 // With a file, every process step also appends a "sample" line of the published values (kept in
-// the file only, as they are many).
+// the file only, as they are many). A trace already in the file is kept as FILE.N.
 class RunTrace
 {
 public:
@@ -45,6 +45,7 @@ public:
     struct Options
     {
         double timeScale = 1.0;    // 1 to 20: simulated ms per real ms
+        double stepMs = 100.0;     // the process step's real interval; a late step deposits in pieces of it
         double rateNoisePct = 0.0; // sigma of the rate in % of the set point
         double rateFactor = 1.0;   // the plant deposits at this many times the set point
         std::uint64_t seed = 1;
@@ -149,6 +150,8 @@ private:
     void publishAll();
     void publishReading();
     void step(double simMs);
+    // One piece of Deposit: the rates, the growth, the reading and the layer's end by its rule.
+    void depositStep(double dt);
     void traceSample();
     void setShutter(bool open);
     double gaussian(std::mt19937_64& random);

@@ -99,7 +99,7 @@ Controller:
   --listen ADDRESS          the probe's address (default 127.0.0.1)
   --serial DEVICE           also answer the serial heartbeat on DEVICE
   --scenario FILE           the run's optical truth; without it no optical reading is published
-  --trace FILE              write the run's trace to FILE (emptied at the start)
+  --trace FILE              write the run's trace to FILE (an earlier trace there is kept as FILE.N)
   --time-scale X            1 to 20: simulated time runs X times real time (default 1)
   --seed N                  the seed of the rate noise and of the reading noise (default 1)
   --rate-noise PCT          Gaussian rate noise, sigma in % of the set point (default 0)

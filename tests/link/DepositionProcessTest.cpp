@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <ranges>
 #include <sstream>
 
@@ -344,6 +345,52 @@ TEST(DepositionProcess, AStepOverAStallSettlesTheUploadOnlyAfterTheWritesQueuedM
         c.write(g, i, text);
     ASSERT_TRUE(c.runUntil([&] { return c.in("Deposit"); }));
     EXPECT_NEAR(c.number(11), 7.0, 1e-9);
+}
+
+TEST(DepositionProcess, ALateStepEndsACrystalLayerWithinOneRateStep)
+{
+    // At 20x one 100 ms process step is 2 s of the plant's clock. A timer that fires ten steps late
+    // just before the layer's end must not carry the layer on for the whole stall.
+    DepositionProcess::Options options;
+    options.timeScale = 20.0;
+    options.rateNoisePct = 3.0;
+    Controller c(options);
+    c.start();
+    const double target = 0.6, rate = 4.0;
+    c.upload({1, "H", "Crystal", target, rate, 0, 0});
+    const double stepSimMs = 100.0 * 20.0;
+    const double rateStepKA = rate * 1.1 * stepSimMs / 1.0e6; // one step at 3 sigma of the noise
+    for (int t = 0; t < 1000 && !(c.in("Deposit") && c.process.crystalThicknessKA() > target - 0.02); ++t)
+        c.process.advance(stepSimMs);
+    ASSERT_TRUE(c.in("Deposit"));
+    c.process.advance(10 * stepSimMs);
+    EXPECT_EQ(c.get(24), "End of Layer");
+    EXPECT_GE(c.process.crystalThicknessKA(), target);
+    EXPECT_LT(c.process.crystalThicknessKA(), target + rateStepKA);
+}
+
+TEST(DepositionProcess, AStartKeepsTheTraceAnEarlierStartLeftInTheFile)
+{
+    TempFolder folder("simtracekeep");
+    const auto file = folder.path() / "run.trace";
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(file) << "state 0 0 Standby\nlayer 1 material=L\n";
+    {
+        RunTrace second(file);
+        second.add("state 0 0 Standby");
+    }
+    EXPECT_EQ(read(folder.path() / "run.trace.1"), "state 0 0 Standby\nlayer 1 material=L\n");
+    EXPECT_EQ(read(file), "state 0 0 Standby\n");
+    {
+        RunTrace third(file);
+        third.add("state 5 0 Standby");
+    }
+    EXPECT_EQ(read(folder.path() / "run.trace.1"), "state 0 0 Standby\nlayer 1 material=L\n");
+    EXPECT_EQ(read(folder.path() / "run.trace.2"), "state 0 0 Standby\n");
+    EXPECT_EQ(read(file), "state 5 0 Standby\n");
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// A serial port whose cable a test can pull and plug back: open unless `missing`, line signals
-// present while `cable` is in, everything sent kept in `sent` (each write also in `writes`).
+// A serial port whose cable a test can pull and plug back: open unless `missing` (failing with
+// `openFailure`), line signals present while `cable` is in, everything sent kept in `sent` (each
+// write also in `writes`).
 struct FakeSerialPort : SerialPort
 {
     bool missing = false;
@@ -16,6 +17,7 @@ struct FakeSerialPort : SerialPort
     std::string sent;
     std::vector<std::string> writes;
     SerialSettings current;
+    std::string openFailure = "No such file or directory";
 
     bool open() override
     {
@@ -30,6 +32,7 @@ struct FakeSerialPort : SerialPort
         opened = false;
     }
     bool isOpen() const override { return opened; }
+    std::string openError() const override { return missing ? openFailure : std::string(); }
     unsigned lineSignals() override { return opened && cable ? SerialLine::Cts | SerialLine::Dsr : 0u; }
     void purgeTransmit() override { ++purges; }
     std::size_t write(std::string_view bytes) override

@@ -69,6 +69,8 @@ struct MonitorState
     bool LinkUp = false;
     // The serial heartbeat port to the controller reports connected.
     bool SerialLinkUp = false;
+    // Why the serial heartbeat port does not count as connected, naming the port ("" while it does).
+    std::string SerialLinkProblem;
     // The link indicator reads "ON" (else "OFF"); the connection log's lines alternate with it.
     bool LinkLabelOn = false;
     // The cause of the controller client's last failure since the link was last up ("" for none).

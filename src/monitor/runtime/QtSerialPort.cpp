@@ -71,9 +71,11 @@ bool QtSerialPort::open()
             : m_settings.softwareFlow == SerialSoftwareFlow::XonXoff ? QSerialPort::SoftwareControl
                                                                      : QSerialPort::NoFlowControl);
     if (!applied || !m_port.open(QIODevice::ReadWrite)) {
+        m_openError = m_port.errorString().toStdString();
         m_port.close();
         return false;
     }
+    m_openError.clear();
     // Modem control lines a pseudo-terminal lacks: failures to set them are not failures to open.
     m_port.setDataTerminalReady(m_settings.dtrOnOpen);
     if (m_settings.hardwareFlow == SerialHardwareFlow::RtsOn)

@@ -18,6 +18,7 @@ public:
     unsigned lineSignals() override;
     void purgeTransmit() override;
     std::size_t write(std::string_view bytes) override;
+    std::string openError() const override { return m_openError; }
 
     const SerialSettings& settings() const override { return m_settings; }
     // An open port is reopened with the new settings at once.
@@ -29,4 +30,5 @@ public:
 private:
     QSerialPort m_port;
     SerialSettings m_settings;
+    std::string m_openError;
 };

@@ -214,6 +214,30 @@ TEST(LinkWatchdog, LogsTheCauseOfALossAndKeepsTheRun)
     }
 }
 
+TEST(LinkWatchdog, ALinkHeldDownByTheSerialPortAloneSaysWhyOnce)
+{
+    Link link;
+    long long count = 100;
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.state.SerialLinkUp = false;
+    link.state.SerialLinkProblem = "the serial port /dev/ttyS0 shows none of the modem line signals CTS, DSR, RING, RLSD";
+    link.ticks(6);
+    EXPECT_FALSE(link.state.LinkUp);
+    ASSERT_EQ(link.state.MsgLog.size(), 1u);
+    EXPECT_TRUE(link.lastLine().starts_with("Disconnected - " + link.state.SerialLinkProblem + ": "))
+        << link.lastLine();
+    ASSERT_EQ(link.linkDisplay.problems.size(), 1u);
+    EXPECT_NE(link.linkDisplay.problems[0].find(link.state.SerialLinkProblem), std::string::npos);
+    EXPECT_NE(link.linkDisplay.problems[0].find("\"Check line status\" to \"No\""), std::string::npos);
+
+    link.state.SerialLinkUp = true;
+    link.state.SerialLinkProblem.clear();
+    link.ticks(1);
+    EXPECT_TRUE(link.state.LinkUp);
+    EXPECT_TRUE(link.lastLine().starts_with("Connected: "));
+}
+
 TEST(LinkWatchdog, ReopensTheControllerClientWhenItsServerReturns)
 {
     Link link;

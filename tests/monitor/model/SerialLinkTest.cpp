@@ -1,5 +1,7 @@
 #include "monitor/model/link/SerialLink.h"
 
+#include "common/DataFolders.h"
+#include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
@@ -140,6 +142,53 @@ TEST(SerialLink, AMissingDeviceIsRetriedSilently)
     l.ticks(2);
     EXPECT_TRUE(l.state.SerialLinkUp);
     EXPECT_TRUE(l.display.shown.empty());
+}
+
+TEST(SerialLink, WithTheDeviceCheckTheProblemNamesThePortWithoutItTheLinkDoesNotWaitForIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool deviceCheck, missing, cable;
+        bool up, framesSent;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"no modem lines", true, false, false, false, false,
+         "the serial port /dev/ttyS0 shows none of the modem line signals CTS, DSR, RING, RLSD"},
+        {"no device", true, true, false, false, false,
+         "the serial port /dev/ttyS0 could not be opened (No such file or directory)"},
+        {"no modem lines, check off", false, false, false, true, true, ""},
+        {"no device, check off", false, true, false, true, false, ""},
+        {"cable in", true, false, true, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link l;
+        l.port.current.portName = "/dev/ttyS0";
+        l.port.current.checkLineStatus = c.deviceCheck;
+        l.port.missing = c.missing;
+        l.port.cable = c.cable;
+        l.state.LinkUp = true;
+        l.ticks(6);
+        EXPECT_EQ(l.state.SerialLinkUp, c.up);
+        EXPECT_EQ(l.state.SerialLinkProblem, c.problem);
+        EXPECT_EQ(!l.port.writes.empty(), c.framesSent);
+    }
+}
+
+TEST(SerialLink, TheShippedSettingsLetTheLinkUpOnAPortWithoutModemLines)
+{
+    const SettingsFile shipped =
+        readCheckedSettingsFile(deriveDataFolders(SV_PROGRAM_DIR).SettingsFolder + "Stvuinf.svx");
+    Link l;
+    configureSerialPort(l.port, shipped);
+    l.port.cable = false;
+    l.state.LinkUp = true;
+    l.ticks(6);
+    EXPECT_TRUE(l.state.SerialLinkUp);
+    EXPECT_TRUE(l.display.shown.empty());
+    EXPECT_FALSE(l.port.writes.empty());
 }
 
 TEST(SerialLink, AcceptedSettingsAreOnly9600With8N1AndRtsCts)

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -62,7 +65,12 @@ TEST(ServerProgramProcess, ARestartKeepsTheOptionsAndFolderOfTheProgramThatRan)
     program.quit();
     ASSERT_TRUE(waitUntil([&] { return program.hasExited(); }, 20000));
     EXPECT_TRUE(sim.waitForExit());
-    fs::remove(work.path() / "run.trace");
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string finishedTrace = read(work.path() / "run.trace");
+    ASSERT_FALSE(finishedTrace.empty());
 
     ASSERT_EQ(program.launch(), "");
     ASSERT_TRUE(settled(program));
@@ -71,6 +79,8 @@ TEST(ServerProgramProcess, ARestartKeepsTheOptionsAndFolderOfTheProgramThatRan)
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(status->text.find("time-scale=7\n"), std::string::npos) << status->text;
     EXPECT_TRUE(fs::exists(work.path() / "run.trace"));
+    // The finished run's trace is kept beside the new one.
+    EXPECT_EQ(read(work.path() / "run.trace.1"), finishedTrace);
 
     // Its own child quits the same way, and keeps its state where the first one did.
     program.quit();

@@ -106,7 +106,27 @@ void LinkWatchdog::tick()
         cause = Cause::HeartbeatFrozen;
     else if (!s.SerialLinkUp)
         cause = Cause::SerialLink;
+    const std::size_t logLines = s.MsgLog.size();
     linkDown(cause);
+    if (cause == Cause::SerialLink && !s.SerialLinkProblem.empty())
+        reportSerialProblem(s.MsgLog.size() == logLines);
+}
+
+void LinkWatchdog::reportSerialProblem(bool logIt)
+{
+    // The controller answers, only the serial heartbeat port holds the link down: said once per
+    // cause, in the connection log (unless the loss's own line was just written) and the status
+    // bar, with what the operator can do about it.
+    MonitorState& s = m_state;
+    if (s.LinkFailure == s.SerialLinkProblem)
+        return;
+    s.LinkFailure = s.SerialLinkProblem;
+    if (logIt)
+        s.MsgLog.push_back("Disconnected - " + s.SerialLinkProblem + ": " + dateTimeText(m_clock.dateTime()));
+    m_display.showLinkProblem("The link to the controller is down: " + s.SerialLinkProblem +
+                              ". Check the cable and the port, or set \"Check line status\" to \"No\" "
+                              "(Tools > VCX-20 Serial Port Configuration, Device Control) to connect "
+                              "without it.");
 }
 
 void LinkWatchdog::linkUp()

@@ -19,7 +19,8 @@ struct MonitorState;
 // supervision goes on when the link returns. A frozen heartbeat keeps the link down until the
 // counter moves again. When the controller's server went away (its client closed), the watchdog
 // reopens the client with group 0 once the controller answers again; the client's failures are
-// logged with their cause and retried the same way, also before the link was ever up. A server
+// logged with their cause and retried the same way, also before the link was ever up. A link held
+// down by the serial heartbeat port alone is logged and shown once with the port's problem. A server
 // that sends frames the client cannot take is tried again only after a pause that doubles with each
 // such failure (1 s up to 30 s) until the link is up again.
 //
@@ -56,6 +57,7 @@ private:
     void linkDown(Cause cause);
     void selectManualHandshake();
     void reopenClient(bool reachable);
+    void reportSerialProblem(bool logIt);
 
     MonitorState& m_state;
     MonitorClients& m_clients;

@@ -21,7 +21,11 @@ public:
 //
 // A port that loses its line signals is reported once, closed and opened again; it then counts as
 // down (SerialLinkUp false, no frames) until line signals are seen again. A port opened with other
-// settings than the accepted ones is reported once and then used as it is.
+// settings than the accepted ones is reported once and then used as it is. While the port counts as
+// down, SerialLinkProblem says why, naming the port, for the link watchdog to report.
+//
+// With the port's device check off the link does not depend on the port: SerialLinkUp holds, the
+// port is opened when it can be and frames go out while it is open, with or without line signals.
 class SerialLink
 {
 public:
@@ -44,6 +48,10 @@ public:
 
 private:
     void showWithJobStopped(const char* text);
+    bool linePresent();
+    std::string noSignalsProblem() const;
+    void setDown(std::string problem);
+    void setUp();
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;

@@ -52,7 +52,9 @@ struct SerialSettings
     SerialHardwareFlow hardwareFlow = SerialHardwareFlow::RtsCts;
     SerialSoftwareFlow softwareFlow = SerialSoftwareFlow::None;
     bool dtrOnOpen = true;
-    // Sends stop as soon as the port reports no line signals.
+    // The device check: the link needs the port open with line signals, and sends stop as soon as
+    // the port reports none. Off, the link does not depend on the port: frames go out while it is
+    // open, whatever its line signals.
     bool checkLineStatus = true;
     // An open port counts as having line signals: a pseudo-terminal has no modem lines.
     bool openCountsAsLineSignals = false;
@@ -87,6 +89,9 @@ public:
     // Sends bytes; returns how many went out (fewer when the line check stops the send).
     virtual std::size_t write(std::string_view bytes) = 0;
     virtual bool writeByte(char byte) { return write(std::string_view(&byte, 1)) == 1; }
+
+    // Why the last open failed, as the system says it ("" when unknown).
+    virtual std::string openError() const { return {}; }
 
     virtual const SerialSettings& settings() const = 0;
     // Takes effect at once: an open port is reopened with them (closed when that fails).
