@@ -1,12 +1,16 @@
 // The monitor reports' heavy paths: exporting a 100,000-row data-log view to a workbook (under
-// 10 s; its yardstick: reading the same 100,000 records once in one bare read) and listing a
-// browser folder of 1,000 runs with the first and last record of each (under 1 s; its yardstick:
-// opening each file and reading those two records bare).
+// 10 s) and listing a browser folder of 1,000 runs with the first and last record of each (under
+// 1 s; its yardstick: opening each file and reading those two records bare).
+//
+// The export is timed twice. BM_ExportCold is the first export of the process, as a user's first
+// click meets it (one-time set-up, the first memory the process takes); its yardstick writes the
+// same rows' texts as a CSV file with stdio, once, right after it. BM_Export is the best of two
+// later exports; its yardstick reads the same 100,000 records once in one bare read.
 
 #include "YardstickRatioReporter.h"
 #include "support/TempFolder.h"
 
-#include "common/Workbook.h"
+#include "monitor/model/logs/BackgroundLogExport.h"
 #include "monitor/model/logs/LogBrowser.h"
 #include "monitor/model/logs/LogExport.h"
 #include "monitor/model/logs/LogReader.h"
@@ -95,21 +99,50 @@ const std::filesystem::path& runFolder()
     return path;
 }
 
-void BM_Export(benchmark::State& bench)
+// The export as the window runs it: its own reader on the log, the rows streamed to the workbook.
+void exportBigLog(benchmark::State& bench)
 {
-    const DataLogReader reader(bigLog());
+    LogExportSource source;
+    source.log = bigLog();
+    source.rowCount = kExportRows;
+    source.title = "BENCH D-1-1-26 T-00-00-00";
     const auto out = folder().path() / "export.xlsx";
     for (auto _ : bench) {
         Progress progress;
-        const LogExportRow rows = [&](std::size_t row, std::vector<std::string>& texts) {
-            const auto cells = dataLogRowTexts(reader.read(row).record, row);
-            texts.assign(cells.begin(), cells.end());
-            return true;
-        };
-        const LogExportResult result =
-            exportLogView(LogExportKind::DataLog, "BENCH D-1-1-26 T-00-00-00", kExportRows, rows, progress);
-        writeWorkbook(out, result.workbook);
+        const LogExportOutcome outcome = exportLogSource(source, out, progress);
+        if (!outcome.error.empty() || !outcome.result.complete)
+            bench.SkipWithError("export failed");
     }
+}
+
+void BM_ExportCold(benchmark::State& bench)
+{
+    exportBigLog(bench);
+}
+// Registered first: the first export of the process.
+BENCHMARK(BM_ExportCold)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+void BM_ExportCold_Yardstick(benchmark::State& bench)
+{
+    const DataLogReader reader(bigLog());
+    const auto out = folder().path() / "export.csv";
+    for (auto _ : bench) {
+        std::FILE* file = std::fopen(out.c_str(), "w");
+        if (file == nullptr)
+            std::abort();
+        for (std::size_t row = 0; row < kExportRows; ++row) {
+            const auto cells = dataLogRowTexts(reader.read(row).record, row);
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                std::fprintf(file, c + 1 < cells.size() ? "%s;" : "%s\n", cells[c].c_str());
+        }
+        std::fclose(file);
+    }
+}
+BENCHMARK(BM_ExportCold_Yardstick)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+void BM_Export(benchmark::State& bench)
+{
+    exportBigLog(bench);
 }
 BENCHMARK(BM_Export)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
 

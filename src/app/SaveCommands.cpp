@@ -8,6 +8,7 @@
 #include "design/TFrmDES.h"
 #include "ui/ChildRegistry.h"
 #include "ui/MessageHelper.h"
+#include "ui/OverwriteQuestion.h"
 
 #include <QAction>
 #include <QDate>
@@ -187,10 +188,7 @@ int MainSaveHost::askSaveDesignUsedByRunSheets(const std::string& designName,
 
 ReplaceAnswer MainSaveHost::askReplaceRunSheet(const std::string& name)
 {
-    const MessageAnswer answer =
-        showMessage(QStringLiteral("The Run Sheet ' ") + qt(name) +
-                        QStringLiteral(" ' already exists. Do you want to overwrite it ?"),
-                    MessageIcon::Warning, MessageButtons::YesNoCancel, MessageAnswer::Cancel, m_dialogParent);
+    const MessageAnswer answer = askOverwrite(QStringLiteral("Run Sheet"), qt(name), m_dialogParent);
     return answer == MessageAnswer::Yes  ? ReplaceAnswer::Replace
            : answer == MessageAnswer::No ? ReplaceAnswer::ChooseOtherName
                                          : ReplaceAnswer::Cancel;

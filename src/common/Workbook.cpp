@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -68,6 +69,22 @@ private:
     lxw_workbook* m_book;
     std::map<std::tuple<bool, int, std::string, bool>, lxw_format*> m_formats;
 };
+
+// A cell's width in characters as a spreadsheet's auto-fit would make it: bold glyphs run a
+// little wider.
+double cellWidth(std::size_t characters, bool bold)
+{
+    return static_cast<double>(characters) * (bold ? 1.1 : 1.0) + kWidthMargin;
+}
+
+void widen(std::map<int, double>& widths, int column, std::size_t characters, bool bold)
+{
+    double& width = widths.try_emplace(column, kMinimumWidth).first->second;
+    width = std::max(width, cellWidth(characters, bold));
+}
+
+// A scratch file for libxlsxwriter, which writes to a file name of its own; removed on return.
+std::string makeScratch(const std::filesystem::path& target);
 
 [[noreturn]] void failWrite(const std::filesystem::path& path, const std::string& reason)
 {
@@ -149,16 +166,27 @@ void WorkbookSheet::setNumber(int row, int column, double value, std::string sho
     cell.style = std::move(style);
 }
 
+namespace {
+
+// The number a shown text stands for, with the style that shows it that way; nothing for a text.
+std::optional<double> shownNumber(const std::string& text, CellStyle& style)
+{
+    std::optional<std::string> format = numberFormatOfShownText(text);
+    double value = 0.0;
+    if (!format || !parseNumber(text, value))
+        return std::nullopt;
+    style.numberFormat = std::move(*format);
+    return value;
+}
+
+} // namespace
+
 void WorkbookSheet::setShownText(int row, int column, std::string text, CellStyle style)
 {
-    const std::optional<std::string> format = numberFormatOfShownText(text);
-    double value = 0.0;
-    if (!format || !parseNumber(text, value)) {
+    if (const std::optional<double> value = shownNumber(text, style))
+        setNumber(row, column, *value, std::move(text), std::move(style));
+    else
         setText(row, column, std::move(text), std::move(style));
-        return;
-    }
-    style.numberFormat = *format;
-    setNumber(row, column, value, std::move(text), std::move(style));
 }
 
 std::optional<std::string> numberFormatOfShownText(std::string_view text)
@@ -205,12 +233,8 @@ std::optional<std::string> numberFormatOfShownText(std::string_view text)
 std::map<int, double> WorkbookSheet::autoFitWidths() const
 {
     std::map<int, double> widths;
-    for (const auto& [at, cell] : m_cells) {
-        double& width = widths.try_emplace(at.second, kMinimumWidth).first->second;
-        // Bold glyphs run a little wider.
-        const double length = static_cast<double>(cell.text.size()) * (cell.style.bold ? 1.1 : 1.0);
-        width = std::max(width, length + kWidthMargin);
-    }
+    for (const auto& [at, cell] : m_cells)
+        widen(widths, at.second, cell.text.size(), cell.style.bold);
     return widths;
 }
 
@@ -221,14 +245,9 @@ WorkbookSheet& Workbook::addSheet(std::string name)
 
 void writeWorkbook(const std::filesystem::path& path, const Workbook& workbook)
 {
-    // libxlsxwriter writes to a file name of its own; it lays the workbook out in a private scratch
-    // file and the bytes then go to the target through the atomic save.
-    std::error_code tempError;
-    std::string scratch = (std::filesystem::temp_directory_path(tempError) / "sv-workbook-XXXXXX.xlsx").string();
-    const int fd = ::mkstemps(scratch.data(), 5);
-    if (fd < 0)
-        failWrite(path, std::string("scratch file: ") + std::strerror(errno));
-    ::close(fd);
+    // libxlsxwriter lays the workbook out in a private scratch file and the bytes then go to the
+    // target through the atomic save.
+    const std::string scratch = makeScratch(path);
     const ScopeExit removeScratch([&] {
         std::error_code ignored;
         std::filesystem::remove(scratch, ignored);
@@ -237,4 +256,96 @@ void writeWorkbook(const std::filesystem::path& path, const Workbook& workbook)
     if (!error.empty())
         failWrite(path, error);
     writeFileAtomically(path, readFileBytes(scratch));
+}
+
+namespace {
+
+std::string makeScratch(const std::filesystem::path& target)
+{
+    std::error_code tempError;
+    std::string scratch = (std::filesystem::temp_directory_path(tempError) / "sv-workbook-XXXXXX.xlsx").string();
+    const int fd = ::mkstemps(scratch.data(), 5);
+    if (fd < 0)
+        failWrite(target, std::string("scratch file: ") + std::strerror(errno));
+    ::close(fd);
+    return scratch;
+}
+
+} // namespace
+
+struct StreamedSheet::Impl
+{
+    std::filesystem::path target;
+    std::string scratch;
+    // libxlsxwriter prints the numbers as the cells come: the C numeric locale on this thread for
+    // the writer's whole life.
+    CNumericLocale numbers;
+    lxw_workbook* book = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    std::unique_ptr<FormatCache> formats;
+    std::map<int, double> widths;
+
+    ~Impl()
+    {
+        if (book != nullptr)
+            lxw_workbook_free(book);
+        std::error_code ignored;
+        std::filesystem::remove(scratch, ignored);
+    }
+};
+
+StreamedSheet::StreamedSheet(std::filesystem::path target, const std::string& sheetName)
+    : m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.target = std::move(target);
+    d.scratch = makeScratch(d.target);
+    // Rows go to libxlsxwriter's own temporary file as they come instead of a tree of every cell
+    // held in memory until the end.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    d.book = workbook_new_opt(d.scratch.c_str(), &options);
+    if (d.book == nullptr)
+        failWrite(d.target, "cannot create the workbook");
+    d.formats = std::make_unique<FormatCache>(d.book);
+    d.sheet = workbook_add_worksheet(d.book, sheetName.empty() ? nullptr : sheetName.c_str());
+    if (d.sheet == nullptr)
+        failWrite(d.target, "cannot add the sheet " + sheetName);
+}
+
+StreamedSheet::~StreamedSheet() = default;
+
+void StreamedSheet::setText(int row, int column, std::string text, CellStyle style)
+{
+    Impl& d = *m_impl;
+    widen(d.widths, column, text.size(), style.bold);
+    worksheet_write_string(d.sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), text.c_str(),
+                           d.formats->formatFor(style));
+}
+
+void StreamedSheet::setShownText(int row, int column, std::string text, CellStyle style)
+{
+    const std::optional<double> value = shownNumber(text, style);
+    if (!value) {
+        setText(row, column, std::move(text), std::move(style));
+        return;
+    }
+    Impl& d = *m_impl;
+    widen(d.widths, column, text.size(), style.bold);
+    worksheet_write_number(d.sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), *value,
+                           d.formats->formatFor(style));
+}
+
+void StreamedSheet::commit()
+{
+    Impl& d = *m_impl;
+    if (d.book == nullptr)
+        failWrite(d.target, "the workbook was already written");
+    for (const auto& [column, width] : d.widths)
+        worksheet_set_column(d.sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width,
+                             nullptr);
+    const lxw_error result = workbook_close(std::exchange(d.book, nullptr));
+    if (result != LXW_NO_ERROR)
+        failWrite(d.target, lxw_strerror(result));
+    writeFileAtomically(d.target, readFileBytes(d.scratch));
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,19 +42,28 @@ struct WorkbookCell
     CellStyle style;
 };
 
-class WorkbookSheet
+// Where an export puts its cells: a sheet held in memory or one streamed to a file.
+class SheetCells
+{
+public:
+    virtual ~SheetCells() = default;
+    virtual void setText(int row, int column, std::string text, CellStyle style = {}) = 0;
+    // A text as a view shows it: a plain number (numberFormatOfShownText) is stored as that number
+    // with the format that shows it the same way, so that a spreadsheet can sum and chart it; any
+    // other text as text.
+    virtual void setShownText(int row, int column, std::string text, CellStyle style = {}) = 0;
+};
+
+class WorkbookSheet : public SheetCells
 {
 public:
     explicit WorkbookSheet(std::string name) : m_name(std::move(name)) {}
 
-    void setText(int row, int column, std::string text, CellStyle style = {});
+    void setText(int row, int column, std::string text, CellStyle style = {}) override;
     // A number shown through style.numberFormat; shownText is what the format displays, used for
     // the column's width.
     void setNumber(int row, int column, double value, std::string shownText, CellStyle style = {});
-    // A text as a view shows it: a plain number (numberFormatOfShownText) is stored as that number
-    // with the format that shows it the same way, so that a spreadsheet can sum and chart it; any
-    // other text as text.
-    void setShownText(int row, int column, std::string text, CellStyle style = {});
+    void setShownText(int row, int column, std::string text, CellStyle style = {}) override;
 
     const std::string& name() const { return m_name; }
     const std::map<std::pair<int, int>, WorkbookCell>& cells() const { return m_cells; }
@@ -78,3 +88,27 @@ private:
 // Writes the workbook as an .xlsx file, atomically: a failure leaves an existing file as it was.
 // Throws FileIoError with a message that names the file and what failed.
 void writeWorkbook(const std::filesystem::path& path, const Workbook& workbook);
+
+// One sheet written straight to an .xlsx file as its cells come, row after row, for exports too
+// large to hold as cells: memory stays small and the cost is the same on the first export of a
+// process as on later ones. Cells go in row order (a cell above the last row written is dropped);
+// the column widths follow the texts as autoFitWidths does. Nothing reaches the target before
+// commit(), which replaces it atomically; a writer destroyed without commit leaves it as it was.
+class StreamedSheet : public SheetCells
+{
+public:
+    // Throws FileIoError naming the target when the scratch workbook cannot be made.
+    StreamedSheet(std::filesystem::path target, const std::string& sheetName);
+    ~StreamedSheet() override;
+    StreamedSheet(const StreamedSheet&) = delete;
+    StreamedSheet& operator=(const StreamedSheet&) = delete;
+
+    void setText(int row, int column, std::string text, CellStyle style = {}) override;
+    void setShownText(int row, int column, std::string text, CellStyle style = {}) override;
+    // Finishes the workbook and puts it in place of the target. Throws FileIoError.
+    void commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

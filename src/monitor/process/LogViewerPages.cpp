@@ -174,6 +174,7 @@ void LogViewerPages::logsOpened()
 void LogViewerPages::runStarted()
 {
     cancelChartLoad();
+    cancelExport();
     m_openedData.reset();
     m_openedEvents.reset();
     ExcelELog->setEnabled(false);

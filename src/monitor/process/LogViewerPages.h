@@ -4,6 +4,7 @@
 #include "monitor/model/charts/DataChartRecords.h"
 #include "monitor/model/charts/DataChartRules.h"
 #include "monitor/model/charts/BackgroundChartLoad.h"
+#include "monitor/model/logs/BackgroundLogExport.h"
 #include "monitor/model/logs/LogReader.h"
 
 #include <QChartView>
@@ -148,7 +149,10 @@ public:
     void FindLogDate(int year, int month, int day);
     void NotEnoughLogRecords();
     // "Convert to Excel File": the event-log or data-log view's rows into a workbook under the
-    // export folder, named by the run-log title, then opened with the desktop's application.
+    // export folder, named by the run-log title, then opened with the desktop's application. An
+    // earlier workbook of that name is replaced only when the user says so ("No" keeps it and
+    // writes the new one beside it). The rows are written on a thread of the export's own; the
+    // status bar shows how far it is and the window stays free.
     void ExcelELogClick();
     void ExcelDLogClick();
 
@@ -230,6 +234,7 @@ public:
     AxisWindow xWindow() const;
     void setXWindow(double min, double max);
     bool loading() const { return m_loading; }
+    bool exporting() const { return m_exportRunning; }
     // The pair the views show instead of the current one (opened read-only), if any.
     bool viewsOpenedPair() const { return m_openedData != nullptr || m_openedEvents != nullptr; }
 
@@ -241,6 +246,11 @@ private:
     void buildLogPages(QWidget* eventPage, QWidget* dataPage);
     void buildExportPanel(QWidget* eventPage);
     void exportView(bool events);
+    // What the view shows, as the export reads it from the file.
+    LogExportSource exportSource(bool events) const;
+    void exportEnded(LogExportOutcome outcome, std::size_t rows);
+    // Stops an export running; nothing of it arrives any more and no workbook is written.
+    void cancelExport();
     bool DLLVData(std::size_t row, std::vector<std::string>& texts);
     bool ELLVData(std::size_t row, std::vector<std::string>& texts);
     const DataLogReader* liveDataReader();
@@ -304,4 +314,9 @@ private:
     int m_chartLoadRequest = 0; // the latest load asked for
     bool m_chartLoadRunning = false;
     BackgroundChartLoad m_chartLoad; // last: stopped before the members it reports to go
+    int m_exportRequest = 0;
+    bool m_exportRunning = false;
+    bool m_eventExportWasEnabled = false;
+    bool m_dataExportWasEnabled = false;
+    BackgroundLogExport m_export; // last too, for the same reason
 };

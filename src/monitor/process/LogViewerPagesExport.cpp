@@ -8,6 +8,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/LogTableModel.h"
 #include "ui/MessageHelper.h"
+#include "ui/OverwriteQuestion.h"
 
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -56,51 +57,118 @@ void LogViewerPages::ExcelDLogClick()
     exportView(false);
 }
 
+LogExportSource LogViewerPages::exportSource(bool events) const
+{
+    LogExportSource source;
+    source.kind = events ? LogExportKind::EventLog : LogExportKind::DataLog;
+    source.title = !m_state.PendingRunLogTitle.empty() ? m_state.PendingRunLogTitle : m_logging.RunLogTitle;
+    if (events) {
+        const bool opened = m_openedEvents && !m_state.ProcessRunning;
+        source.log = opened ? m_openedEvents->path() : m_logging.eventLogPath();
+        source.firstRecord = EventLogViewBase;
+        source.numberBase = EventLogViewBase;
+        source.rowCount = m_eventModel->itemCount();
+    } else if (m_state.ProcessRunning || !DataLogViewArchive || m_logging.archive() == nullptr) {
+        const bool opened = m_openedData && !m_state.ProcessRunning;
+        source.log = opened ? m_openedData->path() : m_logging.dataLogPath();
+        source.numberBase = DataLogViewBase;
+        source.rowCount = m_dataModel->itemCount();
+    } else {
+        source.log = m_logging.archive()->path();
+        source.firstRecord = DataLogViewBase;
+        source.numberBase = DataLogViewBase;
+        source.rowCount = m_dataModel->itemCount();
+    }
+    return source;
+}
+
 void LogViewerPages::exportView(bool events)
 {
-    const bool eventWasEnabled = ExcelELog->isEnabled();
-    const bool dataWasEnabled = ExcelDLog->isEnabled();
+    if (m_exportRunning)
+        return;
+    LogExportSource source = exportSource(events);
+    const std::filesystem::path folder = dataFolders().ExportFolder;
+    std::filesystem::path target =
+        folder / logExportFileName(source.title.empty() ? "Log" : source.title, source.kind);
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec)) {
+        switch (askOverwrite(QStringLiteral("workbook"), QString::fromStdString(target.filename().string()),
+                             m_window)) {
+        case MessageAnswer::Yes:
+            break;
+        case MessageAnswer::No: // the earlier workbook stays; the new one goes beside it
+            target = freeExportPath(target);
+            break;
+        default:
+            return;
+        }
+    }
+    std::filesystem::create_directories(folder, ec);
+
+    m_eventExportWasEnabled = ExcelELog->isEnabled();
+    m_dataExportWasEnabled = ExcelDLog->isEnabled();
     ExcelELog->setEnabled(false);
     ExcelDLog->setEnabled(false);
+    m_exportRunning = true;
+    const int request = ++m_exportRequest;
+    const std::size_t rows = source.rowCount;
+    m_export.start(
+        std::move(source), target,
+        [this, request](const std::string& text) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, request, text] {
+                    if (request == m_exportRequest)
+                        StatusBar2->setText(QString::fromStdString(text));
+                },
+                Qt::QueuedConnection);
+        },
+        [this, request, rows](LogExportOutcome outcome) {
+            auto shared = std::make_shared<LogExportOutcome>(std::move(outcome));
+            QMetaObject::invokeMethod(
+                this,
+                [this, request, rows, shared] {
+                    if (request == m_exportRequest) // else START or a close cancelled it
+                        exportEnded(std::move(*shared), rows);
+                },
+                Qt::QueuedConnection);
+        });
+}
 
-    const LogExportKind kind = events ? LogExportKind::EventLog : LogExportKind::DataLog;
-    const std::string title =
-        !m_state.PendingRunLogTitle.empty() ? m_state.PendingRunLogTitle : m_logging.RunLogTitle;
-    const std::size_t count = events ? m_eventModel->itemCount() : m_dataModel->itemCount();
-    const LogExportRow rows = [this, events](std::size_t row, std::vector<std::string>& texts) {
-        texts.assign(events ? kEventLogViewColumns : kDataLogViewColumns, std::string());
-        return events ? ELLVData(row, texts) : DLLVData(row, texts);
-    };
-    Progress progress([this](const Progress::Value& v) { StatusBar2->setText(QString::fromStdString(v.text)); });
-    const LogExportResult result = exportLogView(kind, title, count, rows, progress);
-
-    const std::filesystem::path folder = dataFolders().ExportFolder;
-    const std::filesystem::path path = folder / logExportFileName(title.empty() ? "Log" : title, kind);
-    bool written = false;
-    try {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        writeWorkbook(path, result.workbook);
-        written = true;
-    } catch (const StratavueError& e) {
-        showError(QStringLiteral("The workbook could not be written: %1").arg(QString::fromUtf8(e.what())),
+void LogViewerPages::exportEnded(LogExportOutcome outcome, std::size_t rows)
+{
+    m_exportRunning = false;
+    ExcelELog->setEnabled(m_eventExportWasEnabled);
+    ExcelDLog->setEnabled(m_dataExportWasEnabled);
+    StatusBar2->clear();
+    if (!outcome.error.empty()) {
+        showError(QStringLiteral("The workbook could not be written: %1").arg(QString::fromStdString(outcome.error)),
                   m_window);
+        return;
     }
-    if (written && !result.complete)
+    if (!outcome.result.complete)
         showError(QStringLiteral("The export ended after %1 of %2 rows: a log record could not be read.")
-                      .arg(result.rowsWritten)
-                      .arg(count),
+                      .arg(outcome.result.rowsWritten)
+                      .arg(rows),
                   m_window);
-    if (written && openExportedFile)
-        openExportedFile(path.string());
-    ExcelELog->setEnabled(eventWasEnabled);
-    ExcelDLog->setEnabled(dataWasEnabled);
+    if (!outcome.written.empty() && openExportedFile)
+        openExportedFile(outcome.written.string());
+}
+
+void LogViewerPages::cancelExport()
+{
+    if (!m_exportRunning)
+        return;
+    m_export.cancel();
+    ++m_exportRequest;
+    m_exportRunning = false;
     StatusBar2->clear();
 }
 
 void LogViewerPages::closeOpenedPair()
 {
     cancelChartLoad();
+    cancelExport();
     m_openedData.reset();
     m_openedEvents.reset();
     m_openedDataCount = 0;

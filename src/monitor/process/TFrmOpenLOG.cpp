@@ -219,9 +219,8 @@ void TFrmOpenLOG::PageControl1Change()
         ToolButton19->setEnabled(false);
         JvXPB2->setEnabled(false);
     } else if (page == RunsPage) {
-        ToolButton18->setEnabled(m_markedRun >= 0);
-        ToolButton19->setEnabled(m_markedRun >= 0);
-        JvXPB2->setEnabled(!m_runs.empty() && !m_runs.front().runNumber.empty());
+        setRunButtons();
+        JvXPB2->setEnabled(std::any_of(m_runs.begin(), m_runs.end(), [](const LogRun& r) { return r.hasRecords; }));
     } else {
         ToolButton18->setEnabled(false);
         ToolButton19->setEnabled(false);
@@ -260,7 +259,7 @@ void TFrmOpenLOG::bandRuns()
     for (int r = 0; r < rows; ++r) {
         const LogRun* run = r < int(m_runs.size()) ? &m_runs[std::size_t(r)] : nullptr;
         const std::array<std::string, 6> texts =
-            run != nullptr ? std::array<std::string, 6>{run->runNumber, run->timeStarted, run->dateStarted,
+            run != nullptr ? std::array<std::string, 6>{run->runNumberShown(), run->timeStarted, run->dateStarted,
                                                         run->timeEnded,  run->dateEnded,   run->processTime}
                            : std::array<std::string, 6>{};
         for (int c = 0; c < 6; ++c) {
@@ -309,25 +308,26 @@ void TFrmOpenLOG::F1Book1MouseDown(int row)
 
 void TFrmOpenLOG::F1Book2MouseDown(int row)
 {
-    if (m_runs.empty() || m_runs.front().runNumber.empty())
+    if (m_runs.empty())
         return;
-    const bool run = row >= 0 && row < int(m_runs.size()) && !m_runs[std::size_t(row)].runNumber.empty();
-    // The marked row is the first run with a run number from the top; an empty one ends the search.
-    int firstEmpty = int(m_runs.size());
-    for (int r = 0; r < int(m_runs.size()); ++r)
-        if (m_runs[std::size_t(r)].runNumber.empty()) {
-            firstEmpty = r;
-            break;
-        }
-    m_markedRun = run && row < firstEmpty ? row : -1;
+    // Every listed run can be marked, an empty log too: it can be deleted, and the runs after it
+    // stay as usable as any other.
+    m_markedRun = row >= 0 && row < int(m_runs.size()) ? row : -1;
     bandRuns();
-    ToolButton18->setEnabled(m_markedRun >= 0);
-    ToolButton19->setEnabled(m_markedRun >= 0);
+    setRunButtons();
+}
+
+void TFrmOpenLOG::setRunButtons()
+{
+    const LogRun* run = m_markedRun >= 0 ? &m_runs[std::size_t(m_markedRun)] : nullptr;
+    // A log without a sound record has nothing to show.
+    ToolButton18->setEnabled(run != nullptr && run->hasRecords);
+    ToolButton19->setEnabled(run != nullptr);
 }
 
 void TFrmOpenLOG::ToolButton18Click()
 {
-    if (m_markedRun < 0 || m_host.state == nullptr)
+    if (m_markedRun < 0 || m_host.state == nullptr || !m_runs[std::size_t(m_markedRun)].hasRecords)
         return;
     const LogRun& run = m_runs[std::size_t(m_markedRun)];
     MonitorState& state = *m_host.state;
@@ -351,17 +351,20 @@ void TFrmOpenLOG::ToolButton19Click()
     const std::string dataPath = folders.LogDataFolder + run.fileName();
     TFrmDEPMO* monitor = m_host.openMonitor ? m_host.openMonitor() : nullptr;
     // The logger writes its current pair for as long as the monitor is open; that pair stays.
+    // A log without records has no run number to name it by: its title names it.
+    const QString which = run.hasRecords
+                              ? QStringLiteral("the Production Data Log File with the Run Number %1")
+                                    .arg(QString::fromStdString(run.runNumber))
+                              : QStringLiteral("the empty Production Data Log File %1")
+                                    .arg(QString::fromStdString(run.title()));
     if (monitor != nullptr && std::filesystem::path(dataPath) == monitor->logging().dataLogPath()) {
-        showWarning(QStringLiteral("The Production Data Log File with the Run Number %1 is the one the "
-                                   "deposition monitor is logging to and cannot be deleted.")
-                        .arg(QString::fromStdString(run.runNumber)),
+        showWarning(QStringLiteral("%1 is the one the deposition monitor is logging to and cannot be deleted.")
+                        .arg(which.left(1).toUpper() + which.mid(1)),
                     this);
         return;
     }
     const MessageAnswer answer = showMessage(
-        QStringLiteral("You are about to delete the Production Data Log File with the Run Number %1 from the "
-                       "database. Do you still want to delete it?")
-            .arg(QString::fromStdString(run.runNumber)),
+        QStringLiteral("You are about to delete %1 from the database. Do you still want to delete it?").arg(which),
         MessageIcon::Warning, MessageButtons::YesNoCancel, MessageAnswer::Yes, this);
     if (answer != MessageAnswer::Yes)
         return;

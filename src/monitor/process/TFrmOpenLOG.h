@@ -96,6 +96,8 @@ private:
     void bandRunSheets();
     void bandRuns();
     void listRuns();
+    // Open and Delete as the marked run allows.
+    void setRunButtons();
     void setSummaryButtons(bool enabled);
 
     LogBrowserHost m_host;

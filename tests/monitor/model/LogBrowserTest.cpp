@@ -102,6 +102,7 @@ TEST_F(LogBrowserFolder, ListsRunSheetsAndTheirRunsFromFirstAndLastRecords)
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_FALSE(empty[0].hasRecords);
     EXPECT_EQ(empty[0].runNumber, "");
+    EXPECT_EQ(empty[0].runNumberShown(), kEmptyLogText);
     EXPECT_EQ(empty[0].stamp, " D-3-7-09 T-10-00-00.dml");
     std::filesystem::remove(data("AR2 D-3-8-09 T-09-00-00.dml"));
     EXPECT_FALSE(runsOfRunSheet(listing, m_data, "AR2")[1].hasRecords);
@@ -127,22 +128,28 @@ TEST_F(LogBrowserFolder, DeleteRemovesThePairAndTheListingShowsTheRest)
     EXPECT_TRUE(listLogFiles(m_data).files.empty());
 }
 
-TEST(LogBrowserSummary, ListsRunsDownToTheFirstWithoutRunNumber)
+// A log without records (a run with data logging disabled) is passed over; the runs after it are
+// listed, each numbered by its row.
+TEST(LogBrowserSummary, ListsEveryRunWithRecords)
 {
     LogRun a;
+    a.hasRecords = true;
     a.runNumber = "RUN 1";
     a.timeStarted = "14:05:09";
     a.processTime = "01:02:05";
     LogRun empty;
     LogRun c;
+    c.hasRecords = true;
     c.runNumber = "RUN 3";
     const LogSummaryTables t = logSummaryTables("AR2", {a, empty, c});
     ASSERT_EQ(t.msWave.records.size(), 1u);
     EXPECT_EQ(std::get<std::string>(t.msWave.records[0][0]), "AR2");
-    ASSERT_EQ(t.msList.records.size(), 1u);
+    ASSERT_EQ(t.msList.records.size(), 2u);
     EXPECT_EQ(formatReportValue(t.msList.fields[0], t.msList.records[0][0]), "1");
     EXPECT_EQ(std::get<std::string>(t.msList.records[0][1]), "RUN 1");
     EXPECT_EQ(std::get<std::string>(t.msList.records[0][6]), "01:02:05");
+    EXPECT_EQ(formatReportValue(t.msList.fields[0], t.msList.records[1][0]), "3");
+    EXPECT_EQ(std::get<std::string>(t.msList.records[1][1]), "RUN 3");
 }
 
 } // namespace

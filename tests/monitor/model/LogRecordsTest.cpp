@@ -102,11 +102,13 @@ TEST(LogRecords, SoundnessCheck)
     nanStart.f64(80, std::numeric_limits<double>::quiet_NaN());
     EXPECT_FALSE(eventLogRecordSound(nanStart.bytes));
 
-    // Zero-filled records (a power cut) and stamps no clock gives are damaged; any calendar day is not.
+    // Zero-filled records (a power cut), stamps no clock gives and stamps before the program's epoch
+    // of use are damaged, in event logs as in data logs.
     EXPECT_FALSE(dataLogRecordSound(std::vector<std::uint8_t>(152, 0)));
     EXPECT_FALSE(eventLogRecordSound(std::vector<std::uint8_t>(112, 0)));
     for (const auto& [stamp, sound] : {std::pair{1e300, false}, std::pair{-1e9, false}, std::pair{-1.0, false},
-                                       std::pair{2958466.0, false}, std::pair{0.5, true}, std::pair{39879.6, true},
+                                       std::pair{2958466.0, false}, std::pair{0.5, false}, std::pair{36525.9, false},
+                                       std::pair{36526.0, true}, std::pair{39879.6, true},
                                        std::pair{2958465.9, true}}) {
         auto event = GoldenBytes(112);
         event.bytes = goldenEventRecord();

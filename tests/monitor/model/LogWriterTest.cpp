@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <fstream>
 #include <random>
@@ -161,6 +162,61 @@ TEST(LogReader, DataRecordsOutsideTheLogsTimeSpanReadAsDamaged)
     const std::vector<bool> damaged = {true, false, false, true, false, true};
     for (std::size_t i = 0; i < damaged.size(); ++i)
         EXPECT_EQ(reader.read(i).damaged, damaged[i]) << i;
+}
+
+// No single record sets a log's span. A plausible but wrong stamp at the head of a log (a clock
+// set to 2001) reads as damaged, and so do later stray stamps between it and the run, in data and
+// event logs alike; a run whose own head is right keeps every record of the run.
+TEST(LogReader, AStrayStampAtTheHeadOfALogDoesNotWidenItsSpan)
+{
+    TempFolder folder("logstray");
+    const auto written = std::chrono::system_clock::time_point(std::chrono::seconds(1'765'540'800));
+    const double run = logDateTime(written) - 0.2; // the run began some hours before the last write
+    const double year2001 = logDateTimeFromCivil({2001, 6, 1, 8, 0, 0, 0});
+    const double year2005 = logDateTimeFromCivil({2005, 2, 3, 9, 0, 0, 0});
+    const double second = 1.0 / 86400.0;
+    const struct
+    {
+        const char* what;
+        std::vector<double> stamps;
+        std::vector<bool> damaged;
+    } cases[] = {
+        {"2001 first, 2005 later", {year2001, run, run + second, year2005, run + 3 * second, run + 4 * second},
+         {true, false, false, true, false, false}},
+        {"two stray heads", {year2001, year2001 + second, run, run + second, run + 2 * second, run + 3 * second,
+                             year2005},
+         {true, true, false, false, false, false, true}},
+        {"a sound head", {run, run + second, year2005, run + 3 * second}, {false, false, true, false}},
+    };
+    for (const auto& c : cases)
+        for (const bool events : {false, true}) {
+            const auto path = folder / (std::string(events ? "e" : "d") + std::to_string(&c - cases) + ".dml");
+            {
+                std::ofstream out(path, std::ios::binary);
+                for (const double stamp : c.stamps) {
+                    std::vector<std::uint8_t> bytes;
+                    if (events) {
+                        TEventLogRecord r;
+                        r.Event = "Deposit";
+                        r.StateStart = stamp;
+                        r.StateTime = "00:00:01";
+                        bytes = encodeEventLogRecord(r);
+                    } else {
+                        TDataLogRecord r = numberedData(0);
+                        r.TimeStamp = stamp;
+                        bytes = encodeDataLogRecord(r);
+                    }
+                    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                }
+            }
+            std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(written));
+            const std::unique_ptr<LogReader> reader =
+                events ? std::unique_ptr<LogReader>(std::make_unique<EventLogReader>(path))
+                       : std::unique_ptr<LogReader>(std::make_unique<DataLogReader>(path));
+            std::vector<std::uint8_t> bytes(reader->recordSize());
+            for (std::size_t i = 0; i < c.damaged.size(); ++i)
+                EXPECT_EQ(!reader->readBytes(i, bytes), c.damaged[i]) << c.what << (events ? " events " : " data ") << i;
+        }
 }
 
 // A flush to the disk the test holds until it lets go: how many ran, and the file's size each saw.

@@ -24,6 +24,7 @@
 #include "ui/RtfReader.h"
 #include "ui/TemplateReport.h"
 
+#include "support/DesktopKeys.h"
 #include "support/DocumentTables.h"
 #include "support/FakeSerialPort.h"
 #include "support/LogArchiveFixture.h"
@@ -200,12 +201,18 @@ TEST_F(MonitorReportsTest, BrowserListsRunsOpensOneAndItsDataLogExports)
 
     std::vector<std::string> opened;
     pages.openExportedFile = [&](const std::string& path) { opened.push_back(path); };
+    // The rows are written off the window's thread: the click returns before the workbook is there.
     QTest::mouseClick(pages.ExcelDLog, Qt::LeftButton);
+    EXPECT_TRUE(pages.exporting());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(pages.ExcelELog->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !pages.exporting(); }));
     QTest::mouseClick(pages.ExcelELog, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !pages.exporting(); }));
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], dataFolders().ExportFolder + "AR2 D-3-7-09 T-14-05-09 Data Log.xlsx");
-    const std::string strings = zipMemberText(opened[0], "xl/sharedStrings.xml");
+    const std::string strings = zipMemberText(opened[0], "xl/worksheets/sheet1.xml");
     for (const char* text : {"AR2 D-3-7-09 T-14-05-09", "Chamber Press [Torr]", "COMM VCX-20", "15:07:14",
                              "07.03.2009", "RUN 1"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;
@@ -215,7 +222,7 @@ TEST_F(MonitorReportsTest, BrowserListsRunsOpensOneAndItsDataLogExports)
         EXPECT_NE(cells.find(value), std::string::npos) << value;
     EXPECT_EQ(strings.find("2.50E-6"), std::string::npos);
     EXPECT_NE(zipMemberText(opened[0], "xl/styles.xml").find("formatCode=\"0.00E-0\""), std::string::npos);
-    const std::string events = zipMemberText(opened[1], "xl/sharedStrings.xml");
+    const std::string events = zipMemberText(opened[1], "xl/worksheets/sheet1.xml");
     for (const char* text : {"Process Time", "Deposit", "00:00:05"})
         EXPECT_NE(events.find(text), std::string::npos) << text;
     EXPECT_TRUE(pages.StatusBar2->text().isEmpty());
@@ -366,6 +373,118 @@ TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryL
     ASSERT_NE(logBrowserWindow(), nullptr);
     EXPECT_TRUE(logBrowserWindow()->RichViewEdit1->document()->isEmpty());
     EXPECT_FALSE(logBrowserWindow()->PageControl1->isTabVisible(TFrmOpenLOG::SummaryPage));
+}
+
+// The same paths on the X server, by clicks at the drawn controls.
+class MonitorReportsOnDesktop : public MonitorReportsTest
+{
+protected:
+    // Opens the past run AR2 RUN 1 from the browser into the viewers.
+    LogViewerPages& openPastRun()
+    {
+        browse([&](TFrmOpenLOG& b) {
+            clickCell(b.F1Book1, 0, 0);
+            clickCell(b.F1Book2, 0, 0);
+            QTest::mouseClick(b.ToolButton18, Qt::LeftButton);
+        });
+        LogViewerPages& pages = monitor->logPages();
+        pages.Open_DL_EL_File->fire();
+        EXPECT_TRUE(waitUntil([&] { return !pages.loading(); }));
+        return pages;
+    }
+};
+
+// An empty log (a run with data logging disabled) is listed as empty, can be deleted, and blocks
+// none of the runs listed after it.
+TEST_F(MonitorReportsOnDesktop, AnEmptyLogIsListedAndDeletedAndTheRunsAfterItStayUsable)
+{
+    if (!desktop::showActive(*form))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    const char* emptyRun = "AR2 D-3-1-09 T-08-00-00.dml"; // listed before the two runs of AR2
+    writeData(fs::path(dataFolders().LogDataFolder) / emptyRun, {});
+    ASSERT_NE(openMonitor(), nullptr);
+    browse([&](TFrmOpenLOG& b) {
+        clickCell(b.F1Book1, 0, 0);
+        QTest::mouseClick(b.PageControl1->tabBar(), Qt::LeftButton, {},
+                          b.PageControl1->tabBar()->tabRect(TFrmOpenLOG::RunsPage).center());
+        ASSERT_EQ(b.PageControl1->currentIndex(), TFrmOpenLOG::RunsPage);
+        EXPECT_EQ(b.F1Book2->item(0, 0)->text(), kEmptyLogText);
+        EXPECT_EQ(b.F1Book2->item(0, 1)->text(), "");
+        EXPECT_EQ(b.F1Book2->item(1, 0)->text(), "RUN 1");
+        EXPECT_TRUE(b.JvXPB2->isEnabled());
+
+        // A run after the empty log can be marked and opened.
+        clickCell(b.F1Book2, 2, 3);
+        EXPECT_EQ(b.markedRun(), 2);
+        EXPECT_TRUE(b.ToolButton18->isEnabled());
+        EXPECT_TRUE(b.ToolButton19->isEnabled());
+
+        // The empty log itself: nothing to open, but it can be deleted.
+        clickCell(b.F1Book2, 0, 0);
+        EXPECT_EQ(b.markedRun(), 0);
+        EXPECT_FALSE(b.ToolButton18->isEnabled());
+        ASSERT_TRUE(b.ToolButton19->isEnabled());
+        messages.queueAnswer(MessageAnswer::Yes);
+        QTest::mouseClick(b.ToolButton19, Qt::LeftButton);
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_EQ(messages.texts()[0], "You are about to delete the empty Production Data Log File "
+                                       "AR2 D-3-1-09 T-08-00-00 from the database. Do you still want to delete it?");
+        EXPECT_FALSE(fs::exists(fs::path(dataFolders().LogDataFolder) / emptyRun));
+        EXPECT_EQ(b.F1Book2->item(0, 0)->text(), "RUN 1");
+        EXPECT_EQ(b.F1Book2->item(1, 0)->text(), "RUN 2");
+        EXPECT_EQ(b.F1Book2->item(2, 0)->text(), "");
+    });
+}
+
+// A second export of the same log asks before it replaces the workbook: Cancel exports nothing,
+// No keeps the earlier workbook and writes the new one beside it, Yes replaces it.
+TEST_F(MonitorReportsOnDesktop, ASecondExportAsksBeforeItReplacesTheWorkbook)
+{
+    if (!desktop::showActive(*form))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    ASSERT_NE(openMonitor(), nullptr);
+    LogViewerPages& pages = openPastRun();
+    ASSERT_TRUE(pages.ExcelDLog->isEnabled());
+    std::vector<std::string> opened;
+    pages.openExportedFile = [&](const std::string& path) { opened.push_back(path); };
+    const auto exportDataLog = [&] {
+        QTest::mouseClick(pages.ExcelDLog, Qt::LeftButton);
+        return waitUntil([&] { return !pages.exporting(); });
+    };
+    const fs::path workbook = dataFolders().ExportFolder + "AR2 D-3-7-09 T-14-05-09 Data Log.xlsx";
+    messages.clear();
+    ASSERT_TRUE(exportDataLog());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], workbook.string());
+    EXPECT_TRUE(messages.texts().empty());
+
+    // The user's own work in the earlier workbook stands for it here.
+    const std::vector<std::uint8_t> earlier = {'m', 'i', 'n', 'e'};
+    writeFileAtomically(workbook, earlier);
+    const QString question = "The workbook ' AR2 D-3-7-09 T-14-05-09 Data Log.xlsx ' already exists. "
+                             "Do you want to overwrite it ?";
+    messages.queueAnswer(MessageAnswer::Cancel);
+    ASSERT_TRUE(exportDataLog());
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], question);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(readFileBytes(workbook), earlier);
+
+    messages.queueAnswer(MessageAnswer::No);
+    ASSERT_TRUE(exportDataLog());
+    ASSERT_EQ(messages.texts().size(), 2u);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], dataFolders().ExportFolder + "AR2 D-3-7-09 T-14-05-09 Data Log (2).xlsx");
+    EXPECT_NE(zipMemberText(opened[1], "xl/worksheets/sheet1.xml").find("RUN 1"), std::string::npos);
+    EXPECT_EQ(readFileBytes(workbook), earlier);
+
+    messages.queueAnswer(MessageAnswer::Yes);
+    ASSERT_TRUE(exportDataLog());
+    ASSERT_EQ(messages.texts().size(), 3u);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[2], workbook.string());
+    EXPECT_NE(zipMemberText(workbook, "xl/worksheets/sheet1.xml").find("RUN 1"), std::string::npos);
+    EXPECT_TRUE(pages.ExcelDLog->isEnabled());
 }
 
 MonitorProcessModel summaryRun(const std::string& opticalMon)

@@ -54,6 +54,13 @@ std::string LogRun::title() const
     return name.size() >= 4 ? name.substr(0, name.size() - 4) : name;
 }
 
+std::string LogRun::runNumberShown() const
+{
+    if (hasRecords)
+        return runNumber;
+    return recordCount == 0 ? kEmptyLogText : kUnreadableLogText;
+}
+
 std::vector<LogRun> runsOfRunSheet(const LogListing& listing, const std::filesystem::path& folder,
                                    const std::string& runSheet)
 {
@@ -71,6 +78,7 @@ std::vector<LogRun> runsOfRunSheet(const LogListing& listing, const std::filesys
             // (a power cut's zeros, a stamp that is no date) is passed over.
             const DataLogReader reader(path);
             const std::size_t count = reader.recordCount();
+            run.recordCount = count;
             const std::optional<std::size_t> firstSound = soundRecordIndex(reader, 0, true);
             const std::optional<std::size_t> lastSound =
                 count > 0 ? soundRecordIndex(reader, count - 1, false) : std::nullopt;
@@ -114,8 +122,10 @@ LogSummaryTables logSummaryTables(const std::string& runSheet, const std::vector
                        ReportField::string("TimeS", 20),   ReportField::string("DateS", 20),
                        ReportField::string("TimeE", 20),   ReportField::string("DateE", 20),
                        ReportField::string("ProTime", 20)};
-    for (std::size_t i = 0; i < runs.size() && !runs[i].runNumber.empty(); ++i) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
         const LogRun& r = runs[i];
+        if (!r.hasRecords)
+            continue;
         t.msList.records.push_back({static_cast<double>(i + 1), r.runNumber, r.timeStarted, r.dateStarted,
                                     r.timeEnded, r.dateEnded, r.processTime});
     }

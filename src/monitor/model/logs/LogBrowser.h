@@ -35,8 +35,8 @@ struct LogListing
 };
 LogListing listLogFiles(const std::filesystem::path& folder);
 
-// One run of a run sheet as the runs grid shows it. A log without records (or no longer present)
-// keeps only its run sheet and stamp.
+// One run of a run sheet as the runs grid shows it. A log without sound records (or no longer
+// present) keeps only its run sheet and stamp; it is still listed, and can be deleted.
 struct LogRun
 {
     std::string runNumber;
@@ -44,11 +44,17 @@ struct LogRun
     std::string runSheet;
     std::string stamp; // the rest of the file name, with ".dml"
     bool hasRecords = false;
+    std::size_t recordCount = 0; // records in the file, sound or not
 
     std::string fileName() const { return runSheet + stamp; }
     // The run-log title: the file name without ".dml".
     std::string title() const;
+    // What the run-number column shows: the run number, or for a log without sound records what
+    // it holds instead (kEmptyLogText, kUnreadableLogText).
+    std::string runNumberShown() const;
 };
+inline constexpr const char* kEmptyLogText = "(empty log)";
+inline constexpr const char* kUnreadableLogText = "(no readable record)";
 
 // The runs of a run sheet in the listing's order, read from the data logs in `folder`. Throws
 // FileIoError when a present log cannot be read.
@@ -60,8 +66,8 @@ std::vector<LogRun> runsOfRunSheet(const LogListing& listing, const std::filesys
 void deleteLogPair(const std::filesystem::path& dataFolder, const std::filesystem::path& eventFolder,
                    const std::string& fileName);
 
-// The summary tables: MSwave (the run sheet's name) and MSList (one record per run, down to the
-// first run without a run number).
+// The summary tables: MSwave (the run sheet's name) and MSList (one record per run with records,
+// numbered by its row among the runs; a log without records is passed over).
 struct LogSummaryTables
 {
     ReportTableData msWave;

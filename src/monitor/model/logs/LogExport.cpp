@@ -27,11 +27,34 @@ std::string logExportFileName(const std::string& title, LogExportKind kind)
     return title + (kind == LogExportKind::EventLog ? " Event Log" : " Data Log") + ".xlsx";
 }
 
+std::filesystem::path freeExportPath(const std::filesystem::path& taken)
+{
+    const std::string stem = taken.stem().string();
+    const std::string extension = taken.extension().string();
+    for (int n = 2;; ++n) {
+        std::filesystem::path candidate =
+            taken.parent_path() / (stem + " (" + std::to_string(n) + ")" + extension);
+        std::error_code ec;
+        if (!std::filesystem::exists(candidate, ec) && !ec)
+            return candidate;
+    }
+}
+
+LogExportResult exportLogViewToFile(const std::filesystem::path& target, LogExportKind kind,
+                                    const std::string& title, std::size_t rowCount, const LogExportRow& rowTexts,
+                                    Progress& progress)
+{
+    StreamedSheet sheet(target, "Sheet1");
+    const LogExportResult result = exportLogView(kind, title, rowCount, rowTexts, progress, sheet);
+    if (!result.cancelled)
+        sheet.commit();
+    return result;
+}
+
 LogExportResult exportLogView(LogExportKind kind, const std::string& title, std::size_t rowCount,
-                              const LogExportRow& rowTexts, Progress& progress)
+                              const LogExportRow& rowTexts, Progress& progress, SheetCells& sheet)
 {
     LogExportResult result;
-    WorkbookSheet& sheet = result.workbook.addSheet("Sheet1");
     CellStyle bold;
     bold.bold = true;
     bold.verticalCenter = true;
@@ -49,8 +72,10 @@ LogExportResult exportLogView(LogExportKind kind, const std::string& title, std:
     const int total = static_cast<int>(rowCount);
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < rowCount; ++i) {
-        if (progress.cancelRequested())
+        if (progress.cancelRequested()) {
+            result.cancelled = true;
             return result;
+        }
         texts.clear();
         if (!rowTexts(i, texts))
             return result;

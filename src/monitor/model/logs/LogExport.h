@@ -4,6 +4,7 @@
 #include "common/Workbook.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,15 +27,22 @@ using LogExportRow = std::function<bool(std::size_t row, std::vector<std::string
 
 struct LogExportResult
 {
-    Workbook workbook;
     std::size_t rowsWritten = 0;
-    bool complete = false; // every row written (not cancelled, no row failed)
+    bool complete = false;  // every row written (not cancelled, no row failed)
+    bool cancelled = false; // progress asked to stop
 };
 
-// Fills the workbook; stops early when progress asks to cancel or a row cannot be read, keeping the
-// rows written so far.
+// Fills the sheet in row order; stops early when progress asks to cancel or a row cannot be read,
+// keeping the rows written so far.
 LogExportResult exportLogView(LogExportKind kind, const std::string& title, std::size_t rowCount,
-                              const LogExportRow& rowTexts, Progress& progress);
+                              const LogExportRow& rowTexts, Progress& progress, SheetCells& sheet);
+
+// The export streamed into the workbook file `target`, which is replaced only when the export
+// ends: complete, or at a row that could not be read (the rows before it are kept). A cancelled
+// export leaves the target as it was. Throws FileIoError when the workbook cannot be written.
+LogExportResult exportLogViewToFile(const std::filesystem::path& target, LogExportKind kind,
+                                    const std::string& title, std::size_t rowCount, const LogExportRow& rowTexts,
+                                    Progress& progress);
 
 // "Conversion to Excel  =  " + the percentage of rows done after row i of n + " [%]"; a one-row view
 // reads 100.0.
@@ -42,3 +50,7 @@ std::string logExportProgressText(std::size_t i, std::size_t n);
 
 // The file of an export: the export folder, the run-log title, the log kind and ".xlsx".
 std::string logExportFileName(const std::string& title, LogExportKind kind);
+
+// A name beside `taken` that no file has yet: "NAME (2).xlsx", "NAME (3).xlsx", ... An earlier
+// export the user keeps is never replaced by a later one.
+std::filesystem::path freeExportPath(const std::filesystem::path& taken);

@@ -36,8 +36,9 @@ LogRecordRead<Record> readRecord(const LogReader& reader, std::size_t index,
 
 } // namespace
 
-LogReader::LogReader(std::filesystem::path path, std::size_t recordSize, SoundCheck check)
-    : m_path(std::move(path)), m_recordSize(recordSize), m_check(check)
+LogReader::LogReader(std::filesystem::path path, std::size_t recordSize, std::size_t stampOffset,
+                     SoundCheck check)
+    : m_path(std::move(path)), m_recordSize(recordSize), m_stampOffset(stampOffset), m_check(check)
 {
     m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0)
@@ -80,7 +81,41 @@ LogTimeSpan LogReader::timeSpan() const
 {
     LogTimeSpan span;
     span.latest = fileStat().lastWrite + kSpanSlackDays;
+    std::optional<double> anchor = m_anchor;
+    if (!anchor) {
+        const Anchor found = findAnchor(span);
+        if (found.settled)
+            m_anchor = found.stamp;
+        anchor = found.stamp;
+    }
+    if (anchor)
+        span.earliest = std::max(kLogEpochOfUse, *anchor - kSpanSlackDays);
     return span;
+}
+
+LogReader::Anchor LogReader::findAnchor(const LogTimeSpan& outer) const
+{
+    const std::size_t searched = std::min(recordCount(), kAnchorSearch);
+    std::vector<std::uint8_t> bytes(searched * m_recordSize);
+    readRange(0, bytes);
+    // The stamps of the records that are sound within the outer span, in file order.
+    std::vector<double> stamps;
+    for (std::size_t i = 0; i < searched; ++i) {
+        const auto one = std::span<const std::uint8_t>(bytes).subspan(i * m_recordSize, m_recordSize);
+        if (m_check(one, outer))
+            stamps.push_back(RecordReader(one).doubleAt(m_stampOffset));
+    }
+    const bool searchFull = searched == kAnchorSearch;
+    for (std::size_t j = 0; j < stamps.size(); ++j) {
+        const std::size_t voters = std::min(kAnchorVoters, stamps.size() - j - 1);
+        std::size_t agree = 0;
+        for (std::size_t k = j + 1; k <= j + voters; ++k)
+            agree += stamps[k] >= stamps[j] - kSpanSlackDays && stamps[k] <= stamps[j] + kAnchorConfirmDays ? 1 : 0;
+        if (2 * agree > voters || voters == 0)
+            return {stamps[j], voters == kAnchorVoters || searchFull};
+    }
+    // A log whose first records are all damaged is bounded by the epoch alone.
+    return {std::nullopt, searchFull};
 }
 
 std::size_t LogReader::recordCount() const
@@ -124,27 +159,6 @@ void LogReader::readRange(std::size_t index, std::span<std::uint8_t> bytes) cons
 LogRecordRead<TDataLogRecord> DataLogReader::read(std::size_t index) const
 {
     return readRecord<TDataLogRecord, kDataLogRecordSize>(*this, index, dataLogRecordDescription());
-}
-
-LogTimeSpan DataLogReader::timeSpan() const
-{
-    LogTimeSpan span = LogReader::timeSpan();
-    if (!m_firstStamp) {
-        const std::size_t searched = std::min(recordCount(), kFirstRecordSearch);
-        std::vector<std::uint8_t> bytes(searched * recordSize());
-        readRange(0, bytes);
-        for (std::size_t i = 0; i < searched && !m_firstStamp; ++i) {
-            const auto one = std::span<const std::uint8_t>(bytes).subspan(i * recordSize(), recordSize());
-            if (sound(one, span))
-                m_firstStamp = RecordReader(one).doubleAt(0);
-        }
-        // A log whose first records are all damaged is bounded by the epoch alone.
-        if (!m_firstStamp && searched == kFirstRecordSearch)
-            m_firstStamp = kLogEpochOfUse;
-    }
-    if (m_firstStamp)
-        span.earliest = std::max(kLogEpochOfUse, *m_firstStamp - kSpanSlackDays);
-    return span;
 }
 
 LogRecordRead<TEventLogRecord> EventLogReader::read(std::size_t index) const

@@ -13,13 +13,19 @@
 // the last whole record (a torn tail) are ignored and reported. Each record is checked as it is
 // read, against the log's time span: a damaged one reads as damaged and the rest of the file stays
 // readable.
+//
+// The span trusts no single record. It ends a day after the file's last write. It begins a day
+// before the log's anchor: the first stamp that most of the records after it confirm (they lie from
+// a day before it to kAnchorConfirmDays after it), so that one stray stamp at the head of a log
+// (a clock that was wrong, bytes left by a crash) neither shifts the span nor lets later stray stamps
+// through. Data and event logs follow the same rule, each with its own stamp field.
 class LogReader
 {
 public:
     using SoundCheck = bool (*)(std::span<const std::uint8_t>, const LogTimeSpan&);
 
     // Throws FileIoError when the file cannot be opened or is not a regular file.
-    LogReader(std::filesystem::path path, std::size_t recordSize, SoundCheck check);
+    LogReader(std::filesystem::path path, std::size_t recordSize, std::size_t stampOffset, SoundCheck check);
     virtual ~LogReader();
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;
@@ -36,18 +42,31 @@ public:
     // Reads the records from `first` on into `bytes` (a whole number of records) in one read, for
     // loads of many records; the caller checks each record. Throws like readBytes.
     void readRange(std::size_t first, std::span<std::uint8_t> bytes) const;
-    // The span the records' stamps must lie in now: from the program's epoch of use to a day
-    // after the file's last write (a day's slack for time zones and clock changes). Throws
-    // FileIoError.
-    virtual LogTimeSpan timeSpan() const;
+    // The span the records' stamps must lie in now (see above; a day's slack for time zones and
+    // clock changes), never before the program's epoch of use. Throws FileIoError.
+    LogTimeSpan timeSpan() const;
     // Whether one record's bytes are sound within `span`.
     bool sound(std::span<const std::uint8_t> bytes, const LogTimeSpan& span) const { return m_check(bytes, span); }
     std::size_t recordSize() const { return m_recordSize; }
 
     // The slack around a log's span, in days.
     static constexpr double kSpanSlackDays = 1.0;
+    // How far after a candidate anchor the records that confirm it may lie: logging pauses and
+    // long controller states (a weekend idle) leave gaps of days between neighbouring records.
+    static constexpr double kAnchorConfirmDays = 7.0;
+    // How many of the records after a candidate anchor vote on it.
+    static constexpr std::size_t kAnchorVoters = 4;
+    // The anchor is looked for among the first this many records.
+    static constexpr std::size_t kAnchorSearch = 1000;
 
 private:
+    struct Anchor
+    {
+        std::optional<double> stamp;
+        bool settled = false; // enough records voted: later appends cannot change it
+    };
+    Anchor findAnchor(const LogTimeSpan& outer) const;
+
     struct FileStat
     {
         std::uint64_t size = 0;
@@ -58,8 +77,10 @@ private:
 
     std::filesystem::path m_path;
     std::size_t m_recordSize = 0;
+    std::size_t m_stampOffset = 0;
     SoundCheck m_check = nullptr;
     int m_fd = -1;
+    mutable std::optional<double> m_anchor; // once settled
 };
 
 // The index of the first sound record from `from` on (forward) or from `from` back to the start;
@@ -76,30 +97,21 @@ template <typename Record> struct LogRecordRead
     bool damaged = false;
 };
 
-// A data log's span also begins a day before its first sound record: records are appended in
-// time order, so none can be much older than the first.
 class DataLogReader : public LogReader
 {
 public:
     explicit DataLogReader(std::filesystem::path path)
-        : LogReader(std::move(path), kDataLogRecordSize, dataLogRecordSound)
+        : LogReader(std::move(path), kDataLogRecordSize, kDataLogStampOffset, dataLogRecordSound)
     {
     }
     LogRecordRead<TDataLogRecord> read(std::size_t index) const;
-    LogTimeSpan timeSpan() const override;
-
-private:
-    // The first sound record is looked for among the first this many.
-    static constexpr std::size_t kFirstRecordSearch = 1000;
-    mutable std::optional<double> m_firstStamp;
 };
 
 class EventLogReader : public LogReader
 {
 public:
     explicit EventLogReader(std::filesystem::path path)
-        : LogReader(std::move(path), kEventLogRecordSize,
-                    [](std::span<const std::uint8_t> bytes, const LogTimeSpan&) { return eventLogRecordSound(bytes); })
+        : LogReader(std::move(path), kEventLogRecordSize, kEventLogStampOffset, eventLogRecordSound)
     {
     }
     LogRecordRead<TEventLogRecord> read(std::size_t index) const;

@@ -52,14 +52,6 @@ bool lengthWithin(std::span<const std::uint8_t> bytes, std::size_t offset, std::
     return bytes[offset] <= capacity;
 }
 
-// A date-time a clock can give: after the calendar's day 0 (a zero-filled record holds 0 there)
-// and before the year 10000; NaN, infinities and absurd values such as 1e300 or -1e9 are not.
-bool stampAt(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    const double stamp = RecordReader(bytes).doubleAt(offset);
-    return std::isfinite(stamp) && stamp > 0.0 && stamp < kLogDateTimeEnd;
-}
-
 bool within(double value, double low, double high)
 {
     return std::isfinite(value) && value >= low && value <= high;
@@ -99,7 +91,7 @@ constexpr ReadingRange kWholeReadings[] = {
     {128, 0.0, 1.0},       // link flag
 };
 
-// A data record's stamp: inside the log's span and never before the program's epoch of use.
+// A record's stamp: inside the log's span and never before the program's epoch of use.
 bool stampWithin(double stamp, const LogTimeSpan& span)
 {
     return std::isfinite(stamp) && stamp >= std::max(span.earliest, kLogEpochOfUse) && stamp <= span.latest &&
@@ -143,12 +135,13 @@ std::vector<std::uint8_t> encodeEventLogRecord(const TEventLogRecord& record)
 bool dataLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan& span)
 {
     return bytes.size() >= kDataLogRecordSize && lengthWithin(bytes, 132, kDataRunNumberChars) &&
-           stampWithin(RecordReader(bytes).doubleAt(0), span) && readingsPlausible(bytes);
+           stampWithin(RecordReader(bytes).doubleAt(kDataLogStampOffset), span) && readingsPlausible(bytes);
 }
 
-bool eventLogRecordSound(std::span<const std::uint8_t> bytes)
+bool eventLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan& span)
 {
     return bytes.size() >= kEventLogRecordSize && lengthWithin(bytes, 0, kEventTextChars) &&
-           lengthWithin(bytes, 37, kEventTextChars) && stampAt(bytes, 80) &&
+           lengthWithin(bytes, 37, kEventTextChars) &&
+           stampWithin(RecordReader(bytes).doubleAt(kEventLogStampOffset), span) &&
            lengthWithin(bytes, 88, kEventTimeChars) && lengthWithin(bytes, 97, kEventTimeChars);
 }

@@ -49,6 +49,8 @@ struct TEventLogRecord
 };
 
 inline constexpr std::size_t kDataRunNumberChars = 15;
+inline constexpr std::size_t kDataLogStampOffset = 0;   // TimeStamp
+inline constexpr std::size_t kEventLogStampOffset = 80; // StateStart
 inline constexpr std::size_t kEventTextChars = 36;
 inline constexpr std::size_t kEventTimeChars = 8;
 
@@ -75,5 +77,5 @@ struct LogTimeSpan
 // zero-filled record (what a power cut leaves) and random bytes are not.
 bool dataLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan& span = {});
 // Whether an event record's stored bytes are sound: every short string's length within its field
-// and the state start a calendar day the clock can give (after day 0, before the year 10000).
-bool eventLogRecordSound(std::span<const std::uint8_t> bytes);
+// and the state start inside `span` and never before the program's epoch of use.
+bool eventLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan& span = {});
