@@ -422,16 +422,46 @@ const std::array<FormulaPreset, 7>& formulaPresets()
     return presets;
 }
 
-std::string formulaAllowedCharacters(const std::array<char, 6>& shownSymbols)
+std::string formulaAllowedCharacters()
 {
     std::string allowed = " 0123456789.()^";
-    for (char c : shownSymbols) {
-        if (isFilmSymbol(c) && allowed.find(c) == std::string::npos) {
-            allowed.push_back(c);
-            allowed.push_back(static_cast<char>(c - 'A' + 'a'));
-        }
+    for (char c : kFormulaSymbolListItems) {
+        allowed.push_back(c);
+        allowed.push_back(static_cast<char>(c - 'A' + 'a'));
     }
     return allowed;
+}
+
+std::string formulaLettersWithoutSymbol(const std::string& text, const std::array<char, 6>& shownSymbols)
+{
+    std::string missing;
+    for (char c : text) {
+        const char capital = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (!isFilmSymbol(capital) || missing.find(capital) != std::string::npos)
+            continue;
+        if (std::find(shownSymbols.begin(), shownSymbols.end(), capital) == shownSymbols.end())
+            missing.push_back(capital);
+    }
+    return missing;
+}
+
+std::string formulaLetterList(const std::string& letters)
+{
+    std::string list;
+    for (char c : letters) {
+        if (!list.empty())
+            list += ", ";
+        list.push_back(c);
+    }
+    return list;
+}
+
+std::string formulaLettersWithoutMaterialMessage(const std::string& letters)
+{
+    const bool one = letters.size() == 1;
+    return std::string(one ? "The letter " : "The letters ") + formulaLetterList(letters) +
+           " of the formula " + (one ? "has" : "have") +
+           " no material. Choose each letter in a symbol list and its material beside it. Operation Canceled.";
 }
 
 std::string filterFormulaText(const std::string& text, const std::string& allowed)

@@ -81,8 +81,16 @@ struct FormulaPreset
 };
 const std::array<FormulaPreset, 7>& formulaPresets();
 
-// The characters the formula memo accepts: blank, digits, ".", "(", ")", "^" and the letters
-// shown by the symbol lists, capital and small.
-std::string formulaAllowedCharacters(const std::array<char, 6>& shownSymbols);
+// The characters the formula memo accepts: blank, digits, ".", "(", ")", "^" and the six film
+// symbols, capital and small, whether or not a symbol list shows them yet (a letter typed before
+// its material is chosen is kept, and formulaLettersWithoutSymbol names it).
+std::string formulaAllowedCharacters();
+// The film symbols of the text (capital or small) that no symbol list shows, as capitals, each once
+// in the order they first occur.
+std::string formulaLettersWithoutSymbol(const std::string& text, const std::array<char, 6>& shownSymbols);
+// "H, L": the letters for a message.
+std::string formulaLetterList(const std::string& letters);
+// The refusal of OK while letters have no material.
+std::string formulaLettersWithoutMaterialMessage(const std::string& letters);
 // The text with every character outside `allowed` removed.
 std::string filterFormulaText(const std::string& text, const std::string& allowed);

@@ -99,6 +99,12 @@ TFrmFormula::TFrmFormula(QWidget* parent)
     connect(JvMemo1, &QPlainTextEdit::textChanged, this, &TFrmFormula::JvMemo1Change);
     layout->addWidget(JvMemo1);
 
+    LettersWithoutMaterial = new QLabel(this);
+    LettersWithoutMaterial->setObjectName("LettersWithoutMaterial");
+    LettersWithoutMaterial->setStyleSheet("color: #a00000");
+    LettersWithoutMaterial->setMinimumHeight(LettersWithoutMaterial->fontMetrics().height());
+    layout->addWidget(LettersWithoutMaterial);
+
     Panel2 = captionPanel("Substrate", this);
     layout->addWidget(Panel2);
 
@@ -218,16 +224,32 @@ void TFrmFormula::FormActivate()
         JvMemo1->setPlainText(FormulaTextSS);
 }
 
-void TFrmFormula::JvEdit1Enter()
+std::array<char, 6> TFrmFormula::shownSymbols() const
 {
     std::array<char, 6> shown{};
     for (int k = 1; k <= 6; ++k) {
-        const QString letter = symbolList(k)->currentText();
+        const bool paired = symbolList(k)->currentIndex() >= 0 && materialList(k)->currentIndex() >= 0;
+        const QString letter = paired ? symbolList(k)->currentText() : QString();
         shown[k - 1] = letter.size() == 1 ? letter[0].toLatin1() : ' ';
     }
-    m_allowed = formulaAllowedCharacters(shown);
+    return shown;
+}
+
+void TFrmFormula::showLettersWithoutMaterial()
+{
+    const std::string missing = formulaLettersWithoutSymbol(JvMemo1->toPlainText().toStdString(), shownSymbols());
+    LettersWithoutMaterial->setText(
+        missing.empty() ? QString()
+                        : QString::fromStdString("No material yet for " + formulaLetterList(missing) +
+                                                 ": choose the letter and its material below."));
+}
+
+void TFrmFormula::JvEdit1Enter()
+{
+    m_allowed = formulaAllowedCharacters();
     m_keptText = JvMemo1->toPlainText();
     m_keptCaret = JvMemo1->textCursor().position();
+    showLettersWithoutMaterial();
 }
 
 void TFrmFormula::JvEdit1KeyPress()
@@ -273,8 +295,10 @@ void TFrmFormula::JvMemo1Change()
         filtered = m_keptText;
         newCaret = m_keptCaret;
     }
-    if (filtered == text)
+    if (filtered == text) {
+        showLettersWithoutMaterial();
         return;
+    }
     const QSignalBlocker blocker(JvMemo1);
     JvMemo1->setPlainText(filtered);
     QTextCursor cursor = JvMemo1->textCursor();
@@ -282,6 +306,7 @@ void TFrmFormula::JvMemo1Change()
     JvMemo1->setTextCursor(cursor);
     if (filtered == m_keptText)
         JvMemo1->verticalScrollBar()->setValue(m_keptScroll);
+    showLettersWithoutMaterial();
 }
 
 void TFrmFormula::SymbolListChange(int pair)
@@ -355,6 +380,11 @@ void TFrmFormula::BitBtn1Click()
             cursor.setPosition(std::min(expansion.caret, static_cast<int>(text.size())));
             JvMemo1->setTextCursor(cursor);
         }
+        return;
+    }
+    const std::string missing = formulaLettersWithoutSymbol(text.toStdString(), shownSymbols());
+    if (!missing.empty()) {
+        showError(QString::fromStdString(formulaLettersWithoutMaterialMessage(missing)), this);
         return;
     }
     FormulaLayers = expansion.layers;

@@ -73,6 +73,7 @@ public:
     QLabel* Panel1 = nullptr;
     QLabel* Panel2 = nullptr;
     QLabel* Panel5 = nullptr;
+    QLabel* LettersWithoutMaterial = nullptr; // names the formula's letters no pair gives a material
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;
@@ -87,6 +88,10 @@ public:
 private:
     explicit TFrmFormula(QWidget* parent = nullptr);
     void JvEdit1KeyPress();
+    // The letters the six pairs give a material (' ' for a pair without letter or material).
+    std::array<char, 6> shownSymbols() const;
+    // The formula's letters without a pair, named below the memo.
+    void showLettersWithoutMaterial();
 
     std::array<QComboBox*, 12> m_lists{};
     std::string m_allowed;

@@ -41,6 +41,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -584,6 +585,11 @@ void TFrmPLOT::Append_Plot_EndClick()
                 insertPictureAtReportEdge(*report->RichViewEdit1, picture, atEnd);
                 if (QWidget* frame = report->subWindow())
                     frame->showMinimized();
+                // A minimized window stays the active one, and the menus follow it: the plot the
+                // user works in comes back in front.
+                const std::vector<MdiChild*> order = registry->children();
+                if (const auto self = std::find(order.begin(), order.end(), this); self != order.end())
+                    registry->bringToFront(static_cast<int>(self - order.begin()));
             }
         } else {
             showMessage(QString::fromStdString(missingReportMessage(name.toStdString())),

@@ -107,8 +107,17 @@ void TFrmRS_Dlg::FormActivate(const DataFolders& folders, const QString& default
     FLB2->clear();
     for (const std::string& name : runSheetMachineNames(folders))
         FLB2->addItem(QString::fromStdString(name));
-    for (const std::string& name : newRunSheetDesigns(folders, defaultMachine.toStdString()))
-        LB1->addItem(QString::fromStdString(name));
+    for (const OfferedDesign& design : newRunSheetDesigns(folders, defaultMachine.toStdString())) {
+        const QString name = QString::fromStdString(design.name);
+        if (design.fault.empty()) {
+            LB1->addItem(name);
+            continue;
+        }
+        // Listed so the user sees it is there, marked and not selectable, with the reason.
+        auto* item = new QListWidgetItem(name + kDamagedDesignMark, LB1);
+        item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        item->setToolTip(QString::fromStdString(design.fault));
+    }
     if (!defaultMachine.isEmpty()) {
         // The machine is fixed; a name that is no machine file selects nothing.
         const QList<QListWidgetItem*> found =
@@ -134,7 +143,7 @@ void TFrmRS_Dlg::updateOk()
 
 void TFrmRS_Dlg::LB1Click()
 {
-    if (LB1->count() == 0 || LB1->currentItem() == nullptr)
+    if (LB1->count() == 0 || LB1->currentItem() == nullptr || !(LB1->currentItem()->flags() & Qt::ItemIsEnabled))
         return;
     JvEdit1->setText(LB1->currentItem()->text());
     updateOk();

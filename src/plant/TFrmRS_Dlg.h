@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 struct DataFolders;
 class QLineEdit;
@@ -49,6 +50,9 @@ protected:
 private:
     void updateOk();
 };
+
+// What follows the name of a design whose file cannot give a run sheet in the design list.
+inline const QString kDamagedDesignMark = QStringLiteral("  (damaged)");
 
 // The settings' design default machine, empty when none is named or the settings cannot be read.
 QString designDefaultMachine(const DataFolders& folders);

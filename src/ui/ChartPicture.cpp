@@ -85,14 +85,16 @@ void insertPictureAtReportEdge(QTextEdit& editor, const QImage& picture, bool at
 {
     QTextCursor cursor(editor.document());
     cursor.movePosition(atEnd ? QTextCursor::End : QTextCursor::Start);
-    if (cursor.block().textList() != nullptr) {
-        // A plain paragraph beside the list; the list item keeps its text and number.
+    // A paragraph of its own, plain, beside whatever the edge paragraph holds: its text, an
+    // earlier picture or a list item (the list keeps its items and numbers).
+    if (cursor.block().length() > 1 || cursor.block().textList() != nullptr) {
         if (atEnd) {
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         } else {
             cursor.insertBlock();
             cursor.movePosition(QTextCursor::PreviousBlock);
-            cursor.block().textList()->remove(cursor.block());
+            if (QTextList* list = cursor.block().textList())
+                list->remove(cursor.block());
             cursor.setBlockFormat(QTextBlockFormat());
             cursor.setBlockCharFormat(QTextCharFormat());
         }

@@ -29,7 +29,6 @@ QSize layoutPictureSize(int context);
 // the last paragraph is empty), and leaves the caret after it.
 void appendPictureItem(QTextEdit& editor, const QImage& picture);
 
-// A report's append: the picture after the document's last item (atEnd) or before its first, in
-// that paragraph as it stands. A list item there is left whole: the picture then gets a paragraph
-// of its own after the list (or before it).
+// A report's append: the picture after the document's last item (atEnd) or before its first, in a
+// plain paragraph of its own (the edge paragraph itself only when it is empty and no list item).
 void insertPictureAtReportEdge(QTextEdit& editor, const QImage& picture, bool atEnd);

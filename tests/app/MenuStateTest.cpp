@@ -14,6 +14,7 @@
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
+#include "ui/DocumentFiles.h"
 #include "ui/RichTextActions.h"
 
 #include "support/DesktopKeys.h"
@@ -39,6 +40,7 @@
 #include <QFile>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QAbstractScrollArea>
 #include <gtest/gtest.h>
@@ -366,6 +368,33 @@ TEST_F(MenuStateTest, PlotOnTopExportsItsSummaryAsRtfOrHtml)
     // The design on top has nothing to export.
     form.registry().bringToFront(design->Edit1);
     EXPECT_FALSE(form.Export1->isEnabled());
+}
+
+// Appending to a saved report opens it minimized; the plot stays in front and the menu bar keeps
+// the plot's menus, not the report's.
+TEST_F(MenuStateTest, PlotStaysInFrontWithItsMenusAfterAppendOpenedItsReport)
+{
+    form.resize(1000, 800);
+    form.show();
+    ASSERT_NE(newDesign(), nullptr);
+    form.Plot->trigger();
+    auto* plot = dynamic_cast<TFrmPLOT*>(form.registry().topChild());
+    ASSERT_NE(plot, nullptr);
+    QTextDocument saved;
+    saved.setPlainText("saved report");
+    saveDocumentFile(QString::fromStdString(dataFolders().AppFilesFolder) + plot->windowTitle() + ".rtf",
+                     DocumentSaveFormat::Rtf, saved);
+
+    plot->Append_Plot_End->trigger();
+    MdiChild* report = form.registry().findKind(ChildKind::Report);
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->subWindow()->isMinimized());
+    EXPECT_EQ(form.registry().topChild(), plot);
+    EXPECT_EQ(form.mdiArea()->activeSubWindow(), plot->subWindow());
+    form.Timer1Timer();
+    EXPECT_TRUE(richTextMenusShown(false));
+    EXPECT_TRUE(menuShown(form.Analysis_P));
+    EXPECT_TRUE(messages.texts().empty());
 }
 
 TEST_F(MenuStateTest, DesignOpenedFromTheOpenDialogComesInFrontOfThePlot)

@@ -155,10 +155,16 @@ TEST(DesignFormula, PresetsExpandToTheirLayerCounts)
     }
 }
 
-TEST(DesignFormula, InputFilterKeepsAllowedCharacters)
+TEST(DesignFormula, InputFilterKeepsEveryFilmSymbolAndNamesThoseWithoutMaterial)
 {
-    const std::string allowed = formulaAllowedCharacters({'L', ' ', ' ', 'H', ' ', ' '});
-    EXPECT_EQ(filterFormulaText("l(LH)^17 M x\nhA", allowed), "l(LH)^17  h");
+    EXPECT_EQ(filterFormulaText("l(LH)^17 M x\nhA", formulaAllowedCharacters()), "l(LH)^17 M hA");
+    const std::array<char, 6> shown{'L', ' ', ' ', 'H', ' ', ' '};
+    EXPECT_EQ(formulaLettersWithoutSymbol("l(LH)^17 M hA", shown), "MA");
+    EXPECT_EQ(formulaLettersWithoutSymbol("(HL)^6 c2m", {}), "HLCM");
+    EXPECT_EQ(formulaLettersWithoutSymbol("2L (H)^3", shown), "");
+    EXPECT_EQ(formulaLettersWithoutMaterialMessage("HL"),
+              "The letters H, L of the formula have no material. Choose each letter in a symbol list and its "
+              "material beside it. Operation Canceled.");
 }
 
 } // namespace

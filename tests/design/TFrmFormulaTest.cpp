@@ -290,8 +290,8 @@ TEST_F(FormulaWindowTest, InputFilterAndRefusals)
     formula(1, [&](TFrmFormula& d) {
         pair(d, 1, "L", "N15");
         d.JvMemo1->setFocus();
-        // Typed small letters become capitals; letters without a symbol and other keys are dropped.
-        QTest::keyClicks(d.JvMemo1, "2lh x(l)^2");
+        // Typed small letters become capitals; other letters and keys are dropped.
+        QTest::keyClicks(d.JvMemo1, "2l x(l)^2");
         EXPECT_EQ(d.JvMemo1->toPlainText(), "2L (L)^2");
         // A pasted small letter stays small and is refused by the check, caret before the symbol.
         d.JvMemo1->setPlainText("l2L");
@@ -310,6 +310,31 @@ TEST_F(FormulaWindowTest, InputFilterAndRefusals)
     EXPECT_EQ(messages.texts()[1].toStdString(), FormulaMessages::kSymbolFollower);
     EXPECT_TRUE(window->F1Book1.isEmpty(1, LayerColumns::Layer));
     EXPECT_EQ(row(DesignRows::Formula_FS), "");
+}
+
+// Letters typed before they have a material stay, named below the memo; OK refuses until each
+// has one, then applies the formula as typed.
+TEST_F(FormulaWindowTest, LettersTypedBeforeTheirMaterialsAreKept)
+{
+    RecordingMessageResponder messages;
+    formula(1, [&](TFrmFormula& d) {
+        d.BitBtn3Click();
+        QTest::keyClicks(d.JvMemo1, "(hl)^6");
+        EXPECT_EQ(d.JvMemo1->toPlainText(), "(HL)^6");
+        EXPECT_TRUE(d.LettersWithoutMaterial->text().contains("H, L")) << d.LettersWithoutMaterial->text().toStdString();
+        d.BitBtn1Click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.JvMemo1->toPlainText(), "(HL)^6");
+        pair(d, 1, "L", "N15");
+        EXPECT_TRUE(d.LettersWithoutMaterial->text().contains("H:")) << d.LettersWithoutMaterial->text().toStdString();
+        pair(d, 4, "H", "N20");
+        EXPECT_TRUE(d.LettersWithoutMaterial->text().isEmpty());
+        d.BitBtn1Click();
+    });
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0].toStdString(), formulaLettersWithoutMaterialMessage("HL"));
+    EXPECT_EQ(window->Panel8->text(), "12");
+    EXPECT_EQ(row(DesignRows::Formula_FS), "(HL)^6");
 }
 
 TEST_F(FormulaWindowTest, PresetsAndSymbolLists)

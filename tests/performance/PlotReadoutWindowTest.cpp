@@ -266,6 +266,31 @@ TEST_F(PlotReadoutWindowTest, AppendReachesEveryReportOfTheCaptionOrItsFile)
     EXPECT_FALSE(second->RichViewEdit1->document()->toPlainText().endsWith("text"));
 }
 
+// Each appended picture stands on a line of its own: after the report's last text line, after
+// the picture appended before it, and before the first line.
+TEST_F(PlotReadoutWindowTest, AppendedPicturesTakeALineEach)
+{
+    RecordingMessageResponder messages;
+    TFrmPLOT* plot = plotted();
+    ASSERT_NE(plot, nullptr);
+    allowReports();
+    TFrmREP* report = newReport(plot->windowTitle());
+    ASSERT_NE(report, nullptr);
+    report->RichViewEdit1->setPlainText("first line\nlast line");
+    for (int i = 0; i < 2; ++i) {
+        registry->bringToFront(plot->Edit1);
+        plot->Append_Plot_EndClick();
+    }
+    registry->bringToFront(plot->Edit1);
+    plot->Append_Plot_BeginningClick();
+    const QString picture(QChar::ObjectReplacementCharacter);
+    QStringList lines;
+    for (QTextBlock b = report->RichViewEdit1->document()->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    EXPECT_EQ(lines, (QStringList{picture, "first line", "last line", picture, picture}));
+    EXPECT_TRUE(messages.texts().empty()) << joined(messages);
+}
+
 // Appended after (or before) a numbered list, the picture gets a paragraph of its own beside the
 // list: on screen, in the saved RTF and in the HTML export, the list keeps its three items.
 TEST_F(PlotReadoutWindowTest, AppendBesideANumberedListLeavesTheListWhole)

@@ -1,5 +1,6 @@
 #include "plant/NewRunSheetCommand.h"
 
+#include "common/FileIo.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "plant/TFrmRS_Dlg.h"
@@ -115,6 +116,30 @@ TEST_F(NewRunSheetCommandTest, DialogListsWhatTheDefaultMachineCanCoat)
         QApplication::processEvents();
         dialog.grab().save(QString::fromLocal8Bit(shot));
         dialog.hide();
+    }
+}
+
+// A damaged design is listed marked, with the reason as its tip, and cannot be chosen.
+TEST_F(NewRunSheetCommandTest, DialogMarksADamagedDesign)
+{
+    writeDesign("Good", {{"A", 10.0}});
+    writeDesign("Broken", {{"A", 10.0}});
+    std::vector<std::uint8_t> bytes = readFileBytes(designPath("Broken"));
+    bytes.resize(bytes.size() - 7);
+    writeFileAtomically(designPath("Broken"), bytes);
+    TFrmRS_Dlg& dialog = TFrmRS_Dlg::instance();
+    for (const QString machine : {QString(), QStringLiteral("M1")}) {
+        SCOPED_TRACE(machine.toStdString());
+        dialog.FormActivate(m_folders, machine);
+        ASSERT_EQ(dialog.LB1->count(), 2);
+        QListWidgetItem* broken = dialog.LB1->item(0);
+        EXPECT_EQ(broken->text(), "Broken" + kDamagedDesignMark);
+        EXPECT_EQ(broken->toolTip().toStdString(), designIncompatibleMessage("Broken"));
+        EXPECT_FALSE(broken->flags() & Qt::ItemIsEnabled);
+        dialog.LB1->setCurrentRow(0);
+        EXPECT_TRUE(dialog.JvEdit1->text().isEmpty());
+        dialog.LB1->setCurrentRow(1);
+        EXPECT_EQ(dialog.JvEdit1->text(), "Good");
     }
 }
 

@@ -353,11 +353,22 @@ TEST_F(RunSheetBuilderTest, DesignListFollowsTheDefaultMachineExactly)
     std::ofstream(m_folders.MC_FilesFolder + ".M1.q8Rt2a.sv-save") << "x";
     std::ofstream(m_folders.AppFilesFolder + ".Good.svu.Zk29aQ.sv-save") << "x";
 
-    EXPECT_EQ(newRunSheetDesigns(m_folders, "M1"), (std::vector<std::string>{"Good"}));
-    EXPECT_EQ(newRunSheetDesigns(m_folders, "Narrow"), (std::vector<std::string>{}));
-    EXPECT_EQ(newRunSheetDesigns(m_folders, "NoSuchMachine"), (std::vector<std::string>{}));
+    // A damaged design is listed with its fault whatever the machine.
+    writeDesign("Broken", {{"A", 10.0}});
+    {
+        std::vector<std::uint8_t> bytes = readFileBytes(designPath("Broken"));
+        bytes[TDesignRecord::kRecordTally] ^= 1;
+        writeFileAtomically(designPath("Broken"), bytes);
+    }
+    const OfferedDesign broken{"Broken", designIncompatibleMessage("Broken")};
+    const auto sound = [](const char* name) { return OfferedDesign{name, {}}; };
+
+    EXPECT_EQ(newRunSheetDesigns(m_folders, "M1"), (std::vector<OfferedDesign>{broken, sound("Good")}));
+    EXPECT_EQ(newRunSheetDesigns(m_folders, "Narrow"), (std::vector<OfferedDesign>{broken}));
+    EXPECT_EQ(newRunSheetDesigns(m_folders, "NoSuchMachine"), (std::vector<OfferedDesign>{}));
     EXPECT_EQ(newRunSheetDesigns(m_folders, ""),
-              (std::vector<std::string>{"Foreign", "Good", "Lower", "SecondOnly"}));
+              (std::vector<OfferedDesign>{broken, sound("Foreign"), sound("Good"), sound("Lower"),
+                                          sound("SecondOnly")}));
     EXPECT_EQ(runSheetMachineNames(m_folders), (std::vector<std::string>{"M1", "M2", "Narrow"}));
 }
 

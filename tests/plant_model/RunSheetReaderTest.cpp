@@ -1,6 +1,5 @@
 #include "plant/model/RunSheetReader.h"
 
-#include "common/FileFormatMessages.h"
 #include "common/FileIo.h"
 #include "common/SourceSensorFile.h"
 
@@ -243,9 +242,9 @@ TEST_F(RunSheetReaderTest, RefusalsComeBeforeTheRebuild)
         std::string message;
     };
     const Case cases[] = {
-        {"Long", Kind::Error, kIncompatibleFileMessage},
-        {"Short", Kind::Error, kIncompatibleFileMessage},
-        {"Tally", Kind::Error, kIncompatibleFileMessage},
+        {"Long", Kind::Error, runSheetIncompatibleMessage("Long.rst")},
+        {"Short", Kind::Error, runSheetIncompatibleMessage("Short.rst")},
+        {"Tally", Kind::Error, runSheetIncompatibleMessage("Tally.rst")},
         {"NoDesign", Kind::Warning,
          "The Design file ' Gone ' that is needed to open the Run Sheet file has either changed the name, "
          "has "

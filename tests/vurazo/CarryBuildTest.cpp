@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,18 +28,9 @@ struct NamedBuild
 constexpr NamedBuild kBuilds[] = {
     {"avx512", CarryBuild::Avx512}, {"avx2", CarryBuild::Avx2}, {"baseline", CarryBuild::Baseline}};
 
-CarryBuild g_programBuild = CarryBuild::Automatic; // the one SV_CARRY_BUILD forces
-
-// Forces a build for one test and puts the program's back at its end.
-struct BuildForTest
-{
-    explicit BuildForTest(CarryBuild b) { forceCarryBuild(b); }
-    ~BuildForTest() { forceCarryBuild(g_programBuild); }
-};
-
-// Forces the build named in SV_CARRY_BUILD for the whole program; skips every test where the
-// processor cannot run it.
-class ForcedCarryBuild : public ::testing::Environment
+// The whole program on the build named in SV_CARRY_BUILD (the engine takes it as its automatic
+// build); skips every test where the processor cannot run it.
+class NamedCarryBuild : public ::testing::Environment
 {
 public:
     void SetUp() override
@@ -50,17 +43,15 @@ public:
                 continue;
             if (!carryBuildRuns(b.build))
                 GTEST_SKIP() << "this processor does not run the " << b.name << " build";
-            g_programBuild = b.build;
-            forceCarryBuild(b.build);
+            ASSERT_EQ(effectiveCarryBuild(CarryBuild::Automatic), b.build);
             return;
         }
         FAIL() << "SV_CARRY_BUILD names no build: " << wanted;
     }
-    void TearDown() override { forceCarryBuild(CarryBuild::Automatic); }
 };
 
-[[maybe_unused]] ::testing::Environment* const kForcedBuild =
-    ::testing::AddGlobalTestEnvironment(new ForcedCarryBuild);
+[[maybe_unused]] ::testing::Environment* const kNamedBuild =
+    ::testing::AddGlobalTestEnvironment(new NamedCarryBuild);
 
 // R, T and A of S, P and their mean at every point of the many-point kernel.
 std::vector<double> pointsResults(EngineState& st, int points)
@@ -121,8 +112,8 @@ TEST(CarryBuilds, EveryBuildMatchesTheSinglePointKernel)
             if (!carryBuildRuns(b.build))
                 continue;
             SCOPED_TRACE(b.name);
-            const BuildForTest forced(b.build);
             EngineState st;
+            setCarryBuild(st, b.build);
             setUpStack(st, c.n0, c.layers, 1.52, 0.0, 0.45, c.theta, c.points, 0.007);
             st.SideCount = 2;
             const std::vector<double> got = pointsResults(st, c.points);
@@ -130,4 +121,41 @@ TEST(CarryBuilds, EveryBuildMatchesTheSinglePointKernel)
                 ASSERT_NEAR(got[q], expected[q], 1e-12) << "value " << q;
         }
     }
+}
+
+// The build is each computation's own: two computations on different builds at once each give
+// their own build's values, bit for bit.
+TEST(CarryBuilds, ConcurrentComputationsKeepTheirOwnBuilds)
+{
+    std::vector<CarryBuild> builds;
+    for (const NamedBuild& b : kBuilds)
+        if (carryBuildRuns(b.build))
+            builds.push_back(b.build);
+    if (builds.size() < 2)
+        GTEST_SKIP() << "this processor runs one build only";
+    const CarryBuild first = builds.front(), last = builds.back();
+    std::vector<TestLayer> layers;
+    for (int i = 0; i < 30; ++i)
+        layers.push_back(i % 3 == 2 ? TestLayer{"M", 1.9, 0.05, 70.0 + i}
+                                    : TestLayer{i % 3 ? "L" : "H", i % 3 ? 1.46 : 2.1, 0.0, 80.0 + 3 * i});
+    constexpr int kPoints = 45;
+    const auto compute = [&](CarryBuild build) {
+        EngineState st;
+        setCarryBuild(st, build);
+        setUpStack(st, 1.0, layers, 1.52, 0.0, 0.45, 0.8, kPoints, 0.007);
+        st.SideCount = 2;
+        return pointsResults(st, kPoints);
+    };
+    const std::vector<double> expectedFirst = compute(first), expectedLast = compute(last);
+    int mismatches[2] = {0, 0};
+    const auto repeat = [&](CarryBuild build, const std::vector<double>& expected, int& mismatch) {
+        for (int run = 0; run < 40; ++run)
+            mismatch += compute(build) != expected ? 1 : 0;
+    };
+    std::thread a(repeat, first, std::cref(expectedFirst), std::ref(mismatches[0]));
+    std::thread b(repeat, last, std::cref(expectedLast), std::ref(mismatches[1]));
+    a.join();
+    b.join();
+    EXPECT_EQ(mismatches[0], 0);
+    EXPECT_EQ(mismatches[1], 0);
 }

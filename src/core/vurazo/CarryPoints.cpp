@@ -9,7 +9,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 void CarryBoundPlan::build(const CarryStack& s)
 {
@@ -603,22 +605,31 @@ void runCarryBaseline(const CarryCall& c)
     runCarry<LaneVector>(c);
 }
 
-CarryBuild g_forcedBuild = CarryBuild::Automatic;
-
 CarryBuild fastestCarryBuild()
 {
-    static const CarryBuild fastest = [] {
-        for (const CarryBuild b : {CarryBuild::Avx512, CarryBuild::Avx2})
-            if (carryBuildRuns(b))
-                return b;
-        return CarryBuild::Baseline;
-    }();
-    return fastest;
+    for (const CarryBuild b : {CarryBuild::Avx512, CarryBuild::Avx2})
+        if (carryBuildRuns(b))
+            return b;
+    return CarryBuild::Baseline;
+}
+
+// The build SV_CARRY_BUILD names, when this processor runs it.
+CarryBuild namedCarryBuild()
+{
+    const char* named = std::getenv("SV_CARRY_BUILD");
+    if (named == nullptr)
+        return CarryBuild::Automatic;
+    const std::string name(named);
+    const CarryBuild b = name == "avx512"     ? CarryBuild::Avx512
+                         : name == "avx2"     ? CarryBuild::Avx2
+                         : name == "baseline" ? CarryBuild::Baseline
+                                              : CarryBuild::Automatic;
+    return b != CarryBuild::Automatic && carryBuildRuns(b) ? b : CarryBuild::Automatic;
 }
 
 void dispatchCarry(const CarryCall& c)
 {
-    const CarryBuild b = g_forcedBuild == CarryBuild::Automatic ? fastestCarryBuild() : g_forcedBuild;
+    const CarryBuild b = effectiveCarryBuild(c.s.build);
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
     if (b == CarryBuild::Avx512)
         return runCarryAvx512(c);
@@ -662,9 +673,15 @@ bool carryBuildRuns(CarryBuild b)
     return true;
 }
 
-void forceCarryBuild(CarryBuild b)
+CarryBuild effectiveCarryBuild(CarryBuild requested)
 {
-    g_forcedBuild = b == CarryBuild::Automatic || carryBuildRuns(b) ? b : CarryBuild::Automatic;
+    if (requested != CarryBuild::Automatic && carryBuildRuns(requested))
+        return requested;
+    static const CarryBuild automatic = [] {
+        const CarryBuild named = namedCarryBuild();
+        return named != CarryBuild::Automatic ? named : fastestCarryBuild();
+    }();
+    return automatic;
 }
 
 void carryPoints(const CarryStack& s, double* out, std::vector<double>& scratch)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/vurazo/CarryBuild.h"
+
 #include <vector>
 
 // The field vector [B; C] of a stack at many points, carried up from the exit medium, [1; etaX],
@@ -26,6 +28,7 @@ struct CarryStack
     const int* owner = nullptr;        // per layer: the layer whose matrix it takes (owner[i] <= i)
     const double* thickness = nullptr; // per layer, nm
     const CarryMaterial* const* material = nullptr; // per layer
+    CarryBuild build = CarryBuild::Automatic;        // the caller's build of the carried loops
 };
 
 // Which materials a stack holds, and per layer which one: for the bound below.
@@ -65,20 +68,3 @@ struct CarrySplitOut
 // A thickness variation's first sweep split at layer `varied`: the layers after it carried as
 // carryPoints carries them, the product of those before it, formed in the same lanes.
 void carrySplitPoints(const CarryStack& s, int varied, const CarrySplitOut& out, std::vector<double>& scratch);
-
-// The builds of the carried loops: with AVX-512 (8 points a step on a lossless stack, else 4), with
-// AVX2 (4), on any processor (4).
-// Automatic takes the widest the processor runs. They differ only in rounding: the AVX builds may fuse
-// a product and a sum into one multiply-add.
-enum class CarryBuild
-{
-    Automatic,
-    Avx512,
-    Avx2,
-    Baseline
-};
-// Whether this processor runs build b.
-bool carryBuildRuns(CarryBuild b);
-// Makes the carried loops use build b (a build the processor cannot run counts as Automatic): for
-// tests that check every build, not thread-safe.
-void forceCarryBuild(CarryBuild b);

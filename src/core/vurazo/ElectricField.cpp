@@ -43,11 +43,24 @@ void dropFrontLayers(EngineState& st, int count)
     st.LayerCount[1] = layers - count;
 }
 
-double fieldOf(double t, double reY)
+// The tangential field amplitude [V/m] at the front of the remaining stack for an incident wave
+// carrying 1 W/m2 across the boundary: 27.459 x 2 sqrt(eta0) |B| / |eta0 B0 + C0|, with B the
+// remaining stack's and eta0 B0 + C0 the whole stack's, both for the exit medium's tangential
+// field 1. The wave's tangential amplitude is 27.459 / sqrt(eta0), and the stack passes
+// 2 eta0 / (eta0 B0 + C0) of it to the exit medium. Absorbing layers included; without them it
+// equals 27.459 sqrt(T / Re Y).
+double fieldOf(double eta0, TComplex b, TComplex wholeInput)
 {
-    if (t == 0.0)
+    const double whole = std::hypot(wholeInput.re, wholeInput.im);
+    if (whole == 0.0 || !(eta0 > 0.0))
         return 0.0;
-    return kFieldAmplitude * std::sqrt(quotient(t, reY));
+    return kFieldAmplitude * 2.0 * std::sqrt(eta0) * std::hypot(b.re, b.im) / whole;
+}
+
+// eta0 B + C of the whole stack as the kernel last left it.
+TComplex wholeStackInput(double eta0, TComplex b, TComplex c)
+{
+    return {eta0 * b.re + c.re, eta0 * b.im + c.im};
 }
 
 } // namespace
@@ -160,6 +173,10 @@ FieldProfile computeFieldProfile(EngineState& st, MaterialLookup& materials,
     profile.tS = st.SpectralResults[kPolS][kQtyT][1][1];
     profile.tP = st.SpectralResults[kPolP][kQtyT][1][1];
     profile.tMean = st.SpectralResults[kPolMean][kQtyT][1][1];
+    const double etaS = st.EntryAdmittanceS[1], etaP = st.EntryAdmittanceP[1];
+    const StackFields whole = lastStackFields(st);
+    const TComplex wholeS = wholeStackInput(etaS, whole.bS, whole.cS);
+    const TComplex wholeP = wholeStackInput(etaP, whole.bP, whole.cP);
     st.PlotQuantity = 5;
 
     double c = 0.0;
@@ -191,8 +208,9 @@ FieldProfile computeFieldProfile(EngineState& st, MaterialLookup& materials,
             FieldPoint point;
             point.x = mediumPart ? -remaining : c + (r - j) * t / (r - 1);
             point.pointInPart = j;
-            point.fieldS = fieldOf(profile.tS, st.InputAdmittanceReS);
-            point.fieldP = fieldOf(profile.tP, st.InputAdmittanceReP);
+            const StackFields front = lastStackFields(st);
+            point.fieldS = fieldOf(etaS, front.bS, wholeS);
+            point.fieldP = fieldOf(etaP, front.bP, wholeP);
             // Unpolarized light: the mean intensity of S and P (the S field at normal incidence).
             point.fieldMean = std::sqrt((point.fieldS * point.fieldS + point.fieldP * point.fieldP) / 2.0);
             profile.points.push_back(point);

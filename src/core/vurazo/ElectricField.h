@@ -10,9 +10,11 @@
 // distance from the incident medium's boundary, optionally with a half-wave part of the incident
 // medium in front and of the substrate behind (EFieldInputMedium, EFieldSubstrate), for the layers
 // EFieldFirstLayer..EFieldLastLayer. The field inside a layer is that at the front of the stack
-// thinned to the layer's remaining thickness: 27.459 sqrt(T / Re Y) with T the whole stack's
-// transmittance. "P" uses the P transmittance and admittance, the mean the mean intensity of S
-// and P.
+// thinned to the layer's remaining thickness: the tangential amplitude for an incident wave of
+// 1 W/m2 across the boundary, from the characteristic matrices of the whole and of the remaining
+// stack, with absorbing layers as without (where nothing absorbs it is 27.459 sqrt(T / Re Y), T the
+// whole stack's transmittance). "P" takes the tilted P admittances, the mean the mean intensity of
+// S and P.
 
 inline constexpr double kFieldAmplitude = 27.459; // V/m of a 1 W/m2 wave, sqrt(2 x 376.99)
 

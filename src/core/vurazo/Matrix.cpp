@@ -181,6 +181,7 @@ struct KernelWorkspace::SinglePoint
     std::vector<double> re, im, imSafe, sx, cxs, sh, ch;
     // The plan of the last call: side, layer count and point it was built for.
     int planSide = 0, planCount = -1, planPoint = 0;
+    StackFields fields; // of the last call
 };
 
 namespace {
@@ -202,6 +203,11 @@ bool planHolds(const LayerReuse& reuse, const EngineState& st, int side, int cou
 }
 
 } // namespace
+
+StackFields lastStackFields(EngineState& st)
+{
+    return st.kernel.singlePoint().fields;
+}
 
 KernelWorkspace::SinglePoint& KernelWorkspace::singlePoint()
 {
@@ -361,5 +367,7 @@ void Matrix(EngineState& st)
         qp = pointQuantities(req, endP, etaXP, reXP, st.EntryAdmittanceP[p]);
     st.InputAdmittanceReS = std::fabs(endS.y.re);
     st.InputAdmittanceReP = doP ? std::fabs(endP.y.re) : st.InputAdmittanceReS;
+    const StackEnd& fieldP = doP ? endP : endS;
+    w.fields = {endS.b, endS.c, fieldP.b, fieldP.c};
     writePointQuantities(st, req, side, p, qs, doP ? &qp : nullptr);
 }

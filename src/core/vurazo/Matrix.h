@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TComplex.h"
+#include "core/vurazo/CarryBuild.h"
 #include "core/vurazo/DesignState.h"
 
 struct VariationCache;
@@ -10,7 +12,8 @@ struct VariationCache;
 // LayerCount + 1 of NTable/KTable): R, T, A or the reflection or transmission phase by
 // PlotQuantity (R and T both when SideCount is 2), for S and, when CalcAngle is not 0, for P and
 // their mean. Results go to SpectralResults[pol][quantity][side][point] as fractions (phases in
-// degrees); InputAdmittanceReS and InputAdmittanceReP receive |Re Y| of the S and P input admittances.
+// degrees); InputAdmittanceReS and InputAdmittanceReP receive |Re Y| of the S and P input admittances,
+// and the workspace keeps the stack's [B; C] of S and P (lastStackFields).
 // Layers with the same n and k (whatever their names) share their admittances; layers with the same
 // n, k and thickness share the whole matrix. A layer with |sin delta| >= 1e6 keeps Re delta and has Im delta
 // clamped to where |sin delta| = 1e6; the running product stops when |Re X| or |Im X| of X = P11 + P12 etaX
@@ -19,6 +22,19 @@ struct VariationCache;
 // admittance has squared modulus <= 1e-12 (a lossless layer or exit medium exactly at its critical angle);
 // nothing is written for that point. The kernel's buffers are the state's.
 void Matrix(EngineState& state);
+
+// [B; C] of the S and P stacks at the last point Matrix computed in this state's workspace, the
+// exit medium's tangential field taken as 1 (P the same as S at normal incidence).
+struct StackFields
+{
+    TComplex bS, cS, bP, cP;
+};
+StackFields lastStackFields(EngineState& state);
+
+// The build of the carried loops that MatrixPoints and MatrixPointsVariation take in this state's
+// workspace: Automatic unless set (tests and benches compare the builds); a copied state starts
+// with Automatic.
+void setCarryBuild(EngineState& state, CarryBuild build);
 
 // The kernel for the points first..last of side CalcSide, skipping point m when include is given
 // and include[m] is false. Gives the results of Matrix at each point (within 1e-12) with the

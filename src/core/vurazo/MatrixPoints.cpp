@@ -683,7 +683,13 @@ struct KernelWorkspace::ManyPoints
     Workspace ws;
     LayerReuse plan;
     std::vector<double> exitReX, exitReXP;
+    CarryBuild carryBuild = CarryBuild::Automatic;
 };
+
+void setCarryBuild(EngineState& st, CarryBuild build)
+{
+    st.kernel.manyPoints().carryBuild = build;
+}
 
 KernelWorkspace::ManyPoints& KernelWorkspace::manyPoints()
 {
@@ -944,6 +950,7 @@ void sweepPoints(EngineState& st, int first, int last, const bool* include, Vari
             cs.owner = plan.firstIdentical.data();
             cs.thickness = ws.carryThickness.data();
             cs.material = ws.carryLayer.data();
+            cs.build = w.carryBuild;
             ws.carryPlan.build(cs);
             // A tenth of the stop: the carried values' rounding stays far from it.
             if (carryStaysBelow(cs, ws.carryPlan, true, ws.bound / 10.0)) {

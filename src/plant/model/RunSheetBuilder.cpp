@@ -617,45 +617,61 @@ std::vector<std::string> runSheetMachineNames(const DataFolders& folders)
     return regularFileNames(folders.MC_FilesFolder, {});
 }
 
-std::vector<std::string> newRunSheetDesigns(const DataFolders& folders, const std::string& defaultMachine)
+std::string designFileFault(const fs::path& path, const std::string& design, DesignRecords& records)
 {
-    std::vector<std::string> names;
-    const std::vector<std::string> files = regularFileNames(folders.AppFilesFolder, kDesignFileExtension);
-    if (defaultMachine.empty()) {
-        for (const std::string& file : files)
-            names.push_back(file.substr(0, file.size() - 4));
-        return names;
-    }
-    if (files.empty())
-        return names;
-    std::set<std::string> materials;
+    if (designFileTooLong(path))
+        return designIncompatibleMessage(design);
     try {
-        for (const std::string& m :
-             machineConfigSourceMaterials(readMachineConfigRecords(folders.MC_FilesFolder + defaultMachine)))
-            materials.insert(m);
-    } catch (const StratavueError&) {
-        return names;
+        records = readDesignRecords(path);
+    } catch (const FileFormatError&) {
+        return designIncompatibleMessage(design);
+    } catch (const StratavueError& e) {
+        return e.what();
     }
-    for (const std::string& file : files) {
-        const fs::path path = folders.AppFilesFolder + file;
-        if (designFileTooLong(path))
-            continue;
+    if (records.empty() || !designRecordTalliesMatch(records) || !firstSideCount(records))
+        return designIncompatibleMessage(design);
+    return {};
+}
+
+std::vector<OfferedDesign> newRunSheetDesigns(const DataFolders& folders, const std::string& defaultMachine)
+{
+    std::vector<OfferedDesign> offered;
+    const std::vector<std::string> files = regularFileNames(folders.AppFilesFolder, kDesignFileExtension);
+    if (files.empty())
+        return offered;
+    std::optional<std::set<std::string>> materials;
+    if (!defaultMachine.empty()) {
         try {
-            const DesignRecords records = readDesignRecords(path);
-            setReadOnly(path, true);
-            const std::optional<int> count = firstSideCount(records);
-            if (!count || *count == 0)
-                continue;
-            bool allOnMachine = true;
-            for (int i = 0; i < *count && allOnMachine; ++i)
-                allOnMachine = materials.count(records[static_cast<std::size_t>(i)].layerFS.material) != 0;
-            if (allOnMachine)
-                names.push_back(file.substr(0, file.size() - 4));
+            materials.emplace();
+            for (const std::string& m :
+                 machineConfigSourceMaterials(readMachineConfigRecords(folders.MC_FilesFolder + defaultMachine)))
+                materials->insert(m);
         } catch (const StratavueError&) {
-            // an unreadable design is not offered
+            return offered;
         }
     }
-    return names;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(0, file.size() - 4);
+        const fs::path path = folders.AppFilesFolder + file;
+        DesignRecords records;
+        std::string fault = designFileFault(path, name, records);
+        if (!fault.empty()) {
+            offered.push_back({name, std::move(fault)});
+            continue;
+        }
+        if (!materials) {
+            offered.push_back({name, {}});
+            continue;
+        }
+        setReadOnly(path, true);
+        const int count = *firstSideCount(records);
+        bool allOnMachine = count > 0;
+        for (int i = 0; i < count && allOnMachine; ++i)
+            allOnMachine = materials->count(records[static_cast<std::size_t>(i)].layerFS.material) != 0;
+        if (allOnMachine)
+            offered.push_back({name, {}});
+    }
+    return offered;
 }
 
 std::string designIncompatibleMessage(const std::string& design)
@@ -693,20 +709,10 @@ NewRunSheetResult buildNewRunSheet(const std::string& design, const std::string&
     // The design is read without changing its permissions. A file longer than any design, or one
     // naming more first-side layers than it holds, is refused before a layer is taken.
     const fs::path designPath = folders.AppFilesFolder + design + kDesignFileExtension;
-    if (designFileTooLong(designPath))
-        return refusal(Stop, Kind::Error, designIncompatibleMessage(design));
     DesignRecords records;
-    try {
-        records = readDesignRecords(designPath);
-    } catch (const FileFormatError&) {
-        return refusal(Stop, Kind::Error, designIncompatibleMessage(design));
-    } catch (const StratavueError& e) {
-        return refusal(Stop, Kind::Error, e.what());
-    }
-    const std::optional<int> count = records.empty() ? std::nullopt : firstSideCount(records);
-    if (records.empty() || !designRecordTalliesMatch(records) || !count)
-        return refusal(Stop, Kind::Error, designIncompatibleMessage(design));
-    const int layers = *count;
+    if (std::string fault = designFileFault(designPath, design, records); !fault.empty())
+        return refusal(Stop, Kind::Error, std::move(fault));
+    const int layers = *firstSideCount(records);
     if (layers == 0)
         return refusal(DialogAgain, Kind::Error, designEmptyMessage(design));
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/DesignRecord.h"
 #include "core/vurazo/MaterialLookup.h"
 #include "core/vurazo/MaterialModel.h"
 #include "plant/model/RunSheetModel.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,13 +35,26 @@ private:
 // The machine configurations offered: every file of the machine folder, sorted.
 std::vector<std::string> runSheetMachineNames(const DataFolders& folders);
 
-// The designs offered (names without ".svu", sorted). Without a default machine: every design
-// file. With one: only designs with at least one first-side layer whose every first-side material
-// is one of the machine's source materials (exact comparison); nothing when the machine cannot be
-// read. A design file that cannot be read, that is longer than a design can be, or whose
-// first-side count exceeds its records is left out. Each design file read is left read-only, as
-// the design picker leaves it.
-std::vector<std::string> newRunSheetDesigns(const DataFolders& folders, const std::string& defaultMachine);
+// Why the design file cannot give a run sheet (longer than a design can be, not readable, of the
+// wrong layout or tallies, or naming more first-side layers than it holds): the refusal's message,
+// empty when the file is sound; then records holds it. Permissions are not changed.
+std::string designFileFault(const std::filesystem::path& path, const std::string& design, DesignRecords& records);
+
+// A design the New Run Sheet dialog lists: its name (without ".svu") and, for a file that cannot
+// give a run sheet, why (designFileFault): such a design is listed marked and cannot be chosen.
+struct OfferedDesign
+{
+    std::string name;
+    std::string fault;
+    friend bool operator==(const OfferedDesign&, const OfferedDesign&) = default;
+};
+
+// The designs offered, sorted by name, damaged ones among them. Without a default machine: every
+// design file. With one: only designs with at least one first-side layer whose every first-side
+// material is one of the machine's source materials (exact comparison); nothing when the machine
+// cannot be read. Each sound design file read for the machine is left read-only, as the design
+// picker leaves it.
+std::vector<OfferedDesign> newRunSheetDesigns(const DataFolders& folders, const std::string& defaultMachine);
 
 enum class NewRunSheetOutcome
 {

@@ -3,7 +3,6 @@
 #include "common/DataFolders.h"
 #include "common/DesignRecord.h"
 #include "common/Errors.h"
-#include "common/FileFormatMessages.h"
 #include "common/MachineConfigFile.h"
 #include "common/NumberFormat.h"
 #include "plant/model/RunSheetRules.h"
@@ -25,9 +24,9 @@ RunSheetOpenRefusal refusal(RunSheetMessageKind kind, std::string message)
     return RunSheetOpenRefusal{kind, std::move(message)};
 }
 
-RunSheetOpenRefusal incompatible()
+RunSheetOpenRefusal incompatible(const fs::path& path)
 {
-    return refusal(RunSheetMessageKind::Error, kIncompatibleFileMessage);
+    return refusal(RunSheetMessageKind::Error, runSheetIncompatibleMessage(path.filename().string()));
 }
 
 // The pattern count of a layer's source (1 to 6); a layer without a source has only pattern 1.
@@ -266,6 +265,13 @@ private:
 
 } // namespace
 
+std::string runSheetIncompatibleMessage(const std::string& file)
+{
+    return "The Run Sheet file ' " + file +
+           " ' that the Stratavue program attempts to open is not compatible with required format. "
+           "Operation Canceled.";
+}
+
 std::string runSheetDesignMissingMessage(const std::string& design)
 {
     return "The Design file ' " + design + " ' that is needed to open" +
@@ -287,28 +293,28 @@ std::optional<RunSheetOpenRefusal> readStoredRunSheet(const fs::path& path, Stor
     const std::uintmax_t size = fs::file_size(path, error);
     if (!error && (size % kRunSheetRecordSize != 0 || size < kRunSheetHeaderItems * kRunSheetRecordSize ||
                    size > kRunSheetOpenMaxRecords * kRunSheetRecordSize))
-        return incompatible();
+        return incompatible(path);
     std::vector<TRunSheetRecord> records;
     try {
         records = readRunSheetRecords(path);
     } catch (const FileFormatError&) {
-        return incompatible();
+        return incompatible(path);
     } catch (const StratavueError& e) {
         return refusal(RunSheetMessageKind::Error, e.what());
     }
     if (records.size() < kRunSheetHeaderItems || records.size() > kRunSheetOpenMaxRecords ||
         !runSheetTallyMatches(records))
-        return incompatible();
+        return incompatible(path);
     for (const TRunSheetRecord& record : records)
         if (!std::isfinite(record.MonitorWavelength) || !std::isfinite(record.OMGain))
-            return incompatible();
+            return incompatible(path);
 
     StoredRunSheet stored;
     try {
         for (std::size_t i = 0; i < 3; ++i)
             stored.scalingFactors[i] = runSheetScalingFactor(records[i].ScalingFactor);
     } catch (const FileFormatError&) {
-        return incompatible();
+        return incompatible(path);
     }
     for (std::size_t i = 0; i < 3; ++i) {
         long long seconds = 0;

@@ -41,14 +41,15 @@ struct StoredRunSheet
     std::array<int, 3> tscSeconds{5, 10, 15};
 };
 
-// Messages of the opening.
+// Messages of the opening. A damaged run sheet is named by its file name.
+std::string runSheetIncompatibleMessage(const std::string& file);
 std::string runSheetDesignMissingMessage(const std::string& design);
 std::string runSheetMachineMissingMessage(const std::string& machine);
 
 // Reads and checks a run sheet file: between 9 and kRunSheetOpenMaxRecords whole records (judged
 // by the length before reading), matching tallies, scaling-factor texts that are numbers or empty
-// and finite wavelengths and gains; otherwise the incompatible-file refusal. A file that cannot
-// be read refuses with the reading error's text. The file's permissions are not changed.
+// and finite wavelengths and gains; otherwise the incompatible-file refusal naming the file. A file
+// that cannot be read refuses with the reading error's text. The file's permissions are not changed.
 std::optional<RunSheetOpenRefusal> readStoredRunSheet(const std::filesystem::path& path, StoredRunSheet& out);
 
 // Checks what the rebuild needs before any window exists: the design (present, compatible, with

@@ -1,6 +1,6 @@
 #include "monitor/model/run/MonitorRunSheetLoader.h"
 
-#include "common/FileFormatMessages.h"
+#include "plant/model/RunSheetReader.h"
 #include "common/FileIo.h"
 
 #include "support/RunSheetFixture.h"
@@ -302,7 +302,7 @@ TEST_F(MonitorRunSheetLoaderTest, EveryFailureShowsItsTextAndLeavesNoRunSheet)
              records.back().RecordTally += 1;
              writeRunSheetRecords(rst("RS"), records);
          },
-         Outcome::Refused, Kind::Error, kIncompatibleFileMessage},
+         Outcome::Refused, Kind::Error, runSheetIncompatibleMessage("RS.rst")},
         {"design missing", [&] { writeRunSheet("RS", "Gone", three); }, Outcome::Refused, Kind::Warning,
          "The Design file ' Gone ' that is needed to open the Run Sheet file has either changed the name, "
          "has "
