@@ -6,6 +6,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,85 @@ void fitFrameToFixedSizeWindow(QMdiSubWindow& frame)
         frame.resize(frame.minimumSizeHint());
 }
 
+QSize leastFrameSize(const QMdiSubWindow& frame)
+{
+    return frame.minimumSizeHint().expandedTo(frame.minimumSize());
+}
+
+// Shares `room` among tiles in a line, each at least its `least`: equal shares where the least
+// sizes allow, a tile that needs more at its least size and the others sharing what is left. The
+// sum passes `room` only where the least sizes do.
+std::vector<int> shareRoom(const std::vector<int>& least, int room)
+{
+    std::vector<bool> atLeast(least.size(), false);
+    int share = 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        int left = room;
+        int sharing = 0;
+        for (std::size_t i = 0; i < least.size(); ++i) {
+            if (atLeast[i])
+                left -= least[i];
+            else
+                ++sharing;
+        }
+        if (sharing == 0)
+            break;
+        share = left / sharing;
+        for (std::size_t i = 0; i < least.size(); ++i)
+            if (!atLeast[i] && least[i] > share)
+                atLeast[i] = changed = true;
+    }
+    std::vector<int> sizes(least.size());
+    for (std::size_t i = 0; i < least.size(); ++i)
+        sizes[i] = atLeast[i] ? least[i] : share;
+    return sizes;
+}
+
+// The tiles' column widths and row heights; tile i lies in column i % columns, row i / columns.
+struct TileGrid
+{
+    std::vector<int> widths;
+    std::vector<int> heights;
+};
+
+TileGrid tileGrid(const std::vector<QSize>& least, QSize room, std::size_t columns)
+{
+    const std::size_t rows = (least.size() + columns - 1) / columns;
+    std::vector<int> leastWidths(columns, 0), leastHeights(rows, 0);
+    for (std::size_t i = 0; i < least.size(); ++i) {
+        leastWidths[i % columns] = std::max(leastWidths[i % columns], least[i].width());
+        leastHeights[i / columns] = std::max(leastHeights[i / columns], least[i].height());
+    }
+    return {shareRoom(leastWidths, room.width()), shareRoom(leastHeights, room.height())};
+}
+
+// The grid that leaves the least of the tiles outside the room (the area scrolls to them); among
+// those that fit equally well, the one with the column count nearest the square root of the count.
+TileGrid chooseTileGrid(const std::vector<QSize>& least, QSize room)
+{
+    const auto outside = [room](const TileGrid& grid) {
+        const double width = std::accumulate(grid.widths.begin(), grid.widths.end(), 0.0);
+        const double height = std::accumulate(grid.heights.begin(), grid.heights.end(), 0.0);
+        return width * height - std::min<double>(width, room.width()) * std::min<double>(height, room.height());
+    };
+    const double square = std::sqrt(double(least.size()));
+    TileGrid best;
+    double bestOutside = 0;
+    double bestDistance = 0;
+    for (std::size_t columns = 1; columns <= least.size(); ++columns) {
+        TileGrid grid = tileGrid(least, room, columns);
+        const double out = outside(grid);
+        const double distance = std::abs(std::ceil(square) - double(columns));
+        if (best.widths.empty() || out < bestOutside || (out == bestOutside && distance < bestDistance)) {
+            best = std::move(grid);
+            bestOutside = out;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void fitNormalFrames(QMdiArea& area)
 {
     for (QMdiSubWindow* frame : area.subWindowList())
@@ -38,7 +120,7 @@ void fitFrameInArea(const QMdiArea& area, QMdiSubWindow& frame)
     if (room.isEmpty())
         return;
     QRect r = frame.geometry();
-    const QSize least = frame.minimumSizeHint().expandedTo(frame.minimumSize());
+    const QSize least = leastFrameSize(frame);
     r.setWidth(std::max(std::min(r.width(), room.width() - std::max(r.left(), 0)), least.width()));
     r.setHeight(std::max(std::min(r.height(), room.height() - std::max(r.top(), 0)), least.height()));
     r.moveLeft(std::max(0, std::min(r.left(), room.width() - r.width())));
@@ -76,9 +158,27 @@ void cascadeFrames(QMdiArea& area)
 void tileFrames(QMdiArea& area)
 {
     scrollAreaToOrigin(area);
-    area.tileSubWindows();
-    for (QMdiSubWindow* frame : area.subWindowList())
-        if (isNormalFrame(*frame))
-            fitFrameToFixedSizeWindow(*frame);
-    fitNormalFrames(area);
+    std::vector<QMdiSubWindow*> frames;
+    for (QMdiSubWindow* frame : area.subWindowList()) {
+        if (!frame->isVisible() || frame->isMinimized())
+            continue;
+        if (frame->isMaximized())
+            frame->showNormal();
+        frames.push_back(frame);
+    }
+    const QSize room = area.viewport()->size();
+    if (frames.empty() || room.isEmpty())
+        return;
+    std::vector<QSize> least;
+    for (const QMdiSubWindow* frame : frames)
+        least.push_back(leastFrameSize(*frame));
+    const TileGrid grid = chooseTileGrid(least, room);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::size_t column = i % grid.widths.size();
+        const std::size_t row = i / grid.widths.size();
+        const int left = std::accumulate(grid.widths.begin(), grid.widths.begin() + long(column), 0);
+        const int top = std::accumulate(grid.heights.begin(), grid.heights.begin() + long(row), 0);
+        frames[i]->setGeometry(left, top, grid.widths[column], grid.heights[row]);
+        fitFrameToFixedSizeWindow(*frames[i]);
+    }
 }
