@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -79,27 +80,42 @@ TileGrid tileGrid(const std::vector<QSize>& least, QSize room, std::size_t colum
     return {shareRoom(leastWidths, room.width()), shareRoom(leastHeights, room.height())};
 }
 
-// The grid that leaves the least of the tiles outside the room (the area scrolls to them); among
-// those that fit equally well, the one with the column count nearest the square root of the count.
+// How well a grid fits the room: first the tiles that start outside it (nothing of them shows
+// until the area is scrolled), then the part of the grid outside it, then how far the column
+// count is from the square root of the tile count (tiles nearest to the room's own shape).
+std::tuple<int, double, double> gridMisfit(const TileGrid& grid, QSize room, std::size_t tiles)
+{
+    int left = 0;
+    std::vector<int> lefts, tops;
+    for (const int width : grid.widths) {
+        lefts.push_back(left);
+        left += width;
+    }
+    int top = 0;
+    for (const int height : grid.heights) {
+        tops.push_back(top);
+        top += height;
+    }
+    int hidden = 0;
+    for (std::size_t i = 0; i < tiles; ++i)
+        if (lefts[i % lefts.size()] >= room.width() || tops[i / lefts.size()] >= room.height())
+            ++hidden;
+    const double outside = double(left) * top - double(std::min(left, room.width())) * std::min(top, room.height());
+    const double shape = std::abs(std::ceil(std::sqrt(double(tiles))) - double(grid.widths.size()));
+    return {hidden, outside, shape};
+}
+
+// The grid that fits the room best (see gridMisfit) over every column count.
 TileGrid chooseTileGrid(const std::vector<QSize>& least, QSize room)
 {
-    const auto outside = [room](const TileGrid& grid) {
-        const double width = std::accumulate(grid.widths.begin(), grid.widths.end(), 0.0);
-        const double height = std::accumulate(grid.heights.begin(), grid.heights.end(), 0.0);
-        return width * height - std::min<double>(width, room.width()) * std::min<double>(height, room.height());
-    };
-    const double square = std::sqrt(double(least.size()));
     TileGrid best;
-    double bestOutside = 0;
-    double bestDistance = 0;
+    std::tuple<int, double, double> bestMisfit;
     for (std::size_t columns = 1; columns <= least.size(); ++columns) {
         TileGrid grid = tileGrid(least, room, columns);
-        const double out = outside(grid);
-        const double distance = std::abs(std::ceil(square) - double(columns));
-        if (best.widths.empty() || out < bestOutside || (out == bestOutside && distance < bestDistance)) {
+        const auto misfit = gridMisfit(grid, room, least.size());
+        if (best.widths.empty() || misfit < bestMisfit) {
             best = std::move(grid);
-            bestOutside = out;
-            bestDistance = distance;
+            bestMisfit = misfit;
         }
     }
     return best;

@@ -276,7 +276,8 @@ void RichTextActions::insertPicture(const QString& path)
 {
     if (!m_editor)
         return;
-    // The picture goes where the caret is now; the cursor follows text typed meanwhile.
+    // The picture goes where the caret is now: the cursor follows text typed meanwhile, and the
+    // editor's caret, still there, moves past the picture.
     QPointer<QTextEdit> editor = m_editor;
     const QTextCursor at = m_editor->textCursor();
     const QString name = QStringLiteral("picture:") + QFileInfo(path).fileName();
@@ -288,7 +289,6 @@ void RichTextActions::insertPicture(const QString& path)
         format.setWidth(image.width());
         format.setHeight(image.height());
         cursor.insertImage(format);
-        editor->setTextCursor(cursor);
     });
 }
 

@@ -212,6 +212,47 @@ TEST_P(MdiFramesOnDesktop, ARunSheetOpenedAndClosedAndACascadeWhileScrolledLeave
     }
 }
 
+// Window > Tile with the six windows of a first hour (a design, its plot and optimization windows,
+// the machine and material managers and a report): every window gets a tile of its own from the
+// area's origin, none covers another, and each is wholly in view or reached by the area's scroll
+// bars, which then show.
+TEST_P(MdiFramesOnDesktop, TileGivesEachOfSixWindowsATileNoOtherCovers)
+{
+    ASSERT_TRUE(desktop::showActive(form));
+    form.NewDesignClick();
+    auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
+    ASSERT_NE(design, nullptr);
+    design->F1Book1View->model()->enterText(1, LayerColumns::Material, "MgF2");
+    for (QAction* button : {design->ToolButton34, design->ToolButton38}) { // Plot, Optimize
+        area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(design->parentWidget()));
+        QTest::mouseClick(design->ToolBar2->widgetForAction(button), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    form.CMM_FormClick();
+    form.MaSu_FormClick();
+    form.NewReportClick();
+    QApplication::processEvents();
+    ASSERT_EQ(area()->subWindowList().size(), 6);
+
+    clickMenu(form.Window1, form.WindowTileItem);
+    QApplication::processEvents();
+    const QList<QMdiSubWindow*> frames = area()->subWindowList();
+    const QRect visible = area()->viewport()->rect();
+    QRect all;
+    for (QMdiSubWindow* frame : frames) {
+        SCOPED_TRACE(frame->windowTitle().toStdString());
+        EXPECT_TRUE(frame->isVisible() && !frame->isMinimized() && !frame->isMaximized());
+        for (QMdiSubWindow* other : frames)
+            if (other != frame)
+                EXPECT_FALSE(frame->geometry().intersects(other->geometry())) << other->windowTitle().toStdString();
+        EXPECT_TRUE(frame->geometry().intersects(visible)); // some of every window shows at once
+        all |= frame->geometry();
+    }
+    EXPECT_EQ(topLeftText(*area()).toStdString(), "0,0");
+    EXPECT_EQ(area()->horizontalScrollBar()->isVisible(), all.right() > visible.right());
+    EXPECT_EQ(area()->verticalScrollBar()->isVisible(), all.bottom() > visible.bottom());
+}
+
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, MdiFramesOnDesktop, testing::Values(QSize(1280, 980), QSize(1024, 730)),
                          [](const testing::TestParamInfo<QSize>& size) {
                              return "Area" + std::to_string(size.param.width()) + "x" +
