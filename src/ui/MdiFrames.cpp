@@ -105,19 +105,36 @@ std::tuple<int, double, double> gridMisfit(const TileGrid& grid, QSize room, std
     return {hidden, outside, shape};
 }
 
-// The grid that fits the room best (see gridMisfit) over every column count.
-TileGrid chooseTileGrid(const std::vector<QSize>& least, QSize room)
+// The frames' places in a grid: tile k holds frame order[k].
+struct TilePlan
 {
-    TileGrid best;
+    TileGrid grid;
+    std::vector<std::size_t> order;
+};
+
+// The grid that fits the room best (see gridMisfit) over every column count and, for up to seven
+// windows, every order of the windows in the tiles (windows too large for a share of the room fit
+// better together in one column or row); more windows keep their order.
+TilePlan chooseTilePlan(const std::vector<QSize>& least, QSize room)
+{
+    constexpr std::size_t kMostOrdersTried = 7;
+    std::vector<std::size_t> order(least.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    TilePlan best;
     std::tuple<int, double, double> bestMisfit;
-    for (std::size_t columns = 1; columns <= least.size(); ++columns) {
-        TileGrid grid = tileGrid(least, room, columns);
-        const auto misfit = gridMisfit(grid, room, least.size());
-        if (best.widths.empty() || misfit < bestMisfit) {
-            best = std::move(grid);
-            bestMisfit = misfit;
+    do {
+        std::vector<QSize> ordered;
+        for (const std::size_t i : order)
+            ordered.push_back(least[i]);
+        for (std::size_t columns = 1; columns <= least.size(); ++columns) {
+            TileGrid grid = tileGrid(ordered, room, columns);
+            const auto misfit = gridMisfit(grid, room, least.size());
+            if (best.order.empty() || misfit < bestMisfit) {
+                best = {std::move(grid), order};
+                bestMisfit = misfit;
+            }
         }
-    }
+    } while (least.size() <= kMostOrdersTried && std::next_permutation(order.begin(), order.end()));
     return best;
 }
 
@@ -188,13 +205,15 @@ void tileFrames(QMdiArea& area)
     std::vector<QSize> least;
     for (const QMdiSubWindow* frame : frames)
         least.push_back(leastFrameSize(*frame));
-    const TileGrid grid = chooseTileGrid(least, room);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const std::size_t column = i % grid.widths.size();
-        const std::size_t row = i / grid.widths.size();
+    const TilePlan plan = chooseTilePlan(least, room);
+    const TileGrid& grid = plan.grid;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const std::size_t column = k % grid.widths.size();
+        const std::size_t row = k / grid.widths.size();
         const int left = std::accumulate(grid.widths.begin(), grid.widths.begin() + long(column), 0);
         const int top = std::accumulate(grid.heights.begin(), grid.heights.begin() + long(row), 0);
-        frames[i]->setGeometry(left, top, grid.widths[column], grid.heights[row]);
-        fitFrameToFixedSizeWindow(*frames[i]);
+        QMdiSubWindow& frame = *frames[plan.order[k]];
+        frame.setGeometry(left, top, grid.widths[column], grid.heights[row]);
+        fitFrameToFixedSizeWindow(frame);
     }
 }

@@ -824,10 +824,11 @@ TEST_F(ReportWindowOnDesktop, InsertPictureIsBoundedAndNeverHoldsTheWindow)
     EXPECT_LE(insertPictureByClicks(large), 100.0);
     EXPECT_TRUE(messages.texts().empty()) << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
     ASSERT_EQ(pictures(*editor.document()), 1);
-    QTextCursor picture(editor.document());
-    picture.movePosition(QTextCursor::End);
-    picture.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
-    const QTextImageFormat format = picture.charFormat().toImageFormat();
+    QTextImageFormat format;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                format = it.fragment().charFormat().toImageFormat();
     EXPECT_EQ(format.width(), 1600);
     EXPECT_EQ(format.height(), 1600);
     const QImage kept = editor.document()->resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
