@@ -1,6 +1,7 @@
 // The child windows' frames in the main window's area, used as a new user would: five windows open,
-// File > New > Run Sheet chosen in its dialog, the run sheet closed, and Window > Cascade while the
-// area is scrolled. Every window stays where the user sees it without scrolling.
+// File > New > Run Sheet chosen in its dialog, the run sheet closed, and Window > Cascade and Tile
+// while the area is scrolled. Cascade and closing keep every window in view; Tile gives each its
+// own tile, reached by the area's scroll bars where the windows cannot be as small as their share.
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/DesignRecord.h"
