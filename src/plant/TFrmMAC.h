@@ -198,7 +198,7 @@ private:
     bool chipDuplicateUndone();
     void applyGrowth(int grid);
     void resetImagesTab();
-    void showPicture(const QImage& image, const QByteArray& bytes);
+    void showPicture(const PictureLoader::Picture& picture);
     void hidePicture();
     QString imageFolder() const;
     QStringList imageFiles() const;

@@ -113,20 +113,26 @@ void TFrmMAC::hidePicture()
     m_pictureBytes.clear();
 }
 
-void TFrmMAC::showPicture(const QImage& image, const QByteArray& bytes)
+void TFrmMAC::showPicture(const PictureLoader::Picture& picture)
 {
-    m_frame = layoutMachineImageFrame(image.width(), image.height());
+    m_frame = layoutMachineImageFrame(picture.image.width(), picture.image.height());
     Panel19->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
     Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
-    Image1->setPixmap(QPixmap::fromImage(image));
+    Image1->setPixmap(QPixmap::fromImage(picture.shown));
     Image1->show();
-    m_picture = image;
-    m_pictureBytes = bytes;
+    m_picture = picture.image;
+    m_pictureBytes = picture.bytes;
 }
 
 void TFrmMAC::loadPicture(const QString& path, std::function<void()> whenShown)
 {
-    m_pictureLoader->load(path, QRect(10, m_frame.height / 2 - 8, m_frame.width - 20, 16),
+    // The picture comes scaled to its frame, which follows from its size alone.
+    PictureRequest request{PictureRequest::Kinds::Jpeg, [](QSize natural) {
+                               const MachineImageFrame frame =
+                                   layoutMachineImageFrame(natural.width(), natural.height());
+                               return QSize(frame.width, frame.height);
+                           }};
+    m_pictureLoader->load(path, QRect(10, m_frame.height / 2 - 8, m_frame.width - 20, 16), std::move(request),
                           [this, whenShown = std::move(whenShown)](const PictureLoader::Picture& picture) {
                               if (!picture.ok) {
                                   if (picture.undecodable)
@@ -134,7 +140,7 @@ void TFrmMAC::loadPicture(const QString& path, std::function<void()> whenShown)
                                   showError(QString::fromStdString(picture.message), this);
                                   return;
                               }
-                              showPicture(picture.image, picture.bytes);
+                              showPicture(picture);
                               if (whenShown)
                                   whenShown();
                           });

@@ -21,6 +21,8 @@ void bringFramesIntoView(QMdiArea& area);
 // but inside the area.
 void cascadeFrames(QMdiArea& area);
 
-// Window > Tile: the frames tiled from the area's origin; a frame whose window cannot be as small
-// as its tile is moved back inside the area.
+// Window > Tile: every frame (a maximized one made normal; minimized ones stay icons) in a tile of
+// its own, in a grid from the area's origin that shares the visible area; a column or row whose
+// windows cannot be as small as their share is as large as they need, and what then passes the
+// visible area is reached by the area's scroll bars. No frame covers another.
 void tileFrames(QMdiArea& area);

@@ -49,15 +49,6 @@ void showPictureCounter(QLabel& counter, QSpinBox& stepper, bool& quiet, int pos
     quiet = false;
 }
 
-QImage rgbPicture(int width, int height, std::span<const std::uint8_t> rgb)
-{
-    QImage image(width, height, QImage::Format_RGB888);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::copy_n(rgb.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes, image.scanLine(y));
-    return image;
-}
-
 QByteArray pictureBytes(std::span<const std::uint8_t> bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));

@@ -37,9 +37,6 @@ std::optional<FolderPicture> pickedPicture(const QString& folder, const QString&
 // that the stepper's change handler does not show the picture again.
 void showPictureCounter(QLabel& counter, QSpinBox& stepper, bool& quiet, int position, int count);
 
-// An image of 8-bit RGB rows, top row first (width * height * 3 bytes).
-QImage rgbPicture(int width, int height, std::span<const std::uint8_t> rgb);
-
 // The bytes of a file as a QByteArray and back.
 QByteArray pictureBytes(std::span<const std::uint8_t> bytes);
 std::span<const std::uint8_t> pictureBytes(const QByteArray& bytes);

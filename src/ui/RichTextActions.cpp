@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "ui/MessageHelper.h"
+#include "ui/PictureLoader.h"
 #include "ui/RichTextDialogs.h"
 
 #include <QAction>
@@ -237,22 +238,58 @@ void RichTextActions::insertTable(int rows, int columns)
     m_editor->setTextCursor(cursor);
 }
 
+namespace {
+
+// A report keeps a picture larger than its bound as a copy scaled down to fit it.
+QSize reportPictureSize(QSize natural)
+{
+    if (natural.width() <= kReportPictureSide && natural.height() <= kReportPictureSide)
+        return natural;
+    return natural.scaled(kReportPictureSide, kReportPictureSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+void RichTextActions::loadReportPicture(const QString& path, std::function<void(const QImage&)> use)
+{
+    if (m_pictureLoader == nullptr)
+        m_pictureLoader = new PictureLoader(this);
+    QPointer<QTextEdit> editor = m_editor;
+    m_pictureLoader->load(path, {}, PictureRequest{PictureRequest::Kinds::Any, reportPictureSize},
+                          [editor, use = std::move(use)](const PictureLoader::Picture& picture) {
+                              if (editor.isNull())
+                                  return; // the report closed meanwhile
+                              if (!picture.ok) {
+                                  showError(QString::fromStdString(picture.message), editor);
+                                  return;
+                              }
+                              use(picture.shown);
+                          });
+}
+
+bool RichTextActions::pictureLoading() const
+{
+    return m_pictureLoader != nullptr && m_pictureLoader->loading();
+}
+
 void RichTextActions::insertPicture(const QString& path)
 {
     if (!m_editor)
         return;
-    const QImage image(path);
-    if (image.isNull()) {
-        showError(QStringLiteral("Cannot read the picture %1.").arg(path), m_editor);
-        return;
-    }
+    // The picture goes where the caret is now: the cursor follows text typed meanwhile, and the
+    // editor's caret, still there, moves past the picture.
+    QPointer<QTextEdit> editor = m_editor;
+    const QTextCursor at = m_editor->textCursor();
     const QString name = QStringLiteral("picture:") + QFileInfo(path).fileName();
-    m_editor->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
-    QTextImageFormat format;
-    format.setName(name);
-    format.setWidth(image.width());
-    format.setHeight(image.height());
-    m_editor->textCursor().insertImage(format);
+    loadReportPicture(path, [editor, at, name](const QImage& image) {
+        QTextCursor cursor = at;
+        editor->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat format;
+        format.setName(name);
+        format.setWidth(image.width());
+        format.setHeight(image.height());
+        cursor.insertImage(format);
+    });
 }
 
 bool RichTextActions::tableProperties()

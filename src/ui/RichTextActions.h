@@ -17,6 +17,7 @@
 
 #include <QPrinter>
 #include <QTextEdit>
+class PictureLoader;
 class QAction;
 class QDialog;
 class QMenu;
@@ -30,6 +31,8 @@ inline bool SummaryFromDesign = false;
 // Table properties show their dialog; when false they only set TableCellPadding.
 inline bool TablePropsInteractive = true;
 inline int TableCellPadding = 4;
+// The most pixels a side of a picture a report keeps: enough to print across a page.
+inline constexpr int kReportPictureSide = 1600;
 
 // The shared rich-text actions: one object for the whole run, acting on the editor bound last
 // (the editor of the window in front). Dialogs that a test cannot answer go through replaceable hooks.
@@ -188,7 +191,12 @@ public:
     void toggleItalic();
     void toggleUnderline();
     void insertTable(int rows, int columns);
+    // Reads the picture off the window's thread and inserts it at the caret's place when it has
+    // come (a message when it cannot be read). The report keeps a copy of at most
+    // kReportPictureSide pixels a side, shown at its own size.
     void insertPicture(const QString& path);
+    // A picture for the report is being read.
+    bool pictureLoading() const;
     // Table properties of the table at the caret; see TablePropsInteractive.
     bool tableProperties();
     // Makes the selection (or the link at the caret) a link to target with the text shown; an empty
@@ -236,6 +244,10 @@ private:
     void insertTableDialog();
     void itemPropertiesDialog();
     void backgroundDialog();
+    void applyBackground(const QColor& chosen, const QImage& picture, const QString& path);
+    // Reads a picture for the bound editor off the window's thread; `use` gets its bounded copy
+    // on the window's thread, unless the editor closed meanwhile or the picture cannot be read.
+    void loadReportPicture(const QString& path, std::function<void(const QImage&)> use);
     void tableCommand(Command command);
     void cellBorders(Command command);
 
@@ -244,6 +256,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     QPointer<QObject> m_actionOwner;
     std::array<QAction*, CommandCount> m_actions{};
+    PictureLoader* m_pictureLoader = nullptr; // created on first use
     QString m_lastFind;
     QTextDocument::FindFlags m_lastFindFlags;
 };

@@ -1145,11 +1145,22 @@ void RichTextActions::backgroundDialog()
         return;
     const QColor chosen = dialog.chosenColour();
     const QString picturePath = dialog.picture->text().trimmed();
-    QImage picture;
-    if (!picturePath.isEmpty() && !picture.load(picturePath)) {
-        showError(QStringLiteral("Cannot read the picture %1.").arg(picturePath), m_editor);
+    if (picturePath.isEmpty()) {
+        applyBackground(chosen, QImage(), QString());
         return;
     }
+    QPointer<QTextEdit> editor = m_editor;
+    loadReportPicture(picturePath, [this, editor, chosen, picturePath](const QImage& picture) {
+        if (editor == m_editor)
+            applyBackground(chosen, picture, picturePath);
+    });
+}
+
+void RichTextActions::applyBackground(const QColor& chosen, const QImage& picture, const QString& path)
+{
+    QTextDocument& document = *m_editor->document();
+    QTextFrame* root = document.rootFrame();
+    QTextFrameFormat frame = root->frameFormat();
     if (picture.isNull()) {
         if (chosen.isValid())
             frame.setBackground(chosen);
@@ -1170,7 +1181,7 @@ void RichTextActions::backgroundDialog()
             frame.clearProperty(QTextFormat::UserProperty);
     }
     root->setFrameFormat(frame);
-    document.setProperty(kBackgroundPicture, picture.isNull() ? QString() : picturePath);
+    document.setProperty(kBackgroundPicture, picture.isNull() ? QString() : path);
     document.setModified(true);
 }
 

@@ -1,6 +1,7 @@
 // The child windows' frames in the main window's area, used as a new user would: five windows open,
-// File > New > Run Sheet chosen in its dialog, the run sheet closed, and Window > Cascade while the
-// area is scrolled. Every window stays where the user sees it without scrolling.
+// File > New > Run Sheet chosen in its dialog, the run sheet closed, and Window > Cascade and Tile
+// while the area is scrolled. Cascade and closing keep every window in view; Tile gives each its
+// own tile, reached by the area's scroll bars where the windows cannot be as small as their share.
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/DesignRecord.h"
@@ -86,6 +87,25 @@ protected:
                 out << frame->windowTitle();
         return out;
     }
+    // What hides a window after a tile: a frame that covers another, or one out of view where no
+    // scroll bar reaches it.
+    QStringList tileFaults() const
+    {
+        QStringList out;
+        const QRect visible = area()->viewport()->rect();
+        const QList<QMdiSubWindow*> frames = area()->subWindowList();
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QRect r = frames[i]->geometry();
+            if ((r.right() > visible.right() && !area()->horizontalScrollBar()->isVisible()) ||
+                (r.bottom() > visible.bottom() && !area()->verticalScrollBar()->isVisible()))
+                out << frames[i]->windowTitle() + " out of reach";
+            for (qsizetype j = i + 1; j < frames.size(); ++j) {
+                if (frames[i]->geometry().intersects(frames[j]->geometry()))
+                    out << frames[i]->windowTitle() + " and " + frames[j]->windowTitle() + " overlap";
+            }
+        }
+        return out;
+    }
     // Opens a menu of the bar by a click on its title and waits until it shows.
     void openMenu(QMenu* menu)
     {
@@ -167,8 +187,8 @@ QString topLeftText(const QMdiArea& area)
 } // namespace
 
 // A run sheet opened with five windows is tiled with them; closed by File > Close, it leaves every
-// window in view, and Window > Cascade with the area scrolled to its far corner starts from the
-// area's origin.
+// window in view, and Window > Cascade and Tile with the area scrolled to its far corner start from
+// the area's origin.
 TEST_P(MdiFramesOnDesktop, ARunSheetOpenedAndClosedAndACascadeWhileScrolledLeaveEveryWindowInView)
 {
     ASSERT_TRUE(desktop::showActive(form));
@@ -179,7 +199,7 @@ TEST_P(MdiFramesOnDesktop, ARunSheetOpenedAndClosedAndACascadeWhileScrolledLeave
     ASSERT_NE(runSheet, nullptr);
     ASSERT_EQ(runSheet->kind(), ChildKind::RunSheet);
     ASSERT_EQ(area()->subWindowList().size(), 6);
-    EXPECT_TRUE(framesOutOfView().isEmpty()) << framesOutOfView().join(", ").toStdString();
+    EXPECT_TRUE(tileFaults().isEmpty()) << tileFaults().join(", ").toStdString();
     // The tile leaves a window of fixed size (the machine manager) in a frame that fits it.
     for (QMdiSubWindow* frame : area()->subWindowList())
         if (frame->widget()->minimumSize() == frame->widget()->maximumSize())
@@ -206,10 +226,51 @@ TEST_P(MdiFramesOnDesktop, ARunSheetOpenedAndClosedAndACascadeWhileScrolledLeave
         ASSERT_GT(area()->verticalScrollBar()->value(), 0);
 
         clickMenu(form.Window1, arrange);
-        EXPECT_TRUE(framesOutOfView().isEmpty()) << framesOutOfView().join(", ").toStdString();
+        const QStringList faults = arrange == form.WindowTileItem ? tileFaults() : framesOutOfView();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(", ").toStdString();
         EXPECT_EQ(topLeftText(*area()).toStdString(), "0,0");
         EXPECT_EQ(area()->verticalScrollBar()->value(), 0);
     }
+}
+
+// Window > Tile with the six windows of a first hour (a design, its plot and optimization windows,
+// the machine and material managers and a report): every window gets a tile of its own from the
+// area's origin, none covers another, and each is wholly in view or reached by the area's scroll
+// bars, which then show. In the larger area every window shows at least in part.
+TEST_P(MdiFramesOnDesktop, TileGivesEachOfSixWindowsATileNoOtherCovers)
+{
+    ASSERT_TRUE(desktop::showActive(form));
+    form.NewDesignClick();
+    auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
+    ASSERT_NE(design, nullptr);
+    design->F1Book1View->model()->enterText(1, LayerColumns::Material, "MgF2");
+    for (QAction* button : {design->ToolButton34, design->ToolButton38}) { // Plot, Optimize
+        area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(design->parentWidget()));
+        QTest::mouseClick(design->ToolBar2->widgetForAction(button), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    form.CMM_FormClick();
+    form.MaSu_FormClick();
+    form.NewReportClick();
+    QApplication::processEvents();
+    ASSERT_EQ(area()->subWindowList().size(), 6);
+
+    clickMenu(form.Window1, form.WindowTileItem);
+    QApplication::processEvents();
+    EXPECT_TRUE(tileFaults().isEmpty()) << tileFaults().join(", ").toStdString();
+    const QRect visible = area()->viewport()->rect();
+    QRect all;
+    for (QMdiSubWindow* frame : area()->subWindowList()) {
+        SCOPED_TRACE(frame->windowTitle().toStdString());
+        EXPECT_TRUE(frame->isVisible() && !frame->isMinimized() && !frame->isMaximized());
+        if (GetParam().width() >= 1280) {
+            EXPECT_TRUE(frame->geometry().intersects(visible));
+        }
+        all |= frame->geometry();
+    }
+    EXPECT_EQ(topLeftText(*area()).toStdString(), "0,0");
+    EXPECT_EQ(area()->horizontalScrollBar()->isVisible(), all.right() > visible.right());
+    EXPECT_EQ(area()->verticalScrollBar()->isVisible(), all.bottom() > visible.bottom());
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, MdiFramesOnDesktop, testing::Values(QSize(1280, 980), QSize(1024, 730)),

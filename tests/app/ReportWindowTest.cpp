@@ -14,6 +14,9 @@
 #include "ui/RichTextDialogs.h"
 #include "ui/TFrmREP.h"
 
+#include "support/DesktopKeys.h"
+#include "support/EventLoopStretch.h"
+#include "support/ManyScanJpeg.h"
 #include "support/ProgramFolderCopy.h"
 
 #include <QAction>
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrintPreviewWidget>
@@ -114,6 +118,12 @@ protected:
         QTest::keyClicks(&editor, QStringLiteral("cell"));
         editor.moveCursor(QTextCursor::End);
         RichTextActions::instance().insertPicture(picturePath());
+        EXPECT_TRUE(picturesRead());
+    }
+    // Pictures are read off the window's thread; a step waits for them as a user would.
+    static bool picturesRead()
+    {
+        return QTest::qWaitFor([] { return !RichTextActions::instance().pictureLoading(); }, 60000);
     }
     static bool hasBoldWord(const QTextDocument& document, const QString& word)
     {
@@ -693,7 +703,8 @@ TEST_F(ReportWindowTest, ItemPropertiesResizeThePictureAndBackgroundTilesAPictur
     QAction* properties = actions.action(RichTextActions::ItemProperties);
     QTest::keyClicks(&editor, QStringLiteral("text "));
     EXPECT_FALSE(properties->isEnabled()); // no picture at the caret
-    actions.insertPicture(picturePath());  // 6 x 4
+    actions.insertPicture(picturePath()); // 6 x 4
+    ASSERT_TRUE(picturesRead());
     EXPECT_TRUE(properties->isEnabled());
 
     // Typing a width of 60 with "Keep proportions" on makes the picture 60 x 40.
@@ -726,6 +737,7 @@ TEST_F(ReportWindowTest, ItemPropertiesResizeThePictureAndBackgroundTilesAPictur
         return true;
     };
     actions.action(RichTextActions::Background)->trigger();
+    ASSERT_TRUE(picturesRead());
     const QBrush brush = editor.document()->rootFrame()->frameFormat().background();
     EXPECT_EQ(brush.style(), Qt::TexturePattern);
     EXPECT_EQ(brush.textureImage().pixelColor(0, 0), QColor(Qt::red));
@@ -743,4 +755,83 @@ TEST_F(ReportWindowTest, ItemPropertiesResizeThePictureAndBackgroundTilesAPictur
     RichTextActions::runDialog = nullptr;
     EXPECT_EQ(editor.document()->rootFrame()->frameFormat().background().style(), Qt::NoBrush);
     EXPECT_TRUE(messages.texts().empty());
+}
+
+namespace {
+
+// The report on an X server, its menus opened by clicks on the menu bar as a user opens them.
+class ReportWindowOnDesktop : public ReportWindowTest
+{
+protected:
+    ~ReportWindowOnDesktop() override { RichTextActions::chooseOpenFile = nullptr; }
+    // Insert > Picture clicked; the file dialog answers `path`. Returns the longest turn of the
+    // window's event loop (its own processor time) until the picture has come or been refused.
+    double insertPictureByClicks(const QString& path)
+    {
+        RichTextActions::chooseOpenFile = [path](QWidget*, const QString&, const QString&) { return path; };
+        QMenu* insert = form.Insert_R;
+        QAction* picture = RichTextActions::instance().action(RichTextActions::InsertPicture);
+        form.Timer1Timer(); // the menu bar follows the window in front, as the program's timer does
+        QMenuBar* bar = form.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(insert->menuAction()).center());
+        EXPECT_TRUE(QTest::qWaitFor([insert] { return insert->isVisible(); }));
+        return longestEventLoopStretchMs(
+            [&] { QTest::mouseClick(insert, Qt::LeftButton, {}, insert->actionGeometry(picture).center()); },
+            [] { return !RichTextActions::instance().pictureLoading(); });
+    }
+};
+
+} // namespace
+
+// Insert > Picture of a picture of many scans (1000 x 1000 pixels in 2090 scans: the work of 2090
+// million pixels) is refused by the scan bound, named in the message; a 2300 x 2300 picture comes
+// as a copy of 1600 x 1600 pixels, which the report keeps and saves. Neither takes a turn of the
+// event loop longer than 100 ms of the window thread's own time.
+TEST_F(ReportWindowOnDesktop, InsertPictureIsBoundedAndNeverHoldsTheWindow)
+{
+    ASSERT_TRUE(desktop::showActive(form));
+    TFrmREP* report = newReport();
+    ASSERT_NE(report, nullptr);
+    QTextEdit& editor = *report->RichViewEdit1;
+    editor.setFocus();
+    QTest::keyClicks(&editor, QStringLiteral("Plant: "));
+
+    const QString manyScans = temp.filePath(QStringLiteral("many scans.jpg"));
+    const std::vector<std::uint8_t> scans = manyScanJpeg(1000, 1000);
+    {
+        QFile file(manyScans);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(scans.data()), qint64(scans.size()));
+    }
+    EXPECT_LE(insertPictureByClicks(manyScans), 100.0);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    const QString refusal = messages.texts()[0];
+    EXPECT_TRUE(refusal.startsWith("Cannot read the picture " + manyScans + ": Picture of 1000 x 1000 pixels in "))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith("or more scans is more work to decode than the 1024 million pixels times scans "
+                                 "that can be shown."))
+        << refusal.toStdString();
+    EXPECT_EQ(pictures(*editor.document()), 0);
+
+    const QString large = temp.filePath(QStringLiteral("hall.jpg"));
+    {
+        const std::vector<std::uint8_t> jpeg = gradientJpeg(2300, 2300);
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(jpeg.data()), qint64(jpeg.size()));
+    }
+    messages.clear();
+    EXPECT_LE(insertPictureByClicks(large), 100.0);
+    EXPECT_TRUE(messages.texts().empty()) << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
+    ASSERT_EQ(pictures(*editor.document()), 1);
+    QTextImageFormat format;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                format = it.fragment().charFormat().toImageFormat();
+    EXPECT_EQ(format.width(), 1600);
+    EXPECT_EQ(format.height(), 1600);
+    const QImage kept = editor.document()->resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+    EXPECT_EQ(kept.size(), QSize(1600, 1600));
+    EXPECT_EQ(editor.document()->firstBlock().text().left(7), QStringLiteral("Plant: "));
 }

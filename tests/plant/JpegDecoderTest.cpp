@@ -155,6 +155,21 @@ TEST(JpegDecoder, APictureDeclaringMoreThanCanBeShownIsRefusedBeforeDecoding)
     }
 }
 
+// A picture of several scans keeps all its coefficients while it decodes: two bytes per sample on
+// top of its pixels. Declared at 8000 x 8000 pixels (within the pixel bound), such a picture needs
+// 550 MB and is refused by the memory bound before anything is decoded; a baseline picture of the
+// same size needs only its 183 MB of pixels.
+TEST(JpegDecoder, APictureNeedingMoreMemoryThanTheBoundIsRefusedByItsMemory)
+{
+    const JpegDecodeResult progressive = decodeJpeg(declaring(manyScanJpeg(16, 16), 8000, 8000));
+    EXPECT_FALSE(progressive.ok);
+    EXPECT_EQ(progressive.error,
+              "Picture of 8000 x 8000 pixels needs 550 MB to decode, more than the 512 MB a picture may take");
+    const JpegDecodeResult baseline = decodeJpeg(declaring(jpegOf(noise(16, 16)), 8000, 8000));
+    EXPECT_FALSE(baseline.ok);
+    EXPECT_EQ(baseline.error.find("Picture of"), std::string::npos) << baseline.error; // only the data is short
+}
+
 TEST(JpegDecoder, APictureOfManyScansIsRefusedByItsWorkAndReportsItsProgress)
 {
     // 2090 scans of 1000 x 1000 pixels pass the work bound at scan 1025; the same scans of a

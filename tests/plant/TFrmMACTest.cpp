@@ -8,6 +8,7 @@
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "common/TableDatabase.h"
+#include "plant/MachineImageFrame.h"
 #include "plant/TFrmMsg2.h"
 #include "plant/TFrmMsg4.h"
 #include "ui/GridSheetModel.h"
@@ -26,6 +27,7 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QImage>
@@ -731,4 +733,34 @@ TEST_F(TFrmMACTest, APictureOfManyScansNeverHoldsTheWindowAndIsRefusedByItsWork)
         "Operation canceled."))
         << responder.texts()[0].toStdString();
     EXPECT_TRUE(window->Image1->isHidden());
+}
+
+// New Image with an 8000 x 8000 picture, clicked on the Images tab: the picture is read, decoded
+// and scaled to its frame off the window's thread, which takes no turn of its event loop longer
+// than 100 ms of its own processor time (seconds were spent there making and scaling a pixmap of
+// the whole picture). The frame shows it at the frame's size; Copy Image still has all of it.
+TEST_F(MachineManagerOnDesktop, AnEightThousandPixelPictureIsShownWithoutHoldingTheWindow)
+{
+    if (!desktop::showActive(*window))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    enterTwoSourcesOneChip("BOX");
+    window->ToolButton20Click();
+    clickTab(window->PageControl1, window->PageControl1->indexOf(window->TabSheet4));
+    ASSERT_EQ(window->PageControl1->currentWidget(), window->TabSheet4);
+    const std::string picked = m_program.root().toStdString() + "/plant hall.jpg";
+    writeFileAtomically(picked, gradientJpeg(8000, 8000));
+    m_picture = QString::fromStdString(picked);
+    responder.clear();
+
+    const double longestMs = longestEventLoopStretchMs([this] { clickButton(window->JvXPB2); },
+                                                       [this] { return !window->pictureLoading(); });
+    ASSERT_FALSE(window->pictureLoading());
+    EXPECT_LE(longestMs, 100.0);
+    EXPECT_TRUE(responder.texts().empty()) << (responder.texts().empty() ? std::string() : responder.texts()[0].toStdString());
+    EXPECT_EQ(window->JvEdit6->text(), "plant hall");
+    EXPECT_EQ(window->imageFrame(), layoutMachineImageFrame(8000, 8000));
+    ASSERT_FALSE(window->Image1->isHidden());
+    EXPECT_EQ(window->Image1->pixmap().size(), QSize(window->imageFrame().width, window->imageFrame().height));
+    clickButton(window->JvXPB6);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(8000, 8000));
 }

@@ -62,6 +62,42 @@ inline std::vector<std::uint8_t> manyScanJpeg(int width, int height)
     return bytes;
 }
 
+// A baseline JPEG of width x height colour pixels (a smooth gradient), written row by row so that
+// even a picture of the largest size takes little memory to make.
+inline std::vector<std::uint8_t> gradientJpeg(int width, int height)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const long y = static_cast<long>(cinfo.next_scanline);
+        for (long x = 0; x < width; ++x) {
+            row[std::size_t(x) * 3] = JSAMPLE((x * 255) / width);
+            row[std::size_t(x) * 3 + 1] = JSAMPLE((y * 255) / height);
+            row[std::size_t(x) * 3 + 2] = 128;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return bytes;
+}
+
 // The number of scans (start-of-scan markers) in a JPEG stream, for a check of the fixture.
 inline int jpegScanCount(const std::vector<std::uint8_t>& jpeg)
 {

@@ -326,11 +326,16 @@ void MaterialsFilesPage::showMachinePreview(const QString& machine)
         m_previewLoader->cancel();
         return;
     }
-    m_previewLoader->load(folder.filePath(files.first()), {}, [this, place](const PictureLoader::Picture& picture) {
+    PictureRequest request{PictureRequest::Kinds::Jpeg, [](QSize natural) {
+                               const PreviewFrame frame = machinePreviewFrame(natural.width(), natural.height());
+                               return QSize(frame.width, frame.height);
+                           }};
+    m_previewLoader->load(folder.filePath(files.first()), {}, std::move(request),
+                          [this, place](const PictureLoader::Picture& picture) {
         if (!picture.ok)
             return; // a picture that cannot be read leaves the box empty
         place(machinePreviewFrame(picture.image.width(), picture.image.height()));
-        Image3->setPixmap(QPixmap::fromImage(picture.image));
+        Image3->setPixmap(QPixmap::fromImage(picture.shown));
         Image3->show();
     });
 }

@@ -122,7 +122,12 @@ void MachineImagesPage::hidePicture()
 
 void MachineImagesPage::loadPicture(const QString& path, std::function<void()> whenShown)
 {
-    m_pictureLoader->load(path, QRect(20, m_frame.height / 2 - 10, m_frame.width - 40, 20),
+    // The picture comes scaled to its frame, which follows from its size alone.
+    PictureRequest request{PictureRequest::Kinds::Jpeg, [](QSize natural) {
+                               const ImageFrame frame = fitImageFrame(natural.width(), natural.height());
+                               return QSize(frame.width, frame.height);
+                           }};
+    m_pictureLoader->load(path, QRect(20, m_frame.height / 2 - 10, m_frame.width - 40, 20), std::move(request),
                           [this, whenShown = std::move(whenShown)](const PictureLoader::Picture& picture) {
                               if (!picture.ok) {
                                   // The page keeps its previous picture.
@@ -132,7 +137,7 @@ void MachineImagesPage::loadPicture(const QString& path, std::function<void()> w
                               m_frame = fitImageFrame(picture.image.width(), picture.image.height());
                               Panel238->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
                               Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
-                              Image1->setPixmap(QPixmap::fromImage(picture.image));
+                              Image1->setPixmap(QPixmap::fromImage(picture.shown));
                               Image1->show();
                               m_picture = picture.image;
                               m_pictureBytes = picture.bytes;

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -45,6 +46,15 @@ void emitMessage(j_common_ptr cinfo, int level)
 
 void outputMessage(j_common_ptr) {}
 
+// Copies a refusal's text into the error text; false when there is none.
+bool refused(ReturningErrorManager& errors, const std::string& why)
+{
+    if (why.empty())
+        return false;
+    std::snprintf(errors.text, sizeof errors.text, "%s", why.c_str());
+    return true;
+}
+
 [[noreturn]] void failWith(ReturningErrorManager& errors)
 {
     std::longjmp(errors.jump, 1);
@@ -70,17 +80,9 @@ void monitorWork(j_common_ptr common)
     auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
     auto* monitor = reinterpret_cast<WorkMonitor*>(common->progress);
     ReturningErrorManager& errors = *monitor->errors;
-    const std::uint64_t pixels = std::uint64_t(cinfo->image_width) * cinfo->image_height;
     const auto scans = static_cast<std::uint64_t>(std::max(cinfo->input_scan_number, 1));
-    if (scans * pixels > kMaxJpegScanPixels) {
-        std::snprintf(errors.text, sizeof errors.text,
-                      "Picture of %u x %u pixels in %llu or more scans is more work to decode than the %llu "
-                      "million pixels times scans that can be shown",
-                      static_cast<unsigned>(cinfo->image_width), static_cast<unsigned>(cinfo->image_height),
-                      static_cast<unsigned long long>(scans),
-                      static_cast<unsigned long long>(kMaxJpegScanPixels / 1000000));
+    if (refused(errors, pictureScanRefusal(cinfo->image_width, cinfo->image_height, scans)))
         failWith(errors);
-    }
     if (monitor->progress == nullptr)
         return;
     if (monitor->progress->cancelRequested()) {
@@ -94,8 +96,8 @@ void monitorWork(j_common_ptr common)
     }
 }
 
-// Reads the header; false with the reason in `errors` for a stream libjpeg refuses, an unsupported
-// colour space or a picture larger than the program shows. Nothing in this frame has a destructor,
+// Reads the header; false with the reason in `errors` for a stream libjpeg refuses or an
+// unsupported colour space. Nothing in this frame has a destructor,
 // so the error jump skips nothing.
 bool readHeader(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors, std::span<const std::uint8_t> bytes)
 {
@@ -105,14 +107,6 @@ bool readHeader(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors, st
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.jpeg_color_space != JCS_GRAYSCALE && cinfo.num_components != 3) {
         std::snprintf(errors.text, sizeof errors.text, "Unsupported JPEG color space");
-        return false;
-    }
-    const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
-    if (pixels > kMaxJpegPixels) {
-        std::snprintf(errors.text, sizeof errors.text,
-                      "Picture of %u x %u pixels is larger than the %llu million pixels that can be shown",
-                      static_cast<unsigned>(cinfo.image_width), static_cast<unsigned>(cinfo.image_height),
-                      static_cast<unsigned long long>(kMaxJpegPixels / 1000000));
         return false;
     }
     return true;
@@ -145,6 +139,17 @@ bool readRows(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors, std:
     return true;
 }
 
+// The memory decoding takes: the RGB rows and, for a picture of several scans, libjpeg's buffer of
+// every component's coefficients (64 of two bytes per block).
+std::uint64_t decodingBytes(jpeg_decompress_struct& cinfo)
+{
+    std::uint64_t bytes = std::uint64_t(cinfo.image_width) * cinfo.image_height * 3;
+    if (jpeg_has_multiple_scans(&cinfo))
+        for (int c = 0; c < cinfo.num_components; ++c)
+            bytes += std::uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks * 128;
+    return bytes;
+}
+
 bool startDecompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors)
 {
     if (setjmp(errors.jump) != 0)
@@ -159,7 +164,11 @@ bool startDecompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& error
 bool decompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors,
                 std::span<const std::uint8_t> bytes, DecodedJpeg& out)
 {
-    if (!readHeader(cinfo, errors, bytes) || !startDecompress(cinfo, errors))
+    if (!readHeader(cinfo, errors, bytes))
+        return false;
+    if (refused(errors, pictureSizeRefusal(cinfo.image_width, cinfo.image_height, decodingBytes(cinfo))))
+        return false;
+    if (!startDecompress(cinfo, errors))
         return false;
     out.width = static_cast<int>(cinfo.output_width);
     out.height = static_cast<int>(cinfo.output_height);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plant/model/PictureBounds.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,22 +22,15 @@ struct JpegDecodeResult
     DecodedJpeg image;
 };
 
-// The largest picture decoded, in pixels (width x height): far more than any frame shows, and a
-// bound on the memory a picture's declared size can claim before its data is read.
-inline constexpr std::uint64_t kMaxJpegPixels = 64'000'000;
-
-// The most decoding work taken on, in pixels times scans read: a progressive picture reads every
-// pixel once per scan, so a legal picture of many scans can take minutes. Sixteen scans of the
-// largest picture; ordinary progressive pictures have about ten.
-inline constexpr std::uint64_t kMaxJpegScanPixels = 16 * kMaxJpegPixels;
-
 class Progress;
 
 // Decodes a whole JPEG file held in memory. A truncated or corrupt stream (also one libjpeg would
 // only warn about and pad with grey) and an unsupported colour space give ok = false and the
 // reason; libjpeg's errors return here instead of ending the program. A picture that declares more
-// than kMaxJpegPixels is refused after its header, before anything is decoded; one whose scans
-// read so far pass kMaxJpegScanPixels is refused at that scan. With `progress`, the decoder
+// than kMaxPicturePixels or needs more than kMaxPictureBytes (its pixels and, for a picture of
+// several scans, libjpeg's buffer of all its coefficients) is refused after its header, before
+// anything is decoded; one whose scans read so far pass kMaxPictureScanPixels is refused at that
+// scan. With `progress`, the decoder
 // reports its work in per mille (step of 1000) and stops with the error "Canceled" once a cancel
 // is requested.
 JpegDecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, Progress* progress = nullptr);
