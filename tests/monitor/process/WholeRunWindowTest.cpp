@@ -405,8 +405,9 @@ TEST_F(WholeRunWindowOnDesktop, TheCrystalGuardStopsAgainAtTheBoundItNamedAfterR
                   std::string::npos)
             << stop.note;
         // The signal chart drew on after the RESUME before.
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(stop.chartPoints, stops[i - 1].chartPoints + 5);
+        }
     }
     // The layer ended at its own turning point, beyond the last bound passed.
     const Trace trace = readTrace(run.tracePath());
