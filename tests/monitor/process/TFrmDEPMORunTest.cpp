@@ -574,11 +574,10 @@ TEST_F(TFrmDEPMORunTest, StopIsOfferedWhileTheFirstLayerIsUploadedAndHoldsItOnce
     ASSERT_TRUE(waitUntil(
         [&] {
             menuTickWithConfigurationHeld(state);
-            return monitor->JvXPB7->isEnabled();
+            return state.RunStateText == "Deposit" && monitor->JvXPB7->isEnabled();
         },
         30000))
         << monitor->JvGHP3->text().toStdString();
-    EXPECT_EQ(state.RunStateText, "Deposit");
     clickShown(monitor->JvXPB7);
     ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
     EXPECT_TRUE(state.ProcessStopped);
