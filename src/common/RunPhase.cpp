@@ -310,9 +310,11 @@ CommandVerdict resumeReady(const RunCommandContext& c)
 CommandVerdict resetReady(const RunCommandContext& c);
 
 // STOP needs the link and a layer the controller may be depositing: not while the first layer
-// is prepared, the next one initialised or the process ended, nor while START, RESUME or RESET
-// is offered. A controller holding a layer in a stopped state (a chip change) takes STOP before
-// RESUME.
+// is prepared or after the process ended, nor while START, RESUME or RESET is offered. A
+// controller holding a layer in a stopped state (a chip change) takes STOP before RESUME. Between
+// two layers the layer's end has stopped the run, yet the controller may begin the next layer
+// before the monitor hears of it (it reads the controller's state again only once the upload is
+// over): STOP is offered through the change and, until RESUME, holds the layer uploaded meanwhile.
 CommandVerdict stopReady(const RunCommandContext& c)
 {
     if (c.alarmPending)
@@ -321,10 +323,10 @@ CommandVerdict stopReady(const RunCommandContext& c)
         return {false, kNotLinked};
     if (c.startLayerPending)
         return {false, kFirstLayerPending};
-    if (c.processStopped)
+    const bool layerChange = (c.phase == P::NextLayer || c.phase == P::LayerEnding) && !c.stopHeld;
+    if (c.processStopped && !layerChange)
         return {false, kLayerStopped};
-    if (c.stateText == "Initializing Next Layer" || c.stateText == "Process Started" ||
-        c.stateText == "Process End")
+    if (c.stateText == "Process End")
         return {false, kNoLayerDeposits};
     if (commandAllowed(c, startCommand(c)) || resetReady(c))
         return {false, kNoLayerDeposits};

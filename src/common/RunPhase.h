@@ -93,6 +93,7 @@ struct RunCommandContext
     bool runSheetLoaded = false;    // a run sheet with layers
     bool runSheetOpening = false;
     bool startLayerPending = false; // a fresh START waits for its first layer
+    bool stopHeld = false;          // the operator's STOP holds the run's layer until RESUME, RESET or START
     std::string stateText;          // the run's state as the state panel shows it
 };
 

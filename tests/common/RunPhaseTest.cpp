@@ -131,13 +131,29 @@ TEST(RunPhaseTest, TheRunButtonsWaitForThePlantAndTheControllersState)
              c.stateText = "Deposit";
          }),
          false, false, true, "The layer is running; RESUME continues a stopped layer only."},
+        // The next layer may begin before the monitor hears of it: STOP is at hand through the
+        // change, until the operator's STOP holds the layer.
         {"next layer initialised",
          with([](auto& c) {
              c.phase = P::NextLayer;
              c.processRunning = c.processStopped = true;
              c.stateText = "Initializing Next Layer";
          }),
+         false, false, true, "The controller has not stopped the layer yet."},
+        {"next layer initialised, held by STOP",
+         with([](auto& c) {
+             c.phase = P::NextLayer;
+             c.processRunning = c.processStopped = c.stopHeld = true;
+             c.stateText = "Initializing Next Layer";
+         }),
          false, false, false, "The controller has not stopped the layer yet."},
+        {"next layer uploaded, its first state not read yet",
+         with([](auto& c) {
+             c.phase = P::Starting;
+             c.processRunning = true;
+             c.stateText = "Initializing Next Layer";
+         }),
+         false, false, true, "The layer is running; RESUME continues a stopped layer only."},
         // The controller holds the layer for a chip change: STOP first, then RESUME.
         {"held for a chip change",
          with([](auto& c) {

@@ -232,6 +232,7 @@ public:
     void resetOpticalTest() override { pass(&Shown::resetOpticalTest); }
     void noteResetProblem(const std::string& line) override { pass(&Shown::noteResetProblem, line); }
     void showOperatorNote(const std::string& line) override { pass(&Shown::showOperatorNote, line); }
+    void showStopNote(const std::string& note) override { pass(&Shown::showStopNote, note); }
 };
 
 class LogDisplaySlot : public DisplaySlot<LogDisplay>

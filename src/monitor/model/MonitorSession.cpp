@@ -231,8 +231,15 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
             m_process.grid(MonitorGrid::F1Book1).number(layer.CurrentLayer, BasicCol::CrystalThickness);
         const double share =
             targetNm > 0.0 ? std::max(0.0, m_state.Status.ThicknessMeasured * 100.0 / targetNm) : -1.0;
-        m_opticalPageSlot.show(m_opticalFeed.fitTick(m_opticalJobs.lastFit(), m_opticalJobs.fit().fit(), layer,
-                                                     layer.OMSampleTick - 1, m_state.Status.OMSignal, share));
+        const double layerNm =
+            m_process.grid(MonitorGrid::F1Book1).number(layer.CurrentLayer, BasicCol::ScaledOMThickness);
+        const OpticalPageUpdate update =
+            m_opticalFeed.fitTick(m_opticalJobs.lastFit(), m_opticalJobs.fit().fit(), layer, layer.OMSampleTick - 1,
+                                  m_state.Status.OMSignal, share, layerNm);
+        // The page shows the warnings; the message log keeps them.
+        for (const std::string& warning : update.warnings)
+            m_state.MessageLog.push_back(warning);
+        m_opticalPageSlot.show(update);
     };
     // The crystal guard's stop is the operator's STOP, when STOP may be given now.
     m_opticalJobs.onOverrun = [this](const std::string& note) {
@@ -343,6 +350,7 @@ RunCommandContext MonitorSession::commandContext() const
     c.runSheetLoaded = m_process.RunLayerCount > 0;
     c.runSheetOpening = s.MonitorRunSheetOpening;
     c.startLayerPending = s.Layer.StartLayerPending;
+    c.stopHeld = m_sequencer.stopHeld();
     c.stateText = s.RunStateText;
     return c;
 }

@@ -108,6 +108,14 @@ OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl
     fitRow->addWidget(rate);
     m_panels["C5_lbl"] = rate;
 
+    // The layer's warnings (a fit window too small, a start signal far from the prediction),
+    // wrapped so that each is read whole; hidden while there is none.
+    QLabel* warning = valueLabel(opticalPage, "OMWarning");
+    warning->setWordWrap(true);
+    warning->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold;"));
+    warning->setVisible(false);
+    m_panels["OMWarning"] = warning;
+
     // The Layer and Chip tabs.
     PageControl6 = new QTabWidget(opticalPage);
     PageControl6->setObjectName(QStringLiteral("PageControl6"));
@@ -174,6 +182,7 @@ OpticalLayerView::OpticalLayerView(QWidget* opticalPage, QTabWidget* pageControl
         }
         page->insertLayout(1, readouts);
         page->insertLayout(2, fitRow);
+        page->insertWidget(3, warning);
     }
 }
 
@@ -253,7 +262,13 @@ void OpticalLayerView::show(const OpticalPageUpdate& u)
         }
     }
 
+    if (u.referenceTitle)
+        if (QValueAxis* bottom = axisAt(m_chart4, Qt::AlignBottom))
+            bottom->setTitleText(QString::fromStdString(*u.referenceTitle));
     showPanels(u.texts);
+    if (const auto warning = u.texts.find("OMWarning"); warning != u.texts.end())
+        if (QLabel* label = panel("OMWarning"))
+            label->setVisible(!QString::fromStdString(warning->second).trimmed().isEmpty());
     if (u.slopeColour)
         if (QLabel* slope = panel("FFDeriv")) {
             const unsigned c = *u.slopeColour;

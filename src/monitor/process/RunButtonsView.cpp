@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -139,6 +140,7 @@ void RunButtonsView::disableRunButtons()
 
 void RunButtonsView::showIdle()
 {
+    showStopNote("");
     m_window.clearManualTarget();
     m_window.RunNo->clear();
     m_window.RunNo->setReadOnly(false);
@@ -166,6 +168,26 @@ void RunButtonsView::showOperatorNote(const std::string& line)
         m_window.StatusBar1->clearMessage();
     else
         m_window.StatusBar1->showMessage(QString::fromStdString(line));
+}
+
+void RunButtonsView::showStopNote(const std::string& note)
+{
+    if (note.empty()) {
+        if (m_stopNote != nullptr)
+            m_stopNote->close();
+        return;
+    }
+    // Not modal: the run's jobs go on while the operator reads it, and RESUME stays at hand.
+    if (m_stopNote == nullptr) {
+        m_stopNote = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(AppCaption), QString(),
+                                     QMessageBox::Ok, &m_window);
+        m_stopNote->setObjectName(QStringLiteral("StopNote"));
+        m_stopNote->setModal(false);
+        m_stopNote->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_stopNote->setText(QString::fromStdString(note));
+    m_stopNote->show();
+    m_stopNote->raise();
 }
 
 void RunButtonsView::noteResetProblem(const std::string& line)

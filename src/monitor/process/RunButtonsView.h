@@ -2,6 +2,10 @@
 
 #include "monitor/model/run/RunControl.h"
 
+#include <QPointer>
+
+class QMessageBox;
+
 class TFrmDEPMO;
 
 // The monitor window's side of the run buttons: the process panel's captions, the start layer, the
@@ -24,7 +28,10 @@ public:
     void resetOpticalTest() override {}
     void noteResetProblem(const std::string& line) override;
     void showOperatorNote(const std::string& line) override;
+    // A box beside the window ("StopNote") the operator closes; RESUME and RESET close it too.
+    void showStopNote(const std::string& note) override;
 
 private:
     TFrmDEPMO& m_window;
+    QPointer<QMessageBox> m_stopNote;
 };

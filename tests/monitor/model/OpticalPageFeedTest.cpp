@@ -223,3 +223,119 @@ TEST(OpticalPageFeed, AxesFollowTheSignalAndTheLayersTime)
     EXPECT_EQ(next.signalAxis, (ChartAxis{0.0, 110.0, 11.0}));
     EXPECT_EQ(feed.minutesPerUnit(), 1.0);
 }
+
+// A plant far faster than the run sheet: the marker held at the trace's end while the Graph's title
+// says how far beyond it the layer is; the time axis spans the layer's expected time, by the crystal
+// once it has grown, else by the trace; a window too small for a sound fit and a start signal far
+// from the trace's start are each flagged once in the layer; samples no fit follows are drawn.
+TEST(OpticalPageFeed, AFastPlantIsShownAsItIs)
+{
+    LayerRunState layer;
+    layer.CurrentLayer = 4;
+    // The trace: 2 minutes of 241 samples from 4.35 % up to 30 %.
+    for (int k = 0; k <= 240; ++k) {
+        layer.Reference.timeMs.push_back(500.0 * k);
+        layer.Reference.signal.push_back(4.35 + 25.65 * k / 240.0);
+    }
+    OpticalFitState fit;
+    fit.PDPCount = 36;
+    OpticalFitTick tick;
+
+    struct MarkerCase
+    {
+        double share;
+        std::optional<std::string> title;
+    };
+    const MarkerCase markers[] = {
+        {0.5, std::nullopt},
+        {1.0, std::nullopt},
+        {1.7, "Thickness = 103.2 nm, 1.70 times the curve's 60.7 nm"},
+    };
+    for (const MarkerCase& c : markers) {
+        OpticalPageFeed feed;
+        const OpticalPageUpdate u = feed.fitTick(tick, fit, layer, 10, 20.0, c.share, 60.7);
+        EXPECT_EQ(u.referenceMarker, std::lround(std::min(c.share, 1.0) * 240)) << c.share;
+        EXPECT_EQ(u.referenceTitle, c.title) << c.share;
+        EXPECT_EQ(feed.referenceMarker().beyond, c.share > 1.0) << c.share;
+    }
+
+    struct AxisCase
+    {
+        double elapsedMs, share, maximum;
+    };
+    const AxisCase axes[] = {
+        {1500, -1.0, 2.5},   // no crystal yet: the trace's 2 minutes
+        {1500, 0.25, 0.25},  // 20 times the run sheet's rate: a layer of 6 s
+        {300, 0.06, 0.1},    // 5 s expected
+        {1500, 0.02, 2.5},   // too little grown to tell
+        {60000, 0.5, 2.5},   // the run sheet's rate
+        {120000, 0.25, 10},  // a slow plant: 8 minutes
+    };
+    for (const AxisCase& c : axes) {
+        OpticalPageFeed feed;
+        layer.OMChartTime = c.elapsedMs;
+        const OpticalPageUpdate u = feed.fitTick(tick, fit, layer, 4, 20.0, c.share, 60.7);
+        ASSERT_TRUE(u.timeAxis) << c.elapsedMs << " " << c.share;
+        EXPECT_DOUBLE_EQ(u.timeAxis->maximum, c.maximum) << c.elapsedMs << " " << c.share;
+        EXPECT_EQ(u.timeAxis->title, "Time [min]");
+    }
+    // The axis keeps the longest time the layer was expected to take.
+    {
+        OpticalPageFeed feed;
+        layer.OMChartTime = 3000;
+        EXPECT_DOUBLE_EQ(feed.fitTick(tick, fit, layer, 4, 20.0, 0.15, 60.7).timeAxis->maximum, 0.5);
+        layer.OMChartTime = 3500;
+        EXPECT_DOUBLE_EQ(feed.fitTick(tick, fit, layer, 5, 20.0, 0.5, 60.7).timeAxis->maximum, 0.5);
+    }
+
+    // A window of two samples: flagged once, on the page and as a warning.
+    {
+        OpticalPageFeed feed;
+        OpticalFitTick created;
+        created.windowCreated = true;
+        fit.PDPCount = 2;
+        layer.OMChartTime = 0;
+        const OpticalPageUpdate u = feed.fitTick(created, fit, layer, 1, 4.4, 0.0, 60.7);
+        ASSERT_EQ(u.warnings.size(), 1u);
+        EXPECT_NE(u.warnings[0].find("Layer 4: the fit window holds 2 samples, too few"), std::string::npos)
+            << u.warnings[0];
+        EXPECT_EQ(u.texts.at("OMWarning"), u.warnings[0]);
+        OpticalFitTick resized;
+        resized.windowResized = true;
+        EXPECT_TRUE(feed.fitTick(resized, fit, layer, 2, 4.5, 0.1, 60.7).warnings.empty());
+        // A window large enough, in the next layer: nothing, and the page's warning goes.
+        fit.PDPCount = 12;
+        const OpticalPageUpdate next = feed.fitTick(created, fit, layer, 1, 4.4, 0.0, 60.7);
+        EXPECT_TRUE(next.warnings.empty());
+        EXPECT_EQ(next.texts.at("OMWarning"), " ");
+        fit.PDPCount = 36;
+    }
+
+    // The start signal against the trace's 4.35 %: a fifth of its 25.65 % swing is tolerated.
+    struct StartCase
+    {
+        double signal;
+        bool flagged;
+    };
+    const StartCase starts[] = {{4.35, false}, {9.4, false}, {9.5, true}, {17.63, true}, {0.0, false}};
+    for (const StartCase& c : starts) {
+        OpticalPageFeed feed;
+        const OpticalPageUpdate u = feed.fitTick(tick, fit, layer, 1, c.signal, 0.0, 60.7);
+        EXPECT_EQ(u.warnings.size(), c.flagged ? 1u : 0u) << c.signal;
+        if (c.flagged)
+            EXPECT_NE(u.warnings[0].find("Layer 4 starts at a signal of " + formatNumber(c.signal, "0.00") +
+                                         " %, the run sheet predicts 4.35 %"),
+                      std::string::npos)
+                << u.warnings[0];
+        // Only the layer's first sample is judged.
+        EXPECT_TRUE(feed.fitTick(tick, fit, layer, 2, c.signal, 0.0, 60.7).warnings.empty());
+    }
+
+    // A sample that no fit follows is drawn as sampled; a fitted one is drawn by the evaluation.
+    OpticalPageFeed feed;
+    tick.x = 0.5;
+    tick.y = 12.0;
+    EXPECT_EQ(feed.fitTick(tick, fit, layer, 50, 12.0, 0.5, 60.7).samples.size(), 1u);
+    tick.fitted = true;
+    EXPECT_TRUE(feed.fitTick(tick, fit, layer, 51, 12.0, 0.5, 60.7).samples.empty());
+}

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,7 +127,7 @@ protected:
             keepMarker();
             const auto& log = run.state.MessageLog;
             for (; notesSeen < log.size(); ++notesSeen)
-                if (log[notesSeen].find("1.5 times its expected") != std::string::npos)
+                if (log[notesSeen].find("has passed the bound of") != std::string::npos)
                     out.guardStops.emplace_back(run.state.Layer.CurrentLayer, run.state.Status.ThicknessMeasured);
         });
         out.trace = readTrace(run.tracePath());
@@ -251,8 +252,9 @@ TEST_F(RateMismatchRunTest, TheGraphMarkerEndsEachOpticalLayerAtTheEndOfItsTrace
 
 // A layer whose termination cannot fire in time (four turning points asked of one quarter wave) is
 // stopped once its crystal passes 1.5 times its thickness, with a note naming the layer, both
-// thicknesses and the likely cause; RESUME continues it to its own end.
-TEST_F(RateMismatchRunTest, TheCrystalGuardStopsALayerItsTerminationCannotEnd)
+// thicknesses, the likely cause and the bound RESUME continues it under; each RESUME goes on under
+// that bound and is stopped there again, until the layer ends at its own fourth turning point.
+TEST_F(RateMismatchRunTest, TheCrystalGuardStopsALayerItsTerminationCannotEndAtEachBound)
 {
     const Plant plant{3.0, 0.0, 1.5, 1.0, 41};
     writeQuarterWaves(sheetRate(plant.rateFactor));
@@ -261,20 +263,32 @@ TEST_F(RateMismatchRunTest, TheCrystalGuardStopsALayerItsTerminationCannotEnd)
         sheet.F1Book3.setText(4, 8, "0.00");
     });
     ASSERT_TRUE(o.ended);
-    const double expectedNm = o.sheet.F1Book1.number(4, BasicCol::CrystalThickness);
-    ASSERT_EQ(o.guardStops.size(), 1u);
-    EXPECT_EQ(o.guardStops[0].first, 4);
-    EXPECT_GT(o.guardStops[0].second, 1.5 * expectedNm / 100.0);
-    EXPECT_LT(o.guardStops[0].second, 1.6 * expectedNm / 100.0);
-    const auto note = std::find_if(o.notes.begin(), o.notes.end(),
-                                   [](const std::string& n) { return n.starts_with("Layer 4 stopped: "); });
-    ASSERT_NE(note, o.notes.end());
-    EXPECT_NE(note->find(formatFixed(expectedNm / 100.0, 3) + " kA"), std::string::npos) << *note;
-    EXPECT_NE(note->find("rate"), std::string::npos);
-    EXPECT_NE(note->find("calibration"), std::string::npos);
-    EXPECT_GE(o.resumes, 1);
-    // Resumed, the layer went on to its fourth turning point.
-    EXPECT_GT(o.trace.layers.at(4).crystalKA, 3.0 * expectedNm / 100.0);
+    const double expectedKA = o.sheet.F1Book1.number(4, BasicCol::CrystalThickness) / 100.0;
+    ASSERT_GE(o.guardStops.size(), 3u);
+    double boundKA = 1.5 * expectedKA;
+    for (const auto& [layer, stoppedKA] : o.guardStops) {
+        EXPECT_EQ(layer, 4);
+        // Each stop comes within a few readings past its bound.
+        EXPECT_GT(stoppedKA, boundKA);
+        EXPECT_LT(stoppedKA, boundKA + 0.1 * expectedKA);
+        boundKA = stoppedKA + 0.5 * expectedKA;
+    }
+    std::vector<std::string> stopNotes;
+    std::copy_if(o.notes.begin(), o.notes.end(), std::back_inserter(stopNotes),
+                 [](const std::string& n) { return n.starts_with("Layer 4 stopped: "); });
+    ASSERT_EQ(stopNotes.size(), o.guardStops.size());
+    const std::string& first = stopNotes.front();
+    EXPECT_NE(first.find(formatFixed(expectedKA, 3) + " kA"), std::string::npos) << first;
+    EXPECT_NE(first.find("rate"), std::string::npos);
+    EXPECT_NE(first.find("calibration"), std::string::npos);
+    // Each note names the bound the next stop came at.
+    for (std::size_t i = 0; i + 1 < stopNotes.size(); ++i)
+        EXPECT_NE(stopNotes[i].find("up to " + formatFixed(o.guardStops[i].second + 0.5 * expectedKA, 3) + " kA"),
+                  std::string::npos)
+            << stopNotes[i];
+    EXPECT_GE(o.resumes, int(o.guardStops.size()));
+    // Resumed each time, the layer went on to its fourth turning point.
+    EXPECT_GT(o.trace.layers.at(4).crystalKA, 3.0 * expectedKA);
     // The other optical layer never met the guard.
     EXPECT_EQ(turningPointMisses(o, 3, 3), std::vector<std::string>{});
 }

@@ -528,9 +528,9 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     EXPECT_TRUE(state.ProcessRunning);
 }
 
-// STOP is not offered while the first START's layer is uploaded and the controller initialises it;
-// once the controller deposits the layer, STOP holds it and RESUME sends it on.
-TEST_F(TFrmDEPMORunTest, StopIsNotOfferedWhileTheFirstLayerIsUploadedAndHoldsItOnceItDeposits)
+// STOP is offered while the first START's layer is uploaded (the controller may begin it before the
+// upload is over); once the controller deposits the layer, STOP holds it and RESUME sends it on.
+TEST_F(TFrmDEPMORunTest, StopIsOfferedWhileTheFirstLayerIsUploadedAndHoldsItOnceItDeposits)
 {
     writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
     TempFolder stateFolder("winstop");
@@ -558,8 +558,8 @@ TEST_F(TFrmDEPMORunTest, StopIsNotOfferedWhileTheFirstLayerIsUploadedAndHoldsItO
     clickShown(monitor->JvXPB5);
     ASSERT_TRUE(state.ProcessRunning);
 
-    // The first layer's upload runs: the controller initialises the layer, STOP is not offered and
-    // a click on it does nothing.
+    // The first layer's upload runs: the controller may begin the layer before the upload is over,
+    // so STOP is offered already.
     ASSERT_TRUE(waitUntil(
         [&] {
             return monitor->sequencer().active() && state.CommandStep > 15 && state.CommandStep < 80 &&
@@ -567,20 +567,17 @@ TEST_F(TFrmDEPMORunTest, StopIsNotOfferedWhileTheFirstLayerIsUploadedAndHoldsItO
         },
         20000));
     menuTickWithConfigurationHeld(state);
-    EXPECT_FALSE(monitor->session().allowed(OperatorCommand::Stop));
-    EXPECT_FALSE(monitor->JvXPB7->isEnabled()) << monitor->JvGHP3->text().toStdString();
-    clickButton(monitor->JvXPB7);
+    EXPECT_TRUE(monitor->session().allowed(OperatorCommand::Stop));
     EXPECT_FALSE(state.ProcessStopped);
 
     // Once the controller deposits the layer, STOP is offered and holds it.
     ASSERT_TRUE(waitUntil(
         [&] {
             menuTickWithConfigurationHeld(state);
-            return monitor->JvXPB7->isEnabled();
+            return state.RunStateText == "Deposit" && monitor->JvXPB7->isEnabled();
         },
         30000))
         << monitor->JvGHP3->text().toStdString();
-    EXPECT_EQ(state.RunStateText, "Deposit");
     clickShown(monitor->JvXPB7);
     ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
     EXPECT_TRUE(state.ProcessStopped);

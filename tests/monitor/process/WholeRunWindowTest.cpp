@@ -4,19 +4,27 @@
 #include "support/SixLayerRun.h"
 
 #include "common/DataFolders.h"
+#include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/model/run/CrystalOverrunGuard.h"
 #include "monitor/process/WaysOnDialog.h"
 #include "monitor/runtime/MonitorWindowLinks.h"
 #include "ui/MessageHelper.h"
 
 #include "support/RunButtonsOnScreen.h"
+#include "support/SimulatorTrace.h"
 #include "support/WindowClicks.h"
 
+#include <QAbstractButton>
+#include <QChart>
+#include <QChartView>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSize>
+#include <QXYSeries>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +208,211 @@ TEST_F(WholeRunWindowTest, TheRunButtonsOnScreenShowTheRunsVerdictWhileTheWaysOn
     EXPECT_TRUE(r.wayTaken);
     EXPECT_TRUE(seen.dialogClosed);
     EXPECT_TRUE(r.ended);
+}
+
+// The window over the run on an X server, its run buttons clicked where they are drawn.
+class WholeRunWindowOnDesktop : public WholeRunWindowTest
+{
+protected:
+    // The signal chart's points, all series together.
+    static qsizetype signalChartPoints(TFrmDEPMO& monitor)
+    {
+        qsizetype points = 0;
+        for (QAbstractSeries* series : monitor.Charts[2]->chart()->series())
+            if (auto* xy = qobject_cast<QXYSeries*>(series))
+                points += xy->count();
+        return points;
+    }
+    // Draws what is due and, when `button` is shown enabled, clicks it at its drawn place.
+    static bool clickWhenEnabled(QAbstractButton* button)
+    {
+        QCoreApplication::processEvents();
+        if (button == nullptr || !button->isVisible() || !button->isEnabled())
+            return false;
+        clickButton(button);
+        QCoreApplication::processEvents();
+        return true;
+    }
+};
+
+// A run through six layers and five layer changes on a busy machine (the window thread late, so
+// the next layer may begin before its upload is over): STOP is shown enabled at every moment the
+// controller begins to deposit and at the first "Deposit" sample of every layer; clicked at layer
+// 5's first sample it stops the layer, and RESUME clicked goes on to the run's end.
+TEST_F(WholeRunWindowOnDesktop, StopIsAtHandFromTheFirstDepositSampleOfEveryLayer)
+{
+    writeSixLayers();
+    struct Seen
+    {
+        std::vector<std::string> stopMissing; // where STOP was not at hand
+        std::vector<int> firstSamples;        // layers whose first Deposit sample was seen
+        bool stopClicked = false, stopped = false, resumeClicked = false;
+        int depositStarts = 0;
+    } seen;
+    class WindowAtEachDeposit : public WindowOverRun
+    {
+    public:
+        WindowAtEachDeposit(DeterministicRun& run, bool& attached, Seen& seen)
+            : WindowOverRun(run, attached), m_run(run), m_seen(seen)
+        {
+            run.windowThread = {71, 370, 200, 7000, 2500, 450, 23000, 1000};
+        }
+        void beforeEvent() override
+        {
+            WindowOverRun::beforeEvent();
+            MonitorState& s = m_run.state;
+            TFrmDEPMO& window = monitor();
+            const std::string at = "layer " + std::to_string(s.Layer.CurrentLayer) + " at " +
+                                   std::to_string(m_run.clock.now().count()) + " ms";
+            // The controller begins to deposit (a layer, or a layer resumed).
+            const bool depositing = m_run.controller.process().phase() == DepositionProcess::Phase::Deposit;
+            if (depositing && !m_depositing) {
+                ++m_seen.depositStarts;
+                QCoreApplication::processEvents();
+                if (!window.JvXPB7->isEnabled())
+                    m_seen.stopMissing.push_back("controller deposits, " + at);
+            }
+            m_depositing = depositing;
+            // The monitor's first Deposit sample of each layer.
+            const int layer = s.Layer.CurrentLayer;
+            if (s.Status.DMStateText == "Deposit" &&
+                std::ranges::find(m_seen.firstSamples, layer) == m_seen.firstSamples.end()) {
+                m_seen.firstSamples.push_back(layer);
+                QCoreApplication::processEvents();
+                if (!window.JvXPB7->isEnabled())
+                    m_seen.stopMissing.push_back("first Deposit sample, " + at);
+                if (layer == 5 && clickWhenEnabled(window.JvXPB7)) {
+                    m_seen.stopClicked = true;
+                    // The harness's operator leaves RESUME to the click.
+                    m_run.lastClick = m_run.clock.now();
+                }
+            }
+            if (m_seen.stopClicked && !m_seen.resumeClicked && s.Status.DMStateText == "Process Stopped") {
+                m_seen.stopped = true;
+                if (window.JvXPB5->text() == QStringLiteral("RESUME") && clickWhenEnabled(window.JvXPB5))
+                    m_seen.resumeClicked = true;
+                m_run.lastClick = m_run.clock.now();
+            }
+        }
+
+    private:
+        DeterministicRun& m_run;
+        Seen& m_seen;
+        bool m_depositing = false;
+    };
+    bool windowAttached = false;
+    watchRun = [&](DeterministicRun& run) { return std::make_unique<WindowAtEachDeposit>(run, windowAttached, seen); };
+    const SixLayerRun r = runSixLayers(work.path() / "stop", Faults::None);
+    EXPECT_TRUE(windowAttached);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+    EXPECT_EQ(seen.firstSamples, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_GE(seen.depositStarts, 6);
+    EXPECT_EQ(seen.stopMissing, std::vector<std::string>{});
+    EXPECT_TRUE(seen.stopClicked);
+    EXPECT_TRUE(seen.stopped);
+    EXPECT_TRUE(seen.resumeClicked);
+    // Layer 5 was stopped and resumed once more than the chip changes ask.
+    EXPECT_EQ(std::ranges::count(r.commands, "STOP"), 3);
+}
+
+// The plant three times the run sheet's rate and layer 4 asking four turning points of one quarter
+// wave: the crystal guard stops it at 1.5 times its thickness and says so whole in a box beside the
+// window; OK closes the box, RESUME clicked continues the layer under the bound the note named,
+// the signal chart drawing on, and the guard stops it there again; after each RESUME the layer
+// goes on until it ends at its own turning point.
+TEST_F(WholeRunWindowOnDesktop, TheCrystalGuardStopsAgainAtTheBoundItNamedAfterRESUME)
+{
+    const float sheetRate = 12.0f / 3.0f;
+    writeSixLayers(sheetRate);
+    writeDesign("QW4", {{"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}, {"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}});
+    std::vector<RunSheetLayer> rows;
+    for (const char* cutoff : {"Crystal", "Crystal", "Auto", "Auto"}) {
+        RunSheetLayer l = layer(cutoff);
+        l.opticalChip = rows.empty() ? "W1" : " ";
+        l.monitorWavelengthNm = 520.0;
+        rows.push_back(l);
+    }
+    writeRunSheet("QW4", "QW4", rows);
+
+    DeterministicRun::Options options;
+    options.seed = 41;
+    options.plant = [](DepositionProcess::Options& o) { o.rateFactor = 3.0; };
+    DeterministicRun run(m_folders, work.path(), options);
+    bool attached = false;
+    WindowOverRun shown(run, attached);
+    ASSERT_TRUE(attached);
+    ScenarioTruth truth;
+    truth.noiseCounts = 1.5;
+    ASSERT_EQ(prepareRun(run, "QW4", 4, truth), "");
+    run.session.process().runSheet.F1Book3.setNumber(4, 3, 4.0);
+    run.session.process().runSheet.F1Book3.setText(4, 8, "0.00");
+    ASSERT_TRUE(run.start("R1").allowed);
+
+    TFrmDEPMO& window = shown.monitor();
+    const double expectedKA = run.session.process().runSheet.F1Book1.number(4, BasicCol::CrystalThickness) / 100.0;
+    struct GuardStop
+    {
+        double readingKA = 0.0;
+        std::string note, shown;
+        qsizetype chartPoints = 0;
+    };
+    std::vector<GuardStop> stops;
+    std::size_t notesSeen = 0;
+    bool noteOpen = false;
+    int resumesClicked = 0;
+    const bool ended = run.runToProcessEnd(std::chrono::hours(3), [&] {
+        shown.beforeEvent();
+        MonitorState& s = run.state;
+        for (; notesSeen < s.MessageLog.size(); ++notesSeen)
+            if (s.MessageLog[notesSeen].starts_with("Layer 4 stopped: ")) {
+                QCoreApplication::processEvents();
+                GuardStop stop{s.Status.ThicknessMeasured, s.MessageLog[notesSeen], {}, signalChartPoints(window)};
+                if (auto* box = window.findChild<QMessageBox*>(QStringLiteral("StopNote")); box && box->isVisible())
+                    stop.shown = box->text().toStdString();
+                stops.push_back(stop);
+                noteOpen = true;
+                // The harness's operator leaves RESUME to the clicks.
+                run.lastClick = run.clock.now();
+            }
+        if (!noteOpen)
+            return;
+        run.lastClick = run.clock.now();
+        // The operator reads the note, closes it, and resumes once the layer has stopped.
+        if (auto* box = window.findChild<QMessageBox*>(QStringLiteral("StopNote")); box && box->isVisible()) {
+            clickWhenEnabled(box->button(QMessageBox::Ok));
+            return;
+        }
+        if (s.Status.DMStateText == "Process Stopped" && window.JvXPB5->text() == QStringLiteral("RESUME") &&
+            clickWhenEnabled(window.JvXPB5)) {
+            ++resumesClicked;
+            noteOpen = false;
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_GE(stops.size(), 2u);
+    EXPECT_EQ(resumesClicked, int(stops.size()));
+    double boundKA = CrystalOverrunGuard::kLimitFactor * expectedKA;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        SCOPED_TRACE(i);
+        const GuardStop& stop = stops[i];
+        // The whole note, in the box.
+        EXPECT_EQ(stop.shown, stop.note);
+        EXPECT_GT(stop.readingKA, boundKA);
+        EXPECT_LT(stop.readingKA, boundKA + 0.1 * expectedKA);
+        boundKA = CrystalOverrunGuard::nextBoundKA(stop.readingKA, expectedKA * 100.0);
+        EXPECT_NE(stop.note.find("RESUME continues the layer up to " + formatFixed(boundKA, 3) + " kA"),
+                  std::string::npos)
+            << stop.note;
+        // The signal chart drew on after the RESUME before.
+        if (i > 0) {
+            EXPECT_GT(stop.chartPoints, stops[i - 1].chartPoints + 5);
+        }
+    }
+    // The layer ended at its own turning point, beyond the last bound passed.
+    const Trace trace = readTrace(run.tracePath());
+    ASSERT_TRUE(trace.layers.contains(4));
+    EXPECT_GT(trace.layers.at(4).crystalKA, stops.back().readingKA);
 }
 
 } // namespace

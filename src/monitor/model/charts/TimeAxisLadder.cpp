@@ -1,5 +1,6 @@
 #include "monitor/model/charts/TimeAxisLadder.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -35,4 +36,18 @@ std::optional<TimeAxisScale> timeAxisFor(std::int64_t depositMs)
         if (depositMs <= step.upToMs)
             return scale(step.maximum, step.hours);
     return scale(20, true);
+}
+
+std::optional<TimeAxisScale> timeAxisForLayer(std::int64_t elapsedMs, std::int64_t expectedMs)
+{
+    if (expectedMs <= 0)
+        return timeAxisFor(elapsedMs);
+    const std::int64_t spanMs = std::max(elapsedMs, expectedMs);
+    if (spanMs > kLadder.front().upToMs)
+        return timeAxisFor(spanMs);
+    // Each step holds up to 90 % of its maximum, as the ladder's do.
+    for (const double minutes : {0.1, 0.25, 0.5, 1.0, 1.5, 2.0})
+        if (static_cast<double>(spanMs) <= 0.9 * minutes * 60000.0)
+            return scale(minutes, false);
+    return scale(kLadder.front().maximum, false);
 }

@@ -18,3 +18,8 @@ struct TimeAxisScale
 // The axis for `depositMs`; empty (the axis stays as it is) while the time is 0 or less. Each step
 // of the ladder holds up to 90 % of its maximum.
 std::optional<TimeAxisScale> timeAxisFor(std::int64_t depositMs);
+
+// The axis for a layer expected to deposit for `expectedMs` and deposited for `elapsedMs` so far:
+// it spans the longer of the two, in finer steps (0.1 to 2.5 minutes) below the ladder's first, so
+// that a layer of seconds fills the chart. With no expectation (0 or less) it is timeAxisFor().
+std::optional<TimeAxisScale> timeAxisForLayer(std::int64_t elapsedMs, std::int64_t expectedMs);

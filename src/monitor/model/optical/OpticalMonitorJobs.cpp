@@ -92,11 +92,11 @@ bool OpticalMonitorJobs::stoppedByGuard()
     const int r = m_state.Layer.CurrentLayer;
     const double expectedNm = m_process.runSheet.F1Book1.number(r, BasicCol::CrystalThickness);
     const double measuredKA = m_state.Status.ThicknessMeasured;
-    if (!onOverrun || !m_guard.passed(measuredKA, expectedNm))
+    if (!onOverrun || !m_guard.passed(r, measuredKA, expectedNm))
         return false;
-    if (!onOverrun(CrystalOverrunGuard::message(r, measuredKA, expectedNm)))
+    if (!onOverrun(CrystalOverrunGuard::message(r, measuredKA, expectedNm, m_guard.boundKA())))
         return false;
-    m_guard.stopped();
+    m_guard.stopped(measuredKA, expectedNm);
     return true;
 }
 

@@ -52,11 +52,15 @@ std::string OpticalPageFeed::rateCaption()
 
 OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const OpticalFitState& fit,
                                            const LayerRunState& layer, int sampleTick, double omSignal,
-                                           double depositedShare)
+                                           double depositedShare, double layerNm)
 {
     OpticalPageUpdate u;
     ChartAxis axis = m_signalAxis;
     if (tick.windowCreated) {
+        m_expectedSpanMs = 0.0;
+        m_fewSamplesWarned = m_startWarned = false;
+        m_warningText.clear();
+        u.texts["OMWarning"] = " ";
         u.texts["PolyDP"] = std::to_string(fit.PDPCount);
         u.texts["PolyET"] = formatNumber(fit.OMExtrapolationMinutes * 60000.0, "0");
         u.texts["C5_lbl"] = rateCaption();
@@ -72,12 +76,29 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
     }
     if (tick.windowResized)
         u.texts["PolyDP"] = std::to_string(fit.PDPCount);
+    if ((tick.windowCreated || tick.windowResized) && fit.PDPCount < kFewestFitSamples)
+        warnOnce(m_fewSamplesWarned,
+                 "Layer " + std::to_string(layer.CurrentLayer) + ": the fit window holds " +
+                     std::to_string(fit.PDPCount) + " samples, too few for a sound fit of the signal; the layer " +
+                     "deposits too fast for the optical monitor's sampling. Watch the crystal's thickness.",
+                 u);
     if (const std::optional<ChartAxis> followed = followSignal(axis, omSignal))
         u.signalAxis = followed;
     if (u.signalAxis)
         m_signalAxis = *u.signalAxis;
 
-    if (const auto time = timeAxisFor(static_cast<std::int64_t>(layer.OMChartTime))) {
+    // The layer's expected time: by the crystal once it has grown a little (the largest estimate
+    // of the layer is kept, so the axis does not shrink back and forth), else by the trace.
+    const double elapsedMs = layer.OMChartTime;
+    double expectedMs = 0.0;
+    if (depositedShare >= kShareForEstimate && elapsedMs > 0.0) {
+        m_expectedSpanMs = std::max(m_expectedSpanMs, elapsedMs / depositedShare);
+        expectedMs = m_expectedSpanMs;
+    } else if (!layer.Reference.timeMs.empty()) {
+        expectedMs = layer.Reference.timeMs.back();
+    }
+    if (const auto time = timeAxisForLayer(static_cast<std::int64_t>(elapsedMs),
+                                           static_cast<std::int64_t>(std::llround(expectedMs)))) {
         if (time->minutesPerUnit != m_minutesPerUnit) {
             u.rescaleTime = m_minutesPerUnit / time->minutesPerUnit;
             m_minutesPerUnit = time->minutesPerUnit;
@@ -85,18 +106,39 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
         u.timeAxis = time;
     }
 
-    if (sampleTick == 1)
+    const std::vector<double>& trace = layer.Reference.signal;
+    if (sampleTick == 1) {
         u.texts["SignalS"] = formatNumber(omSignal, "0.00");
-    const int points = static_cast<int>(layer.Reference.signal.size());
+        if (!trace.empty()) {
+            const auto [lo, hi] = std::minmax_element(trace.begin(), trace.end());
+            const double predicted = trace.front();
+            const double tolerance = std::max(kStartSignalMinimum, kStartSignalShare * (*hi - *lo));
+            if (std::abs(omSignal - predicted) > tolerance)
+                warnOnce(m_startWarned,
+                         "Layer " + std::to_string(layer.CurrentLayer) + " starts at a signal of " +
+                             formatNumber(omSignal, "0.00") + " %, the run sheet predicts " +
+                             formatNumber(predicted, "0.00") +
+                             " %: the last layer may have overrun, or the optical monitor is off its calibration.",
+                         u);
+        }
+    }
+    const int points = static_cast<int>(trace.size());
     if (depositedShare >= 0.0 && points > 0) {
         const double at = std::round(std::min(depositedShare, 1.0) * (points - 1));
         u.referenceMarker = static_cast<int>(at);
+        // The marker cannot go past the trace's end: the title says where the layer is.
+        if (depositedShare > 1.0 && layerNm > 0.0)
+            u.referenceTitle = "Thickness = " + formatNumber(depositedShare * layerNm, "0.0") + " nm, " +
+                               formatNumber(depositedShare, "0.00") + " times the curve's " +
+                               formatNumber(layerNm, "0.0") + " nm";
     } else if (sampleTick >= 1 && points >= sampleTick + 1) {
         u.referenceMarker = sampleTick - 1;
     }
     if (u.referenceMarker)
-        m_marker = {layer.CurrentLayer, *u.referenceMarker, points};
-    if (tick.whileFilling)
+        m_marker = {layer.CurrentLayer, *u.referenceMarker, points, std::max(depositedShare, 0.0) > 1.0};
+    // While no fit follows the samples (the window filling, or a window too small to be fitted
+    // after a pause), the chart draws them as sampled.
+    if (tick.whileFilling || !tick.fitted)
         u.samples.emplace_back(tick.x / m_minutesPerUnit, tick.y);
 
     if (tick.fitted) {
@@ -123,6 +165,16 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
         }
     }
     return u;
+}
+
+void OpticalPageFeed::warnOnce(bool& warned, const std::string& text, OpticalPageUpdate& u)
+{
+    if (warned)
+        return;
+    warned = true;
+    u.warnings.push_back(text);
+    m_warningText += (m_warningText.empty() ? "" : "\n") + text;
+    u.texts["OMWarning"] = m_warningText;
 }
 
 OpticalPageUpdate OpticalPageFeed::evaluationTick(const TerminationTick& tick, double termSignal) const

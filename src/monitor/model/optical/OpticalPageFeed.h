@@ -38,8 +38,10 @@ struct OpticalPageUpdate
     Points samples;    // sampled signal while the window fills (red)
     Points signalLine; // extrapolated signal (black)
     Points marks;      // turning points and sign changes that came too early (red)
-    // Graph chart (Chart4): the point of the reference trace to mark, counted from 0.
+    // Graph chart (Chart4): the point of the reference trace to mark, counted from 0, and its
+    // bottom title while the layer has grown beyond the trace's end (the marker held there).
     std::optional<int> referenceMarker;
+    std::optional<std::string> referenceTitle;
     // Curve Fit chart (Chart5): the window and the fitted curve replace what it showed.
     bool curveFit = false;
     Points windowPoints, curvePoints;
@@ -49,6 +51,9 @@ struct OpticalPageUpdate
     std::map<std::string, std::string> texts;
     std::optional<int> r2Bar, slopeBar;
     std::optional<unsigned> slopeColour;
+    // What the operator is warned of for the first time in the layer: a fit window too small for
+    // a sound fit, a start signal far from the predicted one. The page shows them ("OMWarning").
+    std::vector<std::string> warnings;
 };
 
 // The Optical Monitor page as the feed sees it: what one tick changes. The window implements it;
@@ -73,12 +78,16 @@ public:
     // After a fit tick. `sampleTick` is the sample number the tick took (from 1), `omSignal` the
     // monitor signal the tick sampled;
     // `depositedShare` the share of the layer's crystal thickness deposited so far, negative when
-    // not known. The first sample shows as the layer's start signal; the reference trace's marker
-    // sits at the deposited share of the trace (at the sample's place in it when the share is not
-    // known), so that it follows a plant that runs faster or slower than the run sheet.
+    // not known; `layerNm` the optical thickness the reference trace spans (0: not known). The
+    // first sample shows as the layer's start signal, flagged when it is far from the trace's
+    // start; the reference trace's marker sits at the deposited share of the trace (at the
+    // sample's place in it when the share is not known), so that it follows a plant that runs
+    // faster or slower than the run sheet, and beyond the trace's end the Graph's title says how
+    // far. The time axis spans the layer's expected time: by the crystal's share once it has
+    // grown, else the trace's. A sample no fit follows is drawn as sampled.
     OpticalPageUpdate fitTick(const OpticalFitTick& tick, const OpticalFitState& fit,
                               const LayerRunState& layer, int sampleTick, double omSignal,
-                              double depositedShare = -1.0);
+                              double depositedShare = -1.0, double layerNm = 0.0);
     // After an evaluation tick of the depositing layer; `termSignal` is the signal it decided on.
     OpticalPageUpdate evaluationTick(const TerminationTick& tick, double termSignal) const;
 
@@ -95,12 +104,27 @@ public:
         int layer = 0;
         int at = -1;
         int tracePoints = 0;
+        // The layer has grown beyond the trace's end.
+        bool beyond = false;
     };
     const ReferenceMarker& referenceMarker() const { return m_marker; }
 
     static constexpr ChartAxis kPlainSignalAxis{0.0, 100.0, 10.0};
+    // A window of fewer samples fits no sound quadratic: the operator is warned.
+    static constexpr int kFewestFitSamples = 5;
+    // A start signal further from the trace's start than this share of the trace's swing (and at
+    // least kStartSignalMinimum %) is flagged.
+    static constexpr double kStartSignalShare = 0.2;
+    static constexpr double kStartSignalMinimum = 1.0;
+    // The crystal's share from which the layer's expected time is estimated by it.
+    static constexpr double kShareForEstimate = 0.05;
 
 private:
+    void warnOnce(bool& warned, const std::string& text, OpticalPageUpdate& u);
+
+    double m_expectedSpanMs = 0.0;
+    bool m_fewSamplesWarned = false, m_startWarned = false;
+    std::string m_warningText;
     double m_minutesPerUnit = 1.0;
     ChartAxis m_signalAxis = kPlainSignalAxis;
     ReferenceMarker m_marker;

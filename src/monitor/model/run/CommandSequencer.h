@@ -78,6 +78,8 @@ public:
 
     // A block runs or waits.
     bool active() const { return m_running || !m_queue.empty(); }
+    // The operator's STOP holds the run's layer: a layer uploaded meanwhile stays stopped.
+    bool stopHeld() const { return m_stopHeld; }
     // How the last finished block ended.
     const std::optional<BlockOutcome>& lastOutcome() const { return m_lastOutcome; }
 

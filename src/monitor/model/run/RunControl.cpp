@@ -77,8 +77,10 @@ void RunControl::start()
     } else {
         m_display.showResume(m_state.Layer.CurrentLayer);
         // The change the note asked for is done: the note goes.
-        if (std::exchange(m_changeNoteShown, false))
+        if (std::exchange(m_changeNoteShown, false)) {
             m_display.showOperatorNote("");
+            m_display.showStopNote("");
+        }
         const std::string target = m_state.ManualTarget;
         if (target != " ")
             fillManualTarget(target);
@@ -142,6 +144,7 @@ void RunControl::stopWithNote(const std::string& note)
 {
     m_state.MessageLog.push_back(note);
     m_display.showOperatorNote(note);
+    m_display.showStopNote(note);
     m_changeNoteShown = true;
     stop();
 }
@@ -180,6 +183,7 @@ void RunControl::watchChangeWait()
     const std::string note = changeWaitNote(s.Layer.CurrentLayer, crystal, chip);
     s.MessageLog.push_back(note);
     m_display.showOperatorNote(note);
+    m_display.showStopNote(note);
     m_changeNoteShown = true;
 }
 

@@ -49,6 +49,9 @@ public:
     // What the operator has to do now, shown without a dialog (the status bar) and kept in the
     // message log; an empty line takes the note away.
     virtual void showOperatorNote(const std::string& line) = 0;
+    // Why the monitor stopped the layer itself, in full where it can be read whole (not a
+    // status-bar line); an empty note takes it away (RESUME, RESET). No display: nothing shown.
+    virtual void showStopNote(const std::string& note) { (void)note; }
 };
 
 // The controller's server program as RESET stops and restarts it.
