@@ -8,7 +8,9 @@
 #include "link/socket/LinkControl.h"
 #include "monitor/config/ControllerConfigPage.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "ui/FormTimer.h"
 #include "ui/LedIndicator.h"
 #include "ui/ModalDialog.h"
 
@@ -18,6 +20,7 @@
 #include "support/TempFolder.h"
 #include "support/WindowClicks.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -80,8 +83,11 @@ protected:
             desktop::type(QStringLiteral("ADMIN"));
             desktop::click(setup->AccountEdits[3]);
             desktop::type(QStringLiteral("admin"));
-            EXPECT_TRUE(setup->CompanionKeyEdit->isEnabled());
-            EXPECT_TRUE(setup->CompanionKeySave->isEnabled());
+            EXPECT_TRUE(setup->CompanionKeyEdit->isEnabled())
+                << setup->AccountEdits[2]->text().toStdString() << "/" << setup->AccountEdits[3]->text().toStdString()
+                << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+            EXPECT_TRUE(setup->CompanionKeySave->isEnabled())
+                << setup->Timer3->isEnabled() << " " << setup->JvXPB5->isEnabled() << " " << setup->B3->isEnabled();
 
             desktop::click(setup->CompanionKeyEdit);
             desktop::type(QStringLiteral("short key"));
