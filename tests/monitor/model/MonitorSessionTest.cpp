@@ -462,9 +462,13 @@ TEST(MonitorSession, RemoteStartAndResetLockAndFreeTheOMTestPageWithoutAWindow)
     EXPECT_FALSE(r.session.omTest().panel().start);
     EXPECT_FALSE(r.session.omTest().panel().cellEditing);
 
-    // The run stops (its layer has no material); a remote RESET frees the page again.
+    // The run stops (its layer has no material) and the controller reports its process stopped;
+    // a remote RESET frees the page again.
     r.clock.advance(r.session.scheduler(), 5s);
     ASSERT_TRUE(r.state.ProcessStopped);
+    r.controller.deliverDataChange(0, 24, "Process Stopped");
+    r.clock.advance(r.session.scheduler(), 300ms);
+    ASSERT_TRUE(r.session.allowed(OperatorCommand::Reset).allowed);
     r.companion.deliverDataChange(1, 1, "1");
     r.clock.advance(r.session.scheduler(), 400ms);
     EXPECT_EQ(r.companion.value(1, 1), "0");

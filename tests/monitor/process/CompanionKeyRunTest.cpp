@@ -72,25 +72,26 @@ protected:
             auto* setup = dynamic_cast<TFrmSetup*>(&dialog);
             if (setup == nullptr)
                 return int(QDialog::Rejected);
-            dialog.show();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            EXPECT_TRUE(desktop::showActive(dialog));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             clickTab(setup->PageControl1, 3);
             EXPECT_EQ(setup->PageControl1->tabText(3), "Passwords");
+            // The page's controls are laid out before their drawn positions are clicked.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             // Before the administrator's name and password the key cannot be typed nor saved.
             EXPECT_FALSE(setup->CompanionKeyEdit->isEnabled());
             EXPECT_FALSE(setup->CompanionKeySave->isEnabled());
-            desktop::click(setup->AccountEdits[2]);
-            desktop::type(QStringLiteral("ADMIN"));
-            desktop::click(setup->AccountEdits[3]);
-            desktop::type(QStringLiteral("admin"));
-            EXPECT_TRUE(setup->CompanionKeyEdit->isEnabled())
-                << setup->AccountEdits[2]->text().toStdString() << "/" << setup->AccountEdits[3]->text().toStdString()
-                << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-            EXPECT_TRUE(setup->CompanionKeySave->isEnabled())
-                << setup->Timer3->isEnabled() << " " << setup->JvXPB5->isEnabled() << " " << setup->B3->isEnabled();
+            const auto typeInto = [&](QLineEdit* edit, const QString& text) {
+                desktop::click(edit);
+                EXPECT_TRUE(waitUntil([&] { return edit->hasFocus(); }, 5000));
+                desktop::type(text);
+            };
+            typeInto(setup->AccountEdits[2], QStringLiteral("ADMIN"));
+            typeInto(setup->AccountEdits[3], QStringLiteral("admin"));
+            EXPECT_TRUE(setup->CompanionKeyEdit->isEnabled());
+            EXPECT_TRUE(setup->CompanionKeySave->isEnabled());
 
-            desktop::click(setup->CompanionKeyEdit);
-            desktop::type(QStringLiteral("short key"));
+            typeInto(setup->CompanionKeyEdit, QStringLiteral("short key"));
             desktop::click(setup->CompanionKeySave);
             EXPECT_EQ(messages.texts().size(), 1u);
             if (!messages.texts().empty())
