@@ -238,8 +238,11 @@ bool LinkServer::handle(Session& session, const Message& m)
         session.greeted = true;
         // Clients on this computer reach the local socket only as the same user; over TCP the
         // shared key is needed before any write, and writes stay refused while a refusal is set.
-        session.keyed = session.tcp && !m_options.accessKey.empty() && sameKey(m.text2, m_options.accessKey);
-        session.writesAllowed = !session.tcp || (session.keyed && m_options.tcpWriteRefusal.empty());
+        // A key that opens no writes (the shipped one) counts as none: such a client is closed when
+        // silent and makes room like a client without a key.
+        session.keyed = session.tcp && !m_options.accessKey.empty() && m_options.tcpWriteRefusal.empty() &&
+                        sameKey(m.text2, m_options.accessKey);
+        session.writesAllowed = !session.tcp || session.keyed;
         Message w;
         w.type = MessageType::Welcome;
         w.text = m_store.serverName();

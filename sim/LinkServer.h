@@ -97,7 +97,7 @@ private:
         bool tcp = false;
         svlink::FrameReader reader;
         bool greeted = false;
-        bool keyed = false; // a TCP client that presented the key
+        bool keyed = false; // a TCP client that presented a key that opens writes
         bool writesAllowed = false;
         QHostAddress peer;
         qint64 openedAt = 0;

@@ -7,6 +7,7 @@
 #include "common/NumberFormat.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
+#include "link/LinkSettings.h"
 #include "ui/CheckedSpinBox.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
@@ -187,6 +188,7 @@ TFrmSetup::TFrmSetup(MonitorState& monitor, QWidget* parent) : QDialog(parent), 
         {JvXPB4, &TFrmSetup::JvXPB4Click},
         {JvXPB5, &TFrmSetup::JvXPB5Click},
         {JvXPB6, &TFrmSetup::JvXPB6Click},
+        {CompanionKeySave, &TFrmSetup::CompanionKeySaveClick},
         {B4, &TFrmSetup::B4Click},
         {B5, &TFrmSetup::B5Click},
         {JvXPButton2, &TFrmSetup::JvXPButton2Click},
@@ -452,6 +454,31 @@ QWidget* TFrmSetup::createPasswordsPage()
     grid->addWidget(JvXPB5, 2, 4);
     grid->addWidget(JvXPB6, 3, 4);
     layout->addWidget(accounts);
+
+    // The companion server's access key: set by an administrator once the ADMIN (or default) name
+    // and password above have been entered.
+    auto* key = new QGroupBox(QStringLiteral("Companion Access Key"), page);
+    auto* keyGrid = new QGridLayout(key);
+    CompanionKeyEdit = new QLineEdit(key);
+    CompanionKeyEdit->setObjectName(QStringLiteral("CompanionKeyEdit"));
+    CompanionKeyEdit->setMaxLength(64);
+    CompanionKeyEdit->setEnabled(false);
+    CompanionKeyEdit->setToolTip(QStringLiteral("12 to 64 characters: letters, digits, \"-\", \"_\" and \".\""));
+    CompanionKeySave = button(QStringLiteral("Save"), key);
+    CompanionKeySave->setObjectName(QStringLiteral("CompanionKeySave"));
+    auto* keyNote = new QLabel(
+        QStringLiteral("Remote monitors may send START, RESET and STOP only with this key; both computers need "
+                       "the same one, 12 to 64 letters, digits, \"-\", \"_\" or \".\". Enter the ADMIN user name "
+                       "and password above first. The companion server takes a new key when it is started "
+                       "next, a monitor when it is opened next."),
+        key);
+    keyNote->setWordWrap(true);
+    keyGrid->addWidget(new QLabel(QStringLiteral("Access key"), key), 0, 0);
+    keyGrid->addWidget(CompanionKeyEdit, 0, 1);
+    keyGrid->addWidget(CompanionKeySave, 0, 2);
+    keyGrid->addWidget(keyNote, 1, 0, 1, 3);
+    keyGrid->setColumnStretch(1, 1);
+    layout->addWidget(key);
     layout->addStretch();
     return page;
 }
@@ -586,7 +613,9 @@ void TFrmSetup::FormActivate()
         edit->clear();
     for (int n = 7; n <= 10; ++n)
         JvEditAccount(n)->setEnabled(false);
-    m_adminSaveAllowed = m_userSavesAllowed = false;
+    m_adminSaveAllowed = m_userSavesAllowed = m_keySaveAllowed = false;
+    CompanionKeyEdit->clear();
+    CompanionKeyEdit->setEnabled(false);
 
     MonitorState& g = m_monitor;
     SettingsFile settings;
@@ -666,8 +695,9 @@ void TFrmSetup::done(int result)
 
 std::vector<QPushButton*> TFrmSetup::saveButtons() const
 {
-    return {B3,     B2,     JvXPB7, JvXPB9, JvXPB10, JvXPB11, JvXPButton7, B1,          JvXPB,
-            LocRem, JvXPB4, JvXPB5, JvXPB6, B4,      B5,      JvXPButton2, JvXPButton4, JvXPButton6};
+    return {B3,     B2,     JvXPB7, JvXPB9, JvXPB10, JvXPB11,     JvXPButton7, B1,          JvXPB,
+            LocRem, JvXPB4, JvXPB5, JvXPB6, B4,      B5,          JvXPButton2, JvXPButton4, JvXPButton6,
+            CompanionKeySave};
 }
 
 void TFrmSetup::DisableButtons()
@@ -686,6 +716,7 @@ void TFrmSetup::EnableButtons()
     JvXPB4->setEnabled(m_adminSaveAllowed);
     JvXPB5->setEnabled(m_userSavesAllowed);
     JvXPB6->setEnabled(m_userSavesAllowed);
+    CompanionKeySave->setEnabled(m_keySaveAllowed);
 }
 
 // --- status line and Saves -------------------------------------------------------------------
@@ -886,6 +917,21 @@ void TFrmSetup::JvXPB4Click()
         QStringLiteral(" Administrator User name and Password have been set."));
 }
 
+void TFrmSetup::CompanionKeySaveClick()
+{
+    if (!m_keySaveAllowed)
+        return;
+    const std::string key = CompanionKeyEdit->text().toStdString();
+    if (const std::string problem = companionAccessKeyProblem(key); !problem.empty()) {
+        showError(QString::fromStdString(problem), this);
+        CompanionKeyEdit->setFocus();
+        return;
+    }
+    if (save([&](SettingsFile& s) { s.setText(SettingsSlot::CompanionAccessKey, key); },
+             QStringLiteral(" Companion access key has been set.")))
+        CompanionKeyEdit->clear();
+}
+
 void TFrmSetup::JvXPB5Click()
 {
     save(
@@ -984,8 +1030,15 @@ void TFrmSetup::DefaultAdminKeyUp()
     for (int n = 7; n <= 10; ++n)
         JvEditAccount(n)->setEnabled(true);
     m_adminSaveAllowed = m_userSavesAllowed = true;
+    allowKeySave();
     if (!Timer3->isEnabled())
         EnableButtons();
+}
+
+void TFrmSetup::allowKeySave()
+{
+    m_keySaveAllowed = true;
+    CompanionKeyEdit->setEnabled(true);
 }
 
 void TFrmSetup::AdminKeyUp()
@@ -997,6 +1050,7 @@ void TFrmSetup::AdminKeyUp()
     for (int n = 7; n <= 10; ++n)
         JvEditAccount(n)->setEnabled(true);
     m_userSavesAllowed = true;
+    allowKeySave();
     if (!Timer3->isEnabled())
         EnableButtons();
 }

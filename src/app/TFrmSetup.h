@@ -64,6 +64,7 @@ public:
     void JvXPB4Click();      // ADMIN pair
     void JvXPB5Click();      // user 1 pair
     void JvXPB6Click();      // user 2 pair
+    void CompanionKeySaveClick(); // companion access key, after an administrator's name and password
     void B4Click();          // data-log time option (never shown)
     void B5Click();          // priority
     void JvXPButton2Click(); // design spectrum import folder
@@ -134,6 +135,8 @@ public:
     QPushButton* JvXPB4;
     QPushButton* JvXPB5;
     QPushButton* JvXPB6;
+    QLineEdit* CompanionKeyEdit;
+    QPushButton* CompanionKeySave;
     // Data log (never shown).
     QButtonGroup* DLog;
     QPushButton* B4;
@@ -179,6 +182,7 @@ private:
     void restoreTick(int& ticks, FormTimer* timer, std::size_t fromSlot, std::size_t toSlot,
                      const QString& message);
     void liveCalibrationChanged();
+    void allowKeySave();
     void stopTimers();
 
     QWidget* createCalibrationPage();
@@ -202,4 +206,5 @@ private:
     // What the credential checks opened since the last showing.
     bool m_adminSaveAllowed = false;
     bool m_userSavesAllowed = false;
+    bool m_keySaveAllowed = false;
 };

@@ -287,6 +287,37 @@ TEST_F(CompanionServer, IdleLocalClientsNeverLockOutTheControlConnection)
         EXPECT_EQ(s->state(), QLocalSocket::ConnectedState);
 }
 
+// The shipped key opens no writes, so its clients count as clients without a key: silent ones are
+// closed, and they make room for newcomers at the address's and the server's limits.
+TEST_F(CompanionServer, ClientsOnTheShippedKeyAreDroppedWhenSilentAndMakeRoom)
+{
+    const auto shipped = std::filesystem::path(SV_PROGRAM_DIR) / "zavi" / "Stvuinf" / "Stvuinf.svx";
+    std::filesystem::copy_file(shipped, m_settings, std::filesystem::copy_options::overwrite_existing);
+    const std::string shippedKey = companionAccessKey(readSettingsFile(shipped));
+    ASSERT_TRUE(restart({"--idle-timeout-ms", "1500"}));
+    const QByteArray hello =
+        QByteArray::fromStdString(svlink::encodeFrame(svlink::helloMessage("silent", shippedKey)));
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 70; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, m_port);
+        ASSERT_TRUE(s->waitForConnected(3000)) << i;
+        s->write(hello);
+        s->flush();
+        silent.push_back(std::move(s));
+    }
+    // A remote monitor on the same key, after the address's eight places are taken, still gets in.
+    auto viewer = remoteClient(shippedKey);
+    EXPECT_TRUE(viewer->isConnected());
+    for (std::size_t i = 0; i < silent.size(); ++i)
+        ASSERT_TRUE(waitUntil([&] { return silent[i]->state() == QAbstractSocket::UnconnectedState; }, 8000))
+            << "silent client " << i;
+    const QString after = m_sim->control({"status"}, m_socket);
+    EXPECT_FALSE(after.contains("idle-dropped=0\n")) << after.toStdString();
+    EXPECT_FALSE(after.contains("evicted-connections=0\n")) << after.toStdString();
+    EXPECT_TRUE(after.contains("refused-connections=0\n")) << after.toStdString();
+}
+
 TEST_F(CompanionServer, TheShippedKeyOpensNoTcpWrites)
 {
     const auto shipped = std::filesystem::path(SV_PROGRAM_DIR) / "zavi" / "Stvuinf" / "Stvuinf.svx";

@@ -384,8 +384,30 @@ CommandVerdict MonitorSession::start()
         m_runSlot.showInformation(verdict.refusal);
         return verdict;
     }
-    m_runControl.start();
+    const int startLayer = m_state.StartLayer;
+    try {
+        m_runControl.start();
+    } catch (const StratavueError&) {
+        lockOMTestForSimulatedRun(startLayer);
+        throw;
+    }
+    lockOMTestForSimulatedRun(startLayer);
     return verdict;
+}
+
+void MonitorSession::lockOMTestForSimulatedRun(int startLayer)
+{
+    // A run in the controller's simulation mode fills the error-analysis rows itself from its
+    // start layer: the OM test's page is locked meanwhile, whoever pressed START.
+    if (m_state.ProcessRunning && m_state.Status.SimulationMode)
+        m_omTest->lockForProduction(startLayer);
+}
+
+void MonitorSession::unlockOMTestAfterRun()
+{
+    // The page a simulated production run locked is free again.
+    if (!m_state.OMTestMode && !m_omTest->panel().exportEnabled)
+        m_omTest->Reset_OMClick();
 }
 
 CommandVerdict MonitorSession::stop()
@@ -411,7 +433,13 @@ CommandVerdict MonitorSession::reset()
         m_runSlot.showInformation(verdict.refusal);
         return verdict;
     }
-    m_runControl.reset();
+    try {
+        m_runControl.reset();
+    } catch (const StratavueError&) {
+        unlockOMTestAfterRun();
+        throw;
+    }
+    unlockOMTestAfterRun();
     return verdict;
 }
 
@@ -419,6 +447,7 @@ void MonitorSession::runSheetChanged()
 {
     changeRunFlags(m_state, "run sheet changed", [](RunFlags& f) { f.ProcessRunning = false; });
     m_state.RunSheetName = m_process.runSheetName;
+    m_layerPanelRefresh->clearPanels();
 }
 
 void MonitorSession::setRunNumber(const std::string& runNumber)

@@ -160,6 +160,8 @@ public:
     // The operator's START (RESUME while a run is in progress), STOP and RESET. A refused command
     // changes nothing; its text is shown and returned. START throws FileIoError when a fresh
     // run's logs cannot be created.
+    // START and RESET also lock and free the optical-monitor test's page for a run in the
+    // controller's simulation mode, as the window's buttons and remote commands both come here.
     CommandVerdict start();
     CommandVerdict stop();
     CommandVerdict reset();
@@ -241,6 +243,8 @@ public:
     SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
 private:
+    void lockOMTestForSimulatedRun(int startLayer);
+    void unlockOMTestAfterRun();
     // The phase the run's state, the next-layer jobs and the recovery show now: what an outside
     // change is followed to and the kept phase is checked against.
     RunPhase readPhase() const;

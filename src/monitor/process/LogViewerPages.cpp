@@ -22,6 +22,7 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QStringList>
+#include <QStyle>
 #include <QChart>
 #include <QColorDialog>
 #include <QComboBox>
@@ -90,6 +91,10 @@ QTableView* logView(QWidget* parent, const QString& name, LogTableModel* model)
     const auto& columns = model->columns();
     for (std::size_t c = 0; c < columns.size(); ++c)
         view->setColumnWidth(int(c), columns[c].width);
+    // A damaged record says so in the second column, which is at least as wide as that text.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int needed = view->fontMetrics().horizontalAdvance(QString::fromLatin1(kDamagedRowText)) + 2 * margin + 4;
+    view->setColumnWidth(1, std::max(view->columnWidth(1), needed));
     return view;
 }
 

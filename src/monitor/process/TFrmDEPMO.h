@@ -372,7 +372,7 @@ public:
     QLabel* EndDate = nullptr;
     QTextEdit* NotesEditor = nullptr;
     // The Summary page's toolbar and the buttons it enables and disables together.
-    QToolBar* ToolBar1 = nullptr;
+    QWidget* ToolBar1 = nullptr; // the summary toolbar: its buttons wrap onto more rows
     QToolButton* Tables = nullptr;
     QToolButton* Plots = nullptr;
     QToolButton* ToolButton2 = nullptr;

@@ -115,7 +115,6 @@ bool TFrmDEPMO::commandPermitted(OperatorCommand command)
 
 void TFrmDEPMO::JvXPB5Click()
 {
-    OMTestControl& omTest = errorAnalysisPage->control();
     // The session refuses START or RESUME where the run's phase does not allow it; a running
     // optical-monitor test is ended by its own RESET first.
     if (!commandPermitted(m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start))
@@ -126,11 +125,10 @@ void TFrmDEPMO::JvXPB5Click()
         ::showError(QString::fromUtf8(e.what()), this);
     }
     showRunButtons();
-    // A run in the controller's simulation mode fills the error analysis rows itself.
-    if (m_state.ProcessRunning && m_state.Status.SimulationMode) {
-        omTest.lockForProduction(StartLayer->value());
+    // A run in the controller's simulation mode fills the error analysis rows itself (the session
+    // locked the page and emptied its rows).
+    if (m_state.ProcessRunning && m_state.Status.SimulationMode)
         errorAnalysisPage->refresh();
-    }
 }
 
 void TFrmDEPMO::showControllerStop()
@@ -149,9 +147,6 @@ void TFrmDEPMO::JvXPB6Click()
     } catch (const StratavueError& e) {
         ::showError(QString::fromUtf8(e.what()), this);
     }
-    // The page a simulated production run locked is free again.
-    if (!m_state.OMTestMode && !errorAnalysisPage->control().panel().exportEnabled)
-        errorAnalysisPage->control().Reset_OMClick();
     showRunButtons();
 }
 

@@ -16,6 +16,7 @@
 #include "ui/PlotLayoutSettings.h"
 #include "ui/RichTextActions.h"
 #include "ui/TemplateReport.h"
+#include "ui/WrappingToolRow.h"
 
 #include <QAction>
 #include <QChartView>
@@ -24,7 +25,7 @@
 #include <QLayout>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QToolBar>
+#include <QFrame>
 #include <QToolButton>
 
 #include <filesystem>
@@ -44,20 +45,33 @@ void TFrmDEPMO::buildSummaryToolbar()
 {
     // Above the pages: Tables reads the page it is pressed on (the I/O summary from the I/O
     // Assignment page).
-    ToolBar1 = new QToolBar(this);
+    // The buttons wrap onto a second row where the window is too narrow for one, so that each
+    // stays reachable.
+    ToolBar1 = new QWidget(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    const auto button = [this](const char* name, const QString& text, const QString& hint) {
+    auto* row = new WrappingToolRow(ToolBar1);
+    const auto place = [row](QToolButton* b) {
+        b->setAutoRaise(true);
+        row->addWidget(b);
+    };
+    const auto separator = [this, row] {
+        auto* line = new QFrame(ToolBar1);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        row->addWidget(line);
+    };
+    const auto button = [this, &place](const char* name, const QString& text, const QString& hint) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setToolTip(hint);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        ToolBar1->addWidget(b);
+        place(b);
         return b;
     };
     ToolButton1->setParent(ToolBar1);
     ToolButton1->setToolTip(QStringLiteral("Save Summary"));
-    ToolBar1->addWidget(ToolButton1);
+    place(ToolButton1);
     ToolButton2 = button("ToolButton2", QStringLiteral("Preview"), QStringLiteral("Print Preview"));
     ToolButton3 = button("ToolButton3", QStringLiteral("Print"), QStringLiteral("Print"));
     ToolButton33 = button("ToolButton33", QStringLiteral("Delete"), QStringLiteral("Delete Summary"));
@@ -72,7 +86,7 @@ void TFrmDEPMO::buildSummaryToolbar()
         b->setObjectName(QString::fromLatin1(name));
         b->setDefaultAction(actions.action(command));
         connect(b, &QToolButton::pressed, this, bind);
-        ToolBar1->addWidget(b);
+        place(b);
         return b;
     };
     const auto menuButton = [&](const char* name, const QString& text,
@@ -82,7 +96,7 @@ void TFrmDEPMO::buildSummaryToolbar()
         b->setText(text);
         b->setPopupMode(QToolButton::InstantPopup);
         b->setMenu(actions.createCommandMenu(b, commands, bind));
-        ToolBar1->addWidget(b);
+        place(b);
         return b;
     };
     using C = RichTextActions;
@@ -109,7 +123,7 @@ void TFrmDEPMO::buildSummaryToolbar()
                                                                    {"ToolButton51", C::AlignRight},
                                                                    {"ToolButton8", C::AlignJustify}})
         formatting.push_back(actionButton(name, command));
-    ToolBar1->addSeparator();
+    separator();
     Tables = button("Tables", QStringLiteral("Tables"), QStringLiteral("Copy All Tables to Summary"));
     Plots = button("Plots", QStringLiteral("Plot"), QStringLiteral("Append Plot to Summary"));
     HelpDes = button("HelpDes", QStringLiteral("Help"), QStringLiteral("Help"));
@@ -125,8 +139,6 @@ void TFrmDEPMO::buildSummaryToolbar()
     connect(Tables, &QToolButton::clicked, this, [this] { TablesClick(); });
     connect(Plots, &QToolButton::clicked, this, [this] { PlotsClick(); });
     connect(HelpDes, &QToolButton::clicked, this, [this] { HelpDesClick(); });
-    // The bar takes the window's width and no more: what does not fit goes to its extension menu.
-    ToolBar1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     static_cast<QBoxLayout*>(layout())->insertWidget(1, ToolBar1);
 }
 

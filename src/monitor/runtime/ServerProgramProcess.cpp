@@ -3,12 +3,15 @@
 #include "link/socket/LinkControl.h"
 #include "monitor/runtime/ProcessList.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +37,30 @@ std::string statusValue(const std::string& status, const std::string& name)
     return {};
 }
 
+// The system's text for an error number, starting in lower case to continue a sentence
+// ("permission denied"). The usual ones are spelled here so that the message reads the same in
+// every locale.
+std::string systemReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case ENOENT:
+        return "no such file or directory";
+    case EISDIR:
+        return "is a directory";
+    case ENOTDIR:
+        return "not a directory";
+    default:
+        break;
+    }
+    std::string text = std::strerror(error);
+    if (!text.empty())
+        text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
 // Standard error as one line of text: lines joined by "; ", other control characters blanked.
 std::string oneLine(const std::string& text)
 {
@@ -52,6 +79,22 @@ std::string oneLine(const std::string& text)
 }
 
 } // namespace
+
+std::string programStartProblem(const std::filesystem::path& program)
+{
+    // The system's own reason, as a start would meet it: missing, a folder, not executable.
+    std::error_code error;
+    const auto status = std::filesystem::status(program, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return systemReason(ENOENT);
+    if (error)
+        return systemReason(error.value());
+    if (std::filesystem::is_directory(status))
+        return systemReason(EISDIR);
+    if (::access(program.c_str(), X_OK) != 0)
+        return systemReason(errno);
+    return {};
+}
 
 std::vector<std::string> withLinkArguments(std::vector<std::string> arguments, const std::string& socketName,
                                            std::uint16_t probePort)
@@ -107,8 +150,8 @@ std::vector<std::string> ServerProgramProcess::launchArguments() const
 std::string ServerProgramProcess::launch()
 {
     const QString program = QString::fromStdString(m_program.string());
-    if (!QFileInfo(program).isExecutable())
-        return "the program " + m_program.string() + " could not be started";
+    if (const std::string why = programStartProblem(m_program); !why.empty())
+        return "the program " + m_program.string() + " could not be started: " + why;
     // A program asked to quit that is still there goes now.
     stopProcess();
     m_output.clear();

@@ -55,6 +55,10 @@ private:
     std::string m_failure;
 };
 
+// Why the program cannot be started, in the system's words ("permission denied", "no such file or
+// directory"); empty when it can.
+std::string programStartProblem(const std::filesystem::path& program);
+
 // The arguments with the socket name and probe port set to the given ones.
 std::vector<std::string> withLinkArguments(std::vector<std::string> arguments, const std::string& socketName,
                                            std::uint16_t probePort);

@@ -63,6 +63,18 @@ TEST(ItemListRefresh, RowsShowTheirFormatAndTheQualityText)
     // The changed flags stay for their consumers.
     EXPECT_TRUE(rig.state.Items.ItemChanged[44]);
     EXPECT_TRUE(list.tick(rig.state.Items, true).empty());
+
+    // The link lost: the values stay, marked as the last known ones, once; back, each row is
+    // shown anew with the quality the server sends.
+    EXPECT_EQ(list.tick(rig.state.Items, false).size(), 117u);
+    EXPECT_EQ(list.row(12).value, "1.500");
+    EXPECT_EQ(list.row(12).quality, "Bad last known");
+    EXPECT_TRUE(list.tick(rig.state.Items, false).empty());
+    rig.controller.deliverDataChange(0, 12, "1.75");
+    EXPECT_EQ(list.tick(rig.state.Items, true).size(), 117u);
+    EXPECT_EQ(list.row(12).value, "1.750");
+    EXPECT_EQ(list.row(12).quality, "Good limit ok");
+    EXPECT_EQ(list.row(44).quality, "Bad comm failur");
 }
 
 TEST(ItemListRefresh, RunSheetTextSplitsAtTheRunNumber)

@@ -5,6 +5,7 @@
 #include "common/SourceSensorFile.h"
 #include "link/ControllerItems.h"
 #include "link/RecordingOpcClient.h"
+#include "monitor/model/JobNames.h"
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/model/MonitorFakes.h"
 #include "monitor/model/MonitorState.h"
@@ -396,3 +397,81 @@ TEST(MonitorSession, ConnectTakesTheAlarmOutputAndTheAlarmRefusesTheRunButtons)
 }
 
 } // namespace
+
+TEST(MonitorSession, AnotherRunSheetPutsTheSourcePanelsBackAsBeforeAnyLayer)
+{
+    SessionRig r;
+    struct Panels : LayerPanelDisplay
+    {
+        std::map<std::string, std::string> text;
+        std::map<std::string, bool> active;
+        std::map<int, std::string> titles;
+        void showText(const std::string& control, const std::string& t) override { text[control] = t; }
+        void showHeading(const std::string& control, const std::string& t, bool on) override
+        {
+            text[control] = t;
+            active[control] = on;
+        }
+        void updateSelector(const std::string&, const Selector&) override {}
+        void setEnabled(const std::string&, bool) override {}
+        void showGasFlow(const std::string&, bool) override {}
+        void showRateChartTitle(int chart, const std::string& title) override { titles[chart] = title; }
+        void showCurrentLayer(int) override {}
+    } panels;
+    MonitorSessionDisplays displays;
+    displays.layerPanels = &panels;
+    r.session.attach(displays);
+    // A co-deposited layer on sources 2 and 4 laid out, as at the end of its upload.
+    LayerParameters& set = r.state.LayerParameterSet;
+    set.Group3[8] = "1";
+    set.Group3[19] = "2";
+    set.Group4[6] = "4";
+    set.Group5[6] = "0";
+    r.state.ScreenItemsTick = 0;
+    r.session.scheduler().start(job::kLayerPanelRefresh);
+    r.clock.advance(r.session.scheduler(), 100ms);
+    ASSERT_EQ(panels.text["Source_Y"], "Source 4");
+    panels.text["Rate_X"] = "12.3";
+
+    r.session.runSheetChanged();
+    for (const char* axis : {"X", "Y", "Z"}) {
+        SCOPED_TRACE(axis);
+        EXPECT_EQ(panels.text["Source_" + std::string(axis)], "Source " + std::string(axis));
+        EXPECT_FALSE(panels.active["Source_" + std::string(axis)]);
+        EXPECT_EQ(panels.text["Rate_" + std::string(axis)], " ");
+    }
+    EXPECT_EQ(panels.titles[7], "Source Y Rate (\u00C5/sec)");
+    EXPECT_EQ(r.state.Panels.text("Rate_X"), " ");
+}
+
+TEST(MonitorSession, RemoteStartAndResetLockAndFreeTheOMTestPageWithoutAWindow)
+{
+    SessionRig r;
+    r.linkUp();
+    r.state.Status.SimulationMode = true; // the controller's simulation mode
+    r.session.process().RunLayerCount = 2;
+    r.session.setRunNumber("R7");
+    r.companion.connectToServer();
+    ASSERT_TRUE(r.session.omTest().panel().exportEnabled);
+
+    // A remote START: the production run fills the error-analysis rows, so the test's page locks.
+    r.companion.deliverDataChange(1, 0, "1");
+    r.clock.advance(r.session.scheduler(), 400ms);
+    ASSERT_TRUE(r.state.ProcessRunning);
+    EXPECT_FALSE(r.session.omTest().panel().exportEnabled);
+    EXPECT_FALSE(r.session.omTest().panel().start);
+    EXPECT_FALSE(r.session.omTest().panel().cellEditing);
+
+    // The run stops (its layer has no material) and the controller reports its process stopped;
+    // a remote RESET frees the page again.
+    r.clock.advance(r.session.scheduler(), 5s);
+    ASSERT_TRUE(r.state.ProcessStopped);
+    r.controller.deliverDataChange(0, 24, "Process Stopped");
+    r.clock.advance(r.session.scheduler(), 300ms);
+    ASSERT_TRUE(r.session.allowed(OperatorCommand::Reset).allowed);
+    r.companion.deliverDataChange(1, 1, "1");
+    r.clock.advance(r.session.scheduler(), 400ms);
+    EXPECT_EQ(r.companion.value(1, 1), "0");
+    EXPECT_TRUE(r.session.omTest().panel().exportEnabled);
+    EXPECT_TRUE(r.session.omTest().panel().start);
+}

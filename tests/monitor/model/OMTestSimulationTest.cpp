@@ -167,6 +167,33 @@ TEST(OMTestSimulation, CrystalLayerEndsOnceAtItsTarget)
     EXPECT_EQ(rig.state.TerminateLayerStep, step);
 }
 
+TEST(OMTestSimulation, ACrystalLayerEndsAtItsTargetNotATickPastIt)
+{
+    struct Case
+    {
+        double rate, variation, target;
+    };
+    for (const Case c : {Case{20.0, 0.0, 0.12}, Case{7.0, 5.0, 0.1}, Case{3.3, 1.0, 0.0511}}) {
+        SCOPED_TRACE(c.rate);
+        SimRig rig;
+        rig.process.runSheet.F1Book3.setText(1, TermCol::Cutoff, "Crystal");
+        rig.state.Status.LayerXtalTarget = c.target;
+        rig.state.Layer.LayerRateSetPoint = c.rate;
+        rig.state.RateVariation = c.variation;
+        double ended = -1.0;
+        for (int i = 0; i < 2000 && rig.state.RunStateText == MonitorLoop::kOMTestDepositState; ++i) {
+            rig.loop.MonitorTick();
+            if (rig.state.Status.LayerXtalTarget > 0.0)
+                ended = rig.state.Status.ThicknessMeasured;
+            rig.clock.advance(rig.scheduler, 200ms);
+        }
+        ASSERT_EQ(rig.state.RunStateText, "End of Layer - OM Test");
+        EXPECT_LE(ended, c.target + 1e-12);
+        EXPECT_GE(ended, c.target - OMTestSimulation::kCrystalEndMarginKA);
+        EXPECT_NEAR(rig.state.Status.ThicknessMeasured, ended, 1e-12);
+    }
+}
+
 TEST(OMTestSimulation, OutsideDepositTheLayerClockRestarts)
 {
     SimRig rig;

@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -312,6 +313,13 @@ TEST_F(MonitorReportsTest, DamagedRecordsAreMarkedInTheViewersAndPassedOverByThe
     ASSERT_EQ(pages.ELLV->model()->rowCount(), 2);
     EXPECT_EQ(cell(pages.ELLV, 0, 1), "Deposit");
     EXPECT_EQ(cell(pages.ELLV, 1, 1), kDamagedRowText);
+    // The text stands whole in its cell: the views elide what is wider than the cell's text room.
+    for (QTableView* view : {pages.DLLV, pages.ELLV}) {
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        EXPECT_LE(view->fontMetrics().horizontalAdvance(QString::fromLatin1(kDamagedRowText)) + 2 * margin,
+                  view->columnWidth(1))
+            << view->objectName().toStdString();
+    }
 }
 
 TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryListsTheRuns)

@@ -28,11 +28,13 @@
 #include "ui/FormTimer.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
+#include "ui/HelpViewer.h"
 #include "ui/LedIndicator.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/TFrmDMpswd.h"
 
+#include "support/DesktopClicks.h"
 #include "support/DesktopKeys.h"
 #include "support/FakeSerialPort.h"
 #include "support/FreeTcpPort.h"
@@ -42,6 +44,10 @@
 #include "support/RunFlagsFixture.h"
 
 #include <QComboBox>
+#include <QTextEdit>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QToolButton>
 #include <QLabel>
 #include <QTimer>
 #include <QInputDialog>
@@ -824,6 +830,60 @@ TEST_F(MonitorWindowOnDesktop, TheIOAssignmentPageFitsTheLargerScreenWithItsButt
                                                             page->JvXPButton7, page->JvXPButton8, page->JvXPButton9,
                                                             page->JvXPButton12, page->JvXPButton13})
         EXPECT_TRUE(inView(control, screen)) << control->objectName().toStdString();
+}
+
+// A new operator makes the run summary from the summary toolbar on either screen: every button of
+// the bar is on screen whole, and Tables, Plot and Help act on a click where they are drawn.
+TEST_F(MonitorWindowOnDesktop, EveryCommandOfTheSummaryToolbarIsOnScreenAndActsOnAClick)
+{
+    ASSERT_TRUE(desktop::showActive(*form));
+    openMenu(form->Tools1);
+    clickMenuEntry(form->Tools1, form->DepositionMonitor1);
+    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    ASSERT_NE(monitor, nullptr);
+    PasswordAnswers answers{{kUser}};
+    const QList<QToolButton*> buttons = monitor->ToolBar1->findChildren<QToolButton*>();
+    ASSERT_GE(buttons.size(), 26);
+    for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        fitScreen(screen);
+        clickTab(monitor->PageControl1, TFrmDEPMO::SummaryPage);
+        QTest::qWait(50);
+        for (QToolButton* b : buttons)
+            EXPECT_TRUE(inView(b, screen)) << b->objectName().toStdString();
+        if (qEnvironmentVariableIsSet("SV_SCREENSHOTS"))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QStringLiteral("%1/summary-toolbar-%2.png").arg(qEnvironmentVariable("SV_SCREENSHOTS")).arg(screen.width()));
+
+        // Tables on the I/O Assignment page: the I/O summary fills the Summary page.
+        clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+        ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
+        clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(monitor->ioAssignmentPage));
+        desktop::click(monitor->Tables);
+        ASSERT_TRUE(waitUntil([&] {
+            return monitor->Tables->isEnabled() && monitor->PageControl1->currentIndex() == TFrmDEPMO::SummaryPage;
+        })) << joined(messages.texts());
+        EXPECT_TRUE(monitor->NotesEditor->toPlainText().contains("I/O Assignment"));
+        EXPECT_TRUE(messages.texts().empty()) << joined(messages.texts());
+
+        // Plot on the Data Charting page appends the chart's picture to the summary.
+        clickTab(monitor->PageControl1, TFrmDEPMO::DataChartingPage);
+        ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::DataChartingPage);
+        desktop::click(monitor->Plots);
+        EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
+        EXPECT_TRUE(monitor->NotesEditor->toHtml().contains("<img"));
+
+        // Help shows the monitor's help page.
+        desktop::click(monitor->HelpDes);
+        ASSERT_TRUE(waitUntil([] { return HelpViewer::instance().isVisible(); }));
+        EXPECT_TRUE(HelpViewer::instance().currentPage().endsWith("702.html"))
+            << HelpViewer::instance().currentPage().toStdString();
+        HelpViewer::instance().close();
+        ASSERT_TRUE(desktop::showActive(*form));
+        desktop::click(monitor->ToolButton33); // Delete Summary, for the next screen
+        EXPECT_TRUE(monitor->NotesEditor->document()->isEmpty());
+    }
+    monitor->closeWindow();
 }
 
 // A new operator chooses remote mode in Tools > Setup > Deposition Monitor > Communication, opens

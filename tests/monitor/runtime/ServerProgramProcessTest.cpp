@@ -105,7 +105,13 @@ TEST(ServerProgramProcess, AStartThatEndsAtOnceGivesItsExitStatusAndStandardErro
                                            port + " cannot be used: "))
         << outcome.reason;
 
-    // A program file that is missing is refused at once.
+    // A program file that is missing, or not executable, is refused at once with the system's reason.
     ServerProgramProcess missing("/nonexistent/stratavue-sim", state.path(), "sv-none", 1);
-    EXPECT_EQ(missing.launch(), "the program /nonexistent/stratavue-sim could not be started");
+    EXPECT_EQ(missing.launch(), "the program /nonexistent/stratavue-sim could not be started: no such file or "
+                                "directory");
+    const fs::path plain = state.path() / "not-executable";
+    fs::copy_file(SV_SIMULATOR, plain);
+    fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+    ServerProgramProcess notExecutable(plain, state.path(), "sv-none", 1);
+    EXPECT_EQ(notExecutable.launch(), "the program " + plain.string() + " could not be started: permission denied");
 }

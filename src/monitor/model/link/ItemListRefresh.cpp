@@ -92,6 +92,7 @@ const std::vector<int>& ItemListRefresh::tick(const ItemCache& items, bool linkU
 {
     m_changed.clear();
     if (!linkUp) {
+        markRowsNotCurrent();
         if (m_remote) {
             m_status = RemoteRunStatus{};
             m_status.remoteTime = " ";
@@ -120,6 +121,20 @@ const std::vector<int>& ItemListRefresh::tick(const ItemCache& items, bool linkU
     if (!m_commandBlock.empty())
         m_status.buttonsEnabled = {false, false, false};
     return m_changed;
+}
+
+void ItemListRefresh::markRowsNotCurrent()
+{
+    // With the link down the values shown are the last ones the server sent, not its present
+    // ones: their quality says so until the link is back and each row is shown anew.
+    static const std::string lastKnown = "Bad last known";
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_shownVersion[i] == kNeverShown)
+            continue;
+        m_shownVersion[i] = kNeverShown;
+        m_rows[i].quality = lastKnown;
+        m_changed.push_back(int(i));
+    }
 }
 
 void ItemListRefresh::fillRemoteStatus()

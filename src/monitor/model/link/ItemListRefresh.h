@@ -64,7 +64,8 @@ public:
 
     explicit ItemListRefresh(bool remote);
 
-    // One tick; `linkUp` is the connection indicator. Returns the rows renewed, in order.
+    // One tick; `linkUp` is the connection indicator. Returns the rows renewed, in order. The
+    // first tick with the link down marks every row shown as "Bad last known".
     const std::vector<int>& tick(const ItemCache& items, bool linkUp);
 
     // A row's value text as the list shows it.
@@ -85,6 +86,7 @@ public:
 
 private:
     void refreshRow(const ItemCache& items, int index);
+    void markRowsNotCurrent();
     void fillRemoteStatus();
 
     bool m_remote;

@@ -191,6 +191,20 @@ void LayerPanelRefresh::layOutPanels()
     m_display.showRateChartTitle(8, rateTitle(hasZ ? s3 : std::string("Z")));
 }
 
+void LayerPanelRefresh::clearPanels()
+{
+    // Another run sheet: nothing of the last run's layer stays, as when the window opened.
+    for (const char* axis : {"X", "Y", "Z"}) {
+        const std::string a = axis;
+        m_display.showHeading("Source_" + a, "Source " + a, false);
+        for (const std::string& panel : {"Rate_" + a, "Power_" + a, "Crucible_" + a, "Cruc_" + a, "Sweep_" + a})
+            showText(panel, " ");
+    }
+    showText("IADptn", " ");
+    for (int chart = 6; chart <= 8; ++chart)
+        m_display.showRateChartTitle(chart, rateTitle(std::string(1, char('X' + chart - 6))));
+}
+
 void LayerPanelRefresh::finishManualPanel()
 {
     m_scheduler.setEnabled(job::kLayerPanelRefresh, false);

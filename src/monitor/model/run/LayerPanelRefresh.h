@@ -52,6 +52,9 @@ public:
                       LayerPanelDisplay& display);
 
     void RefreshLayerPanels();
+    // Puts the source panels back as they are before any layer: headings "Source X" to "Source Z"
+    // inactive, read-outs blank (a run sheet loaded after another run).
+    void clearPanels();
 
     // The source's crucible-count choice in the source/sensor file (0 .. 5) and the sweep pattern
     // last chosen for it on the manual panel, source 1 to 6; set by the session.

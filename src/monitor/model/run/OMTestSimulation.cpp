@@ -9,6 +9,7 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -60,10 +61,27 @@ void OMTestSimulation::depositTick()
 {
     ControllerStatus& st = m_state.Status;
     st.RateMeasured = drawRate();
-    st.ThicknessMeasured += st.RateMeasured / 5000.0;
-    st.DepositTimer += 200;
+    double grown = st.RateMeasured / 5000.0;
+    int elapsedMs = kTickMs;
+    if (crystalTerminated()) {
+        // The crystal closes the shutter at the target within the tick: a crystal layer never
+        // grows past its target, nor at all once its end is under way.
+        const double room =
+            m_scheduler.isEnabled(job::kLayerTermination) ? 0.0 : std::max(0.0, st.LayerXtalTarget - st.ThicknessMeasured);
+        if (grown > room) {
+            elapsedMs = grown > 0.0 ? static_cast<int>(std::lround(kTickMs * room / grown)) : 0;
+            grown = room;
+        }
+    }
+    st.ThicknessMeasured += grown;
+    st.DepositTimer += elapsedMs;
     recordErrorAnalysis();
     endCrystalLayer();
+}
+
+bool OMTestSimulation::crystalTerminated() const
+{
+    return crystalCutoff(m_process.runSheet.F1Book3.text(m_state.Layer.CurrentLayer, TermCol::Cutoff));
 }
 
 void OMTestSimulation::recordErrorAnalysis()
@@ -96,8 +114,7 @@ void OMTestSimulation::recordErrorAnalysis()
 void OMTestSimulation::endCrystalLayer()
 {
     const MonitorState& s = m_state;
-    const std::string cutoff = m_process.runSheet.F1Book3.text(s.Layer.CurrentLayer, TermCol::Cutoff);
-    if (!crystalCutoff(cutoff))
+    if (!crystalTerminated())
         return;
     if (s.Status.LayerXtalTarget - s.Status.ThicknessMeasured > kCrystalEndMarginKA + kCompareSlackKA)
         return;

@@ -27,13 +27,16 @@ public:
     // not including, the set point plus the variation.
     double drawRate();
     // One tick of a depositing layer: rate, thickness (rate / 5000 kA), layer clock, the row, and the
-    // end of a crystal-terminated layer.
+    // end of a crystal-terminated layer, which stops at its target within the tick.
     void depositTick();
     // The layer's error-analysis row from the thickness and the signal; every second call starts the
     // simulated signal's job.
     void recordErrorAnalysis();
 
 private:
+    static constexpr int kTickMs = 200;
+
+    bool crystalTerminated() const;
     void endCrystalLayer();
 
     MonitorState& m_state;

@@ -1,0 +1,61 @@
+#pragma once
+
+// A mouse click as at a desktop: on an X server (the xcb platform) xdotool moves the pointer to the
+// control's drawn position on the screen and clicks there, so that the server decides which window
+// and widget get it; on other platforms QTest clicks the control at that point.
+#include "support/DesktopKeys.h"
+
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+#include <QPoint>
+#include <QTest>
+#include <QWidget>
+
+namespace desktop {
+
+namespace detail {
+
+// Notes the release of the left button anywhere in the program: the click has then arrived.
+class ReleaseFilter : public QObject
+{
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            seen = true;
+        return false;
+    }
+};
+
+} // namespace detail
+
+// Clicks the control at `at` (its centre when not given), in the control's coordinates.
+inline void click(QWidget* control, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = control->rect().center();
+    if (!onXServer()) {
+        QTest::mouseClick(control, Qt::LeftButton, {}, at);
+        return;
+    }
+    const QPoint onScreen = control->mapToGlobal(at);
+    detail::ReleaseFilter release;
+    qApp->installEventFilter(&release);
+    const int status = QProcess::execute(QStringLiteral("xdotool"),
+                                         {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                          QString::number(onScreen.x()), QString::number(onScreen.y()),
+                                          QStringLiteral("click"), QStringLiteral("1")});
+    const QDeadlineTimer deadline(10000);
+    while (status == 0 && !release.seen && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    qApp->removeEventFilter(&release);
+    QCoreApplication::processEvents();
+    if (status != 0 || !release.seen)
+        qWarning("xdotool: the click at %d, %d did not arrive", onScreen.x(), onScreen.y());
+}
+
+} // namespace desktop
