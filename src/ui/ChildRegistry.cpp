@@ -6,13 +6,16 @@
 #include "ui/MessageHelper.h"
 #include "ui/SaveTargets.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <climits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -499,6 +502,42 @@ void ChildRegistry::bringToFront(int position)
     Button1Click();
 }
 
+namespace {
+
+// The wait cursor over the main window while a child is built and activated: a window's first
+// contents (the first plot of a session) can take seconds, and the click that asked for it must be
+// seen to have been taken. Message boxes are windows of their own and keep their cursor.
+class BusyCursorScope
+{
+public:
+    explicit BusyCursorScope(QWidget* window) : m_window(window)
+    {
+        if (m_window == nullptr)
+            return;
+        m_hadCursor = m_window->testAttribute(Qt::WA_SetCursor);
+        m_previous = m_window->cursor();
+        m_window->setCursor(Qt::WaitCursor);
+    }
+    ~BusyCursorScope()
+    {
+        if (m_window == nullptr)
+            return;
+        if (m_hadCursor)
+            m_window->setCursor(m_previous);
+        else
+            m_window->unsetCursor();
+    }
+    BusyCursorScope(const BusyCursorScope&) = delete;
+    BusyCursorScope& operator=(const BusyCursorScope&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_hadCursor = false;
+    QCursor m_previous;
+};
+
+} // namespace
+
 MdiChild* ChildRegistry::construct(ChildKind kind, const std::function<void(MdiChild&)>& prepare)
 {
     ChildrenCount();
@@ -515,11 +554,13 @@ MdiChild* ChildRegistry::construct(ChildKind kind, const std::function<void(MdiC
         return nullptr;
     }
     FlagScope creating(CreatingChild);
+    std::optional<BusyCursorScope> busy(std::in_place, m_area->window());
     MdiChild* child = nullptr;
     try {
         child = factory();
     } catch (const StratavueError& e) {
         // A window that cannot be built says why; no half-made child is registered.
+        busy.reset();
         showError(QString::fromStdString(e.what()));
         return nullptr;
     }

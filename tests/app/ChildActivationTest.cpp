@@ -214,3 +214,83 @@ TEST_F(ChildActivationOnDesktop, TheDesignWhoseMaterialWasRefusedStaysInFront)
     EXPECT_EQ(form.registry().topChild(), second);
     EXPECT_TRUE(second->F1Book1.text(1, LayerColumns::Material).empty());
 }
+
+namespace {
+
+// Clicks the left mouse button at the centre of the widget: on an X server at that place of the
+// screen, so the press and release reach whatever is drawn there, with the activation a real click
+// brings; elsewhere with QTest on the widget.
+void clickAtDrawnPlace(QWidget* widget)
+{
+    const QPoint centre = widget->rect().center();
+    if (!desktop::onXServer()) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, centre);
+        return;
+    }
+    const QPoint screen = widget->mapToGlobal(centre);
+    desktop::detail::runXdotool({QStringLiteral("mousemove"), QString::number(screen.x()),
+                                 QString::number(screen.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Two designs side by side, the second one active: the first one's buttons are in view but its
+// window is not the active one.
+struct TwoDesigns
+{
+    TFrmDES* first = nullptr;
+    TFrmDES* second = nullptr;
+};
+
+} // namespace
+
+class DesignButtonsOnDesktop : public ChildActivationOnDesktop
+{
+protected:
+    TwoDesigns openTwoDesignsSideBySide()
+    {
+        TwoDesigns d;
+        d.first = newDesign();
+        d.second = newDesign();
+        if (d.first == nullptr || d.second == nullptr)
+            return {};
+        form.mdiArea()->tileSubWindows();
+        QApplication::processEvents();
+        return d;
+    }
+    // One click through the window system at the drawn place of a design's tool button.
+    static void clickToolButton(TFrmDES& design, QAction* button)
+    {
+        QWidget* drawn = design.ToolBar2->widgetForAction(button);
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_TRUE(drawn->isVisible());
+        ASSERT_TRUE(drawn->isEnabled());
+        clickAtDrawnPlace(drawn);
+    }
+};
+
+// One click on Plot or Optimize of a design that is not the active window brings up its window.
+TEST_F(DesignButtonsOnDesktop, OneClickOnAnInactiveDesignsButtonOpensItsWindow)
+{
+    struct Case
+    {
+        const char* button;
+        QAction* TFrmDES::*action;
+        ChildKind opens;
+    };
+    for (const Case& c : {Case{"Plot", &TFrmDES::ToolButton34, ChildKind::Plot},
+                          Case{"Optimize", &TFrmDES::ToolButton38, ChildKind::Optimization}}) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(desktop::showActive(form));
+        const TwoDesigns d = openTwoDesignsSideBySide();
+        ASSERT_NE(d.first, nullptr);
+        ASSERT_EQ(activeFrame(), d.second->subWindow());
+
+        clickToolButton(*d.first, d.first->*c.action);
+
+        MdiChild* top = form.registry().topChild();
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->kind(), c.opens);
+        EXPECT_EQ(form.registry().MDIChildren(d.first->link(c.opens)), top);
+        form.mdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+}

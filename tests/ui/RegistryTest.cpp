@@ -485,3 +485,27 @@ TEST_F(RegistryTest, LinksStayCorrectThroughRandomSequences)
 }
 
 } // namespace
+
+// While a window is built the main window shows the wait cursor; afterwards its own cursor is back.
+TEST_F(RegistryTest, MainWindowShowsTheWaitCursorWhileAWindowIsBuilt)
+{
+    Qt::CursorShape duringBuild = Qt::ArrowCursor;
+    registry->setFactory(ChildKind::Plot, [this, &duringBuild] {
+        duringBuild = frame.cursor().shape();
+        return new TestChild(ChildKind::Plot);
+    });
+    frame.setCursor(Qt::CrossCursor);
+    TestDesign* d1 = newDesign();
+    ASSERT_NE(open(d1, ChildKind::Plot), nullptr);
+    EXPECT_EQ(duringBuild, Qt::WaitCursor);
+    EXPECT_EQ(frame.cursor().shape(), Qt::CrossCursor);
+    frame.unsetCursor();
+    open(d1, ChildKind::Optimization);
+    EXPECT_EQ(frame.cursor().shape(), Qt::ArrowCursor);
+
+    // A window that fails to build leaves no wait cursor behind its message.
+    registry->setFactory(ChildKind::Report,
+                         []() -> MdiChild* { throw FileFormatError("The template is damaged."); });
+    EXPECT_EQ(registry->NewReportClick(), nullptr);
+    EXPECT_EQ(frame.cursor().shape(), Qt::ArrowCursor);
+}
