@@ -171,5 +171,5 @@ void RunButtonsView::showOperatorNote(const std::string& line)
 void RunButtonsView::noteResetProblem(const std::string& line)
 {
     m_window.state().MessageLog.push_back(line);
-    m_window.StatusBar1->showMessage(QString::fromStdString(line));
+    m_window.showStatusText(line);
 }

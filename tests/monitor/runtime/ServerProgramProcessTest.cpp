@@ -94,6 +94,10 @@ TEST(ServerProgramProcess, AStartThatEndsAtOnceGivesItsExitStatusAndStandardErro
                                            "port " +
                                            port + " cannot be used: "))
         << outcome.reason;
+    // Standard error's last line ends the reason as the program wrote it, with no separator after it.
+    ASSERT_FALSE(outcome.reason.empty());
+    EXPECT_NE(outcome.reason.back(), ';') << outcome.reason;
+    EXPECT_NE(outcome.reason.back(), ' ') << outcome.reason;
 
     // A program file that is missing is refused at once.
     ServerProgramProcess missing("/nonexistent/stratavue-sim", state.path(), "sv-none", 1);

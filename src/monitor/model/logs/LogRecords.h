@@ -77,3 +77,9 @@ bool dataLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan& 
 // Whether an event record's stored bytes are sound: every short string's length within its field
 // and the state start a calendar day the clock can give (after day 0, before the year 10000).
 bool eventLogRecordSound(std::span<const std::uint8_t> bytes);
+
+// The message log kept beside a run's event log: a text file of lines of kMessageRecordSize bytes,
+// each a note padded with blanks and ended by CR LF (whole records, so that a torn last line is
+// cut like a log record's). A note longer than a line goes on in the lines after it, indented.
+inline constexpr std::size_t kMessageRecordSize = 128;
+std::vector<std::vector<std::uint8_t>> encodeMessageRecords(const std::string& note);
