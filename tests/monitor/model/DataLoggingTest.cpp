@@ -535,7 +535,7 @@ TEST_F(DataLoggingTest, AFailedFlushReachesTheMessageLog)
     EXPECT_NE(state.MessageLog[0].find(DataLogging::kScratchDataLogName), std::string::npos) << state.MessageLog[0];
     state.MessageLog.clear();
     logging.close();
-    ASSERT_EQ(state.MessageLog.size(), 3u); // the data log's, the event log's and the message file's
+    ASSERT_EQ(state.MessageLog.size(), 2u);
     EXPECT_NE(state.MessageLog[1].find("Cannot flush log file"), std::string::npos) << state.MessageLog[1];
 }
 

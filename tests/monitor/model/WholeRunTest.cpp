@@ -305,6 +305,9 @@ void checkOutageEvents(const std::vector<TEventLogRecord>& events, int layer, co
                        double outageS)
 {
     std::map<int, int> ends;
+    if (std::getenv("SV_PRINT_EVENTS"))
+        for (const TEventLogRecord& e : events)
+            std::printf("%s | %d | %s\n", e.Event.c_str(), e.Layer, e.StateTime.c_str());
     for (const TEventLogRecord& e : events)
         if (e.Event == "End of Layer")
             ++ends[e.Layer];

@@ -297,29 +297,41 @@ std::string DataLogging::eventStateText(const std::string& controllerState, bool
     if (!inRun) {
         s.WayOnEventText.clear();
         s.WayOnStaleState.clear();
+        m_outageLogged = false;
     }
     if (s.WayOnEventText.empty())
         m_wayOnLogged = false;
     if (!inRun)
         return controllerState;
     // What the controller showed last is no state of the run while the link is down.
-    if (!linked)
+    if (!linked) {
+        m_outageLogged = true;
+        m_returnLogged = false;
         return kLinkLostEvent;
+    }
+    // The link's return has a record of its own, which goes on while the controller's reports are
+    // not yet known to be the run's.
+    if (m_outageLogged && (!m_returnLogged || s.ReconnectCheckPending)) {
+        m_returnLogged = true;
+        return kLinkBackEvent;
+    }
+    m_outageLogged = false;
     if (!s.WayOnEventText.empty()) {
-        // The way taken gets its record; the restarted controller's older state after it is not
-        // the run's, so the record goes on until the controller leaves that state.
-        if (!m_wayOnLogged || controllerState == s.WayOnStaleState) {
+        // The way taken gets its record. The restarted controller's older state that it still
+        // reports is not the run's: the record in progress goes on through it (also after the
+        // monitor's own steps to the next layer) until the controller leaves it.
+        if (!m_wayOnLogged) {
             m_wayOnLogged = true;
             return s.WayOnEventText;
         }
-        s.WayOnEventText.clear();
-        s.WayOnStaleState.clear();
-        m_wayOnLogged = false;
-        return controllerState;
+        if (controllerState == s.WayOnStaleState)
+            return LastEventStateText;
+        if (controllerState != kInitializingNextLayer) {
+            s.WayOnEventText.clear();
+            s.WayOnStaleState.clear();
+            m_wayOnLogged = false;
+        }
     }
-    // Back, but the controller's reports are not yet known to be the run's.
-    if (s.ReconnectCheckPending)
-        return kLinkBackEvent;
     return controllerState;
 }
 

@@ -186,8 +186,11 @@ private:
     std::unique_ptr<LogWriter> m_messageLog;
     std::size_t m_messagesTaken = 0;
     std::deque<std::string> m_recentMessages;
-    // The way on taken has its record in the event log.
+    // The way on taken has its record in the event log; a lost link in a run has its record since
+    // the link was last taken as the run's.
     bool m_wayOnLogged = false;
+    bool m_outageLogged = false;
+    bool m_returnLogged = false;
     std::unique_ptr<DataLogReader> m_archive;
     LogWriter::SyncFunction m_sync = LogWriter::syncToDisk;
     // The sample began a new controller state; the write job adds a record for it.
