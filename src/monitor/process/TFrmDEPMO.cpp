@@ -462,11 +462,9 @@ void TFrmDEPMO::buildWindow()
     dates->addStretch(1);
     static_cast<QVBoxLayout*>(dataLog->layout())->addLayout(dates);
 
-    layout->addWidget(buildMessagePanel());
-
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(buildMessagePanel());
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (isProtectedPage(index) && !m_accessGranted) {
@@ -486,9 +484,9 @@ QWidget* TFrmDEPMO::buildMessagePanel()
     // stays in view whichever page the operator is on.
     MessagePanel = new QFrame(this);
     MessagePanel->setObjectName(QStringLiteral("MessagePanel"));
-    MessagePanel->setFrameShape(QFrame::StyledPanel);
+    MessagePanel->setFrameShape(QFrame::NoFrame);
     auto* layout = new QHBoxLayout(MessagePanel);
-    layout->setContentsMargins(4, 2, 2, 2);
+    layout->setContentsMargins(2, 0, 0, 0);
     auto* title = boldLabel(QStringLiteral("Messages:"), MessagePanel);
     layout->addWidget(title, 0, Qt::AlignTop);
     MessageList = new QListWidget(MessagePanel);
@@ -499,10 +497,12 @@ QWidget* TFrmDEPMO::buildMessagePanel()
     MessageList->setTextElideMode(Qt::ElideRight);
     MessageList->setToolTip(QStringLiteral("The run's notes with their times, newest at the bottom; they are also "
                                            "kept in a text file beside the run's event log"));
-    // Three lines in view.
+    // Two lines in view: the pages keep their room on a 1280 x 1024 screen.
     const int line = MessageList->fontMetrics().height() + 2;
-    MessageList->setFixedHeight(3 * line + 2 * MessageList->frameWidth() + 2);
-    layout->addWidget(MessageList, 1);
+    MessageList->setFixedHeight(2 * line + 2 * MessageList->frameWidth());
+    layout->addWidget(MessageList, 3);
+    // The status line shares the strip's row, so the pages keep their room on a 1280 x 1024 screen.
+    layout->addWidget(StatusBar1, 2, Qt::AlignBottom);
     return MessagePanel;
 }
 

@@ -798,7 +798,9 @@ TEST_F(MonitorWindowOnDesktop, TheRunControlsStayInViewOnASmallScreenAndEveryPag
             QTest::qWait(20);
             ASSERT_EQ(monitor->PageControl1->currentIndex(), page);
             EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
-            EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible())
+                << "needs " << monitor->PagesScroll->widget()->minimumSizeHint().height() << " px, has "
+                << monitor->PagesScroll->viewport()->height();
         }
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
     }
@@ -879,7 +881,7 @@ TEST_F(MonitorWindowOnDesktop, TheMessageLogBelowThePagesShowsTheNotesAndAStatus
         return !list->findItems(text, Qt::MatchContains).isEmpty();
     };
     EXPECT_TRUE(waitUntil([&] { return shown("Remote START refused: START is not enabled"); }, 15000));
-    EXPECT_FALSE(changeRunFlags(monitor->state(), "STOP", [](RunFlags& f) { f.ProcessStopped = true; }));
+    EXPECT_FALSE(changeRunFlags(monitor->state(), "STOP", [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = true; }));
     ASSERT_TRUE(waitUntil([&] { return shown("Run phase fault: Idle to Stopped"); }, 5000));
     QListWidgetItem* newest = list->item(list->count() - 1);
     EXPECT_TRUE(newest->text().contains("Run phase fault: Idle to Stopped"));
