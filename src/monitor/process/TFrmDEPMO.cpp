@@ -492,6 +492,7 @@ QWidget* TFrmDEPMO::buildMessagePanel()
     MessageList = new QListWidget(MessagePanel);
     MessageList->setObjectName(QStringLiteral("MessageList"));
     MessageList->setUniformItemSizes(true);
+    MessageList->setFrameShape(QFrame::NoFrame);
     MessageList->setWordWrap(false);
     MessageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MessageList->setTextElideMode(Qt::ElideRight);

@@ -995,7 +995,9 @@ TEST_F(MonitorWindowOnDesktop, RemoteModeChosenInSetupFollowsTheDrivingRunOnOneS
     QTest::qWait(100);
     EXPECT_EQ(monitor->remoteRunPanel->Panels[3]->text(), "SiO2");
     // The page fits the screen: the remote run panel and the hardware panel are whole.
-    EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible())
+        << "needs " << monitor->PagesScroll->widget()->minimumSizeHint().height() << " px, has "
+        << monitor->PagesScroll->viewport()->height();
     EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(inView(monitor->remoteRunPanel, QSize(1280, 1024)));
     EXPECT_TRUE(inView(monitor->hardwarePanel, QSize(1280, 1024)));
