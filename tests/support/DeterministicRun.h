@@ -485,6 +485,7 @@ private:
         void showLinkUp() override {}
         void showLinkDown() override {}
         void showTimeOut() override {}
+        void showStateBack(const std::string&) override {}
         void resetStartCaption() override {}
         void showMachinePanelLinked() override {}
         void showRemoteLink(bool) override {}

@@ -288,7 +288,7 @@ protected:
         for (const auto& [folder, count] :
              {std::pair{m_folders.LogDataFolder, &out.dataLogs}, {m_folders.LogEventFolder, &out.eventLogs}})
             for (const auto& entry : std::filesystem::directory_iterator(folder))
-                *count += entry.is_regular_file() ? 1 : 0;
+                *count += entry.is_regular_file() && entry.path().extension() == ".dml" ? 1 : 0;
         out.dataBytes = fileText(run.session.logging().dataLogPath());
         out.eventBytes = fileText(run.session.logging().eventLogPath());
         out.traceBytes = fileText(run.tracePath());

@@ -100,6 +100,7 @@ public:
     void showLinkUp() override { pass(&Shown::showLinkUp); }
     void showLinkDown() override { pass(&Shown::showLinkDown); }
     void showTimeOut() override { pass(&Shown::showTimeOut); }
+    void showStateBack(const std::string& text) override { pass(&Shown::showStateBack, text); }
     void resetStartCaption() override { pass(&Shown::resetStartCaption); }
     void showMachinePanelLinked() override { pass(&Shown::showMachinePanelLinked); }
     void showRemoteLink(bool up) override { pass(&Shown::showRemoteLink, up); }
@@ -246,6 +247,7 @@ public:
         pass(&Shown::appendRemoteChartPoint, point);
     }
     void showChartDataSize(const std::string& text) override { pass(&Shown::showChartDataSize, text); }
+    void showMessages(const std::vector<std::string>& lines) override { pass(&Shown::showMessages, lines); }
 };
 
 class RunRecoveryDisplaySlot : public DisplaySlot<RunRecoveryDisplay>

@@ -79,6 +79,8 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
             m_runControl.watchChangeWait();
             m_recovery.tick(phase());
             checkRunPhase(m_state);
+            // The notes of this tick get their time and reach the message file and the window.
+            m_logging.takeMessages();
         },
         true);
 

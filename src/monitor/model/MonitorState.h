@@ -84,6 +84,12 @@ struct MonitorState
     // compared with the run yet (or the operator has not chosen a way on): the status decoding
     // holds the controller's run changes meanwhile.
     bool ReconnectCheckPending = false;
+    // The way on the operator took after such a check, as the event log records it ("Way On: ..."),
+    // and the controller's state when it was taken: an older state the restarted controller still
+    // reports, which the event log does not take as the run's until the controller leaves it. The
+    // recovery sets them; the event log clears them once it has recorded the way and the state changed.
+    std::string WayOnEventText;
+    std::string WayOnStaleState;
     // The command sequencer's step counter and the end-of-layer sequence's (-1: idle).
     std::int32_t CommandStep = 0;
     RunFlag<std::int32_t> TerminateLayerStep{-1};
@@ -206,7 +212,9 @@ struct MonitorState
     std::vector<std::string> MsgLog;
     // The companion server's connection log.
     std::vector<std::string> CompanionMsgLog;
-    // Notes of the runtime that are not connection events (an unreadable controller value).
+    // Notes of the runtime that are not connection events (an unreadable controller value), as
+    // their writers add them. The logs take each line with its time from here, keep it with the
+    // run's logs and pass it on to the window (DataLogging::takeMessages), and keep this list short.
     std::vector<std::string> MessageLog;
 
     // From the settings file.

@@ -193,5 +193,5 @@ void RunButtonsView::showStopNote(const std::string& note)
 void RunButtonsView::noteResetProblem(const std::string& line)
 {
     m_window.state().MessageLog.push_back(line);
-    m_window.StatusBar1->showMessage(QString::fromStdString(line));
+    m_window.showStatusText(line);
 }

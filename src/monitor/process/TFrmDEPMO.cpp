@@ -86,6 +86,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -302,6 +303,10 @@ void TFrmDEPMO::attachDisplays()
     displays.itemList = this;
     displays.runMirror = this;
     m_session.attach(displays);
+    // The notes the session kept before this window opened.
+    const auto& kept = m_session.logging().recentMessages();
+    if (MessageList != nullptr && MessageList->count() == 0)
+        showMessages(std::vector<std::string>(kept.begin(), kept.end()));
 }
 
 TFrmDEPMO::~TFrmDEPMO()
@@ -461,7 +466,7 @@ void TFrmDEPMO::buildWindow()
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(buildMessagePanel());
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (isProtectedPage(index) && !m_accessGranted) {
@@ -473,6 +478,51 @@ void TFrmDEPMO::buildWindow()
         m_previousPage = index;
         PageControl1Change();
     });
+}
+
+QWidget* TFrmDEPMO::buildMessagePanel()
+{
+    // The run's notes below every page, newest at the bottom: what went wrong or was decided
+    // stays in view whichever page the operator is on.
+    MessagePanel = new QFrame(this);
+    MessagePanel->setObjectName(QStringLiteral("MessagePanel"));
+    MessagePanel->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QHBoxLayout(MessagePanel);
+    layout->setContentsMargins(2, 0, 0, 0);
+    auto* title = boldLabel(QStringLiteral("Messages:"), MessagePanel);
+    layout->addWidget(title, 0, Qt::AlignTop);
+    MessageList = new QListWidget(MessagePanel);
+    MessageList->setObjectName(QStringLiteral("MessageList"));
+    MessageList->setUniformItemSizes(true);
+    MessageList->setFrameShape(QFrame::NoFrame);
+    MessageList->setWordWrap(false);
+    MessageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MessageList->setTextElideMode(Qt::ElideRight);
+    MessageList->setToolTip(QStringLiteral("The run's notes with their times, newest at the bottom; they are also "
+                                           "kept in a text file beside the run's event log"));
+    // Two lines in view: the pages keep their room on a 1280 x 1024 screen.
+    const int line = MessageList->fontMetrics().height() + 2;
+    MessageList->setFixedHeight(2 * line + 2 * MessageList->frameWidth());
+    layout->addWidget(MessageList, 3);
+    // The status line shares the strip's row, so the pages keep their room on a 1280 x 1024 screen.
+    layout->addWidget(StatusBar1, 2, Qt::AlignBottom);
+    return MessagePanel;
+}
+
+void TFrmDEPMO::showMessages(const std::vector<std::string>& lines)
+{
+    if (MessageList == nullptr || lines.empty())
+        return;
+    const bool atNewest = MessageList->verticalScrollBar()->value() == MessageList->verticalScrollBar()->maximum();
+    for (const std::string& line : lines) {
+        auto* item = new QListWidgetItem(QString::fromStdString(line), MessageList);
+        item->setToolTip(item->text());
+    }
+    while (MessageList->count() > int(DataLogging::kMessagesKept))
+        delete MessageList->takeItem(0);
+    // The newest line comes into view unless the operator has scrolled back to read older ones.
+    if (atNewest)
+        MessageList->scrollToBottom();
 }
 
 QWidget* TFrmDEPMO::buildTopBar()
@@ -1071,6 +1121,10 @@ void TFrmDEPMO::setLinkIndicator(bool on)
 void TFrmDEPMO::showLinkUp()
 {
     setLinkIndicator(true);
+    // A status line about the link's loss or the server's start goes once the link is up.
+    if (!m_linkStatusText.isEmpty() && StatusBar1->currentMessage() == m_linkStatusText)
+        StatusBar1->clearMessage();
+    m_linkStatusText.clear();
 }
 
 void TFrmDEPMO::showLinkDown()
@@ -1085,9 +1139,16 @@ void TFrmDEPMO::showTimeOut()
     setBackground(JvGHP3, QColor(255, 0, 0));
 }
 
+void TFrmDEPMO::showStateBack(const std::string& text)
+{
+    JvGHP3->setText(QString::fromStdString(text));
+    setBackground(JvGHP3, QColor(0, 255, 0));
+}
+
 void TFrmDEPMO::showLinkProblem(const std::string& text)
 {
-    StatusBar1->showMessage(QString::fromStdString(text));
+    m_linkStatusText = QString::fromStdString(text);
+    StatusBar1->showMessage(m_linkStatusText);
 }
 
 void TFrmDEPMO::resetStartCaption()
@@ -1159,10 +1220,12 @@ void TFrmDEPMO::loadDefaultMachine()
 
 void TFrmDEPMO::showStatusText(const std::string& text)
 {
+    // The connection's own lines (the server starting, its start failed) go when the link is up.
+    m_linkStatusText = QString::fromStdString(text);
     if (text.empty())
         StatusBar1->clearMessage();
     else
-        StatusBar1->showMessage(QString::fromStdString(text));
+        StatusBar1->showMessage(m_linkStatusText);
 }
 
 void TFrmDEPMO::showDisconnected()

@@ -190,6 +190,7 @@ public:
     void showLinkUp() override;
     void showLinkDown() override;
     void showTimeOut() override;
+    void showStateBack(const std::string& text) override;
     void showLinkProblem(const std::string& text) override;
     void resetStartCaption() override;
     void showMachinePanelLinked() override;
@@ -219,6 +220,7 @@ public:
     void refreshChartDateTitle() override;
     void appendRemoteChartPoint(const RemoteChartPoint& point) override;
     void showChartDataSize(const std::string& text) override;
+    void showMessages(const std::vector<std::string>& lines) override;
 
     // --- IoIndicatorDisplay -----------------------------------------------------------------------
     void showIoLed(IoTable table, int n, bool on) override;
@@ -361,6 +363,9 @@ public:
     QToolButton* PC_Server = nullptr;
     QToolButton* ToolButton1 = nullptr; // "&Save"
     QListWidget* MsgLog = nullptr;
+    // The message log below the pages: the run's notes with their times, newest at the bottom.
+    QFrame* MessagePanel = nullptr;
+    QListWidget* MessageList = nullptr;
     QListWidget* MsgLogC2 = nullptr;
     QTableView* ItemList = nullptr;
     std::array<QTableView*, 7> ItemLists{}; // ItemList1 .. ItemList7
@@ -524,6 +529,7 @@ private:
     // Attaches this window and the views made so far to the session's displays.
     void attachDisplays();
     QWidget* buildTopBar();
+    QWidget* buildMessagePanel();
     QWidget* buildConnectionsPage();
     QWidget* buildDiagnosticsPanel(QWidget* parent);
     void buildCharts();
@@ -620,6 +626,8 @@ private:
     // The serial link's error box.
     std::unique_ptr<SerialLinkMessages> m_serialMessages;
     std::size_t m_shownMsgLog = 0;
+    // The status line the link's loss or the server's start put there, which goes with the link up.
+    QString m_linkStatusText;
     std::size_t m_shownCompanionLog = 0;
     int m_previousPage = ProcessPage;
     bool m_accessGranted = false;

@@ -73,8 +73,9 @@ std::string oneLine(const std::string& text)
             out += std::iscntrl(static_cast<unsigned char>(c)) != 0 ? ' ' : c;
         }
     }
+    // Trailing separators and blanks go whole: a "; " cut to its blank would leave a stray ';'.
     while (out.ends_with("; ") || out.ends_with(' '))
-        out.pop_back();
+        out.erase(out.size() - (out.ends_with("; ") ? 2 : 1));
     return out;
 }
 

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <ctime>
 #include <fstream>
+#include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -61,6 +63,11 @@ struct FakeLogSource : LogSampleSource, LogDisplay
     void refreshChartDateTitle() override { ++titleRefreshes; }
     void appendRemoteChartPoint(const RemoteChartPoint& p) override { points.push_back(p); }
     void showChartDataSize(const std::string& text) override { chartSize = text; }
+    void showMessages(const std::vector<std::string>& lines) override
+    {
+        messages.insert(messages.end(), lines.begin(), lines.end());
+    }
+    std::vector<std::string> messages;
 };
 
 class DataLoggingTest : public ::testing::Test
@@ -190,6 +197,7 @@ TEST_F(DataLoggingTest, EndOfLayerNamesTheLayerThatEnded)
     // The next layer may begin before the controller's "End of Layer" is first sampled, or after.
     logging.openAtCreation();
     setRunFlags(state, [](RunFlags& f) { f.ProcessRunning = true; });
+    source.inputs.ConnectionIndicatorLime = true;
     struct Step
     {
         const char* stateText;
@@ -216,6 +224,129 @@ TEST_F(DataLoggingTest, EndOfLayerNamesTheLayerThatEnded)
                                                                  {"Deposit", 3},
                                                                  {"End of Layer", 3}}));
     EXPECT_EQ(events().at(5).StateTime, "00:00:03");
+}
+
+// A run through a lost link: the outage is a record of its own (not the last state growing
+// across it), the return one while the run is checked against the controller, the way on the
+// operator took one, and the restarted controller's older state that it reports until the way on
+// takes effect is no state of the run. A way taken within a second still gets its record.
+TEST_F(DataLoggingTest, ALostLinkTheReturnAndTheWayOnAreEventsAndAStaleStateIsNot)
+{
+    for (const int staleSeconds : {2, 0}) {
+        SCOPED_TRACE(staleSeconds);
+        TempFolder runFolder("outagelog");
+        DataFolders f = deriveDataFolders(runFolder.path());
+        std::filesystem::create_directories(f.LogEventFolder);
+        std::filesystem::create_directories(f.LogDataFolder);
+        MonitorState s;
+        s.DataLogMode = 3;
+        FakeLogSource src;
+        CalendarClock runClock;
+        TimerScheduler runScheduler(runClock);
+        DataLogging logs(s, runScheduler, runClock, f, src, src);
+        logs.openAtCreation();
+        logs.startRun("RS");
+        setRunFlags(s, [](RunFlags& flags) { flags.ProcessRunning = true; });
+        src.inputs.CurrentLayer = 2;
+        const auto seconds = [&](int n, const char* controllerState, bool linked) {
+            s.Status.DMStateText = controllerState;
+            src.inputs.ConnectionIndicatorLime = linked;
+            for (int i = 0; i < n; ++i) {
+                runClock.advance(runScheduler, 1000ms);
+                if (runScheduler.isEnabled(DataLogging::kWriteJob))
+                    runClock.advance(runScheduler, DataLogging::kWriteDelay);
+            }
+        };
+        seconds(3, "Deposit", true);
+        seconds(4, "Deposit", false); // the controller killed: its last state stays in the items
+        s.ReconnectCheckPending = true;
+        seconds(2, "End of Layer", true); // back from an older state, the operator asked
+        s.ReconnectCheckPending = false;
+        s.WayOnEventText = "Way On: Resume at 0.056 kA";
+        s.WayOnStaleState = "End of Layer";
+        seconds(staleSeconds, "End of Layer", true);
+        seconds(1, "Rise 1", true);
+        seconds(2, "Deposit", true);
+        seconds(1, "End of Layer", true);
+        logs.waitLogsWritten();
+
+        EventLogReader reader(logs.eventLogPath());
+        std::vector<std::tuple<std::string, int, std::string>> logged;
+        for (std::size_t i = 0; i < reader.recordCount(); ++i) {
+            const TEventLogRecord e = reader.read(i).record;
+            logged.emplace_back(e.Event, e.Layer, e.StateTime);
+        }
+        std::vector<std::tuple<std::string, int, std::string>> expected = {
+            {"Deposit", 2, "00:00:03"}, {"Link Lost", 2, "00:00:04"}, {"Link Back", 2, "00:00:02"}};
+        if (staleSeconds > 0) {
+            expected.emplace_back("Way On: Resume at 0.056 kA", 2, "00:00:02");
+            expected.emplace_back("Rise 1", 2, "00:00:01");
+        } else {
+            // The controller left its older state within the second: the way's record takes it.
+            expected.emplace_back("Way On: Resume at 0.056 kA", 2, "00:00:01");
+        }
+        expected.emplace_back("Deposit", 2, "00:00:02");
+        expected.emplace_back("End of Layer", 2, "00:00:01");
+        EXPECT_EQ(logged, expected);
+        EXPECT_EQ(s.WayOnEventText, "");
+    }
+}
+
+// The notes of the run get their time when taken, go to the display and to a text file beside the
+// event log (continued after RESET, a long note over several lines), and only the newest are kept
+// in memory, however many come.
+TEST_F(DataLoggingTest, MessagesAreStampedKeptBesideTheEventLogAndBounded)
+{
+    clock.start = localTime(2026, 3, 7, 14, 5, 8);
+    logging.openAtCreation();
+    logging.startRun("AR2");
+    const std::filesystem::path file = logging.messageLogPath();
+    EXPECT_EQ(file.parent_path(), logging.eventLogPath().parent_path());
+    EXPECT_EQ(file.stem(), logging.eventLogPath().stem());
+    EXPECT_EQ(file.extension(), ".txt");
+
+    clock.advance(scheduler, 2000ms);
+    state.MessageLog.push_back("Run phase fault: one");
+    state.MessageLog.push_back(std::string(300, 'x') + "\u00e9t\u00e9");
+    logging.takeMessages();
+    ASSERT_EQ(source.messages.size(), 2u);
+    EXPECT_EQ(source.messages[0], "07.03.2026 14:05:10  Run phase fault: one");
+    logging.takeMessages(); // nothing new: nothing passed on again
+    EXPECT_EQ(source.messages.size(), 2u);
+
+    logging.reset();
+    state.MessageLog.push_back("after RESET");
+    logging.takeMessages();
+    logging.waitLogsWritten();
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(text.size(), 5 * kMessageRecordSize); // one line, a long note over three, one line
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size(); at += kMessageRecordSize) {
+        const std::string record = text.substr(at, kMessageRecordSize);
+        EXPECT_TRUE(record.ends_with("\r\n")) << at;
+        lines.push_back(record.substr(0, record.find_last_not_of(" \r\n") + 1));
+    }
+    EXPECT_EQ(lines[0], "07.03.2026 14:05:10  Run phase fault: one");
+    EXPECT_TRUE(lines[2].starts_with("    xxx")) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with("x\u00e9t\u00e9")) << lines[3];
+    EXPECT_EQ(lines[4], "07.03.2026 14:05:10  after RESET");
+    // A line ends before a character that would not fit whole.
+    const auto split = encodeMessageRecords(std::string(125, 'y') + "\u00e9");
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_EQ(split[0][124], 'y');
+    EXPECT_EQ(split[0][125], ' ');
+    EXPECT_EQ(std::string(split[1].begin(), split[1].begin() + 6), "    \u00e9");
+
+    for (int i = 0; i < 2500; ++i)
+        state.MessageLog.push_back("note " + std::to_string(i));
+    logging.takeMessages();
+    EXPECT_LE(state.MessageLog.size(), 2 * DataLogging::kMessagesKept);
+    ASSERT_EQ(logging.recentMessages().size(), DataLogging::kMessagesKept);
+    EXPECT_TRUE(logging.recentMessages().back().ends_with("  note 2499"));
+    state.MessageLog.push_back("one more");
+    logging.takeMessages();
+    EXPECT_TRUE(source.messages.back().ends_with("  one more"));
 }
 
 // The record's link flag and its readings are one decision: a sample taken while the link is

@@ -238,6 +238,36 @@ TEST(LinkWatchdog, ALinkHeldDownByTheSerialPortAloneSaysWhyOnce)
     EXPECT_TRUE(link.lastLine().starts_with("Connected: "));
 }
 
+// The state panel follows the link in the watchdog's own step: "Time Out" as the link goes, the
+// controller's state again on the tick that shows the link up (not on a later loop tick).
+TEST(LinkWatchdog, TheStateShownComesBackWithTheLink)
+{
+    Link link;
+    long long count = 100;
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.controller.deliverDataChange(0, 24, "Deposit");
+    link.ticks(2);
+    ASSERT_TRUE(link.state.LinkUp);
+    setRunFlags(link.state, [](RunFlags& f) { f.ProcessRunning = true; });
+    link.network.answer = false;
+    link.ticks(1);
+    ASSERT_FALSE(link.state.LinkUp);
+    EXPECT_EQ(link.state.RunStateText, "Time Out");
+    EXPECT_TRUE(link.linkDisplay.timeOut);
+
+    link.network.answer = true;
+    for (int tick = 0; tick < 10 && !link.linkDisplay.linkShownUp; ++tick)
+        link.run(100ms);
+    ASSERT_TRUE(link.linkDisplay.linkShownUp);
+    EXPECT_EQ(link.state.RunStateText, "Deposit");
+    EXPECT_FALSE(link.linkDisplay.timeOut);
+    EXPECT_EQ(link.linkDisplay.stateBack, std::vector<std::string>{"Deposit"});
+    // While the link stays up nothing more is shown for its return.
+    link.ticks(3);
+    EXPECT_EQ(link.linkDisplay.stateBack.size(), 1u);
+}
+
 TEST(LinkWatchdog, ReopensTheControllerClientWhenItsServerReturns)
 {
     Link link;

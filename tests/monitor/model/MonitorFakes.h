@@ -62,15 +62,18 @@ struct RecordingLinkDisplay : LinkDisplay
     bool linkShownUp = false, timeOut = false, machineLinked = false;
     int startResets = 0;
     std::vector<std::string> problems;
+    // The controller's states shown as the link came back.
+    std::vector<std::string> stateBack;
     bool remoteLinkShown = false;
 
-    void showLinkUp() override
-    {
-        linkShownUp = true;
-        timeOut = false;
-    }
+    void showLinkUp() override { linkShownUp = true; }
     void showLinkDown() override { linkShownUp = false; }
     void showTimeOut() override { timeOut = true; }
+    void showStateBack(const std::string& text) override
+    {
+        timeOut = false;
+        stateBack.push_back(text);
+    }
     void showLinkProblem(const std::string& text) override { problems.push_back(text); }
     void showRemoteLink(bool up) override { remoteLinkShown = up; }
     void resetStartCaption() override { ++startResets; }

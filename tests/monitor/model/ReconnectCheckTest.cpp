@@ -20,6 +20,7 @@ TEST(ReconnectCheckTest, TheControllerKeepsTheLayerOrHasLostIt)
         ControllerReport report;
         bool kept;
         std::vector<WayOn> ways;
+        double best = 0.0; // the thickness the layer goes on from
     } cases[] = {
         // A dropped link or a restart that saved the layer: the controller deposits on.
         {"deposits on", {3, "Deposit", 0.811, 2, false}, true, {}},
@@ -29,19 +30,26 @@ TEST(ReconnectCheckTest, TheControllerKeepsTheLayerOrHasLostIt)
         // It ended the layer while the link was down: the layer end is the run's next step.
         {"ended the layer", {3, "End of Layer", 0.896, 3, true}, true, {}},
         // Killed and started from its state file as written at the layer's upload: the previous
-        // layer's end, with the run's layer number loaded.
+        // layer's end, with the run's layer number loaded. Its reading is that layer's, not the
+        // run's: the monitor's last reading is the best known.
         {"back at the previous layer's end",
          {3, "End of Layer", 1.835, 2, false},
          false,
-         {W::ResumeLayer, W::EndLayer}},
+         {W::ResumeLayer, W::EndLayer},
+         0.726},
         {"back in the layer at less thickness",
          {3, "Deposit", 0.412, 2, false},
          false,
-         {W::ResumeLayer, W::EndLayer}},
-        {"another layer loaded", {2, "Deposit", 0.900, 1, false}, false, {W::ResumeLayer, W::EndLayer}},
-        {"started from nothing", {0, "Standby", 0.0, 0, false}, false, {W::ResumeLayer, W::EndLayer}},
+         {W::ResumeLayer, W::EndLayer},
+         0.726},
+        {"another layer loaded", {2, "Deposit", 0.900, 1, false}, false, {W::ResumeLayer, W::EndLayer}, 0.726},
+        {"started from nothing", {0, "Standby", 0.0, 0, false}, false, {W::ResumeLayer, W::EndLayer}, 0.726},
+        // Back idle with the run's layer loaded and its own reading of it, which went on past the
+        // monitor's last one: the layer goes on from the controller's.
+        {"idle with the layer's reading", {3, "Standby", 0.7559, 2, false}, false, {W::ResumeLayer, W::EndLayer},
+         0.7559},
         // The layer ended without its flag: only the next layer is sound.
-        {"ended without the flag", {3, "End of Layer", 0.896, 3, false}, false, {W::NextLayer}},
+        {"ended without the flag", {3, "End of Layer", 0.896, 3, false}, false, {W::NextLayer}, 0.726},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,6 +57,8 @@ TEST(ReconnectCheckTest, TheControllerKeepsTheLayerOrHasLostIt)
         EXPECT_EQ(verdict.kept, c.kept);
         EXPECT_EQ(verdict.ways, c.ways);
         EXPECT_EQ(verdict.finding.empty(), c.kept);
+        if (!c.kept)
+            EXPECT_EQ(bestThicknessKA(kKnown, c.report), c.best);
     }
     EXPECT_EQ(
         checkReconnect(kKnown, {3, "End of Layer", 1.835, 2, false}).finding,

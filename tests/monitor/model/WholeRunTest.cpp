@@ -261,8 +261,14 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
                    const Trace& trace)
 {
     std::vector<std::string> logged, traced;
+    // The monitor's own records (the steps between layers, a lost link, its return and the way
+    // on) are no states of the controller.
+    const auto monitorsOwn = [](const std::string& event) {
+        return event == "Initializing Next Layer" || event == DataLogging::kLinkLostEvent ||
+               event == DataLogging::kLinkBackEvent || event.starts_with("Way On: ");
+    };
     for (const TEventLogRecord& e : events)
-        if (e.Event != "Initializing Next Layer" && (logged.empty() || logged.back() != e.Event))
+        if (!monitorsOwn(e.Event) && (logged.empty() || logged.back() != e.Event))
             logged.push_back(e.Event);
     for (const Trace::State& s : trace.states)
         if (traced.empty() || traced.back() != s.text)
@@ -289,6 +295,46 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
         EXPECT_EQ(stateSeconds(w.event.StateTime) - stateSeconds(rewrites[i - 1].event.StateTime), 1.0)
             << "rewrite " << i << " of record " << w.index << " " << w.event.Event;
     }
+}
+
+// The event log of a run through a lost controller: exactly one "End of Layer" for each of the six
+// layers (none from a restarted controller's older state), and, when `wayOn` is given, the outage
+// in `layer`, the link's return and the way on taken, in that order, the outage lasting at least
+// `outageS` seconds.
+void checkOutageEvents(const std::vector<TEventLogRecord>& events, int layer, const std::string& wayOn,
+                       double outageS)
+{
+    std::map<int, int> ends;
+    if (std::getenv("SV_PRINT_EVENTS"))
+        for (const TEventLogRecord& e : events)
+            std::printf("%s | %d | %s\n", e.Event.c_str(), e.Layer, e.StateTime.c_str());
+    for (const TEventLogRecord& e : events)
+        if (e.Event == "End of Layer")
+            ++ends[e.Layer];
+    for (int l = 1; l <= 6; ++l)
+        EXPECT_EQ(ends[l], 1) << "\"End of Layer\" records of layer " << l;
+    EXPECT_EQ(ends.size(), 6u);
+    if (wayOn.empty())
+        return;
+    const auto at = [&](const std::string& text, std::size_t from) {
+        for (std::size_t i = from; i < events.size(); ++i)
+            if (events[i].Event == text)
+                return i;
+        return events.size();
+    };
+    const std::size_t lost = at(DataLogging::kLinkLostEvent, 0);
+    ASSERT_LT(lost, events.size()) << "no outage logged";
+    EXPECT_EQ(events[lost].Layer, layer);
+    EXPECT_GE(stateSeconds(events[lost].StateTime), outageS - 1.0) << events[lost].StateTime;
+    const std::size_t back = at(DataLogging::kLinkBackEvent, lost);
+    ASSERT_LT(back, events.size()) << "no return logged";
+    EXPECT_EQ(back, lost + 1);
+    const std::size_t way = at(wayOn, back);
+    ASSERT_LT(way, events.size()) << "no \"" << wayOn << "\" logged";
+    EXPECT_EQ(way, back + 1);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const TEventLogRecord& e) { return e.Event == DataLogging::kLinkLostEvent; }),
+              1);
 }
 
 // The whole six-layer run without a window: START to "Process End" with the operator's STOP and
@@ -405,6 +451,15 @@ TEST_F(WholeRunTest, AControllerKilledInALayerIsOfferedTheWaysOnAndTheRunEnds)
     EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), "START"), 1);
     EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), "upload"), 7);
     checkLayerEnds(r.process, r.trace);
+    // The log tells the outage, the return and the way taken, and each layer's one end. The
+    // restarted controller reports the previous layer's end, no thickness of layer 3: the resume
+    // is at the monitor's last reading, the best known, and the upload carries it.
+    checkOutageEvents(r.events, 3, "Way On: Resume at " + reached + " kA", (r.returnedAtMs - r.killedAtMs) / 1000.0 - 1.0);
+    const auto initial = std::find_if(r.writes.rbegin(), r.writes.rend(), [](const DeterministicRun::Write& w) {
+        return w.group == ControllerGroup::kLayer && w.index == LayerItem::kInitialThickness && w.value != "0.000";
+    });
+    ASSERT_NE(initial, r.writes.rend());
+    EXPECT_EQ(initial->value, reached);
 }
 
 // What a kill cost, from the trace: how far the controller's own thickness was ahead of the
@@ -497,6 +552,11 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
         EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), "upload"), m.uploads);
         EXPECT_EQ(r.resumes, 2);
         checkLayerEnds(r.process, r.trace);
+        const std::string wayOn = m.offer == Offer::Layer3Again ? "Way On: Resume at " + reached + " kA"
+                                  : m.offer == Offer::Layer4    ? std::string("Way On: Next Layer")
+                                                                : std::string();
+        checkOutageEvents(r.events, m.offer == Offer::Layer3Again ? 3 : 4, wayOn,
+                          (r.returnedAtMs - r.killedAtMs) / 1000.0 - 1.0);
 
         if (!r.wayTaken)
             continue;

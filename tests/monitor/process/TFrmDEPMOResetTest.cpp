@@ -226,6 +226,8 @@ TEST_F(TFrmDEPMOResetOnDesktop, ThreeRunsEachEndedByResetGetTheLinkAndStartBackE
         ASSERT_NO_FATAL_FAILURE(pressResetAndWait());
         ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000))
             << monitor->JvGHP3->text().toStdString() << " " << monitor->StatusBar1->currentMessage().toStdString();
+        // The state shown changes with the link in the same step, however busy the machine.
+        EXPECT_NE(monitor->JvGHP3->text(), "Time Out");
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5)) << monitor->JvGHP3->text().toStdString();
         EXPECT_NE(monitor->JvGHP3->text(), "Time Out");
     }

@@ -16,6 +16,7 @@
 #include "monitor/config/TFrmRS232.h"
 #include "monitor/model/link/MonitorConnection.h"
 #include "monitor/model/MonitorState.h"
+#include "monitor/model/RunPhaseMachine.h"
 #include "monitor/process/HardwareControlPanel.h"
 #include "monitor/process/IOStatusPage.h"
 #include "monitor/process/OutgoingRichEdit.h"
@@ -40,13 +41,16 @@
 #include "support/FreeTcpPort.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/SimulatorProcess.h"
+#include "support/TempFolder.h"
 #include "support/WindowClicks.h"
 #include "support/RunFlagsFixture.h"
 
 #include <QComboBox>
-#include <QTextEdit>
-#include <QScreen>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QStatusBar>
+#include <QRegularExpression>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QLabel>
 #include <QTimer>
@@ -802,7 +806,9 @@ TEST_F(MonitorWindowOnDesktop, TheRunControlsStayInViewOnASmallScreenAndEveryPag
             QTest::qWait(20);
             ASSERT_EQ(monitor->PageControl1->currentIndex(), page);
             EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
-            EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible())
+                << "needs " << monitor->PagesScroll->widget()->minimumSizeHint().height() << " px, has "
+                << monitor->PagesScroll->viewport()->height();
         }
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
     }
@@ -886,6 +892,96 @@ TEST_F(MonitorWindowOnDesktop, EveryCommandOfTheSummaryToolbarIsOnScreenAndActsO
     monitor->closeWindow();
 }
 
+// A new operator's monitor at 1280 x 1024 against the controller simulator and the companion
+// server: a lost link's status line goes once the link is back, and the run's notes (a remote
+// START the run refused, a run phase fault) show with their times in the message log below the
+// pages, the newest in view on every page; the operator clicks and keys through them.
+TEST_F(MonitorWindowOnDesktop, TheMessageLogBelowThePagesShowsTheNotesAndAStatusLineGoesWithItsCause)
+{
+    if (!desktop::onXServer())
+        GTEST_SKIP() << "keys are typed through the X server";
+    SimulatorProcess companion({"--companion", "--socket", QString::fromStdString(companionSocket), "--port", "0"});
+    ASSERT_TRUE(companion.start());
+    TempFolder stateFolder("messagesim");
+    SimulatorProcess sim({"--socket", QString::fromStdString(socket), "--state-dir",
+                          QString::fromStdString(stateFolder.path().string()), "--probe-port", "0", "--heartbeat-ms",
+                          "100"});
+    ASSERT_TRUE(sim.start());
+    probePort = std::uint16_t(sim.reported("probe-port"));
+    ASSERT_TRUE(desktop::showActive(*form));
+    fitScreen(QSize(1280, 1024));
+    openMenu(form->Tools1);
+    clickMenuEntry(form->Tools1, form->DepositionMonitor1);
+    auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    ASSERT_NE(monitor, nullptr);
+    fitScreen(QSize(1280, 1024));
+    PasswordAnswers answers{{kUser}};
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    clickButton(monitor->ConnectButton);
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000));
+
+    // The controller's link drops for a few seconds: the status line says why, and goes when the
+    // link is back; the state shown is the controller's again with it.
+    QStatusBar* status = monitor->StatusBar1;
+    ASSERT_EQ(SimulatorProcess::controlRun({"drop-link", "3"}, QString::fromStdString(socket)).output, "ok\n");
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return status->currentMessage().startsWith("The link to the controller failed"); },
+                          15000))
+        << status->currentMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000));
+    EXPECT_FALSE(status->currentMessage().startsWith("The link to the controller failed"))
+        << status->currentMessage().toStdString();
+    EXPECT_NE(monitor->JvGHP3->text(), "Time Out");
+
+    // A remote START while no run sheet is loaded is refused; a run phase fault is noted.
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    ASSERT_EQ(SimulatorProcess::controlRun({"set", "Flag.REM-CL-START", "1"}, QString::fromStdString(companionSocket))
+                  .output,
+              "ok\n");
+    QListWidget* list = monitor->MessageList;
+    const auto shown = [&](const QString& text) {
+        return !list->findItems(text, Qt::MatchContains).isEmpty();
+    };
+    EXPECT_TRUE(waitUntil([&] { return shown("Remote START refused: START is not enabled"); }, 15000));
+    EXPECT_FALSE(changeRunFlags(monitor->state(), "STOP", [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = true; }));
+    ASSERT_TRUE(waitUntil([&] { return shown("Run phase fault: Idle to Stopped"); }, 5000));
+    QListWidgetItem* newest = list->item(list->count() - 1);
+    EXPECT_TRUE(newest->text().contains("Run phase fault: Idle to Stopped"));
+    // Each line begins with its date and time.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d  "))
+                    .match(newest->text())
+                    .hasMatch())
+        << newest->text().toStdString();
+    if (qEnvironmentVariableIsSet("SV_SCREENSHOT_MESSAGES"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("SV_SCREENSHOT_MESSAGES"));
+
+    // On every page the operator clicks to, the log and its newest line are in view.
+    for (int page = 0; page < monitor->PageControl1->count(); ++page) {
+        if (!monitor->PageControl1->isTabVisible(page))
+            continue;
+        SCOPED_TRACE(monitor->PageControl1->tabText(page).toStdString());
+        clickTab(monitor->PageControl1, page);
+        QTest::qWait(20);
+        EXPECT_TRUE(inView(monitor->MessagePanel, QSize(1280, 1024)));
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(newest)));
+    }
+    clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+    // A click on a line where it is drawn selects it; Home and End go to the oldest and newest.
+    QListWidgetItem* refused = list->findItems(QStringLiteral("Remote START refused"), Qt::MatchContains).front();
+    list->scrollToItem(refused);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(refused).center());
+    EXPECT_EQ(list->currentItem(), refused);
+    desktop::press("Home", Qt::Key_Home);
+    EXPECT_EQ(list->currentRow(), 0);
+    desktop::press("End", Qt::Key_End);
+    EXPECT_EQ(list->currentItem(), newest);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(newest)));
+
+    sendLinkControl(socket, {"quit"}, 5000);
+    monitor->ConnectButtonClick(); // disconnects
+    monitor->closeWindow();
+}
+
 // A new operator chooses remote mode in Tools > Setup > Deposition Monitor > Communication, opens
 // the monitor and connects: the Process page fits the screen with the remote run panel and the hardware
 // panel whole, and the top bar's State shows the driving monitor's state.
@@ -961,7 +1057,9 @@ TEST_F(MonitorWindowOnDesktop, RemoteModeChosenInSetupFollowsTheDrivingRunOnOneS
     QTest::qWait(100);
     EXPECT_EQ(monitor->remoteRunPanel->Panels[3]->text(), "SiO2");
     // The page fits the screen: the remote run panel and the hardware panel are whole.
-    EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible())
+        << "needs " << monitor->PagesScroll->widget()->minimumSizeHint().height() << " px, has "
+        << monitor->PagesScroll->viewport()->height();
     EXPECT_FALSE(monitor->PagesScroll->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(inView(monitor->remoteRunPanel, QSize(1280, 1024)));
     EXPECT_TRUE(inView(monitor->hardwarePanel, QSize(1280, 1024)));

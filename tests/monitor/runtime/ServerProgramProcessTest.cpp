@@ -104,6 +104,10 @@ TEST(ServerProgramProcess, AStartThatEndsAtOnceGivesItsExitStatusAndStandardErro
                                            "port " +
                                            port + " cannot be used: "))
         << outcome.reason;
+    // Standard error's last line ends the reason as the program wrote it, with no separator after it.
+    ASSERT_FALSE(outcome.reason.empty());
+    EXPECT_NE(outcome.reason.back(), ';') << outcome.reason;
+    EXPECT_NE(outcome.reason.back(), ' ') << outcome.reason;
 
     // A program file that is missing, or not executable, is refused at once with the system's reason.
     ServerProgramProcess missing("/nonexistent/stratavue-sim", state.path(), "sv-none", 1);

@@ -14,6 +14,9 @@ public:
     virtual void showLinkDown() = 0;
     // The state panel reads "Time Out" in red.
     virtual void showTimeOut() = 0;
+    // The link is back: the state panel shows the controller's state again, in the same step as
+    // the link indicator.
+    virtual void showStateBack(const std::string& stateText) = 0;
     // START reads "START" again.
     virtual void resetStartCaption() = 0;
     // The machine panel turns lime.

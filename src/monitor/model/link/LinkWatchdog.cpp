@@ -132,10 +132,17 @@ void LinkWatchdog::reportSerialProblem(bool logIt)
 void LinkWatchdog::linkUp()
 {
     MonitorState& s = m_state;
+    const bool cameBack = !s.LinkLabelOn;
     m_display.showLinkUp();
     // "Connected" only once the link is up (the first line too, not at the client's connection).
-    if (!s.LinkLabelOn && (s.MsgLog.empty() || s.MsgLog.back().starts_with('D')))
+    if (cameBack && (s.MsgLog.empty() || s.MsgLog.back().starts_with('D')))
         s.MsgLog.push_back("Connected: " + dateTimeText(m_clock.dateTime()));
+    // "Time Out" goes with the link's loss: the state panel shows the controller's state again in
+    // this step, not a loop tick later.
+    if (cameBack && s.RunStateText == "Time Out" && !s.OMTestMode) {
+        s.RunStateText = s.Status.DMStateText.empty() ? std::string(" ") : s.Status.DMStateText;
+        m_display.showStateBack(s.RunStateText);
+    }
     s.LinkFailure.clear();
     s.ServerStartFailure.clear();
     s.LinkLabelOn = true;

@@ -145,7 +145,10 @@ void RemoteMirror::commandTick()
             i == 0 ? m_commands.startAllowed : i == 1 ? m_commands.resetAllowed : m_commands.stopAllowed;
         const std::function<void()>& run = i == 0 ? m_commands.start : i == 1 ? m_commands.reset : m_commands.stop;
         if (!allowed || !allowed()) {
-            log("Remote " + name + " refused: " + name + " is not enabled");
+            // The operator at this monitor learns of it too: a command of the run was not carried out.
+            const std::string refusal = "Remote " + name + " refused: " + name + " is not enabled";
+            log(refusal);
+            m_state.MessageLog.push_back(refusal);
             continue;
         }
         if (run)

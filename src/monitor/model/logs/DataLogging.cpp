@@ -78,6 +78,11 @@ std::filesystem::path DataLogging::eventLogPath() const
     return m_eventLog ? m_eventLog->path() : std::filesystem::path();
 }
 
+std::filesystem::path DataLogging::messageLogPath() const
+{
+    return m_messageLog ? m_messageLog->path() : std::filesystem::path();
+}
+
 std::filesystem::path DataLogging::archivePath() const
 {
     return std::filesystem::path(m_folders.LogFolder) / kArchiveDataLogName;
@@ -142,8 +147,10 @@ void DataLogging::reset()
 
 void DataLogging::close()
 {
+    takeMessages();
     retire(m_dataLog);
     retire(m_eventLog);
+    retire(m_messageLog);
     m_archive.reset();
 }
 
@@ -159,14 +166,14 @@ void DataLogging::retire(std::unique_ptr<LogWriter>& writer)
 
 void DataLogging::flushLogs()
 {
-    for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get()})
+    for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get(), m_messageLog.get()})
         if (writer)
             writer->flush();
 }
 
 void DataLogging::waitLogsWritten()
 {
-    for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get()})
+    for (LogWriter* writer : {m_dataLog.get(), m_eventLog.get(), m_messageLog.get()})
         if (writer)
             writer->waitWritten();
 }
@@ -198,6 +205,62 @@ void DataLogging::openPair(std::filesystem::path data, std::filesystem::path eve
     retire(m_eventLog);
     m_dataLog = std::move(dataLog);
     m_eventLog = std::move(eventLog);
+    openMessageLog(m_eventLog->path(), mode);
+}
+
+void DataLogging::openMessageLog(const std::filesystem::path& events, LogWriter::Mode mode)
+{
+    // The notes written so far go to the file they were taken for.
+    takeMessages();
+    retire(m_messageLog);
+    std::filesystem::path path = events;
+    path.replace_extension(".txt");
+    try {
+        m_messageLog = std::make_unique<LogWriter>(path, kMessageRecordSize, mode, m_sync);
+        noteTornTail(*m_messageLog);
+    } catch (const FileIoError& error) {
+        // The data and event logs go on without it; the notes still reach the window.
+        note(std::string(error.what()) + "; the messages are not kept in a file");
+    }
+}
+
+void DataLogging::writeMessage(const std::string& line)
+{
+    if (!m_messageLog)
+        return;
+    for (const auto& record : encodeMessageRecords(line))
+        m_messageLog->append(record);
+}
+
+void DataLogging::takeMessages()
+{
+    std::vector<std::string>& log = m_state.MessageLog;
+    if (log.size() < m_messagesTaken)
+        m_messagesTaken = 0; // the list was emptied
+    if (log.size() == m_messagesTaken)
+        return;
+    if (m_messageLog)
+        if (const auto error = m_messageLog->takeError()) {
+            // A file that cannot take the notes is given up, or its failure would be noted forever.
+            m_messageLog.reset();
+            log.push_back(*error + "; the messages are no longer kept in a file");
+        }
+    const std::string stamp = dateTimeText(m_clock.dateTime());
+    std::vector<std::string> lines;
+    for (std::size_t i = m_messagesTaken; i < log.size(); ++i)
+        lines.push_back(stamp + "  " + log[i]);
+    m_messagesTaken = log.size();
+    if (log.size() > 2 * kMessagesKept) {
+        log.erase(log.begin(), log.end() - std::ptrdiff_t(kMessagesKept));
+        m_messagesTaken = log.size();
+    }
+    for (const std::string& line : lines) {
+        writeMessage(line);
+        m_recentMessages.push_back(line);
+    }
+    while (m_recentMessages.size() > kMessagesKept)
+        m_recentMessages.pop_front();
+    m_display.showMessages(lines);
 }
 
 void DataLogging::noteTornTail(const LogWriter& writer)
@@ -209,7 +272,7 @@ void DataLogging::noteTornTail(const LogWriter& writer)
 
 void DataLogging::note(const std::string& line)
 {
-    m_state.MessageLog.push_back(dateTimeText(m_clock.dateTime()) + " " + line);
+    m_state.MessageLog.push_back(line);
 }
 
 bool DataLogging::loggingAllowed(const std::string& stateText) const
@@ -224,6 +287,52 @@ bool DataLogging::loggingAllowed(const std::string& stateText) const
     default:
         return true;
     }
+}
+
+std::string DataLogging::eventStateText(const std::string& controllerState, bool linked)
+{
+    MonitorState& s = m_state;
+    const bool inRun = s.ProcessRunning && !s.Layer.ProcessEnded && controllerState != kProcessEnd &&
+                       !s.ResetInProgress && !s.OMTestMode && s.CommMode == 0;
+    if (!inRun) {
+        s.WayOnEventText.clear();
+        s.WayOnStaleState.clear();
+        m_outageLogged = false;
+    }
+    if (s.WayOnEventText.empty())
+        m_wayOnLogged = false;
+    if (!inRun)
+        return controllerState;
+    // What the controller showed last is no state of the run while the link is down.
+    if (!linked) {
+        m_outageLogged = true;
+        m_returnLogged = false;
+        return kLinkLostEvent;
+    }
+    // The link's return has a record of its own, which goes on while the controller's reports are
+    // not yet known to be the run's.
+    if (m_outageLogged && (!m_returnLogged || s.ReconnectCheckPending)) {
+        m_returnLogged = true;
+        return kLinkBackEvent;
+    }
+    m_outageLogged = false;
+    if (!s.WayOnEventText.empty()) {
+        // The way taken gets its record. The restarted controller's older state that it still
+        // reports is not the run's: the record in progress goes on through it (also after the
+        // monitor's own steps to the next layer) until the controller leaves it.
+        if (!m_wayOnLogged) {
+            m_wayOnLogged = true;
+            return s.WayOnEventText;
+        }
+        if (controllerState == s.WayOnStaleState)
+            return LastEventStateText;
+        if (controllerState != kInitializingNextLayer) {
+            s.WayOnEventText.clear();
+            s.WayOnStaleState.clear();
+            m_wayOnLogged = false;
+        }
+    }
+    return controllerState;
 }
 
 void DataLogging::addChartSize()
@@ -268,18 +377,19 @@ void DataLogging::Timer19Timer()
         d.RunNumber = firstCharacters(in.RunNo, kDataRunNumberChars);
 
         TEventLogRecord& e = CurrentEventLogRecord;
-        EventStateText = stateText;
+        const std::string eventText = eventStateText(stateText, linked);
+        EventStateText = eventText;
         // "Initializing Next Layer" is the monitor's own state between two layers: the
         // controller's state it interrupted, showing again until the next layer begins, goes on
         // in that record instead of beginning again under the next layer's number.
         const bool interruptedStateAgain =
-            LastEventStateText == kInitializingNextLayer && stateText == m_interruptedStateText;
+            LastEventStateText == kInitializingNextLayer && eventText == m_interruptedStateText;
         // The first sample after creation begins a state even when its text is the empty one.
         if ((EventStateText != LastEventStateText && !interruptedStateAgain) || m_noStateYet) {
-            m_interruptedStateText = stateText == kInitializingNextLayer ? LastEventStateText : std::string();
-            e.Event = firstCharacters(stateText, kEventTextChars);
+            m_interruptedStateText = eventText == kInitializingNextLayer ? LastEventStateText : std::string();
+            e.Event = firstCharacters(eventText, kEventTextChars);
             e.RunNumber = firstCharacters(in.RunNo, kEventTextChars);
-            e.Layer = stateText == kEndOfLayer && layer > 0 && m_lastSampleLayer > 0 ? m_lastSampleLayer : layer;
+            e.Layer = eventText == kEndOfLayer && layer > 0 && m_lastSampleLayer > 0 ? m_lastSampleLayer : layer;
             e.StateStart = stamp;
             EventStateStart = now;
             m_stateBegan = true;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -63,6 +64,8 @@ public:
     virtual void refreshChartDateTitle() = 0;
     virtual void appendRemoteChartPoint(const RemoteChartPoint& point) = 0;
     virtual void showChartDataSize(const std::string& text) = 0;
+    // New lines of the message log, each with its time, oldest first.
+    virtual void showMessages(const std::vector<std::string>& lines) { (void)lines; }
 };
 
 // The monitor's data and event logs: the log files it holds open (scratch logs from creation, the
@@ -110,6 +113,21 @@ public:
     // Waits until the open logs hold every record handed over (reading them back at once).
     void waitLogsWritten();
 
+    // Takes the lines added to the state's message log since the last call: each gets the time,
+    // goes to the message file beside the current event log and to the display, and the newest
+    // kMessagesKept are kept for a window that opens later. The state's list is kept short.
+    void takeMessages();
+    const std::deque<std::string>& recentMessages() const { return m_recentMessages; }
+    static constexpr std::size_t kMessagesKept = 1000;
+    // The message file beside the current event log (empty while none is open).
+    std::filesystem::path messageLogPath() const;
+
+    // The event log's texts for a lost link in a run: the outage, the link back while the run is
+    // checked against the controller (and the operator asked); the way on taken comes from the
+    // run's recovery (MonitorState::WayOnEventText).
+    static constexpr const char* kLinkLostEvent = "Link Lost";
+    static constexpr const char* kLinkBackEvent = "Link Back";
+
     // The jobs.
     void Timer19Timer();
     void Timer23Timer();
@@ -143,6 +161,10 @@ public:
 
 private:
     bool loggingAllowed(const std::string& stateText) const;
+    // The state the event log records: the controller's, except through a lost link in a run.
+    std::string eventStateText(const std::string& controllerState, bool linked);
+    void openMessageLog(const std::filesystem::path& events, LogWriter::Mode mode);
+    void writeMessage(const std::string& line);
     void openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode);
     void noteTornTail(const LogWriter& writer);
     // Notes the logs' failed flushes in the message log.
@@ -160,6 +182,15 @@ private:
     LogDisplay& m_display;
     std::unique_ptr<LogWriter> m_dataLog;
     std::unique_ptr<LogWriter> m_eventLog;
+    // The message file; none when it could not be opened or a write to it failed.
+    std::unique_ptr<LogWriter> m_messageLog;
+    std::size_t m_messagesTaken = 0;
+    std::deque<std::string> m_recentMessages;
+    // The way on taken has its record in the event log; a lost link in a run has its record since
+    // the link was last taken as the run's.
+    bool m_wayOnLogged = false;
+    bool m_outageLogged = false;
+    bool m_returnLogged = false;
     std::unique_ptr<DataLogReader> m_archive;
     LogWriter::SyncFunction m_sync = LogWriter::syncToDisk;
     // The sample began a new controller state; the write job adds a record for it.

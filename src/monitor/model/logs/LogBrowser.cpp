@@ -103,7 +103,9 @@ std::vector<LogRun> runsOfRunSheet(const LogListing& listing, const std::filesys
 void deleteLogPair(const std::filesystem::path& dataFolder, const std::filesystem::path& eventFolder,
                    const std::string& fileName)
 {
-    for (const std::filesystem::path& path : {dataFolder / fileName, eventFolder / fileName}) {
+    // The run's message file beside its event log goes with the pair.
+    const std::filesystem::path messages = (eventFolder / fileName).replace_extension(".txt");
+    for (const std::filesystem::path& path : {dataFolder / fileName, eventFolder / fileName, messages}) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec))
             continue;

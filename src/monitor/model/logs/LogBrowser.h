@@ -61,8 +61,8 @@ inline constexpr const char* kUnreadableLogText = "(no readable record)";
 std::vector<LogRun> runsOfRunSheet(const LogListing& listing, const std::filesystem::path& folder,
                                    const std::string& runSheet);
 
-// Deletes a run's data and event log, each only when present. Throws FileIoError naming the file
-// that cannot be deleted.
+// Deletes a run's data and event log and the message file beside the event log, each only when
+// present. Throws FileIoError naming the file that cannot be deleted.
 void deleteLogPair(const std::filesystem::path& dataFolder, const std::filesystem::path& eventFolder,
                    const std::string& fileName);
 

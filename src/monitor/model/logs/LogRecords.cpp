@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -144,4 +145,31 @@ bool eventLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan&
            lengthWithin(bytes, 37, kEventTextChars) &&
            stampWithin(RecordReader(bytes).doubleAt(kEventLogStampOffset), span) &&
            lengthWithin(bytes, 88, kEventTimeChars) && lengthWithin(bytes, 97, kEventTimeChars);
+}
+
+std::vector<std::vector<std::uint8_t>> encodeMessageRecords(const std::string& note)
+{
+    constexpr std::size_t kText = kMessageRecordSize - 2;
+    constexpr std::string_view kIndent = "    ";
+    std::vector<std::vector<std::uint8_t>> records;
+    std::size_t at = 0;
+    do {
+        const std::string_view lead = records.empty() ? std::string_view() : kIndent;
+        std::size_t end = std::min(note.size(), at + kText - lead.size());
+        // A line never ends inside a character's UTF-8 sequence.
+        while (end < note.size() && end > at && (static_cast<unsigned char>(note[end]) & 0xC0) == 0x80)
+            --end;
+        std::vector<std::uint8_t> record(kMessageRecordSize, ' ');
+        std::copy(lead.begin(), lead.end(), record.begin());
+        std::copy(note.begin() + std::ptrdiff_t(at), note.begin() + std::ptrdiff_t(end),
+                  record.begin() + std::ptrdiff_t(lead.size()));
+        for (std::uint8_t& byte : record)
+            if (byte == '\r' || byte == '\n')
+                byte = ' ';
+        record[kText] = '\r';
+        record[kText + 1] = '\n';
+        records.push_back(std::move(record));
+        at = end;
+    } while (at < note.size());
+    return records;
 }

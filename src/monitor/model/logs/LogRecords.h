@@ -79,3 +79,9 @@ bool dataLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan& 
 // Whether an event record's stored bytes are sound: every short string's length within its field
 // and the state start inside `span` and never before the program's epoch of use.
 bool eventLogRecordSound(std::span<const std::uint8_t> bytes, const LogTimeSpan& span = {});
+
+// The message log kept beside a run's event log: a text file of lines of kMessageRecordSize bytes,
+// each a note padded with blanks and ended by CR LF (whole records, so that a torn last line is
+// cut like a log record's). A note longer than a line goes on in the lines after it, indented.
+inline constexpr std::size_t kMessageRecordSize = 128;
+std::vector<std::vector<std::uint8_t>> encodeMessageRecords(const std::string& note);

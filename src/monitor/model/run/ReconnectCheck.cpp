@@ -3,6 +3,8 @@
 #include "common/EscapedText.h"
 #include "common/NumberFormat.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string kA(double value)
@@ -56,6 +58,13 @@ ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerRep
     verdict.finding = "The controller came back without layer " + std::to_string(known.layer) +
                       " (it was restarted from an older state). " + reported;
     return verdict;
+}
+
+double bestThicknessKA(const LinkLossRecord& known, const ControllerReport& report)
+{
+    const bool layersOwn = !known.betweenLayers && report.layerNumber == known.layer &&
+                           report.lastEndedLayer != known.layer && report.stateText != "End of Layer";
+    return layersOwn ? std::max(known.thicknessKA, report.thicknessKA) : known.thicknessKA;
 }
 
 std::string wayOnCaption(WayOn way, const LinkLossRecord& known, int lastLayer)

@@ -55,6 +55,11 @@ inline constexpr double kKeptThicknessSlackKA = 0.001;
 // is the next layer's preparation and upload again: the layer before was seen to end.
 ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerReport& report);
 
+// The thickness a resumed or ended layer goes on from: the controller's own reading where it
+// reports one for the run's layer (the layer loaded, neither ended nor another layer's end) above
+// the monitor's last reading, else that reading.
+double bestThicknessKA(const LinkLossRecord& known, const ControllerReport& report);
+
 // The button caption of a way on, e.g. "Resume layer 3 from 0.726 kA"; `lastLayer` is the run
 // sheet's last layer.
 std::string wayOnCaption(WayOn way, const LinkLossRecord& known, int lastLayer);

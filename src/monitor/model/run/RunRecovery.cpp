@@ -134,6 +134,8 @@ void RunRecovery::noteLoss(bool betweenLayers)
     m_known.thicknessKA = s.Status.ThicknessMeasured;
     m_known.stateText = s.Status.DMStateText;
     s.ReconnectCheckPending = true;
+    s.WayOnEventText.clear();
+    s.WayOnStaleState.clear();
     m_upTicks = 0;
     m_readAsked = false;
     m_layerNumber.reset();
@@ -175,6 +177,7 @@ void RunRecovery::compare()
     }
     m_ways = verdict.ways;
     m_finding = verdict.finding;
+    m_known.thicknessKA = bestThicknessKA(m_known, report);
     followRunPhase(s, "ways on offered");
     s.MessageLog.push_back(m_finding);
     m_display.offerWaysOn(m_finding, m_ways, captions());
@@ -219,8 +222,14 @@ bool RunRecovery::choose(WayOn way)
     MonitorState& s = m_state;
     withdraw();
     release();
-    startControllerIfIdle();
+    // The event log records the way taken, and takes the controller's state as the run's again
+    // once it has left the one it reports now.
     const std::string reached = formatNumber(m_known.thicknessKA, "0.000");
+    s.WayOnEventText = way == WayOn::ResumeLayer ? "Way On: Resume at " + reached + " kA"
+                       : way == WayOn::EndLayer  ? "Way On: End Layer at " + reached + " kA"
+                                                 : std::string("Way On: Next Layer");
+    s.WayOnStaleState = s.Status.DMStateText;
+    startControllerIfIdle();
     if (way == WayOn::ResumeLayer) {
         // The layer's upload again, going on from the thickness reached.
         auto& items = s.LayerParameterSet.Group3;
