@@ -87,7 +87,11 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
         EXPECT_EQ(e.RunNumber, "E1") << "event record " << i;
         if (e.Event == "Deposit")
             depositLayers.insert(e.Layer);
-        if (e.Event == "Initializing Next Layer" || (k > 0 && traced[k - 1] == e.Event))
+        // The monitor's own records (the steps between layers, a lost link, its return and the way
+        // on) are no states of the controller.
+        const bool monitorsOwn = e.Event == "Initializing Next Layer" || e.Event == DataLogging::kLinkLostEvent ||
+                                 e.Event == DataLogging::kLinkBackEvent || e.Event.starts_with("Way On: ");
+        if (monitorsOwn || (k > 0 && traced[k - 1] == e.Event))
             continue;
         while (k < traced.size() && traced[k] != e.Event)
             ++k;

@@ -130,7 +130,7 @@ TEST_F(TFrmDEPMOOperatorTest, TheManualTargetIsTypedConfirmedAndDiscardedByAStar
     click(panel->Res_Alarm);
     EXPECT_FALSE(monitor->state().ResetAlarmRequest);
     EXPECT_FALSE(monitor->state().ProcessStopped);
-    run.RunStateText = "Process Started";
+    run.RunStateText = "Process End";
     ASSERT_FALSE(monitor->session().allowed(OperatorCommand::Stop));
     click(panel->Res_Alarm);
     EXPECT_TRUE(monitor->state().ProcessStopped);
