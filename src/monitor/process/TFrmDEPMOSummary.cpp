@@ -123,6 +123,10 @@ void TFrmDEPMO::buildSummaryToolbar()
                                                                    {"ToolButton51", C::AlignRight},
                                                                    {"ToolButton8", C::AlignJustify}})
         formatting.push_back(actionButton(name, command));
+    // The font-size buttons have no picture; short captions (their tooltips keep the whole names)
+    // keep the bar on one row at 1280 pixels, so that it takes no room from the pages.
+    formatting[5]->setText(QStringLiteral("Font +1"));
+    formatting[6]->setText(QStringLiteral("Font -1"));
     separator();
     Tables = button("Tables", QStringLiteral("Tables"), QStringLiteral("Copy All Tables to Summary"));
     Plots = button("Plots", QStringLiteral("Plot"), QStringLiteral("Append Plot to Summary"));
