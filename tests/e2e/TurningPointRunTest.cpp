@@ -118,26 +118,14 @@ TEST_P(TurningPointRunTest, EveryOpticalLayerEndsAtItsTurningPoint)
     for (int r = 1; r <= 12; ++r) {
         if (crystalCutoff(process.runSheet.F1Book3.text(r, TermCol::Cutoff)))
             continue;
-        const ScenarioLayer* scene = scenario.layer(r);
-        ASSERT_NE(scene, nullptr) << "layer " << r;
+        ASSERT_NE(scenario.layer(r), nullptr) << "layer " << r;
         ASSERT_TRUE(trace.layers.contains(r)) << "layer " << r << " never ended";
-        const auto deposited = [&](int k) {
-            const Trace::Layer& l = trace.layers.at(k);
-            return ChipOptics::Deposited{l.material, l.chipNm};
-        };
         const double designNm = basic.number(r, BasicCol::ScaledOMThickness);
-        const double endNm = trace.layers.at(r).chipNm;
-        LayerCurve curve(*scene, chipLayersBelow(scenario, r, deposited), trace.layers.at(r).material,
-                         std::max(1.5 * designNm, endNm) + 30.0);
-        // The turning point the layer ends on: the first extremum past a third of the layer.
-        const auto turning = std::find_if(curve.extrema().begin(), curve.extrema().end(),
-                                          [&](const LayerCurve::Extremum& e) { return e.nm > designNm / 3.0; });
-        ASSERT_NE(turning, curve.extrema().end()) << "layer " << r;
-        std::printf("%5d  %9.2f  %8.2f  %11.2f  %+8.2f\n", r, designNm, endNm, turning->nm,
-                    100.0 * (endNm - turning->nm) / turning->nm);
-        EXPECT_LE(std::abs(endNm - turning->nm), 0.025 * designNm + 1.0)
-            << "layer " << r << " ended at " << endNm << " nm, its " << (turning->minimum ? "minimum" : "maximum")
-            << " at " << turning->nm << " nm";
+        const ExtremumEnd e = endAgainstExtremumAsDeposited(scenario, trace, r, designNm);
+        ASSERT_TRUE(e.found) << "layer " << r;
+        std::printf("%5d  %9.2f  %8.2f  %11.2f  %+8.2f\n", r, designNm, e.endNm, e.extremumNm, e.errorPct);
+        EXPECT_LE(std::abs(e.endNm - e.extremumNm), 0.025 * designNm + 1.0)
+            << "layer " << r << " ended at " << e.endNm << " nm, its extremum at " << e.extremumNm << " nm";
     }
     std::fflush(stdout);
 }

@@ -171,6 +171,44 @@ inline std::vector<ChipOptics::Deposited> chipLayersBelow(const OpticalScenario&
 }
 
 
+// A turning-point layer's end against the extremum of its signal on the chip as deposited (the
+// layers below at their true thicknesses from the trace): the first extremum past a third of the
+// layer's design thickness on the chip. A turning point compensates the errors below it, so only
+// this comparison shows the termination's own error.
+struct ExtremumEnd
+{
+    int layer = 0;
+    std::string material;
+    double endNm = 0.0, extremumNm = 0.0, errorPct = 0.0;
+    bool found = false; // false: the layer is on no chip, has no end in the trace or no extremum
+};
+
+inline ExtremumEnd endAgainstExtremumAsDeposited(const OpticalScenario& scenario, const Trace& trace, int r,
+                                                  double designNm)
+{
+    ExtremumEnd end;
+    end.layer = r;
+    const ScenarioLayer* scene = scenario.layer(r);
+    if (scene == nullptr || !trace.layers.contains(r))
+        return end;
+    const auto deposited = [&](int k) {
+        const Trace::Layer& l = trace.layers.at(k);
+        return ChipOptics::Deposited{l.material, l.chipNm};
+    };
+    end.material = trace.layers.at(r).material;
+    end.endNm = trace.layers.at(r).chipNm;
+    LayerCurve curve(*scene, chipLayersBelow(scenario, r, deposited), end.material,
+                     std::max(1.5 * designNm, end.endNm) + 30.0);
+    for (const LayerCurve::Extremum& e : curve.extrema())
+        if (e.nm > designNm / 3.0) {
+            end.extremumNm = e.nm;
+            end.errorPct = (end.endNm - e.nm) / e.nm * 100.0;
+            end.found = true;
+            break;
+        }
+    return end;
+}
+
 // An optically terminated layer of a run: its design on the chip, where it ended on the chip (from
 // the trace), where it should have ended and how far from there it may end.
 struct OpticalLayerStop

@@ -148,4 +148,35 @@ protected:
         }
         writeRunSheet("HL6", "HL6", rows);
     }
+
+    // "QWS": L and H quarter waves (LO n 1.46128, source 2, sensor 4; HI n 2.14038, source 1,
+    // sensor 1; both at `rate` A/s) alternating on a new chip `chip` (W1 reflection, W2
+    // transmission) at `wavelengthNm`, L on the substrate unless `highFirst`; layers 1 and 2 end by
+    // the crystal, the rest on their turning points.
+    void writeQuarterWaveStack(bool highFirst, const std::string& chip, double wavelengthNm, float rate, int layers)
+    {
+        writeConstantEntry(m_folders.MaterialFilesFolder, "LO", 1.46128, 0.0);
+        writeConstantEntry(m_folders.MaterialFilesFolder, "HI", 2.14038, 0.0);
+        std::vector<SourceSpec> sources = m_sources;
+        sources.push_back({"Gun H", "HI", 0x0080FF, 1.0, 1.0});
+        sources.push_back({"Gun L", "LO", 0x00FF80, 1.0, 1.0});
+        writeMachine("M1", "Yes", sources);
+        writeMonitorMaterial("HI", {"", "", "", ""}, {1, 0, 0, 0}, 1, rate, 0.0f, 0.0f, 0.0f);
+        writeMonitorMaterial("LO", {"", "", "", ""}, {0, 0, 0, 1}, 2, rate, 0.0f, 0.0f, 0.0f);
+        // Design rows are listed from the incident medium: the last one lies on the substrate.
+        std::vector<std::pair<std::string, double>> design;
+        for (int k = layers; k >= 1; --k) {
+            const bool high = (k % 2 == 1) == highFirst;
+            design.emplace_back(high ? "HI" : "LO", wavelengthNm / 4.0 / (high ? 2.14038 : 1.46128));
+        }
+        writeDesign("QWS", design);
+        std::vector<RunSheetLayer> rows;
+        for (int r = 1; r <= layers; ++r) {
+            RunSheetLayer l = layer(r <= 2 ? "Crystal" : "Auto");
+            l.opticalChip = r == 1 ? chip : " ";
+            l.monitorWavelengthNm = wavelengthNm;
+            rows.push_back(l);
+        }
+        writeRunSheet("QWS", "QWS", rows);
+    }
 };

@@ -82,48 +82,11 @@ std::string caseName(const testing::TestParamInfo<RateCase>& info)
 class TurningPointRateRunTest : public MonitorRunSheets, public testing::WithParamInterface<RateCase>
 {
 protected:
-    // L and H quarter waves (n 1.46128 and 2.14038) alternating on a new chip, the first two ended
-    // by the crystal, the rest on their turning points.
-    void writeStack(const Stack& stack)
-    {
-        writeConstantEntry(m_folders.MaterialFilesFolder, "LO", 1.46128, 0.0);
-        writeConstantEntry(m_folders.MaterialFilesFolder, "HI", 2.14038, 0.0);
-        std::vector<SourceSpec> sources = m_sources;
-        sources.push_back({"Gun H", "HI", 0x0080FF, 1.0, 1.0});
-        sources.push_back({"Gun L", "LO", 0x00FF80, 1.0, 1.0});
-        writeMachine("M1", "Yes", sources);
-        writeMonitorMaterial("HI", {"", "", "", ""}, {1, 0, 0, 0}, 1, kSheetRate, 0.0f, 0.0f, 0.0f);
-        writeMonitorMaterial("LO", {"", "", "", ""}, {0, 0, 0, 1}, 2, kSheetRate, 0.0f, 0.0f, 0.0f);
-        // Design rows are listed from the incident medium: the last one lies on the substrate.
-        std::vector<std::pair<std::string, double>> design;
-        for (int k = kLayers; k >= 1; --k) {
-            const bool high = (k % 2 == 1) == stack.highFirst;
-            design.emplace_back(high ? "HI" : "LO", stack.wavelengthNm / 4.0 / (high ? 2.14038 : 1.46128));
-        }
-        writeDesign("QWS", design);
-        std::vector<RunSheetLayer> rows;
-        for (int r = 1; r <= kLayers; ++r) {
-            RunSheetLayer l = layer(r <= 2 ? "Crystal" : "Auto");
-            l.opticalChip = r == 1 ? stack.chip : " ";
-            l.monitorWavelengthNm = stack.wavelengthNm;
-            rows.push_back(l);
-        }
-        writeRunSheet("QWS", "QWS", rows);
-    }
-
-    struct LayerEnd
-    {
-        int layer = 0;
-        std::string material;
-        double endNm = 0.0, extremumNm = 0.0, errorPct = 0.0;
-        bool found = false;
-    };
-
     // The run from Connect to "Process End" and each optical layer's end against its extremum as
     // deposited (the first past a third of the layer's design).
-    std::vector<LayerEnd> runStack(const RateCase& c, std::vector<std::string>& notes)
+    std::vector<ExtremumEnd> runStack(const RateCase& c, std::vector<std::string>& notes)
     {
-        writeStack(c.stack);
+        writeQuarterWaveStack(c.stack.highFirst, c.stack.chip, c.stack.wavelengthNm, kSheetRate, kLayers);
         const fs::path folder = m_dir.path() / "run";
         fs::create_directories(folder);
         DeterministicRun::Options options;
@@ -148,33 +111,10 @@ protected:
         notes = run.state.MessageLog;
         const Trace trace = readTrace(run.tracePath());
         const RunSheetModel& sheet = run.session.process().runSheet;
-        std::vector<LayerEnd> ends;
-        for (int r = 3; r <= kLayers; ++r) {
-            LayerEnd end;
-            end.layer = r;
-            const ScenarioLayer* scene = run.scenario.layer(r);
-            if (scene == nullptr || !trace.layers.contains(r)) {
-                ends.push_back(end);
-                continue;
-            }
-            const auto deposited = [&](int k) {
-                const Trace::Layer& l = trace.layers.at(k);
-                return ChipOptics::Deposited{l.material, l.chipNm};
-            };
-            const double designNm = sheet.F1Book1.number(r, BasicCol::ScaledOMThickness);
-            end.material = trace.layers.at(r).material;
-            end.endNm = trace.layers.at(r).chipNm;
-            LayerCurve curve(*scene, chipLayersBelow(run.scenario, r, deposited), end.material,
-                             std::max(1.5 * designNm, end.endNm) + 30.0);
-            for (const LayerCurve::Extremum& e : curve.extrema())
-                if (e.nm > designNm / 3.0) {
-                    end.extremumNm = e.nm;
-                    end.errorPct = (end.endNm - e.nm) / e.nm * 100.0;
-                    end.found = true;
-                    break;
-                }
-            ends.push_back(end);
-        }
+        std::vector<ExtremumEnd> ends;
+        for (int r = 3; r <= kLayers; ++r)
+            ends.push_back(endAgainstExtremumAsDeposited(run.scenario, trace, r,
+                                                         sheet.F1Book1.number(r, BasicCol::ScaledOMThickness)));
         return ends;
     }
 };
@@ -186,10 +126,10 @@ TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
 {
     const RateCase& c = GetParam();
     std::vector<std::string> notes;
-    const std::vector<LayerEnd> ends = runStack(c, notes);
+    const std::vector<ExtremumEnd> ends = runStack(c, notes);
     ASSERT_EQ(ends.size(), static_cast<std::size_t>(kLayers - 2));
     const double limitPct = c.ratio <= 5.0 ? 1.5 : 3.0;
-    for (const LayerEnd& e : ends) {
+    for (const ExtremumEnd& e : ends) {
         ASSERT_TRUE(e.found) << "layer " << e.layer;
         std::printf("%s %.1fx layer %d %s end %.2f nm extremum %.2f nm error %+.2f %%\n", c.stack.name, c.ratio,
                     e.layer, e.material.c_str(), e.endNm, e.extremumNm, e.errorPct);
