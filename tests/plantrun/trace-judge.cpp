@@ -27,13 +27,12 @@ int main(int argc, char** argv)
         for (int r = first; r <= last; ++r) {
             const ScenarioLayer* scene = scenario.layer(r);
             const std::string material = trace.layers.contains(r) ? trace.layers.at(r).material : "";
-            const auto nk = scene != nullptr ? scene->nk.find(material) : decltype(scene->nk)::const_iterator{};
-            if (scene == nullptr || material.empty() || nk == scene->nk.end()) {
+            if (scene == nullptr || material.empty() || !scene->nk.contains(material)) {
                 std::printf("%d - no end in the trace or no scenario line\n", r);
                 ++missing;
                 continue;
             }
-            const double quarterWaveNm = scene->wavelengthNm / 4.0 / nk->second.first;
+            const double quarterWaveNm = scene->wavelengthNm / 4.0 / scene->nk.at(material).first;
             const ExtremumEnd e = endAgainstExtremumAsDeposited(scenario, trace, r, quarterWaveNm);
             if (!e.found) {
                 std::printf("%d %s %.2f - no extremum\n", r, e.material.c_str(), e.endNm);
