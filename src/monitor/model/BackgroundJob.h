@@ -27,8 +27,7 @@ public:
 
     // Starts `work` after cancelling the job still running; `done` gets what it returns unless the
     // job was cancelled meanwhile.
-    template <typename Work, typename Done>
-    void start(Work work, Done done, ProgressText progressText = {})
+    template <typename Work, typename Done> void start(Work work, Done done, ProgressText progressText = {})
     {
         startWork(
             [work = std::move(work), done = std::move(done)](Progress& progress) mutable {

@@ -524,7 +524,8 @@ void LogViewerPages::startChartLoad(const std::filesystem::path& path, std::size
     m_chartLoad.load(
         path, first, last, m_logging.DataLogChannelCount, std::exchange(m_records, DataChartRecords()),
         [this, request](const std::string& text) {
-            postForRequest(m_chartLoadRequest, request, [this, text] { S_Size->setText(QString::fromStdString(text)); });
+            postForRequest(m_chartLoadRequest, request,
+                           [this, text] { S_Size->setText(QString::fromStdString(text)); });
         },
         [this, request, loaded = std::move(loaded)](BackgroundChartLoad::Result result) {
             postForRequest(m_chartLoadRequest, request, [loaded, result = std::move(result)]() mutable {

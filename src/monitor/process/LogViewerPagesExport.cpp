@@ -115,7 +115,8 @@ void LogViewerPages::exportView(bool events)
     m_export.start(
         std::move(source), target,
         [this, request](const std::string& text) {
-            postForRequest(m_exportRequest, request, [this, text] { StatusBar2->setText(QString::fromStdString(text)); });
+            postForRequest(m_exportRequest, request,
+                           [this, text] { StatusBar2->setText(QString::fromStdString(text)); });
         },
         [this, request, rows](LogExportOutcome outcome) {
             // Else START or a close cancelled the export.

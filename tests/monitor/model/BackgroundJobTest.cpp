@@ -45,7 +45,8 @@ TEST(BackgroundJob, ANewJobOrACancelStopsTheRunningOneBeforeItDelivers)
     BackgroundJob job;
     std::promise<void> reported;
     std::atomic<bool> finished = false;
-    job.start(untilCancelled({"1 KB", "1 KB", "2 KB", "2 KB", "3 KB"}, reported, finished), done, progressText);
+    job.start(untilCancelled({"1 KB", "1 KB", "2 KB", "2 KB", "3 KB"}, reported, finished), done,
+              progressText);
     reported.get_future().wait();
 
     // The second job waits for the first to stop; the first delivers nothing.

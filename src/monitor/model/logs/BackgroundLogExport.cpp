@@ -53,8 +53,8 @@ LogExportOutcome exportLogSource(const LogExportSource& source, const std::files
     return outcome;
 }
 
-void BackgroundLogExport::start(LogExportSource source, std::filesystem::path target, ProgressCallback progress,
-                                DoneCallback done)
+void BackgroundLogExport::start(LogExportSource source, std::filesystem::path target,
+                                ProgressCallback progress, DoneCallback done)
 {
     m_job.start(
         [source = std::move(source), target = std::move(target)](Progress& jobProgress) {
