@@ -8,6 +8,7 @@
 #include "core/vurazo/MaterialModel.h"
 #include "common/DesignRecord.h"
 #include "core/vurazo/LibraryEntries.h"
+#include "plant/model/RunSheetReader.h"
 
 #include <algorithm>
 #include <set>
@@ -39,6 +40,16 @@ std::vector<std::uint8_t> sourceBytes(const fs::path& path)
     return readFileBytes(path, kMaxMemberSourceBytes);
 }
 
+// The refusal of a damaged run sheet, named as the run sheet's other readers name it.
+class DamagedRunSheet : public StratavueError
+{
+public:
+    explicit DamagedRunSheet(const fs::path& path)
+        : StratavueError(runSheetIncompatibleMessage(path.filename().string()))
+    {
+    }
+};
+
 // The run sheet's records with matching tallies.
 std::vector<TRunSheetRecord> checkedRunSheet(const fs::path& path)
 {
@@ -46,10 +57,10 @@ std::vector<TRunSheetRecord> checkedRunSheet(const fs::path& path)
     try {
         records = readRunSheetRecords(path);
     } catch (const FileFormatError&) {
-        throw UploadFormatError();
+        throw DamagedRunSheet(path);
     }
     if (records.empty() || !runSheetTallyMatches(records))
-        throw UploadFormatError();
+        throw DamagedRunSheet(path);
     return records;
 }
 
@@ -57,7 +68,7 @@ std::string designNameOf(const fs::path& runSheetPath)
 {
     const std::string design = checkedRunSheet(runSheetPath)[0].HeaderText;
     if (!isBareEntryName(design))
-        throw UploadFormatError();
+        throw DamagedRunSheet(runSheetPath);
     return design;
 }
 

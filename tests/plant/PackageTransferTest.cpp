@@ -5,6 +5,7 @@
 #include "common/MachineConfigFile.h"
 #include "common/RunSheetFile.h"
 #include "design/DesignFile.h"
+#include "plant/model/RunSheetReader.h"
 
 #include "support/TempFolder.h"
 #include "support/TestLibrary.h"
@@ -195,20 +196,28 @@ TEST_F(PackageTransferTest, UploadRefusesWhatCannotTravelWithItsMessage)
              writeFileAtomically(app("D1.svu"), bytes);
          },
          kIncompatibleFileMessage, false},
+        // A damaged run sheet is refused by its name, as its other readers refuse it.
         {"run sheet tally",
          [&] {
              auto records = readRunSheetRecords(app("Run1.rst"));
              records.back().RecordTally += 1;
              writeRunSheetRecords(app("Run1.rst"), records);
          },
-         kIncompatibleFileMessage, false},
+         runSheetIncompatibleMessage("Run1.rst"), false},
+        {"run sheet cut short",
+         [&] {
+             auto bytes = readFileBytes(app("Run1.rst"));
+             bytes.resize(bytes.size() - 5);
+             writeFileAtomically(app("Run1.rst"), bytes);
+         },
+         runSheetIncompatibleMessage("Run1.rst"), false},
         {"design name with a folder",
          [&] {
              auto records = readRunSheetRecords(app("Run1.rst"));
              records[0].HeaderText = "../D1";
              writeRunSheetRecords(app("Run1.rst"), records);
          },
-         kIncompatibleFileMessage, false},
+         runSheetIncompatibleMessage("Run1.rst"), false},
     };
     for (const Case& c : cases) {
         const auto designBefore = readFileBytes(app("D1.svu"));

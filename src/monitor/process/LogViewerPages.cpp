@@ -521,27 +521,16 @@ void LogViewerPages::startChartLoad(const std::filesystem::path& path, std::size
     m_loading = true;
     m_chartLoadRunning = true;
     const int request = ++m_chartLoadRequest;
-    auto onWindow = std::make_shared<std::function<void(BackgroundChartLoad::Result)>>(std::move(loaded));
     m_chartLoad.load(
         path, first, last, m_logging.DataLogChannelCount, std::exchange(m_records, DataChartRecords()),
         [this, request](const std::string& text) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, request, text] {
-                    if (request == m_chartLoadRequest)
-                        S_Size->setText(QString::fromStdString(text));
-                },
-                Qt::QueuedConnection);
+            postForRequest(m_chartLoadRequest, request,
+                           [this, text] { S_Size->setText(QString::fromStdString(text)); });
         },
-        [this, request, onWindow](BackgroundChartLoad::Result result) {
-            auto shared = std::make_shared<BackgroundChartLoad::Result>(std::move(result));
-            QMetaObject::invokeMethod(
-                this,
-                [this, request, shared, onWindow] {
-                    if (request == m_chartLoadRequest) // else a later load or a close replaced it
-                        (*onWindow)(std::move(*shared));
-                },
-                Qt::QueuedConnection);
+        [this, request, loaded = std::move(loaded)](BackgroundChartLoad::Result result) {
+            postForRequest(m_chartLoadRequest, request, [loaded, result = std::move(result)]() mutable {
+                loaded(std::move(result));
+            });
         });
 }
 
@@ -687,13 +676,7 @@ void LogViewerPages::GoToDateClick()
     m_chartLoadRunning = true;
     const int request = ++m_chartLoadRequest;
     m_chartLoad.readDates(archive->path(), [this, request](ArchiveDates dates) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, dates] {
-                if (request == m_chartLoadRequest)
-                    archiveDatesRead(dates);
-            },
-            Qt::QueuedConnection);
+        postForRequest(m_chartLoadRequest, request, [this, dates] { archiveDatesRead(dates); });
     });
 }
 
@@ -760,13 +743,8 @@ void LogViewerPages::FindLogDate(int year, int month, int day)
     const int request = ++m_chartLoadRequest;
     m_chartLoad.findDate(archive->path(), year, month, day,
                          [this, request](LogDateSearch search, std::string error) {
-                             QMetaObject::invokeMethod(
-                                 this,
-                                 [this, request, search, error] {
-                                     if (request == m_chartLoadRequest)
-                                         logDateFound(search, error);
-                                 },
-                                 Qt::QueuedConnection);
+                             postForRequest(m_chartLoadRequest, request,
+                                            [this, search, error] { logDateFound(search, error); });
                          });
 }
 

@@ -280,6 +280,20 @@ private:
     void showOpenNotes();
     // Stops a load of the opened data log; nothing of it arrives any more.
     void cancelChartLoad();
+    // Hands `action` from a background job to the window's thread, where it runs only if `request`
+    // is still the latest of `latest` (a later request, START or a close has not dropped it).
+    template <typename Action>
+    void postForRequest(const int& latest, int request, Action action)
+    {
+        auto shared = std::make_shared<Action>(std::move(action));
+        QMetaObject::invokeMethod(
+            this,
+            [&latest, request, shared] {
+                if (request == latest)
+                    (*shared)();
+            },
+            Qt::QueuedConnection);
+    }
     double xFromMs(double ms) const;
     double msFromX(double x) const;
     void setOrigin(double x);

@@ -115,23 +115,14 @@ void LogViewerPages::exportView(bool events)
     m_export.start(
         std::move(source), target,
         [this, request](const std::string& text) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, request, text] {
-                    if (request == m_exportRequest)
-                        StatusBar2->setText(QString::fromStdString(text));
-                },
-                Qt::QueuedConnection);
+            postForRequest(m_exportRequest, request,
+                           [this, text] { StatusBar2->setText(QString::fromStdString(text)); });
         },
         [this, request, rows](LogExportOutcome outcome) {
-            auto shared = std::make_shared<LogExportOutcome>(std::move(outcome));
-            QMetaObject::invokeMethod(
-                this,
-                [this, request, rows, shared] {
-                    if (request == m_exportRequest) // else START or a close cancelled it
-                        exportEnded(std::move(*shared), rows);
-                },
-                Qt::QueuedConnection);
+            // Else START or a close cancelled the export.
+            postForRequest(m_exportRequest, request, [this, rows, outcome = std::move(outcome)]() mutable {
+                exportEnded(std::move(outcome), rows);
+            });
         });
 }
 

@@ -327,8 +327,19 @@ TEST_F(TFrmDEPMOPlotTest, OpticalMonitorPageShowsTheFitsAndTurningPoints)
     clickTab(monitor->PageControl1, TFrmDEPMO::OpticalMonitorPage);
     ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::OpticalMonitorPage);
 
-    const auto signalAt = [](std::int64_t ms) {
-        return 50.0 - 20.0 * std::cos(std::numbers::pi * ms / 60000.0);
+    // The crystal grows at a steady rate to the layer's thickness in 119.5 s. The signal against
+    // that growth swings between 30 and 70 % once per quarter wave of the run sheet's: from its
+    // minimum at the layer's start to its first maximum (at 91 s for its 1.31 quarter waves), and
+    // the layer is followed to 105 s, well past it.
+    const GridSheet& basic = monitor->process().runSheet.F1Book1;
+    const double targetKA = basic.number(2, BasicCol::CrystalThickness) / 100.0;
+    const double quarterWaves = basic.number(2, BasicCol::Qwot);
+    ASSERT_GT(targetKA, 0.0);
+    ASSERT_GT(quarterWaves, 119.5 / 95.0);
+    const double kaPerQuarterWave = targetKA / quarterWaves;
+    const double kaPerMs = targetKA / 119500.0;
+    const auto signalAt = [&](double grownKA) {
+        return 50.0 - 20.0 * std::cos(std::numbers::pi * grownKA / kaPerQuarterWave);
     };
     MonitorState& state = form->monitorState();
     LayerRunState& layer = state.Layer;
@@ -345,23 +356,21 @@ TEST_F(TFrmDEPMOPlotTest, OpticalMonitorPageShowsTheFitsAndTurningPoints)
     reference.topIncrement = 0.4;
     for (int k = 0; k < 240; ++k) {
         layer.Reference.timeMs.push_back(500.0 * k);
-        layer.Reference.signal.push_back(signalAt(500 * k));
+        layer.Reference.signal.push_back(signalAt(kaPerMs * 500.0 * k));
         reference.points.emplace_back(90.0 * k / 239.0, layer.Reference.signal.back());
     }
     layer.OMReferenceCount = 240;
     OpticalLayerView& view = monitor->opticalLayerView();
     view.showReferenceChart(reference);
 
-    // The crystal grows at the run sheet's rate: the layer's thickness at the trace's end, 119.5 s.
-    const double targetKA = monitor->process().runSheet.F1Book1.number(2, BasicCol::CrystalThickness) / 100.0;
-    ASSERT_GT(targetKA, 0.0);
     OpticalMonitorJobs& jobs = monitor->opticalJobs();
+    state.Status.RateMeasured = kaPerMs * 1000.0 * 1000.0; // A/s
     std::int64_t nextFit = 500;
-    for (std::int64_t ms = 200; ms <= 90000; ms += 200) {
+    for (std::int64_t ms = 200; ms <= 105000; ms += 200) {
         plantClock.setNow(std::chrono::milliseconds(ms));
         state.Status.DepositTimer = ms;
-        state.Status.OMSignal = signalAt(ms);
-        state.Status.ThicknessMeasured = targetKA * static_cast<double>(ms) / 119500.0;
+        state.Status.ThicknessMeasured = kaPerMs * static_cast<double>(ms);
+        state.Status.OMSignal = signalAt(state.Status.ThicknessMeasured);
         if (ms >= nextFit) {
             jobs.fitTick();
             nextFit += 500;
@@ -380,8 +389,8 @@ TEST_F(TFrmDEPMOPlotTest, OpticalMonitorPageShowsTheFitsAndTurningPoints)
     const QList<QAbstractSeries*> graph = monitor->Charts[3]->chart()->series();
     const auto* marker = qobject_cast<QXYSeries*>(graph[1]);
     ASSERT_EQ(marker->count(), 1);
-    // The marker sits where the deposited thickness is on the trace: 90 s of its 119.5 s.
-    EXPECT_EQ(marker->at(0), qobject_cast<QXYSeries*>(graph[0])->at(180));
+    // The marker sits where the deposited thickness is on the trace: 105 s of its 119.5 s.
+    EXPECT_EQ(marker->at(0), qobject_cast<QXYSeries*>(graph[0])->at(210));
     const QList<QAbstractSeries*> fit = monitor->Charts[4]->chart()->series();
     EXPECT_EQ(qobject_cast<QXYSeries*>(fit[1])->count(), pdp);
     EXPECT_GT(qobject_cast<QXYSeries*>(fit[0])->count(), pdp);
@@ -392,10 +401,7 @@ TEST_F(TFrmDEPMOPlotTest, OpticalMonitorPageShowsTheFitsAndTurningPoints)
     EXPECT_GE(view.Fit_R2->value(), 990);
     EXPECT_TRUE(view.panel("C5_lbl")->text().startsWith(QString::fromUtf8("\u0394S/\u0394T (%/min) = ")));
     EXPECT_TRUE(view.panel("NoOfCy")->text().startsWith("1 of "));
-    // This signal is a cosine in time whose period is not the run sheet's quarter wave of layer 2;
-    // the layer's signal model keeps its period near the run sheet's, so it reads the top of this
-    // signal about half a percent low.
-    EXPECT_NEAR(view.panel("LastMax")->text().toDouble(), 70.0, 0.6);
+    EXPECT_NEAR(view.panel("LastMax")->text().toDouble(), 70.0, 0.5);
     EXPECT_TRUE(view.panel("FFDeriv")->text().startsWith("dS/dt = - "));
     EXPECT_EQ(view.panel("Panel111")->text(), QString::fromStdString(formatFixed(state.TermSignal, 2)));
     EXPECT_GT(view.FDPB->value(), 0);

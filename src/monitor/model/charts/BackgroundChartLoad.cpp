@@ -8,93 +8,72 @@
 #include <exception>
 #include <utility>
 
-struct BackgroundChartLoad::Job
-{
-    Progress progress;
-};
-
-BackgroundChartLoad::~BackgroundChartLoad()
-{
-    cancel();
-}
-
 void BackgroundChartLoad::load(const std::filesystem::path& path, std::size_t first, std::size_t last,
-                               int channelCount, DataChartRecords storage, ProgressCallback progressCallback,
+                               int channelCount, DataChartRecords storage, ProgressCallback progress,
                                DoneCallback done)
 {
-    auto job = startJob();
-    job->progress.setListener([job = job.get(), progressCallback = std::move(progressCallback)](
-                                  const Progress::Value& value) {
-        if (progressCallback && !job->progress.cancelRequested())
-            progressCallback(value.text);
-    });
-    m_thread = std::thread([job, path, first, last, channelCount, storage = std::move(storage),
-                            done = std::move(done)]() mutable {
-        Result result;
-        result.records = std::move(storage);
-        result.records.clear();
-        try {
-            const DataLogReader log(path);
-            const std::size_t end = std::min(last, log.recordCount());
-            const std::size_t begin = std::min(first, end);
-            result.read = end - begin;
-            const std::size_t added =
-                loadChartRecords(log, begin, end, channelCount, result.records, job->progress);
-            result.damaged = result.read - std::min(added, result.read);
-        } catch (const std::exception& e) {
-            result.error = e.what();
-        }
-        if (!job->progress.cancelRequested() && done)
-            done(std::move(result));
-    });
+    m_job.start(
+        [path, first, last, channelCount, storage = std::move(storage)](Progress& jobProgress) mutable {
+            Result result;
+            result.records = std::move(storage);
+            result.records.clear();
+            try {
+                const DataLogReader log(path);
+                const std::size_t end = std::min(last, log.recordCount());
+                const std::size_t begin = std::min(first, end);
+                result.read = end - begin;
+                const std::size_t added =
+                    loadChartRecords(log, begin, end, channelCount, result.records, jobProgress);
+                result.damaged = result.read - std::min(added, result.read);
+            } catch (const std::exception& e) {
+                result.error = e.what();
+            }
+            return result;
+        },
+        std::move(done), std::move(progress));
 }
 
 void BackgroundChartLoad::findDate(const std::filesystem::path& path, int year, int month, int day,
                                    DateDone done)
 {
-    auto job = startJob();
-    m_thread = std::thread([job, path, year, month, day, done = std::move(done)] {
+    struct Found
+    {
         LogDateSearch search;
         std::string error;
-        try {
-            const DataLogReader log(path);
-            search = findLogDate(&log, year, month, day, &job->progress);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        if (!job->progress.cancelRequested() && done)
-            done(search, error);
-    });
+    };
+    m_job.start(
+        [path, year, month, day](Progress& jobProgress) {
+            Found found;
+            try {
+                const DataLogReader log(path);
+                found.search = findLogDate(&log, year, month, day, &jobProgress);
+            } catch (const std::exception& e) {
+                found.error = e.what();
+            }
+            return found;
+        },
+        [done = std::move(done)](Found found) {
+            if (done)
+                done(found.search, std::move(found.error));
+        });
 }
 
 void BackgroundChartLoad::readDates(const std::filesystem::path& path, DatesDone done)
 {
-    auto job = startJob();
-    m_thread = std::thread([job, path, done = std::move(done)] {
-        ArchiveDates dates;
-        try {
-            const DataLogReader log(path);
-            dates = archiveDates(&log);
-        } catch (const std::exception&) {
-            // A log that cannot be opened shows no dates, as one that cannot be read.
-        }
-        if (!job->progress.cancelRequested() && done)
-            done(dates);
-    });
-}
-
-std::shared_ptr<BackgroundChartLoad::Job> BackgroundChartLoad::startJob()
-{
-    cancel();
-    m_job = std::make_shared<Job>();
-    return m_job;
+    m_job.start(
+        [path](Progress&) {
+            try {
+                const DataLogReader log(path);
+                return archiveDates(&log);
+            } catch (const std::exception&) {
+                // A log that cannot be opened shows no dates, as one that cannot be read.
+                return ArchiveDates();
+            }
+        },
+        std::move(done));
 }
 
 void BackgroundChartLoad::cancel()
 {
-    if (m_job)
-        m_job->progress.requestCancel();
-    if (m_thread.joinable())
-        m_thread.join();
-    m_job.reset();
+    m_job.cancel();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/model/BackgroundJob.h"
 #include "monitor/model/charts/DataChartRecords.h"
 #include "monitor/model/charts/DataLogLoad.h"
 #include "monitor/model/logs/ArchiveDates.h"
@@ -7,9 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
 // Reads a data log for the data chart on a thread of its own, so that a large log never holds the
 // window's thread: the records of a load, the log's first and last dates, or the record a chosen
@@ -29,12 +28,6 @@ public:
     using ProgressCallback = std::function<void(const std::string& text)>;
     using DoneCallback = std::function<void(Result)>;
 
-    BackgroundChartLoad() = default;
-    // Cancels a running load and waits for its thread, which stops within one block of records.
-    ~BackgroundChartLoad();
-    BackgroundChartLoad(const BackgroundChartLoad&) = delete;
-    BackgroundChartLoad& operator=(const BackgroundChartLoad&) = delete;
-
     // Starts loading records [first, last) of the data log at `path` (as far as it has them) with
     // `channelCount` charted channels, cancelling a load still running. The records are read into
     // `storage`, emptied first: handing in the chart's previous records reuses or releases their
@@ -49,13 +42,10 @@ public:
     // Starts reading the first and last dates of the data log at `path` (archiveDates; blank for
     // a log that cannot be opened), cancelling a load or search still running.
     void readDates(const std::filesystem::path& path, DatesDone done);
-    // Cancels the running load or search, if any; its done callback is not called.
+    // Cancels the running load or search, if any, and waits for its thread, which stops within one
+    // block of records; its done callback is not called. So does the destructor.
     void cancel();
 
 private:
-    struct Job;
-    std::shared_ptr<Job> startJob();
-
-    std::shared_ptr<Job> m_job;
-    std::thread m_thread;
+    BackgroundJob m_job;
 };

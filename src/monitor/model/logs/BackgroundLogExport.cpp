@@ -53,43 +53,17 @@ LogExportOutcome exportLogSource(const LogExportSource& source, const std::files
     return outcome;
 }
 
-struct BackgroundLogExport::Job
+void BackgroundLogExport::start(LogExportSource source, std::filesystem::path target,
+                                ProgressCallback progress, DoneCallback done)
 {
-    Progress progress;
-    std::string lastText;
-};
-
-BackgroundLogExport::~BackgroundLogExport()
-{
-    cancel();
-}
-
-void BackgroundLogExport::start(LogExportSource source, std::filesystem::path target, ProgressCallback progressCallback,
-                                DoneCallback done)
-{
-    cancel();
-    auto job = std::make_shared<Job>();
-    m_job = job;
-    job->progress.setListener([job = job.get(), progressCallback = std::move(progressCallback)](
-                                  const Progress::Value& value) {
-        // A report per row would flood the window; the text changes a thousand times at most.
-        if (!progressCallback || job->progress.cancelRequested() || value.text == job->lastText)
-            return;
-        job->lastText = value.text;
-        progressCallback(value.text);
-    });
-    m_thread = std::thread([job, source = std::move(source), target = std::move(target), done = std::move(done)] {
-        LogExportOutcome outcome = exportLogSource(source, target, job->progress);
-        if (!job->progress.cancelRequested() && done)
-            done(std::move(outcome));
-    });
+    m_job.start(
+        [source = std::move(source), target = std::move(target)](Progress& jobProgress) {
+            return exportLogSource(source, target, jobProgress);
+        },
+        std::move(done), std::move(progress));
 }
 
 void BackgroundLogExport::cancel()
 {
-    if (m_job)
-        m_job->progress.requestCancel();
-    if (m_thread.joinable())
-        m_thread.join();
-    m_job.reset();
+    m_job.cancel();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "monitor/model/BackgroundJob.h"
 #include "monitor/model/logs/LogExport.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
 // The rows of a log view as an export reads them from the log file on a handle of its own: row i
 // is record firstRecord + i and shows the number numberBase + i.
@@ -42,18 +41,12 @@ public:
     using ProgressCallback = std::function<void(const std::string& text)>;
     using DoneCallback = std::function<void(LogExportOutcome)>;
 
-    BackgroundLogExport() = default;
-    // Cancels a running export and waits for its thread, which stops within one row.
-    ~BackgroundLogExport();
-    BackgroundLogExport(const BackgroundLogExport&) = delete;
-    BackgroundLogExport& operator=(const BackgroundLogExport&) = delete;
-
     // Starts the export, cancelling one still running.
     void start(LogExportSource source, std::filesystem::path target, ProgressCallback progress, DoneCallback done);
+    // Cancels a running export and waits for its thread, which stops within one row; so does the
+    // destructor.
     void cancel();
 
 private:
-    struct Job;
-    std::shared_ptr<Job> m_job;
-    std::thread m_thread;
+    BackgroundJob m_job;
 };
