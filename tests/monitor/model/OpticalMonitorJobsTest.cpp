@@ -85,11 +85,13 @@ TEST(OpticalMonitorJobs, ALayerTooFastForItsSamplingEndsByTheCrystal)
     std::int64_t endMs = -1;
     for (int tick = 0; tick < 400 && endMs < 0; ++tick) {
         rig.state.Status.ThicknessMeasured += perTickKA;
-        rig.state.Status.RateMeasured = perTickKA * 10000.0 / 0.2;
+        rig.state.Status.RateMeasured = perTickKA * 1000.0 / 0.2; // A/s
         endMs = rig.deposit(rig.state.Status.DepositTimer + 200);
     }
     ASSERT_GT(endMs, 0);
-    EXPECT_NEAR(rig.state.Status.ThicknessMeasured, 0.15, perTickKA + 1e-9);
+    // Ended on the reading from which the crystal, 225 ms on at 25 A/s, reaches the run sheet's
+    // 0.150 kA: 0.145 kA read, not a tick later.
+    EXPECT_NEAR(rig.state.Status.ThicknessMeasured, 0.145, 1e-9);
     EXPECT_EQ(rig.jobs.lastTermination().firedRules, "X");
     const auto& log = rig.state.MessageLog;
     const auto isNote = [](const std::string& l) { return l.find("too few to resolve") != std::string::npos; };

@@ -148,8 +148,10 @@ void OpticalMonitorJobs::endByCrystal(bool omTest)
                                                              expectedCrystalKA(r)));
     }
     const bool enabled = m_termination.enabledFor(TerminationRow::fromGrid(m_process.runSheet.F1Book3, r));
-    const double aheadKA =
-        m_state.Status.ThicknessMeasured + m_state.Status.RateMeasured / 10000.0 * LayerTermination::kEndDelayMs / 1000.0;
+    // The rate is in A/s, the thickness in kA: where the crystal will be when an end decided now
+    // takes effect.
+    const double aheadKA = m_state.Status.ThicknessMeasured +
+                           m_state.Status.RateMeasured / 1000.0 * LayerTermination::kEndDelayMs / 1000.0;
     if (enabled && (omTest || (m_group0Active && m_group0Active())) && aheadKA >= expectedCrystalKA(r)) {
         t.terminate = true;
         t.firedRules = "X";
