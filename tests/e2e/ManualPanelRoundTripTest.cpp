@@ -82,7 +82,7 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
     TempFolder work("e2emanual");
-    // 5 A/s per percent of power, and a crucible that takes 15 s of simulated time (3 s) to move.
+    // 5 A/s per percent of power, and a crucible that takes 15 s of simulated time to move.
     const auto sim = startSimulator(work.path(), {"--manual-rate-per-pct", "5", "--crucible-move-ms", "15000"});
     ASSERT_NE(sim, nullptr);
     connectAndUpload(monitor);
@@ -136,7 +136,7 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     ASSERT_TRUE(runUntil([&] { return powerRequest->isEnabled(); }, 5000));
     for (int click = 0; click < 20; ++click) {
         clickArrow(powerRequest);
-        runUntil([] { return false; }, 30);
+        runFor(std::chrono::milliseconds(150));
     }
     ASSERT_TRUE(runUntil([&] { return number("VCX-20.Float.Power Request (%)") == 2.0; }, 5000))
         << get("VCX-20.Float.Power Request (%)");
@@ -195,7 +195,7 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     EXPECT_EQ(get("VCX-20.Flag.ZERO Thickness"), "False");
 
     // Power off: no power, no rate, and the thickness holds.
-    runUntil([] { return false; }, 300); // the buttons' one-second lock-out
+    runFor(std::chrono::milliseconds(1500)); // the buttons' one-second lock-out
     clickButton(power);
     ASSERT_TRUE(runUntil([&] { return get("VCX-20.Flag.Power ON/OFF") == "False"; }, 5000));
     EXPECT_FALSE(panel.AVLL1->isOn());
@@ -206,7 +206,7 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     EXPECT_TRUE(runUntil([&] { return panel.text("Panel35") == "0.0" && panel.text("Panel37") == "0.0"; }, 5000))
         << panel.text("Panel35") << " " << panel.text("Panel37");
     const double held = number(g0(12));
-    runUntil([] { return false; }, 500);
+    runFor(std::chrono::milliseconds(2500));
     EXPECT_EQ(number(g0(12)), held);
     // The shutter stays open until it is closed: its relay LED is still lit.
     EXPECT_TRUE(watchIoStatus(monitor, [&] { return relayLed->isOn(); }, "power-off"));

@@ -54,7 +54,10 @@
 #include <vector>
 
 // Simulated time runs this many times faster than real time, for the simulator and the monitor.
-inline constexpr double kTimeScale = 5.0;
+inline constexpr double kTimeScale = 10.0;
+// The pause an operator leaves between two actions, in simulated time: the state shown lags the
+// buttons by a status tick or two.
+inline constexpr std::chrono::milliseconds kOperatorPause{10000};
 
 inline const std::pair<QString, QString> kUser = kUserPair;
 
@@ -79,7 +82,8 @@ private:
 class MonitorSimulatorFixture : public MonitorRunSheets
 {
 protected:
-    MonitorSimulatorFixture()
+    // Both programs' clocks run `timeScale` times faster than real time.
+    explicit MonitorSimulatorFixture(double scale = kTimeScale) : timeScale(scale), clock(scale)
     {
         namespace fs = std::filesystem;
         hardwareAccess() = {};
@@ -131,7 +135,7 @@ protected:
         auto sim = std::make_unique<SimulatorProcess>(
             QStringList{"--socket", socket, "--state-dir", QString::fromStdString(workFolder.string()),
                         "--probe-port", QString::number(probePort), "--heartbeat-ms", "50", "--time-scale",
-                        QString::number(kTimeScale), "--seed", "11", "--tick-ms", "40"} +
+                        QString::number(timeScale), "--seed", "11", "--tick-ms", "40"} +
             (ptyStarted ? QStringList{"--serial", pty.first()} : QStringList{}) + extra);
         if (!sim->start()) {
             ADD_FAILURE() << "the simulator did not start: " << sim->errors().toStdString();
@@ -229,6 +233,25 @@ protected:
             },
             timeoutMs);
     }
+    // Runs the event loop (and the menu timer) while `simulated` time passes on the monitor's clock.
+    void runFor(std::chrono::milliseconds simulated)
+    {
+        const auto until = clock.now() + simulated;
+        runUntil([&] { return clock.now() >= until; }, int(simulated.count() / timeScale) + 60000);
+    }
+    // Measures an operator's pause between actions on the monitor's clock.
+    class OperatorPause
+    {
+    public:
+        explicit OperatorPause(const Clock& clock) : m_clock(clock), m_since(clock.now()) {}
+        void restart() { m_since = m_clock.now(); }
+        bool over() const { return m_clock.now() - m_since >= kOperatorPause; }
+
+    private:
+        const Clock& m_clock;
+        std::chrono::milliseconds m_since;
+    };
+
     std::string firstMessage() const
     {
         return messages.texts().empty() ? std::string() : messages.texts().front().toStdString();
@@ -241,7 +264,8 @@ protected:
     RecordingMessageResponder messages;
     MainFormEnvironment environment;
     std::unique_ptr<TMainForm> form;
-    ScaledClock clock{kTimeScale};
+    const double timeScale;
+    ScaledClock clock;
     QString socket = uniqueSocketName("e2e");
     std::uint16_t probePort = freeTcpPort();
 };

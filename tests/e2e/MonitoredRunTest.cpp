@@ -137,8 +137,8 @@ protected:
 
 } // namespace
 
-// The whole run through the window; with `faults` the simulator drops the link for 6 s during layer
-// 2's Deposit and restarts its server during layer 4's.
+// The whole run through the window; with `faults` the simulator drops the link for 30 s of simulated
+// time during layer 2's Deposit and restarts its server (5 s down) during layer 4's.
 void MonitoredRunTest::runSixLayers(bool faults)
 {
     writeSixLayers();
@@ -193,8 +193,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
     // The operator: a layer that starts a fresh chip waits in "Process Stopped" for the chip change;
     // STOP and RESUME send it on.
     int resumes = 0;
-    QElapsedTimer sinceAction;
-    sinceAction.start();
+    OperatorPause sinceAction(clock);
     bool dropped = false, restarted = false, timeOutShown = false;
     std::size_t logLinesBeforeDrop = 0;
     const auto inject = [&] {
@@ -202,27 +201,30 @@ void MonitoredRunTest::runSixLayers(bool faults)
             return;
         if (!dropped && state.Layer.CurrentLayer == 2) {
             logLinesBeforeDrop = state.MsgLog.size();
-            dropped = SimulatorProcess::controlRun({"drop-link", "6"}, socket).exitCode == 0;
+            // The simulator takes the outage's length in real seconds.
+            dropped = SimulatorProcess::controlRun({"drop-link", QString::number(30.0 / timeScale)}, socket)
+                          .exitCode == 0;
         } else if (!restarted && state.Layer.CurrentLayer == 4) {
-            restarted = SimulatorProcess::controlRun({"restart", "1"}, socket).exitCode == 0;
+            restarted =
+                SimulatorProcess::controlRun({"restart", QString::number(5.0 / timeScale)}, socket).exitCode == 0;
         }
     };
     // With SV_MONITOR_SCREENSHOTS set, the process page and the crystal page are saved there once
-    // layer 2 has shown Deposit for 8 s (40 s of simulated time).
+    // layer 2 has shown Deposit for 40 s of simulated time.
     bool pictured = false;
-    QElapsedTimer layer2Deposit;
+    std::optional<std::chrono::milliseconds> layer2Deposit;
     const auto picture = [&] {
         const char* folder = std::getenv("SV_MONITOR_SCREENSHOTS");
         if (folder == nullptr || pictured)
             return;
         if (state.Layer.CurrentLayer != 2 || state.LayerParameterSet.Group3[1] != "2" ||
             monitor->JvGHP3->text() != QStringLiteral("Deposit")) {
-            layer2Deposit.invalidate();
+            layer2Deposit.reset();
             return;
         }
-        if (!layer2Deposit.isValid())
-            layer2Deposit.start();
-        if (layer2Deposit.elapsed() < 8000)
+        if (!layer2Deposit)
+            layer2Deposit = clock.now();
+        if (clock.now() - *layer2Deposit < std::chrono::milliseconds(40000))
             return;
         pictured = true;
         const QString base = QString::fromLocal8Bit(folder) + (faults ? "/faults-" : "/run-");
@@ -240,7 +242,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
         picture();
         timeOutShown = timeOutShown || monitor->JvGHP3->text() == QStringLiteral("Time Out");
         // The state shown lags the buttons by a status tick or two: one action, then a pause.
-        if (sinceAction.elapsed() < 2000)
+        if (!sinceAction.over())
             return;
         const ChipChangeClick click = clickChipChangeButton(monitor);
         if (click != ChipChangeClick::None)
@@ -255,12 +257,13 @@ void MonitoredRunTest::runSixLayers(bool faults)
         },
         240000);
     // Process End is logged for a few seconds.
+    const auto logged = clock.now() + std::chrono::milliseconds(5000);
     runUntil(
         [&] {
             watchLogs();
-            return false;
+            return clock.now() >= logged;
         },
-        1000);
+        60000);
     std::printf("RESUME pressed %d times\n", resumes);
     const Trace traced = readTrace(trace);
     const GridSheet& basic = process.runSheet.F1Book1;

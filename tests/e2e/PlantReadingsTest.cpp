@@ -64,8 +64,7 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     startRun(monitor, QStringLiteral("PG1"));
     if (HasFatalFailure())
         return;
-    QElapsedTimer sinceAction;
-    sinceAction.start();
+    OperatorPause sinceAction(clock);
     const std::string gas1 = formatNumber(50.0, "0.0"), gas2 = formatNumber(30.0, "0.0");
     // One count of a flow controller's 12-bit full scale, in sccm.
     const auto countSccm = [&](int gas) {
@@ -73,7 +72,7 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     };
     const bool flowing = runUntil(
         [&] {
-            if (sinceAction.elapsed() >= 2000 && clickChipChangeButton(monitor) != ChipChangeClick::None)
+            if (sinceAction.over() && clickChipChangeButton(monitor) != ChipChangeClick::None)
                 sinceAction.restart();
             // Settled: the lagging flows, which only rise towards their set points, read within a
             // tenth of a count of them.

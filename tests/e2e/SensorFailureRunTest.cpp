@@ -49,8 +49,7 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
     double stopThicknessKA = 0.0;
     std::string stopShown;
     bool stopOffered = false, resetOffered = false;
-    QElapsedTimer sinceAction;
-    sinceAction.start();
+    OperatorPause sinceAction(clock);
     const auto operate = [&] {
         const ControllerStatus& st = state.Status;
         if (!failed && st.DMStateText == "Deposit" && st.DepositTimer >= kSensorFailAfterMs) {
@@ -58,7 +57,7 @@ TEST_P(SensorFailureRunTest, TheLayerEndsAtItsTargetAfterTheSensorFails)
             sinceAction.restart();
             return;
         }
-        if (sinceAction.elapsed() < 2000)
+        if (!sinceAction.over())
             return;
         if (failed && !resumed && state.ProcessStopped &&
             monitor->JvXPB5->text() == QStringLiteral("RESUME")) {

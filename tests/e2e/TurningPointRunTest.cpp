@@ -2,7 +2,7 @@
 // simulator's clock at the monitor's rate and at twice it (a plant that deposits twice as fast as
 // the run sheet says): every optically ended layer ends at the turning point of its signal as it
 // was deposited (the simulator's trace and its chip optics), within the turning point's limit.
-// Both programs run kTimeScale times faster than real time, the simulator's step and its updates
+// Both programs run five times faster than real time, the simulator's step and its updates
 // to the monitor in its own clock's time, so the run sees the latencies of a run at plant speed.
 // The run takes minutes of real time and its timing depends on how busy the machine is, so it runs
 // only when SV_REALTIME_RUNS is set; the deterministic proofs of the late-sample fault are
@@ -27,6 +27,8 @@ namespace {
 class TurningPointRunTest : public MonitorSimulatorFixture, public testing::WithParamInterface<double>
 {
 protected:
+    TurningPointRunTest() : MonitorSimulatorFixture(5.0) {}
+
     // File > Open Run Sheet: a click on `name` in the picker and Open.
     void openRunSheet(TFrmDEPMO* monitor, const QString& name)
     {
@@ -82,7 +84,7 @@ TEST_P(TurningPointRunTest, EveryOpticalLayerEndsAtItsTurningPoint)
     writeOpticalScenario(scenarioFile, process, materials, state, truth);
     const auto sim = startSimulator(work.path(), {"--scenario", QString::fromStdString(scenarioFile.string()),
                                                   "--trace", QString::fromStdString(traceFile.string()),
-                                                  "--time-scale", QString::number(kTimeScale * plantRatio),
+                                                  "--time-scale", QString::number(timeScale * plantRatio),
                                                   "--tick-ms", QString::number(40.0 / plantRatio)});
     ASSERT_NE(sim, nullptr);
     connectAndUpload(monitor);
