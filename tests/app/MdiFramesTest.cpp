@@ -146,14 +146,15 @@ protected:
         QApplication::processEvents();
     }
     // A key for the menu bar or an open menu: through the X server to the window that has the X
-    // focus, elsewhere to the open menu or the focus.
-    static void pressMenuKeys(const char* xName, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    // focus, elsewhere to the open menu or the menu bar.
+    void pressMenuKeys(const char* xName, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
-        if (desktop::onXServer() || QApplication::activePopupWidget() == nullptr) {
+        if (desktop::onXServer()) {
             desktop::press(xName, key, modifiers);
             return;
         }
-        QTest::keyClick(QApplication::activePopupWidget(), key, modifiers);
+        QWidget* target = QApplication::activePopupWidget();
+        QTest::keyClick(target != nullptr ? target : static_cast<QWidget*>(form.menuBar()), key, modifiers);
         QApplication::processEvents();
     }
     void clickMenu(QMenu* menu, QAction* entry)
