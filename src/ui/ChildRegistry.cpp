@@ -1,6 +1,7 @@
 #include "ui/ChildRegistry.h"
 
 #include "common/Errors.h"
+#include "ui/ChildScrollView.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MdiFrames.h"
 #include "ui/MessageHelper.h"
@@ -150,7 +151,7 @@ std::vector<MdiChild*> ChildRegistry::children() const
     std::vector<MdiChild*> result;
     const auto stack = m_area->subWindowList(QMdiArea::StackingOrder);
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        auto* child = qobject_cast<MdiChild*>((*it)->widget());
+        MdiChild* child = childInFrame(*it);
         if (child != nullptr && !child->isClosed())
             result.push_back(child);
     }
@@ -424,7 +425,7 @@ void ChildRegistry::CloseFormMinimized()
 
 void ChildRegistry::onSubWindowActivated(QMdiSubWindow* subWindow)
 {
-    auto* child = subWindow != nullptr ? qobject_cast<MdiChild*>(subWindow->widget()) : nullptr;
+    MdiChild* child = childInFrame(subWindow);
     // A null activation (the area lost focus, or the active child closed) is not a change of child.
     if (child == nullptr || child->isClosed())
         return;
@@ -567,9 +568,14 @@ MdiChild* ChildRegistry::construct(ChildKind kind, const std::function<void(MdiC
     if (child == nullptr)
         return nullptr;
     const bool fixedSize = child->minimumSize() == child->maximumSize();
+    // The monitor fills the area and scrolls its own pages; every other window scrolls in a frame
+    // made smaller than its minimum size (by Window > Tile).
+    QWidget* shown = child;
+    if (kind != ChildKind::DepositionMonitor)
+        shown = new ChildScrollView(*child);
     // A window of fixed size has nothing to show in a larger frame: it offers no maximize.
     QMdiSubWindow* frame = m_area->addSubWindow(
-        child, fixedSize ? Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        shown, fixedSize ? Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                          : Qt::WindowFlags());
     frame->setAttribute(Qt::WA_DeleteOnClose);

@@ -9,7 +9,12 @@ MdiChild::MdiChild(ChildKind kind, QWidget* parent) : QWidget(parent), m_kind(ki
 
 QMdiSubWindow* MdiChild::subWindow() const
 {
-    return qobject_cast<QMdiSubWindow*>(parentWidget());
+    // The frame holds the child directly or in its scroll view (viewport, then the view).
+    for (QWidget* up = parentWidget(); up != nullptr && !up->isWindow(); up = up->parentWidget()) {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(up))
+            return frame;
+    }
+    return nullptr;
 }
 
 void MdiChild::closeWindow()

@@ -45,7 +45,8 @@ QString childKindName(ChildKind kind);
 //                   the kind's counter
 //
 // Forms are created only through the registry (ChildRegistry::createMdiChild and the operations
-// built on it), which shows them in a QMdiSubWindow that deletes itself on close. Close a child
+// built on it), which shows them in a QMdiSubWindow that deletes itself on close (inside a
+// ChildScrollView, except the monitor; childInFrame() finds the child of a frame). Close a child
 // with closeWindow() (or its sub-window's close button), not with QWidget::close().
 // Without an installed registry (a form tested alone) the handlers still run, nothing is renumbered.
 class MdiChild : public QWidget

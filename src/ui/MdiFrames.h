@@ -22,7 +22,7 @@ void bringFramesIntoView(QMdiArea& area);
 void cascadeFrames(QMdiArea& area);
 
 // Window > Tile: every frame (a maximized one made normal; minimized ones stay icons) in a tile of
-// its own, in a grid from the area's origin that shares the visible area; a column or row whose
-// windows cannot be as small as their share is as large as they need, and what then passes the
-// visible area is reached by the area's scroll bars. No frame covers another.
+// its own inside the visible area, no frame covering another. Rows of tiles share the area; a tile
+// smaller than its window's least size shows the window with scroll bars. The grid is the one that
+// shows most of every window, no tile smaller than a title bar and a few lines.
 void tileFrames(QMdiArea& area);

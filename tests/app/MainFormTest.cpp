@@ -314,7 +314,7 @@ TEST(MainForm, DesignWindowFillsItsFrame)
     const QMdiSubWindow* frame = form.mdiArea()->activeSubWindow();
     ASSERT_NE(frame, nullptr);
     // No empty band: the window sits right below the title bar and the frame ends with it.
-    const QRect inFrame = design->geometry();
+    const QRect inFrame(design->mapTo(frame, QPoint(0, 0)), design->size());
     EXPECT_EQ(frame->height() - inFrame.bottom() - 1, frame->width() - inFrame.right() - 1); // the border
     EXPECT_LE(inFrame.top(), 40);
 }

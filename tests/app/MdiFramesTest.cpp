@@ -1,7 +1,7 @@
 // The child windows' frames in the main window's area, used as a new user would: five windows open,
 // File > New > Run Sheet chosen in its dialog, the run sheet closed, and Window > Cascade and Tile
-// while the area is scrolled. Cascade and closing keep every window in view; Tile gives each its
-// own tile, reached by the area's scroll bars where the windows cannot be as small as their share.
+// while the area is scrolled, by clicks and by keys. Cascade and closing keep every window in view;
+// Tile gives each its own tile in view, a window larger than its tile scrolling inside it.
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "common/DesignRecord.h"
@@ -10,21 +10,25 @@
 #include "design/TFrmDES.h"
 #include "plant/TFrmRS_Dlg.h"
 #include "ui/ChildRegistry.h"
+#include "ui/ChildScrollView.h"
 #include "ui/FormTimer.h"
 #include "ui/GridSheetModel.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 
+#include "support/DesktopClicks.h"
 #include "support/DesktopKeys.h"
 #include "support/ProgramFolderCopy.h"
 
 #include <QApplication>
+#include <QLayoutItem>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -87,37 +91,70 @@ protected:
                 out << frame->windowTitle();
         return out;
     }
-    // What hides a window after a tile: a frame that covers another, or one out of view where no
-    // scroll bar reaches it.
+    // What hides a window after a tile: a frame not wholly in view, one that covers another, one
+    // too small to show a title bar and a few lines, and a window squeezed below its least size or
+    // larger than its tile where no scroll bar of its frame reaches the rest.
     QStringList tileFaults() const
     {
         QStringList out;
         const QRect visible = area()->viewport()->rect();
         const QList<QMdiSubWindow*> frames = area()->subWindowList();
         for (qsizetype i = 0; i < frames.size(); ++i) {
-            const QRect r = frames[i]->geometry();
-            if ((r.right() > visible.right() && !area()->horizontalScrollBar()->isVisible()) ||
-                (r.bottom() > visible.bottom() && !area()->verticalScrollBar()->isVisible()))
-                out << frames[i]->windowTitle() + " out of reach";
+            const QMdiSubWindow* frame = frames[i];
+            const QString title = frame->windowTitle();
+            if (!visible.contains(frame->geometry()))
+                out << title + " out of view";
             for (qsizetype j = i + 1; j < frames.size(); ++j) {
-                if (frames[i]->geometry().intersects(frames[j]->geometry()))
-                    out << frames[i]->windowTitle() + " and " + frames[j]->windowTitle() + " overlap";
+                if (frame->geometry().intersects(frames[j]->geometry()))
+                    out << title + " and " + frames[j]->windowTitle() + " overlap";
             }
+            // Smaller than 200 x 100 only where the tile shows the whole window that way.
+            const QSize usable = QSize(200, 100).boundedTo(frame->minimumSizeHint());
+            if (frame->width() < usable.width() || frame->height() < usable.height())
+                out << title + " in a tile of " + sizeText(frame->size());
+            const auto* view = qobject_cast<const QScrollArea*>(frame->widget());
+            if (view == nullptr)
+                continue;
+            const QWidget* content = view->widget();
+            const QSize least = QWidgetItem(const_cast<QWidget*>(content)).minimumSize(); // as a layout grants it
+            if (content->width() < least.width() || content->height() < least.height())
+                out << title + " squeezed to " + sizeText(content->size()) + " below " + sizeText(least);
+            const QSize shown = view->viewport()->size();
+            const QScrollBar* across = view->horizontalScrollBar();
+            const QScrollBar* down = view->verticalScrollBar();
+            if ((content->width() > shown.width() &&
+                 (!across->isVisible() || across->maximum() < content->width() - shown.width())) ||
+                (content->height() > shown.height() &&
+                 (!down->isVisible() || down->maximum() < content->height() - shown.height())))
+                out << title + " cut off without a scroll bar";
         }
         return out;
     }
+    static QString sizeText(QSize size) { return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()); }
     // Opens a menu of the bar by a click on its title and waits until it shows.
     void openMenu(QMenu* menu)
     {
         QMenuBar* bar = form.menuBar();
         form.Timer1Timer(); // the menu bar follows the window in front, as the program's timer does
         ASSERT_TRUE(menu->menuAction()->isVisible() && menu->isEnabled()) << menu->title().toStdString();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        desktop::click(bar, bar->actionGeometry(menu->menuAction()).center());
         ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); })) << menu->title().toStdString();
     }
     void clickEntry(QMenu* menu, QAction* entry)
     {
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        desktop::click(menu, menu->actionGeometry(entry).center());
+        QApplication::processEvents();
+    }
+    // A key for the menu bar or an open menu: through the X server to the window that has the X
+    // focus, elsewhere to the open menu or the menu bar.
+    void pressMenuKeys(const char* xName, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        if (desktop::onXServer()) {
+            desktop::press(xName, key, modifiers);
+            return;
+        }
+        QWidget* target = QApplication::activePopupWidget();
+        QTest::keyClick(target != nullptr ? target : static_cast<QWidget*>(form.menuBar()), key, modifiers);
         QApplication::processEvents();
     }
     void clickMenu(QMenu* menu, QAction* entry)
@@ -200,10 +237,15 @@ TEST_P(MdiFramesOnDesktop, ARunSheetOpenedAndClosedAndACascadeWhileScrolledLeave
     ASSERT_EQ(runSheet->kind(), ChildKind::RunSheet);
     ASSERT_EQ(area()->subWindowList().size(), 6);
     EXPECT_TRUE(tileFaults().isEmpty()) << tileFaults().join(", ").toStdString();
-    // The tile leaves a window of fixed size (the machine manager) in a frame that fits it.
-    for (QMdiSubWindow* frame : area()->subWindowList())
-        if (frame->widget()->minimumSize() == frame->widget()->maximumSize())
-            EXPECT_EQ(frame->size(), frame->minimumSizeHint()) << frame->windowTitle().toStdString();
+    // The tile leaves a window of fixed size (the machine manager) in a frame no larger than it.
+    for (QMdiSubWindow* frame : area()->subWindowList()) {
+        const MdiChild* child = childInFrame(frame);
+        if (child->minimumSize() != child->maximumSize())
+            continue;
+        const QSize fits = frame->minimumSizeHint();
+        EXPECT_TRUE(frame->width() <= fits.width() && frame->height() <= fits.height())
+            << frame->windowTitle().toStdString() << ": " << sizeText(frame->size()).toStdString();
+    }
 
     clickMenu(form.File1, form.Close1);
     ASSERT_TRUE(QTest::qWaitFor([this] { return area()->subWindowList().size() == 5; }));
@@ -234,10 +276,10 @@ TEST_P(MdiFramesOnDesktop, ARunSheetOpenedAndClosedAndACascadeWhileScrolledLeave
 }
 
 // Window > Tile with the six windows of a first hour (a design, its plot and optimization windows,
-// the machine and material managers and a report): every window gets a tile of its own from the
-// area's origin, none covers another, and each is wholly in view or reached by the area's scroll
-// bars, which then show. In the larger area every window shows at least in part.
-TEST_P(MdiFramesOnDesktop, TileGivesEachOfSixWindowsATileNoOtherCovers)
+// the machine and material managers and a report), chosen by clicks and then by keys: every window
+// gets a tile of its own wholly in view, none covers another, and a window larger than its tile
+// scrolls inside it; the area itself needs no scrolling.
+TEST_P(MdiFramesOnDesktop, TileShowsEachOfSixWindowsInATileOfItsOwnInView)
 {
     ASSERT_TRUE(desktop::showActive(form));
     form.NewDesignClick();
@@ -245,8 +287,8 @@ TEST_P(MdiFramesOnDesktop, TileGivesEachOfSixWindowsATileNoOtherCovers)
     ASSERT_NE(design, nullptr);
     design->F1Book1View->model()->enterText(1, LayerColumns::Material, "MgF2");
     for (QAction* button : {design->ToolButton34, design->ToolButton38}) { // Plot, Optimize
-        area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(design->parentWidget()));
-        QTest::mouseClick(design->ToolBar2->widgetForAction(button), Qt::LeftButton);
+        area()->setActiveSubWindow(design->subWindow());
+        desktop::click(design->ToolBar2->widgetForAction(button));
         QApplication::processEvents();
     }
     form.CMM_FormClick();
@@ -255,22 +297,28 @@ TEST_P(MdiFramesOnDesktop, TileGivesEachOfSixWindowsATileNoOtherCovers)
     QApplication::processEvents();
     ASSERT_EQ(area()->subWindowList().size(), 6);
 
-    clickMenu(form.Window1, form.WindowTileItem);
-    QApplication::processEvents();
-    EXPECT_TRUE(tileFaults().isEmpty()) << tileFaults().join(", ").toStdString();
-    const QRect visible = area()->viewport()->rect();
-    QRect all;
-    for (QMdiSubWindow* frame : area()->subWindowList()) {
-        SCOPED_TRACE(frame->windowTitle().toStdString());
-        EXPECT_TRUE(frame->isVisible() && !frame->isMinimized() && !frame->isMaximized());
-        if (GetParam().width() >= 1280) {
-            EXPECT_TRUE(frame->geometry().intersects(visible));
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "by keys" : "by clicks");
+        if (byKeys) {
+            clickMenu(form.Window1, form.WindowCascadeItem);
+            pressMenuKeys("alt+w", Qt::Key_W, Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([this] { return form.Window1->isVisible(); }));
+            pressMenuKeys("t", Qt::Key_T);
+        } else {
+            clickMenu(form.Window1, form.WindowTileItem);
         }
-        all |= frame->geometry();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.Window1->isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_TRUE(tileFaults().isEmpty()) << tileFaults().join(", ").toStdString();
+        for (QMdiSubWindow* frame : area()->subWindowList())
+            EXPECT_TRUE(frame->isVisible() && !frame->isMinimized() && !frame->isMaximized())
+                << frame->windowTitle().toStdString();
+        EXPECT_EQ(topLeftText(*area()).toStdString(), "0,0");
+        EXPECT_FALSE(area()->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(area()->verticalScrollBar()->isVisible());
     }
-    EXPECT_EQ(topLeftText(*area()).toStdString(), "0,0");
-    EXPECT_EQ(area()->horizontalScrollBar()->isVisible(), all.right() > visible.right());
-    EXPECT_EQ(area()->verticalScrollBar()->isVisible(), all.bottom() > visible.bottom());
+    if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty())
+        form.grab().save(QString::fromLocal8Bit(dir) + "/tile-" + sizeText(GetParam()).remove(' ') + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, MdiFramesOnDesktop, testing::Values(QSize(1280, 980), QSize(1024, 730)),
