@@ -36,9 +36,19 @@ bool solve3(std::array<std::array<double, 4>, 3> m, std::array<double, 3>& out)
     return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
 }
 
+// The largest |e| the model may have with `a`, its signal where c = 0.
+double largestE(double a, SignalKind kind)
+{
+    if (kind == SignalKind::Any)
+        return kLargestE;
+    const double reflectance = std::clamp((kind == SignalKind::Reflectance ? a : 100.0 - a) / 100.0, 0.0, 1.0);
+    return std::min(kLargestE, 2.0 * reflectance + 0.05);
+}
+
 // For fixed k and theta the model is linear in a, b and e once multiplied out:
 // S = a + b c - e S c. Fits them and returns the squared residual of the model itself.
-double residualFor(const std::vector<ModelSample>& samples, double k, double theta, LayerSignalModel& out)
+double residualFor(const std::vector<ModelSample>& samples, double k, double theta, SignalKind kind,
+                   LayerSignalModel& out)
 {
     std::array<std::array<double, 4>, 3> m{};
     for (const ModelSample& s : samples) {
@@ -51,7 +61,7 @@ double residualFor(const std::vector<ModelSample>& samples, double k, double the
         }
     }
     std::array<double, 3> p{};
-    if (!solve3(m, p) || std::abs(p[2]) > kLargestE)
+    if (!solve3(m, p) || std::abs(p[2]) > largestE(p[0], kind))
         return std::numeric_limits<double>::infinity();
     out = {p[0], p[1], p[2], k, theta};
     double sum = 0.0;
@@ -89,14 +99,14 @@ double goldenMinimum(F&& f, double lo, double hi, int iterations)
 
 // The best phase for k: a grid over half a period (theta + pi is the same model with b and e of the
 // other sign), refined around its best point.
-double bestForK(const std::vector<ModelSample>& samples, double k, LayerSignalModel& out)
+double bestForK(const std::vector<ModelSample>& samples, double k, SignalKind kind, LayerSignalModel& out)
 {
     constexpr int kSteps = 24;
     constexpr double step = kPi / kSteps;
     LayerSignalModel scratch;
     double best = std::numeric_limits<double>::infinity(), bestTheta = 0.0;
     for (int i = 0; i < kSteps; ++i) {
-        const double r = residualFor(samples, k, i * step, scratch);
+        const double r = residualFor(samples, k, i * step, kind, scratch);
         if (r < best) {
             best = r;
             bestTheta = i * step;
@@ -104,9 +114,9 @@ double bestForK(const std::vector<ModelSample>& samples, double k, LayerSignalMo
     }
     if (!std::isfinite(best))
         return best;
-    const double theta = goldenMinimum([&](double t) { return residualFor(samples, k, t, scratch); },
+    const double theta = goldenMinimum([&](double t) { return residualFor(samples, k, t, kind, scratch); },
                                        bestTheta - step, bestTheta + step, 28);
-    return residualFor(samples, k, theta, out);
+    return residualFor(samples, k, theta, kind, out);
 }
 
 } // namespace
@@ -137,7 +147,7 @@ double LayerSignalModel::curvature(double x) const
 }
 
 bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominalK, double kSpread,
-                         LayerSignalModel& model)
+                         LayerSignalModel& model, SignalKind kind)
 {
     if (samples.size() < 6 || !(nominalK > 0.0) || !std::isfinite(nominalK))
         return false;
@@ -147,7 +157,7 @@ bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominal
     LayerSignalModel scratch;
     double best = std::numeric_limits<double>::infinity(), bestK = nominalK;
     for (int i = 0; i <= kSteps; ++i) {
-        const double r = bestForK(samples, lo + i * step, scratch);
+        const double r = bestForK(samples, lo + i * step, kind, scratch);
         if (r < best) {
             best = r;
             bestK = lo + i * step;
@@ -155,10 +165,10 @@ bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominal
     }
     if (!std::isfinite(best))
         return false;
-    const double k = goldenMinimum([&](double kk) { return bestForK(samples, kk, scratch); },
+    const double k = goldenMinimum([&](double kk) { return bestForK(samples, kk, kind, scratch); },
                                    std::max(lo, bestK - step), std::min(hi, bestK + step), 20);
     LayerSignalModel fitted;
-    if (!std::isfinite(bestForK(samples, k, fitted)))
+    if (!std::isfinite(bestForK(samples, k, kind, fitted)))
         return false;
     model = fitted;
     return true;

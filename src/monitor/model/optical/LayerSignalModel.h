@@ -27,9 +27,22 @@ struct ModelSample
     double signal = 0.0;
 };
 
+// What the signal reads, in percent: the chip's reflectance or its transmittance (no bound on the
+// model's e besides a vanishing denominator where it is neither).
+enum class SignalKind
+{
+    Any,
+    Reflectance,
+    Transmittance,
+};
+
 // Least-squares fit of the model to the samples, k searched within `kSpread` (a share, 0.15 for
 // +-15 %) of `nominalK` (the run sheet's quarter wave on the crystal; the chip's tooling and the
-// crystal's calibration make the true one differ). False when the samples cannot fix it: too few,
-// or a fit whose denominator vanishes.
+// crystal's calibration make the true one differ). For a signal of `kind` the fit keeps to what
+// a layer can give: in R = (A + E c) / (1 + E c), E = 2 r1 r2 / (1 + r1^2 r2^2) is no larger than
+// A = (r1^2 + r2^2) / (1 + r1^2 r2^2), the reflectance where c = 0 (with a slack for the reading's
+// calibration and a little absorption). Over part of a quarter wave of a small swing, fits of another phase with a large e
+// match the samples about as well and put an extremum where the signal has none. False when the
+// samples cannot fix it: too few, or a fit whose denominator vanishes.
 bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominalK, double kSpread,
-                         LayerSignalModel& model);
+                         LayerSignalModel& model, SignalKind kind = SignalKind::Any);

@@ -68,6 +68,9 @@ void OpticalMonitorJobs::fitTick()
     in.nowMs = m_clock.now().count();
     in.quarterWaves = m_process.runSheet.F1Book1.number(r, BasicCol::Qwot);
     in.material = m_process.runSheet.F1Book1.text(r, BasicCol::Material);
+    in.signalKind = m_process.runSheet.F1Book1.text(r, BasicCol::SignalStart).starts_with("T")
+                        ? SignalKind::Transmittance
+                        : SignalKind::Reflectance;
     in.crystalKA = m_state.Status.ThicknessMeasured;
     if (in.quarterWaves > 0.0)
         in.crystalKAPerQuarterWave =

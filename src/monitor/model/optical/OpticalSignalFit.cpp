@@ -393,7 +393,7 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
         spread = kLearnedPeriodSpread;
     }
     LayerSignalModel model;
-    if (!fitLayerSignalModel(samples, centreK, spread, model))
+    if (!fitLayerSignalModel(samples, centreK, spread, model, in.signalKind))
         return;
     m_periodShare = model.k / nominalK;
     f.model = model;

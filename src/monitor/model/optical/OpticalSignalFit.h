@@ -89,6 +89,7 @@ struct OpticalFitInputs
     std::int64_t nowMs = 0;
     double quarterWaves = 0.0; // the layer's quarter-wave optical thickness
     std::string material;      // the layer's material
+    SignalKind signalKind = SignalKind::Any; // whether the chip's signal is its reflectance or transmittance
     // The crystal's thickness of the layer as the controller reads it [kA], and the crystal
     // thickness of one of its quarter waves by the run sheet [kA] (0: the window is sized from the
     // run sheet's predicted time alone).
