@@ -4,10 +4,12 @@
 #include "plant/model/RunSheetBuilder.h"
 #include "plant/TFrmRS_Dlg.h"
 #include "ui/ChildRegistry.h"
+#include "ui/MdiChild.h"
 #include "ui/MdiFrames.h"
 #include "ui/MessageHelper.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget* parent,
                                                const std::function<void(TFrmRS_Dlg&)>& showDialog)
@@ -41,12 +43,28 @@ std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget*
             MdiChild* window = registry.CreateMDI_RunSheet(dialog.NewRunSheetDesign);
             if (auto* receiver = dynamic_cast<RunSheetModelReceiver*>(window))
                 receiver->showBuiltRunSheet(result.model);
-            // The filled run sheet is tiled with the other child windows.
-            if (window != nullptr && registry.mdiArea() != nullptr)
-                tileFrames(*registry.mdiArea());
+            if (window != nullptr)
+                tileWithRunSheetInView(registry, *window);
         }
         return std::move(result.model);
     }
+}
+
+void tileWithRunSheetInView(ChildRegistry& registry, MdiChild& runSheet)
+{
+    QMdiArea* area = registry.mdiArea();
+    if (area == nullptr)
+        return;
+    // The monitor shows maximized (the run sheet may have taken that state over on opening) and
+    // cannot be made small: the tile leaves no room beside it, and the run sheet's tile would lie
+    // past the visible area.
+    bool afterAMaximizedWindow = false;
+    for (const QMdiSubWindow* other : area->subWindowList())
+        afterAMaximizedWindow |= other->isMaximized();
+    tileFrames(*area);
+    QMdiSubWindow* frame = runSheet.subWindow();
+    if (frame != nullptr && afterAMaximizedWindow)
+        fitFrameInArea(*area, *frame);
 }
 
 void showRunSheetMessage(RunSheetMessageKind kind, const std::string& message, QWidget* parent)

@@ -28,5 +28,10 @@ public:
 std::optional<RunSheetModel> RunSheet_NewClick(ChildRegistry& registry, QWidget* parent = nullptr,
                                                const std::function<void(TFrmRS_Dlg&)>& showDialog = {});
 
+// The child windows tiled once a run sheet window is filled. Beside a window that was shown
+// maximized (the monitor, which fills the area), the run sheet is then brought wholly into the
+// visible area, in front, instead of staying in a tile past it.
+void tileWithRunSheetInView(ChildRegistry& registry, MdiChild& runSheet);
+
 // Shows a builder's or reader's message in the box its kind names.
 void showRunSheetMessage(RunSheetMessageKind kind, const std::string& message, QWidget* parent);

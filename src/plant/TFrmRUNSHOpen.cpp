@@ -9,13 +9,11 @@
 #include "plant/TFrmRUNSH.h"
 #include "plant/TFrmScFac.h"
 #include "ui/ChildRegistry.h"
-#include "ui/MdiFrames.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QMdiArea>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -110,7 +108,6 @@ bool Open_Stratavue_RunSheet(ChildRegistry& registry, const QString& path, QWidg
     // The chip and wavelength rules tell which stored choices the current files refuse.
     for (const std::string& message : messages)
         showInformation(QString::fromStdString(message), runSheet);
-    if (QMdiArea* area = registry.mdiArea())
-        tileFrames(*area);
+    tileWithRunSheetInView(registry, *runSheet);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -216,6 +217,11 @@ struct MonitorState
     // their writers add them. The logs take each line with its time from here, keep it with the
     // run's logs and pass it on to the window (DataLogging::takeMessages), and keep this list short.
     std::vector<std::string> MessageLog;
+    // How many lines of MessageLog the logs have taken, and the newest of them with the times they
+    // were taken at. Kept here, beyond any one monitor window's logs, so a window opened later
+    // shows the earlier lines with their own times and files none of them again.
+    std::size_t MessagesTaken = 0;
+    std::deque<std::string> RecentMessages;
 
     // From the settings file.
     int CommMode = 0; // 0 local link, otherwise remote

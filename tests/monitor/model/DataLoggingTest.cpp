@@ -349,6 +349,51 @@ TEST_F(DataLoggingTest, MessagesAreStampedKeptBesideTheEventLogAndBounded)
     EXPECT_TRUE(source.messages.back().ends_with("  one more"));
 }
 
+// The monitor's state outlives a window and its logs: a monitor opened again shows the earlier
+// notes with the times they were taken at, and files none of them a second time.
+TEST_F(DataLoggingTest, AMonitorOpenedAgainKeepsTheEarlierNotesWithTheirTimesAndFilesThemOnce)
+{
+    const auto fileLines = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at + kMessageRecordSize <= text.size(); at += kMessageRecordSize) {
+            const std::string record = text.substr(at, kMessageRecordSize);
+            lines.push_back(record.substr(0, record.find_last_not_of(" \r\n") + 1));
+        }
+        return lines;
+    };
+    clock.start = localTime(2026, 12, 15, 14, 57, 49);
+    logging.openAtCreation();
+    const std::filesystem::path scratch = logging.messageLogPath();
+    state.MessageLog.push_back("before the run");
+    logging.takeMessages();
+    logging.startRun("AR2");
+    const std::filesystem::path runFile = logging.messageLogPath();
+    clock.start = localTime(2026, 12, 15, 15, 11, 19);
+    state.MessageLog.push_back("in the run");
+    logging.takeMessages();
+    logging.close();
+
+    clock.start = localTime(2026, 12, 15, 15, 26, 3);
+    TimerScheduler secondScheduler{clock};
+    FakeLogSource secondWindow;
+    DataLogging reopened{state, secondScheduler, clock, folders, secondWindow, secondWindow};
+    reopened.openAtCreation();
+    state.MessageLog.push_back("after the reopen");
+    reopened.takeMessages();
+    reopened.waitLogsWritten();
+
+    const std::vector<std::string> recent(reopened.recentMessages().begin(), reopened.recentMessages().end());
+    EXPECT_EQ(recent, (std::vector<std::string>{"15.12.2026 14:57:49  before the run",
+                                                "15.12.2026 15:11:19  in the run",
+                                                "15.12.2026 15:26:03  after the reopen"}));
+    EXPECT_EQ(secondWindow.messages, std::vector<std::string>{"15.12.2026 15:26:03  after the reopen"});
+    EXPECT_EQ(fileLines(runFile), std::vector<std::string>{"15.12.2026 15:11:19  in the run"});
+    // The scratch file is emptied at the monitor's creation and then takes only the new note.
+    EXPECT_EQ(fileLines(scratch), std::vector<std::string>{"15.12.2026 15:26:03  after the reopen"});
+}
+
 // The record's link flag and its readings are one decision: a sample taken while the link is
 // down carries link 0 and no crystal frequency or optical signal, whatever the loop still holds.
 TEST_F(DataLoggingTest, ARecordWithoutTheLinkHasNoReadings)

@@ -344,6 +344,47 @@ TEST(MonitorSession, ItAloneKeepsTheConfiguredFlagByTheControllersStamps)
     EXPECT_FALSE(s.ControllerConfigured);
 }
 
+// Disconnect holds until the operator connects again: a heartbeat that arrived just before the
+// click, not yet decoded, neither restarts the link watchdog nor reopens the controller's client.
+TEST(MonitorSession, DisconnectHoldsUntilTheOperatorConnectsAgain)
+{
+    SessionRig r;
+    struct GrantingHost : ConnectionHost
+    {
+        void showWarning(const std::string&) override {}
+        void showError(const std::string&) override {}
+        bool askUserAccess(const std::string&, const std::string&) override { return true; }
+        void loadDefaultMachine() override {}
+        void MapManualPanelInputs() override {}
+        void showStatusText(const std::string&) override {}
+        void showDisconnected() override {}
+        void connectionLogChanged() override {}
+    } host;
+    MonitorSessionDisplays displays;
+    displays.connection = &host;
+    r.session.attach(displays);
+    r.processes.running = true;
+    r.linkUp();
+    ASSERT_TRUE(r.state.LinkLabelOn);
+    r.state.MsgLog.push_back("Connected: 15.12.2026 14:50:00");
+
+    r.controller.deliverDataChange(0, 5, std::to_string(++r.heartbeat));
+    r.session.connection().ConnectionClick();
+    ASSERT_FALSE(r.state.LinkLabelOn);
+    r.clock.advance(r.session.scheduler(), 10s);
+    EXPECT_FALSE(r.controller.isActive());
+    EXPECT_FALSE(r.state.LinkLabelOn);
+    EXPECT_FALSE(r.state.LinkUp);
+    EXPECT_TRUE(r.state.MsgLog.back().starts_with("Disconnected: ")) << r.state.MsgLog.back();
+
+    // Connect brings it back.
+    r.session.connection().ConnectionClick();
+    r.clock.advance(r.session.scheduler(), 3s);
+    EXPECT_TRUE(r.state.LinkLabelOn);
+    EXPECT_TRUE(r.state.MsgLog.back().starts_with("Connected: ")) << r.state.MsgLog.back();
+    r.session.detach();
+}
+
 // Connect takes the alarm output from the machine's I/O assignment: the last output assigned
 // "Alarm". While that output is on, the run's verdict refuses START, STOP and RESET.
 TEST(MonitorSession, ConnectTakesTheAlarmOutputAndTheAlarmRefusesTheRunButtons)

@@ -126,6 +126,9 @@ void MonitorConnection::disconnectLocal()
     m_host.showDisconnected();
     m_clients.disconnectGroup(0);
     m_clients.controller().disconnectFromServer();
+    // A report taken before the disconnect but not yet decoded is no sign of the link: the first
+    // heartbeat would start the watchdog, which reopens the client.
+    m_state.Items.clearChanged();
 }
 
 void MonitorConnection::Timer5Timer()

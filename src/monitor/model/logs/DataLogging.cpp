@@ -232,12 +232,19 @@ void DataLogging::writeMessage(const std::string& line)
         m_messageLog->append(record);
 }
 
+const std::deque<std::string>& DataLogging::recentMessages() const
+{
+    return m_state.RecentMessages;
+}
+
 void DataLogging::takeMessages()
 {
     std::vector<std::string>& log = m_state.MessageLog;
-    if (log.size() < m_messagesTaken)
-        m_messagesTaken = 0; // the list was emptied
-    if (log.size() == m_messagesTaken)
+    std::size_t& taken = m_state.MessagesTaken;
+    std::deque<std::string>& recent = m_state.RecentMessages;
+    if (log.size() < taken)
+        taken = 0; // the list was emptied
+    if (log.size() == taken)
         return;
     if (m_messageLog)
         if (const auto error = m_messageLog->takeError()) {
@@ -247,19 +254,19 @@ void DataLogging::takeMessages()
         }
     const std::string stamp = dateTimeText(m_clock.dateTime());
     std::vector<std::string> lines;
-    for (std::size_t i = m_messagesTaken; i < log.size(); ++i)
+    for (std::size_t i = taken; i < log.size(); ++i)
         lines.push_back(stamp + "  " + log[i]);
-    m_messagesTaken = log.size();
+    taken = log.size();
     if (log.size() > 2 * kMessagesKept) {
         log.erase(log.begin(), log.end() - std::ptrdiff_t(kMessagesKept));
-        m_messagesTaken = log.size();
+        taken = log.size();
     }
     for (const std::string& line : lines) {
         writeMessage(line);
-        m_recentMessages.push_back(line);
+        recent.push_back(line);
     }
-    while (m_recentMessages.size() > kMessagesKept)
-        m_recentMessages.pop_front();
+    while (recent.size() > kMessagesKept)
+        recent.pop_front();
     m_display.showMessages(lines);
 }
 

@@ -113,11 +113,12 @@ public:
     // Waits until the open logs hold every record handed over (reading them back at once).
     void waitLogsWritten();
 
-    // Takes the lines added to the state's message log since the last call: each gets the time,
-    // goes to the message file beside the current event log and to the display, and the newest
-    // kMessagesKept are kept for a window that opens later. The state's list is kept short.
+    // Takes the lines added to the state's message log since the last call (by these logs or any
+    // earlier monitor's): each gets the time, goes to the message file beside the current event
+    // log and to the display, and the newest kMessagesKept are kept in the state for a window that
+    // opens later. The state's list is kept short.
     void takeMessages();
-    const std::deque<std::string>& recentMessages() const { return m_recentMessages; }
+    const std::deque<std::string>& recentMessages() const;
     static constexpr std::size_t kMessagesKept = 1000;
     // The message file beside the current event log (empty while none is open).
     std::filesystem::path messageLogPath() const;
@@ -184,8 +185,6 @@ private:
     std::unique_ptr<LogWriter> m_eventLog;
     // The message file; none when it could not be opened or a write to it failed.
     std::unique_ptr<LogWriter> m_messageLog;
-    std::size_t m_messagesTaken = 0;
-    std::deque<std::string> m_recentMessages;
     // The way on taken has its record in the event log; a lost link in a run has its record since
     // the link was last taken as the run's.
     bool m_wayOnLogged = false;
