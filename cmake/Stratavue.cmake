@@ -12,6 +12,12 @@ set(SV_QT_PCH_HEADERS
     <QtCharts/QLineSeries> <QtCharts/QValueAxis>
     <string> <vector> <map> <memory> <functional> <algorithm> <cmath>)
 
+# The source folders as layers, lowest first (peers joined by ","): a source may include headers of
+# its own folder and of lower layers only (checked by the test Layers.*, cmake/CheckLayers.cmake).
+set(SV_LAYERS
+    common core/numerics core/vurazo link ui design,materials,performance,plant/model plant
+    monitor/model monitor/runtime monitor/config monitor/process app)
+
 function(sv_collect_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
