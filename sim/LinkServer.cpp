@@ -112,7 +112,7 @@ bool LinkServer::makeTcpRoom(const QHostAddress& peer)
             if (!session->tcp || (sameAddress && session->peer != peer))
                 continue;
             ++inUse;
-            if (!session->keyed && (!victim || session->lastHeardAt < victim->lastHeardAt))
+            if (!session->keyed && (!victim || makesRoomBefore(*session, *victim)))
                 victim = session.get();
         }
         const int limit = sameAddress ? m_options.maxTcpPerAddress : m_options.maxTcpConnections;
@@ -124,6 +124,16 @@ bool LinkServer::makeTcpRoom(const QHostAddress& peer)
         drop(victim->device);
     }
     return true;
+}
+
+// A client that greeted without the key had its say and goes first, the least recently heard of
+// them; one still within its time to greet may be about to present the key, so it goes only when no
+// greeted one is left, the longest waiting first.
+bool LinkServer::makesRoomBefore(const Session& a, const Session& b)
+{
+    if (a.greeted != b.greeted)
+        return a.greeted;
+    return a.greeted ? a.lastHeardAt < b.lastHeardAt : a.openedAt < b.openedAt;
 }
 
 void LinkServer::accept(QIODevice* device, bool tcp)

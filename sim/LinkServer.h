@@ -109,9 +109,11 @@ private:
     };
 
     void accept(QIODevice* device, bool tcp);
-    // Makes room for one more TCP connection from the address by closing the least recently heard
-    // client without the key; false when every connection in the way holds the key.
+    // Makes room for one more TCP connection from the address by closing a client without the key
+    // (see makesRoomBefore); false when every connection in the way holds the key.
     bool makeTcpRoom(const QHostAddress& peer);
+    // Whether TCP client `a` without the key makes room before `b`.
+    static bool makesRoomBefore(const Session& a, const Session& b);
     // Makes room for one more local connection: a client without groups gives way, or else the
     // newcomer is let in for a control command only (controlOnly set).
     bool makeLocalRoom(bool& controlOnly);

@@ -5,7 +5,7 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/FileIo.h"
-#include "plant/model/MachinePictureFile.h"
+#include "common/pictures/MachinePictureFile.h"
 #include "ui/PictureFolder.h"
 #include "ui/PictureLoader.h"
 

@@ -91,27 +91,49 @@ QString decodeText(const QByteArray& bytes, DocumentImportFilter filter)
     return text;
 }
 
+ReadDocumentFile readDocumentFile(const QString& path, DocumentImportFilter filter)
+{
+    ReadDocumentFile file;
+    try {
+        const std::vector<std::uint8_t> raw = readFileBytes(path.toStdString());
+        if (filter == DocumentImportFilter::Rtf) {
+            file.rtf = parseRtf(raw);
+        } else {
+            const QByteArray bytes(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()));
+            file.text = decodeText(bytes, filter);
+        }
+        file.ok = true;
+    } catch (const std::exception& e) {
+        file.error = QString::fromUtf8(e.what());
+    }
+    return file;
+}
+
+bool fillDocument(const ReadDocumentFile& file, QTextDocument& document, QString* error,
+                  const QTextCharFormat& textFormat, const QTextBlockFormat& paragraphFormat)
+{
+    document.clear();
+    if (!file.ok) {
+        if (error)
+            *error = file.error;
+        return false;
+    }
+    if (file.rtf) {
+        toDocument(*file.rtf, document);
+        return true;
+    }
+    QTextCursor cursor(&document);
+    cursor.setBlockFormat(paragraphFormat);
+    cursor.setBlockCharFormat(textFormat);
+    cursor.insertText(file.text, textFormat);
+    return true;
+}
+
 bool loadDocumentFile(const QString& path, DocumentImportFilter filter, QTextDocument& document,
                       QString* error, const QTextCharFormat& textFormat,
                       const QTextBlockFormat& paragraphFormat)
 {
-    document.clear();
-    std::vector<std::uint8_t> raw;
-    try {
-        raw = readFileBytes(path.toStdString());
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-        return false;
-    }
-    if (filter == DocumentImportFilter::Rtf)
-        return readRtf(raw, document, error);
-    const QByteArray bytes(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()));
-    QTextCursor cursor(&document);
-    cursor.setBlockFormat(paragraphFormat);
-    cursor.setBlockCharFormat(textFormat);
-    cursor.insertText(decodeText(bytes, filter), textFormat);
-    return true;
+    return fillDocument(readDocumentFile(path, filter), document, error, textFormat, paragraphFormat);
 }
 
 namespace {

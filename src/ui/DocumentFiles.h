@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ui/RichTextModel.h"
+
 #include <QString>
 #include <QTextFormat>
+
+#include <optional>
 
 class QTextDocument;
 
@@ -22,6 +26,21 @@ enum class DocumentSaveFormat
     AnsiText,
     UnicodeText // UTF-16 little-endian with its byte-order mark
 };
+
+// A file read through a filter, not yet in a document: an RTF file as its model (pictures
+// decoded), a text file as its text; or why it cannot be read. Reading touches no window, so it
+// runs off the window's thread.
+struct ReadDocumentFile
+{
+    bool ok = false;
+    QString error;
+    std::optional<RtDocument> rtf;
+    QString text;
+};
+ReadDocumentFile readDocumentFile(const QString& path, DocumentImportFilter filter);
+// Puts a file read into the document (cleared first), as loadDocumentFile does.
+bool fillDocument(const ReadDocumentFile& file, QTextDocument& document, QString* error = nullptr,
+                  const QTextCharFormat& textFormat = {}, const QTextBlockFormat& paragraphFormat = {});
 
 // Loads a file into the document through the filter; plain text takes the given paragraph and
 // character format (the editor's current style). On failure the document is left empty and

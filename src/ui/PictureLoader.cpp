@@ -3,9 +3,9 @@
 #include "common/Errors.h"
 #include "common/FileIo.h"
 #include "common/Progress.h"
-#include "plant/model/JpegDecoder.h"
-#include "plant/model/MachinePictureFile.h"
-#include "plant/model/PictureBounds.h"
+#include "common/pictures/JpegDecoder.h"
+#include "common/pictures/MachinePictureFile.h"
+#include "common/pictures/PictureBounds.h"
 #include "ui/PictureFolder.h"
 
 #include <QBuffer>
@@ -38,9 +38,28 @@ bool isJpeg(const std::vector<std::uint8_t>& bytes)
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-// A picture Qt reads, bounded by its declared size and pixel format before anything is decoded;
-// the reason in `reason` when it gives none.
-QImage readOtherPicture(const QByteArray& bytes, std::string& reason)
+// The size a reduced request may decode a JPEG picture at: its shown size.
+WantedPictureSize wantedSize(const PictureRequest& request)
+{
+    if (!request.reduced || !request.shownSize)
+        return {};
+    return [shownSize = request.shownSize](PictureSize natural) {
+        const QSize size = shownSize(QSize(natural.width, natural.height));
+        return PictureSize{size.width(), size.height()};
+    };
+}
+
+// The size the request shows a picture of `natural` size at; the picture's own size without one.
+QSize shownSizeFor(const PictureRequest& request, QSize natural)
+{
+    const QSize size = request.shownSize ? request.shownSize(natural) : natural;
+    return size.isEmpty() ? natural : size;
+}
+
+// A picture Qt reads, bounded by its declared size and pixel format before anything is decoded
+// (and for a reduced request read at its shown size where the format can); the reason in `reason`
+// when it gives none.
+QImage readOtherPicture(const QByteArray& bytes, const PictureRequest& request, QSize& natural, std::string& reason)
 {
     QByteArray data = bytes;
     QBuffer buffer(&data);
@@ -56,79 +75,106 @@ QImage readOtherPicture(const QByteArray& bytes, std::string& reason)
         reason = pictureSizeRefusal(width, height, width * height * bytesPerPixel);
         if (!reason.empty())
             return {};
+        if (request.reduced) {
+            const QSize shown = shownSizeFor(request, size);
+            if (shown.width() < size.width() && shown.height() < size.height())
+                reader.setScaledSize(shown);
+        }
     }
     QImage image;
-    if (!reader.read(&image))
+    if (!reader.read(&image)) {
         reason = reader.errorString().toStdString();
+        return {};
+    }
+    natural = size.isValid() ? size : image.size();
     return image;
 }
 
 // A JPEG picture through the bounded decoder; any other kind through Qt's readers.
-QImage decodePicture(const std::vector<std::uint8_t>& bytes, const QByteArray& copy, Progress* progress,
-                     std::string& reason)
+QImage decodePicture(const std::vector<std::uint8_t>& bytes, const QByteArray& copy, const PictureRequest& request,
+                     Progress* progress, QSize& natural, std::string& reason)
 {
     if (isJpeg(bytes)) {
-        JpegDecodeResult decoded = decodeJpeg(bytes, progress);
+        JpegDecodeResult decoded = decodeJpeg(bytes, progress, wantedSize(request));
         if (!decoded.ok) {
             reason = decoded.error;
             return {};
         }
+        natural = QSize(decoded.natural.width, decoded.natural.height);
         return imageOwning(std::move(decoded.image));
     }
-    return readOtherPicture(copy, reason);
+    return readOtherPicture(copy, request, natural, reason);
 }
 
 // The picture at the size it is shown at, in the format a pixmap is made of without conversion.
-QImage shownPicture(const QImage& image, const PictureRequest& request)
+QImage shownPicture(const QImage& image, QSize natural, const PictureRequest& request)
 {
-    QSize size = request.shownSize ? request.shownSize(image.size()) : image.size();
-    if (size.isEmpty())
-        size = image.size();
+    const QSize size = shownSizeFor(request, natural);
     QImage shown = size == image.size() ? image
                                         : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return shown.convertToFormat(shown.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                          : QImage::Format_RGB32);
 }
 
-LoadedPicture readMachinePictureFile(const QString& path, Progress* progress)
+LoadedPicture readMachinePictureFile(const QString& path, const PictureRequest& request, Progress* progress)
 {
     LoadedPicture picture;
-    MachinePictureFile file = readMachinePicture(path.toStdString(), progress);
+    MachinePictureFile file = readMachinePicture(path.toStdString(), progress, wantedSize(request));
     picture.ok = file.ok;
     picture.undecodable = file.undecodable;
     picture.message = std::move(file.message);
     if (file.ok) {
         picture.bytes = pictureBytes(file.bytes);
+        picture.natural = QSize(file.natural.width, file.natural.height);
         picture.image = imageOwning(std::move(file.image));
     }
     return picture;
 }
 
-LoadedPicture readAnyPicture(const QString& path, Progress* progress)
+// Decodes `bytes` (kept in the picture when they decode); the reason in the message when not.
+LoadedPicture decodeAnyPicture(const std::vector<std::uint8_t>& bytes, const PictureRequest& request,
+                               Progress* progress)
 {
     LoadedPicture picture;
-    const auto fail = [&](const std::string& reason) {
-        picture.message = QStringLiteral("Cannot read the picture %1: %2.")
-                              .arg(path, QString::fromStdString(reason))
-                              .toStdString();
-        return picture;
-    };
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = readFileBytes(path.toStdString());
-    } catch (const StratavueError& error) {
-        return fail(error.what());
-    }
     picture.bytes = pictureBytes(bytes);
     std::string reason;
-    QImage image = decodePicture(bytes, picture.bytes, progress, reason);
+    QImage image = decodePicture(bytes, picture.bytes, request, progress, picture.natural, reason);
     if (image.isNull()) {
         picture.undecodable = true;
         picture.bytes.clear();
-        return fail(reason.empty() ? std::string("Unknown picture format") : reason);
+        picture.message = reason.empty() ? std::string("Unknown picture format") : reason;
+        return picture;
     }
     picture.ok = true;
     picture.image = std::move(image);
+    return picture;
+}
+
+LoadedPicture readAnyPicture(const QString& path, const PictureRequest& request, Progress* progress)
+{
+    LoadedPicture picture;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(path.toStdString());
+        picture = decodeAnyPicture(bytes, request, progress);
+    } catch (const StratavueError& error) {
+        picture.message = error.what();
+    }
+    if (!picture.ok)
+        picture.message = QStringLiteral("Cannot read the picture %1: %2.")
+                              .arg(path, QString::fromStdString(picture.message))
+                              .toStdString();
+    return picture;
+}
+
+// The shown picture of a decoded one, unless the work was cancelled.
+LoadedPicture withShownPicture(LoadedPicture picture, const PictureRequest& request, Progress* progress)
+{
+    if (!picture.ok || (progress != nullptr && progress->cancelRequested()))
+        return picture;
+    picture.shown = shownPicture(picture.image, picture.natural, request);
+    if (progress != nullptr)
+        progress->report(1000, 1000);
     return picture;
 }
 
@@ -136,41 +182,50 @@ LoadedPicture readAnyPicture(const QString& path, Progress* progress)
 
 LoadedPicture readPicture(const QString& path, const PictureRequest& request, Progress* progress)
 {
-    LoadedPicture picture = request.kinds == PictureRequest::Kinds::Jpeg ? readMachinePictureFile(path, progress)
-                                                                         : readAnyPicture(path, progress);
-    if (!picture.ok || (progress != nullptr && progress->cancelRequested()))
-        return picture;
-    picture.shown = shownPicture(picture.image, request);
-    if (progress != nullptr)
-        progress->report(1000, 1000);
-    return picture;
+    return withShownPicture(request.kinds == PictureRequest::Kinds::Jpeg
+                                ? readMachinePictureFile(path, request, progress)
+                                : readAnyPicture(path, request, progress),
+                            request, progress);
 }
 
-struct PictureLoader::Job
+QSize pictureHeaderSize(const QByteArray& bytes)
 {
-    Progress progress;
-    std::atomic<bool> finished{false};
-    std::mutex mutex;
-    PictureLoader* owner = nullptr; // null once the loader dropped the job; guarded by mutex
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).size();
+}
 
-    // Hands `work` to the loader's thread unless the loader dropped the job.
-    template <typename Work>
-    void post(Work work)
+LoadedPicture decodePictureBytes(const QByteArray& bytes, const PictureRequest& request, Progress* progress)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    return withShownPicture(decodeAnyPicture(std::vector<std::uint8_t>(data, data + bytes.size()), request, progress),
+                            request, progress);
+}
+
+struct PictureLoader::Mailbox
+{
+    std::mutex mutex;
+    PictureLoader* owner = nullptr; // null once the loader is gone; guarded by mutex
+
+    // Hands `work` to the loader's thread unless the loader is gone.
+    template <typename Work> void post(Work work)
     {
         const std::lock_guard lock(mutex);
         if (owner != nullptr)
             QMetaObject::invokeMethod(owner, std::move(work), Qt::QueuedConnection);
     }
-    void drop()
+    void close()
     {
-        progress.requestCancel();
         const std::lock_guard lock(mutex);
         owner = nullptr;
     }
 };
 
-PictureLoader::PictureLoader(QObject* parent, QWidget* barParent) : QObject(parent)
+PictureLoader::PictureLoader(QObject* parent, QWidget* barParent)
+    : QObject(parent), m_mailbox(std::make_shared<Mailbox>())
 {
+    m_mailbox->owner = this;
     if (barParent == nullptr)
         return;
     m_bar = new QProgressBar(barParent);
@@ -181,16 +236,12 @@ PictureLoader::PictureLoader(QObject* parent, QWidget* barParent) : QObject(pare
 
 PictureLoader::~PictureLoader()
 {
-    for (Running& running : m_running) {
-        running.job->drop();
-        running.thread.join();
-    }
+    m_mailbox->close();
+    // m_job's destructor cancels the loads and waits for their threads.
 }
 
 void PictureLoader::load(const QString& path, const QRect& barPlace, PictureRequest request, Done done)
 {
-    dropCurrent();
-    joinFinished();
     const int id = ++m_request;
     if (m_bar != nullptr) {
         m_bar->setGeometry(barPlace);
@@ -198,19 +249,11 @@ void PictureLoader::load(const QString& path, const QRect& barPlace, PictureRequ
         m_bar->show();
         m_bar->raise();
     }
-    auto job = std::make_shared<Job>();
-    job->owner = this;
-    job->progress.setListener([this, job = job.get(), id](const Progress::Value& value) {
-        const int perMille = value.step;
-        job->post([this, id, perMille] {
-            if (id == m_request && m_bar != nullptr)
-                m_bar->setValue(perMille);
-        });
-    });
-    std::thread thread([this, job, path, request = std::move(request), id, done = std::move(done)] {
-        LoadedPicture picture = readPicture(path, request, &job->progress);
-        if (!job->progress.cancelRequested())
-            job->post([this, id, done, picture = std::move(picture)] {
+    const std::shared_ptr<Mailbox> mailbox = m_mailbox;
+    m_job.startCounting(
+        [path, request = std::move(request)](Progress& progress) { return readPicture(path, request, &progress); },
+        [this, mailbox, id, done = std::move(done)](LoadedPicture picture) {
+            mailbox->post([this, id, done, picture = std::move(picture)] {
                 if (id != m_request)
                     return; // a later load replaced this one
                 m_shownRequest = id;
@@ -219,32 +262,19 @@ void PictureLoader::load(const QString& path, const QRect& barPlace, PictureRequ
                 if (done)
                     done(picture);
             });
-        job->finished = true;
-    });
-    m_running.push_back({std::move(job), std::move(thread)});
+        },
+        [this, mailbox, id](int perMille, int) {
+            mailbox->post([this, id, perMille] {
+                if (id == m_request && m_bar != nullptr)
+                    m_bar->setValue(perMille);
+            });
+        });
 }
 
 void PictureLoader::cancel()
 {
-    dropCurrent();
-    joinFinished();
+    m_job.cancel();
     m_shownRequest = m_request;
     if (m_bar != nullptr)
         m_bar->hide();
-}
-
-void PictureLoader::dropCurrent()
-{
-    if (!m_running.empty())
-        m_running.back().job->drop();
-}
-
-void PictureLoader::joinFinished()
-{
-    std::erase_if(m_running, [](Running& running) {
-        if (!running.job->finished)
-            return false;
-        running.thread.join();
-        return true;
-    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/BackgroundJob.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 class Progress;
 class QProgressBar;
@@ -29,6 +29,9 @@ struct PictureRequest
     // The size the picture is shown at, from its own size; called on the reading thread, so it must
     // depend on nothing the window changes. Without it the picture is not scaled.
     std::function<QSize(QSize natural)> shownSize;
+    // Whether the picture is kept only as large as it is shown: a JPEG picture is then decoded at
+    // a reduced scale that is still at least the shown size, and `image` is that reduced picture.
+    bool reduced = false;
 };
 
 // A picture as read: the whole picture, the same scaled to the size it is shown at and the file's
@@ -39,7 +42,8 @@ struct LoadedPicture
     // The file's bytes are no picture (rather than a file that cannot be read).
     bool undecodable = false;
     std::string message; // why not, when not ok
-    QImage image;
+    QSize natural; // the picture's own size
+    QImage image;  // the whole picture, or with a reduced request at most a few times the shown size
     QImage shown; // `image` at the request's shown size (the image itself without one)
     QByteArray bytes; // the file as read
 };
@@ -50,12 +54,19 @@ struct LoadedPicture
 // ' <name> ' cannot be read: <reason>. Operation canceled.", any other "Cannot read the picture
 // <path>: <reason>." `progress` (optional) sees the work in per mille and may cancel it.
 LoadedPicture readPicture(const QString& path, const PictureRequest& request, Progress* progress = nullptr);
+// The size a picture's header declares, read without decoding it; invalid when there is none.
+QSize pictureHeaderSize(const QByteArray& bytes);
+
+// Bounds and decodes a picture held in memory (one inside a document) and scales it as readPicture
+// does; `message` is the bare reason when it does not decode. The bytes are kept when they do.
+LoadedPicture decodePictureBytes(const QByteArray& bytes, const PictureRequest& request,
+                                 Progress* progress = nullptr);
 
 // Loads one picture at a time off the window's thread (read, decoded and scaled to the size it is
 // shown at there) and hands it back on the window's thread, where only the cheap step of making a
 // pixmap of the shown size is left. A later load replaces an earlier one, whose picture never
-// comes; while a picture is read a progress bar (when the loader has one) shows over the place the
-// page gives.
+// comes and which the window never waits for; while a picture is read a progress bar (when the
+// loader has one) shows over the place the page gives.
 class PictureLoader : public QObject
 {
 public:
@@ -76,19 +87,12 @@ public:
     QProgressBar* progressBar() const { return m_bar; }
 
 private:
-    struct Job;
-    struct Running
-    {
-        std::shared_ptr<Job> job;
-        std::thread thread;
-    };
-    // Cancels the current load without waiting: its thread stops at its next check and delivers
-    // nothing, so the window never waits for a replaced picture.
-    void dropCurrent();
-    void joinFinished();
+    // Hands work from the reading thread to the window's, until the loader is gone.
+    struct Mailbox;
 
     QProgressBar* m_bar = nullptr;
     int m_request = 0;      // the latest load asked for
     int m_shownRequest = 0; // the latest load finished
-    std::vector<Running> m_running; // loads not yet joined; the current one last
+    std::shared_ptr<Mailbox> m_mailbox;
+    BackgroundJob m_job{BackgroundJob::Replacing::LeavesTheOldToEnd};
 };

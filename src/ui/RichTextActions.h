@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BackgroundJob.h"
 #include "ui/DocumentFiles.h"
 
 #include <QColor>
@@ -197,6 +198,8 @@ public:
     void insertPicture(const QString& path);
     // A picture for the report is being read.
     bool pictureLoading() const;
+    // A file for Insert > File is being read.
+    bool documentReading() const;
     // Table properties of the table at the caret; see TablePropsInteractive.
     bool tableProperties();
     // Makes the selection (or the link at the caret) a link to target with the text shown; an empty
@@ -238,6 +241,7 @@ private:
     void setLineSpacing(int percent);
     void applyList(int style);
     void insertDocumentFile();
+    void insertReadDocument(QTextEdit& editor, const QString& path, const ReadDocumentFile& file);
     void insertHorizontalLine();
     void hyperlinkDialog();
     void symbolDialog();
@@ -257,6 +261,7 @@ private:
     QPointer<QObject> m_actionOwner;
     std::array<QAction*, CommandCount> m_actions{};
     PictureLoader* m_pictureLoader = nullptr; // created on first use
+    BackgroundJob m_documentReading{BackgroundJob::Replacing::LeavesTheOldToEnd}; // Insert > File
     QString m_lastFind;
     QTextDocument::FindFlags m_lastFindFlags;
 };

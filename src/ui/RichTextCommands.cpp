@@ -1,6 +1,7 @@
 // The editing commands of the shared rich-text actions: the action list, its menus, the editor
 // handlers and what each command does to the bound editor's document.
 #include "ui/DocumentFiles.h"
+#include "ui/RichTextModel.h"
 #include "ui/MessageHelper.h"
 #include "ui/RichTextActions.h"
 #include "ui/RichTextDialogs.h"
@@ -994,25 +995,44 @@ void RichTextActions::insertDocumentFile()
             : QFileDialog::getOpenFileName(m_editor, QStringLiteral("Insert File"), QString(), filters);
     if (path.isEmpty())
         return;
-    QTextDocument loaded;
-    QString error;
-    const QTextCursor cursor = m_editor->textCursor();
     const DocumentImportFilter filter = path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive)
                                             ? DocumentImportFilter::Rtf
                                             : DocumentImportFilter::AutoText;
-    if (!loadDocumentFile(path, filter, loaded, &error, cursor.charFormat(), cursor.blockFormat())) {
-        showError(QStringLiteral("Cannot open the file %1.\r\n%2").arg(path, error), m_editor);
+    // The file is read and its pictures decoded off the window's thread; it goes in at the caret
+    // when it has come, unless the editor closed meanwhile.
+    QPointer<QTextEdit> editor = m_editor;
+    m_documentReading.start([path, filter](Progress&) { return readDocumentFile(path, filter); },
+                            [this, editor, path](ReadDocumentFile file) {
+                                QMetaObject::invokeMethod(
+                                    this,
+                                    [this, editor, path, file = std::move(file)] {
+                                        if (!editor.isNull())
+                                            insertReadDocument(*editor, path, file);
+                                    },
+                                    Qt::QueuedConnection);
+                            });
+}
+
+bool RichTextActions::documentReading() const
+{
+    return m_documentReading.running();
+}
+
+void RichTextActions::insertReadDocument(QTextEdit& editor, const QString& path, const ReadDocumentFile& file)
+{
+    QTextDocument loaded;
+    QString error;
+    const QTextCursor cursor = editor.textCursor();
+    if (!fillDocument(file, loaded, &error, cursor.charFormat(), cursor.blockFormat())) {
+        showError(QStringLiteral("Cannot open the file %1.\r\n%2").arg(path, error), &editor);
         return;
     }
     // Pictures travel by name: their data moves into this document first.
     for (QTextBlock b = loaded.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat()) {
-                const QUrl name(it.fragment().charFormat().toImageFormat().name());
-                m_editor->document()->addResource(QTextDocument::ImageResource, name,
-                                                  loaded.resource(QTextDocument::ImageResource, name));
-            }
-    m_editor->textCursor().insertFragment(QTextDocumentFragment(&loaded));
+            if (it.fragment().charFormat().isImageFormat())
+                copyDocumentPicture(loaded, *editor.document(), it.fragment().charFormat().toImageFormat().name());
+    editor.textCursor().insertFragment(QTextDocumentFragment(&loaded));
 }
 
 void RichTextActions::insertHorizontalLine()
@@ -1100,16 +1120,7 @@ void RichTextActions::itemPropertiesDialog()
     if (picture.isNull())
         return;
     QTextImageFormat format = picture.charFormat().toImageFormat();
-    QImage image;
-    const QVariant resource =
-        m_editor->document()->resource(QTextDocument::ImageResource, QUrl(format.name()));
-    if (resource.userType() == QMetaType::QImage)
-        image = resource.value<QImage>();
-    else if (resource.userType() == QMetaType::QPixmap)
-        image = resource.value<QPixmap>().toImage();
-    else if (resource.userType() == QMetaType::QByteArray)
-        image.loadFromData(resource.toByteArray());
-    const QSize natural = image.size();
+    const QSize natural = documentPictureSize(*m_editor->document(), format.name());
     const QSize shown(format.width() > 0 ? qRound(format.width()) : natural.width(),
                       format.height() > 0 ? qRound(format.height()) : natural.height());
     ItemPropertiesDialog dialog(shown.isEmpty() ? QSize(1, 1) : shown, natural, m_editor);

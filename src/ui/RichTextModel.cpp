@@ -1,5 +1,7 @@
 #include "ui/RichTextModel.h"
 
+#include "ui/PictureLoader.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPixmap>
@@ -97,8 +99,17 @@ struct Emitter
     }
 };
 
+// Where a document keeps a decoded picture's encoded bytes (resources are keyed by address alone).
+QUrl encodedBytesUrl(const QString& name)
+{
+    return QUrl(QStringLiteral("encoded:") + name);
+}
+
 QByteArray encodedImage(const QTextDocument& document, const QString& name)
 {
+    const QVariant encoded = document.resource(QTextDocument::UserResource, encodedBytesUrl(name));
+    if (encoded.userType() == QMetaType::QByteArray && !encoded.toByteArray().isEmpty())
+        return encoded.toByteArray();
     const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
     if (resource.userType() == QMetaType::QByteArray)
         return resource.toByteArray();
@@ -192,8 +203,15 @@ RtTable tableFrom(QTextTable* table, RtDocument& model, const QTextDocument& doc
 void toDocument(const RtDocument& model, QTextDocument& document)
 {
     document.clear();
-    for (auto it = model.images.cbegin(); it != model.images.cend(); ++it)
-        document.addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    for (auto it = model.images.cbegin(); it != model.images.cend(); ++it) {
+        const QImage picture = model.pictures.value(it.key());
+        if (picture.isNull()) {
+            document.addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+            continue;
+        }
+        document.addResource(QTextDocument::ImageResource, QUrl(it.key()), picture);
+        document.addResource(QTextDocument::UserResource, encodedBytesUrl(it.key()), it.value());
+    }
     Emitter emitter{QTextCursor(&document)};
     emitter.cursor.beginEditBlock();
     for (const RtItem& item : model.items) {
@@ -226,4 +244,27 @@ RtDocument fromDocument(const QTextDocument& document)
         }
     }
     return model;
+}
+
+QSize documentPictureSize(const QTextDocument& document, const QString& name)
+{
+    const QVariant encoded = document.resource(QTextDocument::UserResource, encodedBytesUrl(name));
+    if (encoded.userType() == QMetaType::QByteArray)
+        return pictureHeaderSize(encoded.toByteArray());
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
+    if (resource.userType() == QMetaType::QImage)
+        return resource.value<QImage>().size();
+    if (resource.userType() == QMetaType::QPixmap)
+        return resource.value<QPixmap>().size();
+    if (resource.userType() == QMetaType::QByteArray)
+        return pictureHeaderSize(resource.toByteArray());
+    return {};
+}
+
+void copyDocumentPicture(const QTextDocument& from, QTextDocument& to, const QString& name)
+{
+    to.addResource(QTextDocument::ImageResource, QUrl(name), from.resource(QTextDocument::ImageResource, QUrl(name)));
+    const QVariant encoded = from.resource(QTextDocument::UserResource, encodedBytesUrl(name));
+    if (encoded.isValid())
+        to.addResource(QTextDocument::UserResource, encodedBytesUrl(name), encoded);
 }

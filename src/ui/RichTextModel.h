@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QString>
 #include <QTextFormat>
 #include <QTextListFormat>
@@ -81,6 +82,9 @@ struct RtDocument
 {
     std::vector<RtItem> items;
     QHash<QString, QByteArray> images; // encoded PNG or JPEG bytes by image name
+    // The pictures as the document shows them, decoded (off the window's thread where the reading
+    // is) by image name; a picture of `images` without one here is decoded by the document.
+    QHash<QString, QImage> pictures;
     // Font family and point size of text that sets none (the document's default font); empty
     // and 0 when the model does not come from a document.
     QString defaultFamily;
@@ -91,7 +95,13 @@ struct RtDocument
 // skip as an unknown word.
 inline constexpr const char* kRtfOverlineWord = "svoverline";
 
-// Builds the document's content from the model (the document is cleared first).
+// Builds the document's content from the model (the document is cleared first). A decoded picture
+// goes in as it is, with its encoded bytes kept beside it for fromDocument.
 void toDocument(const RtDocument& model, QTextDocument& document);
 // Copies a document into the model; images held as QImage or QPixmap are encoded as PNG.
 RtDocument fromDocument(const QTextDocument& document);
+// The own size of the picture a document holds under `name`, from its encoded bytes' header where
+// the document keeps them (nothing is decoded); empty when it holds none.
+QSize documentPictureSize(const QTextDocument& document, const QString& name);
+// Copies the picture `from` holds under `name` into `to`, with its encoded bytes where kept.
+void copyDocumentPicture(const QTextDocument& from, QTextDocument& to, const QString& name);

@@ -1,6 +1,7 @@
 #include "ui/RtfReader.h"
 
 #include "common/rtf/RtfTokenizer.h"
+#include "ui/PictureLoader.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -242,7 +244,7 @@ bool isSkippedDestination(std::string_view w)
 class Reader
 {
 public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : m_tokens(bytes) {}
+    Reader(std::span<const std::uint8_t> bytes, RtfPictures pictures) : m_tokens(bytes), m_pictures(pictures) {}
 
     RtDocument run()
     {
@@ -902,38 +904,59 @@ private:
         field.href = anchor.isEmpty() ? target : target + QLatin1Char('#') + anchor;
     }
 
+    // The size a picture shows at in the document: its goal size (or its own size) times its
+    // scale, no larger than a page.
+    static QSizeF shownSizeOf(const Picture& pict, QSize natural)
+    {
+        const double width = pict.goalWidth > 0 ? twipsToPixels(pict.goalWidth) : natural.width();
+        const double height = pict.goalHeight > 0 ? twipsToPixels(pict.goalHeight) : natural.height();
+        return {std::min(width * std::clamp(pict.scaleX, 1, 1000) / 100.0, twipsToPixels(kMaxTwips)),
+                std::min(height * std::clamp(pict.scaleY, 1, 1000) / 100.0, twipsToPixels(kMaxTwips))};
+    }
+
     void finishPicture(const Group& closed)
     {
         const Picture& pict = m_pict;
-        QImage image;
-        QByteArray bytes;
-        if (pict.kind == Picture::Png || pict.kind == Picture::Jpeg) {
-            if (image.loadFromData(pict.data, pict.kind == Picture::Png ? "PNG" : "JPEG"))
-                bytes = pict.data;
+        // PNG and JPEG pictures go through the bounded picture path, decoded no larger than they show.
+        LoadedPicture decoded;
+        if ((pict.kind == Picture::Png || pict.kind == Picture::Jpeg) && m_pictures == RtfPictures::KeptEncoded) {
+            // Only the header is read: its size, and that the bytes are a picture.
+            decoded.natural = pictureHeaderSize(pict.data);
+            decoded.ok = decoded.natural.isValid() && !decoded.natural.isEmpty();
+        } else if (pict.kind == Picture::Png || pict.kind == Picture::Jpeg) {
+            const PictureRequest request{PictureRequest::Kinds::Any,
+                                         [pict](QSize natural) {
+                                             const QSizeF shown = shownSizeOf(pict, natural);
+                                             return QSize(std::max(1, static_cast<int>(std::ceil(shown.width()))),
+                                                          std::max(1, static_cast<int>(std::ceil(shown.height()))));
+                                         },
+                                         true};
+            decoded = decodePictureBytes(pict.data, request);
         }
-        double width =
-            pict.goalWidth > 0 ? twipsToPixels(pict.goalWidth) : (image.isNull() ? 0 : image.width());
-        double height =
-            pict.goalHeight > 0 ? twipsToPixels(pict.goalHeight) : (image.isNull() ? 0 : image.height());
-        width = std::min(width * std::clamp(pict.scaleX, 1, 1000) / 100.0, twipsToPixels(kMaxTwips));
-        height = std::min(height * std::clamp(pict.scaleY, 1, 1000) / 100.0, twipsToPixels(kMaxTwips));
+        QByteArray bytes = decoded.ok ? pict.data : QByteArray();
+        const QSizeF shown = shownSizeOf(pict, decoded.ok ? decoded.natural : QSize());
+        double width = shown.width();
+        double height = shown.height();
+        QImage picture = decoded.shown;
         if (bytes.isEmpty()) {
             // Other picture kinds, and pictures that do not decode: an empty placeholder of their size.
             const int w = std::clamp(static_cast<int>(width), 1, 2000);
             const int h = std::clamp(static_cast<int>(height), 1, 2000);
-            QImage blank(w, h, QImage::Format_ARGB32);
-            blank.fill(Qt::transparent);
+            picture = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
-            blank.save(&buffer, "PNG");
+            picture.save(&buffer, "PNG");
             width = w;
             height = h;
         }
         const QString name = QStringLiteral("rtf-image-%1.%2")
                                  .arg(++m_imageCount)
-                                 .arg(pict.kind == Picture::Jpeg && !image.isNull() ? QStringLiteral("jpg")
-                                                                                    : QStringLiteral("png"));
+                                 .arg(pict.kind == Picture::Jpeg && decoded.ok ? QStringLiteral("jpg")
+                                                                                : QStringLiteral("png"));
         m_doc.images.insert(name, bytes);
+        if (!picture.isNull())
+            m_doc.pictures.insert(name, picture);
         QTextImageFormat f;
         f.merge(format());
         f.setObjectType(QTextFormat::ImageObject);
@@ -1235,6 +1258,7 @@ private:
     std::vector<Field> m_fields;
     Picture m_pict;
     int m_imageCount = 0;
+    RtfPictures m_pictures = RtfPictures::Decoded;
 
     QTextCharFormat m_format;
     bool m_formatValid = false;
@@ -1255,15 +1279,15 @@ private:
 
 } // namespace
 
-RtDocument parseRtf(std::span<const std::uint8_t> bytes)
+RtDocument parseRtf(std::span<const std::uint8_t> bytes, RtfPictures pictures)
 {
-    return Reader(bytes).run();
+    return Reader(bytes, pictures).run();
 }
 
-bool readRtf(std::span<const std::uint8_t> bytes, QTextDocument& document, QString* error)
+bool readRtf(std::span<const std::uint8_t> bytes, QTextDocument& document, QString* error, RtfPictures pictures)
 {
     try {
-        toDocument(parseRtf(bytes), document);
+        toDocument(parseRtf(bytes, pictures), document);
         return true;
     } catch (const std::exception& e) {
         document.clear();

@@ -1,5 +1,7 @@
 #include "ui/RtfWriter.h"
 
+#include "ui/PictureLoader.h"
+
 #include "common/FileIo.h"
 #include "common/rtf/RtfOutput.h"
 
@@ -226,22 +228,26 @@ private:
         const bool png = bytes.startsWith("\x89PNG");
         const bool jpeg = bytes.startsWith("\xFF\xD8");
         QByteArray data = bytes;
-        QImage image;
-        image.loadFromData(bytes);
-        if (image.isNull())
-            return;
+        // A PNG or JPEG picture goes out as it is: its header gives its size, nothing is decoded.
+        QSize size = pictureHeaderSize(bytes);
         if (!png && !jpeg) {
+            const LoadedPicture decoded = decodePictureBytes(bytes, PictureRequest{});
+            if (!decoded.ok)
+                return;
+            size = decoded.image.size();
             data.clear();
             QBuffer buffer(&data);
             buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
+            decoded.image.save(&buffer, "PNG");
         }
-        const double width = f.width() > 0 ? f.width() : image.width();
-        const double height = f.height() > 0 ? f.height() : image.height();
+        if (!size.isValid() || size.isEmpty())
+            return;
+        const double width = f.width() > 0 ? f.width() : size.width();
+        const double height = f.height() > 0 ? f.height() : size.height();
         m_out.body() += "{\\pict";
         m_out.word(jpeg ? "jpegblip" : "pngblip");
-        m_out.word("picw", image.width());
-        m_out.word("pich", image.height());
+        m_out.word("picw", size.width());
+        m_out.word("pich", size.height());
         m_out.word("picwgoal", pixelsToTwips(width));
         m_out.word("pichgoal", pixelsToTwips(height));
         m_out.hex(reinterpret_cast<const std::uint8_t*>(data.constData()),

@@ -255,6 +255,7 @@ RtDocument TemplateReport::merge(const RtDocument& templateModel) const
 {
     RtDocument out;
     out.images = templateModel.images;
+    out.pictures = templateModel.pictures;
     out.items = Merger(m_alias).items(templateModel.items, {});
     return out;
 }
@@ -277,11 +278,12 @@ TemplateMergeResult TemplateReport::execute(const QString& errorCode) const
         return result;
     }
     try {
-        // The template goes through the reader into a document, as any loaded report does.
+        // The template goes through the reader into a document, as any loaded report does; its
+        // pictures are not shown, so none is decoded.
         const std::vector<std::uint8_t> bytes = readFileBytes(m_template.toStdString());
         QTextDocument document;
         QString error;
-        if (!readRtf(bytes, document, &error))
+        if (!readRtf(bytes, document, &error, RtfPictures::KeptEncoded))
             throw StratavueError("The report template '" + m_template.toStdString() +
                                  "' cannot be read: " + error.toStdString());
         saveRtf(m_output, merge(fromDocument(document)));

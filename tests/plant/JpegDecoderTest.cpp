@@ -1,6 +1,6 @@
 // The decoder through libjpeg: an error in the middle of the data returns with everything the
 // decoder allocated released, and a picture's declared size is bounded before its data is read.
-#include "plant/model/JpegDecoder.h"
+#include "common/pictures/JpegDecoder.h"
 
 #include "common/Progress.h"
 

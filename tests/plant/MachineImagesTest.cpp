@@ -1,4 +1,4 @@
-#include "plant/model/JpegDecoder.h"
+#include "common/pictures/JpegDecoder.h"
 #include "plant/MachineImageFrame.h"
 
 #include <QBuffer>

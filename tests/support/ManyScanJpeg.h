@@ -62,9 +62,9 @@ inline std::vector<std::uint8_t> manyScanJpeg(int width, int height)
     return bytes;
 }
 
-// A baseline JPEG of width x height colour pixels (a smooth gradient), written row by row so that
-// even a picture of the largest size takes little memory to make.
-inline std::vector<std::uint8_t> gradientJpeg(int width, int height)
+// A baseline (or progressive) JPEG of width x height colour pixels (a smooth gradient), written row
+// by row so that even a picture of the largest size takes little memory to make.
+inline std::vector<std::uint8_t> gradientJpeg(int width, int height, bool progressive = false)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
@@ -79,6 +79,8 @@ inline std::vector<std::uint8_t> gradientJpeg(int width, int height)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 75, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(std::size_t(width) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {

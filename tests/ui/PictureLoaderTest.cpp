@@ -1,5 +1,7 @@
 #include "ui/PictureLoader.h"
 
+#include "support/ManyScanJpeg.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -95,4 +97,36 @@ TEST(PictureLoader, ReadPictureRefusesByTheBoundPassedAndScalesWhatItShows)
     EXPECT_EQ(picture.shown.size(), QSize(280, 280));
     EXPECT_EQ(picture.shown.format(), QImage::Format_RGB32); // a pixmap is made of it without conversion
     EXPECT_EQ(picture.shown.pixelColor(140, 140), QColor(Qt::darkGreen));
+}
+
+// A page that keeps its picture only as large as it shows asks for it reduced: an 8000 x 8000
+// picture, baseline or progressive, comes decoded at the smallest of the decoder's scales that is
+// still the shown size (an eighth here), with its own size beside it; from a file or from memory.
+TEST(PictureLoader, AReducedRequestKeepsThePictureNoLargerThanTheDecodersNearestScale)
+{
+    const QTemporaryDir dir;
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const std::vector<std::uint8_t> jpeg = gradientJpeg(8000, 8000, progressive);
+        const QByteArray bytes(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+        const QString path = write(dir, "hall.jpg", bytes);
+        for (const PictureRequest::Kinds kinds : {PictureRequest::Kinds::Jpeg, PictureRequest::Kinds::Any}) {
+            const LoadedPicture picture = readPicture(path, {kinds, fitIn420x280, true});
+            ASSERT_TRUE(picture.ok) << picture.message;
+            EXPECT_EQ(picture.natural, QSize(8000, 8000));
+            EXPECT_EQ(picture.image.size(), QSize(1000, 1000));
+            EXPECT_EQ(picture.shown.size(), QSize(280, 280));
+            EXPECT_EQ(picture.bytes, bytes);
+        }
+        // Wanted larger than an eighth: a quarter.
+        const LoadedPicture inMemory = decodePictureBytes(bytes, {PictureRequest::Kinds::Any, [](QSize) {
+                                                                      return QSize(1500, 1200);
+                                                                  }, true});
+        ASSERT_TRUE(inMemory.ok) << inMemory.message;
+        EXPECT_EQ(inMemory.image.size(), QSize(2000, 2000));
+        EXPECT_EQ(inMemory.shown.size(), QSize(1500, 1200));
+        // Not reduced: the whole picture.
+        EXPECT_EQ(decodePictureBytes(bytes, {PictureRequest::Kinds::Any, fitIn420x280}).image.size(),
+                  QSize(8000, 8000));
+    }
 }

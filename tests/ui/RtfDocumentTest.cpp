@@ -9,6 +9,7 @@
 #include "ui/RtfWriter.h"
 #include "ui/TemplateReport.h"
 
+#include "support/ManyScanJpeg.h"
 #include "support/TempFolder.h"
 
 #include <QBuffer>
@@ -833,4 +834,50 @@ TEST(RtfDocument, NumberedListMarkersKeepTheSizeOfTheirText)
     back.setDefaultFont(font);
     ASSERT_TRUE(readRtf(bytesOf(writeRtf(doc)), back));
     EXPECT_EQ(markerSizes(back), std::vector<double>({10.0, 10.0}));
+}
+
+namespace {
+
+// A report holding `jpeg` as a picture shown at `goalTwips` a side.
+std::string reportWithPicture(const std::vector<std::uint8_t>& jpeg, int goalTwips)
+{
+    static const char* const hex = "0123456789abcdef";
+    std::string rtf = "{\\rtf1\\ansi {\\pict\\jpegblip\\picw8000\\pich8000\\picwgoal" + std::to_string(goalTwips) +
+                      "\\pichgoal" + std::to_string(goalTwips) + " ";
+    for (const std::uint8_t b : jpeg) {
+        rtf += hex[b >> 4];
+        rtf += hex[b & 15];
+    }
+    return rtf + "}\\par}";
+}
+
+} // namespace
+
+// A picture of 8000 x 8000 pixels inside a report, baseline or progressive: the reader decodes it
+// through the bounded picture path no larger than it shows (the document then decodes nothing when
+// it paints), and keeps the file's bytes, which a save writes unchanged. A report read only to be
+// merged decodes no picture at all.
+TEST(RtfDocument, APictureIsDecodedAtTheSizeItShowsAndKeepsItsBytes)
+{
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const std::vector<std::uint8_t> jpeg = gradientJpeg(8000, 8000, progressive);
+        const QByteArray original(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+        const std::string rtf = reportWithPicture(jpeg, 6000); // 400 pixels a side
+        const RtDocument read = parseRtf(bytesOf(rtf));
+        ASSERT_EQ(read.images.size(), 1);
+        const QString name = read.images.keys().front();
+        EXPECT_EQ(read.images.value(name), original);
+        EXPECT_EQ(read.pictures.value(name).size(), QSize(400, 400));
+
+        QTextDocument document;
+        toDocument(read, document);
+        EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl(name)).userType(), QMetaType::QImage);
+        EXPECT_EQ(documentPictureSize(document, name), QSize(8000, 8000));
+        EXPECT_EQ(fromDocument(document).images.value(name), original);
+
+        const RtDocument merged = parseRtf(bytesOf(rtf), RtfPictures::KeptEncoded);
+        EXPECT_TRUE(merged.pictures.isEmpty());
+        EXPECT_EQ(merged.images.value(name), original);
+    }
 }

@@ -10,7 +10,7 @@
 #include "monitor/model/config/MachinePreviewFrame.h"
 #include "monitor/model/config/MaterialConstants.h"
 #include "monitor/model/MonitorState.h"
-#include "plant/model/MachinePictureFile.h"
+#include "common/pictures/MachinePictureFile.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "ui/MonitorMenuRules.h"
@@ -329,12 +329,13 @@ void MaterialsFilesPage::showMachinePreview(const QString& machine)
     PictureRequest request{PictureRequest::Kinds::Jpeg, [](QSize natural) {
                                const PreviewFrame frame = machinePreviewFrame(natural.width(), natural.height());
                                return QSize(frame.width, frame.height);
-                           }};
+                           },
+                           true};
     m_previewLoader->load(folder.filePath(files.first()), {}, std::move(request),
                           [this, place](const PictureLoader::Picture& picture) {
         if (!picture.ok)
             return; // a picture that cannot be read leaves the box empty
-        place(machinePreviewFrame(picture.image.width(), picture.image.height()));
+        place(machinePreviewFrame(picture.natural.width(), picture.natural.height()));
         Image3->setPixmap(QPixmap::fromImage(picture.shown));
         Image3->show();
     });

@@ -3,7 +3,7 @@
 #include "common/DataFolders.h"
 #include "common/Errors.h"
 #include "common/FileIo.h"
-#include "plant/model/MachinePictureFile.h"
+#include "common/pictures/MachinePictureFile.h"
 #include "ui/MessageHelper.h"
 #include "ui/PictureFolder.h"
 #include "ui/PictureLoader.h"
@@ -122,11 +122,14 @@ void MachineImagesPage::hidePicture()
 
 void MachineImagesPage::loadPicture(const QString& path, std::function<void()> whenShown)
 {
-    // The picture comes scaled to its frame, which follows from its size alone.
-    PictureRequest request{PictureRequest::Kinds::Jpeg, [](QSize natural) {
+    // The picture comes scaled to its frame, which follows from its size alone; the page keeps it
+    // no larger than the decoder's nearest reduced scale to the frame.
+    PictureRequest request{PictureRequest::Kinds::Jpeg,
+                           [](QSize natural) {
                                const ImageFrame frame = fitImageFrame(natural.width(), natural.height());
                                return QSize(frame.width, frame.height);
-                           }};
+                           },
+                           true};
     m_pictureLoader->load(path, QRect(20, m_frame.height / 2 - 10, m_frame.width - 40, 20), std::move(request),
                           [this, whenShown = std::move(whenShown)](const PictureLoader::Picture& picture) {
                               if (!picture.ok) {
@@ -134,7 +137,7 @@ void MachineImagesPage::loadPicture(const QString& path, std::function<void()> w
                                   showError(QString::fromStdString(picture.message), this);
                                   return;
                               }
-                              m_frame = fitImageFrame(picture.image.width(), picture.image.height());
+                              m_frame = fitImageFrame(picture.natural.width(), picture.natural.height());
                               Panel238->setGeometry(m_frame.left, m_frame.top, m_frame.width, m_frame.height);
                               Image1->setGeometry(0, 0, m_frame.width, m_frame.height);
                               Image1->setPixmap(QPixmap::fromImage(picture.shown));

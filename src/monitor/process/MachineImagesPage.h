@@ -48,6 +48,7 @@ public:
     const ImageFrame& frame() const { return m_frame; }
     // Whether a picture is still being read and decoded.
     bool pictureLoading() const { return m_pictureLoader->loading(); }
+    // The picture shown, as the page keeps it: reduced towards the frame's size (see loadPicture).
     const QImage& picture() const { return m_picture; }
 
     QFrame* Panel238 = nullptr;

@@ -1,6 +1,7 @@
 // The monitor window's shell: creation, activation, the close question and the shutdown of its
 // links, and the services the main window calls.
 #include "monitor/process/TFrmDEPMO.h"
+#include "ui/DocumentFiles.h"
 #include "monitor/process/WaysOnDialog.h"
 #include "monitor/process/MachineImagesPage.h"
 #include "monitor/process/MonitorPlotPage.h"
@@ -71,7 +72,6 @@
 #include "ui/LedIndicator.h"
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
-#include "ui/RtfReader.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -1037,13 +1037,16 @@ void TFrmDEPMO::focusSetupGrid() {}
 
 void TFrmDEPMO::openNotesFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    readRtf(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                          std::size_t(bytes.size())),
-            *NotesEditor->document());
+    m_notesReading.start([path](Progress&) { return readDocumentFile(path, DocumentImportFilter::Rtf); },
+                         [this](ReadDocumentFile file) {
+                             QMetaObject::invokeMethod(
+                                 this,
+                                 [this, file = std::move(file)] {
+                                     if (file.ok)
+                                         fillDocument(file, *NotesEditor->document());
+                                 },
+                                 Qt::QueuedConnection);
+                         });
 }
 
 void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BackgroundJob.h"
 #include "monitor/model/config/IoAssignmentTables.h"
 #include "monitor/model/link/IoIndicatorJobs.h"
 #include "monitor/model/link/ItemListRefresh.h"
@@ -159,7 +160,11 @@ public:
     void openMaterial(int index) override;
     void clearMachineSelection() override;
     void focusSetupGrid() override;
+    // Reads the report off the window's thread (its pictures decoded there) and puts it into the
+    // notes when it has come; a report that cannot be read leaves the notes as they were.
     void openNotesFile(const QString& path) override;
+    // A report for the notes is being read.
+    bool notesReading() const { return m_notesReading.running(); }
     void fillMenuSnapshot(MonitorSnapshot& snapshot) const override;
     void applyMenuState(const MonitorMenuState& state) override;
     // START (or RESUME), RESET, STOP and the manual target's entry as the run's verdict draws them.
@@ -647,6 +652,8 @@ private:
     OpticalMonitorCalibration* m_omCalibration = nullptr;
     SourceSensorConfiguration* m_sourceSensorConfig = nullptr;
     ControllerConfigTransfer* m_configTransfer = nullptr;
+    // Last, so that it ends first: a report read for the notes.
+    BackgroundJob m_notesReading{BackgroundJob::Replacing::LeavesTheOldToEnd};
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

@@ -1,6 +1,6 @@
 #include "FuzzTarget.h"
 
-#include "plant/model/JpegDecoder.h"
+#include "common/pictures/JpegDecoder.h"
 
 #include <cstdlib>
 

@@ -164,9 +164,9 @@ TEST(LogReader, DataRecordsOutsideTheLogsTimeSpanReadAsDamaged)
         EXPECT_EQ(reader.read(i).damaged, damaged[i]) << i;
 }
 
-// No single record sets a log's span. A plausible but wrong stamp at the head of a log (a clock
-// set to 2001) reads as damaged, and so do later stray stamps between it and the run, in data and
-// event logs alike; a run whose own head is right keeps every record of the run.
+// No single record sets a log's span, nor a group of them. Plausible but wrong stamps at the head
+// of a log (a clock set to 2001) read as damaged, and so do later stray stamps between them and the
+// run, in data and event logs alike; a run whose own head is right keeps every record of the run.
 TEST(LogReader, AStrayStampAtTheHeadOfALogDoesNotWidenItsSpan)
 {
     TempFolder folder("logstray");
@@ -175,12 +175,13 @@ TEST(LogReader, AStrayStampAtTheHeadOfALogDoesNotWidenItsSpan)
     const double year2001 = logDateTimeFromCivil({2001, 6, 1, 8, 0, 0, 0});
     const double year2005 = logDateTimeFromCivil({2005, 2, 3, 9, 0, 0, 0});
     const double second = 1.0 / 86400.0;
-    const struct
+    struct Case
     {
         const char* what;
         std::vector<double> stamps;
         std::vector<bool> damaged;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"2001 first, 2005 later", {year2001, run, run + second, year2005, run + 3 * second, run + 4 * second},
          {true, false, false, true, false, false}},
         {"two stray heads", {year2001, year2001 + second, run, run + second, run + 2 * second, run + 3 * second,
@@ -188,9 +189,26 @@ TEST(LogReader, AStrayStampAtTheHeadOfALogDoesNotWidenItsSpan)
          {true, true, false, false, false, false, true}},
         {"a sound head", {run, run + second, year2005, run + 3 * second}, {false, false, true, false}},
     };
+    // A clock wrong for the first records agrees with itself: five stamps of 2001, then the run
+    // with later records stamped years and days off.
+    std::vector<double> wrongClock;
+    std::vector<bool> wrongClockDamaged;
+    for (int i = 0; i < 5; ++i) {
+        wrongClock.push_back(year2001 + i * second);
+        wrongClockDamaged.push_back(true);
+    }
+    for (int i = 0; i < 12; ++i) {
+        wrongClock.push_back(run + i * second);
+        wrongClockDamaged.push_back(false);
+        if (i == 4 || i == 8) {
+            wrongClock.push_back(i == 4 ? year2005 : run - 3.0);
+            wrongClockDamaged.push_back(true);
+        }
+    }
+    cases.push_back({"a wrong clock at the head", wrongClock, wrongClockDamaged});
     for (const auto& c : cases)
         for (const bool events : {false, true}) {
-            const auto path = folder / (std::string(events ? "e" : "d") + std::to_string(&c - cases) + ".dml");
+            const auto path = folder / (std::string(events ? "e" : "d") + std::to_string(&c - cases.data()) + ".dml");
             {
                 std::ofstream out(path, std::ios::binary);
                 for (const double stamp : c.stamps) {

@@ -9,7 +9,9 @@
 #include "support/SixLayerFixture.h"
 
 #include "common/NumberFormat.h"
+#include "monitor/model/MonitorTimeText.h"
 #include "monitor/model/logs/DataLogging.h"
+#include "monitor/model/run/RunControl.h"
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/model/run/CommandSequencer.h"
 
@@ -569,6 +571,42 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
                     m.name, r.killedAtKA, r.controllerAtKillKA, cost.aheadS, cost.backS, cost.wayS, cost.depositS,
                     r.longestWithoutCommandMs / 1000.0);
     }
+}
+
+// A layer held for a chip change: the note that says what to do reaches the message file as soon
+// as the monitor sees the controller stopped, stamped with that time, so a monitor killed while the
+// layer waits has filed it.
+TEST_F(WholeRunTest, TheChipChangeNoteIsFiledAsTheControllerStops)
+{
+    writeSixLayers();
+    DeterministicRun run(m_folders, work.path() / "note");
+    ASSERT_EQ(prepareSixLayers(run), "");
+    ASSERT_TRUE(run.start("E1").allowed);
+    const std::string note = RunControl::changeWaitNote(1, false, true);
+    const auto filed = [&] {
+        std::ifstream in(run.session.logging().messageLogPath(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find(note.substr(0, 40)) != std::string::npos;
+    };
+    std::optional<std::chrono::milliseconds> stoppedAt;
+    std::optional<std::string> stopStamp;
+    ASSERT_TRUE(run.runUntil(
+        [&] { return !run.state.RecentMessages.empty() && run.state.RecentMessages.back().ends_with(note); }, 600s,
+        [&] {
+            if (!stoppedAt && run.state.Status.DMStateText == "Process Stopped") {
+                stoppedAt = run.clock.now();
+                stopStamp = dateTimeText(run.clock.dateTime());
+            }
+        }));
+    ASSERT_TRUE(stoppedAt.has_value());
+    // Taken within the phase job's period of the stop being seen, and stamped with its second.
+    EXPECT_LE((run.clock.now() - *stoppedAt).count(), 200) << "taken " << (run.clock.now() - *stoppedAt).count()
+                                                            << " ms after the stop was seen";
+    EXPECT_EQ(run.state.RecentMessages.back(), *stopStamp + "  " + note);
+    // On disk once the writer had its turn, while the layer still waits.
+    run.session.logging().flushLogs();
+    EXPECT_TRUE(filed());
+    EXPECT_EQ(run.state.Status.DMStateText, "Process Stopped");
 }
 
 // At a layer on a fresh chip the controller shows "OM Chip Change / SO Idle Time" for the chip's

@@ -26,7 +26,10 @@
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/OpticalLayerView.h"
+#include "monitor/process/MachineImagesPage.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/model/logs/LogReader.h"
+#include "common/FileIo.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "monitor/config/ControllerConfigPage.h"
 #include "monitor/model/config/ControllerConfigTransfer.h"
@@ -41,7 +44,10 @@
 #include "ui/ModalDialog.h"
 #include "ui/MonitorMenuRules.h"
 
+#include "support/EventLoopStretch.h"
 #include "support/FakeSerialPort.h"
+#include "support/ManyScanJpeg.h"
+#include "support/TempFolder.h"
 #include "support/ProgramFolderCopy.h"
 #include "support/RunButtonsOnScreen.h"
 #include "support/SimulatorProcess.h"
@@ -813,6 +819,105 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
     // The change is done: the note is gone.
     EXPECT_NE(monitor->StatusBar1->currentMessage().toStdString(), note);
     EXPECT_TRUE(messages.texts().empty());
+}
+
+// During a run, an 8000 x 8000 picture and a progressive one opened on the Images page by clicks,
+// and a report holding both opened into the notes: each picture is read, decoded and scaled off
+// the window's thread, which takes no turn of its event loop longer than 100 ms of its own
+// processor time; the page keeps a copy no larger than the decoder's nearest scale to its frame;
+// and the data log has a record for every second of the run meanwhile.
+TEST_F(TFrmDEPMORunTest, PicturesOnTheImagesPageAndInTheNotesCostTheRunNoRecord)
+{
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+    TempFolder stateFolder("winpictures");
+    SimulatorProcess sim({"--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
+                          "--probe-port", "0", "--heartbeat-ms", "100"});
+    ASSERT_TRUE(sim.start());
+    probePort = std::uint16_t(sim.reported("probe-port"));
+    TFrmDEPMO* monitor = openMonitor("M1");
+    ASSERT_NE(monitor, nullptr);
+    MonitorState& state = monitor->state();
+    monitor->ConnectButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
+    state.ControllerConfigured = true;
+    menuTickWithConfigurationHeld(state);
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
+    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+    QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+    menuTickWithConfigurationHeld(state);
+    clickShown(monitor->JvXPB5);
+    ASSERT_TRUE(state.ProcessRunning);
+    const fs::path dataLog = monitor->logging().dataLogPath();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(dataLog) && DataLogReader(dataLog).recordCount() >= 2; }, 10000));
+
+    const fs::path large = fs::path(folder.root().toStdString()) / "plant hall.jpg";
+    const fs::path progressive = fs::path(folder.root().toStdString()) / "chamber.jpg";
+    const std::vector<std::uint8_t> largeBytes = gradientJpeg(8000, 8000);
+    const std::vector<std::uint8_t> progressiveBytes = gradientJpeg(4000, 3000, true);
+    writeFileAtomically(large.string(), largeBytes);
+    writeFileAtomically(progressive.string(), progressiveBytes);
+    MachineImagesPage* page = monitor->imagesPage;
+    clickShownTab(monitor->PageControl1, monitor->PageControl1->widget(TFrmDEPMO::ImagesPage));
+    const std::size_t recordsBefore = DataLogReader(dataLog).recordCount();
+    const auto since = std::chrono::steady_clock::now();
+    messages.clear();
+    for (const fs::path& picked : {large, progressive}) {
+        SCOPED_TRACE(picked.filename().string());
+        page->choosePicture = [&](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(picked.string());
+        };
+        const double longestMs = longestEventLoopStretchMs([&] { clickShown(page->JvXPB20); },
+                                                           [&] { return !page->pictureLoading(); });
+        ASSERT_FALSE(page->pictureLoading());
+        EXPECT_LE(longestMs, 100.0);
+        EXPECT_TRUE(messages.texts().empty());
+        EXPECT_EQ(page->JvEdit30->text().toStdString(), picked.stem().string());
+        ASSERT_FALSE(page->Image1->isHidden());
+        EXPECT_EQ(page->Image1->pixmap().size(), QSize(page->frame().width, page->frame().height));
+        EXPECT_LE(page->picture().width(), 2 * page->frame().width);
+        EXPECT_LE(page->picture().height(), 2 * page->frame().height);
+    }
+
+    // A report holding both pictures, opened into the notes.
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (const auto* bytes : {&largeBytes, &progressiveBytes}) {
+        rtf += "{\\pict\\jpegblip\\picwgoal4500\\pichgoal4500 ";
+        static const char* const hex = "0123456789abcdef";
+        for (const std::uint8_t b : *bytes) {
+            rtf += hex[b >> 4];
+            rtf += hex[b & 15];
+        }
+        rtf += "}\\par ";
+    }
+    rtf += "}";
+    const fs::path report = fs::path(folder.root().toStdString()) / "pictures.rtf";
+    writeFileAtomically(report.string(), std::vector<std::uint8_t>(rtf.begin(), rtf.end()));
+    const auto picturesInNotes = [&] {
+        return monitor->NotesEditor->document()->toRawText().count(QChar::ObjectReplacementCharacter);
+    };
+    const double notesMs =
+        longestEventLoopStretchMs([&] { monitor->openNotesFile(QString::fromStdString(report.string())); },
+                                  [&] { return !monitor->notesReading() && picturesInNotes() == 2; });
+    EXPECT_LE(notesMs, 100.0);
+    EXPECT_EQ(picturesInNotes(), 2);
+
+    // A record for every second the pictures took, and no gap between records.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    ASSERT_TRUE(waitUntil([&] { return DataLogReader(dataLog).recordCount() >= recordsBefore + std::size_t(seconds); },
+                          5000));
+    const DataLogReader log(dataLog);
+    double last = 0.0;
+    double widestGapS = 0.0;
+    for (std::size_t i = recordsBefore > 0 ? recordsBefore - 1 : 0; i < log.recordCount(); ++i) {
+        const LogRecordRead<TDataLogRecord> read = log.read(i);
+        ASSERT_FALSE(read.damaged) << i;
+        if (last > 0.0)
+            widestGapS = std::max(widestGapS, (read.record.TimeStamp - last) * 86400.0);
+        last = read.record.TimeStamp;
+    }
+    EXPECT_LE(widestGapS, 1.5);
+    EXPECT_TRUE(state.ProcessRunning);
 }
 
 // In every phase of a run, with the plant ready and with the link down, the run buttons the main

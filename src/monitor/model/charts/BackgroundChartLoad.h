@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/BackgroundJob.h"
+#include "common/BackgroundJob.h"
 #include "monitor/model/charts/DataChartRecords.h"
 #include "monitor/model/charts/DataLogLoad.h"
 #include "monitor/model/logs/ArchiveDates.h"

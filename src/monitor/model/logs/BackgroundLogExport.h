@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/model/BackgroundJob.h"
+#include "common/BackgroundJob.h"
 #include "monitor/model/logs/LogExport.h"
 
 #include <cstddef>

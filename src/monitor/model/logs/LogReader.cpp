@@ -34,6 +34,33 @@ LogRecordRead<Record> readRecord(const LogReader& reader, std::size_t index,
     return result;
 }
 
+// Whether `next` follows on from a stamp `last` of the same clock: no more than a day before it and
+// no more than kAnchorConfirmDays after it.
+bool followsOn(double last, double next)
+{
+    return next >= last - LogReader::kSpanSlackDays && next <= last + LogReader::kAnchorConfirmDays;
+}
+
+// How many of the stamps after `first` follow on from it, one after another as one clock writes
+// them. A stray stamp is passed over, so it breaks no chain: one that leaps ahead is taken only when
+// the stamp after it follows on from it. A group of stray stamps at a log's head follows on only
+// from its own members, never on to the run's records.
+std::size_t confirmingRecords(const std::vector<double>& stamps, std::size_t first)
+{
+    std::size_t confirming = 0;
+    double last = stamps[first];
+    for (std::size_t k = first + 1; k < stamps.size(); ++k) {
+        if (!followsOn(last, stamps[k]))
+            continue;
+        const bool leap = stamps[k] > last + LogReader::kSpanSlackDays;
+        if (leap && k + 1 < stamps.size() && !followsOn(stamps[k], stamps[k + 1]))
+            continue;
+        last = stamps[k];
+        ++confirming;
+    }
+    return confirming;
+}
+
 } // namespace
 
 LogReader::LogReader(std::filesystem::path path, std::size_t recordSize, std::size_t stampOffset,
@@ -83,10 +110,16 @@ LogTimeSpan LogReader::timeSpan() const
     span.latest = fileStat().lastWrite + kSpanSlackDays;
     std::optional<double> anchor = m_anchor;
     if (!anchor) {
-        const Anchor found = findAnchor(span);
-        if (found.settled)
-            m_anchor = found.stamp;
-        anchor = found.stamp;
+        // Until it is settled the anchor is looked for again only when the file has changed.
+        const std::pair<std::size_t, double> file{recordCount(), span.latest};
+        if (m_unsettledFor != file) {
+            const Anchor found = findAnchor(span);
+            if (found.settled)
+                m_anchor = found.stamp;
+            m_unsettledAnchor = found.stamp;
+            m_unsettledFor = file;
+        }
+        anchor = m_anchor ? m_anchor : m_unsettledAnchor;
     }
     if (anchor)
         span.earliest = std::max(kLogEpochOfUse, *anchor - kSpanSlackDays);
@@ -107,12 +140,9 @@ LogReader::Anchor LogReader::findAnchor(const LogTimeSpan& outer) const
     }
     const bool searchFull = searched == kAnchorSearch;
     for (std::size_t j = 0; j < stamps.size(); ++j) {
-        const std::size_t voters = std::min(kAnchorVoters, stamps.size() - j - 1);
-        std::size_t agree = 0;
-        for (std::size_t k = j + 1; k <= j + voters; ++k)
-            agree += stamps[k] >= stamps[j] - kSpanSlackDays && stamps[k] <= stamps[j] + kAnchorConfirmDays ? 1 : 0;
-        if (2 * agree > voters || voters == 0)
-            return {stamps[j], voters == kAnchorVoters || searchFull};
+        const std::size_t voters = stamps.size() - j - 1;
+        if (2 * confirmingRecords(stamps, j) > voters || voters == 0)
+            return {stamps[j], searchFull};
     }
     // A log whose first records are all damaged is bounded by the epoch alone.
     return {std::nullopt, searchFull};

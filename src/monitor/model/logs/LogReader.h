@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <span>
 
 // A production log opened read-only on its own handle, read record by record by index, while a
@@ -14,11 +15,12 @@
 // read, against the log's time span: a damaged one reads as damaged and the rest of the file stays
 // readable.
 //
-// The span trusts no single record. It ends a day after the file's last write. It begins a day
-// before the log's anchor: the first stamp that most of the records after it confirm (they lie from
-// a day before it to kAnchorConfirmDays after it), so that one stray stamp at the head of a log
-// (a clock that was wrong, bytes left by a crash) neither shifts the span nor lets later stray stamps
-// through. Data and event logs follow the same rule, each with its own stamp field.
+// The span trusts no single record, nor a group of them. It ends a day after the file's last write.
+// It begins a day before the log's anchor: the first stamp that most of the records after it
+// confirm, following on from it one after another (each from a day before the last to
+// kAnchorConfirmDays after it), so that stray stamps at the head of a log (a clock that was wrong,
+// bytes left by a crash), one or many, neither shift the span nor let later stray stamps through.
+// Data and event logs follow the same rule, each with its own stamp field.
 class LogReader
 {
 public:
@@ -54,8 +56,6 @@ public:
     // How far after a candidate anchor the records that confirm it may lie: logging pauses and
     // long controller states (a weekend idle) leave gaps of days between neighbouring records.
     static constexpr double kAnchorConfirmDays = 7.0;
-    // How many of the records after a candidate anchor vote on it.
-    static constexpr std::size_t kAnchorVoters = 4;
     // The anchor is looked for among the first this many records.
     static constexpr std::size_t kAnchorSearch = 1000;
 
@@ -63,7 +63,7 @@ private:
     struct Anchor
     {
         std::optional<double> stamp;
-        bool settled = false; // enough records voted: later appends cannot change it
+        bool settled = false; // the search is full: later appends cannot change it
     };
     Anchor findAnchor(const LogTimeSpan& outer) const;
 
@@ -81,6 +81,9 @@ private:
     SoundCheck m_check = nullptr;
     int m_fd = -1;
     mutable std::optional<double> m_anchor; // once settled
+    // The anchor while not yet settled, and the record count and span end it was found for.
+    mutable std::optional<double> m_unsettledAnchor;
+    mutable std::optional<std::pair<std::size_t, double>> m_unsettledFor;
 };
 
 // The index of the first sound record from `from` on (forward) or from `from` back to the start;

@@ -1,4 +1,4 @@
-#include "plant/model/PictureBounds.h"
+#include "common/pictures/PictureBounds.h"
 
 std::string pictureSizeRefusal(std::uint64_t width, std::uint64_t height, std::uint64_t bytes)
 {

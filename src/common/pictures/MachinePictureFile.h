@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plant/model/JpegDecoder.h"
+#include "common/pictures/JpegDecoder.h"
 
 #include <cstdint>
 #include <string>
@@ -16,11 +16,14 @@ struct MachinePictureFile
     std::string message;
     std::vector<std::uint8_t> bytes;
     DecodedJpeg image;
+    PictureSize natural; // the picture's own size; `image` is smaller when decoded reduced
 };
 
 class Progress;
 
 // Reads and decodes the picture at `path`. A file that cannot be read gives the file error's text;
 // one that cannot be decoded "The picture ' <name> ' cannot be read: <reason>. Operation canceled."
-// `progress` (optional) sees the decoder's per mille and may cancel it.
-MachinePictureFile readMachinePicture(const std::string& path, Progress* progress = nullptr);
+// `progress` (optional) sees the decoder's per mille and may cancel it; with `wanted` the picture
+// may be decoded reduced (see decodeJpeg).
+MachinePictureFile readMachinePicture(const std::string& path, Progress* progress = nullptr,
+                                      const WantedPictureSize& wanted = {});

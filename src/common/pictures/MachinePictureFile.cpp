@@ -1,4 +1,4 @@
-#include "plant/model/MachinePictureFile.h"
+#include "common/pictures/MachinePictureFile.h"
 
 #include "common/Errors.h"
 #include "common/FileIo.h"
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <utility>
 
-MachinePictureFile readMachinePicture(const std::string& path, Progress* progress)
+MachinePictureFile readMachinePicture(const std::string& path, Progress* progress, const WantedPictureSize& wanted)
 {
     MachinePictureFile file;
     try {
@@ -15,7 +15,7 @@ MachinePictureFile readMachinePicture(const std::string& path, Progress* progres
         file.message = error.what();
         return file;
     }
-    JpegDecodeResult decoded = decodeJpeg(file.bytes, progress);
+    JpegDecodeResult decoded = decodeJpeg(file.bytes, progress, wanted);
     if (!decoded.ok) {
         file.undecodable = true;
         file.message = "The picture ' " + std::filesystem::path(path).filename().string() +
@@ -24,5 +24,6 @@ MachinePictureFile readMachinePicture(const std::string& path, Progress* progres
     }
     file.ok = true;
     file.image = std::move(decoded.image);
+    file.natural = decoded.natural;
     return file;
 }

@@ -1,4 +1,4 @@
-#include "plant/model/JpegDecoder.h"
+#include "common/pictures/JpegDecoder.h"
 
 #include "common/Progress.h"
 
@@ -150,10 +150,30 @@ std::uint64_t decodingBytes(jpeg_decompress_struct& cinfo)
     return bytes;
 }
 
-bool startDecompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors)
+// The largest of libjpeg's reductions (1/8, 1/4, 1/2) that keeps the picture at least the size it
+// is wanted at; 1 when it is wanted whole or no larger than it is.
+unsigned reductionFor(const jpeg_decompress_struct& cinfo, const WantedPictureSize& wanted)
+{
+    if (!wanted)
+        return 1;
+    const PictureSize natural{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
+    const PictureSize size = wanted(natural);
+    if (size.width <= 0 || size.height <= 0)
+        return 1;
+    for (const unsigned denominator : {8u, 4u, 2u}) {
+        const auto reduced = [denominator](unsigned side) { return (side + denominator - 1) / denominator; };
+        if (reduced(cinfo.image_width) >= unsigned(size.width) && reduced(cinfo.image_height) >= unsigned(size.height))
+            return denominator;
+    }
+    return 1;
+}
+
+bool startDecompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors, unsigned reduction)
 {
     if (setjmp(errors.jump) != 0)
         return false;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = reduction;
     cinfo.out_color_space = cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&cinfo);
     return true;
@@ -162,13 +182,15 @@ bool startDecompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& error
 // Runs the decompression in steps, each of which may return through the error jump; the picture's
 // buffer is sized between them, outside any jump.
 bool decompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors,
-                std::span<const std::uint8_t> bytes, DecodedJpeg& out)
+                std::span<const std::uint8_t> bytes, const WantedPictureSize& wanted, JpegDecodeResult& result)
 {
+    DecodedJpeg& out = result.image;
     if (!readHeader(cinfo, errors, bytes))
         return false;
     if (refused(errors, pictureSizeRefusal(cinfo.image_width, cinfo.image_height, decodingBytes(cinfo))))
         return false;
-    if (!startDecompress(cinfo, errors))
+    result.natural = {static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
+    if (!startDecompress(cinfo, errors, reductionFor(cinfo, wanted)))
         return false;
     out.width = static_cast<int>(cinfo.output_width);
     out.height = static_cast<int>(cinfo.output_height);
@@ -183,7 +205,7 @@ bool decompress(jpeg_decompress_struct& cinfo, ReturningErrorManager& errors,
 
 } // namespace
 
-JpegDecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, Progress* progress)
+JpegDecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, Progress* progress, const WantedPictureSize& wanted)
 {
     JpegDecodeResult result;
     if (bytes.empty()) {
@@ -202,11 +224,12 @@ JpegDecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, Progress* progr
     monitor.progress = progress;
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &monitor.base;
-    result.ok = decompress(cinfo, errors, bytes, result.image);
+    result.ok = decompress(cinfo, errors, bytes, wanted, result);
     jpeg_destroy_decompress(&cinfo);
     if (!result.ok) {
         result.error = errors.text;
         result.image = DecodedJpeg{};
+        result.natural = {};
     } else if (progress != nullptr) {
         progress->report(1000, 1000);
     }

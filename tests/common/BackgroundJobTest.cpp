@@ -1,6 +1,6 @@
 // One job at a time on a thread of its own: a new job or a cancel stops the running one before it
 // delivers, and progress reaches the caller once per new text.
-#include "monitor/model/BackgroundJob.h"
+#include "common/BackgroundJob.h"
 
 #include <gtest/gtest.h>
 
@@ -79,3 +79,51 @@ TEST(BackgroundJob, ANewJobOrACancelStopsTheRunningOneBeforeItDelivers)
 }
 
 } // namespace
+
+// A holder that leaves the old job to end: a new job starts while the replaced one still runs (the
+// window never waits for it), the replaced one delivers nothing, and the holder's end waits for
+// both; the steps reach the caller once per new step.
+TEST(BackgroundJob, LeftToEndTheReplacedJobRunsOnUnwaitedAndDeliversNothing)
+{
+    std::mutex lock;
+    std::vector<int> delivered;
+    std::vector<int> steps;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> oldEnded = false;
+    {
+        BackgroundJob job(BackgroundJob::Replacing::LeavesTheOldToEnd);
+        std::promise<void> started;
+        job.startCounting(
+            [&](Progress& progress) {
+                for (const int step : {1, 1, 2})
+                    progress.report(step, 3);
+                started.set_value();
+                released.wait(); // deaf to the cancel until let go
+                oldEnded = true;
+                return 1;
+            },
+            [&](int outcome) {
+                const std::lock_guard guard(lock);
+                delivered.push_back(outcome);
+            },
+            [&](int step, int) {
+                const std::lock_guard guard(lock);
+                steps.push_back(step);
+            });
+        started.get_future().wait();
+        std::promise<int> second;
+        job.start([](Progress&) { return 2; }, [&](int outcome) { second.set_value(outcome); });
+        auto secondOutcome = second.get_future();
+        const bool ready = secondOutcome.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+        EXPECT_TRUE(ready);
+        EXPECT_FALSE(oldEnded); // the second job ran while the first still did
+        release.set_value();
+        if (ready)
+            EXPECT_EQ(secondOutcome.get(), 2);
+    }
+    EXPECT_TRUE(oldEnded);
+    const std::lock_guard guard(lock);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(steps, (std::vector<int>{1, 2}));
+}
