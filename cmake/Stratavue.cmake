@@ -138,8 +138,10 @@ function(sv_library name)
 endfunction()
 
 # sv_tests(<name> [QT] [SERIAL] [LABEL label] [TIMEOUT seconds] [LINKS targets...]) builds every *.cpp of
-# the test folder into one program; each test gets the label and the time limit (300 s unless given),
-# and with SERIAL runs alone (a test on the wall clock that other tests' load would skew).
+# the test folder into one program; each test gets the label and the time limit (300 s unless given).
+# With SERIAL the program's tests run one after another (whole runs against a simulator process on a
+# scaled wall clock, each a few processes of its own), beside other programs' tests; ctest starts
+# them first, since one after another they are the longest chain of the suite.
 # Qt test programs share tests/support/QtTestMain.cpp, which runs windows headless.
 function(sv_tests name)
   cmake_parse_arguments(ARG "QT;SERIAL" "LABEL;TIMEOUT" "LINKS" ${ARGN})
@@ -151,7 +153,7 @@ function(sv_tests name)
     set(label_property LABELS ${ARG_LABEL})
   endif()
   if(ARG_SERIAL)
-    list(APPEND label_property RUN_SERIAL TRUE)
+    list(APPEND label_property RESOURCE_LOCK ${name} COST 1000)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   sv_has_cpp(has_cpp ${sources})
@@ -190,7 +192,7 @@ function(sv_tests name)
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} ${label_property})
   set(serial_property)
   if(ARG_SERIAL)
-    set(serial_property RUN_SERIAL TRUE)
+    set(serial_property RESOURCE_LOCK ${name})
   endif()
   gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests

@@ -241,11 +241,24 @@ CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
     return {};
 }
 
+std::string refusalNote(OperatorCommand command, const std::string& reason)
+{
+    std::string line = std::string(operatorCommandName(command)) + " refused: " + reason;
+    for (std::size_t at = line.find("\r\n"); at != std::string::npos; at = line.find("\r\n", at))
+        line.replace(at, 2, " ");
+    return line;
+}
+
 bool isStoppedState(const std::string& stateText)
 {
     return stateText == "Process Stopped" || stateText == "Process Stopped - Sensor Fail" ||
            stateText == "Source Malfunctioning" || stateText == "Sensor Malfunctioning" ||
            stateText == "Source/Sensor Malfunctioning";
+}
+
+bool isSwitchingState(const std::string& stateText)
+{
+    return stateText == "Sensor Switching" || stateText == "Source Switching";
 }
 
 OperatorCommand startCommand(const RunCommandContext& context)
@@ -254,6 +267,13 @@ OperatorCommand startCommand(const RunCommandContext& context)
 }
 
 namespace {
+
+// The run's layer is stopped and the controller reports it so, or switches a sensor or source of
+// it, after which it reports it stopped again.
+bool layerHeldStopped(const RunCommandContext& c)
+{
+    return isStoppedState(c.stateText) || (c.processStopped && isSwitchingState(c.stateText));
+}
 
 // START and RESUME need the machine, the link, the controller configured from the machine's file
 // and no alarm.
@@ -295,14 +315,15 @@ CommandVerdict startReady(const RunCommandContext& c)
 }
 
 // RESUME continues a layer stopped by STOP, by the controller or at a layer end, once the
-// controller reports it stopped.
+// controller reports it stopped (or switches a sensor or source of the stopped layer: RESUME then
+// waits for the switch to end).
 CommandVerdict resumeReady(const RunCommandContext& c)
 {
     if (CommandVerdict ready = groupsReady(c); !ready)
         return ready;
     if (!c.processStopped)
         return {false, kLayerRuns};
-    if (!isStoppedState(c.stateText))
+    if (!layerHeldStopped(c))
         return {false, kNotStoppedYet};
     return {};
 }
@@ -344,7 +365,7 @@ CommandVerdict resetReady(const RunCommandContext& c)
     // RESET restarts the controller's groups itself: it does not wait for them.
     RunCommandContext groupsAside = c;
     groupsAside.processGroupsPending = false;
-    if (isStoppedState(c.stateText) && commandAllowed(groupsAside, startCommand(c)))
+    if (layerHeldStopped(c) && commandAllowed(groupsAside, startCommand(c)))
         return {};
     if (c.linkUp && c.stateText == "Process End")
         return {};
@@ -369,6 +390,12 @@ CommandVerdict commandAllowed(const RunCommandContext& context, OperatorCommand 
     default:
         return {};
     }
+}
+
+bool waitsForSwitch(const RunCommandContext& context, OperatorCommand command)
+{
+    return (command == C::Resume || command == C::Reset) && context.processRunning &&
+           context.processStopped && isSwitchingState(context.stateText);
 }
 
 RunButtons runButtonsOf(const RunCommandContext& context)

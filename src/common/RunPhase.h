@@ -78,6 +78,9 @@ struct CommandVerdict
 // The phase's part of the verdict.
 CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command);
 
+// The message log's line for a refused command: "RESUME refused: " and the reason on one line.
+std::string refusalNote(OperatorCommand command, const std::string& reason);
+
 // What besides the phase decides the run buttons: whether the plant is ready for a run and what
 // the controller reports. The monitor's session fills it from its own state.
 struct RunCommandContext
@@ -100,6 +103,14 @@ struct RunCommandContext
 // The stopped states: "Process Stopped", "Process Stopped - Sensor Fail" and the three
 // malfunction states.
 bool isStoppedState(const std::string& stateText);
+
+// The states a controller passes through by itself while a sensor's head or a source moves; they
+// end on their own, and the controller's state before them comes back.
+bool isSwitchingState(const std::string& stateText);
+
+// A command the controller cannot take until its switch has ended: RESUME and RESET of a layer
+// stopped while a sensor or source switches. The session holds it until the switch is over.
+bool waitsForSwitch(const RunCommandContext& context, OperatorCommand command);
 
 // START's button runs RESUME while a run is in progress.
 OperatorCommand startCommand(const RunCommandContext& context);

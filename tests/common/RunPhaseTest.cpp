@@ -163,6 +163,20 @@ TEST(RunPhaseTest, TheRunButtonsWaitForThePlantAndTheControllersState)
          }),
          false, false, true, "The layer is running; RESUME continues a stopped layer only."},
         {"stopped by the controller", with(halted), true, true, false, ""},
+        // A sensor switched during a stop: RESUME and RESET are taken and wait for the switch's end.
+        {"stopped, a sensor switching",
+         with([&](auto& c) {
+             halted(c);
+             c.stateText = "Sensor Switching";
+         }),
+         true, true, false, ""},
+        {"depositing, a sensor switching",
+         with([](auto& c) {
+             c.phase = P::Depositing;
+             c.processRunning = true;
+             c.stateText = "Sensor Switching";
+         }),
+         false, false, true, "The layer is running; RESUME continues a stopped layer only."},
         {"stopped, the link down",
          with([&](auto& c) {
              halted(c);

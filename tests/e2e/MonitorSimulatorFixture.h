@@ -54,7 +54,7 @@
 #include <vector>
 
 // Simulated time runs this many times faster than real time, for the simulator and the monitor.
-inline constexpr double kTimeScale = 5.0;
+inline constexpr double kTimeScale = 10.0;
 // The pause an operator leaves between two actions, in simulated time: the state shown lags the
 // buttons by a status tick or two.
 inline constexpr std::chrono::milliseconds kOperatorPause{10000};

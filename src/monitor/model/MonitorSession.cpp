@@ -78,6 +78,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
             followConfiguration();
             m_runControl.watchChangeWait();
             m_recovery.tick(phase());
+            followWaitingCommand();
             checkRunPhase(m_state);
             // The notes of this tick get their time and reach the message file and the window.
             m_logging.takeMessages();
@@ -380,12 +381,19 @@ void MonitorSession::runRemoteCommand(RemoteCommand command)
 
 CommandVerdict MonitorSession::start()
 {
-    const CommandVerdict verdict =
-        allowed(m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start);
+    const OperatorCommand command = startCommand(commandContext());
+    const CommandVerdict verdict = allowed(command);
     if (!verdict) {
-        m_runSlot.showInformation(verdict.refusal);
+        refuse(command, verdict.refusal);
         return verdict;
     }
+    if (!holdForSwitch(command))
+        carryOutStart();
+    return verdict;
+}
+
+void MonitorSession::carryOutStart()
+{
     const int startLayer = m_state.StartLayer;
     try {
         m_runControl.start();
@@ -394,7 +402,65 @@ CommandVerdict MonitorSession::start()
         throw;
     }
     lockOMTestForSimulatedRun(startLayer);
-    return verdict;
+}
+
+bool MonitorSession::permitted(OperatorCommand command)
+{
+    const CommandVerdict verdict = allowed(command);
+    if (!verdict)
+        refuse(command, verdict.refusal);
+    return verdict.allowed;
+}
+
+void MonitorSession::refuse(OperatorCommand command, const std::string& reason)
+{
+    m_state.MessageLog.push_back(refusalNote(command, reason));
+    m_runSlot.showInformation(reason);
+}
+
+bool MonitorSession::holdForSwitch(OperatorCommand command)
+{
+    if (!waitsForSwitch(commandContext(), command))
+        return false;
+    // A later command takes the place of the one that waits.
+    if (m_waiting && m_waiting->command != command)
+        m_state.MessageLog.push_back(std::string(operatorCommandName(m_waiting->command)) + " given up for " +
+                                     std::string(operatorCommandName(command)) + ".");
+    if (!m_waiting || m_waiting->command != command)
+        m_state.MessageLog.push_back(std::string(operatorCommandName(command)) +
+                                     " waits until the controller has ended \"" + m_state.RunStateText +
+                                     "\".");
+    m_waiting = WaitingCommand{command, m_clock.now()};
+    return true;
+}
+
+void MonitorSession::followWaitingCommand()
+{
+    if (!m_waiting)
+        return;
+    const OperatorCommand command = m_waiting->command;
+    if (isSwitchingState(m_state.RunStateText)) {
+        if (m_clock.now() - m_waiting->since < kSwitchWait)
+            return;
+        m_waiting.reset();
+        refuse(command, "The controller did not end \"" + m_state.RunStateText + "\" within " +
+                            std::to_string(kSwitchWait.count() / 1000) + " s.");
+        return;
+    }
+    m_waiting.reset();
+    const CommandVerdict verdict = allowed(command);
+    if (!verdict) {
+        refuse(command, verdict.refusal);
+        return;
+    }
+    try {
+        if (command == OperatorCommand::Reset)
+            carryOutReset();
+        else
+            carryOutStart();
+    } catch (const StratavueError& e) {
+        refuse(command, e.what());
+    }
 }
 
 void MonitorSession::lockOMTestForSimulatedRun(int startLayer)
@@ -414,9 +480,15 @@ void MonitorSession::unlockOMTestAfterRun()
 
 CommandVerdict MonitorSession::stop()
 {
+    // STOP withdraws a command that waits for a switch to end: the layer stays stopped.
+    if (m_waiting) {
+        m_state.MessageLog.push_back(std::string(operatorCommandName(m_waiting->command)) +
+                                     " given up for STOP.");
+        m_waiting.reset();
+    }
     const CommandVerdict verdict = allowed(OperatorCommand::Stop);
     if (!verdict) {
-        m_runSlot.showInformation(verdict.refusal);
+        refuse(OperatorCommand::Stop, verdict.refusal);
         return verdict;
     }
     m_runControl.stop();
@@ -432,9 +504,16 @@ CommandVerdict MonitorSession::reset()
 {
     const CommandVerdict verdict = allowed(OperatorCommand::Reset);
     if (!verdict) {
-        m_runSlot.showInformation(verdict.refusal);
+        refuse(OperatorCommand::Reset, verdict.refusal);
         return verdict;
     }
+    if (!holdForSwitch(OperatorCommand::Reset))
+        carryOutReset();
+    return verdict;
+}
+
+void MonitorSession::carryOutReset()
+{
     try {
         m_runControl.reset();
     } catch (const StratavueError&) {
@@ -442,7 +521,6 @@ CommandVerdict MonitorSession::reset()
         throw;
     }
     unlockOMTestAfterRun();
-    return verdict;
 }
 
 void MonitorSession::runSheetChanged()

@@ -155,6 +155,17 @@ public:
     // What the verdict reads besides the phase: the plant's readiness and the controller's state.
     RunCommandContext commandContext() const;
     CommandVerdict allowed(OperatorCommand command) const { return commandAllowed(commandContext(), command); }
+    // The verdict for a command the operator gave: a refusal is shown and its reason kept in the
+    // message log, so no command the operator can click goes without a word.
+    bool permitted(OperatorCommand command);
+    // RESUME or RESET given while the controller switches a sensor or source of the stopped layer:
+    // carried out once the switch has ended.
+    std::optional<OperatorCommand> waitingCommand() const
+    {
+        return m_waiting ? std::optional(m_waiting->command) : std::nullopt;
+    }
+    // How long a command waits for a switch to end before it is refused.
+    static constexpr std::chrono::milliseconds kSwitchWait{30000};
     // The run buttons as the verdicts draw them: the window shows them, the mirror publishes them.
     RunButtons runButtons() const { return runButtonsOf(commandContext()); }
     // The operator's START (RESUME while a run is in progress), STOP and RESET. A refused command
@@ -250,6 +261,21 @@ private:
     RunPhase readPhase() const;
     // A remote START, RESET or STOP the run's verdict allowed.
     void runRemoteCommand(RemoteCommand command);
+    // The refusal shown and kept in the message log.
+    void refuse(OperatorCommand command, const std::string& reason);
+    // START (RESUME) and RESET once allowed: carried out now, or held while the controller switches.
+    void carryOutStart();
+    void carryOutReset();
+    bool holdForSwitch(OperatorCommand command);
+    // The held command carried out (or refused) once the switch has ended.
+    void followWaitingCommand();
+
+    struct WaitingCommand
+    {
+        OperatorCommand command;
+        std::chrono::milliseconds since;
+    };
+    std::optional<WaitingCommand> m_waiting;
 
     MonitorState& m_state;
     const Clock& m_clock;

@@ -107,20 +107,17 @@ std::string TFrmDEPMO::manualTarget() const
 
 bool TFrmDEPMO::commandPermitted(OperatorCommand command)
 {
-    const CommandVerdict verdict = m_session.allowed(command);
-    if (!verdict)
-        m_runView->showInformation(verdict.refusal);
-    return verdict.allowed;
+    return m_session.permitted(command);
 }
 
 void TFrmDEPMO::JvXPB5Click()
 {
-    // The session refuses START or RESUME where the run's phase does not allow it; a running
-    // optical-monitor test is ended by its own RESET first.
-    if (!commandPermitted(m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start))
-        return;
+    // The session refuses START or RESUME where the run's phase does not allow it (a running
+    // optical-monitor test is ended by its own RESET first), or holds RESUME while the controller
+    // switches a sensor.
     try {
-        m_session.start();
+        if (!m_session.start())
+            return;
     } catch (const StratavueError& e) {
         ::showError(QString::fromUtf8(e.what()), this);
     }

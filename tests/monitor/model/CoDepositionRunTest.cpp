@@ -201,3 +201,61 @@ TEST_F(CoDepositionHarnessTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecon
     EXPECT_GE(traced.layers.at(1).crystalKA, target - 1e-6);
     EXPECT_EQ(position1(), "3-6");
 }
+
+// RESUME and RESET pressed while the controller switches a sensor of the stopped layer: each is
+// taken, waits for the switch's end and is then carried out; a command refused is kept in the
+// message log with its reason.
+TEST_F(CoDepositionHarnessTest, CommandsGivenWhileASensorSwitchesWaitForTheSwitchsEnd)
+{
+    writeCoDepositionPlant();
+    writeCarouselRunSheet();
+    for (const OperatorCommand command : {OperatorCommand::Resume, OperatorCommand::Reset}) {
+        SCOPED_TRACE(std::string(operatorCommandName(command)));
+        TempFolder runFolder{"switchwait", memoryTempBase()};
+        DeterministicRun run(m_folders, runFolder.path());
+        MonitorState& state = run.state;
+        DeterministicManual manual(run, "", 0);
+        ASSERT_EQ(run.loadRunSheet(rst("CD2")).outcome, MonitorLoadOutcome::Loaded);
+        ASSERT_TRUE(run.connect());
+        ASSERT_TRUE(run.uploadConfiguration());
+        ASSERT_TRUE(run.start("CD1").allowed);
+        ASSERT_TRUE(run.runUntil(
+            [&] { return state.Status.DMStateText == "Deposit" && state.Status.DepositTimer > 3000; }, 150s));
+        run.session.stop();
+        ASSERT_TRUE(run.runUntil([&] { return manual.crystalSwitchOffered(1); }, 50s));
+        // A second STOP is refused, and the message log says why.
+        EXPECT_FALSE(run.session.stop().allowed);
+        EXPECT_EQ(state.MessageLog.back(), "STOP refused: The layer is stopped; RESUME continues it.");
+        ASSERT_TRUE(manual.clickCrystalSwitch(1));
+        // The switch as the run's state reads it.
+        ASSERT_TRUE(run.runUntil([&] { return state.RunStateText == "Sensor Switching"; }, 5s));
+        const std::size_t logged = state.MessageLog.size();
+
+        const CommandVerdict verdict =
+            command == OperatorCommand::Resume ? run.session.start() : run.session.reset();
+        ASSERT_TRUE(verdict.allowed) << verdict.refusal;
+        EXPECT_EQ(run.session.waitingCommand(), command);
+        ASSERT_GT(state.MessageLog.size(), logged);
+        EXPECT_EQ(state.MessageLog.back(), std::string(operatorCommandName(command)) +
+                                               " waits until the controller has ended \"Sensor Switching\".");
+        // Nothing goes to the controller before the switch has ended.
+        EXPECT_TRUE(state.ProcessStopped);
+        EXPECT_FALSE(state.ResetInProgress);
+
+        ASSERT_TRUE(run.runUntil([&] { return !run.session.waitingCommand(); }, 10s));
+        if (command == OperatorCommand::Resume) {
+            // The layer deposits on to its end on the new crystal.
+            ASSERT_TRUE(run.runUntil([&] { return state.Layer.ProcessEnded; }, 300s))
+                << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
+            const Trace traced = readTrace(run.tracePath());
+            ASSERT_TRUE(traced.layers.contains(1));
+            const double target =
+                run.session.process().runSheet.F1Book6.number(1, SourceCol::CrystalThickness) / 100.0;
+            EXPECT_GE(traced.layers.at(1).crystalKA, target - 1e-6);
+        } else {
+            EXPECT_TRUE(state.ResetInProgress || !state.ProcessRunning);
+            ASSERT_TRUE(run.runUntil([&] { return !state.ResetInProgress; }, 60s));
+            EXPECT_FALSE(state.ProcessRunning);
+        }
+    }
+}

@@ -338,6 +338,22 @@ TEST(GroupSwitching, ConnectsOneGroupSetAtATime)
     link.ticks(1);
     EXPECT_TRUE(connected(4));
     EXPECT_FALSE(link.state.ProcessGroupsPending);
+
+    // A RESET whose restarted server takes the client back only after the switch's tick: the switch
+    // is made again once the client is back, and START is free.
+    link.controller.setRefusal("Connection refused");
+    link.controller.disconnectFromServer();
+    link.state.ProcessGroupsLatch = false;
+    link.state.ProcessGroupsPending = true;
+    link.ticks(2);
+    EXPECT_FALSE(connected(3));
+    link.controller.setRefusal("");
+    link.controller.connectWithoutGroups();
+    link.controller.group(0).connectToServer();
+    link.ticks(2);
+    for (int g : {3, 4, 5, 6})
+        EXPECT_TRUE(connected(g)) << g;
+    EXPECT_FALSE(link.state.ProcessGroupsPending);
 }
 
 } // namespace

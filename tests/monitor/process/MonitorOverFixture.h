@@ -5,6 +5,7 @@
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
 #include "monitor/model/Clock.h"
+#include "monitor/model/MonitorState.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 // The run-sheet fixture's files in the data folders of a program folder copy and the main window
 // over them, with the monitor window registered on a controller socket and probe port of the test's
@@ -55,6 +57,26 @@ protected:
     {
         form->DepositionMonitor1Click();
         return dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+    }
+
+    // Runs the event loop until `done` holds while RESET and the command blocks step on: it fails
+    // only when neither has made a step for `stallMs` of wall time (the sequence's longest wait, for
+    // the server program, is 10 s of the monitor's clock), so a busy machine makes it slower, never
+    // wrong.
+    static bool untilResetEnds(TFrmDEPMO& monitor, const std::function<bool()>& done, int stallMs = 30000)
+    {
+        const MonitorState& state = monitor.state();
+        const auto step = [&state] { return std::pair(state.ResetStep, state.CommandStep); };
+        for (auto last = step();; last = step()) {
+            if (!waitUntil([&] { return done() || step() != last; }, stallMs))
+                return false;
+            if (done())
+                return true;
+        }
+    }
+    static bool untilResetEnds(TFrmDEPMO& monitor)
+    {
+        return untilResetEnds(monitor, [&monitor] { return !monitor.state().ResetInProgress; });
     }
 
     ProgramFolderCopy folder;

@@ -154,7 +154,7 @@ protected:
     {
         clickButton(monitor->JvXPB6);
         ASSERT_TRUE(monitor->state().ResetInProgress);
-        ASSERT_TRUE(waitUntil([&] { return !monitor->state().ResetInProgress; }, 40000));
+        ASSERT_TRUE(untilResetEnds(*monitor));
     }
 
     void shot(const char* name)

@@ -270,7 +270,7 @@ TEST_F(TFrmDEPMORunTest, PickStartStopResumeResetAndCloseTheRunSheet)
     EXPECT_FALSE(monitor->state().ProcessRunning);
     EXPECT_FALSE(monitor->JvXPB6->isEnabled());
     EXPECT_TRUE(monitor->RunNo->text().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !monitor->state().ResetInProgress; }, 8000));
+    ASSERT_TRUE(untilResetEnds(*monitor));
     EXPECT_EQ(monitor->state().ResetStep, 0);
 
     // Close Run Sheet now empties the run sheet and shows the crystal sensor set-up.
@@ -336,7 +336,7 @@ TEST_F(TFrmDEPMORunTest, ThePhaseRefusesCommandsWithTheirTextAtTheButtons)
     ASSERT_EQ(messages.texts().size(), 2u);
     EXPECT_EQ(messages.texts()[1].toStdString(), resetRuns);
     EXPECT_TRUE(monitor->state().ResetInProgress);
-    ASSERT_TRUE(waitUntil([&] { return !monitor->state().ResetInProgress; }, 8000));
+    ASSERT_TRUE(untilResetEnds(*monitor));
     state.LinkUp = false; // no controller to unlink at the window's close
 }
 
@@ -675,14 +675,12 @@ TEST_F(TFrmDEPMORunTest, TheOperatorsOtherCommandsAreRefusedAtTheirButtonsByTheP
     EXPECT_FALSE(monitor->manualControl().lockedOut());
     // RESET's blocks run to their end; no crystal switch among them.
     std::vector<CommandBlock> finished;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::optional<BlockOutcome>& last = monitor->sequencer().lastOutcome();
-            if (last && (finished.empty() || finished.back() != last->block))
-                finished.push_back(last->block);
-            return !monitor->state().ResetInProgress && !monitor->sequencer().active();
-        },
-        8000));
+    ASSERT_TRUE(untilResetEnds(*monitor, [&] {
+        const std::optional<BlockOutcome>& last = monitor->sequencer().lastOutcome();
+        if (last && (finished.empty() || finished.back() != last->block))
+            finished.push_back(last->block);
+        return !monitor->state().ResetInProgress && !monitor->sequencer().active();
+    }));
     EXPECT_TRUE(std::find(finished.begin(), finished.end(), CommandBlock::Reset) != finished.end());
     EXPECT_TRUE(std::find(finished.begin(), finished.end(), CommandBlock::CrystalSwitch2) == finished.end());
 

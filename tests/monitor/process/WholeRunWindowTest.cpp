@@ -10,9 +10,9 @@
 #include "monitor/process/TFrmDEPMO.h"
 #include "monitor/model/run/CrystalOverrunGuard.h"
 #include "monitor/process/WaysOnDialog.h"
-#include "monitor/runtime/MonitorWindowLinks.h"
 #include "ui/MessageHelper.h"
 
+#include "support/HarnessWindowLinks.h"
 #include "support/RunButtonsOnScreen.h"
 #include "support/SimulatorTrace.h"
 #include "support/WindowClicks.h"
@@ -36,36 +36,12 @@
 
 namespace {
 
-// The harness's session and links, as the window takes them from the program's runtime.
-class HarnessLinks : public MonitorWindowLinks
-{
-public:
-    explicit HarnessLinks(DeterministicRun& run) : m_run(run) {}
-    MonitorSession& session() override { return m_run.session; }
-    OpcClient& controller() override { return m_run.controllerClient; }
-    ProcessCheck& processes() override { return m_run.processCheck(); }
-    SerialPort& serialPort() override { return m_run.port; }
-    HostCheck& watchdogCheck() override { return m_run.networkCheck(); }
-    // The harness drives the session and owns the links: nothing to stop.
-    void stop() override {}
-
-private:
-    DeterministicRun& m_run;
-};
-
 class WholeRunWindowTest : public SixLayerRunFixture
 {
 protected:
     WholeRunWindowTest()
     {
-        // The window reads the program's settings from its data folders, with the run's machine as
-        // the default one.
-        setDataFolders(m_folders);
-        const std::filesystem::path settings = std::filesystem::path(m_folders.SettingsFolder) / "Stvuinf.svx";
-        std::filesystem::copy_file(std::filesystem::path(deriveDataFolders(SV_PROGRAM_DIR).SettingsFolder) /
-                                       "Stvuinf.svx",
-                                   settings, std::filesystem::copy_options::overwrite_existing);
-        changeSettingsFile(settings, [](SettingsFile& s) { s.setText(SettingsSlot::DepMonDefaultMachine, "M1"); });
+        giveWindowTheProgramSettings(m_folders, "M1");
     }
 
     // The monitor window over the run's session, drawn as the run goes: Qt's events are processed
@@ -96,7 +72,7 @@ protected:
         TFrmDEPMO& monitor() { return *window; }
 
     private:
-        HarnessLinks m_links;
+        HarnessWindowLinks m_links;
         bool& m_attached;
         MonitorWindowHost m_host;
         int m_events = 0;

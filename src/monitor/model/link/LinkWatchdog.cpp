@@ -209,22 +209,28 @@ void LinkWatchdog::linkDown(Cause cause)
     s.WatchdogTicks = 0;
 }
 
+bool LinkWatchdog::processGroupsConnected() const
+{
+    return std::ranges::all_of(kProcessGroups, [this](int g) { return m_clients.isGroupConnected(g); });
+}
+
 void LinkWatchdog::switchGroups()
 {
     MonitorState& s = m_state;
     if (s.ControllerConfigured) {
         if (!s.ProcessGroupsLatch) {
-            s.ProcessGroupsLatch = true;
             for (int g : kConfigGroups)
                 if (m_clients.isGroupConnected(g))
                     m_clients.disconnectGroup(g);
             for (int g : kProcessGroups)
                 if (!m_clients.isGroupConnected(g))
                     m_clients.connectGroup(g);
+            // A client whose link is still coming back (after a RESET) takes no group yet: the
+            // switch is made again on the next tick, or START would wait for the groups for good.
+            s.ProcessGroupsLatch = processGroupsConnected();
         }
         // After a RESET, START and RESUME wait until the groups they write are connected again.
-        if (s.ProcessGroupsPending &&
-            std::ranges::all_of(kProcessGroups, [this](int g) { return m_clients.isGroupConnected(g); }))
+        if (s.ProcessGroupsPending && processGroupsConnected())
             s.ProcessGroupsPending = false;
         return;
     }

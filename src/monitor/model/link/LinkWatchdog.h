@@ -58,6 +58,8 @@ private:
     void selectManualHandshake();
     void reopenClient(bool reachable);
     void reportSerialProblem(bool logIt);
+    // Every group a run writes (layer, process) is connected.
+    bool processGroupsConnected() const;
 
     MonitorState& m_state;
     MonitorClients& m_clients;

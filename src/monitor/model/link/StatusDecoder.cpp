@@ -4,6 +4,7 @@
 #include "monitor/model/NextLayerArming.h"
 #include "common/EscapedText.h"
 #include "common/NumberFormat.h"
+#include "common/RunPhase.h"
 #include "link/ControllerItems.h"
 #include "monitor/model/Clock.h"
 #include "monitor/model/MonitorState.h"
@@ -295,7 +296,9 @@ bool StatusDecoder::sourceSensorStampLit() const
 bool StatusDecoder::crystalSwitchOffered(int sensor) const
 {
     const bool runSheetLoaded = !m_state.RunSheetName.empty();
-    const bool locked = !sourceSensorStampLit() || (runSheetLoaded && startOffered && !startOffered());
+    // Not while a head still moves: the switch offered with RESUME waits for the last one's end.
+    const bool locked = !sourceSensorStampLit() || isSwitchingState(m_state.RunStateText) ||
+                        (runSheetLoaded && startOffered && !startOffered());
     const SensorType type = sensorType(sensor);
     return !locked && (type == SensorType::TwoPositions || type == SensorType::SixPositions);
 }

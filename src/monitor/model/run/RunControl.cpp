@@ -3,6 +3,7 @@
 #include "monitor/model/JobNames.h"
 #include "monitor/model/NextLayerArming.h"
 #include "common/NumberFormat.h"
+#include "common/RunPhase.h"
 #include "link/ControllerItems.h"
 #include "link/OpcClient.h"
 #include "monitor/model/run/CommandSequencer.h"
@@ -47,7 +48,7 @@ void RunControl::start()
         return;
     const std::string& runNumber = m_state.RunNumber;
     if (std::all_of(runNumber.begin(), runNumber.end(), [](char c) { return c == ' '; })) {
-        m_display.showInformation(kRunNumberMessage);
+        refuseStart(kRunNumberMessage);
         return;
     }
     // A retry waits only for the busy data file: the run was set up by the first press.
@@ -61,9 +62,8 @@ void RunControl::start()
     // A start layer past the run sheet's end would open logs and send the start block without a
     // layer to run: refused before anything changes.
     if (fresh && startLayer > layers) {
-        m_display.showInformation("The start layer " + std::to_string(startLayer) +
-                                  " is beyond the last layer of the run sheet, layer " +
-                                  std::to_string(layers) + ".");
+        refuseStart("The start layer " + std::to_string(startLayer) +
+                    " is beyond the last layer of the run sheet, layer " + std::to_string(layers) + ".");
         return;
     }
 
@@ -102,6 +102,14 @@ void RunControl::start()
     m_display.lockRunPages(true);
     m_state.Layer.CurrentLayer = startLayer;
     armFirstLayer();
+}
+
+void RunControl::refuseStart(const std::string& reason)
+{
+    // Shown, and kept in the message log with the run's other notes.
+    m_state.MessageLog.push_back(
+        refusalNote(m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start, reason));
+    m_display.showInformation(reason);
 }
 
 void RunControl::armFirstLayer()

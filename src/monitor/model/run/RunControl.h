@@ -125,6 +125,8 @@ private:
     void idleReset();
     void fillManualTarget(const std::string& target);
     void armFirstLayer();
+    // START refused before anything changed: the reason shown and kept in the message log.
+    void refuseStart(const std::string& reason);
     void connectGroup0();
     std::chrono::milliseconds m_changeWaitSeen{-1};
     bool m_changeNoteShown = false;
