@@ -277,18 +277,29 @@ void DepositionProcess::onWrite(const std::string& id, const std::string& value)
             // A resume to a new target writes the target, delta and termination first.
             m_thicknessKA = numberItem(g3(4), m_thicknessKA);
             m_layer.targetKA = numberItem(g3(5), m_layer.targetKA);
-            m_layer.deltaKA = numberItem(g3(6), m_layer.deltaKA);
             if (const std::string termination = item(g3(10)); !termination.empty())
                 m_layer.termination = termination;
+            // A layer whose end was handed to the crystal keeps it; the item still holds the upload's
+            // optical Delta.
+            if (!m_layer.handedToCrystal || m_layer.termination != "Crystal")
+                m_layer.deltaKA = numberItem(g3(6), m_layer.deltaKA);
             m_depositMs = 0.0;
             setShutter(true);
             enterPhase(Phase::Deposit);
             publishAll();
         }
-    } else if (id == g3(6) && m_layerActive && m_layer.optical() && numberItem(id, 1.0) == 0.0 &&
-               (m_phase == Phase::Rise || m_phase == Phase::Soak || m_phase == Phase::Deposit ||
-                m_phase == Phase::Stopped)) {
+    } else if (id == g3(6) && m_layerActive && (m_layer.optical() || m_layer.handedToCrystal) &&
+               numberItem(id, 1.0) == 0.0 && layerUnderway()) {
         endLayer();
+    } else if (id == g3(10) && value == "Crystal" && m_layerActive && m_layer.optical() && layerUnderway()) {
+        // The monitor hands an optical layer's end to the crystal: it ends at the target written
+        // before, as a crystal layer does (at once when the crystal is there already).
+        m_layer.termination = value;
+        m_layer.targetKA = numberItem(g3(5), m_layer.targetKA);
+        m_layer.deltaKA = 0.0;
+        m_layer.handedToCrystal = true;
+        if (m_phase == Phase::Deposit && m_thicknessKA >= m_layer.targetKA)
+            endLayer();
     }
 }
 
@@ -400,6 +411,11 @@ void DepositionProcess::startAfterChipChange()
     }
     nextStage(0);
     publishAll();
+}
+
+bool DepositionProcess::layerUnderway() const
+{
+    return m_phase == Phase::Rise || m_phase == Phase::Soak || m_phase == Phase::Deposit || m_phase == Phase::Stopped;
 }
 
 void DepositionProcess::endLayer()
@@ -709,6 +725,7 @@ std::map<std::string, std::string> DepositionProcess::state() const
     put("layer-number", m_layer.number);
     put("layer-target", m_layer.targetKA);
     put("layer-delta", m_layer.deltaKA);
+    put("layer-handed-to-crystal", m_layer.handedToCrystal);
     put("layer-rate", m_layer.rateSetPoint);
     put("layer-density", m_layer.density);
     put("layer-idle", m_layer.idlePower);
@@ -796,6 +813,7 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
     m_layer.number = static_cast<int>(get("layer-number"));
     m_layer.targetKA = get("layer-target");
     m_layer.deltaKA = get("layer-delta");
+    m_layer.handedToCrystal = get("layer-handed-to-crystal") != 0.0;
     m_layer.rateSetPoint = get("layer-rate");
     m_layer.density = get("layer-density", 1.0);
     m_layer.idlePower = get("layer-idle");

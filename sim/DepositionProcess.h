@@ -137,6 +137,8 @@ private:
         // A monitor-chip change before the layer (pending until done) and its switch-over idle time.
         bool chipChange = false;
         double chipChangeS = 0.0;
+        // An optical layer whose end the monitor handed to the crystal.
+        bool handedToCrystal = false;
         bool optical() const { return deltaKA >= 999.0; }
     };
 
@@ -146,6 +148,8 @@ private:
     bool m_startedFresh = false;
     void enterPhase(Phase phase, int step = 0);
     void endLayer();
+    // The layer is in its ramps, soaks, Deposit or a stop: an end command may end it.
+    bool layerUnderway() const;
     void stop();
     void publishAll();
     void publishReading();

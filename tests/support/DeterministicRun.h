@@ -125,6 +125,19 @@ struct DeterministicRunOptions
     std::string machine = "M1";
     // The operator's pause between two clicks at a chip change.
     std::chrono::milliseconds operatorPause{10000};
+
+// A plant that deposits `ratio` times its run sheet's rate and reports that rate (not a faster
+// clock), its process steps growing a layer by no more than they do at twice the rate (200 ms of
+// the clock up to there, shorter above), as a plant depositing continuously ends within a step.
+inline DeterministicRunOptions plantAtRate(double ratio, std::uint64_t seed, double rateNoisePct = 0.0)
+{
+    DeterministicRunOptions options;
+    options.seed = seed;
+    options.rateNoisePct = rateNoisePct;
+    options.stepMs = std::min(options.stepMs, 2.0 * options.stepMs / ratio);
+    options.plant = [ratio](DepositionProcess::Options& o) { o.rateFactor = ratio; };
+    return options;
+}
     // The plant's settings (crystals, pressure, gas) as the simulator's options set them.
     std::function<void(DepositionProcess::Options&)> plant;
     // Whether the session's display slots are set, to displays that show nothing (the operator's

@@ -20,6 +20,9 @@
 struct ScenarioTruth
 {
     double toolingFactor = 1.0;
+    // Layers whose chip takes another share of the coating (a chip shutter half closed, a chip out
+    // of the beam), by run sheet row: the factor on top of toolingFactor.
+    std::map<int, double> layerTooling;
     std::map<std::string, std::pair<double, double>> nkOffset;
     std::uint64_t seed = 7;
     double noiseCounts = 0.0;
@@ -58,7 +61,9 @@ inline std::string opticalScenarioText(const MonitorProcessModel& model, Materia
         basic.tryNumber(row, BasicCol::CrystalThickness, crystalNm);
         basic.tryNumber(row, BasicCol::ScaledOMThickness, scaledNm);
         // Tooling in percent: chip thickness per crystal thickness, both in nm.
-        const double tooling = crystalNm > 0.0 ? 100.0 * scaledNm / crystalNm * truth.toolingFactor : 100.0;
+        const auto layerShare = truth.layerTooling.find(row);
+        const double tooling = (crystalNm > 0.0 ? 100.0 * scaledNm / crystalNm * truth.toolingFactor : 100.0) *
+                               (layerShare == truth.layerTooling.end() ? 1.0 : layerShare->second);
         const auto substrate =
             lookup(MaterialLookup::Library::Substrates, chips.text(chipStart, ChipCol::Substrate), nm);
         const double mediumN = lookup(MaterialLookup::Library::Substrates, medium, nm).first;

@@ -244,8 +244,8 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
             m_state.MessageLog.push_back(warning);
         m_opticalPageSlot.show(update);
     };
-    // The crystal guard's stop is the operator's STOP, when STOP may be given now.
-    m_opticalJobs.onOverrun = [this](const std::string& note) {
+    // The crystal guard's and the flat signal's stops are the operator's STOP, when STOP may be given now.
+    m_opticalJobs.onStopLayer = [this](const std::string& note) {
         if (!allowed(OperatorCommand::Stop))
             return false;
         m_runControl.stopWithNote(note);

@@ -32,6 +32,10 @@ struct TermRig
         fit.OMLocalWindowMinutes = fit.OMLocalFitCount * 500.0 / 60000.0;
         fit.OMFitOrder = 2;
         fit.OMLocalR2 = 0.0; // the window fit's slope is taken
+        // The signal has swung far beyond its noise.
+        fit.noiseKnown = true;
+        fit.noiseSigma = 0.05;
+        fit.signalSwing = 20.0;
         in.omTest = false;
         in.group0Active = true;
         in.row.cutoff = "Auto";
@@ -277,6 +281,32 @@ TEST(LayerTermination, OnlyATurnOfTheWindowFitThatBendsTheWayItTurnedCounts)
     EXPECT_FALSE(t.isMinimum);
     EXPECT_EQ(t.lastMaxText, "41.60");
     EXPECT_TRUE(t.terminate);
+}
+
+// A turn of the fit counts only where the layer's signal has moved further than its noise could
+// take it: a flat signal (a chip taking no coating, a stuck reading) turns its fits at random.
+TEST(LayerTermination, ATurnWithinTheReadingNoiseIsNoTurningPoint)
+{
+    struct Case
+    {
+        bool noiseKnown;
+        double sigma, swing;
+        bool counts;
+    };
+    for (const Case& c : {Case{true, 0.05, 0.29, false}, Case{true, 0.05, 0.31, true}, Case{true, 0.0, 0.0, false},
+                          Case{false, 0.0, 5.0, false}}) {
+        TermRig rig;
+        rig.in.row.cycles = 0; // a level row: a counted turn would end it by rule D
+        rig.in.row.endSignal = "R=90.000";
+        rig.fit.noiseKnown = c.noiseKnown;
+        rig.fit.noiseSigma = c.sigma;
+        rig.fit.signalSwing = c.swing;
+        rig.at(0, 14.5, 0.2, -1.0);
+        rig.at(200, 14.5, 0.1, -1.0);
+        const TerminationTick t = rig.at(400, 14.5, -0.1, -1.0);
+        EXPECT_EQ(t.turningPoint, c.counts) << c.sigma << " " << c.swing;
+        EXPECT_EQ(t.terminate, c.counts) << c.sigma << " " << c.swing;
+    }
 }
 
 TEST(LayerTermination, ReadsTheTerminationRow)

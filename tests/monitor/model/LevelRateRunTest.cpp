@@ -1,5 +1,5 @@
 // Level layers of a small swing, ended by whole monitored runs on the deterministic harness with the
-// plant depositing from half to ten times the run sheet's rate: a low-index layer on a new chip
+// plant depositing from half to twenty times the run sheet's rate (the rate it reports): a low-index layer on a new chip
 // moves the signal by little more than one percent. Each layer is judged where the signal of the
 // chip as deposited (the simulator's own chip optics) reaches the level its row names.
 #include "support/DeterministicRun.h"
@@ -61,12 +61,13 @@ std::vector<LevelCase> levelCases()
 {
     std::vector<LevelCase> cases;
     std::uint64_t seed = 120;
-    for (const Stack& stack : {kReflection, kTransmission})
-        for (const double ratio : {0.5, 1.0, 2.0, 10.0}) {
+    // Ten seeds at each ratio, in reflection and transmission in turn.
+    for (const double ratio : {0.5, 1.0, 2.0, 5.0, 10.0, 20.0})
+        for (int k = 0; k < 10; ++k) {
             ++seed;
             const double noise = seed % 3 == 0 ? 2.0 : 1.5;
             const double tooling = seed % 4 == 0 ? 1.03 : seed % 4 == 2 ? 0.97 : 1.0;
-            cases.push_back({stack, ratio, noise, tooling, seed});
+            cases.push_back({k % 2 == 0 ? kReflection : kTransmission, ratio, noise, tooling, seed});
         }
     return cases;
 }
@@ -77,7 +78,7 @@ std::string caseName(const testing::TestParamInfo<LevelCase>& info)
     for (char& c : ratio)
         if (c == '.' || c == ',')
             c = '_';
-    return std::string(info.param.stack.name) + "_" + ratio + "x";
+    return std::string(info.param.stack.name) + "_" + ratio + "x_" + std::to_string(info.param.seed);
 }
 
 class LevelRateRunTest : public MonitorRunSheets, public testing::WithParamInterface<LevelCase>
@@ -120,10 +121,7 @@ protected:
         writeLayers(c.stack);
         const fs::path folder = m_dir.path() / "run";
         fs::create_directories(folder);
-        DeterministicRun::Options options;
-        options.seed = c.seed;
-        options.plant = [&](DepositionProcess::Options& o) { o.rateFactor = c.ratio; };
-        DeterministicRun run(m_folders, folder, options);
+        DeterministicRun run(m_folders, folder, plantAtRate(c.ratio, c.seed));
         ScenarioTruth truth;
         truth.noiseCounts = c.noiseCounts;
         truth.toolingFactor = c.tooling;

@@ -4,6 +4,7 @@
 #include "OpticalLayerRig.h"
 
 #include "core/numerics/RandomGenerator.h"
+#include "link/ControllerItems.h"
 #include "link/RecordingOpcClient.h"
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/link/MonitorClients.h"
@@ -99,4 +100,50 @@ TEST(OpticalMonitorJobs, ALayerTooFastForItsSamplingEndsByTheCrystal)
     const std::string& note = *std::find_if(log.begin(), log.end(), isNote);
     EXPECT_TRUE(note.starts_with("Layer 1: one quarter wave lasts 6.0 samples")) << note;
     EXPECT_TRUE(note.ends_with("it ends by the crystal at 0.150 kA.")) << note;
+}
+
+// Outside the OM test, a layer its sampling cannot resolve is handed to the controller's crystal
+// once: the thickness target and the termination "Crystal", which the controller ends it by. The
+// monitor's own end is only a backstop, well past that thickness.
+TEST(OpticalMonitorJobs, ALayerTooFastForItsSamplingIsHandedToTheControllersCrystal)
+{
+    OpticalLayerRig rig;
+    rig.state.OMTestMode = false;
+    rig.controller.connectToServer();
+    rig.process.runSheet.F1Book1.setNumber(1, BasicCol::CrystalThickness, 15.0);
+    const double perTickKA = 0.005; // 25 A/s: six samples to a quarter wave of 0.075 kA
+    std::vector<RecordingOpcClient::Write> layerWrites;
+    bool ended = false;
+    for (int tick = 0; tick < 40 && !ended; ++tick) {
+        rig.clock.advance(rig.scheduler, 200ms);
+        rig.state.Status.DepositTimer += 200;
+        rig.state.Status.ThicknessMeasured += perTickKA;
+        rig.state.Status.RateMeasured = perTickKA * 1000.0 / 0.2;
+        rig.state.Status.OMSignal = OpticalLayerRig::signalAt(rig.state.Status.DepositTimer);
+        rig.jobs.evaluate(false);
+        ended = rig.scheduler.isEnabled(job::kLayerTermination);
+    }
+    for (const RecordingOpcClient::Write& w : rig.controller.writes())
+        if (w.group == ControllerGroup::kLayer)
+            layerWrites.push_back(w);
+    const std::vector<RecordingOpcClient::Write> handed{{ControllerGroup::kLayer, LayerItem::kThicknessTarget, "0.150"},
+                                                        {ControllerGroup::kLayer, LayerItem::kTermination, "Crystal"}};
+    EXPECT_EQ(layerWrites, handed);
+    // The crystal went on to 0.200 kA and the monitor did not end the layer (no Group0 here).
+    EXPECT_FALSE(ended);
+    EXPECT_DOUBLE_EQ(rig.state.Status.LayerXtalTarget, 0.15);
+    const auto& log = rig.state.MessageLog;
+    ASSERT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("too few to resolve") != std::string::npos; }),
+              1);
+    EXPECT_NE(log.back().find("lasts 6.0 samples"), std::string::npos) << log.back();
+    EXPECT_NE(log.back().find("(fewer than 8)"), std::string::npos) << log.back();
+}
+
+// A count just under the limit never reads as the limit in the note.
+TEST(OpticalMonitorJobs, ASampleCountUnderTheLimitReadsUnderIt)
+{
+    EXPECT_EQ(samplesText(7.96), "7.9");
+    EXPECT_EQ(samplesText(6.0), "6.0");
+    EXPECT_EQ(samplesText(8.04), "8.0");
 }

@@ -91,9 +91,22 @@ TEST(OpticalPageFeed, ALayerFromItsFirstSampleToItsEnd)
     EXPECT_EQ(fitted.fitTimeAxis, (ChartAxis{0.0, span, span / 5.0}));
     EXPECT_EQ(fitted.texts.at("FFormula").rfind("R2 = 0.9", 0), 0u) << fitted.texts.at("FFormula");
     EXPECT_GE(*fitted.r2Bar, 990);
-    const double rate = (fitted.fitSignalAxis.maximum - fitted.fitSignalAxis.minimum) / span;
-    EXPECT_EQ(fitted.texts.at("C5_lbl"), OpticalPageFeed::rateCaption() + formatNumber(rate, "0.0"));
-    EXPECT_GT(rate, 10.0);
+    // The signal's change over the window, signed: rising here, falling past the maximum at 60 s
+    // (the fit's axis spans 36 intervals over 35 steps, so its slope is 35/36 of the signal's).
+    const auto rateShown = [](const OpticalPageUpdate& u) {
+        double rate = 0.0;
+        EXPECT_TRUE(parseNumber(u.texts.at("C5_lbl").substr(OpticalPageFeed::rateCaption().size()), rate));
+        return rate;
+    };
+    for (const std::size_t i : {std::size_t{40}, std::size_t{160}}) {
+        const double newestS = i * 0.5, oldestS = newestS - 35 * 0.5;
+        const double change = (OpticalLayerRig::signalAt(std::llround(newestS * 1000)) -
+                               OpticalLayerRig::signalAt(std::llround(oldestS * 1000))) /
+                              (36 * 0.5 / 60.0);
+        EXPECT_NEAR(rateShown(rig.fits[i]), change, 0.05 * std::abs(change) + 0.1) << i;
+    }
+    EXPECT_GT(rateShown(fitted), 10.0);
+    EXPECT_LT(rateShown(rig.fits[160]), -10.0);
 
     // Before the first fit the evaluation shows the plain signal; then the extrapolated one with
     // its slope, one turning point (the maximum near 70 %) and the relative progress.

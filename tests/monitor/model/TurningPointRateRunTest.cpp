@@ -1,9 +1,10 @@
 // Quarter-wave stacks ended on their turning points by whole monitored runs on the deterministic
-// harness, with the plant depositing from half to twenty times the run sheet's rate. Each layer is
-// judged against the extremum of its signal on the chip as it was deposited (the layers below at
-// their true thicknesses, through the simulator's own chip optics), not against its design: a
-// turning point compensates the errors below it, so only that comparison shows the termination's
-// own error.
+// harness, the controller depositing from half to twenty times the run sheet's rate (the rate it
+// reports, not a faster clock). Each layer is judged against the extremum of its signal on the chip
+// as it was deposited (the layers below at their true thicknesses, through the simulator's own chip
+// optics), not against its design: a turning point compensates the errors below it, so only that
+// comparison shows the termination's own error. A chip that takes no coating in one layer stops the
+// run there with a note, the layer not ended.
 #include "support/DeterministicRun.h"
 #include "support/ExactStop.h"
 #include "support/MonitorRunSheets.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -42,30 +44,34 @@ struct RateCase
     double ratio;
     double noiseCounts;
     double tooling; // the chip's true thickness per crystal thickness against the monitor's
+    double rateNoisePct;
     std::uint64_t seed;
 };
 
 void PrintTo(const RateCase& c, std::ostream* os)
 {
-    *os << c.stack.name << " " << c.ratio << "x";
+    *os << c.stack.name << " " << c.ratio << "x seed " << c.seed;
 }
 
 constexpr Stack kLowFirst{"LowFirst", false, "W1", 520.0};
 constexpr Stack kHighFirst{"HighFirst", true, "W1", 520.0};
 constexpr Stack kTransmission{"Transmission", false, "W2", 650.0};
 
+// Ten seeds at each ratio, taken in turn by the L-first and H-first stacks in reflection and the
+// stack in transmission; the reading's noise, the chip's calibration and the rate's noise vary
+// with the seed.
 std::vector<RateCase> rateCases()
 {
     std::vector<RateCase> cases;
-    const double ratios[] = {0.5, 1.0, 2.0, 5.0, 10.0, 20.0};
+    const Stack stacks[] = {kLowFirst, kHighFirst, kTransmission};
     std::uint64_t seed = 70;
-    for (const Stack& stack : {kLowFirst, kHighFirst, kTransmission})
-        for (const double ratio : ratios) {
+    for (const double ratio : {0.5, 1.0, 2.0, 5.0, 10.0, 20.0})
+        for (int k = 0; k < 10; ++k) {
             ++seed;
-            // The noise and the chip's calibration vary with the case.
             const double noise = seed % 3 == 0 ? 2.0 : 1.5;
             const double tooling = seed % 4 == 0 ? 1.03 : seed % 4 == 2 ? 0.97 : 1.0;
-            cases.push_back({stack, ratio, noise, tooling, seed});
+            const double rateNoise = seed % 5 == 0 ? 1.0 : 0.0;
+            cases.push_back({stacks[k % 3], ratio, noise, tooling, rateNoise, seed});
         }
     return cases;
 }
@@ -76,7 +82,12 @@ std::string caseName(const testing::TestParamInfo<RateCase>& info)
     for (char& c : ratio)
         if (c == '.' || c == ',')
             c = '_';
-    return std::string(info.param.stack.name) + "_" + ratio + "x";
+    return std::string(info.param.stack.name) + "_" + ratio + "x_" + std::to_string(info.param.seed);
+}
+
+DeterministicRun::Options plantOptions(const RateCase& c)
+{
+    return plantAtRate(c.ratio, c.seed, c.rateNoisePct);
 }
 
 class TurningPointRateRunTest : public MonitorRunSheets, public testing::WithParamInterface<RateCase>
@@ -89,10 +100,7 @@ protected:
         writeQuarterWaveStack(c.stack.highFirst, c.stack.chip, c.stack.wavelengthNm, kSheetRate, kLayers);
         const fs::path folder = m_dir.path() / "run";
         fs::create_directories(folder);
-        DeterministicRun::Options options;
-        options.seed = c.seed;
-        options.plant = [&](DepositionProcess::Options& o) { o.rateFactor = c.ratio; };
-        DeterministicRun run(m_folders, folder, options);
+        DeterministicRun run(m_folders, folder, plantOptions(c));
         ScenarioTruth truth;
         truth.noiseCounts = c.noiseCounts;
         truth.toolingFactor = c.tooling;
@@ -119,8 +127,8 @@ protected:
     }
 };
 
-// Every turning-point layer within 1.5 % of its extremum as deposited up to five times the run
-// sheet's rate, within 3 % up to twenty times; L first and H first in reflection, and in
+// Every turning-point layer within 1 % of its extremum as deposited up to five times the run
+// sheet's rate, within 2 % up to twenty times; L first and H first in reflection, and in
 // transmission.
 TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
 {
@@ -128,7 +136,7 @@ TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
     std::vector<std::string> notes;
     const std::vector<ExtremumEnd> ends = runStack(c, notes);
     ASSERT_EQ(ends.size(), static_cast<std::size_t>(kLayers - 2));
-    const double limitPct = c.ratio <= 5.0 ? 1.5 : 3.0;
+    const double limitPct = c.ratio <= 5.0 ? 1.0 : 2.0;
     for (const ExtremumEnd& e : ends) {
         ASSERT_TRUE(e.found) << "layer " << e.layer;
         std::printf("%s %.1fx layer %d %s end %.2f nm extremum %.2f nm error %+.2f %%\n", c.stack.name, c.ratio,
@@ -144,5 +152,54 @@ TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, TurningPointRateRunTest, testing::ValuesIn(rateCases()), caseName);
+
+// The monitor chip takes 5 % of the coating in layer 6 (a chip shutter nearly closed, the chip out of
+// the beam) or none (a stuck reading): its signal stays where it was. The layer is stopped, as the
+// operator's STOP, with a note naming the layer and the likely cause, and never ended by the
+// reading's noise; at five times the run sheet's rate, in reflection and in transmission.
+class FlatSignalRunTest : public MonitorRunSheets, public testing::WithParamInterface<RateCase>
+{
+};
+
+TEST_P(FlatSignalRunTest, ALayerWhoseSignalStaysIsStoppedWithANote)
+{
+    constexpr int kFlat = 6;
+    const RateCase& c = GetParam();
+    writeQuarterWaveStack(c.stack.highFirst, c.stack.chip, c.stack.wavelengthNm, kSheetRate, kLayers);
+    const fs::path folder = m_dir.path() / "run";
+    fs::create_directories(folder);
+    DeterministicRun run(m_folders, folder, plantOptions(c));
+    ScenarioTruth truth;
+    truth.noiseCounts = c.noiseCounts;
+    truth.toolingFactor = c.tooling;
+    truth.layerTooling[kFlat] = c.seed % 2 == 0 ? 0.05 : 0.0;
+    ASSERT_EQ(prepareRun(run, "QWS", kLayers, truth), "");
+    ASSERT_TRUE(run.start("R1").allowed);
+    const double expectedKA = run.session.process().runSheet.F1Book1.number(kFlat, BasicCol::CrystalThickness) / 100.0;
+    const auto noted = [&] {
+        return std::any_of(run.state.MessageLog.begin(), run.state.MessageLog.end(),
+                           [](const std::string& l) { return l.starts_with("Layer 6 stopped: its optical signal"); });
+    };
+    // No operator at hand: the run holds where the monitor stopped it.
+    run.runUntil([&] { return run.state.Layer.CurrentLayer > kFlat || run.state.Layer.ProcessEnded || noted(); }, 2h);
+    ASSERT_TRUE(noted()) << "layer " << run.state.Layer.CurrentLayer;
+    run.runFor(30s);
+    EXPECT_EQ(run.state.Layer.CurrentLayer, kFlat);
+    EXPECT_TRUE(run.state.ProcessStopped);
+    EXPECT_EQ(run.state.Status.DMStateText, "Process Stopped");
+    EXPECT_FALSE(readTrace(run.tracePath()).layers.contains(kFlat)) << "the layer was ended";
+    // Stopped early in the layer, long before its crystal guard.
+    EXPECT_LT(run.state.Status.ThicknessMeasured, 0.6 * expectedKA);
+    const std::string note = *std::find_if(run.state.MessageLog.begin(), run.state.MessageLog.end(), [](const std::string& l) {
+        return l.starts_with("Layer 6 stopped: its optical signal");
+    });
+    EXPECT_NE(note.find("taking no coating"), std::string::npos) << note;
+    EXPECT_NE(note.find("stuck"), std::string::npos) << note;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FlatSignalRunTest,
+                         testing::Values(RateCase{kLowFirst, 5.0, 1.5, 1.0, 0.0, 90},
+                                         RateCase{kTransmission, 5.0, 1.5, 1.0, 0.0, 91}),
+                         caseName);
 
 } // namespace

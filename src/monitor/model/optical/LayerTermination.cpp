@@ -145,7 +145,8 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     const bool turned = fitSign != 0 && t.FitRunSign != 0 && fitSign != t.FitRunSign;
     const bool cameUp = t.FitRunSign > 0;
     const bool bendsAsTurned = cameUp ? fullCurvature < 0.0 : fullCurvature > 0.0;
-    if (turned && bendsAsTurned && !layer.SkipCycles) {
+    const bool swung = fit.swingBeyondNoise(kTurnNoiseSigmas);
+    if (turned && bendsAsTurned && swung && !layer.SkipCycles) {
         if (layer.TurningPointCount == 0) {
             recordTurningPoint(!cameUp, in, out);
             layer.TurningPointCount = 1;
@@ -175,6 +176,18 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     t.PrevShownSlopeSign = shownSign;
     t.PrevFitSlopeSign = signOf(fullSlope);
     return out;
+}
+
+void LayerTermination::countTimedTurningPoint(bool minimum, double signal, std::int64_t nowMs, double cycles,
+                                              TerminationTick& out)
+{
+    m_state.TermSignal = signal;
+    out.signalText = formatFixed(signal, 2);
+    TerminationInputs in;
+    in.nowMs = nowMs;
+    recordTurningPoint(minimum, in, out);
+    ++m_state.Layer.TurningPointCount;
+    out.cycleText = countText(m_state.Layer.TurningPointCount, cycles);
 }
 
 void LayerTermination::recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out)

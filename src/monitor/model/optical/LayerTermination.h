@@ -97,14 +97,23 @@ class LayerTermination
 public:
     explicit LayerTermination(MonitorState& state) : m_state(state) {}
 
+    // The end-of-layer sequence's own steps, from its start to the controller's end command.
+    static constexpr double kSequenceDelayMs = 125.0;
     // From a decision to end the layer to the controller's end: the end-of-layer sequence's steps
     // before its command, and half the evaluation's own tick (the end falls between two ticks).
-    static constexpr double kEndDelayMs = 125.0 + 100.0;
+    static constexpr double kEvaluationMs = 200.0;
+    static constexpr double kEndDelayMs = kSequenceDelayMs + kEvaluationMs / 2.0;
+    // A turning point needs a swing of the layer's signal beyond this many deviations of the
+    // reading's noise: a flat signal's noise turns its fits at random.
+    static constexpr double kTurnNoiseSigmas = 6.0;
 
     TerminationState& termination() { return m_term; }
     const TerminationState& termination() const { return m_term; }
 
     TerminationTick tick(const OpticalFitState& fit, const TerminationInputs& in);
+    // Counts the turning point an end timed between two evaluations was started on: its kind and
+    // its signal as the fit predicted them, at `nowMs`; `out` shows it.
+    void countTimedTurningPoint(bool minimum, double signal, std::int64_t nowMs, double cycles, TerminationTick& out);
     // Whether the rules may end the layer of the row: its cut-off type is "Auto" or the Auto box
     // is checked.
     bool enabledFor(const TerminationRow& row) const;

@@ -8,9 +8,13 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
 
+#include "common/NumberFormat.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -46,6 +50,8 @@ OpticalMonitorJobs::OpticalMonitorJobs(MonitorState& state, TimerScheduler& sche
         m_scheduler.addJob(job::kOpticalFit, 500ms, [this] { fitTick(); });
     if (!m_scheduler.hasJob(kHoldJob))
         m_scheduler.addJob(kHoldJob, 100ms, [this] { holdTick(); });
+    if (!m_scheduler.hasJob(kTimedEndJob))
+        m_scheduler.addJob(kTimedEndJob, 25ms, [this] { timedEndTick(); });
 }
 
 bool OpticalMonitorJobs::opticallyTerminated() const
@@ -72,6 +78,7 @@ void OpticalMonitorJobs::fitTick()
                         ? SignalKind::Transmittance
                         : SignalKind::Reflectance;
     in.crystalKA = m_state.Status.ThicknessMeasured;
+    in.reportedRate = m_state.Status.RateMeasured;
     if (in.quarterWaves > 0.0)
         in.crystalKAPerQuarterWave =
             m_process.runSheet.F1Book1.number(r, BasicCol::CrystalThickness) / 100.0 / in.quarterWaves;
@@ -83,6 +90,8 @@ void OpticalMonitorJobs::fitTick()
         return std::min(drawn, hi - 1);
     };
     m_lastFit = m_fit.tick(in);
+    if (m_lastFit.windowCreated)
+        m_handedLayer = m_flatStoppedLayer = m_timedEndLayer = 0;
     if (m_lastFit.whileFilling)
         m_state.OMSignalPlotted = m_lastFit.y;
     ++m_fitCount;
@@ -94,18 +103,60 @@ bool OpticalMonitorJobs::stoppedByGuard()
 {
     const int r = m_state.Layer.CurrentLayer;
     const double expectedNm = m_process.runSheet.F1Book1.number(r, BasicCol::CrystalThickness);
-    const double measuredKA = m_state.Status.ThicknessMeasured;
-    if (!onOverrun || !m_guard.passed(r, measuredKA, expectedNm))
+    // Where the crystal will be when a stop decided now takes effect (the stop block's steps and
+    // up to one evaluation): the controller stops at the bound, not past it, and the next bound is
+    // reckoned from there.
+    const double measuredKA = m_state.Status.ThicknessMeasured + m_state.Status.RateMeasured / 1.0e6 *
+                                                                     (kStopDelayMs + LayerTermination::kEvaluationMs);
+    if (!onStopLayer || !m_guard.passed(r, measuredKA, expectedNm))
         return false;
-    if (!onOverrun(CrystalOverrunGuard::message(r, measuredKA, expectedNm, m_guard.boundKA())))
+    if (!onStopLayer(CrystalOverrunGuard::message(r, measuredKA, expectedNm, m_guard.boundKA())))
         return false;
     m_guard.stopped(measuredKA, expectedNm);
     return true;
 }
 
+bool OpticalMonitorJobs::stoppedForFlatSignal()
+{
+    const int r = m_state.Layer.CurrentLayer;
+    const OpticalFitState& f = m_fit.fit();
+    const std::vector<double>& reference = m_state.Layer.Reference.signal;
+    const double expectedKA = expectedCrystalKA(r);
+    if (!onStopLayer || m_flatStoppedLayer == r || !(expectedKA > 0.0) || reference.size() < 2 || !f.swingStarted)
+        return false;
+    const double share = m_state.Status.ThicknessMeasured / expectedKA;
+    if (share < kFlatCheckShare)
+        return false;
+    // The reference's swing over the same share of the layer.
+    const auto last = static_cast<std::ptrdiff_t>(
+        std::min<double>(static_cast<double>(reference.size() - 1), std::floor(share * (reference.size() - 1))));
+    const auto [low, high] = std::minmax_element(reference.begin(), reference.begin() + last + 1);
+    const double expectedMove = *high - *low;
+    if (expectedMove < std::max(kFlatFloorPercent, LayerTermination::kTurnNoiseSigmas * f.noiseSigma) ||
+        f.signalSwing >= kFlatShare * expectedMove)
+        return false;
+    if (!onStopLayer(flatSignalNote(r, f.signalSwing, expectedMove)))
+        return false;
+    m_flatStoppedLayer = r;
+    return true;
+}
+
+std::string OpticalMonitorJobs::flatSignalNote(int row, double movedPercent, double expectedMovePercent) const
+{
+    const double expectedKA = expectedCrystalKA(row);
+    return "Layer " + std::to_string(row) + " stopped: its optical signal stays at " +
+           formatFixed(m_state.Status.OMSignal, 2) + " % (moved " + formatFixed(movedPercent, 2) +
+           " %) while its crystal has grown " + formatFixed(m_state.Status.ThicknessMeasured, 3) + " kA of its expected " +
+           formatFixed(expectedKA, 3) + " kA, over which the signal should have moved " +
+           formatFixed(expectedMovePercent, 2) +
+           " %. The monitor chip is likely taking no coating (its shutter closed, the chip out of the beam or at "
+           "the wrong position) or the reading is stuck: check the chip and the monitor's light path. RESUME "
+           "continues the layer; a manual thickness target confirmed before RESUME ends it there by the crystal.";
+}
+
 void OpticalMonitorJobs::evaluate(bool omTest)
 {
-    if (!omTest && stoppedByGuard())
+    if (!omTest && (stoppedByGuard() || stoppedForFlatSignal()))
         return;
     TerminationInputs in;
     in.nowMs = m_clock.now().count();
@@ -119,6 +170,8 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     m_lastTermination = m_termination.tick(m_fit.fit(), in);
     if (m_fit.fit().unresolved)
         endByCrystal(omTest);
+    else
+        planTimedEnd(in);
     const TerminationTick& t = m_lastTermination;
     // The fit job keeps sampling while the layer deposits.
     if (!m_scheduler.isEnabled(job::kOpticalFit))
@@ -141,24 +194,142 @@ void OpticalMonitorJobs::endByCrystal(bool omTest)
 {
     TerminationTick& t = m_lastTermination;
     const int r = m_state.Layer.CurrentLayer;
+    const OpticalFitState& f = m_fit.fit();
     // The signal's decisions are not taken: its turning points fall between the samples.
     t.terminate = false;
     t.firedRules.clear();
+    const double endKA = crystalEndKA(r);
     if (m_unresolvedNoted != r) {
         m_unresolvedNoted = r;
-        if (!m_fit.fit().unresolvedBeforeStart)
-            m_state.MessageLog.push_back(unresolvedLayerNote(r, m_fit.fit().measuredSamplesPerQuarterWave,
-                                                             expectedCrystalKA(r)));
+        // The set-up's note named the run sheet's thickness.
+        const bool toldBefore =
+            f.unresolvedBeforeStart && formatFixed(endKA, 3) == formatFixed(expectedCrystalKA(r), 3);
+        if (!toldBefore)
+            m_state.MessageLog.push_back(unresolvedLayerNote(r, f.unresolvedSamplesPerQuarterWave, endKA));
     }
-    const bool enabled = m_termination.enabledFor(TerminationRow::fromGrid(m_process.runSheet.F1Book3, r));
+    if (!m_termination.enabledFor(TerminationRow::fromGrid(m_process.runSheet.F1Book3, r)))
+        return;
+    if (!omTest && m_handedLayer != r && m_sequencer.handEndToCrystal(endKA))
+        m_handedLayer = r;
     // The rate is in A/s, the thickness in kA: where the crystal will be when an end decided now
     // takes effect.
-    const double aheadKA = m_state.Status.ThicknessMeasured +
-                           m_state.Status.RateMeasured / 1000.0 * LayerTermination::kEndDelayMs / 1000.0;
-    if (enabled && (omTest || (m_group0Active && m_group0Active())) && aheadKA >= expectedCrystalKA(r)) {
+    const double rateKAPerS = m_state.Status.RateMeasured / 1000.0;
+    const double aheadKA = m_state.Status.ThicknessMeasured + rateKAPerS * LayerTermination::kEndDelayMs / 1000.0;
+    // The controller ends a layer handed to it on its own step; the monitor ends it only when it
+    // has not, well past the end.
+    const double marginKA = m_handedLayer == r ? kHandedEndMargin * endKA + rateKAPerS * 0.5 : 0.0;
+    if ((omTest || (m_group0Active && m_group0Active())) && aheadKA >= endKA + marginKA) {
         t.terminate = true;
         t.firedRules = "X";
     }
+}
+
+double OpticalMonitorJobs::crystalEndKA(int row) const
+{
+    const double share = m_fit.learnedPeriodShare(m_process.runSheet.F1Book1.text(row, BasicCol::Material));
+    return share > 0.0 ? expectedCrystalKA(row) / share : expectedCrystalKA(row);
+}
+
+void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
+{
+    const OpticalFitState& f = m_fit.fit();
+    const LayerRunState& layer = m_state.Layer;
+    const TerminationRow& row = in.row;
+    const int r = layer.CurrentLayer;
+    if (m_lastTermination.terminate || !m_termination.enabledFor(row) || !f.modelReady || !(f.modelKAPerMs > 0.0) ||
+        !(f.model.k > 0.0) || m_timedEndLayer == r || m_scheduler.isEnabled(job::kLayerTermination))
+        return;
+    // Where the layer is now.
+    const double rate = f.modelKAPerMs;
+    const double nowKA =
+        f.modelNewestKA + rate * static_cast<double>(std::max<std::int64_t>(in.nowMs - f.OMFitTimeMs, 0));
+    const std::optional<TimedEnd> end = timedEndOf(row, nowKA, nowKA + rate * (LayerTermination::kEvaluationMs +
+                                                                                LayerTermination::kSequenceDelayMs),
+                                                   in.omTest || in.group0Active);
+    if (!end)
+        return;
+    const double leadMs = (end->atKA - nowKA) / rate - LayerTermination::kSequenceDelayMs;
+    // A later evaluation can still start it on time.
+    if (leadMs >= LayerTermination::kEvaluationMs)
+        return;
+    m_timedEndLayer = r;
+    m_timedEnd = *end;
+    m_scheduler.start(kTimedEndJob, std::chrono::milliseconds(std::max<long long>(1, std::llround(leadMs))));
+}
+
+std::optional<OpticalMonitorJobs::TimedEnd> OpticalMonitorJobs::timedEndOf(const TerminationRow& row, double nowKA,
+                                                                           double reachKA, bool levelGate) const
+{
+    const OpticalFitState& f = m_fit.fit();
+    const LayerRunState& layer = m_state.Layer;
+    const LayerSignalModel& model = f.model;
+    TimedEnd end;
+    if (row.cycles >= 1.0 && row.relativeText == "0.00" &&
+        layer.TurningPointCount == static_cast<int>(row.cycles) - 1 && !layer.SkipCycles &&
+        f.swingBeyondNoise(LayerTermination::kTurnNoiseSigmas)) {
+        // The model's next extremum; the signal must come to it the way it has been going (up to a
+        // maximum, down to a minimum).
+        const double turns = std::floor((model.k * nowKA - model.theta) / std::numbers::pi) + 1.0;
+        end.atKA = (model.theta + turns * std::numbers::pi) / model.k;
+        const int cameFrom = m_termination.termination().FitRunSign;
+        const double curvature = model.curvature(end.atKA);
+        if (cameFrom == 0 || (cameFrom > 0 ? curvature >= 0.0 : curvature <= 0.0))
+            return std::nullopt;
+        end.turning = true;
+        end.minimum = curvature > 0.0;
+        end.signal = model.value(end.atKA);
+        return end;
+    }
+    double level = 0.0;
+    if (row.cycles != 0.0 || !levelGate || row.endSignal.size() <= 2 || !parseNumber(row.endSignal.substr(2, 6), level))
+        return std::nullopt;
+    // Where the model first reaches the end level, going the way the level lies from the start.
+    const bool rising = level >= layer.LayerStartSignal;
+    const auto reached = [&](double x) { return rising ? model.value(x) >= level : model.value(x) <= level; };
+    if (reached(nowKA))
+        return std::nullopt;
+    constexpr int kSteps = 32;
+    double before = nowKA;
+    for (int i = 1; i <= kSteps; ++i) {
+        double after = nowKA + (reachKA - nowKA) * i / kSteps;
+        if (!reached(after)) {
+            before = after;
+            continue;
+        }
+        for (int k = 0; k < 40; ++k) {
+            const double mid = 0.5 * (before + after);
+            (reached(mid) ? after : before) = mid;
+        }
+        end.atKA = after;
+        end.signal = level;
+        return end;
+    }
+    return std::nullopt;
+}
+
+void OpticalMonitorJobs::timedEndTick()
+{
+    m_scheduler.setEnabled(kTimedEndJob, false);
+    const std::string state = m_statePanel ? m_statePanel() : std::string();
+    const bool depositing = state == "Deposit" || state == "Deposit - OM Test";
+    if (m_timedEndLayer != m_state.Layer.CurrentLayer || !depositing || !m_state.OMFitReady ||
+        m_scheduler.isEnabled(job::kLayerTermination))
+        return;
+    TerminationTick shown;
+    if (m_timedEnd.turning) {
+        const double cycles = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_timedEndLayer).cycles;
+        m_termination.countTimedTurningPoint(m_timedEnd.minimum, m_timedEnd.signal, m_clock.now().count(), cycles,
+                                             shown);
+    } else {
+        m_state.TermSignal = m_timedEnd.signal;
+        shown.signalText = formatFixed(m_timedEnd.signal, 2);
+    }
+    shown.terminate = true;
+    shown.firedRules = m_timedEnd.turning ? "D" : "A";
+    m_lastTermination = shown;
+    m_sequencer.terminateLayer();
+    if (onEvaluation)
+        onEvaluation();
 }
 
 double OpticalMonitorJobs::expectedCrystalKA(int row) const

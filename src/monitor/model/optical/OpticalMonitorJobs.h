@@ -6,6 +6,7 @@
 #include "monitor/model/optical/OpticalSignalFit.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class Clock;
@@ -23,6 +24,20 @@ class OpticalMonitorJobs : public OpticalLayerEvaluation
 {
 public:
     static constexpr const char* kHoldJob = "Timer40";
+    // The end of a layer timed between two evaluations: a one-shot job that starts the end-of-layer
+    // sequence so that the controller's end falls on the extremum the signal model predicts.
+    static constexpr const char* kTimedEndJob = "Timer44";
+    // A layer whose crystal has grown this share of its expected thickness, over which its signal
+    // should have moved by more than its noise and this floor [%], is stopped when its signal has
+    // moved less than kFlatShare of that.
+    static constexpr double kFlatCheckShare = 0.3;
+    static constexpr double kFlatFloorPercent = 0.25;
+    static constexpr double kFlatShare = 0.25;
+    // A layer handed to the controller's crystal that has not ended this share past its end (and
+    // half a second's growth) is ended by the monitor.
+    static constexpr double kHandedEndMargin = 0.03;
+    // From a decision to stop the layer to the controller's stop: the stop block's steps [ms].
+    static constexpr double kStopDelayMs = 150.0;
 
     // `statePanel` reads the run's state text; `group0Active` tells whether the controller's
     // Group0 is active. Both are asked each tick.
@@ -34,6 +49,7 @@ public:
     // One tick of the stability fit.
     void fitTick();
     void holdTick();
+    void timedEndTick();
 
     OpticalSignalFit& fit() { return m_fit; }
     LayerTermination& termination() { return m_termination; }
@@ -44,17 +60,35 @@ public:
     int evaluationCount() const { return m_evaluationCount; }
     // Called after each fit and each evaluation; may be empty.
     std::function<void()> onFit, onEvaluation;
-    // Stops the layer as the operator's STOP would, with the guard's note; whether it did (may be
-    // empty: no guard).
-    std::function<bool(const std::string&)> onOverrun;
+    // Stops the layer as the operator's STOP would, with the note of the crystal guard or of a flat
+    // signal; whether it did (may be empty: no stops).
+    std::function<bool(const std::string&)> onStopLayer;
 
 private:
     bool opticallyTerminated() const;
-    // A layer whose quarter wave spans too few samples ends when its crystal reaches the run
-    // sheet's thickness, with a note unless the operator was told before it started.
+    // A layer whose quarter wave spans too few samples ends by the crystal at the thickness of its
+    // quarter waves as the run's earlier layers of its material found them, else the run sheet's:
+    // the controller is handed that end (the monitor ends it itself in the OM test, or when the
+    // controller has not), with a note unless the operator was told before it started.
     void endByCrystal(bool omTest);
     double expectedCrystalKA(int row) const;
+    double crystalEndKA(int row) const;
     bool stoppedByGuard();
+    // A layer whose signal has not moved as its reference says it should over its growth so far is
+    // stopped with a note naming the likely cause.
+    bool stoppedForFlatSignal();
+    std::string flatSignalNote(int row, double movedPercent, double expectedMovePercent) const;
+    // Where the next counted turning point or the end level ends the layer and the signal model
+    // puts it before the next evaluation could act, the end is started on time for it.
+    void planTimedEnd(const TerminationInputs& in);
+    // Where the layer's row ends it by the model, from `nowKA` on (a level only up to `reachKA`, and
+    // only when `levelGate` lets rule A fire): the thickness, and the turning point or the level.
+    struct TimedEnd
+    {
+        double atKA = 0.0, signal = 0.0;
+        bool turning = false, minimum = false;
+    };
+    std::optional<TimedEnd> timedEndOf(const TerminationRow& row, double nowKA, double reachKA, bool levelGate) const;
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;
@@ -70,4 +104,7 @@ private:
     TerminationTick m_lastTermination;
     int m_fitCount = 0, m_evaluationCount = 0, m_holdTicks = 0;
     int m_unresolvedNoted = 0;
+    // The layer handed to the controller's crystal, stopped for its flat signal, whose end is timed.
+    int m_handedLayer = 0, m_flatStoppedLayer = 0, m_timedEndLayer = 0;
+    TimedEnd m_timedEnd;
 };

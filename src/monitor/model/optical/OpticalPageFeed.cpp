@@ -76,11 +76,13 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
     }
     if (tick.windowResized)
         u.texts["PolyDP"] = std::to_string(fit.PDPCount);
-    if ((tick.windowCreated || tick.windowResized) && fit.PDPCount < kFewestFitSamples)
+    // A layer its sampling cannot resolve has its own note: the controller ends it by the crystal.
+    if ((tick.windowCreated || tick.windowResized) && fit.PDPCount < kFewestFitSamples && !fit.unresolved)
         warnOnce(m_fewSamplesWarned,
                  "Layer " + std::to_string(layer.CurrentLayer) + ": the fit window holds " +
                      std::to_string(fit.PDPCount) + " samples, too few for a sound fit of the signal; the layer " +
-                     "deposits too fast for the optical monitor's sampling. Watch the crystal's thickness.",
+                     "deposits fast for the optical monitor's sampling, so its end is judged by its signal " +
+                     "model over its last quarter wave.",
                  u);
     if (const std::optional<ChartAxis> followed = followSignal(axis, omSignal))
         u.signalAxis = followed;
@@ -156,9 +158,9 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
                 any = true;
             }
         u.fitSignalAxis = {lo, hi, (hi - lo) / 10.0};
-        const double timeSpan = u.fitTimeAxis.maximum - u.fitTimeAxis.minimum;
-        const double rate = timeSpan > 0.0 ? (hi - lo) / timeSpan : 0.0;
-        u.texts["C5_lbl"] = rateCaption() + formatNumber(rate, "0.0");
+        // The signal's change over the window by its fit, with its sign: (S(W) - S(0)) / W.
+        const auto& [c, b, a] = layer.OMFitCoefficients;
+        u.texts["C5_lbl"] = rateCaption() + formatNumber(b + a * fit.PDPWindowMinutes, "0.0");
         if (tick.r2Shown) {
             u.r2Bar = tick.r2Bar;
             u.texts["FFormula"] = "R2 = " + formatNumber(fit.OMLocalR2, "0.000");

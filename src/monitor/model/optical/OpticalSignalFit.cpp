@@ -41,6 +41,11 @@ constexpr std::size_t kRateSamples = 8;
 constexpr double kModelPeriodSpread = 0.15;
 // ... and how far from the period earlier layers of the material found.
 constexpr double kLearnedPeriodSpread = 0.005;
+// The signal's swing is measured on averages of this many samples; the noise over the newest so
+// many.
+constexpr std::size_t kSwingAveraged = 5;
+constexpr std::size_t kNoiseSamples = 40;
+constexpr std::size_t kFewestNoiseSamples = 8;
 
 } // namespace
 
@@ -143,22 +148,54 @@ void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in, double las
     OpticalFitState& f = m_fit;
     if (!(in.crystalKAPerQuarterWave > 0.0))
         return;
-    // The first reading, or one that went back (the previous layer's, then this one's from zero):
-    // the growth is counted from here.
     if (m_state.Layer.OMSampleTick <= 1 || lastKA < 0.0 || in.crystalKA < lastKA) {
+        // The first reading, or one that went back (the previous layer's, then this one's from
+        // zero): the growth is counted from here.
         f.grownSamples = 0;
         f.grownKA = 0.0;
-        return;
+    } else if (sinceLastSampleMs <= static_cast<std::int64_t>(kPauseIntervals) * m_settings.intervalMs) {
+        // A sample the job took late (a busy machine) counts with its growth, as the window holds
+        // it; the growth over a pause in sampling (STOP, a link lost) belongs to no sample.
+        ++f.grownSamples;
+        f.grownKA += in.crystalKA - lastKA;
     }
-    // A sample the job took late (a busy machine) counts with its growth, as the window holds it;
-    // the growth over a pause in sampling (STOP, a link lost) belongs to no sample.
-    if (sinceLastSampleMs > static_cast<std::int64_t>(kPauseIntervals) * m_settings.intervalMs)
+    if (f.grownSamples >= kGrowthSamples && f.grownKA > 0.0)
+        f.measuredSamplesPerQuarterWave = in.crystalKAPerQuarterWave * f.grownSamples / f.grownKA;
+    else if (in.reportedRate > 0.0)
+        // Until then, the rate the controller reports: kA to A, A/s to A per sampling interval.
+        f.measuredSamplesPerQuarterWave =
+            in.crystalKAPerQuarterWave * 1.0e6 / (in.reportedRate * m_settings.intervalMs);
+}
+
+void OpticalSignalFit::measureSwing()
+{
+    OpticalFitState& f = m_fit;
+    const std::vector<OpticalSample>& samples = f.recentSamples;
+    const std::size_t have = samples.size();
+    if (have >= kSwingAveraged) {
+        double sum = 0.0;
+        for (std::size_t i = have - kSwingAveraged; i < have; ++i)
+            sum += samples[i].signal;
+        const double smoothed = sum / static_cast<double>(kSwingAveraged);
+        if (!f.swingStarted) {
+            f.smoothedLow = f.smoothedHigh = smoothed;
+            f.swingStarted = true;
+        }
+        f.smoothedLow = std::min(f.smoothedLow, smoothed);
+        f.smoothedHigh = std::max(f.smoothedHigh, smoothed);
+        f.signalSwing = f.smoothedHigh - f.smoothedLow;
+    }
+    // White noise of deviation sigma gives second differences of deviation sigma x sqrt(6); the
+    // median of their size (0.6745 of a deviation) keeps a turn of the signal from counting.
+    const std::size_t n = std::min(have, kNoiseSamples);
+    if (n < kFewestNoiseSamples)
         return;
-    ++f.grownSamples;
-    f.grownKA += in.crystalKA - lastKA;
-    if (f.grownSamples < kGrowthSamples || !(f.grownKA > 0.0))
-        return;
-    f.measuredSamplesPerQuarterWave = in.crystalKAPerQuarterWave * f.grownSamples / f.grownKA;
+    std::vector<double> d2;
+    for (std::size_t i = have - n + 1; i + 1 < have; ++i)
+        d2.push_back(std::abs(samples[i + 1].signal - 2.0 * samples[i].signal + samples[i - 1].signal));
+    std::nth_element(d2.begin(), d2.begin() + static_cast<std::ptrdiff_t>(d2.size() / 2), d2.end());
+    f.noiseSigma = d2[d2.size() / 2] / 0.6745 / std::sqrt(6.0);
+    f.noiseKnown = true;
 }
 
 void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& out)
@@ -196,6 +233,9 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.modelKAPerMs = 0.0;
     f.unresolved = unresolvedBySampling(layer.OMReferenceCount, in.quarterWaves);
     f.unresolvedBeforeStart = f.unresolved;
+    f.unresolvedSamplesPerQuarterWave = f.unresolved ? layer.OMReferenceCount / in.quarterWaves : 0.0;
+    f.noiseSigma = f.signalSwing = f.smoothedLow = f.smoothedHigh = 0.0;
+    f.swingStarted = f.noiseKnown = false;
     m_quarterWaves = in.quarterWaves;
     out.windowCreated = true;
 }
@@ -234,8 +274,12 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     const double lastKA = f.lastCrystalKA;
     f.lastCrystalKA = in.crystalKA;
     measureQuarterWave(in, lastKA, sinceLastSampleMs);
-    if (f.measuredSamplesPerQuarterWave > 0.0 && f.measuredSamplesPerQuarterWave < kMinSamplesPerQuarterWave)
+    measureSwing();
+    if (f.measuredSamplesPerQuarterWave > 0.0 && f.measuredSamplesPerQuarterWave < kMinSamplesPerQuarterWave &&
+        !f.unresolved) {
         f.unresolved = true;
+        f.unresolvedSamplesPerQuarterWave = f.measuredSamplesPerQuarterWave;
+    }
     if (f.measuredSamplesPerQuarterWave > 0.0 && m_quarterWaves > 0.0) {
         const auto [pdp, local] = windowSizesFor(m_settings, f.measuredSamplesPerQuarterWave);
         if (pdp != f.PDPCount || local != f.OMLocalFitCount) {
@@ -406,9 +450,23 @@ bool unresolvedBySampling(int referenceCount, double quarterWaves)
            referenceCount / quarterWaves < OpticalSignalFit::kMinSamplesPerQuarterWave;
 }
 
+std::string samplesText(double samplesPerQuarterWave)
+{
+    return formatFixed(std::floor(samplesPerQuarterWave * 10.0 + 1e-9) / 10.0, 1);
+}
+
 std::string unresolvedLayerNote(int layer, double samplesPerQuarterWave, double crystalKA)
 {
-    return "Layer " + std::to_string(layer) + ": one quarter wave lasts " + formatFixed(samplesPerQuarterWave, 1) +
-           " samples of the optical monitor, too few to resolve its signal; it ends by the crystal at " +
-           formatFixed(crystalKA, 3) + " kA.";
+    return "Layer " + std::to_string(layer) + ": one quarter wave lasts " + samplesText(samplesPerQuarterWave) +
+           " samples of the optical monitor, too few to resolve its signal (fewer than " +
+           formatFixed(OpticalSignalFit::kMinSamplesPerQuarterWave, 0) +
+           "); it ends by the crystal at " + formatFixed(crystalKA, 3) + " kA.";
+}
+
+double OpticalSignalFit::learnedPeriodShare(const std::string& material) const
+{
+    const auto learned = m_periodShares.find(material);
+    return learned == m_periodShares.end() || learned->second.second <= 0
+               ? 0.0
+               : learned->second.first / learned->second.second;
 }

@@ -79,6 +79,18 @@ struct OpticalFitState
     // (by the run sheet before it starts, or as the crystal measures it).
     bool unresolved = false;
     bool unresolvedBeforeStart = false;
+    // The samples per quarter wave that found the layer unresolved.
+    double unresolvedSamplesPerQuarterWave = 0.0;
+    // The reading's noise (standard deviation [%], from the spread of the samples' second
+    // differences over the newest samples) and how far the layer's signal has moved: the range of
+    // its samples, each averaged with its neighbours [%]. A turning point needs a swing the noise
+    // cannot make.
+    double noiseSigma = 0.0;
+    double signalSwing = 0.0;
+    double smoothedLow = 0.0, smoothedHigh = 0.0;
+    bool swingStarted = false, noiseKnown = false;
+    // Whether the signal has moved further than its noise can take it.
+    bool swingBeyondNoise(double sigmas) const { return noiseKnown && signalSwing > sigmas * noiseSigma; }
 };
 
 // One sample of the signal as the tick took it, the tick's inputs besides the state.
@@ -95,6 +107,9 @@ struct OpticalFitInputs
     // run sheet's predicted time alone).
     double crystalKA = 0.0;
     double crystalKAPerQuarterWave = 0.0;
+    // The rate the controller reports [A/s]: the quarter wave's length in samples until the
+    // crystal's growth over the layer's first samples measures it.
+    double reportedRate = 0.0;
     // Noisy sampling (the optical-monitor test, or the controller in simulation): the noise's full
     // width [%] and the draw of an integer in [lo, hi) from the run's generator.
     bool noisy = false;
@@ -155,6 +170,9 @@ public:
     static std::pair<int, int> windowSizesFor(const OpticalFitSettings& settings, double samplesPerQuarterWave);
 
     OpticalFitTick tick(const OpticalFitInputs& in);
+    // The chip's quarter wave against the run sheet's on the crystal that the run's earlier layers
+    // of `material` found (0: none yet).
+    double learnedPeriodShare(const std::string& material) const;
 
 private:
     void createWindow(const OpticalFitInputs& in, OpticalFitTick& out);
@@ -164,6 +182,7 @@ private:
     void setWindowSizes(int pdp, int local);
     void runFits(OpticalFitTick& out);
     void fitModel(const OpticalFitInputs& in);
+    void measureSwing();
 
     MonitorState& m_state;
     OpticalFitSettings m_settings;
@@ -190,3 +209,6 @@ bool unresolvedBySampling(int referenceCount, double quarterWaves);
 // The operator's note on such a layer (`samplesPerQuarterWave` samples to one quarter wave), which
 // therefore ends by the crystal at `crystalKA`.
 std::string unresolvedLayerNote(int layer, double samplesPerQuarterWave, double crystalKA);
+// A samples-per-quarter-wave count as the notes show it: cut, not rounded, to one decimal, so a
+// count under the limit never reads as the limit.
+std::string samplesText(double samplesPerQuarterWave);

@@ -516,6 +516,17 @@ void CommandSequencer::terminateLayer()
     setJob(job::kLayerTermination, true);
 }
 
+bool CommandSequencer::handEndToCrystal(double targetKA)
+{
+    if (!m_clients.isGroupConnected(ControllerGroup::kLayer))
+        return false;
+    // The target first: the controller ends the layer at the target it holds when it turns to "Crystal".
+    m_clients.WriteGroupItem(ControllerGroup::kLayer, LayerItem::kThicknessTarget, formatNumber(targetKA, "0.000"));
+    m_clients.WriteGroupItem(ControllerGroup::kLayer, LayerItem::kTermination, "Crystal");
+    m_state.Status.LayerXtalTarget = targetKA;
+    return true;
+}
+
 bool CommandSequencer::setTerminateStep(int step)
 {
     return changeRunFlags(m_state, "end of layer", [step](RunFlags& f) { f.TerminateLayerStep = step; });

@@ -85,6 +85,10 @@ public:
 
     // Starts the end-of-layer sequence.
     void terminateLayer();
+    // Hands the depositing optical layer's end to the controller's crystal: its thickness target
+    // [kA] and the termination "Crystal", so the controller ends it as its own crystal layers.
+    // False when the layer group is not connected (nothing written).
+    bool handEndToCrystal(double targetKA);
 
     // One tick of each job.
     void stepTick();
