@@ -466,7 +466,7 @@ QWidget* TFrmSetup::createPasswordsPage()
     CompanionKeyEdit->setToolTip(QStringLiteral("12 to 64 characters: letters, digits, \"-\", \"_\" and \".\""));
     CompanionKeySave = button(QStringLiteral("Save"), key);
     CompanionKeySave->setObjectName(QStringLiteral("CompanionKeySave"));
-    auto* keyNote = new QLabel(
+    auto* keyNote = CompanionKeyNote = new QLabel(
         QStringLiteral("Remote monitors may send START, RESET and STOP only with this key; both computers need "
                        "the same one, 12 to 64 letters, digits, \"-\", \"_\" or \".\". Enter the ADMIN user name "
                        "and password above first. The companion server takes a new key when it is started "

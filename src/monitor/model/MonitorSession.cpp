@@ -442,6 +442,8 @@ CommandVerdict MonitorSession::reset()
         throw;
     }
     unlockOMTestAfterRun();
+    // The idle monitor shows no source of the last run's layer.
+    m_layerPanelRefresh->clearPanels();
     return verdict;
 }
 
