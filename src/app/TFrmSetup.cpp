@@ -420,13 +420,15 @@ QWidget* TFrmSetup::createPasswordsPage()
         edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edit));
     }
+    // Both restores on one row, so that the page keeps room for the access key's note.
     restoreGrid->addWidget(new QLabel(QStringLiteral("ADMIN User name"), restore), 1, 0);
     restoreGrid->addWidget(JvXPB2, 1, 1);
     restoreGrid->addWidget(JvEdit1, 1, 2);
-    restoreGrid->addWidget(new QLabel(QStringLiteral("ADMIN Password"), restore), 2, 0);
-    restoreGrid->addWidget(JvXPB3, 2, 1);
-    restoreGrid->addWidget(JvEdit2, 2, 2);
+    restoreGrid->addWidget(new QLabel(QStringLiteral("ADMIN Password"), restore), 1, 4);
+    restoreGrid->addWidget(JvXPB3, 1, 5);
+    restoreGrid->addWidget(JvEdit2, 1, 6);
     restoreGrid->setColumnStretch(3, 1);
+    restoreGrid->setColumnStretch(7, 1);
     layout->addWidget(restore);
 
     auto* accounts = new QGroupBox(QStringLiteral("User names and Passwords"), page);
@@ -466,13 +468,15 @@ QWidget* TFrmSetup::createPasswordsPage()
     CompanionKeyEdit->setToolTip(QStringLiteral("12 to 64 characters: letters, digits, \"-\", \"_\" and \".\""));
     CompanionKeySave = button(QStringLiteral("Save"), key);
     CompanionKeySave->setObjectName(QStringLiteral("CompanionKeySave"));
-    auto* keyNote = new QLabel(
-        QStringLiteral("Remote monitors may send START, RESET and STOP only with this key; both computers need "
-                       "the same one, 12 to 64 letters, digits, \"-\", \"_\" or \".\". Enter the ADMIN user name "
-                       "and password above first. The companion server takes a new key when it is started "
-                       "next, a monitor when it is opened next."),
+    auto* keyNote = CompanionKeyNote = new QLabel(
+        QStringLiteral("Remote monitors send START, RESET and STOP only with this key, the same on both "
+                       "computers (12 to 64 letters, digits, \"-\", \"_\" or \".\"). Enter the ADMIN user name and "
+                       "password above first; a new key counts once the companion server and the monitor start "
+                       "next."),
         key);
     keyNote->setWordWrap(true);
+    // Its three lines are kept whole: the other rows give way first.
+    keyNote->setMinimumHeight(3 * keyNote->fontMetrics().lineSpacing() + 2);
     keyGrid->addWidget(new QLabel(QStringLiteral("Access key"), key), 0, 0);
     keyGrid->addWidget(CompanionKeyEdit, 0, 1);
     keyGrid->addWidget(CompanionKeySave, 0, 2);

@@ -137,6 +137,7 @@ public:
     QPushButton* JvXPB6;
     QLineEdit* CompanionKeyEdit;
     QPushButton* CompanionKeySave;
+    QLabel* CompanionKeyNote;
     // Data log (never shown).
     QButtonGroup* DLog;
     QPushButton* B4;

@@ -9,10 +9,13 @@
 #include "common/FileIo.h"
 #include "common/SettingsFile.h"
 #include "common/SettingsSlots.h"
+#include "link/LinkSettings.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 
+#include "support/DesktopClicks.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/WindowClicks.h"
 #include "support/FailingWrites.h"
 
 #include <QAbstractButton>
@@ -504,6 +507,50 @@ TEST_F(SetupWindowTest, FailedSaveShowsTheFailureAndKeepsTheWindowUsable)
     // Once the file can be written again, the next Save goes through.
     setup->JvXPB5Click();
     EXPECT_EQ(settings().text(SettingsSlot::User1Name), "ANN");
+}
+
+// A new administrator on a desktop: the Passwords page shows the companion key's note whole, and a
+// saved key is confirmed in the status line, drawn inside the window.
+class SetupWindowOnDesktop : public SetupWindowTest
+{
+};
+
+TEST_F(SetupWindowOnDesktop, ThePasswordsPageShowsTheKeyNoteWholeAndConfirmsASavedKey)
+{
+    if (!desktop::onXServer())
+        GTEST_SKIP() << "keys are typed through the X server";
+    ASSERT_TRUE(desktop::showActive(*setup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(setup.get()));
+    clickTab(setup->PageControl1, 3);
+    ASSERT_EQ(setup->PageControl1->tabText(setup->PageControl1->currentIndex()), "Passwords");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Drawn whole: inside the window and as tall as its text needs.
+    const auto whole = [&](QWidget* w) {
+        const QRect drawn(w->mapTo(setup.get(), QPoint(0, 0)), w->size());
+        const bool tallEnough = !w->hasHeightForWidth() || w->height() >= w->heightForWidth(w->width());
+        return w->isVisible() && setup->rect().contains(drawn) && tallEnough;
+    };
+    EXPECT_TRUE(whole(setup->CompanionKeyNote))
+        << setup->CompanionKeyNote->height() << " of "
+        << setup->CompanionKeyNote->heightForWidth(setup->CompanionKeyNote->width());
+    for (QWidget* w : std::initializer_list<QWidget*>{setup->CompanionKeyEdit, setup->CompanionKeySave, setup->JvXPB1})
+        EXPECT_TRUE(whole(w)) << w->objectName().toStdString();
+
+    const auto typeInto = [&](QLineEdit* edit, const QString& text) {
+        desktop::click(edit);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+        desktop::type(text);
+    };
+    typeInto(setup->AccountEdits[2], QStringLiteral("ADMIN"));
+    typeInto(setup->AccountEdits[3], QStringLiteral("admin"));
+    ASSERT_TRUE(setup->CompanionKeySave->isEnabled());
+    typeInto(setup->CompanionKeyEdit, QStringLiteral("plant-key-0001"));
+    desktop::click(setup->CompanionKeySave);
+    EXPECT_EQ(companionAccessKey(settings()), "plant-key-0001");
+    EXPECT_EQ(setup->Panel5->text(), " Companion access key has been set.");
+    EXPECT_TRUE(whole(setup->Panel5));
+    if (qEnvironmentVariableIsSet("SV_SCREENSHOT"))
+        setup->grab().save(qEnvironmentVariable("SV_SCREENSHOT"));
 }
 
 } // namespace

@@ -521,6 +521,8 @@ void MonitorSession::carryOutReset()
         throw;
     }
     unlockOMTestAfterRun();
+    // The idle monitor shows no source of the last run's layer.
+    m_layerPanelRefresh->clearPanels();
 }
 
 void MonitorSession::runSheetChanged()

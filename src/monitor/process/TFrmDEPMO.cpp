@@ -1123,11 +1123,16 @@ void TFrmDEPMO::setLinkIndicator(bool on)
 
 void TFrmDEPMO::showLinkUp()
 {
+    const bool cameBack = JvgLabel170->text() != QStringLiteral("ON");
     setLinkIndicator(true);
-    // A status line about the link's loss or the server's start goes once the link is up.
-    if (!m_linkStatusText.isEmpty() && StatusBar1->currentMessage() == m_linkStatusText)
+    // A status line about the link's loss or the server's start goes once the link is up; one
+    // about writes the lost link took goes once the link is back.
+    const QString shown = StatusBar1->currentMessage();
+    if (!shown.isEmpty() && (shown == m_linkStatusText || (cameBack && shown == m_commandFailureText)))
         StatusBar1->clearMessage();
     m_linkStatusText.clear();
+    if (cameBack)
+        m_commandFailureText.clear();
 }
 
 void TFrmDEPMO::showLinkDown()

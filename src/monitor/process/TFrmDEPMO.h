@@ -633,6 +633,8 @@ private:
     std::size_t m_shownMsgLog = 0;
     // The status line the link's loss or the server's start put there, which goes with the link up.
     QString m_linkStatusText;
+    // A command's lost writes, shown until the link has been down and is back.
+    QString m_commandFailureText;
     std::size_t m_shownCompanionLog = 0;
     int m_previousPage = ProcessPage;
     bool m_accessGranted = false;

@@ -44,5 +44,6 @@ void TFrmDEPMO::showRunState(const std::string& text)
 
 void TFrmDEPMO::showCommandFailure(const std::string& message)
 {
-    StatusBar1->showMessage(QString::fromStdString(message));
+    m_commandFailureText = QString::fromStdString(message);
+    StatusBar1->showMessage(m_commandFailureText);
 }

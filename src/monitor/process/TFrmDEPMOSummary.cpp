@@ -231,13 +231,18 @@ void TFrmDEPMO::makeIoSummary()
 
 void TFrmDEPMO::makeProcessSummary()
 {
+    if (summaryModel == nullptr) {
+        ::showInformation(QStringLiteral("The summary's tables come from the run sheet loaded in the monitor. "
+                                         "Open a run sheet first (File > Open Run Sheet)."),
+                          this);
+        return;
+    }
     const std::string folder = dataFolders().TemplateFolder;
     if (const auto missing = missingMonitorSummaryTemplate(folder)) {
         showMissingTemplate(QString::fromStdString(*missing), kSupportEnding, this);
         return;
     }
-    static const MonitorProcessModel noRun = newMonitorProcessModel();
-    const MonitorProcessModel& model = summaryModel != nullptr ? *summaryModel : noRun;
+    const MonitorProcessModel& model = *summaryModel;
     const std::optional<std::string> templateName = monitorSummaryTemplateName(model);
     if (!templateName) {
         // Without a template to merge an earlier summary file would be shown as if it were new.
@@ -297,9 +302,8 @@ void TFrmDEPMO::PlotsClick()
     switch (PageControl1->currentIndex()) {
     case ProcessPage:
         // The Plot chart, when the process page shows its Plot tab.
-        if (PageControl2->currentWidget() != plotPage)
-            return;
-        view = Charts[0];
+        if (PageControl2->currentWidget() == plotPage)
+            view = Charts[0];
         break;
     case CrystalMonitorPage:
         view = Charts[5];
@@ -309,10 +313,15 @@ void TFrmDEPMO::PlotsClick()
         view = m_logPages->Chart9;
         break;
     default:
+        break;
+    }
+    if (view == nullptr || view->chart() == nullptr) {
+        ::showInformation(QStringLiteral("This page has no chart to append. Plot appends the chart of the "
+                                         "\"Plot\" tab of the \"Process\" page, of the \"Crystal Monitor\" page "
+                                         "or of the \"Data Charting\" page."),
+                          this);
         return;
     }
-    if (view == nullptr || view->chart() == nullptr)
-        return;
     const QImage picture = renderChartPicture(*view->chart(), layoutPictureSize(int(context)));
     appendPictureItem(*NotesEditor, picture);
     showPageGranted(SummaryPage);

@@ -268,6 +268,21 @@ TEST(LinkWatchdog, TheStateShownComesBackWithTheLink)
     EXPECT_EQ(link.linkDisplay.stateBack.size(), 1u);
 }
 
+// The log's last line says what the link is: after a failed server start (a line that is no
+// connection event) the link's coming up is logged; one line per return, none while it stays up.
+TEST(LinkWatchdog, TheLinksReturnAfterAFailedServerStartIsLogged)
+{
+    Link link;
+    long long count = 100;
+    link.scheduler.addJob(
+        "heartbeat", 300ms, [&] { link.heartbeat(++count); }, true);
+    link.state.MsgLog.push_back("Server start failed: permission denied 15.12.2026 08:00:00");
+    link.ticks(3);
+    ASSERT_TRUE(link.state.LinkUp);
+    ASSERT_EQ(link.state.MsgLog.size(), 2u);
+    EXPECT_TRUE(link.lastLine().starts_with("Connected: ")) << link.lastLine();
+}
+
 TEST(LinkWatchdog, ReopensTheControllerClientWhenItsServerReturns)
 {
     Link link;

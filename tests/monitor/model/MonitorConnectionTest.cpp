@@ -204,6 +204,8 @@ TEST_F(MonitorConnectionTest, FailedLaunchLeavesALineAndEndsTheAttempt)
     ASSERT_EQ(state.MsgLog.size(), 1u);
     EXPECT_TRUE(state.MsgLog[0].starts_with("Server start failed: the program could not be started"))
         << state.MsgLog[0];
+    // The message strip has it too.
+    EXPECT_EQ(state.MessageLog, std::vector<std::string>{"Server start failed: the program could not be started"});
     EXPECT_FALSE(controller.isActive());
     EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kCountdownJob));
     EXPECT_EQ(connection.OpcStartWaitTicks, 0);

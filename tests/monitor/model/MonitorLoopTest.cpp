@@ -52,7 +52,7 @@ TEST(MonitorLoop, TicksShowThePlantAndTheLayer)
         std::function<void(const LoopRig&)> check;
     };
     const Case cases[] = {
-        {"link down blanks the plant and the crystals, leaves the clocks",
+        {"link down blanks the plant, the source panels and the crystals, leaves the clocks",
          [](LoopRig& r) {
              r.state.LinkUp = false;
              setRunFlags(r.state, [](RunFlags& f) { f.ProcessRunning = true; });
@@ -61,7 +61,8 @@ TEST(MonitorLoop, TicksShowThePlantAndTheLayer)
              r.state.OMSignalPlotted = 42.0;
          },
          [](const LoopRig& r) {
-             for (const char* name : {"Pressure", "PressP2", "Gas1F", "Gas2F", "CrucFB", "Crucible_X"})
+             for (const char* name : {"Pressure", "PressP2", "Gas1F", "Gas2F", "CrucFB", "Crucible_X", "Rate_X",
+                                      "Rate_Y", "Rate_Z", "Power_X", "Power_Y", "Power_Z"})
                  EXPECT_EQ(r.display.text(name), " ") << name;
              EXPECT_EQ(r.state.XtalFrequencyHz, (std::array<std::int32_t, 4>{0, 0, 0, 0}));
              for (int k = 1; k <= 4; ++k) {

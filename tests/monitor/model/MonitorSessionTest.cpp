@@ -439,50 +439,66 @@ TEST(MonitorSession, ConnectTakesTheAlarmOutputAndTheAlarmRefusesTheRunButtons)
 
 } // namespace
 
-TEST(MonitorSession, AnotherRunSheetPutsTheSourcePanelsBackAsBeforeAnyLayer)
+// Another run sheet and a RESET both leave the idle monitor showing no source of the last layer.
+TEST(MonitorSession, AnotherRunSheetOrAResetPutsTheSourcePanelsBackAsBeforeAnyLayer)
 {
-    SessionRig r;
-    struct Panels : LayerPanelDisplay
-    {
-        std::map<std::string, std::string> text;
-        std::map<std::string, bool> active;
-        std::map<int, std::string> titles;
-        void showText(const std::string& control, const std::string& t) override { text[control] = t; }
-        void showHeading(const std::string& control, const std::string& t, bool on) override
+    const std::pair<const char*, std::function<void(SessionRig&)>> ways[] = {
+        {"another run sheet", [](SessionRig& r) { r.session.runSheetChanged(); }},
+        {"RESET",
+         [](SessionRig& r) {
+             r.linkUp();
+             r.session.process().RunLayerCount = 2;
+             r.controller.deliverDataChange(0, 24, "Process Stopped");
+             r.clock.advance(r.session.scheduler(), 300ms);
+             const CommandVerdict verdict = r.session.reset();
+             ASSERT_TRUE(verdict.allowed) << verdict.refusal;
+         }},
+    };
+    for (const auto& [way, act] : ways) {
+        SCOPED_TRACE(way);
+        SessionRig r;
+        struct Panels : LayerPanelDisplay
         {
-            text[control] = t;
-            active[control] = on;
-        }
-        void updateSelector(const std::string&, const Selector&) override {}
-        void setEnabled(const std::string&, bool) override {}
-        void showGasFlow(const std::string&, bool) override {}
-        void showRateChartTitle(int chart, const std::string& title) override { titles[chart] = title; }
-        void showCurrentLayer(int) override {}
-    } panels;
-    MonitorSessionDisplays displays;
-    displays.layerPanels = &panels;
-    r.session.attach(displays);
-    // A co-deposited layer on sources 2 and 4 laid out, as at the end of its upload.
-    LayerParameters& set = r.state.LayerParameterSet;
-    set.Group3[8] = "1";
-    set.Group3[19] = "2";
-    set.Group4[6] = "4";
-    set.Group5[6] = "0";
-    r.state.ScreenItemsTick = 0;
-    r.session.scheduler().start(job::kLayerPanelRefresh);
-    r.clock.advance(r.session.scheduler(), 100ms);
-    ASSERT_EQ(panels.text["Source_Y"], "Source 4");
-    panels.text["Rate_X"] = "12.3";
+            std::map<std::string, std::string> text;
+            std::map<std::string, bool> active;
+            std::map<int, std::string> titles;
+            void showText(const std::string& control, const std::string& t) override { text[control] = t; }
+            void showHeading(const std::string& control, const std::string& t, bool on) override
+            {
+                text[control] = t;
+                active[control] = on;
+            }
+            void updateSelector(const std::string&, const Selector&) override {}
+            void setEnabled(const std::string&, bool) override {}
+            void showGasFlow(const std::string&, bool) override {}
+            void showRateChartTitle(int chart, const std::string& title) override { titles[chart] = title; }
+            void showCurrentLayer(int) override {}
+        } panels;
+        MonitorSessionDisplays displays;
+        displays.layerPanels = &panels;
+        r.session.attach(displays);
+        // A co-deposited layer on sources 2 and 4 laid out, as at the end of its upload.
+        LayerParameters& set = r.state.LayerParameterSet;
+        set.Group3[8] = "1";
+        set.Group3[19] = "2";
+        set.Group4[6] = "4";
+        set.Group5[6] = "0";
+        r.state.ScreenItemsTick = 0;
+        r.session.scheduler().start(job::kLayerPanelRefresh);
+        r.clock.advance(r.session.scheduler(), 100ms);
+        ASSERT_EQ(panels.text["Source_Y"], "Source 4");
+        panels.text["Rate_X"] = "12.3";
 
-    r.session.runSheetChanged();
-    for (const char* axis : {"X", "Y", "Z"}) {
-        SCOPED_TRACE(axis);
-        EXPECT_EQ(panels.text["Source_" + std::string(axis)], "Source " + std::string(axis));
-        EXPECT_FALSE(panels.active["Source_" + std::string(axis)]);
-        EXPECT_EQ(panels.text["Rate_" + std::string(axis)], " ");
+        act(r);
+        for (const char* axis : {"X", "Y", "Z"}) {
+            SCOPED_TRACE(axis);
+            EXPECT_EQ(panels.text["Source_" + std::string(axis)], "Source " + std::string(axis));
+            EXPECT_FALSE(panels.active["Source_" + std::string(axis)]);
+            EXPECT_EQ(panels.text["Rate_" + std::string(axis)], " ");
+        }
+        EXPECT_EQ(panels.titles[7], "Source Y Rate (\u00C5/sec)");
+        EXPECT_EQ(r.state.Panels.text("Rate_X"), " ");
     }
-    EXPECT_EQ(panels.titles[7], "Source Y Rate (\u00C5/sec)");
-    EXPECT_EQ(r.state.Panels.text("Rate_X"), " ");
 }
 
 TEST(MonitorSession, RemoteStartAndResetLockAndFreeTheOMTestPageWithoutAWindow)

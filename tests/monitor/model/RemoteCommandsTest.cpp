@@ -39,6 +39,7 @@ TEST(RemoteCommands, ACommandThatCannotBeSentSaysWhyAndWritesNothing)
         {"not connected", false, false, false, "not connected to the companion server"},
         {"command group gone", true, false, false, "command group is not connected"},
         {"read-only server", true, true, true, "lets this computer only read"},
+        {"read-only server, where the key is set", true, true, true, "Tools > Setup, page \"Passwords\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

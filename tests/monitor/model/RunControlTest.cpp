@@ -344,6 +344,25 @@ TEST(RunControl, ResetStepsThroughItsSequenceOnItsOwnJobAndIgnoresOtherCalls)
     EXPECT_TRUE(r.display.messages.empty());
 }
 
+// The watchdog stands still through RESET: the client's drop and the link's return are both in
+// the connection log, once each RESET.
+TEST(RunControl, ResetsDropAndReconnectOfTheClientAreLogged)
+{
+    RunRig r;
+    r.linkUp();
+    ASSERT_TRUE(r.state.LinkUp);
+    ASSERT_EQ(r.state.MsgLog.size(), 1u);
+    for (int round = 1; round <= 2; ++round) {
+        r.run.reset();
+        r.clock.advance(r.scheduler, 6s);
+        ASSERT_FALSE(r.state.ResetInProgress);
+        ASSERT_TRUE(r.state.LinkUp);
+        ASSERT_EQ(r.state.MsgLog.size(), 1u + 2u * round);
+        EXPECT_TRUE(r.state.MsgLog[2 * round - 1].starts_with("Disconnected: ")) << r.state.MsgLog[2 * round - 1];
+        EXPECT_TRUE(r.state.MsgLog[2 * round].starts_with("Connected: ")) << r.state.MsgLog[2 * round];
+    }
+}
+
 TEST(RunControl, AFailedServerStartAndARefusedPriorityAreNotedOnceAndTheSequenceGoesOn)
 {
     RunRig r;

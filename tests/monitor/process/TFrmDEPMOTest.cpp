@@ -879,6 +879,23 @@ TEST_F(MonitorWindowOnDesktop, EveryCommandOfTheSummaryToolbarIsOnScreenAndActsO
         EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
         EXPECT_TRUE(monitor->NotesEditor->toHtml().contains("<img"));
 
+        // On the Process page's table with no run sheet loaded: Plot says where its charts are and
+        // Tables asks for a run sheet; the summary stays as it was.
+        const QString summary = monitor->NotesEditor->toHtml();
+        messages.clear();
+        clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
+        clickTab(monitor->PageControl2, 0);
+        desktop::click(monitor->Plots);
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_TRUE(messages.texts()[0].contains("\"Plot\" tab of the \"Process\" page")) << joined(messages.texts());
+        desktop::click(monitor->Tables);
+        ASSERT_TRUE(waitUntil([&] { return messages.texts().size() == 2u && monitor->Tables->isEnabled(); }))
+            << joined(messages.texts());
+        EXPECT_TRUE(messages.texts()[1].contains("Open a run sheet first")) << joined(messages.texts());
+        EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ProcessPage);
+        EXPECT_EQ(monitor->NotesEditor->toHtml(), summary);
+        messages.clear();
+
         // Help shows the monitor's help page.
         desktop::click(monitor->HelpDes);
         ASSERT_TRUE(waitUntil([] { return HelpViewer::instance().isVisible(); }));
@@ -928,9 +945,13 @@ TEST_F(MonitorWindowOnDesktop, TheMessageLogBelowThePagesShowsTheNotesAndAStatus
     EXPECT_TRUE(waitUntil([&] { return status->currentMessage().startsWith("The link to the controller failed"); },
                           15000))
         << status->currentMessage().toStdString();
+    // A command whose writes the lost link took, as the sequencer reports it: the line goes with
+    // the link's return too.
+    monitor->showCommandFailure("STOP failed: writes to Group3 were lost");
     ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000));
     EXPECT_FALSE(status->currentMessage().startsWith("The link to the controller failed"))
         << status->currentMessage().toStdString();
+    EXPECT_FALSE(status->currentMessage().startsWith("STOP failed")) << status->currentMessage().toStdString();
     EXPECT_NE(monitor->JvGHP3->text(), "Time Out");
 
     // A remote START while no run sheet is loaded is refused; a run phase fault is noted.
@@ -1103,13 +1124,22 @@ TEST_F(MonitorWindowOnDesktop, ARemoteMonitorThatMayOnlyReadOffersNoCommandsAndS
     ASSERT_NE(monitor->remoteRunPanel, nullptr);
     QLabel* note = monitor->remoteRunPanel->RemoteCmdNote;
     ASSERT_TRUE(waitUntil([&] { return note->text().contains("only read"); })) << note->text().toStdString();
-    EXPECT_TRUE(note->isVisible());
+    // The note says where the key is set, whole on either screen.
+    EXPECT_TRUE(note->text().contains("Tools > Setup, page \"Passwords\"")) << note->text().toStdString();
+    EXPECT_FALSE(note->text().contains("slot")) << note->text().toStdString();
+    for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        fitScreen(screen);
+        EXPECT_TRUE(inView(note, screen));
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        if (qEnvironmentVariableIsSet("SV_SCREENSHOTS"))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QStringLiteral("%1/remote-note-%2.png").arg(qEnvironmentVariable("SV_SCREENSHOTS")).arg(screen.width()));
+    }
     for (QPushButton* b : {monitor->JvXPB5Rem, monitor->JvXPB6Rem, monitor->JvXPB7Rem}) {
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_TRUE(b->toolTip().contains("access key"));
     }
-    if (qEnvironmentVariableIsSet("SV_SCREENSHOT"))
-        form->grab().save(qEnvironmentVariable("SV_SCREENSHOT"));
     clickButton(monitor->JvXPB7Rem);
     QTest::qWait(300);
     EXPECT_NE(flag("Flag.REM-CL-STOP"), "1");

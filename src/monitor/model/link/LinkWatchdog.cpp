@@ -135,7 +135,9 @@ void LinkWatchdog::linkUp()
     const bool cameBack = !s.LinkLabelOn;
     m_display.showLinkUp();
     // "Connected" only once the link is up (the first line too, not at the client's connection).
-    if (cameBack && (s.MsgLog.empty() || s.MsgLog.back().starts_with('D')))
+    // While it is up the log's last line says so: after a failed server start, or the client
+    // dropped by RESET while the watchdog stood still, the link's return is logged too.
+    if (s.MsgLog.empty() || !s.MsgLog.back().starts_with("Connected"))
         s.MsgLog.push_back("Connected: " + dateTimeText(m_clock.dateTime()));
     // "Time Out" goes with the link's loss: the state panel shows the controller's state again in
     // this step, not a loop tick later.

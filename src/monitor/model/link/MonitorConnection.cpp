@@ -193,5 +193,6 @@ void MonitorConnection::serverStartFailed(const std::string& reason)
     m_startFailure = "Server start failed: " + reason;
     m_state.ServerStartFailure = reason;
     m_state.MsgLog.push_back(m_startFailure + " " + dateTimeText(m_clock.dateTime()));
+    m_state.MessageLog.push_back(m_startFailure);
     m_host.connectionLogChanged();
 }

@@ -29,8 +29,9 @@ std::string remoteCommandBlock(OpcClient& client)
     if (client.groupCount() <= kCommandGroup || !client.group(kCommandGroup).isConnected())
         return "Remote commands: the companion server's command group is not connected.";
     if (!client.writesAllowed())
-        return "Remote commands are off: the companion server lets this computer only read (both "
-               "computers need the same access key in settings slot 42, not the shipped one).";
+        return "Remote commands are off: the companion server lets this computer only read. Both computers "
+               "need the same access key, not the shipped one: close the monitor and set it in Tools > Setup, "
+               "page \"Passwords\", \"Companion Access Key\".";
     return {};
 }
 

@@ -149,8 +149,9 @@ void MonitorLoop::omTestTick()
 void MonitorLoop::linkDownTick()
 {
     MonitorState& s = m_state;
+    // No reading is shown as live without the link: the source panels' rates and powers go too.
     for (const char* name : {"Pressure", "PressP2", "Gas1F", "Gas2F", "CrucFB", "Crucible_X", "Crucible_Y",
-                             "Crucible_Z"})
+                             "Crucible_Z", "Rate_X", "Rate_Y", "Rate_Z", "Power_X", "Power_Y", "Power_Z"})
         showText(name, " ");
     for (int k = 1; k <= 4; ++k) {
         s.XtalFrequencyHz[static_cast<std::size_t>(k - 1)] = 0;

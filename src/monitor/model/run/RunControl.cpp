@@ -299,6 +299,10 @@ void RunControl::resetStep()
         setSequencerBusy(m_state, true);
         break;
     case kServerQuitStep:
+        // The link watchdog stands still through RESET: the drop is logged here, the link's
+        // return by the watchdog.
+        if (!m_state.MsgLog.empty() && m_state.MsgLog.back().starts_with('C'))
+            m_state.MsgLog.push_back("Disconnected: " + dateTimeText(m_clock.dateTime()));
         m_controller.disconnectFromServer();
         m_state.Items.clearChanged();
         m_serverQuitAt = m_clock.now();
