@@ -2,6 +2,8 @@
 
 #include "common/NumberFormat.h"
 
+#include <cmath>
+
 TypedNumber checkTypedNumber(std::string_view text, double minimum, double maximum)
 {
     TypedNumber typed;
@@ -41,4 +43,30 @@ bool typedNumberInProgress(std::string_view text)
         previous = c;
     }
     return true;
+}
+
+std::string typedNumberRefusal(std::string_view field, std::string_view text, double minimum, double maximum,
+                               bool whole)
+{
+    const TypedNumber typed = checkTypedNumber(text, minimum, maximum);
+    const bool notWhole = whole && typed.verdict == TypedNumberVerdict::Number && typed.value != std::floor(typed.value);
+    if (typed.verdict == TypedNumberVerdict::Number && !notWhole)
+        return {};
+    std::string trimmed(text);
+    trimmed.erase(0, trimmed.find_first_not_of(' '));
+    trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+    std::string fault;
+    if (trimmed.empty())
+        fault = "the entry is empty";
+    else if (typed.verdict == TypedNumberVerdict::Comma)
+        fault = "\"" + trimmed + "\" has a comma where a decimal point (.) belongs";
+    else if (typed.verdict == TypedNumberVerdict::NotANumber)
+        fault = "\"" + trimmed + "\" is not a number";
+    else if (typed.verdict == TypedNumberVerdict::OutOfRange)
+        fault = trimmed + " is outside the allowed range";
+    else
+        fault = trimmed + " is not a whole number";
+    const std::string kind = whole ? "a whole number" : "a number";
+    return std::string(field) + ": " + fault + ". It takes " + kind + " from " + formatNumber(minimum, "General") +
+           " to " + formatNumber(maximum, "General") + ".";
 }

@@ -114,16 +114,22 @@ std::string NKWorkingTable::checkRow(const NKRow& row, int ignoreIndex) const
     return {};
 }
 
-std::string NKWorkingTable::insertRow(std::optional<double> lambdaNm, std::optional<double> n,
-                                      std::optional<double> k)
+std::string NKWorkingTable::rowRefusal(int index, std::optional<double> lambdaNm, std::optional<double> n,
+                                       std::optional<double> k) const
 {
     if (!lambdaNm)
         return "The row has no wavelength. Enter a wavelength (Lambda_nm) for every row.";
-    if (rowCount() >= MaxRows)
+    if (index < 0 && rowCount() >= MaxRows)
         return "The table already holds the maximum of 500 rows. No row can be added.";
-    const NKRow row{*lambdaNm, n.value_or(1.0), k.value_or(0.0)};
-    if (std::string refusal = checkRow(row, -1); !refusal.empty())
+    return checkRow({*lambdaNm, n.value_or(1.0), k.value_or(0.0)}, index);
+}
+
+std::string NKWorkingTable::insertRow(std::optional<double> lambdaNm, std::optional<double> n,
+                                      std::optional<double> k)
+{
+    if (std::string refusal = rowRefusal(-1, lambdaNm, n, k); !refusal.empty())
         return refusal;
+    const NKRow row{*lambdaNm, n.value_or(1.0), k.value_or(0.0)};
     appendRecords(m_alias, DataTable, {nkRecord(row)});
     m_rows.insert(std::lower_bound(m_rows.begin(), m_rows.end(), row,
                                    [](const NKRow& a, const NKRow& b) { return a.lambdaNm < b.lambdaNm; }),
@@ -136,12 +142,10 @@ std::string NKWorkingTable::updateRow(int index, std::optional<double> lambdaNm,
 {
     if (index < 0 || index >= rowCount())
         return {};
-    if (!lambdaNm)
-        return "The row has no wavelength. Enter a wavelength (Lambda_nm) for every row.";
+    if (std::string refusal = rowRefusal(index, lambdaNm, n, k); !refusal.empty())
+        return refusal;
     const NKRow old = m_rows[static_cast<std::size_t>(index)];
     const NKRow row{*lambdaNm, n.value_or(1.0), k.value_or(0.0)};
-    if (std::string refusal = checkRow(row, index); !refusal.empty())
-        return refusal;
     updateRecord(m_alias, DataTable, old.lambdaNm, nkRecord(row));
     m_rows.erase(m_rows.begin() + index);
     m_rows.insert(std::lower_bound(m_rows.begin(), m_rows.end(), row,

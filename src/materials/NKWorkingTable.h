@@ -48,6 +48,10 @@ public:
     std::string insertRow(std::optional<double> lambdaNm, std::optional<double> n, std::optional<double> k);
     std::string updateRow(int index, std::optional<double> lambdaNm, std::optional<double> n,
                           std::optional<double> k);
+    // What insertRow (index -1) or updateRow (index) would refuse, without changing anything; empty
+    // when the row would be stored.
+    std::string rowRefusal(int index, std::optional<double> lambdaNm, std::optional<double> n,
+                           std::optional<double> k) const;
     void deleteRow(int index);
     // Index of the row with this exact wavelength, -1 when none.
     int indexOf(double lambdaNm) const;

@@ -4,10 +4,12 @@
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
 #include "common/TableDatabase.h"
+#include "common/TypedNumberCheck.h"
 #include "core/numerics/NumericState.h"
 #include "materials/NKTextImport.h"
 #include "materials/TFrmDelMS.h"
 #include "ui/CellEntryTableView.h"
+#include "ui/CheckedCellDelegate.h"
 #include "ui/ChildRegistry.h"
 #include "ui/HelpViewer.h"
 #include "ui/MainMenuItems.h"
@@ -163,13 +165,10 @@ public:
         } else {
             refusal = m_form.postCell(row, index.column(), value.toString());
         }
+        // The grid's editor checked the entry before it came here (cellRefusal); what is left is a
+        // table that could not store it. The message comes once and the cell keeps its value.
         if (!refusal.isEmpty()) {
             showError(refusal, &m_form);
-            // The row stays in editing: reopen the editor on the refused cell.
-            QTimer::singleShot(0, m_form.DBGrid1, [grid = m_form.DBGrid1, index] {
-                grid->setCurrentIndex(index);
-                grid->edit(index);
-            });
             return false;
         }
         return true;
@@ -572,6 +571,9 @@ QWidget* TFrmMASU::buildLeftPanel()
     auto* entryGrid = new CellEntryTableView(left);
     DBGrid1 = entryGrid;
     DBGrid1->setModel(m_tableModel);
+    DBGrid1->setItemDelegate(new CheckedCellDelegate(DBGrid1, [this](const QModelIndex& cell, const QString& text) {
+        return cellRefusal(cell.row(), cell.column(), text);
+    }));
     // Tab or Enter past the last cell of a row typed as new, or of the last row, starts a new row,
     // so that rows are typed one after the other without "+".
     entryGrid->setRowEndHandler([this](const QModelIndex& at) {
@@ -1003,6 +1005,37 @@ QString TFrmMASU::postCell(int row, int column, const QString& text)
     if (newRow >= 0)
         DBGrid1->setCurrentIndex(m_tableModel->index(newRow, column));
     return {};
+}
+
+QString TFrmMASU::cellRefusal(int row, int column, const QString& text) const
+{
+    static const char* titles[3] = {"Lambda [nm]", "Refr. Index", "Extin. Coeff."};
+    const QString cell = QStringLiteral("%1, row %2").arg(QLatin1String(titles[column])).arg(row + 1);
+    const QString typed = text.trimmed();
+    std::optional<double> value;
+    if (!typed.isEmpty()) {
+        const std::string refusal = typedNumberRefusal(cell.toStdString(), typed.toStdString(),
+                                                       column == 0 ? 1.0 : 0.0, column == 0 ? 100000.0 : 100.0);
+        if (!refusal.empty())
+            return QString::fromStdString(refusal);
+        bool valid = true;
+        value = parsedCell(typed, valid);
+    }
+    std::string refusal;
+    if (row >= m_table->rowCount()) {
+        // The new row goes into the table with its wavelength; its other cells wait for it.
+        const QString* pending = m_tableModel->pendingText;
+        if (column != 0 || (!value && pending[1].isEmpty() && pending[2].isEmpty()))
+            return {};
+        bool valid = true;
+        refusal = m_table->rowRefusal(-1, value, parsedCell(pending[1], valid), parsedCell(pending[2], valid));
+    } else {
+        const NKRow old = m_table->rows()[static_cast<std::size_t>(row)];
+        std::optional<double> lambda = old.lambdaNm, n = old.n, k = old.k;
+        (column == 0 ? lambda : column == 1 ? n : k) = value;
+        refusal = m_table->rowRefusal(row, lambda, n, k);
+    }
+    return refusal.empty() ? QString() : cell + QStringLiteral(": ") + QString::fromStdString(refusal);
 }
 
 QString TFrmMASU::insertPendingRow(const QString& lambdaText, const QString& nText, const QString& kText)

@@ -214,6 +214,9 @@ public:
     // Row edits through the working table's grid; the refusal text, empty when stored.
     QString postCell(int row, int column, const QString& text);
     QString insertPendingRow(const QString& lambda, const QString& n, const QString& k);
+    // What the grid's cell (0-based row and column) would refuse of the typed text, naming the
+    // cell; empty when the cell takes it.
+    QString cellRefusal(int row, int column, const QString& text) const;
     void deleteTableRow(int row);
 
     MaterialManagerState state;

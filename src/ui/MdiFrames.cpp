@@ -163,12 +163,16 @@ struct TilePlan
     std::vector<std::size_t> order;
 };
 
-// The grid that shows the windows best (see gridMisfit) over every row count and, for up to seven
-// windows, every order of the windows in the tiles (which windows share a row, which get the wider
-// tiles); more windows keep their order.
+// The grid that shows the windows best (see gridMisfit) over every row count that puts no more
+// tiles in a row than the square root of their count and, for up to seven windows, every order of
+// the windows in the tiles (which windows share a row, which get the wider tiles); more windows keep
+// their order.
 TilePlan chooseTilePlan(const std::vector<QSize>& least, QSize room, QSize floor)
 {
     constexpr std::size_t kMostOrdersTried = 7;
+    // Tiles lie in rows: a row holds no more tiles than the square root of their count, so that
+    // two or three windows lie one above the other.
+    const auto mostInARow = static_cast<std::size_t>(std::floor(std::sqrt(double(least.size()))));
     std::vector<std::size_t> order(least.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     TilePlan best;
@@ -178,6 +182,8 @@ TilePlan chooseTilePlan(const std::vector<QSize>& least, QSize room, QSize floor
         for (const std::size_t i : order)
             ordered.push_back(least[i]);
         for (std::size_t rows = 1; rows <= least.size(); ++rows) {
+            if ((least.size() + rows - 1) / rows > mostInARow)
+                continue;
             TileGrid grid = tileGrid(ordered, room, floor, rows);
             const auto misfit = gridMisfit(grid, ordered, room);
             if (best.order.empty() || misfit < bestMisfit) {
@@ -257,8 +263,11 @@ void cascadeFrames(QMdiArea& area)
     }
 }
 
-void tileFrames(QMdiArea& area)
+void tileFrames(QMdiArea& area, TileDirection direction)
 {
+    // Vertical tiles are horizontal ones with width and height exchanged.
+    const bool across = direction == TileDirection::Vertical;
+    const auto turned = [across](QSize size) { return across ? size.transposed() : size; };
     scrollAreaToOrigin(area);
     std::vector<QMdiSubWindow*> frames;
     for (QMdiSubWindow* frame : area.subWindowList()) {
@@ -274,9 +283,9 @@ void tileFrames(QMdiArea& area)
     std::vector<QSize> least;
     for (QMdiSubWindow* frame : frames) {
         frame->setProperty(kTiledSize, QVariant());
-        least.push_back(leastFrameSize(*frame));
+        least.push_back(turned(leastFrameSize(*frame)));
     }
-    const TilePlan plan = chooseTilePlan(least, room, usableTileSize(area));
+    const TilePlan plan = chooseTilePlan(least, turned(room), turned(usableTileSize(area)));
     const TileGrid& grid = plan.grid;
     std::size_t k = 0;
     int top = 0;
@@ -285,7 +294,8 @@ void tileFrames(QMdiArea& area)
         for (const int width : grid.widths[row]) {
             // A frame smaller than its window's least size scrolls the window inside it.
             QMdiSubWindow& frame = *frames[plan.order[k++]];
-            frame.setGeometry(left, top, width, grid.heights[row]);
+            const QRect tile(left, top, width, grid.heights[row]);
+            frame.setGeometry(across ? QRect(tile.top(), tile.left(), tile.height(), tile.width()) : tile);
             fitFrameToFixedSizeWindow(frame, frame.size());
             frame.setProperty(kTiledSize, frame.size());
             left += width;

@@ -22,7 +22,15 @@ void bringFramesIntoView(QMdiArea& area);
 void cascadeFrames(QMdiArea& area);
 
 // Window > Tile: every frame (a maximized one made normal; minimized ones stay icons) in a tile of
-// its own inside the visible area, no frame covering another. Rows of tiles share the area; a tile
-// smaller than its window's least size shows the window with scroll bars. The grid is the one that
-// shows most of every window, no tile smaller than a title bar and a few lines.
-void tileFrames(QMdiArea& area);
+// its own inside the visible area, no frame covering another. A tile smaller than its window's least
+// size shows the window with scroll bars. Horizontally, the tiles lie in rows that share the area's
+// height, no more tiles in a row than the square root of their count (two or three windows one above
+// the other); vertically, in columns that share its width, no more tiles in a column than that (two
+// or three windows side by side). Of those grids it is the one that shows most of every window, no
+// tile smaller than a title bar and a few lines.
+enum class TileDirection
+{
+    Horizontal,
+    Vertical
+};
+void tileFrames(QMdiArea& area, TileDirection direction = TileDirection::Horizontal);

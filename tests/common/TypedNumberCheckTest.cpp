@@ -26,3 +26,28 @@ TEST(TypedNumberCheck, CommaRangeAndNumberTextsGetTheirVerdicts)
     for (const char* refused : {"1a", "1..2", "1-", "x"})
         EXPECT_FALSE(typedNumberInProgress(refused)) << refused;
 }
+
+TEST(TypedNumberCheck, ARefusalNamesTheFieldTheFaultAndWhatTheFieldTakes)
+{
+    struct Case
+    {
+        const char* text;
+        bool whole;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"250", false, ""}, Case{"25", true, ""},
+          Case{"abc", false, "Lambda [nm], row 3: \"abc\" is not a number. It takes a number from 1 to 100000."},
+          Case{" 5,5 ", false,
+               "Lambda [nm], row 3: \"5,5\" has a comma where a decimal point (.) belongs. It takes a number from 1 "
+               "to 100000."},
+          Case{"200000", false, "Lambda [nm], row 3: 200000 is outside the allowed range. It takes a number from 1 "
+                                "to 100000."},
+          Case{"", false, "Lambda [nm], row 3: the entry is empty. It takes a number from 1 to 100000."},
+          Case{"2.5", true, "Lambda [nm], row 3: 2.5 is not a whole number. It takes a whole number from 1 to "
+                            "100000."}}) {
+        EXPECT_EQ(typedNumberRefusal("Lambda [nm], row 3", c.text, 1, 100000, c.whole), c.message) << c.text;
+    }
+    EXPECT_EQ(typedNumberRefusal("Minimum", "x", -10, 99.999),
+              "Minimum: \"x\" is not a number. It takes a number from -10 to 99.999.");
+}

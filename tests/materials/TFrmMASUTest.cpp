@@ -8,7 +8,9 @@
 
 #include "MaterialTestSupport.h"
 #include "support/MenuItemsStandIn.h"
+#include "support/DesktopClicks.h"
 #include "support/DesktopKeys.h"
+#include "support/RealMessageBoxes.h"
 #include "support/QtMessageLog.h"
 
 #include <QAbstractButton>
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -454,6 +457,96 @@ TEST_F(MaterialManagerOnDesktop, EmptyNewRowLeftWithAClickIsNoFault)
     EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
     EXPECT_EQ(lambdas(), (std::vector<double>{400, 550, 700}));
     form.hide();
+}
+
+// A typo in the n,k table, typed at the keyboard with the program's own message boxes (which take the
+// focus from the cell editor): `abc` and Tab in a new row's wavelength gives one message naming the
+// cell and what it takes; the entry is corrected in place; in an existing cell Escape puts the old
+// value back; and the window closes with a refused entry still in its editor.
+namespace {
+
+// F2 opens the current cell's editor; its text is then replaced by what is typed.
+void editCurrentCell()
+{
+    desktop::press("F2", Qt::Key_F2);
+    desktop::press("ctrl+a", Qt::Key_A, Qt::ControlModifier);
+}
+
+void typoInTheTableIsOneMessageAndNeverATrap(TFrmMASU& form)
+{
+    RealMessageBoxes boxes;
+    QTableView* grid = form.DBGrid1;
+    const auto editing = [grid] {
+        const QList<QLineEdit*> editors = grid->findChildren<QLineEdit*>();
+        return std::any_of(editors.begin(), editors.end(), [](const QLineEdit* e) { return e->isVisible(); });
+    };
+    desktop::click(form.DBNavigator1->widgetForAction(form.navigatorButtons[4]));
+    ASSERT_TRUE(editing());
+
+    desktop::type(QStringLiteral("abc"));
+    desktop::tab();
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0],
+              "Lambda [nm], row 1: \"abc\" is not a number. It takes a number from 1 to 100000.");
+    EXPECT_TRUE(editing()); // the entry waits to be corrected
+    desktop::type(QStringLiteral("500"));
+    desktop::tab();
+    desktop::type(QStringLiteral("1.5"));
+    desktop::tab();
+    desktop::type(QStringLiteral("0.01"));
+    desktop::tab();
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    ASSERT_EQ(form.table().rowCount(), 1);
+    EXPECT_EQ(form.table().rows()[0], (NKRow{500, 1.5, 0.01}));
+    // The next row came open; a typo there is dropped with Escape.
+    desktop::type(QStringLiteral("abc"));
+    desktop::tab();
+    EXPECT_EQ(boxes.texts().size(), 2u);
+    desktop::escape();
+    EXPECT_FALSE(editing());
+
+    // An existing cell: a value out of range, then Escape gives the old value back.
+    const QModelIndex n = grid->model()->index(0, 1);
+    desktop::click(grid->viewport(), grid->visualRect(n).center());
+    editCurrentCell();
+    desktop::type(QStringLiteral("120"));
+    desktop::tab();
+    ASSERT_EQ(boxes.texts().size(), 3u);
+    EXPECT_EQ(boxes.texts()[2],
+              "Refr. Index, row 1: 120 is outside the allowed range. It takes a number from 0 to 100.");
+    desktop::escape();
+    EXPECT_FALSE(editing());
+    EXPECT_EQ(form.table().rows()[0], (NKRow{500, 1.5, 0.01}));
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "1.50000");
+
+    // A refused entry left in its editor keeps nobody: the window asks about the unsaved table
+    // once and closes.
+    desktop::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 2)).center());
+    editCurrentCell();
+    desktop::type(QStringLiteral("x"));
+    boxes.queueAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(form.close());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.texts().size(), 4u);
+    EXPECT_TRUE(boxes.texts()[3].startsWith("The n,k table holds changes that were not saved."));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.table().rows()[0], (NKRow{500, 1.5, 0.01}));
+}
+
+} // namespace
+
+TEST_F(TFrmMASUTest, ATypoInTheTableIsOneMessageAndNeverATrap)
+{
+    if (!desktop::showActive(form))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    typoInTheTableIsOneMessageAndNeverATrap(form);
+}
+
+TEST_F(MaterialManagerOnDesktop, ATypoInTheTableIsOneMessageAndNeverATrap)
+{
+    if (!desktop::showActive(form))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    typoInTheTableIsOneMessageAndNeverATrap(form);
 }
 
 TEST_F(TFrmMASUTest, AnEditedSummaryIsNotDiscardedWithoutAQuestion)

@@ -6,6 +6,7 @@
 #include "ui/MessageHelper.h"
 
 #include "support/QtMessageLog.h"
+#include "support/RealMessageBoxes.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -210,4 +211,45 @@ TEST(GridSheetView, KeyboardEntriesWithEnterLandInConsecutiveRows)
     pressEnter();
     EXPECT_EQ(view.currentIndex(), view.model()->index(3, 1));
     EXPECT_TRUE(QtMessageLog::messages().empty()) << QtMessageLog::text();
+}
+
+// A refused entry, typed with the program's own message boxes (which take the focus from the cell
+// editor): one message for each refusal, for a text that is no number and for a number out of the
+// rule's range alike; the cell keeps its value, and the next entry is taken.
+TEST(GridSheetView, ARefusedEntryIsOneMessageAndTheCellTakesTheNext)
+{
+    GridSheet sheet(3, 2);
+    sheet.addValidationRule({{1, 2, 3, 2}, 0.0, 10.0, "Between 0 and 10"});
+    sheet.setNumber(1, 2, 4.0);
+    sheet.setActiveCell(1, 2);
+    GridSheetView view(sheet);
+    view.setEditTriggers(QAbstractItemView::AnyKeyPressed);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    if (!QTest::qWaitForWindowActive(&view))
+        GTEST_SKIP() << "the platform gives the window no focus";
+
+    RealMessageBoxes boxes;
+    struct Case
+    {
+        const char* typed;
+        const char* message;
+    };
+    for (const Case& c : {Case{"abc", "Invalid numeric entry. Try again."}, Case{"11", "Between 0 and 10"}}) {
+        SCOPED_TRACE(c.typed);
+        view.setCurrentIndex(view.model()->index(0, 1));
+        const std::size_t before = boxes.texts().size();
+        typeKeys(QString::fromLatin1(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.texts().size(), before + 1);
+        EXPECT_EQ(boxes.texts().back(), c.message);
+        EXPECT_EQ(sheet.number(1, 2), 4.0);
+    }
+    view.setCurrentIndex(view.model()->index(0, 1));
+    typeKeys("7");
+    pressEnter();
+    EXPECT_EQ(sheet.number(1, 2), 7.0);
+    EXPECT_EQ(boxes.texts().size(), 2u);
 }
