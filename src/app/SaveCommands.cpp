@@ -165,10 +165,9 @@ std::optional<fs::path> MainSaveHost::askSaveFileName(SaveDialogKind kind, const
     return fs::path(dialog.selectedFiles().constFirst().toStdString());
 }
 
-QString runSheetWarningText(const QString& designName, const std::vector<std::string>& runSheetNames)
+QString runSheetWarningText(const std::vector<std::string>& runSheetNames)
 {
-    QString text = QStringLiteral("Warning - ") + designName + QStringLiteral("\n\n") +
-                   QStringLiteral("The following Run Sheet file(s) reference the Design\n"
+    QString text = QStringLiteral("The following Run Sheet file(s) reference the Design\n"
                                   "file you want to save. Keep in mind that Design\n"
                                   "changes will often affect the Run Sheet performance\n"
                                   "and will require to recreate the Run Sheet file(s).\n\n");
@@ -180,9 +179,9 @@ QString runSheetWarningText(const QString& designName, const std::vector<std::st
 int MainSaveHost::askSaveDesignUsedByRunSheets(const std::string& designName,
                                                const std::vector<std::string>& runSheetNames)
 {
-    const MessageAnswer answer =
-        showMessage(runSheetWarningText(qt(designName), runSheetNames), MessageIcon::Warning,
-                    MessageButtons::YesNo, MessageAnswer::No, m_dialogParent);
+    const MessageAnswer answer = showCaptionedMessage(
+        QStringLiteral("Warning - ") + qt(designName), runSheetWarningText(runSheetNames),
+        MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::No, m_dialogParent);
     return answer == MessageAnswer::Yes ? 1 : 0;
 }
 

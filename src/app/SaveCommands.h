@@ -71,8 +71,9 @@ private:
     std::unique_ptr<DesignWindowSaveTarget> m_design;
 };
 
-// The text of the warning that run sheets were built from the design about to be saved.
-QString runSheetWarningText(const QString& designName, const std::vector<std::string>& runSheetNames);
+// The text of the warning that run sheets were built from the design about to be saved; its title
+// bar names the design ("Warning - " + name).
+QString runSheetWarningText(const std::vector<std::string>& runSheetNames);
 
 // Whether File > Save and File > Save As have something to write with this child on top (a design,
 // report, material manager or run sheet for Save; the same but a report for Save As).

@@ -205,7 +205,8 @@ void TMainForm::createActions()
     WindowTileItem =
         Window1->addAction(QStringLiteral("&Tile Horizontally"), this, [this] { tileFrames(*m_mdiArea); });
     WindowTileItem2 =
-        Window1->addAction(QStringLiteral("Tile &Vertically"), this, [this] { tileFrames(*m_mdiArea); });
+        Window1->addAction(QStringLiteral("Tile &Vertically"), this,
+                           [this] { tileFrames(*m_mdiArea, TileDirection::Vertical); });
     WindowMinimizeItem = Window1->addAction(QStringLiteral("&Minimize All"), this, [this] {
         for (QMdiSubWindow* child : m_mdiArea->subWindowList())
             child->showMinimized();

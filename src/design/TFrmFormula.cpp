@@ -21,6 +21,15 @@
 
 namespace {
 
+// The note when typed or pasted characters were left out of the formula: which ones, and what a
+// formula holds.
+QString formulaDroppedCharactersNote(const QString& dropped)
+{
+    return QStringLiteral("Not taken: ") + dropped +
+           QStringLiteral(". A formula holds the film symbols A, B, C, H, L and M, digits, blanks, \".\", "
+                          "\"(\", \")\" and \"^\".");
+}
+
 std::unique_ptr<TFrmFormula>& dialogHolder()
 {
     static std::unique_ptr<TFrmFormula> dialog;
@@ -238,10 +247,13 @@ std::array<char, 6> TFrmFormula::shownSymbols() const
 void TFrmFormula::showLettersWithoutMaterial()
 {
     const std::string missing = formulaLettersWithoutSymbol(JvMemo1->toPlainText().toStdString(), shownSymbols());
-    LettersWithoutMaterial->setText(
-        missing.empty() ? QString()
-                        : QString::fromStdString("No material yet for " + formulaLetterList(missing) +
-                                                 ": choose the letter and its material below."));
+    QStringList notes;
+    if (!m_droppedNote.isEmpty())
+        notes << m_droppedNote;
+    if (!missing.empty())
+        notes << QString::fromStdString("No material yet for " + formulaLetterList(missing) +
+                                        ": choose the letter and its material below.");
+    LettersWithoutMaterial->setText(notes.join(QLatin1Char('\n')));
 }
 
 void TFrmFormula::JvEdit1Enter()
@@ -282,13 +294,24 @@ void TFrmFormula::JvMemo1Change()
     QString filtered;
     const int caret = JvMemo1->textCursor().position();
     int removedBeforeCaret = 0;
+    QString dropped;
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.unicode() < 128 && m_allowed.find(c.toLatin1()) != std::string::npos)
+        if (c.unicode() < 128 && m_allowed.find(c.toLatin1()) != std::string::npos) {
             filtered += c;
-        else if (i < caret)
+            continue;
+        }
+        if (i < caret)
             ++removedBeforeCaret;
+        if (!dropped.contains(c) && c != QLatin1Char('\n'))
+            dropped += c;
     }
+    // What the formula cannot hold is not dropped without a word; the note stays while the formula
+    // is typed on, until the next character left out or an empty formula.
+    if (!dropped.isEmpty())
+        m_droppedNote = formulaDroppedCharactersNote(dropped);
+    else if (text.isEmpty())
+        m_droppedNote.clear();
     int newCaret = caret - removedBeforeCaret;
     // At most 255 characters: a key or paste beyond that is refused.
     if (filtered.size() > kFormulaMaxLength && m_keptText.size() <= kFormulaMaxLength) {

@@ -96,6 +96,7 @@ private:
     std::array<QComboBox*, 12> m_lists{};
     std::string m_allowed;
     QString m_keptText; // filtered text before the last key
+    QString m_droppedNote; // says which typed or pasted characters the formula did not take
     int m_keptCaret = 0;
     int m_keptScroll = 0;
 };

@@ -34,17 +34,21 @@ std::optional<GridSheet::Range> fillTabularData(const GridSheet& curves, const G
     const int yUnit = static_cast<int>(snapshot.number(19, 1));
     const int rows = std::max(pointCount, 0);
 
-    table.setText(1, 1, xMode == 0 ? "Wavelength [nm]" : xMode == 1 ? "Frequency [THz]" : "");
+    table.setText(1, 1, xMode == 0   ? "Wavelength [nm]"
+                        : xMode == 1 ? "Frequency [THz]"
+                        : xMode == 2 ? "Distance from Input Medium [nm]"
+                                     : "");
     for (int j = 1; j <= rows; ++j)
         table.setNumber(j + 1, 1, curves.number(j, 1));
-    const std::string unit = yUnit == 0 ? "[%]" : yUnit == 1 ? "[dB]" : "";
+    const std::string unit = yUnit == 0 ? "[%]" : yUnit == 1 ? "[dB]" : yUnit == 3 ? "[V/m]" : "";
     const double sign = yUnit == 1 ? -1.0 : 1.0;
 
     const std::vector<std::string> labels = polarizationLabels(polarizationText);
     if (labels.empty() || (sides != 1 && sides != 2))
         return std::nullopt;
-    static const char* quantities[] = {"Reflectance", "Transmittance", "Absorptance"};
-    const bool named = quantity >= 0 && quantity <= 2;
+    // Phases (3 and 4) have no heading of their own; the field profile (5) is named as its axis.
+    static const char* quantities[] = {"Reflectance", "Transmittance", "Absorptance", "", "", "Electric Field"};
+    const bool named = (quantity >= 0 && quantity <= 2) || quantity == 5;
     std::vector<std::string> headers;
     const std::vector<std::string> sideLabels =
         sides == 1 ? std::vector<std::string>{""} : std::vector<std::string>{" FS", " SS", " BS"};

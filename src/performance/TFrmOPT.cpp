@@ -245,6 +245,10 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     JvEdit11 = new TargetNumberEdit(2, 99999, 2, 700, plotBox);
     JvEdit12 = new TargetNumberEdit(-10, 99.999, 3, 0, plotBox);
     JvEdit13 = new TargetNumberEdit(0.001, 110, 3, 100, plotBox);
+    JvEdit10->setFieldName(QStringLiteral("Plot Lambda [nm] Minimum"));
+    JvEdit11->setFieldName(QStringLiteral("Plot Lambda [nm] Maximum"));
+    JvEdit12->setFieldName(QStringLiteral("Plot Minimum"));
+    JvEdit13->setFieldName(QStringLiteral("Plot Maximum"));
     JvXPButton2 = new QPushButton(QStringLiteral("Refle. [%]"), plotBox);
     plotGrid->addWidget(new QLabel(QStringLiteral("Lambda [nm]"), plotBox), 0, 0);
     plotGrid->addWidget(new QLabel(QStringLiteral("Minimum"), plotBox), 1, 0);
@@ -259,6 +263,7 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     auto* commands = new QGroupBox(this);
     auto* cmd = new QGridLayout(commands);
     JvEdit14 = new TargetNumberEdit(1, 25000, 0, 1000, commands);
+    JvEdit14->setFieldName(QStringLiteral("Iteration Count"));
     JvEdit14->setMinimumWidth(JvEdit14->fontMetrics().horizontalAdvance(QStringLiteral("250000")) + 16);
     m_countLabel = new QLabel(QStringLiteral("0"), commands);
     ProgressBar1 = new QProgressBar(commands);
@@ -344,6 +349,7 @@ TFrmOPT::TFrmOPT(QWidget* parent)
     auto* options = new QWidget(PageControl1);
     auto* optionsLayout = new QHBoxLayout(options);
     JvEdit21 = new TargetNumberEdit(25, 250, 0, 100, options);
+    JvEdit21->setFieldName(QStringLiteral("Number of Points in Plot"));
     optionsLayout->addWidget(new QLabel(QStringLiteral("Number of Points in Plot"), options));
     optionsLayout->addWidget(JvEdit21);
     optionsLayout->addStretch();

@@ -59,14 +59,14 @@ public:
 
     GridSheet& dataSheet() override { return m_window.F1Book1; }
     PlotState& plotState() override { return m_window.m_plotState; }
-    void addPoint(int series, double x, double y, ColorRef) override
+    void addPoint(int series, double x, double y, ColorRef colour) override
     {
-        if (std::vector<QPointF>* points = pending(series))
+        if (std::vector<QPointF>* points = pending(series, colour))
             points->emplace_back(x, y);
     }
-    void addPhaseBreak(int series, double x, double yLeave, double yEnter, ColorRef) override
+    void addPhaseBreak(int series, double x, double yLeave, double yEnter, ColorRef colour) override
     {
-        if (std::vector<QPointF>* points = pending(series)) {
+        if (std::vector<QPointF>* points = pending(series, colour)) {
             points->emplace_back(x, yLeave);
             points->emplace_back(x, yEnter);
         }
@@ -99,12 +99,20 @@ public:
 private:
     // The buffer of a series, or none for an index outside the chart's series (an overlay slot of
     // 0 after an overlay reset), which is then not drawn rather than written out of bounds.
-    std::vector<QPointF>* pending(int series)
+    std::vector<QPointF>* pending(int series, ColorRef colour)
     {
         if (series < 0 || static_cast<std::size_t>(series) >= m_window.m_pending.size())
             return nullptr;
+        m_colours[static_cast<std::size_t>(series)] = colour;
         return &m_window.m_pending[static_cast<std::size_t>(series)];
     }
+
+public:
+    // The colour the points of each series came in: the trace colour, or a phase curve's own red
+    // (S), blue (P) or black (mean).
+    std::array<ColorRef, std::tuple_size_v<decltype(TFrmPLOT::m_pending)>> m_colours{};
+
+private:
 
     TFrmPLOT& m_window;
     std::string m_statusText;
@@ -460,6 +468,13 @@ void TFrmPLOT::flushPoints()
         auto& pending = m_pending[i];
         if (pending.empty())
             continue;
+        // The curve is drawn in the colour its points came in: the trace colour, or a phase
+        // curve's red (S), blue (P) or black (mean).
+        if (const QColor colour = toQColor(m_sink->m_colours[i]); m_series[i]->pen().color() != colour) {
+            QPen pen = m_series[i]->pen();
+            pen.setColor(colour);
+            m_series[i]->setPen(pen);
+        }
         // One replace per series: appending point by point redraws the whole curve each time.
         QList<QPointF> points = m_series[i]->points();
         points.append(QList<QPointF>(pending.begin(), pending.end()));

@@ -2,7 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/NumberFormat.h"
-#include "ui/CheckedSpinBox.h"
+#include "common/TypedNumberCheck.h"
 #include "ui/MessageHelper.h"
 
 #include <QGridLayout>
@@ -40,9 +40,10 @@ void TargetNumberEdit::accept()
 {
     const QString typed = text().trimmed();
     if (typed != QString::fromStdString(formatFixed(m_value, m_decimals))) {
-        // A text that is no number, or a number outside the range, is refused with its message;
-        // the edit shows its value again instead of another number.
-        const QString refusal = numericEntryRefusal(typed, m_minimum, m_maximum, m_decimals == 0);
+        // A text that is no number, or a number outside the range, is refused with a message naming
+        // the field and what it takes; the edit shows its value again instead of another number.
+        const QString refusal = QString::fromStdString(typedNumberRefusal(
+            m_fieldName.toStdString(), typed.toStdString(), m_minimum, m_maximum, m_decimals == 0));
         if (!refusal.isEmpty()) {
             setValue(m_value);
             selectAll();
@@ -84,6 +85,12 @@ TargetGeneratorPanel::TargetGeneratorPanel(QWidget* parent) : QWidget(parent)
     JvEdit7 = new TargetNumberEdit(0, 100, 3, 0, this);
     JvEdit8 = new TargetNumberEdit(0, 100, 3, 0, this);
     JvEdit9 = new TargetNumberEdit(0, 999.999, 3, 1, this);
+    const std::pair<TargetNumberEdit*, const char*> names[] = {
+        {JvEdit1, "Lambda [nm] Minimum"}, {JvEdit2, "Lambda [nm] Maximum"}, {JvEdit3, "Lambda [nm] Intervals"},
+        {JvEdit4, "AOI [deg] Minimum"},   {JvEdit5, "AOI [deg] Maximum"},   {JvEdit6, "AOI [deg] Intervals"},
+        {JvEdit7, "Target"},              {JvEdit8, "Tolerance"},           {JvEdit9, "Weight"}};
+    for (const auto& [edit, name] : names)
+        edit->setFieldName(QString::fromLatin1(name));
     JvXPButton8 = new QPushButton(QStringLiteral("Refle. [%]"), this);
     JvXPButton8->setToolTip(QStringLiteral("Reflectance or Transmittance"));
     JvXPButton9 = new QPushButton(QStringLiteral("Average"), this);

@@ -21,6 +21,8 @@ public:
     void setRange(double minimum, double maximum);
     double minimum() const { return m_minimum; }
     double maximum() const { return m_maximum; }
+    // The field's name in the message that refuses an entry ("Iteration Count").
+    void setFieldName(const QString& name) { m_fieldName = name; }
 
 signals:
     void left();
@@ -33,6 +35,7 @@ private:
 
     double m_minimum, m_maximum;
     int m_decimals;
+    QString m_fieldName;
     double m_value = 0.0;
 };
 

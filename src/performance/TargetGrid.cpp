@@ -289,37 +289,29 @@ void TargetGridModel::setIndicatorRow(int row)
 
 // The cell editor.
 
+TargetCellDelegate::TargetCellDelegate(QObject* parent)
+    : CheckedCellDelegate(parent, [](const QModelIndex& cell, const QString& text) {
+          return TargetGridModel::entryRefusal(cell.column(), text);
+      })
+{
+}
+
 QWidget* TargetCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                          const QModelIndex&) const
+                                          const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setFont(cellFont(false));
     editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    noteCell(editor, index);
     return editor;
-}
-
-void TargetCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                      const QModelIndex& index) const
-{
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    if (line == nullptr)
-        return;
-    // Keys that end an edit check the entry first and keep a refused one in edit; an editor closed
-    // otherwise (a click elsewhere) drops a refused entry with the same message.
-    const QString refusal = TargetGridModel::entryRefusal(index.column(), line->text());
-    if (!refusal.isEmpty()) {
-        showWarning(refusal, editor);
-        return;
-    }
-    model->setData(index, line->text(), Qt::EditRole);
 }
 
 bool TargetCellDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     auto* editor = qobject_cast<QLineEdit*>(watched);
     if (editor == nullptr || event->type() != QEvent::KeyPress)
-        return QStyledItemDelegate::eventFilter(watched, event);
+        return CheckedCellDelegate::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
     if (k == Qt::Key_Escape) {
@@ -329,16 +321,13 @@ bool TargetCellDelegate::eventFilter(QObject* watched, QEvent* event)
     const bool ends = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab || k == Qt::Key_Backtab ||
                       k == Qt::Key_Up || k == Qt::Key_Down;
     if (!ends)
-        return QStyledItemDelegate::eventFilter(watched, event);
+        return CheckedCellDelegate::eventFilter(watched, event);
+    // Keys that end an edit check the entry first and keep a refused one in edit.
+    if (refuseEntry(editor))
+        return true;
     auto* view = editor->parentWidget()
                      ? qobject_cast<TargetGridView*>(editor->parentWidget()->parentWidget())
                      : nullptr;
-    const int column = view ? view->currentIndex().column() : -1;
-    const QString refusal = TargetGridModel::entryRefusal(column, editor->text());
-    if (!refusal.isEmpty()) {
-        showWarning(refusal, editor);
-        return true; // the cell stays in edit
-    }
     emit commitData(editor);
     if (k == Qt::Key_Tab || (k == Qt::Key_Backtab)) {
         emit closeEditor(editor, k == Qt::Key_Tab ? EditNextItem : EditPreviousItem);

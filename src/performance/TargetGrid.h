@@ -1,9 +1,9 @@
 #pragma once
 
 #include "performance/TargetList.h"
+#include "ui/CheckedCellDelegate.h"
 
 #include <QAbstractTableModel>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <array>
@@ -101,15 +101,14 @@ private:
 
 // The cell editor: a line edit that refuses an out-of-range value with the field message and
 // stays open.
-class TargetCellDelegate : public QStyledItemDelegate
+class TargetCellDelegate : public CheckedCellDelegate
 {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TargetCellDelegate(QObject* parent);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -134,9 +134,8 @@ void TFrmMAC::loadPicture(const QString& path, std::function<void()> whenShown)
                            }};
     m_pictureLoader->load(path, QRect(10, m_frame.height / 2 - 8, m_frame.width - 20, 16), std::move(request),
                           [this, whenShown = std::move(whenShown)](const PictureLoader::Picture& picture) {
+                              // A refused picture leaves the one shown, with its name and place.
                               if (!picture.ok) {
-                                  if (picture.undecodable)
-                                      hidePicture();
                                   showError(QString::fromStdString(picture.message), this);
                                   return;
                               }

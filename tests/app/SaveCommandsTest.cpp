@@ -170,7 +170,8 @@ TEST_F(SaveCommandsTest, DesignSavedAsLandsUnderTheNewNameAfterTheRunSheetWarnin
     EXPECT_EQ(design->windowTitle(), "Coat1");
     ASSERT_EQ(responder.messages().size(), 1u);
     const QString warning = responder.messages()[0].text;
-    EXPECT_TRUE(warning.startsWith("Warning - Coat2")) << warning.toStdString();
+    EXPECT_EQ(responder.messages()[0].caption, "Warning - Coat2");
+    EXPECT_TRUE(warning.startsWith("The following Run Sheet file(s) reference the Design")) << warning.toStdString();
     EXPECT_TRUE(warning.contains("RS-A\nRS-B\n")) << warning.toStdString();
     EXPECT_FALSE(warning.contains("RS-C"));
     EXPECT_EQ(responder.messages()[0].defaultAnswer, MessageAnswer::No);

@@ -293,6 +293,10 @@ TEST_F(FormulaWindowTest, InputFilterAndRefusals)
         // Typed small letters become capitals; other letters and keys are dropped.
         QTest::keyClicks(d.JvMemo1, "2l x(l)^2");
         EXPECT_EQ(d.JvMemo1->toPlainText(), "2L (L)^2");
+        // A letter left out is named below the memo, with what a formula holds.
+        EXPECT_TRUE(d.LettersWithoutMaterial->text().startsWith(
+            "Not taken: X. A formula holds the film symbols A, B, C, H, L and M, digits, blanks"))
+            << d.LettersWithoutMaterial->text().toStdString();
         // A pasted small letter stays small and is refused by the check, caret before the symbol.
         d.JvMemo1->setPlainText("l2L");
         EXPECT_EQ(d.JvMemo1->toPlainText(), "l2L");

@@ -276,12 +276,13 @@ TEST(PlotExportsTest, TableLayoutsAndHeaders)
         EXPECT_EQ(gridRangeText(f.table, *range), "Wavelength [nm]\t\r\n401\t2.001\r\n402\t2.002\r\n");
     }
     {
-        // Field profile: (1, 1) empty.
+        // Field profile: headed by distance and field, as its axes.
         TableFixture f(1, 5, 2, 3, 2);
         const auto range = fillTabularData(f.curves, f.snapshot, "SPA", 2, f.table);
         ASSERT_TRUE(range);
         EXPECT_EQ(gridRangeText(f.table, *range),
-                  "\t\t\t\r\n401\t2.001\t3.001\t4.001\r\n402\t2.002\t3.002\t4.002\r\n");
+                  "Distance from Input Medium [nm]\tElectric Field S-Pol [V/m]\tElectric Field P-Pol [V/m]\t"
+                  "Electric Field AV-Pol [V/m]\r\n401\t2.001\t3.001\t4.001\r\n402\t2.002\t3.002\t4.002\r\n");
     }
 }
 

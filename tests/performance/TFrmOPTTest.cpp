@@ -21,6 +21,7 @@
 #include "ui/FormTimer.h"
 #include "common/NumberFormat.h"
 
+#include "support/DesktopClicks.h"
 #include "support/DesktopKeys.h"
 #include "support/TestLibrary.h"
 
@@ -631,37 +632,65 @@ class OptimizationWindowOnDesktop : public OptimizationWindowTest
 
 } // namespace
 
-// Typed into the generator's edits: a number out of range or a text that is no number gets the
-// field's message and the edit keeps its value; it is not turned into another number.
-TEST_F(OptimizationWindowOnDesktop, TypedValuesOutsideTheRangeAreRefusedNotChanged)
+namespace {
+
+// Typed into the window's edits: a number out of range or a text that is no number gets one message
+// naming the field and what it takes, and the edit keeps its value; it is not turned into another
+// number.
+void typedValuesOutsideTheRangeAreRefusedNotChanged(TFrmOPT& opt, RecordingMessageResponder& responder)
 {
-    TFrmOPT* opt = optimize(singleLayerDesign("80"));
-    ASSERT_NE(opt, nullptr);
-    ASSERT_TRUE(desktop::showActive(frame));
-    TargetGeneratorPanel* g = opt->Panel45;
+    TargetGeneratorPanel* g = opt.Panel45;
     struct Case
     {
         TargetNumberEdit* edit;
         const char* typed;
-        QString message;
+        const char* message;
         QString kept;
     };
-    for (const Case& c : {Case{g->JvEdit3, "300", "Please enter a value from 0 to 100.", "15"},
-                          Case{g->JvEdit3, "2.5", kInvalidNumericEntry, "15"},
-                          Case{g->JvEdit9, "abc", kInvalidNumericEntry, "1.000"},
-                          Case{g->JvEdit7, "150", "Please enter a value from 0 to 100.", "0.000"}}) {
+    for (const Case& c :
+         {Case{g->JvEdit3, "300", "Lambda [nm] Intervals: 300 is outside the allowed range. It takes a whole number "
+                                  "from 0 to 100.", "15"},
+          Case{g->JvEdit3, "2.5", "Lambda [nm] Intervals: 2.5 is not a whole number. It takes a whole number from 0 "
+                                  "to 100.", "15"},
+          Case{g->JvEdit9, "abc", "Weight: \"abc\" is not a number. It takes a number from 0 to 999.999.", "1.000"},
+          Case{g->JvEdit7, "150", "Target: 150 is outside the allowed range. It takes a number from 0 to 100.",
+               "0.000"},
+          Case{opt.JvEdit14, "x", "Iteration Count: \"x\" is not a number. It takes a whole number from 1 to 25000.",
+               "1000"},
+          Case{opt.JvEdit12, "5,5", "Plot Minimum: \"5,5\" has a comma where a decimal point (.) belongs. It takes a "
+                                    "number from -10 to 99.999.", "0.000"}}) {
         SCOPED_TRACE(c.typed);
         const double before = c.edit->value();
-        QTest::mouseClick(c.edit, Qt::LeftButton, {}, c.edit->rect().center());
+        desktop::click(c.edit);
         ASSERT_TRUE(c.edit->hasFocus());
         desktop::press("ctrl+a", Qt::Key_A, Qt::ControlModifier);
         responder.clear();
         desktop::type(QString::fromLatin1(c.typed));
         desktop::enter();
-        EXPECT_EQ(responder.texts(), std::vector<QString>{c.message});
+        EXPECT_EQ(responder.texts(), std::vector<QString>{QString::fromLatin1(c.message)});
         EXPECT_EQ(c.edit->value(), before);
         EXPECT_EQ(c.edit->text(), c.kept);
     }
+}
+
+} // namespace
+
+TEST_F(OptimizationWindowTest, TypedValuesOutsideTheRangeAreRefusedNotChanged)
+{
+    TFrmOPT* opt = optimize(singleLayerDesign("80"));
+    ASSERT_NE(opt, nullptr);
+    if (!desktop::showActive(frame))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    typedValuesOutsideTheRangeAreRefusedNotChanged(*opt, responder);
+}
+
+TEST_F(OptimizationWindowOnDesktop, TypedValuesOutsideTheRangeAreRefusedNotChanged)
+{
+    TFrmOPT* opt = optimize(singleLayerDesign("80"));
+    ASSERT_NE(opt, nullptr);
+    ASSERT_TRUE(desktop::showActive(frame));
+    typedValuesOutsideTheRangeAreRefusedNotChanged(*opt, responder);
+    TargetGeneratorPanel* g = opt->Panel45;
 
     // The intervals kept: Replace makes the 16 targets of 15 intervals, not 101.
     responder.clear();

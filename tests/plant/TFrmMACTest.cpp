@@ -638,16 +638,20 @@ TEST_F(TFrmMACTest, ImagesStepSaveAndRefuseBrokenPictures)
     EXPECT_EQ(window->JvGHP1->text(), "4 of 4");
     EXPECT_EQ(responder.texts().back(), "The Image ' plant view ' has been saved.");
 
-    // A truncated picture shows nothing and a message.
+    // A truncated picture is refused with a message; the picture shown stays, with its name.
     auto truncated = jpegBytes(400, 300, Qt::gray);
     truncated.resize(truncated.size() / 2);
     writeFileAtomically(folder + "0broken.jpeg", truncated);
+    const QImage shownBefore = window->Image1->pixmap().toImage();
     responder.clear();
     window->JvXPB4Click();
     ASSERT_TRUE(shown());
-    EXPECT_TRUE(window->Image1->isHidden());
     ASSERT_EQ(responder.messages().size(), 1u);
     EXPECT_EQ(responder.messages()[0].icon, MessageIcon::Error);
+    EXPECT_FALSE(window->Image1->isHidden());
+    EXPECT_EQ(window->Image1->pixmap().toImage(), shownBefore);
+    EXPECT_EQ(window->JvEdit6->text(), "plant view");
+    EXPECT_EQ(window->JvGHP1->text(), "4 of 4");
 }
 
 namespace {
