@@ -126,6 +126,13 @@ struct DeterministicRunOptions
     // The operator's pause between two clicks at a chip change.
     std::chrono::milliseconds operatorPause{10000};
 
+    // The plant's settings (crystals, pressure, gas) as the simulator's options set them.
+    std::function<void(DepositionProcess::Options&)> plant;
+    // Whether the session's display slots are set, to displays that show nothing (the operator's
+    // messages are kept); false: no display slot is set, as with no window.
+    bool displaysAttached = true;
+};
+
 // A plant that deposits `ratio` times its run sheet's rate and reports that rate (not a faster
 // clock), its process steps growing a layer by no more than they do at twice the rate (200 ms of
 // the clock up to there, shorter above), as a plant depositing continuously ends within a step.
@@ -138,12 +145,6 @@ inline DeterministicRunOptions plantAtRate(double ratio, std::uint64_t seed, dou
     options.plant = [ratio](DepositionProcess::Options& o) { o.rateFactor = ratio; };
     return options;
 }
-    // The plant's settings (crystals, pressure, gas) as the simulator's options set them.
-    std::function<void(DepositionProcess::Options&)> plant;
-    // Whether the session's display slots are set, to displays that show nothing (the operator's
-    // messages are kept); false: no display slot is set, as with no window.
-    bool displaysAttached = true;
-};
 
 class DeterministicRun
 {

@@ -103,7 +103,7 @@ TEST(OpticalPageFeed, ALayerFromItsFirstSampleToItsEnd)
         const double change = (OpticalLayerRig::signalAt(std::llround(newestS * 1000)) -
                                OpticalLayerRig::signalAt(std::llround(oldestS * 1000))) /
                               (36 * 0.5 / 60.0);
-        EXPECT_NEAR(rateShown(rig.fits[i]), change, 0.05 * std::abs(change) + 0.1) << i;
+        EXPECT_NEAR(rateShown(rig.fits[i]), change, 0.1 * std::abs(change)) << i;
     }
     EXPECT_GT(rateShown(fitted), 10.0);
     EXPECT_LT(rateShown(rig.fits[160]), -10.0);

@@ -265,27 +265,37 @@ TEST_F(RateMismatchRunTest, TheCrystalGuardStopsALayerItsTerminationCannotEndAtE
     ASSERT_TRUE(o.ended);
     const double expectedKA = o.sheet.F1Book1.number(4, BasicCol::CrystalThickness) / 100.0;
     ASSERT_GE(o.guardStops.size(), 3u);
-    double boundKA = 1.5 * expectedKA;
-    for (const auto& [layer, stoppedKA] : o.guardStops) {
-        EXPECT_EQ(layer, 4);
-        // Each stop comes within a few readings past its bound.
-        EXPECT_GT(stoppedKA, boundKA);
-        EXPECT_LT(stoppedKA, boundKA + 0.1 * expectedKA);
-        boundKA = stoppedKA + 0.5 * expectedKA;
-    }
     std::vector<std::string> stopNotes;
     std::copy_if(o.notes.begin(), o.notes.end(), std::back_inserter(stopNotes),
                  [](const std::string& n) { return n.starts_with("Layer 4 stopped: "); });
     ASSERT_EQ(stopNotes.size(), o.guardStops.size());
+    // Each stop is decided on a reading short of its bound, so that the controller, a stop block
+    // and up to one evaluation later, stops at the bound rather than past it; the next bound lies
+    // half the expected thickness beyond there.
+    double boundKA = 1.5 * expectedKA;
+    for (std::size_t i = 0; i < o.guardStops.size(); ++i) {
+        const auto& [layer, readKA] = o.guardStops[i];
+        EXPECT_EQ(layer, 4);
+        EXPECT_LE(readKA, boundKA + 1e-9) << i;
+        EXPECT_GT(readKA, boundKA - 0.1 * expectedKA) << i;
+        const std::size_t at = stopNotes[i].find("up to ");
+        ASSERT_NE(at, std::string::npos) << stopNotes[i];
+        double nextKA = 0.0;
+        ASSERT_TRUE(parseNumber(stopNotes[i].substr(at + 6, stopNotes[i].find(' ', at + 6) - at - 6), nextKA));
+        EXPECT_GE(nextKA, readKA + 0.5 * expectedKA - 1e-3) << stopNotes[i];
+        EXPECT_LE(nextKA, boundKA + 0.5 * expectedKA + 0.05 * expectedKA) << stopNotes[i];
+        boundKA = nextKA;
+    }
     const std::string& first = stopNotes.front();
     EXPECT_NE(first.find(formatFixed(expectedKA, 3) + " kA"), std::string::npos) << first;
     EXPECT_NE(first.find("rate"), std::string::npos);
     EXPECT_NE(first.find("calibration"), std::string::npos);
     // Each note names the bound the next stop came at.
-    for (std::size_t i = 0; i + 1 < stopNotes.size(); ++i)
-        EXPECT_NE(stopNotes[i].find("up to " + formatFixed(o.guardStops[i].second + 0.5 * expectedKA, 3) + " kA"),
-                  std::string::npos)
-            << stopNotes[i];
+    for (std::size_t i = 0; i + 1 < stopNotes.size(); ++i) {
+        const std::size_t at = stopNotes[i].find("up to ");
+        const std::string named = stopNotes[i].substr(at + 6, stopNotes[i].find(' ', at + 6) - at - 6);
+        EXPECT_NE(stopNotes[i + 1].find("the bound of " + named + " kA"), std::string::npos) << stopNotes[i + 1];
+    }
     EXPECT_GE(o.resumes, int(o.guardStops.size()));
     // Resumed each time, the layer went on to its fourth turning point.
     EXPECT_GT(o.trace.layers.at(4).crystalKA, 3.0 * expectedKA);

@@ -236,8 +236,13 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     const LayerRunState& layer = m_state.Layer;
     const TerminationRow& row = in.row;
     const int r = layer.CurrentLayer;
-    if (m_lastTermination.terminate || !m_termination.enabledFor(row) || !f.modelReady || !(f.modelKAPerMs > 0.0) ||
-        !(f.model.k > 0.0) || m_timedEndLayer == r || m_scheduler.isEnabled(job::kLayerTermination))
+    // An end the rules took this tick by the count or the level is timed too; one by another rule
+    // is left as it is.
+    TerminationTick& t = m_lastTermination;
+    const bool endsNow = t.terminate;
+    if ((endsNow && t.firedRules != "D" && t.firedRules != "A" && t.firedRules != "B" && t.firedRules != "C") || !m_termination.enabledFor(row) ||
+        !f.modelReady || !(f.modelKAPerMs > 0.0) || !(f.model.k > 0.0) || m_timedEndLayer == r ||
+        m_scheduler.isEnabled(job::kLayerTermination))
         return;
     // Where the layer is now.
     const double rate = f.modelKAPerMs;
@@ -245,53 +250,30 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
         f.modelNewestKA + rate * static_cast<double>(std::max<std::int64_t>(in.nowMs - f.OMFitTimeMs, 0));
     const std::optional<TimedEnd> end = timedEndOf(row, nowKA, nowKA + rate * (LayerTermination::kEvaluationMs +
                                                                                 LayerTermination::kSequenceDelayMs),
-                                                   in.omTest || in.group0Active);
+                                                   in.omTest || in.group0Active, endsNow && t.turningPoint);
     if (!end)
         return;
     const double leadMs = (end->atKA - nowKA) / rate - LayerTermination::kSequenceDelayMs;
-    // A later evaluation can still start it on time.
-    if (leadMs >= LayerTermination::kEvaluationMs)
+    // A later evaluation can still start it on time; one due now is started now.
+    if (leadMs >= LayerTermination::kEvaluationMs || (endsNow && leadMs < 1.0))
         return;
+    t.terminate = false;
     m_timedEndLayer = r;
     m_timedEnd = *end;
+    m_timedEnd.rule = row.cycles == 0.0 ? "A" : row.relativeText == "0.00" ? "D" : row.cycles == 1.0 ? "B" : "C";
     m_scheduler.start(kTimedEndJob, std::chrono::milliseconds(std::max<long long>(1, std::llround(leadMs))));
 }
 
-std::optional<OpticalMonitorJobs::TimedEnd> OpticalMonitorJobs::timedEndOf(const TerminationRow& row, double nowKA,
-                                                                           double reachKA, bool levelGate) const
+std::optional<double> OpticalMonitorJobs::modelReaches(double level, bool rising, double fromKA, double reachKA) const
 {
-    const OpticalFitState& f = m_fit.fit();
-    const LayerRunState& layer = m_state.Layer;
-    const LayerSignalModel& model = f.model;
-    TimedEnd end;
-    if (row.cycles >= 1.0 && row.relativeText == "0.00" &&
-        layer.TurningPointCount == static_cast<int>(row.cycles) - 1 && !layer.SkipCycles &&
-        f.swingBeyondNoise(LayerTermination::kTurnNoiseSigmas)) {
-        // The model's next extremum; the signal must come to it the way it has been going (up to a
-        // maximum, down to a minimum).
-        const double turns = std::floor((model.k * nowKA - model.theta) / std::numbers::pi) + 1.0;
-        end.atKA = (model.theta + turns * std::numbers::pi) / model.k;
-        const int cameFrom = m_termination.termination().FitRunSign;
-        const double curvature = model.curvature(end.atKA);
-        if (cameFrom == 0 || (cameFrom > 0 ? curvature >= 0.0 : curvature <= 0.0))
-            return std::nullopt;
-        end.turning = true;
-        end.minimum = curvature > 0.0;
-        end.signal = model.value(end.atKA);
-        return end;
-    }
-    double level = 0.0;
-    if (row.cycles != 0.0 || !levelGate || row.endSignal.size() <= 2 || !parseNumber(row.endSignal.substr(2, 6), level))
-        return std::nullopt;
-    // Where the model first reaches the end level, going the way the level lies from the start.
-    const bool rising = level >= layer.LayerStartSignal;
+    const LayerSignalModel& model = m_fit.fit().model;
     const auto reached = [&](double x) { return rising ? model.value(x) >= level : model.value(x) <= level; };
-    if (reached(nowKA))
+    if (reached(fromKA) || !(reachKA > fromKA))
         return std::nullopt;
     constexpr int kSteps = 32;
-    double before = nowKA;
+    double before = fromKA;
     for (int i = 1; i <= kSteps; ++i) {
-        double after = nowKA + (reachKA - nowKA) * i / kSteps;
+        double after = fromKA + (reachKA - fromKA) * i / kSteps;
         if (!reached(after)) {
             before = after;
             continue;
@@ -300,11 +282,73 @@ std::optional<OpticalMonitorJobs::TimedEnd> OpticalMonitorJobs::timedEndOf(const
             const double mid = 0.5 * (before + after);
             (reached(mid) ? after : before) = mid;
         }
-        end.atKA = after;
-        end.signal = level;
-        return end;
+        return after;
     }
     return std::nullopt;
+}
+
+std::optional<OpticalMonitorJobs::TimedEnd> OpticalMonitorJobs::timedEndOf(const TerminationRow& row, double nowKA,
+                                                                           double reachKA, bool levelGate,
+                                                                           bool countedNow) const
+{
+    const OpticalFitState& f = m_fit.fit();
+    const LayerRunState& layer = m_state.Layer;
+    const TerminationState& term = m_termination.termination();
+    const LayerSignalModel& model = f.model;
+    TimedEnd end;
+    const int n = static_cast<int>(row.cycles);
+    const int k = layer.TurningPointCount;
+    if (row.cycles >= 1.0 && row.cycles == n && !layer.SkipCycles &&
+        f.swingBeyondNoise(LayerTermination::kTurnNoiseSigmas)) {
+        const bool atTurn = row.relativeText == "0.00";
+        double fromKA = nowKA, extremum = 0.0;
+        bool minimum = false;
+        if (k == n - 1 || (countedNow && k == n)) {
+            // The model's next extremum; the signal must come to it the way it has been going (up
+            // to a maximum, down to a minimum). A turn counted this tick already took the new one.
+            const double turns = std::floor((model.k * nowKA - model.theta) / std::numbers::pi) + 1.0;
+            const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
+            const int cameFrom = term.FitRunSign * (countedNow ? -1 : 1);
+            const double curvature = model.curvature(atKA);
+            if (cameFrom == 0 || (cameFrom > 0 ? curvature >= 0.0 : curvature <= 0.0))
+                return std::nullopt;
+            end.turning = true;
+            end.counted = countedNow;
+            end.minimum = minimum = curvature > 0.0;
+            end.signal = extremum = model.value(atKA);
+            end.atKA = fromKA = atKA;
+            if (atTurn)
+                return end;
+        } else if (k == n && !atTurn) {
+            minimum = term.LastTurningWasMin;
+            extremum = minimum ? term.LastMinSignal : term.LastMaxSignal;
+        } else {
+            return std::nullopt;
+        }
+        // The share of the swing back from the extremum (rules B and C).
+        if (!levelGate || (n == 1 && !(minimum ? row.lowFilled : row.highFilled)) ||
+            (n > 1 && !(minimum ? term.MaxRecordedInLayer : term.MinRecordedInLayer)))
+            return std::nullopt;
+        const double other = n == 1 ? layer.LayerStartSignal : minimum ? term.LastMaxSignal : term.LastMinSignal;
+        const double level = extremum + (other - extremum) * row.relative / 100.0;
+        const std::optional<double> atKA = modelReaches(level, minimum, fromKA, reachKA);
+        if (!atKA)
+            return std::nullopt;
+        end.atKA = *atKA;
+        if (!end.turning)
+            end.signal = level;
+        return end;
+    }
+    double level = 0.0;
+    if (row.cycles != 0.0 || !levelGate || row.endSignal.size() <= 2 || !parseNumber(row.endSignal.substr(2, 6), level))
+        return std::nullopt;
+    // Where the model first reaches the end level, going the way the level lies from the start.
+    const std::optional<double> atKA = modelReaches(level, level >= layer.LayerStartSignal, nowKA, reachKA);
+    if (!atKA)
+        return std::nullopt;
+    end.atKA = *atKA;
+    end.signal = level;
+    return end;
 }
 
 void OpticalMonitorJobs::timedEndTick()
@@ -316,16 +360,16 @@ void OpticalMonitorJobs::timedEndTick()
         m_scheduler.isEnabled(job::kLayerTermination))
         return;
     TerminationTick shown;
-    if (m_timedEnd.turning) {
+    if (m_timedEnd.turning && !m_timedEnd.counted) {
         const double cycles = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_timedEndLayer).cycles;
         m_termination.countTimedTurningPoint(m_timedEnd.minimum, m_timedEnd.signal, m_clock.now().count(), cycles,
                                              shown);
-    } else {
+    } else if (!m_timedEnd.turning) {
         m_state.TermSignal = m_timedEnd.signal;
         shown.signalText = formatFixed(m_timedEnd.signal, 2);
     }
     shown.terminate = true;
-    shown.firedRules = m_timedEnd.turning ? "D" : "A";
+    shown.firedRules = m_timedEnd.rule;
     m_lastTermination = shown;
     m_sequencer.terminateLayer();
     if (onEvaluation)

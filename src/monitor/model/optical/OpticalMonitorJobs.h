@@ -86,9 +86,14 @@ private:
     struct TimedEnd
     {
         double atKA = 0.0, signal = 0.0;
-        bool turning = false, minimum = false;
+        // `counted`: the turning point was counted at the tick that timed the end.
+        bool turning = false, minimum = false, counted = false;
+        std::string rule;
     };
-    std::optional<TimedEnd> timedEndOf(const TerminationRow& row, double nowKA, double reachKA, bool levelGate) const;
+    // The first thickness from `fromKA` up to `reachKA` where the signal model reaches `level`.
+    std::optional<double> modelReaches(double level, bool rising, double fromKA, double reachKA) const;
+    std::optional<TimedEnd> timedEndOf(const TerminationRow& row, double nowKA, double reachKA, bool levelGate,
+                                       bool countedNow) const;
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;
