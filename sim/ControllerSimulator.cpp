@@ -162,14 +162,21 @@ void ControllerSimulator::takeDown(Ms duration, Down how)
     m_process->note(how == Down::Kill ? "kill" : restart ? "restart" : "drop-link",
                     std::to_string(duration.count()) + "ms");
     m_process->setLinkUp(false);
-    // A killed controller saves nothing: its state file stays as its last write left it.
+    // A killed controller saves nothing: its state file stays as its last write left it. The film
+    // on the chip and the crystals are the plant's, and stay as they are.
     if (how == Down::Restart)
         saveState();
+    if (how == Down::Kill)
+        m_keptByPlant = m_process->physical();
     if (onServerDown)
         onServerDown(restart);
     schedule(m_clock.now() + realToClock(static_cast<double>(duration.count())), [this, restart] {
         if (restart)
             build();
+        if (m_keptByPlant) {
+            m_process->keepPhysical(*m_keptByPlant);
+            m_keptByPlant.reset();
+        }
         const bool listening = onServerUp ? onServerUp(restart) : true;
         if (listening)
             m_process->setLinkUp(true);

@@ -124,6 +124,8 @@ private:
     Ms m_frozenUntil{0};
     std::vector<Event> m_events;
     std::uint64_t m_nextOrder = 0;
+    // What a kill leaves on the plant, until the controller is back.
+    std::optional<DepositionProcess::Physical> m_keptByPlant;
     bool m_serverUp = true;
     bool m_restarting = false;
 };

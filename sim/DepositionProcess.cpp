@@ -365,6 +365,10 @@ void DepositionProcess::snapshotLayer()
         if (l.thicknessCrystal > 0)
             l.crystal = l.thicknessCrystal;
     }
+    if (m_layerActive) {
+        m_openLayer = m_layer.number;
+        m_openNm = m_chipNm;
+    }
     m_layer = l;
     m_layerPending = true;
     m_layerActive = false;
@@ -375,7 +379,9 @@ void DepositionProcess::beginLayer()
     m_layerPending = false;
     m_layerActive = true;
     m_thicknessKA = numberItem(g3(4));
-    m_chipNm = 0.0;
+    m_chipNm = m_openLayer == m_layer.number ? m_openNm : 0.0;
+    m_openLayer = 0;
+    m_openNm = 0.0;
     m_depositMs = 0.0;
     m_rate = 0.0;
     m_timeAndPowerFallback = false;
@@ -387,7 +393,7 @@ void DepositionProcess::beginLayer()
                 m_chip.clear();
             try {
                 m_optics.start(*m_scene, m_chip, m_layer.material);
-                m_signal = m_optics.signalAt(0.0);
+                m_signal = m_optics.signalAt(m_chipNm);
             } catch (const std::exception& e) {
                 m_scene = nullptr;
                 note("optics", e.what());
@@ -694,6 +700,8 @@ std::map<std::string, std::string> DepositionProcess::state() const
     put("uploading", m_uploading || m_settleLeftMs >= 0.0);
     put("thickness-ka", m_thicknessKA);
     put("chip-nm", m_chipNm);
+    put("open-layer", m_openLayer);
+    put("open-nm", m_openNm);
     put("deposit-ms", m_depositMs);
     put("rate", m_rate);
     for (int k = 0; k < 3; ++k)
@@ -775,6 +783,8 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
     m_settleLeftMs = m_uploading ? kSettleMs : -1.0;
     m_thicknessKA = get("thickness-ka");
     m_chipNm = get("chip-nm");
+    m_openLayer = static_cast<int>(get("open-layer"));
+    m_openNm = get("open-nm");
     m_depositMs = get("deposit-ms");
     // The last step's rates: a restored Deposit publishes them until its next step, not 0.
     m_rate = get("rate");
@@ -839,7 +849,13 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
         at = end == std::string::npos ? chip.size() : end + 1;
     }
     m_model.publish(g0(24), stateText());
-    // The growing layer's optics from the restored chip.
+    startOpticsOnChip();
+    publishAll();
+}
+
+void DepositionProcess::startOpticsOnChip()
+{
+    // The growing layer's optics from the chip as it stands.
     m_scene = nullptr;
     if (m_layerActive && m_options.scenario && item(g0(42)) != "True") {
         m_scene = m_options.scenario->layer(m_layer.number);
@@ -852,6 +868,32 @@ void DepositionProcess::restore(const std::map<std::string, std::string>& saved)
             }
         }
     }
+}
+
+DepositionProcess::Physical DepositionProcess::physical() const
+{
+    Physical p;
+    p.chip = m_chip;
+    p.openLayer = m_layerActive ? m_layer.number : m_openLayer;
+    p.openNm = m_layerActive ? m_chipNm : m_openNm;
+    p.headHz = m_headHz;
+    return p;
+}
+
+void DepositionProcess::keepPhysical(const Physical& physical)
+{
+    m_chip = physical.chip;
+    m_headHz = physical.headHz;
+    // The layer the older state runs is the one in progress: it grows on its film.
+    if (m_layerActive && m_layer.number == physical.openLayer) {
+        m_chipNm = physical.openNm;
+        m_openLayer = 0;
+        m_openNm = 0.0;
+    } else {
+        m_openLayer = physical.openLayer;
+        m_openNm = physical.openNm;
+    }
+    startOpticsOnChip();
     publishAll();
 }
 

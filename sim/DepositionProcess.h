@@ -86,6 +86,19 @@ public:
     std::map<std::string, std::string> state() const;
     void restore(const std::map<std::string, std::string>& saved);
 
+    // What a kill cannot take back from the plant: the film on the monitor chip (the layers ended
+    // and the one in progress) and the crystals. A controller killed and started again from an older
+    // state file finds them as they were.
+    struct Physical
+    {
+        std::vector<ChipOptics::Deposited> chip;
+        int openLayer = 0;   // the layer in progress (0: none)
+        double openNm = 0.0; // its film on the chip
+        std::map<int, double> headHz;
+    };
+    Physical physical() const;
+    void keepPhysical(const Physical& physical);
+
     Phase phase() const { return m_phase; }
     std::string stateText() const;
     double crystalThicknessKA() const { return m_thicknessKA; }
@@ -112,6 +125,7 @@ public:
     static constexpr double kSettleCreditMs = 100.0;
 
 private:
+    void startOpticsOnChip();
     struct Layer
     {
         std::string material;
@@ -191,6 +205,10 @@ private:
     double m_power = 0.0, m_rampFrom = 0.0;
     bool m_disturbance = false;
     std::vector<ChipOptics::Deposited> m_chip;
+    // A layer left before its end (uploaded again, or the controller came back from an older state)
+    // and its film: the same layer begun again grows on it.
+    int m_openLayer = 0;
+    double m_openNm = 0.0;
     ChipOptics m_optics;
     const ScenarioLayer* m_scene = nullptr;
     double m_signal = 0.0;

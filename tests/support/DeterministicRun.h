@@ -292,7 +292,12 @@ public:
         if (lastClick && clock.now() - *lastClick < options.operatorPause)
             return Click::None;
         Click click = Click::None;
-        if (state.Status.DMStateText == "Process Stopped" && !state.ProcessStopped &&
+        // The operator answers the question of the ways on first; the older state a restarted
+        // controller still reports after a way on is no chip change.
+        if (session.recovery().offered())
+            return click;
+        const bool olderState = !state.WayOnStaleState.empty() && state.Status.DMStateText == state.WayOnStaleState;
+        if (state.Status.DMStateText == "Process Stopped" && !olderState && !state.ProcessStopped &&
             session.allowed(OperatorCommand::Stop)) {
             session.stop();
             click = Click::Stop;

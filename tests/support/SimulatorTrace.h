@@ -170,3 +170,18 @@ inline Trace readTrace(const std::filesystem::path& file, bool samples = true)
     }
     return trace;
 }
+
+// The film the controller deposited on a layer, from the simulator's samples: each step's rate over
+// its time while the layer deposits. A restart's rewound clock and a resume's new starting
+// thickness are no deposit.
+inline double layerFilmKA(const Trace& trace, int layer)
+{
+    double film = 0.0;
+    for (std::size_t i = 1; i < trace.samples.size(); ++i) {
+        const TraceSample &a = trace.samples[i - 1], &b = trace.samples[i];
+        const double stepMs = b.simMs - a.simMs;
+        if (b.layer == layer && b.state == "Deposit" && stepMs > 0.0 && stepMs <= 1000.0)
+            film += b.value("rate") * stepMs / 1.0e6;
+    }
+    return film;
+}

@@ -9,6 +9,7 @@
 #include "support/SixLayerFixture.h"
 #include "support/TempFolder.h"
 
+#include "common/NumberFormat.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/model/run/RunRecovery.h"
@@ -101,6 +102,11 @@ protected:
         // controller's server was back and when the operator took a way on.
         double killedAtKA = 0.0, controllerAtKillKA = 0.0;
         double killedAtMs = -1.0, returnedAtMs = -1.0, wayTakenAtMs = -1.0;
+        // The thickness the way on took the layer as having reached.
+        double wayReachedKA = 0.0;
+        // The moments RESUME was offered from the way taken while the controller still reported
+        // its older state or the monitor initialised the layer.
+        int resumeOfferedAfterWay = 0;
         double longestWithoutCommandMs = 0.0;
         std::vector<std::string> offered;
         std::string finding;
@@ -127,7 +133,20 @@ protected:
         KillAsLayer4IsReady,  // the monitor prepares layer 4, before its upload
         KillInLayer4Upload,   // the first write of layer 4's upload
         DropAsLayer4IsReady,  // the link dropped for 1 s of the clock while the monitor prepares layer 4
+        // The controller killed 20 s into `killLayer`'s Deposit, its state file as it was 5 s into
+        // it: it comes back depositing that layer from an older thickness.
+        KillFromOlderDeposit,
+        // The link dropped for `dropSeconds` (the simulator's seconds) once `dropWhen` holds.
+        DropWhen,
     };
+    std::function<bool(DeterministicRun&)> dropWhen;
+    double dropSeconds = 6.0;
+    // The layer of KillFromOlderDeposit, and the way on the operator takes (none: the next layer
+    // where it is offered, else the layer resumed).
+    int killLayer = 3;
+    std::optional<WayOn> wayToTake;
+    // How long the operator reads the question before taking a way on, in clock time.
+    std::chrono::milliseconds wayOnPause{0};
 
     // The six-layer run from the operator's first step to a few seconds after "Process End", with
     // the faults.
@@ -180,16 +199,22 @@ protected:
         };
         // The operator: once the controller is back and the ways on are offered, the next layer when
         // it is offered, else the layer resumed.
+        std::optional<std::chrono::milliseconds> offeredAt;
         const auto takeWayOn = [&] {
             const RunRecovery& recovery = run.session.recovery();
             if (!out.killed || out.wayTaken || !recovery.offered())
+                return;
+            if (!offeredAt)
+                offeredAt = run.clock.now();
+            if (run.clock.now() - *offeredAt < wayOnPause)
                 return;
             out.offered = recovery.captions();
             out.finding = recovery.finding();
             out.phaseOffered = run.session.phase();
             out.wayTakenAtMs = double(run.clock.now().count());
             const bool next = std::ranges::find(recovery.ways(), WayOn::NextLayer) != recovery.ways().end();
-            const WayOn way = next ? WayOn::NextLayer : WayOn::ResumeLayer;
+            const WayOn way = wayToTake ? *wayToTake : next ? WayOn::NextLayer : WayOn::ResumeLayer;
+            out.wayReachedKA = recovery.known().thicknessKA;
             if (watcher && watcher->takeWayOn(way))
                 out.wayTaken = !recovery.offered();
             else
@@ -199,6 +224,21 @@ protected:
         // the run buttons all disabled by the run's verdict and no way on offered. (While the link
         // is down the rule offers none.)
         std::optional<double> withoutCommandSince;
+        // From the way taken until the controller reports a state other than the one it reported
+        // then (its older state) and the monitor's "Initializing Next Layer".
+        bool sinceWay = false, wayWatched = false;
+        std::string stateAtWay;
+        const auto watchAfterWay = [&] {
+            if (out.wayTaken && !wayWatched) {
+                wayWatched = sinceWay = true;
+                stateAtWay = state.Status.DMStateText;
+            }
+            sinceWay = sinceWay && (state.Status.DMStateText == stateAtWay ||
+                                    state.Status.DMStateText == "Initializing Next Layer");
+            if (!sinceWay || !state.LinkUp || !state.LinkLabelOn)
+                return;
+            out.resumeOfferedAfterWay += run.session.runButtons().startEnabled ? 1 : 0;
+        };
         const auto watchButtons = [&] {
             const RunButtons buttons = run.session.runButtons();
             const double now = double(run.clock.now().count());
@@ -212,12 +252,24 @@ protected:
                 withoutCommandSince = now;
             out.longestWithoutCommandMs = std::max(out.longestWithoutCommandMs, now - *withoutCommandSince);
         };
+        const std::filesystem::path stateFile = folder / "controller-state.json";
+        const std::filesystem::path olderState = folder / "controller-state.older.json";
         const auto inject = [&] {
             takeWayOn();
-            if (out.killed && !out.controllerDown && !run.controller.serverUp())
+            if (out.killed && !out.controllerDown && !run.controller.serverUp()) {
                 out.controllerDown = true;
+                // The killed controller comes back from the state file as it was earlier.
+                if (faults == Faults::KillFromOlderDeposit)
+                    std::filesystem::copy_file(olderState, stateFile,
+                                               std::filesystem::copy_options::overwrite_existing);
+            }
             if (out.controllerDown && out.returnedAtMs < 0.0 && run.controller.serverUp())
                 out.returnedAtMs = double(run.clock.now().count());
+            if (faults == Faults::DropWhen) {
+                if (!out.dropped && dropWhen(run))
+                    out.dropped = run.controller.command("drop-link", formatNumber(dropSeconds, "0.000"))->succeeded;
+                return;
+            }
             if (atLayerEnd) {
                 if (!out.killed && killMoment()) {
                     out.killedAtKA = state.Status.ThicknessMeasured;
@@ -230,6 +282,20 @@ protected:
             }
             if (faults == Faults::None || state.Status.DMStateText != "Deposit" || state.Status.DepositTimer < 5000)
                 return;
+            if (faults == Faults::KillFromOlderDeposit) {
+                if (out.killed || state.Layer.CurrentLayer != killLayer)
+                    return;
+                if (!std::filesystem::exists(olderState)) {
+                    run.controller.saveState();
+                    std::filesystem::copy_file(stateFile, olderState);
+                } else if (state.Status.DepositTimer >= 20000) {
+                    out.killedAtKA = state.Status.ThicknessMeasured;
+                    out.controllerAtKillKA = run.controller.process().crystalThicknessKA();
+                    out.killedAtMs = double(run.clock.now().count());
+                    out.killed = run.controller.command("kill", "1")->succeeded;
+                }
+                return;
+            }
             if (faults == Faults::KillInLayer3) {
                 if (!out.killed && state.Layer.CurrentLayer == 3 && state.Status.DepositTimer >= 20000) {
                     out.killedAtKA = state.Status.ThicknessMeasured;
@@ -250,6 +316,7 @@ protected:
             watchLogs();
             inject();
             watchButtons();
+            watchAfterWay();
             if (watcher)
                 watcher->beforeEvent();
         });
@@ -283,6 +350,16 @@ protected:
         out.timeOuts = int(std::count_if(state.MsgLog.begin(), state.MsgLog.end(),
                                          [](const std::string& line) { return line.starts_with("Disconnected"); }));
         out.logLinesAtEnd = state.MsgLog.size();
+        if (std::getenv("SV_PRINT_MESSAGES")) {
+            for (const std::string& line : state.MessageLog)
+                std::printf("message: %s\n", line.c_str());
+            std::printf("flags: running %d stopped %d nextstate %d seqbusy %d pending %d offered %d phase %s linkup %d label %d\n",
+                        int(state.ProcessRunning), int(state.ProcessStopped), int(state.NextLayerState),
+                        int(state.SequencerBusy), int(state.ReconnectCheckPending), int(run.session.recovery().offered()),
+                        std::string(runPhaseName(run.session.phase())).c_str(), int(state.LinkUp), int(state.LinkLabelOn));
+            for (const std::string& line : state.MsgLog)
+                std::printf("msglog: %s\n", line.c_str());
+        }
         std::copy_if(state.MessageLog.begin(), state.MessageLog.end(), std::back_inserter(out.phaseFaults),
                      [](const std::string& line) { return line.rfind("Run phase fault", 0) == 0; });
         for (const auto& [folder, count] :

@@ -258,6 +258,10 @@ public:
     {
         pass(&Shown::offerWaysOn, finding, ways, captions);
     }
+    void updateWaysOn(const std::string& finding, const std::vector<std::string>& captions) override
+    {
+        pass(&Shown::updateWaysOn, finding, captions);
+    }
     void withdrawWaysOn() override { pass(&Shown::withdrawWaysOn); }
 };
 

@@ -354,7 +354,10 @@ RunCommandContext MonitorSession::commandContext() const
     c.runSheetOpening = s.MonitorRunSheetOpening;
     c.startLayerPending = s.Layer.StartLayerPending;
     c.stopHeld = m_sequencer.stopHeld();
-    c.stateText = s.RunStateText;
+    // The older state a restarted controller still reports after a way on is not the run's layer's:
+    // it is no stop that RESUME or RESET could act on.
+    const bool olderState = !s.WayOnStaleState.empty() && s.Status.DMStateText == s.WayOnStaleState;
+    c.stateText = olderState ? std::string() : s.RunStateText;
     return c;
 }
 

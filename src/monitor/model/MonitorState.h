@@ -91,6 +91,14 @@ struct MonitorState
     // recovery sets them; the event log clears them once it has recorded the way and the state changed.
     std::string WayOnEventText;
     std::string WayOnStaleState;
+    // The layer the way on belongs to (its record is filed under it), and whether the way ended that
+    // layer or took it as ended: the event log then gives it its "End of Layer" record after the
+    // way's, unless it has one.
+    int WayOnLayer = 0;
+    bool WayOnEndedLayer = false;
+    // The layer a way on ended or left (0: none in this run): a layer end the controller reports for
+    // it later is its older state's, never the run's current layer's.
+    int LayerLeftByWayOn = 0;
     // The command sequencer's step counter and the end-of-layer sequence's (-1: idle).
     std::int32_t CommandStep = 0;
     RunFlag<std::int32_t> TerminateLayerStep{-1};

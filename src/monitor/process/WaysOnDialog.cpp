@@ -54,6 +54,14 @@ void WaysOnDialog::offerWaysOn(const std::string& finding, const std::vector<Way
     raise();
 }
 
+void WaysOnDialog::updateWaysOn(const std::string& finding, const std::vector<std::string>& captions)
+{
+    // In place: a button the operator is about to click stays where it is.
+    m_finding->setText(QString::fromStdString(finding));
+    for (std::size_t k = 0; k < m_buttons.size() && k < captions.size(); ++k)
+        m_buttons[k]->setText(QString::fromStdString(captions[k]));
+}
+
 void WaysOnDialog::withdrawWaysOn()
 {
     hide();

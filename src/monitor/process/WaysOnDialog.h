@@ -22,6 +22,7 @@ public:
 
     void offerWaysOn(const std::string& finding, const std::vector<WayOn>& ways,
                      const std::vector<std::string>& captions) override;
+    void updateWaysOn(const std::string& finding, const std::vector<std::string>& captions) override;
     void withdrawWaysOn() override;
 
     // The operator's choice.

@@ -48,6 +48,13 @@ TEST(ReconnectCheckTest, TheControllerKeepsTheLayerOrHasLostIt)
         // monitor's last one: the layer goes on from the controller's.
         {"idle with the layer's reading", {3, "Standby", 0.7559, 2, false}, false, {W::ResumeLayer, W::EndLayer},
          0.7559},
+        // The same with no layer number answered: its reading is still taken as the layer's, as its
+        // state is.
+        {"idle with a reading, no layer number answered",
+         {-1, "Standby", 0.7559, 2, false},
+         false,
+         {W::ResumeLayer, W::EndLayer},
+         0.7559},
         // The layer ended without its flag: only the next layer is sound.
         {"ended without the flag", {3, "End of Layer", 0.896, 3, false}, false, {W::NextLayer}, 0.726},
     };

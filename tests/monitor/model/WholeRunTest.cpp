@@ -219,12 +219,14 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
 // Every layer ended where its termination says, by the simulator's truth: a crystal layer on the
 // step at which its target is reached (at most one 200 ms step's growth over it), a time-and-power
 // layer after target / rate of simulated time within one step, an optical layer within 1.5 % +
-// 0.5 nm (level) or 2.5 % + 1 nm (turning point) of its design.
-void checkLayerEnds(const MonitorProcessModel& process, const Trace& traced)
+// 0.5 nm (level) or 2.5 % + 1 nm (turning point) of its design; all but the layer `except`.
+void checkLayerEnds(const MonitorProcessModel& process, const Trace& traced, int except = 0)
 {
     const GridSheet& basic = process.runSheet.F1Book1;
     const GridSheet& termination = process.runSheet.F1Book3;
     for (int row = 1; row <= process.RunLayerCount; ++row) {
+        if (row == except)
+            continue;
         SCOPED_TRACE("layer " + std::to_string(row));
         ASSERT_TRUE(traced.layers.contains(row));
         const Trace::Layer& l = traced.layers.at(row);
@@ -502,7 +504,9 @@ KillCost killCost(const Trace& trace, double killedAtMs, double returnedAtMs, do
 // preparation and upload again (layer 3 was seen to end): it is offered, never a span in which the
 // operator has no command at hand, and the run ends at "Process End" with every layer ended right,
 // layer 4's chip change waited for, and its one pair of logs. The controller waits while the
-// operator is asked. A link dropped for a second while layer 4 is prepared, back before its
+// operator is asked. A controller killed at the upload's first write comes back from the state that
+// write left, at layer 3's end as the run left it, its heartbeat counting on: the upload is made
+// again without a question. A link dropped for a second while layer 4 is prepared, back before its
 // upload, asks nothing: the controller gets the upload and begins the layer.
 TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnds)
 {
@@ -521,7 +525,7 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
         long uploads; // the uploads the controller got, a killed one's first write counted
     } moments[] = {{Faults::KillAsLayer3Ends, "as the controller ends layer 3", Offer::Layer3Again, 7},
                    {Faults::KillAsLayer4IsReady, "while layer 4 is prepared", Offer::Layer4, 6},
-                   {Faults::KillInLayer4Upload, "in layer 4's upload", Offer::Layer4, 7},
+                   {Faults::KillInLayer4Upload, "in layer 4's upload", Offer::Nothing, 7},
                    {Faults::DropAsLayer4IsReady, "a link drop while layer 4 is prepared", Offer::Nothing, 6}};
     // The span between two layers with no command at hand, as the sound run has it.
     const double soundWithoutCommandMs = runSixLayers(work.path() / "sound", Faults::None).longestWithoutCommandMs;
@@ -607,6 +611,111 @@ TEST_F(WholeRunTest, TheChipChangeNoteIsFiledAsTheControllerStops)
     run.session.logging().flushLogs();
     EXPECT_TRUE(filed());
     EXPECT_EQ(run.state.Status.DMStateText, "Process Stopped");
+}
+
+// The controller killed 20 s into a crystal layer's Deposit comes back from a state file written 5 s
+// into it, depositing the layer again from that older thickness. The monitor holds it at once (as
+// STOP would), the question's figures follow the controller, and either way on leaves every layer
+// with its true film: the resumed layer its target (plus what the controller was ahead of the last
+// reading at the kill), the ended one what it had reached, the others theirs. The event log has one
+// "End of Layer" per layer (the ended layer's right after its way on), and the outage's records
+// carry the layer; no data record of the layer shows the restarted controller's older thickness.
+TEST_F(WholeRunTest, AControllerBackDepositingFromAnOlderStateIsHeldAndEachWayOnKeepsTheLayersTrue)
+{
+    writeSixLayers();
+    for (const WayOn way : {WayOn::ResumeLayer, WayOn::EndLayer}) {
+        const bool resumed = way == WayOn::ResumeLayer;
+        SCOPED_TRACE(resumed ? "resumed" : "ended");
+        killLayer = 3;
+        wayToTake = way;
+        wayOnPause = 5s;
+        const SixLayerRun r = runSixLayers(work.path() / (resumed ? "resumed" : "ended"), Faults::KillFromOlderDeposit);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        ASSERT_TRUE(r.killed);
+        ASSERT_TRUE(r.wayTaken);
+        EXPECT_TRUE(r.ended);
+        const double rate = r.process.runSheet.F1Book5.number(killLayer, CrystalCol::Rate);
+        // Held at once: at most a second and a half of deposit after the controller came back.
+        const KillCost cost = killCost(r.trace, r.killedAtMs, r.returnedAtMs, r.wayTakenAtMs, r.killedAtKA,
+                                       r.controllerAtKillKA, rate);
+        EXPECT_LE(cost.depositedWhileAskedKA, rate * 1.5 / 1000.0);
+        // The question tells the controller as it is when the way is taken: held.
+        EXPECT_NE(r.finding.find("reports \"Process Stopped\""), std::string::npos) << r.finding;
+        EXPECT_GE(r.wayReachedKA, r.killedAtKA);
+        EXPECT_LE(r.wayReachedKA, r.killedAtKA + cost.depositedWhileAskedKA + 1e-3);
+
+        const double target = r.process.runSheet.F1Book1.number(killLayer, BasicCol::CrystalThickness) / 100.0;
+        const double film = layerFilmKA(r.trace, killLayer);
+        // What the controller deposited between its return and the monitor's first reading of it
+        // (the client's reconnection, under a second) is beyond the monitor's knowledge.
+        const double unseen = rate * 1.0 / 1000.0 + 2.0 * rate * 0.2 / 1000.0;
+        const double ahead = r.controllerAtKillKA - r.killedAtKA;
+        EXPECT_NEAR(film, (resumed ? target : r.wayReachedKA) + ahead, unseen);
+        std::printf("way %s: film of layer %d %.4f kA (target %.4f, reached %.4f, ahead %.4f, deposited while "
+                    "asked %.4f)\n",
+                    resumed ? "resume" : "end", killLayer, film, target, r.wayReachedKA, ahead,
+                    cost.depositedWhileAskedKA);
+        checkLayerEnds(r.process, r.trace, killLayer);
+
+        const std::string reached = formatNumber(r.wayReachedKA, "0.000");
+        checkOutageEvents(r.events, killLayer,
+                          resumed ? "Way On: Resume at " + reached + " kA" : "Way On: End Layer at " + reached + " kA",
+                          (r.returnedAtMs - r.killedAtMs) / 1000.0 - 1.0);
+        const auto at = [&](const std::string& text) {
+            return std::ranges::find_if(r.events, [&](const TEventLogRecord& e) { return e.Event == text; });
+        };
+        for (const char* outage : {DataLogging::kLinkLostEvent, DataLogging::kLinkBackEvent})
+            EXPECT_EQ(at(outage)->Layer, killLayer) << outage;
+        const auto wayRecord = std::ranges::find_if(
+            r.events, [](const TEventLogRecord& e) { return e.Event.starts_with("Way On: "); });
+        ASSERT_NE(wayRecord, r.events.end());
+        EXPECT_EQ(wayRecord->Layer, killLayer);
+        if (!resumed) {
+            ASSERT_NE(wayRecord + 1, r.events.end());
+            EXPECT_EQ((wayRecord + 1)->Event, "End of Layer");
+            EXPECT_EQ((wayRecord + 1)->Layer, killLayer);
+        }
+        // The older state the controller still reports after the way on is no stopped layer of the
+        // run's: it offers no RESUME.
+        EXPECT_EQ(r.resumeOfferedAfterWay, 0);
+        // The layer's records never fall back to the older state's thickness.
+        bool reachedSeen = false;
+        for (const TDataLogRecord& d : r.records) {
+            if (d.LayerNumber != killLayer)
+                continue;
+            reachedSeen = reachedSeen || (d.Deposition == 1 && d.Thickness >= r.killedAtKA - 1e-4);
+            if (reachedSeen)
+                EXPECT_GE(d.Thickness, r.killedAtKA - 1e-3) << "data record at " << d.TimeStamp;
+        }
+        EXPECT_TRUE(reachedSeen);
+    }
+}
+
+// The link dropped for 30 s of the clock at moments after the controller has ended layer 2 (an
+// optical layer the monitor ends): the monitor takes the layer's end, and its upload of layer 3 runs
+// into the dead link (the watchdog stands still while the sequencer writes) and is lost. The
+// controller kept its state and stands at layer 2's end as the run left it: the run makes layer 3's
+// upload again by itself, asks nothing, and goes on to "Process End" with every layer ended right.
+TEST_F(WholeRunTest, ALinkDroppedAsALayerEndsLosesNoLayerAndAsksNothing)
+{
+    writeSixLayers();
+    for (const long long afterMs : {0LL, 250LL, 400LL, 1000LL}) {
+        SCOPED_TRACE(std::to_string(afterMs) + " ms after the controller ended layer 2");
+        std::optional<long long> endedAt;
+        dropWhen = [&](DeterministicRun& run) {
+            const auto& lines = run.trace.lines();
+            if (!endedAt && std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("layer 2 "); }))
+                endedAt = run.clock.now().count();
+            return endedAt && run.clock.now().count() - *endedAt >= afterMs;
+        };
+        const SixLayerRun r = runSixLayers(work.path() / std::to_string(afterMs), Faults::DropWhen);
+        EXPECT_TRUE(r.dropped);
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        checkLayerEnds(r.process, r.trace);
+        checkOutageEvents(r.events, 0, "", 0.0);
+        EXPECT_EQ(std::ranges::count(r.commands, "START"), 1);
+    }
 }
 
 // At a layer on a fresh chip the controller shows "OM Chip Change / SO Idle Time" for the chip's

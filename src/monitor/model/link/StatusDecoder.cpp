@@ -121,7 +121,9 @@ void StatusDecoder::tick()
             st.XtalRawFreqText[static_cast<std::size_t>(i)] = items.text(kFirstXtalRawFreq + i);
     if (changed(kRateMeasured) && local && number(kRateMeasured, v))
         st.RateMeasured = v;
-    if (changed(kThicknessMeasured) && local && number(kThicknessMeasured, v))
+    // While a reconnection is checked, and after a way on while the controller still reports the
+    // older state it came back with, its thickness is not the run's layer's: the run keeps its own.
+    if (!staleThickness() && changed(kThicknessMeasured) && local && number(kThicknessMeasured, v))
         st.ThicknessMeasured = v;
     if (changed(kSelectManual)) {
         st.ManualSelected = isTrue(kSelectManual);
@@ -227,11 +229,28 @@ void StatusDecoder::decodeLayerEnd()
     }
     if (!s.ProcessRunning || m_layerEndHandled)
         return;
+    // The end of a layer a way on has left comes from the controller's older state: the run's
+    // current layer has not ended.
+    long long ended = 0;
+    if (s.LayerLeftByWayOn > 0 && parseWholeNumber(s.Items.text(StatusItem::kFirstLastLayer + 1), ended) &&
+        ended == s.LayerLeftByWayOn) {
+        s.MessageLog.push_back("The controller reported the end of layer " + std::to_string(ended) +
+                               ", which the run has left; it is not taken as the end of layer " +
+                               std::to_string(s.Layer.CurrentLayer) + ".");
+        return;
+    }
     m_layerEndHandled = true;
     takeControllerReport(s, "layer end", [](RunFlags& f) { f.ProcessStopped = true; });
     m_display.clearManualTarget();
     armNextLayer(s, m_scheduler, NextLayerMode::Auto);
     s.Status.LayerXtalTarget = 0.0;
+}
+
+bool StatusDecoder::staleThickness() const
+{
+    const MonitorState& s = m_state;
+    return s.ReconnectCheckPending ||
+           (!s.WayOnStaleState.empty() && s.Items.text(StatusItem::kDmState) == s.WayOnStaleState);
 }
 
 bool StatusDecoder::isTrue(int item) const

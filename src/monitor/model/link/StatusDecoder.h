@@ -59,6 +59,8 @@ private:
 
     bool changed(int item);
     // The flag item reads "True" / "False" (a flag may read neither).
+    // The controller's thickness reading is not the run's layer's now.
+    bool staleThickness() const;
     bool isTrue(int item) const;
     bool isFalse(int item) const;
     SensorType sensorType(int sensor) const;

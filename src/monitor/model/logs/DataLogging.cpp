@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -296,15 +297,19 @@ bool DataLogging::loggingAllowed(const std::string& stateText) const
     }
 }
 
-std::string DataLogging::eventStateText(const std::string& controllerState, bool linked)
+std::string DataLogging::eventStateText(const std::string& controllerState, bool linked, int layer)
 {
     MonitorState& s = m_state;
+    m_recordLayer.reset();
     const bool inRun = s.ProcessRunning && !s.Layer.ProcessEnded && controllerState != kProcessEnd &&
                        !s.ResetInProgress && !s.OMTestMode && s.CommMode == 0;
     if (!inRun) {
         s.WayOnEventText.clear();
         s.WayOnStaleState.clear();
+        s.WayOnEndedLayer = false;
         m_outageLogged = false;
+        m_outageLayer = 0;
+        m_endOfLayerLogged = 0;
     }
     if (s.WayOnEventText.empty())
         m_wayOnLogged = false;
@@ -312,14 +317,18 @@ std::string DataLogging::eventStateText(const std::string& controllerState, bool
         return controllerState;
     // What the controller showed last is no state of the run while the link is down.
     if (!linked) {
+        if (!m_outageLogged || m_returnLogged)
+            m_outageLayer = layer;
         m_outageLogged = true;
         m_returnLogged = false;
+        m_recordLayer = m_outageLayer;
         return kLinkLostEvent;
     }
     // The link's return has a record of its own, which goes on while the controller's reports are
     // not yet known to be the run's.
     if (m_outageLogged && (!m_returnLogged || s.ReconnectCheckPending)) {
         m_returnLogged = true;
+        m_recordLayer = m_outageLayer;
         return kLinkBackEvent;
     }
     m_outageLogged = false;
@@ -329,7 +338,14 @@ std::string DataLogging::eventStateText(const std::string& controllerState, bool
         // monitor's own steps to the next layer) until the controller leaves it.
         if (!m_wayOnLogged) {
             m_wayOnLogged = true;
+            m_recordLayer = m_outageLayer > 0 ? m_outageLayer : s.WayOnLayer;
             return s.WayOnEventText;
+        }
+        // A way that ended the layer gives it its one "End of Layer" record: the controller that
+        // came back without the layer never reports that end itself.
+        if (std::exchange(s.WayOnEndedLayer, false) && m_endOfLayerLogged != s.WayOnLayer) {
+            m_recordLayer = s.WayOnLayer;
+            return kEndOfLayer;
         }
         if (controllerState == s.WayOnStaleState)
             return LastEventStateText;
@@ -384,7 +400,7 @@ void DataLogging::Timer19Timer()
         d.RunNumber = firstCharacters(in.RunNo, kDataRunNumberChars);
 
         TEventLogRecord& e = CurrentEventLogRecord;
-        const std::string eventText = eventStateText(stateText, linked);
+        const std::string eventText = eventStateText(stateText, linked, layer);
         EventStateText = eventText;
         // "Initializing Next Layer" is the monitor's own state between two layers: the
         // controller's state it interrupted, showing again until the next layer begins, goes on
@@ -396,11 +412,15 @@ void DataLogging::Timer19Timer()
             m_interruptedStateText = eventText == kInitializingNextLayer ? LastEventStateText : std::string();
             e.Event = firstCharacters(eventText, kEventTextChars);
             e.RunNumber = firstCharacters(in.RunNo, kEventTextChars);
-            e.Layer = eventText == kEndOfLayer && layer > 0 && m_lastSampleLayer > 0 ? m_lastSampleLayer : layer;
+            e.Layer = m_recordLayer                                                 ? *m_recordLayer
+                      : eventText == kEndOfLayer && layer > 0 && m_lastSampleLayer > 0 ? m_lastSampleLayer
+                                                                                        : layer;
             e.StateStart = stamp;
             EventStateStart = now;
             m_stateBegan = true;
             m_noStateYet = false;
+            if (eventText == kEndOfLayer)
+                m_endOfLayerLogged = e.Layer;
         }
         e.StateTime = firstCharacters(FormatMsAsHMS((now - EventStateStart).count() + 1000), kEventTimeChars);
         e.ProcessTime =
@@ -408,7 +428,9 @@ void DataLogging::Timer19Timer()
                 ? firstCharacters(FormatMsAsHMS((now - in.ProcessStartTime).count()), kEventTimeChars)
                 : std::string();
 
-        m_lastSampleLayer = layer;
+        // An outage's records are filed under the layer that was running: a layer end reported after
+        // it belongs to that layer.
+        m_lastSampleLayer = m_recordLayer ? *m_recordLayer : layer;
         DataLogRecordPending = true;
         EventLogRecordPending = true;
         m_scheduler.setEnabled(kWriteJob, true);

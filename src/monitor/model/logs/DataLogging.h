@@ -163,7 +163,7 @@ public:
 private:
     bool loggingAllowed(const std::string& stateText) const;
     // The state the event log records: the controller's, except through a lost link in a run.
-    std::string eventStateText(const std::string& controllerState, bool linked);
+    std::string eventStateText(const std::string& controllerState, bool linked, int layer);
     void openMessageLog(const std::filesystem::path& events, LogWriter::Mode mode);
     void writeMessage(const std::string& line);
     void openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode);
@@ -190,6 +190,13 @@ private:
     bool m_wayOnLogged = false;
     bool m_outageLogged = false;
     bool m_returnLogged = false;
+    // The layer an outage's records are filed under: the run's layer when the link was lost. The
+    // link's return and the way on taken belong to the same outage and layer.
+    int m_outageLayer = 0;
+    // The layer of the last "End of Layer" record of the run (0: none yet).
+    int m_endOfLayerLogged = 0;
+    // The layer of the record a sample begins, where it is not the run's current layer.
+    std::optional<int> m_recordLayer;
     std::unique_ptr<DataLogReader> m_archive;
     LogWriter::SyncFunction m_sync = LogWriter::syncToDisk;
     // The sample began a new controller state; the write job adds a record for it.

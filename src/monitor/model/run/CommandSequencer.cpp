@@ -257,6 +257,13 @@ void CommandSequencer::startBlock(CommandBlock block)
     enqueue(std::move(r), block == CommandBlock::Stop);
 }
 
+void CommandSequencer::holdLayer()
+{
+    Request r;
+    r.block = CommandBlock::Stop;
+    enqueue(std::move(r), true);
+}
+
 bool CommandSequencer::stopQueued() const
 {
     return std::any_of(m_queue.begin(), m_queue.end(),

@@ -69,6 +69,10 @@ public:
     // Runs the block now when the sequencer is free, else queues it (a STOP before every waiting
     // block); throws std::invalid_argument for a value that is no block's entry.
     void startBlock(CommandBlock block);
+    // The stop block for the run's own reasons (a controller that came back depositing a layer the
+    // run did not start): the layer is held at once, as STOP holds it, yet unlike the operator's
+    // STOP it leaves a layer uploaded later free to start.
+    void holdLayer();
     // The manual flag block for one item of group 6 and its value (0 or 1); the pair is kept with
     // the request, so queued flags write their own values.
     void sendManualFlag(int item, int value);

@@ -12,6 +12,12 @@ std::string kA(double value)
     return formatNumber(value, "0.000") + " kA";
 }
 
+// ", layer 4 loaded" where the controller's layer number could be read.
+std::string loadedText(const ControllerReport& report)
+{
+    return report.layerNumber < 0 ? std::string() : ", layer " + std::to_string(report.layerNumber) + " loaded";
+}
+
 } // namespace
 
 bool controllerInLayer(const std::string& stateText)
@@ -23,8 +29,7 @@ bool controllerInLayer(const std::string& stateText)
 ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerReport& report)
 {
     ReconnectVerdict verdict;
-    const std::string loaded =
-        report.layerNumber < 0 ? std::string() : ", layer " + std::to_string(report.layerNumber) + " loaded";
+    const std::string loaded = loadedText(report);
     if (known.betweenLayers) {
         const int next = known.layer + 1;
         if (report.layerNumber == next && controllerInLayer(report.stateText))
@@ -44,10 +49,7 @@ ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerRep
     if (sameLayer && (inIt || (endedIt && report.layerEnded && report.stateText == "End of Layer")))
         return verdict;
     verdict.kept = false;
-    const std::string reported =
-        "The controller reports \"" + escapedText(report.stateText) + "\" at " + kA(report.thicknessKA) + loaded +
-        ", layer " + std::to_string(report.lastEndedLayer) + " ended last; the run was in layer " +
-        std::to_string(known.layer) + " at " + kA(known.thicknessKA) + ".";
+    const std::string reported = controllerReportText(known, report);
     if (endedIt && sameLayer) {
         verdict.ways = {WayOn::NextLayer};
         verdict.finding = "The controller ended layer " + std::to_string(known.layer) +
@@ -60,9 +62,17 @@ ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerRep
     return verdict;
 }
 
+std::string controllerReportText(const LinkLossRecord& known, const ControllerReport& report)
+{
+    return "The controller reports \"" + escapedText(report.stateText) + "\" at " + kA(report.thicknessKA) +
+           loadedText(report) +
+           ", layer " + std::to_string(report.lastEndedLayer) + " ended last; the run was in layer " +
+           std::to_string(known.layer) + " at " + kA(known.thicknessKA) + ".";
+}
+
 double bestThicknessKA(const LinkLossRecord& known, const ControllerReport& report)
 {
-    const bool layersOwn = !known.betweenLayers && report.layerNumber == known.layer &&
+    const bool layersOwn = !known.betweenLayers && (report.layerNumber < 0 || report.layerNumber == known.layer) &&
                            report.lastEndedLayer != known.layer && report.stateText != "End of Layer";
     return layersOwn ? std::max(known.thicknessKA, report.thicknessKA) : known.thicknessKA;
 }

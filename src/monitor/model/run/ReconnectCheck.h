@@ -55,9 +55,13 @@ inline constexpr double kKeptThicknessSlackKA = 0.001;
 // is the next layer's preparation and upload again: the layer before was seen to end.
 ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerReport& report);
 
+// What the controller reports against what the run knew at the loss, as the finding tells it:
+// its state, thickness, loaded and last ended layer, and the run's layer and thickness.
+std::string controllerReportText(const LinkLossRecord& known, const ControllerReport& report);
+
 // The thickness a resumed or ended layer goes on from: the controller's own reading where it
-// reports one for the run's layer (the layer loaded, neither ended nor another layer's end) above
-// the monitor's last reading, else that reading.
+// reports one for the run's layer (the layer loaded or its number unanswered, neither ended nor
+// another layer's end) above the monitor's last reading, else that reading.
 double bestThicknessKA(const LinkLossRecord& known, const ControllerReport& report);
 
 // The button caption of a way on, e.g. "Resume layer 3 from 0.726 kA"; `lastLayer` is the run

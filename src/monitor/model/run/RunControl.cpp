@@ -99,6 +99,7 @@ void RunControl::start()
     m_sequencer.startBlock(CommandBlock::Start);
     m_state.Status.ThicknessMeasured = 0.0;
     m_state.Status.LayerXtalTarget = 0.0;
+    m_state.LayerLeftByWayOn = 0;
     m_display.lockRunPages(true);
     m_state.Layer.CurrentLayer = startLayer;
     armFirstLayer();

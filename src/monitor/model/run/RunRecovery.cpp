@@ -2,6 +2,7 @@
 
 #include "monitor/model/JobNames.h"
 #include "monitor/model/NextLayerArming.h"
+#include "common/EscapedText.h"
 #include "common/NumberFormat.h"
 #include "link/ControllerItems.h"
 #include "monitor/model/link/MonitorClients.h"
@@ -84,8 +85,12 @@ void RunRecovery::tick(RunPhase phase)
             m_linkedPhase = phase;
         return;
     }
-    if (offered())
+    noteReturnedThickness();
+    if (offered()) {
+        if (up)
+            followController();
         return;
+    }
     if (!up) {
         m_upTicks = 0;
         m_readAsked = false;
@@ -101,6 +106,18 @@ void RunRecovery::tick(RunPhase phase)
     if (m_upTicks < kSettleTicks || (!m_layerNumber && m_upTicks < kSettleTicks + kLayerReadTicks))
         return;
     compare();
+}
+
+void RunRecovery::noteReturnedThickness()
+{
+    // What the controller deposits from its return on adds to the layer, whatever thickness its
+    // older state starts it from: its first thickness after the loss is where it came back.
+    const auto version = m_state.Items.ItemVersion[StatusItem::kThicknessMeasured];
+    if (m_returnedAtKA || !m_clients.controller().isConnected() || version == m_thicknessVersionAtLoss)
+        return;
+    double value = 0.0;
+    if (parseNumber(m_state.Items.text(StatusItem::kThicknessMeasured), value))
+        m_returnedAtKA = value;
 }
 
 void RunRecovery::layerNumberRead(const std::string& value)
@@ -133,6 +150,9 @@ void RunRecovery::noteLoss(bool betweenLayers)
     m_known.layer = betweenLayers ? m_layerEndTaken : s.Layer.CurrentLayer;
     m_known.thicknessKA = s.Status.ThicknessMeasured;
     m_known.stateText = s.Status.DMStateText;
+    m_thicknessVersionAtLoss = s.Items.ItemVersion[StatusItem::kThicknessMeasured];
+    m_counterAtLoss = s.CommCounter;
+    m_returnedAtKA.reset();
     s.ReconnectCheckPending = true;
     s.WayOnEventText.clear();
     s.WayOnStaleState.clear();
@@ -157,15 +177,7 @@ void RunRecovery::compare()
         s.ReconnectCheckPending = false;
         return;
     }
-    const ItemCache& items = s.Items;
-    ControllerReport report;
-    report.layerNumber = m_layerNumber.value_or(-1);
-    report.stateText = items.text(StatusItem::kDmState);
-    parseNumber(items.text(StatusItem::kThicknessMeasured), report.thicknessKA);
-    long long last = 0;
-    if (parseWholeNumber(items.text(StatusItem::kFirstLastLayer + 1), last))
-        report.lastEndedLayer = static_cast<int>(last);
-    report.layerEnded = items.text(StatusItem::kLayerEnd) == FlagText::kTrue;
+    const ControllerReport report = controllerReport();
     if (m_known.betweenLayers && report.layerNumber == m_known.layer + 1 && !controllerInLayer(report.stateText) &&
         m_upTicks < kSettleTicks + kLayerBeginTicks)
         return;
@@ -177,10 +189,95 @@ void RunRecovery::compare()
     }
     m_ways = verdict.ways;
     m_finding = verdict.finding;
-    m_known.thicknessKA = bestThicknessKA(m_known, report);
+    // Only the link went between two layers, and with it the next layer's upload: the controller
+    // kept its state (its heartbeat went on) and stands at the end of the layer the run ended last.
+    // Nothing is lost and the one sound way on is the run's own next step: it is taken without a
+    // question, as after a drop before the upload.
+    const bool keptCounter = s.CommCounter >= m_counterAtLoss;
+    if (m_known.betweenLayers && keptCounter && report.stateText == "End of Layer" &&
+        report.lastEndedLayer == m_known.layer && m_ways == std::vector<WayOn>{WayOn::NextLayer}) {
+        s.MessageLog.push_back("The link came back with the controller at the end of layer " +
+                               std::to_string(m_known.layer) + ", where the run had left it; the upload of layer " +
+                               std::to_string(m_known.layer + 1) + " is made again.");
+        m_shownCaptions = captions();
+        choose(WayOn::NextLayer);
+        return;
+    }
+    m_atLoss = m_known;
+    // The finding's account of the controller follows it while the question is open.
+    const std::string reported = controllerReportText(m_atLoss, report);
+    m_findingLead = !m_atLoss.betweenLayers && m_finding.ends_with(reported)
+                        ? std::optional<std::string>(m_finding.substr(0, m_finding.size() - reported.size()))
+                        : std::nullopt;
+    m_known.thicknessKA = reachedKA(report);
+    if (!m_atLoss.betweenLayers)
+        s.Status.ThicknessMeasured = m_known.thicknessKA;
     followRunPhase(s, "ways on offered");
     s.MessageLog.push_back(m_finding);
-    m_display.offerWaysOn(m_finding, m_ways, captions());
+    holdIfDepositing(report);
+    m_shownCaptions = captions();
+    m_display.offerWaysOn(m_finding, m_ways, m_shownCaptions);
+}
+
+ControllerReport RunRecovery::controllerReport() const
+{
+    const ItemCache& items = m_state.Items;
+    ControllerReport report;
+    report.layerNumber = m_layerNumber.value_or(-1);
+    report.stateText = items.text(StatusItem::kDmState);
+    parseNumber(items.text(StatusItem::kThicknessMeasured), report.thicknessKA);
+    long long last = 0;
+    if (parseWholeNumber(items.text(StatusItem::kFirstLastLayer + 1), last))
+        report.lastEndedLayer = static_cast<int>(last);
+    report.layerEnded = items.text(StatusItem::kLayerEnd) == FlagText::kTrue;
+    return report;
+}
+
+double RunRecovery::reachedKA(const ControllerReport& report) const
+{
+    // The controller's own reading where it is the run's layer's; else the monitor's last reading
+    // and what the controller has deposited on the run's layer since it came back.
+    const bool runsLayer = !m_atLoss.betweenLayers &&
+                           (report.layerNumber < 0 || report.layerNumber == m_atLoss.layer) &&
+                           report.stateText != "End of Layer";
+    const double since =
+        runsLayer && m_returnedAtKA ? std::max(0.0, report.thicknessKA - *m_returnedAtKA) : 0.0;
+    return std::max(m_atLoss.thicknessKA + since, bestThicknessKA(m_atLoss, report));
+}
+
+void RunRecovery::holdIfDepositing(const ControllerReport& report)
+{
+    // A controller that runs a layer the run did not start (it came back from an older state) is
+    // held at once, as the operator's STOP would hold it, while the operator is asked.
+    const bool running = controllerInLayer(report.stateText) && !report.stateText.starts_with("Process Stopped");
+    if (!running) {
+        m_holdSent = false;
+        return;
+    }
+    if (m_holdSent)
+        return;
+    m_holdSent = true;
+    m_sequencer.holdLayer();
+    m_state.MessageLog.push_back("The controller came back running a layer the run did not start (\"" +
+                                 escapedText(report.stateText) + "\" at " + formatNumber(report.thicknessKA, "0.000") +
+                                 " kA): it is held until a way on is taken.");
+}
+
+void RunRecovery::followController()
+{
+    const ControllerReport report = controllerReport();
+    holdIfDepositing(report);
+    m_known.thicknessKA = reachedKA(report);
+    if (!m_atLoss.betweenLayers)
+        m_state.Status.ThicknessMeasured = m_known.thicknessKA;
+    const std::string finding =
+        m_findingLead ? *m_findingLead + controllerReportText(m_atLoss, report) : m_finding;
+    std::vector<std::string> now = captions();
+    if (finding == m_finding && now == m_shownCaptions)
+        return;
+    m_finding = finding;
+    m_shownCaptions = std::move(now);
+    m_display.updateWaysOn(m_finding, m_shownCaptions);
 }
 
 std::vector<std::string> RunRecovery::captions() const
@@ -222,6 +319,11 @@ bool RunRecovery::choose(WayOn way)
     MonitorState& s = m_state;
     withdraw();
     release();
+    m_holdSent = false;
+    s.WayOnLayer = m_known.layer;
+    s.WayOnEndedLayer = way != WayOn::ResumeLayer;
+    if (way != WayOn::ResumeLayer)
+        s.LayerLeftByWayOn = m_known.layer;
     // The event log records the way taken, and takes the controller's state as the run's again
     // once it has left the one it reports now.
     const std::string reached = formatNumber(m_known.thicknessKA, "0.000");

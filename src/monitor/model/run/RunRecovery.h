@@ -3,6 +3,7 @@
 #include "common/RunPhase.h"
 #include "monitor/model/run/ReconnectCheck.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ public:
     virtual ~RunRecoveryDisplay() = default;
     virtual void offerWaysOn(const std::string& finding, const std::vector<WayOn>& ways,
                              const std::vector<std::string>& captions) = 0;
+    // The same question with the controller's figures as they are now: the finding and the
+    // captions change, the ways stay.
+    virtual void updateWaysOn(const std::string& finding, const std::vector<std::string>& captions) = 0;
     virtual void withdrawWaysOn() = 0;
 };
 
@@ -64,6 +68,15 @@ private:
     void release();
     void withdraw();
     void startControllerIfIdle();
+    // What the controller reports now.
+    ControllerReport controllerReport() const;
+    // The thickness the run's layer has reached, by the controller's report.
+    double reachedKA(const ControllerReport& report) const;
+    void holdIfDepositing(const ControllerReport& report);
+    void noteReturnedThickness();
+    // While the ways on are offered: the hold, the thickness reached and the question's figures
+    // follow the controller.
+    void followController();
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;
@@ -80,6 +93,16 @@ private:
     bool m_readAsked = false;
     std::optional<int> m_layerNumber;
     LinkLossRecord m_known;
+    // What the run knew at the loss, and the controller's thickness when it came back.
+    LinkLossRecord m_atLoss;
+    std::optional<double> m_returnedAtKA;
+    std::uint32_t m_thicknessVersionAtLoss = 0;
+    // The controller's heartbeat counter at the loss: a controller that restarted counts anew.
+    std::int64_t m_counterAtLoss = 0;
+    bool m_holdSent = false;
     std::vector<WayOn> m_ways;
     std::string m_finding;
+    // The finding before its account of the controller (none where that account is fixed).
+    std::optional<std::string> m_findingLead;
+    std::vector<std::string> m_shownCaptions;
 };
