@@ -122,28 +122,6 @@ std::vector<Case> cases()
         c.expected.tsv = 24.0 - 20.3875;
         out.push_back(c);
     }
-    for (const double past : {0.5, 2.5}) {
-        // A layer ending `past` nm short of its maximum (the parabola 10 - (x - 4 - past)^2), its
-        // quarter wave 100 nm: within 2 % of a quarter wave the maximum is the layer's last turning
-        // point, which ends it; further off, its end signal is its level.
-        const double top = 4.0 + past;
-        Case c{"EndsShortOfItsMaximumBy" + std::to_string(past), setup(4.0, 4, 100.0, 0.0), {}, {}, {}};
-        for (int x = 0; x <= 4; ++x)
-            c.signals.push_back(10.0 - (x - top) * (x - top));
-        const double start = c.signals.front(), end = c.signals.back();
-        c.expected.quarterWaves = 0.04;
-        if (past < 2.0) {
-            c.expected.turning = {{top, 10.0}};
-            c.expected.cycles = 1;
-            c.expected.lastMax = 10.0;
-            c.expected.relative = (10.0 - end) / (10.0 - start) * 100.0;
-            c.expected.relativeColor = 0xFF0000;
-        } else {
-            c.expected.relativeColor = 0x000080;
-        }
-        c.expected.tsv = (past < 2.0 ? 10.0 : end) - start;
-        out.push_back(c);
-    }
     {
         // Two samples (a Calculate): start and end only, no turning-point figures.
         Case c{"TwoSamplesGiveNoFigures", setup(30.0, 1, 15.0, 0.0, 2.0), {4, 9}, {8.0, 7.0, 6.0}, {}};

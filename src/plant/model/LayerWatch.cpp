@@ -31,9 +31,6 @@ std::optional<Parabola> fitThree(const double* x, const double* y)
     return Parabola{coef[0], coef[1], coef[2]};
 }
 
-// How far past the layer's end, in quarter waves, an extremum still counts as the layer's last.
-constexpr double kEndTurnQuarterWaves = 0.02;
-
 } // namespace
 
 LayerWatch::LayerWatch(const Setup& setup) : m_setup(setup), m_h(setup.thicknessNm / setup.steps)
@@ -95,10 +92,7 @@ void LayerWatch::refine()
         lastIsMax = end->c2 < 0.0;
     }
     std::vector<Point>& tp = m_turning;
-    // A layer that ends just short of an extremum ends on it: a level that close to a peak, where
-    // the signal hardly moves, is no level the monitor could end on.
-    const double beyondEnd = std::max(0.005, kEndTurnQuarterWaves * m_setup.quarterWaveNm);
-    if (vx != -1.0 && layerStart + windowStart <= vx && vx <= layerStart + d + beyondEnd) {
+    if (vx != -1.0 && layerStart + windowStart <= vx && vx <= layerStart + d + 0.005) {
         // The signal turns at the layer's end: a detected point within two steps is the same turn.
         if (!tp.empty() && std::fabs(vx - tp.back().x) < d - windowStart)
             tp.pop_back();

@@ -299,7 +299,7 @@ TEST(OpticalLayerSetup, ALayerTooShortForItsSamplingIsAnnouncedBeforeItStarts)
         const bool announced =
             std::any_of(rig.state.MessageLog.begin(), rig.state.MessageLog.end(), [](const std::string& line) {
                 return line == "Layer 2: one quarter wave lasts 6.0 samples of the optical monitor, too few to "
-                               "resolve its signal; it ends by the crystal at 0.015 kA.";
+                               "resolve its signal (fewer than 8); it ends by the crystal at 0.015 kA.";
             });
         EXPECT_EQ(announced, crystalNm == 1.5) << crystalNm;
     }
