@@ -48,6 +48,13 @@ TFrmDefMac::TFrmDefMac(QWidget* parent) : QDialog(parent)
     layout->addWidget(JvEdit2);
     JvCheckBox1 = new QCheckBox(QStringLiteral(" Any Machine Configuration"), this);
     layout->addWidget(JvCheckBox1);
+    NoMachineNote =
+        new QLabel(QStringLiteral("No machine configuration has been made yet. Under the Tools click "
+                                  "on 'Open Coating Machine Manager' and make one first."),
+                   this);
+    NoMachineNote->setWordWrap(true);
+    NoMachineNote->hide();
+    layout->addWidget(NoMachineNote);
     auto* buttons = new QHBoxLayout;
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
@@ -77,6 +84,7 @@ void TFrmDefMac::FormActivate()
     QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     names.removeIf([](const QString& name) { return isSaveTemporaryName(name.toStdString()); });
     FileListBox2->addItems(names);
+    NoMachineNote->setVisible(names.isEmpty());
 
     BitBtn1->setEnabled(false);
     std::string slotText;

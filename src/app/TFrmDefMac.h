@@ -28,6 +28,7 @@ public:
     QListWidget* FileListBox2;
     QLineEdit* JvEdit2;
     QCheckBox* JvCheckBox1;
+    QLabel* NoMachineNote; // shown while the machine folder holds no configuration
     QPushButton* BitBtn1; // OK
     QPushButton* BitBtn2; // Cancel
 

@@ -29,6 +29,10 @@ void MachineGridDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
     QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty())
         text = m_parking(index.row() + 1, index.column() + 1);
+    // The cell's own text stays its choice even when the list does not offer it (a material that
+    // another configuration uses): opening and closing the list changes nothing.
+    if (!text.isEmpty() && list->findText(text) < 0)
+        list->insertItem(0, text);
     list->setCurrentIndex(std::max(0, list->findText(text)));
 }
 

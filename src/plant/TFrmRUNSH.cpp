@@ -236,9 +236,10 @@ void TFrmRUNSH::buildWindow()
             else if (grid == 7 || grid == 8)
                 F1Book7DblClick(grid, index.row() + 1, index.column() + 1);
         });
+        // Every page takes the clicks on its material cells; Basic Setup also its "<" and ">".
+        v->viewport()->installEventFilter(this);
         if (grid == 1) {
             v->setItemDelegate(new ChipDelegate(m, v));
-            v->viewport()->installEventFilter(this);
         } else {
             v->setItemDelegate(new RunSheetPageDelegate(grid, *pages[i], v));
         }
@@ -432,7 +433,6 @@ void TFrmRUNSH::loadModel()
     const bool om = m.opticalMonitoring();
     for (QWidget* tab : {TabSheet1, TabSheet2, TabSheet3, TabSheet5})
         PageControl1->setTabVisible(PageControl1->indexOf(tab), om);
-    JvXPB8->setEnabled(om);
     showPage(om ? QStringLiteral("Basic Setup") : QStringLiteral("Crystal Sensor Setup"));
     if (!om) {
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
@@ -542,7 +542,12 @@ void TFrmRUNSH::PageControl1Change()
         JvSB2->setEnabled(live && previousEnabled());
         JvSB3->setEnabled(live && nextEnabled());
     }
-    // The labels' button acts on the charts on show; without optical monitoring nothing is plotted.
+    // Calculate works from the Plot, OM Setup and Options tabs; Plot and the labels' button act on
+    // the charts on show. Without optical monitoring nothing is plotted.
+    if (JvXPB8 != nullptr) {
+        JvXPB8->setEnabled(om && (tab == TabSheet1 || tab == TabSheet3 || tab == TabSheet5));
+        JvXPB4->setEnabled(om && (tab == TabSheet1 || tab == TabSheet2));
+    }
     if (JvXPB5 != nullptr) {
         JvXPB5->setEnabled(om && (tab == TabSheet1 || tab == TabSheet2));
         for (QWidget* control :
@@ -588,6 +593,17 @@ void TFrmRUNSH::openChipList(int row)
 
 bool TFrmRUNSH::eventFilter(QObject* watched, QEvent* event)
 {
+    // A press on a layer's material cell of any other page recomputes that layer, on the crystal,
+    // source and co-deposition pages only when the run sheet is optically monitored.
+    for (int grid : {3, 4, 5, 6, 7, 8}) {
+        GridSheetView* page = view(grid);
+        if (page == nullptr || watched != page->viewport() || event->type() != QEvent::MouseButtonPress)
+            continue;
+        const QModelIndex index = page->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (index.isValid() && index.column() + 1 == BasicCol::Material &&
+            (grid <= 4 || m.opticalMonitoring()))
+            materialCellClick(index.row() + 1);
+    }
     // "<" and ">" step while the mouse button is held on them.
     GridSheetView* basic = view(1);
     if (basic != nullptr && watched == basic->viewport()) {
@@ -623,7 +639,13 @@ bool TFrmRUNSH::enterCell(int grid, int row, int col, const QString& text)
     if (grid == 1 && col == BasicCol::MonitorWavelength) {
         const double previous = m.F1Book1.number(row, col);
         m.F1Book1.setEntry(row, col, entry);
-        return finish(enterMonitorWavelength(m, row, entry, previous, materials()));
+        const RunSheetRuleResult result = enterMonitorWavelength(m, row, entry, previous, materials());
+        // A wavelength changed or removed takes its prediction along: the curves go with the figures.
+        if (row <= m.layerCount() && m.F1Book1.isEmpty(row, BasicCol::SignalStart)) {
+            clearLayerCurves(row);
+            resetEmptyCharts();
+        }
+        return finish(result);
     }
     if (grid == 1 && col == BasicCol::MonitorChip) {
         if (row > m.layerCount())
@@ -778,8 +800,10 @@ void TFrmRUNSH::setWavelengthForLayers(double nm, const QString& onlyMaterial)
             continue;
         basic.clearCell(r, BasicCol::MonitorWavelength);
         basic.clearCell(r, BasicCol::QuarterWaveThickness);
-        clearTerminationResults(m, r);
-        clearSignalAnalysisResults(m, r);
+        // The old prediction belongs to the old wavelength: figures and curves go until Plot or
+        // Calculate computes them again.
+        clearSignalPrediction(m, r);
+        clearLayerCurves(r);
         double n = 0.0, k = 0.0;
         bool set = wavelengthWithinLimits(m, r, nm);
         if (set) {
@@ -803,6 +827,7 @@ void TFrmRUNSH::setWavelengthForLayers(double nm, const QString& onlyMaterial)
             m.F1Book3.setText(r, TermCol::Cutoff, "Crystal");
         }
     }
+    resetEmptyCharts();
     refreshAll();
 }
 
@@ -824,9 +849,11 @@ void TFrmRUNSH::JvXPButton2Click()
         for (int c : {BasicCol::StepDown, BasicCol::MonitorWavelength, BasicCol::StepUp})
             m.F1Book1.clearCell(r, c);
         m.F1Book3.setText(r, TermCol::Cutoff, "Crystal");
-        clearTerminationResults(m, r);
-        clearSignalAnalysisResults(m, r);
+        clearSignalPrediction(m, r);
+        clearLayerCurves(r);
     }
+    Default_Chart_1();
+    Default_Chart_2();
     refreshAll();
 }
 

@@ -155,6 +155,10 @@ public:
     void applyChartLayout();   // chart look, margins, titles and axis formats of both charts
     void Default_Chart_1();
     void Default_Chart_2();
+    // Empties a layer's curves and turning points on both charts and hides its labels.
+    void clearLayerCurves(int row);
+    // The default axes of each chart on which no layer has points any more.
+    void resetEmptyCharts();
     void JvXPB4Click();       // Plot
     void JvXPB8Click();       // Calculate
     void JvXPB22Click();      // Cancel
@@ -203,7 +207,7 @@ public:
     void ShowLayerPointInfo();
     void PositionLayerMarkers();
     void RescaleLayerMarkers();
-    // A mouse-down on the material cell of Basic Setup: the layer is recomputed alone.
+    // A mouse-down on a layer's material cell of a page: the layer is recomputed alone.
     void materialCellClick(int row);
     void openChipList(int row);
     // Recomputes a layer alone on the Plot chart when it has a monitor wavelength, a chip and a

@@ -8,6 +8,7 @@
 #include "common/NumberFormat.h"
 #include "common/Progress.h"
 #include "plant/model/RunSheetRules.h"
+#include "ui/ChartLayerLabels.h"
 #include "ui/ChildRegistry.h"
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
@@ -348,6 +349,31 @@ void TFrmRUNSH::Default_Chart_2()
     const double total = m.RunSheetTotalOMThickness;
     setAxisSteps(Chart2Bottom, 0.0, total, total / 10.0, 0.0);
     setAxisSteps(Chart2Left, 0.0, 100.0, 10.0, 0.0);
+}
+
+void TFrmRUNSH::clearLayerCurves(int row)
+{
+    for (QLineSeries* line : {seriesAt(RunSheetLayerLines, row), seriesAt(RunSheetWideLines, row)})
+        if (line != nullptr)
+            line->clear();
+    for (QScatterSeries* points : {seriesAt(RunSheetLayerPoints, row), seriesAt(RunSheetWidePoints, row)})
+        if (points != nullptr)
+            points->clear();
+    for (ChartLayerLabels* labels : {plotLabels, wideLabels})
+        if (labels != nullptr)
+            labels->setShown(row, false);
+}
+
+void TFrmRUNSH::resetEmptyCharts()
+{
+    const auto anyPoints = [](const std::vector<QLineSeries*>& lines) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const QLineSeries* line) { return line != nullptr && line->count() > 0; });
+    };
+    if (!anyPoints(RunSheetLayerLines))
+        Default_Chart_1();
+    if (!anyPoints(RunSheetWideLines))
+        Default_Chart_2();
 }
 
 void TFrmRUNSH::autoScaleSignalAxis(QChart* chart, QValueAxis* axis)

@@ -28,6 +28,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QImage>
@@ -767,4 +768,44 @@ TEST_F(MachineManagerOnDesktop, AnEightThousandPixelPictureIsShownWithoutHolding
     EXPECT_EQ(window->Image1->pixmap().size(), QSize(window->imageFrame().width, window->imageFrame().height));
     clickButton(window->JvXPB6);
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(8000, 8000));
+}
+
+// A configuration whose materials another configuration also uses: the list offers neither, yet a
+// click on each material cell, as the user opens and leaves the list, keeps the row's material.
+TEST_F(TFrmMACTest, AClickOnAMaterialTheListDoesNotOfferKeepsIt)
+{
+    writeMachine("M1", twoSourcesOneChip());
+    writeMachine("M2", twoSourcesOneChip());
+    window = std::make_unique<TFrmMAC>(); // lists both
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QList<QListWidgetItem*> m1 = window->FileListBox1->findItems("M1", Qt::MatchExactly);
+    ASSERT_EQ(m1.size(), 1);
+    QListWidget* list = window->FileListBox1;
+    const QPoint at = list->visualItemRect(m1.front()).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(window->Panel9->text(), "M1");
+    ASSERT_FALSE(window->cellChoices(2, 1, SourceColumn::Material).contains("SiO2"));
+    ASSERT_FALSE(window->cellChoices(2, 2, SourceColumn::Material).contains("HfO2"));
+
+    GridSheetView* grid = window->F1Book2;
+    const auto click = [grid](int row, int col) {
+        const QRect cell = grid->visualRect(grid->model()->index(row - 1, col - 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    for (const auto& [row, material] :
+         {std::pair{1, QStringLiteral("SiO2")}, std::pair{2, QStringLiteral("HfO2")}}) {
+        click(row, SourceColumn::Material);
+        const QModelIndex index = grid->model()->index(row - 1, SourceColumn::Material - 1);
+        auto* box = qobject_cast<QComboBox*>(grid->indexWidget(index));
+        ASSERT_NE(box, nullptr) << row;
+        EXPECT_EQ(box->currentText(), material);
+        click(row, SourceColumn::Name); // leaves the list
+        EXPECT_EQ(grid->indexWidget(index), nullptr);
+        EXPECT_EQ(window->sourcesSheet.text(row, SourceColumn::Material), material.toStdString());
+    }
+    EXPECT_TRUE(responder.texts().empty());
+    window->hide();
 }

@@ -24,10 +24,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -361,4 +363,139 @@ TEST_F(TFrmRUNSHChartTest, PageNumbersShowInTheirFormatsAndFitTheirColumns)
         }
     }
     EXPECT_GT(checked, 12);
+}
+
+namespace {
+
+// The window on show, used through its tabs, buttons and cells as a user clicks them.
+class RunSheetOmSetupByClicks : public TFrmRUNSHChartTest
+{
+protected:
+    TFrmRUNSH& openShown()
+    {
+        TFrmRUNSH& w = openMonitored("Thick");
+        m_window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        return w;
+    }
+    static void click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    static void clickTab(TFrmRUNSH& w, QWidget* tab)
+    {
+        QTabBar* bar = w.PageControl1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w.PageControl1->indexOf(tab)).center());
+    }
+    static void clickCell(GridSheetView* grid, int row, int col)
+    {
+        const QModelIndex cell = grid->model()->index(row - 1, col - 1);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    }
+    static void typeWavelength(TFrmRUNSH& w, const char* nm)
+    {
+        click(w.JvEdit3);
+        QTest::keyClick(w.JvEdit3, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w.JvEdit3, QString::fromLatin1(nm));
+        click(w.JvXPButton1);
+    }
+    // No figure of the prediction and no curve on either chart.
+    static void expectNoPrediction(TFrmRUNSH& w, const char* after)
+    {
+        for (int row = 1; row <= w.m.layerCount(); ++row) {
+            for (int col : {BasicCol::Qwot, BasicCol::SignalStart, BasicCol::SignalEnd})
+                EXPECT_TRUE(w.m.F1Book1.isEmpty(row, col)) << after << " row " << row << " col " << col;
+            EXPECT_EQ(w.RunSheetLayerLines[std::size_t(row - 1)]->count(), 0) << after << " row " << row;
+            EXPECT_EQ(w.RunSheetWideLines[std::size_t(row - 1)]->count(), 0) << after << " row " << row;
+            EXPECT_EQ(w.RunSheetLayerPoints[std::size_t(row - 1)]->count(), 0) << after << " row " << row;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(RunSheetOmSetupByClicks, PlotAndCalculateFollowTheTab)
+{
+    TFrmRUNSH& w = openShown();
+    const struct
+    {
+        QWidget* tab;
+        bool plot, calculate;
+    } tabs[] = {{w.TabSheet1, true, true},
+                {w.TabSheet2, true, false},
+                {w.TabSheet3, false, true},
+                {w.TabSheet5, false, true},
+                {w.TabSheet1, true, true}};
+    for (const auto& c : tabs) {
+        clickTab(w, c.tab);
+        ASSERT_EQ(w.PageControl1->currentWidget(), c.tab);
+        EXPECT_EQ(w.JvXPB4->isEnabled(), c.plot)
+            << w.PageControl1->tabText(w.PageControl1->currentIndex()).toStdString();
+        EXPECT_EQ(w.JvXPB8->isEnabled(), c.calculate)
+            << w.PageControl1->tabText(w.PageControl1->currentIndex()).toStdString();
+    }
+}
+
+TEST_F(RunSheetOmSetupByClicks, SetAndRestoreTakeTheOldPredictionAway)
+{
+    TFrmRUNSH& w = openShown();
+    clickTab(w, w.TabSheet1);
+    click(w.JvXPB4);
+    ASSERT_FALSE(w.m.F1Book1.isEmpty(1, BasicCol::SignalStart));
+    ASSERT_GT(w.RunSheetLayerLines[0]->count(), 0);
+    const std::string endAt600 = w.m.F1Book1.text(1, BasicCol::SignalEnd);
+
+    // "Set" with another wavelength: every figure and curve of the old one goes; Plot brings them
+    // back at the new one.
+    clickTab(w, w.TabSheet3);
+    typeWavelength(w, "550");
+    ASSERT_EQ(w.m.F1Book1.number(1, BasicCol::MonitorWavelength), 550.0);
+    expectNoPrediction(w, "Set 550");
+    EXPECT_NEAR(w.Chart1Bottom->max(), w.m.RunSheetTotalOMThickness, 1e-9);
+    clickTab(w, w.TabSheet1);
+    click(w.JvXPB4);
+    EXPECT_GT(w.RunSheetLayerLines[0]->count(), 0);
+    EXPECT_NE(w.m.F1Book1.text(1, BasicCol::SignalEnd), endAt600);
+
+    // A wavelength no layer can take empties them all, and their prediction with them.
+    clickTab(w, w.TabSheet3);
+    typeWavelength(w, "950");
+    for (int row = 1; row <= w.m.layerCount(); ++row)
+        EXPECT_TRUE(w.m.F1Book1.isEmpty(row, BasicCol::MonitorWavelength)) << row;
+    expectNoPrediction(w, "Set 950");
+
+    // Restore Empty Cells after a Plot at 600 nm.
+    typeWavelength(w, "600");
+    clickTab(w, w.TabSheet1);
+    click(w.JvXPB4);
+    ASSERT_GT(w.RunSheetLayerLines[0]->count(), 0);
+    clickTab(w, w.TabSheet3);
+    click(w.JvXPButton2);
+    expectNoPrediction(w, "Restore Empty Cells");
+    EXPECT_TRUE(m_messages.texts().empty());
+}
+
+TEST_F(RunSheetOmSetupByClicks, AMaterialClickRecomputesItsLayerOnEveryPage)
+{
+    TFrmRUNSH& w = openShown();
+    clickTab(w, w.TabSheet1);
+    const double layer2Start = w.m.F1Book1.number(1, BasicCol::ScaledOMThickness);
+    const double layer2End = layer2Start + w.m.F1Book1.number(2, BasicCol::ScaledOMThickness);
+    int page = 1;
+    for (const char* caption :
+         {"Layer Termination", "OM Signal Analysis", "Crystal Sensor Setup", "Source Setup"}) {
+        click(w.JvSB3);
+        ++page;
+        ASSERT_EQ(w.Panel8Caption(), caption);
+        GridSheetView* view = w.view(page + 1); // grids 3 to 6 follow Basic Setup's 1
+        ASSERT_TRUE(view->isVisible()) << caption;
+        for (QLineSeries* line : w.RunSheetLayerLines)
+            line->clear();
+        clickCell(view, 2, 1);
+        EXPECT_GT(w.RunSheetLayerLines[1]->count(), 0) << caption;
+        EXPECT_EQ(w.RunSheetLayerLines[0]->count(), 0) << caption;
+        EXPECT_NEAR(w.Chart1Bottom->min(), layer2Start, 1e-9) << caption;
+        EXPECT_NEAR(w.Chart1Bottom->max(), layer2End, 1e-9) << caption;
+    }
 }

@@ -86,6 +86,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         true);
 
     // Connect's countdown and the lock after it.
+    m_connection.machineFolder = m_folders.MC_FilesFolder;
     m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod, [this] {
         m_connection.Timer5Timer();
         m_connectionSlot.connectionLogChanged();

@@ -1217,8 +1217,11 @@ void TFrmDEPMO::showError(const std::string& text)
 
 void TFrmDEPMO::loadDefaultMachine()
 {
+    // A loaded run sheet keeps its own machine: its wiring is the one the controller must get.
+    const QString machine =
+        runSheetLoaded() && !JvEdit28->text().isEmpty() ? JvEdit28->text() : Panel82->text();
     const QStringList machines = machineList();
-    const int index = int(machines.indexOf(Panel82->text()));
+    const int index = int(machines.indexOf(machine));
     if (index < 0)
         return;
     loadMachine(index);

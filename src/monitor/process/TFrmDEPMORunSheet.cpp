@@ -334,10 +334,23 @@ void TFrmDEPMO::showLoadedRunSheet()
             menus->CloseRunSheetFile->setVisible(true);
     }
 
-    // The run sheet's machine in the monitor; its image folder is made when missing.
-    const int machine = materialsPage->machineNames().indexOf(QString::fromStdString(p.machineName));
-    if (machine >= 0)
+    // The run sheet's machine in the monitor, loaded as a click on it loads it; its image folder is
+    // made when missing. Its own source/sensor file then fills the I/O tables and hardware pages
+    // (empty without one), so no other machine's wiring stays to be shown or uploaded.
+    // A machine made after the monitor opened is found in the folder listed again.
+    const QString machineName = QString::fromStdString(p.machineName);
+    int machine = materialsPage->machineNames().indexOf(machineName);
+    if (machine < 0) {
+        materialsPage->listMachines(QString::fromStdString(dataFolders().MC_FilesFolder));
+        machine = materialsPage->machineNames().indexOf(machineName);
+    }
+    if (machine >= 0) {
         loadMachine(machine);
+        materialsPage->FileListBox1Change();
+        materialsPage->ReloadSourceSensorFile();
+    } else {
+        ResetMachineConfiguration();
+    }
     std::error_code error;
     fs::create_directories(fs::path(dataFolders().MachineImagesFolder) / p.machineName, error);
     NotesEditor->clear();

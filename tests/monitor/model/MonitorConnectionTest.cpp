@@ -11,7 +11,11 @@
 #include "link/RecordingOpcClient.h"
 #include "monitor/model/MonitorFakes.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -137,6 +141,34 @@ TEST_F(MonitorConnectionTest, RefusesWithoutMachineNetworkOrServerProgram)
     }
     // The network check tries three times before it gives up.
     EXPECT_EQ(network.echoes, 3 + 1);
+}
+
+// Without any machine configuration the usual steps lead to an empty list: Connect says what to
+// make first, and where; a folder with a machine (save leftovers and files with extensions aside)
+// gets the usual steps.
+TEST_F(MonitorConnectionTest, WithoutAnyMachineConnectNamesWhatToMakeFirst)
+{
+    TempFolder machines("machines");
+    connection.machineFolder = machines.path().string() + "/";
+    state.MonitorMachine.clear();
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } steps[] = {{nullptr, MonitorConnection::kNoMachineYetText},
+                 {"notes.txt", MonitorConnection::kNoMachineYetText},
+                 {"M1", MonitorConnection::kNoDefaultMachineText}};
+    for (const auto& step : steps) {
+        if (step.file != nullptr)
+            std::ofstream(machines.path() / step.file) << "x";
+        host = RecordingHost();
+        connection.ConnectionClick();
+        EXPECT_EQ(host.warnings, std::vector<std::string>{step.text}) << (step.file ? step.file : "empty");
+    }
+    const std::string text = MonitorConnection::kNoMachineYetText;
+    for (const char* place : {"'Open Coating Machine Manager'", "'Materials & Files'",
+                              "'Set Default Machine Configuration - Deposition Monitor'", "New > Run Sheet"})
+        EXPECT_NE(text.find(place), std::string::npos) << place;
 }
 
 TEST_F(MonitorConnectionTest, RunningServerConnectsAtOnceAndLogsARefusedPriorityOnce)

@@ -120,3 +120,24 @@ TEST(OpticalMonitorCalibration, TheAutomaticCalibrationTakesTheStartSignalOnceAf
         EXPECT_FALSE(r.scheduler.isEnabled(job::kAutoCalibration)) << cell;
     }
 }
+
+// The state outlives the monitor window; a reopened window's calibration starts over as a whole,
+// so that a maximum lowered in the closed window never stays under the fresh reference.
+TEST(OpticalMonitorCalibration, AReopenedWindowStartsTheWholeCalibrationOver)
+{
+    CalibrationRig r;
+    r.calibration.OM_SetSChange(40.0);
+    r.calibration.OM_MinSChange(20.0);
+    r.calibration.OM_MaxSChange(60.0);
+    ASSERT_DOUBLE_EQ(r.state.OMCalibMax, 60.0);
+
+    OpticalMonitorCalibration reopened{r.state, r.scheduler, [] { return std::string(); }};
+    EXPECT_DOUBLE_EQ(reopened.maximum(), 100.0);
+    EXPECT_DOUBLE_EQ(reopened.minimum(), 50.0);
+    EXPECT_DOUBLE_EQ(reopened.reference(), 92.0);
+    EXPECT_LT(reopened.reference(), reopened.maximum());
+    // The reading maps through the fresh range: 5 V is the middle of 50 to 100 %.
+    r.state.Status.OMRawSignal = 5.0;
+    reopened.OM_CalibClick();
+    EXPECT_EQ(reopened.signalText(), "75.00");
+}

@@ -1,5 +1,7 @@
 #include "monitor/model/link/MonitorConnection.h"
 
+#include "common/FileIo.h"
+
 #include "monitor/model/Clock.h"
 #include "monitor/model/link/HostCheck.h"
 #include "monitor/model/link/MonitorClients.h"
@@ -8,6 +10,8 @@
 #include "monitor/model/link/ProcessCheck.h"
 #include "monitor/model/link/StatusDecoder.h"
 #include "monitor/model/TimerScheduler.h"
+
+#include <filesystem>
 
 const char* const MonitorConnection::kNoDefaultMachineText =
     "\r\nIn order to establish connection between the Stratavue application and the Server, the Stratavue "
@@ -20,6 +24,21 @@ const char* const MonitorConnection::kNoDefaultMachineText =
     "and click OK button.\r\n\r\n5) Next time the Deposition Monitor window is opened, the default machine "
     "configuration will be displayed in the red/green panel in the upper section of the screen assuming that "
     "at least one material has been defined in the Deposition Monitor for that machine configuration.";
+
+const char* const MonitorConnection::kNoMachineYetText =
+    "\r\nIn order to establish connection between the Stratavue application and the Server, the Stratavue "
+    "Deposition Monitor needs a default machine configuration, and no machine configuration has been made "
+    "yet. Make one first, in the following way:\r\n\r\n1) Close the Deposition Monitor window.\r\n\r\n2) "
+    "Under the Tools click on 'Open Coating Machine Manager', click New, type the machine's name, enter its "
+    "sources with their materials and its monitor chips, and save it.\r\n\r\n3) Under the Tools click on "
+    "'Deposition Monitor'. On its 'Materials & Files' page select the machine, then select each of its "
+    "materials, click New and then Save.\r\n\r\n4) Close the Deposition Monitor window. Under the Tools "
+    "click on 'Set Default Machine Configuration - Deposition Monitor', enter the user name and the password "
+    "and click OK. Uncheck the 'Any Machine Configuration', select the machine and click OK.\r\n\r\n5) "
+    "Open the Deposition Monitor again: the machine is shown in the red/green panel in the upper section of "
+    "the screen, and Connect establishes the connection.\r\n\r\nA run then needs a run sheet of that "
+    "machine: under the File click on New > Run Sheet for a design of the machine's materials, save it, and "
+    "open it in the Deposition Monitor with File > Open Run Sheet.";
 
 const char* const MonitorConnection::kNoNetworkText =
     "\r\n1) The network connection between the host computer and the VCX-20 Deposition Controller is not "
@@ -51,6 +70,23 @@ bool MonitorConnection::controllerAnswers()
     return false;
 }
 
+bool MonitorConnection::machineConfigurationMade() const
+{
+    // Machine configuration files carry no extension; an unknown folder counts as holding one, so
+    // that the usual steps are shown.
+    if (machineFolder.empty())
+        return true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(machineFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && name.find('.') == std::string::npos &&
+            !isSaveTemporaryName(name))
+            return true;
+    }
+    return false;
+}
+
 void MonitorConnection::ConnectionClick()
 {
     if (m_state.CommMode == 1) {
@@ -62,7 +98,7 @@ void MonitorConnection::ConnectionClick()
         return;
     }
     if (m_state.MonitorMachine.empty()) {
-        m_host.showWarning(kNoDefaultMachineText);
+        m_host.showWarning(machineConfigurationMade() ? kNoDefaultMachineText : kNoMachineYetText);
         return;
     }
     if (m_state.LinkLabelOn)

@@ -73,14 +73,18 @@ public:
 
     int OpcStartWaitTicks = 0;
     bool OpcServerLaunched = false;
+    // The machine configuration folder: without any machine in it, Connect names what to make first.
+    std::string machineFolder;
 
     static const char* const kNoDefaultMachineText;
+    static const char* const kNoMachineYetText;
     static const char* const kNoNetworkText;
     static const char* const kNotInstalledText;
     static constexpr const char* kStartingText = "Initializing VCX-20 Server - Please wait ...";
 
 private:
     bool controllerAnswers();
+    bool machineConfigurationMade() const;
     void connectLocal();
     void disconnectLocal();
     // The countdown's start of the server program, and the look at its outcome on later ticks.

@@ -27,6 +27,10 @@ OpticalMonitorCalibration::OpticalMonitorCalibration(MonitorState& state, TimerS
                                                      std::function<std::string()> startSignalCell)
     : m_state(state), m_scheduler(scheduler), m_startSignalCell(std::move(startSignalCell))
 {
+    // The state outlives the window; a new window starts from the edits' design values, so that
+    // maximum, minimum and reference come back together and the reference lies inside the range.
+    m_state.OMCalibMax = kDesignMaximum;
+    m_state.OMCalibMin = kDesignMinimum;
     using namespace std::chrono_literals;
     if (!m_scheduler.hasJob(job::kAutoCalibration))
         m_scheduler.addJob(job::kAutoCalibration, 500ms, [this] { OM_AutoCTimer(); });

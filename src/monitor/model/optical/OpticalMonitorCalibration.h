@@ -19,6 +19,10 @@ public:
     static constexpr double kLeastRange = 2.0;      // maximum - minimum, %
     static constexpr double kReferenceMargin = 0.1; // reference to maximum and minimum, %
     static constexpr double kConverterSteps = 4095.0;
+    // The edits' values when the monitor window is created.
+    static constexpr double kDesignMaximum = 100.0;
+    static constexpr double kDesignMinimum = 50.0;
+    static constexpr double kDesignReference = 92.0;
 
     // `startSignalCell` reads the current layer's start-signal cell of the process table
     // ("R=92.00", "T=88.50"; empty without one).
@@ -54,7 +58,7 @@ private:
     MonitorState& m_state;
     TimerScheduler& m_scheduler;
     std::function<std::string()> m_startSignalCell;
-    double m_reference = 92.0;
+    double m_reference = kDesignReference;
     std::string m_resolution = " ";
     std::string m_signal = " ";
 };
