@@ -67,6 +67,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
