@@ -350,16 +350,6 @@ protected:
         out.timeOuts = int(std::count_if(state.MsgLog.begin(), state.MsgLog.end(),
                                          [](const std::string& line) { return line.starts_with("Disconnected"); }));
         out.logLinesAtEnd = state.MsgLog.size();
-        if (std::getenv("SV_PRINT_MESSAGES")) {
-            for (const std::string& line : state.MessageLog)
-                std::printf("message: %s\n", line.c_str());
-            std::printf("flags: running %d stopped %d nextstate %d seqbusy %d pending %d offered %d phase %s linkup %d label %d\n",
-                        int(state.ProcessRunning), int(state.ProcessStopped), int(state.NextLayerState),
-                        int(state.SequencerBusy), int(state.ReconnectCheckPending), int(run.session.recovery().offered()),
-                        std::string(runPhaseName(run.session.phase())).c_str(), int(state.LinkUp), int(state.LinkLabelOn));
-            for (const std::string& line : state.MsgLog)
-                std::printf("msglog: %s\n", line.c_str());
-        }
         std::copy_if(state.MessageLog.begin(), state.MessageLog.end(), std::back_inserter(out.phaseFaults),
                      [](const std::string& line) { return line.rfind("Run phase fault", 0) == 0; });
         for (const auto& [folder, count] :
