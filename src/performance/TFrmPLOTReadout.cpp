@@ -21,7 +21,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QColorDialog>
-#include <QFontMetricsF>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
@@ -220,14 +219,9 @@ void TFrmPLOT::buildReadoutControls()
     connect(Chart1, &QChart::plotAreaChanged, this, [this] {
         m_crossV->hide();
         m_crossH->hide();
-        // A narrower plot area may need fewer wavelength labels to show them whole, a lower one
-        // fewer value labels; a larger one (after Cascade) takes the finer steps back.
+        // A narrower plot area may need fewer wavelength labels to show them whole.
         if (m_bottomAxis->tickType() == QValueAxis::TicksDynamic)
             applyRoundTicks(*m_bottomAxis, 0.0, Chart1);
-        const double labelRoom = Chart1->plotArea().height() / std::max(m_leftAxis->tickCount(), 1) - 2 * 6.0;
-        if (m_leftAxis->tickType() == QValueAxis::TicksDynamic ||
-            labelRoom < QFontMetricsF(m_leftAxis->labelsFont()).height())
-            applyRoundTicks(*m_leftAxis, 0.0, Chart1);
     });
     for (int i = 0; i < kTraceSeries; ++i)
         connect(m_series[static_cast<std::size_t>(i)], &QXYSeries::clicked, this,

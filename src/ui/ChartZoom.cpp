@@ -52,8 +52,8 @@ constexpr double kLabelPadding = 6.0;
 void applyRoundTicks(QValueAxis& axis, double desiredIncrement, const QChart* chart)
 {
     double step = roundTickStep(axis.max() - axis.min(), desiredIncrement);
-    const QFontMetricsF metrics(axis.labelsFont());
     if (chart != nullptr && (axis.alignment() & (Qt::AlignBottom | Qt::AlignTop))) {
+        const QFontMetricsF metrics(axis.labelsFont());
         const QByteArray format = axis.labelFormat().toLatin1();
         step = fittingTickStep(axis.min(), axis.max(), step, chart->plotArea().width(), kLabelPadding,
                                [&](double value) {
@@ -61,11 +61,6 @@ void applyRoundTicks(QValueAxis& axis, double desiredIncrement, const QChart* ch
                                                                          : QString::asprintf(format.constData(), value);
                                    return metrics.horizontalAdvance(text);
                                });
-    } else if (chart != nullptr && (axis.alignment() & (Qt::AlignLeft | Qt::AlignRight))) {
-        // A vertical axis gives each label its share of the plot area's height: a low plot area
-        // (a tiled window) takes fewer labels rather than showing them as "...".
-        step = fittingTickStep(axis.min(), axis.max(), step, chart->plotArea().height(), kLabelPadding,
-                               [&](double) { return metrics.height(); });
     }
     axis.setTickType(QValueAxis::TicksDynamic);
     axis.setTickAnchor(std::ceil(axis.min() / step - 1e-9) * step);

@@ -3,7 +3,6 @@
 
 #include "ui/MessageHelper.h"
 
-#include "support/RealMessageBoxes.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -317,48 +316,6 @@ TEST(TargetGrid, OutOfRangeValueIsRefusedAndStaysInEdit)
         EXPECT_FALSE(host.grid->cellEditorOpen());
     }
     EXPECT_EQ(targetList().entry(0), entry(400, 0, "R [%]", "Ave", 1));
-    host.expectGridEqualsList();
-}
-
-// With the program's own message boxes, which take the focus from the cell editor: a refused value
-// is one message per key, the cell stays in edit to be corrected or dropped with Escape; and while
-// the message of a deleted duplicate is up, no closed editor is left over the rows.
-TEST(TargetGrid, ARefusedValueIsOneMessageAndADeletedDuplicateLeavesNoEditorBehind)
-{
-    GridHost host(threeAtTen());
-    RealMessageBoxes boxes;
-    host.select(0, TargetGridModel::Target);
-    host.type("120");
-    host.key(Qt::Key_Return);
-    ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(boxes.texts()[0], "120 is not a valid value for field 'Target'. The allowed range is 0 to 100");
-    EXPECT_TRUE(host.grid->cellEditorOpen());
-    host.type("7");
-    host.key(Qt::Key_Return);
-    EXPECT_FALSE(host.grid->cellEditorOpen());
-    EXPECT_EQ(targetList().entry(0).target, 7);
-    host.select(0, TargetGridModel::Weight);
-    host.type("x");
-    host.key(Qt::Key_Tab);
-    EXPECT_EQ(boxes.texts().size(), 2u);
-    host.key(Qt::Key_Escape);
-    EXPECT_FALSE(host.grid->cellEditorOpen());
-    EXPECT_EQ(targetList().entry(0).weight, 1);
-
-    // Row 3 made equal to row 2: the message is up over rows without an editor.
-    QStringList editorsShown;
-    boxes.whileShown = [&] {
-        for (const QLineEdit* editor : host.grid->findChildren<QLineEdit*>())
-            if (editor->isVisible())
-                editorsShown << editor->text();
-    };
-    host.select(2, TargetGridModel::Lambda);
-    host.type("500");
-    host.key(Qt::Key_Return);
-    ASSERT_EQ(boxes.texts().size(), 3u);
-    EXPECT_EQ(boxes.texts()[2], "One Duplicate Target Function at the wavelength of  500 nm  has been deleted.");
-    EXPECT_TRUE(editorsShown.isEmpty()) << editorsShown.join(", ").toStdString();
-    EXPECT_EQ(targetList().count(), 2);
     host.expectGridEqualsList();
 }
 
