@@ -14,10 +14,19 @@ QLabel* valuePanel(QWidget* parent, const QString& name)
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setAlignment(Qt::AlignCenter);
-    label->setMinimumWidth(96);
+    label->setMinimumWidth(72);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
+    return label;
+}
+
+// A column heading that may take two lines, so that the panel fits a 1024-pixel screen.
+QLabel* heading(const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
@@ -60,17 +69,17 @@ RemoteRunPanel::RemoteRunPanel(const std::array<QPushButton*, 3>& remoteButtons,
     const char* const names[] = {"JvGHP1Rem", "JvGHP2Rem", "JvGHP6Rem", "JvGHP7Rem",
                                  "JvGHP3Rem", "JvGHP4Rem", "JvGHP5Rem"};
     for (int k = 0; k < 7; ++k) {
-        grid->addWidget(new QLabel(QString::fromLatin1(headings[k]), this), 1, k, Qt::AlignCenter);
+        grid->addWidget(heading(headings[k], this), 1, k);
         Panels[std::size_t(k)] = valuePanel(this, QString::fromLatin1(names[k]));
         grid->addWidget(Panels[std::size_t(k)], 2, k);
     }
-    grid->addWidget(new QLabel(QStringLiteral("Pressure [Torr]"), this), 1, 7, Qt::AlignCenter);
+    grid->addWidget(heading("Pressure [Torr]", this), 1, 7);
     PressureRem = valuePanel(this, QStringLiteral("PressureRem"));
     grid->addWidget(PressureRem, 2, 7);
-    grid->addWidget(new QLabel(QStringLiteral("Gas Flow 1 [sccm]"), this), 1, 8, Qt::AlignCenter);
+    grid->addWidget(heading("Gas Flow 1 [sccm]", this), 1, 8);
     Gas1FRem = valuePanel(this, QStringLiteral("Gas1FRem"));
     grid->addWidget(Gas1FRem, 2, 8);
-    grid->addWidget(new QLabel(QStringLiteral("Gas Flow 2 [sccm]"), this), 1, 9, Qt::AlignCenter);
+    grid->addWidget(heading("Gas Flow 2 [sccm]", this), 1, 9);
     Gas2FRem = valuePanel(this, QStringLiteral("Gas2FRem"));
     grid->addWidget(Gas2FRem, 2, 9);
     RemoteCmdNote = new QLabel(this);

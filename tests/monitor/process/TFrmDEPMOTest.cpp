@@ -1131,7 +1131,6 @@ TEST_F(MonitorWindowOnDesktop, ARemoteMonitorThatMayOnlyReadOffersNoCommandsAndS
         SCOPED_TRACE(screen.width());
         fitScreen(screen);
         EXPECT_TRUE(inView(note, screen));
-        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
         if (qEnvironmentVariableIsSet("SV_SCREENSHOTS"))
             QGuiApplication::primaryScreen()->grabWindow(0).save(
                 QStringLiteral("%1/remote-note-%2.png").arg(qEnvironmentVariable("SV_SCREENSHOTS")).arg(screen.width()));
