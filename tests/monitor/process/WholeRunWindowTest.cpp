@@ -21,6 +21,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSize>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +294,111 @@ TEST_F(WholeRunWindowOnDesktop, StopIsAtHandFromTheFirstDepositSampleOfEveryLaye
     EXPECT_EQ(std::ranges::count(r.commands, "STOP"), 3);
 }
 
+// The controller killed 20 s into layer 3's Deposit (the crystal layer) comes back from a state file
+// written 5 s into it, depositing the layer again from that older thickness. On the X server the
+// ways-on dialog shows while the controller is held at once; its figures follow the controller
+// (first "Deposit", then the hold's "Process Stopped", the captions with the thickness the run has
+// reached), and each way clicked where the dialog draws it takes the run to its end with every
+// layer's true film and one "End of Layer" each.
+TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFollowsItAndTheClickedWayEndsTheRun)
+{
+    writeSixLayers();
+    struct Seen
+    {
+        std::string firstFinding, clickedFinding;
+        std::vector<std::string> clickedCaptions, sessionCaptions;
+        bool clicked = false, dialogClosed = false;
+    };
+    class WindowAtTheDialog : public WindowOverRun
+    {
+    public:
+        WindowAtTheDialog(DeterministicRun& run, bool& attached, Seen& seen)
+            : WindowOverRun(run, attached), m_run(run), m_seen(seen)
+        {
+        }
+        void beforeEvent() override
+        {
+            WindowOverRun::beforeEvent();
+            WaysOnDialog* dialog = monitor().waysOnDialog();
+            if (m_seen.firstFinding.empty() && dialog != nullptr && dialog->isVisible())
+                m_seen.firstFinding = dialog->finding()->text().toStdString();
+        }
+        bool takeWayOn(WayOn way) override
+        {
+            QCoreApplication::processEvents();
+            WaysOnDialog* dialog = monitor().waysOnDialog();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            const RunRecovery& recovery = m_run.session.recovery();
+            const auto at = std::ranges::find(recovery.ways(), way);
+            if (at == recovery.ways().end() || std::size_t(at - recovery.ways().begin()) >= dialog->buttons().size())
+                return false;
+            m_seen.clickedFinding = dialog->finding()->text().toStdString();
+            for (QPushButton* b : dialog->buttons())
+                m_seen.clickedCaptions.push_back(b->text().toStdString());
+            m_seen.sessionCaptions = recovery.captions();
+            clickButton(dialog->buttons()[std::size_t(at - recovery.ways().begin())]);
+            QCoreApplication::processEvents();
+            m_seen.clicked = true;
+            m_seen.dialogClosed = !dialog->isVisible();
+            return true;
+        }
+
+    private:
+        DeterministicRun& m_run;
+        Seen& m_seen;
+    };
+    for (const WayOn way : {WayOn::ResumeLayer, WayOn::EndLayer}) {
+        const bool resumed = way == WayOn::ResumeLayer;
+        SCOPED_TRACE(resumed ? "resumed" : "ended");
+        Seen seen;
+        bool windowAttached = false;
+        watchRun = [&](DeterministicRun& run) { return std::make_unique<WindowAtTheDialog>(run, windowAttached, seen); };
+        killLayer = 3;
+        wayToTake = way;
+        wayOnPause = std::chrono::seconds(5);
+        const SixLayerRun r = runSixLayers(work.path() / (resumed ? "resumed" : "ended"), Faults::KillFromOlderDeposit);
+        EXPECT_TRUE(windowAttached);
+        ASSERT_TRUE(r.killed);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        EXPECT_TRUE(seen.clicked);
+        EXPECT_TRUE(r.wayTaken);
+        EXPECT_TRUE(seen.dialogClosed);
+        ASSERT_TRUE(r.ended);
+        // The dialog first told the controller depositing, then held, as the session has it.
+        EXPECT_NE(seen.firstFinding.find("reports \"Deposit\""), std::string::npos) << seen.firstFinding;
+        EXPECT_NE(seen.clickedFinding.find("reports \"Process Stopped\""), std::string::npos) << seen.clickedFinding;
+        EXPECT_EQ(seen.clickedFinding, r.finding);
+        EXPECT_EQ(seen.clickedCaptions, seen.sessionCaptions);
+        const std::string reached = formatNumber(r.wayReachedKA, "0.000");
+        ASSERT_FALSE(seen.clickedCaptions.empty());
+        EXPECT_EQ(seen.clickedCaptions[0], "Resume layer 3 from " + reached + " kA");
+        // Held at once: the controller deposited at most a second and a half's worth after it came back.
+        const double rate = r.process.runSheet.F1Book5.number(3, CrystalCol::Rate);
+        double lo = 1e9, hi = -1e9;
+        for (const TraceSample& t : r.trace.samples)
+            if (t.clockMs >= r.returnedAtMs && t.clockMs <= r.wayTakenAtMs && t.state == "Deposit") {
+                lo = std::min(lo, t.value("thickness"));
+                hi = std::max(hi, t.value("thickness"));
+            }
+        EXPECT_LE(hi > lo ? hi - lo : 0.0, rate * 1.5 / 1000.0);
+        // Every layer's true film: the resumed one its target (and what the controller was ahead of
+        // the last reading at the kill), the ended one what it had reached, both within what the
+        // controller deposited before the monitor's first reading of it and two steps.
+        const double film = layerFilmKA(r.trace, 3);
+        const double ahead = r.controllerAtKillKA - r.killedAtKA;
+        const double target = r.process.runSheet.F1Book1.number(3, BasicCol::CrystalThickness) / 100.0;
+        EXPECT_NEAR(film, (resumed ? target : r.wayReachedKA) + ahead, rate * 1.4 / 1000.0);
+        std::map<int, int> ends;
+        for (const TEventLogRecord& e : r.events)
+            ends[e.Layer] += e.Event == "End of Layer" ? 1 : 0;
+        for (int layer = 1; layer <= 6; ++layer)
+            EXPECT_EQ(ends[layer], 1) << "\"End of Layer\" records of layer " << layer;
+        for (int layer : {1, 2, 4, 5})
+            EXPECT_TRUE(r.trace.layers.contains(layer)) << layer;
+    }
+}
+
 // The plant three times the run sheet's rate and layer 4 asking four turning points of one quarter
 // wave: the crystal guard stops it at 1.5 times its thickness and says so whole in a box beside the
 // window; OK closes the box, RESUME clicked continues the layer under the bound the note named,
@@ -374,9 +481,19 @@ TEST_F(WholeRunWindowOnDesktop, TheCrystalGuardStopsAgainAtTheBoundItNamedAfterR
         const GuardStop& stop = stops[i];
         // The whole note, in the box.
         EXPECT_EQ(stop.shown, stop.note);
-        EXPECT_GT(stop.readingKA, boundKA);
-        EXPECT_LT(stop.readingKA, boundKA + 0.1 * expectedKA);
-        boundKA = CrystalOverrunGuard::nextBoundKA(stop.readingKA, expectedKA * 100.0);
+        // The stop is decided where the crystal will be when it takes effect (the note's thickness):
+        // past the bound, while the reading itself may still be short of it.
+        const std::string lead = "its crystal thickness ";
+        const std::size_t at = stop.note.find(lead);
+        ASSERT_NE(at, std::string::npos) << stop.note;
+        const std::string rest = stop.note.substr(at + lead.size());
+        double stopKA = 0.0;
+        ASSERT_TRUE(parseNumber(rest.substr(0, rest.find(' ')), stopKA)) << stop.note;
+        EXPECT_GT(stopKA, boundKA);
+        EXPECT_LT(stopKA, boundKA + 0.1 * expectedKA);
+        EXPECT_LE(stop.readingKA, stopKA + 1e-3);
+        EXPECT_GT(stop.readingKA, boundKA - 0.1 * expectedKA);
+        boundKA = CrystalOverrunGuard::nextBoundKA(stopKA, expectedKA * 100.0);
         EXPECT_NE(stop.note.find("RESUME continues the layer up to " + formatFixed(boundKA, 3) + " kA"),
                   std::string::npos)
             << stop.note;
