@@ -489,14 +489,19 @@ TEST_F(WholeRunWindowOnDesktop, TheCrystalGuardStopsAgainAtTheBoundItNamedAfterR
         const std::string rest = stop.note.substr(at + lead.size());
         double stopKA = 0.0;
         ASSERT_TRUE(parseNumber(rest.substr(0, rest.find(' ')), stopKA)) << stop.note;
-        EXPECT_GT(stopKA, boundKA);
+        EXPECT_GT(stopKA, boundKA - 1e-3); // both to three decimals
         EXPECT_LT(stopKA, boundKA + 0.1 * expectedKA);
         EXPECT_LE(stop.readingKA, stopKA + 1e-3);
         EXPECT_GT(stop.readingKA, boundKA - 0.1 * expectedKA);
-        boundKA = CrystalOverrunGuard::nextBoundKA(stopKA, expectedKA * 100.0);
-        EXPECT_NE(stop.note.find("RESUME continues the layer up to " + formatFixed(boundKA, 3) + " kA"),
-                  std::string::npos)
-            << stop.note;
+        // The note names the next bound, reckoned from the stop (to the note's three decimals).
+        const std::string next = "RESUME continues the layer up to ";
+        const std::size_t nextAt = stop.note.find(next);
+        ASSERT_NE(nextAt, std::string::npos) << stop.note;
+        const std::string nextText = stop.note.substr(nextAt + next.size());
+        double namedKA = 0.0;
+        ASSERT_TRUE(parseNumber(nextText.substr(0, nextText.find(' ')), namedKA)) << stop.note;
+        EXPECT_NEAR(namedKA, CrystalOverrunGuard::nextBoundKA(stopKA, expectedKA * 100.0), 1.5e-3) << stop.note;
+        boundKA = namedKA;
         // The signal chart drew on after the RESUME before.
         if (i > 0) {
             EXPECT_GT(stop.chartPoints, stops[i - 1].chartPoints + 5);
