@@ -62,8 +62,11 @@ void RunRecovery::tick(RunPhase phase)
     }
     // The run's progress as its phases show it: the layer whose end it took last (the steps to the
     // next layer began from a layer) and the layer it last saw deposit.
+    // A layer's start (before its deposit is seen) that goes on into its own set-up steps ends no
+    // layer: only a layer that was seen depositing ends from its start.
+    const bool startedLayerEnds = m_lastPhase == RunPhase::Starting && m_depositSeen == s.Layer.CurrentLayer;
     const bool fromLayer = m_lastPhase == RunPhase::Depositing || m_lastPhase == RunPhase::LayerEnding ||
-                           m_lastPhase == RunPhase::Stopped || m_lastPhase == RunPhase::Starting;
+                           m_lastPhase == RunPhase::Stopped || startedLayerEnds;
     if (phase == RunPhase::NextLayer && fromLayer)
         m_layerEndTaken = s.Layer.CurrentLayer;
     if (phase == RunPhase::Depositing)
