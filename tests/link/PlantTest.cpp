@@ -292,7 +292,7 @@ struct Monitor
         state.MonitorCalibration.PressureAdj = 11.0;
         state.MonitorCalibration.MFC1Size = 100.0;
         state.MonitorCalibration.MFC2Size = 200.0;
-        for (const char* job : {"Timer2", "Timer12", "Timer17", "TIL1IL2"})
+        for (const char* job : {"LinkWatchdog", "NextLayer", "ProcessStop", "TIL1IL2"})
             scheduler.addJob(job, 250ms, [] {});
     }
     void read(const Plant& p)

@@ -218,10 +218,10 @@ private:
         s.Panel95Enabled = m_panelEnabled;
         s.ManualPowerOn = panel.ManualPowerOn;
         s.ManualPanelIsReset = state.ManualPanelIsReset;
-        s.Timer4Running = running("Timer4");
-        s.Timer9Running = running("Timer9");
-        s.Timer12Running = running("Timer12");
-        s.Timer16Running = running("Timer16");
+        s.Timer4Running = running("CommandSteps");
+        s.Timer9Running = running("OpticalLayerSetup");
+        s.Timer12Running = running("NextLayer");
+        s.Timer16Running = running("LayerPanelRefresh");
         s.JvEdit25Text = material;
         if (!material.empty()) {
             s.JvCheckLB1ItemIndex = 0;

@@ -296,7 +296,7 @@ public:
         // controller still reports after a way on is no chip change.
         if (session.recovery().offered())
             return click;
-        const bool olderState = !state.WayOnStaleState.empty() && state.Status.DMStateText == state.WayOnStaleState;
+        const bool olderState = state.Outage.olderState(state.Status.DMStateText);
         if (state.Status.DMStateText == "Process Stopped" && !olderState && !state.ProcessStopped &&
             session.allowed(OperatorCommand::Stop)) {
             session.stop();

@@ -350,7 +350,7 @@ protected:
         out.timeOuts = int(std::count_if(state.MsgLog.begin(), state.MsgLog.end(),
                                          [](const std::string& line) { return line.starts_with("Disconnected"); }));
         out.logLinesAtEnd = state.MsgLog.size();
-        std::copy_if(state.MessageLog.begin(), state.MessageLog.end(), std::back_inserter(out.phaseFaults),
+        std::copy_if(state.Messages.lines().begin(), state.Messages.lines().end(), std::back_inserter(out.phaseFaults),
                      [](const std::string& line) { return line.rfind("Run phase fault", 0) == 0; });
         for (const auto& [folder, count] :
              {std::pair{m_folders.LogDataFolder, &out.dataLogs}, {m_folders.LogEventFolder, &out.eventLogs}})

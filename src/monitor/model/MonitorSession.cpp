@@ -33,6 +33,21 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
       m_recovery(state, m_scheduler, m_jobs.clients(), m_sequencer, m_recoverySlot,
                  [this] { return m_process.RunLayerCount; })
 {
+    wireLinkToRun();
+    startAtCreationValues();
+    wireRunPhase();
+    wireConnection();
+    wirePanels();
+    wireHardwareControl();
+    wireCompanion();
+    wireManualPanels();
+    wireLayerPreparation();
+    wireOptical();
+    wireOpticalPage();
+}
+
+void MonitorSession::wireLinkToRun()
+{
     // The status decoding asks the run buttons' verdict whether START (or RESUME) is offered.
     m_jobs.decoder().startOffered = [this] {
         const RunCommandContext context = commandContext();
@@ -42,6 +57,10 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         if (group == ControllerGroup::kLayer && index == LayerItem::kLayerNumber)
             m_recovery.layerNumberRead(reading.value);
     });
+}
+
+void MonitorSession::startAtCreationValues()
+{
     // The links down and the run at its creation values.
     MonitorState& s = m_state;
     s.LinkUp = false;
@@ -62,12 +81,15 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     s.FileLastSourceSensorConfig = "zzz";
     s.MsgLog.clear();
     s.CompanionMsgLog.clear();
+}
 
+void MonitorSession::wireRunPhase()
+{
     // The run flags at their creation values and the phase kept from here on: the run's own
     // changes are checked as they are made, the outside ones followed where they happen; the
     // next-layer steps' jobs are followed as they are switched. The phase job checks that nothing
     // moved the phase unfollowed. A layer held for a crystal or chip change is seen on its ticks.
-    beginRunPhase(s, [this] { return readPhase(); });
+    beginRunPhase(m_state, [this] { return readPhase(); });
     m_scheduler.onJobSwitched = [this](const std::string& name, bool enabled) {
         if (name == job::kNextLayer || name == job::kOpticalLayerSetup)
             followRunPhase(m_state, enabled ? "next-layer steps started" : "next-layer steps ended");
@@ -80,11 +102,12 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
             m_recovery.tick(phase());
             followWaitingCommand();
             checkRunPhase(m_state);
-            // The notes of this tick get their time and reach the message file and the window.
-            m_logging.takeMessages();
         },
         true);
+}
 
+void MonitorSession::wireConnection()
+{
     // Connect's countdown and the lock after it.
     m_connection.machineFolder = m_folders.MC_FilesFolder;
     m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod, [this] {
@@ -115,24 +138,31 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         m_linkSlot.showRemoteLink(false);
         m_logging.remoteClientConnected(false);
     };
+}
 
+void MonitorSession::wirePanels()
+{
     // The parts the window made before, in its order: the table summary's request, the serial
     // link, the configuration transfer, the layer panels and the rate trends.
     m_summaryTables.emplace(
-        state, m_scheduler, [this] { m_sequencer.startBlock(CommandBlock::System1); },
+        m_state, m_scheduler, [this] { m_sequencer.startBlock(CommandBlock::System1); },
         [this] { m_summarySlot.makeTableSummary(); });
     if (m_links.serialPort != nullptr)
-        m_serialLink.emplace(state, m_scheduler, *m_links.serialPort, m_serialSlot);
-    m_sourceSensorConfig.emplace(state, m_allocation, clock);
-    m_configTransfer.emplace(state, m_scheduler, clock, m_jobs.clients(), *m_sourceSensorConfig, m_sequencer);
-    m_layerPanelRefresh.emplace(state, m_scheduler, m_process, m_layerPanelSlot);
+        m_serialLink.emplace(m_state, m_scheduler, *m_links.serialPort, m_serialSlot);
+    m_sourceSensorConfig.emplace(m_state, m_allocation, m_clock);
+    m_configTransfer.emplace(m_state, m_scheduler, m_clock, m_jobs.clients(), *m_sourceSensorConfig, m_sequencer);
+    m_layerPanelRefresh.emplace(m_state, m_scheduler, m_process, m_layerPanelSlot);
     m_layerPanelRefresh->crucibleChoiceOf = [this](int source) { return m_allocation.source(source - 1).positions; };
     m_layerPanelRefresh->sweepSelectionOf = [this](int source) {
         return m_manualSource->SourceSweepSel[std::size_t(source - 1)];
     };
-    m_rateTrends.emplace(state, m_scheduler, m_rateTrendSlot);
+    m_rateTrends.emplace(m_state, m_scheduler, m_rateTrendSlot);
+}
+
+void MonitorSession::wireHardwareControl()
+{
     // The Hardware Control panel's logic, whose map each connection rebuilds.
-    m_manualControl.emplace(state, m_scheduler, m_sequencer);
+    m_manualControl.emplace(m_state, m_scheduler, m_sequencer);
     // Connect, once the machine is loaded: the Hardware Control panel's map and the alarm output of
     // the machine's I/O assignment.
     m_connectionSlot.mapManualPanel = [this] {
@@ -141,10 +171,10 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     };
     // The I/O indicators, and the plant-function indicators that colour the hardware buttons and
     // the manual source panel's Power and Shutter (while they are enabled).
-    m_ioIndicators.emplace(state.Items, m_scheduler, m_ioIndicatorSlot);
+    m_ioIndicators.emplace(m_state.Items, m_scheduler, m_ioIndicatorSlot);
     // The loop shows the crucible's place once the crucible-in-position input (input 4) is lit.
     m_loop.crucibleInPosition = [this] { return m_ioIndicators->lit(IoTable::Inputs, 4); };
-    m_plantFunctions.emplace(state.Items, *m_ioIndicators, *m_manualControl, m_scheduler,
+    m_plantFunctions.emplace(m_state.Items, *m_ioIndicators, *m_manualControl, m_scheduler,
                              [this] { return m_state.LayerParameterSet.Group3[19]; });
     m_plantFunctions->onColorsChanged = [this] { m_hardwareSlot.refreshHardwarePanel(); };
     m_plantFunctions->readSourceButtons = [this](ManualSourceButtons& buttons) {
@@ -163,9 +193,13 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
         if (buttons.shutterEnabled && buttons.shutterColor)
             m_manualPanelSlot.setColor("XPB15", colour(*buttons.shutterColor));
     };
+}
+
+void MonitorSession::wireCompanion()
+{
     // The item list's refresh, and the companion server's mirror with the remote commands, which
     // run only what the window's run buttons would run now.
-    const bool remoteMode = state.CommMode == 1;
+    const bool remoteMode = m_state.CommMode == 1;
     m_itemListRefresh.emplace(remoteMode);
     m_scheduler.addJob(
         ItemListRefresh::kJob, std::chrono::milliseconds(remoteMode ? 300 : 100),
@@ -188,18 +222,28 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
     commands.reset = [this] { runRemoteCommand(RemoteCommand::Reset); };
     commands.stop = [this] { runRemoteCommand(RemoteCommand::Stop); };
     m_remoteMirror.emplace(
-        state, m_scheduler, clock, m_jobs.clients().companion(),
+        m_state, m_scheduler, m_clock, m_jobs.clients().companion(),
         [this] {
             return collectRunMirrorInputs(m_state, runButtons());
         },
         std::move(commands));
     m_remoteMirror->onFlagRowChanged = [this](int row) { m_runMirrorSlot.showFlagRow(row); };
+}
+
+void MonitorSession::wireManualPanels()
+{
     // The manual source panel; its Refresh reads the machine's source/sensor file.
     ManualSourceInputs manualInputs;
     manualInputs.machineFolder = m_folders.DMMC_FilesFolder;
-    m_manualSource.emplace(state, m_scheduler, m_jobs.clients(), m_ioTables, m_manualPanelSlot,
+    m_manualSource.emplace(m_state, m_scheduler, m_jobs.clients(), m_ioTables, m_manualPanelSlot,
                            std::move(manualInputs));
     m_manualSource->LeaveManualMode();
+    // The manual target; its Reset Alarm runs STOP's handler, while the STOP button is refused.
+    m_manualEntry.emplace(m_state, [this] { m_runControl.stop(); });
+}
+
+void MonitorSession::wireLayerPreparation()
+{
     // What a layer's preparation takes: the machine's materials, the change toggles of the manual
     // target panel and the manual panel's sweep choices.
     m_preparation.inputs.materialList = [this] { return machineMaterials(); };
@@ -213,21 +257,27 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
                                                             : std::string("1");
     };
     m_connectionSlot.loadMachineAlone = [this] { loadMachineSetUp(); };
-    // The manual target (its Reset Alarm runs STOP's handler, while the STOP button is refused),
-    // and the optical monitor's options, which set the fit's extrapolation, and calibration, which
+}
+
+void MonitorSession::wireOptical()
+{
+    // The optical monitor's options, which set the fit's extrapolation, and calibration, which
     // reads the layer's start signal.
-    m_manualEntry.emplace(state, [this] { m_runControl.stop(); });
-    m_opticalOptions.emplace(state, m_scheduler, m_sequencer, m_jobs.clients());
+    m_opticalOptions.emplace(m_state, m_scheduler, m_sequencer, m_jobs.clients());
     m_opticalOptions->setFitSettings(&m_opticalJobs.fit().settings());
-    m_opticalCalibration.emplace(state, m_scheduler, [this] {
+    m_opticalCalibration.emplace(m_state, m_scheduler, [this] {
         // The start signal's column of the run sheet's grid (the process table shows it as its eighth).
         return m_process.grid(MonitorGrid::F1Book1).text(m_state.Layer.CurrentLayer, BasicCol::SignalStart);
     });
     // The OM error analysis: its grid and the optical-monitor test over the run's sequence.
-    m_errorGrid.emplace(m_process, state.Random);
-    m_omTest.emplace(state, m_scheduler, m_process, m_sequencer, *m_errorGrid, m_omTestSlot);
-    m_opticalSetup.onPlainCharts = [this] { m_opticalFeed.resetSignalAxis(); };
+    m_errorGrid.emplace(m_process, m_state.Random);
+    m_omTest.emplace(m_state, m_scheduler, m_process, m_sequencer, *m_errorGrid, m_omTestSlot);
+}
+
+void MonitorSession::wireOpticalPage()
+{
     // The optical page shows every fit and every evaluation.
+    m_opticalSetup.onPlainCharts = [this] { m_opticalFeed.resetSignalAxis(); };
     m_opticalJobs.onFit = [this] {
         const LayerRunState& layer = m_state.Layer;
         // The run sheet's crystal thickness of the layer, nm; the reading is in kA.
@@ -242,7 +292,7 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, const Da
                                   m_state.Status.OMSignal, share, layerNm);
         // The page shows the warnings; the message log keeps them.
         for (const std::string& warning : update.warnings)
-            m_state.MessageLog.push_back(warning);
+            m_state.Messages.note(warning);
         m_opticalPageSlot.show(update);
     };
     // The crystal guard's and the flat signal's stops are the operator's STOP, when STOP may be given now.
@@ -317,6 +367,11 @@ void MonitorSession::detach()
     m_windowAttached = false;
 }
 
+void MonitorSession::note(std::string line)
+{
+    m_state.Messages.note(std::move(line));
+}
+
 RunPhase MonitorSession::phase() const
 {
     return m_state.Phase.phase();
@@ -357,7 +412,7 @@ RunCommandContext MonitorSession::commandContext() const
     c.stopHeld = m_sequencer.stopHeld();
     // The older state a restarted controller still reports after a way on is not the run's layer's:
     // it is no stop that RESUME or RESET could act on.
-    const bool olderState = !s.WayOnStaleState.empty() && s.Status.DMStateText == s.WayOnStaleState;
+    const bool olderState = s.Outage.olderState(s.Status.DMStateText);
     c.stateText = olderState ? std::string() : s.RunStateText;
     return c;
 }
@@ -418,7 +473,7 @@ bool MonitorSession::permitted(OperatorCommand command)
 
 void MonitorSession::refuse(OperatorCommand command, const std::string& reason)
 {
-    m_state.MessageLog.push_back(refusalNote(command, reason));
+    m_state.Messages.note(refusalNote(command, reason));
     m_runSlot.showInformation(reason);
 }
 
@@ -428,10 +483,10 @@ bool MonitorSession::holdForSwitch(OperatorCommand command)
         return false;
     // A later command takes the place of the one that waits.
     if (m_waiting && m_waiting->command != command)
-        m_state.MessageLog.push_back(std::string(operatorCommandName(m_waiting->command)) + " given up for " +
+        m_state.Messages.note(std::string(operatorCommandName(m_waiting->command)) + " given up for " +
                                      std::string(operatorCommandName(command)) + ".");
     if (!m_waiting || m_waiting->command != command)
-        m_state.MessageLog.push_back(std::string(operatorCommandName(command)) +
+        m_state.Messages.note(std::string(operatorCommandName(command)) +
                                      " waits until the controller has ended \"" + m_state.RunStateText +
                                      "\".");
     m_waiting = WaitingCommand{command, m_clock.now()};
@@ -486,7 +541,7 @@ CommandVerdict MonitorSession::stop()
 {
     // STOP withdraws a command that waits for a switch to end: the layer stays stopped.
     if (m_waiting) {
-        m_state.MessageLog.push_back(std::string(operatorCommandName(m_waiting->command)) +
+        m_state.Messages.note(std::string(operatorCommandName(m_waiting->command)) +
                                      " given up for STOP.");
         m_waiting.reset();
     }
@@ -659,6 +714,6 @@ void MonitorSession::loadMachineSetUp()
     try {
         m_sourceSensorConfig->build(readSourceSensorFile(file), file, machine);
     } catch (const StratavueError& e) {
-        m_state.MessageLog.push_back(e.what());
+        m_state.Messages.note(e.what());
     }
 }

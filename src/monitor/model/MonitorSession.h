@@ -203,6 +203,9 @@ public:
     const std::vector<RunPhase>& phaseTrail() const;
     static constexpr const char* kPhaseJob = "RunPhase";
 
+    // A note for the operator, stamped and filed with the run's notes.
+    void note(std::string line);
+
     MonitorState& state() { return m_state; }
     const Clock& clock() const { return m_clock; }
     TimerScheduler& scheduler() { return m_scheduler; }
@@ -254,6 +257,19 @@ public:
     SerialLink* serialLink() { return m_serialLink ? &*m_serialLink : nullptr; }
 
 private:
+    // The constructor's wiring, one part each, in the order the parts' jobs are added.
+    void wireLinkToRun();
+    void startAtCreationValues();
+    void wireRunPhase();
+    void wireConnection();
+    void wirePanels();
+    void wireHardwareControl();
+    void wireCompanion();
+    void wireManualPanels();
+    void wireLayerPreparation();
+    void wireOptical();
+    void wireOpticalPage();
+
     void lockOMTestForSimulatedRun(int startLayer);
     void unlockOMTestAfterRun();
     // The phase the run's state, the next-layer jobs and the recovery show now: what an outside

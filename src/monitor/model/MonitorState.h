@@ -4,6 +4,8 @@
 #include "monitor/model/ControllerStatus.h"
 #include "monitor/model/ItemCache.h"
 #include "monitor/model/LayerRunState.h"
+#include "monitor/model/MessageLog.h"
+#include "monitor/model/OutageRecords.h"
 #include "monitor/model/PanelState.h"
 #include "monitor/model/RunFlag.h"
 #include "monitor/model/RunPhaseMachine.h"
@@ -85,17 +87,9 @@ struct MonitorState
     // compared with the run yet (or the operator has not chosen a way on): the status decoding
     // holds the controller's run changes meanwhile.
     bool ReconnectCheckPending = false;
-    // The way on the operator took after such a check, as the event log records it ("Way On: ..."),
-    // and the controller's state when it was taken: an older state the restarted controller still
-    // reports, which the event log does not take as the run's until the controller leaves it. The
-    // recovery sets them; the event log clears them once it has recorded the way and the state changed.
-    std::string WayOnEventText;
-    std::string WayOnStaleState;
-    // The layer the way on belongs to (its record is filed under it), and whether the way ended that
-    // layer or took it as ended: the event log then gives it its "End of Layer" record after the
-    // way's, unless it has one.
-    int WayOnLayer = 0;
-    bool WayOnEndedLayer = false;
+    // The event log's records of such an outage and the way on taken after the check (set by the
+    // recovery): the restarted controller's older state is not the run's until it leaves it.
+    OutageRecords Outage;
     // The layer a way on ended or left (0: none in this run): a layer end the controller reports for
     // it later is its older state's, never the run's current layer's.
     int LayerLeftByWayOn = 0;
@@ -221,15 +215,11 @@ struct MonitorState
     std::vector<std::string> MsgLog;
     // The companion server's connection log.
     std::vector<std::string> CompanionMsgLog;
-    // Notes of the runtime that are not connection events (an unreadable controller value), as
-    // their writers add them. The logs take each line with its time from here, keep it with the
-    // run's logs and pass it on to the window (DataLogging::takeMessages), and keep this list short.
-    std::vector<std::string> MessageLog;
-    // How many lines of MessageLog the logs have taken, and the newest of them with the times they
-    // were taken at. Kept here, beyond any one monitor window's logs, so a window opened later
-    // shows the earlier lines with their own times and files none of them again.
-    std::size_t MessagesTaken = 0;
-    std::deque<std::string> RecentMessages;
+    // Notes of the runtime that are not connection events (an unreadable controller value), written
+    // through Messages.note(), which stamps and files them. Kept here, beyond any one monitor
+    // window's logs, so a window opened later shows the earlier lines with their own times and the
+    // logs file none of them again.
+    MessageLog Messages;
 
     // From the settings file.
     int CommMode = 0; // 0 local link, otherwise remote

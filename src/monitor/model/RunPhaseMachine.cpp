@@ -38,26 +38,26 @@ void storeRunFlags(MonitorState& s, RunFlags flags)
 
 RunPhaseMachine::RunPhaseMachine() : m_trail{RunPhase::Idle} {}
 
-bool RunPhaseMachine::enter(RunPhase to, std::string_view why, std::vector<std::string>& log)
+bool RunPhaseMachine::enter(RunPhase to, std::string_view why, MessageLog& log)
 {
     const RunPhase from = phase();
     if (to == from)
         return true;
     if (!runPhaseTransitionAllowed(from, to)) {
-        log.push_back(faultText(from, to) + " (" + std::string(why) + "); the change was not made.");
+        log.note(faultText(from, to) + " (" + std::string(why) + "); the change was not made.");
         return false;
     }
     keep(to);
     return true;
 }
 
-void RunPhaseMachine::observe(RunPhase now, std::vector<std::string>& log, std::string_view why)
+void RunPhaseMachine::observe(RunPhase now, MessageLog& log, std::string_view why)
 {
     const RunPhase from = phase();
     if (now == from)
         return;
     if (!runPhaseTransitionAllowed(from, now))
-        log.push_back(faultText(from, now) + (why.empty() ? "" : " (" + std::string(why) + ")") + ".");
+        log.note(faultText(from, now) + (why.empty() ? "" : " (" + std::string(why) + ")") + ".");
     keep(now);
 }
 
@@ -106,7 +106,7 @@ RunPhase readRunPhase(const MonitorState& s)
 
 void followRunPhase(MonitorState& s, std::string_view why)
 {
-    s.Phase.observe(readRunPhase(s), s.MessageLog, why);
+    s.Phase.observe(readRunPhase(s), s.Messages, why);
 }
 
 void setSequencerBusy(MonitorState& s, bool busy)
@@ -123,9 +123,9 @@ RunPhase checkRunPhase(MonitorState& s)
     const RunPhase now = readRunPhase(s);
     if (now == kept)
         return kept;
-    s.MessageLog.push_back("Run phase fault: " + std::string(runPhaseName(kept)) + " to " +
+    s.Messages.note("Run phase fault: " + std::string(runPhaseName(kept)) + " to " +
                            std::string(runPhaseName(now)) + " was not followed where it was made.");
-    s.Phase.observe(now, s.MessageLog);
+    s.Phase.observe(now, s.Messages);
     return now;
 }
 
@@ -135,7 +135,7 @@ void takeControllerReport(MonitorState& s, std::string_view why, const std::func
     RunFlags flags = flagsOf(s);
     change(flags);
     storeRunFlags(s, std::move(flags));
-    s.Phase.observe(readRunPhase(s), s.MessageLog, why);
+    s.Phase.observe(readRunPhase(s), s.Messages, why);
 }
 
 bool changeRunFlags(MonitorState& s, std::string_view why, const std::function<void(RunFlags&)>& change)
@@ -145,7 +145,7 @@ bool changeRunFlags(MonitorState& s, std::string_view why, const std::function<v
     RunFlags after = before;
     change(after);
     storeRunFlags(s, std::move(after));
-    if (s.Phase.enter(readRunPhase(s), why, s.MessageLog))
+    if (s.Phase.enter(readRunPhase(s), why, s.Messages))
         return true;
     storeRunFlags(s, std::move(before));
     return false;

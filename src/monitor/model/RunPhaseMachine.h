@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+class MessageLog;
 struct MonitorState;
 
 // The run's flags that its phase is read from or that step it along. MonitorState keeps them as
@@ -50,10 +51,10 @@ public:
 
     // Enters `to` when the table allows it from the phase kept; otherwise logs the fault to `log`
     // and keeps the phase.
-    bool enter(RunPhase to, std::string_view why, std::vector<std::string>& log);
+    bool enter(RunPhase to, std::string_view why, MessageLog& log);
     // Keeps `now`, a change the run did not make; logs a fault to `log` when the table does not
     // know it.
-    void observe(RunPhase now, std::vector<std::string>& log, std::string_view why = {});
+    void observe(RunPhase now, MessageLog& log, std::string_view why = {});
 
 private:
     void keep(RunPhase to);

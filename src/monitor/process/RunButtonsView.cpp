@@ -2,6 +2,7 @@
 
 #include "common/NumberFormat.h"
 #include "monitor/model/MonitorProcessModel.h"
+#include "monitor/model/MonitorSession.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/run/NextLayerSequence.h"
 #include "monitor/process/LayerPreparationView.h"
@@ -192,6 +193,6 @@ void RunButtonsView::showStopNote(const std::string& note)
 
 void RunButtonsView::noteResetProblem(const std::string& line)
 {
-    m_window.state().MessageLog.push_back(line);
+    m_window.session().note(line);
     m_window.showStatusText(line);
 }

@@ -495,8 +495,8 @@ public:
     LayerPanelsView& layerPanels() { return *m_layerPanels; }
     LayerPanelRefresh& layerPanelRefresh();
     RateTrends& rateTrends();
-    // The steps between two layers ("Timer12"), the layer's preparation with the panels it fills,
-    // and the optical monitor's layer set-up ("Timer9") that hands the layer to the upload.
+    // The steps between two layers ("NextLayer"), the layer's preparation with the panels it fills,
+    // and the optical monitor's layer set-up ("OpticalLayerSetup") that hands the layer to the upload.
     NextLayerSequence& nextLayerSequence() { return *m_nextLayer; }
     LayerPreparationView& preparationView() { return *m_preparationView; }
     OpticalLayerSetup& opticalLayerSetup() { return *m_opticalSetup; }

@@ -225,18 +225,18 @@ TEST_F(CoDepositionHarnessTest, CommandsGivenWhileASensorSwitchesWaitForTheSwitc
         ASSERT_TRUE(run.runUntil([&] { return manual.crystalSwitchOffered(1); }, 50s));
         // A second STOP is refused, and the message log says why.
         EXPECT_FALSE(run.session.stop().allowed);
-        EXPECT_EQ(state.MessageLog.back(), "STOP refused: The layer is stopped; RESUME continues it.");
+        EXPECT_EQ(state.Messages.lines().back(), "STOP refused: The layer is stopped; RESUME continues it.");
         ASSERT_TRUE(manual.clickCrystalSwitch(1));
         // The switch as the run's state reads it.
         ASSERT_TRUE(run.runUntil([&] { return state.RunStateText == "Sensor Switching"; }, 5s));
-        const std::size_t logged = state.MessageLog.size();
+        const std::size_t logged = state.Messages.lines().size();
 
         const CommandVerdict verdict =
             command == OperatorCommand::Resume ? run.session.start() : run.session.reset();
         ASSERT_TRUE(verdict.allowed) << verdict.refusal;
         EXPECT_EQ(run.session.waitingCommand(), command);
-        ASSERT_GT(state.MessageLog.size(), logged);
-        EXPECT_EQ(state.MessageLog.back(), std::string(operatorCommandName(command)) +
+        ASSERT_GT(state.Messages.lines().size(), logged);
+        EXPECT_EQ(state.Messages.lines().back(), std::string(operatorCommandName(command)) +
                                                " waits until the controller has ended \"Sensor Switching\".");
         // Nothing goes to the controller before the switch has ended.
         EXPECT_TRUE(state.ProcessStopped);

@@ -54,9 +54,9 @@ struct Sequencer : SequencerRig
         std::vector<StepWrite> out;
         std::size_t seen = controller.writes().size();
         bool group0 = controller.group(0).isConnected();
-        for (int tick = 1; tick < 2000 && (seq.active() || scheduler.isEnabled("Timer11")); ++tick) {
+        for (int tick = 1; tick < 2000 && (seq.active() || scheduler.isEnabled("LayerTermination")); ++tick) {
             clock.advance(scheduler, 25ms);
-            const int step = scheduler.isEnabled("Timer11") || state.TerminateLayerStep >= 0
+            const int step = scheduler.isEnabled("LayerTermination") || state.TerminateLayerStep >= 0
                                  ? state.TerminateLayerStep
                                  : state.CommandStep;
             ticks = tick;
@@ -207,7 +207,7 @@ TEST(CommandSequencer, EachBlockWritesItsItemsAtItsSteps)
         EXPECT_EQ(c.lastStep < 0 ? s.state.TerminateLayerStep : s.state.CommandStep, c.lastStep);
         EXPECT_FALSE(s.state.ResetAlarmRequest);
         EXPECT_TRUE(s.seqDisplay.failures.empty());
-        EXPECT_FALSE(s.scheduler.isEnabled("Timer4"));
+        EXPECT_FALSE(s.scheduler.isEnabled("CommandSteps"));
     }
 }
 
@@ -350,8 +350,8 @@ TEST(CommandSequencer, EndOfLayerInTheOpticalMonitorTestStartsTheNextLayer)
 {
     Sequencer s;
     s.scheduler.addJob(
-        "Timer10", 500ms, [] {}, true);
-    s.scheduler.addJob("Timer12", 1s, [] {});
+        "OpticalFit", 500ms, [] {}, true);
+    s.scheduler.addJob("NextLayer", 1s, [] {});
     s.state.OMTestMode = true;
     s.state.OMFitReady = true;
     s.state.TermSignal = 42.5;
@@ -359,22 +359,22 @@ TEST(CommandSequencer, EndOfLayerInTheOpticalMonitorTestStartsTheNextLayer)
     s.run();
     EXPECT_FALSE(s.state.OMFitReady);
     EXPECT_DOUBLE_EQ(s.state.Status.OMSignal, 42.5);
-    EXPECT_FALSE(s.scheduler.isEnabled("Timer10"));
+    EXPECT_FALSE(s.scheduler.isEnabled("OpticalFit"));
     EXPECT_EQ(s.seqDisplay.runState, "End of Layer - OM Test");
     EXPECT_EQ(s.state.NextLayerState, -1);
     EXPECT_EQ(s.state.RunMode, "Auto");
-    EXPECT_TRUE(s.scheduler.isEnabled("Timer12"));
-    EXPECT_EQ(s.scheduler.period("Timer12"), 100ms);
+    EXPECT_TRUE(s.scheduler.isEnabled("NextLayer"));
+    EXPECT_EQ(s.scheduler.period("NextLayer"), 100ms);
 }
 
 TEST(CommandSequencer, ProcessStopCounterEndsAtThree)
 {
     Sequencer s;
     s.state.Status.ProcessStopStep = 0;
-    ASSERT_TRUE(s.scheduler.start("Timer17"));
+    ASSERT_TRUE(s.scheduler.start("ProcessStop"));
     s.clock.advance(s.scheduler, 2s);
     EXPECT_EQ(s.state.Status.ProcessStopStep, 3);
-    EXPECT_FALSE(s.scheduler.isEnabled("Timer17"));
+    EXPECT_FALSE(s.scheduler.isEnabled("ProcessStop"));
 }
 
 } // namespace

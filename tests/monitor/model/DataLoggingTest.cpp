@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <ctime>
 #include <fstream>
@@ -262,8 +264,7 @@ TEST_F(DataLoggingTest, ALostLinkTheReturnAndTheWayOnAreEventsAndAStaleStateIsNo
         s.ReconnectCheckPending = true;
         seconds(2, "End of Layer", true); // back from an older state, the operator asked
         s.ReconnectCheckPending = false;
-        s.WayOnEventText = "Way On: Resume at 0.056 kA";
-        s.WayOnStaleState = "End of Layer";
+        s.Outage.wayTaken("Way On: Resume at 0.056 kA", "End of Layer", 2, false);
         seconds(staleSeconds, "End of Layer", true);
         seconds(1, "Rise 1", true);
         seconds(2, "Deposit", true);
@@ -288,12 +289,12 @@ TEST_F(DataLoggingTest, ALostLinkTheReturnAndTheWayOnAreEventsAndAStaleStateIsNo
         expected.emplace_back("Deposit", 2, "00:00:02");
         expected.emplace_back("End of Layer", 2, "00:00:01");
         EXPECT_EQ(logged, expected);
-        EXPECT_EQ(s.WayOnEventText, "");
+        EXPECT_EQ(s.Outage.way(), OutageRecords::Way::None);
     }
 }
 
-// The notes of the run get their time when taken, go to the display and to a text file beside the
-// event log (continued after RESET, a long note over several lines), and only the newest are kept
+// The notes of the run get their time as they are written, go to the display and to a text file
+// beside the event log (continued after RESET, a long note over several lines), and only the newest are kept
 // in memory, however many come.
 TEST_F(DataLoggingTest, MessagesAreStampedKeptBesideTheEventLogAndBounded)
 {
@@ -306,17 +307,13 @@ TEST_F(DataLoggingTest, MessagesAreStampedKeptBesideTheEventLogAndBounded)
     EXPECT_EQ(file.extension(), ".txt");
 
     clock.advance(scheduler, 2000ms);
-    state.MessageLog.push_back("Run phase fault: one");
-    state.MessageLog.push_back(std::string(300, 'x') + "\u00e9t\u00e9");
-    logging.takeMessages();
+    state.Messages.note("Run phase fault: one");
+    state.Messages.note(std::string(300, 'x') + "\u00e9t\u00e9");
     ASSERT_EQ(source.messages.size(), 2u);
     EXPECT_EQ(source.messages[0], "07.03.2026 14:05:10  Run phase fault: one");
-    logging.takeMessages(); // nothing new: nothing passed on again
-    EXPECT_EQ(source.messages.size(), 2u);
 
     logging.reset();
-    state.MessageLog.push_back("after RESET");
-    logging.takeMessages();
+    state.Messages.note("after RESET");
     logging.waitLogsWritten();
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -339,18 +336,16 @@ TEST_F(DataLoggingTest, MessagesAreStampedKeptBesideTheEventLogAndBounded)
     EXPECT_EQ(std::string(split[1].begin(), split[1].begin() + 6), "    \u00e9");
 
     for (int i = 0; i < 2500; ++i)
-        state.MessageLog.push_back("note " + std::to_string(i));
-    logging.takeMessages();
-    EXPECT_LE(state.MessageLog.size(), 2 * DataLogging::kMessagesKept);
+        state.Messages.note("note " + std::to_string(i));
+    EXPECT_LE(state.Messages.lines().size(), 2 * DataLogging::kMessagesKept);
     ASSERT_EQ(logging.recentMessages().size(), DataLogging::kMessagesKept);
     EXPECT_TRUE(logging.recentMessages().back().ends_with("  note 2499"));
-    state.MessageLog.push_back("one more");
-    logging.takeMessages();
+    state.Messages.note("one more");
     EXPECT_TRUE(source.messages.back().ends_with("  one more"));
 }
 
 // The monitor's state outlives a window and its logs: a monitor opened again shows the earlier
-// notes with the times they were taken at, and files none of them a second time.
+// notes with the times they were written at, and files none of them a second time.
 TEST_F(DataLoggingTest, AMonitorOpenedAgainKeepsTheEarlierNotesWithTheirTimesAndFilesThemOnce)
 {
     const auto fileLines = [](const std::filesystem::path& file) {
@@ -366,13 +361,11 @@ TEST_F(DataLoggingTest, AMonitorOpenedAgainKeepsTheEarlierNotesWithTheirTimesAnd
     clock.start = localTime(2026, 12, 15, 14, 57, 49);
     logging.openAtCreation();
     const std::filesystem::path scratch = logging.messageLogPath();
-    state.MessageLog.push_back("before the run");
-    logging.takeMessages();
+    state.Messages.note("before the run");
     logging.startRun("AR2");
     const std::filesystem::path runFile = logging.messageLogPath();
     clock.start = localTime(2026, 12, 15, 15, 11, 19);
-    state.MessageLog.push_back("in the run");
-    logging.takeMessages();
+    state.Messages.note("in the run");
     logging.close();
 
     clock.start = localTime(2026, 12, 15, 15, 26, 3);
@@ -380,8 +373,7 @@ TEST_F(DataLoggingTest, AMonitorOpenedAgainKeepsTheEarlierNotesWithTheirTimesAnd
     FakeLogSource secondWindow;
     DataLogging reopened{state, secondScheduler, clock, folders, secondWindow, secondWindow};
     reopened.openAtCreation();
-    state.MessageLog.push_back("after the reopen");
-    reopened.takeMessages();
+    state.Messages.note("after the reopen");
     reopened.waitLogsWritten();
 
     const std::vector<std::string> recent(reopened.recentMessages().begin(), reopened.recentMessages().end());
@@ -499,8 +491,8 @@ TEST_F(DataLoggingTest, NewFilesStartAtRecordZeroAndResetAppends)
     }
     logging.reset();
     EXPECT_EQ(logging.RunDataLogCount, 2u);
-    ASSERT_FALSE(state.MessageLog.empty());
-    EXPECT_NE(state.MessageLog.back().find("40 bytes"), std::string::npos) << state.MessageLog.back();
+    ASSERT_FALSE(state.Messages.lines().empty());
+    EXPECT_NE(state.Messages.lines().back().find("40 bytes"), std::string::npos) << state.Messages.lines().back();
     state.Status.DMStateText = "Deposit";
     second();
     DataLogReader data(logging.dataLogPath());
@@ -550,10 +542,10 @@ TEST_F(DataLoggingTest, AFailedWriteIsNotedAndTheNextOneTakesItsPlace)
         FailingWrites diskFull;
         second();
     }
-    EXPECT_TRUE(state.MessageLog.empty());
+    EXPECT_TRUE(state.Messages.lines().empty());
     second();
-    ASSERT_FALSE(state.MessageLog.empty());
-    EXPECT_NE(state.MessageLog.front().find("Cannot write log file"), std::string::npos);
+    ASSERT_FALSE(state.Messages.lines().empty());
+    EXPECT_NE(state.Messages.lines().front().find("Cannot write log file"), std::string::npos);
     EXPECT_FALSE(logging.DataLogRecordPending || logging.EventLogRecordPending);
     EXPECT_EQ(logging.RunDataLogCount, 2u);
     DataLogReader data(logging.dataLogPath());
@@ -572,16 +564,24 @@ TEST_F(DataLoggingTest, AFailedFlushReachesTheMessageLog)
     second();
     EXPECT_EQ(logging.RunDataLogCount, 1u);
     logging.flushLogs();
-    EXPECT_TRUE(state.MessageLog.empty());
+    EXPECT_TRUE(state.Messages.lines().empty());
     second();
     EXPECT_EQ(logging.RunDataLogCount, 2u);
-    ASSERT_EQ(state.MessageLog.size(), 2u); // the data log's and the event log's
-    EXPECT_NE(state.MessageLog[0].find("Cannot flush log file"), std::string::npos) << state.MessageLog[0];
-    EXPECT_NE(state.MessageLog[0].find(DataLogging::kScratchDataLogName), std::string::npos) << state.MessageLog[0];
-    state.MessageLog.clear();
+    ASSERT_EQ(state.Messages.lines().size(), 2u); // the data log's and the event log's
+    EXPECT_NE(state.Messages.lines()[0].find("Cannot flush log file"), std::string::npos) << state.Messages.lines()[0];
+    EXPECT_NE(state.Messages.lines()[0].find(DataLogging::kScratchDataLogName), std::string::npos) << state.Messages.lines()[0];
     logging.close();
-    ASSERT_EQ(state.MessageLog.size(), 2u);
-    EXPECT_NE(state.MessageLog[1].find("Cannot flush log file"), std::string::npos) << state.MessageLog[1];
+    // The data log's, the event log's and the message file's own (it took the first two notes),
+    // each once: the message file's is seen as it takes a note or as it closes, whichever is first.
+    const auto& lines = state.Messages.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    for (const std::string file : {DataLogging::kScratchDataLogName, DataLogging::kScratchEventLogName, ".txt"})
+        EXPECT_EQ(std::count_if(lines.begin() + 2, lines.end(),
+                                [&](const std::string& line) {
+                                    return line.starts_with("Cannot flush log file") && line.find(file) != std::string::npos;
+                                }),
+                  1)
+            << file;
 }
 
 TEST_F(DataLoggingTest, RemoteJobPlotsTheServersValues)
@@ -596,12 +596,12 @@ TEST_F(DataLoggingTest, RemoteJobPlotsTheServersValues)
     source.remote[13] = "";
     source.remote[24] = "Deposit";
     logging.DataLogChannelCount = 18;
-    logging.Timer41Timer(); // an empty value on the first view waits
+    logging.plotRemoteValues(); // an empty value on the first view waits
     EXPECT_TRUE(source.points.empty());
     EXPECT_TRUE(logging.RemoteLogFirstView);
     source.remote[13] = "4";
     logging.ChartDataSizeKB = 1200;
-    logging.Timer41Timer();
+    logging.plotRemoteValues();
     ASSERT_EQ(source.points.size(), 1u);
     const RemoteChartPoint& p = source.points[0];
     EXPECT_DOUBLE_EQ(p.x, kGoldenStamp);

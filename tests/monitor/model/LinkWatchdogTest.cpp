@@ -36,7 +36,7 @@ struct Link : MonitorRig
 TEST(LinkWatchdog, AFrozenHeartbeatDropsTheLinkAfterEightTicks)
 {
     Link link;
-    ASSERT_TRUE(link.scheduler.isEnabled("Timer2"));
+    ASSERT_TRUE(link.scheduler.isEnabled("LinkWatchdog"));
     link.ticks(1);
     EXPECT_TRUE(link.state.LinkUp);
     EXPECT_TRUE(link.linkDisplay.linkShownUp);

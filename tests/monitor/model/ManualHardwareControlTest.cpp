@@ -267,8 +267,8 @@ TEST(ManualHardwareControl, AFlagIsDroppedWhileGroupSixIsNotConnectedAndAnUnknow
     EXPECT_FALSE(p.control.SendManualFlag("No Such Flag", 1));
     EXPECT_FALSE(p.seq.active());
     EXPECT_TRUE(p.run().empty());
-    ASSERT_FALSE(p.state.MessageLog.empty());
-    EXPECT_EQ(p.state.MessageLog.back(),
+    ASSERT_FALSE(p.state.Messages.lines().empty());
+    EXPECT_EQ(p.state.Messages.lines().back(),
               "Manual flag not sent: the controller has no item VCX-20.Flag.No Such Flag");
 }
 

@@ -160,7 +160,7 @@ TEST_F(ManualPanelHarnessTest, PowerShutterCrucibleZeroAndPowerOffReachTheContro
     // No message for the operator, and no command failed (a failure is in the message log).
     for (const std::string& text : run.messages)
         ADD_FAILURE() << "message: " << text;
-    for (const std::string& line : state.MessageLog)
+    for (const std::string& line : state.Messages.lines())
         if (line.find(" failed: ") != std::string::npos)
             ADD_FAILURE() << "message log: " << line;
 }

@@ -78,8 +78,8 @@ struct ManualRig : ClientsRig
         state.LayerParameterSet.Group5[6] = "4";
         io.write(IoTable::Relays, 5, "SRC 2 Shutter", IoTextKind::Setup);
         // The Hardware Control panel's lock-out and the next-layer job, as the window has them.
-        scheduler.addJob("Timer36", 1000ms, [this] { scheduler.setEnabled("Timer36", false); });
-        scheduler.addJob("Timer12", 100ms, [] {});
+        scheduler.addJob("ManualLockout", 1000ms, [this] { scheduler.setEnabled("ManualLockout", false); });
+        scheduler.addJob("NextLayer", 100ms, [] {});
         control.LeaveManualMode();
     }
 
@@ -225,7 +225,7 @@ TEST(ManualSourceControl, CommandsAndSequencesWriteTheirItemsAtTheirTicks)
         c.press(rig);
         EXPECT_EQ(rig.runFor(1000ms), c.expected) << c.name;
         EXPECT_FALSE(rig.state.SequencerBusy) << c.name;
-        for (const char* job : {"Timer22", "Timer37", "Timer6"})
+        for (const char* job : {"ManualCommand", "ManualPosition", "LeaveManual"})
             EXPECT_FALSE(rig.scheduler.isEnabled(job)) << c.name << " " << job;
     }
 }
@@ -335,10 +335,10 @@ TEST(ManualSourceControl, WithoutTheLinkThePanelChangesButSendsNothing)
     // Zero stops at once; leave-manual waits for the link.
     rig.control.XPB13Click();
     rig.runFor(50ms);
-    EXPECT_FALSE(rig.scheduler.isEnabled("Timer22"));
+    EXPECT_FALSE(rig.scheduler.isEnabled("ManualCommand"));
     rig.control.JvEdit25ValueChanged("SiO2");
     EXPECT_TRUE(rig.runFor(200ms).empty());
-    EXPECT_TRUE(rig.scheduler.isEnabled("Timer6"));
+    EXPECT_TRUE(rig.scheduler.isEnabled("LeaveManual"));
     EXPECT_FALSE(rig.state.SequencerBusy); // the watchdog may bring the link back
     rig.state.LinkLabelOn = true;
     EXPECT_EQ(rig.runFor(200ms).size(), 3u);
@@ -372,7 +372,7 @@ TEST(ManualSourceControl, RefreshLeavesManualAndStartsTheManualLayer)
     rig.control.XPB12Click();
     EXPECT_EQ(rig.state.RunMode, "Manual");
     EXPECT_EQ(rig.state.NextLayerState, 0);
-    EXPECT_TRUE(rig.scheduler.isEnabled("Timer12"));
+    EXPECT_TRUE(rig.scheduler.isEnabled("NextLayer"));
     EXPECT_TRUE(rig.control.CruciblePosFeedback);
     EXPECT_TRUE(rig.state.ManualPanelIsReset);
     EXPECT_TRUE(rig.display.visible["ManualM"]);
@@ -383,7 +383,7 @@ TEST(ManualSourceControl, RefreshLeavesManualAndStartsTheManualLayer)
     timedOut.state.RunStateText = "Time Out";
     timedOut.control.XPB12Click();
     EXPECT_TRUE(timedOut.state.RunMode.value().empty());
-    EXPECT_FALSE(timedOut.scheduler.isEnabled("Timer12"));
+    EXPECT_FALSE(timedOut.scheduler.isEnabled("NextLayer"));
     EXPECT_TRUE(timedOut.runFor(200ms).empty());
 }
 

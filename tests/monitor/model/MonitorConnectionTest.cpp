@@ -187,7 +187,7 @@ TEST_F(MonitorConnectionTest, RunningServerConnectsAtOnceAndLogsARefusedPriority
     // "Connected" waits for the link to be up (the watchdog's line), not the client's connection.
     EXPECT_TRUE(state.MsgLog.empty());
     connection.ConnectionClick();
-    EXPECT_EQ(state.MessageLog.size(), 1u);
+    EXPECT_EQ(state.Messages.lines().size(), 1u);
     EXPECT_TRUE(state.MsgLog.empty());
     clock.advance(scheduler, 5000ms);
     EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kConnectLockJob));
@@ -237,7 +237,7 @@ TEST_F(MonitorConnectionTest, FailedLaunchLeavesALineAndEndsTheAttempt)
     EXPECT_TRUE(state.MsgLog[0].starts_with("Server start failed: the program could not be started"))
         << state.MsgLog[0];
     // The message strip has it too.
-    EXPECT_EQ(state.MessageLog, std::vector<std::string>{"Server start failed: the program could not be started"});
+    EXPECT_EQ(state.Messages.lines(), std::vector<std::string>{"Server start failed: the program could not be started"});
     EXPECT_FALSE(controller.isActive());
     EXPECT_FALSE(scheduler.isEnabled(MonitorConnection::kCountdownJob));
     EXPECT_EQ(connection.OpcStartWaitTicks, 0);

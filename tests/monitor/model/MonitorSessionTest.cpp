@@ -159,7 +159,7 @@ TEST(MonitorSession, APhaseChangeTheTableDoesNotKnowIsLoggedAsAFault)
     EXPECT_EQ(r.session.phase(), RunPhase::Idle);
     r.clock.advance(r.session.scheduler(), 200ms);
     EXPECT_EQ(r.session.phase(), RunPhase::Depositing);
-    const auto& log = r.state.MessageLog;
+    const auto& log = r.state.Messages.lines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Run phase fault: Idle to Depositing was not followed where it was made."), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Run phase fault: Idle to Depositing is no transition of a run."), 1);
 }

@@ -297,7 +297,7 @@ TEST(OpticalLayerSetup, ALayerTooShortForItsSamplingIsAnnouncedBeforeItStarts)
         rig.curves.curves[2] = {10.0, 20.0, 30.0, 40.0, 50.0, 60.0};
         rig.setUp(2);
         const bool announced =
-            std::any_of(rig.state.MessageLog.begin(), rig.state.MessageLog.end(), [](const std::string& line) {
+            std::any_of(rig.state.Messages.lines().begin(), rig.state.Messages.lines().end(), [](const std::string& line) {
                 return line == "Layer 2: one quarter wave lasts 6.0 samples of the optical monitor, too few to "
                                "resolve its signal (fewer than 8); it ends by the crystal at 0.015 kA.";
             });

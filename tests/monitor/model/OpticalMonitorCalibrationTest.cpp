@@ -15,7 +15,7 @@ struct CalibrationRig
 {
     CalibrationRig()
     {
-        for (const char* job : {"Timer2", "Timer12", "Timer17", "TIL1IL2"})
+        for (const char* job : {"LinkWatchdog", "NextLayer", "ProcessStop", "TIL1IL2"})
             scheduler.addJob(job, 250ms, [] {});
     }
     MonitorState state;

@@ -94,7 +94,7 @@ TEST(OpticalMonitorJobs, ALayerTooFastForItsSamplingEndsByTheCrystal)
     // 0.150 kA: 0.145 kA read, not a tick later.
     EXPECT_NEAR(rig.state.Status.ThicknessMeasured, 0.145, 1e-9);
     EXPECT_EQ(rig.jobs.lastTermination().firedRules, "X");
-    const auto& log = rig.state.MessageLog;
+    const auto& log = rig.state.Messages.lines();
     const auto isNote = [](const std::string& l) { return l.find("too few to resolve") != std::string::npos; };
     ASSERT_EQ(std::count_if(log.begin(), log.end(), isNote), 1);
     const std::string& note = *std::find_if(log.begin(), log.end(), isNote);
@@ -132,7 +132,7 @@ TEST(OpticalMonitorJobs, ALayerTooFastForItsSamplingIsHandedToTheControllersCrys
     // The crystal went on to 0.200 kA and the monitor did not end the layer (no Group0 here).
     EXPECT_FALSE(ended);
     EXPECT_DOUBLE_EQ(rig.state.Status.LayerXtalTarget, 0.15);
-    const auto& log = rig.state.MessageLog;
+    const auto& log = rig.state.Messages.lines();
     ASSERT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& l) { return l.find("too few to resolve") != std::string::npos; }),
               1);

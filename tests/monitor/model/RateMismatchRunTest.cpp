@@ -125,7 +125,7 @@ protected:
         };
         out.ended = run.runToProcessEnd(3h, [&] {
             keepMarker();
-            const auto& log = run.state.MessageLog;
+            const auto& log = run.state.Messages.lines();
             for (; notesSeen < log.size(); ++notesSeen)
                 if (log[notesSeen].find("has passed the bound of") != std::string::npos)
                     out.guardStops.emplace_back(run.state.Layer.CurrentLayer, run.state.Status.ThicknessMeasured);
@@ -133,7 +133,7 @@ protected:
         out.trace = readTrace(run.tracePath());
         out.sheet = run.session.process().runSheet;
         out.scenario = run.scenario;
-        out.notes = run.state.MessageLog;
+        out.notes = run.state.Messages.lines();
         out.resumes = run.resumes;
         keepMarker();
         return out;

@@ -511,7 +511,7 @@ TEST(RunControl, ALayerHeldForAChangeSaysWhatToDo)
     ASSERT_EQ(r.display.notes.size(), 1u);
     EXPECT_EQ(r.display.notes[0], "Layer 1 waits for the change of the optical-monitor chip: change the "
                                   "optical-monitor chip, then press STOP and RESUME.");
-    EXPECT_EQ(r.state.MessageLog.back(), r.display.notes[0]);
+    EXPECT_EQ(r.state.Messages.lines().back(), r.display.notes[0]);
 
     r.run.stop();
     r.clock.advance(r.scheduler, 1s);

@@ -47,7 +47,7 @@ TEST(RunPhaseMachine, TheRunsChangesEnterTheirPhasesInTurn)
     const std::vector<RunPhase> expected = {RunPhase::Idle,    RunPhase::Starting,  RunPhase::Depositing,
                                             RunPhase::Stopped, RunPhase::Resetting, RunPhase::Idle};
     EXPECT_EQ(s.Phase.trail(), expected);
-    EXPECT_TRUE(s.MessageLog.empty());
+    EXPECT_TRUE(s.Messages.lines().empty());
     EXPECT_FALSE(s.ProcessRunning || s.ProcessStopped || s.ResetInProgress);
 }
 
@@ -60,7 +60,7 @@ TEST(RunPhaseMachine, ARefusedChangeIsLoggedAndLeavesTheFlagsAsTheyWere)
     // layer, read through the session's reader.
     EXPECT_FALSE(changeRunFlags(s, "STOP", [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = true; }));
     EXPECT_FALSE(s.ProcessRunning || s.ProcessStopped);
-    EXPECT_EQ(count(s.MessageLog, "Run phase fault: Idle to Stopped is no transition of a run (STOP); the "
+    EXPECT_EQ(count(s.Messages.lines(), "Run phase fault: Idle to Stopped is no transition of a run (STOP); the "
                                   "change was not made."),
               1);
 
@@ -78,7 +78,7 @@ TEST(RunPhaseMachine, ARefusedChangeIsLoggedAndLeavesTheFlagsAsTheyWere)
     // A step that leaves the phase as it is needs no transition.
     EXPECT_TRUE(changeRunFlags(s, "next layer step", [](RunFlags& f) { ++f.NextLayerState; }));
     EXPECT_EQ(s.NextLayerState, 1);
-    EXPECT_EQ(int(s.MessageLog.size()), 2);
+    EXPECT_EQ(int(s.Messages.lines().size()), 2);
 }
 
 TEST(RunPhaseMachine, AChangeFromOutsideTheRunIsKeptAndAnUnknownOneLogged)
@@ -94,7 +94,7 @@ TEST(RunPhaseMachine, AChangeFromOutsideTheRunIsKeptAndAnUnknownOneLogged)
     s.OMTestMode = true;
     followRunPhase(s, "test started");
     EXPECT_EQ(s.Phase.phase(), RunPhase::OMTest);
-    EXPECT_EQ(s.MessageLog, std::vector<std::string>{"Run phase fault: LinkLost to OMTest is no transition of a "
+    EXPECT_EQ(s.Messages.lines(), std::vector<std::string>{"Run phase fault: LinkLost to OMTest is no transition of a "
                                                      "run (test started)."});
 }
 
@@ -108,14 +108,14 @@ TEST(RunPhaseMachine, AChangeThatWasNotFollowedIsFoundByTheCheck)
     s.LinkLabelOn = false;
     EXPECT_EQ(s.Phase.phase(), RunPhase::Starting);
     EXPECT_EQ(checkRunPhase(s), RunPhase::LinkLost);
-    EXPECT_EQ(s.MessageLog, std::vector<std::string>{"Run phase fault: Starting to LinkLost was not followed "
+    EXPECT_EQ(s.Messages.lines(), std::vector<std::string>{"Run phase fault: Starting to LinkLost was not followed "
                                                      "where it was made."});
     s.LinkLabelOn = true;
     EXPECT_TRUE(changeRunFlags(s, "STOP", [](RunFlags& f) { f.ProcessStopped = true; }));
     EXPECT_EQ(s.Phase.phase(), RunPhase::Stopped);
-    EXPECT_EQ(s.MessageLog.size(), 2u);
+    EXPECT_EQ(s.Messages.lines().size(), 2u);
     EXPECT_EQ(checkRunPhase(s), RunPhase::Stopped);
-    EXPECT_EQ(s.MessageLog.size(), 2u);
+    EXPECT_EQ(s.Messages.lines().size(), 2u);
 }
 
 // The trail is the current run's path from the phase it started from, and a run that flips
@@ -143,7 +143,7 @@ TEST(RunPhaseMachine, TheTrailIsTheCurrentRunsPathAndStaysBounded)
     EXPECT_EQ(trail.size(), RunPhaseMachine::kTrailLimit);
     EXPECT_EQ(trail.back(), RunPhase::Starting);
     EXPECT_EQ(trail[trail.size() - 2], RunPhase::Stopped);
-    EXPECT_TRUE(s.MessageLog.empty());
+    EXPECT_TRUE(s.Messages.lines().empty());
 }
 
 TEST(RunPhaseMachine, WhatTheControllerReportsIsTakenEvenWhereTheTableDoesNotKnowIt)
@@ -153,13 +153,13 @@ TEST(RunPhaseMachine, WhatTheControllerReportsIsTakenEvenWhereTheTableDoesNotKno
     ASSERT_TRUE(changeRunFlags(s, "START", [](RunFlags& f) { f.ProcessRunning = true; }));
     takeControllerReport(s, "controller stop", [](RunFlags& f) { f.ProcessStopped = true; });
     EXPECT_EQ(s.Phase.phase(), RunPhase::Stopped);
-    EXPECT_TRUE(s.MessageLog.empty());
+    EXPECT_TRUE(s.Messages.lines().empty());
     // The controller's process ended in the run: the monitor follows it, and the fault is told.
     ASSERT_TRUE(changeRunFlags(s, "RESUME", [](RunFlags& f) { f.ProcessStopped = false; }));
     takeControllerReport(s, "controller process ended", [](RunFlags& f) { f.ProcessRunning = false; });
     EXPECT_FALSE(s.ProcessRunning);
     EXPECT_EQ(s.Phase.phase(), RunPhase::Idle);
-    EXPECT_EQ(s.MessageLog,
+    EXPECT_EQ(s.Messages.lines(),
               std::vector<std::string>{"Run phase fault: Starting to Idle is no transition of a run "
                                        "(controller process ended)."});
 }

@@ -25,7 +25,7 @@ struct Decoding
         state.MonitorCalibration.MFC2Size = 200.0;
         state.OMCalibMin = 0.0;
         state.OMCalibMax = 100.0;
-        for (const char* job : {"Timer2", "Timer12", "Timer17", "TIL1IL2"})
+        for (const char* job : {"LinkWatchdog", "NextLayer", "ProcessStop", "TIL1IL2"})
             scheduler.addJob(job, 250ms, [] {});
     }
     void set(int item, const std::string& text) { state.Items.store(item, text, 192, {}); }
@@ -88,7 +88,7 @@ TEST(StatusDecoder, ConvertsControllerReadingsIntoPlantValues)
         {"heartbeat", false, 5, "1234",
          [](const Decoding& d) {
              EXPECT_EQ(d.state.CommCounter, 1234);
-             EXPECT_TRUE(d.scheduler.isEnabled("Timer2"));
+             EXPECT_TRUE(d.scheduler.isEnabled("LinkWatchdog"));
          }},
         {"crucible position 0 reads blank", false, 50, "0",
          [](const Decoding& d) { EXPECT_EQ(d.state.Status.SourceActPos[1], " "); }},
@@ -122,16 +122,16 @@ TEST(StatusDecoder, AMalformedTextSkipsOnlyItsItem)
     d.decoder.tick();
     EXPECT_NEAR(d.state.Status.ChamberPressure, 1e-6, 1e-18); // old value kept
     EXPECT_EQ(d.display.controllerStops, 1);                  // item 27 decoded on the same tick
-    EXPECT_TRUE(d.scheduler.isEnabled("Timer17"));
-    EXPECT_TRUE(d.scheduler.isEnabled("Timer12")); // item 44 as well
-    ASSERT_EQ(d.state.MessageLog.size(), 1u);
-    EXPECT_NE(d.state.MessageLog[0].find("12,3x"), std::string::npos);
+    EXPECT_TRUE(d.scheduler.isEnabled("ProcessStop"));
+    EXPECT_TRUE(d.scheduler.isEnabled("NextLayer")); // item 44 as well
+    ASSERT_EQ(d.state.Messages.lines().size(), 1u);
+    EXPECT_NE(d.state.Messages.lines()[0].find("12,3x"), std::string::npos);
 
     // Not retried on every tick, and noted once while it stays unreadable.
     d.decoder.tick();
     d.set(14, "12,3x");
     d.decoder.tick();
-    EXPECT_EQ(d.state.MessageLog.size(), 1u);
+    EXPECT_EQ(d.state.Messages.lines().size(), 1u);
     d.set(14, "409.5");
     d.decoder.tick();
     EXPECT_NEAR(d.state.Status.ChamberPressure, 1e-10, 1e-22);
@@ -145,8 +145,8 @@ TEST(StatusDecoder, AnUnreadableValueIsNotedEscaped)
     Decoding d;
     d.set(14, "1.5\0\x1B[2J\xFF\n"s);
     d.decoder.tick();
-    ASSERT_EQ(d.state.MessageLog.size(), 1u);
-    EXPECT_EQ(d.state.MessageLog[0],
+    ASSERT_EQ(d.state.Messages.lines().size(), 1u);
+    EXPECT_EQ(d.state.Messages.lines()[0],
               "Controller item 14 is not a number: \"1.5\\x00\\x1B[2J\\xFF\\x0A\"; its last value is kept");
 }
 
@@ -172,7 +172,7 @@ TEST(StatusDecoder, AControllerThatLostTheConfigurationItHeldSaysItMustBeUploade
     ASSERT_EQ(d.display.notes,
               std::vector<std::string>{"The controller no longer holds the machine's I/O assignment: upload it on "
                                        "Connections > VCX-20 Configuration before the next START."});
-    EXPECT_EQ(d.state.MessageLog, d.display.notes);
+    EXPECT_EQ(d.state.Messages.lines(), d.display.notes);
     report("", "");
     EXPECT_EQ(d.display.notes.size(), 2u);
     EXPECT_NE(d.display.notes[1].find("source/sensor configuration"), std::string::npos);
@@ -189,7 +189,7 @@ TEST(StatusDecoder, LayerEndRequestsTheNextLayerOncePerReport)
     Decoding d;
     d.set(44, "True");
     d.decoder.tick();
-    EXPECT_FALSE(d.scheduler.isEnabled("Timer12")); // no run in progress
+    EXPECT_FALSE(d.scheduler.isEnabled("NextLayer")); // no run in progress
 
     setRunFlags(d.state, [](RunFlags& f) {
         f.ProcessRunning = true;
@@ -197,25 +197,25 @@ TEST(StatusDecoder, LayerEndRequestsTheNextLayerOncePerReport)
     });
     d.set(44, "True");
     d.decoder.tick();
-    EXPECT_TRUE(d.scheduler.isEnabled("Timer12"));
-    EXPECT_EQ(d.scheduler.period("Timer12"), 100ms);
+    EXPECT_TRUE(d.scheduler.isEnabled("NextLayer"));
+    EXPECT_EQ(d.scheduler.period("NextLayer"), 100ms);
     EXPECT_EQ(d.state.NextLayerState, -1);
     EXPECT_EQ(d.state.RunMode, "Auto");
     EXPECT_TRUE(d.state.ProcessStopped);
     EXPECT_EQ(d.display.manualTargetCleared, 1);
 
     // The sequencing runs and ends; the same report delivered again is not a new layer end.
-    d.scheduler.setEnabled("Timer12", false);
+    d.scheduler.setEnabled("NextLayer", false);
     d.set(44, "True");
     d.decoder.tick();
-    EXPECT_FALSE(d.scheduler.isEnabled("Timer12"));
+    EXPECT_FALSE(d.scheduler.isEnabled("NextLayer"));
 
     // The controller clears the flag at the next layer and reports the next end.
     d.set(44, "False");
     d.decoder.tick();
     d.set(44, "True");
     d.decoder.tick();
-    EXPECT_TRUE(d.scheduler.isEnabled("Timer12"));
+    EXPECT_TRUE(d.scheduler.isEnabled("NextLayer"));
 }
 
 TEST(StatusDecoder, RunFlagsAndRemoteMode)
@@ -235,7 +235,7 @@ TEST(StatusDecoder, RunFlagsAndRemoteMode)
     EXPECT_EQ(remote.state.CommCounter, 0);
     EXPECT_EQ(remote.state.Status.RateMeasured, 0.0);
     EXPECT_EQ(remote.state.Status.DMStateText, "");
-    EXPECT_FALSE(remote.scheduler.isEnabled("Timer2"));
+    EXPECT_FALSE(remote.scheduler.isEnabled("LinkWatchdog"));
     EXPECT_EQ(remote.display.simulationShown, -1);
     for (int item : {5, 11, 12, 24, 25, 42})
         EXPECT_FALSE(remote.state.Items.ItemChanged[static_cast<std::size_t>(item)]);
@@ -307,7 +307,7 @@ TEST(StatusDecoder, AControllerStopCountsOnlyWhileTheRunsLayerGoesOn)
         d.set(27, "True");
         d.decoder.tick();
         EXPECT_EQ(d.display.controllerStops, c.stops);
-        EXPECT_EQ(d.scheduler.isEnabled("Timer17"), c.stops == 1);
+        EXPECT_EQ(d.scheduler.isEnabled("ProcessStop"), c.stops == 1);
     }
 }
 
@@ -333,13 +333,13 @@ TEST(StatusDecoder, CountersOutsideTheirTypeAreRefusedLikeANonNumber)
             SCOPED_TRACE(std::to_string(item) + " " + c.text);
             if (c.taken) {
                 EXPECT_EQ(std::to_string(value), c.text);
-                EXPECT_TRUE(d.state.MessageLog.empty());
+                EXPECT_TRUE(d.state.Messages.lines().empty());
             } else {
                 EXPECT_EQ(value, 41); // the last value is kept
-                ASSERT_EQ(d.state.MessageLog.size(), 1u);
-                EXPECT_NE(d.state.MessageLog[0].find("item " + std::to_string(item)), std::string::npos);
-                EXPECT_NE(d.state.MessageLog[0].find(std::string("\"") + c.text + "\""), std::string::npos);
-                EXPECT_NE(d.state.MessageLog[0].find("last value is kept"), std::string::npos);
+                ASSERT_EQ(d.state.Messages.lines().size(), 1u);
+                EXPECT_NE(d.state.Messages.lines()[0].find("item " + std::to_string(item)), std::string::npos);
+                EXPECT_NE(d.state.Messages.lines()[0].find(std::string("\"") + c.text + "\""), std::string::npos);
+                EXPECT_NE(d.state.Messages.lines()[0].find("last value is kept"), std::string::npos);
             }
         }
     }
@@ -349,8 +349,8 @@ TEST(StatusDecoder, CountersOutsideTheirTypeAreRefusedLikeANonNumber)
     d.decoder.tick();
     d.set(5, "4294967297");
     d.decoder.tick();
-    EXPECT_EQ(d.state.MessageLog.size(), 1u);
-    EXPECT_NE(d.state.MessageLog[0].find("outside the range of its type"), std::string::npos);
+    EXPECT_EQ(d.state.Messages.lines().size(), 1u);
+    EXPECT_NE(d.state.Messages.lines()[0].find("outside the range of its type"), std::string::npos);
     d.set(5, "7");
     d.decoder.tick();
     EXPECT_EQ(d.state.CommCounter, 7);

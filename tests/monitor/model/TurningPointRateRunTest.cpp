@@ -116,7 +116,7 @@ protected:
             ADD_FAILURE() << "no Process End; layer " << run.state.Layer.CurrentLayer;
             return {};
         }
-        notes = run.state.MessageLog;
+        notes = run.state.Messages.lines();
         const Trace trace = readTrace(run.tracePath());
         const RunSheetModel& sheet = run.session.process().runSheet;
         std::vector<ExtremumEnd> ends;
@@ -178,7 +178,7 @@ TEST_P(FlatSignalRunTest, ALayerWhoseSignalStaysIsStoppedWithANote)
     ASSERT_TRUE(run.start("R1").allowed);
     const double expectedKA = run.session.process().runSheet.F1Book1.number(kFlat, BasicCol::CrystalThickness) / 100.0;
     const auto noted = [&] {
-        return std::any_of(run.state.MessageLog.begin(), run.state.MessageLog.end(),
+        return std::any_of(run.state.Messages.lines().begin(), run.state.Messages.lines().end(),
                            [](const std::string& l) { return l.starts_with("Layer 6 stopped: its optical signal"); });
     };
     // The operator at hand until the layer starts (a chip change waits for STOP and RESUME), then
@@ -196,7 +196,7 @@ TEST_P(FlatSignalRunTest, ALayerWhoseSignalStaysIsStoppedWithANote)
     EXPECT_FALSE(readTrace(run.tracePath()).layers.contains(kFlat)) << "the layer was ended";
     // Stopped early in the layer, long before its crystal guard.
     EXPECT_LT(run.state.Status.ThicknessMeasured, 0.6 * expectedKA);
-    const std::string note = *std::find_if(run.state.MessageLog.begin(), run.state.MessageLog.end(), [](const std::string& l) {
+    const std::string note = *std::find_if(run.state.Messages.lines().begin(), run.state.Messages.lines().end(), [](const std::string& l) {
         return l.starts_with("Layer 6 stopped: its optical signal");
     });
     EXPECT_NE(note.find("taking no coating"), std::string::npos) << note;

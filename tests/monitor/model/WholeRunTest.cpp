@@ -595,7 +595,7 @@ TEST_F(WholeRunTest, TheChipChangeNoteIsFiledAsTheControllerStops)
     std::optional<std::chrono::milliseconds> stoppedAt;
     std::optional<std::string> stopStamp;
     ASSERT_TRUE(run.runUntil(
-        [&] { return !run.state.RecentMessages.empty() && run.state.RecentMessages.back().ends_with(note); }, 600s,
+        [&] { return !run.state.Messages.recent().empty() && run.state.Messages.recent().back().ends_with(note); }, 600s,
         [&] {
             if (!stoppedAt && run.state.Status.DMStateText == "Process Stopped") {
                 stoppedAt = run.clock.now();
@@ -603,10 +603,10 @@ TEST_F(WholeRunTest, TheChipChangeNoteIsFiledAsTheControllerStops)
             }
         }));
     ASSERT_TRUE(stoppedAt.has_value());
-    // Taken within the phase job's period of the stop being seen, and stamped with its second.
+    // Written within the phase job's period of the stop being seen, and stamped with its second.
     EXPECT_LE((run.clock.now() - *stoppedAt).count(), 200) << "taken " << (run.clock.now() - *stoppedAt).count()
                                                             << " ms after the stop was seen";
-    EXPECT_EQ(run.state.RecentMessages.back(), *stopStamp + "  " + note);
+    EXPECT_EQ(run.state.Messages.recent().back(), *stopStamp + "  " + note);
     // On disk once the writer had its turn, while the layer still waits.
     run.session.logging().flushLogs();
     EXPECT_TRUE(filed());
@@ -753,7 +753,7 @@ TEST_F(WholeRunTest, TheAutomaticCalibrationActsWhenTheControllersChipChangeEnds
         ASSERT_TRUE(run.runUntil([&] { return calibration.reference() == startSignal(layer); }, 2s))
             << "reference " << calibration.reference() << ", start signal cell '"
             << run.session.process().grid(MonitorGrid::F1Book1).text(layer, BasicCol::SignalStart) << "'"
-            << (run.state.MessageLog.empty() ? std::string() : ", last message: " + run.state.MessageLog.back());
+            << (run.state.Messages.lines().empty() ? std::string() : ", last message: " + run.state.Messages.lines().back());
         EXPECT_FALSE(run.session.scheduler().isEnabled(job::kAutoCalibration));
     }
     EXPECT_TRUE(run.runToProcessEnd(1200s));

@@ -62,7 +62,7 @@ struct PanelWindow
         state.ControllerConfigured = true;
         state.LayerParameterSet.Group3[19] = "1";
         io.write(IoTable::Relays, 3, "SRC 1 Shutter", IoTextKind::Setup);
-        scheduler.addJob("Timer36", 1000ms, [this] { scheduler.setEnabled("Timer36", false); });
+        scheduler.addJob("ManualLockout", 1000ms, [this] { scheduler.setEnabled("ManualLockout", false); });
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(stateLabel);
         layout->addWidget(thickness);

@@ -103,7 +103,7 @@ TEST_F(SensorSwitchWindowTest, ResumeClickedWhileTheCarouselSwitchesIsCarriedOut
     const double target =
         run.session.process().runSheet.F1Book6.number(1, SourceCol::CrystalThickness) / 100.0;
     EXPECT_GE(traced.layers.at(1).crystalKA, target - 1e-6);
-    EXPECT_TRUE(std::ranges::any_of(state.MessageLog, [](const std::string& line) {
+    EXPECT_TRUE(std::ranges::any_of(state.Messages.lines(), [](const std::string& line) {
         return line == "RESUME waits until the controller has ended \"Sensor Switching\".";
     }));
 }

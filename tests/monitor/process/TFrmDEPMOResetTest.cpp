@@ -136,7 +136,7 @@ protected:
             ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000));
         }
         // START's writes all reached the controller (after a RESET START waits for its groups).
-        for (const std::string& line : state.MessageLog)
+        for (const std::string& line : state.Messages.lines())
             EXPECT_EQ(line.find("were lost"), std::string::npos) << line;
         clickButton(monitor->JvXPB7);
         ASSERT_TRUE(state.ProcessStopped);

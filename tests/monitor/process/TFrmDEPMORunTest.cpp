@@ -795,7 +795,7 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
         << monitor->StatusBar1->currentMessage().toStdString() << " " << simulatorValue("VCX-20.String.DM-State");
     EXPECT_EQ(simulatorValue("VCX-20.String.DM-State"), "Process Stopped");
     EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
-    EXPECT_TRUE(std::find(state.MessageLog.begin(), state.MessageLog.end(), note) != state.MessageLog.end());
+    EXPECT_TRUE(std::find(state.Messages.lines().begin(), state.Messages.lines().end(), note) != state.Messages.lines().end());
     menuTickWithConfigurationHeld(state);
     EXPECT_TRUE(monitor->JvXPB7->isEnabled());
     EXPECT_FALSE(monitor->JvXPB5->isEnabled());
@@ -1041,7 +1041,7 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
     idle(false); // no controller to unlink at the window's close
     // Every phase was entered by a transition the run may make; Recovering, which needs a
     // controller come back without the run's layer, is checked over a whole run (WholeRunWindowTest).
-    for (const std::string& line : state.MessageLog)
+    for (const std::string& line : state.Messages.lines())
         EXPECT_EQ(line.rfind("Run phase fault", 0), std::string::npos) << line;
     EXPECT_EQ(int(phasesSeen.size()), kRunPhaseCount - 1);
     // Each button is offered somewhere in the table and refused elsewhere.

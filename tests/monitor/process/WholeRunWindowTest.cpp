@@ -447,10 +447,10 @@ TEST_F(WholeRunWindowOnDesktop, TheCrystalGuardStopsAgainAtTheBoundItNamedAfterR
     const bool ended = run.runToProcessEnd(std::chrono::hours(3), [&] {
         shown.beforeEvent();
         MonitorState& s = run.state;
-        for (; notesSeen < s.MessageLog.size(); ++notesSeen)
-            if (s.MessageLog[notesSeen].starts_with("Layer 4 stopped: ")) {
+        for (; notesSeen < s.Messages.lines().size(); ++notesSeen)
+            if (s.Messages.lines()[notesSeen].starts_with("Layer 4 stopped: ")) {
                 QCoreApplication::processEvents();
-                GuardStop stop{s.Status.ThicknessMeasured, s.MessageLog[notesSeen], {}, signalChartPoints(window)};
+                GuardStop stop{s.Status.ThicknessMeasured, s.Messages.lines()[notesSeen], {}, signalChartPoints(window)};
                 if (auto* box = window.findChild<QMessageBox*>(QStringLiteral("StopNote")); box && box->isVisible())
                     stop.shown = box->text().toStdString();
                 stops.push_back(stop);

@@ -52,9 +52,9 @@ TEST(MonitorLink, KeepsTheRunThroughALostControllerAndActsOnOneLayerEnd)
     SchedulerTimer timer(scheduler, clock);
     int nextLayerRuns = 0;
     // Next-layer sequencing stands in as a job that counts its starts and ends at once.
-    scheduler.addJob("Timer12", std::chrono::milliseconds(250), [&] {
+    scheduler.addJob("NextLayer", std::chrono::milliseconds(250), [&] {
         ++nextLayerRuns;
-        scheduler.setEnabled("Timer12", false);
+        scheduler.setEnabled("NextLayer", false);
     });
 
     SocketOpcClient controller(OpcClientKind::Controller);

@@ -48,10 +48,10 @@ bool readFlagText(const std::string& text, bool& value);
 class IoIndicatorJobs
 {
 public:
-    static constexpr const char* kRelayJob = "Timer26";
-    static constexpr const char* kOutputJob = "Timer27";
-    static constexpr const char* kInputJob = "Timer28";
-    static constexpr const char* kLastLayerJob = "Timer29";
+    static constexpr const char* kRelayJob = "RelayIndicators";
+    static constexpr const char* kOutputJob = "OutputIndicators";
+    static constexpr const char* kInputJob = "InputIndicators";
+    static constexpr const char* kLastLayerJob = "LayerReadouts";
 
     // First cache index of each table's channel 1.
     static constexpr int kFirstOutputItem = StatusItem::kFirstOutput;

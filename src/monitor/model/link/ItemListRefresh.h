@@ -56,7 +56,7 @@ void splitRunSheetText(const std::string& text, std::string& runSheet, std::stri
 class ItemListRefresh
 {
 public:
-    static constexpr const char* kJob = "Timer24";
+    static constexpr const char* kJob = "ItemListRefresh";
     static constexpr int kLocalRows = 117;
     static constexpr int kRemoteRows = 128;
     // Refresh ticks the remote buttons stay as they are after a press.

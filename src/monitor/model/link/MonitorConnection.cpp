@@ -121,7 +121,7 @@ void MonitorConnection::connectLocal()
         if (m_server.raisePriority && !m_server.raisePriority() && !m_priorityRefusalLogged) {
             // The connection goes on at the priority the process has.
             m_priorityRefusalLogged = true;
-            m_state.MessageLog.push_back("The process priority chosen in the Setup could not be set: " +
+            m_state.Messages.note("The process priority chosen in the Setup could not be set: " +
                                          dateTimeText(m_clock.dateTime()));
         }
         if (!m_clients.isGroupConnected(0)) {
@@ -229,6 +229,6 @@ void MonitorConnection::serverStartFailed(const std::string& reason)
     m_startFailure = "Server start failed: " + reason;
     m_state.ServerStartFailure = reason;
     m_state.MsgLog.push_back(m_startFailure + " " + dateTimeText(m_clock.dateTime()));
-    m_state.MessageLog.push_back(m_startFailure);
+    m_state.Messages.note(m_startFailure);
     m_host.connectionLogChanged();
 }

@@ -56,8 +56,8 @@ struct ControllerServer
 class MonitorConnection
 {
 public:
-    static constexpr const char* kCountdownJob = "Timer5";
-    static constexpr const char* kConnectLockJob = "TimerC";
+    static constexpr const char* kCountdownJob = "ConnectCountdown";
+    static constexpr const char* kConnectLockJob = "ConnectLock";
     static constexpr std::chrono::milliseconds kCountdownPeriod{500};
     static constexpr std::chrono::milliseconds kConnectLockPeriod{5000};
     static constexpr int kNetworkTries = 3;

@@ -16,9 +16,9 @@ class StatusDisplay;
 class MonitorJobs
 {
 public:
-    static constexpr const char* kStatusJob = "Timer30";
+    static constexpr const char* kStatusJob = "StatusDecoding";
     static constexpr const char* kWatchdogJob = StatusDecoder::kWatchdogJob;
-    static constexpr const char* kGroupSwitchJob = "Timer8";
+    static constexpr const char* kGroupSwitchJob = "GroupSwitch";
 
     MonitorJobs(MonitorState& state, TimerScheduler& scheduler, const Clock& clock, OpcClient& controller,
                 OpcClient& companion, OpcClient& remote, HostCheck& network, StatusDisplay& statusDisplay,

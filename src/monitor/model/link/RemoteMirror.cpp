@@ -148,7 +148,7 @@ void RemoteMirror::commandTick()
             // The operator at this monitor learns of it too: a command of the run was not carried out.
             const std::string refusal = "Remote " + name + " refused: " + name + " is not enabled";
             log(refusal);
-            m_state.MessageLog.push_back(refusal);
+            m_state.Messages.note(refusal);
             continue;
         }
         if (run)

@@ -58,7 +58,7 @@ public:
 class RemoteMirror
 {
 public:
-    static constexpr const char* kCommandJob = "Timer42";
+    static constexpr const char* kCommandJob = "RemoteCommands";
     static constexpr int kMirrorItems = 128;
 
     // Adds the mirror job (off until the companion connects) and the command job (on), and takes

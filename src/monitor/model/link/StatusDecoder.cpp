@@ -45,7 +45,7 @@ void StatusDecoder::noteUnreadable(int item, const char* what)
     if (noted)
         return;
     noted = true;
-    m_state.MessageLog.push_back("Controller item " + std::to_string(item) + " is " + what + ": \"" +
+    m_state.Messages.note("Controller item " + std::to_string(item) + " is " + what + ": \"" +
                                  escapedText(m_state.Items.text(item)) + "\"; its last value is kept");
 }
 
@@ -83,7 +83,7 @@ void StatusDecoder::noteConfigurationLost(const std::string& what)
         return;
     const std::string line = "The controller no longer holds the machine's " + what +
                              ": upload it on Connections > VCX-20 Configuration before the next START.";
-    m_state.MessageLog.push_back(line);
+    m_state.Messages.note(line);
     m_display.showControllerNote(line);
 }
 
@@ -234,7 +234,7 @@ void StatusDecoder::decodeLayerEnd()
     long long ended = 0;
     if (s.LayerLeftByWayOn > 0 && parseWholeNumber(s.Items.text(StatusItem::kFirstLastLayer + 1), ended) &&
         ended == s.LayerLeftByWayOn) {
-        s.MessageLog.push_back("The controller reported the end of layer " + std::to_string(ended) +
+        s.Messages.note("The controller reported the end of layer " + std::to_string(ended) +
                                ", which the run has left; it is not taken as the end of layer " +
                                std::to_string(s.Layer.CurrentLayer) + ".");
         return;
@@ -249,8 +249,7 @@ void StatusDecoder::decodeLayerEnd()
 bool StatusDecoder::staleThickness() const
 {
     const MonitorState& s = m_state;
-    return s.ReconnectCheckPending ||
-           (!s.WayOnStaleState.empty() && s.Items.text(StatusItem::kDmState) == s.WayOnStaleState);
+    return s.ReconnectCheckPending || s.Outage.olderState(s.Items.text(StatusItem::kDmState));
 }
 
 bool StatusDecoder::isTrue(int item) const

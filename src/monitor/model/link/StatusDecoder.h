@@ -45,7 +45,7 @@ public:
     bool crystalSwitchOffered(int sensor) const;
 
     // Scheduler jobs the decoding starts.
-    static constexpr const char* kWatchdogJob = "Timer2";
+    static constexpr const char* kWatchdogJob = "LinkWatchdog";
 
 private:
     // How a crystal sensor holds its crystals (the machine's sensor type item).

@@ -62,12 +62,16 @@ DataLogging::DataLogging(MonitorState& state, TimerScheduler& scheduler, const C
     : m_state(state), m_scheduler(scheduler), m_clock(clock), m_folders(folders), m_source(source),
       m_display(display)
 {
-    m_scheduler.addJob(kSampleJob, kSamplePeriod, [this] { Timer19Timer(); });
-    m_scheduler.addJob(kWriteJob, kWriteDelay, [this] { Timer23Timer(); });
-    m_scheduler.addJob(job::kRemoteDataChart, kSamplePeriod, [this] { Timer41Timer(); });
+    m_scheduler.addJob(kSampleJob, kSamplePeriod, [this] { takeSample(); });
+    m_scheduler.addJob(kWriteJob, kWriteDelay, [this] { writeRecords(); });
+    m_scheduler.addJob(job::kRemoteDataChart, kSamplePeriod, [this] { plotRemoteValues(); });
+    m_state.Messages.subscribe(*this);
 }
 
-DataLogging::~DataLogging() = default;
+DataLogging::~DataLogging()
+{
+    m_state.Messages.unsubscribe(*this);
+}
 
 std::filesystem::path DataLogging::dataLogPath() const
 {
@@ -148,7 +152,6 @@ void DataLogging::reset()
 
 void DataLogging::close()
 {
-    takeMessages();
     retire(m_dataLog);
     retire(m_eventLog);
     retire(m_messageLog);
@@ -159,10 +162,11 @@ void DataLogging::retire(std::unique_ptr<LogWriter>& writer)
 {
     if (!writer)
         return;
-    writer->flush();
-    if (const auto error = writer->takeError())
+    // Out of its place first: a failure of the message file itself is not written into it.
+    const std::unique_ptr<LogWriter> retired = std::move(writer);
+    retired->flush();
+    if (const auto error = retired->takeError())
         note(*error);
-    writer.reset();
 }
 
 void DataLogging::flushLogs()
@@ -211,8 +215,6 @@ void DataLogging::openPair(std::filesystem::path data, std::filesystem::path eve
 
 void DataLogging::openMessageLog(const std::filesystem::path& events, LogWriter::Mode mode)
 {
-    // The notes written so far go to the file they were taken for.
-    takeMessages();
     retire(m_messageLog);
     std::filesystem::path path = events;
     path.replace_extension(".txt");
@@ -225,50 +227,29 @@ void DataLogging::openMessageLog(const std::filesystem::path& events, LogWriter:
     }
 }
 
-void DataLogging::writeMessage(const std::string& line)
+std::string DataLogging::stamp() const
 {
-    if (!m_messageLog)
-        return;
-    for (const auto& record : encodeMessageRecords(line))
-        m_messageLog->append(record);
+    return dateTimeText(m_clock.dateTime());
+}
+
+void DataLogging::file(const std::string& stampedLine)
+{
+    if (m_messageLog) {
+        if (const auto error = m_messageLog->takeError()) {
+            // A file that cannot take the notes is given up, or its failure would be noted forever.
+            m_messageLog.reset();
+            note(*error + "; the messages are no longer kept in a file");
+        } else {
+            for (const auto& record : encodeMessageRecords(stampedLine))
+                m_messageLog->append(record);
+        }
+    }
+    m_display.showMessages({stampedLine});
 }
 
 const std::deque<std::string>& DataLogging::recentMessages() const
 {
-    return m_state.RecentMessages;
-}
-
-void DataLogging::takeMessages()
-{
-    std::vector<std::string>& log = m_state.MessageLog;
-    std::size_t& taken = m_state.MessagesTaken;
-    std::deque<std::string>& recent = m_state.RecentMessages;
-    if (log.size() < taken)
-        taken = 0; // the list was emptied
-    if (log.size() == taken)
-        return;
-    if (m_messageLog)
-        if (const auto error = m_messageLog->takeError()) {
-            // A file that cannot take the notes is given up, or its failure would be noted forever.
-            m_messageLog.reset();
-            log.push_back(*error + "; the messages are no longer kept in a file");
-        }
-    const std::string stamp = dateTimeText(m_clock.dateTime());
-    std::vector<std::string> lines;
-    for (std::size_t i = taken; i < log.size(); ++i)
-        lines.push_back(stamp + "  " + log[i]);
-    taken = log.size();
-    if (log.size() > 2 * kMessagesKept) {
-        log.erase(log.begin(), log.end() - std::ptrdiff_t(kMessagesKept));
-        taken = log.size();
-    }
-    for (const std::string& line : lines) {
-        writeMessage(line);
-        recent.push_back(line);
-    }
-    while (recent.size() > kMessagesKept)
-        recent.pop_front();
-    m_display.showMessages(lines);
+    return m_state.Messages.recent();
 }
 
 void DataLogging::noteTornTail(const LogWriter& writer)
@@ -280,7 +261,7 @@ void DataLogging::noteTornTail(const LogWriter& writer)
 
 void DataLogging::note(const std::string& line)
 {
-    m_state.MessageLog.push_back(line);
+    m_state.Messages.note(line);
 }
 
 bool DataLogging::loggingAllowed(const std::string& stateText) const
@@ -300,60 +281,48 @@ bool DataLogging::loggingAllowed(const std::string& stateText) const
 std::string DataLogging::eventStateText(const std::string& controllerState, bool linked, int layer)
 {
     MonitorState& s = m_state;
+    OutageRecords& outage = s.Outage;
     m_recordLayer.reset();
     const bool inRun = s.ProcessRunning && !s.Layer.ProcessEnded && controllerState != kProcessEnd &&
                        !s.ResetInProgress && !s.OMTestMode && s.CommMode == 0;
     if (!inRun) {
-        s.WayOnEventText.clear();
-        s.WayOnStaleState.clear();
-        s.WayOnEndedLayer = false;
-        m_outageLogged = false;
-        m_outageLayer = 0;
+        outage.runLeft();
         m_endOfLayerLogged = 0;
-    }
-    if (s.WayOnEventText.empty())
-        m_wayOnLogged = false;
-    if (!inRun)
         return controllerState;
+    }
     // What the controller showed last is no state of the run while the link is down.
     if (!linked) {
-        if (!m_outageLogged || m_returnLogged)
-            m_outageLayer = layer;
-        m_outageLogged = true;
-        m_returnLogged = false;
-        m_recordLayer = m_outageLayer;
+        m_recordLayer = outage.linkDown(layer);
         return kLinkLostEvent;
     }
     // The link's return has a record of its own, which goes on while the controller's reports are
     // not yet known to be the run's.
-    if (m_outageLogged && (!m_returnLogged || s.ReconnectCheckPending)) {
-        m_returnLogged = true;
-        m_recordLayer = m_outageLayer;
+    if (const auto backIn = outage.linkUp(s.ReconnectCheckPending)) {
+        m_recordLayer = *backIn;
         return kLinkBackEvent;
     }
-    m_outageLogged = false;
-    if (!s.WayOnEventText.empty()) {
-        // The way taken gets its record. The restarted controller's older state that it still
-        // reports is not the run's: the record in progress goes on through it (also after the
-        // monitor's own steps to the next layer) until the controller leaves it.
-        if (!m_wayOnLogged) {
-            m_wayOnLogged = true;
-            m_recordLayer = m_outageLayer > 0 ? m_outageLayer : s.WayOnLayer;
-            return s.WayOnEventText;
-        }
+    switch (outage.way()) {
+    case OutageRecords::Way::None:
+        break;
+    case OutageRecords::Way::Taken:
+        // The way taken gets its record.
+        m_recordLayer = outage.recordWay();
+        return outage.wayText();
+    case OutageRecords::Way::Recorded:
         // A way that ended the layer gives it its one "End of Layer" record: the controller that
         // came back without the layer never reports that end itself.
-        if (std::exchange(s.WayOnEndedLayer, false) && m_endOfLayerLogged != s.WayOnLayer) {
-            m_recordLayer = s.WayOnLayer;
+        if (outage.takeEndedLayer() && m_endOfLayerLogged != outage.wayLayer()) {
+            m_recordLayer = outage.wayLayer();
             return kEndOfLayer;
         }
-        if (controllerState == s.WayOnStaleState)
+        // The restarted controller's older state that it still reports is not the run's: the
+        // record in progress goes on through it (also after the monitor's own steps to the next
+        // layer) until the controller leaves it.
+        if (outage.olderState(controllerState))
             return LastEventStateText;
-        if (controllerState != kInitializingNextLayer) {
-            s.WayOnEventText.clear();
-            s.WayOnStaleState.clear();
-            m_wayOnLogged = false;
-        }
+        if (controllerState != kInitializingNextLayer)
+            outage.controllerMovedOn();
+        break;
     }
     return controllerState;
 }
@@ -363,7 +332,7 @@ void DataLogging::addChartSize()
     ChartDataSizeKB += DataLogChannelCount * kChartKBPerChannel;
 }
 
-void DataLogging::Timer19Timer()
+void DataLogging::takeSample()
 {
     const ControllerStatus& status = m_state.Status;
     const std::string& stateText = status.DMStateText;
@@ -441,7 +410,7 @@ void DataLogging::Timer19Timer()
         m_display.refreshChartDateTitle();
 }
 
-void DataLogging::Timer23Timer()
+void DataLogging::writeRecords()
 {
     m_scheduler.setEnabled(kWriteJob, false);
     if (!m_dataLog || !m_eventLog)
@@ -478,7 +447,7 @@ void DataLogging::Timer23Timer()
     m_display.showEventLogCount(RunEventLogCount);
 }
 
-void DataLogging::Timer41Timer()
+void DataLogging::plotRemoteValues()
 {
     const std::vector<std::string> values = m_source.remoteItemValues();
     if (RemoteLogFirstView) {

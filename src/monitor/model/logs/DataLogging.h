@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/model/MessageLog.h"
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/model/logs/LogRecords.h"
 #include "monitor/model/logs/LogWriter.h"
@@ -72,12 +73,12 @@ public:
 // per-run pair from START, the archive only read), the sample job that builds one data record and
 // the current event record every second, the write job that appends them 87 ms later, and the
 // remote-mode chart job. The monitor session owns one and calls its lifecycle steps; the jobs run
-// on the scheduler.
-class DataLogging
+// on the scheduler. While it lives it stamps and files the state's notes.
+class DataLogging : private MessageLog::Filer
 {
 public:
-    static constexpr const char* kSampleJob = "Timer19";
-    static constexpr const char* kWriteJob = "Timer23";
+    static constexpr const char* kSampleJob = "LogSample";
+    static constexpr const char* kWriteJob = "LogWrite";
     static constexpr std::chrono::milliseconds kSamplePeriod{1000};
     static constexpr std::chrono::milliseconds kWriteDelay{87};
 
@@ -113,26 +114,22 @@ public:
     // Waits until the open logs hold every record handed over (reading them back at once).
     void waitLogsWritten();
 
-    // Takes the lines added to the state's message log since the last call (by these logs or any
-    // earlier monitor's): each gets the time, goes to the message file beside the current event
-    // log and to the display, and the newest kMessagesKept are kept in the state for a window that
-    // opens later. The state's list is kept short.
-    void takeMessages();
+    // The state's notes with their times, newest last, for a window that opens now.
     const std::deque<std::string>& recentMessages() const;
-    static constexpr std::size_t kMessagesKept = 1000;
+    static constexpr std::size_t kMessagesKept = MessageLog::kKept;
     // The message file beside the current event log (empty while none is open).
     std::filesystem::path messageLogPath() const;
 
     // The event log's texts for a lost link in a run: the outage, the link back while the run is
     // checked against the controller (and the operator asked); the way on taken comes from the
-    // run's recovery (MonitorState::WayOnEventText).
+    // run's recovery (MonitorState::Outage).
     static constexpr const char* kLinkLostEvent = "Link Lost";
     static constexpr const char* kLinkBackEvent = "Link Back";
 
     // The jobs.
-    void Timer19Timer();
-    void Timer23Timer();
-    void Timer41Timer();
+    void takeSample();
+    void writeRecords();
+    void plotRemoteValues();
 
     // "AR2 D-3-7-09 T-14-05-09": the run sheet name, the date (month, day, two-digit year) and the
     // time of one clock reading.
@@ -165,7 +162,10 @@ private:
     // The state the event log records: the controller's, except through a lost link in a run.
     std::string eventStateText(const std::string& controllerState, bool linked, int layer);
     void openMessageLog(const std::filesystem::path& events, LogWriter::Mode mode);
-    void writeMessage(const std::string& line);
+    // A note's time, and its line written to the message file beside the current event log and
+    // shown.
+    std::string stamp() const override;
+    void file(const std::string& stampedLine) override;
     void openPair(std::filesystem::path data, std::filesystem::path events, LogWriter::Mode mode);
     void noteTornTail(const LogWriter& writer);
     // Notes the logs' failed flushes in the message log.
@@ -185,14 +185,6 @@ private:
     std::unique_ptr<LogWriter> m_eventLog;
     // The message file; none when it could not be opened or a write to it failed.
     std::unique_ptr<LogWriter> m_messageLog;
-    // The way on taken has its record in the event log; a lost link in a run has its record since
-    // the link was last taken as the run's.
-    bool m_wayOnLogged = false;
-    bool m_outageLogged = false;
-    bool m_returnLogged = false;
-    // The layer an outage's records are filed under: the run's layer when the link was lost. The
-    // link's return and the way on taken belong to the same outage and layer.
-    int m_outageLayer = 0;
     // The layer of the last "End of Layer" record of the run (0: none yet).
     int m_endOfLayerLogged = 0;
     // The layer of the record a sample begins, where it is not the run's current layer.

@@ -242,8 +242,8 @@ ManualHardwareControl::ManualHardwareControl(MonitorState& state, TimerScheduler
 {
     m_colors.fill(ManualButtonColor::Silver);
     m_map.ledOffColor.fill(kManualGrey);
-    m_scheduler.addJob(job::kManualLockout, 1000ms, [this] { Timer36Timer(); });
-    m_scheduler.addJob(kCrystal1LockoutJob, 5000ms, [this] { Timer43Timer(); });
+    m_scheduler.addJob(job::kManualLockout, 1000ms, [this] { endLockout(); });
+    m_scheduler.addJob(kCrystal1LockoutJob, 5000ms, [this] { endCrystal1Lockout(); });
 }
 
 void ManualHardwareControl::MapManualPanelInputs(const IoAssignmentTables& io)
@@ -291,7 +291,7 @@ bool ManualHardwareControl::SendManualFlag(const std::string& name, int value)
 {
     const int item = opcItemIndex(OpcClientKind::Controller, 6, kFlagPrefix + name);
     if (item < 0) {
-        m_state.MessageLog.push_back("Manual flag not sent: the controller has no item " +
+        m_state.Messages.note("Manual flag not sent: the controller has no item " +
                                      std::string(kFlagPrefix) + name);
         return false;
     }
@@ -333,12 +333,12 @@ bool ManualHardwareControl::crystal1LockedOut() const
     return m_scheduler.isEnabled(kCrystal1LockoutJob);
 }
 
-void ManualHardwareControl::Timer36Timer()
+void ManualHardwareControl::endLockout()
 {
     m_scheduler.setEnabled(job::kManualLockout, false);
 }
 
-void ManualHardwareControl::Timer43Timer()
+void ManualHardwareControl::endCrystal1Lockout()
 {
     m_scheduler.setEnabled(kCrystal1LockoutJob, false);
     if (onCrystal1Released)

@@ -158,12 +158,12 @@ public:
 
 // The Hardware Control panel's logic: the map of the last connection, the toggle buttons'
 // colours, the lamps' states, and the clicks, which send their flag through the command sequencer's
-// manual flag block. After each request every button ignores clicks for one second ("Timer36").
+// manual flag block. After each request every button ignores clicks for one second ("ManualLockout").
 class ManualHardwareControl
 {
 public:
     // The crystal 1 switch's own lock-out.
-    static constexpr const char* kCrystal1LockoutJob = "Timer43";
+    static constexpr const char* kCrystal1LockoutJob = "Crystal1Lockout";
     static constexpr const char* kFlagPrefix = "VCX-20.Flag.";
 
     ManualHardwareControl(MonitorState& state, TimerScheduler& scheduler, CommandSequencer& sequencer);
@@ -197,8 +197,8 @@ public:
     std::function<void()> onCrystal1Released;
 
     bool lockedOut() const;
-    void Timer36Timer();
-    void Timer43Timer();
+    void endLockout();
+    void endCrystal1Lockout();
 
 private:
     MonitorState& m_state;

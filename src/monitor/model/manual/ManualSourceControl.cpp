@@ -26,7 +26,7 @@ constexpr int kPowerMinimum = -1;
 constexpr int kPowerMaximum = 1001;
 constexpr int kAcceleratedSteps = 50;
 
-// One position sequence of Timer37: the up-downs it locks, each with its display, the item the
+// One position sequence of the position job: the up-downs it locks, each with its display, the item the
 // position goes to, the crucible's "Manual" flag and the step the sequence ends at.
 struct PositionSequenceSpec
 {
@@ -110,10 +110,10 @@ ManualSourceControl::ManualSourceControl(MonitorState& state, TimerScheduler& sc
     : m_state(state), m_scheduler(scheduler), m_clients(clients), m_io(io), m_display(display),
       m_inputs(std::move(inputs))
 {
-    m_scheduler.addJob(kCommandJob, 25ms, [this] { Timer22Timer(); });
-    m_scheduler.addJob(kPositionJob, 25ms, [this] { Timer37Timer(); });
-    m_scheduler.addJob(kLeaveManualJob, 25ms, [this] { Timer6Timer(); });
-    m_scheduler.addJob(kManualModeJob, 100ms, [this] { Timer3Timer(); });
+    m_scheduler.addJob(kCommandJob, 25ms, [this] { runPanelCommand(); });
+    m_scheduler.addJob(kPositionJob, 25ms, [this] { stepPositionSequence(); });
+    m_scheduler.addJob(kLeaveManualJob, 25ms, [this] { stepLeaveManual(); });
+    m_scheduler.addJob(kManualModeJob, 100ms, [this] { watchManualMode(); });
 }
 
 bool ManualSourceControl::linkGreen() const
@@ -431,7 +431,7 @@ void ManualSourceControl::shutterCommand()
     write(kManualGroup, ManualItem::kFirstSourceShutter + source - 1, open ? "0" : "1");
 }
 
-void ManualSourceControl::Timer22Timer()
+void ManualSourceControl::runPanelCommand()
 {
     // The zero command's first write keeps the timer for its second one.
     if (ManualCommand == ZeroInitial) {
@@ -489,7 +489,7 @@ void ManualSourceControl::Timer22Timer()
     setSequencerBusy(m_state, false);
 }
 
-void ManualSourceControl::Timer37Timer()
+void ManualSourceControl::stepPositionSequence()
 {
     ++ManualPosStep;
     const PositionSequenceSpec* spec = sequenceAt(m_sequenceStart);
@@ -523,7 +523,7 @@ void ManualSourceControl::Timer37Timer()
     }
 }
 
-void ManualSourceControl::Timer6Timer()
+void ManualSourceControl::stepLeaveManual()
 {
     // The sequence waits for the link and the manual group; meanwhile it does not hold the link
     // watchdog, which has to bring the link back.
@@ -569,7 +569,7 @@ void ManualSourceControl::Timer6Timer()
     }
 }
 
-void ManualSourceControl::Timer3Timer()
+void ManualSourceControl::watchManualMode()
 {
     m_display.setColor("Mat_Manual", ManualPanelColor::Green);
     if (m_state.LinkUp)

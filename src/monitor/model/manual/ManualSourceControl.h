@@ -64,19 +64,19 @@ struct ManualSourceInputs
 // pattern. Every command is one write of a controller item, made only while the link indicator is
 // green and the item's group is connected; otherwise the panel still changes its own state.
 //
-// Jobs: "Timer22" (25 ms) runs one panel command per start, "Timer37" (25 ms) the position
-// sequences, "Timer6" (25 ms) the leave-manual sequence, "Timer3" (100 ms, while MANUAL mode is on)
+// Jobs: "ManualCommand" (25 ms) runs one panel command per start, "ManualPosition" (25 ms) the position
+// sequences, "LeaveManual" (25 ms) the leave-manual sequence, "ManualModeWatch" (100 ms, while MANUAL mode is on)
 // the header and crucible watch. The Power and Shutter buttons share the one-second lock-out
-// "Timer36" of the Hardware Control panel.
+// "ManualLockout" of the Hardware Control panel.
 class ManualSourceControl
 {
 public:
-    static constexpr const char* kCommandJob = "Timer22";
-    static constexpr const char* kPositionJob = "Timer37";
-    static constexpr const char* kLeaveManualJob = "Timer6";
-    static constexpr const char* kManualModeJob = "Timer3";
+    static constexpr const char* kCommandJob = "ManualCommand";
+    static constexpr const char* kPositionJob = "ManualPosition";
+    static constexpr const char* kLeaveManualJob = "LeaveManual";
+    static constexpr const char* kManualModeJob = "ManualModeWatch";
 
-    // The pending command of Timer22.
+    // The pending command of the command job.
     enum Command
     {
         PowerRequest = 1,
@@ -86,7 +86,7 @@ public:
         ZeroFlag = 5,
         Gas = 6,
     };
-    // Where Timer37's step counter starts for each sequence.
+    // Where the position job's step counter starts for each sequence.
     enum PositionSequence
     {
         CrucibleX = 0,
@@ -124,7 +124,7 @@ public:
     void positionMouseUp(const std::string& upDown);
 
     // The main window's crystal monitor command, kept as MonitorState::CrystalManualMode: MANUAL
-    // starts Timer3; AUTO stops it and, when the panel was in use, switches the source's power and
+    // starts the MANUAL-mode watch; AUTO stops it and, when the panel was in use, switches the source's power and
     // gas off (the leave-manual sequence).
     void manualModeChanged(bool manual);
     // The monitor material's name changed on the materials page (kept as
@@ -136,10 +136,10 @@ public:
     void monitorMaterialSourceChanged(int source);
 
     // Job ticks.
-    void Timer22Timer();
-    void Timer37Timer();
-    void Timer6Timer();
-    void Timer3Timer();
+    void runPanelCommand();
+    void stepPositionSequence();
+    void stepLeaveManual();
+    void watchManualMode();
 
     bool ManualPowerOn = false;
     bool ManualGasOn = false;

@@ -30,8 +30,8 @@ struct ManualSourceButtons
 class PlantFunctionIndicators
 {
 public:
-    static constexpr const char* kOutputJob = "Timer33";
-    static constexpr const char* kRelayJob = "Timer34";
+    static constexpr const char* kOutputJob = "PlantFunctionOutputs";
+    static constexpr const char* kRelayJob = "PlantFunctionRelays";
 
     // Adds both jobs, enabled. `layerSource` is the layer parameter set's source ("1" to "6").
     PlantFunctionIndicators(const ItemCache& items, IoIndicatorJobs& leds, ManualHardwareControl& control,

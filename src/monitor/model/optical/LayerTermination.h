@@ -77,8 +77,8 @@ struct TerminationTick
     std::string sinceTurningText;
     std::string lastMinText, lastMaxText;
     std::string relativeText;
-    bool startHold = false; // Timer40
-    bool terminate = false; // Timer11
+    bool startHold = false; // the turning-point hold job
+    bool terminate = false; // the layer termination job
     std::string firedRules; // the rules that fired, of "ABCD"
 };
 

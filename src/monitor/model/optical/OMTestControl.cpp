@@ -21,9 +21,9 @@ OMTestControl::OMTestControl(MonitorState& state, TimerScheduler& scheduler, Mon
     : m_state(state), m_scheduler(scheduler), m_process(process), m_sequencer(sequencer), m_grid(grid),
       m_display(display)
 {
-    m_scheduler.addJob(job::kOMTestSignal, 20ms, [this] { Timer38Timer(); });
-    m_scheduler.addJob(job::kOMTestLayerHandOver, 200ms, [this] { Timer39Timer(); });
-    m_scheduler.addJob(kContinuousJob, 30s, [this] { Timer32Timer(); });
+    m_scheduler.addJob(job::kOMTestSignal, 20ms, [this] { simulateSignal(); });
+    m_scheduler.addJob(job::kOMTestLayerHandOver, 200ms, [this] { handOverLayer(); });
+    m_scheduler.addJob(kContinuousJob, 30s, [this] { restartContinuousRun(); });
 }
 
 void OMTestControl::show()
@@ -176,7 +176,7 @@ void OMTestControl::predict(bool fresh)
     m_prediction->predictSimulationLayer(fresh);
 }
 
-void OMTestControl::Timer38Timer()
+void OMTestControl::simulateSignal()
 {
     m_scheduler.setEnabled(job::kOMTestSignal, false);
     try {
@@ -187,7 +187,7 @@ void OMTestControl::Timer38Timer()
     }
 }
 
-void OMTestControl::Timer39Timer()
+void OMTestControl::handOverLayer()
 {
     LayerRunState& layer = m_state.Layer;
     if (layer.SimPredictTick++ == 0) {
@@ -214,7 +214,7 @@ void OMTestControl::CheckBox39Click(bool checked)
     m_scheduler.setEnabled(kContinuousJob, checked);
 }
 
-void OMTestControl::Timer32Timer()
+void OMTestControl::restartContinuousRun()
 {
     if (m_continuous == nullptr)
         return;

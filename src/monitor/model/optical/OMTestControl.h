@@ -58,13 +58,13 @@ public:
 // The optical-monitor test: the run sheet deposited layer after layer in simulation from a chosen
 // start layer, through the monitor's own next-layer sequence, layer set-up, loop and termination
 // rules (OMTestMode makes them simulate), with START, STOP, RESUME, NEXT and RESET. Owns the
-// simulated signal's jobs: "Timer39" hands a prepared layer to the set-up once its first
-// prediction is ready; "Timer38" recomputes the signal at the simulated thickness. "Timer32" is
+// simulated signal's jobs: "OMTestLayerHandOver" hands a prepared layer to the set-up once its first
+// prediction is ready; "OMTestSignal" recomputes the signal at the simulated thickness. "OMTestContinuous" is
 // the continuous simulation's restart of a production run in controller simulation mode.
 class OMTestControl
 {
 public:
-    static constexpr const char* kContinuousJob = "Timer32";
+    static constexpr const char* kContinuousJob = "OMTestContinuous";
     static constexpr const char* kDepositState = "Deposit - OM Test";
     static constexpr const char* kStopState = "Stop - OM Test";
     static constexpr const char* kEndState = "Process End - OM Test";
@@ -101,11 +101,11 @@ public:
     // results and every control of the page is disabled.
     void lockForProduction(int startLayer);
 
-    void Timer38Timer();
-    void Timer39Timer();
+    void simulateSignal();
+    void handOverLayer();
     // The continuous simulation's box switches its 30 s job.
     void CheckBox39Click(bool checked);
-    void Timer32Timer();
+    void restartContinuousRun();
     int continuousSimState() const { return m_continuousState; }
 
 private:

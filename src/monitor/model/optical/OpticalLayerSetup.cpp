@@ -209,7 +209,7 @@ void OpticalLayerSetup::setUpOpticalLayer(int r, std::map<std::string, std::stri
     // A quarter wave the sampling cannot resolve: the operator is told before the layer starts.
     if (const double quarterWaves = basic.number(r, BasicCol::Qwot);
         unresolvedBySampling(layer.OMReferenceCount, quarterWaves))
-        s.MessageLog.push_back(unresolvedLayerNote(r, layer.OMReferenceCount / quarterWaves, crystalNm / 100.0));
+        s.Messages.note(unresolvedLayerNote(r, layer.OMReferenceCount / quarterWaves, crystalNm / 100.0));
 
     ReferenceChart chart;
     const double d = basic.number(r, BasicCol::ScaledOMThickness);
@@ -283,7 +283,7 @@ void OpticalLayerSetup::setUpOpticalLayer(int r, std::map<std::string, std::stri
             panels["Panel206"] = formatNumber(n, "0.00000");
             panels["Panel207"] = formatNumber(k, "0.00000");
         } catch (const std::exception& e) {
-            s.MessageLog.push_back(e.what());
+            s.Messages.note(e.what());
         }
     }
     try {
@@ -291,7 +291,7 @@ void OpticalLayerSetup::setUpOpticalLayer(int r, std::map<std::string, std::stri
         m_materials.nkAt(um, n, k);
         panels["Panel211"] = formatNumber(n, "0.00000");
     } catch (const std::exception& e) {
-        s.MessageLog.push_back(e.what());
+        s.Messages.note(e.what());
     }
 }
 

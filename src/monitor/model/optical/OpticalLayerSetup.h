@@ -57,7 +57,7 @@ public:
     virtual void showRunState(const std::string& text) = 0;
 };
 
-// The optical-monitor set-up of a prepared layer, one step per tick of the "Timer9" job (400 ms):
+// The optical-monitor set-up of a prepared layer, one step per tick of the "OpticalLayerSetup" job (400 ms):
 // the first tick resets the turning-point state and, for an optically terminated layer, sets its
 // start signal, the drift bar's slope limit, the reference trace resampled to 500 ms with its Graph
 // chart, the layer and chip panels and the n and k of the chip and layer materials; the second

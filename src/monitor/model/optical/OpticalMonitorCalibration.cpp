@@ -101,7 +101,7 @@ void OpticalMonitorCalibration::OM_AutoCTimer()
     const std::string cell = m_startSignalCell ? m_startSignalCell() : std::string();
     double value = 0.0;
     if (cell.size() <= 2 || !parseNumber(std::string_view(cell).substr(2), value)) {
-        m_state.MessageLog.push_back("Automatic calibration skipped: layer " +
+        m_state.Messages.note("Automatic calibration skipped: layer " +
                                      std::to_string(m_state.Layer.CurrentLayer) + " has no start signal.");
         return;
     }

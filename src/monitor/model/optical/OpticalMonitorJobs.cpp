@@ -205,7 +205,7 @@ void OpticalMonitorJobs::endByCrystal(bool omTest)
         const bool toldBefore =
             f.unresolvedBeforeStart && formatFixed(endKA, 3) == formatFixed(expectedCrystalKA(r), 3);
         if (!toldBefore)
-            m_state.MessageLog.push_back(unresolvedLayerNote(r, f.unresolvedSamplesPerQuarterWave, endKA));
+            m_state.Messages.note(unresolvedLayerNote(r, f.unresolvedSamplesPerQuarterWave, endKA));
     }
     if (!m_termination.enabledFor(TerminationRow::fromGrid(m_process.runSheet.F1Book3, r)))
         return;

@@ -16,17 +16,17 @@ struct MonitorProcessModel;
 struct MonitorState;
 
 // The optical monitor of a depositing layer on the scheduler: the stability fit's 500 ms job
-// ("Timer10"), the evaluation the monitoring loop hands each deposit tick to, and the display
-// hold after a turning point ("Timer40", 100 ms, 60 ticks while depositing). A layer the rules
-// end gets the end-of-layer sequence ("Timer11") once. The last tick of each is kept for the
+// ("OpticalFit"), the evaluation the monitoring loop hands each deposit tick to, and the display
+// hold after a turning point ("TurningPointHold", 100 ms, 60 ticks while depositing). A layer the rules
+// end gets the end-of-layer sequence ("LayerTermination") once. The last tick of each is kept for the
 // window's charts and read-outs. A layer whose crystal passes its guard is stopped instead.
 class OpticalMonitorJobs : public OpticalLayerEvaluation
 {
 public:
-    static constexpr const char* kHoldJob = "Timer40";
+    static constexpr const char* kHoldJob = "TurningPointHold";
     // The end of a layer timed between two evaluations: a one-shot job that starts the end-of-layer
     // sequence so that the controller's end falls on the extremum the signal model predicts.
-    static constexpr const char* kTimedEndJob = "Timer44";
+    static constexpr const char* kTimedEndJob = "TimedLayerEnd";
     // A layer whose crystal has grown this share of its expected thickness, over which its signal
     // should have moved by more than its noise and this floor [%], is stopped when its signal has
     // moved less than kFlatShare of that.

@@ -493,7 +493,7 @@ void CommandSequencer::finishBlock()
         outcome.message = name + " failed: writes to Group" + std::to_string(m_lostGroup) + " were lost";
         if (upload)
             outcome.message += "; the run was stopped";
-        s.MessageLog.push_back(outcome.message);
+        s.Messages.note(outcome.message);
         m_display.showCommandFailure(outcome.message);
     }
     m_lastOutcome = outcome;
@@ -560,7 +560,7 @@ void CommandSequencer::terminateTick()
             m_clients.WriteGroupItem(ControllerGroup::kLayer, LayerItem::kDeltaThickness, "0");
         else if (!s.OMTestMode) {
             const std::string message = "End of layer failed: writes to Group3 were lost";
-            s.MessageLog.push_back(message);
+            s.Messages.note(message);
             m_display.showCommandFailure(message);
         }
     } else if (step >= 20) {

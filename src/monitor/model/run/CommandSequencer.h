@@ -41,7 +41,7 @@ struct BlockOutcome
 };
 
 // The command sequencer: every command to the controller is a block of a step table, run one
-// step per 25 ms tick of the "Timer4" job (the counter is incremented first, so a block's first
+// step per 25 ms tick of the "CommandSteps" job (the counter is incremented first, so a block's first
 // step is its entry + 1). Each step writes at most one item, jumps or does nothing; the first step
 // of a block sets SequencerBusy and its last clears it, so the link watchdog pauses meanwhile.
 //
@@ -54,13 +54,13 @@ struct BlockOutcome
 // block ends with a failure outcome naming the group. A failed layer upload stops the run (the
 // stop block goes first in the queue) and shows the message.
 //
-// Also here: the end-of-layer sequence ("Timer11", 25 ms), which writes the controller's
-// end-of-layer item for an optically terminated layer, and the process-stop counter ("Timer17",
+// Also here: the end-of-layer sequence ("LayerTermination", 25 ms), which writes the controller's
+// end-of-layer item for an optically terminated layer, and the process-stop counter ("ProcessStop",
 // 200 ms) the status decoding starts when the controller stops the run.
 class CommandSequencer : public CommandPathIdle
 {
 public:
-    static constexpr const char* kStepJob = "Timer4";
+    static constexpr const char* kStepJob = "CommandSteps";
     // Jobs of other parts the sequences switch when they are set up.
 
     CommandSequencer(MonitorState& state, TimerScheduler& scheduler, MonitorClients& clients,

@@ -39,7 +39,7 @@ public:
     virtual void showCurrentLayer(int row) = 0;
 };
 
-// The "Timer16" job (100 ms), started by the command sequencer at the end of a layer upload with
+// The "LayerPanelRefresh" job (100 ms), started by the command sequencer at the end of a layer upload with
 // ScreenItemsTick at 0: on its first tick it lays out the source panels, crucible and sweep
 // selectors, IAD pattern and rate-chart titles for the uploaded layer; on its twentieth (2 s later)
 // it shows the layer's material and, in manual run mode, opens the manual panel, then stops.

@@ -15,7 +15,7 @@ class TimerScheduler;
 struct MonitorProcessModel;
 struct MonitorState;
 
-// The monitor's heartbeat, one tick per 200 ms of the "Timer1" job (on from the start, never
+// The monitor's heartbeat, one tick per 200 ms of the "MonitorTick" job (on from the start, never
 // stopped): the clock, then by precedence the optical-monitor test's simulated deposition, the
 // blanked read-outs of a lost link, or the plant values, the layer's progress, the crucible and
 // crystal panels, the state and its automatic calibration, and the idle, deposition or pause branch
@@ -24,7 +24,7 @@ struct MonitorState;
 class MonitorLoop
 {
 public:
-    static constexpr const char* kJob = "Timer1";
+    static constexpr const char* kJob = "MonitorTick";
     static constexpr const char* kChipChangeState = "OM Chip Change / SO Idle Time";
     static constexpr const char* kOMTestDepositState = "Deposit - OM Test";
 

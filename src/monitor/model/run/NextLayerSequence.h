@@ -40,10 +40,10 @@ public:
     virtual void showLayerRefused(const std::string& message) = 0;
 };
 
-// The sequence between two layers, one state per tick of the "Timer12" job: it stamps the layer's
+// The sequence between two layers, one state per tick of the "NextLayer" job: it stamps the layer's
 // start, advances to the next row of the process table (or starts the pending start layer), sets up
 // the process page's charts, prepares the layer's parameter set and hands over to the optical
-// monitor's layer set-up ("Timer9") or to the simulated prediction ("Timer39"); after the last
+// monitor's layer set-up ("OpticalLayerSetup") or to the simulated prediction ("OMTestLayerHandOver"); after the last
 // layer it ends the process instead.
 //
 // Callers arm it with armNextLayer() (NextLayerState -1, or 0 for a manual layer, RunMode and the

@@ -8,7 +8,7 @@ struct MonitorState;
 
 // The simulated deposition of the optical-monitor test, one 200 ms tick at a time: a rate drawn
 // around the layer's set point, the thickness it builds, the layer clock, the layer's row of the
-// error-analysis grid, the simulated signal's job ("Timer38") every second tick, and the end of a
+// error-analysis grid, the simulated signal's job ("OMTestSignal") every second tick, and the end of a
 // crystal-terminated layer at its target. The row bookkeeping also serves the controller's own
 // simulation mode.
 class OMTestSimulation

@@ -25,13 +25,13 @@ public:
     virtual void showRateTrend(int chart, const Points& points, const Axis& axis) = 0;
 };
 
-// The "Timer13" job (500 ms, on for the window's life): rolling trends of the last 119 measured
+// The "RateTrends" job (500 ms, on for the window's life): rolling trends of the last 119 measured
 // rates of sources X, Y and Z, drawn at their age in seconds (-59.5 .. -0.5). While a layer's
 // optical-monitor set-up runs the trends are reset and then pause for 12 ticks (6 s).
 class RateTrends
 {
 public:
-    static constexpr const char* kJob = "Timer13";
+    static constexpr const char* kJob = "RateTrends";
     static constexpr int kSamples = 119;
     static constexpr int kPauseTicks = 13;
 

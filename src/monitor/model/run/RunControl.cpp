@@ -36,8 +36,8 @@ RunControl::RunControl(MonitorState& state, TimerScheduler& scheduler, const Clo
       m_controller(controller), m_server(std::move(server)), m_display(display),
       m_runLayerCount(std::move(runLayerCount))
 {
-    m_scheduler.addJob(kStartRetryJob, kRetryPeriod, [this] { Timer7Timer(); });
-    m_scheduler.addJob(kResetJob, kResetPeriod, [this] { Timer25Timer(); });
+    m_scheduler.addJob(kStartRetryJob, kRetryPeriod, [this] { retryStart(); });
+    m_scheduler.addJob(kResetJob, kResetPeriod, [this] { stepReset(); });
 }
 
 void RunControl::start()
@@ -108,7 +108,7 @@ void RunControl::start()
 void RunControl::refuseStart(const std::string& reason)
 {
     // Shown, and kept in the message log with the run's other notes.
-    m_state.MessageLog.push_back(
+    m_state.Messages.note(
         refusalNote(m_state.ProcessRunning ? OperatorCommand::Resume : OperatorCommand::Start, reason));
     m_display.showInformation(reason);
 }
@@ -151,7 +151,7 @@ void RunControl::stop()
 
 void RunControl::stopWithNote(const std::string& note)
 {
-    m_state.MessageLog.push_back(note);
+    m_state.Messages.note(note);
     m_display.showOperatorNote(note);
     m_display.showStopNote(note);
     m_changeNoteShown = true;
@@ -190,18 +190,18 @@ void RunControl::watchChangeWait()
         return;
     m_changeWaitSeen = s.Status.DMStateStartTime;
     const std::string note = changeWaitNote(s.Layer.CurrentLayer, crystal, chip);
-    s.MessageLog.push_back(note);
+    s.Messages.note(note);
     m_display.showOperatorNote(note);
     m_display.showStopNote(note);
     m_changeNoteShown = true;
 }
 
-void RunControl::Timer7Timer()
+void RunControl::retryStart()
 {
     start();
 }
 
-void RunControl::Timer25Timer()
+void RunControl::stepReset()
 {
     if (m_state.ResetStep == 0 && m_group0Pending) {
         connectGroup0();

@@ -70,14 +70,14 @@ struct RunServerControl
 };
 
 // START/RESUME, STOP and the stepped RESET of a coating run. The handlers prepare the monitor's
-// state and logs and hand command blocks to the sequencer; the next-layer job ("Timer12") starts
+// state and logs and hand command blocks to the sequencer; the next-layer job ("NextLayer") starts
 // the first layer. The window, the remote flags and the simulation call the same three entry
 // points.
 class RunControl
 {
 public:
-    static constexpr const char* kStartRetryJob = "Timer7";
-    static constexpr const char* kResetJob = "Timer25";
+    static constexpr const char* kStartRetryJob = "StartRetry";
+    static constexpr const char* kResetJob = "ResetSteps";
     static constexpr int kResetSteps = 34;
     // The steps that stop and start the controller's server program.
     static constexpr int kServerQuitStep = 13;
@@ -102,8 +102,8 @@ public:
     void reset();
 
     // The jobs: the START retry while a data file is busy, and one RESET step.
-    void Timer7Timer();
-    void Timer25Timer();
+    void retryStart();
+    void stepReset();
 
     // A layer that asks for a crystal or monitor-chip change is uploaded with AUTO-Deposition "0":
     // the controller holds it in "Process Stopped" until the change is made, STOP and RESUME send

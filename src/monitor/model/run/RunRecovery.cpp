@@ -157,8 +157,7 @@ void RunRecovery::noteLoss(bool betweenLayers)
     m_counterAtLoss = s.CommCounter;
     m_returnedAtKA.reset();
     s.ReconnectCheckPending = true;
-    s.WayOnEventText.clear();
-    s.WayOnStaleState.clear();
+    s.Outage.checkBegun();
     m_upTicks = 0;
     m_readAsked = false;
     m_layerNumber.reset();
@@ -199,7 +198,7 @@ void RunRecovery::compare()
     const bool keptCounter = s.CommCounter >= m_counterAtLoss;
     if (m_known.betweenLayers && keptCounter && report.stateText == "End of Layer" &&
         report.lastEndedLayer == m_known.layer && m_ways == std::vector<WayOn>{WayOn::NextLayer}) {
-        s.MessageLog.push_back("The link came back with the controller at the end of layer " +
+        s.Messages.note("The link came back with the controller at the end of layer " +
                                std::to_string(m_known.layer) + ", where the run had left it; the upload of layer " +
                                std::to_string(m_known.layer + 1) + " is made again.");
         m_shownCaptions = captions();
@@ -216,7 +215,7 @@ void RunRecovery::compare()
     if (!m_atLoss.betweenLayers)
         s.Status.ThicknessMeasured = m_known.thicknessKA;
     followRunPhase(s, "ways on offered");
-    s.MessageLog.push_back(m_finding);
+    s.Messages.note(m_finding);
     holdIfDepositing(report);
     m_shownCaptions = captions();
     m_display.offerWaysOn(m_finding, m_ways, m_shownCaptions);
@@ -261,7 +260,7 @@ void RunRecovery::holdIfDepositing(const ControllerReport& report)
         return;
     m_holdSent = true;
     m_sequencer.holdLayer();
-    m_state.MessageLog.push_back("The controller came back running a layer the run did not start (\"" +
+    m_state.Messages.note("The controller came back running a layer the run did not start (\"" +
                                  escapedText(report.stateText) + "\" at " + formatNumber(report.thicknessKA, "0.000") +
                                  " kA): it is held until a way on is taken.");
 }
@@ -323,17 +322,15 @@ bool RunRecovery::choose(WayOn way)
     withdraw();
     release();
     m_holdSent = false;
-    s.WayOnLayer = m_known.layer;
-    s.WayOnEndedLayer = way != WayOn::ResumeLayer;
     if (way != WayOn::ResumeLayer)
         s.LayerLeftByWayOn = m_known.layer;
     // The event log records the way taken, and takes the controller's state as the run's again
     // once it has left the one it reports now.
     const std::string reached = formatNumber(m_known.thicknessKA, "0.000");
-    s.WayOnEventText = way == WayOn::ResumeLayer ? "Way On: Resume at " + reached + " kA"
-                       : way == WayOn::EndLayer  ? "Way On: End Layer at " + reached + " kA"
-                                                 : std::string("Way On: Next Layer");
-    s.WayOnStaleState = s.Status.DMStateText;
+    s.Outage.wayTaken(way == WayOn::ResumeLayer ? "Way On: Resume at " + reached + " kA"
+                      : way == WayOn::EndLayer  ? "Way On: End Layer at " + reached + " kA"
+                                                : std::string("Way On: Next Layer"),
+                      s.Status.DMStateText, m_known.layer, way != WayOn::ResumeLayer);
     startControllerIfIdle();
     if (way == WayOn::ResumeLayer) {
         // The layer's upload again, going on from the thickness reached.
@@ -342,7 +339,7 @@ bool RunRecovery::choose(WayOn way)
         items[LayerItem::kAutoDeposition] = "1";
         changeRunFlags(s, "layer resumed", [](RunFlags& f) { f.ProcessStopped = false; });
         m_sequencer.startBlock(CommandBlock::LayerUpload);
-        s.MessageLog.push_back("Layer " + std::to_string(m_known.layer) + " resumed from " + reached +
+        s.Messages.note("Layer " + std::to_string(m_known.layer) + " resumed from " + reached +
                                " kA.");
         return true;
     }
@@ -353,6 +350,6 @@ bool RunRecovery::choose(WayOn way)
     changeRunFlags(s, "layer ended", [](RunFlags& f) { f.ProcessStopped = true; });
     s.Status.LayerXtalTarget = 0.0;
     armNextLayer(s, m_scheduler, NextLayerMode::Auto);
-    s.MessageLog.push_back("Layer " + std::to_string(m_known.layer) + " ended at " + reached + " kA.");
+    s.Messages.note("Layer " + std::to_string(m_known.layer) + " ended at " + reached + " kA.");
     return true;
 }
