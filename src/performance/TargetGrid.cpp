@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <utility>
@@ -401,7 +402,7 @@ void TargetGridView::postEdit()
             if (auto* line = qobject_cast<QLineEdit*>(editor);
                 line && TargetGridModel::entryRefusal(currentIndex().column(), line->text()).isEmpty())
                 commitData(editor);
-            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            closeCellEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
     const QModelIndex current = currentIndex();
@@ -461,22 +462,30 @@ void TargetGridView::currentChanged(const QModelIndex& current, const QModelInde
         postAndPlace(current.row(), current.column());
 }
 
+void TargetGridView::closeCellEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Closing gives the focus back to the grid while the editor is still shown; the row is posted
+    // by the caller once the editor is gone, so that no message box shows over a closed editor.
+    const QScopedValueRollback closing(m_closingEditor, true);
+    QTableView::closeEditor(editor, hint);
+}
+
 void TargetGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     switch (hint) {
     case QAbstractItemDelegate::SubmitModelCache:
         // Enter, or the cursor moved to another row while the editor was open.
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        closeCellEditor(editor, QAbstractItemDelegate::NoHint);
         postAndPlace(currentIndex().row(), currentIndex().column());
         return;
     case QAbstractItemDelegate::RevertModelCache:
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        closeCellEditor(editor, QAbstractItemDelegate::NoHint);
         m_model->cancel();
         return;
     case QAbstractItemDelegate::EditNextItem:
     case QAbstractItemDelegate::EditPreviousItem: {
         // Tab moves to the next cell without opening its editor; it never adds a row.
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        closeCellEditor(editor, QAbstractItemDelegate::NoHint);
         const QModelIndex next =
             moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
         if (next.isValid())
@@ -485,7 +494,7 @@ void TargetGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEdit
         return;
     }
     default:
-        QTableView::closeEditor(editor, hint);
+        closeCellEditor(editor, hint);
         // The editor lost the focus to a widget outside the grid, or the window lost it: the row is
         // posted. While a mouse button is down the focus is on its way to the grid's click, which
         // posts (and toggles the Target Function clicked).
@@ -635,7 +644,7 @@ void TargetGridView::focusInEvent(QFocusEvent* event)
     QTableView::focusInEvent(event);
     // A click that brings the focus posts through the press that follows (and toggles the Target
     // Function clicked).
-    if (event->reason() != Qt::MouseFocusReason && state() != EditingState &&
+    if (!m_closingEditor && event->reason() != Qt::MouseFocusReason && state() != EditingState &&
         m_model->state() == TargetGridModel::State::Edit && currentIndex().isValid())
         postAndPlace(currentIndex().row(), currentIndex().column());
 }

@@ -148,6 +148,7 @@ private:
     // deleted) in `column`; shows the duplicate message. False when nothing was in edit.
     bool postAndPlace(int row, int column);
     void place(int row, int column);
+    void closeCellEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
     void report(const TargetGridOutcome& outcome);
     void showTableError();
     void clickCell(int row, int column, const TargetEntry& clicked);
@@ -155,6 +156,7 @@ private:
 
     TargetGridModel* m_model;
     bool m_placing = false;
+    bool m_closingEditor = false;
     // The last post and the row it committed (the click toggles follow the clicked entry).
     std::optional<TargetGridOutcome> m_lastPost;
     int m_lastPostRow = -1;

@@ -3,9 +3,13 @@
 
 #include "ui/MessageHelper.h"
 
+#include "support/DesktopClicks.h"
+#include "support/RealMessageBoxes.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -447,4 +451,95 @@ TEST(TargetGeneratorPanel, SitsBesideTheGridInAWindow)
     if (const char* dir = std::getenv("SV_SCREENSHOT_DIR"))
         shot.save(QString::fromLocal8Bit(dir) + "/target-grid.png");
     host.key(Qt::Key_Escape);
+}
+
+namespace {
+
+// The grid typed at a desktop keyboard with the program's real message boxes, which take the focus
+// from the cell editor (on the X server run, keys and clicks go through the server).
+class TargetGridOnDesktop : public testing::Test
+{
+};
+
+bool editorShown(const TargetGridView& grid)
+{
+    const QList<QLineEdit*> editors = grid.findChildren<QLineEdit*>();
+    return std::any_of(editors.begin(), editors.end(), [](const QLineEdit* e) { return e->isVisible(); });
+}
+
+void clickCell(GridHost& host, int row, int column)
+{
+    desktop::click(host.grid->viewport(), host.grid->visualRect(host.cell(row, column)).center());
+}
+
+} // namespace
+
+// A typo is one message; the entry waits selected, to be typed over or dropped with Escape; a
+// refused entry left open keeps nobody from closing the window.
+TEST_F(TargetGridOnDesktop, ATypoIsOneMessageThenCorrectedOrCancelledAndTheWindowCloses)
+{
+    GridHost host(threeAtTen());
+    RealMessageBoxes boxes;
+    const QString invalid = QStringLiteral("Invalid numeric entry. Try again.");
+
+    clickCell(host, 0, TargetGridModel::Weight);
+    desktop::type(QStringLiteral("abc"));
+    desktop::tab();
+    ASSERT_EQ(boxes.texts(), std::vector<QString>{invalid});
+    EXPECT_TRUE(host.grid->cellEditorOpen());
+    desktop::type(QStringLiteral("2"));
+    desktop::tab();
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(targetList().entry(0).weight, 2);
+    EXPECT_FALSE(host.grid->cellEditorOpen());
+
+    clickCell(host, 1, TargetGridModel::Target);
+    desktop::type(QStringLiteral("abc"));
+    desktop::tab();
+    EXPECT_EQ(boxes.texts().size(), 2u);
+    desktop::escape();
+    EXPECT_FALSE(host.grid->cellEditorOpen());
+    EXPECT_EQ(targetList().entry(1).target, 5);
+    EXPECT_EQ(host.text(1, TargetGridModel::Target), "5.000");
+
+    clickCell(host, 2, TargetGridModel::Target);
+    desktop::type(QStringLiteral("x"));
+    EXPECT_TRUE(host.window.close());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(host.window.isVisible());
+    EXPECT_EQ(boxes.texts().size(), 2u);
+    EXPECT_EQ(targetList().entry(2), entry(600, 10, "R [%]", "S", 5));
+}
+
+// A wavelength typed equal to another row's deletes that row: while its message is up the closed
+// cell editor is gone from the grid, whichever way the entry was ended.
+TEST_F(TargetGridOnDesktop, TheDuplicatesMessageShowsNoClosedEditorOverTheRows)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<void(GridHost&)> end;
+    };
+    const Way ways[] = {
+        {"Return", [](GridHost&) { desktop::enter(); }},
+        {"Tab", [](GridHost&) { desktop::tab(); }},
+        {"Down", [](GridHost&) { desktop::press("Down", Qt::Key_Down); }},
+        {"a click", [](GridHost& host) { clickCell(host, 0, TargetGridModel::Target); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        GridHost host(threeAtTen());
+        RealMessageBoxes boxes;
+        std::vector<bool> shownUnderTheBox;
+        boxes.whileShown = [&] { shownUnderTheBox.push_back(editorShown(*host.grid)); };
+        clickCell(host, 2, TargetGridModel::Lambda);
+        desktop::type(QStringLiteral("500"));
+        way.end(host);
+        EXPECT_EQ(boxes.texts(), std::vector<QString>{
+                                     "One Duplicate Target Function at the wavelength of  500 nm  has been deleted."});
+        EXPECT_EQ(shownUnderTheBox, std::vector<bool>{false});
+        EXPECT_EQ(targetList().count(), 2);
+        EXPECT_FALSE(editorShown(*host.grid));
+        host.expectGridEqualsList();
+    }
 }

@@ -5,6 +5,7 @@
 // and widget get it; on other platforms QTest clicks the control at that point.
 #include "support/DesktopKeys.h"
 
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QPoint>
@@ -15,7 +16,9 @@ namespace desktop {
 
 namespace detail {
 
-// Notes the release of the left button anywhere in the program: the click has then arrived.
+// Notes the release of the left button anywhere in the program: the click has then arrived. A
+// press that opens a modal box blocks its window, which then never gets the release: the click
+// has arrived as well.
 class ReleaseFilter : public QObject
 {
 public:
@@ -24,11 +27,18 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease &&
+        if (event->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_pressed = true;
+        if ((event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ||
+            (m_pressed && event->type() == QEvent::WindowBlocked))
             seen = true;
         return false;
     }
+
+private:
+    bool m_pressed = false;
 };
 
 } // namespace detail
@@ -45,10 +55,13 @@ inline void click(QWidget* control, QPoint at = QPoint(-1, -1))
     const QPoint onScreen = control->mapToGlobal(at);
     detail::ReleaseFilter release;
     qApp->installEventFilter(&release);
-    const int status = QProcess::execute(QStringLiteral("xdotool"),
-                                         {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                          QString::number(onScreen.x()), QString::number(onScreen.y()),
-                                          QStringLiteral("click"), QStringLiteral("1")});
+    // "--sync" waits for the pointer to move, which it never does when it is there already.
+    QStringList arguments{QStringLiteral("mousemove")};
+    if (QCursor::pos() != onScreen)
+        arguments << QStringLiteral("--sync");
+    arguments << QString::number(onScreen.x()) << QString::number(onScreen.y()) << QStringLiteral("click")
+              << QStringLiteral("1");
+    const int status = QProcess::execute(QStringLiteral("xdotool"), arguments);
     const QDeadlineTimer deadline(10000);
     while (status == 0 && !release.seen && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);

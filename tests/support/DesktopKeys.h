@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <vector>
+
 namespace desktop {
 
 inline bool onXServer()
@@ -37,11 +39,18 @@ inline bool showActive(QWidget& window)
 namespace detail {
 
 // Swallows the marker key sent after a sequence and notes that it arrived: every key before it has
-// then been delivered.
+// then been delivered. Sequences nest where a key raises a message box that is answered by keys of
+// its own; the first sequence's marker is then lost to the window the box blocks. The server
+// delivers keys in the order they were sent, so any marker ends the wait of every sequence.
 class MarkerFilter : public QObject
 {
 public:
     bool seen = false;
+
+    MarkerFilter() { waiting().push_back(this); }
+    ~MarkerFilter() override { std::erase(waiting(), this); }
+    MarkerFilter(const MarkerFilter&) = delete;
+    MarkerFilter& operator=(const MarkerFilter&) = delete;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -52,8 +61,16 @@ protected:
         if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Pause)
             return false;
         if (event->type() == QEvent::KeyRelease)
-            seen = true;
+            for (MarkerFilter* sequence : waiting())
+                sequence->seen = true;
         return true;
+    }
+
+private:
+    static std::vector<MarkerFilter*>& waiting()
+    {
+        static std::vector<MarkerFilter*> sequences;
+        return sequences;
     }
 };
 

@@ -4,6 +4,7 @@
 // deterministic harness, with the faults a test injects, and what it left: both logs, the
 // controller's writes, the trace and the layer results.
 #include "support/DeterministicRun.h"
+#include "support/ExactStop.h"
 #include "support/EventLogRewrites.h"
 #include "support/SimulatorTrace.h"
 #include "support/SixLayerFixture.h"
@@ -93,6 +94,7 @@ protected:
         int resumes = 0;
         std::string dataBytes, eventBytes, traceBytes;
         Trace trace;
+        OpticalScenario scenario;
         MonitorProcessModel process;
         MonitorState::Calibration calibration;
         double omCalibMin = 0.0, omCalibMax = 0.0;
@@ -116,6 +118,7 @@ protected:
         std::size_t logLinesBeforeDrop = 0, logLinesAtEnd = 0;
         // The run's phase changes the transition table refused or did not know.
         std::vector<std::string> phaseFaults;
+
         double wallMs = 0.0;    // from the harness's creation to the logs read back
         double runWallMs = 0.0; // from START to a few seconds after "Process End"
     };
@@ -133,8 +136,9 @@ protected:
         KillAsLayer4IsReady,  // the monitor prepares layer 4, before its upload
         KillInLayer4Upload,   // the first write of layer 4's upload
         DropAsLayer4IsReady,  // the link dropped for 1 s of the clock while the monitor prepares layer 4
-        // The controller killed 20 s into `killLayer`'s Deposit, its state file as it was 5 s into
-        // it: it comes back depositing that layer from an older thickness.
+        // The controller killed `killAfter` into `killLayer`'s Deposit (or, with `killAsNextLayerIsReady`,
+        // while the monitor prepares the layer after it), its state file as it was `olderStateAfter`
+        // into that Deposit: it comes back depositing the layer from an older thickness.
         KillFromOlderDeposit,
         // The link dropped for `dropSeconds` (the simulator's seconds) once `dropWhen` holds.
         DropWhen,
@@ -144,6 +148,8 @@ protected:
     // The layer of KillFromOlderDeposit, and the way on the operator takes (none: the next layer
     // where it is offered, else the layer resumed).
     int killLayer = 3;
+    std::chrono::milliseconds olderStateAfter{5000}, killAfter{20000};
+    bool killAsNextLayerIsReady = false;
     std::optional<WayOn> wayToTake;
     // How long the operator reads the question before taking a way on, in clock time.
     std::chrono::milliseconds wayOnPause{0};
@@ -176,10 +182,11 @@ protected:
         EventRewriteWatch watchLogs(run.session.logging());
         const bool atLayerEnd = faults == Faults::KillAsLayer3Ends || faults == Faults::KillAsLayer4IsReady ||
                                 faults == Faults::KillInLayer4Upload || faults == Faults::DropAsLayer4IsReady;
-        const auto layer3Ended = [&] {
-            return std::any_of(run.trace.lines().begin(), run.trace.lines().end(),
-                               [](const std::string& line) { return line.starts_with("layer 3 "); });
+        const auto ranToItsEnd = [&](int layer) {
+            const std::string ended = "layer " + std::to_string(layer) + " ";
+            return std::ranges::any_of(run.trace.lines(), [&](const std::string& line) { return line.starts_with(ended); });
         };
+        const auto layer3Ended = [&] { return ranToItsEnd(3); };
         const auto uploads = [&] {
             const auto commands = commandsOf(run.writes);
             return std::count(commands.begin(), commands.end(), "upload");
@@ -280,15 +287,19 @@ protected:
                 }
                 return;
             }
-            if (faults == Faults::None || state.Status.DMStateText != "Deposit" || state.Status.DepositTimer < 5000)
-                return;
             if (faults == Faults::KillFromOlderDeposit) {
-                if (out.killed || state.Layer.CurrentLayer != killLayer)
+                if (out.killed)
                     return;
+                const bool inDeposit = state.Status.DMStateText == "Deposit" && state.Layer.CurrentLayer == killLayer;
+                const bool nextIsReady = ranToItsEnd(killLayer) && state.Layer.CurrentLayer == killLayer + 1 &&
+                                         uploads() == killLayer;
                 if (!std::filesystem::exists(olderState)) {
-                    run.controller.saveState();
-                    std::filesystem::copy_file(stateFile, olderState);
-                } else if (state.Status.DepositTimer >= 20000) {
+                    if (inDeposit && state.Status.DepositTimer >= olderStateAfter.count()) {
+                        run.controller.saveState();
+                        std::filesystem::copy_file(stateFile, olderState);
+                    }
+                } else if (killAsNextLayerIsReady ? nextIsReady
+                                                  : inDeposit && state.Status.DepositTimer >= killAfter.count()) {
                     out.killedAtKA = state.Status.ThicknessMeasured;
                     out.controllerAtKillKA = run.controller.process().crystalThicknessKA();
                     out.killedAtMs = double(run.clock.now().count());
@@ -296,6 +307,8 @@ protected:
                 }
                 return;
             }
+            if (faults == Faults::None || state.Status.DMStateText != "Deposit" || state.Status.DepositTimer < 5000)
+                return;
             if (faults == Faults::KillInLayer3) {
                 if (!out.killed && state.Layer.CurrentLayer == 3 && state.Status.DepositTimer >= 20000) {
                     out.killedAtKA = state.Status.ThicknessMeasured;
@@ -360,8 +373,23 @@ protected:
         out.eventBytes = fileText(run.session.logging().eventLogPath());
         out.traceBytes = fileText(run.tracePath());
         out.trace = readTrace(run.tracePath());
+        out.scenario = run.scenario;
         out.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
         return out;
+    }
+
+    // Every optical layer of the run but `except` ended within its tolerance of where its
+    // termination row stops the signal on the chip as it was deposited (the layers below at their
+    // true thicknesses).
+    static void expectOpticalStopsAsDeposited(const SixLayerRun& r, int except = 0)
+    {
+        for (int row = 1; row <= r.process.RunLayerCount; ++row) {
+            if (row == except || r.process.runSheet.F1Book3.text(row, TermCol::Cutoff) != "Auto")
+                continue;
+            const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, row);
+            ASSERT_TRUE(stop && stop->exactNm) << "layer " << row;
+            EXPECT_NEAR(stop->endNm, *stop->exactNm, stop->limitNm) << "layer " << row << " as deposited";
+        }
     }
 
     TempFolder work{"wholerun", memoryTempBase()};

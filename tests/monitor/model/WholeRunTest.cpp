@@ -691,6 +691,95 @@ TEST_F(WholeRunTest, AControllerBackDepositingFromAnOlderStateIsHeldAndEachWayOn
     }
 }
 
+// The controller killed in layer 2's Deposit (two quarter waves, ended on its second turning point)
+// and back from a state file written earlier in it, depositing the layer from an older thickness,
+// before and after the layer's first turning point. The monitor holds it at once and the question's
+// figures follow it. Resumed, the layer still ends on its second turning point as deposited (the
+// turning point seen before the outage still counted); ended, it keeps what it had reached, and the
+// crystal layer after it starts from nothing, also when the operator's RESUME comes while the
+// controller still reports its older state. Every other layer ends within its tolerance as
+// deposited, and each layer has exactly one "End of Layer".
+TEST_F(WholeRunTest, AnOpticalLayersControllerBackDepositingIsHeldAndEachWayOnEndsEveryLayerAtItsSignal)
+{
+    writeSixLayers();
+    const struct
+    {
+        std::chrono::milliseconds olderState, kill;
+        WayOn way;
+        const char* name;
+    } cases[] = {{5s, 30s, WayOn::ResumeLayer, "resumed before its first turning point"},
+                 {30s, 100s, WayOn::ResumeLayer, "resumed past its first turning point"},
+                 {30s, 100s, WayOn::EndLayer, "ended past its first turning point"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool resumed = c.way == WayOn::ResumeLayer;
+        killLayer = 2;
+        olderStateAfter = c.olderState;
+        killAfter = c.kill;
+        wayToTake = c.way;
+        wayOnPause = 5s;
+        const SixLayerRun r = runSixLayers(work.path() / c.name, Faults::KillFromOlderDeposit);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        ASSERT_TRUE(r.killed);
+        ASSERT_TRUE(r.wayTaken);
+        EXPECT_TRUE(r.ended);
+        const double rate = r.process.runSheet.F1Book5.number(killLayer, CrystalCol::Rate);
+        const KillCost cost = killCost(r.trace, r.killedAtMs, r.returnedAtMs, r.wayTakenAtMs, r.killedAtKA,
+                                       r.controllerAtKillKA, rate);
+        EXPECT_LE(cost.depositedWhileAskedKA, rate * 1.5 / 1000.0);
+        EXPECT_NE(r.finding.find("reports \"Process Stopped\""), std::string::npos) << r.finding;
+        EXPECT_GE(r.wayReachedKA, r.killedAtKA);
+        const std::string reached = formatNumber(r.wayReachedKA, "0.000");
+        EXPECT_EQ(r.offered, (std::vector<std::string>{"Resume layer 2 from " + reached + " kA",
+                                                       "End layer 2 at " + reached + " kA and go on with layer 3"}));
+        if (!resumed) {
+            const double unseen = rate * 1.0 / 1000.0 + 2.0 * rate * 0.2 / 1000.0;
+            EXPECT_NEAR(layerFilmKA(r.trace, killLayer), r.wayReachedKA + (r.controllerAtKillKA - r.killedAtKA),
+                        unseen);
+        }
+        std::printf("%s: killed at %.4f kA (controller %.4f), way at %.4f kA\n", c.name, r.killedAtKA,
+                    r.controllerAtKillKA, r.wayReachedKA);
+        expectOpticalStopsAsDeposited(r, resumed ? 0 : killLayer);
+        checkLayerEnds(r.process, r.trace, killLayer);
+        checkOutageEvents(r.events, killLayer,
+                          resumed ? "Way On: Resume at " + reached + " kA" : "Way On: End Layer at " + reached + " kA",
+                          (r.returnedAtMs - r.killedAtMs) / 1000.0 - 1.0);
+        EXPECT_EQ(r.resumeOfferedAfterWay, 0);
+    }
+}
+
+// The controller killed between layers 3 and 4 (the monitor preparing layer 4) and back from a state
+// file written in layer 3's Deposit: it deposits layer 3 again. It is held at once, the one way on
+// is layer 4, and taking it leaves layer 3 with its film (plus what the controller deposited before
+// the hold) and one "End of Layer", and every later layer right.
+TEST_F(WholeRunTest, AControllerBackDepositingAnEndedLayerIsHeldAndTheNextLayerWayKeepsTheLayersTrue)
+{
+    writeSixLayers();
+    killLayer = 3;
+    killAsNextLayerIsReady = true;
+    olderStateAfter = 5s;
+    wayToTake = WayOn::NextLayer;
+    wayOnPause = 5s;
+    const SixLayerRun r = runSixLayers(work.path() / "next", Faults::KillFromOlderDeposit);
+    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+    ASSERT_TRUE(r.killed);
+    ASSERT_TRUE(r.wayTaken);
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.offered, std::vector<std::string>{"Go on with layer 4"});
+    EXPECT_NE(r.finding.find("reports \"Process Stopped\""), std::string::npos) << r.finding;
+    const double rate = r.process.runSheet.F1Book5.number(killLayer, CrystalCol::Rate);
+    const KillCost cost =
+        killCost(r.trace, r.killedAtMs, r.returnedAtMs, r.wayTakenAtMs, r.killedAtKA, r.controllerAtKillKA, rate);
+    EXPECT_LE(cost.depositedWhileAskedKA, rate * 1.5 / 1000.0);
+    const double target = r.process.runSheet.F1Book1.number(killLayer, BasicCol::CrystalThickness) / 100.0;
+    const double unseen = rate * 1.0 / 1000.0 + 2.0 * rate * 0.2 / 1000.0;
+    EXPECT_NEAR(layerFilmKA(r.trace, killLayer), target + cost.depositedWhileAskedKA, unseen + rate * 0.2 / 1000.0);
+    checkLayerEnds(r.process, r.trace, killLayer);
+    expectOpticalStopsAsDeposited(r);
+    checkOutageEvents(r.events, killLayer + 1, "Way On: Next Layer", (r.returnedAtMs - r.killedAtMs) / 1000.0 - 1.0);
+    EXPECT_EQ(r.resumeOfferedAfterWay, 0);
+}
+
 // The link dropped for 30 s of the clock at moments after the controller has ended layer 2 (an
 // optical layer the monitor ends): the monitor takes the layer's end, and its upload of layer 3 runs
 // into the dead link (the watchdog stands still while the sequencer writes) and is lost. The
@@ -715,6 +804,37 @@ TEST_F(WholeRunTest, ALinkDroppedAsALayerEndsLosesNoLayerAndAsksNothing)
         checkLayerEnds(r.process, r.trace);
         checkOutageEvents(r.events, 0, "", 0.0);
         EXPECT_EQ(std::ranges::count(r.commands, "START"), 1);
+    }
+}
+
+// The link dropped for 30 s of the clock at moments of layer 2's Deposit (two quarter waves, ended
+// on its second turning point, 153 s long): the controller keeps depositing while the monitor sees
+// nothing, and the monitor's readings go on once the link is back. The layer's signal model must
+// not take the growth over the outage as growth over one sampling interval (which ended the layer
+// as soon as the link was back, 15 to 20 % short); the layer still ends on its second turning point
+// as deposited, and every other layer within its tolerance.
+TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
+{
+    writeSixLayers();
+    dropSeconds = 6.0; // 30 s of the clock
+    for (const long long intoMs : {20000LL, 65000LL, 90000LL, 100000LL}) {
+        SCOPED_TRACE(std::to_string(intoMs / 1000) + " s into layer 2's Deposit");
+        dropWhen = [&](DeterministicRun& run) {
+            return run.state.Layer.CurrentLayer == 2 && run.state.Status.DMStateText == "Deposit" &&
+                   run.state.Status.DepositTimer >= intoMs;
+        };
+        const SixLayerRun r = runSixLayers(work.path() / ("drop" + std::to_string(intoMs)), Faults::DropWhen);
+        EXPECT_TRUE(r.dropped);
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
+        ASSERT_TRUE(stop && stop->exactNm);
+        std::printf("dropped %lld s into layer 2: ended at %.2f nm, its turning point as deposited %.2f nm "
+                    "(design %.2f)\n",
+                    intoMs / 1000, stop->endNm, *stop->exactNm, stop->designNm);
+        expectOpticalStopsAsDeposited(r);
+        checkLayerEnds(r.process, r.trace);
+        checkOutageEvents(r.events, 0, "", 0.0);
     }
 }
 

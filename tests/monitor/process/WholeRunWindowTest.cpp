@@ -295,11 +295,13 @@ TEST_F(WholeRunWindowOnDesktop, StopIsAtHandFromTheFirstDepositSampleOfEveryLaye
 }
 
 // The controller killed 20 s into layer 3's Deposit (the crystal layer) comes back from a state file
-// written 5 s into it, depositing the layer again from that older thickness. On the X server the
+// written 5 s into it, depositing the layer again from that older thickness; the same 100 s into
+// optical layer 2 (past its first turning point) from 30 s into it. On the X server the
 // ways-on dialog shows while the controller is held at once; its figures follow the controller
 // (first "Deposit", then the hold's "Process Stopped", the captions with the thickness the run has
 // reached), and each way clicked where the dialog draws it takes the run to its end with every
-// layer's true film and one "End of Layer" each.
+// layer's true film (an optical layer resumed ending at its signal as deposited) and one "End of
+// Layer" each.
 TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFollowsItAndTheClickedWayEndsTheRun)
 {
     writeSixLayers();
@@ -348,16 +350,31 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
         DeterministicRun& m_run;
         Seen& m_seen;
     };
-    for (const WayOn way : {WayOn::ResumeLayer, WayOn::EndLayer}) {
-        const bool resumed = way == WayOn::ResumeLayer;
-        SCOPED_TRACE(resumed ? "resumed" : "ended");
+    // The crystal layer 3, and the optical layer 2 (ended on its second turning point) killed past its
+    // first turning point.
+    const struct
+    {
+        int layer;
+        std::chrono::milliseconds olderState, kill;
+        WayOn way;
+        const char* name;
+    } cases[] = {{3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::ResumeLayer, "crystal layer resumed"},
+                 {3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::EndLayer, "crystal layer ended"},
+                 {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::ResumeLayer, "optical layer resumed"},
+                 {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::EndLayer, "optical layer ended"}};
+    for (const auto& c : cases) {
+        const bool resumed = c.way == WayOn::ResumeLayer;
+        const bool optical = c.layer != 3;
+        SCOPED_TRACE(c.name);
         Seen seen;
         bool windowAttached = false;
         watchRun = [&](DeterministicRun& run) { return std::make_unique<WindowAtTheDialog>(run, windowAttached, seen); };
-        killLayer = 3;
-        wayToTake = way;
+        killLayer = c.layer;
+        olderStateAfter = c.olderState;
+        killAfter = c.kill;
+        wayToTake = c.way;
         wayOnPause = std::chrono::seconds(5);
-        const SixLayerRun r = runSixLayers(work.path() / (resumed ? "resumed" : "ended"), Faults::KillFromOlderDeposit);
+        const SixLayerRun r = runSixLayers(work.path() / c.name, Faults::KillFromOlderDeposit);
         EXPECT_TRUE(windowAttached);
         ASSERT_TRUE(r.killed);
         EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
@@ -372,9 +389,9 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
         EXPECT_EQ(seen.clickedCaptions, seen.sessionCaptions);
         const std::string reached = formatNumber(r.wayReachedKA, "0.000");
         ASSERT_FALSE(seen.clickedCaptions.empty());
-        EXPECT_EQ(seen.clickedCaptions[0], "Resume layer 3 from " + reached + " kA");
+        EXPECT_EQ(seen.clickedCaptions[0], "Resume layer " + std::to_string(c.layer) + " from " + reached + " kA");
         // Held at once: the controller deposited at most a second and a half's worth after it came back.
-        const double rate = r.process.runSheet.F1Book5.number(3, CrystalCol::Rate);
+        const double rate = r.process.runSheet.F1Book5.number(c.layer, CrystalCol::Rate);
         double lo = 1e9, hi = -1e9;
         for (const TraceSample& t : r.trace.samples)
             if (t.clockMs >= r.returnedAtMs && t.clockMs <= r.wayTakenAtMs && t.state == "Deposit") {
@@ -385,16 +402,19 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
         // Every layer's true film: the resumed one its target (and what the controller was ahead of
         // the last reading at the kill), the ended one what it had reached, both within what the
         // controller deposited before the monitor's first reading of it and two steps.
-        const double film = layerFilmKA(r.trace, 3);
+        // An optical layer resumed ends where its signal as deposited says.
+        const double film = layerFilmKA(r.trace, c.layer);
         const double ahead = r.controllerAtKillKA - r.killedAtKA;
-        const double target = r.process.runSheet.F1Book1.number(3, BasicCol::CrystalThickness) / 100.0;
-        EXPECT_NEAR(film, (resumed ? target : r.wayReachedKA) + ahead, rate * 1.4 / 1000.0);
+        const double target = r.process.runSheet.F1Book1.number(c.layer, BasicCol::CrystalThickness) / 100.0;
+        if (!resumed || !optical)
+            EXPECT_NEAR(film, (resumed ? target : r.wayReachedKA) + ahead, rate * 1.4 / 1000.0);
+        expectOpticalStopsAsDeposited(r, resumed ? 0 : c.layer);
         std::map<int, int> ends;
         for (const TEventLogRecord& e : r.events)
             ends[e.Layer] += e.Event == "End of Layer" ? 1 : 0;
         for (int layer = 1; layer <= 6; ++layer)
             EXPECT_EQ(ends[layer], 1) << "\"End of Layer\" records of layer " << layer;
-        for (int layer : {1, 2, 4, 5})
+        for (int layer = 1; layer <= 6; ++layer)
             EXPECT_TRUE(r.trace.layers.contains(layer)) << layer;
     }
 }

@@ -36,6 +36,7 @@ constexpr double kModelReadyQuarterWaves = 0.5;
 constexpr std::size_t kModelSamples = 60;
 constexpr std::size_t kModelFewestSamples = 7;
 constexpr std::size_t kRateSamples = 8;
+constexpr std::size_t kFewestRateSamples = 4;
 // How far the quarter wave on the chip may differ from the run sheet's on the crystal (tooling and
 // the crystal's calibration).
 constexpr double kModelPeriodSpread = 0.15;
@@ -136,6 +137,7 @@ OpticalSample OpticalSignalFit::placedSample(double signal, const OpticalFitInpu
     const bool paused = static_cast<double>(sinceLastSampleMs) > kPauseIntervals * interval;
     const double sinceLastMs = static_cast<double>(std::max<std::int64_t>(sinceLastSampleMs, 0));
     sample.sampledMs = last.sampledMs + (paused ? interval : sinceLastMs);
+    sample.afterPause = paused;
     // A reading below half the last is the crystal zeroed for the layer; a smaller dip is its noise.
     const double lastKA = f.lastCrystalKA;
     const bool zeroed = lastKA < 0.0 || in.crystalKA < lastKA / 2.0;
@@ -404,8 +406,15 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
         const std::size_t at = first + (taken > 1 ? i * (count - 1) / (taken - 1) : 0);
         samples.push_back({f.recentSamples[at].grownKA, f.recentSamples[at].signal});
     }
-    // The crystal's rate: growth against the sampling clock over the newest samples.
-    const std::size_t rateFirst = f.recentSamples.size() - std::min(kRateSamples, count);
+    // The crystal's rate: growth against the sampling clock over the newest samples since the last
+    // pause in sampling (the growth over a pause has no time on that clock). Until enough of them
+    // have come, the layer's last model stands.
+    std::size_t rateFirst = f.recentSamples.size() - std::min(kRateSamples, count);
+    for (std::size_t i = rateFirst + 1; i < f.recentSamples.size(); ++i)
+        if (f.recentSamples[i].afterPause)
+            rateFirst = i;
+    if (f.recentSamples.size() - rateFirst < kFewestRateSamples)
+        return;
     double st = 0.0, sx = 0.0, stt = 0.0, stx = 0.0;
     const double m = static_cast<double>(f.recentSamples.size() - rateFirst);
     for (std::size_t i = rateFirst; i < f.recentSamples.size(); ++i) {

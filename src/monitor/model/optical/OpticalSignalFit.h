@@ -31,6 +31,9 @@ struct OpticalSample
     double signal = 0.0;
     double sampledMs = 0.0;
     double grownKA = 0.0;
+    // The first sample after a pause in sampling: its time follows the last sample's by one
+    // interval, whatever the layer grew meanwhile (a lost link).
+    bool afterPause = false;
 };
 
 // The window and the two quadratic fits of the optical-monitor signal of the depositing layer.

@@ -160,6 +160,11 @@ void LayerPreparation::prepare(const std::string& material, bool manual)
     g3[2] = std::to_string(materialNumber);
     g3[3] = "0";
     g3[4] = "0.000";
+    // After a way on the controller may still report the older state it came back with, whose
+    // thickness the run does not take: the new layer stands at its initial thickness, which a
+    // RESUME given before the controller reports the layer carries.
+    if (!m_state.WayOnStaleState.empty())
+        m_state.Status.ThicknessMeasured = 0.0;
     if (manual) {
         g3[5] = "0.000";
     } else if (noTarget) {

@@ -272,14 +272,22 @@ void RunRecovery::followController()
     m_known.thicknessKA = reachedKA(report);
     if (!m_atLoss.betweenLayers)
         m_state.Status.ThicknessMeasured = m_known.thicknessKA;
-    const std::string finding =
-        m_findingLead ? *m_findingLead + controllerReportText(m_atLoss, report) : m_finding;
+    const std::string finding = m_findingLead         ? *m_findingLead + controllerReportText(m_atLoss, report)
+                                : m_atLoss.betweenLayers ? betweenLayersFinding(report)
+                                                         : m_finding;
     std::vector<std::string> now = captions();
     if (finding == m_finding && now == m_shownCaptions)
         return;
     m_finding = finding;
     m_shownCaptions = std::move(now);
     m_display.updateWaysOn(m_finding, m_shownCaptions);
+}
+
+std::string RunRecovery::betweenLayersFinding(const ControllerReport& report) const
+{
+    // The same question told with the controller as it reports now (held, or gone on by itself).
+    const ReconnectVerdict now = checkReconnect(m_atLoss, report);
+    return now.kept || now.finding.empty() ? m_finding : now.finding;
 }
 
 std::vector<std::string> RunRecovery::captions() const

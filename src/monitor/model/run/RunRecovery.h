@@ -77,6 +77,7 @@ private:
     // While the ways on are offered: the hold, the thickness reached and the question's figures
     // follow the controller.
     void followController();
+    std::string betweenLayersFinding(const ControllerReport& report) const;
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;

@@ -1,0 +1,122 @@
+// The reconnection check's account of where a lost link found the run: in a layer, or in the steps
+// between two layers. The phases are fed as the session's phase job sees them.
+#include "MonitorFakes.h"
+
+#include "link/ControllerItems.h"
+#include "monitor/model/JobNames.h"
+#include "monitor/model/run/RunRecovery.h"
+#include "support/RunFlagsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RecordingRecoveryDisplay : RunRecoveryDisplay
+{
+    std::vector<std::string> findings;
+    void offerWaysOn(const std::string& finding, const std::vector<WayOn>&, const std::vector<std::string>&) override
+    {
+        findings.push_back(finding);
+    }
+    void updateWaysOn(const std::string&, const std::vector<std::string>&) override {}
+    void withdrawWaysOn() override {}
+};
+
+struct RecoveryRig : SequencerRig
+{
+    RecordingRecoveryDisplay display;
+    RunRecovery recovery{state, scheduler, clients, seq, display, [] { return 6; }};
+
+    RecoveryRig()
+    {
+        // The steps to the next layer and a layer's set-up, which a hold and a way on switch; their
+        // own tests are elsewhere.
+        for (const char* steps : {job::kNextLayer, job::kOpticalLayerSetup})
+            scheduler.addJob(steps, std::chrono::milliseconds(100), [] {});
+        controller.connectToServer();
+        clients.onRunRead([this](int group, int index, const ItemReading& reading) {
+            if (group == ControllerGroup::kLayer && index == LayerItem::kLayerNumber)
+                recovery.layerNumberRead(reading.value);
+        });
+        state.LinkLabelOn = true;
+        setRunFlags(state, [](RunFlags& f) { f.ProcessRunning = true; });
+    }
+
+    // The controller's report: its state, its thickness and the layer it is on.
+    void report(const std::string& dmState, double kA, int layer)
+    {
+        const auto now = std::chrono::system_clock::now();
+        state.Items.store(StatusItem::kDmState, dmState, 192, now);
+        state.Items.store(StatusItem::kThicknessMeasured, std::to_string(kA), 192, now);
+        state.Status.DMStateText = dmState;
+        state.Status.ThicknessMeasured = kA;
+        controller.setValue(ControllerGroup::kLayer, LayerItem::kLayerNumber, std::to_string(layer));
+    }
+
+    void tick(RunPhase phase, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            recovery.tick(phase);
+    }
+
+    // The link lost for a few ticks in `phase` and back with the controller reporting `dmState` at
+    // `kA` in `layer`; then ticks until the check is done.
+    void loseAndRegainLink(RunPhase phase, const std::string& dmState, double kA, int layer)
+    {
+        state.LinkLabelOn = false;
+        tick(RunPhase::LinkLost, 5);
+        report(dmState, kA, layer);
+        state.LinkLabelOn = true;
+        for (int i = 0; i < 60 && state.ReconnectCheckPending && !recovery.offered(); ++i)
+            tick(phase);
+    }
+};
+
+// A layer's start that goes on into its own set-up steps (Starting, then NextLayer, before its
+// deposit is seen) ends no layer: a link lost early in that layer's deposit is a loss in the layer,
+// and a controller back depositing it further keeps the run as it was. A layer that was seen
+// depositing and leaves Deposit (Starting) for the steps to the next layer has ended: a loss
+// there is one between layers, and a controller back at that layer's end gets the next layer's
+// upload again.
+TEST(RunRecovery, OnlyALayerSeenDepositingEndsFromItsStart)
+{
+    {
+        SCOPED_TRACE("lost early in layer 2's deposit, after its start went into its set-up");
+        RecoveryRig rig;
+        rig.state.Layer.CurrentLayer = 1;
+        rig.report("Deposit", 0.5, 1);
+        rig.tick(RunPhase::Depositing, 3);
+        rig.tick(RunPhase::NextLayer, 3);
+        rig.state.Layer.CurrentLayer = 2;
+        rig.tick(RunPhase::Starting, 3);
+        rig.tick(RunPhase::NextLayer, 3);
+        rig.report("Deposit", 0.01, 2);
+        rig.tick(RunPhase::Depositing, 2);
+        rig.loseAndRegainLink(RunPhase::Depositing, "Deposit", 0.08, 2);
+        EXPECT_FALSE(rig.state.ReconnectCheckPending);
+        EXPECT_FALSE(rig.recovery.offered()) << (rig.display.findings.empty() ? "" : rig.display.findings[0]);
+        EXPECT_FALSE(rig.recovery.known().betweenLayers);
+        EXPECT_EQ(rig.recovery.known().layer, 2);
+    }
+    {
+        SCOPED_TRACE("lost after layer 2 was seen depositing and left Deposit");
+        RecoveryRig rig;
+        rig.state.Layer.CurrentLayer = 2;
+        rig.report("Deposit", 0.5, 2);
+        rig.tick(RunPhase::Depositing, 3);
+        rig.report("End of Layer", 0.9, 2);
+        rig.tick(RunPhase::Starting, 2);
+        rig.tick(RunPhase::NextLayer, 2);
+        rig.state.LinkLabelOn = false;
+        rig.tick(RunPhase::LinkLost);
+        EXPECT_TRUE(rig.state.ReconnectCheckPending);
+        EXPECT_TRUE(rig.recovery.known().betweenLayers);
+        EXPECT_EQ(rig.recovery.known().layer, 2);
+    }
+}
+
+} // namespace
