@@ -31,6 +31,8 @@ public:
     void wayTaken(std::string text, std::string olderState, int layer, bool endedLayer);
     // Whether the controller reports the older state a way on was taken in: it is not the run's.
     bool olderState(std::string_view controllerState) const;
+    // Whether a way on was taken whose older state the controller has not yet left.
+    bool holdsOlderState() const { return m_way != Way::None && !m_olderState.empty(); }
 
     // The event log's moves. Outside a run nothing of an outage is kept.
     void runLeft();

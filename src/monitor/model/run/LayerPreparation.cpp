@@ -163,7 +163,7 @@ void LayerPreparation::prepare(const std::string& material, bool manual)
     // After a way on the controller may still report the older state it came back with, whose
     // thickness the run does not take: the new layer stands at its initial thickness, which a
     // RESUME given before the controller reports the layer carries.
-    if (!m_state.WayOnStaleState.empty())
+    if (m_state.Outage.holdsOlderState())
         m_state.Status.ThicknessMeasured = 0.0;
     if (manual) {
         g3[5] = "0.000";
