@@ -233,6 +233,7 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.model = {};
     f.modelNewestKA = 0.0;
     f.modelKAPerMs = 0.0;
+    f.pauseFromKA = f.pauseToKA = 0.0;
     f.unresolved = unresolvedBySampling(layer.OMReferenceCount, in.quarterWaves);
     f.unresolvedBeforeStart = f.unresolved;
     f.unresolvedSamplesPerQuarterWave = f.unresolved ? layer.OMReferenceCount / in.quarterWaves : 0.0;
@@ -269,6 +270,10 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     f.OMFitTimeMs = in.nowMs;
 
     f.recentSamples.push_back(placedSample(y, in, sinceLastSampleMs));
+    if (const std::size_t have = f.recentSamples.size(); have > 1 && f.recentSamples.back().afterPause) {
+        f.pauseFromKA = f.recentSamples[have - 2].grownKA;
+        f.pauseToKA = f.recentSamples.back().grownKA;
+    }
     // Never fewer than the largest window, which a window resized later may take.
     const std::size_t kept = std::max(kKeptSamples, static_cast<std::size_t>(std::max(m_settings.maxPdp, 0)));
     if (f.recentSamples.size() > 2 * kept)
