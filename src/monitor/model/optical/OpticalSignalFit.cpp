@@ -413,13 +413,12 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     }
     // The crystal's rate: growth against the sampling clock over the newest samples since the last
     // pause in sampling (the growth over a pause has no time on that clock). Until enough of them
-    // have come, the layer's last model stands.
+    // have come, the rate found before the pause stands.
     std::size_t rateFirst = f.recentSamples.size() - std::min(kRateSamples, count);
     for (std::size_t i = rateFirst + 1; i < f.recentSamples.size(); ++i)
         if (f.recentSamples[i].afterPause)
             rateFirst = i;
-    if (f.recentSamples.size() - rateFirst < kFewestRateSamples)
-        return;
+    const bool rateSincePause = f.recentSamples.size() - rateFirst >= kFewestRateSamples;
     double st = 0.0, sx = 0.0, stt = 0.0, stx = 0.0;
     const double m = static_cast<double>(f.recentSamples.size() - rateFirst);
     for (std::size_t i = rateFirst; i < f.recentSamples.size(); ++i) {
@@ -430,7 +429,9 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
         stx += t * x;
     }
     const double denominator = m * stt - st * st;
-    const double rate = denominator > 0.0 ? (m * stx - st * sx) / denominator : 0.0;
+    const double rate = !rateSincePause      ? f.modelKAPerMs
+                        : denominator > 0.0 ? (m * stx - st * sx) / denominator
+                                            : 0.0;
     // A sample's crystal reading may be older than the sample (the controller publishes its
     // readings at its own pace): the freshest of the newest readings, carried on at the rate, tells
     // where the layer was at the newest sample.
