@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLinearGradient>
@@ -118,6 +119,13 @@ private:
     std::string m_statusText;
     std::string m_pointsPerLayer;
 };
+
+QSize TFrmPLOT::sizeHint() const
+{
+    // Cascade gives a window the size it asks for: the plot's own size, not its tool bar's width
+    // over the chart's least height.
+    return QSize(PlotWindowWidth, PlotWindowHeight);
+}
 
 TFrmPLOT::TFrmPLOT(const QString& caption, QWidget* parent)
     : MdiChild(ChildKind::Plot, parent), m_engine(std::make_unique<EngineState>()),
@@ -294,6 +302,11 @@ void TFrmPLOT::buildWindow()
     }
     Chart1View = new QChartView(Chart1, this);
     Chart1View->setRenderHint(QPainter::Antialiasing);
+    // Below this height the chart squeezes its axes and shows their numbers and titles as "...": a
+    // smaller frame (a tile) scrolls the window instead. The title, the bottom axis's numbers and
+    // title and a plot area of a few lines, with the space between them.
+    constexpr int kLeastChartLines = 14;
+    Chart1View->setMinimumHeight(kLeastChartLines * QFontMetrics(Chart1->font()).height());
     layout->addWidget(Chart1View, 1);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);

@@ -54,6 +54,7 @@ public:
     explicit TFrmPLOT(const QString& caption = {}, QWidget* parent = nullptr);
     ~TFrmPLOT() override;
 
+    QSize sizeHint() const override;
     void FormActivate() override;
     void FormDeactivate() override {}
     void clearReadoutChoices() override { Panel7 = true; }

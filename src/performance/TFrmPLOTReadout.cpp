@@ -219,9 +219,10 @@ void TFrmPLOT::buildReadoutControls()
     connect(Chart1, &QChart::plotAreaChanged, this, [this] {
         m_crossV->hide();
         m_crossH->hide();
-        // A narrower plot area may need fewer wavelength labels to show them whole.
-        if (m_bottomAxis->tickType() == QValueAxis::TicksDynamic)
-            applyRoundTicks(*m_bottomAxis, 0.0, Chart1);
+        // A smaller plot area may need fewer labels to show them whole.
+        for (QValueAxis* axis : {m_bottomAxis, m_leftAxis})
+            if (axis->tickType() == QValueAxis::TicksDynamic)
+                applyRoundTicks(*axis, 0.0, Chart1);
     });
     for (int i = 0; i < kTraceSeries; ++i)
         connect(m_series[static_cast<std::size_t>(i)], &QXYSeries::clicked, this,

@@ -46,13 +46,20 @@ namespace {
 
 // The label padding of the chart's axes, with a pixel to spare for rounding.
 constexpr double kLabelPadding = 6.0;
+// Above and below a label of a vertical axis the chart leaves about a pixel; half a pixel spare.
+constexpr double kVerticalLabelPadding = 1.5;
 
 } // namespace
 
 void applyRoundTicks(QValueAxis& axis, double desiredIncrement, const QChart* chart)
 {
     double step = roundTickStep(axis.max() - axis.min(), desiredIncrement);
-    if (chart != nullptr && (axis.alignment() & (Qt::AlignBottom | Qt::AlignTop))) {
+    if (chart != nullptr && (axis.alignment() & (Qt::AlignLeft | Qt::AlignRight))) {
+        // Each label needs a line of the plot area's height, or the chart shows it as "...".
+        const double lineHeight = QFontMetricsF(axis.labelsFont()).height();
+        step = fittingTickStep(axis.min(), axis.max(), step, chart->plotArea().height(), kVerticalLabelPadding,
+                               [lineHeight](double) { return lineHeight; });
+    } else if (chart != nullptr && (axis.alignment() & (Qt::AlignBottom | Qt::AlignTop))) {
         const QFontMetricsF metrics(axis.labelsFont());
         const QByteArray format = axis.labelFormat().toLatin1();
         step = fittingTickStep(axis.min(), axis.max(), step, chart->plotArea().width(), kLabelPadding,

@@ -20,6 +20,6 @@ double fittingTickStep(double minimum, double maximum, double step, double lengt
                        const std::function<double(double)>& labelWidth);
 
 // Puts the axis's ticks at multiples of the round step for its current range. Given the chart
-// that draws it, a horizontal axis takes a coarser round step where its labels would not fit the
-// plot area's width.
+// that draws it, the axis takes a coarser round step where its labels would not fit the plot
+// area's width (a horizontal axis) or height (a vertical one).
 void applyRoundTicks(QValueAxis& axis, double desiredIncrement, const QChart* chart = nullptr);

@@ -8,6 +8,7 @@
 #include "common/MachineConfigFile.h"
 #include "design/LayerGrid.h"
 #include "design/TFrmDES.h"
+#include "performance/TFrmPLOT.h"
 #include "plant/TFrmRS_Dlg.h"
 #include "ui/ChildRegistry.h"
 #include "ui/ChildScrollView.h"
@@ -21,6 +22,8 @@
 #include "support/ProgramFolderCopy.h"
 
 #include <QApplication>
+#include <QGraphicsTextItem>
+#include <QtCharts/QChart>
 #include <QLayoutItem>
 #include <QListWidget>
 #include <QMdiArea>
@@ -29,6 +32,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -319,6 +323,61 @@ TEST_P(MdiFramesOnDesktop, TileShowsEachOfSixWindowsInATileOfItsOwnInView)
     }
     if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty())
         form.grab().save(QString::fromLocal8Bit(dir) + "/tile-" + sizeText(GetParam()).remove(' ') + ".png");
+}
+
+// Plots of three designs, tiled by Window > Tile Horizontally and Tile Vertically and then
+// cascaded, all by clicks in the menu: in every tile and after the cascade each plot shows its axis
+// numbers whole, never shortened to "...".
+TEST_P(MdiFramesOnDesktop, TiledAndCascadedPlotsShowTheirAxisNumbersWhole)
+{
+    ASSERT_TRUE(desktop::showActive(form));
+    std::vector<TFrmPLOT*> plots;
+    for (int i = 0; i < 3; ++i) {
+        form.NewDesignClick();
+        auto* design = dynamic_cast<TFrmDES*>(form.registry().topChild());
+        ASSERT_NE(design, nullptr);
+        design->F1Book1View->model()->enterText(1, LayerColumns::Material, "MgF2");
+        desktop::click(design->ToolBar2->widgetForAction(design->ToolButton34)); // Plot
+        QApplication::processEvents();
+        auto* plot = dynamic_cast<TFrmPLOT*>(form.registry().topChild());
+        ASSERT_NE(plot, nullptr);
+        plots.push_back(plot);
+    }
+    // The axis numbers the plots show shortened, with the plot's title.
+    const auto cutAxisNumbers = [&plots] {
+        QApplication::processEvents();
+        QStringList cut;
+        for (TFrmPLOT* plot : plots) {
+            QChart* chart = plot->chart();
+            const QRectF area = chart->plotArea();
+            for (QGraphicsItem* item : chart->scene()->items()) {
+                auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                if (text == nullptr || !text->isVisible() || !text->toPlainText().endsWith(QStringLiteral("...")))
+                    continue;
+                const QString shown = text->toPlainText();
+                const QString kept = shown.chopped(3);
+                if (!kept.isEmpty() && (plot->leftAxis()->titleText().startsWith(kept) ||
+                                        plot->bottomAxis()->titleText().startsWith(kept)))
+                    continue; // an axis title, not a number
+                const QRectF box = chart->mapFromScene(text->sceneBoundingRect()).boundingRect();
+                if (box.right() <= area.left() + 1 || box.top() >= area.bottom() - 1)
+                    cut << plot->windowTitle() + ": " + shown;
+            }
+        }
+        return cut;
+    };
+    const QString size = sizeText(GetParam()).remove(' ');
+    for (QAction* arrange : {form.WindowTileItem, form.WindowTileItem2, form.WindowCascadeItem}) {
+        SCOPED_TRACE(arrange->text().toStdString());
+        clickMenu(form.Window1, arrange);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.Window1->isVisible(); }));
+        QTest::qWait(50);
+        const QStringList cut = cutAxisNumbers();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+        if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty())
+            QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + "/plots-" + size + "-" +
+                                                              arrange->text().remove('&').replace(' ', '-') + ".png");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, MdiFramesOnDesktop, testing::Values(QSize(1280, 980), QSize(1024, 730)),

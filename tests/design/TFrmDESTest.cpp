@@ -16,6 +16,7 @@
 #include "DesignWindowFixture.h"
 #include "support/DesktopKeys.h"
 #include "support/QtMessageLog.h"
+#include "support/RealMessageBoxes.h"
 #include "support/TestLibrary.h"
 #include "ui/PublishedDesign.h"
 
@@ -803,6 +804,37 @@ TEST_F(DesignWindowOnDesktop, TenLayersTypedWithTheKeyboardKeepEveryValue)
     // The platform may note other things; no editor is committed or closed out of turn.
     for (const QString& message : QtMessageLog::messages())
         EXPECT_FALSE(message.contains("editor")) << message.toStdString();
+}
+
+// A typo in a layer's thickness, typed with the program's own message boxes: one message, the
+// thickness kept; a correction is then taken, and a typo dropped with Escape keeps the value.
+TEST_F(DesignWindowOnDesktop, ATypoInAThicknessIsOneMessageThenCorrectedOrCancelled)
+{
+    if (!focusLayerGrid(1, LayerColumns::Material))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    GridSheetView* view = window->F1Book1View;
+    desktop::type("N20");
+    desktop::tab();
+    ASSERT_EQ(view->currentIndex(), view->model()->index(0, LayerColumns::Phase - 1));
+    const double phase = cell(1, 1, LayerColumns::Phase);
+
+    RealMessageBoxes boxes;
+    desktop::type("abc");
+    desktop::tab();
+    ASSERT_EQ(boxes.texts(), std::vector<QString>{QStringLiteral("Invalid numeric entry. Try again.")});
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), phase);
+
+    view->setCurrentIndex(view->model()->index(0, LayerColumns::Phase - 1));
+    desktop::type("45");
+    desktop::enter();
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 45);
+
+    view->setCurrentIndex(view->model()->index(0, LayerColumns::Phase - 1));
+    desktop::type("x");
+    desktop::escape();
+    EXPECT_DOUBLE_EQ(cell(1, 1, LayerColumns::Phase), 45);
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    EXPECT_TRUE(view->hasFocus());
 }
 
 // n and k of a dispersive material show five decimals, as the media panels do, and fit their cells.

@@ -291,7 +291,8 @@ void MonitoredRunTest::runSixLayers(bool faults)
                     100.0 * (l.chipNm - design) / design);
     }
     std::fflush(stdout);
-    ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
+    ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText
+                       << (state.MessageLog.empty() ? std::string() : "; last message: " + state.MessageLog.back());
     {
         // Both logs whole, against the simulator's layers and states.
         EXPECT_EQ(dataLog.tailBytes(), 0u);

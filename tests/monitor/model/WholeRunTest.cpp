@@ -807,17 +807,19 @@ TEST_F(WholeRunTest, ALinkDroppedAsALayerEndsLosesNoLayerAndAsksNothing)
     }
 }
 
-// The link dropped for 30 s of the clock at moments of layer 2's Deposit (two quarter waves, ended
-// on its second turning point, 153 s long): the controller keeps depositing while the monitor sees
-// nothing, and the monitor's readings go on once the link is back. The layer's signal model must
-// not take the growth over the outage as growth over one sampling interval (which ended the layer
-// as soon as the link was back, 15 to 20 % short); the layer still ends on its second turning point
-// as deposited, and every other layer within its tolerance.
+// The link dropped for 30 s of the clock at moments of layer 2's Deposit (two quarter waves, its
+// first turning point 76 s in, its end 153 s in): the controller keeps depositing while the monitor
+// sees nothing, and the monitor's readings go on once the link is back. The layer's signal model
+// must not take the growth over the outage as growth over one sampling interval (which ended the
+// layer as soon as the link was back, 15 to 20 % short), and a turning point the signal passed while
+// unseen must be recorded at its extremum, not where it was counted (the level after it came up to
+// 4 % early). Before, across and after the first turning point and near the end, the layer still
+// ends where its signal as deposited says, and every other layer within its tolerance.
 TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
 {
     writeSixLayers();
     dropSeconds = 6.0; // 30 s of the clock
-    for (const long long intoMs : {20000LL, 65000LL, 90000LL, 100000LL}) {
+    for (const long long intoMs : {20000LL, 45000LL, 55000LL, 90000LL, 110000LL}) {
         SCOPED_TRACE(std::to_string(intoMs / 1000) + " s into layer 2's Deposit");
         dropWhen = [&](DeterministicRun& run) {
             return run.state.Layer.CurrentLayer == 2 && run.state.Status.DMStateText == "Deposit" &&

@@ -11,7 +11,12 @@
 #include "monitor/model/run/MonitorRunSheetLoader.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/config/MaterialEditorPanel.h"
+#include "monitor/config/ControllerConfigPage.h"
+#include "monitor/config/IOAssignmentPage.h"
 #include "monitor/config/MaterialsFilesPage.h"
+#include "monitor/model/config/IoAssignmentTables.h"
+#include "ui/LedIndicator.h"
+#include "link/socket/LinkControl.h"
 #include "monitor/process/LayerPreparationView.h"
 #include "monitor/process/LayerTrendView.h"
 #include "monitor/process/MachineImagesPage.h"
@@ -417,4 +422,107 @@ TEST_F(MonitorRunSheetLoadTest, TheMaterialsPagesMachineIsTheSessions)
     machines->scrollToItem(m1.front());
     QTest::mouseClick(machines->viewport(), Qt::LeftButton, {}, machines->visualItemRect(m1.front()).center());
     EXPECT_EQ(monitor->state().MaterialsPageMachine, "M1");
+}
+
+// Machine M2's wiring loaded on the Materials page (the default machine M1 was made only after the
+// monitor opened, so the machine list was free), then M1's run sheet opened: the tables show M1's
+// source/sensor file, the material editor no longer holds M2's material, and an upload gives the
+// controller M1's wiring.
+TEST_F(MonitorRunSheetLoadTest, ARunSheetBringsItsMachinesWiringAndThatIsUploaded)
+{
+    std::vector<TSourceSensorRecord> m2(kSourceSensorRecordCount);
+    m2[0].OutputFunction = "Layer#";
+    m2[4].OutputFunction = "User Output 1";
+    writeSourceSensorFile(m_folders.DMMC_FilesFolder + "M2.ssf", m2);
+    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal"), layer("Crystal")}, "M1");
+    fs::copy_file(SV_SIMULATOR, fs::path(dataFolders().AppFolder) / "stratavue-sim",
+                  fs::copy_options::overwrite_existing);
+    const fs::path m1 = fs::path(m_folders.MC_FilesFolder) / "M1";
+    const fs::path m1Aside = fs::path(folder.root().toStdString()) / "M1";
+    fs::rename(m1, m1Aside);
+    TFrmDEPMO* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    fs::rename(m1Aside, m1);
+    const auto output = [monitor](int row) {
+        GridSheetView* grid = monitor->ioAssignmentPage->F1B10;
+        return grid->model()->index(row - 1, IoAssignmentTables::kAssignmentCol - 1).data().toString();
+    };
+
+    // M2 and its material A opened on the Materials page.
+    MaterialsFilesPage* materials = monitor->materialsPage;
+    clickTab(monitor->PageControl1, TFrmDEPMO::MaterialsFilesPage_);
+    const auto doubleClickItem = [](QListWidget* list, const QString& text) {
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        const QPoint at = list->visualItemRect(found.front()).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    ASSERT_TRUE(materials->FileListBox1->isEnabled());
+    doubleClickItem(materials->FileListBox1, "M2");
+    doubleClickItem(materials->JvCheckLB1, "A");
+    ASSERT_EQ(materials->JvgLabel1->text(), "A");
+    ASSERT_EQ(output(1), "Layer#");
+    ASSERT_EQ(output(5), "User Output 1");
+
+    // File > Open Run Sheet: the picker offers M1's run sheet.
+    {
+        ModalRunnerScope scope{[&](QDialog& dialog) {
+            auto* picker = dynamic_cast<TFrmOpenRS*>(&dialog);
+            if (picker == nullptr)
+                return int(QDialog::Rejected);
+            dialog.show();
+            QListWidget* list = picker->ListBox2m;
+            if (list->count() > 0)
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(0)).center());
+            QTest::mouseClick(picker->JvXPB1, Qt::LeftButton);
+            return dialog.result();
+        }};
+        QMenuBar* bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->File1->menuAction()).center());
+        ASSERT_TRUE(form->File1->isVisible());
+        QTest::mouseClick(form->File1, Qt::LeftButton, {},
+                          form->File1->actionGeometry(form->OpenRunSheetFile).center());
+    }
+    ASSERT_EQ(monitor->JvEdit26->text(), "RS")
+        << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
+    EXPECT_EQ(materials->selectedMachine(), "M1");
+    EXPECT_EQ(output(1), "SRC 1 Sweep#");
+    EXPECT_EQ(output(3), "IAD Power#");
+    EXPECT_EQ(output(4), "SRC 2 Shutter");
+    EXPECT_EQ(output(5), "");
+    EXPECT_EQ(materials->JvgLabel1->text(), "New_Material");
+
+    // Linked to the simulator, the upload of the I/O assignment gives it M1's wiring.
+    PasswordAnswers users{{kUserPair}};
+    clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
+    QTest::mouseClick(monitor->ConnectButton, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 12000))
+        << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
+    ControllerConfigPage* page = monitor->controllerConfigPage;
+    clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(page));
+    ASSERT_TRUE(waitUntil([&] {
+        form->Timer1Timer();
+        return page->Write_IO->isEnabled();
+    }));
+    clickButton(page->Write_IO);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            form->Timer1Timer();
+            return page->JvLED5->isOn();
+        },
+        8000));
+    const auto controllerOutput = [this](int row) {
+        const auto reply =
+            sendLinkControl(socket.toStdString(), {"get", "VCX-20.String.Out-" + std::to_string(row)});
+        if (!reply || !reply->succeeded)
+            return std::string("(no answer)");
+        return QString::fromStdString(reply->text).trimmed().toStdString();
+    };
+    EXPECT_EQ(controllerOutput(1), "SRC 1 Sweep#");
+    EXPECT_EQ(controllerOutput(3), "IAD Power#");
+    EXPECT_EQ(controllerOutput(4), "SRC 2 Shutter");
+    EXPECT_EQ(controllerOutput(5), "");
+    monitor->closeWindow();
 }

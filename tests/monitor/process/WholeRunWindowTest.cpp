@@ -414,8 +414,9 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
             ends[e.Layer] += e.Event == "End of Layer" ? 1 : 0;
         for (int layer = 1; layer <= 6; ++layer)
             EXPECT_EQ(ends[layer], 1) << "\"End of Layer\" records of layer " << layer;
+        // The controller ended every layer but one the way ended.
         for (int layer = 1; layer <= 6; ++layer)
-            EXPECT_TRUE(r.trace.layers.contains(layer)) << layer;
+            EXPECT_TRUE(r.trace.layers.contains(layer) || (layer == c.layer && !resumed)) << layer;
     }
 }
 

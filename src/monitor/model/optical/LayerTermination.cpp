@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 namespace {
 
@@ -68,10 +70,11 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     // since it and the end's delay. The quadratic's fixed lead of one interval is right at one rate
     // only, and its vertex over one side of a peak that is no parabola misses the extremum.
     const bool modelled = fit.modelReady;
+    double modelKA = 0.0;
     if (modelled) {
         const double rate = fit.modelKAPerMs;
         const double aheadMs = static_cast<double>(std::max<std::int64_t>(m0, 0)) + kEndDelayMs;
-        const double x = fit.modelNewestKA + rate * aheadMs;
+        const double x = modelKA = fit.modelNewestKA + rate * aheadMs;
         const double perMinute = rate * 60000.0;
         termSignal = fit.model.value(x);
         fullSlope = fit.model.slope(x) * perMinute;
@@ -147,8 +150,18 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     const bool bendsAsTurned = cameUp ? fullCurvature < 0.0 : fullCurvature > 0.0;
     const bool swung = fit.swingBeyondNoise(kTurnNoiseSigmas);
     if (turned && bendsAsTurned && swung && !layer.SkipCycles) {
+        // A turn the signal made while no sample saw it (the link was down) is recorded with the
+        // model's extremum, not the signal where it was counted.
+        std::optional<double> unseen;
+        if (modelled && fit.model.k > 0.0 && fit.pauseToKA > fit.pauseFromKA) {
+            const LayerSignalModel& model = fit.model;
+            const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
+            const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
+            if (atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA)
+                unseen = model.value(atKA);
+        }
         if (layer.TurningPointCount == 0) {
-            recordTurningPoint(!cameUp, in, out);
+            recordTurningPoint(!cameUp, in, out, unseen);
             layer.TurningPointCount = 1;
             out.cycleText = countText(1, in.row.cycles);
         } else {
@@ -156,7 +169,7 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
             t.TurningSpacingBaseMs = fit.PDPWindowMinutes * 60000.0;
             const std::int64_t d = in.nowMs - t.LastTurningTimeMs;
             if (d > std::llround(1.8 * t.TurningSpacingBaseMs)) {
-                recordTurningPoint(!cameUp, in, out);
+                recordTurningPoint(!cameUp, in, out, unseen);
                 ++layer.TurningPointCount;
                 out.cycleText = countText(layer.TurningPointCount, in.row.cycles);
             } else {
@@ -190,10 +203,11 @@ void LayerTermination::countTimedTurningPoint(bool minimum, double signal, std::
     out.cycleText = countText(m_state.Layer.TurningPointCount, cycles);
 }
 
-void LayerTermination::recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out)
+void LayerTermination::recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out,
+                                          std::optional<double> extremum)
 {
     TerminationState& t = m_term;
-    const double signal = m_state.TermSignal;
+    const double signal = extremum.value_or(m_state.TermSignal);
     out.turningPoint = true;
     out.isMinimum = minimum;
     if (out.isMinimum) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 #include <string>
 
@@ -119,7 +121,9 @@ public:
     bool enabledFor(const TerminationRow& row) const;
 
 private:
-    void recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out);
+    // `extremum`: the signal at the turn where it differs from the signal now.
+    void recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out,
+                            std::optional<double> extremum = std::nullopt);
     bool evaluateRules(const TerminationInputs& in, TerminationTick& out);
     void showRelative(double numerator, double denominator, TerminationTick& out);
 

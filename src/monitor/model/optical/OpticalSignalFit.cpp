@@ -233,6 +233,7 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.model = {};
     f.modelNewestKA = 0.0;
     f.modelKAPerMs = 0.0;
+    f.pauseFromKA = f.pauseToKA = 0.0;
     f.unresolved = unresolvedBySampling(layer.OMReferenceCount, in.quarterWaves);
     f.unresolvedBeforeStart = f.unresolved;
     f.unresolvedSamplesPerQuarterWave = f.unresolved ? layer.OMReferenceCount / in.quarterWaves : 0.0;
@@ -269,6 +270,10 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     f.OMFitTimeMs = in.nowMs;
 
     f.recentSamples.push_back(placedSample(y, in, sinceLastSampleMs));
+    if (const std::size_t have = f.recentSamples.size(); have > 1 && f.recentSamples.back().afterPause) {
+        f.pauseFromKA = f.recentSamples[have - 2].grownKA;
+        f.pauseToKA = f.recentSamples.back().grownKA;
+    }
     // Never fewer than the largest window, which a window resized later may take.
     const std::size_t kept = std::max(kKeptSamples, static_cast<std::size_t>(std::max(m_settings.maxPdp, 0)));
     if (f.recentSamples.size() > 2 * kept)
@@ -408,13 +413,12 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     }
     // The crystal's rate: growth against the sampling clock over the newest samples since the last
     // pause in sampling (the growth over a pause has no time on that clock). Until enough of them
-    // have come, the layer's last model stands.
+    // have come, the rate found before the pause stands.
     std::size_t rateFirst = f.recentSamples.size() - std::min(kRateSamples, count);
     for (std::size_t i = rateFirst + 1; i < f.recentSamples.size(); ++i)
         if (f.recentSamples[i].afterPause)
             rateFirst = i;
-    if (f.recentSamples.size() - rateFirst < kFewestRateSamples)
-        return;
+    const bool rateSincePause = f.recentSamples.size() - rateFirst >= kFewestRateSamples;
     double st = 0.0, sx = 0.0, stt = 0.0, stx = 0.0;
     const double m = static_cast<double>(f.recentSamples.size() - rateFirst);
     for (std::size_t i = rateFirst; i < f.recentSamples.size(); ++i) {
@@ -425,7 +429,9 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
         stx += t * x;
     }
     const double denominator = m * stt - st * st;
-    const double rate = denominator > 0.0 ? (m * stx - st * sx) / denominator : 0.0;
+    const double rate = !rateSincePause      ? f.modelKAPerMs
+                        : denominator > 0.0 ? (m * stx - st * sx) / denominator
+                                            : 0.0;
     // A sample's crystal reading may be older than the sample (the controller publishes its
     // readings at its own pace): the freshest of the newest readings, carried on at the rate, tells
     // where the layer was at the newest sample.
