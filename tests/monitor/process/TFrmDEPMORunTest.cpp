@@ -1017,7 +1017,7 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
             state.LinkUp = state.LinkLabelOn = linkUp;
             state.Status.DMStateText = state.RunStateText = "Standby";
         });
-        change("RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
+        change(RunPhase::Idle, "RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
         state.FileLastIOAssignment = state.CtrlLastIOAssignment;
         state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
     };

@@ -91,8 +91,9 @@ void RunControl::start()
     }
 
     m_display.clearDataChart();
-    // Nothing has gone to the controller yet: a run the phase refuses does not begin.
-    if (!enterPhase(m_state, {RunPhase::Starting, RunPhase::Depositing}, "START",
+    // Nothing has gone to the controller yet: a run the phase refuses does not begin. Steps to a
+    // layer that still run make it the steps to the first layer.
+    if (!enterPhase(m_state, {RunPhase::Starting, RunPhase::NextLayer}, "START",
                     [](RunFlags& f) { f.ProcessRunning = true; })) {
         m_state.Layer.StartLayerPending = false;
         return;
