@@ -279,7 +279,6 @@ void TMainForm::monitorOnTop(MdiChild& child)
     monitor->fillMenuSnapshot(snapshot);
     snapshot.ProcessRunning = g.ProcessRunning;
     snapshot.PredictionRunning = g.PredictionRunning;
-    snapshot.ManualPanelIsReset = g.ManualPanelIsReset;
     snapshot.CommMode = g.CommMode;
     snapshot.MonitorRunSheetOpening = g.MonitorRunSheetOpening;
     snapshot.StartLayerPending = g.Layer.StartLayerPending;
@@ -293,18 +292,10 @@ void TMainForm::monitorOnTop(MdiChild& child)
     if (p.Run_ModeCaption)
         Run_Mode->setText(QString::fromStdString(*p.Run_ModeCaption));
     Xtal_Auto_Manual->setEnabled(p.Xtal_Auto_ManualEnabled);
-    if (p.Xtal_Auto_ManualCaption)
-        Xtal_Auto_Manual->setText(QString::fromStdString(*p.Xtal_Auto_ManualCaption));
     Open_DLF->setVisible(p.Open_DLFVisible);
     setItemsVisible({OpenOMEAF, SaveOMEAF}, p.OMErrorAnalysisMenusVisible);
-    if (p.ManualPanelIsReset)
-        g.ManualPanelIsReset = *p.ManualPanelIsReset;
 
     monitor->applyMenuState(state);
-    if (p.runResetManualPanel) {
-        monitor->ResetManualPanel();
-        g.ManualPanelIsReset = true;
-    }
 }
 
 void TMainForm::ShowAllItemClick()

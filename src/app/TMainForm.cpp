@@ -359,7 +359,6 @@ void TMainForm::FormCreate(const MainFormEnvironment& environment)
     g.LibrarySummaryOpenCount = 0;
     g.LayerWindowCreated = 0;
     g.IndexProfileWindowCreated = 0;
-    changeRunFlags(monitor, "start-up", [](RunFlags& f) { f.ProcessRunning = false; });
     monitor.PredictionRunning = false;
     monitor.MonitorRunSheetOpening = false;
 

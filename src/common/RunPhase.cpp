@@ -156,89 +156,48 @@ bool runPhaseTransitionAllowed(RunPhase from, RunPhase to)
     return false;
 }
 
+namespace {
+
+// What each phase says to each command: nullptr allows it, a text refuses it. Rows follow RunPhase;
+// columns START, RESUME, STOP, RESET, Confirm, crystal switch, configuration upload, OM test START,
+// close of the run sheet, close of the monitor. A layer end stops the layer too, so RESUME is taken
+// between layers, and an uploaded layer may wait for RESUME before the controller deposits it; STOP
+// still stops whatever the controller does with the link lost or back without the run's layer; a
+// run would take over the optical-monitor test's layers and timers without a word.
+using Row = std::array<const char*, kOperatorCommandCount>;
+constexpr const char* ok = nullptr;
+// clang-format off
+constexpr std::array<Row, kRunPhaseCount> kCommandTable = {{
+    /* Idle        */ {ok, kNoStoppedLayer, kNoLayerRuns, ok, ok, ok, ok, ok, ok, ok},
+    /* Connecting  */ {ok, kNoStoppedLayer, kNoLayerRuns, ok, ok, ok, ok, ok, ok, ok},
+    /* Uploading   */ {ok, kNoStoppedLayer, kNoLayerRuns, ok, ok, ok, ok, ok, ok, ok},
+    /* Starting    */ {kRunInProgress, ok, ok, ok, ok, ok, kUploadInRun, kOMTestInRun, kCloseInRun, kCloseMonitorInRun},
+    /* Depositing  */ {kRunInProgress, kLayerRuns, ok, ok, ok, ok, kUploadInRun, kOMTestInRun, kCloseInRun,
+                       kCloseMonitorInRun},
+    /* Stopped     */ {kRunInProgress, ok, kLayerStopped, ok, ok, ok, kUploadInRun, kOMTestInRun, kCloseInRun,
+                       kCloseMonitorInRun},
+    /* LayerEnding */ {kRunInProgress, kLayerRuns, ok, ok, ok, ok, kUploadInRun, kOMTestInRun, kCloseInRun,
+                       kCloseMonitorInRun},
+    /* NextLayer   */ {kRunInProgress, ok, ok, ok, ok, ok, kUploadInRun, kOMTestInRun, kCloseInRun, kCloseMonitorInRun},
+    /* Resetting   */ {kResetRuns, kResetRuns, kResetRuns, kResetRuns, kResetRuns, kResetRuns, kResetRuns, kResetRuns,
+                       kResetRuns, kResetRuns},
+    /* OMTest      */ {kStartInOMTest, ok, kNoLayerRuns, ok, ok, ok, ok, kOMTestRuns, ok, ok},
+    /* ProcessEnd  */ {ok, kNoStoppedLayer, kNoLayerRuns, ok, ok, ok, ok, ok, ok, ok},
+    /* LinkLost    */ {kLinkLost, kLinkLost, ok, ok, ok, kLinkLost, kUploadInRun, kOMTestInRun, kCloseInRun,
+                       kCloseMonitorInRun},
+    /* Recovering  */ {kChooseWayOn, kChooseWayOn, ok, ok, ok, ok, kUploadInRun, kOMTestInRun, kCloseInRun,
+                       kCloseMonitorInRun},
+}};
+// clang-format on
+
+} // namespace
+
 CommandVerdict commandAllowed(RunPhase phase, OperatorCommand command)
 {
-    const auto refuse = [](const char* text) { return CommandVerdict{false, text}; };
-    switch (command) {
-    case C::Start:
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        if (phase == P::LinkLost)
-            return refuse(kLinkLost);
-        if (phase == P::Recovering)
-            return refuse(kChooseWayOn);
-        if (inRun(phase))
-            return refuse(kRunInProgress);
-        // A run would take over the test's layers and timers without a word.
-        if (phase == P::OMTest)
-            return refuse(kStartInOMTest);
+    const char* refusal = kCommandTable[std::size_t(phase)][std::size_t(command)];
+    if (refusal == nullptr)
         return {};
-    case C::Resume:
-        // A layer end stops the layer too: RESUME is taken during the steps to the next layer, and
-        // an uploaded layer may wait for RESUME before the controller deposits it.
-        if (phase == P::Stopped || phase == P::NextLayer || phase == P::Starting || phase == P::OMTest)
-            return {};
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        if (phase == P::LinkLost)
-            return refuse(kLinkLost);
-        if (phase == P::Recovering)
-            return refuse(kChooseWayOn);
-        if (inRun(phase))
-            return refuse(kLayerRuns);
-        return refuse(kNoStoppedLayer);
-    case C::Stop:
-        // STOP halts the run's layer; the link lost or back without the layer, it still stops
-        // whatever the controller does.
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        if (phase == P::Stopped)
-            return refuse(kLayerStopped);
-        if (!inRun(phase))
-            return refuse(kNoLayerRuns);
-        return {};
-    case C::Reset:
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        return {};
-    case C::ConfirmTarget:
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        return {};
-    case C::CrystalSwitch:
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        if (phase == P::LinkLost)
-            return refuse(kLinkLost);
-        return {};
-    case C::ConfigUpload:
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        if (inRun(phase))
-            return refuse(kUploadInRun);
-        return {};
-    case C::OMTestStart:
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        if (inRun(phase))
-            return refuse(kOMTestInRun);
-        if (phase == P::OMTest)
-            return refuse(kOMTestRuns);
-        return {};
-    case C::Close:
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        if (inRun(phase))
-            return refuse(kCloseInRun);
-        return {};
-    case C::CloseMonitor:
-        if (phase == P::Resetting)
-            return refuse(kResetRuns);
-        if (inRun(phase))
-            return refuse(kCloseMonitorInRun);
-        return {};
-    }
-    return {};
+    return {false, refusal};
 }
 
 std::string refusalNote(OperatorCommand command, const std::string& reason)

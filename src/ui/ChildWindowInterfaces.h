@@ -273,8 +273,6 @@ public:
     // Applies a tick's result to the monitor's own controls (the main menu's items are the main
     // window's work).
     virtual void applyMenuState(const MonitorMenuState& state) = 0;
-    // Resets the crystal monitor's manual panel and locks its manual buttons; sets ManualPanelIsReset.
-    virtual void ResetManualPanel() = 0;
     // The refresh when File, Tools or Help opens: the I/O assignment pick lists, the lock items
     // of the Tools menu and the caption of Connection.
     virtual void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) = 0;

@@ -9,20 +9,6 @@ bool isEmptyHeader(const std::string& caption)
     return caption == " " || caption == "0 of 0";
 }
 
-// In MANUAL mode the panel's controls wait for a manual layer of the chosen material: it needs the
-// material selected in the Materials & Files list (which enables Delete, and with it Refresh) and
-// then Refresh.
-std::string manualPanelHint(const MonitorSnapshot& s, const MonitorPanels& p)
-{
-    if (s.ManualLayerReady)
-        return {};
-    if (s.JvEdit25Text.empty() || !p.JvXPB4Enabled)
-        return "Manual mode: select the material in the Materials & Files list, then press Refresh.";
-    if (!p.XPB12Enabled.value_or(false))
-        return "Manual mode: Refresh is available once the current step has ended.";
-    return "Manual mode: press Refresh to prepare a manual layer of " + s.JvEdit25Text + ".";
-}
-
 } // namespace
 
 MonitorProcessButtons monitorProcessButtons(const MonitorSnapshot& s)
@@ -30,6 +16,7 @@ MonitorProcessButtons monitorProcessButtons(const MonitorSnapshot& s)
     const RunButtons run = runButtonsOf(s.Run);
     MonitorProcessButtons b;
     b.JvXPB5Enabled = run.startEnabled;
+    b.JvXPB5Caption = run.startCaption;
     b.Enable_MEEnabled = run.startEnabled;
     b.JvXPB6Enabled = run.resetEnabled;
     b.JvXPB7Enabled = run.stopEnabled;
@@ -107,24 +94,6 @@ MonitorPanels monitorPanels(const MonitorSnapshot& s, const MonitorProcessButton
 
     p.Xtal_Auto_ManualEnabled = (startEnabled && startReadsStart) ||
                                 (!startEnabled && !process.JvXPB6Enabled && !process.JvXPB7Enabled);
-
-    if (configuration.ControllerConfigured && s.Panel95Enabled) {
-        p.ManualMVisible = true;
-        p.XPB12Enabled = !s.JvEdit25Text.empty() && p.JvXPB4Enabled && !s.Timer4Running && !s.Timer9Running &&
-                         !s.Timer12Running && !s.Timer16Running;
-        p.UD3Enabled = s.ManualPowerOn;
-        p.ManualPanelIsReset = false;
-        p.ManualHint = manualPanelHint(s, p);
-    } else if (configuration.ControllerConfigured) {
-        p.runResetManualPanel = !s.ManualPanelIsReset;
-        p.ManualHint = std::string();
-    } else if (s.Panel95Enabled) {
-        p.Xtal_Auto_ManualCaption = "Crystal Monitor - MANUAL Mode";
-        p.runResetManualPanel = true;
-        p.ManualHint = std::string();
-        p.Panel95Enabled = false;
-        p.stopTimer3 = true;
-    }
 
     p.PC_ServerEnabled = !s.ActServerEnabled && s.Client2Group2Established;
     p.LogSeriesButtonsEnabled = !(s.ProcessRunning || s.LogViewerFileOpen || s.LoggingPaused);

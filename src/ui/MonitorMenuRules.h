@@ -38,8 +38,6 @@ struct MonitorSnapshot
     bool AutoTerminationOff = false;
     int UploadConfigStep = -1; // -1: no configuration upload runs
     bool NoMachineLoaded = true;
-    bool ManualPowerOn = false;
-    bool ManualPanelIsReset = false;
     bool LogViewerFileOpen = false;
     bool LoggingPaused = false;
     // Configuration stamps of the controller and of the machine's source/sensor file.
@@ -74,12 +72,6 @@ struct MonitorSnapshot
     std::string Run_ModeCaption = "VCX-20 Simulation Mode";
     bool Sim1Active = false;
     bool Sim1Visible = false;
-    bool Panel95Enabled = false; // manual panel
-    bool ManualLayerReady = false; // the manual panel's Power is usable: a manual layer is prepared
-    bool Timer4Running = false;
-    bool Timer9Running = false;
-    bool Timer12Running = false;
-    bool Timer16Running = false;
     bool ActServerEnabled = false;
     bool Client2Group2Established = false;
     bool System1Running = false;
@@ -98,6 +90,7 @@ struct MonitorSnapshot
 struct MonitorProcessButtons
 {
     bool JvXPB5Enabled = false; // START / RESUME
+    std::string JvXPB5Caption = "START";
     bool Enable_MEEnabled = false;
     bool JvXPB6Enabled = false; // RESET
     bool JvXPB7Enabled = false; // STOP
@@ -139,18 +132,8 @@ struct MonitorPanels
     std::optional<std::string> Run_ModeCaption;
     bool stopSim1 = false;     // stop the simulation indicator
     bool hideSim1Sim2 = false; // hide Sim1 and Sim2
+    // MANUAL's exit and the manual panel are the monitor session's (followConfiguration).
     bool Xtal_Auto_ManualEnabled = false;
-    std::optional<std::string> Xtal_Auto_ManualCaption;
-    // Manual panel.
-    std::optional<bool> ManualMVisible;
-    std::optional<bool> XPB12Enabled;
-    std::optional<bool> UD3Enabled;
-    // The manual panel's note on what to do next (empty: nothing to say).
-    std::optional<std::string> ManualHint;
-    std::optional<bool> ManualPanelIsReset;
-    bool runResetManualPanel = false;
-    std::optional<bool> Panel95Enabled;
-    bool stopTimer3 = false;
     bool PC_ServerEnabled = false;
     bool LogSeriesButtonsEnabled = false; // ClearAllS, LoadAllS
     bool Res_AlarmEnabled = false;

@@ -82,7 +82,6 @@ public:
         applied = result;
         ++applications;
     }
-    void ResetManualPanel() override { ++manualPanelResets; }
     void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) override
     {
         menus.Connection->setText("refreshed");
@@ -91,7 +90,6 @@ public:
     MonitorSnapshot state;
     MonitorMenuState applied;
     int applications = 0;
-    int manualPanelResets = 0;
 };
 
 class MenuStateTest : public testing::Test
@@ -455,16 +453,11 @@ TEST_F(MenuStateTest, MonitorOnTopAppliesItsRulesAndHidesTheDocumentMenus)
     s.Run.linkUp = s.Run.machineChosen = s.Run.configurationHeld = s.Run.runSheetLoaded = true;
     s.Run.stateText = "Process Stopped";
     form.monitorState().ControllerConfigured = false;
-    form.monitorState().ManualPanelIsReset = false;
 
     form.Timer1Timer();
     EXPECT_EQ(monitor->applications, 1);
     EXPECT_TRUE(monitor->applied.configuration.ControllerConfigured);
     EXPECT_TRUE(monitor->applied.process.JvXPB5Enabled);
-    EXPECT_EQ(monitor->manualPanelResets, 1); // configured with the manual panel disabled
-    EXPECT_TRUE(form.monitorState().ManualPanelIsReset);
-    form.Timer1Timer();
-    EXPECT_EQ(monitor->manualPanelResets, 1);
     for (const QAction* hidden : {form.Save, form.Print1, form.Export1, form.OpenDES, form.DefaultDES})
         EXPECT_FALSE(hidden->isVisible()) << hidden->text().toStdString();
     EXPECT_FALSE(menuShown(form.Window1));

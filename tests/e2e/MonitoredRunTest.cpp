@@ -292,7 +292,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
     }
     std::fflush(stdout);
     ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText
-                       << (state.MessageLog.empty() ? std::string() : "; last message: " + state.MessageLog.back());
+                       << (state.Messages.lines().empty() ? std::string() : "; last message: " + state.Messages.lines().back());
     {
         // Both logs whole, against the simulator's layers and states.
         EXPECT_EQ(dataLog.tailBytes(), 0u);

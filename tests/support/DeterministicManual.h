@@ -9,12 +9,13 @@
 // names; the operator's clicks are taken only by enabled controls, as the window takes them.
 #include "support/DeterministicRun.h"
 
+#include "monitor/model/JobNames.h"
 #include "monitor/model/link/IoIndicatorJobs.h"
 #include "monitor/model/manual/PlantFunctionIndicators.h"
 #include "monitor/model/manual/ManualHardwareControl.h"
 #include "monitor/model/manual/ManualSourceControl.h"
+#include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/run/LayerPanelRefresh.h"
-#include "ui/MonitorMenuRules.h"
 
 #include <algorithm>
 #include <array>
@@ -206,48 +207,27 @@ public:
     std::string material;
 
 private:
-    // The main window's menu timer as it sets the manual panel: the program's own rule
-    // (ui/MonitorMenuRules) on what the window reads for it, applied as the window applies it. The
-    // material opened on the Materials & Files page stands selected and checked in its list.
+    // The main window's menu timer as it sets the manual panel: the session's own verdict on what
+    // the window reads for it, applied as the window applies it. The material opened on the
+    // Materials & Files page stands selected and checked in its list.
     void menuTick()
     {
-        MonitorState& state = run.state;
         TimerScheduler& scheduler = run.session.scheduler();
         const auto running = [&](const char* job) { return scheduler.hasJob(job) && scheduler.isEnabled(job); };
-        MonitorSnapshot s;
-        s.Panel95Enabled = m_panelEnabled;
-        s.ManualPowerOn = panel.ManualPowerOn;
-        s.ManualPanelIsReset = state.ManualPanelIsReset;
-        s.Timer4Running = running("CommandSteps");
-        s.Timer9Running = running("OpticalLayerSetup");
-        s.Timer12Running = running("NextLayer");
-        s.Timer16Running = running("LayerPanelRefresh");
-        s.JvEdit25Text = material;
-        if (!material.empty()) {
-            s.JvCheckLB1ItemIndex = 0;
-            s.JvCheckLB1SelectedChecked = true;
-            s.JvCheckLB1SelectedText = material;
-        }
-        MonitorConfiguration configuration;
-        configuration.ControllerConfigured = state.ControllerConfigured;
-        int simulationResetTicks = 0;
-        const MonitorPanels p = monitorPanels(s, MonitorProcessButtons{}, configuration, simulationResetTicks);
-        if (p.ManualPanelIsReset)
-            state.ManualPanelIsReset = *p.ManualPanelIsReset;
-        if (p.Panel95Enabled)
-            m_panelEnabled = *p.Panel95Enabled;
-        if (p.ManualMVisible)
-            setVisible("ManualM", *p.ManualMVisible);
-        if (p.XPB12Enabled)
-            setEnabled("XPB12", *p.XPB12Enabled);
-        if (p.UD3Enabled)
-            setEnabled("UD3", *p.UD3Enabled);
-        if (p.stopTimer3)
-            panel.manualModeChanged(false);
-        if (p.runResetManualPanel) {
-            panel.ResetManualPanel();
-            state.ManualPanelIsReset = true;
-        }
+        ManualPanelReadings readings;
+        readings.material = material;
+        readings.materialDeletable = !material.empty();
+        readings.stepRunning = running(CommandSequencer::kStepJob) || running(job::kOpticalLayerSetup) ||
+                               running(job::kNextLayer) || running(job::kLayerPanelRefresh);
+        const ManualPanelShown shown = panel.followConfiguration(readings);
+        if (shown.manualLeft)
+            m_panelEnabled = false;
+        if (shown.controlsVisible)
+            setVisible("ManualM", *shown.controlsVisible);
+        if (shown.refreshEnabled)
+            setEnabled("XPB12", *shown.refreshEnabled);
+        if (shown.powerEnabled)
+            setEnabled("UD3", *shown.powerEnabled);
     }
 
     bool m_panelEnabled = false;

@@ -505,7 +505,6 @@ private:
         void showLinkDown() override {}
         void showTimeOut() override {}
         void showStateBack(const std::string&) override {}
-        void resetStartCaption() override {}
         void showMachinePanelLinked() override {}
         void showRemoteLink(bool) override {}
         void showLinkProblem(const std::string&) override {}

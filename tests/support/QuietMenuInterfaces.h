@@ -27,7 +27,6 @@ class QuietMonitorMenus : public DepositionMonitorInterface
 public:
     void fillMenuSnapshot(MonitorSnapshot&) const override {}
     void applyMenuState(const MonitorMenuState&) override {}
-    void ResetManualPanel() override {}
     void DepMon_TabSheet4_TabSheet31(MainMenuItems&) override {}
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 
 namespace {
 
@@ -20,7 +19,6 @@ MonitorSnapshot readyMonitor()
     s.NoMachineLoaded = false;
     s.RunLayerCount = 3;
     s.CurrentLayer = 1;
-    s.Panel95Enabled = true;
     RunCommandContext& run = s.Run;
     run.linkUp = run.machineChosen = run.configurationHeld = run.runSheetLoaded = true;
     run.stateText = "Process Stopped";
@@ -50,50 +48,41 @@ TEST(MonitorMenuRules, DifferingIOStampBlocksStartAndOffersTheUpload)
     EXPECT_FALSE(monitorConfiguration(s).Write_IOEnabled);
 }
 
-// The process buttons show the run's verdict; the manual panel follows the configuration.
+// The process buttons show the run's verdict, START's caption with them.
 struct ProcessCase
 {
     const char* name;
     std::function<void(MonitorSnapshot&)> change;
     bool start, reset, stop;
-    std::optional<bool> manualShown; // ManualM shown by the rule, or not touched
-    bool manualPanelReset;           // ResetManualPanel runs
+    const char* startCaption = "START";
 };
 
-TEST(MonitorMenuRules, ProcessButtonsAndManualPanelFollowTheirRows)
+TEST(MonitorMenuRules, ProcessButtonsFollowTheirRows)
 {
     const ProcessCase cases[] = {
-        {"stopped, ready to start", [](MonitorSnapshot&) {}, true, true, false, true, false},
+        {"stopped, ready to start", [](MonitorSnapshot&) {}, true, true, false},
         {"stopped while a reset runs", [](MonitorSnapshot& s) { s.Run.phase = RunPhase::Resetting; }, false,
-         false, false, true, false},
+         false, false},
         {"stopped in a run that can resume",
          [](MonitorSnapshot& s) {
              s.Run.phase = RunPhase::Stopped;
              s.ProcessRunning = s.Run.processRunning = s.Run.processStopped = true;
              s.Run.stateText = "Source/Sensor Malfunctioning";
          },
-         true, true, false, true, false},
+         true, true, false, "RESUME"},
         {"depositing",
          [](MonitorSnapshot& s) {
              s.Run.phase = RunPhase::Depositing;
              s.ProcessRunning = s.Run.processRunning = true;
              s.Run.stateText = "Deposit";
          },
-         false, false, true, true, false},
+         false, false, true},
         {"link going down",
          [](MonitorSnapshot& s) {
              s.LinkUp = s.Run.linkUp = false;
              s.Run.configurationHeld = false;
          },
-         false, false, false, std::nullopt, true},
-        {"configured, manual panel locked", [](MonitorSnapshot& s) { s.Panel95Enabled = false; }, true, true,
-         false, std::nullopt, true},
-        {"configured, manual panel locked and already reset",
-         [](MonitorSnapshot& s) {
-             s.Panel95Enabled = false;
-             s.ManualPanelIsReset = true;
-         },
-         true, true, false, std::nullopt, false},
+         false, false, false},
     };
     for (const ProcessCase& c : cases) {
         MonitorSnapshot s = readyMonitor();
@@ -104,12 +93,11 @@ TEST(MonitorMenuRules, ProcessButtonsAndManualPanelFollowTheirRows)
         EXPECT_EQ(state.process.Enable_MEEnabled, c.start) << c.name;
         EXPECT_EQ(state.process.JvXPB6Enabled, c.reset) << c.name;
         EXPECT_EQ(state.process.JvXPB7Enabled, c.stop) << c.name;
-        EXPECT_EQ(state.panels.ManualMVisible, c.manualShown) << c.name;
-        EXPECT_EQ(state.panels.runResetManualPanel, c.manualPanelReset) << c.name;
+        EXPECT_EQ(state.process.JvXPB5Caption, c.startCaption) << c.name;
     }
 }
 
-TEST(MonitorMenuRules, LinkDownLocksTheManualPanelAndUnlocksTheTables)
+TEST(MonitorMenuRules, LinkDownUnlocksTheTables)
 {
     MonitorSnapshot s = readyMonitor();
     s.LinkUp = false;
@@ -121,9 +109,6 @@ TEST(MonitorMenuRules, LinkDownLocksTheManualPanelAndUnlocksTheTables)
     EXPECT_FALSE(state.configuration.Write_IOEnabled);
     EXPECT_TRUE(state.configuration.UnlockTableButtonsEnabled);
     EXPECT_TRUE(state.configuration.SaveMachineConfigEnabled);
-    EXPECT_EQ(state.panels.Xtal_Auto_ManualCaption, "Crystal Monitor - MANUAL Mode");
-    EXPECT_EQ(state.panels.Panel95Enabled, false);
-    EXPECT_TRUE(state.panels.stopTimer3);
     EXPECT_FALSE(state.panels.Run_ModeEnabled);
     EXPECT_TRUE(state.panels.ConnectButtonEnabled); // local link, connect timer idle
     EXPECT_FALSE(state.panels.DisconnectButtonEnabled);
@@ -161,37 +146,6 @@ TEST(MonitorMenuRules, SimulationResetTicksWrapAfterTwentySixTicks)
     s.LinkUp = true;
     evaluateMonitorMenus(s, ticks);
     EXPECT_EQ(ticks, 0);
-}
-
-TEST(MonitorMenuRules, TheManualPanelSaysWhatItWaitsFor)
-{
-    struct Case
-    {
-        const char* name;
-        std::function<void(MonitorSnapshot&)> change;
-        std::string hint;
-    };
-    const Case cases[] = {
-        {"material not selected in the list", [](MonitorSnapshot& s) { s.JvCheckLB1ItemIndex = -1; },
-         "Manual mode: select the material in the Materials & Files list, then press Refresh."},
-        {"material selected", [](MonitorSnapshot&) {},
-         "Manual mode: press Refresh to prepare a manual layer of TiO2."},
-        {"a layer is being prepared", [](MonitorSnapshot& s) { s.Timer12Running = true; },
-         "Manual mode: Refresh is available once the current step has ended."},
-        {"manual layer ready", [](MonitorSnapshot& s) { s.ManualLayerReady = true; }, ""},
-        {"crystal monitor in AUTO mode", [](MonitorSnapshot& s) { s.Panel95Enabled = false; }, ""},
-    };
-    for (const Case& c : cases) {
-        MonitorSnapshot s = readyMonitor();
-        s.JvEdit25Text = "TiO2";
-        s.JvCheckLB1ItemIndex = 0;
-        s.JvCheckLB1SelectedChecked = true;
-        s.JvCheckLB1SelectedText = "TiO2";
-        c.change(s);
-        int ticks = 0;
-        const MonitorPanels p = evaluateMonitorMenus(s, ticks).panels;
-        EXPECT_EQ(p.ManualHint, std::optional<std::string>(c.hint)) << c.name;
-    }
 }
 
 TEST(MonitorMenuRules, MaterialButtonsFollowTheSelectedEntry)

@@ -101,7 +101,6 @@ public:
     void showLinkDown() override { pass(&Shown::showLinkDown); }
     void showTimeOut() override { pass(&Shown::showTimeOut); }
     void showStateBack(const std::string& text) override { pass(&Shown::showStateBack, text); }
-    void resetStartCaption() override { pass(&Shown::resetStartCaption); }
     void showMachinePanelLinked() override { pass(&Shown::showMachinePanelLinked); }
     void showRemoteLink(bool up) override { pass(&Shown::showRemoteLink, up); }
     void showLinkProblem(const std::string& text) override { pass(&Shown::showLinkProblem, text); }
@@ -375,7 +374,10 @@ public:
 class RunMirrorWindowSlot : public DisplaySlot<RunMirrorWindow>
 {
 public:
-    void pressRunButton(RemoteCommand command) override { pass(&Shown::pressRunButton, command); }
+    void showRemoteCommandRun(RemoteCommand command, const std::string& failure) override
+    {
+        pass(&Shown::showRemoteCommandRun, command, failure);
+    }
     void showFlagRow(int row) override { pass(&Shown::showFlagRow, row); }
 };
 

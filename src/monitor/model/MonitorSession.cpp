@@ -419,23 +419,27 @@ RunCommandContext MonitorSession::commandContext() const
 
 void MonitorSession::runRemoteCommand(RemoteCommand command)
 {
-    // The window's button runs its handler as a click would; without a window the session runs
-    // the command itself.
-    if (m_runMirrorSlot.target != nullptr) {
-        m_runMirrorSlot.pressRunButton(command);
-        return;
+    // The session runs the command as the operator's click would; an open window shows what came
+    // of it, an error included, which without a window goes to the job's caller.
+    std::string failure;
+    try {
+        switch (command) {
+        case RemoteCommand::Start:
+            start();
+            break;
+        case RemoteCommand::Reset:
+            reset();
+            break;
+        case RemoteCommand::Stop:
+            stop();
+            break;
+        }
+    } catch (const StratavueError& e) {
+        if (m_runMirrorSlot.target == nullptr)
+            throw;
+        failure = e.what();
     }
-    switch (command) {
-    case RemoteCommand::Start:
-        start();
-        break;
-    case RemoteCommand::Reset:
-        reset();
-        break;
-    case RemoteCommand::Stop:
-        stop();
-        break;
-    }
+    m_runMirrorSlot.showRemoteCommandRun(command, failure);
 }
 
 CommandVerdict MonitorSession::start()
@@ -586,7 +590,10 @@ void MonitorSession::carryOutReset()
 
 void MonitorSession::runSheetChanged()
 {
-    changeRunFlags(m_state, "run sheet changed", [](RunFlags& f) { f.ProcessRunning = false; });
+    // A run sheet changes outside a run: its records keep naming the sheet of a run that did not end.
+    if (!enterPhase(m_state, RunPhase::Idle, "run sheet changed",
+                    [](RunFlags& f) { f.ProcessRunning = false; }))
+        return;
     m_state.RunSheetName = m_process.runSheetName;
     m_layerPanelRefresh->clearPanels();
 }

@@ -47,8 +47,8 @@ struct MonitorState
     };
 
     // Run flags. They, TerminateLayerStep, NextLayerState and RunMode are read-only here: they
-    // change only through changeRunFlags(), which checks the phase they lead to; Phase keeps the
-    // phase.
+    // change only through enterPhase(), which checks that they lead to the phase named, and the
+    // next-layer steps' setters; Phase keeps the phase.
     RunPhaseMachine Phase;
     RunFlag<bool> ProcessRunning;
     // A fresh START whose "process running" the controller has not reported yet: a "not running"

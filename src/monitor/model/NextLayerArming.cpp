@@ -9,9 +9,6 @@
 void armNextLayer(MonitorState& state, TimerScheduler& scheduler, NextLayerMode mode)
 {
     const bool manual = mode == NextLayerMode::Manual;
-    changeRunFlags(state, manual ? "manual layer armed" : "next layer armed", [manual](RunFlags& f) {
-        f.NextLayerState = manual ? 0 : -1;
-        f.RunMode = manual ? "Manual" : "Auto";
-    });
+    setNextLayerMode(state, manual ? 0 : -1, manual ? "Manual" : "Auto");
     scheduler.start(job::kNextLayer, std::chrono::milliseconds(100));
 }

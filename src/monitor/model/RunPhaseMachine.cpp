@@ -2,6 +2,8 @@
 
 #include "monitor/model/MonitorState.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string faultText(RunPhase from, RunPhase to)
@@ -138,15 +140,63 @@ void takeControllerReport(MonitorState& s, std::string_view why, const std::func
     s.Phase.observe(readRunPhase(s), s.Messages, why);
 }
 
-bool changeRunFlags(MonitorState& s, std::string_view why, const std::function<void(RunFlags&)>& change)
+namespace {
+
+bool amongTargets(RunPhase phase, PhaseTargets to)
+{
+    return std::find(to.begin(), to.end(), phase) != to.end();
+}
+
+std::string targetNames(PhaseTargets to)
+{
+    std::string names;
+    for (const RunPhase phase : to)
+        names += (names.empty() ? "" : " or ") + std::string(runPhaseName(phase));
+    return names;
+}
+
+} // namespace
+
+bool enterPhase(MonitorState& s, PhaseTargets to, std::string_view why,
+                const std::function<void(RunFlags&)>& change)
 {
     checkRunPhase(s);
     RunFlags before = flagsOf(s);
     RunFlags after = before;
     change(after);
     storeRunFlags(s, std::move(after));
-    if (s.Phase.enter(readRunPhase(s), why, s.Messages))
+    // A change that moves no phase is made: the phase above its flags (a RESET, a lost link, the
+    // steps between layers) stays, and the flags wait under it.
+    const RunPhase landed = readRunPhase(s);
+    if (landed != s.Phase.phase() && !amongTargets(landed, to)) {
+        s.Messages.note("Run phase fault: " + std::string(why) + " leads to " +
+                               std::string(runPhaseName(landed)) + ", not " + targetNames(to) +
+                               "; the change was not made.");
+        storeRunFlags(s, std::move(before));
+        return false;
+    }
+    if (s.Phase.enter(landed, why, s.Messages))
         return true;
     storeRunFlags(s, std::move(before));
     return false;
+}
+
+bool enterPhase(MonitorState& s, RunPhase to, std::string_view why,
+                const std::function<void(RunFlags&)>& change)
+{
+    return enterPhase(s, PhaseTargets{to}, why, change);
+}
+
+void setNextLayerStep(MonitorState& s, int step)
+{
+    setNextLayerMode(s, step, s.RunMode);
+}
+
+void setNextLayerMode(MonitorState& s, int step, std::string mode)
+{
+    checkRunPhase(s);
+    RunFlags flags = flagsOf(s);
+    flags.NextLayerState = step;
+    flags.RunMode = std::move(mode);
+    storeRunFlags(s, std::move(flags));
 }

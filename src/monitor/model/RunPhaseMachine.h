@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,7 @@ struct MonitorState;
 
 // The run's flags that its phase is read from or that step it along. MonitorState keeps them as
 // fields under these names for the logs, files and menus that read them; they change only through
-// changeRunFlags().
+// enterPhase() and the next-layer steps' setters.
 struct RunFlags
 {
     bool ProcessRunning = false;
@@ -86,9 +87,23 @@ void setSequencerBusy(MonitorState& state, bool busy);
 // phase.
 RunPhase checkRunPhase(MonitorState& state);
 
-// The one way the run's flags change: `change` edits a copy, and the phase the edited flags lead to
-// is entered. A change the table refuses is logged as a fault and the flags stay as they were.
-bool changeRunFlags(MonitorState& state, std::string_view why, const std::function<void(RunFlags&)>& change);
+// The phases a change of the run's flags means to enter: the one it names, or the few that what the
+// controller reports or the session's jobs decide between.
+using PhaseTargets = std::initializer_list<RunPhase>;
+
+// The one way the run makes its flags change: `change` edits a copy, and the phase the edited flags
+// lead to must be one of `to` (or the phase kept, when a phase above the flags stays) and a
+// transition the table allows. A change that lands elsewhere or that the table refuses is logged as
+// a fault, the flags stay as they were, and false tells the caller the change was not made.
+[[nodiscard]] bool enterPhase(MonitorState& state, PhaseTargets to, std::string_view why,
+                              const std::function<void(RunFlags&)>& change);
+[[nodiscard]] bool enterPhase(MonitorState& state, RunPhase to, std::string_view why,
+                              const std::function<void(RunFlags&)>& change);
+
+// The next-layer steps' own flags (their step and the run's mode), which no phase is read from:
+// they change without a phase to enter.
+void setNextLayerStep(MonitorState& state, int step);
+void setNextLayerMode(MonitorState& state, int step, std::string mode);
 
 // A change of the run's flags the controller reports (its stop, its layer end, its process ended):
 // made in any case, since the controller has made it, and logged as a fault when the table does

@@ -146,6 +146,6 @@ void LayerTrendView::showOMTestEnded()
 
 void LayerTrendView::showLayerRefused(const std::string& message)
 {
-    m_controls.start->setText(QStringLiteral("RESUME"));
+    m_controls.showRunButtons();
     showError(QString::fromStdString(message), m_controls.messageParent);
 }

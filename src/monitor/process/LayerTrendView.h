@@ -22,7 +22,6 @@ public:
         QWidget* processPage = nullptr;
         QChartView* chart2 = nullptr;
         QChartView* chart3 = nullptr;
-        QPushButton* start = nullptr;        // JvXPB5
         QLabel* startSignal = nullptr;       // SignalS of the optical-monitor page
         QWidget* messageParent = nullptr;
         std::function<void()> omTestEnded; // the error analysis page's end of the test

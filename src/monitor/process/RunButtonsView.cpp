@@ -68,7 +68,6 @@ void RunButtonsView::showInformation(const std::string& text)
 
 void RunButtonsView::showStarting()
 {
-    m_window.JvXPB5->setText(QStringLiteral("START"));
     m_window.showRunButtons();
     m_window.StartLayer->setEnabled(false);
     setLampColor(m_window.JvGHP3, QColor(0, 255, 0));
@@ -114,7 +113,6 @@ void RunButtonsView::lockRunPages(bool locked)
 
 void RunButtonsView::showStopped(int layer, bool deposit)
 {
-    m_window.JvXPB5->setText(QStringLiteral("RESUME"));
     m_window.showRunButtons();
     setLampColor(m_window.JvGHP3, QColor(255, 0, 0));
     if (!deposit)
@@ -145,7 +143,7 @@ void RunButtonsView::showIdle()
     m_window.clearManualTarget();
     m_window.RunNo->clear();
     m_window.RunNo->setReadOnly(false);
-    m_window.JvXPB5->setText(QStringLiteral("START"));
+    m_window.showRunButtons();
     m_window.StartLayer->setValue(1);
     m_window.StartLayer->setEnabled(true);
     m_window.JvGHP3->setText(QStringLiteral(" "));

@@ -211,7 +211,6 @@ TFrmDEPMO::TFrmDEPMO(const MonitorWindowHost& host, QWidget* parent)
     trend.processPage = PageControl1->widget(ProcessPage);
     trend.chart2 = Charts[1];
     trend.chart3 = Charts[2];
-    trend.start = JvXPB5;
     trend.startSignal = m_opticalLayerView->panel("SignalS");
     trend.messageParent = this;
     trend.omTestEnded = [this] { errorAnalysisPage->testEnded(); };
@@ -757,6 +756,8 @@ void TFrmDEPMO::showRunButtons()
 
 void TFrmDEPMO::showRunButtons(const MonitorProcessButtons& buttons)
 {
+    // START's caption and the buttons' states are the session's verdicts, drawn here only.
+    JvXPB5->setText(QString::fromStdString(buttons.JvXPB5Caption));
     JvXPB5->setEnabled(buttons.JvXPB5Enabled);
     JvXPB6->setEnabled(buttons.JvXPB6Enabled);
     JvXPB7->setEnabled(buttons.JvXPB7Enabled);
@@ -1064,7 +1065,6 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     s.PageControl2ActivePage = PageControl2->currentWidget()->objectName().toStdString();
     s.OMTestMode = m_state.OMTestMode;
     s.TimerCRunning = m_scheduler.isEnabled(MonitorConnection::kConnectLockJob);
-    s.Panel95Enabled = Panel95->isEnabled();
     s.Panel97Visible = !Panel97->isHidden();
     s.Client3Active = m_jobs->clients().remote().isActive();
     s.ActServerEnabled = ActServer->isEnabled();
@@ -1072,7 +1072,6 @@ void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const
     fillConfigurationSnapshot(s);
     s.LogViewerFileOpen = m_state.LogViewerFileOpen;
     s.LoggingPaused = m_state.LoggingPaused;
-    fillManualMenuSnapshot(s);
     if (m_host.menus != nullptr && m_host.menus->Run_Mode != nullptr)
         s.Run_ModeCaption = m_host.menus->Run_Mode->text().toStdString();
     fillOperatorSnapshot(s);
@@ -1084,8 +1083,6 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     ConnectButton->setEnabled(p.ConnectButtonEnabled);
     DisconnectButton->setEnabled(p.DisconnectButtonEnabled);
     PC_Server->setEnabled(p.PC_ServerEnabled);
-    if (p.Panel95Enabled)
-        Panel95->setEnabled(*p.Panel95Enabled);
     if (p.showProcessPage && PageControl1->currentIndex() != ProcessPage)
         PageControl1->setCurrentIndex(ProcessPage);
     showRunButtons(state.process);
@@ -1098,7 +1095,7 @@ void TFrmDEPMO::applyMenuState(const MonitorMenuState& state)
     if (p.resetFitDisplay)
         m_opticalLayerView->resetFitDisplay();
     applyOperatorMenuState(state);
-    applyManualMenuState(p);
+    followManualPanel(p);
 }
 
 void TFrmDEPMO::showControllerSimulation(bool simulation)
@@ -1145,6 +1142,7 @@ void TFrmDEPMO::showTimeOut()
 {
     JvGHP3->setText(QStringLiteral("Time Out"));
     setBackground(JvGHP3, QColor(255, 0, 0));
+    showRunButtons();
 }
 
 void TFrmDEPMO::showStateBack(const std::string& text)
@@ -1158,12 +1156,6 @@ void TFrmDEPMO::showLinkProblem(const std::string& text)
     m_linkStatusText = QString::fromStdString(text);
     StatusBar1->showMessage(m_linkStatusText);
 }
-
-void TFrmDEPMO::resetStartCaption()
-{
-    JvXPB5->setText(QStringLiteral("START"));
-}
-
 
 void TFrmDEPMO::showMachinePanelLinked()
 {

@@ -169,7 +169,6 @@ public:
     void applyMenuState(const MonitorMenuState& state) override;
     // START (or RESUME), RESET, STOP and the manual target's entry as the run's verdict draws them.
     void showRunButtons();
-    void ResetManualPanel() override;
     void DepMon_TabSheet4_TabSheet31(MainMenuItems& menus) override;
     void ConnectionClick() override;
     void Xtal_Auto_ManualClick() override;
@@ -197,7 +196,6 @@ public:
     void showTimeOut() override;
     void showStateBack(const std::string& text) override;
     void showLinkProblem(const std::string& text) override;
-    void resetStartCaption() override;
     void showMachinePanelLinked() override;
     void showRemoteLink(bool up) override;
 
@@ -237,13 +235,12 @@ public:
     // --- ItemListDisplay, RunMirrorWindow ---------------------------------------------------------
     void showItemRows(const std::vector<int>& rows) override;
     void showRemoteStatus(const RemoteRunStatus& status) override;
-    void pressRunButton(RemoteCommand command) override;
+    void showRemoteCommandRun(RemoteCommand command, const std::string& failure) override;
     void showFlagRow(int row) override;
 
     // --- handlers ---------------------------------------------------------------------------------
     void ConnectButtonClick();
     void DisconnectButtonClick();
-    void Timer5Timer();
     void ActServerClick();
     void SDServerClick();
     void PC_ServerClick();
@@ -314,6 +311,8 @@ public:
     // START / RESUME, RESET (one step per call; calls during the sequence are ignored) and STOP;
     // the remote-command timer and the simulation call the same entry points.
     void JvXPB5Click();
+    // The run buttons after START, RESET or STOP ran, from a click or a remote command.
+    void showCommandRun(OperatorCommand command);
     void JvXPB6Click();
     void JvXPB7Click();
     // Whether the run's phase allows the operator's command now; a refusal is shown with its text.
@@ -560,8 +559,8 @@ private:
     void applyConfigurationState(const MonitorConfiguration& configuration);
     void setUpHardwareControl();
     void setUpManualPanel();
-    void fillManualMenuSnapshot(MonitorSnapshot& s) const;
-    void applyManualMenuState(const MonitorPanels& p);
+    // The session's verdict on MANUAL and the manual panel, drawn.
+    void followManualPanel(const MonitorPanels& p);
     void setUpStatusViews();
     void buildLastLayerPanels();
     void cleanMachineFolder();

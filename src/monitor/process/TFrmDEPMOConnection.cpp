@@ -34,12 +34,6 @@ void TFrmDEPMO::ConnectionClick()
     refreshConnectionLogs();
 }
 
-void TFrmDEPMO::Timer5Timer()
-{
-    m_connection->Timer5Timer();
-    refreshConnectionLogs();
-}
-
 bool TFrmDEPMO::askUserAccess(const std::string& line1, const std::string& line2)
 {
     TFrmDMpswd dialog(this);

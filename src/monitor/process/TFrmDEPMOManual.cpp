@@ -13,11 +13,15 @@
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/ManualSourcePanel.h"
 #include "monitor/process/MonitorLoopView.h"
+#include "ui/MainMenuItems.h"
+#include "ui/MonitorMenuRules.h"
 
+#include <QAction>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -76,11 +80,6 @@ void TFrmDEPMO::setUpManualPanel()
     sourceChanged();
 }
 
-void TFrmDEPMO::ResetManualPanel()
-{
-    m_manualSource->ResetManualPanel();
-}
-
 void TFrmDEPMO::blankManualDisplays()
 {
     // The controller left manual mode: the panel's read-outs no longer tell its state.
@@ -89,32 +88,31 @@ void TFrmDEPMO::blankManualDisplays()
     manualPanel->setColor("GasFlow", ManualPanelColor::InactiveCaption);
 }
 
-void TFrmDEPMO::fillManualMenuSnapshot(MonitorSnapshot& s) const
+void TFrmDEPMO::followManualPanel(const MonitorPanels& p)
 {
     const auto running = [this](const char* job) {
         return m_scheduler.hasJob(job) && m_scheduler.isEnabled(job);
     };
-    s.ManualPowerOn = m_manualSource->ManualPowerOn;
-    s.ManualLayerReady = manualPanel->isEnabled("XPB11");
-    s.Timer4Running = running(CommandSequencer::kStepJob);
-    s.Timer9Running = running(job::kOpticalLayerSetup);
-    s.Timer12Running = running(job::kNextLayer);
-    s.Timer16Running = running(job::kLayerPanelRefresh);
-}
-
-void TFrmDEPMO::applyManualMenuState(const MonitorPanels& p)
-{
-    if (p.ManualMVisible)
-        manualPanel->setVisible("ManualM", *p.ManualMVisible);
-    if (p.XPB12Enabled)
-        manualPanel->setEnabled("XPB12", *p.XPB12Enabled);
-    if (p.UD3Enabled)
-        manualPanel->setEnabled("UD3", *p.UD3Enabled);
-    if (p.ManualHint) {
-        manualPanel->showText("ManualHint", *p.ManualHint);
-        manualPanel->setVisible("ManualHint", !p.ManualHint->empty());
+    ManualPanelReadings readings;
+    readings.material = materialsPage->JvEdit25->text().toStdString();
+    readings.materialDeletable = p.JvXPB4Enabled;
+    readings.stepRunning = running(CommandSequencer::kStepJob) || running(job::kOpticalLayerSetup) ||
+                           running(job::kNextLayer) || running(job::kLayerPanelRefresh);
+    readings.manualLayerReady = manualPanel->isEnabled("XPB11");
+    const ManualPanelShown shown = m_manualSource->followConfiguration(readings);
+    if (shown.controlsVisible)
+        manualPanel->setVisible("ManualM", *shown.controlsVisible);
+    if (shown.refreshEnabled)
+        manualPanel->setEnabled("XPB12", *shown.refreshEnabled);
+    if (shown.powerEnabled)
+        manualPanel->setEnabled("UD3", *shown.powerEnabled);
+    if (shown.hint) {
+        manualPanel->showText("ManualHint", *shown.hint);
+        manualPanel->setVisible("ManualHint", !shown.hint->empty());
     }
-    // The panel closed with the controller's configuration gone: AUTO mode again.
-    if (p.stopTimer3)
-        m_manualSource->manualModeChanged(false);
+    if (shown.manualLeft) {
+        Panel95->setEnabled(false);
+        if (m_host.menus != nullptr && m_host.menus->Xtal_Auto_Manual != nullptr)
+            m_host.menus->Xtal_Auto_Manual->setText(QStringLiteral("Crystal Monitor - MANUAL Mode"));
+    }
 }

@@ -121,18 +121,22 @@ void TFrmDEPMO::JvXPB5Click()
     } catch (const StratavueError& e) {
         ::showError(QString::fromUtf8(e.what()), this);
     }
+    showCommandRun(OperatorCommand::Start);
+}
+
+void TFrmDEPMO::showCommandRun(OperatorCommand command)
+{
     showRunButtons();
     // A run in the controller's simulation mode fills the error analysis rows itself (the session
     // locked the page and emptied its rows).
-    if (m_state.ProcessRunning && m_state.Status.SimulationMode)
+    if (command == OperatorCommand::Start && m_state.ProcessRunning && m_state.Status.SimulationMode)
         errorAnalysisPage->refresh();
 }
 
 void TFrmDEPMO::showControllerStop()
 {
     // The controller stopped the layer by itself (a failed sensor): START offers RESUME to carry
-    // the layer on; the buttons follow the run's verdict.
-    JvXPB5->setText(QStringLiteral("RESUME"));
+    // the layer on, as the run's verdict says.
     showRunButtons();
 }
 
@@ -144,13 +148,13 @@ void TFrmDEPMO::JvXPB6Click()
     } catch (const StratavueError& e) {
         ::showError(QString::fromUtf8(e.what()), this);
     }
-    showRunButtons();
+    showCommandRun(OperatorCommand::Reset);
 }
 
 void TFrmDEPMO::JvXPB7Click()
 {
     m_session.stop();
-    showRunButtons();
+    showCommandRun(OperatorCommand::Stop);
 }
 
 void TFrmDEPMO::sendFromRemote(RemoteCommand command)

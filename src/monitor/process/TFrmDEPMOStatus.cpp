@@ -11,6 +11,7 @@
 #include "monitor/process/RemoteRunPanel.h"
 #include "monitor/process/TFrmDEPMO.h"
 #include "ui/LedIndicator.h"
+#include "ui/MessageHelper.h"
 #include "ui/MonitorMenuRules.h"
 
 #include <QGridLayout>
@@ -108,12 +109,13 @@ void TFrmDEPMO::showRemoteStatus(const RemoteRunStatus& status)
             panel->setText(QStringLiteral(" "));
 }
 
-void TFrmDEPMO::pressRunButton(RemoteCommand command)
+void TFrmDEPMO::showRemoteCommandRun(RemoteCommand command, const std::string& failure)
 {
-    QPushButton* button = command == RemoteCommand::Start   ? JvXPB5
-                          : command == RemoteCommand::Reset ? JvXPB6
-                                                            : JvXPB7;
-    emit button->clicked(false);
+    if (!failure.empty())
+        ::showError(QString::fromStdString(failure), this);
+    showCommandRun(command == RemoteCommand::Start   ? OperatorCommand::Start
+                   : command == RemoteCommand::Reset ? OperatorCommand::Reset
+                                                     : OperatorCommand::Stop);
 }
 
 void TFrmDEPMO::showFlagRow(int row)

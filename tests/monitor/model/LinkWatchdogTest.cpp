@@ -208,7 +208,6 @@ TEST(LinkWatchdog, LogsTheCauseOfALossAndKeepsTheRun)
         EXPECT_TRUE(link.linkDisplay.timeOut);
         EXPECT_TRUE(link.lastLine().starts_with(c.line)) << link.lastLine();
         EXPECT_TRUE(link.state.ProcessRunning);
-        EXPECT_EQ(link.linkDisplay.startResets, 0);
         link.ticks(3);
         EXPECT_EQ(link.state.MsgLog.size(), 2u); // one line per loss
     }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <unistd.h>
 
@@ -470,4 +471,68 @@ TEST(ManualSourceControl, ManualModeWatchBlinksAMovingCrucibleAndCutsThePower)
     rig.state.Panels.texts["CrucFB"] = "3";
     rig.runFor(100ms);
     EXPECT_EQ(rig.display.colors["CrucFB"], ManualPanelColor::Green);
+}
+
+// On each menu tick the session decides MANUAL and the panel from the controller's configuration:
+// MANUAL with it offers Refresh and the hint; without it MANUAL ends and the panel is reset, once.
+TEST(ManualSourceControl, TheMenuTickKeepsManualOnlyWithTheControllerConfigured)
+{
+    ManualPanelReadings ready;
+    ready.material = "TiO2";
+    ready.materialDeletable = true;
+    struct Case
+    {
+        const char* name;
+        std::function<void(ManualRig&, ManualPanelReadings&)> change;
+        std::optional<bool> refresh;
+        std::optional<std::string> hint;
+        bool left;
+        bool panelReset; // the panel's idle state written by this tick
+    };
+    const Case cases[] = {
+        {"material selected", [](ManualRig&, ManualPanelReadings&) {}, true,
+         "Manual mode: press Refresh to prepare a manual layer of TiO2.", false, false},
+        {"material not selected in the list",
+         [](ManualRig&, ManualPanelReadings& r) { r.materialDeletable = false; }, false,
+         "Manual mode: select the material in the Materials & Files list, then press Refresh.", false, false},
+        {"a layer is being prepared", [](ManualRig&, ManualPanelReadings& r) { r.stepRunning = true; }, false,
+         "Manual mode: Refresh is available once the current step has ended.", false, false},
+        {"manual layer ready", [](ManualRig&, ManualPanelReadings& r) { r.manualLayerReady = true; }, true,
+         "", false, false},
+        {"AUTO, panel not reset yet",
+         [](ManualRig& rig, ManualPanelReadings&) { rig.state.CrystalManualMode = false; }, std::nullopt, "",
+         false, true},
+        {"AUTO, panel reset already",
+         [](ManualRig& rig, ManualPanelReadings&) {
+             rig.state.CrystalManualMode = false;
+             rig.state.ManualPanelIsReset = true;
+         },
+         std::nullopt, "", false, false},
+        {"configuration gone in MANUAL",
+         [](ManualRig& rig, ManualPanelReadings&) { rig.state.ControllerConfigured = false; }, std::nullopt,
+         "", true, true},
+        {"configuration gone in AUTO",
+         [](ManualRig& rig, ManualPanelReadings&) {
+             rig.state.ControllerConfigured = false;
+             rig.state.CrystalManualMode = false;
+         },
+         std::nullopt, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualRig rig;
+        ManualPanelReadings readings = ready;
+        c.change(rig, readings);
+        const bool wasReset = rig.state.ManualPanelIsReset;
+        rig.display.visible.erase("ManualM");
+        const ManualPanelShown shown = rig.control.followConfiguration(readings);
+        EXPECT_EQ(shown.refreshEnabled, c.refresh);
+        EXPECT_EQ(shown.hint, c.hint);
+        EXPECT_EQ(shown.manualLeft, c.left);
+        EXPECT_EQ(rig.display.visible.count("ManualM") == 1, c.panelReset);
+        if (c.left)
+            EXPECT_FALSE(rig.state.CrystalManualMode);
+        // MANUAL with the controller configured is no reset panel; a reset one stays so.
+        EXPECT_EQ(rig.state.ManualPanelIsReset, c.panelReset || (wasReset && !shown.controlsVisible));
+    }
 }

@@ -60,7 +60,6 @@ struct RecordingStatusDisplay : StatusDisplay
 struct RecordingLinkDisplay : LinkDisplay
 {
     bool linkShownUp = false, timeOut = false, machineLinked = false;
-    int startResets = 0;
     std::vector<std::string> problems;
     // The controller's states shown as the link came back.
     std::vector<std::string> stateBack;
@@ -76,7 +75,6 @@ struct RecordingLinkDisplay : LinkDisplay
     }
     void showLinkProblem(const std::string& text) override { problems.push_back(text); }
     void showRemoteLink(bool up) override { remoteLinkShown = up; }
-    void resetStartCaption() override { ++startResets; }
     void showMachinePanelLinked() override { machineLinked = true; }
 };
 

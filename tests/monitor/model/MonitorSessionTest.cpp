@@ -270,7 +270,7 @@ TEST(MonitorSession, ItsLiveStatusAndRemoteCommandsShowOnTheAttachedWindowOnly)
         std::map<int, bool> outputs;
         int itemRefreshes = 0;
         std::vector<int> flagRows;
-        std::vector<RemoteCommand> presses;
+        std::vector<RemoteCommand> commandsShown;
         void showIoLed(IoTable table, int n, bool on) override
         {
             if (table == IoTable::Outputs)
@@ -279,7 +279,11 @@ TEST(MonitorSession, ItsLiveStatusAndRemoteCommandsShowOnTheAttachedWindowOnly)
         void showLastLayer(LastLayerPanel, const std::string&) override {}
         void showItemRows(const std::vector<int>& rows) override { itemRefreshes += rows.empty() ? 0 : 1; }
         void showRemoteStatus(const RemoteRunStatus&) override {}
-        void pressRunButton(RemoteCommand command) override { presses.push_back(command); }
+        void showRemoteCommandRun(RemoteCommand command, const std::string& failure) override
+        {
+            EXPECT_EQ(failure, "");
+            commandsShown.push_back(command);
+        }
         void showFlagRow(int row) override { flagRows.push_back(row); }
     } shown;
     MonitorSessionDisplays displays;
@@ -293,26 +297,26 @@ TEST(MonitorSession, ItsLiveStatusAndRemoteCommandsShowOnTheAttachedWindowOnly)
     r.clock.advance(r.session.scheduler(), 400ms);
     EXPECT_TRUE(shown.outputs[1]);
     EXPECT_GE(shown.itemRefreshes, 1);
-    // A remote START presses the window's START, which the run's verdict allows now (a run sheet
-    // is loaded); its flag is taken back.
+    // A remote START, which the run's verdict allows now (a run sheet is loaded), is run by the
+    // session and shown on the window; its flag is taken back.
     r.session.process().RunLayerCount = 2;
     r.session.setRunNumber("R7");
     r.companion.connectToServer();
     r.companion.deliverDataChange(1, 0, "1");
     r.clock.advance(r.session.scheduler(), 400ms);
-    ASSERT_EQ(shown.presses, std::vector<RemoteCommand>{RemoteCommand::Start});
+    ASSERT_EQ(shown.commandsShown, std::vector<RemoteCommand>{RemoteCommand::Start});
+    EXPECT_TRUE(r.state.ProcessRunning);
     EXPECT_EQ(r.companion.value(1, 0), "0");
     EXPECT_EQ(shown.flagRows, (std::vector<int>{0, 0}));
 
-    // Detached, the jobs go on and show nothing; the session runs a remote command itself.
+    // Detached, the jobs go on and show nothing; the session still runs a remote command.
     r.session.detach();
     r.controller.deliverDataChange(0, StatusItem::kFirstOutput, "False");
-    r.companion.deliverDataChange(1, 0, "1");
+    r.companion.deliverDataChange(1, 2, "1");
     r.clock.advance(r.session.scheduler(), 400ms);
     EXPECT_TRUE(shown.outputs[1]);
-    EXPECT_EQ(shown.presses.size(), 1u);
-    EXPECT_EQ(r.companion.value(1, 0), "0");
-    EXPECT_TRUE(r.state.ProcessRunning);
+    EXPECT_EQ(shown.commandsShown.size(), 1u);
+    EXPECT_EQ(r.companion.value(1, 2), "0");
 
     // The optical monitor's options set the session's fit.
     r.session.opticalOptions().SpinE2Change(4.0);

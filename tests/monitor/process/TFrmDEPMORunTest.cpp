@@ -933,10 +933,13 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
 
     // Each phase entered as a run enters it: the run's own changes through the phase machine, in a
     // run's order, and what the plant reports; the controller's state as the state panel shows it.
-    const auto change = [&](const char* why, const std::function<void(RunFlags&)>& edit) {
-        ASSERT_TRUE(changeRunFlags(state, why, edit)) << why;
+    const auto change = [&](RunPhase to, const char* why, const std::function<void(RunFlags&)>& edit) {
+        ASSERT_TRUE(enterPhase(state, to, why, edit)) << why;
     };
-    const auto start = [&] { change("START", [](RunFlags& f) { f.ProcessRunning = true; }); };
+    const auto start = [&] {
+        ASSERT_TRUE(enterPhase(state, {RunPhase::Starting, RunPhase::Depositing}, "START",
+                               [](RunFlags& f) { f.ProcessRunning = true; }));
+    };
     // A change from outside the run (the link, the server, the controller's state), followed where
     // it is made as the program follows it.
     const auto outside = [&](const char* why, const std::function<void()>& edit) {
@@ -952,7 +955,8 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
     const PhaseCase cases[] = {
         {RunPhase::Idle, "Standby", [] {}},
         {RunPhase::Idle, "Process Stopped", [] {}},
-        {RunPhase::Connecting, "Standby", [&] { outside("server launched", [&] { state.WaitingForOpcServer = true; }); }},
+        {RunPhase::Connecting, "Standby",
+         [&] { outside("server launched", [&] { state.WaitingForOpcServer = true; }); }},
         {RunPhase::Uploading, "Standby", [&] { setSequencerBusy(state, true); }},
         {RunPhase::Starting, "Process Started", start},
         {RunPhase::Starting, "Process Stopped", start},
@@ -960,31 +964,32 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
         {RunPhase::Stopped, "Deposit",
          [&] {
              start();
-             change("STOP", [](RunFlags& f) { f.ProcessStopped = true; });
+             change(RunPhase::Stopped, "STOP", [](RunFlags& f) { f.ProcessStopped = true; });
          }},
         {RunPhase::Stopped, "Process Stopped",
          [&] {
              start();
-             change("controller stop", [](RunFlags& f) { f.ProcessStopped = true; });
+             change(RunPhase::Stopped, "controller stop", [](RunFlags& f) { f.ProcessStopped = true; });
          }},
         {RunPhase::LayerEnding, "End of Layer",
          [&] {
              start();
-             change("end of layer", [](RunFlags& f) { f.TerminateLayerStep = 0; });
+             change(RunPhase::LayerEnding, "end of layer", [](RunFlags& f) { f.TerminateLayerStep = 0; });
          }},
         {RunPhase::NextLayer, "Process Stopped",
          [&] {
              start();
-             change("layer end", [](RunFlags& f) { f.ProcessStopped = true; });
+             change(RunPhase::Stopped, "layer end", [](RunFlags& f) { f.ProcessStopped = true; });
              armNextLayer(state, scheduler, NextLayerMode::Auto);
          }},
         {RunPhase::Resetting, "Process Stopped",
-         [&] { change("RESET", [](RunFlags& f) { f.ResetInProgress = true; }); }},
-        {RunPhase::OMTest, "Deposit - OM Test", [&] { outside("test started", [&] { state.OMTestMode = true; }); }},
+         [&] { change(RunPhase::Resetting, "RESET", [](RunFlags& f) { f.ResetInProgress = true; }); }},
+        {RunPhase::OMTest, "Deposit - OM Test",
+         [&] { outside("test started", [&] { state.OMTestMode = true; }); }},
         {RunPhase::ProcessEnd, "Process End",
          [&] {
              start();
-             change("layer end", [](RunFlags& f) { f.ProcessStopped = true; });
+             change(RunPhase::Stopped, "layer end", [](RunFlags& f) { f.ProcessStopped = true; });
              armNextLayer(state, scheduler, NextLayerMode::Auto);
              outside("process end", [&] {
                  state.Layer.ProcessEnded = true;
@@ -1001,9 +1006,9 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
     };
     // Back to no run through RESET; the controller holds the machine's configuration.
     const auto idle = [&](bool linkUp) {
-        change("RESET", [](RunFlags& f) { f.ResetInProgress = true; });
+        change(RunPhase::Resetting, "RESET", [](RunFlags& f) { f.ResetInProgress = true; });
         scheduler.setEnabled(job::kNextLayer, false);
-        change("RESET", [](RunFlags& f) {
+        change(RunPhase::Resetting, "RESET", [](RunFlags& f) {
             f.ProcessRunning = f.ProcessStopped = false;
             f.TerminateLayerStep = -1;
         });
@@ -1012,7 +1017,7 @@ TEST_F(TFrmDEPMORunTest, TheRunButtonsOnScreenShowTheRunsVerdictInEveryPhase)
             state.LinkUp = state.LinkLabelOn = linkUp;
             state.Status.DMStateText = state.RunStateText = "Standby";
         });
-        change("RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
+        change(RunPhase::Idle, "RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
         state.FileLastIOAssignment = state.CtrlLastIOAssignment;
         state.FileLastSourceSensorConfig = state.CtrlLastSourceSensorConfig;
     };

@@ -375,10 +375,10 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
 
     // A program that cannot be started leaves its line in the connection log.
     installSimulator(false);
-    // The countdown's ticks, as its job runs them: a start seen to fail ends it at once.
+    // The countdown's job runs on the window's loop: a start seen to fail ends it at once.
     monitor->ConnectButtonClick();
-    for (int tick = 0; tick < 8 && monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob); ++tick)
-        monitor->Timer5Timer();
+    ASSERT_TRUE(
+        waitUntil([&] { return !monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob); }, 8000));
     const auto& log = monitor->state().MsgLog;
     ASSERT_EQ(log.size(), 1u) << log.back();
     EXPECT_TRUE(log[0].starts_with("Server start failed: ")) << log[0];
@@ -964,7 +964,8 @@ TEST_F(MonitorWindowOnDesktop, TheMessageLogBelowThePagesShowsTheNotesAndAStatus
         return !list->findItems(text, Qt::MatchContains).isEmpty();
     };
     EXPECT_TRUE(waitUntil([&] { return shown("Remote START refused: START is not enabled"); }, 15000));
-    EXPECT_FALSE(changeRunFlags(monitor->state(), "STOP", [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = true; }));
+    EXPECT_FALSE(enterPhase(monitor->state(), RunPhase::Stopped, "STOP",
+                            [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = true; }));
     ASSERT_TRUE(waitUntil([&] { return shown("Run phase fault: Idle to Stopped"); }, 5000));
     QListWidgetItem* newest = list->item(list->count() - 1);
     EXPECT_TRUE(newest->text().contains("Run phase fault: Idle to Stopped"));

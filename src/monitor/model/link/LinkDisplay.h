@@ -17,8 +17,6 @@ public:
     // The link is back: the state panel shows the controller's state again, in the same step as
     // the link indicator.
     virtual void showStateBack(const std::string& stateText) = 0;
-    // START reads "START" again.
-    virtual void resetStartCaption() = 0;
     // The machine panel turns lime.
     virtual void showMachinePanelLinked() = 0;
     // The remote data source connected or disconnected (remote mode): the link indicator follows.

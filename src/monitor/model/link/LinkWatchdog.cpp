@@ -203,11 +203,9 @@ void LinkWatchdog::linkDown(Cause cause)
     s.LinkLabelOn = false;
     followRunPhase(s, "link down");
     s.RunStateText = "Time Out";
-    m_display.showTimeOut();
     // The run goes on through a lost link: its flags stay and supervision resumes when the link
-    // returns. Without a run START is set back.
-    if (!s.ProcessRunning)
-        m_display.resetStartCaption();
+    // returns.
+    m_display.showTimeOut();
     s.WatchdogTicks = 0;
 }
 

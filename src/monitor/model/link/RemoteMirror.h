@@ -40,13 +40,14 @@ struct RunControlCommands
     std::function<void()> start, reset, stop;
 };
 
-// The driving monitor's window as the remote commands press it: a run button's press, and the
-// remote-command list's changed rows.
+// The driving monitor's window as the remote commands show on it: a command the session ran, and
+// the remote-command list's changed rows.
 class RunMirrorWindow
 {
 public:
     virtual ~RunMirrorWindow() = default;
-    virtual void pressRunButton(RemoteCommand command) = 0;
+    // The session ran a remote command; `failure` is the error it ended with, or empty.
+    virtual void showRemoteCommandRun(RemoteCommand command, const std::string& failure) = 0;
     virtual void showFlagRow(int row) = 0;
 };
 

@@ -335,6 +335,51 @@ void ManualSourceControl::manualModeChanged(bool manual)
         startLeaveManual();
 }
 
+namespace {
+
+// In MANUAL mode the panel's controls wait for a manual layer of the chosen material: it needs the
+// material selected in the Materials & Files list (which enables Delete, and with it Refresh) and
+// then Refresh.
+std::string manualPanelHint(const ManualPanelReadings& r, bool refreshEnabled)
+{
+    if (r.manualLayerReady)
+        return {};
+    if (r.material.empty() || !r.materialDeletable)
+        return "Manual mode: select the material in the Materials & Files list, then press Refresh.";
+    if (!refreshEnabled)
+        return "Manual mode: Refresh is available once the current step has ended.";
+    return "Manual mode: press Refresh to prepare a manual layer of " + r.material + ".";
+}
+
+} // namespace
+
+ManualPanelShown ManualSourceControl::followConfiguration(const ManualPanelReadings& r)
+{
+    ManualPanelShown shown;
+    const bool configured = m_state.ControllerConfigured;
+    if (configured && m_state.CrystalManualMode) {
+        shown.controlsVisible = true;
+        shown.refreshEnabled = !r.material.empty() && r.materialDeletable && !r.stepRunning;
+        shown.powerEnabled = ManualPowerOn;
+        m_state.ManualPanelIsReset = false;
+        shown.hint = manualPanelHint(r, *shown.refreshEnabled);
+        return shown;
+    }
+    if (configured) {
+        shown.hint = std::string();
+        if (!m_state.ManualPanelIsReset)
+            ResetManualPanel();
+        return shown;
+    }
+    if (m_state.CrystalManualMode) {
+        shown.hint = std::string();
+        shown.manualLeft = true;
+        manualModeChanged(false);
+        ResetManualPanel();
+    }
+    return shown;
+}
+
 void ManualSourceControl::readSourceSensorFile()
 {
     // The machine the materials page shows, else the monitor's.

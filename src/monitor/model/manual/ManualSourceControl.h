@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 class IoAssignmentTables;
@@ -19,6 +20,29 @@ enum class ManualPanelColor
     ButtonFace,      // the system's button face
     Grey,            // a disabled speed button
     InactiveCaption, // the system's inactive-caption colour
+};
+
+// What the manual panel's controls wait for besides the monitor's state: the material opened on the
+// Materials & Files page and the steps the session runs.
+struct ManualPanelReadings
+{
+    std::string material;           // the material opened on the Materials & Files page
+    bool materialDeletable = false; // selected and checked in its list: Delete, and with it Refresh
+    bool stepRunning = false;       // a command block, the optical set-up, the next-layer steps or
+                                    // the layer panels' refresh runs
+    bool manualLayerReady = false;  // the manual layer is prepared: its Power button is enabled
+};
+
+// The manual panel after a menu tick; an unset field leaves its control as it is.
+struct ManualPanelShown
+{
+    std::optional<bool> controlsVisible; // ManualM
+    std::optional<bool> refreshEnabled;  // XPB12
+    std::optional<bool> powerEnabled;    // UD3
+    std::optional<std::string> hint;     // empty hides it
+    // MANUAL ended with the controller's configuration gone: the panel is locked and the menu
+    // offers MANUAL again.
+    bool manualLeft = false;
 };
 
 // The monitor window's side of the manual source panel and the run panel's up-downs, addressed by
@@ -127,6 +151,10 @@ public:
     // starts the MANUAL-mode watch; AUTO stops it and, when the panel was in use, switches the source's power and
     // gas off (the leave-manual sequence).
     void manualModeChanged(bool manual);
+    // MANUAL as the controller's configuration allows it, on each of the main window's menu ticks:
+    // with the controller configured the panel in MANUAL offers its controls and one out of it is
+    // reset once; without it MANUAL ends (AUTO again, the panel reset). The window draws the result.
+    ManualPanelShown followConfiguration(const ManualPanelReadings& readings);
     // The monitor material's name changed on the materials page (kept as
     // MonitorState::MonitorMaterial).
     void JvEdit25ValueChanged(const std::string& material);

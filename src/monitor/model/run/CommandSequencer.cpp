@@ -482,9 +482,15 @@ void CommandSequencer::finishBlock()
     releaseBusy();
 
     const bool upload = m_block == CommandBlock::LayerUpload;
+    // The monitor takes the uploaded layer as stopped or going on; where the run's phase refuses
+    // that (the fault is logged), STOP brings the controller to the flags the monitor kept.
+    bool layerTaken = true;
     if (upload) {
         const bool stopped = !outcome.ok || m_stopHeld;
-        changeRunFlags(s, "layer uploaded", [stopped](RunFlags& f) { f.ProcessStopped = stopped; });
+        const auto flag = [stopped](RunFlags& f) { f.ProcessStopped = stopped; };
+        layerTaken = stopped
+                         ? enterPhase(s, RunPhase::Stopped, "layer uploaded", flag)
+                         : enterPhase(s, {RunPhase::Starting, RunPhase::Depositing}, "layer uploaded", flag);
     }
     if (!outcome.ok) {
         std::string name = blockName(m_block);
@@ -492,7 +498,7 @@ void CommandSequencer::finishBlock()
             name[0] = static_cast<char>(name[0] - 'a' + 'A');
         outcome.message = name + " failed: writes to Group" + std::to_string(m_lostGroup) + " were lost";
         if (upload)
-            outcome.message += "; the run was stopped";
+            outcome.message += layerTaken ? "; the run was stopped" : "; STOP was sent";
         s.Messages.note(outcome.message);
         m_display.showCommandFailure(outcome.message);
     }
@@ -503,7 +509,7 @@ void CommandSequencer::finishBlock()
         stop.block = CommandBlock::Stop;
         enqueue(std::move(stop), true);
     }
-    if (upload && !outcome.ok) {
+    if (upload && (!outcome.ok || (!layerTaken && !stopQueued()))) {
         Request stop;
         stop.block = CommandBlock::Stop;
         enqueue(std::move(stop), true);
@@ -519,8 +525,8 @@ void CommandSequencer::releaseBusy()
 
 void CommandSequencer::terminateLayer()
 {
-    setTerminateStep(-1);
-    setJob(job::kLayerTermination, true);
+    if (setTerminateStep(-1))
+        setJob(job::kLayerTermination, true);
 }
 
 bool CommandSequencer::handEndToCrystal(double targetKA)
@@ -536,7 +542,13 @@ bool CommandSequencer::handEndToCrystal(double targetKA)
 
 bool CommandSequencer::setTerminateStep(int step)
 {
-    return changeRunFlags(m_state, "end of layer", [step](RunFlags& f) { f.TerminateLayerStep = step; });
+    const auto flag = [step](RunFlags& f) { f.TerminateLayerStep = step; };
+    if (step >= 0)
+        return enterPhase(m_state, RunPhase::LayerEnding, "end of layer", flag);
+    // The sequence over, the controller's flags and the next-layer steps say where the run is.
+    return enterPhase(m_state,
+                      {RunPhase::NextLayer, RunPhase::Stopped, RunPhase::Depositing, RunPhase::Starting},
+                      "end of layer", flag);
 }
 
 void CommandSequencer::terminateTick()
@@ -553,7 +565,8 @@ void CommandSequencer::terminateTick()
         s.OMFitReady = false;
         s.Status.OMSignal = s.TermSignal;
         setJob(job::kOpticalFit, false);
-        setTerminateStep(6);
+        if (!setTerminateStep(6))
+            setJob(job::kLayerTermination, false);
     } else if (step == 10) {
         // The controller's end-of-layer command for an optically terminated layer.
         if (m_clients.isGroupConnected(ControllerGroup::kLayer))
@@ -564,8 +577,11 @@ void CommandSequencer::terminateTick()
             m_display.showCommandFailure(message);
         }
     } else if (step >= 20) {
-        setTerminateStep(-1);
+        // An end the run's phase refuses leaves the layer ending; its fault is logged.
+        const bool ended = setTerminateStep(-1);
         setJob(job::kLayerTermination, false);
+        if (!ended)
+            return;
         // A block that runs meanwhile keeps the flag until its own end.
         if (!m_running)
             setSequencerBusy(s, false);

@@ -103,7 +103,7 @@ public:
 
 private:
     // Sets the end-of-layer sequence's step (-1: idle); false when the phase refused it.
-    bool setTerminateStep(int step);
+    [[nodiscard]] bool setTerminateStep(int step);
     struct Request
     {
         std::optional<CommandBlock> block;

@@ -38,7 +38,7 @@ void NextLayerSequence::tick()
 {
     MonitorState& s = m_state;
     LayerRunState& layer = s.Layer;
-    changeRunFlags(s, "next layer step", [](RunFlags& f) { ++f.NextLayerState; });
+    setNextLayerStep(s, s.NextLayerState + 1);
     const int state = s.NextLayerState;
     const bool autoMode = s.RunMode == "Auto";
     const bool manual = s.RunMode == "Manual";
@@ -89,7 +89,7 @@ void NextLayerSequence::tick()
 
 void NextLayerSequence::setStep(int step)
 {
-    changeRunFlags(m_state, "next layer step", [step](RunFlags& f) { f.NextLayerState = step; });
+    setNextLayerStep(m_state, step);
 }
 
 void NextLayerSequence::layerStart()
@@ -142,7 +142,11 @@ void NextLayerSequence::processEnd()
         return;
     }
     m_sequencer.startBlock(CommandBlock::ProcessEnd);
-    changeRunFlags(s, "process end", [](RunFlags& f) { f.ProcessStopped = false; });
+    // The controller has the end block: a refused change (its fault logged) leaves the layer
+    // stopped, and the run's end is recorded all the same.
+    if (!enterPhase(s, {RunPhase::Starting, RunPhase::Depositing}, "process end",
+                    [](RunFlags& f) { f.ProcessStopped = false; }))
+        s.Messages.note("Process end: the last layer stays stopped.");
     m_display.showRunEnded();
     s.Layer.ProcessEnded = true;
     followRunPhase(s, "process end");
@@ -164,9 +168,14 @@ void NextLayerSequence::prepareLayer()
     }
     // Nothing of a half-built layer goes to the controller: the run stops here.
     m_scheduler.setEnabled(job::kNextLayer, false);
+    // STOP goes to the controller even when the run's phase refuses the stopped flag: no
+    // half-built layer may run.
     if (!s.OMTestMode) {
-        changeRunFlags(s, "layer refused", [](RunFlags& f) { f.ProcessStopped = true; });
+        const bool stopped =
+            enterPhase(s, RunPhase::Stopped, "layer refused", [](RunFlags& f) { f.ProcessStopped = true; });
         m_sequencer.startBlock(CommandBlock::Stop);
+        if (!stopped)
+            s.Messages.note("Layer refused: STOP was sent; the run's flags were kept.");
     }
     m_display.showLayerRefused(result.message);
 }

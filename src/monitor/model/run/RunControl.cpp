@@ -67,7 +67,9 @@ void RunControl::start()
         return;
     }
 
-    if (!changeRunFlags(m_state, fresh ? "START" : "RESUME", [](RunFlags& f) { f.ProcessStopped = false; }))
+    // Outside a run the stopped flag moves no phase; RESUME lets the stopped layer go on.
+    if (!enterPhase(m_state, {RunPhase::Starting, RunPhase::Depositing}, fresh ? "START" : "RESUME",
+                    [](RunFlags& f) { f.ProcessStopped = false; }))
         return;
     m_display.showStarting();
     if (fresh) {
@@ -89,7 +91,13 @@ void RunControl::start()
     }
 
     m_display.clearDataChart();
-    changeRunFlags(m_state, "START", [](RunFlags& f) { f.ProcessRunning = true; });
+    // Nothing has gone to the controller yet: a run the phase refuses does not begin. Steps to a
+    // layer that still run make it the steps to the first layer.
+    if (!enterPhase(m_state, {RunPhase::Starting, RunPhase::NextLayer}, "START",
+                    [](RunFlags& f) { f.ProcessRunning = true; })) {
+        m_state.Layer.StartLayerPending = false;
+        return;
+    }
     // A controller that reports running already has nothing to report for this START.
     m_state.ControllerStartPending = m_state.Items.text(StatusItem::kProcessRunning) != FlagText::kTrue;
     m_state.ProcessStartTime = m_clock.now();
@@ -143,7 +151,7 @@ void RunControl::fillManualTarget(const std::string& target)
 
 void RunControl::stop()
 {
-    if (!changeRunFlags(m_state, "STOP", [](RunFlags& f) { f.ProcessStopped = true; }))
+    if (!enterPhase(m_state, RunPhase::Stopped, "STOP", [](RunFlags& f) { f.ProcessStopped = true; }))
         return;
     m_display.showStopped(m_state.Layer.CurrentLayer, m_state.RunStateText == "Deposit");
     m_sequencer.startBlock(CommandBlock::Stop);
@@ -289,7 +297,11 @@ void RunControl::resetStep()
     const int step = ++m_state.ResetStep;
     switch (step) {
     case 1:
-        changeRunFlags(m_state, "RESET", [](RunFlags& f) { f.ResetInProgress = true; });
+        if (!enterPhase(m_state, RunPhase::Resetting, "RESET",
+                        [](RunFlags& f) { f.ResetInProgress = true; })) {
+            m_state.ResetStep = 0;
+            break;
+        }
         m_display.disableRunButtons();
         idleReset();
         break;
@@ -331,7 +343,10 @@ void RunControl::resetStep()
             if (m_group0Pending)
                 m_scheduler.setEnabled(kResetJob, true);
         }
-        changeRunFlags(m_state, "RESET done", [](RunFlags& f) { f.ResetInProgress = false; });
+        if (!enterPhase(m_state,
+                        {RunPhase::Idle, RunPhase::Connecting, RunPhase::Uploading, RunPhase::OMTest},
+                        "RESET done", [](RunFlags& f) { f.ResetInProgress = false; }))
+            m_display.noteResetProblem("RESET did not end: the run's phase refused it.");
         setSequencerBusy(m_state, false);
         m_display.resetOpticalTest();
         break;
@@ -349,8 +364,10 @@ void RunControl::idleReset()
     for (const char* panel : {"JvGHP2", "JvGHP6", "JvGHP7"})
         m_state.RunPanelTexts[panel] = " ";
     m_state.StartLayer = 1;
+    // RESET's own phase stays over the run's end; the idle window shows it ended.
+    if (!enterPhase(m_state, RunPhase::Resetting, "RESET", [](RunFlags& f) { f.ProcessRunning = false; }))
+        m_display.noteResetProblem("RESET did not end the run: the run's phase refused it.");
     m_display.showIdle();
-    changeRunFlags(m_state, "RESET", [](RunFlags& f) { f.ProcessRunning = false; });
     m_state.ControllerStartPending = false;
     // A run that reached its last layer is over: the next run's clocks count again.
     m_state.Layer.ProcessEnded = false;

@@ -345,7 +345,13 @@ bool RunRecovery::choose(WayOn way)
         auto& items = s.LayerParameterSet.Group3;
         items[LayerItem::kInitialThickness] = reached;
         items[LayerItem::kAutoDeposition] = "1";
-        changeRunFlags(s, "layer resumed", [](RunFlags& f) { f.ProcessStopped = false; });
+        // A layer the run's phase does not let go on is not uploaded: it stays stopped for RESET.
+        if (!enterPhase(s, {RunPhase::Starting, RunPhase::Depositing}, "layer resumed",
+                        [](RunFlags& f) { f.ProcessStopped = false; })) {
+            s.Messages.note("Layer " + std::to_string(m_known.layer) +
+                                   " was not resumed: it stays stopped.");
+            return false;
+        }
         m_sequencer.startBlock(CommandBlock::LayerUpload);
         s.Messages.note("Layer " + std::to_string(m_known.layer) + " resumed from " + reached +
                                " kA.");
@@ -355,7 +361,11 @@ bool RunRecovery::choose(WayOn way)
     // the layer ended last again).
     s.Layer.CurrentLayer = m_known.layer;
     m_layerEndTaken = m_known.layer;
-    changeRunFlags(s, "layer ended", [](RunFlags& f) { f.ProcessStopped = true; });
+    if (!enterPhase(s, RunPhase::Stopped, "layer ended", [](RunFlags& f) { f.ProcessStopped = true; })) {
+        s.Messages.note("Layer " + std::to_string(m_known.layer) +
+                               " was not ended: the run goes no further.");
+        return false;
+    }
     s.Status.LayerXtalTarget = 0.0;
     armNextLayer(s, m_scheduler, NextLayerMode::Auto);
     s.Messages.note("Layer " + std::to_string(m_known.layer) + " ended at " + reached + " kA.");
