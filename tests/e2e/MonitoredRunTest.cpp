@@ -11,7 +11,6 @@
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "support/EventLogRewrites.h"
-#include "support/ExactStop.h"
 #include "support/ScenarioExport.h"
 
 #include <QListWidget>
@@ -334,12 +333,9 @@ void MonitoredRunTest::runSixLayers(bool faults)
     }
 
     // Every layer ended, of its material: a crystal layer once its target is reached, a
-    // time-and-power layer not before target / rate (less one process step), an optical layer
-    // within its tolerance of where its termination row stops the signal on the chip as it was
-    // deposited (the layers below at their true thicknesses). How far past its target a crystal
-    // layer ends depends here on how late the processes are scheduled; WholeRunTest checks those
-    // ends to the step.
-    const OpticalScenario deposited = readOpticalScenario(scenario);
+    // time-and-power layer not before target / rate (less one process step). How far past its
+    // target each layer ends depends here on how late the processes are scheduled; WholeRunTest
+    // checks every end, the optical ones included, to the step.
     const std::map<int, std::string> layerMaterials = {{1, "A"}, {2, "B"}, {3, "C"}, {4, "A"}, {5, "B"}, {6, "C"}};
     for (int row = 1; row <= process.RunLayerCount; ++row) {
         SCOPED_TRACE("layer " + std::to_string(row));
@@ -353,11 +349,6 @@ void MonitoredRunTest::runSixLayers(bool faults)
             EXPECT_GE(l.crystalKA, target - 1e-6);
         else if (cutoff == "T&P")
             EXPECT_GE(l.depositMs, target * 1000.0 / rate * 1000.0 - 201.0);
-        else {
-            const std::optional<OpticalLayerStop> stop = opticalLayerStop(deposited, process.runSheet, traced, row);
-            ASSERT_TRUE(stop && stop->exactNm);
-            EXPECT_NEAR(stop->endNm, *stop->exactNm, stop->limitNm) << "its stop as deposited";
-        }
     }
 }
 
