@@ -47,6 +47,9 @@ public:
     bool takeEndedLayer();
     // The controller left the older state: its states are the run's again.
     void controllerMovedOn();
+    // The run's layer has ended: whatever the controller reports now is the run's, even a state
+    // that reads as the older one.
+    void olderStateLeft() { m_olderState.clear(); }
 
 private:
     void clearWay();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -263,4 +264,27 @@ TEST(OpticalSignalFit, UnevenSamplesSitWhereTheLayerWasWhenRead)
         // The termination extrapolates from the newest sample's place.
         EXPECT_DOUBLE_EQ(rig.fit.fit().PDPWindowMinutes, t.windowPoints.back().first) << c.name;
     }
+}
+
+TEST(OpticalSignalFit, AReadingTakenTwiceBeforeItIsRefreshedLeavesTheNoiseAsItIs)
+{
+    // The same twenty noisy readings of a steady signal on a growing crystal, once each and each
+    // taken twice (the controller refreshing its readings at half the sampling rate): the repeats
+    // carry no noise of their own and must not make the noise look smaller.
+    std::mt19937_64 generator(11);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    std::vector<double> readings;
+    for (int i = 0; i < 20; ++i)
+        readings.push_back(60.0 + noise(generator));
+    const auto noiseOf = [&](int takes) {
+        FitRig rig(400, 2.0);
+        for (std::size_t i = 0; i < readings.size(); ++i)
+            for (int t = 0; t < takes; ++t)
+                rig.sample(readings[i], 0.01 * static_cast<double>(i + 1));
+        EXPECT_TRUE(rig.fit.fit().noiseKnown);
+        return rig.fit.fit().noiseSigma;
+    };
+    const double once = noiseOf(1);
+    EXPECT_GT(once, 0.02);
+    EXPECT_DOUBLE_EQ(noiseOf(2), once);
 }

@@ -128,16 +128,17 @@ protected:
 };
 
 // Every turning-point layer within 1 % of its extremum as deposited up to twice the run sheet's
-// rate, 2 % at five times, 3 % at ten and 4.5 % at twenty times; L first and H first in
-// reflection, and in transmission. (At ten and twenty times the turn is still found late on some
-// layers: the limits are what the monitor does today, not yet what it should.)
+// rate, 1.25 % at five times, 2 % at ten and 3 % at twenty times; L first and H first in
+// reflection, and in transmission. (At twenty times a quarter wave of H spans about fifteen
+// readings, and the signal model puts some extrema that far off; at five times one layer in sixty
+// ends just past 1 %.)
 TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
 {
     const RateCase& c = GetParam();
     std::vector<std::string> notes;
     const std::vector<ExtremumEnd> ends = runStack(c, notes);
     ASSERT_EQ(ends.size(), static_cast<std::size_t>(kLayers - 2));
-    const double limitPct = c.ratio <= 2.0 ? 1.0 : c.ratio <= 5.0 ? 2.0 : c.ratio <= 10.0 ? 3.0 : 4.5;
+    const double limitPct = c.ratio <= 2.0 ? 1.0 : c.ratio <= 5.0 ? 1.25 : c.ratio <= 10.0 ? 2.0 : 3.0;
     for (const ExtremumEnd& e : ends) {
         ASSERT_TRUE(e.found) << "layer " << e.layer;
         std::printf("%s %.1fx layer %d %s end %.2f nm extremum %.2f nm error %+.2f %%\n", c.stack.name, c.ratio,

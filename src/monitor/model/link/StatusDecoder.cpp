@@ -240,6 +240,9 @@ void StatusDecoder::decodeLayerEnd()
         return;
     }
     m_layerEndHandled = true;
+    // The run's layer has ended: the controller has left any older state it came back with after a
+    // way on, also one that reads the same (a resumed layer it ends within a record's tick).
+    s.Outage.olderStateLeft();
     takeControllerReport(s, "layer end", [](RunFlags& f) { f.ProcessStopped = true; });
     m_display.clearManualTarget();
     armNextLayer(s, m_scheduler, NextLayerMode::Auto);

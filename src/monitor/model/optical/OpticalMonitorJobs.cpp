@@ -168,10 +168,14 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     in.intervalMs = static_cast<int>(m_scheduler.period(job::kOpticalFit).count());
     in.row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
     m_lastTermination = m_termination.tick(m_fit.fit(), in);
-    if (m_fit.fit().unresolved)
+    if (m_fit.fit().unresolved) {
         endByCrystal(omTest);
-    else
+    } else {
         planTimedEnd(in);
+        // A layer whose end the controller holds is left to it.
+        if (m_handedLayer == m_state.Layer.CurrentLayer && !pastHandedEnd(m_handedTargetKA))
+            m_lastTermination.terminate = false;
+    }
     const TerminationTick& t = m_lastTermination;
     // The fit job keeps sampling while the layer deposits.
     if (!m_scheduler.isEnabled(job::kOpticalFit))
@@ -211,17 +215,27 @@ void OpticalMonitorJobs::endByCrystal(bool omTest)
         return;
     if (!omTest && m_handedLayer != r && m_sequencer.handEndToCrystal(endKA))
         m_handedLayer = r;
-    // The rate is in A/s, the thickness in kA: where the crystal will be when an end decided now
-    // takes effect.
-    const double rateKAPerS = m_state.Status.RateMeasured / 1000.0;
-    const double aheadKA = m_state.Status.ThicknessMeasured + rateKAPerS * LayerTermination::kEndDelayMs / 1000.0;
-    // The controller ends a layer handed to it on its own step; the monitor ends it only when it
-    // has not, well past the end.
-    const double marginKA = m_handedLayer == r ? kHandedEndMargin * endKA + rateKAPerS * 0.5 : 0.0;
-    if ((omTest || (m_group0Active && m_group0Active())) && aheadKA >= endKA + marginKA) {
+    const bool due = m_handedLayer == r ? pastHandedEnd(endKA) : crystalAheadKA() >= endKA;
+    if ((omTest || (m_group0Active && m_group0Active())) && due) {
         t.terminate = true;
         t.firedRules = "X";
     }
+}
+
+double OpticalMonitorJobs::crystalAheadKA() const
+{
+    // The rate is in A/s, the thickness in kA: where the crystal will be when an end decided now
+    // takes effect.
+    const double rateKAPerS = m_state.Status.RateMeasured / 1000.0;
+    return m_state.Status.ThicknessMeasured + rateKAPerS * LayerTermination::kEndDelayMs / 1000.0;
+}
+
+bool OpticalMonitorJobs::pastHandedEnd(double endKA) const
+{
+    // The controller ends a layer handed to it on its own step; the monitor ends it only when it
+    // has not, well past the end.
+    const double rateKAPerS = m_state.Status.RateMeasured / 1000.0;
+    return crystalAheadKA() >= endKA + kHandedEndMargin * endKA + rateKAPerS * 0.5;
 }
 
 double OpticalMonitorJobs::crystalEndKA(int row) const
@@ -253,14 +267,29 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
                                                    in.omTest || in.group0Active, endsNow && t.turningPoint);
     if (!end)
         return;
-    const double leadMs = (end->atKA - nowKA) / rate - LayerTermination::kSequenceDelayMs;
-    // A later evaluation can still start it on time; one due now is started now.
-    if (leadMs >= LayerTermination::kEvaluationMs || (endsNow && leadMs < 1.0))
+    double leadMs = (end->atKA - nowKA) / rate - LayerTermination::kSequenceDelayMs;
+    // A later evaluation can still act on time.
+    if (leadMs >= LayerTermination::kEvaluationMs)
+        return;
+    // The controller ends the layer where its crystal reaches the model's end: no step of ours, nor
+    // the age of the readings, moves that end. The fit's thickness axis starts at the layer's first
+    // sample; the controller's is the crystal's reading.
+    const OpticalSample& newest = f.recentSamples.back();
+    const double targetKA = end->atKA - newest.grownKA + f.lastCrystalKA;
+    const bool handed = !in.omTest && m_sequencer.handEndToCrystal(targetKA);
+    // Unhanded, one due now is started now.
+    if (!handed && endsNow && leadMs < 1.0)
         return;
     t.terminate = false;
     m_timedEndLayer = r;
     m_timedEnd = *end;
     m_timedEnd.rule = row.cycles == 0.0 ? "A" : row.relativeText == "0.00" ? "D" : row.cycles == 1.0 ? "B" : "C";
+    if (handed) {
+        m_handedLayer = r;
+        m_handedTargetKA = targetKA;
+        // The turning point or the level is shown when the layer gets there.
+        leadMs += LayerTermination::kSequenceDelayMs;
+    }
     m_scheduler.start(kTimedEndJob, std::chrono::milliseconds(std::max<long long>(1, std::llround(leadMs))));
 }
 
@@ -329,6 +358,10 @@ std::optional<OpticalMonitorJobs::TimedEnd> OpticalMonitorJobs::timedEndOf(const
         if (!levelGate || (n == 1 && !(minimum ? row.lowFilled : row.highFilled)) ||
             (n > 1 && !(minimum ? term.MaxRecordedInLayer : term.MinRecordedInLayer)))
             return std::nullopt;
+        // A share of nothing ("0.000", not the count's "0.00") ends the layer on the extremum itself,
+        // which the model puts ahead only before it is passed.
+        if (row.relative == 0.0)
+            return end.turning ? std::optional<TimedEnd>(end) : std::nullopt;
         const double other = n == 1 ? layer.LayerStartSignal : minimum ? term.LastMaxSignal : term.LastMinSignal;
         const double level = extremum + (other - extremum) * row.relative / 100.0;
         const std::optional<double> atKA = modelReaches(level, minimum, fromKA, reachKA);
@@ -368,9 +401,16 @@ void OpticalMonitorJobs::timedEndTick()
         m_state.TermSignal = m_timedEnd.signal;
         shown.signalText = formatFixed(m_timedEnd.signal, 2);
     }
-    shown.terminate = true;
     shown.firedRules = m_timedEnd.rule;
+    // A layer handed to the controller ends by its crystal.
+    const bool handed = m_handedLayer == m_timedEndLayer;
+    shown.terminate = !handed;
     m_lastTermination = shown;
+    if (handed) {
+        if (onEvaluation)
+            onEvaluation();
+        return;
+    }
     m_sequencer.terminateLayer();
     if (onEvaluation)
         onEvaluation();

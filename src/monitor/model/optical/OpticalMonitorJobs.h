@@ -25,7 +25,8 @@ class OpticalMonitorJobs : public OpticalLayerEvaluation
 public:
     static constexpr const char* kHoldJob = "TurningPointHold";
     // The end of a layer timed between two evaluations: a one-shot job that starts the end-of-layer
-    // sequence so that the controller's end falls on the extremum the signal model predicts.
+    // sequence so that the controller's end falls on the extremum the signal model predicts (for an
+    // end handed to the controller's crystal it only shows the turning point or the level).
     static constexpr const char* kTimedEndJob = "TimedLayerEnd";
     // A layer whose crystal has grown this share of its expected thickness, over which its signal
     // should have moved by more than its noise and this floor [%], is stopped when its signal has
@@ -73,13 +74,18 @@ private:
     void endByCrystal(bool omTest);
     double expectedCrystalKA(int row) const;
     double crystalEndKA(int row) const;
+    // Where the crystal will be when an end decided now takes effect [kA], and whether it is then
+    // so far past `endKA`, an end handed to the controller, that the controller has missed it.
+    double crystalAheadKA() const;
+    bool pastHandedEnd(double endKA) const;
     bool stoppedByGuard();
     // A layer whose signal has not moved as its reference says it should over its growth so far is
     // stopped with a note naming the likely cause.
     bool stoppedForFlatSignal();
     std::string flatSignalNote(int row, double movedPercent, double expectedMovePercent) const;
     // Where the next counted turning point or the end level ends the layer and the signal model
-    // puts it before the next evaluation could act, the end is started on time for it.
+    // puts it before the next evaluation could act, the end is handed to the controller's crystal at
+    // that thickness, or, without the controller, started on time for it.
     void planTimedEnd(const TerminationInputs& in);
     // Where the layer's row ends it by the model, from `nowKA` on (a level only up to `reachKA`, and
     // only when `levelGate` lets rule A fire): the thickness, and the turning point or the level.
@@ -111,5 +117,7 @@ private:
     int m_unresolvedNoted = 0;
     // The layer handed to the controller's crystal, stopped for its flat signal, whose end is timed.
     int m_handedLayer = 0, m_flatStoppedLayer = 0, m_timedEndLayer = 0;
+    // The crystal thickness the controller was handed to end a timed layer at [kA].
+    double m_handedTargetKA = 0.0;
     TimedEnd m_timedEnd;
 };

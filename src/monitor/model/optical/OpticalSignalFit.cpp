@@ -188,13 +188,18 @@ void OpticalSignalFit::measureSwing()
         f.signalSwing = f.smoothedHigh - f.smoothedLow;
     }
     // White noise of deviation sigma gives second differences of deviation sigma x sqrt(6); the
-    // median of their size (0.6745 of a deviation) keeps a turn of the signal from counting.
-    const std::size_t n = std::min(have, kNoiseSamples);
-    if (n < kFewestNoiseSamples)
+    // median of their size (0.6745 of a deviation) keeps a turn of the signal from counting. A
+    // sample that repeats the one before it, signal and crystal alike, is a reading the controller
+    // has not refreshed yet: it carries no noise of its own and would make the noise look smaller.
+    std::vector<double> readings;
+    for (std::size_t i = have - std::min(have, kNoiseSamples); i < have; ++i)
+        if (i == 0 || samples[i].signal != samples[i - 1].signal || samples[i].grownKA != samples[i - 1].grownKA)
+            readings.push_back(samples[i].signal);
+    if (readings.size() < kFewestNoiseSamples)
         return;
     std::vector<double> d2;
-    for (std::size_t i = have - n + 1; i + 1 < have; ++i)
-        d2.push_back(std::abs(samples[i + 1].signal - 2.0 * samples[i].signal + samples[i - 1].signal));
+    for (std::size_t i = 1; i + 1 < readings.size(); ++i)
+        d2.push_back(std::abs(readings[i + 1] - 2.0 * readings[i] + readings[i - 1]));
     std::nth_element(d2.begin(), d2.begin() + static_cast<std::ptrdiff_t>(d2.size() / 2), d2.end());
     f.noiseSigma = d2[d2.size() / 2] / 0.6745 / std::sqrt(6.0);
     f.noiseKnown = true;
