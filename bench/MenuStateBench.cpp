@@ -37,7 +37,6 @@ MonitorSnapshot runningMonitor()
     s.Box4Checked = true;
     s.Panel36Number = 120.0;
     s.Chart2RightAxisMaximum = 100.0;
-    s.Panel95Enabled = true;
     s.JvCheckLB1ItemIndex = 0;
     s.JvCheckLB1SelectedText = s.JvEdit25Text = "TiO2";
     return s;
