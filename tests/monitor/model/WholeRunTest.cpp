@@ -770,7 +770,8 @@ TEST_F(WholeRunTest, AControllerBackDepositingAnEndedLayerIsHeldAndTheNextLayerW
     const double rate = r.process.runSheet.F1Book5.number(killLayer, CrystalCol::Rate);
     const KillCost cost =
         killCost(r.trace, r.killedAtMs, r.returnedAtMs, r.wayTakenAtMs, r.killedAtKA, r.controllerAtKillKA, rate);
-    EXPECT_LE(cost.depositedWhileAskedKA, rate * 1.5 / 1000.0);
+    // Held within two seconds of its return (the STOP follows the preparation's upload in flight).
+    EXPECT_LE(cost.depositedWhileAskedKA, rate * 2.0 / 1000.0);
     const double target = r.process.runSheet.F1Book1.number(killLayer, BasicCol::CrystalThickness) / 100.0;
     const double unseen = rate * 1.0 / 1000.0 + 2.0 * rate * 0.2 / 1000.0;
     EXPECT_NEAR(layerFilmKA(r.trace, killLayer), target + cost.depositedWhileAskedKA, unseen + rate * 0.2 / 1000.0);
@@ -819,7 +820,7 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
 {
     writeSixLayers();
     dropSeconds = 6.0; // 30 s of the clock
-    for (const long long intoMs : {20000LL, 45000LL, 55000LL, 90000LL, 110000LL}) {
+    for (const long long intoMs : {5000LL, 20000LL, 45000LL, 55000LL, 90000LL, 110000LL}) {
         SCOPED_TRACE(std::to_string(intoMs / 1000) + " s into layer 2's Deposit");
         dropWhen = [&](DeterministicRun& run) {
             return run.state.Layer.CurrentLayer == 2 && run.state.Status.DMStateText == "Deposit" &&

@@ -95,13 +95,13 @@ TEST_F(LayerTrendViewTest, TrendChartsFollowTheLayersUntilTheProcessEnds)
         monitor->PageControl1->currentWidget()->grab().save(QString::fromLocal8Bit(dir) +
                                                             "/process-page.png");
 
-    // Layer 2's material is not on the machine: the run stops with the message, START offers RESUME.
+    // Layer 2's material is not on the machine: the run stops with the message (START's caption is
+    // the window's own run's verdict, not this fixture's state; the run tests read it).
     scheduler.setEnabled(job::kOpticalLayerSetup, false);
     layers.process.runSheet.F1Book6.setText(2, 1, "MgF2");
     arm(1, false);
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_TRUE(messages.texts().front().contains("' MgF2 '"));
-    EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
     EXPECT_FALSE(scheduler.isEnabled(job::kOpticalLayerSetup));
     EXPECT_TRUE(state.ProcessStopped);
 
