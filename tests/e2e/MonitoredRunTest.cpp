@@ -290,8 +290,12 @@ void MonitoredRunTest::runSixLayers(bool faults)
                     100.0 * (l.chipNm - design) / design);
     }
     std::fflush(stdout);
-    ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText
-                       << (state.Messages.lines().empty() ? std::string() : "; last message: " + state.Messages.lines().back());
+    if (!ended) {
+        // The run's notes say where it stopped going on.
+        for (const std::string& line : state.Messages.lines())
+            std::printf("note: %s\n", line.c_str());
+    }
+    ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
     {
         // Both logs whole, against the simulator's layers and states.
         EXPECT_EQ(dataLog.tailBytes(), 0u);

@@ -66,6 +66,13 @@ void OpticalMonitorJobs::fitTick()
 {
     if (!opticallyTerminated())
         return;
+    // While a link the layer was sampled over is down, or its return not yet checked, the readings
+    // are the last ones held: no sample is taken, and the first after the link comes back follows
+    // a pause in sampling. The optical-monitor test samples without a link.
+    const bool linkLost = !m_state.OMTestMode && m_sampledLinked && !m_state.LinkLabelOn;
+    if (linkLost || m_state.ReconnectCheckPending)
+        return;
+    m_sampledLinked = m_state.LinkLabelOn;
     applySettings(m_state, m_fit.settings());
     const int r = m_state.Layer.CurrentLayer;
     OpticalFitInputs in;

@@ -120,4 +120,6 @@ private:
     // The crystal thickness the controller was handed to end a timed layer at [kA].
     double m_handedTargetKA = 0.0;
     TimedEnd m_timedEnd;
+    // The last sample was taken with the controller linked.
+    bool m_sampledLinked = false;
 };
