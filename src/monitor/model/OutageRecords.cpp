@@ -18,7 +18,7 @@ void OutageRecords::wayTaken(std::string text, std::string olderState, int layer
 
 bool OutageRecords::olderState(std::string_view controllerState) const
 {
-    return m_way != Way::None && !m_olderState.empty() && controllerState == m_olderState;
+    return holdsOlderState() && controllerState == m_olderState;
 }
 
 void OutageRecords::runLeft()
