@@ -26,6 +26,9 @@ struct ScenarioTruth
     std::map<std::string, std::pair<double, double>> nkOffset;
     std::uint64_t seed = 7;
     double noiseCounts = 0.0;
+    // The reading's calibration as the monitor takes it against the truth: the monitor reads
+    // readingOffset + readingGain x the chip's true signal [%].
+    double readingGain = 1.0, readingOffset = 0.0;
 };
 
 // The simulator's optical scenario of the run loaded in the monitor: one line per layer on a monitor
@@ -46,7 +49,12 @@ inline std::string opticalScenarioText(const MonitorProcessModel& model, Materia
     };
     const auto num = [](double v) { return formatFixed(v, 9); };
     const std::string medium = basic.text(ParamRow::Medium, BasicCol::ParameterValue);
-    const double calibMin = monitor.OMCalibMin, calibMax = monitor.OMCalibMax;
+    // The scenario's span and offset that make the monitor's own decoding of the counts read
+    // offset + gain x the true signal.
+    const double calibMin = monitor.OMCalibMin;
+    const double calibMax = calibMin + (monitor.OMCalibMax - monitor.OMCalibMin) / truth.readingGain;
+    const double calibOffset = (monitor.MonitorCalibration.OMOffset + calibMin - truth.readingGain * calibMin -
+                                truth.readingOffset) / truth.readingGain;
 
     std::ostringstream out;
     out << "seed=" << truth.seed << " noise=" << num(truth.noiseCounts) << "\n";
@@ -75,7 +83,7 @@ inline std::string opticalScenarioText(const MonitorProcessModel& model, Materia
             << " polarization=" << basic.text(ParamRow::Polarization, BasicCol::ParameterValue)
             << " signal=" << (chips.text(chipStart, ChipCol::ReflOrTrans) == "R" ? "R" : "T")
             << " tooling=" << num(tooling) << " min=" << num(calibMin) << " max=" << num(calibMax)
-            << " offset=" << num(monitor.MonitorCalibration.OMOffset);
+            << " offset=" << num(calibOffset);
         std::set<std::string> names;
         for (int r = chipStart; r <= row; ++r)
             names.insert(basic.text(r, BasicCol::Material));

@@ -46,6 +46,8 @@ struct RateCase
     double tooling; // the chip's true thickness per crystal thickness against the monitor's
     double rateNoisePct;
     std::uint64_t seed;
+    // The reading's calibration against the chip's true signal: gain and offset [%].
+    double readingGain = 1.0, readingOffset = 0.0;
 };
 
 void PrintTo(const RateCase& c, std::ostream* os)
@@ -58,8 +60,8 @@ constexpr Stack kHighFirst{"HighFirst", true, "W1", 520.0};
 constexpr Stack kTransmission{"Transmission", false, "W2", 650.0};
 
 // Ten seeds at each ratio, taken in turn by the L-first and H-first stacks in reflection and the
-// stack in transmission; the reading's noise, the chip's calibration and the rate's noise vary
-// with the seed.
+// stack in transmission; the reading's noise and calibration, the chip's tooling and the rate's
+// noise vary with the seed.
 std::vector<RateCase> rateCases()
 {
     std::vector<RateCase> cases;
@@ -71,7 +73,9 @@ std::vector<RateCase> rateCases()
             const double noise = seed % 3 == 0 ? 2.0 : 1.5;
             const double tooling = seed % 4 == 0 ? 1.03 : seed % 4 == 2 ? 0.97 : 1.0;
             const double rateNoise = seed % 5 == 0 ? 1.0 : 0.0;
-            cases.push_back({stacks[k % 3], ratio, noise, tooling, rateNoise, seed});
+            const double gain = seed % 7 == 0 ? 1.03 : seed % 7 == 4 ? 0.97 : 1.0;
+            const double offset = seed % 7 == 4 ? 1.0 : 0.0;
+            cases.push_back({stacks[k % 3], ratio, noise, tooling, rateNoise, seed, gain, offset});
         }
     return cases;
 }
@@ -104,6 +108,8 @@ protected:
         ScenarioTruth truth;
         truth.noiseCounts = c.noiseCounts;
         truth.toolingFactor = c.tooling;
+        truth.readingGain = c.readingGain;
+        truth.readingOffset = c.readingOffset;
         if (const std::string failed = prepareRun(run, "QWS", kLayers, truth); !failed.empty()) {
             ADD_FAILURE() << failed;
             return {};
@@ -128,17 +134,17 @@ protected:
 };
 
 // Every turning-point layer within 1 % of its extremum as deposited up to twice the run sheet's
-// rate, 1.25 % at five times, 2 % at ten and 3 % at twenty times; L first and H first in
+// rate, 1.25 % at five times, 1.5 % at ten and 2 % at twenty times; L first and H first in
 // reflection, and in transmission. (At twenty times a quarter wave of H spans about fifteen
-// readings, and the signal model puts some extrema that far off; at five times one layer in sixty
-// ends just past 1 %.)
+// readings, of which the controller refreshes about eight; at five times one layer in sixty ends
+// just past 1 %.)
 TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
 {
     const RateCase& c = GetParam();
     std::vector<std::string> notes;
     const std::vector<ExtremumEnd> ends = runStack(c, notes);
     ASSERT_EQ(ends.size(), static_cast<std::size_t>(kLayers - 2));
-    const double limitPct = c.ratio <= 2.0 ? 1.0 : c.ratio <= 5.0 ? 1.25 : c.ratio <= 10.0 ? 2.0 : 3.0;
+    const double limitPct = c.ratio <= 2.0 ? 1.0 : c.ratio <= 5.0 ? 1.25 : c.ratio <= 10.0 ? 1.5 : 2.0;
     for (const ExtremumEnd& e : ends) {
         ASSERT_TRUE(e.found) << "layer " << e.layer;
         std::printf("%s %.1fx layer %d %s end %.2f nm extremum %.2f nm error %+.2f %%\n", c.stack.name, c.ratio,

@@ -165,6 +165,10 @@ void OpticalMonitorJobs::evaluate(bool omTest)
 {
     if (!omTest && (stoppedByGuard() || stoppedForFlatSignal()))
         return;
+    // Until the layer's first sample the fit is the last layer's (a layer the controller's crystal
+    // ended never ran the end-of-layer steps that clear it): nothing is decided on it.
+    if (m_state.Layer.OMSampleTick <= 1)
+        m_state.OMFitReady = false;
     TerminationInputs in;
     in.nowMs = m_clock.now().count();
     in.depositTimerMs = m_state.Status.DepositTimer;
@@ -262,7 +266,7 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     TerminationTick& t = m_lastTermination;
     const bool endsNow = t.terminate;
     if ((endsNow && t.firedRules != "D" && t.firedRules != "A" && t.firedRules != "B" && t.firedRules != "C") || !m_termination.enabledFor(row) ||
-        !f.modelReady || !(f.modelKAPerMs > 0.0) || !(f.model.k > 0.0) || m_timedEndLayer == r ||
+        !m_state.OMFitReady || !f.modelReady || !(f.modelKAPerMs > 0.0) || !(f.model.k > 0.0) || m_timedEndLayer == r ||
         m_scheduler.isEnabled(job::kLayerTermination))
         return;
     // Where the layer is now.
@@ -275,8 +279,11 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     if (!end)
         return;
     double leadMs = (end->atKA - nowKA) / rate - LayerTermination::kSequenceDelayMs;
-    // A later evaluation can still act on time.
-    if (leadMs >= LayerTermination::kEvaluationMs)
+    // A later evaluation can still act on time. The layer's place now is reckoned from the newest
+    // readings, which at a fast rate lag it by up to an evaluation (the controller refreshes them
+    // less often than the monitor samples): the end is taken that much earlier, or the layer may
+    // be past the extremum at the next evaluation.
+    if (leadMs >= 2.0 * LayerTermination::kEvaluationMs)
         return;
     // The controller ends the layer where its crystal reaches the model's end: no step of ours, nor
     // the age of the readings, moves that end. The fit's thickness axis starts at the layer's first
