@@ -53,7 +53,8 @@ inline std::string opticalScenarioText(const MonitorProcessModel& model, Materia
     // offset + gain x the true signal.
     const double calibMin = monitor.OMCalibMin;
     const double calibMax = calibMin + (monitor.OMCalibMax - monitor.OMCalibMin) / truth.readingGain;
-    const double calibOffset = (monitor.MonitorCalibration.OMOffset + calibMin - truth.readingGain * calibMin -
+    const double calibOffset = monitor.MonitorCalibration.OMOffset +
+                               ((1.0 - truth.readingGain) * (calibMin + monitor.MonitorCalibration.OMOffset) -
                                 truth.readingOffset) / truth.readingGain;
 
     std::ostringstream out;
