@@ -118,6 +118,8 @@ protected:
         std::size_t logLinesBeforeDrop = 0, logLinesAtEnd = 0;
         // The run's phase changes the transition table refused or did not know.
         std::vector<std::string> phaseFaults;
+        // The run's notes to the operator, oldest first.
+        std::vector<std::string> notes;
 
         double wallMs = 0.0;    // from the harness's creation to the logs read back
         double runWallMs = 0.0; // from START to a few seconds after "Process End"
@@ -140,11 +142,13 @@ protected:
         // while the monitor prepares the layer after it), its state file as it was `olderStateAfter`
         // into that Deposit: it comes back depositing the layer from an older thickness.
         KillFromOlderDeposit,
-        // The link dropped for `dropSeconds` (the simulator's seconds) once `dropWhen` holds.
+        // The link dropped (or the server restarted, by `dropFault`) for `dropSeconds` (the
+        // simulator's seconds) once `dropWhen` holds.
         DropWhen,
     };
     std::function<bool(DeterministicRun&)> dropWhen;
     double dropSeconds = 6.0;
+    std::string dropFault = "drop-link";
     // The layer of KillFromOlderDeposit, and the way on the operator takes (none: the next layer
     // where it is offered, else the layer resumed).
     int killLayer = 3;
@@ -274,7 +278,7 @@ protected:
                 out.returnedAtMs = double(run.clock.now().count());
             if (faults == Faults::DropWhen) {
                 if (!out.dropped && dropWhen(run))
-                    out.dropped = run.controller.command("drop-link", formatNumber(dropSeconds, "0.000"))->succeeded;
+                    out.dropped = run.controller.command(dropFault, formatNumber(dropSeconds, "0.000"))->succeeded;
                 return;
             }
             if (atLayerEnd) {
@@ -334,6 +338,9 @@ protected:
                 watcher->beforeEvent();
         });
         EXPECT_TRUE(out.ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
+        if (!out.ended)
+            for (const std::string& line : state.Messages.lines())
+                std::printf("note: %s\n", line.c_str());
         // Process End is logged for a few seconds.
         run.runFor(std::chrono::seconds(5), [&] {
             watchLogs();
@@ -363,6 +370,7 @@ protected:
         out.timeOuts = int(std::count_if(state.MsgLog.begin(), state.MsgLog.end(),
                                          [](const std::string& line) { return line.starts_with("Disconnected"); }));
         out.logLinesAtEnd = state.MsgLog.size();
+        out.notes.assign(state.Messages.lines().begin(), state.Messages.lines().end());
         std::copy_if(state.Messages.lines().begin(), state.Messages.lines().end(), std::back_inserter(out.phaseFaults),
                      [](const std::string& line) { return line.rfind("Run phase fault", 0) == 0; });
         for (const auto& [folder, count] :

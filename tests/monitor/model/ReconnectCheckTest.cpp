@@ -81,22 +81,35 @@ TEST(ReconnectCheckTest, BetweenLayersTheControllerHoldsTheNextLayerOrGetsItAgai
     const struct
     {
         const char* name;
+        bool uploaded; // the run's upload of layer 4 went through
         ControllerReport report;
         bool kept;
     } cases[] = {
         // The upload went through: the controller waits for the chip change or deposits layer 4.
-        {"waits in layer 4", {4, "Process Stopped", 0.0, 3, false}, true},
-        {"deposits layer 4", {4, "Deposit", 0.052, 3, false}, true},
+        {"waits in layer 4", true, {4, "Process Stopped", 0.0, 3, false}, true},
+        {"deposits layer 4", true, {4, "Deposit", 0.052, 3, false}, true},
+        // Its layer number not answered, or read before the upload took effect: it has ended
+        // layer 3 and runs the layer after it, which only the run's upload could give it.
+        {"no layer number answered", true, {-1, "Deposit", 0.1, 3, false}, true},
+        {"layer number read before the upload", true, {3, "Rise 1", 0.0, 3, false}, true},
         // Killed before or during the upload: layer 3's or an older end, or layer 4 half loaded.
-        {"back at layer 3's end", {3, "End of Layer", 0.320, 3, true}, false},
-        {"back at layer 2's end", {3, "End of Layer", 1.835, 2, false}, false},
-        {"layer 4 half loaded", {4, "End of Layer", 0.320, 3, true}, false},
-        {"no layer number answered", {-1, "Deposit", 0.1, 3, false}, false},
-        {"started from nothing", {0, "Standby", 0.0, 0, false}, false},
+        {"back at layer 3's end", false, {3, "End of Layer", 0.320, 3, true}, false},
+        {"back at layer 2's end", false, {3, "End of Layer", 1.835, 2, false}, false},
+        {"layer 4 half loaded", false, {4, "End of Layer", 0.320, 3, true}, false},
+        {"started from nothing", false, {0, "Standby", 0.0, 0, false}, false},
+        // A layer begun from an upload cut short (the rest of its items layer 3's) is not the run's,
+        // whatever number it reports.
+        {"runs layer 4 half loaded", false, {4, "Deposit", 0.001, 3, false}, false},
+        {"runs layer 3 again half loaded", false, {3, "Deposit", 0.002, 3, false}, false},
+        {"no layer number answered, upload cut short", false, {-1, "Deposit", 0.1, 3, false}, false},
+        // Back depositing layer 3 from an older state after the upload of layer 4.
+        {"deposits layer 3 again", true, {3, "Deposit", 0.2, 2, false}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ReconnectVerdict verdict = checkReconnect(between, c.report);
+        LinkLossRecord known = between;
+        known.nextLayerUploaded = c.uploaded;
+        const ReconnectVerdict verdict = checkReconnect(known, c.report);
         EXPECT_EQ(verdict.kept, c.kept);
         EXPECT_EQ(verdict.ways, c.kept ? std::vector<WayOn>{} : std::vector<WayOn>{WayOn::NextLayer});
     }

@@ -841,6 +841,46 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
     }
 }
 
+// The controller's server restarted (1 s, saving its state first) at moments from layer 2's end
+// (the monitor ends it) to 1 s into layer 3's Deposit (10 s later): in the steps to layer 3, in the
+// middle of its upload and in its ramps. A restart in the upload leaves the controller with part of
+// it, the rest layer 2's items: it begins a layer after settling (layer 2 again, or layer 3 with
+// layer 2's target and optical end, which it never reaches). Such a layer is not the run's: it is
+// held at once and layer 3 is uploaded again; a controller between layers or in the layer the run
+// uploaded is never held. Every run ends with every layer ended once.
+TEST_F(WholeRunTest, AServerRestartBetweenLayersHoldsOnlyALayerTheRunDidNotUploadWhole)
+{
+    writeSixLayers();
+    dropFault = "restart";
+    dropSeconds = 1.0;
+    // Every 100 ms tick of the run's phase job over the upload (3.9 to 4.4 s after the end); around
+    // it, every second.
+    std::vector<long long> offsets = {0, 1000, 2000, 3000, 3500, 3800, 4600, 5000, 7000, 9000, 11000};
+    for (long long ms = 3900; ms <= 4400; ms += 100)
+        offsets.push_back(ms);
+    for (const long long afterMs : offsets) {
+        SCOPED_TRACE(std::to_string(afterMs) + " ms after the controller ended layer 2");
+        std::optional<long long> endedAt;
+        dropWhen = [&](DeterministicRun& run) {
+            const auto& lines = run.trace.lines();
+            if (!endedAt && std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("layer 2 "); }))
+                endedAt = run.clock.now().count();
+            return endedAt && run.clock.now().count() - *endedAt >= afterMs;
+        };
+        const SixLayerRun r = runSixLayers(work.path() / std::to_string(afterMs), Faults::DropWhen);
+        EXPECT_TRUE(r.dropped);
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        const auto noted = [&](const char* start) {
+            return std::ranges::count_if(r.notes, [&](const std::string& n) { return n.starts_with(start); });
+        };
+        EXPECT_EQ(noted("The controller came back running a layer"), 0);
+        EXPECT_LE(noted("The controller began a layer the run had not uploaded whole"), 1);
+        checkLayerEnds(r.process, r.trace, 2);
+        checkOutageEvents(r.events, 0, "", 0.0);
+    }
+}
+
 // At a layer on a fresh chip the controller shows "OM Chip Change / SO Idle Time" for the chip's
 // switch-over idle time; when that state ends the monitor's automatic calibration takes the layer's
 // start signal as its reference, on both chips (reflection and transmission idle times differ).

@@ -482,6 +482,8 @@ void CommandSequencer::finishBlock()
     releaseBusy();
 
     const bool upload = m_block == CommandBlock::LayerUpload;
+    if (upload || m_block == CommandBlock::Start)
+        m_layerUploaded = upload && outcome.ok ? s.Layer.CurrentLayer : 0;
     // The monitor takes the uploaded layer as stopped or going on; where the run's phase refuses
     // that (the fault is logged), STOP brings the controller to the flags the monitor kept.
     bool layerTaken = true;

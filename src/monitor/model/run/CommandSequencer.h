@@ -86,6 +86,9 @@ public:
     bool stopHeld() const { return m_stopHeld; }
     // How the last finished block ended.
     const std::optional<BlockOutcome>& lastOutcome() const { return m_lastOutcome; }
+    // The run's layer whose upload last went through whole; 0 when the last upload failed (the
+    // controller may hold part of it) or none was made since START.
+    int layerUploaded() const { return m_layerUploaded; }
 
     // Starts the end-of-layer sequence.
     void terminateLayer();
@@ -134,4 +137,5 @@ private:
     std::optional<BlockOutcome> m_lastOutcome;
     // A STOP was asked for and no RESUME, RESET or START since.
     bool m_stopHeld = false;
+    int m_layerUploaded = 0;
 };

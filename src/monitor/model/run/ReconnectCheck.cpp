@@ -32,7 +32,10 @@ ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerRep
     const std::string loaded = loadedText(report);
     if (known.betweenLayers) {
         const int next = known.layer + 1;
-        if (report.layerNumber == next && controllerInLayer(report.stateText))
+        const bool numberUnsure = report.layerNumber < 0 || report.layerNumber == known.layer;
+        const bool runsNext =
+            report.layerNumber == next || (numberUnsure && report.lastEndedLayer == known.layer);
+        if (known.nextLayerUploaded && runsNext && controllerInLayer(report.stateText))
             return verdict;
         verdict.kept = false;
         verdict.ways = {WayOn::NextLayer};

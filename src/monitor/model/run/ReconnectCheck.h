@@ -12,6 +12,9 @@ struct LinkLossRecord
     // The link went after the controller had ended `layer` and before the next layer deposited:
     // the run was in the steps to the next layer (its preparation or its upload).
     bool betweenLayers = false;
+    // Between layers: the run's upload of the next layer went through whole, so a layer the
+    // controller runs after `layer` is the one the run commanded.
+    bool nextLayerUploaded = false;
 };
 
 // What the controller reports once the link is back.
@@ -50,9 +53,12 @@ inline constexpr double kKeptThicknessSlackKA = 0.001;
 // is still in the layer with at least the thickness seen last, or has ended that very layer with
 // its layer end flag set (the layer end is then the run's next step, as without the loss). One
 // that ended the layer without the flag is offered the next layer; any other has lost the layer.
-// Between layers the controller kept the run when it holds the next layer's upload (it reports
-// that layer loaded and is in it or waits in it); any other has not got it, and the one sound way on
-// is the next layer's preparation and upload again: the layer before was seen to end.
+// Between layers the controller kept the run when the run's upload of the next layer went through
+// and the controller is in that layer or waits in it: it reports the layer loaded, or, with its
+// layer number unanswered or read before the upload took effect, the run's ended layer as the one it
+// ended last. Any other has not got the layer whole (a layer it runs from an upload cut short is
+// not the run's), and the one sound way on is the next layer's preparation and upload again: the
+// layer before was seen to end.
 ReconnectVerdict checkReconnect(const LinkLossRecord& known, const ControllerReport& report);
 
 // What the controller reports against what the run knew at the loss, as the finding tells it:

@@ -58,6 +58,7 @@ void RunRecovery::tick(RunPhase phase)
         m_lastPhase = phase;
         m_layerEndTaken = 0;
         m_depositSeen = 0;
+        m_guardedLayer = 0;
         return;
     }
     // The run's progress as its phases show it: the layer whose end it took last (the steps to the
@@ -83,6 +84,8 @@ void RunRecovery::tick(RunPhase phase)
             noteLoss(false);
     }
     m_wasLinked = up;
+    if (up && !s.ReconnectCheckPending)
+        holdUntilUploaded();
     if (!s.ReconnectCheckPending) {
         if (up)
             m_linkedPhase = phase;
@@ -179,9 +182,10 @@ void RunRecovery::compare()
         s.ReconnectCheckPending = false;
         return;
     }
+    m_known.nextLayerUploaded = m_known.betweenLayers && m_sequencer.layerUploaded() == m_known.layer + 1;
     const ControllerReport report = controllerReport();
-    if (m_known.betweenLayers && report.layerNumber == m_known.layer + 1 && !controllerInLayer(report.stateText) &&
-        m_upTicks < kSettleTicks + kLayerBeginTicks)
+    if (m_known.nextLayerUploaded && report.layerNumber == m_known.layer + 1 &&
+        !controllerInLayer(report.stateText) && m_upTicks < kSettleTicks + kLayerBeginTicks)
         return;
     const ReconnectVerdict verdict = checkReconnect(m_known, report);
     if (verdict.kept) {
@@ -251,8 +255,7 @@ void RunRecovery::holdIfDepositing(const ControllerReport& report)
 {
     // A controller that runs a layer the run did not start (it came back from an older state) is
     // held at once, as the operator's STOP would hold it, while the operator is asked.
-    const bool running = controllerInLayer(report.stateText) && !report.stateText.starts_with("Process Stopped");
-    if (!running) {
+    if (!running(report)) {
         m_holdSent = false;
         return;
     }
@@ -263,6 +266,37 @@ void RunRecovery::holdIfDepositing(const ControllerReport& report)
     m_state.Messages.note("The controller came back running a layer the run did not start (\"" +
                                  escapedText(report.stateText) + "\" at " + formatNumber(report.thicknessKA, "0.000") +
                                  " kA): it is held until a way on is taken.");
+}
+
+bool RunRecovery::running(const ControllerReport& report)
+{
+    return controllerInLayer(report.stateText) && !report.stateText.starts_with("Process Stopped");
+}
+
+void RunRecovery::holdUntilUploaded()
+{
+    // After a way on that leaves the layer, the controller may still begin a layer from an upload
+    // the loss cut short (what it had of it, the rest the layer before's) before the run's own
+    // upload of the next layer reaches it: such a layer is not the run's and is held at once.
+    if (m_guardedLayer == 0)
+        return;
+    if (m_sequencer.layerUploaded() == m_guardedLayer || m_state.Layer.CurrentLayer > m_guardedLayer) {
+        m_guardedLayer = 0;
+        m_guardHoldSent = false;
+        return;
+    }
+    const ControllerReport report = controllerReport();
+    if (m_guardHoldSent || !running(report) || m_sequencer.stopHeld() || m_sequencer.active())
+        return;
+    m_guardHoldSent = true;
+    m_sequencer.holdLayer();
+    // The start block then clears the stop flags again (it resumes nothing), so that the run's
+    // upload starts its layer as any other.
+    m_sequencer.startBlock(CommandBlock::Start);
+    m_state.Messages.note("The controller began a layer the run had not uploaded whole (\"" +
+                          escapedText(report.stateText) + "\" at " + formatNumber(report.thicknessKA, "0.000") +
+                          " kA): it is held, and layer " + std::to_string(m_guardedLayer) +
+                          " is uploaded again.");
 }
 
 void RunRecovery::followController()
@@ -330,8 +364,11 @@ bool RunRecovery::choose(WayOn way)
     withdraw();
     release();
     m_holdSent = false;
-    if (way != WayOn::ResumeLayer)
+    if (way != WayOn::ResumeLayer) {
         s.LayerLeftByWayOn = m_known.layer;
+        m_guardedLayer = m_known.layer + 1;
+        m_guardHoldSent = false;
+    }
     // The event log records the way taken, and takes the controller's state as the run's again
     // once it has left the one it reports now.
     const std::string reached = formatNumber(m_known.thicknessKA, "0.000");

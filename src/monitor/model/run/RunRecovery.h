@@ -73,6 +73,11 @@ private:
     // The thickness the run's layer has reached, by the controller's report.
     double reachedKA(const ControllerReport& report) const;
     void holdIfDepositing(const ControllerReport& report);
+    // A controller running a layer: in it and not stopped.
+    static bool running(const ControllerReport& report);
+    // After a way on that left the layer: a layer the controller begins before the run's upload of
+    // the next one went through is held.
+    void holdUntilUploaded();
     void noteReturnedThickness();
     // While the ways on are offered: the hold, the thickness reached and the question's figures
     // follow the controller.
@@ -101,6 +106,9 @@ private:
     // The controller's heartbeat counter at the loss: a controller that restarted counts anew.
     std::int64_t m_counterAtLoss = 0;
     bool m_holdSent = false;
+    // The layer whose upload a way on made the run's next step (0: none pending).
+    int m_guardedLayer = 0;
+    bool m_guardHoldSent = false;
     std::vector<WayOn> m_ways;
     std::string m_finding;
     // The finding before its account of the controller (none where that account is fixed).
