@@ -469,7 +469,7 @@ bool editorShown(const TargetGridView& grid)
 
 void clickCell(GridHost& host, int row, int column)
 {
-    desktop::click(host.grid->viewport(), host.grid->visualRect(host.cell(row, column)).center());
+    desktop::clickCell(*host.grid, host.cell(row, column));
 }
 
 } // namespace

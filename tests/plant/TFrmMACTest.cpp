@@ -16,10 +16,12 @@
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
 
+#include "support/DesktopClicks.h"
 #include "support/DesktopKeys.h"
 #include "support/EventLoopStretch.h"
 #include "support/ManyScanJpeg.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/RefusedCellEntry.h"
 #include "support/WindowClicks.h"
 
 #include <QAbstractButton>
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleHints>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -710,6 +713,51 @@ TEST_F(MachineManagerOnDesktop, TheFirstValueTypedOnANewlyOpenedPageIsKept)
     desktop::type("1.5");
     desktop::enter();
     EXPECT_EQ(window->F1Book2->sheet().number(1, SourceColumn::CrystalFactor), 1.5);
+}
+
+// A typo in either grid of a new configuration: one message naming what the cell takes, then a
+// correction and a cancel; the window then closes after the question about its incomplete rows.
+TEST_F(MachineManagerOnDesktop, ATypoInAGridIsOneMessageThenCorrectedOrCancelled)
+{
+    if (!desktop::showActive(*window))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    desktop::click(window->LowerBar->widgetForAction(window->ToolButton31));
+    ASSERT_FALSE(window->PageControl1->isHidden());
+    RealMessageBoxes boxes(8);
+    struct Case
+    {
+        QWidget* page;
+        GridSheetView* view;
+        int col;
+        RefusedCellEntry entry;
+    };
+    const Case cases[] = {
+        {window->TabSheet1, window->F1Book2, SourceColumn::CrystalFactor,
+         {"1.5", "abc", kInvalidNumericEntry, "2", "2.0000"}},
+        {window->TabSheet1, window->F1Book2, SourceColumn::OpticalFactor,
+         {"1", "20",
+          "The Optical Tooling Factor must be a number greater than or equal to 0.1 and smaller than or "
+          "equal to 10.",
+          "0.5", "0.5000"}},
+        {window->TabSheet2, window->F1Book3, ChipColumn::Name,
+         {"W1", "ChipNameTooLong", "The Optical Chip name cannot have more than 10 characters.", "W2", "W2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.typo.toStdString());
+        QTabBar* tabs = window->PageControl1->tabBar();
+        desktop::click(tabs, tabs->tabRect(window->PageControl1->indexOf(c.page)).center());
+        ASSERT_EQ(window->PageControl1->currentWidget(), c.page);
+        typeRefusedThenCorrectedThenCancelled(*c.view, c.view->model()->index(0, c.col - 1), c.entry, boxes);
+    }
+
+    const std::size_t refusals = boxes.texts().size();
+    boxes.queueAnswer(MessageAnswer::Yes);
+    window->closeWindow();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(boxes.texts().size(), refusals + 1);
+    EXPECT_EQ(boxes.texts().back(), "The machine configuration ' New_Machine_Data ' is incomplete and cannot be "
+                                    "saved. Do you want to discard your changes?");
 }
 
 TEST_F(TFrmMACTest, APictureOfManyScansNeverHoldsTheWindowAndIsRefusedByItsWork)

@@ -7,7 +7,9 @@
 #include "ui/MessageHelper.h"
 
 #include "RunSheetWindowFixture.h"
+#include "support/DesktopClicks.h"
 #include "support/DesktopKeys.h"
+#include "support/RefusedCellEntry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -332,4 +334,52 @@ TEST_F(RunSheetChipListOnDesktop, OneClickShowsTheChipsAndAClickOnOneChoosesIt)
     QApplication::processEvents();
     EXPECT_EQ(w.m.F1Book1.text(2, BasicCol::MonitorChip), "W2");
     EXPECT_EQ(grid->indexWidget(cell), nullptr);
+}
+
+namespace {
+
+class RunSheetPagesOnDesktop : public TFrmRUNSHTest
+{
+};
+
+} // namespace
+
+// A typo in a layer's cell on the pages that check typed numbers: one message naming what the cell
+// takes, then a correction and a cancel; the window then closes after its save question alone.
+TEST_F(RunSheetPagesOnDesktop, ATypoInAPageIsOneMessageThenCorrectedOrCancelled)
+{
+    if (!desktop::showActive(m_window))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    TFrmRUNSH& w = open();
+    QApplication::processEvents();
+    RealMessageBoxes boxes(8);
+    struct Case
+    {
+        const char* page;
+        int grid;
+        int col;
+        RefusedCellEntry entry;
+    };
+    const Case cases[] = {
+        {"OM Signal Analysis", 4, SignalCol::Gain, {"1.5", "abc", kInvalidNumericEntry, "2", "2.000"}},
+        {"Source Setup", 6, SourceCol::Pocket, {"2", "abc", kInvalidNumericEntry, "3", "3"}},
+        {"Source Setup", 6, SourceCol::Sweep, {"2", "abc", kSweepPatternMessage, "1", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        // Next until the page shows.
+        for (int i = 0; i < 8 && w.Panel8Caption() != c.page; ++i)
+            desktop::click(w.JvSB3);
+        ASSERT_EQ(w.Panel8Caption(), c.page);
+        GridSheetView* view = w.view(c.grid);
+        typeRefusedThenCorrectedThenCancelled(*view, view->model()->index(0, c.col - 1), c.entry, boxes);
+    }
+
+    const std::size_t refusals = boxes.texts().size();
+    boxes.queueAnswer(MessageAnswer::No);
+    w.closeWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(m_registry->RunShCount, 0);
+    ASSERT_EQ(boxes.texts().size(), refusals + 1);
+    EXPECT_EQ(boxes.texts().back(), "Do you want to save the changes you made to the Run Sheet ' Four ' ?");
 }

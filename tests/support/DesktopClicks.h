@@ -5,6 +5,7 @@
 // and widget get it; on other platforms QTest clicks the control at that point.
 #include "support/DesktopKeys.h"
 
+#include <QAbstractItemView>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
@@ -52,6 +53,9 @@ inline void click(QWidget* control, QPoint at = QPoint(-1, -1))
         QTest::mouseClick(control, Qt::LeftButton, {}, at);
         return;
     }
+    // A window whose native window was just made again (a change of its frame) is mapped first.
+    if (!QTest::qWaitForWindowExposed(control->window()))
+        qWarning("the window of the click is not shown");
     const QPoint onScreen = control->mapToGlobal(at);
     detail::ReleaseFilter release;
     qApp->installEventFilter(&release);
@@ -69,6 +73,13 @@ inline void click(QWidget* control, QPoint at = QPoint(-1, -1))
     QCoreApplication::processEvents();
     if (status != 0 || !release.seen)
         qWarning("xdotool: the click at %d, %d did not arrive", onScreen.x(), onScreen.y());
+}
+
+// Clicks a grid's cell where it is drawn, once it is scrolled into view.
+inline void clickCell(QAbstractItemView& view, const QModelIndex& cell)
+{
+    view.scrollTo(cell);
+    click(view.viewport(), view.visualRect(cell).center());
 }
 
 } // namespace desktop

@@ -109,7 +109,9 @@ inline void sendKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
 inline void type(const QString& text)
 {
     if (onXServer()) {
-        detail::runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+        // "--" ends the options: a text such as "-5" is typed, not read as one.
+        detail::runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
+                            QStringLiteral("--"), text});
         return;
     }
     for (const QChar ch : text) {

@@ -31,8 +31,10 @@
 #include "ui/GridSheetView.h"
 #include "ui/MessageHelper.h"
 
+#include "support/DesktopKeys.h"
 #include "support/FakeSerialPort.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/RefusedCellEntry.h"
 #include "support/SimulatorProcess.h"
 
 #include <QAction>
@@ -45,6 +47,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -482,4 +485,35 @@ TEST_F(ErrorAnalysisPageTest, ResetLeavesTheTestsRowsForExportAndTheNextStartCle
         for (int col = ErrorAnalysisGrid::kErrorCol; col <= ErrorCol::DepositedThickness; ++col)
             EXPECT_TRUE(grid().isEmpty(r, col)) << r << "," << col;
     EXPECT_FALSE(grid().isEmpty(1, ErrorCol::DepositedThickness));
+}
+
+namespace {
+
+class ErrorAnalysisPageOnDesktop : public ErrorAnalysisPageTest
+{
+};
+
+} // namespace
+
+// A typo in a layer's error: one message, then a correction and a cancel; the monitor then closes
+// without a word.
+TEST_F(ErrorAnalysisPageOnDesktop, ATypoInAnErrorIsOneMessageThenCorrectedOrCancelled)
+{
+    if (!desktop::showActive(*form))
+        GTEST_SKIP() << "the platform gives the window no focus";
+    load();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    // The monitor makes the main window full screen, which shows it anew.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    RealMessageBoxes boxes;
+    const QModelIndex error = page->F1Book9->model()->index(0, ErrorAnalysisGrid::kErrorCol - 1);
+    typeRefusedThenCorrectedThenCancelled(*page->F1Book9, error, {"-5", "abc", kInvalidNumericEntry, "2", "2.00"},
+                                          boxes);
+    EXPECT_NEAR(grid().number(1, 8), grid().number(1, 2) * 1.02, 1e-9);
+
+    QPointer<TFrmDEPMO> closing(monitor);
+    monitor->closeWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&closing] { return closing.isNull(); }, 5000));
+    EXPECT_EQ(boxes.texts().size(), 1u);
 }
