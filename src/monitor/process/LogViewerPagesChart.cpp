@@ -506,8 +506,8 @@ void LogViewerPages::SSLDblClick(int channel)
                      QStringLiteral("  -  Line Width = ") + QString::number(width));
     Panel_2->show();
     // A second double-click within the second shows its note for a full second again.
-    Timer_3->setEnabled(false);
-    Timer_3->setEnabled(true);
+    LineWidthNoteEnd->setEnabled(false);
+    LineWidthNoteEnd->setEnabled(true);
 }
 
 void LogViewerPages::ResetSLWClick()
@@ -523,13 +523,13 @@ void LogViewerPages::ResetSLWClick()
     }
 }
 
-void LogViewerPages::Timer_3Timer()
+void LogViewerPages::LineWidthNoteEndTimer()
 {
-    Timer_3->setEnabled(false);
+    LineWidthNoteEnd->setEnabled(false);
     Panel_2->hide();
 }
 
-void LogViewerPages::Timer_4Timer()
+void LogViewerPages::WideLinesCheckTimer()
 {
     bool wide = false;
     for (int i = 1; i <= kDataChartChannels; ++i)
@@ -948,7 +948,7 @@ void LogViewerPages::showChartDataSize(const std::string& text)
 
 // --- cursor read-out -------------------------------------------------------------------------------
 
-void LogViewerPages::Timer21Timer()
+void LogViewerPages::CursorReadoutArmTimer()
 {
     Chart9MoveReady = true;
 }
