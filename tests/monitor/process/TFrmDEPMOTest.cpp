@@ -1137,7 +1137,8 @@ TEST_F(MonitorWindowOnDesktop, ARemoteMonitorThatMayOnlyReadOffersNoCommandsAndS
         QWidget* panel = monitor->remoteRunPanel;
         EXPECT_GE(panel->height(), panel->heightForWidth(panel->width())); // its headings wrap too
         QWidget* page = monitor->PageControl1->widget(TFrmDEPMO::ProcessPage);
-        const QRect hardware(monitor->hardwarePanel->mapTo(page, QPoint(0, 0)), monitor->hardwarePanel->size());
+        const QRect hardware(monitor->hardwarePanel->mapTo(page, QPoint(0, 0)),
+                             monitor->hardwarePanel->size());
         EXPECT_TRUE(page->rect().contains(hardware));
         EXPECT_GE(monitor->hardwarePanel->height(), monitor->hardwarePanel->minimumSizeHint().height());
         if (screen.width() == 1280) { // the page fits whole, as without the note
