@@ -1132,9 +1132,11 @@ TEST_F(MonitorWindowOnDesktop, ARemoteMonitorThatMayOnlyReadOffersNoCommandsAndS
     for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
         SCOPED_TRACE(screen.width());
         fitScreen(screen);
+        QWidget* panel = monitor->remoteRunPanel;
+        // The wrapped lines take a second layout pass once the panel knows its width.
+        waitUntil([&] { return panel->height() >= panel->heightForWidth(panel->width()); }, 2000);
         EXPECT_TRUE(inView(note, screen));
         EXPECT_GE(note->height(), note->heightForWidth(note->width()));
-        QWidget* panel = monitor->remoteRunPanel;
         EXPECT_GE(panel->height(), panel->heightForWidth(panel->width())); // its headings wrap too
         QWidget* page = monitor->PageControl1->widget(TFrmDEPMO::ProcessPage);
         const QRect hardware(monitor->hardwarePanel->mapTo(page, QPoint(0, 0)),
