@@ -156,7 +156,7 @@ struct MonitorPanels
     bool TabSheet11Visible = false;
     std::optional<bool> HardwarePanelsEnabled; // EGun_Pnl, System_Pnl, SrcS_Pnl, XtalS_Pnl, MFC_Pnl, OM_Pnl
     bool resetFitDisplay = false;              // Fit_R2 position 900, FFormula and FFDeriv " "
-    bool Page10TabVisible = false;             // and the wide-lines check running
+    bool Page10TabVisible = false;             // and Timer_4 running
     bool OMErrorAnalysisMenusVisible = false;  // OpenOMEAF, SaveOMEAF
 };
 

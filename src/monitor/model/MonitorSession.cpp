@@ -111,7 +111,7 @@ void MonitorSession::wireConnection()
     // Connect's countdown and the lock after it.
     m_connection.machineFolder = m_folders.MC_FilesFolder;
     m_scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod, [this] {
-        m_connection.countdownTick();
+        m_connection.Timer5Timer();
         m_connectionSlot.connectionLogChanged();
     });
     m_scheduler.addJob(MonitorConnection::kConnectLockJob, MonitorConnection::kConnectLockPeriod,

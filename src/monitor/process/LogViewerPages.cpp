@@ -124,21 +124,21 @@ LogViewerPages::LogViewerPages(MonitorState& state, DataLogging& logging,
         return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
     };
 
-    LineWidthNoteEnd = new FormTimer(
-        1000, [this] { LineWidthNoteEndTimer(); }, this);
-    WideLinesCheck = new FormTimer(
-        1000, [this] { WideLinesCheckTimer(); }, this);
-    DeferredChartAction = new FormTimer(
-        100, [this] { DeferredChartActionTimer(); }, this);
-    CursorReadoutArm = new FormTimer(
-        50, [this] { CursorReadoutArmTimer(); }, this);
+    Timer_3 = new FormTimer(
+        1000, [this] { Timer_3Timer(); }, this);
+    Timer_4 = new FormTimer(
+        1000, [this] { Timer_4Timer(); }, this);
+    Timer20 = new FormTimer(
+        100, [this] { Timer20Timer(); }, this);
+    Timer21 = new FormTimer(
+        50, [this] { Timer21Timer(); }, this);
     Open_DL_EL_File = new FormTimer(
         100, [this] { Open_DL_EL_FileTimer(); }, this);
 
     buildLogPages(pages.eventLog, pages.dataLog);
     buildChartingPage(pages.charting);
-    WideLinesCheck->setEnabled(true);
-    CursorReadoutArm->setEnabled(true);
+    Timer_4->setEnabled(true);
+    Timer21->setEnabled(true);
 }
 
 LogViewerPages::~LogViewerPages()
@@ -394,7 +394,7 @@ void LogViewerPages::ClearAllSClick()
         m_state.LogViewerFileOpen = true;
         ClearAllS->setEnabled(false);
         LoadAllS->setEnabled(false);
-        DeferredChartAction->setEnabled(true);
+        Timer20->setEnabled(true);
         return;
     }
     DeferredLogAction = 0;
@@ -420,9 +420,9 @@ void LogViewerPages::enableSeriesButtons()
     }
 }
 
-void LogViewerPages::DeferredChartActionTimer()
+void LogViewerPages::Timer20Timer()
 {
-    DeferredChartAction->setEnabled(false);
+    Timer20->setEnabled(false);
     switch (DeferredLogAction) {
     case 1:
         ClearAllSClick();
@@ -662,7 +662,7 @@ void LogViewerPages::GoToDateClick()
         DeferredLogAction = 10;
         m_logging.DataLogRecordPending = true;
         m_state.LoggingPaused = true;
-        DeferredChartAction->setEnabled(true);
+        Timer20->setEnabled(true);
         return;
     }
     DeferredLogAction = 0;
@@ -721,7 +721,7 @@ void LogViewerPages::DTPCloseUp()
         DeferredLogAction = 20;
         m_logging.DataLogRecordPending = true;
         m_state.LoggingPaused = true;
-        DeferredChartAction->setEnabled(true);
+        Timer20->setEnabled(true);
         return;
     }
     DeferredLogAction = 0;

@@ -116,8 +116,8 @@ public:
     void CPDblClick(int channel);
     void SSLDblClick(int channel);
     void ResetSLWClick();
-    void LineWidthNoteEndTimer();
-    void WideLinesCheckTimer();
+    void Timer_3Timer();
+    void Timer_4Timer();
     void XAxisTSClick(int item);
     void ResetXClick();
     void Chart9Zoom();
@@ -132,14 +132,14 @@ public:
     void Chart9OptionsClick();
     void PMClick(int item); // PM1Click .. PM29Click
     void Chart9MouseMove(QPoint position);
-    void CursorReadoutArmTimer();
+    void Timer21Timer();
     void LoadAllSClick();
     void ClearAllSClick();
     void GoToDateClick();
     // The GoTo's date picker, opened over the archive's first to last date once they are read.
     void archiveDatesRead(const ArchiveDates& dates);
     void DTPCloseUp();
-    void DeferredChartActionTimer();
+    void Timer20Timer();
     void Open_DL_EL_FileTimer();
     void LoadDataLogArchive(bool fromRecord, std::size_t firstRecord);
     // Starts loading the opened data log's first `count` records into the chart; the opening
@@ -194,10 +194,10 @@ public:
     QLabel* Panel_2 = nullptr;
     QFrame* Panel_3 = nullptr;
     QPushButton* ResetSLW = nullptr;
-    FormTimer* LineWidthNoteEnd = nullptr;    // hides the line-width note a second after it shows
-    FormTimer* WideLinesCheck = nullptr;      // shows Panel_3 while a line is drawn wider than 1
-    FormTimer* DeferredChartAction = nullptr; // runs DeferredLogAction once the click has returned
-    FormTimer* CursorReadoutArm = nullptr;    // lets the cursor read-out follow the mouse again
+    FormTimer* Timer_3 = nullptr; // hides the line-width note a second after it shows
+    FormTimer* Timer_4 = nullptr; // shows Panel_3 while a line is drawn wider than 1
+    FormTimer* Timer20 = nullptr; // runs DeferredLogAction once the click has returned
+    FormTimer* Timer21 = nullptr; // lets the cursor read-out follow the mouse again
     FormTimer* Open_DL_EL_File = nullptr;
     QPushButton* ExcelELog = nullptr;
     QPushButton* ExcelDLog = nullptr;

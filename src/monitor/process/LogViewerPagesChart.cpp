@@ -506,8 +506,8 @@ void LogViewerPages::SSLDblClick(int channel)
                      QStringLiteral("  -  Line Width = ") + QString::number(width));
     Panel_2->show();
     // A second double-click within the second shows its note for a full second again.
-    LineWidthNoteEnd->setEnabled(false);
-    LineWidthNoteEnd->setEnabled(true);
+    Timer_3->setEnabled(false);
+    Timer_3->setEnabled(true);
 }
 
 void LogViewerPages::ResetSLWClick()
@@ -523,13 +523,13 @@ void LogViewerPages::ResetSLWClick()
     }
 }
 
-void LogViewerPages::LineWidthNoteEndTimer()
+void LogViewerPages::Timer_3Timer()
 {
-    LineWidthNoteEnd->setEnabled(false);
+    Timer_3->setEnabled(false);
     Panel_2->hide();
 }
 
-void LogViewerPages::WideLinesCheckTimer()
+void LogViewerPages::Timer_4Timer()
 {
     bool wide = false;
     for (int i = 1; i <= kDataChartChannels; ++i)
@@ -948,7 +948,7 @@ void LogViewerPages::showChartDataSize(const std::string& text)
 
 // --- cursor read-out -------------------------------------------------------------------------------
 
-void LogViewerPages::CursorReadoutArmTimer()
+void LogViewerPages::Timer21Timer()
 {
     Chart9MoveReady = true;
 }

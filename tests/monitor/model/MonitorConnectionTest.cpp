@@ -60,7 +60,7 @@ protected:
     MonitorConnectionTest()
     {
         scheduler.addJob(MonitorConnection::kCountdownJob, MonitorConnection::kCountdownPeriod,
-                         [this] { connection.countdownTick(); });
+                         [this] { connection.Timer5Timer(); });
         scheduler.addJob(MonitorConnection::kConnectLockJob, MonitorConnection::kConnectLockPeriod,
                          [this] { scheduler.setEnabled(MonitorConnection::kConnectLockJob, false); });
         scheduler.addJob(StatusDecoder::kWatchdogJob, 500ms, [] {});

@@ -116,8 +116,8 @@ protected:
     void loadAllSeries()
     {
         click(pages->LoadAllS);
-        ASSERT_TRUE(pages->DeferredChartAction->isEnabled());
-        pages->DeferredChartAction->fire();
+        ASSERT_TRUE(pages->Timer20->isEnabled());
+        pages->Timer20->fire();
         waitForLoad();
     }
 
@@ -275,11 +275,11 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
         clickedDuringLoad = pages->loading();
         click(pages->GoToDate);
     });
-    pages->DeferredChartAction->fire();
+    pages->Timer20->fire();
     waitForLoad();
     EXPECT_TRUE(clickedDuringLoad);
     EXPECT_EQ(pages->DeferredLogAction, 0);
-    EXPECT_FALSE(pages->DeferredChartAction->isEnabled());
+    EXPECT_FALSE(pages->Timer20->isEnabled());
     const DataChartRecords& records = pages->chartRecords();
     ASSERT_EQ(records.size(), 131'579u);
     EXPECT_DOUBLE_EQ(records.x(0), fixtureDay(2026, 3, 1) + 68'421.0 / 86'400.0);
@@ -306,7 +306,7 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
     // GoTo the archive's first day: the 131,579 records from its first record. The archive's
     // first and last dates are read on the load's thread: the picker opens once they are in.
     click(pages->GoToDate);
-    pages->DeferredChartAction->fire();
+    pages->Timer20->fire();
     EXPECT_TRUE(pages->loading());
     EXPECT_FALSE(pages->DTP->isVisible()) << "the window's thread waited for the archive's dates";
     waitForLoad();
@@ -315,11 +315,11 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
     EXPECT_EQ(pages->DTP->date(), QDate(2026, 3, 3));
     chooseDate(-2);
     ASSERT_EQ(pages->DeferredLogAction, 20);
-    pages->DeferredChartAction->fire(); // the search, on the load's thread
+    pages->Timer20->fire(); // the search, on the load's thread
     EXPECT_TRUE(pages->loading());
     waitForLoad();
     EXPECT_EQ(pages->GoToDateRecord, 0);
-    pages->DeferredChartAction->fire(); // the load
+    pages->Timer20->fire(); // the load
     waitForLoad();
     ASSERT_EQ(records.size(), 131'579u);
     EXPECT_DOUBLE_EQ(records.x(0), fixtureDay(2026, 3, 1));
@@ -327,7 +327,7 @@ TEST_F(LogViewerPagesTest, LoadAllSeriesAndGoToLoadAtMost100000KBOfTheArchive)
 
     // A date outside the archive is refused and the chart keeps its records.
     click(pages->GoToDate);
-    pages->DeferredChartAction->fire();
+    pages->Timer20->fire();
     waitForLoad();
     pages->DTP->setDateRange(QDate(2020, 1, 1), QDate(2030, 1, 1));
     chooseDate(2);
@@ -343,7 +343,7 @@ TEST_F(LogViewerPagesTest, GoToNeedsMoreThan240ArchiveRecords)
     ASSERT_NE(openMonitor(), nullptr);
     clickTab(TFrmDEPMO::DataChartingPage);
     click(pages->GoToDate);
-    EXPECT_FALSE(pages->DeferredChartAction->isEnabled());
+    EXPECT_FALSE(pages->Timer20->isEnabled());
     EXPECT_FALSE(pages->DTP->isVisible());
     EXPECT_EQ(monitor->StartDate->text(), " ");
     monitor->closeWindow();
@@ -353,13 +353,13 @@ TEST_F(LogViewerPagesTest, GoToNeedsMoreThan240ArchiveRecords)
     EXPECT_EQ(monitor->StartDate->text(), "01.03.2026");
     clickTab(TFrmDEPMO::DataChartingPage);
     click(pages->GoToDate);
-    pages->DeferredChartAction->fire();
+    pages->Timer20->fire();
     waitForLoad();
     EXPECT_TRUE(pages->DTP->isVisible());
     // 241 records hold the date, but fewer than 240 follow any probe after the first: the first
     // record is the hit, with 241 after it.
     chooseDate(0);
-    pages->DeferredChartAction->fire();
+    pages->Timer20->fire();
     waitForLoad();
     EXPECT_EQ(pages->GoToDateRecord, 0);
 }
@@ -511,11 +511,11 @@ TEST_F(LogViewerPagesTest, TheChartShowsSeriesZoomsScalesAndReadsTheCursor)
     for (int expected : {2, 3, 1}) {
         QTest::mouseDClick(pages->SSL[7], Qt::LeftButton);
         EXPECT_EQ(pages->DataLogSeries[8]->pen().width(), expected);
-        pages->WideLinesCheck->fire();
+        pages->Timer_4->fire();
         EXPECT_EQ(!pages->Panel_3->isHidden(), expected != 1);
     }
     EXPECT_EQ(pages->Panel_2->text(), "Deposition Rate [A/sec]  -  Line Width = 1");
-    pages->LineWidthNoteEnd->fire();
+    pages->Timer_3->fire();
     EXPECT_TRUE(pages->Panel_2->isHidden());
     // Colour: the dialog's choice goes to the panel and the line; channel 3 does nothing.
     int asked = 0;
@@ -575,7 +575,7 @@ TEST_F(LogViewerPagesTest, TheChartShowsSeriesZoomsScalesAndReadsTheCursor)
                       pages->PopupM->actionGeometry(pages->PM[7]).center());
     EXPECT_TRUE(pages->AxisSeriesChecked);
     EXPECT_EQ(pages->LeftAxis->titleText(), "Deposition Rate [A/sec]");
-    pages->CursorReadoutArm->fire();
+    pages->Timer21->fire();
     const QRectF plotNow = chart->plotArea();
     const QPoint at = pages->Chart9->mapFromScene(plotNow.center());
     moveMouse(pages->Chart9->viewport(), at);

@@ -167,7 +167,7 @@ void MonitorConnection::disconnectLocal()
     m_state.Items.clearChanged();
 }
 
-void MonitorConnection::countdownTick()
+void MonitorConnection::Timer5Timer()
 {
     if (OpcStartWaitTicks == 0) {
         m_startFailure.clear();

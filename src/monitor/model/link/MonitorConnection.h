@@ -69,7 +69,7 @@ public:
     // The command (also run by the window's Connect and Disconnect buttons and the countdown).
     void ConnectionClick();
     // One tick of the countdown.
-    void countdownTick();
+    void Timer5Timer();
 
     int OpcStartWaitTicks = 0;
     bool OpcServerLaunched = false;
