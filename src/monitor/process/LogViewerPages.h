@@ -194,10 +194,10 @@ public:
     QLabel* Panel_2 = nullptr;
     QFrame* Panel_3 = nullptr;
     QPushButton* ResetSLW = nullptr;
-    FormTimer* Timer_3 = nullptr;
-    FormTimer* Timer_4 = nullptr;
-    FormTimer* Timer20 = nullptr;
-    FormTimer* Timer21 = nullptr;
+    FormTimer* Timer_3 = nullptr; // hides the line-width note a second after it shows
+    FormTimer* Timer_4 = nullptr; // shows Panel_3 while a line is drawn wider than 1
+    FormTimer* Timer20 = nullptr; // runs DeferredLogAction once the click has returned
+    FormTimer* Timer21 = nullptr; // lets the cursor read-out follow the mouse again
     FormTimer* Open_DL_EL_File = nullptr;
     QPushButton* ExcelELog = nullptr;
     QPushButton* ExcelDLog = nullptr;

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -91,6 +94,22 @@ RemoteRunPanel::RemoteRunPanel(const std::array<QPushButton*, 3>& remoteButtons,
     // The buttons wait for the driving monitor's first word.
     for (QPushButton* b : {JvXPB5Rem, JvXPB6Rem, JvXPB7Rem})
         b->setEnabled(false);
+}
+
+QSize RemoteRunPanel::minimumSizeHint() const
+{
+    // The headings and the note wrap: the least height is that of all their lines at this width.
+    QSize least = QFrame::minimumSizeHint();
+    if (width() > 0)
+        least.setHeight(std::max(least.height(), heightForWidth(width())));
+    return least;
+}
+
+void RemoteRunPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
 }
 
 void RemoteRunPanel::showStatus(const RemoteRunStatus& s)

@@ -7,6 +7,7 @@
 #include <array>
 
 class QLabel;
+class QResizeEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -21,6 +22,7 @@ public:
     RemoteRunPanel(const std::array<QPushButton*, 3>& remoteButtons, QWidget* parent = nullptr);
 
     void showStatus(const RemoteRunStatus& status);
+    QSize minimumSizeHint() const override;
 
     QLineEdit* JvEd26 = nullptr; // run sheet
     QLineEdit* RunNo2 = nullptr; // run number
@@ -36,4 +38,7 @@ public:
     QPushButton* JvXPB5Rem = nullptr;
     QPushButton* JvXPB6Rem = nullptr;
     QPushButton* JvXPB7Rem = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };

@@ -715,7 +715,7 @@ QWidget* TFrmDEPMO::buildDiagnosticsPanel(QWidget* parent)
         const int row = i + 1;
         TestB[std::size_t(i)] = new QPushButton(QString::fromLatin1(captions[i]), panel);
         TestB[std::size_t(i)]->setObjectName(QStringLiteral("TestB%1").arg(i + 1));
-        connect(TestB[std::size_t(i)], &QPushButton::clicked, this, [this, i] { TestBClick(i + 1); });
+        connect(TestB[std::size_t(i)], &QPushButton::clicked, this, [this, i] { TestBClick(LinkDiagnostic(i + 1)); });
         layout->addWidget(TestB[std::size_t(i)], row, 0);
         LB[std::size_t(i)] = new LedIndicator(panel);
         LB[std::size_t(i)]->setObjectName(QStringLiteral("LB%1").arg(i + 1));
@@ -725,8 +725,8 @@ QWidget* TFrmDEPMO::buildDiagnosticsPanel(QWidget* parent)
             TrueB[std::size_t(i)]->setObjectName(QStringLiteral("TrueB%1").arg(i + 1));
             FalseB[std::size_t(i)] = new QPushButton(QStringLiteral("False"), panel);
             FalseB[std::size_t(i)]->setObjectName(QStringLiteral("FalseB%1").arg(i + 1));
-            connect(TrueB[std::size_t(i)], &QPushButton::clicked, this, [this, i] { TrueBClick(i + 1); });
-            connect(FalseB[std::size_t(i)], &QPushButton::clicked, this, [this, i] { FalseBClick(i + 1); });
+            connect(TrueB[std::size_t(i)], &QPushButton::clicked, this, [this, i] { TrueBClick(LinkDiagnostic(i + 1)); });
+            connect(FalseB[std::size_t(i)], &QPushButton::clicked, this, [this, i] { FalseBClick(LinkDiagnostic(i + 1)); });
             layout->addWidget(TrueB[std::size_t(i)], row, 2);
             layout->addWidget(FalseB[std::size_t(i)], row, 3);
         }

@@ -245,9 +245,20 @@ public:
     void SDServerClick();
     void PC_ServerClick();
     void CheckCompanionServerProcess();
-    void TestBClick(int number);
-    void TrueBClick(int number);
-    void FalseBClick(int number);
+    // The rows of the link diagnostics panel, TestB1 .. TestB6 in order; the first ("Timer2")
+    // shows and switches the link watchdog job.
+    enum class LinkDiagnostic
+    {
+        LinkWatchdog = 1,
+        SequencerBusy,
+        LinkUp,
+        Group0Connected,
+        ClientConnected,
+        ControllerPing
+    };
+    void TestBClick(LinkDiagnostic row);
+    void TrueBClick(LinkDiagnostic row);
+    void FalseBClick(LinkDiagnostic row);
     // The page-change rules; every command that changes the page runs them.
     void PageControl1Change();
     // The access gate: a press on a protected tab's header asks for a user pair first.
@@ -539,6 +550,8 @@ private:
     void buildCharts();
     void setUpLayerPanels();
     void buildProcessPage();
+    // Lets the run sheet's tables give way to what stands above them on the Process page.
+    void letSetupTablesGiveWay();
     bool closeRunSheetWindows(const QString& runSheetName);
     void showLoadedRunSheet();
     void refreshProcessGrids();

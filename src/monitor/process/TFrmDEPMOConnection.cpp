@@ -77,50 +77,50 @@ void TFrmDEPMO::CheckCompanionServerProcess()
     }
 }
 
-void TFrmDEPMO::TestBClick(int number)
+void TFrmDEPMO::TestBClick(LinkDiagnostic row)
 {
     bool lit = false;
-    switch (number) {
-    case 1:
+    switch (row) {
+    case LinkDiagnostic::LinkWatchdog:
         lit = m_scheduler.isEnabled(StatusDecoder::kWatchdogJob);
         break;
-    case 2:
+    case LinkDiagnostic::SequencerBusy:
         lit = m_state.SequencerBusy;
         break;
-    case 3:
+    case LinkDiagnostic::LinkUp:
         lit = m_state.LinkUp;
         break;
-    case 4:
+    case LinkDiagnostic::Group0Connected:
         lit = m_jobs->clients().isGroupConnected(0);
         break;
-    case 5:
+    case LinkDiagnostic::ClientConnected:
         lit = m_controller->isActive();
         break;
-    case 6:
+    case LinkDiagnostic::ControllerPing:
         lit = m_runtime.watchdogCheck().answers(svlink::kDefaultControllerAddress, std::chrono::milliseconds(50));
         break;
     default:
         return;
     }
-    LB[std::size_t(number - 1)]->setOn(lit);
+    LB[std::size_t(row) - 1]->setOn(lit);
 }
 
-void TFrmDEPMO::TrueBClick(int number)
+void TFrmDEPMO::TrueBClick(LinkDiagnostic row)
 {
-    switch (number) {
-    case 1:
+    switch (row) {
+    case LinkDiagnostic::LinkWatchdog:
         m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, true);
         break;
-    case 2:
+    case LinkDiagnostic::SequencerBusy:
         m_session.forceSequencerBusy(true);
         break;
-    case 3:
+    case LinkDiagnostic::LinkUp:
         m_session.forceLinkUp(true);
         break;
-    case 4:
+    case LinkDiagnostic::Group0Connected:
         m_jobs->clients().connectGroup(0);
         break;
-    case 5:
+    case LinkDiagnostic::ClientConnected:
         m_controller->connectWithoutGroups();
         break;
     default:
@@ -128,22 +128,22 @@ void TFrmDEPMO::TrueBClick(int number)
     }
 }
 
-void TFrmDEPMO::FalseBClick(int number)
+void TFrmDEPMO::FalseBClick(LinkDiagnostic row)
 {
-    switch (number) {
-    case 1:
+    switch (row) {
+    case LinkDiagnostic::LinkWatchdog:
         m_scheduler.setEnabled(StatusDecoder::kWatchdogJob, false);
         break;
-    case 2:
+    case LinkDiagnostic::SequencerBusy:
         m_session.forceSequencerBusy(false);
         break;
-    case 3:
+    case LinkDiagnostic::LinkUp:
         m_session.forceLinkUp(false);
         break;
-    case 4:
+    case LinkDiagnostic::Group0Connected:
         m_jobs->clients().disconnectGroup(0);
         break;
-    case 5:
+    case LinkDiagnostic::ClientConnected:
         m_controller->disconnectFromServer();
         break;
     default:

@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -209,6 +210,17 @@ void TFrmDEPMO::buildProcessPage()
     scaling->setRowStretch(3, 1);
     PageControl2->addTab(scalingTab, QStringLiteral("Scaling Factors"));
     hideStartupTabs();
+}
+
+void TFrmDEPMO::letSetupTablesGiveWay()
+{
+    // The tab control asks only for the least height of the tables' own page, not that of its
+    // tallest sub-page; when the page is short the other sub-pages squeeze within it.
+    int tallest = 0;
+    for (int i = 0; i < PageControl2->count(); ++i)
+        tallest = std::max(tallest, PageControl2->widget(i)->minimumSizeHint().height());
+    const int tables = PageControl2->widget(ProcessTabProcess)->minimumSizeHint().height();
+    PageControl2->setMinimumHeight(PageControl2->minimumSizeHint().height() - (tallest - tables));
 }
 
 void TFrmDEPMO::hideStartupTabs()

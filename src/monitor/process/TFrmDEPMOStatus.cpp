@@ -36,6 +36,9 @@ void TFrmDEPMO::setUpStatusViews()
         remoteRunPanel =
             new RemoteRunPanel({JvXPB5Rem, JvXPB6Rem, JvXPB7Rem}, PageControl1->widget(ProcessPage));
         static_cast<QVBoxLayout*>(PageControl1->widget(ProcessPage)->layout())->insertWidget(0, remoteRunPanel);
+        // The panel's note on the remote commands takes its wrapped lines from the tables below,
+        // so that the hardware panel stays in view.
+        letSetupTablesGiveWay();
     }
     // The remote-command list over the session's mirror.
     auto* flagModel = static_cast<OpcItemListModel*>(ItemLists[6]->model());

@@ -1125,13 +1125,30 @@ TEST_F(MonitorWindowOnDesktop, ARemoteMonitorThatMayOnlyReadOffersNoCommandsAndS
     ASSERT_NE(monitor->remoteRunPanel, nullptr);
     QLabel* note = monitor->remoteRunPanel->RemoteCmdNote;
     ASSERT_TRUE(waitUntil([&] { return note->text().contains("only read"); })) << note->text().toStdString();
-    // The note says where the key is set, whole on either screen.
+    // The note says where the key is set, whole on either screen: every wrapped line shown, and
+    // the set-up table gives way so that the hardware panel stays on the page.
     EXPECT_TRUE(note->text().contains("Tools > Setup, page \"Passwords\"")) << note->text().toStdString();
     EXPECT_FALSE(note->text().contains("slot")) << note->text().toStdString();
     for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
         SCOPED_TRACE(screen.width());
         fitScreen(screen);
+        QWidget* panel = monitor->remoteRunPanel;
+        // The wrapped lines take a second layout pass once the panel knows its width.
+        waitUntil([&] { return panel->height() >= panel->heightForWidth(panel->width()); }, 2000);
         EXPECT_TRUE(inView(note, screen));
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        EXPECT_GE(panel->height(), panel->heightForWidth(panel->width())); // its headings wrap too
+        QWidget* page = monitor->PageControl1->widget(TFrmDEPMO::ProcessPage);
+        const QRect hardware(monitor->hardwarePanel->mapTo(page, QPoint(0, 0)),
+                             monitor->hardwarePanel->size());
+        EXPECT_TRUE(page->rect().contains(hardware));
+        EXPECT_GE(monitor->hardwarePanel->height(), monitor->hardwarePanel->minimumSizeHint().height());
+        if (screen.width() == 1280) { // the page fits whole, as without the note
+            EXPECT_TRUE(inView(monitor->hardwarePanel, screen));
+            EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible())
+                << "needs " << monitor->PagesScroll->widget()->minimumSizeHint().height() << " px, has "
+                << monitor->PagesScroll->viewport()->height();
+        }
         if (qEnvironmentVariableIsSet("SV_SCREENSHOTS"))
             QGuiApplication::primaryScreen()->grabWindow(0).save(
                 QStringLiteral("%1/remote-note-%2.png").arg(qEnvironmentVariable("SV_SCREENSHOTS")).arg(screen.width()));
