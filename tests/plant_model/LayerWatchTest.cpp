@@ -197,3 +197,52 @@ TEST(LayerWatch, WindowLongerThanTheLayerHasNoStart)
     EXPECT_FALSE(starts[1]);
     EXPECT_FALSE(starts[2]);
 }
+
+// A layer of the film's material on the film: its signal continues the single film's from t0 on.
+// It passes the film's first extremum (the quarter wave, a maximum) and ends near the second (the
+// half wave, the bare substrate's minimum). Within two steps of the end, on either side, that
+// minimum is the layer's second turn and the layer ends on it; further away the layer ends on a
+// level after its one turn.
+TEST(LayerWatch, ALayerEndingNearItsSecondExtremumEndsOnIt)
+{
+    const double q = kLambda / (4.0 * kN), t0 = 0.85 * q;
+    const double atQuarter = 100.0 * std::pow((kNs - kN * kN) / (kNs + kN * kN), 2);
+    const double bare = 100.0 * std::pow((1.0 - kNs) / (1.0 + kNs), 2);
+    struct EndCase
+    {
+        const char* name;
+        double endPastHalfWaveNm;
+        int cycles;
+    };
+    const EndCase endCases[] = {
+        {"EndsJustShortOfTheHalfWave", -0.3, 2},
+        {"EndsJustPastTheHalfWave", 0.3, 2},
+        {"EndsTwoStepsShort", -1.9, 2},
+        {"EndsThreeStepsShort", -3.1, 1},
+    };
+    for (const EndCase& c : endCases) {
+        SCOPED_TRACE(c.name);
+        const double d = 2.0 * q + c.endPastHalfWaveNm - t0;
+        const int steps = LayerWatch::samplingSteps(d);
+        ASSERT_EQ(steps, 76); // one step is about 1.04 nm
+        LayerWatch watch(setup(d, steps, q, 0.0));
+        for (int k = 0; k <= steps; ++k)
+            watch.addSample(k * d / steps, singleLayerR(t0 + k * d / steps));
+        const LayerWatch::Figures f = watch.finish();
+        ASSERT_TRUE(f.turns);
+        EXPECT_EQ(f.turns->cycles, c.cycles);
+        ASSERT_TRUE(f.turns->lastMax);
+        EXPECT_NEAR(*f.turns->lastMax, atQuarter, 0.01);
+        ASSERT_TRUE(f.turns->relative);
+        if (c.cycles == 2) {
+            // The end is on the minimum: its level is the turn itself, not a level at the peak.
+            ASSERT_TRUE(f.turns->lastMin);
+            EXPECT_NEAR(*f.turns->lastMin, bare, 0.01);
+            EXPECT_LT(*f.turns->relative, 1.0);
+            EXPECT_EQ(f.turns->relativeColor, 0x000080u);
+        } else {
+            EXPECT_FALSE(f.turns->lastMin);
+            EXPECT_EQ(f.turns->relativeColor, 0xFF0000u);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -33,17 +34,53 @@ void scale(QValueAxis* axis, double minimum, double maximum, const char* format)
     axis->setLabelFormat(QString::fromLatin1(format));
 }
 
-void setTitle(QChartView* view, const std::string& title)
+// Titles are drawn as rich text: non-breaking blanks keep their spacing.
+QString titleLine(const QString& line)
+{
+    QString text = line.toHtmlEscaped();
+    text.replace(QLatin1Char(' '), QChar(0x00A0));
+    return text;
+}
+
+// A line broken at its blanks into lines no wider than `room`; a run of blanks stays together.
+QStringList wrapped(const QString& line, const QFontMetricsF& metrics, qreal room)
+{
+    QStringList lines;
+    QString current;
+    for (const QString& word : line.split(QLatin1Char(' '))) {
+        const QString longer = current.isNull() ? word : current + QLatin1Char(' ') + word;
+        if (!current.trimmed().isEmpty() && !word.isEmpty() && metrics.horizontalAdvance(longer) > room) {
+            lines << current.trimmed();
+            current = word;
+        } else {
+            current = longer;
+        }
+    }
+    lines << current.trimmed();
+    return lines;
+}
+
+// The title's lines, each wrapped to the chart's width as it is drawn: a chart elides a title
+// wider than itself. A chart not laid out yet takes its title as it is given.
+QString setTitle(QChartView* view, const QStringList& lines)
 {
     QChart* chart = view->chart();
     QFont font = chart->titleFont();
     font.setPointSize(12);
     chart->setTitleFont(font);
-    // Titles are drawn as rich text: non-breaking blanks keep their spacing.
-    QString text = QString::fromStdString(title);
-    text.replace(QLatin1Char(' '), QChar(0x00A0));
-    chart->setTitle(text);
+    const QFontMetricsF metrics(font);
+    // The title's room is the chart's width less its margins and its frame: a tenth spared.
+    const qreal room = 0.9 * (chart->size().width() - chart->margins().left() - chart->margins().right());
+    QStringList shown;
+    for (const QString& line : lines)
+        for (const QString& part : room > 0.0 ? wrapped(line, metrics, room) : QStringList{line})
+            shown << titleLine(part);
+    const QString text = shown.join(QStringLiteral("<br>"));
+    if (chart->title() != text)
+        chart->setTitle(text);
+    return text;
 }
+
 
 QLabel* panelLabel(QWidget* parent, const char* name)
 {
@@ -66,6 +103,11 @@ LayerTrendView::LayerTrendView(const Controls& controls) : m_controls(controls)
     strip->addStretch(1);
     if (auto* layout = qobject_cast<QBoxLayout*>(page->layout()))
         layout->insertLayout(1, strip);
+    // A title is fitted again to the chart as it is drawn.
+    for (QChartView* view : {controls.chart2, controls.chart3})
+        if (view != nullptr)
+            QObject::connect(view->chart(), &QGraphicsWidget::geometryChanged, view,
+                             [this, view] { fitTitle(view); });
 }
 
 
@@ -91,8 +133,9 @@ void LayerTrendView::showLayerMaterial(const std::string& material)
 
 void LayerTrendView::showLayerTitle(const std::string& title)
 {
-    setTitle(m_controls.chart2, title);
-    setTitle(m_controls.chart3, title);
+    m_layerTitle = title;
+    for (QChartView* view : {m_controls.chart2, m_controls.chart3})
+        showTitle(view, {QString::fromStdString(title)});
 }
 
 void LayerTrendView::scaleCrystalTrend(double rate, double thicknessTarget)
@@ -127,9 +170,26 @@ void LayerTrendView::scalePowerAxis(double top)
 
 void LayerTrendView::showProcessEndTitle(const std::string& title, bool onOpticalChart)
 {
-    setTitle(m_controls.chart2, title);
+    // The charts still show the last layer's curves: its title stays under the process end's.
+    QStringList lines{QString::fromStdString(title)};
+    if (!m_layerTitle.empty())
+        lines << QString::fromStdString(m_layerTitle);
+    showTitle(m_controls.chart2, lines);
     if (onOpticalChart)
-        setTitle(m_controls.chart3, title);
+        showTitle(m_controls.chart3, lines);
+}
+
+void LayerTrendView::showTitle(QChartView* view, const QStringList& lines)
+{
+    m_titles[view] = {lines, setTitle(view, lines)};
+}
+
+void LayerTrendView::fitTitle(QChartView* view)
+{
+    // Only a title this view set is fitted again: another may have titled the chart since.
+    const auto at = m_titles.find(view);
+    if (at != m_titles.end() && view->chart()->title() == at->second.shown)
+        at->second.shown = setTitle(view, at->second.lines);
 }
 
 void LayerTrendView::showRunEnded()

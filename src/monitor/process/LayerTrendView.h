@@ -2,7 +2,10 @@
 
 #include "monitor/model/run/NextLayerSequence.h"
 
+#include <QStringList>
+
 #include <functional>
+#include <map>
 #include <string>
 
 class QChartView;
@@ -50,5 +53,16 @@ public:
     QLabel* JvGHP7 = nullptr; // layer material
 
 private:
+    // A chart's title in its lines, wrapped to the chart's width; again when the chart is resized.
+    void showTitle(QChartView* view, const QStringList& lines);
+    void fitTitle(QChartView* view);
+
     Controls m_controls;
+    std::string m_layerTitle;
+    struct ShownTitle
+    {
+        QStringList lines;
+        QString shown; // as set on the chart
+    };
+    std::map<QChartView*, ShownTitle> m_titles;
 };

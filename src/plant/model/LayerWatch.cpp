@@ -92,8 +92,11 @@ void LayerWatch::refine()
         lastIsMax = end->c2 < 0.0;
     }
     std::vector<Point>& tp = m_turning;
-    if (vx != -1.0 && layerStart + windowStart <= vx && vx <= layerStart + d + 0.005) {
-        // The signal turns at the layer's end: a detected point within two steps is the same turn.
+    // The signal turns at the layer's end when the vertex lies within two steps of it, before or
+    // after: a layer ending a little short of its extremum ends on that turn, not on a level
+    // taken at the peak.
+    if (vx != -1.0 && layerStart + windowStart <= vx && vx <= layerStart + d + 2.0 * h) {
+        // A detected point within two steps is the same turn.
         if (!tp.empty() && std::fabs(vx - tp.back().x) < d - windowStart)
             tp.pop_back();
         tp.push_back({vx, vy});

@@ -136,6 +136,45 @@ TEST(OpticalPageFeed, ALayerFromItsFirstSampleToItsEnd)
     EXPECT_NEAR(last.signalLine.back().first, rig.state.Status.DepositTimer / 60000.0, 1e-9);
 }
 
+// The Curve Fit chart shows its window on the signal chart's clock, the layer's deposition time by
+// the controller, also where that runs faster than the monitor's sampling (a simulator's time
+// scale): the window spans the deposition time of its samples and its change rate is per minute of
+// that time.
+TEST(OpticalPageFeed, TheCurveFitChartRunsOnTheSignalChartsClock)
+{
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        PageRig rig;
+        while (rig.fits.size() < 70 && !rig.scheduler.isEnabled(job::kLayerTermination)) {
+            rig.clock.advance(rig.scheduler, 200ms);
+            rig.state.Status.DepositTimer += 200 * scale;
+            rig.state.Status.OMSignal = OpticalLayerRig::signalAt(rig.state.Status.DepositTimer);
+            rig.jobs.evaluate(true);
+        }
+        ASSERT_EQ(rig.fits.size(), 70u);
+        // The window: 36 samples, 500 ms of sampling apart; its axis spans 36 intervals.
+        const double windowMinutes = 36 * 0.5 * scale / 60.0;
+        for (const std::size_t i : {std::size_t{40}, std::size_t{69}}) {
+            SCOPED_TRACE(i);
+            const OpticalPageUpdate& u = rig.fits[i];
+            ASSERT_TRUE(u.curveFit);
+            // The deposition clock is read at the 200 ms evaluations: within a tick over the layer.
+            EXPECT_NEAR(u.windowPoints.back().first - u.windowPoints.front().first, windowMinutes,
+                        0.01 * windowMinutes);
+            EXPECT_NEAR(u.fitTimeAxis.maximum, (36 + 2) * 0.5 * scale / 60.0, 0.01 * windowMinutes);
+            EXPECT_NEAR(u.curvePoints.back().first, u.fitTimeAxis.maximum, 1e-9);
+            // The change over the window per deposition minute (the axis's 35/36, as above).
+            const double newestMs = static_cast<double>(i) * 500.0 * scale;
+            const double change = (OpticalLayerRig::signalAt(std::llround(newestMs)) -
+                                   OpticalLayerRig::signalAt(std::llround(newestMs - 35 * 500.0 * scale))) /
+                                  windowMinutes;
+            double rate = 0.0;
+            ASSERT_TRUE(parseNumber(u.texts.at("C5_lbl").substr(OpticalPageFeed::rateCaption().size()), rate));
+            EXPECT_NEAR(rate, change, 0.1 * std::abs(change));
+        }
+    }
+}
+
 // The reference trace's marker sits at the share of the layer's crystal thickness deposited, so it
 // follows a plant that runs faster or slower than the run sheet; without a share, at the sample's
 // place in the trace. The layer's first sample, not the prediction, shows as its start signal.

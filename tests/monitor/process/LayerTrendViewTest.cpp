@@ -34,6 +34,12 @@ QString titleOf(QChartView* view)
     return view->chart()->title().replace(QChar(0x00A0), QLatin1Char(' '));
 }
 
+// The title's words: a title is wrapped to its chart's width.
+QString titleWords(QChartView* view)
+{
+    return titleOf(view).replace(QStringLiteral("<br>"), QStringLiteral(" ")).simplified();
+}
+
 QValueAxis* axisAt(QChartView* view, Qt::Alignment side)
 {
     for (QAbstractAxis* axis : view->chart()->axes())
@@ -108,8 +114,9 @@ TEST_F(LayerTrendViewTest, TrendChartsFollowTheLayersUntilTheProcessEnds)
     // The last layer's end ends the process.
     monitor->JvXPB7->setEnabled(true);
     arm(5, false);
-    EXPECT_EQ(titleOf(chart2), "Process End  -  RS");
-    EXPECT_EQ(titleOf(monitor->Charts[2]), "Process End  -  RS");
+    // The charts keep the last layer's title under the process end's.
+    EXPECT_EQ(titleWords(chart2), "Process End - RS Layer 2 MgF2");
+    EXPECT_EQ(titleWords(monitor->Charts[2]), "Process End - RS Layer 2 MgF2");
     EXPECT_FALSE(monitor->JvXPB7->isEnabled());
     // RESET is offered once the monitor's linked controller reports the process end.
     monitor->state().LinkUp = true;

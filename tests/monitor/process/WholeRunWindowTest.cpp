@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSize>
+#include <QGraphicsTextItem>
 #include <QXYSeries>
 
 #include <gtest/gtest.h>
@@ -535,3 +536,57 @@ TEST_F(WholeRunWindowOnDesktop, TheCrystalGuardStopsAgainAtTheBoundItNamedAfterR
 }
 
 } // namespace
+
+namespace {
+
+// The title a chart draws: Qt elides a title too wide for its chart, so the drawn text is read from
+// the chart's title item.
+QString drawnTitle(QChartView* view)
+{
+    for (QGraphicsItem* item : view->chart()->childItems())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text != nullptr && text->isVisible())
+            return text->toPlainText().replace(QChar(0x00A0), QLatin1Char(' '));
+    return {};
+}
+
+} // namespace
+
+// A run to its end on the X server, its last layer optical, its run sheet's name long: the signal
+// chart on the Optical Monitor page and the crystal chart (their tabs clicked) show the process
+// end's title whole, with the last layer's title under it, the curves they still show.
+TEST_F(WholeRunWindowOnDesktop, TheChartTitlesAtTheProcessEndAreWholeAndNameTheLastLayer)
+{
+    writeSixLayers();
+    writeDesign("QW4", {{"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}, {"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}});
+    std::vector<RunSheetLayer> rows;
+    for (const char* cutoff : {"Crystal", "Auto", "Crystal", "Auto"}) {
+        RunSheetLayer l = layer(cutoff);
+        l.opticalChip = rows.empty() ? "W1" : " ";
+        l.monitorWavelengthNm = 520.0;
+        rows.push_back(l);
+    }
+    const std::string sheet = "QW4 narrow band pass filter at 520 nm for the first coating";
+    writeRunSheet(sheet, "QW4", rows);
+
+    DeterministicRun run(m_folders, work.path(), {});
+    bool attached = false;
+    WindowOverRun shown(run, attached);
+    ASSERT_TRUE(attached);
+    ASSERT_EQ(prepareRun(run, sheet, 4, {}), "");
+    ASSERT_TRUE(run.start("R1").allowed);
+    ASSERT_TRUE(run.runToProcessEnd(std::chrono::hours(3), [&] { shown.beforeEvent(); }));
+
+    TFrmDEPMO& window = shown.monitor();
+    const std::pair<int, const char*> pages[] = {{TFrmDEPMO::OpticalMonitorPage, "optical"},
+                                                 {TFrmDEPMO::CrystalMonitorPage, "crystal"}};
+    for (const auto& [page, name] : pages) {
+        SCOPED_TRACE(name);
+        clickTab(window.PageControl1, page);
+        QCoreApplication::processEvents();
+        if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty())
+            window.grab().save(QString::fromLocal8Bit(dir) + "/process-end-" + name + ".png");
+        QChartView* chart = window.Charts[page == TFrmDEPMO::OpticalMonitorPage ? 2 : 1];
+        const QString drawn = drawnTitle(chart).simplified();
+        EXPECT_EQ(drawn, QStringLiteral("Process End - ") + QString::fromStdString(sheet) + " Layer 4 A") << drawn.toStdString();
+    }
+}

@@ -57,6 +57,7 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
     OpticalPageUpdate u;
     ChartAxis axis = m_signalAxis;
     if (tick.windowCreated) {
+        m_firstSampleMinutes = tick.x;
         m_expectedSpanMs = 0.0;
         m_fewSamplesWarned = m_startWarned = false;
         m_warningText.clear();
@@ -144,10 +145,18 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
         u.samples.emplace_back(tick.x / m_minutesPerUnit, tick.y);
 
     if (tick.fitted) {
+        // The fit's minutes are the sampling clock's; the Curve Fit chart shows them in the layer's
+        // deposition time, the signal chart's clock, which runs faster under a simulator's time
+        // scale.
+        const double scale = depositionMinutesPerFitMinute(tick, fit);
         u.curveFit = true;
         u.windowPoints = tick.windowPoints;
         u.curvePoints = tick.curvePoints;
-        u.fitTimeAxis = {0.0, fit.OMFitSpanMinutes, fit.OMFitSpanMinutes / 5.0};
+        for (OpticalPageUpdate::Points* points : {&u.windowPoints, &u.curvePoints})
+            for (auto& p : *points)
+                p.first *= scale;
+        const double span = fit.OMFitSpanMinutes * scale;
+        u.fitTimeAxis = {0.0, span, span / 5.0};
         // The signal axis scales itself to the window and the curve.
         double lo = 0.0, hi = 0.0;
         bool any = false;
@@ -160,13 +169,24 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
         u.fitSignalAxis = {lo, hi, (hi - lo) / 10.0};
         // The signal's change over the window by its fit, with its sign: (S(W) - S(0)) / W.
         const auto& [c, b, a] = layer.OMFitCoefficients;
-        u.texts["C5_lbl"] = rateCaption() + formatNumber(b + a * fit.PDPWindowMinutes, "0.0");
+        u.texts["C5_lbl"] = rateCaption() + formatNumber((b + a * fit.PDPWindowMinutes) / scale, "0.0");
         if (tick.r2Shown) {
             u.r2Bar = tick.r2Bar;
             u.texts["FFormula"] = "R2 = " + formatNumber(fit.OMLocalR2, "0.000");
         }
     }
     return u;
+}
+
+double OpticalPageFeed::depositionMinutesPerFitMinute(const OpticalFitTick& tick, const OpticalFitState& fit) const
+{
+    // Over the layer so far: the deposition time passed since its first sample against the
+    // sampling time (a pause in sampling counts one interval on both).
+    const double samplingMinutes = fit.recentSamples.empty() ? 0.0 : fit.recentSamples.back().sampledMs / 60000.0;
+    const double depositionMinutes = tick.x - m_firstSampleMinutes;
+    if (!(samplingMinutes > 0.0) || !(depositionMinutes > 0.0))
+        return 1.0;
+    return depositionMinutes / samplingMinutes;
 }
 
 void OpticalPageFeed::warnOnce(bool& warned, const std::string& text, OpticalPageUpdate& u)

@@ -42,7 +42,8 @@ struct OpticalPageUpdate
     // bottom title while the layer has grown beyond the trace's end (the marker held there).
     std::optional<int> referenceMarker;
     std::optional<std::string> referenceTitle;
-    // Curve Fit chart (Chart5): the window and the fitted curve replace what it showed.
+    // Curve Fit chart (Chart5): the window and the fitted curve replace what it showed; its minutes
+    // are the signal chart's (the layer's deposition time), as is the change rate in its caption.
     bool curveFit = false;
     Points windowPoints, curvePoints;
     ChartAxis fitSignalAxis, fitTimeAxis;
@@ -121,7 +122,11 @@ public:
 
 private:
     void warnOnce(bool& warned, const std::string& text, OpticalPageUpdate& u);
+    // Deposition minutes (the controller's clock) per minute of the fit's sampling clock.
+    double depositionMinutesPerFitMinute(const OpticalFitTick& tick, const OpticalFitState& fit) const;
 
+    // The signal chart's time of the layer's first sample [min].
+    double m_firstSampleMinutes = 0.0;
     double m_expectedSpanMs = 0.0;
     bool m_fewSamplesWarned = false, m_startWarned = false;
     std::string m_warningText;
