@@ -104,7 +104,10 @@ ControllerModel::ControllerModel(std::filesystem::path stateFile, const Clock* c
         for (const auto& id : group.itemIds) {
             const std::string type = typeWord(id);
             const std::string initial = isFlagType(type) ? "False" : type == "String" ? "" : "0";
-            m_tags.emplace(id, Tag{initial, now});
+            Tag tag;
+            tag.value = initial;
+            tag.timeStampMs = now;
+            m_tags.emplace(id, std::move(tag));
         }
     m_tagIndex.reserve(m_tags.size());
     for (auto& [id, tag] : m_tags)

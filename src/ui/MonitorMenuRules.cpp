@@ -42,7 +42,7 @@ MonitorConfiguration monitorConfiguration(const MonitorSnapshot& s)
 }
 
 MonitorPanels monitorPanels(const MonitorSnapshot& s, const MonitorProcessButtons& process,
-                            const MonitorConfiguration& configuration, int& simulationResetTicks)
+                            int& simulationResetTicks)
 {
     MonitorPanels p;
     const std::string& status = s.Run.stateText;
@@ -176,6 +176,6 @@ MonitorMenuState evaluateMonitorMenus(const MonitorSnapshot& s, int& simulationR
     MonitorMenuState state;
     state.process = monitorProcessButtons(s);
     state.configuration = monitorConfiguration(s);
-    state.panels = monitorPanels(s, state.process, state.configuration, simulationResetTicks);
+    state.panels = monitorPanels(s, state.process, simulationResetTicks);
     return state;
 }

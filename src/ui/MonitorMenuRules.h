@@ -172,9 +172,9 @@ struct MonitorMenuState
 MonitorProcessButtons monitorProcessButtons(const MonitorSnapshot& s);
 // The controller-configuration table.
 MonitorConfiguration monitorConfiguration(const MonitorSnapshot& s);
-// The pages, menus and panels table, after the other two. simulationResetTicks counts the ticks
-// with the link down; the caller keeps it between ticks.
+// The pages, menus and panels table, after the process buttons. simulationResetTicks counts the
+// ticks with the link down; the caller keeps it between ticks.
 MonitorPanels monitorPanels(const MonitorSnapshot& s, const MonitorProcessButtons& process,
-                            const MonitorConfiguration& configuration, int& simulationResetTicks);
+                            int& simulationResetTicks);
 // The three tables in their order.
 MonitorMenuState evaluateMonitorMenus(const MonitorSnapshot& s, int& simulationResetTicks);

@@ -72,7 +72,7 @@ private:
         // without one may leave no window active).
         if (under != nullptr && under->isVisible() && QApplication::activeWindow() != under) {
             QApplication::setActiveWindow(under);
-            QTest::qWaitForWindowActive(under);
+            (void)QTest::qWaitForWindowActive(under); // best effort, as the comment says
         }
         return answer;
     }

@@ -62,7 +62,7 @@ LayerPanelsView::LayerPanelsView(QWidget* processPage, ManualSourcePanel& manual
         m_labels["Source_" + a] = heading;
         grid->addWidget(heading, 0, 1 + k);
         int row = 1;
-        for (const std::string name : {"Rate_" + a, "Power_" + a, "Crucible_" + a}) {
+        for (const std::string& name : {"Rate_" + a, "Power_" + a, "Crucible_" + a}) {
             QLabel* l = valuePanel(name.c_str(), box);
             m_labels[name] = l;
             grid->addWidget(l, row++, 1 + k);

@@ -113,7 +113,7 @@ struct PageFixture
         MonitorSnapshot s;
         page.fillMenuSnapshot(s);
         int ticks = 0;
-        page.applyMenuState(monitorPanels(s, {}, {}, ticks));
+        page.applyMenuState(monitorPanels(s, {}, ticks));
     }
     void clickItem(QListWidget* list, const QString& text)
     {
