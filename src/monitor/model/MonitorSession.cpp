@@ -53,6 +53,8 @@ void MonitorSession::wireLinkToRun()
         const RunCommandContext context = commandContext();
         return commandAllowed(context, startCommand(context)).allowed;
     };
+    // A layer held for a change is told as the stop is taken, before the operator can act on it.
+    m_jobs.decoder().controllerStateTaken = [this] { m_runControl.changeWaitTaken(); };
     m_jobs.clients().onRunRead([this](int group, int index, const ItemReading& reading) {
         if (group == ControllerGroup::kLayer && index == LayerItem::kLayerNumber)
             m_recovery.layerNumberRead(reading.value);
@@ -216,6 +218,8 @@ void MonitorSession::wireCompanion()
         const RunCommandContext context = commandContext();
         return commandAllowed(context, startCommand(context)).allowed;
     };
+    // A layer held for a change is told as the stop is taken, before the operator can act on it.
+    m_jobs.decoder().controllerStateTaken = [this] { m_runControl.changeWaitTaken(); };
     commands.resetAllowed = [this] { return allowed(OperatorCommand::Reset).allowed; };
     commands.stopAllowed = [this] { return allowed(OperatorCommand::Stop).allowed; };
     commands.start = [this] { runRemoteCommand(RemoteCommand::Start); };
