@@ -195,6 +195,7 @@ void TFrmREP::finishReading(const ReadDocumentFile& file)
 {
     m_readingFile = false;
     m_statusBar->clearMessage();
+    m_readingBar->hide(); // gone before a message about the file shows
     m_readingBar->deleteLater();
     m_readingBar = nullptr;
     RichViewEdit1->setReadOnly(false);
