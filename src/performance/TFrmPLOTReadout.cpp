@@ -573,7 +573,9 @@ void TFrmPLOT::Append_Plot_EndClick()
             found = true;
             if (atEnd)
                 Append_Plot_End->setChecked(true);
-            report->whenRead([report, picture, atEnd] { insertPictureAtReportEdge(*report->RichViewEdit1, picture, atEnd); });
+            report->whenRead([report, picture, atEnd] {
+                insertPictureAtReportEdge(*report->RichViewEdit1, picture, atEnd);
+            });
         }
     if (!found) {
         std::error_code error;

@@ -38,7 +38,8 @@ struct ReadDocumentFile
     std::optional<RtDocument> rtf;
     QString text;
 };
-ReadDocumentFile readDocumentFile(const QString& path, DocumentImportFilter filter, Progress* progress = nullptr);
+ReadDocumentFile readDocumentFile(const QString& path, DocumentImportFilter filter,
+                                  Progress* progress = nullptr);
 // Puts a file read into the document (cleared first), as loadDocumentFile does.
 bool fillDocument(const ReadDocumentFile& file, QTextDocument& document, QString* error = nullptr,
                   const QTextCharFormat& textFormat = {}, const QTextBlockFormat& paragraphFormat = {});

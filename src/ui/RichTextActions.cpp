@@ -119,7 +119,8 @@ bool RichTextActions::fillEditor(QTextEdit& editor, const QString& path, const R
 {
     QString error;
     const QTextCursor cursor = editor.textCursor();
-    const bool loaded = fillDocument(file, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
+    const bool loaded =
+        fillDocument(file, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
     if (!loaded) {
         showError(QStringLiteral("Cannot open the file %1.\r\n%2").arg(path, error), &editor);
         return false;

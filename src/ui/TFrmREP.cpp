@@ -182,13 +182,13 @@ void TFrmREP::startReading(const QString& path, DocumentImportFilter filter)
     m_readingBar->setRange(0, 0); // busy: a report's reading has no steps to count
     m_readingBar->setMaximumWidth(160);
     m_statusBar->addPermanentWidget(m_readingBar);
-    m_reading.start(
-        [path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
-        [this](ReadDocumentFile file) {
-            // A window closed meanwhile cancels the read, which then delivers nothing.
-            QMetaObject::invokeMethod(
-                this, [this, file = std::move(file)] { finishReading(file); }, Qt::QueuedConnection);
-        });
+    m_reading.start([path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
+                    [this](ReadDocumentFile file) {
+                        // A window closed meanwhile cancels the read, which then delivers nothing.
+                        QMetaObject::invokeMethod(
+                            this, [this, file = std::move(file)] { finishReading(file); },
+                            Qt::QueuedConnection);
+                    });
 }
 
 void TFrmREP::finishReading(const ReadDocumentFile& file)

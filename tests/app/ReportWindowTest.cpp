@@ -208,7 +208,7 @@ TEST_F(ReportWindowTest, SaveReportAsDropsOnlyLowerCaseExtensionsAndTheFileReope
 
     closeSavedReport(report);
     auto* opened = openReportFile(chosen);
-        ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->windowTitle(), "Coating");
     EXPECT_EQ(RichTextActions::documentName(*opened->RichViewEdit1), chosen);
     QTextDocument& document = *opened->RichViewEdit1->document();
@@ -264,7 +264,7 @@ TEST_F(ReportWindowTest, SavedReportReopensWithEveryCharacterFormatAndFont)
     form.SaveReportAsClick();
     closeSavedReport(report);
     auto* opened = openReportFile(chosen);
-        ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, nullptr);
     const QTextDocument& document = *opened->RichViewEdit1->document();
     // The font a word is shown in: its own format over the document's default font.
     const auto shown = [&document](const QString& word) -> std::optional<QTextCharFormat> {
@@ -906,8 +906,9 @@ protected:
 TEST_F(ReportOpenOnDesktop, AReportWithLargePicturesOpensWithoutHoldingTheWindow)
 {
     ASSERT_TRUE(desktop::showActive(form));
-    const std::string rtf = "{\\rtf1\\ansi Plant run 42\\par " + rtfJpegPicture(gradientJpeg(8000, 8000), 8000, 8000, 6000) +
-                            "\\par " + rtfJpegPicture(manyScanJpeg(600, 600), 600, 600, 3000) + "\\par end\\par}";
+    const std::string rtf = "{\\rtf1\\ansi Plant run 42\\par " +
+                            rtfJpegPicture(gradientJpeg(8000, 8000), 8000, 8000, 6000) + "\\par " +
+                            rtfJpegPicture(manyScanJpeg(600, 600), 600, 600, 3000) + "\\par end\\par}";
     const QString path = reportFile(QStringLiteral("Pictures.rtf"), rtf);
     QString shownWhileReading;
     bool editableWhileReading = false;
@@ -930,7 +931,8 @@ TEST_F(ReportOpenOnDesktop, AReportWithLargePicturesOpensWithoutHoldingTheWindow
     EXPECT_FALSE(report->RichViewEdit1->isReadOnly());
     EXPECT_EQ(RichTextActions::documentName(*report->RichViewEdit1), path);
     EXPECT_TRUE(report->findChild<QStatusBar*>()->currentMessage().isEmpty());
-    EXPECT_TRUE(messages.texts().empty()) << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
+    EXPECT_TRUE(messages.texts().empty())
+        << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
 
     // A broken report: its message, and no window is left.
     const int windows = form.registry().childCount();
@@ -939,5 +941,6 @@ TEST_F(ReportOpenOnDesktop, AReportWithLargePicturesOpensWithoutHoldingTheWindow
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form.registry().childCount(), windows);
     ASSERT_EQ(messages.texts().size(), 1u);
-    EXPECT_TRUE(messages.texts()[0].startsWith("Cannot open the file " + broken)) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith("Cannot open the file " + broken))
+        << messages.texts()[0].toStdString();
 }

@@ -116,7 +116,8 @@ inline std::string rtfJpegPicture(const std::vector<std::uint8_t>& jpeg, int wid
 {
     static const char* const hex = "0123456789abcdef";
     std::string rtf = "{\\pict\\jpegblip\\picw" + std::to_string(width) + "\\pich" + std::to_string(height) +
-                      "\\picwgoal" + std::to_string(goalTwips) + "\\pichgoal" + std::to_string(goalTwips) + " ";
+                      "\\picwgoal" + std::to_string(goalTwips) + "\\pichgoal" + std::to_string(goalTwips) +
+                      " ";
     rtf.reserve(rtf.size() + jpeg.size() * 2 + 1);
     for (const std::uint8_t b : jpeg) {
         rtf += hex[b >> 4];

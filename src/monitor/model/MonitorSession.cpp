@@ -218,8 +218,6 @@ void MonitorSession::wireCompanion()
         const RunCommandContext context = commandContext();
         return commandAllowed(context, startCommand(context)).allowed;
     };
-    // A layer held for a change is told as the stop is taken, before the operator can act on it.
-    m_jobs.decoder().controllerStateTaken = [this] { m_runControl.changeWaitTaken(); };
     commands.resetAllowed = [this] { return allowed(OperatorCommand::Reset).allowed; };
     commands.stopAllowed = [this] { return allowed(OperatorCommand::Stop).allowed; };
     commands.start = [this] { runRemoteCommand(RemoteCommand::Start); };

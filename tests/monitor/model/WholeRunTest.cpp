@@ -643,7 +643,8 @@ TEST_F(WholeRunTest, TheChipChangeNoteIsFiledAsTheControllerStops)
             EXPECT_EQ(at.notedAt, at.stoppedAt)
                 << "taken " << (at.notedAt - at.stoppedAt).count() << " ms after the stop was seen";
             EXPECT_EQ(at.noteLine, at.stopStamp + "  " + RunControl::changeWaitNote(layer, false, true));
-            EXPECT_NE(filed.find(RunControl::changeWaitNote(layer, false, true).substr(0, 40)), std::string::npos);
+            EXPECT_NE(filed.find(RunControl::changeWaitNote(layer, false, true).substr(0, 40)),
+                      std::string::npos);
         }
         EXPECT_EQ(run.resumes, 2);
     }
