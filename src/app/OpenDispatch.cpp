@@ -7,7 +7,6 @@
 #include "ui/ChildRegistry.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/MessageHelper.h"
-#include "ui/TFrmREP.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -202,13 +201,8 @@ void OpenDispatch::openSummaryFile(const QString& path)
 
 MdiChild* OpenDispatch::openReportWindow(const QString& path)
 {
-    MdiChild* window = m_registry.CreateMDI_Report(path);
-    // A file that cannot be read leaves no empty window named after it.
-    if (auto* report = dynamic_cast<TFrmREP*>(window); report != nullptr && report->fileRefused()) {
-        report->closeWindow();
-        return nullptr;
-    }
-    return window;
+    // The window reads the file itself; one that cannot be read closes after its message.
+    return m_registry.CreateMDI_Report(path);
 }
 
 bool OpenDispatch::openReport(const QString& path, int format)

@@ -75,7 +75,7 @@ public:
 private:
     bool dispatch(DocumentKind kind, const QString& path);
     bool openReport(const QString& path, int format);
-    // The report window for a file; nullptr when the file cannot be read (no window stays).
+    // The report window for a file, which reads it; one that cannot be read closes after its message.
     MdiChild* openReportWindow(const QString& path);
     // The name stored in the file for the caption and the recent-files entry; empty when none.
     QString nameAfterCommandLineOpen(DocumentKind kind, const QString& path);

@@ -573,7 +573,9 @@ void TFrmPLOT::Append_Plot_EndClick()
             found = true;
             if (atEnd)
                 Append_Plot_End->setChecked(true);
-            insertPictureAtReportEdge(*report->RichViewEdit1, picture, atEnd);
+            report->whenRead([report, picture, atEnd] {
+                insertPictureAtReportEdge(*report->RichViewEdit1, picture, atEnd);
+            });
         }
     if (!found) {
         std::error_code error;
@@ -583,7 +585,10 @@ void TFrmPLOT::Append_Plot_EndClick()
             registry->NewReportFlag = 0;
             registry->CreateMDI_Report(QString::fromStdString(file.string()));
             if (auto* report = dynamic_cast<TFrmREP*>(registry->topChild())) {
-                insertPictureAtReportEdge(*report->RichViewEdit1, picture, atEnd);
+                // A report is read off the window's thread: the plot goes in once it is there.
+                report->whenRead([report, picture, atEnd] {
+                    insertPictureAtReportEdge(*report->RichViewEdit1, picture, atEnd);
+                });
                 if (QWidget* frame = report->subWindow())
                     frame->showMinimized();
                 // A minimized window stays the active one, and the menus follow it: the plot the

@@ -91,13 +91,13 @@ QString decodeText(const QByteArray& bytes, DocumentImportFilter filter)
     return text;
 }
 
-ReadDocumentFile readDocumentFile(const QString& path, DocumentImportFilter filter)
+ReadDocumentFile readDocumentFile(const QString& path, DocumentImportFilter filter, Progress* progress)
 {
     ReadDocumentFile file;
     try {
         const std::vector<std::uint8_t> raw = readFileBytes(path.toStdString());
         if (filter == DocumentImportFilter::Rtf) {
-            file.rtf = parseRtf(raw);
+            file.rtf = parseRtf(raw, RtfPictures::Decoded, progress);
         } else {
             const QByteArray bytes(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()));
             file.text = decodeText(bytes, filter);

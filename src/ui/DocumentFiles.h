@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class Progress;
 class QTextDocument;
 
 // Loading and saving the documents of the rich-text editors.
@@ -29,7 +30,7 @@ enum class DocumentSaveFormat
 
 // A file read through a filter, not yet in a document: an RTF file as its model (pictures
 // decoded), a text file as its text; or why it cannot be read. Reading touches no window, so it
-// runs off the window's thread.
+// runs off the window's thread; `progress` (optional) may cancel the pictures' decoding.
 struct ReadDocumentFile
 {
     bool ok = false;
@@ -37,7 +38,8 @@ struct ReadDocumentFile
     std::optional<RtDocument> rtf;
     QString text;
 };
-ReadDocumentFile readDocumentFile(const QString& path, DocumentImportFilter filter);
+ReadDocumentFile readDocumentFile(const QString& path, DocumentImportFilter filter,
+                                  Progress* progress = nullptr);
 // Puts a file read into the document (cleared first), as loadDocumentFile does.
 bool fillDocument(const ReadDocumentFile& file, QTextDocument& document, QString* error = nullptr,
                   const QTextCharFormat& textFormat = {}, const QTextBlockFormat& paragraphFormat = {});

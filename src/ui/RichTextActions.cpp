@@ -112,10 +112,15 @@ void RichTextActions::setDocumentName(QTextEdit& editor, const QString& name)
 
 bool RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter)
 {
+    return fillEditor(editor, path, readDocumentFile(path, filter));
+}
+
+bool RichTextActions::fillEditor(QTextEdit& editor, const QString& path, const ReadDocumentFile& file)
+{
     QString error;
     const QTextCursor cursor = editor.textCursor();
     const bool loaded =
-        loadDocumentFile(path, filter, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
+        fillDocument(file, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
     if (!loaded) {
         showError(QStringLiteral("Cannot open the file %1.\r\n%2").arg(path, error), &editor);
         return false;

@@ -176,6 +176,8 @@ public:
     // Loads the file into the editor through the import filter and records the document under
     // SummaryOwnerCaption; false (with an error box) when it cannot be read.
     static bool OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter);
+    // The same for a file already read (off the window's thread), read from `path`.
+    static bool fillEditor(QTextEdit& editor, const QString& path, const ReadDocumentFile& file);
 
     // Save As with the given dialog title and folder; the format follows the chosen filter or the
     // extension (RTF only when rtfOnly). Returns the saved path, empty when cancelled or failed.

@@ -244,7 +244,10 @@ bool isSkippedDestination(std::string_view w)
 class Reader
 {
 public:
-    Reader(std::span<const std::uint8_t> bytes, RtfPictures pictures) : m_tokens(bytes), m_pictures(pictures) {}
+    Reader(std::span<const std::uint8_t> bytes, RtfPictures pictures, Progress* progress)
+        : m_tokens(bytes), m_pictures(pictures), m_progress(progress)
+    {
+    }
 
     RtDocument run()
     {
@@ -931,7 +934,7 @@ private:
                                                           std::max(1, static_cast<int>(std::ceil(shown.height()))));
                                          },
                                          true};
-            decoded = decodePictureBytes(pict.data, request);
+            decoded = decodePictureBytes(pict.data, request, m_progress);
         }
         QByteArray bytes = decoded.ok ? pict.data : QByteArray();
         const QSizeF shown = shownSizeOf(pict, decoded.ok ? decoded.natural : QSize());
@@ -1259,6 +1262,7 @@ private:
     Picture m_pict;
     int m_imageCount = 0;
     RtfPictures m_pictures = RtfPictures::Decoded;
+    Progress* m_progress = nullptr; // the pictures' decoding reports here and stops on its cancel
 
     QTextCharFormat m_format;
     bool m_formatValid = false;
@@ -1279,9 +1283,9 @@ private:
 
 } // namespace
 
-RtDocument parseRtf(std::span<const std::uint8_t> bytes, RtfPictures pictures)
+RtDocument parseRtf(std::span<const std::uint8_t> bytes, RtfPictures pictures, Progress* progress)
 {
-    return Reader(bytes, pictures).run();
+    return Reader(bytes, pictures, progress).run();
 }
 
 bool readRtf(std::span<const std::uint8_t> bytes, QTextDocument& document, QString* error, RtfPictures pictures)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+class Progress;
 class QTextDocument;
 
 // What the reader does with a document's pictures: decodes each through the bounded picture path
@@ -22,8 +23,10 @@ enum class RtfPictures
 // character formats, bullets, tables (column widths, padding, borders, fill, merged cells), PNG
 // and JPEG pictures (other picture kinds, and pictures that cannot be read, become an empty
 // placeholder of their size) and HYPERLINK fields. Unknown destinations are skipped. Throws
-// RtfFormatError on broken input.
-RtDocument parseRtf(std::span<const std::uint8_t> bytes, RtfPictures pictures = RtfPictures::Decoded);
+// RtfFormatError on broken input. `progress` (optional) sees each picture's decoding and may cancel
+// it: a cancelled read leaves the pictures not yet decoded as placeholders.
+RtDocument parseRtf(std::span<const std::uint8_t> bytes, RtfPictures pictures = RtfPictures::Decoded,
+                    Progress* progress = nullptr);
 
 // Reads RTF into a document; false with the reason in error when the bytes cannot be read (the
 // document is then left empty).

@@ -10,13 +10,17 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
+#include <QFileInfo>
 #include <QMenu>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -43,6 +47,7 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
     RichViewEdit1 = new QTextEdit(this);
     RichViewEdit1->setAcceptRichText(true);
     auto* statusBar = new QStatusBar(this);
+    m_statusBar = statusBar;
     layout->addWidget(MainBar);
     layout->addWidget(FormattingBar);
     layout->addWidget(RichViewEdit1, 1);
@@ -162,13 +167,59 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
         m_file = caption;
         SummaryOwnerCaption = caption;
         SummaryFromDesign = false;
-        const auto filter =
-            registry.ReportOpenFormat == 2 ? DocumentImportFilter::AnsiText : DocumentImportFilter::Rtf;
-        m_fileRefused = !RichTextActions::OpenFileInEditor(*RichViewEdit1, caption, filter);
-        if (m_fileRefused)
-            RichViewEdit1->document()->setModified(false);
+        startReading(caption, registry.ReportOpenFormat == 2 ? DocumentImportFilter::AnsiText
+                                                             : DocumentImportFilter::Rtf);
     }
     showFormat(RichViewEdit1->currentCharFormat()); // the editor signals only later changes
+}
+
+void TFrmREP::startReading(const QString& path, DocumentImportFilter filter)
+{
+    m_readingFile = true;
+    RichViewEdit1->setReadOnly(true);
+    m_statusBar->showMessage(QStringLiteral("Reading %1 ...").arg(QFileInfo(path).fileName()));
+    m_readingBar = new QProgressBar(m_statusBar);
+    m_readingBar->setRange(0, 0); // busy: a report's reading has no steps to count
+    m_readingBar->setMaximumWidth(160);
+    m_statusBar->addPermanentWidget(m_readingBar);
+    m_reading.start([path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
+                    [this](ReadDocumentFile file) {
+                        // A window closed meanwhile cancels the read, which then delivers nothing.
+                        QMetaObject::invokeMethod(
+                            this, [this, file = std::move(file)] { finishReading(file); },
+                            Qt::QueuedConnection);
+                    });
+}
+
+void TFrmREP::finishReading(const ReadDocumentFile& file)
+{
+    m_readingFile = false;
+    m_statusBar->clearMessage();
+    m_readingBar->hide(); // gone before a message about the file shows
+    m_readingBar->deleteLater();
+    m_readingBar = nullptr;
+    RichViewEdit1->setReadOnly(false);
+    if (!RichTextActions::fillEditor(*RichViewEdit1, m_file, file)) {
+        // Nothing of the file is shown, so a save could only overwrite it with an empty report.
+        m_fileRefused = true;
+        m_whenRead.clear();
+        RichViewEdit1->document()->setModified(false);
+        closeWindow();
+        return;
+    }
+    RichTextActions::setDocumentName(*RichViewEdit1, m_file);
+    for (const auto& action : std::exchange(m_whenRead, {}))
+        action();
+}
+
+void TFrmREP::whenRead(std::function<void()> action)
+{
+    if (m_fileRefused)
+        return;
+    if (m_readingFile)
+        m_whenRead.push_back(std::move(action));
+    else
+        action();
 }
 
 void TFrmREP::FormActivate()

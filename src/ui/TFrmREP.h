@@ -1,20 +1,29 @@
 #pragma once
 
+#include "common/BackgroundJob.h"
 #include "ui/ChildWindowInterfaces.h"
+#include "ui/DocumentFiles.h"
 #include "ui/MdiChild.h"
 #include "ui/SaveTargets.h"
+
+#include <functional>
+#include <vector>
 
 class ChildRegistry;
 class QAction;
 class QComboBox;
 class QFontComboBox;
 class QMenu;
+class QProgressBar;
+class QStatusBar;
 class QTextEdit;
 class QToolBar;
 class QToolButton;
 
 // A free-standing report: a rich-text editor with the "Main" and "Formatting" tool bars, bound to
-// the shared rich-text actions while it is in front.
+// the shared rich-text actions while it is in front. A report opened from a file is read and its
+// pictures decoded off the window's thread; meanwhile the window shows "Reading ..." and its
+// editor takes no typing. A file that cannot be read is named in a message and the window closes.
 class TFrmREP : public MdiChild, public ReportSaveTarget, public MainMenuRules
 {
     Q_OBJECT
@@ -50,12 +59,26 @@ public:
     bool SaveReport_MDI_Child();
     // The file the window was opened for could not be read (its message was shown).
     bool fileRefused() const { return m_fileRefused; }
+    // The file the window was opened for is still being read.
+    bool reading() const { return m_readingFile; }
+    // Runs `action` once the file is in the editor: at once when no file is being read, never when
+    // the file cannot be read.
+    void whenRead(std::function<void()> action);
 
 protected:
     bool FormCloseQuery() override;
 
 private:
+    void startReading(const QString& path, DocumentImportFilter filter);
+    void finishReading(const ReadDocumentFile& file);
+
     ChildRegistry& m_registry;
     QString m_file;
     bool m_fileRefused = false;
+    QStatusBar* m_statusBar = nullptr;
+    QProgressBar* m_readingBar = nullptr;
+    bool m_readingFile = false;
+    std::vector<std::function<void()>> m_whenRead;
+    // Last, so that a read still running ends before the editor it would fill is gone.
+    BackgroundJob m_reading{BackgroundJob::Replacing::LeavesTheOldToEnd};
 };

@@ -1,5 +1,6 @@
 #include "app/MainCommands.h"
 #include "app/OpenDispatch.h"
+#include "app/RecentFiles.h"
 #include "app/TMainForm.h"
 #include "common/DataFolders.h"
 #include "ui/ChildRegistry.h"
@@ -35,6 +36,7 @@
 #include <QPrintPreviewWidget>
 #include <QSet>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -47,6 +49,7 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -119,6 +122,17 @@ protected:
         editor.moveCursor(QTextCursor::End);
         RichTextActions::instance().insertPicture(picturePath());
         EXPECT_TRUE(picturesRead());
+    }
+    // Opens a report file as File > Open does; the window reads it off the window's thread, and the
+    // step waits for it as a user would. Null when no report window is in front.
+    TFrmREP* openReportFile(const QString& path)
+    {
+        form.registry().NewReportFlag = 0;
+        form.openDispatch().openChosenFile(path);
+        auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
+        if (opened != nullptr)
+            EXPECT_TRUE(QTest::qWaitFor([opened] { return !opened->reading(); }, 60000));
+        return opened;
     }
     // Pictures are read off the window's thread; a step waits for them as a user would.
     static bool picturesRead()
@@ -193,10 +207,8 @@ TEST_F(ReportWindowTest, SaveReportAsDropsOnlyLowerCaseExtensionsAndTheFileReope
     EXPECT_EQ(report->windowTitle(), "Coating");
 
     closeSavedReport(report);
-    form.registry().NewReportFlag = 0;
-    form.openDispatch().openChosenFile(chosen);
-    auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
-        ASSERT_NE(opened, nullptr);
+    auto* opened = openReportFile(chosen);
+    ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->windowTitle(), "Coating");
     EXPECT_EQ(RichTextActions::documentName(*opened->RichViewEdit1), chosen);
     QTextDocument& document = *opened->RichViewEdit1->document();
@@ -251,10 +263,8 @@ TEST_F(ReportWindowTest, SavedReportReopensWithEveryCharacterFormatAndFont)
     chosen = temp.filePath(QStringLiteral("Formats.rtf"));
     form.SaveReportAsClick();
     closeSavedReport(report);
-    form.registry().NewReportFlag = 0;
-    form.openDispatch().openChosenFile(chosen);
-    auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
-        ASSERT_NE(opened, nullptr);
+    auto* opened = openReportFile(chosen);
+    ASSERT_NE(opened, nullptr);
     const QTextDocument& document = *opened->RichViewEdit1->document();
     // The font a word is shown in: its own format over the document's default font.
     const auto shown = [&document](const QString& word) -> std::optional<QTextCharFormat> {
@@ -340,6 +350,8 @@ TEST_F(ReportWindowTest, AReportFileThatCannotBeReadLeavesNoWindow)
         file.close();
         messages.clear();
         form.openDispatch().openChosenFile(path);
+        // The window reads the file off the window's thread, then names it and closes.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !messages.texts().empty(); }, 10000)) << bytes;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(form.registry().childCount(), before) << bytes;
         ASSERT_EQ(messages.texts().size(), 1u) << bytes;
@@ -354,8 +366,7 @@ TEST_F(ReportWindowTest, TextFilesOpenAsPlainTextAndSaveAsText)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("line one\r\nline two\r\n");
     file.close();
-    form.openDispatch().openChosenFile(path);
-    auto* report = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    TFrmREP* report = openReportFile(path);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->windowTitle(), "Log");
     EXPECT_TRUE(report->RichViewEdit1->toPlainText().startsWith("line one\nline two"));
@@ -567,9 +578,7 @@ TEST_F(ReportWindowTest, DesignReportPreviewPrintsWhatIsShownAndASavedReportReop
     EXPECT_FALSE(freshCopy.isEmpty());
     EXPECT_FALSE(QFile::exists(templates + freshCopy));
 
-    form.registry().NewReportFlag = 0;
-    form.openDispatch().openChosenFile(chosen);
-    auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    auto* opened = openReportFile(chosen);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->windowTitle(), "DesignReport");
     QTextDocument& document = *opened->RichViewEdit1->document();
@@ -657,9 +666,7 @@ TEST_F(ReportWindowTest, SavedReportKeepsNumberedListsNestedTablesAndOneSidedBor
     chosen = temp.filePath(QStringLiteral("Shapes.rtf"));
     form.SaveReportAsClick();
     closeSavedReport(report);
-    form.registry().NewReportFlag = 0;
-    form.openDispatch().openChosenFile(chosen);
-    auto* opened = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    auto* opened = openReportFile(chosen);
     ASSERT_NE(opened, nullptr);
         QTextDocument& document = *opened->RichViewEdit1->document();
 
@@ -834,4 +841,106 @@ TEST_F(ReportWindowOnDesktop, InsertPictureIsBoundedAndNeverHoldsTheWindow)
     const QImage kept = editor.document()->resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
     EXPECT_EQ(kept.size(), QSize(1600, 1600));
     EXPECT_EQ(editor.document()->firstBlock().text().left(7), QStringLiteral("Plant: "));
+}
+
+namespace {
+
+// The report on an X server opened from File > Reopen, the menus clicked as a user clicks them.
+class ReportOpenOnDesktop : public ReportWindowOnDesktop
+{
+protected:
+    // File > Reopen > the newest entry, clicked; returns the longest the window thread's timers
+    // waited (its own processor time between two 10 ms timer events) until the report window in
+    // front has read its file or closed. `whileReading` sees the window while it reads.
+    double reopenByClicks(const std::function<void(TFrmREP&)>& whileReading)
+    {
+        QMenuBar* bar = form.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form.File1->menuAction()).center());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form.File1->isVisible(); }, 2000));
+        const QPoint reopen = form.File1->actionGeometry(form.mm1Reopen->menuAction()).center();
+        QTest::mouseMove(form.File1->windowHandle(), reopen - QPoint(20, 0));
+        QTest::mouseMove(form.File1->windowHandle(), reopen);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form.mm1Reopen->isVisible(); }, 2000));
+        if (form.mm1Reopen->actions().isEmpty())
+            return -1.0;
+        QAction* newest = form.mm1Reopen->actions().front();
+        const int before = form.registry().childCount();
+        QPointer<TFrmREP> report;
+        const auto readOrClosed = [&] {
+            if (report.isNull())
+                report = form.registry().childCount() > before
+                             ? dynamic_cast<TFrmREP*>(form.registry().topChild())
+                             : nullptr;
+            else if (report->reading() && whileReading)
+                whileReading(*report);
+            return report.isNull() ? form.registry().childCount() == before && !form.File1->isVisible()
+                                   : !report->reading();
+        };
+        return longestTimerGapMs(
+            [&] {
+                QTest::mouseClick(form.mm1Reopen, Qt::LeftButton, {},
+                                  form.mm1Reopen->actionGeometry(newest).center());
+            },
+            readOrClosed);
+    }
+    // A report file holding `rtf`, made the newest recent file.
+    QString reportFile(const QString& name, const std::string& rtf)
+    {
+        const QString path = temp.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(rtf.data(), qint64(rtf.size()));
+        file.close();
+        form.recentFiles().add(path);
+        return path;
+    }
+};
+
+} // namespace
+
+// A report holding an 8000 x 8000 picture and a progressive one of many scans (slow to decode by
+// design, under the scan bound) opens from File > Reopen: the window shows "Reading ..." while the
+// file is read and its pictures decoded off the window's thread, and no timer of the window waits
+// more than 100 ms of the window thread's time. A report that cannot be read is named in a message
+// and its window closes.
+TEST_F(ReportOpenOnDesktop, AReportWithLargePicturesOpensWithoutHoldingTheWindow)
+{
+    ASSERT_TRUE(desktop::showActive(form));
+    const std::string rtf = "{\\rtf1\\ansi Plant run 42\\par " +
+                            rtfJpegPicture(gradientJpeg(8000, 8000), 8000, 8000, 6000) + "\\par " +
+                            rtfJpegPicture(manyScanJpeg(600, 600), 600, 600, 3000) + "\\par end\\par}";
+    const QString path = reportFile(QStringLiteral("Pictures.rtf"), rtf);
+    QString shownWhileReading;
+    bool editableWhileReading = false;
+    const double longestMs = reopenByClicks([&](TFrmREP& report) {
+        if (auto* status = report.findChild<QStatusBar*>())
+            shownWhileReading = status->currentMessage();
+        editableWhileReading = editableWhileReading || !report.RichViewEdit1->isReadOnly();
+    });
+    EXPECT_LE(longestMs, 100.0);
+    EXPECT_EQ(shownWhileReading, "Reading Pictures.rtf ...");
+    EXPECT_FALSE(editableWhileReading);
+    auto* report = dynamic_cast<TFrmREP*>(form.registry().topChild());
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(report->reading());
+    EXPECT_EQ(report->windowTitle(), "Pictures");
+    const QTextDocument& document = *report->RichViewEdit1->document();
+    EXPECT_EQ(pictures(document), 2);
+    EXPECT_TRUE(document.toPlainText().startsWith("Plant run 42")) << document.toPlainText().toStdString();
+    EXPECT_FALSE(document.isModified());
+    EXPECT_FALSE(report->RichViewEdit1->isReadOnly());
+    EXPECT_EQ(RichTextActions::documentName(*report->RichViewEdit1), path);
+    EXPECT_TRUE(report->findChild<QStatusBar*>()->currentMessage().isEmpty());
+    EXPECT_TRUE(messages.texts().empty())
+        << (messages.texts().empty() ? std::string() : messages.texts()[0].toStdString());
+
+    // A broken report: its message, and no window is left.
+    const int windows = form.registry().childCount();
+    const QString broken = reportFile(QStringLiteral("Broken.rtf"), "{\\rtf1 unfinished");
+    EXPECT_LE(reopenByClicks({}), 100.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.registry().childCount(), windows);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].startsWith("Cannot open the file " + broken))
+        << messages.texts()[0].toStdString();
 }

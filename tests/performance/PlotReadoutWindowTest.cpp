@@ -249,7 +249,10 @@ TEST_F(PlotReadoutWindowTest, AppendReachesEveryReportOfTheCaptionOrItsFile)
         if (auto* r = dynamic_cast<TFrmREP*>(child); r != nullptr && r->windowTitle() == name)
             opened = r;
     ASSERT_NE(opened, nullptr);
+    // The report is read off the window's thread; the picture waits for it and is not lost to it.
+    ASSERT_TRUE(QTest::qWaitFor([opened] { return !opened->reading(); }, 10000));
     EXPECT_EQ(pictures(*opened->RichViewEdit1->document()), 1);
+    EXPECT_TRUE(opened->RichViewEdit1->document()->toPlainText().startsWith("saved text"));
 
     // Two windows of the caption both receive it; at the beginning once, then at the end again.
     TFrmREP* second = newReport(name);

@@ -35,3 +35,26 @@ inline double longestEventLoopStretchMs(const std::function<void()>& action, con
     }
     return longest;
 }
+
+// Runs `action` on the window's thread, then turns the event loop until `done` holds (or two
+// minutes pass), while a timer posts an event every 10 ms. Returns the longest processor time the
+// window's thread spent between two of those events (from the action's start to the first, and
+// from the last to the end): the longest a timer of the window waited beyond its period, counted
+// in the thread's own time so that a busy machine does not lengthen it.
+inline double longestTimerGapMs(const std::function<void()>& action, const std::function<bool()>& done)
+{
+    QTimer tick;
+    double last = threadCpuMs();
+    double longest = 0.0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = threadCpuMs();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start(10);
+    const QDeadlineTimer safety(120000);
+    action();
+    while (!done() && !safety.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return std::max(longest, threadCpuMs() - last);
+}

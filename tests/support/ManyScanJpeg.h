@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -108,4 +109,19 @@ inline int jpegScanCount(const std::vector<std::uint8_t>& jpeg)
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
             ++scans;
     return scans;
+}
+
+// An RTF picture group holding `jpeg` (declared `width` x `height` pixels), shown `goalTwips` a side.
+inline std::string rtfJpegPicture(const std::vector<std::uint8_t>& jpeg, int width, int height, int goalTwips)
+{
+    static const char* const hex = "0123456789abcdef";
+    std::string rtf = "{\\pict\\jpegblip\\picw" + std::to_string(width) + "\\pich" + std::to_string(height) +
+                      "\\picwgoal" + std::to_string(goalTwips) + "\\pichgoal" + std::to_string(goalTwips) +
+                      " ";
+    rtf.reserve(rtf.size() + jpeg.size() * 2 + 1);
+    for (const std::uint8_t b : jpeg) {
+        rtf += hex[b >> 4];
+        rtf += hex[b & 15];
+    }
+    return rtf + "}";
 }

@@ -841,14 +841,7 @@ namespace {
 // A report holding `jpeg` as a picture shown at `goalTwips` a side.
 std::string reportWithPicture(const std::vector<std::uint8_t>& jpeg, int goalTwips)
 {
-    static const char* const hex = "0123456789abcdef";
-    std::string rtf = "{\\rtf1\\ansi {\\pict\\jpegblip\\picw8000\\pich8000\\picwgoal" + std::to_string(goalTwips) +
-                      "\\pichgoal" + std::to_string(goalTwips) + " ";
-    for (const std::uint8_t b : jpeg) {
-        rtf += hex[b >> 4];
-        rtf += hex[b & 15];
-    }
-    return rtf + "}\\par}";
+    return "{\\rtf1\\ansi " + rtfJpegPicture(jpeg, 8000, 8000, goalTwips) + "\\par}";
 }
 
 } // namespace

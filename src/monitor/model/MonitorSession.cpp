@@ -53,6 +53,8 @@ void MonitorSession::wireLinkToRun()
         const RunCommandContext context = commandContext();
         return commandAllowed(context, startCommand(context)).allowed;
     };
+    // A layer held for a change is told as the stop is taken, before the operator can act on it.
+    m_jobs.decoder().controllerStateTaken = [this] { m_runControl.changeWaitTaken(); };
     m_jobs.clients().onRunRead([this](int group, int index, const ItemReading& reading) {
         if (group == ControllerGroup::kLayer && index == LayerItem::kLayerNumber)
             m_recovery.layerNumberRead(reading.value);

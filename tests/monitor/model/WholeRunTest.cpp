@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -577,40 +578,76 @@ TEST_F(WholeRunTest, AControllerKilledAtALayersEndIsOfferedTheWaysOnAndTheRunEnd
     }
 }
 
-// A layer held for a chip change: the note that says what to do reaches the message file as soon
-// as the monitor sees the controller stopped, stamped with that time, so a monitor killed while the
-// layer waits has filed it.
+// A layer held for a chip change (layer 1 after START, layer 4 after its upload): the note that says
+// what to do reaches the message file as soon as the monitor sees the controller stopped, stamped
+// with that time, so a monitor killed while the layer waits has filed it. Also with the window's
+// thread as busy as the monitor window makes it: its jobs run late, and the operator presses STOP
+// as soon as the stop shows, which must not hold the note back until RESUME.
 TEST_F(WholeRunTest, TheChipChangeNoteIsFiledAsTheControllerStops)
 {
     writeSixLayers();
-    DeterministicRun run(m_folders, work.path() / "note");
-    ASSERT_EQ(prepareSixLayers(run), "");
-    ASSERT_TRUE(run.start("E1").allowed);
-    const std::string note = RunControl::changeWaitNote(1, false, true);
-    const auto filed = [&] {
-        std::ifstream in(run.session.logging().messageLogPath(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.find(note.substr(0, 40)) != std::string::npos;
-    };
-    std::optional<std::chrono::milliseconds> stoppedAt;
-    std::optional<std::string> stopStamp;
-    ASSERT_TRUE(run.runUntil(
-        [&] { return !run.state.Messages.recent().empty() && run.state.Messages.recent().back().ends_with(note); }, 600s,
-        [&] {
-            if (!stoppedAt && run.state.Status.DMStateText == "Process Stopped") {
-                stoppedAt = run.clock.now();
-                stopStamp = dateTimeText(run.clock.dateTime());
+    const struct
+    {
+        const char* name;
+        WindowThreadLoad load;
+    } loads[] = {{"quiet window", {}}, {"busy window", {71, 370, 200, 7000, 2500, 450, 23000, 1000}}};
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.name);
+        DeterministicRun run(m_folders, work.path() / l.name);
+        ASSERT_EQ(prepareSixLayers(run), "");
+        run.windowThread = l.load;
+        ASSERT_TRUE(run.start("E1").allowed);
+        struct Seen
+        {
+            std::chrono::milliseconds stoppedAt{-1}, notedAt{-1};
+            std::string stopStamp, noteLine;
+        };
+        const std::array<int, 2> chipLayers{1, 4};
+        std::map<int, Seen> seen; // by layer
+        std::size_t waiting = 0;  // the chip layer waited for next
+        std::chrono::milliseconds lastStateStart{-1};
+        std::size_t notesRead = 0;
+        ASSERT_TRUE(run.runToProcessEnd(2h, [&] {
+            const MonitorState& s = run.state;
+            // The controller's stop for the layer asking for the chip change, as the monitor sees it.
+            if (waiting < chipLayers.size() && s.Status.DMStateText == "Process Stopped" &&
+                s.Status.DMStateStartTime != lastStateStart &&
+                s.LayerParameterSet.Group3[LayerItem::kOMChipChange] == "1") {
+                Seen& at = seen[chipLayers[waiting]];
+                if (at.stoppedAt.count() < 0) {
+                    at.stoppedAt = run.clock.now();
+                    at.stopStamp = dateTimeText(run.clock.dateTime());
+                }
             }
+            lastStateStart = s.Status.DMStateStartTime;
+            const auto& lines = s.Messages.lines();
+            for (; notesRead < lines.size(); ++notesRead)
+                for (const int layer : chipLayers)
+                    if (lines[notesRead] == RunControl::changeWaitNote(layer, false, true)) {
+                        seen[layer].notedAt = run.clock.now();
+                        seen[layer].noteLine = s.Messages.recent().back();
+                        if (waiting < chipLayers.size() && chipLayers[waiting] == layer)
+                            ++waiting;
+                    }
         }));
-    ASSERT_TRUE(stoppedAt.has_value());
-    // Written within the phase job's period of the stop being seen, and stamped with its second.
-    EXPECT_LE((run.clock.now() - *stoppedAt).count(), 200) << "taken " << (run.clock.now() - *stoppedAt).count()
-                                                            << " ms after the stop was seen";
-    EXPECT_EQ(run.state.Messages.recent().back(), *stopStamp + "  " + note);
-    // On disk once the writer had its turn, while the layer still waits.
-    run.session.logging().flushLogs();
-    EXPECT_TRUE(filed());
-    EXPECT_EQ(run.state.Status.DMStateText, "Process Stopped");
+        run.session.logging().flushLogs();
+        std::ifstream in(run.session.logging().messageLogPath(), std::ios::binary);
+        const std::string filed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const int layer : chipLayers) {
+            SCOPED_TRACE("layer " + std::to_string(layer));
+            const Seen& at = seen[layer];
+            ASSERT_GE(at.stoppedAt.count(), 0);
+            ASSERT_GE(at.notedAt.count(), 0) << "no note";
+            // Written as the stop is taken, before the operator could press STOP, however late the
+            // window's load makes the monitor's jobs, and stamped with the stop's second.
+            EXPECT_EQ(at.notedAt, at.stoppedAt)
+                << "taken " << (at.notedAt - at.stoppedAt).count() << " ms after the stop was seen";
+            EXPECT_EQ(at.noteLine, at.stopStamp + "  " + RunControl::changeWaitNote(layer, false, true));
+            EXPECT_NE(filed.find(RunControl::changeWaitNote(layer, false, true).substr(0, 40)),
+                      std::string::npos);
+        }
+        EXPECT_EQ(run.resumes, 2);
+    }
 }
 
 // The controller killed 20 s into a crystal layer's Deposit comes back from a state file written 5 s

@@ -167,7 +167,8 @@ void StatusDecoder::tick()
             m_display.showOmSignal(formatNumber(st.OMSignal, "0.00"));
         }
     }
-    if (changed(kDmState) && local) {
+    const bool stateTaken = changed(kDmState) && local;
+    if (stateTaken) {
         st.DMStateText = items.text(kDmState);
         st.DMStateStartTime = m_clock.now();
         followRunPhase(s, "controller state " + st.DMStateText);
@@ -218,6 +219,8 @@ void StatusDecoder::tick()
         if (changed(kFirstGasControl + gas - 1) && number(kFirstGasControl + gas - 1, v))
             m_display.showControlVoltage(gas, formatNumber(v, "0.000"));
     enableCrystalSwitches();
+    if (stateTaken && controllerStateTaken)
+        controllerStateTaken();
 }
 
 void StatusDecoder::decodeLayerEnd()

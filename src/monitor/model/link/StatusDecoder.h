@@ -38,6 +38,9 @@ public:
     // Whether the operator's START (or RESUME) is offered now; the crystal switches are locked
     // while a loaded run sheet's run offers neither. None: START is taken as offered.
     std::function<bool()> startOffered;
+    // Called at the end of a tick that took a new controller state, with the run's flags as the
+    // tick left them.
+    std::function<void()> controllerStateTaken;
 
     // Whether crystal sensor `sensor`'s (1 to 4) switch button is offered: its head has positions
     // to switch between, the controller holds the machine's source/sensor configuration and START

@@ -185,10 +185,21 @@ std::string RunControl::changeWaitNote(int layer, bool crystal, bool chip)
            what + ", then press STOP and RESUME.";
 }
 
+void RunControl::changeWaitTaken()
+{
+    noteChangeWait();
+}
+
 void RunControl::watchChangeWait()
 {
+    if (!m_sequencer.active())
+        noteChangeWait();
+}
+
+void RunControl::noteChangeWait()
+{
     MonitorState& s = m_state;
-    if (!s.ProcessRunning || s.ProcessStopped || s.ResetInProgress || s.OMTestMode || m_sequencer.active() ||
+    if (!s.ProcessRunning || s.ProcessStopped || s.ResetInProgress || s.OMTestMode ||
         s.Status.DMStateText != "Process Stopped" || s.Status.DMStateStartTime == m_changeWaitSeen)
         return;
     const auto& layer = s.LayerParameterSet.Group3;

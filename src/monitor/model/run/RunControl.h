@@ -108,7 +108,12 @@ public:
     // A layer that asks for a crystal or monitor-chip change is uploaded with AUTO-Deposition "0":
     // the controller holds it in "Process Stopped" until the change is made, STOP and RESUME send
     // AUTO-Deposition "1". Once per such stop the operator is told what to do (STOP is enabled
-    // while the controller waits). Called on the session's phase ticks.
+    // while the controller waits), in the message file at once. The status decoding calls
+    // changeWaitTaken() as it takes a new controller state, so the note comes before the operator
+    // can press STOP (which would hold it back as the operator's own stop); the session's phase
+    // ticks call watchChangeWait() for a stop taken while a command block still ran, which may
+    // have been the state before the block's command.
+    void changeWaitTaken();
     void watchChangeWait();
     static std::string changeWaitNote(int layer, bool crystal, bool chip);
 
@@ -116,6 +121,7 @@ public:
     static const char* const kRunNumberMessage;
 
 private:
+    void noteChangeWait();
     void resetStep();
     // RESET holds before the server's start until the old program has ended, and after it until
     // the new one is ready or has failed; true while it holds.
