@@ -288,3 +288,17 @@ TEST(OpticalSignalFit, AReadingTakenTwiceBeforeItIsRefreshedLeavesTheNoiseAsItIs
     EXPECT_GT(once, 0.02);
     EXPECT_DOUBLE_EQ(noiseOf(2), once);
 }
+
+TEST(OpticalSignalFit, TheSwingCountsOnlyOverAveragesThatShareNoSamples)
+{
+    // A fast layer whose signal falls 2 % a sample: its first averages overlap, so their range is
+    // no measure of how far the signal moved, and a flat-signal check must not read it as flat.
+    FitRig rig(400, 2.0);
+    for (int i = 0; i < 9; ++i) {
+        rig.sample(60.0 - 2.0 * i, 0.01 * (i + 1));
+        EXPECT_FALSE(rig.fit.fit().swingStarted) << "sample " << i + 1;
+    }
+    rig.sample(60.0 - 2.0 * 9, 0.1);
+    ASSERT_TRUE(rig.fit.fit().swingStarted);
+    EXPECT_NEAR(rig.fit.fit().signalSwing, 10.0, 1e-9); // averages of samples 1-5 and 6-10
+}

@@ -129,7 +129,9 @@ bool OpticalMonitorJobs::stoppedForFlatSignal()
     const OpticalFitState& f = m_fit.fit();
     const std::vector<double>& reference = m_state.Layer.Reference.signal;
     const double expectedKA = expectedCrystalKA(r);
-    if (!onStopLayer || m_flatStoppedLayer == r || !(expectedKA > 0.0) || reference.size() < 2 || !f.swingStarted)
+    // A layer too fast for the sampling ends by the crystal: its samples cannot show its swing.
+    if (!onStopLayer || m_flatStoppedLayer == r || !(expectedKA > 0.0) || reference.size() < 2 || !f.swingStarted ||
+        f.unresolved)
         return false;
     const double share = m_state.Status.ThicknessMeasured / expectedKA;
     if (share < kFlatCheckShare)

@@ -179,10 +179,11 @@ void OpticalSignalFit::measureSwing()
         for (std::size_t i = have - kSwingAveraged; i < have; ++i)
             sum += samples[i].signal;
         const double smoothed = sum / static_cast<double>(kSwingAveraged);
-        if (!f.swingStarted) {
+        if (have == kSwingAveraged)
             f.smoothedLow = f.smoothedHigh = smoothed;
-            f.swingStarted = true;
-        }
+        // Averages that share samples say little of the swing: it counts once the newest average
+        // shares none with the first (a fast plant reaches its flat-signal check with only a few).
+        f.swingStarted = have >= 2 * kSwingAveraged;
         f.smoothedLow = std::min(f.smoothedLow, smoothed);
         f.smoothedHigh = std::max(f.smoothedHigh, smoothed);
         f.signalSwing = f.smoothedHigh - f.smoothedLow;
