@@ -47,6 +47,25 @@ protected:
         writeRunSheet("E2E", "E2E", rows);
     }
 
+    // Four layers A B A B on W1 at 520 nm with the six-layer monitor materials at `rate`: on the chip
+    // (optical tooling 0.9 for A, 1.1 for B) a little over a quarter wave each, so that every layer
+    // starts just past a turning point. The design is "QW4"; the run sheet `sheet`, its layers ended
+    // as `cutoffs` say.
+    void writeFourQuarterWaves(const std::string& sheet, const std::array<const char*, 4>& cutoffs,
+                               float rate = 12.0f)
+    {
+        writeSixLayers(rate);
+        writeDesign("QW4", {{"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}, {"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}});
+        std::vector<RunSheetLayer> rows;
+        for (const char* cutoff : cutoffs) {
+            RunSheetLayer l = layer(cutoff);
+            l.opticalChip = rows.empty() ? "W1" : " ";
+            l.monitorWavelengthNm = 520.0;
+            rows.push_back(l);
+        }
+        writeRunSheet(sheet, "QW4", rows);
+    }
+
     // The operator's steps up to START: the optical monitor calibrated to the full signal range,
     // the six-layer run sheet opened (the simulator's truth is `truth` against what the monitor
     // assumes), Connect and the upload of both configuration lists. Empty when all went through,

@@ -60,18 +60,7 @@ protected:
     // `rate` A/s.
     void writeQuarterWaves(float rate)
     {
-        writeSixLayers(rate);
-        // On the chip (optical tooling 0.9 for A, 1.1 for B) a little over a quarter wave each, so
-        // that every layer starts just past a turning point.
-        writeDesign("QW4", {{"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}, {"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}});
-        std::vector<RunSheetLayer> rows;
-        for (const char* cutoff : {"Crystal", "Crystal", "Auto", "Auto"}) {
-            RunSheetLayer l = layer(cutoff);
-            l.opticalChip = rows.empty() ? "W1" : " ";
-            l.monitorWavelengthNm = 520.0;
-            rows.push_back(l);
-        }
-        writeRunSheet("QW4", "QW4", rows);
+        writeFourQuarterWaves("QW4", {"Crystal", "Crystal", "Auto", "Auto"}, rate);
     }
 
     struct Outcome

@@ -38,6 +38,17 @@ using namespace std::chrono_literals;
 
 class WholeRunTest : public SixLayerRunFixture
 {
+protected:
+    // A fault `afterMs` of clock time after the controller's trace shows layer 2 ended.
+    static std::function<bool(DeterministicRun&)> afterLayerTwoEnded(long long afterMs)
+    {
+        return [afterMs, endedAt = std::optional<long long>{}](DeterministicRun& run) mutable {
+            if (!endedAt && std::ranges::any_of(run.trace.lines(),
+                                                [](const std::string& l) { return l.starts_with("layer 2 "); }))
+                endedAt = run.clock.now().count();
+            return endedAt && run.clock.now().count() - *endedAt >= afterMs;
+        };
+    }
 };
 
 // Clock milliseconds of one data-log period.
@@ -828,13 +839,7 @@ TEST_F(WholeRunTest, ALinkDroppedAsALayerEndsLosesNoLayerAndAsksNothing)
     writeSixLayers();
     for (const long long afterMs : {0LL, 250LL, 400LL, 1000LL}) {
         SCOPED_TRACE(std::to_string(afterMs) + " ms after the controller ended layer 2");
-        std::optional<long long> endedAt;
-        dropWhen = [&](DeterministicRun& run) {
-            const auto& lines = run.trace.lines();
-            if (!endedAt && std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("layer 2 "); }))
-                endedAt = run.clock.now().count();
-            return endedAt && run.clock.now().count() - *endedAt >= afterMs;
-        };
+        dropWhen = afterLayerTwoEnded(afterMs);
         const SixLayerRun r = runSixLayers(work.path() / std::to_string(afterMs), Faults::DropWhen);
         EXPECT_TRUE(r.dropped);
         ASSERT_TRUE(r.ended);
@@ -897,13 +902,7 @@ TEST_F(WholeRunTest, AServerRestartBetweenLayersHoldsOnlyALayerTheRunDidNotUploa
         offsets.push_back(ms);
     for (const long long afterMs : offsets) {
         SCOPED_TRACE(std::to_string(afterMs) + " ms after the controller ended layer 2");
-        std::optional<long long> endedAt;
-        dropWhen = [&](DeterministicRun& run) {
-            const auto& lines = run.trace.lines();
-            if (!endedAt && std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("layer 2 "); }))
-                endedAt = run.clock.now().count();
-            return endedAt && run.clock.now().count() - *endedAt >= afterMs;
-        };
+        dropWhen = afterLayerTwoEnded(afterMs);
         const SixLayerRun r = runSixLayers(work.path() / std::to_string(afterMs), Faults::DropWhen);
         EXPECT_TRUE(r.dropped);
         ASSERT_TRUE(r.ended);

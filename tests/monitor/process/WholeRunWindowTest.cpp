@@ -429,16 +429,7 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
 TEST_F(WholeRunWindowOnDesktop, TheCrystalGuardStopsAgainAtTheBoundItNamedAfterRESUME)
 {
     const float sheetRate = 12.0f / 3.0f;
-    writeSixLayers(sheetRate);
-    writeDesign("QW4", {{"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}, {"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}});
-    std::vector<RunSheetLayer> rows;
-    for (const char* cutoff : {"Crystal", "Crystal", "Auto", "Auto"}) {
-        RunSheetLayer l = layer(cutoff);
-        l.opticalChip = rows.empty() ? "W1" : " ";
-        l.monitorWavelengthNm = 520.0;
-        rows.push_back(l);
-    }
-    writeRunSheet("QW4", "QW4", rows);
+    writeFourQuarterWaves("QW4", {"Crystal", "Crystal", "Auto", "Auto"}, sheetRate);
 
     DeterministicRun::Options options;
     options.seed = 41;
@@ -556,17 +547,8 @@ QString drawnTitle(QChartView* view)
 // end's title whole, with the last layer's title under it, the curves they still show.
 TEST_F(WholeRunWindowOnDesktop, TheChartTitlesAtTheProcessEndAreWholeAndNameTheLastLayer)
 {
-    writeSixLayers();
-    writeDesign("QW4", {{"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}, {"A", 65.3 / 0.9}, {"B", 87.0 / 1.1}});
-    std::vector<RunSheetLayer> rows;
-    for (const char* cutoff : {"Crystal", "Auto", "Crystal", "Auto"}) {
-        RunSheetLayer l = layer(cutoff);
-        l.opticalChip = rows.empty() ? "W1" : " ";
-        l.monitorWavelengthNm = 520.0;
-        rows.push_back(l);
-    }
     const std::string sheet = "QW4 narrow band pass filter at 520 nm for the first coating";
-    writeRunSheet(sheet, "QW4", rows);
+    writeFourQuarterWaves(sheet, {"Crystal", "Auto", "Crystal", "Auto"});
 
     DeterministicRun run(m_folders, work.path(), {});
     bool attached = false;
