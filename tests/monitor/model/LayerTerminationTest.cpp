@@ -76,7 +76,7 @@ TEST(LayerTermination, WaitsForAFitThenPrimesTheSignsOnce)
     rig.state.OMFitReady = true;
     t = rig.at(200, 10.0, 1.0, 0.0);
     EXPECT_TRUE(t.primingTick);
-    EXPECT_EQ(t.slopeText, "dS/dt = + 1.000");
+    EXPECT_EQ(t.slope, 1.0);
     EXPECT_EQ(t.slopeBar, 900);
     // A sign change right after priming is judged: it counts as the first turning point.
     t = rig.at(400, 10.0, -1.0, -2.0);
@@ -251,7 +251,7 @@ TEST(LayerTermination, AnUntrustedShortFitDoesNotCountTurningPoints)
     rig.fit.OMLocalR2 = 0.999;
     rig.state.Layer.ShortFitSlopeInUse = false;
     const TerminationTick t = rig.at(20 * 20000, 50.0, 2.0, 0.0);
-    EXPECT_EQ(t.slopeText, "dS/dt = 0.000");
+    EXPECT_EQ(t.slope, 0.0);
     EXPECT_TRUE(rig.state.Layer.ShortFitSlopeInUse);
 }
 
@@ -266,7 +266,7 @@ TEST(LayerTermination, OnlyATurnOfTheWindowFitThatBendsTheWayItTurnedCounts)
     rig.fit.OMLocalR2 = 0.999;
     rig.fit.OMLocalFitCoefficients = {0.0, -0.5, 0.0};
     TerminationTick t = rig.at(20000, 41.0, 1.0, -1.0);
-    EXPECT_EQ(t.slopeText, "dS/dt = - 0.500");
+    EXPECT_EQ(t.slope, -0.5);
     EXPECT_FALSE(t.turningPoint);
     // The window fit turns down but bends up: a jump of the fit, not a maximum.
     rig.fit.OMLocalR2 = 0.0;

@@ -139,7 +139,7 @@ TEST(OpticalPageFeed, ALayerFromItsFirstSampleToItsEnd)
 // The Curve Fit chart shows its window on the signal chart's clock, the layer's deposition time by
 // the controller, also where that runs faster than the monitor's sampling (a simulator's time
 // scale): the window spans the deposition time of its samples and its change rate is per minute of
-// that time.
+// that time, and so is the dS/dt read-out.
 TEST(OpticalPageFeed, TheCurveFitChartRunsOnTheSignalChartsClock)
 {
     for (const int scale : {1, 2}) {
@@ -172,6 +172,15 @@ TEST(OpticalPageFeed, TheCurveFitChartRunsOnTheSignalChartsClock)
             ASSERT_TRUE(parseNumber(u.texts.at("C5_lbl").substr(OpticalPageFeed::rateCaption().size()), rate));
             EXPECT_NEAR(rate, change, 0.1 * std::abs(change));
         }
+        // The dS/dt read-out is the signal's slope per deposition minute too.
+        const std::string slope = rig.evaluations.back().texts.at("FFDeriv");
+        const std::string sign = slope.substr(std::string("dS/dt = ").size(), 1);
+        double shown = 0.0;
+        ASSERT_TRUE(parseNumber(slope.substr(std::string("dS/dt = - ").size()), shown)) << slope;
+        shown *= sign == "-" ? -1.0 : 1.0;
+        const double at = std::numbers::pi * rig.state.Status.DepositTimer / 60000.0;
+        const double perMinute = 20.0 * std::numbers::pi * std::sin(at);
+        EXPECT_NEAR(shown, perMinute, 0.1 * std::abs(perMinute)) << slope;
     }
 }
 

@@ -116,16 +116,8 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     out.signalText = formatFixed(termSignal, 2);
 
     const int shownSign = signOf(t.ShownSlope);
-    if (shownSign < 0) {
-        out.slopeColour = 0x0000FF;
-        out.slopeText = "dS/dt = - " + formatFixed(shown, 3);
-    } else if (shownSign == 0) {
-        out.slopeColour = 0x000000;
-        out.slopeText = "dS/dt = 0.000";
-    } else {
-        out.slopeColour = 0x800000;
-        out.slopeText = "dS/dt = + " + formatFixed(t.ShownSlope, 3);
-    }
+    out.slope = t.ShownSlope;
+    out.slopeColour = shownSign < 0 ? 0x0000FF : shownSign == 0 ? 0x000000 : 0x800000;
 
     const int fitSign = signOf(fullSlope);
     if (!layer.SlopeSignsPrimed) {

@@ -67,7 +67,7 @@ struct TerminationTick
     bool evaluated = false; // a fit was ready and extrapolated
     bool primingTick = false;
     std::string signalText;   // the signal panels
-    std::string slopeText;    // dS/dt read-out
+    double slope = 0.0;       // the dS/dt read-out's slope, %/min of the sampling clock
     unsigned slopeColour = 0; // 0xBBGGRR
     int slopeBar = 0;         // 0..1000
     bool signalPoint = false; // (chartMinutes, TermSignal) goes on the signal line

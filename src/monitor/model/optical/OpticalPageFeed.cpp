@@ -43,6 +43,16 @@ std::optional<ChartAxis> followSignal(ChartAxis axis, double signal)
     return axis;
 }
 
+// The slope read-out with its sign set apart: "dS/dt = - 1.234".
+std::string slopeText(double slope)
+{
+    if (slope < 0.0)
+        return "dS/dt = - " + formatFixed(-slope, 3);
+    if (slope > 0.0)
+        return "dS/dt = + " + formatFixed(slope, 3);
+    return "dS/dt = 0.000";
+}
+
 } // namespace
 
 std::string OpticalPageFeed::rateCaption()
@@ -58,6 +68,7 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
     ChartAxis axis = m_signalAxis;
     if (tick.windowCreated) {
         m_firstSampleMinutes = tick.x;
+        m_depositionPerFitMinute = 1.0;
         m_expectedSpanMs = 0.0;
         m_fewSamplesWarned = m_startWarned = false;
         m_warningText.clear();
@@ -148,7 +159,7 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
         // The fit's minutes are the sampling clock's; the Curve Fit chart shows them in the layer's
         // deposition time, the signal chart's clock, which runs faster under a simulator's time
         // scale.
-        const double scale = depositionMinutesPerFitMinute(tick, fit);
+        const double scale = m_depositionPerFitMinute = depositionMinutesPerFitMinute(tick, fit);
         u.curveFit = true;
         u.windowPoints = tick.windowPoints;
         u.curvePoints = tick.curvePoints;
@@ -210,7 +221,7 @@ OpticalPageUpdate OpticalPageFeed::evaluationTick(const TerminationTick& tick, d
         return u;
     u.slopeBar = tick.slopeBar;
     u.slopeColour = tick.slopeColour;
-    u.texts["FFDeriv"] = tick.slopeText;
+    u.texts["FFDeriv"] = slopeText(tick.slope / m_depositionPerFitMinute);
     const double x = tick.chartMinutes / m_minutesPerUnit;
     if (tick.signalPoint)
         u.signalLine.emplace_back(x, termSignal);

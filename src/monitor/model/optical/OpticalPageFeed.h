@@ -127,6 +127,8 @@ private:
 
     // The signal chart's time of the layer's first sample [min].
     double m_firstSampleMinutes = 0.0;
+    // Deposition minutes per sampling minute over the layer, as the last fit found it.
+    double m_depositionPerFitMinute = 1.0;
     double m_expectedSpanMs = 0.0;
     bool m_fewSamplesWarned = false, m_startWarned = false;
     std::string m_warningText;
