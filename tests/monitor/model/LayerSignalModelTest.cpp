@@ -92,4 +92,15 @@ TEST(LayerSignalModel, TooLittleToFitIsRefused)
     EXPECT_FALSE(fitLayerSignalModel(six, 0.0, 0.15, model));
 }
 
+// The largest pole a layer can give is its top surface's 2 r / (1 + r^2) (with the index's
+// slack), the larger polarisation's at an angle: an index of 1.5 has r = 0.2 at normal incidence,
+// and at 45 degrees r = 0.3033 for s (0.0920 for p).
+TEST(LayerSignalModel, ThePoleIsBoundByTheLayersTopSurface)
+{
+    EXPECT_NEAR(largestPoleOf(1.5, 0.0), 0.4 / 1.04 + 0.03, 1e-9);
+    EXPECT_NEAR(largestPoleOf(1.5, 45.0), 2.0 * 0.30334 / (1.0 + 0.30334 * 0.30334) + 0.03, 1e-4);
+    EXPECT_EQ(largestPoleOf(1.0, 0.0), 1.0);
+    EXPECT_EQ(largestPoleOf(0.0, 0.0), 1.0);
+}
+
 } // namespace

@@ -59,24 +59,29 @@ constexpr Stack kLowFirst{"LowFirst", false, "W1", 520.0};
 constexpr Stack kHighFirst{"HighFirst", true, "W1", 520.0};
 constexpr Stack kTransmission{"Transmission", false, "W2", 650.0};
 
+// The reading's noise and calibration, the chip's tooling and the rate's noise vary with the seed.
+RateCase seededCase(const Stack& stack, double ratio, std::uint64_t seed)
+{
+    const double noise = seed % 3 == 0 ? 2.0 : 1.5;
+    const double tooling = seed % 4 == 0 ? 1.03 : seed % 4 == 2 ? 0.97 : 1.0;
+    const double rateNoise = seed % 5 == 0 ? 1.0 : 0.0;
+    const double gain = seed % 7 == 0 ? 1.03 : seed % 7 == 4 ? 0.97 : 1.0;
+    const double offset = seed % 7 == 4 ? 1.0 : 0.0;
+    return {stack, ratio, noise, tooling, rateNoise, seed, gain, offset};
+}
+
 // Ten seeds at each ratio, taken in turn by the L-first and H-first stacks in reflection and the
-// stack in transmission; the reading's noise and calibration, the chip's tooling and the rate's
-// noise vary with the seed.
+// stack in transmission. Besides them, a seed whose last layer, with seven readings to its quarter
+// wave, once found a pole of its signal that no L layer can give and ended 15 % early.
 std::vector<RateCase> rateCases()
 {
     std::vector<RateCase> cases;
     const Stack stacks[] = {kLowFirst, kHighFirst, kTransmission};
     std::uint64_t seed = 70;
     for (const double ratio : {0.5, 1.0, 2.0, 5.0, 10.0, 20.0})
-        for (int k = 0; k < 10; ++k) {
-            ++seed;
-            const double noise = seed % 3 == 0 ? 2.0 : 1.5;
-            const double tooling = seed % 4 == 0 ? 1.03 : seed % 4 == 2 ? 0.97 : 1.0;
-            const double rateNoise = seed % 5 == 0 ? 1.0 : 0.0;
-            const double gain = seed % 7 == 0 ? 1.03 : seed % 7 == 4 ? 0.97 : 1.0;
-            const double offset = seed % 7 == 4 ? 1.0 : 0.0;
-            cases.push_back({stacks[k % 3], ratio, noise, tooling, rateNoise, seed, gain, offset});
-        }
+        for (int k = 0; k < 10; ++k)
+            cases.push_back(seededCase(stacks[k % 3], ratio, ++seed));
+    cases.push_back(seededCase(kHighFirst, 20.0, 355));
     return cases;
 }
 

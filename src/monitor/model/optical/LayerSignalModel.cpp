@@ -48,7 +48,7 @@ double largestE(double a, SignalKind kind)
 // For fixed k and theta the model is linear in a, b and e once multiplied out:
 // S = a + b c - e S c. Fits them and returns the squared residual of the model itself.
 double residualFor(const std::vector<ModelSample>& samples, double k, double theta, SignalKind kind,
-                   LayerSignalModel& out)
+                   double largestPole, LayerSignalModel& out)
 {
     std::array<std::array<double, 4>, 3> m{};
     for (const ModelSample& s : samples) {
@@ -61,7 +61,7 @@ double residualFor(const std::vector<ModelSample>& samples, double k, double the
         }
     }
     std::array<double, 3> p{};
-    if (!solve3(m, p) || std::abs(p[2]) > largestE(p[0], kind))
+    if (!solve3(m, p) || std::abs(p[2]) > std::min(largestE(p[0], kind), largestPole))
         return std::numeric_limits<double>::infinity();
     out = {p[0], p[1], p[2], k, theta};
     double sum = 0.0;
@@ -99,14 +99,15 @@ double goldenMinimum(F&& f, double lo, double hi, int iterations)
 
 // The best phase for k: a grid over half a period (theta + pi is the same model with b and e of the
 // other sign), refined around its best point.
-double bestForK(const std::vector<ModelSample>& samples, double k, SignalKind kind, LayerSignalModel& out)
+double bestForK(const std::vector<ModelSample>& samples, double k, SignalKind kind, double largestPole,
+                LayerSignalModel& out)
 {
     constexpr int kSteps = 24;
     constexpr double step = kPi / kSteps;
     LayerSignalModel scratch;
     double best = std::numeric_limits<double>::infinity(), bestTheta = 0.0;
     for (int i = 0; i < kSteps; ++i) {
-        const double r = residualFor(samples, k, i * step, kind, scratch);
+        const double r = residualFor(samples, k, i * step, kind, largestPole, scratch);
         if (r < best) {
             best = r;
             bestTheta = i * step;
@@ -114,9 +115,10 @@ double bestForK(const std::vector<ModelSample>& samples, double k, SignalKind ki
     }
     if (!std::isfinite(best))
         return best;
-    const double theta = goldenMinimum([&](double t) { return residualFor(samples, k, t, kind, scratch); },
-                                       bestTheta - step, bestTheta + step, 28);
-    return residualFor(samples, k, theta, kind, out);
+    const double theta = goldenMinimum(
+        [&](double t) { return residualFor(samples, k, t, kind, largestPole, scratch); }, bestTheta - step,
+        bestTheta + step, 28);
+    return residualFor(samples, k, theta, kind, largestPole, out);
 }
 
 } // namespace
@@ -147,7 +149,7 @@ double LayerSignalModel::curvature(double x) const
 }
 
 bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominalK, double kSpread,
-                         LayerSignalModel& model, SignalKind kind)
+                         LayerSignalModel& model, SignalKind kind, double largestPole)
 {
     if (samples.size() < 6 || !(nominalK > 0.0) || !std::isfinite(nominalK))
         return false;
@@ -157,7 +159,7 @@ bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominal
     LayerSignalModel scratch;
     double best = std::numeric_limits<double>::infinity(), bestK = nominalK;
     for (int i = 0; i <= kSteps; ++i) {
-        const double r = bestForK(samples, lo + i * step, kind, scratch);
+        const double r = bestForK(samples, lo + i * step, kind, largestPole, scratch);
         if (r < best) {
             best = r;
             bestK = lo + i * step;
@@ -165,11 +167,26 @@ bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominal
     }
     if (!std::isfinite(best))
         return false;
-    const double k = goldenMinimum([&](double kk) { return bestForK(samples, kk, kind, scratch); },
+    const double k = goldenMinimum([&](double kk) { return bestForK(samples, kk, kind, largestPole, scratch); },
                                    std::max(lo, bestK - step), std::min(hi, bestK + step), 20);
     LayerSignalModel fitted;
-    if (!std::isfinite(bestForK(samples, k, kind, fitted)))
+    if (!std::isfinite(bestForK(samples, k, kind, largestPole, fitted)))
         return false;
     model = fitted;
     return true;
+}
+
+double largestPoleOf(double n, double angleDeg)
+{
+    // The index's own error (the material's file against the film) moves the bound by about this.
+    constexpr double kIndexSlack = 0.03;
+    if (!(n > 1.0) || !std::isfinite(n))
+        return 1.0;
+    const double sinIn = std::sin(std::clamp(angleDeg, 0.0, 89.0) * kPi / 180.0);
+    const double cosIn = std::sqrt(1.0 - sinIn * sinIn);
+    const double cosFilm = std::sqrt(1.0 - sinIn * sinIn / (n * n));
+    const double rs = std::abs((cosIn - n * cosFilm) / (cosIn + n * cosFilm));
+    const double rp = std::abs((n * cosIn - cosFilm) / (n * cosIn + cosFilm));
+    const double r = std::max(rs, rp);
+    return std::min(1.0, 2.0 * r / (1.0 + r * r) + kIndexSlack);
 }

@@ -43,6 +43,14 @@ enum class SignalKind
 // A = (r1^2 + r2^2) / (1 + r1^2 r2^2), the reflectance where c = 0 (with a slack for the reading's
 // calibration and a little absorption). Over part of a quarter wave of a small swing, fits of another phase with a large e
 // match the samples about as well and put an extremum where the signal has none. False when the
-// samples cannot fix it: too few, or a fit whose denominator vanishes.
+// samples cannot fix it: too few, or a fit whose denominator vanishes. `largestPole` bounds |e|
+// besides (the layer's own top surface bounds it, largestPoleOf).
 bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominalK, double kSpread,
-                         LayerSignalModel& model, SignalKind kind = SignalKind::Any);
+                         LayerSignalModel& model, SignalKind kind = SignalKind::Any, double largestPole = 1.0);
+
+// The largest |e| a non-absorbing layer of index `n` under vacuum can give, seen at `angleDeg`:
+// e = 2 r rho / (1 + r^2 rho^2) with r the reflection of its top surface and rho <= 1 that of all
+// below it, so |e| <= 2 |r| / (1 + r^2), the larger of the two polarisations' (the reading's
+// calibration leaves the denominator as it is). With a slack for the index's own error; 1 (no
+// bound) for an index not above 1.
+double largestPoleOf(double n, double angleDeg);

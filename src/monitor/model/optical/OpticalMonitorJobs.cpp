@@ -84,6 +84,12 @@ void OpticalMonitorJobs::fitTick()
     in.signalKind = m_process.runSheet.F1Book1.text(r, BasicCol::SignalStart).starts_with("T")
                         ? SignalKind::Transmittance
                         : SignalKind::Reflectance;
+    // The layer's index at the monitor's wavelength, from its quarter wave's thickness there.
+    const double quarterWaveNm = m_process.runSheet.F1Book1.number(r, BasicCol::QuarterWaveThickness);
+    if (quarterWaveNm > 0.0)
+        in.largestPole =
+            largestPoleOf(m_process.runSheet.F1Book1.number(r, BasicCol::MonitorWavelength) / (4.0 * quarterWaveNm),
+                          m_process.runSheet.parameter(ParamRow::Aoi));
     in.crystalKA = m_state.Status.ThicknessMeasured;
     in.reportedRate = m_state.Status.RateMeasured;
     if (in.quarterWaves > 0.0)

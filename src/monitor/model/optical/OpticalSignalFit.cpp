@@ -458,7 +458,7 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
         spread = kLearnedPeriodSpread;
     }
     LayerSignalModel model;
-    if (!fitLayerSignalModel(samples, centreK, spread, model, in.signalKind))
+    if (!fitLayerSignalModel(samples, centreK, spread, model, in.signalKind, in.largestPole))
         return;
     m_periodShare = model.k / nominalK;
     f.model = model;

@@ -108,6 +108,8 @@ struct OpticalFitInputs
     double quarterWaves = 0.0; // the layer's quarter-wave optical thickness
     std::string material;      // the layer's material
     SignalKind signalKind = SignalKind::Any; // whether the chip's signal is its reflectance or transmittance
+    // The largest pole the layer's signal model may have (largestPoleOf the layer's index).
+    double largestPole = 1.0;
     // The crystal's thickness of the layer as the controller reads it [kA], and the crystal
     // thickness of one of its quarter waves by the run sheet [kA] (0: the window is sized from the
     // run sheet's predicted time alone).
