@@ -6,8 +6,8 @@
 // layer ends at the turning point of its signal as it was deposited (the simulator's trace and its
 // chip optics), within the turning point's limit. Both programs run five times faster than real
 // time, the simulator's step and its updates to the monitor in its own clock's time, so the run
-// sees the latencies of a run at plant speed; the plant's step grows a layer by no more than the
-// sheet's rate does in 200 ms (a crystal end lands up to one step's growth past its target).
+// sees the latencies of a run at plant speed; each of the plant's steps grows a layer by 2 A, what
+// 10 A/s grows in 200 ms, at any speed (a crystal end lands up to one step's growth past its target).
 // The run takes minutes of real time and its timing depends on how busy the machine is, so it runs
 // only when SV_REALTIME_RUNS is set; the deterministic proofs of the late-sample fault are
 // OpticalSignalFit's unit test and the whole runs on a busy window thread in RateMismatchRunTest.
@@ -82,7 +82,7 @@ TEST_P(TurningPointRunTest, EveryOpticalLayerEndsAtItsTurningPoint)
         GTEST_SKIP() << "a real-time run against the simulator: set SV_REALTIME_RUNS=1 on a quiet machine";
     const PlantSpeed speed = GetParam();
     const double plantRatio = speed.clockRatio;
-    // The sheet's 10 A/s grows 2 A in the simulator's 200 ms of clock at the run sheet's rate.
+    // The plant's speed against 10 A/s on the monitor's clock: its step is that much shorter.
     const double speedUp = plantRatio * speed.materialRate / 10.0;
     writeTwelveQuarterWaves(speed.materialRate);
     TFrmDEPMO* monitor = openMonitor();
