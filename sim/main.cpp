@@ -103,7 +103,7 @@ Controller:
   --time-scale X            1 to 20: simulated time runs X times real time (default 1)
   --seed N                  the seed of the rate noise and of the reading noise (default 1)
   --rate-noise PCT          Gaussian rate noise, sigma in % of the set point (default 0)
-  --tick-ms N               the process step's real interval (default 100)
+  --tick-ms N               the process step's real interval, at least 1 (default 100)
   --bad-quality ID          serve item ID with bad quality from the start (repeatable)
   --fault KIND@AT[:ARG]     a fault AT seconds after the start (repeatable): freeze-heartbeat@5:3,
                             drop-link@12:2, restart@20:1, kill@20:1, quality@0:ID, sensor-fail@30:1
@@ -439,7 +439,8 @@ int main(int argc, char* argv[])
         co.plant.seed = args.seed;
         co.plant.scenario = scenario ? &*scenario : nullptr;
         co.badQuality = args.badQuality;
-        co.stepMs = std::max(args.tickMs, 10);
+        // A fast plant needs a short step: a crystal layer ends up to one step's growth past its target.
+        co.stepMs = std::max(args.tickMs, 1);
         co.heartbeatMs = std::max(args.heartbeatMs, 10);
         co.onProblem = [](const std::string& text) { complain(text); };
         controller = std::make_unique<ControllerSimulator>(clock, co, &trace);

@@ -48,6 +48,10 @@ struct RateCase
     std::uint64_t seed;
     // The reading's calibration against the chip's true signal: gain and offset [%].
     double readingGain = 1.0, readingOffset = 0.0;
+    // The monitor materials' rate, which the run sheet takes [A/s], and the limit of a layer's end
+    // from its extremum where it is not the ratio's [%].
+    float sheetRate = kSheetRate;
+    double limitPct = 0.0;
 };
 
 void PrintTo(const RateCase& c, std::ostream* os)
@@ -91,12 +95,18 @@ std::string caseName(const testing::TestParamInfo<RateCase>& info)
     for (char& c : ratio)
         if (c == '.' || c == ',')
             c = '_';
-    return std::string(info.param.stack.name) + "_" + ratio + "x_" + std::to_string(info.param.seed);
+    const std::string sheet =
+        info.param.sheetRate == kSheetRate ? "" : "_sheet" + std::to_string(static_cast<int>(info.param.sheetRate));
+    return std::string(info.param.stack.name) + sheet + "_" + ratio + "x_" + std::to_string(info.param.seed);
 }
 
 DeterministicRun::Options plantOptions(const RateCase& c)
 {
-    return plantAtRate(c.ratio, c.seed, c.rateNoisePct);
+    DeterministicRun::Options options = plantAtRate(c.ratio, c.seed, c.rateNoisePct);
+    // A faster run sheet's plant steps as finely for its rate (a crystal end lands up to a step's
+    // growth past its target).
+    options.stepMs = std::min(options.stepMs, options.stepMs * kSheetRate / c.sheetRate);
+    return options;
 }
 
 class TurningPointRateRunTest : public MonitorRunSheets, public testing::WithParamInterface<RateCase>
@@ -106,7 +116,7 @@ protected:
     // deposited (the first past a third of the layer's design).
     std::vector<ExtremumEnd> runStack(const RateCase& c, std::vector<std::string>& notes)
     {
-        writeQuarterWaveStack(c.stack.highFirst, c.stack.chip, c.stack.wavelengthNm, kSheetRate, kLayers);
+        writeQuarterWaveStack(c.stack.highFirst, c.stack.chip, c.stack.wavelengthNm, c.sheetRate, kLayers);
         const fs::path folder = m_dir.path() / "run";
         fs::create_directories(folder);
         DeterministicRun run(m_folders, folder, plantOptions(c));
@@ -150,21 +160,43 @@ TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
     const std::vector<ExtremumEnd> ends = runStack(c, notes);
     ASSERT_EQ(ends.size(), static_cast<std::size_t>(kLayers - 2));
     const double limitPct = c.ratio <= 2.0 ? 1.0 : c.ratio <= 5.0 ? 1.25 : c.ratio <= 10.0 ? 1.5 : 2.0;
+    const double limit = c.limitPct > 0.0 ? c.limitPct : limitPct;
     for (const ExtremumEnd& e : ends) {
         ASSERT_TRUE(e.found) << "layer " << e.layer;
         std::printf("%s %.1fx layer %d %s end %.2f nm extremum %.2f nm error %+.2f %%\n", c.stack.name, c.ratio,
                     e.layer, e.material.c_str(), e.endNm, e.extremumNm, e.errorPct);
-        EXPECT_LE(std::abs(e.errorPct), limitPct)
+        EXPECT_LE(std::abs(e.errorPct), limit)
             << "layer " << e.layer << " ended at " << e.endNm << " nm, extremum " << e.extremumNm << " nm";
     }
-    // No layer here is too short for its sampling, nor did the crystal guard stop one.
+    // No layer on the 4 A/s run sheet is too short for its sampling, nor did the crystal guard stop one.
     for (const std::string& note : notes) {
-        EXPECT_EQ(note.find("too few to resolve"), std::string::npos) << note;
+        if (c.sheetRate == kSheetRate) {
+            EXPECT_EQ(note.find("too few to resolve"), std::string::npos) << note;
+        }
         EXPECT_EQ(note.find("times its expected"), std::string::npos) << note;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, TurningPointRateRunTest, testing::ValuesIn(rateCases()), caseName);
+
+// A plant whose run sheet is itself fast: the monitor materials at 200 A/s (twenty times a 10 A/s
+// sheet), the plant depositing and reporting that rate, its chip as the monitor assumes. A quarter
+// wave spans six (H) to nine (L) samples: too few for a sound model, so the layers end by the
+// crystal at the run sheet's thickness, within 2 % of their extremum, and a marginal model's period
+// must not move that thickness for the material's later layers.
+std::vector<RateCase> fastSheetCases()
+{
+    std::vector<RateCase> cases;
+    const Stack stacks[] = {kLowFirst, kHighFirst, kTransmission};
+    for (int k = 0; k < 6; ++k) {
+        const std::uint64_t seed = 71 + static_cast<std::uint64_t>(k);
+        const double noise = seed % 3 == 0 ? 2.0 : 1.5;
+        cases.push_back({stacks[k % 3], 1.0, noise, 1.0, 0.0, seed, 1.0, 0.0, 200.0f, 2.0});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(FastSheets, TurningPointRateRunTest, testing::ValuesIn(fastSheetCases()), caseName);
 
 // The monitor chip takes 5 % of the coating in layer 6 (a chip shutter nearly closed, the chip out of
 // the beam) or none (a stuck reading): its signal stays where it was. The layer is stopped, as the

@@ -35,6 +35,10 @@ constexpr double kModelSpanQuarterWaves = 1.0;
 constexpr double kModelReadyQuarterWaves = 0.5;
 constexpr std::size_t kModelSamples = 60;
 constexpr std::size_t kModelFewestSamples = 7;
+// A layer's model teaches its material's period only where it could be fitted by half a quarter
+// wave: over fewer samples a quarter wave's curve cannot tell its period from its level, and a
+// wrong period would move the crystal ends of the material's later layers.
+constexpr double kLearningSamplesPerQuarterWave = kModelFewestSamples / kModelReadyQuarterWaves;
 constexpr std::size_t kRateSamples = 8;
 constexpr std::size_t kFewestRateSamples = 4;
 // How far the quarter wave on the chip may differ from the run sheet's on the crystal (tooling and
@@ -220,6 +224,7 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.OMLocalR2 = 0.0;
     f.OMLocalFitCoefficients = {};
     f.recentSamples.clear();
+    const double finishedSamplesPerQuarterWave = f.measuredSamplesPerQuarterWave;
     f.measuredSamplesPerQuarterWave = 0.0;
     f.lastCrystalKA = -1.0;
     f.grownSamples = 0;
@@ -227,7 +232,8 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     // The finished layer's period, as its model had it last, is learned for its material.
     if (layer.CurrentLayer <= m_lastLayer)
         m_periodShares.clear();
-    else if (f.modelReady && m_periodShare > 0.0 && !m_material.empty()) {
+    else if (f.modelReady && m_periodShare > 0.0 && !m_material.empty() &&
+             finishedSamplesPerQuarterWave >= kLearningSamplesPerQuarterWave) {
         auto& [sum, count] = m_periodShares[m_material];
         sum += m_periodShare;
         ++count;
