@@ -1,9 +1,10 @@
 // A whole monitored deposition: the monitor window connected to the controller simulator process
 // runs a six-layer run sheet on two chips from START to "Process End", driven by the operator's
-// clicks. These are smoke runs of that path: both logs whole and every layer ended, checked in
-// layers, states and record counts that hold however late either process is scheduled. The same
-// runs on the deterministic harness (tests/monitor/model/WholeRunTest.cpp) check the logs record by
-// record against the simulator's trace and every layer's end to the step.
+// clicks. Both logs whole and every layer ended, checked in layers, states and record counts that
+// hold however late either process is scheduled; each optical layer's end is printed against where
+// its signal on the chip as deposited says it ends. The same runs on the deterministic harness
+// (tests/monitor/model/WholeRunTest.cpp) check the logs record by record against the simulator's
+// trace and every layer's end to the step.
 #include "MonitorSimulatorFixture.h"
 
 #include "monitor/model/run/CommandSequencer.h"
@@ -11,6 +12,7 @@
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/process/TFrmOpenRS.h"
 #include "support/EventLogRewrites.h"
+#include "support/ExactStop.h"
 #include "support/ScenarioExport.h"
 
 #include <QListWidget>
@@ -185,6 +187,32 @@ void MonitoredRunTest::runSixLayers(bool faults)
         }
         fs::rename(std::string(announce) + ".part", announce);
     }
+    // With SV_E2E_KEEP set, a run that failed leaves its logs, its message file and the simulator's
+    // trace in a folder of its own there.
+    struct KeepOnFailure
+    {
+        const MonitorState& state;
+        std::vector<fs::path> files;
+        ~KeepOnFailure()
+        {
+            const char* keep = std::getenv("SV_E2E_KEEP");
+            if (keep == nullptr || !testing::Test::HasFailure())
+                return;
+            const fs::path to = fs::path(keep) / fs::path(files.back()).parent_path().filename();
+            std::error_code ec;
+            fs::create_directories(to, ec);
+            // The data and the event log share their name in folders of their own.
+            for (const fs::path& f : files)
+                fs::copy_file(f, to / (f.parent_path().filename().string() + "-" + f.filename().string()),
+                              fs::copy_options::overwrite_existing, ec);
+            // The connection log ("Connected", "Disconnected ...") is the window's only.
+            std::ofstream connections(to / "connection-log.txt");
+            for (const std::string& line : state.MsgLog)
+                connections << line << "\n";
+            std::printf("logs kept in %s\n", to.string().c_str());
+        }
+    } keep{state, {monitor->logging().dataLogPath(), monitor->logging().eventLogPath(),
+                   monitor->logging().messageLogPath(), trace, scenario}};
     // The event log's last record as each sample rewrites it, with the data record of that sample.
     const DataLogReader dataLog(monitor->logging().dataLogPath());
     const EventLogReader eventLog(monitor->logging().eventLogPath());
@@ -256,19 +284,36 @@ void MonitoredRunTest::runSixLayers(bool faults)
             return state.Layer.ProcessEnded;
         },
         240000);
-    // Process End is logged for a few seconds.
+    // Process End is logged for a few seconds, and at least once: a busy machine may run the
+    // monitor's jobs late, past those seconds at one go.
     const auto logged = clock.now() + std::chrono::milliseconds(5000);
+    const auto processEndLogged = [&] {
+        monitor->logging().waitLogsWritten();
+        const std::size_t n = eventLog.recordCount();
+        return n > 0 && eventLog.read(n - 1).record.Event == "Process End";
+    };
     runUntil(
         [&] {
             watchLogs();
-            return clock.now() >= logged;
+            return clock.now() >= logged && processEndLogged();
         },
         60000);
     std::printf("RESUME pressed %d times\n", resumes);
     const Trace traced = readTrace(trace);
     const GridSheet& basic = process.runSheet.F1Book1;
     const GridSheet& termination = process.runSheet.F1Book3;
-    std::printf("layer  type     material  design        reached       error\n");
+    // Each optical layer against where its termination row stops its signal on the chip as it was
+    // deposited (the layers below at their thicknesses from the trace), printed, not checked: with
+    // the machine loaded past its cores the monitor at ten times real time is held off for seconds
+    // of its clock, and layers end several per cent late (or, after a lost link, a turning point
+    // late). WholeRunTest checks every end on the deterministic harness.
+    const std::vector<JudgedLayerStop> opticalStops =
+        opticalStopsAsDeposited(readOpticalScenario(scenario), process.runSheet, traced, process.RunLayerCount);
+    std::map<int, double> exactNm;
+    for (const auto& [row, stop] : opticalStops)
+        if (stop && stop->exactNm)
+            exactNm[row] = *stop->exactNm;
+    std::printf("layer  type     material  design        reached       as deposited  error\n");
     for (int row = 1; row <= process.RunLayerCount; ++row) {
         const auto it = traced.layers.find(row);
         const std::string cutoff = termination.text(row, TermCol::Cutoff);
@@ -285,9 +330,10 @@ void MonitoredRunTest::runSixLayers(bool faults)
         }
         const double design = basic.number(row, BasicCol::ScaledOMThickness);
         const bool turning = termination.number(row, 3) > 0.0;
-        std::printf("%5d  %-7s  %-8s  %8.3f nm   %8.3f nm   %+.3f nm (%+.2f %%)\n", row,
-                    turning ? "turning" : "level", l.material.c_str(), design, l.chipNm, l.chipNm - design,
-                    100.0 * (l.chipNm - design) / design);
+        const double exact = exactNm.contains(row) ? exactNm.at(row) : std::nan("");
+        std::printf("%5d  %-7s  %-8s  %8.3f nm   %8.3f nm   %8.3f nm   %+.3f nm (%+.2f %%)\n", row,
+                    turning ? "turning" : "level", l.material.c_str(), design, l.chipNm, exact, l.chipNm - exact,
+                    100.0 * (l.chipNm - exact) / exact);
     }
     std::fflush(stdout);
     if (!ended) {
@@ -339,7 +385,7 @@ void MonitoredRunTest::runSixLayers(bool faults)
     // Every layer ended, of its material: a crystal layer once its target is reached, a
     // time-and-power layer not before target / rate (less one process step). How far past its
     // target each layer ends depends here on how late the processes are scheduled; WholeRunTest
-    // checks every end, the optical ones included, to the step.
+    // checks every end to the step.
     const std::map<int, std::string> layerMaterials = {{1, "A"}, {2, "B"}, {3, "C"}, {4, "A"}, {5, "B"}, {6, "C"}};
     for (int row = 1; row <= process.RunLayerCount; ++row) {
         SCOPED_TRACE("layer " + std::to_string(row));

@@ -240,3 +240,21 @@ inline std::optional<OpticalLayerStop> opticalLayerStop(const OpticalScenario& s
     out.exactNm = exactStop(curve, row);
     return out;
 }
+
+// Every optically ended layer of the run (its cutoff "Auto") but `except`, against its exact stop;
+// the stop empty when the layer is on no chip or has no end in the trace.
+struct JudgedLayerStop
+{
+    int layer = 0;
+    std::optional<OpticalLayerStop> stop;
+};
+inline std::vector<JudgedLayerStop> opticalStopsAsDeposited(const OpticalScenario& scenario,
+                                                            const RunSheetModel& sheet, const Trace& trace,
+                                                            int layers, int except = 0)
+{
+    std::vector<JudgedLayerStop> judged;
+    for (int r = 1; r <= layers; ++r)
+        if (r != except && sheet.F1Book3.text(r, TermCol::Cutoff) == "Auto")
+            judged.push_back({r, opticalLayerStop(scenario, sheet, trace, r)});
+    return judged;
+}

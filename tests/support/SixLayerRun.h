@@ -391,10 +391,8 @@ protected:
     // true thicknesses).
     static void expectOpticalStopsAsDeposited(const SixLayerRun& r, int except = 0)
     {
-        for (int row = 1; row <= r.process.RunLayerCount; ++row) {
-            if (row == except || r.process.runSheet.F1Book3.text(row, TermCol::Cutoff) != "Auto")
-                continue;
-            const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, row);
+        for (const auto& [row, stop] :
+             opticalStopsAsDeposited(r.scenario, r.process.runSheet, r.trace, r.process.RunLayerCount, except)) {
             ASSERT_TRUE(stop && stop->exactNm) << "layer " << row;
             EXPECT_NEAR(stop->endNm, *stop->exactNm, stop->limitNm) << "layer " << row << " as deposited";
         }

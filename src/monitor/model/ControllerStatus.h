@@ -12,6 +12,10 @@ struct ControllerStatus
     std::array<std::string, 4> XtalRawFreqText{};
     double RateMeasured = 0.0;      // A/s
     double ThicknessMeasured = 0.0; // kA
+    // The controller reports a thickness the run does not take (yet): its return is being checked,
+    // or it still reports the older state it came back with. Cleared by the first decoding of the
+    // controller's thickness after that, which may come after the check's end.
+    bool ThicknessWithheld = false;
     bool ManualSelected = false;
     double ChamberPressure = 0.0;               // Torr
     std::array<double, 2> GasFlowMeasured{};    // sccm, gas 1 and 2

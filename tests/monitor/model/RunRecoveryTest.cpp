@@ -81,7 +81,8 @@ struct RecoveryRig : SequencerRig
 // and a controller back depositing it further keeps the run as it was. A layer that was seen
 // depositing and leaves Deposit (Starting) for the steps to the next layer has ended: a loss
 // there is one between layers, and a controller back at that layer's end gets the next layer's
-// upload again.
+// upload again. The layer that ended is the one the run was in when the phase job last looked, also
+// when the steps to the next layer have moved the run's layer on before it looks again.
 TEST(RunRecovery, OnlyALayerSeenDepositingEndsFromItsStart)
 {
     {
@@ -97,6 +98,25 @@ TEST(RunRecovery, OnlyALayerSeenDepositingEndsFromItsStart)
         rig.report("Deposit", 0.01, 2);
         rig.tick(RunPhase::Depositing, 2);
         rig.loseAndRegainLink(RunPhase::Depositing, "Deposit", 0.08, 2);
+        EXPECT_FALSE(rig.state.ReconnectCheckPending);
+        EXPECT_FALSE(rig.recovery.offered()) << (rig.display.findings.empty() ? "" : rig.display.findings[0]);
+        EXPECT_FALSE(rig.recovery.known().betweenLayers);
+        EXPECT_EQ(rig.recovery.known().layer, 2);
+    }
+    {
+        // Seen in an end-to-end run on a loaded machine: the loss in layer 2 was taken as one after
+        // layer 2's end, and the controller depositing layer 2 held as a layer the run never began.
+        SCOPED_TRACE("lost in layer 2's deposit, the phase job late at layer 1's end");
+        RecoveryRig rig;
+        rig.state.Layer.CurrentLayer = 1;
+        rig.report("Deposit", 0.5, 1);
+        rig.tick(RunPhase::Depositing, 3);
+        // The steps to the next layer moved the run on to layer 2 before the phase job saw them.
+        rig.state.Layer.CurrentLayer = 2;
+        rig.tick(RunPhase::NextLayer, 3);
+        rig.report("Deposit", 0.01, 2);
+        rig.tick(RunPhase::Depositing, 2);
+        rig.loseAndRegainLink(RunPhase::Depositing, "Deposit", 0.55, 2);
         EXPECT_FALSE(rig.state.ReconnectCheckPending);
         EXPECT_FALSE(rig.recovery.offered()) << (rig.display.findings.empty() ? "" : rig.display.findings[0]);
         EXPECT_FALSE(rig.recovery.known().betweenLayers);

@@ -883,6 +883,63 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
     }
 }
 
+// The link dropped in layer 2's Deposit as above, with the window's thread busy from the drop until
+// 15 s after the link is back: its jobs run late and all at once, so the reconnection check (a few
+// ticks of the phase job) outlasts the optical fit's period, and the check may end in the same late
+// round as a sample, before the status decoding takes the controller's thickness again. Until then
+// the run's thickness is the one held at the loss while the signal is the controller's own: a sample
+// then puts the signal of the film grown over the outage where the layer stood when the link went,
+// and the layer ended 19 % short (or 43 % over, with the thread busier). It still ends within 1 %
+// of its turning point as deposited.
+TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerWithTheWindowBusySamplesNoHeldThickness)
+{
+    writeSixLayers();
+    dropSeconds = 6.0; // 30 s of the clock
+    struct BusyAroundTheDrop : RunWatcher
+    {
+        BusyAroundTheDrop(DeterministicRun& run, WindowThreadLoad load, std::function<bool(DeterministicRun&)> drop)
+            : run(run), load(load), drop(std::move(drop))
+        {
+        }
+        void beforeEvent() override
+        {
+            if (!since && drop(run)) {
+                since = run.clock.now();
+                run.windowThread = load;
+            }
+            if (since && run.clock.now() - *since > 45s)
+                run.windowThread = {};
+        }
+        DeterministicRun& run;
+        WindowThreadLoad load;
+        std::function<bool(DeterministicRun&)> drop;
+        std::optional<std::chrono::milliseconds> since;
+    };
+    // Busy for up to 900 ms of every second, or 650 of every 700.
+    for (const WindowThreadLoad load : {WindowThreadLoad{3, 1000, 900}, WindowThreadLoad{7, 700, 650}})
+        for (const long long intoMs : {20000LL, 45000LL, 90000LL, 110000LL}) {
+            SCOPED_TRACE(std::to_string(intoMs / 1000) + " s into layer 2's Deposit, busy " +
+                         std::to_string(load.busyMs) + " of " + std::to_string(load.busyEveryMs) + " ms");
+            dropWhen = [&](DeterministicRun& run) {
+                return run.state.Layer.CurrentLayer == 2 && run.state.Status.DMStateText == "Deposit" &&
+                       run.state.Status.DepositTimer >= intoMs;
+            };
+            watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyAroundTheDrop>(run, load, dropWhen); };
+            const SixLayerRun r = runSixLayers(work.path() / ("busy" + std::to_string(load.busyEveryMs) + "-" +
+                                                              std::to_string(intoMs)),
+                                               Faults::DropWhen);
+            watchRun = nullptr;
+            EXPECT_TRUE(r.dropped);
+            ASSERT_TRUE(r.ended);
+            EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+            const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
+            ASSERT_TRUE(stop && stop->exactNm);
+            EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
+            expectOpticalStopsAsDeposited(r);
+            checkLayerEnds(r.process, r.trace);
+        }
+}
+
 // The controller's server restarted (1 s, saving its state first) at moments from layer 2's end
 // (the monitor ends it) to 1 s into layer 3's Deposit (10 s later): in the steps to layer 3, in the
 // middle of its upload and in its ramps. A restart in the upload leaves the controller with part of

@@ -123,8 +123,11 @@ void StatusDecoder::tick()
         st.RateMeasured = v;
     // While a reconnection is checked, and after a way on while the controller still reports the
     // older state it came back with, its thickness is not the run's layer's: the run keeps its own.
-    if (!staleThickness() && changed(kThicknessMeasured) && local && number(kThicknessMeasured, v))
+    const bool staleKA = staleThickness();
+    if (!staleKA && changed(kThicknessMeasured) && local && number(kThicknessMeasured, v))
         st.ThicknessMeasured = v;
+    // A thickness the run has not taken stays withheld until the first tick after the check.
+    st.ThicknessWithheld = staleKA && items.ItemChanged[static_cast<std::size_t>(kThicknessMeasured)];
     if (changed(kSelectManual)) {
         st.ManualSelected = isTrue(kSelectManual);
         if (!st.ManualSelected)

@@ -68,9 +68,11 @@ void OpticalMonitorJobs::fitTick()
         return;
     // While a link the layer was sampled over is down, or its return not yet checked, the readings
     // are the last ones held: no sample is taken, and the first after the link comes back follows
-    // a pause in sampling. The optical-monitor test samples without a link.
+    // a pause in sampling. The optical-monitor test samples without a link. Until the controller's
+    // thickness is taken again (the status decoding may run after the check's end) the signal
+    // would be paired with the thickness at the loss: no sample either.
     const bool linkLost = !m_state.OMTestMode && m_sampledLinked && !m_state.LinkLabelOn;
-    if (linkLost || m_state.ReconnectCheckPending)
+    if (linkLost || m_state.ReconnectCheckPending || m_state.Status.ThicknessWithheld)
         return;
     m_sampledLinked = m_state.LinkLabelOn;
     applySettings(m_state, m_fit.settings());

@@ -56,6 +56,7 @@ void RunRecovery::tick(RunPhase phase)
         m_wasLinked = linked();
         m_linkedPhase = phase;
         m_lastPhase = phase;
+        m_lastPhaseLayer = s.Layer.CurrentLayer;
         m_layerEndTaken = 0;
         m_depositSeen = 0;
         m_guardedLayer = 0;
@@ -65,14 +66,17 @@ void RunRecovery::tick(RunPhase phase)
     // next layer began from a layer) and the layer it last saw deposit.
     // A layer's start (before its deposit is seen) that goes on into its own set-up steps ends no
     // layer: only a layer that was seen depositing ends from its start.
-    const bool startedLayerEnds = m_lastPhase == RunPhase::Starting && m_depositSeen == s.Layer.CurrentLayer;
+    // The layer that ended is the one the run was in at the last tick: on a late tick the steps to
+    // the next layer may have moved the run's layer on already.
+    const bool startedLayerEnds = m_lastPhase == RunPhase::Starting && m_depositSeen == m_lastPhaseLayer;
     const bool fromLayer = m_lastPhase == RunPhase::Depositing || m_lastPhase == RunPhase::LayerEnding ||
                            m_lastPhase == RunPhase::Stopped || startedLayerEnds;
     if (phase == RunPhase::NextLayer && fromLayer)
-        m_layerEndTaken = s.Layer.CurrentLayer;
+        m_layerEndTaken = m_lastPhaseLayer;
     if (phase == RunPhase::Depositing)
         m_depositSeen = s.Layer.CurrentLayer;
     m_lastPhase = phase;
+    m_lastPhaseLayer = s.Layer.CurrentLayer;
     const bool up = linked();
     // A layer end (or a stop of the controller's) taken as the link went leaves the layer: the
     // run's own steps go on from it, and a loss in the steps to the next layer is checked as one.
