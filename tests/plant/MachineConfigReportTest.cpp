@@ -13,6 +13,9 @@
 
 #include "support/ProgramFolderCopy.h"
 #include "support/DocumentTables.h"
+#include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/ManyScanJpeg.h"
 #include "support/ReportFieldText.h"
 
 #include <QAction>
@@ -25,11 +28,15 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -237,4 +244,39 @@ TEST_F(MachineReportWindowTest, PrintFromAnotherTabBuildsTheReportFirst)
     RichTextActions::chooseSaveFile = nullptr;
     EXPECT_FALSE(filters.isEmpty());
     EXPECT_FALSE(filters.contains(";;"));
+}
+
+// The summary of a configuration whose template holds a 5000 x 5000 picture and a progressive one
+// of many scans (slow to decode by design), by a click on Summary: the report is read and its
+// pictures decoded off the window's thread, so no timer of the window waits more than 100 ms of
+// the window thread's time; the summary then shows its tables and both pictures.
+TEST_F(MachineReportWindowTest, ASummaryWithLargePicturesShowsWithoutHoldingTheWindow)
+{
+    const std::string pictures = rtfJpegPicture(gradientJpeg(5000, 5000), 5000, 5000, 6000) + "\\par " +
+                                 rtfJpegPicture(manyScanJpeg(600, 600), 600, 600, 3000) + "\\par ";
+    const std::string templatePath = m_folders.TemplateFolder + kMachineReportTemplateOm;
+    std::vector<std::uint8_t> rtf = readFileBytes(templatePath);
+    const auto end = std::find(rtf.rbegin(), rtf.rend(), std::uint8_t('}'));
+    ASSERT_NE(end, rtf.rend());
+    rtf.insert(std::prev(end.base()), pictures.begin(), pictures.end());
+    writeFileAtomically(templatePath, rtf);
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->PageControl1->setCurrentIndex(0);
+    QWidget* summary = window->LowerBar->widgetForAction(window->JvXPB1);
+    ASSERT_TRUE(summary != nullptr && summary->isEnabled());
+    responder.clear();
+    const double longestMs = longestTimerGapMs([&] { QTest::mouseClick(summary, Qt::LeftButton); },
+                                               [&] {
+                                                   return window->PageControl1->currentWidget() == window->TabSheet6 ||
+                                                          !responder.texts().empty();
+                                               });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(responder.texts().empty()) << responder.texts().front().toStdString();
+    EXPECT_EQ(window->PageControl1->currentWidget(), window->TabSheet6);
+    const QTextDocument& document = *window->RichViewEdit1->document();
+    EXPECT_EQ(document.toRawText().count(QChar::ObjectReplacementCharacter), 2);
+    EXPECT_TRUE(documentTableRows(document).contains("Machine Configuration|BOX"));
+    EXPECT_FALSE(window->RichViewEdit1->isReadOnly());
 }

@@ -276,7 +276,6 @@ void TFrmDEPMO::makeProcessSummary()
 void TFrmDEPMO::showSummaryDocument()
 {
     const QString output = QString::fromStdString(dataFolders().TemplateFolder + kMonitorSummaryOutput);
-    NotesEditor->clear();
     RichTextActions::OpenFileInEditor(*NotesEditor, output, DocumentImportFilter::Rtf);
     showPageGranted(SummaryPage);
 }
