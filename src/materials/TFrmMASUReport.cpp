@@ -224,6 +224,13 @@ void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
                                   const std::vector<NamedReportTable>& tables, std::function<void()> then,
                                   bool appendOutput)
 {
+    // Appends go in the order they were asked for: after the report still being read.
+    if (RichTextActions::readingInto(*RichViewEdit2)) {
+        RichTextActions::whenReadIn(*RichViewEdit2, [=, this] {
+            appendMergedReport(requiredTemplates, templateName, outputName, tables, then, appendOutput);
+        });
+        return;
+    }
     const QString folder = templateFolder();
     QString code;
     for (const auto& [name, errorCode] : requiredTemplates) {
@@ -264,11 +271,16 @@ void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
 
 void TFrmMASU::appendEquationView(QTextEdit* view)
 {
-    appendDocumentAtEnd(*RichViewEdit1, *view->document());
+    RichTextActions::whenReadIn(*RichViewEdit2, [this, view] { appendDocumentAtEnd(*RichViewEdit1, *view->document()); });
 }
 
 void TFrmMASU::appendChartPicture(QChart* chart, bool atEnd)
 {
+    // After a report still being read, in the order asked for.
+    if (RichTextActions::readingInto(*RichViewEdit2)) {
+        RichTextActions::whenReadIn(*RichViewEdit2, [this, chart, atEnd] { appendChartPicture(chart, atEnd); });
+        return;
+    }
     QSize size = m_host.pictureSize ? m_host.pictureSize() : QSize();
     if (size.isEmpty())
         size = QSize(540, 330);

@@ -219,7 +219,8 @@ void TFrmRUNSH::JvXPB9Click()
                 showError(QString::fromUtf8(e.what()), this);
                 return;
             }
-            appendPictureItem(*RichViewEdit1, picture);
+            // After a report still being read, which would otherwise replace the picture.
+            RichTextActions::whenReadIn(*RichViewEdit1, [this, picture] { appendPictureItem(*RichViewEdit1, picture); });
         }
     }
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);

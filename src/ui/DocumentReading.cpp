@@ -15,6 +15,8 @@ void DocumentReading::start(const QString& path, DocumentImportFilter filter, Do
                                 return; // replaced or cancelled meanwhile
                             m_reading = false;
                             done(file);
+                            for (const auto& action : std::exchange(m_after, {}))
+                                action();
                         },
                         Qt::QueuedConnection);
                 });
@@ -25,4 +27,14 @@ void DocumentReading::cancel()
     ++m_started;
     m_reading = false;
     m_job.cancel();
+    for (const auto& action : std::exchange(m_after, {}))
+        action();
+}
+
+void DocumentReading::afterReading(std::function<void()> action)
+{
+    if (m_reading)
+        m_after.push_back(std::move(action));
+    else
+        action();
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // Reads a document file off the window's thread (an RTF file's pictures decoded through the
 // bounded picture path) and hands it over on the thread the holder lives on. One read at a time:
@@ -24,11 +25,15 @@ public:
     void start(const QString& path, DocumentImportFilter filter, Done done);
     // A read started has not been handed over yet.
     bool reading() const { return m_reading; }
+    // Runs `action` once the read running has been handed over or cancelled, or at once when none
+    // runs.
+    void afterReading(std::function<void()> action);
     void cancel();
 
 private:
     unsigned m_started = 0; // the reads started; only the latest is handed over
     bool m_reading = false;
+    std::vector<std::function<void()>> m_after;
     // Last, so that a read still running ends before the holder it would call is gone.
     BackgroundJob m_job{BackgroundJob::Replacing::LeavesTheOldToEnd};
 };

@@ -156,6 +156,14 @@ void RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, D
     });
 }
 
+void RichTextActions::whenReadIn(QTextEdit& editor, std::function<void()> action)
+{
+    if (DocumentReading* reading = editorReading(editor))
+        reading->afterReading(std::move(action));
+    else
+        action();
+}
+
 QString RichTextActions::cannotOpenText(const QString& path, const QString& error)
 {
     return QStringLiteral("Cannot open the file %1.\r\n%2").arg(path, error);

@@ -182,6 +182,9 @@ public:
                                  std::function<void(bool loaded)> whenIn = {}, std::function<void()> arrived = {});
     // A file is being read into the editor.
     static bool readingInto(const QTextEdit& editor);
+    // Runs `action` once the file being read into the editor is in (or refused), or at once when
+    // none is being read: what goes into the editor meanwhile would be lost to the file.
+    static void whenReadIn(QTextEdit& editor, std::function<void()> action);
     // "Cannot open the file <path>." and why: what a file that cannot be read is named by.
     static QString cannotOpenText(const QString& path, const QString& error);
 
