@@ -102,9 +102,10 @@ public:
 
     // --- design report and summaries (TFrmDESReport.cpp) -----------------------------------------
     // Builds the report from the sheets into a numbered copy in the template folder (named in
-    // row 79) and loads it into the summary editor. False (message shown, editor unchanged) when a
-    // template is missing, the tables cannot be written or the merge leaves no output.
-    bool BuildDesignReport();
+    // row 79) and reads it into the summary editor off the window's thread; `then` runs once it
+    // is in. False (message shown, editor unchanged) when a template is missing, the tables cannot
+    // be written or the merge leaves no output.
+    bool BuildDesignReport(std::function<void()> then = {});
     void PreviewReport1Click();
     void PrintReport1Click();
     void SaveAsReport1Click();
@@ -120,6 +121,9 @@ public:
     DesignSummaryInput designSummaryInput(int side) const;
     // Removes the report copy named in row 79.
     void deleteReportCopy();
+    // Runs `action` on the report in the summary editor: when `build`, on a report built for it,
+    // whose copy is removed after the action when the design pages are shown.
+    void withDesignReport(bool build, const std::function<void()>& action);
 
     // --- activation, links, closing -------------------------------------------------------------
     void FormActivate() override;

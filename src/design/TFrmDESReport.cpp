@@ -120,7 +120,7 @@ DesignSummaryInput TFrmDES::designSummaryInput(int side) const
     return in;
 }
 
-bool TFrmDES::BuildDesignReport()
+bool TFrmDES::BuildDesignReport(std::function<void()> then)
 {
     const QString folder = templateFolder();
     const char* codes[] = {"Err0034", "Err0035", "Err0036", "Err0037"};
@@ -157,14 +157,15 @@ bool TFrmDES::BuildDesignReport()
 
     SummaryOwnerCaption = input.designName;
     SummaryFromDesign = true;
-    const QString caption = windowTitle();
-    const bool loaded =
-        RichTextActions::OpenFileInEditor(*RichViewEdit1, folder + copyName, DocumentImportFilter::Rtf);
+    RichTextActions::OpenFileInEditor(*RichViewEdit1, folder + copyName, DocumentImportFilter::Rtf,
+                                      [this, then = std::move(then)](bool loaded) {
+                                          if (!loaded)
+                                              return;
+                                          padReportTables(*RichViewEdit1);
+                                          if (then)
+                                              then();
+                                      });
     SummaryFromDesign = false;
-    setWindowTitle(caption);
-    if (!loaded)
-        return false;
-    padReportTables(*RichViewEdit1);
     return true;
 }
 
@@ -175,51 +176,53 @@ void TFrmDES::deleteReportCopy()
         QFile::remove(templateFolder() + name);
 }
 
-void TFrmDES::PreviewReport1Click()
+void TFrmDES::withDesignReport(bool build, const std::function<void()>& action)
 {
     const bool fresh = intRow(DesignRows::Edit_Report) == 0;
-    if (fresh && !BuildDesignReport())
-        return;
-    RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    RichTextActions::instance().printPreview(this);
-    if (fresh)
-        deleteReportCopy();
+    const auto actThenTidy = [this, fresh, action] {
+        action();
+        if (fresh)
+            deleteReportCopy();
+    };
+    if (build)
+        BuildDesignReport(actThenTidy);
+    else
+        actThenTidy();
+}
+
+void TFrmDES::PreviewReport1Click()
+{
+    withDesignReport(intRow(DesignRows::Edit_Report) == 0, [this] {
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
+        RichTextActions::instance().printPreview(this);
+    });
 }
 
 void TFrmDES::PrintReport1Click()
 {
-    const bool fresh = intRow(DesignRows::Edit_Report) == 0;
-    if (fresh && !BuildDesignReport())
-        return;
-    RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    RichTextActions::instance().print(this);
-    if (fresh)
-        deleteReportCopy();
+    withDesignReport(intRow(DesignRows::Edit_Report) == 0, [this] {
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
+        RichTextActions::instance().print(this);
+    });
 }
 
 void TFrmDES::SaveAsReport1Click()
 {
-    const bool fresh = intRow(DesignRows::Edit_Report) == 0;
-    if (fresh && !BuildDesignReport())
-        return;
-    SummaryOwnerCaption = designName();
-    RichTextActions::instance().saveAs(*RichViewEdit1, "Save Report As",
-                                       QString::fromStdString(dataFolders().AppFilesFolder));
-    if (fresh)
-        deleteReportCopy();
+    withDesignReport(intRow(DesignRows::Edit_Report) == 0, [this] {
+        SummaryOwnerCaption = designName();
+        RichTextActions::instance().saveAs(*RichViewEdit1, "Save Report As",
+                                           QString::fromStdString(dataFolders().AppFilesFolder));
+    });
 }
 
 void TFrmDES::ToolButton1Click()
 {
     endDesignEditing(*this);
-    const bool fresh = intRow(DesignRows::Edit_Report) == 0;
-    if (ToolButton26->text() == "Summary" && !BuildDesignReport())
-        return;
-    RichTextActions::setDocumentName(*RichViewEdit1, designName() + ".rtf");
-    RichTextActions::instance().saveAs(*RichViewEdit1, "Save Design Summary As",
-                                       QString::fromStdString(dataFolders().SummaryFolder), true);
-    if (fresh)
-        deleteReportCopy();
+    withDesignReport(ToolButton26->text() == "Summary", [this] {
+        RichTextActions::setDocumentName(*RichViewEdit1, designName() + ".rtf");
+        RichTextActions::instance().saveAs(*RichViewEdit1, "Save Design Summary As",
+                                           QString::fromStdString(dataFolders().SummaryFolder), true);
+    });
 }
 
 void TFrmDES::ToolButton2Click()

@@ -343,11 +343,13 @@ private:
     void connectAppendButtons();
     void applySummaryRules(); // the timer's rules of the summary and append buttons
     // Checks the templates (codes in order), writes the tables, merges the template into the
-    // output and appends it to the summary; false (with a message) when a step fails.
-    bool appendMergedReport(const std::vector<std::pair<QString, QString>>& requiredTemplates,
+    // output and reads it off the window's thread; once read it is appended to the summary and
+    // `then` runs (at once when the output is not appended). A step that fails gives its message
+    // and `then` does not run.
+    void appendMergedReport(const std::vector<std::pair<QString, QString>>& requiredTemplates,
                             const QString& templateName, const QString& outputName,
                             const std::vector<std::pair<std::string, ReportTableData>>& tables,
-                            bool appendOutput = true);
+                            std::function<void()> then, bool appendOutput = true);
     void appendEquationView(QTextEdit* view);
     void appendChartPicture(QChart* chart, bool atEnd);
     void showSummaryTab();

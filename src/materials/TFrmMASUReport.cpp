@@ -219,16 +219,24 @@ void TFrmMASU::showSummaryTab()
         PageControl1->setCurrentIndex(SummaryPage); // runs PageControl1Change
 }
 
-bool TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>& requiredTemplates,
+void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>& requiredTemplates,
                                   const QString& templateName, const QString& outputName,
-                                  const std::vector<NamedReportTable>& tables, bool appendOutput)
+                                  const std::vector<NamedReportTable>& tables, std::function<void()> then,
+                                  bool appendOutput)
 {
+    // Appends go in the order they were asked for: after the report still being read.
+    if (RichTextActions::readingInto(*RichViewEdit2)) {
+        RichTextActions::whenReadIn(*RichViewEdit2, [=, this] {
+            appendMergedReport(requiredTemplates, templateName, outputName, tables, then, appendOutput);
+        });
+        return;
+    }
     const QString folder = templateFolder();
     QString code;
     for (const auto& [name, errorCode] : requiredTemplates) {
         if (!QFileInfo(folder + name).isFile()) {
             showMissingTemplate(errorCode, kSupportEnding, this);
-            return false;
+            return;
         }
         if (name == templateName)
             code = errorCode;
@@ -237,7 +245,7 @@ bool TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
         writeReportTables(tables);
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()), this);
-        return false;
+        return;
     }
     const QString output = folder + outputName;
     const TemplateMergeResult merged = TemplateReport(folder + templateName, output).execute(code);
@@ -246,23 +254,33 @@ bool TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
             showMissingTemplate(code, kSupportEnding, this);
         else
             showError(merged.message, this);
-        return false;
+        return;
     }
-    if (!appendOutput)
-        return true;
-    if (!RichTextActions::OpenFileInEditor(*RichViewEdit2, output, DocumentImportFilter::Rtf))
-        return false;
-    appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
-    return true;
+    if (!appendOutput) {
+        then();
+        return;
+    }
+    RichTextActions::OpenFileInEditor(*RichViewEdit2, output, DocumentImportFilter::Rtf,
+                                      [this, then = std::move(then)](bool loaded) {
+                                          if (!loaded)
+                                              return;
+                                          appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
+                                          then();
+                                      });
 }
 
 void TFrmMASU::appendEquationView(QTextEdit* view)
 {
-    appendDocumentAtEnd(*RichViewEdit1, *view->document());
+    RichTextActions::whenReadIn(*RichViewEdit2, [this, view] { appendDocumentAtEnd(*RichViewEdit1, *view->document()); });
 }
 
 void TFrmMASU::appendChartPicture(QChart* chart, bool atEnd)
 {
+    // After a report still being read, in the order asked for.
+    if (RichTextActions::readingInto(*RichViewEdit2)) {
+        RichTextActions::whenReadIn(*RichViewEdit2, [this, chart, atEnd] { appendChartPicture(chart, atEnd); });
+        return;
+    }
     QSize size = m_host.pictureSize ? m_host.pictureSize() : QSize();
     if (size.isEmpty())
         size = QSize(540, 330);
@@ -298,11 +316,9 @@ void TFrmMASU::JvXPB2Click()
     copyTableToHiddenSheet();
     const std::vector<NamedReportTable> tables = {{"MS_name", entryNameTable(JvEdit1->text().toStdString())},
                                                   {"nk_data", nkDataTable(F1Book5, table().rowCount())}};
-    if (!appendMergedReport({{QStringLiteral("MSTEM007.rtf"), QStringLiteral("Err0047")},
-                             {QStringLiteral("MSTEM008.rtf"), QStringLiteral("Err0048")}},
-                            templateName, QStringLiteral("MSRTF1.rtf"), tables))
-        return;
-    showSummaryTab();
+    appendMergedReport({{QStringLiteral("MSTEM007.rtf"), QStringLiteral("Err0047")},
+                        {QStringLiteral("MSTEM008.rtf"), QStringLiteral("Err0048")}},
+                       templateName, QStringLiteral("MSRTF1.rtf"), tables, [this] { showSummaryTab(); });
 }
 
 void TFrmMASU::JvXPB4Click()
@@ -311,10 +327,10 @@ void TFrmMASU::JvXPB4Click()
     if (!F1Book1View->isHidden()) {
         const std::vector<NamedReportTable> tables = {{"Coeff", coefficientTable(F1Book1)},
                                                       {"data_v", fitDataTable(F1Book2)}};
-        if (!appendMergedReport({{QStringLiteral("MSTEM009.rtf"), QStringLiteral("Err0050")}},
-                                QStringLiteral("MSTEM009.rtf"), QStringLiteral("MSRTF2.rtf"), tables,
-                                !tables[0].second.records.empty()))
-            return;
+        appendMergedReport({{QStringLiteral("MSTEM009.rtf"), QStringLiteral("Err0050")}},
+                           QStringLiteral("MSTEM009.rtf"), QStringLiteral("MSRTF2.rtf"), tables,
+                           [this] { showSummaryTab(); }, !tables[0].second.records.empty());
+        return;
     }
     showSummaryTab();
 }
@@ -325,10 +341,10 @@ void TFrmMASU::JvXPB6Click()
     if (!F1Book3View->isHidden()) {
         const std::vector<NamedReportTable> tables = {{"Coeff", coefficientTable(F1Book3)},
                                                       {"data_v", fitDataTable(F1Book4)}};
-        if (!appendMergedReport({{QStringLiteral("MSTEM010.rtf"), QStringLiteral("Err0051")}},
-                                QStringLiteral("MSTEM010.rtf"), QStringLiteral("MSRTF2.rtf"), tables,
-                                !tables[0].second.records.empty()))
-            return;
+        appendMergedReport({{QStringLiteral("MSTEM010.rtf"), QStringLiteral("Err0051")}},
+                           QStringLiteral("MSTEM010.rtf"), QStringLiteral("MSRTF2.rtf"), tables,
+                           [this] { showSummaryTab(); }, !tables[0].second.records.empty());
+        return;
     }
     showSummaryTab();
 }
@@ -361,25 +377,28 @@ void TFrmMASU::JvXPB8Click()
     const std::vector<NamedReportTable> tables = {
         {"Tdata", extractionHeaderTable(PageControl1->tabText(TPage).toStdString(), CheckBox2->isChecked())},
         {"data_v", extractionDataTable(rows)}};
-    if (!appendMergedReport({{QStringLiteral("MSTEM012.rtf"), QStringLiteral("Err0052")}},
-                            QStringLiteral("MSTEM012.rtf"), QStringLiteral("MSRTF4.rtf"), tables))
-        return;
-    showSummaryTab();
+    appendMergedReport({{QStringLiteral("MSTEM012.rtf"), QStringLiteral("Err0052")}},
+                       QStringLiteral("MSTEM012.rtf"), QStringLiteral("MSRTF4.rtf"), tables,
+                       [this] { showSummaryTab(); });
 }
 
 void TFrmMASU::JvXPB9Click()
 {
-    if (JvEdit8->value() != 0.0) {
-        const std::vector<NamedReportTable> tables = {
-            {"Tdata", curvePlotTable(PageControl1->tabText(TPage).toStdString(),
-                                     ComboBox1->currentText().toStdString(), JvEdit9->value(),
-                                     ComboBox4->currentText().trimmed().toStdString(), JvEdit8->value())}};
-        if (!appendMergedReport({{QStringLiteral("MSTEM011.rtf"), QStringLiteral("Err0049")}},
-                                QStringLiteral("MSTEM011.rtf"), QStringLiteral("MSRTF3.rtf"), tables))
-            return;
+    // The chart's picture follows the merged text.
+    const auto showWithChart = [this] {
+        showSummaryTab();
+        appendChartPicture(Chart2, false);
+    };
+    if (JvEdit8->value() == 0.0) {
+        showWithChart();
+        return;
     }
-    showSummaryTab();
-    appendChartPicture(Chart2, false);
+    const std::vector<NamedReportTable> tables = {
+        {"Tdata", curvePlotTable(PageControl1->tabText(TPage).toStdString(), ComboBox1->currentText().toStdString(),
+                                 JvEdit9->value(), ComboBox4->currentText().trimmed().toStdString(),
+                                 JvEdit8->value())}};
+    appendMergedReport({{QStringLiteral("MSTEM011.rtf"), QStringLiteral("Err0049")}}, QStringLiteral("MSTEM011.rtf"),
+                       QStringLiteral("MSRTF3.rtf"), tables, showWithChart);
 }
 
 // --- summary commands ---------------------------------------------------------------------------

@@ -436,16 +436,18 @@ void TFrmMSlist::JvXPB2Click()
             showError(merged.message, this);
         return;
     }
-    if (!RichTextActions::OpenFileInEditor(*RichViewEdit2, output, DocumentImportFilter::Rtf))
-        return;
-    appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
-    PageControl1->setTabVisible(SummaryPage, true);
-    if (PageControl1->currentIndex() == SummaryPage)
-        PageControl1Change();
-    else
-        PageControl1->setCurrentIndex(SummaryPage);
-    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
-        a->setEnabled(true);
+    RichTextActions::OpenFileInEditor(*RichViewEdit2, output, DocumentImportFilter::Rtf, [this](bool loaded) {
+        if (!loaded)
+            return;
+        appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
+        PageControl1->setTabVisible(SummaryPage, true);
+        if (PageControl1->currentIndex() == SummaryPage)
+            PageControl1Change();
+        else
+            PageControl1->setCurrentIndex(SummaryPage);
+        for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
+            a->setEnabled(true);
+    });
 }
 
 void TFrmMSlist::clearSummary()

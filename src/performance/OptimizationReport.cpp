@@ -81,5 +81,6 @@ bool buildOptimizationReport(const OptimizationReportInput& input, const QString
         showError(QStringLiteral("The optimization report '%1' was not written.").arg(outputPath), parent);
         return false;
     }
-    return RichTextActions::OpenFileInEditor(editor, outputPath, DocumentImportFilter::Rtf);
+    RichTextActions::OpenFileInEditor(editor, outputPath, DocumentImportFilter::Rtf);
+    return true;
 }

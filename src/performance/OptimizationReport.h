@@ -39,7 +39,7 @@ OptimizationReportTables optimizationReportTables(const OptimizationReportInput&
 // Fills the tables, merges <templateFolder>OPTEM018.rtf into <templateFolder>OPRTF0.rtf and loads
 // that into the editor. A missing template ("Err00001"), a database error or a merge that leaves
 // no output shows its message and leaves the tables (for a missing template) and the editor as
-// they were. True when the report was loaded.
+// they were. True when the report is being read into the editor (off the window's thread).
 bool buildOptimizationReport(const OptimizationReportInput& input, const QString& templateFolder,
                              QTextEdit& editor, QWidget* parent = nullptr,
                              const std::string& alias = kPrintTablesAlias);

@@ -765,29 +765,36 @@ void TFrmOPT::ToolButton1Click()
 {
     if (!isShowingSummary())
         showSummaryReport();
-    // Until the summary is saved somewhere it is proposed under the design's name.
-    if (!QFileInfo(RichTextActions::documentName(*RichViewEdit1)).isAbsolute())
-        RichTextActions::setDocumentName(*RichViewEdit1, windowTitle() + QStringLiteral(".rtf"));
-    RichTextActions::instance().saveAs(*RichViewEdit1, QStringLiteral("Save Optimization Data Summary As"),
-                                       QString::fromStdString(dataFolders().SummaryFolder), true);
+    // Once a report being read is in.
+    RichTextActions::whenReadIn(*RichViewEdit1, [this] {
+        // Until the summary is saved somewhere it is proposed under the design's name.
+        if (!QFileInfo(RichTextActions::documentName(*RichViewEdit1)).isAbsolute())
+            RichTextActions::setDocumentName(*RichViewEdit1, windowTitle() + QStringLiteral(".rtf"));
+        RichTextActions::instance().saveAs(*RichViewEdit1, QStringLiteral("Save Optimization Data Summary As"),
+                                           QString::fromStdString(dataFolders().SummaryFolder), true);
+    });
 }
 
 void TFrmOPT::ToolButton2Click()
 {
     if (!isShowingSummary())
         showSummaryReport();
-    RichTextActions& actions = RichTextActions::instance();
-    actions.BindEditorActions(RichViewEdit1);
-    actions.printPreview(this);
+    RichTextActions::whenReadIn(*RichViewEdit1, [this] {
+        RichTextActions& actions = RichTextActions::instance();
+        actions.BindEditorActions(RichViewEdit1);
+        actions.printPreview(this);
+    });
 }
 
 void TFrmOPT::ToolButton3Click()
 {
     if (!isShowingSummary())
         showSummaryReport();
-    RichTextActions& actions = RichTextActions::instance();
-    actions.BindEditorActions(RichViewEdit1);
-    actions.print(this);
+    RichTextActions::whenReadIn(*RichViewEdit1, [this] {
+        RichTextActions& actions = RichTextActions::instance();
+        actions.BindEditorActions(RichViewEdit1);
+        actions.print(this);
+    });
 }
 
 void TFrmOPT::ToolButton5Click()

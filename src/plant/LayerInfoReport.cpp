@@ -7,11 +7,12 @@
 #include "ui/TemplateReport.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextEdit>
 
 bool BuildLayerInfoReport(QTextEdit& editor, const LayerReportFields& fields, const QImage& picture,
-                          QWidget* parent)
+                          QWidget* parent, std::function<void()> then)
 {
     const QString folder = QString::fromStdString(dataFolders().TemplateFolder);
     const QString templatePath = folder + kLayerReportTemplate;
@@ -35,18 +36,25 @@ bool BuildLayerInfoReport(QTextEdit& editor, const LayerReportFields& fields, co
         return false;
     }
     SummaryOwnerCaption = QString::fromStdString(fields[0]);
-    if (!RichTextActions::OpenFileInEditor(editor, output, DocumentImportFilter::Rtf))
-        return false;
-    if (!picture.isNull()) {
-        const QImage sized = picture.size() == QSize(kLayerPictureWidth, kLayerPictureHeight)
-                                 ? picture
-                                 : picture.scaled(kLayerPictureWidth, kLayerPictureHeight);
-        try {
-            writeChartPictureFile(sized);
-        } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()), parent);
-        }
-        appendPictureItem(editor, sized);
-    }
+    QPointer<QWidget> messageParent = parent;
+    RichTextActions::OpenFileInEditor(
+        editor, output, DocumentImportFilter::Rtf,
+        [&editor, picture, messageParent, then = std::move(then)](bool loaded) {
+            if (!loaded)
+                return;
+            if (!picture.isNull()) {
+                const QImage sized = picture.size() == QSize(kLayerPictureWidth, kLayerPictureHeight)
+                                         ? picture
+                                         : picture.scaled(kLayerPictureWidth, kLayerPictureHeight);
+                try {
+                    writeChartPictureFile(sized);
+                } catch (const std::exception& e) {
+                    showError(QString::fromUtf8(e.what()), messageParent);
+                }
+                appendPictureItem(editor, sized);
+            }
+            if (then)
+                then();
+        });
     return true;
 }

@@ -64,7 +64,11 @@ public:
     void JvXPB2Click(); // Close
 
     // The layer report (TFrmLayerReport.cpp).
-    bool BuildLayerInfoReport(); // false when it failed, the editor unchanged
+    // Read off the window's thread; `then` runs once it is in. False when it failed, the editor
+    // unchanged.
+    bool BuildLayerInfoReport(std::function<void()> then = {});
+    // Runs `action` on the summary: the one shown, or else one built for it.
+    void withLayerSummary(const std::function<void()>& action);
     LayerReportFields layerReportFields() const;
     void JvXPB1Click();       // toggle "Summary" / "Layer Info"
     void ToolButton1Click();  // Save Summary

@@ -101,23 +101,34 @@ LayerReportFields TFrmLayer::layerReportFields() const
             t(Panel40)};
 }
 
-bool TFrmLayer::BuildLayerInfoReport()
+bool TFrmLayer::BuildLayerInfoReport(std::function<void()> then)
 {
     const QImage picture = renderChartPicture(*Chart1, QSize(kLayerPictureWidth, kLayerPictureHeight));
-    if (!::BuildLayerInfoReport(*RichViewEdit1, layerReportFields(), picture, this))
-        return false;
-    RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    return true;
+    return ::BuildLayerInfoReport(*RichViewEdit1, layerReportFields(), picture, this,
+                                  [this, then = std::move(then)] {
+                                      RichTextActions::instance().BindEditorActions(RichViewEdit1);
+                                      if (then)
+                                          then();
+                                  });
+}
+
+void TFrmLayer::withLayerSummary(const std::function<void()>& action)
+{
+    // On the information page the report is built first; the page stays.
+    if (JvXPB1->text() == QLatin1String("Summary"))
+        BuildLayerInfoReport(action);
+    else
+        action();
 }
 
 void TFrmLayer::JvXPB1Click()
 {
     if (JvXPB1->text() == QLatin1String("Summary")) {
-        if (!BuildLayerInfoReport())
-            return;
-        JvXPB1->setText(QStringLiteral("Layer Info"));
-        pages->setCurrentWidget(RichViewEdit1);
-        setEditingToolsEnabled(true);
+        BuildLayerInfoReport([this] {
+            JvXPB1->setText(QStringLiteral("Layer Info"));
+            pages->setCurrentWidget(RichViewEdit1);
+            setEditingToolsEnabled(true);
+        });
     } else {
         JvXPB1->setText(QStringLiteral("Summary"));
         pages->setCurrentWidget(Panel2);
@@ -127,34 +138,33 @@ void TFrmLayer::JvXPB1Click()
 
 void TFrmLayer::ToolButton1Click()
 {
-    // On the information page the report is built first; the page stays.
-    if (JvXPB1->text() == QLatin1String("Summary") && !BuildLayerInfoReport())
-        return;
-    repaint();
-    RichTextActions& actions = RichTextActions::instance();
-    actions.BindEditorActions(RichViewEdit1);
-    actions.saveAs(*RichViewEdit1, QStringLiteral("Save Layer Summary As"),
-                   QString::fromStdString(dataFolders().SummaryFolder), true);
+    withLayerSummary([this] {
+        repaint();
+        RichTextActions& actions = RichTextActions::instance();
+        actions.BindEditorActions(RichViewEdit1);
+        actions.saveAs(*RichViewEdit1, QStringLiteral("Save Layer Summary As"),
+                       QString::fromStdString(dataFolders().SummaryFolder), true);
+    });
 }
 
 void TFrmLayer::ToolButton2Click()
 {
-    if (JvXPB1->text() == QLatin1String("Summary") && !BuildLayerInfoReport())
-        return;
-    repaint();
-    RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    RichTextActions::instance().printPreview(this);
-    repaint();
+    withLayerSummary([this] {
+        repaint();
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
+        RichTextActions::instance().printPreview(this);
+        repaint();
+    });
 }
 
 void TFrmLayer::ToolButton3Click()
 {
-    if (JvXPB1->text() == QLatin1String("Summary") && !BuildLayerInfoReport())
-        return;
-    repaint();
-    RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    RichTextActions::instance().print(this);
-    repaint();
+    withLayerSummary([this] {
+        repaint();
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
+        RichTextActions::instance().print(this);
+        repaint();
+    });
 }
 
 void TFrmLayer::ToolButton10Click()

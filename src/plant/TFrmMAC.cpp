@@ -909,40 +909,48 @@ void TFrmMAC::HelpMACClick()
 
 void TFrmMAC::JvXPB1Click()
 {
-    if (!BuildMachineSummary())
-        return;
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
-    PageControl1->setCurrentWidget(TabSheet6);
+    BuildMachineSummary([this] {
+        PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
+        PageControl1->setCurrentWidget(TabSheet6);
+    });
+}
+
+void TFrmMAC::withMachineSummary(const std::function<void()>& action)
+{
+    if (PageControl1->currentWidget() == TabSheet6)
+        action();
+    else
+        BuildMachineSummary(action);
 }
 
 void TFrmMAC::ToolButton1Click()
 {
-    if (PageControl1->currentWidget() != TabSheet6 && !BuildMachineSummary())
-        return;
-    RichTextActions& actions = RichTextActions::instance();
-    actions.BindEditorActions(RichViewEdit1);
-    actions.saveAs(*RichViewEdit1, QStringLiteral("Save Machine Summary As"), qs(dataFolders().SummaryFolder),
-                   true);
+    withMachineSummary([this] {
+        RichTextActions& actions = RichTextActions::instance();
+        actions.BindEditorActions(RichViewEdit1);
+        actions.saveAs(*RichViewEdit1, QStringLiteral("Save Machine Summary As"), qs(dataFolders().SummaryFolder),
+                       true);
+    });
 }
 
 void TFrmMAC::ToolButton2Click()
 {
-    if (PageControl1->currentWidget() != TabSheet6 && !BuildMachineSummary())
-        return;
-    update();
-    RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    RichTextActions::instance().printPreview(this);
-    update();
+    withMachineSummary([this] {
+        update();
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
+        RichTextActions::instance().printPreview(this);
+        update();
+    });
 }
 
 void TFrmMAC::ToolButton3Click()
 {
-    if (PageControl1->currentWidget() != TabSheet6 && !BuildMachineSummary())
-        return;
-    update();
-    RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    RichTextActions::instance().print(this);
-    update();
+    withMachineSummary([this] {
+        update();
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
+        RichTextActions::instance().print(this);
+        update();
+    });
 }
 
 void TFrmMAC::ToolButton10Click()

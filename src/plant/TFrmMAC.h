@@ -79,9 +79,12 @@ public:
     void ToolButton22Click(); // Delete
     void FileListBox1DblClick();
     void JvXPB1Click();       // Summary
-    // The report of the configuration as shown into the summary editor; false (after its
-    // message) when it failed, the editor unchanged.
-    bool BuildMachineSummary();
+    // The report of the configuration as shown, read into the summary editor off the window's
+    // thread; `then` runs once it is in. False (after its message) when it failed, the editor
+    // unchanged.
+    bool BuildMachineSummary(std::function<void()> then = {});
+    // Runs `action` on the summary: the one shown, or else one built for it.
+    void withMachineSummary(const std::function<void()>& action);
     MachineReportInput machineReportInput() const;
     void ToolButton1Click();  // Save Summary
     void ToolButton10Click(); // Delete Summary

@@ -33,7 +33,7 @@ MachineReportInput TFrmMAC::machineReportInput() const
     return in;
 }
 
-bool TFrmMAC::BuildMachineSummary()
+bool TFrmMAC::BuildMachineSummary(std::function<void()> then)
 {
     const QString folder = QString::fromStdString(dataFolders().TemplateFolder);
     if (const std::optional<std::string> code = missingMachineTemplate(folder.toStdString())) {
@@ -59,9 +59,14 @@ bool TFrmMAC::BuildMachineSummary()
         return false;
     }
     SummaryOwnerCaption = Panel9->text();
-    if (!RichTextActions::OpenFileInEditor(*RichViewEdit1, output, DocumentImportFilter::Rtf))
-        return false;
-    RichViewEdit1->moveCursor(QTextCursor::Start);
-    RichTextActions::instance().BindEditorActions(RichViewEdit1);
+    RichTextActions::OpenFileInEditor(*RichViewEdit1, output, DocumentImportFilter::Rtf,
+                                      [this, then = std::move(then)](bool loaded) {
+                                          if (!loaded)
+                                              return;
+                                          RichViewEdit1->moveCursor(QTextCursor::Start);
+                                          RichTextActions::instance().BindEditorActions(RichViewEdit1);
+                                          if (then)
+                                              then();
+                                      });
     return true;
 }

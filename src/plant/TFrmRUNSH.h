@@ -221,7 +221,9 @@ public:
     void HelpClick();
 
     // Summary report and chart printing (TFrmRUNSHReport.cpp).
-    bool JvXPB17Click();      // Copy All Tables to Summary: the report; false when it failed
+    // Copy All Tables to Summary: the report, shown once read off the window's thread; false when
+    // it failed before the reading.
+    bool JvXPB17Click();
     void JvXPB9Click();       // Append Plot to Summary
     void JvXPB18Click();      // Plot chart: print
     void JvXPB19Click();      // Plot chart: preview (also SpeedButton1)

@@ -184,14 +184,16 @@ bool TFrmRUNSH::JvXPB17Click()
         return false;
     }
     SummaryOwnerCaption = windowTitle();
-    if (!RichTextActions::OpenFileInEditor(*RichViewEdit1, output, DocumentImportFilter::Rtf))
-        return false;
-    RichViewEdit1->moveCursor(QTextCursor::Start);
-    RichTextActions::instance().BindEditorActions(RichViewEdit1);
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
-    PageControl1->setCurrentWidget(TabSheet6);
-    PageControl1Change();
-    PageControl1->repaint();
+    RichTextActions::OpenFileInEditor(*RichViewEdit1, output, DocumentImportFilter::Rtf, [this](bool loaded) {
+        if (!loaded)
+            return;
+        RichViewEdit1->moveCursor(QTextCursor::Start);
+        RichTextActions::instance().BindEditorActions(RichViewEdit1);
+        PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
+        PageControl1->setCurrentWidget(TabSheet6);
+        PageControl1Change();
+        PageControl1->repaint();
+    });
     return true;
 }
 
@@ -217,7 +219,8 @@ void TFrmRUNSH::JvXPB9Click()
                 showError(QString::fromUtf8(e.what()), this);
                 return;
             }
-            appendPictureItem(*RichViewEdit1, picture);
+            // After a report still being read, which would otherwise replace the picture.
+            RichTextActions::whenReadIn(*RichViewEdit1, [this, picture] { appendPictureItem(*RichViewEdit1, picture); });
         }
     }
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);

@@ -110,25 +110,69 @@ void RichTextActions::setDocumentName(QTextEdit& editor, const QString& name)
     editor.setProperty("documentName", name);
 }
 
-bool RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter)
+namespace {
+
+// Whether the editor took typing before its file was read.
+const char* const kReadOnlyBefore = "readOnlyBeforeReading";
+
+// The reading an editor's files go through, a child of the editor so that it ends with it.
+DocumentReading* editorReading(const QTextEdit& editor)
 {
-    return fillEditor(editor, path, readDocumentFile(path, filter));
+    return editor.findChild<DocumentReading*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-bool RichTextActions::fillEditor(QTextEdit& editor, const QString& path, const ReadDocumentFile& file)
+} // namespace
+
+void RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter,
+                                       std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
 {
-    QString error;
-    const QTextCursor cursor = editor.textCursor();
-    const bool loaded =
-        fillDocument(file, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
-    if (!loaded) {
-        showError(QStringLiteral("Cannot open the file %1.\r\n%2").arg(path, error), &editor);
-        return false;
-    }
-    setDocumentName(editor, SummaryOwnerCaption);
-    editor.document()->setModified(false);
-    editor.document()->clearUndoRedoStacks();
-    return true;
+    DocumentReading* reading = editorReading(editor);
+    if (reading == nullptr)
+        reading = new DocumentReading(&editor);
+    // A read replacing one still running restores what the editor was before that one.
+    if (!reading->reading())
+        editor.setProperty(kReadOnlyBefore, editor.isReadOnly());
+    editor.clear();
+    editor.setReadOnly(true);
+    const QString name = SummaryOwnerCaption;
+    reading->start(path, filter, [&editor, path, name, whenIn = std::move(whenIn),
+                                  arrived = std::move(arrived)](const ReadDocumentFile& file) {
+        editor.setReadOnly(editor.property(kReadOnlyBefore).toBool());
+        if (arrived)
+            arrived();
+        QString error;
+        const QTextCursor cursor = editor.textCursor();
+        const bool loaded =
+            fillDocument(file, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
+        if (loaded) {
+            setDocumentName(editor, name);
+            editor.document()->setModified(false);
+            editor.document()->clearUndoRedoStacks();
+        } else {
+            showError(cannotOpenText(path, error), &editor);
+        }
+        if (whenIn)
+            whenIn(loaded);
+    });
+}
+
+void RichTextActions::whenReadIn(QTextEdit& editor, std::function<void()> action)
+{
+    if (DocumentReading* reading = editorReading(editor))
+        reading->afterReading(std::move(action));
+    else
+        action();
+}
+
+QString RichTextActions::cannotOpenText(const QString& path, const QString& error)
+{
+    return QStringLiteral("Cannot open the file %1.\r\n%2").arg(path, error);
+}
+
+bool RichTextActions::readingInto(const QTextEdit& editor)
+{
+    const DocumentReading* reading = editorReading(editor);
+    return reading != nullptr && reading->reading();
 }
 
 QString RichTextActions::saveAs(QTextEdit& editor, const QString& title, const QString& folder, bool rtfOnly)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/BackgroundJob.h"
 #include "ui/DocumentFiles.h"
+#include "ui/DocumentReading.h"
 
 #include <QColor>
 #include <QIcon>
@@ -173,11 +173,20 @@ public:
     // box that tests answer in its place).
     static inline std::function<int(QWidget*, const QString&)> askSave;
 
-    // Loads the file into the editor through the import filter and records the document under
-    // SummaryOwnerCaption; false (with an error box) when it cannot be read.
-    static bool OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter);
-    // The same for a file already read (off the window's thread), read from `path`.
-    static bool fillEditor(QTextEdit& editor, const QString& path, const ReadDocumentFile& file);
+    // Reads the file into the editor through the import filter, off the window's thread: the
+    // editor is emptied and takes no typing until the file is in. Then the document is recorded
+    // under the SummaryOwnerCaption of this call and `whenIn(true)` runs; a file that cannot be
+    // read gives its error box and `whenIn(false)`; `arrived` runs first, as the read ends. Nothing
+    // runs once the editor is gone, nor for a read replaced by a later one into the same editor.
+    static void OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter,
+                                 std::function<void(bool loaded)> whenIn = {}, std::function<void()> arrived = {});
+    // A file is being read into the editor.
+    static bool readingInto(const QTextEdit& editor);
+    // Runs `action` once the file being read into the editor is in (or refused), or at once when
+    // none is being read: what goes into the editor meanwhile would be lost to the file.
+    static void whenReadIn(QTextEdit& editor, std::function<void()> action);
+    // "Cannot open the file <path>." and why: what a file that cannot be read is named by.
+    static QString cannotOpenText(const QString& path, const QString& error);
 
     // Save As with the given dialog title and folder; the format follows the chosen filter or the
     // extension (RTF only when rtfOnly). Returns the saved path, empty when cancelled or failed.
@@ -263,7 +272,7 @@ private:
     QPointer<QObject> m_actionOwner;
     std::array<QAction*, CommandCount> m_actions{};
     PictureLoader* m_pictureLoader = nullptr; // created on first use
-    BackgroundJob m_documentReading{BackgroundJob::Replacing::LeavesTheOldToEnd}; // Insert > File
+    DocumentReading* m_documentReading = nullptr; // Insert > File, created on first use
     QString m_lastFind;
     QTextDocument::FindFlags m_lastFindFlags;
 };

@@ -1001,21 +1001,17 @@ void RichTextActions::insertDocumentFile()
     // The file is read and its pictures decoded off the window's thread; it goes in at the caret
     // when it has come, unless the editor closed meanwhile.
     QPointer<QTextEdit> editor = m_editor;
-    m_documentReading.start([path, filter](Progress&) { return readDocumentFile(path, filter); },
-                            [this, editor, path](ReadDocumentFile file) {
-                                QMetaObject::invokeMethod(
-                                    this,
-                                    [this, editor, path, file = std::move(file)] {
-                                        if (!editor.isNull())
-                                            insertReadDocument(*editor, path, file);
-                                    },
-                                    Qt::QueuedConnection);
-                            });
+    if (m_documentReading == nullptr)
+        m_documentReading = new DocumentReading(this);
+    m_documentReading->start(path, filter, [this, editor, path](const ReadDocumentFile& file) {
+        if (!editor.isNull())
+            insertReadDocument(*editor, path, file);
+    });
 }
 
 bool RichTextActions::documentReading() const
 {
-    return m_documentReading.running();
+    return m_documentReading != nullptr && m_documentReading->reading();
 }
 
 void RichTextActions::insertReadDocument(QTextEdit& editor, const QString& path, const ReadDocumentFile& file)
@@ -1024,7 +1020,7 @@ void RichTextActions::insertReadDocument(QTextEdit& editor, const QString& path,
     QString error;
     const QTextCursor cursor = editor.textCursor();
     if (!fillDocument(file, loaded, &error, cursor.charFormat(), cursor.blockFormat())) {
-        showError(QStringLiteral("Cannot open the file %1.\r\n%2").arg(path, error), &editor);
+        showError(cannotOpenText(path, error), &editor);
         return;
     }
     // Pictures travel by name: their data moves into this document first.

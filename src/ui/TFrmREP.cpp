@@ -176,30 +176,25 @@ TFrmREP::TFrmREP(ChildRegistry& registry, QWidget* parent)
 void TFrmREP::startReading(const QString& path, DocumentImportFilter filter)
 {
     m_readingFile = true;
-    RichViewEdit1->setReadOnly(true);
     m_statusBar->showMessage(QStringLiteral("Reading %1 ...").arg(QFileInfo(path).fileName()));
     m_readingBar = new QProgressBar(m_statusBar);
     m_readingBar->setRange(0, 0); // busy: a report's reading has no steps to count
     m_readingBar->setMaximumWidth(160);
     m_statusBar->addPermanentWidget(m_readingBar);
-    m_reading.start([path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
-                    [this](ReadDocumentFile file) {
-                        // A window closed meanwhile cancels the read, which then delivers nothing.
-                        QMetaObject::invokeMethod(
-                            this, [this, file = std::move(file)] { finishReading(file); },
-                            Qt::QueuedConnection);
-                    });
+    RichTextActions::OpenFileInEditor(
+        *RichViewEdit1, path, filter, [this](bool loaded) { finishReading(loaded); },
+        [this] {
+            m_statusBar->clearMessage();
+            m_readingBar->hide(); // gone before a message about the file shows
+            m_readingBar->deleteLater();
+            m_readingBar = nullptr;
+        });
 }
 
-void TFrmREP::finishReading(const ReadDocumentFile& file)
+void TFrmREP::finishReading(bool loaded)
 {
     m_readingFile = false;
-    m_statusBar->clearMessage();
-    m_readingBar->hide(); // gone before a message about the file shows
-    m_readingBar->deleteLater();
-    m_readingBar = nullptr;
-    RichViewEdit1->setReadOnly(false);
-    if (!RichTextActions::fillEditor(*RichViewEdit1, m_file, file)) {
+    if (!loaded) {
         // Nothing of the file is shown, so a save could only overwrite it with an empty report.
         m_fileRefused = true;
         m_whenRead.clear();

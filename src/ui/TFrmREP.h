@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/BackgroundJob.h"
 #include "ui/ChildWindowInterfaces.h"
 #include "ui/DocumentFiles.h"
 #include "ui/MdiChild.h"
@@ -70,7 +69,7 @@ protected:
 
 private:
     void startReading(const QString& path, DocumentImportFilter filter);
-    void finishReading(const ReadDocumentFile& file);
+    void finishReading(bool loaded);
 
     ChildRegistry& m_registry;
     QString m_file;
@@ -79,6 +78,4 @@ private:
     QProgressBar* m_readingBar = nullptr;
     bool m_readingFile = false;
     std::vector<std::function<void()>> m_whenRead;
-    // Last, so that a read still running ends before the editor it would fill is gone.
-    BackgroundJob m_reading{BackgroundJob::Replacing::LeavesTheOldToEnd};
 };

@@ -19,6 +19,7 @@
 #include "support/EventLoopStretch.h"
 #include "support/ManyScanJpeg.h"
 #include "support/ProgramFolderCopy.h"
+#include "support/EditorReading.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -549,6 +550,7 @@ TEST_F(ReportWindowTest, DesignReportPreviewPrintsWhatIsShownAndASavedReportReop
 
     // Summary shown and edited: Print Preview shows the edited summary, built once.
     design->ToolButton26Click();
+    ASSERT_TRUE(waitUntilReadIn(*design->RichViewEdit1));
     ASSERT_TRUE(design->isShowingSummary());
     const QString copy = QString::fromStdString(design->F1Book3.textValue(DesignRows::DERTF0xx));
     ASSERT_FALSE(copy.isEmpty());
@@ -571,6 +573,7 @@ TEST_F(ReportWindowTest, DesignReportPreviewPrintsWhatIsShownAndASavedReportReop
     ASSERT_FALSE(design->isShowingSummary());
     previewed.clear();
     form.PrintPreviewClick();
+    ASSERT_TRUE(waitUntilReadIn(*design->RichViewEdit1));
     RichTextActions::runDialog = nullptr;
     EXPECT_FALSE(previewed.contains("Edited by hand"));
     EXPECT_TRUE(previewed.contains("Design: " + design->windowTitle())) << previewed.toStdString();
@@ -607,6 +610,7 @@ TEST_F(ReportWindowTest, DesignSummaryBindsTheSharedActions)
     EXPECT_TRUE(TablePropsInteractive);
     EXPECT_EQ(TableCellPadding, 4);
     design->ToolButton26Click(); // the summary
+    ASSERT_TRUE(waitUntilReadIn(*design->RichViewEdit1));
     form.Timer1Timer();
     EXPECT_EQ(RichTextActions::instance().editor(), design->RichViewEdit1);
     design->RichViewEdit1->clear(); // the design report it shows starts in its own formats

@@ -26,6 +26,7 @@
 #include "support/RunSheetFixture.h"
 #include "support/TestLibrary.h"
 #include "ui/PublishedDesign.h"
+#include "support/EditorReading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -257,6 +258,7 @@ TEST_F(SaveCommandsTest, PlotTitleAndOptimizationReportNameTheDesignSavedAs)
         << (m_responder.texts().empty() ? std::string() : m_responder.texts().back().toStdString());
     ASSERT_EQ(plot->chart()->title().trimmed(), "Design3");
     optimization->PageControl1->setCurrentWidget(optimization->RichViewEdit1);
+    ASSERT_TRUE(waitUntilReadIn(*optimization->RichViewEdit1));
     ASSERT_TRUE(optimization->RichViewEdit1->toPlainText().contains("Design: Design3"));
 
     m_registry->bringToFront(design->Edit1);
@@ -265,6 +267,7 @@ TEST_F(SaveCommandsTest, PlotTitleAndOptimizationReportNameTheDesignSavedAs)
     ASSERT_EQ(design->windowTitle(), "AR4opt");
     EXPECT_EQ(plot->chart()->title().trimmed(), "AR4opt");
     EXPECT_EQ(optimization->chartToCopy()->title(), "AR4opt");
+    ASSERT_TRUE(waitUntilReadIn(*optimization->RichViewEdit1));
     const QString report = optimization->RichViewEdit1->toPlainText();
     EXPECT_TRUE(report.contains("Design: AR4opt")) << report.toStdString();
     EXPECT_FALSE(report.contains("Design3")) << report.toStdString();

@@ -16,6 +16,7 @@
 
 #include "support/TestLibrary.h"
 #include "support/ReportFieldText.h"
+#include "support/EditorReading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -189,8 +190,10 @@ TEST_F(DesignReportWindowTest, SummaryBuildsNumberedCopiesAndGoingBackDeletesThe
 {
     RecordingMessageResponder messages;
     ASSERT_TRUE(window->BuildDesignReport());
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     EXPECT_EQ(window->F1Book3.textValue(DesignRows::DERTF0xx), "DERTF1.rtf");
     window->ToolButton26Click(); // Summary: a second build
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(window->isShowingSummary());
     EXPECT_EQ(window->F1Book3.textValue(DesignRows::DERTF0xx), "DERTF2.rtf");
@@ -232,6 +235,7 @@ TEST_F(DesignReportWindowTest, UnsavedDesignHasNoFileDateEvenWhenAnOlderFileHasI
     RecordingMessageResponder messages;
     window->show();
     QTest::mouseClick(window->ToolBar2->widgetForAction(window->ToolButton26), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     ASSERT_TRUE(window->isShowingSummary());
     EXPECT_TRUE(text().contains("Created: File doesn't exist.")) << text().toStdString();
     EXPECT_FALSE(window->designSummaryInput(1).created.has_value());
@@ -243,6 +247,7 @@ TEST_F(DesignReportWindowTest, OrientationFromTheSubstrateReversesTheLayers)
     window->F1Book1View->model()->enterText(3, LayerColumns::Material, "N15");
     window->LayerNextTo_SUB->trigger();
     ASSERT_TRUE(window->BuildDesignReport());
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     const std::optional<ReportTableData> layers = readReportTable(kPrintTablesAlias, "DesData_1");
     ASSERT_TRUE(layers.has_value());
     ASSERT_EQ(layers->records.size(), 3u);

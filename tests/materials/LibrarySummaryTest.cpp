@@ -13,6 +13,7 @@
 
 #include "support/TempFolder.h"
 #include "support/TestLibrary.h"
+#include "support/EditorReading.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -163,9 +164,11 @@ TEST_F(LibrarySummaryTest, ListsShowEveryEntryAtTheWavelength)
 TEST_F(LibrarySummaryTest, SummariesOfBothLibrariesAppendInOrder)
 {
     TFrmMSlist window;
+    QCoreApplication::processEvents(); // the opening's report of the damaged file
     messages.clear();
     window.JvXPB2Click(); // materials at 520 nm
-    EXPECT_TRUE(messages.texts().empty());
+    ASSERT_TRUE(waitUntilReadIn(*window.RichViewEdit2));
+    EXPECT_TRUE(messages.texts().empty()) << (messages.texts().empty() ? std::string() : messages.texts().front().toStdString());
     EXPECT_TRUE(window.PageControl1->isTabVisible(TFrmMSlist::SummaryPage));
     EXPECT_EQ(window.PageControl1->currentIndex(), TFrmMSlist::SummaryPage);
     EXPECT_EQ(window.Panel4->text(), "Summary");
@@ -177,6 +180,7 @@ TEST_F(LibrarySummaryTest, SummariesOfBothLibrariesAppendInOrder)
     EXPECT_EQ(window.Panel4->text(), "Substrate Library");
     window.JvEdit1->setValue(633);
     window.JvXPB2Click();
+    ASSERT_TRUE(waitUntilReadIn(*window.RichViewEdit2));
 
     const QStringList texts = documentTexts(*window.RichViewEdit1);
     const int materials = indexOf(texts, "Material Library Summary");
@@ -204,10 +208,12 @@ TEST_F(LibrarySummaryTest, MissingTemplatesNameTheirCodes)
     messages.clear();
     std::filesystem::remove(std::filesystem::path(folders.TemplateFolder) / "MSTEM006.rtf");
     window.JvXPB2Click(); // the material summary needs the substrate template too
+    ASSERT_TRUE(waitUntilReadIn(*window.RichViewEdit2));
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_TRUE(messages.texts().front().contains("ERROR CODE = Err0054."));
     std::filesystem::remove(std::filesystem::path(folders.TemplateFolder) / "MSTEM005.rtf");
     window.JvXPB2Click();
+    ASSERT_TRUE(waitUntilReadIn(*window.RichViewEdit2));
     EXPECT_TRUE(messages.texts().back().contains("ERROR CODE = Err0053."));
     EXPECT_FALSE(window.PageControl1->isTabVisible(TFrmMSlist::SummaryPage));
     EXPECT_TRUE(window.RichViewEdit1->document()->isEmpty());
@@ -221,6 +227,7 @@ TEST_F(LibrarySummaryTest, DeleteAndCloseClearTheSummary)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(librarySummaryWindow(), window);
     window->JvXPB2Click();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));
     ASSERT_TRUE(window->PageControl1->isTabVisible(TFrmMSlist::SummaryPage));
 
     // Saving writes the summary and names the document only.
@@ -245,6 +252,7 @@ TEST_F(LibrarySummaryTest, DeleteAndCloseClearTheSummary)
     EXPECT_TRUE(window->JvXPB2->isEnabled());
 
     window->JvXPB2Click();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));
     window->close();
     EXPECT_TRUE(window->isHidden());
     EXPECT_EQ(showLibrarySummary(&owner, {}), window); // shown again, not made anew

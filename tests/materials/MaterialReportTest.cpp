@@ -12,6 +12,7 @@
 
 #include "MaterialTestSupport.h"
 #include "support/MenuItemsStandIn.h"
+#include "support/EditorReading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,6 +141,7 @@ TEST_F(MaterialReportTest, NkTableFollowsTheSummarysText)
     ASSERT_TRUE(import("three.txt", "400 1.5 0.002\n600 1.48 0.001\n800 1.46 0\n"));
     form.RichViewEdit1->setPlainText(QStringLiteral("Notes of the user"));
     form.JvXPB2Click();
+    ASSERT_TRUE(waitUntilReadIn(*form.RichViewEdit2));
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(summaryShown());
 
@@ -167,6 +169,7 @@ TEST_F(MaterialReportTest, MissingTemplatesStopBeforeAnyTable)
     form.state.MaSuLibraryKind = 2; // substrate library: its template is there, the material one is not
     std::filesystem::remove(templates() / "MSTEM007.rtf");
     form.JvXPB2Click();
+    ASSERT_TRUE(waitUntilReadIn(*form.RichViewEdit2));
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.texts().front(),
               "Some of the Input files are not found!. ERROR CODE = Err0047. Please "
@@ -181,6 +184,7 @@ TEST_F(MaterialReportTest, ModelDataAppendsTheEquationViewThenItsTablesAfterAFit
     ASSERT_TRUE(import("lin.txt", "400 1.5 0.002\n600 1.48 0.001\n800 1.46 0\n"));
     fit(1, 2); // linear: no coefficient sheet
     form.JvXPB4Click();
+    ASSERT_TRUE(waitUntilReadIn(*form.RichViewEdit2));
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(summaryShown());
     RtDocument doc = readBack(*form.RichViewEdit1);
@@ -195,6 +199,7 @@ TEST_F(MaterialReportTest, ModelDataAppendsTheEquationViewThenItsTablesAfterAFit
     fit(1, 0, true, 1, 1);
     form.RichViewEdit1->clear();
     form.JvXPB4Click();
+    ASSERT_TRUE(waitUntilReadIn(*form.RichViewEdit2));
     EXPECT_TRUE(messages.texts().empty());
     doc = readBack(*form.RichViewEdit1);
     // The equation view comes first, then the coefficients and the data with residuals.
@@ -222,6 +227,7 @@ TEST_F(MaterialReportTest, ModelDataAppendsTheEquationViewThenItsTablesAfterAFit
 TEST_F(MaterialReportTest, ExtractionReportOfAnEmptyResultGridHasNoRows)
 {
     form.JvXPB8Click();
+    ASSERT_TRUE(waitUntilReadIn(*form.RichViewEdit2));
     EXPECT_TRUE(messages.texts().empty());
     const std::optional<ReportTableData> rows = readReportTable(kPrintTablesAlias, "data_v");
     ASSERT_TRUE(rows.has_value());
@@ -241,6 +247,7 @@ TEST_F(MaterialReportTest, CurvePlotWithoutThicknessAppendsOnlyThePicture)
                                 ("MSTEM0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".rtf"));
     form.JvEdit8->setValue(0);
     form.JvXPB9Click();
+    ASSERT_TRUE(waitUntilReadIn(*form.RichViewEdit2));
     EXPECT_TRUE(messages.texts().empty()); // no template is checked
     EXPECT_TRUE(summaryShown());
     const std::vector<QImage> shown = pictures(*form.RichViewEdit1);
@@ -259,7 +266,8 @@ TEST_F(MaterialReportTest, PicturesTakeThePlotLayoutSizeAndFollowTheReport)
     const std::string path = folder.file("three.txt", "400 1.5 0.002\n600 1.48 0.001\n800 1.46 0\n");
     ASSERT_TRUE(manager.importTextFile(QString::fromStdString(path), QStringLiteral("three.txt")));
     manager.JvXPB2Click();
-    manager.JvXPB3Click();
+    manager.JvXPB3Click(); // asked for while the report is still being read
+    ASSERT_TRUE(waitUntilReadIn(manager));
     EXPECT_TRUE(messages.texts().empty());
     const std::vector<QImage> shown = pictures(*manager.RichViewEdit1);
     ASSERT_EQ(shown.size(), 1u);

@@ -3,6 +3,7 @@
 
 #include "common/TableDatabase.h"
 #include "ui/MessageHelper.h"
+#include "support/EditorReading.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -105,7 +106,9 @@ TEST_F(OptimizationReportBuild, EachWindowShowsItsOwnRun)
     other.meritText = "0.5";
     other.iterationText = "3";
     ASSERT_TRUE(buildOptimizationReport(threeLayerRun(), folder, first));
+    ASSERT_TRUE(waitUntilReadIn(first));
     ASSERT_TRUE(buildOptimizationReport(other, folder, second));
+    ASSERT_TRUE(waitUntilReadIn(second));
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(first.toPlainText().contains("Method: Simplex"));
     EXPECT_TRUE(first.toPlainText().contains("Iteration: 57"));

@@ -24,6 +24,7 @@
 #include "support/DesktopClicks.h"
 #include "support/DesktopKeys.h"
 #include "support/TestLibrary.h"
+#include "support/EditorReading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -217,6 +218,7 @@ TEST_F(OptimizationWindowTest, BfgsFitsTheQuarterWaveAndYesWritesItBack)
     std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "PRTEM" / "OPTEM018.rtf",
                                std::filesystem::path(m_folders.TemplateFolder) / "OPTEM018.rtf");
     opt->PageControl1->setCurrentWidget(opt->RichViewEdit1);
+    ASSERT_TRUE(waitUntilReadIn(*opt->RichViewEdit1));
     const QString report = opt->RichViewEdit1->toPlainText();
     EXPECT_TRUE(report.contains("Method: BFGS")) << report.toStdString();
     EXPECT_TRUE(report.contains(QString::number(opt->F1Book1.number(1, 5), 'f', 2))) << report.toStdString();
@@ -247,6 +249,7 @@ TEST_F(OptimizationWindowTest, ReportNamesTheMethodAndNoClearsTheRejectedCurves)
         ASSERT_EQ(opt->runState(), TFrmOPT::RunState::ResultWaiting);
         const int summaryTab = opt->PageControl1->indexOf(opt->RichViewEdit1);
         opt->PageControl1->setCurrentIndex(summaryTab);
+        ASSERT_TRUE(waitUntilReadIn(*opt->RichViewEdit1));
         const QString report = opt->RichViewEdit1->toPlainText();
         EXPECT_TRUE(report.contains(QStringLiteral("Method: ") + method)) << report.toStdString();
 
@@ -560,6 +563,7 @@ TEST_F(OptimizationWindowTest, MenuRulesFollowTheRunAndTheSummaryToolBar)
         return target;
     };
     opt->ToolButton1Click();
+    ASSERT_TRUE(waitUntilReadIn(*opt->RichViewEdit1));
     RichTextActions::chooseSaveFile = nullptr;
     EXPECT_FALSE(offered.contains(";;")) << offered.toStdString();
     EXPECT_TRUE(offered.contains("rtf", Qt::CaseInsensitive));

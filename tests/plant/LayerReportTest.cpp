@@ -11,6 +11,7 @@
 #include "ui/RtfReader.h"
 
 #include "support/RunSheetFixture.h"
+#include "support/EditorReading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +131,7 @@ TEST_F(LayerReportTest, ReportHoldsTheFieldsAndThePictureAfterTheText)
     QTextEdit editor;
     RecordingMessageResponder messages;
     ASSERT_TRUE(BuildLayerInfoReport(editor, reported, picture));
+    ASSERT_TRUE(waitUntilReadIn(editor));
     EXPECT_TRUE(messages.texts().empty());
 
     QTextDocument merged;
@@ -188,13 +190,10 @@ TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
     // Print on the information page: the report is built, the page stays.
     RecordingMessageResponder messages;
     QString printed;
-    QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(closeTheDialogItOpens([&] { window.ToolButton3Click(); }, [&] {
         if (QTextEdit* editor = RichTextActions::instance().editor())
             printed = editor->toPlainText();
-        if (QWidget* dialog = QApplication::activeModalWidget())
-            dialog->close();
-    });
-    window.ToolButton3Click();
+    }));
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_TRUE(printed.contains("Layer 2 on Chip 2"));
     EXPECT_EQ(window.pages->currentWidget(), window.Panel2);
@@ -202,6 +201,7 @@ TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
 
     // The toggle shows the report with its tools, and back.
     window.JvXPB1Click();
+    ASSERT_TRUE(waitUntilReadIn(*window.RichViewEdit1));
     EXPECT_EQ(window.pages->currentWidget(), window.RichViewEdit1);
     EXPECT_EQ(window.JvXPB1->text(), "Layer Info");
     EXPECT_TRUE(window.ToolButton10->isEnabled());
@@ -214,10 +214,12 @@ TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
     if (const char* shot = std::getenv("SV_LAYER_WINDOW_SCREENSHOT")) {
         window.show(); // activation shows the information page again
         window.JvXPB1Click();
+        ASSERT_TRUE(waitUntilReadIn(*window.RichViewEdit1));
         QApplication::processEvents();
         window.grab().save(QString::fromLocal8Bit(shot));
     }
     window.JvXPB1Click();
+    ASSERT_TRUE(waitUntilReadIn(*window.RichViewEdit1));
     EXPECT_EQ(window.pages->currentWidget(), window.Panel2);
     EXPECT_FALSE(window.ToolButton10->isEnabled());
 }

@@ -13,6 +13,9 @@
 
 #include "support/ProgramFolderCopy.h"
 #include "support/DocumentTables.h"
+#include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/ManyScanJpeg.h"
 #include "support/ReportFieldText.h"
 
 #include <QAction>
@@ -25,11 +28,15 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -156,6 +163,7 @@ TEST_F(MachineReportWindowTest, SummaryButtonShowsTheReportOfTheShownConfigurati
 {
     responder.clear();
     window->JvXPB1Click();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     ASSERT_TRUE(responder.texts().empty()) << responder.texts().front().toStdString();
     EXPECT_EQ(window->PageControl1->currentWidget(), window->TabSheet6);
     const QStringList rows = documentTableRows(*window->RichViewEdit1->document());
@@ -168,6 +176,7 @@ TEST_F(MachineReportWindowTest, SummaryButtonShowsTheReportOfTheShownConfigurati
     // Unsaved edits are reported; a second build shows only the new report.
     window->sourcesSheet.setEntry(1, 4, "1.2");
     window->JvXPB1Click();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     const QStringList again = documentTableRows(*window->RichViewEdit1->document());
     EXPECT_TRUE(again.contains("1|Gun 1|SiO2|1.20000|0.95000"));
     EXPECT_EQ(again.filter("Gun 1").size(), 1);
@@ -176,6 +185,7 @@ TEST_F(MachineReportWindowTest, SummaryButtonShowsTheReportOfTheShownConfigurati
     window->CheckBox2->setChecked(false);
     window->CheckBox2Click();
     window->JvXPB1Click();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     const QStringList crystal = documentTableRows(*window->RichViewEdit1->document());
     EXPECT_TRUE(crystal.contains("1|Gun 1|SiO2|1.20000"));
     EXPECT_TRUE(crystal.filter("W1").isEmpty());
@@ -184,6 +194,7 @@ TEST_F(MachineReportWindowTest, SummaryButtonShowsTheReportOfTheShownConfigurati
         window->CheckBox2->setChecked(true);
         window->CheckBox2Click();
         window->JvXPB1Click();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
         window->resize(760, 700);
         window->show();
         QApplication::processEvents();
@@ -199,6 +210,7 @@ TEST_F(MachineReportWindowTest, BothTemplatesMustExistAndAFailureLeavesTheEditor
     window->JvXPB1Click(); // would use MATEM015
     ASSERT_TRUE(QFile::remove(path("MATEM015.rtf")));
     window->JvXPB1Click();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     ASSERT_EQ(responder.texts().size(), 2u);
     EXPECT_EQ(responder.texts()[0],
               "Some of the Input files are not found!. ERROR CODE = Err0046. Please contact "
@@ -213,13 +225,11 @@ TEST_F(MachineReportWindowTest, PrintFromAnotherTabBuildsTheReportFirst)
     responder.clear();
     QTextEdit* printed = nullptr;
     QString text;
-    QTimer::singleShot(0, [&] {
-        printed = RichTextActions::instance().editor();
-        text = printed ? printed->toPlainText() : QString();
-        if (QWidget* dialog = QApplication::activeModalWidget())
-            dialog->close();
-    });
-    window->ToolButton2Click(); // Print Preview on the Sources tab
+    ASSERT_TRUE(closeTheDialogItOpens([&] { window->ToolButton2Click(); }, // Print Preview on the Sources tab
+                                      [&] {
+                                          printed = RichTextActions::instance().editor();
+                                          text = printed ? printed->toPlainText() : QString();
+                                      }));
     EXPECT_TRUE(responder.texts().empty());
     EXPECT_EQ(printed, window->RichViewEdit1);
     EXPECT_TRUE(text.contains("Stratavue - Machine Configuration"));
@@ -234,7 +244,43 @@ TEST_F(MachineReportWindowTest, PrintFromAnotherTabBuildsTheReportFirst)
         return QString();
     };
     window->ToolButton1Click();
+    EXPECT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     RichTextActions::chooseSaveFile = nullptr;
     EXPECT_FALSE(filters.isEmpty());
     EXPECT_FALSE(filters.contains(";;"));
+}
+
+// The summary of a configuration whose template holds a 3000 x 3000 picture and a progressive one
+// of many scans (slow to decode by design), by a click on Summary: the report is read and its
+// pictures decoded off the window's thread, so no timer of the window waits more than 100 ms of
+// the window thread's time; the summary then shows its tables and both pictures.
+TEST_F(MachineReportWindowTest, ASummaryWithLargePicturesShowsWithoutHoldingTheWindow)
+{
+    const std::string pictures = rtfJpegPicture(gradientJpeg(3000, 3000), 3000, 3000, 6000) + "\\par " +
+                                 rtfJpegPicture(manyScanJpeg(600, 600), 600, 600, 3000) + "\\par ";
+    const std::string templatePath = m_folders.TemplateFolder + kMachineReportTemplateOm;
+    std::vector<std::uint8_t> rtf = readFileBytes(templatePath);
+    const auto end = std::find(rtf.rbegin(), rtf.rend(), std::uint8_t('}'));
+    ASSERT_NE(end, rtf.rend());
+    rtf.insert(std::prev(end.base()), pictures.begin(), pictures.end());
+    writeFileAtomically(templatePath, rtf);
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->PageControl1->setCurrentIndex(0);
+    QWidget* summary = window->LowerBar->widgetForAction(window->JvXPB1);
+    ASSERT_TRUE(summary != nullptr && summary->isEnabled());
+    responder.clear();
+    const double longestMs = longestTimerGapMs([&] { QTest::mouseClick(summary, Qt::LeftButton); },
+                                               [&] {
+                                                   return window->PageControl1->currentWidget() == window->TabSheet6 ||
+                                                          !responder.texts().empty();
+                                               });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(responder.texts().empty()) << responder.texts().front().toStdString();
+    EXPECT_EQ(window->PageControl1->currentWidget(), window->TabSheet6);
+    const QTextDocument& document = *window->RichViewEdit1->document();
+    EXPECT_EQ(document.toRawText().count(QChar::ObjectReplacementCharacter), 2);
+    EXPECT_TRUE(documentTableRows(document).contains("Machine Configuration|BOX"));
+    EXPECT_FALSE(window->RichViewEdit1->isReadOnly());
 }

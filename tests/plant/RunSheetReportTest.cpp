@@ -16,6 +16,7 @@
 #include "RunSheetWindowFixture.h"
 #include "support/DocumentTables.h"
 #include "support/ReportFieldText.h"
+#include "support/EditorReading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -205,6 +206,7 @@ TEST_F(RunSheetReportTest, ReportOfACrystalOnlyRunSheetMergesFromItsTemplate)
     EXPECT_TRUE(w.JvXPB17->isEnabled());
     RecordingMessageResponder messages;
     ASSERT_TRUE(w.JvXPB17Click());
+    ASSERT_TRUE(waitUntilReadIn(*w.RichViewEdit1));
     EXPECT_TRUE(messages.texts().empty());
     const QStringList rows = documentTableRows(*w.RichViewEdit1->document());
     // Crystal Sensor Setup then Source Setup, four layers each, no optical tables.
@@ -225,6 +227,7 @@ TEST_F(RunSheetReportTest, MergedSummaryHoldsTheValuesAndOnlyTheLatestReport)
     w.m.F1Book6.setNumber(2, SourceCol::Gas1Mbar, 0.0005);
     RecordingMessageResponder messages;
     const bool built = w.JvXPB17Click();
+    ASSERT_TRUE(waitUntilReadIn(*w.RichViewEdit1));
     ASSERT_TRUE(messages.texts().empty()) << messages.texts()[0].toStdString();
     ASSERT_TRUE(built);
     EXPECT_TRUE(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheet6)));
@@ -246,6 +249,7 @@ TEST_F(RunSheetReportTest, MergedSummaryHoldsTheValuesAndOnlyTheLatestReport)
     // A second build after a change shows only the new report.
     w.m.F1Book1.setNumber(1, BasicCol::MonitorWavelength, 600);
     ASSERT_TRUE(w.JvXPB17Click());
+    ASSERT_TRUE(waitUntilReadIn(*w.RichViewEdit1));
     const QString again = documentTableRows(*w.RichViewEdit1->document()).join('\n');
     EXPECT_TRUE(again.contains("|600.0|"));
     EXPECT_FALSE(again.contains("|550.0|"));
@@ -263,6 +267,7 @@ TEST_F(RunSheetReportTest, FailedMergeIsShownAndLeavesTheEditorAndNoOldOutput)
 {
     TFrmRUNSH& w = open();
     ASSERT_TRUE(w.JvXPB17Click());
+    ASSERT_TRUE(waitUntilReadIn(*w.RichViewEdit1));
     QFile broken(templatePath("RSTEM013.rtf"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
     broken.write("{\\rtf1 \\{\\{RSdata2.Nothing\\}\\}\\par}");
@@ -292,6 +297,7 @@ TEST_F(RunSheetReportTest, AppendPlotTakesTheChartOfTheTabAtItsLayoutSize)
         return picture;
     };
     ASSERT_TRUE(w.JvXPB17Click());
+    ASSERT_TRUE(waitUntilReadIn(*w.RichViewEdit1));
     const QString report = w.RichViewEdit1->toPlainText();
 
     // Another tab: only the switch to the Summary tab.
@@ -411,6 +417,7 @@ TEST_F(RunSheetReportTest, SummaryToolsFollowTheTabAndDeleteCutsTheSummary)
     EXPECT_TRUE(w.JvXPB17->isEnabled());
     EXPECT_FALSE(w.JvXPB9->isEnabled());
     ASSERT_TRUE(w.JvXPB17Click());
+    ASSERT_TRUE(waitUntilReadIn(*w.RichViewEdit1));
     for (QAction* a :
          {w.ToolButton1, w.ToolButton2, w.ToolButton3, w.ToolButton16, w.ToolButton17, w.ToolButton30})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
@@ -430,6 +437,7 @@ TEST_F(RunSheetReportTest, SummaryToolsFollowTheTabAndDeleteCutsTheSummary)
         return target;
     };
     w.ToolButton1Click();
+    ASSERT_TRUE(waitUntilReadIn(*w.RichViewEdit1));
     RichTextActions::chooseSaveFile = nullptr;
     EXPECT_FALSE(filters.contains(";;"));
     EXPECT_TRUE(QFile::exists(target + ".rtf"));

@@ -23,6 +23,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/RefusedCellEntry.h"
 #include "support/WindowClicks.h"
+#include "support/EditorReading.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -418,6 +419,7 @@ TEST_F(TFrmMACTest, MenuTimerBranchFollowsTheWindowsState)
     // The summary tools follow the Summary tab; the image buttons a shown picture.
     EXPECT_FALSE(window->ToolButton10->isEnabled());
     window->JvXPB1Click();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     window->applyMainMenuRules(menus);
     EXPECT_TRUE(window->ToolButton10->isEnabled());
     EXPECT_FALSE(window->JvXPB1->isEnabled());

@@ -49,6 +49,7 @@
 #include "monitor/process/MonitorLoopView.h"
 #include "monitor/process/LayerPanelsView.h"
 #include "ui/GridSheetView.h"
+#include "ui/RichTextActions.h"
 #include "ui/MonitorMenuRules.h"
 #include "monitor/process/ManualEntryPanel.h"
 #include "monitor/process/OpcItemListModel.h"
@@ -1038,16 +1039,12 @@ void TFrmDEPMO::focusSetupGrid() {}
 
 void TFrmDEPMO::openNotesFile(const QString& path)
 {
-    m_notesReading.start([path](Progress&) { return readDocumentFile(path, DocumentImportFilter::Rtf); },
-                         [this](ReadDocumentFile file) {
-                             QMetaObject::invokeMethod(
-                                 this,
-                                 [this, file = std::move(file)] {
-                                     if (file.ok)
-                                         fillDocument(file, *NotesEditor->document());
-                                 },
-                                 Qt::QueuedConnection);
-                         });
+    m_notesReading.start(path, DocumentImportFilter::Rtf, [this, path](const ReadDocumentFile& file) {
+        if (file.ok)
+            fillDocument(file, *NotesEditor->document());
+        else
+            ::showError(RichTextActions::cannotOpenText(path, file.error), this);
+    });
 }
 
 void TFrmDEPMO::fillMenuSnapshot(MonitorSnapshot& s) const

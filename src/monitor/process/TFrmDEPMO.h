@@ -19,6 +19,7 @@
 #include "monitor/model/TimerScheduler.h"
 #include "monitor/process/MonitorWindowHost.h"
 #include "ui/ChildWindowInterfaces.h"
+#include "ui/DocumentReading.h"
 #include "ui/MdiChild.h"
 
 #include <array>
@@ -161,10 +162,11 @@ public:
     void clearMachineSelection() override;
     void focusSetupGrid() override;
     // Reads the report off the window's thread (its pictures decoded there) and puts it into the
-    // notes when it has come; a report that cannot be read leaves the notes as they were.
+    // notes when it has come; a report that cannot be read is named in a message and leaves the
+    // notes as they were.
     void openNotesFile(const QString& path) override;
     // A report for the notes is being read.
-    bool notesReading() const { return m_notesReading.running(); }
+    bool notesReading() const { return m_notesReading.reading(); }
     void fillMenuSnapshot(MonitorSnapshot& snapshot) const override;
     void applyMenuState(const MonitorMenuState& state) override;
     // START (or RESUME), RESET, STOP and the manual target's entry as the run's verdict draws them.
@@ -667,7 +669,7 @@ private:
     SourceSensorConfiguration* m_sourceSensorConfig = nullptr;
     ControllerConfigTransfer* m_configTransfer = nullptr;
     // Last, so that it ends first: a report read for the notes.
-    BackgroundJob m_notesReading{BackgroundJob::Replacing::LeavesTheOldToEnd};
+    DocumentReading m_notesReading;
 };
 
 // Registers the monitor window's factory; the host is taken afresh for every new monitor.

@@ -276,7 +276,6 @@ void TFrmDEPMO::makeProcessSummary()
 void TFrmDEPMO::showSummaryDocument()
 {
     const QString output = QString::fromStdString(dataFolders().TemplateFolder + kMonitorSummaryOutput);
-    NotesEditor->clear();
     RichTextActions::OpenFileInEditor(*NotesEditor, output, DocumentImportFilter::Rtf);
     showPageGranted(SummaryPage);
 }
@@ -323,8 +322,11 @@ void TFrmDEPMO::PlotsClick()
         return;
     }
     const QImage picture = renderChartPicture(*view->chart(), layoutPictureSize(int(context)));
-    appendPictureItem(*NotesEditor, picture);
-    showPageGranted(SummaryPage);
+    // After a summary still being read, which would otherwise replace the picture.
+    RichTextActions::whenReadIn(*NotesEditor, [this, picture] {
+        appendPictureItem(*NotesEditor, picture);
+        showPageGranted(SummaryPage);
+    });
 }
 
 void TFrmDEPMO::ToolButton33Click()

@@ -423,9 +423,15 @@ void TFrmOpenLOG::JvXPB2Click()
             showError(QString::fromUtf8(e.what()), this);
         }
         if (merged) {
-            QTextEdit scratch;
-            if (RichTextActions::OpenFileInEditor(scratch, output, DocumentImportFilter::Rtf))
-                appendDocumentAtEnd(*RichViewEdit1, *scratch.document());
+            // The merged summary is read off the window's thread into a hidden scratch editor,
+            // then appended.
+            auto* scratch = new QTextEdit(this);
+            scratch->hide();
+            RichTextActions::OpenFileInEditor(*scratch, output, DocumentImportFilter::Rtf, [this, scratch](bool loaded) {
+                if (loaded)
+                    appendDocumentAtEnd(*RichViewEdit1, *scratch->document());
+                scratch->deleteLater();
+            });
         }
     }
     PageControl1->setTabVisible(SummaryPage, true);

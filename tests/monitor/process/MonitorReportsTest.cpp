@@ -32,6 +32,7 @@
 #include "support/SimulatorProcess.h"
 #include "support/MonitorTestHost.h"
 #include "support/ZipMemberText.h"
+#include "support/EditorReading.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -368,6 +369,7 @@ TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryL
         b.PageControl1->setCurrentIndex(TFrmOpenLOG::RunsPage);
         ASSERT_TRUE(b.JvXPB2->isEnabled());
         QTest::mouseClick(b.JvXPB2, Qt::LeftButton);
+        ASSERT_TRUE(waitUntilReadIn(b));
         EXPECT_TRUE(b.PageControl1->isTabVisible(TFrmOpenLOG::SummaryPage));
         EXPECT_EQ(b.PageControl1->currentIndex(), TFrmOpenLOG::SummaryPage);
         const QString summary = editorText(b.RichViewEdit1);
@@ -525,6 +527,7 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     QTest::mouseClick(monitor->Tables, Qt::LeftButton);
     EXPECT_FALSE(monitor->Tables->isEnabled());
     clock.advance(monitor->scheduler(), 250ms); // the link is down: 200 ms
+    ASSERT_TRUE(waitUntilReadIn(*monitor->NotesEditor));
     EXPECT_TRUE(monitor->Tables->isEnabled());
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
     EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
@@ -542,6 +545,7 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     monitor->summaryModel = &crystal;
     QTest::mouseClick(monitor->Tables, Qt::LeftButton);
     clock.advance(monitor->scheduler(), 250ms);
+    ASSERT_TRUE(waitUntilReadIn(*monitor->NotesEditor));
     text = editorText(monitor->NotesEditor);
     EXPECT_TRUE(text.contains("SRC 1"));
     EXPECT_FALSE(text.contains("551.0"));
@@ -552,6 +556,7 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     monitor->summaryModel = &maybe;
     QTest::mouseClick(monitor->Tables, Qt::LeftButton);
     clock.advance(monitor->scheduler(), 250ms);
+    ASSERT_TRUE(waitUntilReadIn(*monitor->NotesEditor));
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(messages.texts()[0].contains("\"Maybe\""));
     EXPECT_EQ(editorText(monitor->NotesEditor), text);
@@ -563,6 +568,7 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     monitor->summaryModel = &optical;
     QTest::mouseClick(monitor->Tables, Qt::LeftButton);
     clock.advance(monitor->scheduler(), 250ms);
+    ASSERT_TRUE(waitUntilReadIn(*monitor->NotesEditor));
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(messages.texts()[0].contains("ERROR CODE = Err0030"));
 
@@ -571,6 +577,7 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     monitor->workingSet = [] { return 300'000'000LL; };
     QTest::mouseClick(monitor->Tables, Qt::LeftButton);
     clock.advance(monitor->scheduler(), 250ms);
+    ASSERT_TRUE(waitUntilReadIn(*monitor->NotesEditor));
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(messages.texts()[0].contains("300 MB"));
     QTest::mouseClick(monitor->Plots, Qt::LeftButton);
@@ -640,6 +647,7 @@ TEST_F(MonitorReportsTest, IoSummaryListsTheAssignmentsAndPlotsAppendPictures)
     ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
     QTest::mouseClick(monitor->Tables, Qt::LeftButton);
     clock.advance(monitor->scheduler(), 250ms);
+    ASSERT_TRUE(waitUntilReadIn(*monitor->NotesEditor));
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
     const QString text = editorText(monitor->NotesEditor);
     for (const char* value : {"Door Closed", "Heater On", "32", "I/O Assignment"})

@@ -44,6 +44,7 @@
 #include "support/TempFolder.h"
 #include "support/WindowClicks.h"
 #include "support/RunFlagsFixture.h"
+#include "support/EditorReading.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -869,6 +870,7 @@ TEST_F(MonitorWindowOnDesktop, EveryCommandOfTheSummaryToolbarIsOnScreenAndActsO
         ASSERT_TRUE(waitUntil([&] {
             return monitor->Tables->isEnabled() && monitor->PageControl1->currentIndex() == TFrmDEPMO::SummaryPage;
         })) << joined(messages.texts());
+        ASSERT_TRUE(waitUntilReadIn(*monitor->NotesEditor));
         EXPECT_TRUE(monitor->NotesEditor->toPlainText().contains("I/O Assignment"));
         EXPECT_TRUE(messages.texts().empty()) << joined(messages.texts());
 
