@@ -818,8 +818,11 @@ TEST_F(WholeRunTest, AControllerBackDepositingAnEndedLayerIsHeldAndTheNextLayerW
     const double rate = r.process.runSheet.F1Book5.number(killLayer, CrystalCol::Rate);
     const KillCost cost =
         killCost(r.trace, r.killedAtMs, r.returnedAtMs, r.wayTakenAtMs, r.killedAtKA, r.controllerAtKillKA, rate);
-    // Held within two seconds of its return (the STOP follows the preparation's upload in flight).
-    EXPECT_LE(cost.depositedWhileAskedKA, rate * 2.0 / 1000.0);
+    // Held within a second and a half of its return: the link watchdog's two ticks to take the
+    // client and its group back, the check's settling and the STOP's first write. The upload in
+    // flight into the dead link and its failed STOP do not keep the watchdog waiting.
+    EXPECT_LE(cost.depositedWhileAskedKA, rate * 1.5 / 1000.0)
+        << cost.depositedWhileAskedKA * 1000.0 / rate << " s of deposit";
     const double target = r.process.runSheet.F1Book1.number(killLayer, BasicCol::CrystalThickness) / 100.0;
     const double unseen = rate * 1.0 / 1000.0 + 2.0 * rate * 0.2 / 1000.0;
     EXPECT_NEAR(layerFilmKA(r.trace, killLayer), target + cost.depositedWhileAskedKA, unseen + rate * 0.2 / 1000.0);
