@@ -452,7 +452,7 @@ CommandVerdict MonitorSession::start()
         refuse(command, verdict.refusal);
         return verdict;
     }
-    if (!holdForSwitch(command))
+    if (!holdForSwitch(command) && !holdForUpload(command))
         carryOutStart();
     return verdict;
 }
@@ -487,35 +487,60 @@ bool MonitorSession::holdForSwitch(OperatorCommand command)
 {
     if (!waitsForSwitch(commandContext(), command))
         return false;
-    // A later command takes the place of the one that waits.
-    if (m_waiting && m_waiting->command != command)
-        m_state.Messages.note(std::string(operatorCommandName(m_waiting->command)) + " given up for " +
-                                     std::string(operatorCommandName(command)) + ".");
-    if (!m_waiting || m_waiting->command != command)
-        m_state.Messages.note(std::string(operatorCommandName(command)) +
-                                     " waits until the controller has ended \"" + m_state.RunStateText +
-                                     "\".");
-    m_waiting = WaitingCommand{command, m_clock.now()};
+    waitFor(command, 0, "the controller has ended \"" + m_state.RunStateText + "\"");
     return true;
+}
+
+bool MonitorSession::holdForUpload(OperatorCommand command)
+{
+    // The controller's stop is the recovery's hold of a layer begun from an upload cut short, not a
+    // stop of the run's layer: RESUME would let that layer go on. It waits for the run's upload.
+    const int layer = m_recovery.layerHeldForUpload();
+    if (command != OperatorCommand::Resume || layer == 0)
+        return false;
+    waitFor(command, layer, "layer " + std::to_string(layer) + " is uploaded again");
+    return true;
+}
+
+void MonitorSession::waitFor(OperatorCommand command, int upload, const std::string& until)
+{
+    // A later command takes the place of the one that waits.
+    const std::string name(operatorCommandName(command));
+    if (m_waiting && m_waiting->command != command)
+        m_state.Messages.note(std::string(operatorCommandName(m_waiting->command)) + " given up for " + name + ".");
+    if (!m_waiting || m_waiting->command != command || m_waiting->upload != upload)
+        m_state.Messages.note(name + " waits until " + until + ".");
+    m_waiting = WaitingCommand{command, m_clock.now(), upload};
 }
 
 void MonitorSession::followWaitingCommand()
 {
     if (!m_waiting)
         return;
-    const OperatorCommand command = m_waiting->command;
-    if (isSwitchingState(m_state.RunStateText)) {
-        if (m_clock.now() - m_waiting->since < kSwitchWait)
+    const WaitingCommand waiting = *m_waiting;
+    const OperatorCommand command = waiting.command;
+    const bool waits = waiting.upload > 0 ? m_recovery.layerHeldForUpload() == waiting.upload
+                                          : isSwitchingState(m_state.RunStateText);
+    if (waits) {
+        if (m_clock.now() - waiting.since < kCommandWait)
             return;
         m_waiting.reset();
-        refuse(command, "The controller did not end \"" + m_state.RunStateText + "\" within " +
-                            std::to_string(kSwitchWait.count() / 1000) + " s.");
+        const std::string seconds = std::to_string(kCommandWait.count() / 1000) + " s.";
+        refuse(command, waiting.upload > 0
+                            ? "Layer " + std::to_string(waiting.upload) + " was not uploaded again within " + seconds
+                            : "The controller did not end \"" + m_state.RunStateText + "\" within " + seconds);
         return;
     }
     m_waiting.reset();
     const CommandVerdict verdict = allowed(command);
     if (!verdict) {
-        refuse(command, verdict.refusal);
+        // The run's upload let its layer go on (or wait for its change, as its note says): there is
+        // nothing left to resume.
+        if (waiting.upload > 0 && !m_state.ProcessStopped && m_sequencer.layerUploaded() == waiting.upload)
+            m_state.Messages.note(std::string(operatorCommandName(command)) + " not needed: layer " +
+                                  std::to_string(waiting.upload) + " was uploaded again, and the run goes on with it.");
+        else
+            refuse(command, verdict.refusal);
         return;
     }
     try {

@@ -159,13 +159,14 @@ public:
     // message log, so no command the operator can click goes without a word.
     bool permitted(OperatorCommand command);
     // RESUME or RESET given while the controller switches a sensor or source of the stopped layer:
-    // carried out once the switch has ended.
+    // carried out once the switch has ended; RESUME given while a layer the controller began from an
+    // upload cut short is held: carried out (or found not needed) once the run's upload went through.
     std::optional<OperatorCommand> waitingCommand() const
     {
         return m_waiting ? std::optional(m_waiting->command) : std::nullopt;
     }
-    // How long a command waits for a switch to end before it is refused.
-    static constexpr std::chrono::milliseconds kSwitchWait{30000};
+    // How long a command waits for a switch to end, or for an upload, before it is refused.
+    static constexpr std::chrono::milliseconds kCommandWait{30000};
     // The run buttons as the verdicts draw them: the window shows them, the mirror publishes them.
     RunButtons runButtons() const { return runButtonsOf(commandContext()); }
     // The operator's START (RESUME while a run is in progress), STOP and RESET. A refused command
@@ -283,13 +284,19 @@ private:
     void carryOutStart();
     void carryOutReset();
     bool holdForSwitch(OperatorCommand command);
-    // The held command carried out (or refused) once the switch has ended.
+    bool holdForUpload(OperatorCommand command);
+    // The command waits (for the upload of layer `upload`, or for a switch's end: 0); `until` ends
+    // its note.
+    void waitFor(OperatorCommand command, int upload, const std::string& until);
+    // The held command carried out (or refused) once the switch has ended or the upload went through.
     void followWaitingCommand();
 
     struct WaitingCommand
     {
         OperatorCommand command;
         std::chrono::milliseconds since;
+        // The layer whose upload it waits for; 0: it waits for a switch's end.
+        int upload = 0;
     };
     std::optional<WaitingCommand> m_waiting;
 

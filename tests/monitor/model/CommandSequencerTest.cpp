@@ -346,6 +346,32 @@ TEST(CommandSequencer, AGroupLostDuringTheUploadFailsItAndStopsTheRun)
     EXPECT_EQ(l.state.MsgLog.size(), 1u);
 }
 
+// The controller's client gone in the middle of an upload: every write left is lost, so the rest
+// of the upload and the stop its failure queues run at once, failed as they would have, and the
+// busy flag is down for the link watchdog, which sees the loss on its next tick (and so would see
+// the controller come back) instead of standing still for the two blocks' remaining 1.8 s.
+TEST(CommandSequencer, ABlockWhoseClientIsGoneEndsAtOnceForTheWatchdogToSeeTheLink)
+{
+    LinkedSequencer l;
+    ASSERT_TRUE(l.state.LinkUp);
+    fillLayer(l.state, false, false);
+    l.state.Status.DMStateText = "Deposit";
+    l.seq.startBlock(CommandBlock::LayerUpload);
+    while (l.state.CommandStep < 40)
+        l.clock.advance(l.scheduler, 25ms);
+    const std::size_t writes = l.controller.writes().size();
+    l.controller.disconnectFromServer();
+    l.clock.advance(l.scheduler, 50ms);
+    EXPECT_FALSE(l.seq.active());
+    EXPECT_FALSE(l.state.SequencerBusy);
+    EXPECT_EQ(l.controller.writes().size(), writes);
+    EXPECT_EQ(l.display.failures, (std::vector<std::string>{"Layer upload failed: writes to Group3 were lost; the run was stopped",
+                                                            "STOP failed: writes to Group3 were lost"}));
+    EXPECT_TRUE(l.state.ProcessStopped);
+    l.clock.advance(l.scheduler, 500ms);
+    EXPECT_TRUE(std::ranges::any_of(l.state.MsgLog, [](const std::string& line) { return line.starts_with("Disconnected"); }));
+}
+
 TEST(CommandSequencer, EndOfLayerInTheOpticalMonitorTestStartsTheNextLayer)
 {
     Sequencer s;

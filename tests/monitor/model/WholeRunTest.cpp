@@ -818,8 +818,11 @@ TEST_F(WholeRunTest, AControllerBackDepositingAnEndedLayerIsHeldAndTheNextLayerW
     const double rate = r.process.runSheet.F1Book5.number(killLayer, CrystalCol::Rate);
     const KillCost cost =
         killCost(r.trace, r.killedAtMs, r.returnedAtMs, r.wayTakenAtMs, r.killedAtKA, r.controllerAtKillKA, rate);
-    // Held within two seconds of its return (the STOP follows the preparation's upload in flight).
-    EXPECT_LE(cost.depositedWhileAskedKA, rate * 2.0 / 1000.0);
+    // Held within a second and a half of its return: the link watchdog's two ticks to take the
+    // client and its group back, the check's settling and the STOP's first write. The upload in
+    // flight into the dead link and its failed STOP do not keep the watchdog waiting.
+    EXPECT_LE(cost.depositedWhileAskedKA, rate * 1.5 / 1000.0)
+        << cost.depositedWhileAskedKA * 1000.0 / rate << " s of deposit";
     const double target = r.process.runSheet.F1Book1.number(killLayer, BasicCol::CrystalThickness) / 100.0;
     const double unseen = rate * 1.0 / 1000.0 + 2.0 * rate * 0.2 / 1000.0;
     EXPECT_NEAR(layerFilmKA(r.trace, killLayer), target + cost.depositedWhileAskedKA, unseen + rate * 0.2 / 1000.0);
@@ -946,32 +949,77 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerWithTheWindowBusySamplesNoHeldT
 // it, the rest layer 2's items: it begins a layer after settling (layer 2 again, or layer 3 with
 // layer 2's target and optical end, which it never reaches). Such a layer is not the run's: it is
 // held at once and layer 3 is uploaded again; a controller between layers or in the layer the run
-// uploaded is never held. Every run ends with every layer ended once.
+// uploaded is never held. The operator presses RESUME at every moment it is offered while the held
+// layer waits for the upload: RESUME waits for the upload, so the controller deposits nothing of the
+// held layer from a second after the hold until the upload went through, and is then found not
+// needed (the upload lets layer 3 go on), with a note each. Every run ends with every layer ended
+// once.
 TEST_F(WholeRunTest, AServerRestartBetweenLayersHoldsOnlyALayerTheRunDidNotUploadWhole)
 {
     writeSixLayers();
     dropFault = "restart";
     dropSeconds = 1.0;
+    // The operator's RESUME at every event while the held layer waits for its upload, where offered,
+    // and the span of the hold (clock ms).
+    struct ResumeWhileHeld : RunWatcher
+    {
+        DeterministicRun& run;
+        std::pair<double, double>& held;
+        ResumeWhileHeld(DeterministicRun& r, std::pair<double, double>& h) : run(r), held(h) {}
+        void beforeEvent() override
+        {
+            const double now = double(run.clock.now().count());
+            if (run.session.recovery().layerHeldForUpload() == 0) {
+                if (held.first >= 0.0 && held.second < 0.0)
+                    held.second = now;
+                return;
+            }
+            if (held.first < 0.0)
+                held.first = now;
+            const RunButtons buttons = run.session.runButtons();
+            if (buttons.startCaption == "RESUME" && buttons.startEnabled)
+                run.session.start();
+        }
+    };
+    std::pair<double, double> heldMs;
+    watchRun = [&heldMs](DeterministicRun& run) { return std::make_unique<ResumeWhileHeld>(run, heldMs); };
     // Every 100 ms tick of the run's phase job over the upload (3.9 to 4.4 s after the end); around
     // it, every second.
     std::vector<long long> offsets = {0, 1000, 2000, 3000, 3500, 3800, 4600, 5000, 7000, 9000, 11000};
     for (long long ms = 3900; ms <= 4400; ms += 100)
         offsets.push_back(ms);
+    int heldRuns = 0;
     for (const long long afterMs : offsets) {
         SCOPED_TRACE(std::to_string(afterMs) + " ms after the controller ended layer 2");
         dropWhen = afterLayerTwoEnded(afterMs);
+        heldMs = {-1.0, -1.0};
         const SixLayerRun r = runSixLayers(work.path() / std::to_string(afterMs), Faults::DropWhen);
         EXPECT_TRUE(r.dropped);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
-        const auto noted = [&](const char* start) {
+        const auto noted = [&](const std::string& start) {
             return std::ranges::count_if(r.notes, [&](const std::string& n) { return n.starts_with(start); });
         };
         EXPECT_EQ(noted("The controller came back running a layer"), 0);
-        EXPECT_LE(noted("The controller began a layer the run had not uploaded whole"), 1);
+        const auto held = noted("The controller began a layer the run had not uploaded whole");
+        EXPECT_LE(held, 1);
         checkLayerEnds(r.process, r.trace, 2);
         checkOutageEvents(r.events, 0, "", 0.0);
+        if (held == 0)
+            continue;
+        ++heldRuns;
+        ASSERT_GE(heldMs.second, heldMs.first);
+        const auto deposits = std::ranges::count_if(r.trace.samples, [&](const TraceSample& s) {
+            return s.clockMs >= heldMs.first + 1000.0 && s.clockMs <= heldMs.second && s.state == "Deposit";
+        });
+        EXPECT_EQ(deposits, 0) << "steps of Deposit in the " << heldMs.second - heldMs.first << " ms of the hold";
+        // RESUME was offered and pressed while the layer was held: it waited for the upload, once
+        // noted, and was then found not needed.
+        EXPECT_EQ(noted("RESUME waits until layer 3 is uploaded again."), 1);
+        EXPECT_EQ(noted("RESUME not needed: layer 3 was uploaded again, and the run goes on with it."), 1);
+        EXPECT_EQ(noted("RESUME refused: "), 0);
     }
+    EXPECT_GE(heldRuns, 1);
 }
 
 // At a layer on a fresh chip the controller shows "OM Chip Change / SO Idle Time" for the chip's

@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// More steps than any block runs, jumps included.
+constexpr int kMaxStepsAtOnce = 1000;
+
 enum class Op
 {
     Busy,
@@ -334,6 +337,14 @@ void CommandSequencer::stepTick()
         return;
     }
     runStep();
+    // The steps are paced for the controller. With its client gone every write of the block is
+    // lost, and the link watchdog stands still while the block holds the busy flag, so it would not
+    // see the controller come back: the rest of the block runs at once and fails as it would have.
+    // RESET keeps its pace, which its own steps around the server's restart count on.
+    for (int left = kMaxStepsAtOnce; left > 0 && !m_ended && m_block != CommandBlock::Reset &&
+                                     !m_clients.controller().isConnected();
+         --left)
+        runStep();
     if (m_ended) {
         finishBlock();
         if (!active())

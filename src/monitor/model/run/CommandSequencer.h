@@ -52,7 +52,9 @@ struct BlockOutcome
 // A write whose group is not connected is skipped, as every single-item write is, but the block
 // remembers it, and at its end it checks that the groups it wrote to are still connected: such a
 // block ends with a failure outcome naming the group. A failed layer upload stops the run (the
-// stop block goes first in the queue) and shows the message.
+// stop block goes first in the queue) and shows the message. With the controller's client gone, the
+// rest of a block (but RESET) runs in one tick: its writes are lost either way, and its busy flag
+// would keep the link watchdog from seeing the controller come back.
 //
 // Also here: the end-of-layer sequence ("LayerTermination", 25 ms), which writes the controller's
 // end-of-layer item for an optically terminated layer, and the process-stop counter ("ProcessStop",

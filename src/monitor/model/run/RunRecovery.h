@@ -58,6 +58,10 @@ public:
 
     // The answer to the read of the controller's layer number.
     void layerNumberRead(const std::string& value);
+    // The layer the run uploads again after holding a layer the controller began from an upload cut
+    // short (0: none): until that upload has gone through, the controller's stop is not the run's
+    // layer's, and RESUME must not let the controller's layer go on.
+    int layerHeldForUpload() const { return m_guardHoldSent ? m_guardedLayer : 0; }
 
 private:
     bool linked();
