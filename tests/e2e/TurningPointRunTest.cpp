@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <ostream>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,12 @@ protected:
         ASSERT_TRUE(monitor->runSheetLoaded()) << firstMessage();
     }
 };
+
+// How ctest lists a case.
+void PrintTo(const PlantSpeed& speed, std::ostream* os)
+{
+    *os << "clock " << speed.clockRatio << "x, " << speed.materialRate << " A/s";
+}
 
 std::string speedName(const testing::TestParamInfo<PlantSpeed>& info)
 {

@@ -31,7 +31,8 @@ inline std::array<bool, 3> expectRunButtonsShowVerdicts(TFrmDEPMO& window, const
     draw();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(buttons[i]->isEnabled(), verdict[i]) << buttons[i]->text().toStdString();
-    if (caption)
+    if (caption) {
         EXPECT_EQ(window.JvXPB5->text().toStdString(), runButtonsOf(context).startCaption);
+    }
     return verdict;
 }

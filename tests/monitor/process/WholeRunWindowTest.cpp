@@ -407,8 +407,9 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
         const double film = layerFilmKA(r.trace, c.layer);
         const double ahead = r.controllerAtKillKA - r.killedAtKA;
         const double target = r.process.runSheet.F1Book1.number(c.layer, BasicCol::CrystalThickness) / 100.0;
-        if (!resumed || !optical)
+        if (!resumed || !optical) {
             EXPECT_NEAR(film, (resumed ? target : r.wayReachedKA) + ahead, rate * 1.4 / 1000.0);
+        }
         expectOpticalStopsAsDeposited(r, resumed ? 0 : c.layer);
         std::map<int, int> ends;
         for (const TEventLogRecord& e : r.events)
