@@ -797,28 +797,22 @@ void TMainForm::Enable_ALL_MDIChildren()
 
 bool TMainForm::hasBorder() const
 {
-    return !windowFlags().testFlag(Qt::FramelessWindowHint);
+    return !windowState().testFlag(Qt::WindowFullScreen);
 }
 
 void TMainForm::ToggleFullScreen()
 {
+    // The full-screen state leaves the frame to the window manager, which takes its border away
+    // and gives it the whole display. Changing the window's flags instead would unmap and map it
+    // again, and a window manager that meets both at once may leave the frame unmapped for good.
     if (hasBorder()) {
         m_savedWindowState = windowState();
         m_savedBounds = geometry();
-        QScreen* display = screen();
-        setWindowFlag(Qt::FramelessWindowHint, true);
-        setWindowState(Qt::WindowNoState);
-        if (display != nullptr)
-            setGeometry(display->geometry());
-        show();
+        showFullScreen();
+    } else if (m_savedWindowState.testFlag(Qt::WindowMaximized)) {
+        showMaximized();
     } else {
-        setWindowFlag(Qt::FramelessWindowHint, false);
-        if (m_savedWindowState.testFlag(Qt::WindowMaximized)) {
-            showMaximized();
-        } else {
-            setWindowState(Qt::WindowNoState);
-            setGeometry(m_savedBounds);
-            show();
-        }
+        showNormal();
+        setGeometry(m_savedBounds);
     }
 }

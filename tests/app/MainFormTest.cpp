@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QDir>
@@ -242,9 +243,23 @@ TEST(MainForm, ToggleFullScreenTwiceRestoresTheFrame)
     TMainForm form(f.environment());
     form.setGeometry(100, 100, 640, 480);
     form.show();
+    // The frame is never hidden on the way: a window manager given an unmap and a map at once may
+    // leave it unmapped.
+    struct HideCount : QObject
+    {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            hides += event->type() == QEvent::Hide ? 1 : 0;
+            return false;
+        }
+    } hidden;
+    form.installEventFilter(&hidden);
     const QRect normal = form.geometry();
     form.ToggleFullScreen();
     EXPECT_FALSE(form.hasBorder());
+    ASSERT_NE(form.screen(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&form] { return form.geometry() == form.screen()->geometry(); }));
     form.ToggleFullScreen();
     EXPECT_TRUE(form.hasBorder());
     EXPECT_EQ(form.geometry(), normal);
@@ -253,6 +268,7 @@ TEST(MainForm, ToggleFullScreenTwiceRestoresTheFrame)
     form.ToggleFullScreen();
     form.ToggleFullScreen();
     EXPECT_TRUE(form.isMaximized());
+    EXPECT_EQ(hidden.hides, 0);
 }
 
 TEST(MainForm, SaveAndSaveAsFollowTheWindowOnTop)
