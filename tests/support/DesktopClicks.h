@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -56,6 +57,14 @@ inline void click(QWidget* control, QPoint at = QPoint(-1, -1))
     // A window whose native window was just made again (a change of its frame) is mapped first.
     if (!QTest::qWaitForWindowExposed(control->window()))
         qWarning("the window of the click is not shown");
+    // The window manager gives a frame that goes full screen the whole screen a little later, and
+    // its layout then moves every control: the click waits for that place.
+    QWidget* frame = control->window();
+    if (frame->isFullScreen() && frame->screen() != nullptr) {
+        if (!QTest::qWaitFor([frame] { return frame->geometry() == frame->screen()->geometry(); }))
+            qWarning("the full-screen window does not cover the screen");
+        QCoreApplication::processEvents();
+    }
     const QPoint onScreen = control->mapToGlobal(at);
     detail::ReleaseFilter release;
     qApp->installEventFilter(&release);
