@@ -85,22 +85,33 @@ TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollow
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
 
-    // What the simulator holds of each layer's upload, read once the layer deposits.
+    // What the simulator holds of each layer's upload, read once the layer deposits (and answered
+    // while it still deposits).
     struct Upload
     {
         std::string second, secondRate, secondSource, third, thirdRate, thirdSource;
         std::array<std::string, 4> roles;
+        bool answeredInLayer = false;
     };
     std::map<int, Upload> uploads;
+    const std::vector<std::pair<int, int>> uploadItems = {{4, 0}, {4, 4}, {4, 6}, {5, 0},  {5, 4},
+                                                          {5, 6}, {6, 62}, {6, 63}, {6, 64}, {6, 65}};
+    std::unique_ptr<ItemsRead> reading;
+    int readingLayer = 0;
     const bool ended = runUntil(
         [&] {
             const int n = state.Layer.CurrentLayer;
-            if (state.Status.DMStateText == "Deposit" && state.LayerParameterSet.Group3[1] == std::to_string(n) &&
-                !uploads.contains(n)) {
-                Upload u{simulatorItem(4, 0), simulatorItem(4, 4), simulatorItem(4, 6), simulatorItem(5, 0), simulatorItem(5, 4), simulatorItem(5, 6), {}};
-                for (int i = 0; i < 4; ++i)
-                    u.roles[std::size_t(i)] = simulatorItem(6, 62 + i);
-                uploads[n] = u;
+            const bool depositing =
+                state.Status.DMStateText == "Deposit" && state.LayerParameterSet.Group3[1] == std::to_string(n);
+            if (depositing && !reading && !uploads.contains(n)) {
+                reading = std::make_unique<ItemsRead>(uploadItems, socket);
+                readingLayer = n;
+            }
+            if (reading && reading->answered()) {
+                const std::vector<std::string> v = reading->values();
+                uploads[readingLayer] = Upload{v[0], v[1], v[2], v[3], v[4], v[5], {v[6], v[7], v[8], v[9]},
+                                               depositing && n == readingLayer};
+                reading.reset();
             }
             return state.Layer.ProcessEnded;
         },
@@ -109,6 +120,7 @@ TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollow
 
     ASSERT_TRUE(uploads.contains(1) && uploads.contains(2));
     const Upload& u1 = uploads.at(1);
+    EXPECT_TRUE(u1.answeredInLayer && uploads.at(2).answeredInLayer);
     EXPECT_EQ(u1.second, "A");
     EXPECT_DOUBLE_EQ(number(u1.secondRate), 2.5);
     EXPECT_EQ(u1.secondSource, "1");

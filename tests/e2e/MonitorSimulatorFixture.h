@@ -47,6 +47,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -216,6 +217,37 @@ protected:
     {
         return simulatorItem(opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)]);
     }
+
+    // The simulator's values of several items, asked for all at once while the event loop runs on:
+    // on a busy machine each control command takes a while to start, and a window's thread held
+    // that long costs the run its data records.
+    class ItemsRead
+    {
+    public:
+        ItemsRead(const std::vector<std::pair<int, int>>& items, const QString& socket)
+        {
+            for (const auto& [group, index] : items)
+                m_asks.push_back(SimulatorProcess::startControl(
+                    {"get", QString::fromStdString(opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)])},
+                    socket));
+        }
+        bool answered() const
+        {
+            return std::ranges::all_of(m_asks, [](const auto& ask) { return ask->state() == QProcess::NotRunning; });
+        }
+        // In the order asked; empty for an item the simulator did not give.
+        std::vector<std::string> values() const
+        {
+            std::vector<std::string> out;
+            for (const auto& ask : m_asks)
+                out.push_back(ask->exitCode() == 0 ? QString::fromUtf8(ask->readAllStandardOutput()).trimmed().toStdString()
+                                                   : std::string());
+            return out;
+        }
+
+    private:
+        std::vector<std::unique_ptr<QProcess>> m_asks;
+    };
 
     // Runs the event loop with the main window's menu timer ticking every 250 ms, until the
     // condition holds or the time is up.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+
+#include <memory>
 #include <QThread>
 
 #include <atomic>
@@ -71,6 +73,15 @@ public:
         QString errors;
         int exitCode = -1;
     };
+    // Starts the program's control command line against this server, without waiting for it.
+    static std::unique_ptr<QProcess> startControl(const QStringList& words, const QString& socketName)
+    {
+        auto ctl = std::make_unique<QProcess>();
+        QStringList args{"--socket", socketName, "--ctl"};
+        args += words;
+        ctl->start(SV_SIMULATOR, args);
+        return ctl;
+    }
     // Runs the program's control command line against this server.
     static ControlRun controlRun(const QStringList& words, const QString& socketName)
     {
