@@ -222,20 +222,27 @@ void MonitoredRunTest::runSixLayers(bool faults)
     // STOP and RESUME send it on.
     int resumes = 0;
     OperatorPause sinceAction(clock);
-    bool dropped = false, restarted = false, timeOutShown = false;
+    bool timeOutShown = false;
     std::size_t logLinesBeforeDrop = 0;
+    // The faults are asked for while the event loop runs on: a control command waited for would hold
+    // the window's thread for as long as a busy machine takes to start it.
+    std::unique_ptr<QProcess> drop, restart;
     const auto inject = [&] {
         if (!faults || state.Status.DMStateText != "Deposit" || state.Status.DepositTimer < 5000)
             return;
-        if (!dropped && state.Layer.CurrentLayer == 2) {
+        if (!drop && state.Layer.CurrentLayer == 2) {
             logLinesBeforeDrop = state.MsgLog.size();
             // The simulator takes the outage's length in real seconds.
-            dropped = SimulatorProcess::controlRun({"drop-link", QString::number(30.0 / timeScale)}, socket)
-                          .exitCode == 0;
-        } else if (!restarted && state.Layer.CurrentLayer == 4) {
-            restarted =
-                SimulatorProcess::controlRun({"restart", QString::number(5.0 / timeScale)}, socket).exitCode == 0;
+            drop = SimulatorProcess::startControl({"drop-link", QString::number(30.0 / timeScale)}, socket);
+        } else if (!restart && state.Layer.CurrentLayer == 4) {
+            restart = SimulatorProcess::startControl({"restart", QString::number(5.0 / timeScale)}, socket);
         }
+    };
+    const auto carriedOut = [](const std::unique_ptr<QProcess>& control) {
+        if (control && control->state() != QProcess::NotRunning)
+            control->waitForFinished(10000);
+        return control && control->state() == QProcess::NotRunning &&
+               control->exitStatus() == QProcess::NormalExit && control->exitCode() == 0;
     };
     // With SV_MONITOR_SCREENSHOTS set, the process page and the crystal page are saved there once
     // layer 2 has shown Deposit for 40 s of simulated time.
@@ -374,8 +381,8 @@ void MonitoredRunTest::runSixLayers(bool faults)
     // The operator's STOP and RESUME at the two fresh chips.
     EXPECT_EQ(resumes, 2);
     if (faults) {
-        EXPECT_TRUE(dropped);
-        EXPECT_TRUE(restarted);
+        EXPECT_TRUE(carriedOut(drop));
+        EXPECT_TRUE(carriedOut(restart));
         // The lost link shows and is logged; the link came back and the run went on.
         EXPECT_TRUE(timeOutShown);
         EXPECT_GT(state.MsgLog.size(), logLinesBeforeDrop);
