@@ -567,7 +567,12 @@ TEST_F(DataLoggingTest, AFailedFlushReachesTheMessageLog)
     EXPECT_TRUE(state.Messages.lines().empty());
     second();
     EXPECT_EQ(logging.RunDataLogCount, 2u);
-    ASSERT_EQ(state.Messages.lines().size(), 2u); // the data log's and the event log's
+    // The data log's and the event log's; the message file's own may come with them, when its flush
+    // has failed by the time it takes their notes.
+    ASSERT_GE(state.Messages.lines().size(), 2u);
+    ASSERT_LE(state.Messages.lines().size(), 3u);
+    EXPECT_NE(state.Messages.lines()[1].find(DataLogging::kScratchEventLogName), std::string::npos)
+        << state.Messages.lines()[1];
     EXPECT_NE(state.Messages.lines()[0].find("Cannot flush log file"), std::string::npos) << state.Messages.lines()[0];
     EXPECT_NE(state.Messages.lines()[0].find(DataLogging::kScratchDataLogName), std::string::npos) << state.Messages.lines()[0];
     logging.close();
