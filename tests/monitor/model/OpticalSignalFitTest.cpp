@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,6 +17,8 @@ struct FitRig
     MonitorState state;
     OpticalSignalFit fit{state, OpticalFitSettings{}};
     std::int64_t now = 0;
+    // The next sample follows a pause in sampling.
+    bool afterPause = false;
 
     FitRig(int referenceCount, double quarterWaves, int maxPdp = 190) : quarterWaves(quarterWaves)
     {
@@ -32,6 +35,7 @@ struct FitRig
         in.quarterWaves = quarterWaves;
         in.crystalKA = crystalKA;
         in.crystalKAPerQuarterWave = crystalKAPerQuarterWave;
+        in.afterPause = std::exchange(afterPause, false);
         now += 500;
         return fit.tick(in);
     }
@@ -204,6 +208,7 @@ TEST(OpticalSignalFit, TheWindowFollowsTheQuarterWaveTheCrystalMeasures)
         for (int j = 1; j <= 60; ++j) {
             const std::int64_t gap = j == 30 ? 5000 : (j % 3 == 0 ? 900 : 500);
             rig.now += gap - 500;
+            rig.afterPause = j == 30;
             crystal += perMs * static_cast<double>(gap);
             rig.sample(40.0 + 0.1 * j, crystal);
         }

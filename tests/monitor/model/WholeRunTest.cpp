@@ -1064,3 +1064,59 @@ TEST_F(WholeRunTest, TheAutomaticCalibrationActsWhenTheControllersChipChangeEnds
 }
 
 } // namespace
+
+// The six-layer run with the window's thread busy from START to the end: its jobs run late and
+// several at once, so the optical samples come bunched and the evaluations late (busy up to 900 ms
+// of every second, 650 of 700, 480 of 500 with bursts of 2500 ms every 7 s, or frozen for 2500 ms
+// every 4 s), with the plant at the run sheet's 12 A/s or at 40 A/s, with and without noise on its
+// rate. Every optical layer still ends within its tolerance of where its signal on the chip as
+// deposited says. Before, layers ended up to 12 % late, or a turning point went uncounted and the
+// layer ran on by 40 % or more: a sample late by more than four intervals was taken for a pause in
+// sampling, so the crystal's rate and the signal model never came; a model that became ready just
+// past a turning point swallowed it; the model's refinement could end worse than its own grid; the
+// end was timed only when due within two evaluations, which a late evaluation had already passed.
+TEST_F(WholeRunTest, OpticalLayersEndAtTheirSignalWithTheWindowBusyThroughoutTheRun)
+{
+    struct BusyFromStart : RunWatcher
+    {
+        BusyFromStart(DeterministicRun& run, WindowThreadLoad load) : run(run), load(load) {}
+        void beforeEvent() override { run.windowThread = load; }
+        DeterministicRun& run;
+        WindowThreadLoad load;
+    };
+    const WindowThreadLoad busy900{0, 1000, 900}, busy650{0, 700, 650}, bursts{0, 500, 480, 7000, 2500, 2500},
+        freezes{0, 0, 0, 0, 0, 0, 4000, 2500};
+    const struct
+    {
+        float rate;         // the run sheet's and the plant's [A/s]
+        double rateNoisePct;
+        std::uint64_t seed; // the simulator's and the load's
+        WindowThreadLoad load;
+        const char* name;
+    } cases[] = {
+        {12.0f, 0.0, 2, bursts, "12 A/s, busy 480 of 500 ms with bursts"},
+        {40.0f, 0.0, 1, busy650, "40 A/s, busy 650 of 700 ms"},
+        {40.0f, 0.0, 1, bursts, "40 A/s, busy 480 of 500 ms with bursts"},
+        {40.0f, 0.0, 1, freezes, "40 A/s, frozen 2500 of 4000 ms"},
+        {40.0f, 0.0, 3, bursts, "40 A/s, busy 480 of 500 ms with bursts, seed 3"},
+        {40.0f, 3.0, 1, busy900, "40 A/s +-3 %, busy 900 of 1000 ms"},
+        {40.0f, 3.0, 2, freezes, "40 A/s +-3 %, frozen 2500 of 4000 ms"},
+        {40.0f, 3.0, 3, bursts, "40 A/s +-3 %, busy 480 of 500 ms with bursts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSixLayers(c.rate);
+        DeterministicRun::Options options;
+        options.seed = c.seed;
+        options.rateNoisePct = c.rateNoisePct;
+        WindowThreadLoad load = c.load;
+        load.seed = c.seed;
+        watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyFromStart>(run, load); };
+        const SixLayerRun r = runSixLayers(work.path() / ("busy" + std::to_string(&c - cases)), Faults::None, options);
+        watchRun = nullptr;
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        expectOpticalStopsAsDeposited(r);
+        checkLayerEnds(r.process, r.trace);
+    }
+}

@@ -118,7 +118,10 @@ double bestForK(const std::vector<ModelSample>& samples, double k, SignalKind ki
     const double theta = goldenMinimum(
         [&](double t) { return residualFor(samples, k, t, kind, largestPole, scratch); }, bestTheta - step,
         bestTheta + step, 28);
-    return residualFor(samples, k, theta, kind, largestPole, out);
+    // The refinement searches a residual that need not have one minimum there (and is unbounded
+    // where the pole leaves its bound): it never ends worse than the grid's best.
+    const double refined = residualFor(samples, k, theta, kind, largestPole, out);
+    return refined <= best ? refined : residualFor(samples, k, bestTheta, kind, largestPole, out);
 }
 
 } // namespace
@@ -170,7 +173,9 @@ bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominal
     const double k = goldenMinimum([&](double kk) { return bestForK(samples, kk, kind, largestPole, scratch); },
                                    std::max(lo, bestK - step), std::min(hi, bestK + step), 20);
     LayerSignalModel fitted;
-    if (!std::isfinite(bestForK(samples, k, kind, largestPole, fitted)))
+    // Likewise, the period found is the grid's best where the refinement came out worse.
+    if (!(bestForK(samples, k, kind, largestPole, fitted) <= best) &&
+        !std::isfinite(bestForK(samples, bestK, kind, largestPole, fitted)))
         return false;
     model = fitted;
     return true;

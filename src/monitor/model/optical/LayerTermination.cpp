@@ -129,11 +129,26 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         return out;
     }
 
+    // The model's extremum the layer has just passed: one in the layer within half a quarter wave
+    // behind where the decisions are taken, or one the signal made while no sample saw it (the link
+    // was down).
+    std::optional<double> passed;
+    if (modelled && fit.model.k > 0.0) {
+        const LayerSignalModel& model = fit.model;
+        const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
+        const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
+        const bool unseen = fit.pauseToKA > fit.pauseFromKA && atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA;
+        // (Within the layer: an extremum before its first sample is the layer below's.)
+        if (atKA > 0.0 && (unseen || modelKA - atKA <= std::numbers::pi / (2.0 * model.k)))
+            passed = model.value(atKA);
+    }
     // Where the fit the decisions use changes (the model takes over from the quadratic), its slope
-    // is taken as the direction the signal comes from: the change itself is no turn.
+    // is taken as the direction the signal comes from: the change itself is no turn. But a turn the
+    // model puts just behind is one the signal made since the last evaluation (a busy window thread
+    // runs the evaluations late, and the model may become ready past the extremum).
     if (modelled != t.ModelInUse) {
         t.ModelInUse = modelled;
-        if (fitSign != 0)
+        if (fitSign != 0 && !passed)
             t.FitRunSign = fitSign;
     }
     // The window fit's slope turned: a turning point when the fit bends the way the signal turned.
@@ -142,16 +157,9 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     const bool bendsAsTurned = cameUp ? fullCurvature < 0.0 : fullCurvature > 0.0;
     const bool swung = fit.swingBeyondNoise(kTurnNoiseSigmas);
     if (turned && bendsAsTurned && swung && !layer.SkipCycles) {
-        // A turn the signal made while no sample saw it (the link was down) is recorded with the
-        // model's extremum, not the signal where it was counted.
-        std::optional<double> unseen;
-        if (modelled && fit.model.k > 0.0 && fit.pauseToKA > fit.pauseFromKA) {
-            const LayerSignalModel& model = fit.model;
-            const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
-            const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
-            if (atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA)
-                unseen = model.value(atKA);
-        }
+        // The turn is recorded with the model's extremum, not the signal where it was counted (the
+        // evaluation may come late, or the link was down over the turn).
+        const std::optional<double> unseen = passed;
         if (layer.TurningPointCount == 0) {
             recordTurningPoint(!cameUp, in, out, unseen);
             layer.TurningPointCount = 1;

@@ -72,8 +72,10 @@ void OpticalMonitorJobs::fitTick()
     // thickness is taken again (the status decoding may run after the check's end) the signal
     // would be paired with the thickness at the loss: no sample either.
     const bool linkLost = !m_state.OMTestMode && m_sampledLinked && !m_state.LinkLabelOn;
-    if (linkLost || m_state.ReconnectCheckPending || m_state.Status.ThicknessWithheld)
+    if (linkLost || m_state.ReconnectCheckPending || m_state.Status.ThicknessWithheld) {
+        m_samplingWithheld = true;
         return;
+    }
     m_sampledLinked = m_state.LinkLabelOn;
     applySettings(m_state, m_fit.settings());
     const int r = m_state.Layer.CurrentLayer;
@@ -94,6 +96,8 @@ void OpticalMonitorJobs::fitTick()
                           m_process.runSheet.parameter(ParamRow::Aoi));
     in.crystalKA = m_state.Status.ThicknessMeasured;
     in.reportedRate = m_state.Status.RateMeasured;
+    in.afterPause = m_samplingWithheld;
+    m_samplingWithheld = false;
     if (in.quarterWaves > 0.0)
         in.crystalKAPerQuarterWave =
             m_process.runSheet.F1Book1.number(r, BasicCol::CrystalThickness) / 100.0 / in.quarterWaves;
@@ -181,6 +185,8 @@ void OpticalMonitorJobs::evaluate(bool omTest)
         m_state.OMFitReady = false;
     TerminationInputs in;
     in.nowMs = m_clock.now().count();
+    // A wait over a pause in sampling (between layers, STOP, a lost link) is no lateness.
+    noteEvaluationGap(in.nowMs, !m_scheduler.isEnabled(job::kOpticalFit));
     in.depositTimerMs = m_state.Status.DepositTimer;
     in.omSignal = m_state.Status.OMSignal;
     in.omTest = omTest;
@@ -199,8 +205,10 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     }
     const TerminationTick& t = m_lastTermination;
     // The fit job keeps sampling while the layer deposits.
-    if (!m_scheduler.isEnabled(job::kOpticalFit))
+    if (!m_scheduler.isEnabled(job::kOpticalFit)) {
         m_scheduler.setEnabled(job::kOpticalFit, true);
+        m_samplingWithheld = true;
+    }
     if (t.evaluated && !omTest)
         m_state.OMSignalPlotted = m_state.TermSignal;
     if (t.startHold && !m_scheduler.isEnabled(kHoldJob)) {
@@ -243,6 +251,23 @@ void OpticalMonitorJobs::endByCrystal(bool omTest)
     }
 }
 
+void OpticalMonitorJobs::noteEvaluationGap(std::int64_t nowMs, bool afterPause)
+{
+    if (!afterPause && m_lastEvaluationMs >= 0 && nowMs > m_lastEvaluationMs)
+        m_evaluationGaps.emplace_back(nowMs, static_cast<double>(nowMs - m_lastEvaluationMs));
+    m_lastEvaluationMs = nowMs;
+    while (!m_evaluationGaps.empty() && nowMs - m_evaluationGaps.front().first > kGapMemoryMs)
+        m_evaluationGaps.pop_front();
+}
+
+double OpticalMonitorJobs::longestEvaluationGapMs() const
+{
+    double longest = 0.0;
+    for (const auto& [at, gapMs] : m_evaluationGaps)
+        longest = std::max(longest, gapMs);
+    return longest;
+}
+
 double OpticalMonitorJobs::crystalAheadKA() const
 {
     // The rate is in A/s, the thickness in kA: where the crystal will be when an end decided now
@@ -283,17 +308,22 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     const double rate = f.modelKAPerMs;
     const double nowKA =
         f.modelNewestKA + rate * static_cast<double>(std::max<std::int64_t>(in.nowMs - f.OMFitTimeMs, 0));
-    const std::optional<TimedEnd> end = timedEndOf(row, nowKA, nowKA + rate * (LayerTermination::kEvaluationMs +
-                                                                                LayerTermination::kSequenceDelayMs),
-                                                   in.omTest || in.group0Active, endsNow && t.turningPoint);
+    // The next evaluation may come late by as much as the longest wait between evaluations of late
+    // exceeds their period (a busy window thread runs them late and several at once). A level is
+    // looked for one evaluation ahead, and twice as far again as the evaluations come late.
+    const double lateMs = std::max(0.0, longestEvaluationGapMs() - LayerTermination::kEvaluationMs);
+    const double reachMs = LayerTermination::kEvaluationMs + 2.0 * lateMs + LayerTermination::kSequenceDelayMs;
+    const std::optional<TimedEnd> end = timedEndOf(row, nowKA, nowKA + rate * reachMs, in.omTest || in.group0Active,
+                                                   endsNow && t.turningPoint);
     if (!end)
         return;
     double leadMs = (end->atKA - nowKA) / rate - LayerTermination::kSequenceDelayMs;
     // A later evaluation can still act on time. The layer's place now is reckoned from the newest
     // readings, which at a fast rate lag it by up to an evaluation (the controller refreshes them
     // less often than the monitor samples): the end is taken that much earlier, or the layer may
-    // be past the extremum at the next evaluation.
-    if (leadMs >= 2.0 * LayerTermination::kEvaluationMs)
+    // be past the extremum at the next evaluation. The next evaluation may come that much later
+    // again: an end handed to the controller's crystal holds however late our jobs run.
+    if (leadMs >= 2.0 * (LayerTermination::kEvaluationMs + lateMs))
         return;
     // The controller ends the layer where its crystal reaches the model's end: no step of ours, nor
     // the age of the readings, moves that end. The fit's thickness axis starts at the layer's first

@@ -5,9 +5,12 @@
 #include "monitor/model/run/OpticalLayerEvaluation.h"
 #include "monitor/model/optical/OpticalSignalFit.h"
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 class Clock;
 class CommandSequencer;
@@ -37,6 +40,9 @@ public:
     // A layer handed to the controller's crystal that has not ended this share past its end (and
     // half a second's growth) is ended by the monitor.
     static constexpr double kHandedEndMargin = 0.03;
+    // How long the waits between evaluations are remembered [ms of the clock]: the longest of them
+    // tells how late the next evaluation may come on a busy window thread.
+    static constexpr long long kGapMemoryMs = 20000;
     // From a decision to stop the layer to the controller's stop: the stop block's steps [ms].
     static constexpr double kStopDelayMs = 150.0;
 
@@ -77,6 +83,10 @@ private:
     // Where the crystal will be when an end decided now takes effect [kA], and whether it is then
     // so far past `endKA`, an end handed to the controller, that the controller has missed it.
     double crystalAheadKA() const;
+    // The waits between evaluations over the last kGapMemoryMs (but one after a pause in
+    // sampling), and the longest of them [ms].
+    void noteEvaluationGap(std::int64_t nowMs, bool afterPause);
+    double longestEvaluationGapMs() const;
     bool pastHandedEnd(double endKA) const;
     bool stoppedByGuard();
     // A layer whose signal has not moved as its reference says it should over its growth so far is
@@ -122,4 +132,8 @@ private:
     TimedEnd m_timedEnd;
     // The last sample was taken with the controller linked.
     bool m_sampledLinked = false;
+    std::int64_t m_lastEvaluationMs = -1;
+    std::deque<std::pair<std::int64_t, double>> m_evaluationGaps;
+    // The fit job was stopped or skipped its sample since the last one: the next follows a pause.
+    bool m_samplingWithheld = false;
 };

@@ -23,8 +23,6 @@ int roundCount(double v)
 
 // Samples the crystal must have grown over before its rate sizes the window.
 constexpr int kGrowthSamples = 4;
-// A gap between samples of more intervals than this is a pause in sampling, not a late sample.
-constexpr int kPauseIntervals = 4;
 // The fewest samples the layer keeps for its window and its signal model (a quarter wave of a slow
 // layer); a larger window setting keeps more.
 constexpr std::size_t kKeptSamples = 2400;
@@ -136,12 +134,11 @@ OpticalSample OpticalSignalFit::placedSample(double signal, const OpticalFitInpu
     if (f.recentSamples.empty())
         return sample;
     const OpticalSample& last = f.recentSamples.back();
-    const double interval = m_settings.intervalMs;
     // The signal stood still over a pause in sampling (STOP, a lost link): it counts as one interval.
-    const bool paused = static_cast<double>(sinceLastSampleMs) > kPauseIntervals * interval;
+    // A sample the job took late (a busy machine) is no pause, however late: its time counts.
     const double sinceLastMs = static_cast<double>(std::max<std::int64_t>(sinceLastSampleMs, 0));
-    sample.sampledMs = last.sampledMs + (paused ? interval : sinceLastMs);
-    sample.afterPause = paused;
+    sample.sampledMs = last.sampledMs + (in.afterPause ? m_settings.intervalMs : sinceLastMs);
+    sample.afterPause = in.afterPause;
     // A reading below half the last is the crystal zeroed for the layer; a smaller dip is its noise.
     const double lastKA = f.lastCrystalKA;
     const bool zeroed = lastKA < 0.0 || in.crystalKA < lastKA / 2.0;
@@ -149,7 +146,7 @@ OpticalSample OpticalSignalFit::placedSample(double signal, const OpticalFitInpu
     return sample;
 }
 
-void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in, double lastKA, std::int64_t sinceLastSampleMs)
+void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in, double lastKA)
 {
     OpticalFitState& f = m_fit;
     if (!(in.crystalKAPerQuarterWave > 0.0))
@@ -159,7 +156,7 @@ void OpticalSignalFit::measureQuarterWave(const OpticalFitInputs& in, double las
         // zero): the growth is counted from here.
         f.grownSamples = 0;
         f.grownKA = 0.0;
-    } else if (sinceLastSampleMs <= static_cast<std::int64_t>(kPauseIntervals) * m_settings.intervalMs) {
+    } else if (!in.afterPause) {
         // A sample the job took late (a busy machine) counts with its growth, as the window holds
         // it; the growth over a pause in sampling (STOP, a link lost) belongs to no sample.
         ++f.grownSamples;
@@ -292,7 +289,7 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
         f.recentSamples.erase(f.recentSamples.begin(), f.recentSamples.end() - static_cast<std::ptrdiff_t>(kept));
     const double lastKA = f.lastCrystalKA;
     f.lastCrystalKA = in.crystalKA;
-    measureQuarterWave(in, lastKA, sinceLastSampleMs);
+    measureQuarterWave(in, lastKA);
     measureSwing();
     if (f.measuredSamplesPerQuarterWave > 0.0 && f.measuredSamplesPerQuarterWave < kMinSamplesPerQuarterWave &&
         !f.unresolved) {

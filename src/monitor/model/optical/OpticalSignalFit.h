@@ -118,6 +118,9 @@ struct OpticalFitInputs
     // The rate the controller reports [A/s]: the quarter wave's length in samples until the
     // crystal's growth over the layer's first samples measures it.
     double reportedRate = 0.0;
+    // Samples were withheld since the last one (the fit job stopped or skipped its ticks: STOP, a
+    // lost link): the signal was not seen over the gap. A sample merely taken late is no pause.
+    bool afterPause = false;
     // Noisy sampling (the optical-monitor test, or the controller in simulation): the noise's full
     // width [%] and the draw of an integer in [lo, hi) from the run's generator.
     bool noisy = false;
@@ -185,7 +188,7 @@ public:
 private:
     void createWindow(const OpticalFitInputs& in, OpticalFitTick& out);
     OpticalSample placedSample(double signal, const OpticalFitInputs& in, std::int64_t sinceLastSampleMs) const;
-    void measureQuarterWave(const OpticalFitInputs& in, double lastKA, std::int64_t sinceLastSampleMs);
+    void measureQuarterWave(const OpticalFitInputs& in, double lastKA);
     std::vector<double> windowPlacesMs() const;
     void setWindowSizes(int pdp, int local);
     void runFits(OpticalFitTick& out);
