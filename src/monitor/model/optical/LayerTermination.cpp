@@ -120,40 +120,59 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     out.slopeColour = shownSign < 0 ? 0x0000FF : shownSign == 0 ? 0x000000 : 0x800000;
 
     const int fitSign = signOf(fullSlope);
+    const double newestKA = fit.recentSamples.empty() ? 0.0 : fit.recentSamples.back().grownKA;
     if (!layer.SlopeSignsPrimed) {
         t.PrevShownSlopeSign = shownSign;
         t.FitRunSign = fitSign;
         t.ModelInUse = modelled;
+        // Primed after a pause in sampling (the link lost before the fit was ready), the samples
+        // passed from the pause to here with no decision watching them.
+        const bool pausedBefore = fit.pauseToKA > fit.pauseFromKA;
+        t.UnwatchedFromKA = pausedBefore ? fit.pauseFromKA : -1.0;
+        t.UnwatchedToKA = pausedBefore ? newestKA : -1.0;
+        t.LastTurnKA = -1.0;
         layer.SlopeSignsPrimed = true;
         out.primingTick = true;
         return out;
     }
 
+    // The model's last extremum before the layer's place, where no decision watched the signal (over
+    // a pause in sampling, or before the first decision after one) and no turn was counted since:
+    // a turn the signal made unseen.
+    std::optional<double> unseenAtKA;
+    if (modelled && fit.model.k > 0.0) {
+        const LayerSignalModel& model = fit.model;
+        const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
+        const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
+        const bool inPause = fit.pauseToKA > fit.pauseFromKA && atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA;
+        const bool beforeDecisions = t.UnwatchedFromKA >= 0.0 && atKA >= t.UnwatchedFromKA && atKA <= t.UnwatchedToKA;
+        if ((inPause || beforeDecisions) && atKA > t.LastTurnKA)
+            unseenAtKA = atKA;
+    }
     // Where the fit the decisions use changes (the model takes over from the quadratic), its slope
-    // is taken as the direction the signal comes from: the change itself is no turn.
+    // is taken as the direction the signal comes from: the change itself is no turn. Past a turn
+    // the model finds unseen, the signal came from the other way, which the quadratic before it
+    // may never have seen.
     if (modelled != t.ModelInUse) {
         t.ModelInUse = modelled;
         if (fitSign != 0)
-            t.FitRunSign = fitSign;
+            t.FitRunSign = unseenAtKA ? -fitSign : fitSign;
     }
-    // The window fit's slope turned: a turning point when the fit bends the way the signal turned.
+    // The window fit's slope turned: a turning point when the fit bends the way the signal turned
+    // (an unseen turn: at its extremum).
     const bool turned = fitSign != 0 && t.FitRunSign != 0 && fitSign != t.FitRunSign;
     const bool cameUp = t.FitRunSign > 0;
-    const bool bendsAsTurned = cameUp ? fullCurvature < 0.0 : fullCurvature > 0.0;
+    const double bend = unseenAtKA ? fit.model.curvature(*unseenAtKA) : fullCurvature;
+    const bool bendsAsTurned = cameUp ? bend < 0.0 : bend > 0.0;
     const bool swung = fit.swingBeyondNoise(kTurnNoiseSigmas);
     if (turned && bendsAsTurned && swung && !layer.SkipCycles) {
-        // A turn the signal made while no sample saw it (the link was down) is recorded with the
-        // model's extremum, not the signal where it was counted.
-        std::optional<double> unseen;
-        if (modelled && fit.model.k > 0.0 && fit.pauseToKA > fit.pauseFromKA) {
-            const LayerSignalModel& model = fit.model;
-            const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
-            const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
-            if (atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA)
-                unseen = model.value(atKA);
-        }
+        // A turn the signal made while no sample saw it is recorded with the model's extremum, not
+        // the signal where it was counted.
+        const std::optional<double> unseen =
+            unseenAtKA ? std::optional<double>(fit.model.value(*unseenAtKA)) : std::nullopt;
         if (layer.TurningPointCount == 0) {
             recordTurningPoint(!cameUp, in, out, unseen);
+            t.LastTurnKA = newestKA;
             layer.TurningPointCount = 1;
             out.cycleText = countText(1, in.row.cycles);
         } else {
@@ -162,6 +181,7 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
             const std::int64_t d = in.nowMs - t.LastTurningTimeMs;
             if (d > std::llround(1.8 * t.TurningSpacingBaseMs)) {
                 recordTurningPoint(!cameUp, in, out, unseen);
+                t.LastTurnKA = newestKA;
                 ++layer.TurningPointCount;
                 out.cycleText = countText(layer.TurningPointCount, in.row.cycles);
             } else {
