@@ -139,4 +139,59 @@ TEST(RunRecovery, OnlyALayerSeenDepositingEndsFromItsStart)
     }
 }
 
+// The run ended layer 2 by its signal and gave the controller's end command, which the link lost
+// (a socket the client still took as connected): the controller, its state kept (its heartbeat
+// counter went on), still deposits layer 2 when the link is back. That is the run's own layer, not
+// one from an older state: it is neither held nor made a question (the run waited for ever for a
+// way on no one took). The end is sent again at once with a note naming what was deposited past
+// it, and the run's own steps to layer 3 follow. A run that gave no end command for the layer
+// keeps the question.
+TEST(RunRecovery, ALayerEndTheLinkLostIsSentAgainWithoutAQuestion)
+{
+    for (const bool endGiven : {true, false}) {
+        SCOPED_TRACE(endGiven ? "the run gave layer 2's end" : "the run gave no end of layer 2");
+        RecoveryRig rig;
+        rig.state.Layer.CurrentLayer = 2;
+        rig.state.Items.store(StatusItem::kFirstLastLayer + 1, "1", 192, std::chrono::system_clock::now());
+        rig.report("Deposit", 0.5, 2);
+        rig.tick(RunPhase::Depositing, 3);
+        if (endGiven) {
+            rig.seq.terminateLayer();
+            for (int i = 0; i < 40 && rig.scheduler.isEnabled(job::kLayerTermination); ++i)
+                rig.seq.terminateTick();
+        }
+        rig.tick(RunPhase::NextLayer, 2);
+        const auto endCommands = [&] {
+            return std::count(rig.controller.writes().begin(), rig.controller.writes().end(),
+                              RecordingOpcClient::Write{ControllerGroup::kLayer, LayerItem::kDeltaThickness, "0"});
+        };
+        EXPECT_EQ(endCommands(), endGiven ? 1 : 0);
+        rig.loseAndRegainLink(RunPhase::NextLayer, "Deposit", 0.62, 2);
+        const auto noted = [&](const std::string& text) {
+            return std::ranges::any_of(rig.state.Messages.lines(),
+                                       [&](const std::string& n) { return n.find(text) != std::string::npos; });
+        };
+        if (!endGiven) {
+            EXPECT_TRUE(rig.recovery.offered());
+            continue;
+        }
+        EXPECT_FALSE(rig.recovery.offered()) << (rig.display.findings.empty() ? "" : rig.display.findings[0]);
+        EXPECT_FALSE(rig.state.ReconnectCheckPending);
+        EXPECT_EQ(endCommands(), 2);
+        EXPECT_TRUE(noted("The link came back with the controller still depositing layer 2, whose end the run had "
+                          "taken at 0.500 kA: the end had not reached it and is sent again. The controller "
+                          "deposited 0.120 kA past that end (0.620 kA)."));
+        EXPECT_FALSE(noted("it is held until a way on is taken"));
+        EXPECT_FALSE(rig.seq.stopHeld());
+        // The run's own steps to layer 3, with layer 2 left.
+        EXPECT_TRUE(rig.scheduler.isEnabled(job::kNextLayer));
+        EXPECT_EQ(rig.state.LayerLeftByWayOn, 2);
+        // Until the controller reports layer 2 ended, its deposit is not held as a layer the run
+        // did not upload.
+        rig.tick(RunPhase::NextLayer, 5);
+        EXPECT_FALSE(rig.seq.stopHeld());
+        EXPECT_FALSE(noted("it is held, and layer 3 is uploaded again"));
+    }
+}
+
 } // namespace

@@ -943,6 +943,63 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerWithTheWindowBusySamplesNoHeldT
         }
 }
 
+// The link dropped for 30 s of the clock early in layer 2's Deposit, with the window's thread busy
+// from layer 2's start to the end of the run: its jobs run late, the samples come unevenly and the
+// fit's window, not yet full at the drop, fills only well after the link is back. The first
+// turning point (a minimum) passed while the link was down or before the first decision: when the
+// layer's signal model took over from the quadratic, its slope was taken as the direction the
+// signal came from and the turn was lost, so the layer ended a turning point late (+43 %). And the
+// flat-signal check compared the samples' swing from before the drop with the crystal's reading
+// after it: it stopped the layer as if its chip took no coating. Every optical layer ends at its
+// signal as deposited, and the check stops none.
+TEST_F(WholeRunTest, ALinkDroppedEarlyInAnOpticalLayerWithTheWindowBusyLosesNoTurningPoint)
+{
+    writeSixLayers();
+    dropSeconds = 6.0; // 30 s of the clock
+    struct BusyFromLayerTwo : RunWatcher
+    {
+        BusyFromLayerTwo(DeterministicRun& run, WindowThreadLoad load) : run(run), load(load) {}
+        void beforeEvent() override
+        {
+            if (!busy && run.state.Layer.CurrentLayer == 2) {
+                busy = true;
+                run.windowThread = load;
+            }
+        }
+        DeterministicRun& run;
+        WindowThreadLoad load;
+        bool busy = false;
+    };
+    // Busy up to 900 ms of every second; 650 of every 700; and 480 of every 500 with bursts of
+    // 2.5 s busy in 3 s of every 7 s.
+    WindowThreadLoad bursts{9, 500, 480};
+    bursts.burstEveryMs = 7000;
+    bursts.burstMs = 3000;
+    bursts.burstBusyMs = 2500;
+    for (const WindowThreadLoad load : {WindowThreadLoad{3, 1000, 900}, WindowThreadLoad{7, 700, 650}, bursts})
+        for (const long long intoMs : {3000LL, 12000LL, 30000LL}) {
+            const std::string name = "busy" + std::to_string(load.busyEveryMs) + "-" + std::to_string(intoMs);
+            SCOPED_TRACE(name);
+            dropWhen = [&](DeterministicRun& run) {
+                return run.state.Layer.CurrentLayer == 2 && run.state.Status.DMStateText == "Deposit" &&
+                       run.state.Status.DepositTimer >= intoMs;
+            };
+            watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyFromLayerTwo>(run, load); };
+            const SixLayerRun r = runSixLayers(work.path() / name, Faults::DropWhen);
+            watchRun = nullptr;
+            EXPECT_TRUE(r.dropped);
+            ASSERT_TRUE(r.ended);
+            EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+            for (const std::string& note : r.notes)
+                EXPECT_EQ(note.find("its optical signal stays at"), std::string::npos) << note;
+            const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
+            ASSERT_TRUE(stop && stop->exactNm);
+            EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
+            expectOpticalStopsAsDeposited(r);
+            checkLayerEnds(r.process, r.trace);
+        }
+}
+
 // The controller's server restarted (1 s, saving its state first) at moments from layer 2's end
 // (the monitor ends it) to 1 s into layer 3's Deposit (10 s later): in the steps to layer 3, in the
 // middle of its upload and in its ramps. A restart in the upload leaves the controller with part of

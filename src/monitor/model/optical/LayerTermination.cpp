@@ -120,48 +120,69 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     out.slopeColour = shownSign < 0 ? 0x0000FF : shownSign == 0 ? 0x000000 : 0x800000;
 
     const int fitSign = signOf(fullSlope);
+    const double newestKA = fit.recentSamples.empty() ? 0.0 : fit.recentSamples.back().grownKA;
     if (!layer.SlopeSignsPrimed) {
         t.PrevShownSlopeSign = shownSign;
         t.FitRunSign = fitSign;
         t.ModelInUse = modelled;
+        // Primed after a pause in sampling (the link lost before the fit was ready), the samples
+        // passed from the pause to here with no decision watching them.
+        const bool pausedBefore = fit.pauseToKA > fit.pauseFromKA;
+        t.UnwatchedFromKA = pausedBefore ? fit.pauseFromKA : -1.0;
+        t.UnwatchedToKA = pausedBefore ? newestKA : -1.0;
+        t.LastTurnKA = -1.0;
         layer.SlopeSignsPrimed = true;
         out.primingTick = true;
         return out;
     }
 
-    // The model's extremum the layer has just passed: one in the layer within half a quarter wave
-    // behind where the decisions are taken, or one the signal made while no sample saw it (the link
-    // was down).
-    std::optional<double> passed;
+    // The model's extremum the layer has just passed, where no turn was counted since: one in the
+    // layer within half a quarter wave behind where the decisions are taken, or one no decision
+    // watched (over a pause in sampling, or before the first decision after one): a turn the signal
+    // made unseen.
+    std::optional<double> passedAtKA;
+    bool unwatched = false;
     if (modelled && fit.model.k > 0.0) {
         const LayerSignalModel& model = fit.model;
         const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
         const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
-        const bool unseen = fit.pauseToKA > fit.pauseFromKA && atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA;
+        const bool inPause = fit.pauseToKA > fit.pauseFromKA && atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA;
+        const bool beforeDecisions = t.UnwatchedFromKA >= 0.0 && atKA >= t.UnwatchedFromKA && atKA <= t.UnwatchedToKA;
+        const bool justBehind = modelKA - atKA <= std::numbers::pi / (2.0 * model.k);
         // (Within the layer: an extremum before its first sample is the layer below's.)
-        if (atKA > 0.0 && (unseen || modelKA - atKA <= std::numbers::pi / (2.0 * model.k)))
-            passed = model.value(atKA);
+        if (atKA > 0.0 && atKA > t.LastTurnKA && (inPause || beforeDecisions || justBehind)) {
+            passedAtKA = atKA;
+            unwatched = inPause || beforeDecisions;
+        }
     }
     // Where the fit the decisions use changes (the model takes over from the quadratic), its slope
     // is taken as the direction the signal comes from: the change itself is no turn. But a turn the
     // model puts just behind is one the signal made since the last evaluation (a busy window thread
-    // runs the evaluations late, and the model may become ready past the extremum).
+    // runs the evaluations late, and the model may become ready past the extremum): the direction
+    // stays the quadratic's. Past a turn no decision watched, the signal came from the other way,
+    // which the quadratic before it may never have seen.
     if (modelled != t.ModelInUse) {
         t.ModelInUse = modelled;
-        if (fitSign != 0 && !passed)
+        if (fitSign != 0 && unwatched)
+            t.FitRunSign = -fitSign;
+        else if (fitSign != 0 && !passedAtKA)
             t.FitRunSign = fitSign;
     }
-    // The window fit's slope turned: a turning point when the fit bends the way the signal turned.
+    // The window fit's slope turned: a turning point when the fit bends the way the signal turned
+    // (an unseen turn: at its extremum).
     const bool turned = fitSign != 0 && t.FitRunSign != 0 && fitSign != t.FitRunSign;
     const bool cameUp = t.FitRunSign > 0;
-    const bool bendsAsTurned = cameUp ? fullCurvature < 0.0 : fullCurvature > 0.0;
+    const double bend = unwatched ? fit.model.curvature(*passedAtKA) : fullCurvature;
+    const bool bendsAsTurned = cameUp ? bend < 0.0 : bend > 0.0;
     const bool swung = fit.swingBeyondNoise(kTurnNoiseSigmas);
     if (turned && bendsAsTurned && swung && !layer.SkipCycles) {
         // The turn is recorded with the model's extremum, not the signal where it was counted (the
-        // evaluation may come late, or the link was down over the turn).
-        const std::optional<double> unseen = passed;
+        // evaluation may come late, or no sample saw the turn).
+        const std::optional<double> unseen =
+            passedAtKA ? std::optional<double>(fit.model.value(*passedAtKA)) : std::nullopt;
         if (layer.TurningPointCount == 0) {
             recordTurningPoint(!cameUp, in, out, unseen);
+            t.LastTurnKA = newestKA;
             layer.TurningPointCount = 1;
             out.cycleText = countText(1, in.row.cycles);
         } else {
@@ -170,6 +191,7 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
             const std::int64_t d = in.nowMs - t.LastTurningTimeMs;
             if (d > std::llround(1.8 * t.TurningSpacingBaseMs)) {
                 recordTurningPoint(!cameUp, in, out, unseen);
+                t.LastTurnKA = newestKA;
                 ++layer.TurningPointCount;
                 out.cycleText = countText(layer.TurningPointCount, in.row.cycles);
             } else {

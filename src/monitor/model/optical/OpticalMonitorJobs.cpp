@@ -145,7 +145,10 @@ bool OpticalMonitorJobs::stoppedForFlatSignal()
     if (!onStopLayer || m_flatStoppedLayer == r || !(expectedKA > 0.0) || reference.size() < 2 || !f.swingStarted ||
         f.unresolved)
         return false;
-    const double share = m_state.Status.ThicknessMeasured / expectedKA;
+    // The swing is the samples' own: it is judged over the share of the layer they span (the crystal
+    // at the newest sample), not the crystal's reading now, which after a pause in sampling (a lost
+    // link) is ahead of every sample.
+    const double share = f.lastCrystalKA / expectedKA;
     if (share < kFlatCheckShare)
         return false;
     // The reference's swing over the same share of the layer.

@@ -279,9 +279,13 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     f.OMFitTimeMs = in.nowMs;
 
     f.recentSamples.push_back(placedSample(y, in, sinceLastSampleMs));
+    // The layer's longest pause is kept: a lost link's, not a later gap of a busy machine.
     if (const std::size_t have = f.recentSamples.size(); have > 1 && f.recentSamples.back().afterPause) {
-        f.pauseFromKA = f.recentSamples[have - 2].grownKA;
-        f.pauseToKA = f.recentSamples.back().grownKA;
+        const double fromKA = f.recentSamples[have - 2].grownKA, toKA = f.recentSamples.back().grownKA;
+        if (toKA - fromKA >= f.pauseToKA - f.pauseFromKA) {
+            f.pauseFromKA = fromKA;
+            f.pauseToKA = toKA;
+        }
     }
     // Never fewer than the largest window, which a window resized later may take.
     const std::size_t kept = std::max(kKeptSamples, static_cast<std::size_t>(std::max(m_settings.maxPdp, 0)));

@@ -78,8 +78,8 @@ struct OpticalFitState
     LayerSignalModel model;
     double modelNewestKA = 0.0;
     double modelKAPerMs = 0.0;
-    // The growth the newest pause in sampling went over while the layer grew (a lost link): no
-    // sample saw the signal there. Empty (from not below to) without such a pause.
+    // The growth the layer's longest pause in sampling went over (a lost link): no sample saw the
+    // signal there. Empty (from not below to) without such a pause.
     double pauseFromKA = 0.0, pauseToKA = 0.0;
     // Whether the layer's quarter wave spans too few samples for its turning point to be resolved
     // (by the run sheet before it starts, or as the crystal measures it).

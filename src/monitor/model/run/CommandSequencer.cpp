@@ -495,6 +495,9 @@ void CommandSequencer::finishBlock()
     const bool upload = m_block == CommandBlock::LayerUpload;
     if (upload || m_block == CommandBlock::Start)
         m_layerUploaded = upload && outcome.ok ? s.Layer.CurrentLayer : 0;
+    // The layer uploaded again begins anew: no end of it was given since.
+    if (m_layerUploaded != 0 && m_layerUploaded == m_layerEndGiven)
+        m_layerEndGiven = 0;
     // The monitor takes the uploaded layer as stopped or going on; where the run's phase refuses
     // that (the fault is logged), STOP brings the controller to the flags the monitor kept.
     bool layerTaken = true;
@@ -542,6 +545,14 @@ void CommandSequencer::terminateLayer()
         setJob(job::kLayerTermination, true);
 }
 
+bool CommandSequencer::sendLayerEnd()
+{
+    if (!m_clients.isGroupConnected(ControllerGroup::kLayer))
+        return false;
+    m_clients.WriteGroupItem(ControllerGroup::kLayer, LayerItem::kDeltaThickness, "0");
+    return true;
+}
+
 bool CommandSequencer::handEndToCrystal(double targetKA)
 {
     if (!m_clients.isGroupConnected(ControllerGroup::kLayer))
@@ -581,10 +592,9 @@ void CommandSequencer::terminateTick()
         if (!setTerminateStep(6))
             setJob(job::kLayerTermination, false);
     } else if (step == 10) {
-        // The controller's end-of-layer command for an optically terminated layer.
-        if (m_clients.isGroupConnected(ControllerGroup::kLayer))
-            m_clients.WriteGroupItem(ControllerGroup::kLayer, LayerItem::kDeltaThickness, "0");
-        else if (!s.OMTestMode) {
+        if (!s.OMTestMode)
+            m_layerEndGiven = s.Layer.CurrentLayer;
+        if (!sendLayerEnd() && !s.OMTestMode) {
             const std::string message = "End of layer failed: writes to Group3 were lost";
             s.Messages.note(message);
             m_display.showCommandFailure(message);

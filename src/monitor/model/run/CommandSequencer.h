@@ -91,9 +91,15 @@ public:
     // The run's layer whose upload last went through whole; 0 when the last upload failed (the
     // controller may hold part of it) or none was made since START.
     int layerUploaded() const { return m_layerUploaded; }
+    // The run's layer whose end-of-layer command the run gave last (written or lost with the
+    // link); 0 when none was given since that layer's upload.
+    int layerEndGiven() const { return m_layerEndGiven; }
 
     // Starts the end-of-layer sequence.
     void terminateLayer();
+    // The controller's end-of-layer command for the optically terminated layer it deposits; false
+    // when the layer group is not connected (nothing written).
+    bool sendLayerEnd();
     // Hands the depositing optical layer's end to the controller's crystal: its thickness target
     // [kA] and the termination "Crystal", so the controller ends it as its own crystal layers.
     // False when the layer group is not connected (nothing written).
@@ -140,4 +146,5 @@ private:
     // A STOP was asked for and no RESUME, RESET or START since.
     bool m_stopHeld = false;
     int m_layerUploaded = 0;
+    int m_layerEndGiven = 0;
 };

@@ -60,6 +60,7 @@ void RunRecovery::tick(RunPhase phase)
         m_layerEndTaken = 0;
         m_depositSeen = 0;
         m_guardedLayer = 0;
+        m_endResentLayer = 0;
         return;
     }
     // The run's progress as its phases show it: the layer whose end it took last (the steps to the
@@ -213,6 +214,8 @@ void RunRecovery::compare()
         choose(WayOn::NextLayer);
         return;
     }
+    if (m_known.betweenLayers && keptCounter && resendLostLayerEnd(report))
+        return;
     m_atLoss = m_known;
     // The finding's account of the controller follows it while the question is open.
     const std::string reported = controllerReportText(m_atLoss, report);
@@ -227,6 +230,32 @@ void RunRecovery::compare()
     holdIfDepositing(report);
     m_shownCaptions = captions();
     m_display.offerWaysOn(m_finding, m_ways, m_shownCaptions);
+}
+
+bool RunRecovery::resendLostLayerEnd(const ControllerReport& report)
+{
+    // The run gave the layer's end command, and the controller kept its state (its heartbeat went
+    // on) and still deposits that layer, which it never ended: the command was lost with the link.
+    // It is the run's own layer, not one from an older state, and its end is due: it is sent again
+    // at once, and what was deposited past the run's end is named.
+    const int layer = m_known.layer;
+    const bool sameLayer =
+        report.layerNumber == layer || (report.layerNumber < 0 && report.lastEndedLayer == layer - 1);
+    if (m_sequencer.layerEndGiven() != layer || report.stateText != "Deposit" || !sameLayer ||
+        report.lastEndedLayer == layer ||
+        m_ways != std::vector<WayOn>{WayOn::NextLayer} || !m_sequencer.sendLayerEnd())
+        return false;
+    const double pastKA = std::max(0.0, report.thicknessKA - m_known.thicknessKA);
+    m_state.Messages.note("The link came back with the controller still depositing layer " + std::to_string(layer) +
+                          ", whose end the run had taken at " + formatNumber(m_known.thicknessKA, "0.000") +
+                          " kA: the end had not reached it and is sent again. The controller deposited " +
+                          formatNumber(pastKA, "0.000") + " kA past that end (" +
+                          formatNumber(report.thicknessKA, "0.000") + " kA).");
+    m_shownCaptions = captions();
+    choose(WayOn::NextLayer);
+    // Until the controller ends it, its deposit is the run's layer, not one to hold.
+    m_endResentLayer = layer;
+    return true;
 }
 
 ControllerReport RunRecovery::controllerReport() const
@@ -287,9 +316,15 @@ void RunRecovery::holdUntilUploaded()
     if (m_sequencer.layerUploaded() == m_guardedLayer || m_state.Layer.CurrentLayer > m_guardedLayer) {
         m_guardedLayer = 0;
         m_guardHoldSent = false;
+        m_endResentLayer = 0;
         return;
     }
     const ControllerReport report = controllerReport();
+    if (m_endResentLayer != 0) {
+        if (report.lastEndedLayer != m_endResentLayer && report.stateText == "Deposit")
+            return;
+        m_endResentLayer = 0;
+    }
     if (m_guardHoldSent || !running(report) || m_sequencer.stopHeld() || m_sequencer.active())
         return;
     m_guardHoldSent = true;

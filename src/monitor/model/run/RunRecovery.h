@@ -69,6 +69,10 @@ private:
     bool stepsRunning() const;
     void noteLoss(bool betweenLayers);
     void compare();
+    // The controller came back still depositing the layer whose end the run took (the end never
+    // reached it): the end is sent again and the run goes on with its own steps. False when that
+    // is not what it reports.
+    bool resendLostLayerEnd(const ControllerReport& report);
     void release();
     void withdraw();
     void startControllerIfIdle();
@@ -114,6 +118,9 @@ private:
     // The layer whose upload a way on made the run's next step (0: none pending).
     int m_guardedLayer = 0;
     bool m_guardHoldSent = false;
+    // The layer whose end the run sent again after the link came back with the controller still
+    // depositing it (0: none), until the controller reports it ended.
+    int m_endResentLayer = 0;
     std::vector<WayOn> m_ways;
     std::string m_finding;
     // The finding before its account of the controller (none where that account is fixed).
