@@ -33,6 +33,8 @@
 #include "support/MonitorTestHost.h"
 #include "support/ZipMemberText.h"
 #include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/ManyScanJpeg.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -582,6 +584,42 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     EXPECT_TRUE(messages.texts()[0].contains("300 MB"));
     QTest::mouseClick(monitor->Plots, Qt::LeftButton);
     EXPECT_EQ(messages.messages().size(), 2u);
+}
+
+// The I/O summary from a template holding a 5000 x 5000 picture, by a click on Tables: the template
+// is merged, its output read and the picture decoded off the window's thread, so no timer of the
+// window waits more than 100 ms of the window thread's time; the summary then shows its tables and
+// the picture.
+TEST_F(MonitorReportsTest, ASummaryWithALargePictureInItsTemplateShowsWithoutHoldingTheWindow)
+{
+    const std::string picture = rtfJpegPicture(gradientJpeg(5000, 5000), 5000, 5000, 6000) + "\\par ";
+    const std::string templatePath = dataFolders().TemplateFolder + kIoSummaryTemplate.fileName;
+    std::vector<std::uint8_t> rtf = readFileBytes(templatePath);
+    const auto end = std::find(rtf.rbegin(), rtf.rend(), std::uint8_t('}'));
+    ASSERT_NE(end, rtf.rend());
+    rtf.insert(std::prev(end.base()), picture.begin(), picture.end());
+    writeFileAtomically(templatePath, rtf);
+
+    ASSERT_NE(openMonitor(), nullptr);
+    monitor->ioTables().write(IoTable::Inputs, 1, "Door Closed", IoTextKind::Setup);
+    monitor->PageControl7->setCurrentWidget(monitor->ioAssignmentPage);
+    monitor->GoTo_IOClick();
+    const double longestMs = longestTimerGapMs(
+        [&] {
+            QTest::mouseClick(monitor->Tables, Qt::LeftButton);
+            clock.advance(monitor->scheduler(), 250ms); // the link is down: 200 ms
+        },
+        [&] {
+            return (monitor->PageControl1->currentIndex() == TFrmDEPMO::SummaryPage &&
+                    !RichTextActions::readingInto(*monitor->NotesEditor)) ||
+                   !messages.messages().empty();
+        });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
+    EXPECT_TRUE(editorText(monitor->NotesEditor).contains("Door Closed"));
+    EXPECT_EQ(monitor->NotesEditor->document()->toRawText().count(QChar::ObjectReplacementCharacter), 1);
+    EXPECT_FALSE(monitor->NotesEditor->isReadOnly());
 }
 
 TEST_F(MonitorReportsTest, EveryShippedSummaryTemplateMergesItsTables)
