@@ -54,7 +54,8 @@ bool TFrmMAC::BuildMachineSummary(std::function<void()> then)
     RichTextActions::OpenMergedReport(
         *RichViewEdit1, TemplateReport(templatePath, output), {},
         [this](const TemplateMergeResult& merged) {
-            showError(merged.message.isEmpty() ? QStringLiteral("The report could not be written.") : merged.message,
+            showError(merged.message.isEmpty() ? QStringLiteral("The report could not be written.")
+                                               : merged.message,
                       this);
         },
         [this, then = std::move(then)](bool loaded) {

@@ -4,7 +4,8 @@
 
 void DocumentReading::start(const QString& path, DocumentImportFilter filter, Done done)
 {
-    start([path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); }, std::move(done));
+    start([path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
+          std::move(done));
 }
 
 void DocumentReading::start(Read work, Done done)

@@ -148,7 +148,8 @@ void fillEditor(QTextEdit& editor, const ReadDocumentFile& file, const QString& 
 {
     QString error;
     const QTextCursor cursor = editor.textCursor();
-    const bool loaded = fillDocument(file, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
+    const bool loaded =
+        fillDocument(file, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
     if (loaded) {
         RichTextActions::setDocumentName(editor, name);
         editor.document()->setModified(false);
@@ -165,34 +166,37 @@ void fillEditor(QTextEdit& editor, const ReadDocumentFile& file, const QString& 
 void RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter,
                                        std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
 {
-    startReadingInto(editor, false,
-                     [path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
-                     [&editor, path, name = SummaryOwnerCaption, whenIn = std::move(whenIn),
-                      arrived = std::move(arrived)](const ReadDocumentFile& file) {
-                         if (arrived)
-                             arrived();
-                         fillEditor(editor, file, path, name, whenIn);
-                     });
+    startReadingInto(
+        editor, false,
+        [path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
+        [&editor, path, name = SummaryOwnerCaption, whenIn = std::move(whenIn),
+         arrived = std::move(arrived)](const ReadDocumentFile& file) {
+            if (arrived)
+                arrived();
+            fillEditor(editor, file, path, name, whenIn);
+        });
 }
 
-void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& report, const QString& errorCode,
+void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& report,
+                                       const QString& errorCode,
                                        std::function<void(const TemplateMergeResult&)> failed,
                                        std::function<void(bool loaded)> whenIn)
 {
     auto merged = std::make_shared<TemplateMergeResult>();
-    startReadingInto(editor, true,
-                     [report, errorCode, merged](Progress& progress) {
-                         return report.executeAndRead(errorCode, *merged, &progress);
-                     },
-                     [&editor, path = report.outputPath(), name = SummaryOwnerCaption, merged,
-                      failed = std::move(failed), whenIn = std::move(whenIn)](const ReadDocumentFile& file) {
-                         if (!merged->ok()) {
-                             if (failed)
-                                 failed(*merged);
-                             return;
-                         }
-                         fillEditor(editor, file, path, name, whenIn);
-                     });
+    startReadingInto(
+        editor, true,
+        [report, errorCode, merged](Progress& progress) {
+            return report.executeAndRead(errorCode, *merged, &progress);
+        },
+        [&editor, path = report.outputPath(), name = SummaryOwnerCaption, merged, failed = std::move(failed),
+         whenIn = std::move(whenIn)](const ReadDocumentFile& file) {
+            if (!merged->ok()) {
+                if (failed)
+                    failed(*merged);
+                return;
+            }
+            fillEditor(editor, file, path, name, whenIn);
+        });
 }
 
 void RichTextActions::cancelReading(QTextEdit& editor)

@@ -122,7 +122,8 @@ TEST(QuarterWave, TheIndexComesBackFromItsQuarterWavesThickness)
     EXPECT_DOUBLE_EQ(indexOfQuarterWave(550.0, 68.75), 2.0);
     for (const double nm : {400.0, 632.8, 1550.0})
         for (const double n : {1.38, 1.4585, 2.35})
-            EXPECT_NEAR(indexOfQuarterWave(nm, quarterWaveThickness(nm, n)), n, 1e-12) << nm << " nm, n " << n;
+            EXPECT_NEAR(indexOfQuarterWave(nm, quarterWaveThickness(nm, n)), n, 1e-12)
+                << nm << " nm, n " << n;
 }
 
 TEST_F(RunSheetRulesTest, ChipChangesCheckTheWavelengthsTheyCover)

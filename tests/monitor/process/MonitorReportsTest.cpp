@@ -586,13 +586,15 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     EXPECT_EQ(messages.messages().size(), 2u);
 }
 
-// The I/O summary from a template holding a 5000 x 5000 picture, by a click on Tables: the template
-// is merged, its output read and the picture decoded off the window's thread, so no timer of the
-// window waits more than 100 ms of the window thread's time; the summary then shows its tables and
-// the picture.
-TEST_F(MonitorReportsTest, ASummaryWithALargePictureInItsTemplateShowsWithoutHoldingTheWindow)
+// The I/O summary from a template holding two 8000 x 8000 pictures and a progressive one of many
+// scans, by a click on Tables: the template is merged, its output read and the pictures decoded off
+// the window's thread, so no timer of the window waits more than 100 ms of the window thread's time;
+// the summary then shows its tables and the three pictures.
+TEST_F(MonitorReportsTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
 {
-    const std::string picture = rtfJpegPicture(gradientJpeg(5000, 5000), 5000, 5000, 6000) + "\\par ";
+    const std::string large = rtfJpegPicture(gradientJpeg(8000, 8000), 8000, 8000, 6000) + "\\par ";
+    const std::string picture =
+        large + large + rtfJpegPicture(manyScanJpeg(600, 600), 600, 600, 3000) + "\\par ";
     const std::string templatePath = dataFolders().TemplateFolder + kIoSummaryTemplate.fileName;
     std::vector<std::uint8_t> rtf = readFileBytes(templatePath);
     const auto end = std::find(rtf.rbegin(), rtf.rend(), std::uint8_t('}'));
@@ -604,6 +606,9 @@ TEST_F(MonitorReportsTest, ASummaryWithALargePictureInItsTemplateShowsWithoutHol
     monitor->ioTables().write(IoTable::Inputs, 1, "Door Closed", IoTextKind::Setup);
     monitor->PageControl7->setCurrentWidget(monitor->ioAssignmentPage);
     monitor->GoTo_IOClick();
+    // The Connections page painted first: the summary is what is measured.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor));
+    QCoreApplication::processEvents();
     const double longestMs = longestTimerGapMs(
         [&] {
             QTest::mouseClick(monitor->Tables, Qt::LeftButton);
@@ -618,7 +623,7 @@ TEST_F(MonitorReportsTest, ASummaryWithALargePictureInItsTemplateShowsWithoutHol
     ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
     EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
     EXPECT_TRUE(editorText(monitor->NotesEditor).contains("Door Closed"));
-    EXPECT_EQ(monitor->NotesEditor->document()->toRawText().count(QChar::ObjectReplacementCharacter), 1);
+    EXPECT_EQ(monitor->NotesEditor->document()->toRawText().count(QChar::ObjectReplacementCharacter), 3);
     EXPECT_FALSE(monitor->NotesEditor->isReadOnly());
 }
 

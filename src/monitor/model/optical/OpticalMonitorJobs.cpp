@@ -91,7 +91,8 @@ void OpticalMonitorJobs::fitTick()
     const double quarterWaveNm = m_process.runSheet.F1Book1.number(r, BasicCol::QuarterWaveThickness);
     if (quarterWaveNm > 0.0)
         in.largestPole = largestPoleOf(
-            indexOfQuarterWave(m_process.runSheet.F1Book1.number(r, BasicCol::MonitorWavelength), quarterWaveNm),
+            indexOfQuarterWave(m_process.runSheet.F1Book1.number(r, BasicCol::MonitorWavelength),
+                               quarterWaveNm),
             m_process.runSheet.parameter(ParamRow::Aoi));
     in.crystalKA = m_state.Status.ThicknessMeasured;
     in.reportedRate = m_state.Status.RateMeasured;
