@@ -233,11 +233,7 @@ TEST_F(DesignReportWindowTest, TogglingBackWhileTheSummaryIsReadDropsTheReadWith
 {
     const std::string picture = rtfJpegPicture(gradientJpeg(3000, 3000), 3000, 3000, 6000) + "\\par ";
     const std::string templatePath = m_folders.TemplateFolder + "DETEM001.rtf";
-    std::vector<std::uint8_t> rtf = readFileBytes(templatePath);
-    const auto end = std::find(rtf.rbegin(), rtf.rend(), std::uint8_t('}'));
-    ASSERT_NE(end, rtf.rend());
-    rtf.insert(std::prev(end.base()), picture.begin(), picture.end());
-    writeFileAtomically(templatePath, rtf);
+    ASSERT_TRUE(addToRtfFileEnd(templatePath, picture));
 
     RecordingMessageResponder messages;
     window->show();

@@ -596,11 +596,7 @@ TEST_F(MonitorReportsTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHol
     const std::string picture =
         large + large + rtfJpegPicture(manyScanJpeg(600, 600), 600, 600, 3000) + "\\par ";
     const std::string templatePath = dataFolders().TemplateFolder + kIoSummaryTemplate.fileName;
-    std::vector<std::uint8_t> rtf = readFileBytes(templatePath);
-    const auto end = std::find(rtf.rbegin(), rtf.rend(), std::uint8_t('}'));
-    ASSERT_NE(end, rtf.rend());
-    rtf.insert(std::prev(end.base()), picture.begin(), picture.end());
-    writeFileAtomically(templatePath, rtf);
+    ASSERT_TRUE(addToRtfFileEnd(templatePath, picture));
 
     ASSERT_NE(openMonitor(), nullptr);
     monitor->ioTables().write(IoTable::Inputs, 1, "Door Closed", IoTextKind::Setup);
