@@ -180,7 +180,7 @@ void RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, D
 void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& report,
                                        const QString& errorCode,
                                        std::function<void(const TemplateMergeResult&)> failed,
-                                       std::function<void(bool loaded)> whenIn)
+                                       std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
 {
     auto merged = std::make_shared<TemplateMergeResult>();
     startReadingInto(
@@ -189,12 +189,14 @@ void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& 
             return report.executeAndRead(errorCode, *merged, &progress);
         },
         [&editor, path = report.outputPath(), name = SummaryOwnerCaption, merged, failed = std::move(failed),
-         whenIn = std::move(whenIn)](const ReadDocumentFile& file) {
+         whenIn = std::move(whenIn), arrived = std::move(arrived)](const ReadDocumentFile& file) {
             if (!merged->ok()) {
                 if (failed)
                     failed(*merged);
                 return;
             }
+            if (arrived)
+                arrived();
             fillEditor(editor, file, path, name, whenIn);
         });
 }

@@ -185,10 +185,11 @@ public:
     // Merges the report and reads its output into the editor, both off the window's thread, as
     // OpenFileInEditor reads a file; the editor keeps its text, taking no typing, until the output
     // is read. A merge that fails leaves the editor's text and runs `failed` with its outcome
-    // instead of `whenIn`.
+    // instead of `arrived` and `whenIn`.
     static void OpenMergedReport(QTextEdit& editor, const TemplateReport& report, const QString& errorCode,
                                  std::function<void(const TemplateMergeResult&)> failed,
-                                 std::function<void(bool loaded)> whenIn = {});
+                                 std::function<void(bool loaded)> whenIn = {},
+                                 std::function<void()> arrived = {});
     // Drops the file being read into the editor, if any: nothing of it arrives, the editor takes
     // typing again as before the read, and what waited for the read runs.
     static void cancelReading(QTextEdit& editor);

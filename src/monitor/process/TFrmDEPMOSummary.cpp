@@ -257,10 +257,11 @@ void TFrmDEPMO::makeProcessSummary()
 void TFrmDEPMO::showSummaryDocument(const QString& templatePath, const QString& code)
 {
     const QString output = QString::fromStdString(dataFolders().TemplateFolder + kMonitorSummaryOutput);
+    // The page shows as the summary arrives, before it is filled in, so that it shows from its top.
     RichTextActions::OpenMergedReport(
         *NotesEditor, TemplateReport(templatePath, output), code,
-        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
-        [this](bool) { showPageGranted(SummaryPage); });
+        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); }, {},
+        [this] { showPageGranted(SummaryPage); });
 }
 
 void TFrmDEPMO::PlotsClick()

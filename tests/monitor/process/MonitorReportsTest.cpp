@@ -42,6 +42,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QStyle>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -620,6 +621,7 @@ TEST_F(MonitorReportsTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHol
     EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
     EXPECT_TRUE(editorText(monitor->NotesEditor).contains("Door Closed"));
     EXPECT_EQ(monitor->NotesEditor->document()->toRawText().count(QChar::ObjectReplacementCharacter), 3);
+    EXPECT_EQ(monitor->NotesEditor->verticalScrollBar()->value(), 0); // shown from its top
     EXPECT_FALSE(monitor->NotesEditor->isReadOnly());
 }
 
