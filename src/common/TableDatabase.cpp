@@ -7,13 +7,32 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace {
+
+// The registered aliases and their database files. Reports read their tables on threads of their
+// own, so the registry is guarded.
+std::mutex& aliasLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::map<std::string, std::string>& aliases()
 {
     static std::map<std::string, std::string> registered;
     return registered;
+}
+
+std::optional<std::string> registeredPath(const std::string& alias)
+{
+    const std::lock_guard lock(aliasLock());
+    const auto it = aliases().find(alias);
+    if (it == aliases().end())
+        return std::nullopt;
+    return it->second;
 }
 
 struct DatabaseCloser
@@ -90,23 +109,24 @@ void registerTableAlias(const std::string& alias, const std::string& folder)
     // A fresh file stays empty until a schema is written; this makes it a valid database at once.
     if (!db || sqlite3_exec(db.get(), "PRAGMA user_version;", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw FileIoError("The table database '" + path + "' cannot be opened.", path);
+    const std::lock_guard lock(aliasLock());
     aliases()[alias] = path;
 }
 
 std::string tableDatabasePath(const std::string& alias)
 {
-    const auto it = aliases().find(alias);
-    if (it == aliases().end())
+    std::optional<std::string> path = registeredPath(alias);
+    if (!path)
         throw FileIoError("The table database alias '" + alias + "' is not registered.", alias);
-    return it->second;
+    return std::move(*path);
 }
 
 bool probeTable(const std::string& alias, const std::string& tableName)
 {
-    const auto it = aliases().find(alias);
-    if (it == aliases().end())
+    const std::optional<std::string> path = registeredPath(alias);
+    if (!path)
         return false;
-    Database db = openDatabase(it->second, SQLITE_OPEN_READONLY);
+    Database db = openDatabase(*path, SQLITE_OPEN_READONLY);
     if (!db)
         return false;
     sqlite3_stmt* stmt = nullptr;
@@ -121,6 +141,7 @@ bool probeTable(const std::string& alias, const std::string& tableName)
 
 void clearTableAliases()
 {
+    const std::lock_guard lock(aliasLock());
     aliases().clear();
 }
 

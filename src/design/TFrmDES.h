@@ -119,7 +119,7 @@ public:
     // Date and time of the design's file; none for a design never saved or opened.
     std::optional<QString> designFileDate() const;
     DesignSummaryInput designSummaryInput(int side) const;
-    // Removes the report copy named in row 79.
+    // Removes the report copy named in row 79, dropping its read if it is still being read.
     void deleteReportCopy();
     // Runs `action` on the report in the summary editor: when `build`, on a report built for it,
     // whose copy is removed after the action when the design pages are shown.

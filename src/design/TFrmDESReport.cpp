@@ -171,6 +171,8 @@ bool TFrmDES::BuildDesignReport(std::function<void()> then)
 
 void TFrmDES::deleteReportCopy()
 {
+    // A copy still being read is dropped first: its read would otherwise fail on the removed file.
+    RichTextActions::cancelReading(*RichViewEdit1);
     const QString name = textRow(DesignRows::DERTF0xx);
     if (!name.isEmpty() && !templateFolder().isEmpty())
         QFile::remove(templateFolder() + name);

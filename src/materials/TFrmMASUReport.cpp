@@ -210,6 +210,21 @@ void TFrmMASU::applySummaryRules()
 
 // --- appending to the summary -------------------------------------------------------------------
 
+namespace {
+
+// Whether a report is still being read into the scratch editor: `retry` then runs once it is in (or
+// refused), so that what is appended keeps the order it was asked for. A retry that finds the next
+// report being read waits again.
+bool waitsForTheReportRead(QTextEdit& scratch, std::function<void()> retry)
+{
+    if (!RichTextActions::readingInto(scratch))
+        return false;
+    RichTextActions::whenReadIn(scratch, std::move(retry));
+    return true;
+}
+
+} // namespace
+
 void TFrmMASU::showSummaryTab()
 {
     PageControl1->setTabVisible(SummaryPage, true);
@@ -224,13 +239,10 @@ void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
                                   const std::vector<NamedReportTable>& tables, std::function<void()> then,
                                   bool appendOutput)
 {
-    // Appends go in the order they were asked for: after the report still being read.
-    if (RichTextActions::readingInto(*RichViewEdit2)) {
-        RichTextActions::whenReadIn(*RichViewEdit2, [=, this] {
+    if (waitsForTheReportRead(*RichViewEdit2, [=, this] {
             appendMergedReport(requiredTemplates, templateName, outputName, tables, then, appendOutput);
-        });
+        }))
         return;
-    }
     const QString folder = templateFolder();
     QString code;
     for (const auto& [name, errorCode] : requiredTemplates) {
@@ -250,10 +262,7 @@ void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
     const QString output = folder + outputName;
     const TemplateMergeResult merged = TemplateReport(folder + templateName, output).execute(code);
     if (!merged.ok()) {
-        if (merged.status == TemplateMergeResult::Status::MissingTemplate)
-            showMissingTemplate(code, kSupportEnding, this);
-        else
-            showError(merged.message, this);
+        showMergeFailure(merged, kSupportEnding, this);
         return;
     }
     if (!appendOutput) {
@@ -276,11 +285,8 @@ void TFrmMASU::appendEquationView(QTextEdit* view)
 
 void TFrmMASU::appendChartPicture(QChart* chart, bool atEnd)
 {
-    // After a report still being read, in the order asked for.
-    if (RichTextActions::readingInto(*RichViewEdit2)) {
-        RichTextActions::whenReadIn(*RichViewEdit2, [this, chart, atEnd] { appendChartPicture(chart, atEnd); });
+    if (waitsForTheReportRead(*RichViewEdit2, [this, chart, atEnd] { appendChartPicture(chart, atEnd); }))
         return;
-    }
     QSize size = m_host.pictureSize ? m_host.pictureSize() : QSize();
     if (size.isEmpty())
         size = QSize(540, 330);

@@ -430,10 +430,7 @@ void TFrmMSlist::JvXPB2Click()
     const QString output = folder + QStringLiteral("MSRTF0.rtf");
     const TemplateMergeResult merged = TemplateReport(folder + templateName, output).execute(code);
     if (!merged.ok()) {
-        if (merged.status == TemplateMergeResult::Status::MissingTemplate)
-            showMissingTemplate(code, kSupportEnding, this);
-        else
-            showError(merged.message, this);
+        showMergeFailure(merged, kSupportEnding, this);
         return;
     }
     RichTextActions::OpenFileInEditor(*RichViewEdit2, output, DocumentImportFilter::Rtf, [this](bool loaded) {

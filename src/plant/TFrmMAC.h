@@ -79,9 +79,9 @@ public:
     void ToolButton22Click(); // Delete
     void FileListBox1DblClick();
     void JvXPB1Click();       // Summary
-    // The report of the configuration as shown, read into the summary editor off the window's
-    // thread; `then` runs once it is in. False (after its message) when it failed, the editor
-    // unchanged.
+    // The report of the configuration as shown, merged and read into the summary editor off the
+    // window's thread; `then` runs once it is in. False (after its message) when it failed at once;
+    // a merge that fails later gives its message and leaves the editor unchanged.
     bool BuildMachineSummary(std::function<void()> then = {});
     // Runs `action` on the summary: the one shown, or else one built for it.
     void withMachineSummary(const std::function<void()>& action);

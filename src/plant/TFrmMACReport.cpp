@@ -9,7 +9,6 @@
 #include "ui/TemplateReport.h"
 
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -51,22 +50,21 @@ bool TFrmMAC::BuildMachineSummary(std::function<void()> then)
         return false;
     }
     // A failed merge leaves no output, so an earlier report is never shown as this one.
-    const TemplateMergeResult merged = TemplateReport(templatePath, output).execute({});
-    if (!merged.ok() || !QFileInfo(output).isFile()) {
-        showError(merged.message.isEmpty() ? QStringLiteral("The report could not be written.")
-                                           : merged.message,
-                  this);
-        return false;
-    }
     SummaryOwnerCaption = Panel9->text();
-    RichTextActions::OpenFileInEditor(*RichViewEdit1, output, DocumentImportFilter::Rtf,
-                                      [this, then = std::move(then)](bool loaded) {
-                                          if (!loaded)
-                                              return;
-                                          RichViewEdit1->moveCursor(QTextCursor::Start);
-                                          RichTextActions::instance().BindEditorActions(RichViewEdit1);
-                                          if (then)
-                                              then();
-                                      });
+    RichTextActions::OpenMergedReport(
+        *RichViewEdit1, TemplateReport(templatePath, output), {},
+        [this](const TemplateMergeResult& merged) {
+            showError(merged.message.isEmpty() ? QStringLiteral("The report could not be written.")
+                                               : merged.message,
+                      this);
+        },
+        [this, then = std::move(then)](bool loaded) {
+            if (!loaded)
+                return;
+            RichViewEdit1->moveCursor(QTextCursor::Start);
+            RichTextActions::instance().BindEditorActions(RichViewEdit1);
+            if (then)
+                then();
+        });
     return true;
 }

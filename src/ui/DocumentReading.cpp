@@ -4,9 +4,15 @@
 
 void DocumentReading::start(const QString& path, DocumentImportFilter filter, Done done)
 {
+    start([path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
+          std::move(done));
+}
+
+void DocumentReading::start(Read work, Done done)
+{
     const unsigned read = ++m_started;
     m_reading = true;
-    m_job.start([path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
+    m_job.start(std::move(work),
                 [this, read, done = std::move(done)](ReadDocumentFile file) {
                     QMetaObject::invokeMethod(
                         this,

@@ -18,11 +18,15 @@ class DocumentReading : public QObject
     Q_OBJECT
 public:
     using Done = std::function<void(const ReadDocumentFile&)>;
+    // What a read does off the window's thread; it may stop early when the progress is cancelled.
+    using Read = std::function<ReadDocumentFile(Progress&)>;
 
     explicit DocumentReading(QObject* parent = nullptr) : QObject(parent) {}
 
     // Reads `path` through `filter`; `done` gets what was read, on the holder's thread.
     void start(const QString& path, DocumentImportFilter filter, Done done);
+    // Runs `read` (a file made and then read, say); `done` gets its outcome, on the holder's thread.
+    void start(Read read, Done done);
     // A read started has not been handed over yet.
     bool reading() const { return m_reading; }
     // Runs `action` once the read running has been handed over or cancelled, or at once when none

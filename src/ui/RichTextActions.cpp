@@ -4,6 +4,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/PictureLoader.h"
 #include "ui/RichTextDialogs.h"
+#include "ui/TemplateReport.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -121,10 +122,10 @@ DocumentReading* editorReading(const QTextEdit& editor)
     return editor.findChild<DocumentReading*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-} // namespace
-
-void RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter,
-                                       std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
+// Starts `read` into the editor: the editor takes no typing until the outcome is handed to `done`,
+// and is emptied at once unless `keepText` (a read that may be refused before anything arrives).
+void startReadingInto(QTextEdit& editor, bool keepText, DocumentReading::Read read,
+                      std::function<void(const ReadDocumentFile&)> done)
 {
     DocumentReading* reading = editorReading(editor);
     if (reading == nullptr)
@@ -132,28 +133,81 @@ void RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, D
     // A read replacing one still running restores what the editor was before that one.
     if (!reading->reading())
         editor.setProperty(kReadOnlyBefore, editor.isReadOnly());
-    editor.clear();
+    if (!keepText)
+        editor.clear();
     editor.setReadOnly(true);
-    const QString name = SummaryOwnerCaption;
-    reading->start(path, filter, [&editor, path, name, whenIn = std::move(whenIn),
-                                  arrived = std::move(arrived)](const ReadDocumentFile& file) {
+    reading->start(std::move(read), [&editor, done = std::move(done)](const ReadDocumentFile& file) {
         editor.setReadOnly(editor.property(kReadOnlyBefore).toBool());
-        if (arrived)
-            arrived();
-        QString error;
-        const QTextCursor cursor = editor.textCursor();
-        const bool loaded =
-            fillDocument(file, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
-        if (loaded) {
-            setDocumentName(editor, name);
-            editor.document()->setModified(false);
-            editor.document()->clearUndoRedoStacks();
-        } else {
-            showError(cannotOpenText(path, error), &editor);
-        }
-        if (whenIn)
-            whenIn(loaded);
+        done(file);
     });
+}
+
+// Puts a file read into the editor under `name`, or shows why it cannot be opened; then `whenIn`.
+void fillEditor(QTextEdit& editor, const ReadDocumentFile& file, const QString& path, const QString& name,
+                const std::function<void(bool loaded)>& whenIn)
+{
+    QString error;
+    const QTextCursor cursor = editor.textCursor();
+    const bool loaded =
+        fillDocument(file, *editor.document(), &error, cursor.charFormat(), cursor.blockFormat());
+    if (loaded) {
+        RichTextActions::setDocumentName(editor, name);
+        editor.document()->setModified(false);
+        editor.document()->clearUndoRedoStacks();
+    } else {
+        showError(RichTextActions::cannotOpenText(path, error), &editor);
+    }
+    if (whenIn)
+        whenIn(loaded);
+}
+
+} // namespace
+
+void RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter,
+                                       std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
+{
+    startReadingInto(
+        editor, false,
+        [path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
+        [&editor, path, name = SummaryOwnerCaption, whenIn = std::move(whenIn),
+         arrived = std::move(arrived)](const ReadDocumentFile& file) {
+            if (arrived)
+                arrived();
+            fillEditor(editor, file, path, name, whenIn);
+        });
+}
+
+void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& report,
+                                       const QString& errorCode,
+                                       std::function<void(const TemplateMergeResult&)> failed,
+                                       std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
+{
+    auto merged = std::make_shared<TemplateMergeResult>();
+    startReadingInto(
+        editor, true,
+        [report, errorCode, merged](Progress& progress) {
+            return report.executeAndRead(errorCode, *merged, &progress);
+        },
+        [&editor, path = report.outputPath(), name = SummaryOwnerCaption, merged, failed = std::move(failed),
+         whenIn = std::move(whenIn), arrived = std::move(arrived)](const ReadDocumentFile& file) {
+            if (!merged->ok()) {
+                if (failed)
+                    failed(*merged);
+                return;
+            }
+            if (arrived)
+                arrived();
+            fillEditor(editor, file, path, name, whenIn);
+        });
+}
+
+void RichTextActions::cancelReading(QTextEdit& editor)
+{
+    DocumentReading* reading = editorReading(editor);
+    if (reading == nullptr || !reading->reading())
+        return;
+    reading->cancel();
+    editor.setReadOnly(editor.property(kReadOnlyBefore).toBool());
 }
 
 void RichTextActions::whenReadIn(QTextEdit& editor, std::function<void()> action)

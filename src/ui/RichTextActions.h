@@ -18,6 +18,8 @@
 
 #include <QPrinter>
 #include <QTextEdit>
+class TemplateReport;
+struct TemplateMergeResult;
 class PictureLoader;
 class QAction;
 class QDialog;
@@ -180,6 +182,17 @@ public:
     // runs once the editor is gone, nor for a read replaced by a later one into the same editor.
     static void OpenFileInEditor(QTextEdit& editor, const QString& path, DocumentImportFilter filter,
                                  std::function<void(bool loaded)> whenIn = {}, std::function<void()> arrived = {});
+    // Merges the report and reads its output into the editor, both off the window's thread, as
+    // OpenFileInEditor reads a file; the editor keeps its text, taking no typing, until the output
+    // is read. A merge that fails leaves the editor's text and runs `failed` with its outcome
+    // instead of `arrived` and `whenIn`.
+    static void OpenMergedReport(QTextEdit& editor, const TemplateReport& report, const QString& errorCode,
+                                 std::function<void(const TemplateMergeResult&)> failed,
+                                 std::function<void(bool loaded)> whenIn = {},
+                                 std::function<void()> arrived = {});
+    // Drops the file being read into the editor, if any: nothing of it arrives, the editor takes
+    // typing again as before the read, and what waited for the read runs.
+    static void cancelReading(QTextEdit& editor);
     // A file is being read into the editor.
     static bool readingInto(const QTextEdit& editor);
     // Runs `action` once the file being read into the editor is in (or refused), or at once when

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -260,7 +261,37 @@ RtDocument TemplateReport::merge(const RtDocument& templateModel) const
     return out;
 }
 
+namespace {
+
+std::mutex& mergeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 TemplateMergeResult TemplateReport::execute(const QString& errorCode) const
+{
+    const std::lock_guard lock(mergeLock());
+    return mergeToOutput(errorCode);
+}
+
+ReadDocumentFile TemplateReport::executeAndRead(const QString& errorCode, TemplateMergeResult& merged,
+                                                Progress* progress) const
+{
+    const std::lock_guard lock(mergeLock());
+    merged = mergeToOutput(errorCode);
+    if (merged.ok() && !std::filesystem::is_regular_file(m_output.toStdString())) {
+        merged.status = TemplateMergeResult::Status::Failed;
+        merged.message = QStringLiteral("The report could not be written.");
+    }
+    if (!merged.ok())
+        return {};
+    return readDocumentFile(m_output, DocumentImportFilter::Rtf, progress);
+}
+
+TemplateMergeResult TemplateReport::mergeToOutput(const QString& errorCode) const
 {
     TemplateMergeResult result;
     std::error_code ec;
@@ -303,4 +334,12 @@ QString missingTemplateMessage(const QString& code, const QString& ending)
 void showMissingTemplate(const QString& code, const QString& ending, QWidget* parent)
 {
     showError(missingTemplateMessage(code, ending), parent);
+}
+
+void showMergeFailure(const TemplateMergeResult& merged, const QString& ending, QWidget* parent)
+{
+    if (merged.status == TemplateMergeResult::Status::MissingTemplate)
+        showMissingTemplate(merged.code, ending, parent);
+    else
+        showError(merged.message, parent);
 }

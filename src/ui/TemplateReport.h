@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TableDatabase.h"
+#include "ui/DocumentFiles.h"
 #include "ui/RichTextModel.h"
 
 #include <QString>
@@ -43,12 +44,22 @@ public:
     // earlier merge is removed, so that on any failure no output file is left to be shown as new.
     // A missing template fails with the given code and touches no table.
     TemplateMergeResult execute(const QString& errorCode) const;
+    // The merge and the reading of its output (pictures decoded) as one step, made to run off the
+    // window's thread: `merged` gets the merge's outcome, and only a merge that wrote its output
+    // reads it. Merges run one at a time, as they share the report tables and may share an output
+    // file, so what is read is this merge's output.
+    ReadDocumentFile executeAndRead(const QString& errorCode, TemplateMergeResult& merged,
+                                    Progress* progress = nullptr) const;
 
     // The merge alone, on the template's document model (tables read from the alias); throws
     // StratavueError naming an unknown table or field.
     RtDocument merge(const RtDocument& templateModel) const;
 
+    const QString& outputPath() const { return m_output; }
+
 private:
+    TemplateMergeResult mergeToOutput(const QString& errorCode) const;
+
     QString m_template;
     QString m_output;
     std::string m_alias;
@@ -58,3 +69,6 @@ private:
 QString missingTemplateMessage(const QString& code, const QString& ending);
 // Shows that message as an error box.
 void showMissingTemplate(const QString& code, const QString& ending, QWidget* parent = nullptr);
+// Shows why a merge failed: a missing template as showMissingTemplate with the merge's code,
+// anything else by the merge's message.
+void showMergeFailure(const TemplateMergeResult& merged, const QString& ending, QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "design/DesignReport.h"
 
 #include "common/DataFolders.h"
+#include "common/FileIo.h"
 #include "common/TableDatabase.h"
 #include "core/vurazo/DesignState.h"
 #include "design/LayerGrid.h"
@@ -17,6 +18,7 @@
 #include "support/TestLibrary.h"
 #include "support/ReportFieldText.h"
 #include "support/EditorReading.h"
+#include "support/ManyScanJpeg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -222,6 +224,40 @@ TEST_F(DesignReportWindowTest, SummaryBuildsNumberedCopiesAndGoingBackDeletesThe
     EXPECT_FALSE(window->isShowingSummary());
     EXPECT_FALSE(QFile::exists(folder() + "DERTF2.rtf"));
     EXPECT_TRUE(QFile::exists(folder() + "DERTF1.rtf"));
+}
+
+// The Summary toggle clicked back while the summary, slowed by a large picture, is still being read:
+// the read is dropped at once, with no message about its removed copy and the editor taking typing
+// again; the next Summary shows the whole report.
+TEST_F(DesignReportWindowTest, TogglingBackWhileTheSummaryIsReadDropsTheReadWithoutAMessage)
+{
+    const std::string picture = rtfJpegPicture(gradientJpeg(3000, 3000), 3000, 3000, 6000) + "\\par ";
+    const std::string templatePath = m_folders.TemplateFolder + "DETEM001.rtf";
+    ASSERT_TRUE(addToRtfFileEnd(templatePath, picture));
+
+    RecordingMessageResponder messages;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWidget* toggle = window->ToolBar2->widgetForAction(window->ToolButton26);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseClick(toggle, Qt::LeftButton); // Summary
+        ASSERT_TRUE(window->isShowingSummary());
+        const QString copy = QString::fromStdString(window->F1Book3.textValue(DesignRows::DERTF0xx));
+        ASSERT_TRUE(RichTextActions::readingInto(*window->RichViewEdit1));
+        QTest::mouseClick(toggle, Qt::LeftButton); // Design, while the copy is read
+        EXPECT_FALSE(window->isShowingSummary());
+        EXPECT_FALSE(RichTextActions::readingInto(*window->RichViewEdit1));
+        EXPECT_FALSE(window->RichViewEdit1->isReadOnly());
+        EXPECT_FALSE(QFile::exists(folder() + copy));
+        QTest::qWait(300); // a read left running would hand over or fail meanwhile
+        EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    }
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
+    EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_TRUE(text().contains("Design: Test1"));
+    EXPECT_EQ(window->RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 1);
 }
 
 TEST_F(DesignReportWindowTest, UnsavedDesignHasNoFileDateEvenWhenAnOlderFileHasItsName)

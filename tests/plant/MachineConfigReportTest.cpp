@@ -259,11 +259,7 @@ TEST_F(MachineReportWindowTest, ASummaryWithLargePicturesShowsWithoutHoldingTheW
     const std::string pictures = rtfJpegPicture(gradientJpeg(3000, 3000), 3000, 3000, 6000) + "\\par " +
                                  rtfJpegPicture(manyScanJpeg(600, 600), 600, 600, 3000) + "\\par ";
     const std::string templatePath = m_folders.TemplateFolder + kMachineReportTemplateOm;
-    std::vector<std::uint8_t> rtf = readFileBytes(templatePath);
-    const auto end = std::find(rtf.rbegin(), rtf.rend(), std::uint8_t('}'));
-    ASSERT_NE(end, rtf.rend());
-    rtf.insert(std::prev(end.base()), pictures.begin(), pictures.end());
-    writeFileAtomically(templatePath, rtf);
+    ASSERT_TRUE(addToRtfFileEnd(templatePath, pictures));
 
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

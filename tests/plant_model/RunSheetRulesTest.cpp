@@ -116,6 +116,16 @@ TEST_F(RunSheetRulesTest, AcceptedWavelengthGivesTheQuarterWaveThickness)
     EXPECT_TRUE(m.F1Book4.isEmpty(1, 6));
 }
 
+TEST(QuarterWave, TheIndexComesBackFromItsQuarterWavesThickness)
+{
+    EXPECT_DOUBLE_EQ(quarterWaveThickness(550.0, 2.0), 68.75);
+    EXPECT_DOUBLE_EQ(indexOfQuarterWave(550.0, 68.75), 2.0);
+    for (const double nm : {400.0, 632.8, 1550.0})
+        for (const double n : {1.38, 1.4585, 2.35})
+            EXPECT_NEAR(indexOfQuarterWave(nm, quarterWaveThickness(nm, n)), n, 1e-12)
+                << nm << " nm, n " << n;
+}
+
 TEST_F(RunSheetRulesTest, ChipChangesCheckTheWavelengthsTheyCover)
 {
     wavelength(2, "550", 0);

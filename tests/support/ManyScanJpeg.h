@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "common/FileIo.h"
+
+#include <algorithm>
+#include <iterator>
+
 #include <jpeglib.h>
 
 // A legal progressive JPEG of width x height colour pixels in many scans: every coefficient of
@@ -124,4 +129,17 @@ inline std::string rtfJpegPicture(const std::vector<std::uint8_t>& jpeg, int wid
         rtf += hex[b & 15];
     }
     return rtf + "}";
+}
+
+// Puts `rtf` (pictures, say) at the end of the RTF file's text, before its closing brace; false when
+// the file has no closing brace.
+inline bool addToRtfFileEnd(const std::string& path, const std::string& rtf)
+{
+    std::vector<std::uint8_t> bytes = readFileBytes(path);
+    const auto end = std::find(bytes.rbegin(), bytes.rend(), std::uint8_t('}'));
+    if (end == bytes.rend())
+        return false;
+    bytes.insert(std::prev(end.base()), rtf.begin(), rtf.end());
+    writeFileAtomically(path, bytes);
+    return true;
 }

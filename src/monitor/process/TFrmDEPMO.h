@@ -586,7 +586,8 @@ private:
     void makeTableSummary() override;
     void makeIoSummary();
     void makeProcessSummary();
-    void showSummaryDocument();
+    // Merges the summary template off the window's thread and shows the summary once it is read.
+    void showSummaryDocument(const QString& templatePath, const QString& code);
     void buildRunControls(QWidget* bar);
     void setUpOperatorControls();
     void fillOperatorSnapshot(MonitorSnapshot& s) const;

@@ -217,16 +217,7 @@ void TFrmDEPMO::makeIoSummary()
                                                         dateTimeText(QDateTime::currentDateTime()).toStdString(),
                                                         m_ioTables);
     writeMonitorSummaryTables(tables, false);
-    const QString output = folder + QString::fromLatin1(kMonitorSummaryOutput);
-    const TemplateMergeResult merged = TemplateReport(input, output).execute(code);
-    if (!merged.ok()) {
-        if (merged.status == TemplateMergeResult::Status::MissingTemplate)
-            showMissingTemplate(code, kSupportEnding, this);
-        else
-            ::showError(merged.message, this);
-        return;
-    }
-    showSummaryDocument();
+    showSummaryDocument(input, code);
 }
 
 void TFrmDEPMO::makeProcessSummary()
@@ -260,24 +251,17 @@ void TFrmDEPMO::makeProcessSummary()
     summaryHeader.scalingCaptions = {JvGHP8->text().toStdString(), JvGHP9->text().toStdString(),
                                      JvGHP10->text().toStdString()};
     writeMonitorSummaryTables(monitorSummaryTables(model, summaryHeader), true);
-    const QString output = QString::fromStdString(folder + kMonitorSummaryOutput);
-    const TemplateMergeResult merged =
-        TemplateReport(QString::fromStdString(folder + *templateName), output).execute(QString::fromStdString(code));
-    if (!merged.ok()) {
-        if (merged.status == TemplateMergeResult::Status::MissingTemplate)
-            showMissingTemplate(QString::fromStdString(code), kSupportEnding, this);
-        else
-            ::showError(merged.message, this);
-        return;
-    }
-    showSummaryDocument();
+    showSummaryDocument(QString::fromStdString(folder + *templateName), QString::fromStdString(code));
 }
 
-void TFrmDEPMO::showSummaryDocument()
+void TFrmDEPMO::showSummaryDocument(const QString& templatePath, const QString& code)
 {
     const QString output = QString::fromStdString(dataFolders().TemplateFolder + kMonitorSummaryOutput);
-    RichTextActions::OpenFileInEditor(*NotesEditor, output, DocumentImportFilter::Rtf);
-    showPageGranted(SummaryPage);
+    // The page shows as the summary arrives, before it is filled in, so that it shows from its top.
+    RichTextActions::OpenMergedReport(
+        *NotesEditor, TemplateReport(templatePath, output), code,
+        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); }, {},
+        [this] { showPageGranted(SummaryPage); });
 }
 
 void TFrmDEPMO::PlotsClick()

@@ -409,29 +409,25 @@ void TFrmOpenLOG::JvXPB2Click()
         showMissingTemplate(code, kSupportEnding, this);
     } else {
         const QString output = folder + QString::fromLatin1(kLogSummaryOutput);
-        bool merged = false;
         try {
             writeLogSummaryTables(logSummaryTables(m_runSheet, m_runs));
-            const TemplateMergeResult result = TemplateReport(input, output).execute(code);
-            if (result.ok())
-                merged = true;
-            else if (result.status == TemplateMergeResult::Status::MissingTemplate)
-                showMissingTemplate(code, kSupportEnding, this);
-            else
-                showError(result.message, this);
-        } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()), this);
-        }
-        if (merged) {
-            // The merged summary is read off the window's thread into a hidden scratch editor,
-            // then appended.
+            // The summary is merged and read off the window's thread into a hidden scratch
+            // editor, then appended.
             auto* scratch = new QTextEdit(this);
             scratch->hide();
-            RichTextActions::OpenFileInEditor(*scratch, output, DocumentImportFilter::Rtf, [this, scratch](bool loaded) {
-                if (loaded)
-                    appendDocumentAtEnd(*RichViewEdit1, *scratch->document());
-                scratch->deleteLater();
-            });
+            RichTextActions::OpenMergedReport(
+                *scratch, TemplateReport(input, output), code,
+                [this, scratch](const TemplateMergeResult& merged) {
+                    showMergeFailure(merged, kSupportEnding, this);
+                    scratch->deleteLater();
+                },
+                [this, scratch](bool loaded) {
+                    if (loaded)
+                        appendDocumentAtEnd(*RichViewEdit1, *scratch->document());
+                    scratch->deleteLater();
+                });
+        } catch (const std::exception& e) {
+            showError(QString::fromUtf8(e.what()), this);
         }
     }
     PageControl1->setTabVisible(SummaryPage, true);

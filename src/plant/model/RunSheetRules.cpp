@@ -207,6 +207,11 @@ double quarterWaveThickness(double wavelengthNm, double n)
     return wavelengthNm / (4.0 * n);
 }
 
+double indexOfQuarterWave(double wavelengthNm, double thicknessNm)
+{
+    return wavelengthNm / (4.0 * thicknessNm);
+}
+
 RunSheetRuleResult changeMonitorChip(RunSheetModel& model, int row, const std::string& newChip,
                                      const std::string& oldChip, MaterialLookup& materials)
 {

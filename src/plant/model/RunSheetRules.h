@@ -33,6 +33,9 @@ void writeLayerFigures(RunSheetModel& model, int row, const LayerWatch::Figures&
 
 // The quarter-wave physical thickness [nm] at a wavelength [nm] for the index n: wavelength / (4 n).
 double quarterWaveThickness(double wavelengthNm, double n);
+// The index n whose quarter wave at the wavelength [nm] is `thicknessNm` thick: wavelength / (4 d);
+// quarterWaveThickness backwards.
+double indexOfQuarterWave(double wavelengthNm, double thicknessNm);
 
 // Names `newChip` (a chip of Basic Setup column 22, or "" / " " to remove it) as the monitor chip
 // of layer `row`, whose chip cell held `oldChip`. A named chip covers the layer and the following

@@ -33,6 +33,8 @@
 #include "support/MonitorTestHost.h"
 #include "support/ZipMemberText.h"
 #include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/ManyScanJpeg.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +42,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QStyle>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -582,6 +585,44 @@ TEST_F(MonitorReportsTest, TablesMergeTheTemplateOfTheRunIntoTheNotesEditor)
     EXPECT_TRUE(messages.texts()[0].contains("300 MB"));
     QTest::mouseClick(monitor->Plots, Qt::LeftButton);
     EXPECT_EQ(messages.messages().size(), 2u);
+}
+
+// The I/O summary from a template holding two 8000 x 8000 pictures and a progressive one of many
+// scans, by a click on Tables: the template is merged, its output read and the pictures decoded off
+// the window's thread, so no timer of the window waits more than 100 ms of the window thread's time;
+// the summary then shows its tables and the three pictures.
+TEST_F(MonitorReportsTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
+{
+    const std::string large = rtfJpegPicture(gradientJpeg(8000, 8000), 8000, 8000, 6000) + "\\par ";
+    const std::string picture =
+        large + large + rtfJpegPicture(manyScanJpeg(600, 600), 600, 600, 3000) + "\\par ";
+    const std::string templatePath = dataFolders().TemplateFolder + kIoSummaryTemplate.fileName;
+    ASSERT_TRUE(addToRtfFileEnd(templatePath, picture));
+
+    ASSERT_NE(openMonitor(), nullptr);
+    monitor->ioTables().write(IoTable::Inputs, 1, "Door Closed", IoTextKind::Setup);
+    monitor->PageControl7->setCurrentWidget(monitor->ioAssignmentPage);
+    monitor->GoTo_IOClick();
+    // The Connections page painted first: the summary is what is measured.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor));
+    QCoreApplication::processEvents();
+    const double longestMs = longestTimerGapMs(
+        [&] {
+            QTest::mouseClick(monitor->Tables, Qt::LeftButton);
+            clock.advance(monitor->scheduler(), 250ms); // the link is down: 200 ms
+        },
+        [&] {
+            return (monitor->PageControl1->currentIndex() == TFrmDEPMO::SummaryPage &&
+                    !RichTextActions::readingInto(*monitor->NotesEditor)) ||
+                   !messages.messages().empty();
+        });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::SummaryPage);
+    EXPECT_TRUE(editorText(monitor->NotesEditor).contains("Door Closed"));
+    EXPECT_EQ(monitor->NotesEditor->document()->toRawText().count(QChar::ObjectReplacementCharacter), 3);
+    EXPECT_EQ(monitor->NotesEditor->verticalScrollBar()->value(), 0); // shown from its top
+    EXPECT_FALSE(monitor->NotesEditor->isReadOnly());
 }
 
 TEST_F(MonitorReportsTest, EveryShippedSummaryTemplateMergesItsTables)

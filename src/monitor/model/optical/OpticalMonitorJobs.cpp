@@ -7,6 +7,7 @@
 #include "monitor/model/MonitorProcessModel.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/model/TimerScheduler.h"
+#include "plant/model/RunSheetRules.h"
 
 #include "common/NumberFormat.h"
 
@@ -91,9 +92,10 @@ void OpticalMonitorJobs::fitTick()
     // The layer's index at the monitor's wavelength, from its quarter wave's thickness there.
     const double quarterWaveNm = m_process.runSheet.F1Book1.number(r, BasicCol::QuarterWaveThickness);
     if (quarterWaveNm > 0.0)
-        in.largestPole =
-            largestPoleOf(m_process.runSheet.F1Book1.number(r, BasicCol::MonitorWavelength) / (4.0 * quarterWaveNm),
-                          m_process.runSheet.parameter(ParamRow::Aoi));
+        in.largestPole = largestPoleOf(
+            indexOfQuarterWave(m_process.runSheet.F1Book1.number(r, BasicCol::MonitorWavelength),
+                               quarterWaveNm),
+            m_process.runSheet.parameter(ParamRow::Aoi));
     in.crystalKA = m_state.Status.ThicknessMeasured;
     in.reportedRate = m_state.Status.RateMeasured;
     in.afterPause = m_samplingWithheld;
