@@ -763,6 +763,10 @@ protected:
     }
     void fitScreen(QSize screen)
     {
+        // Without an X server there is no display of that size: the frame the monitor made full
+        // screen would keep the platform's own screen, so it stands for that display by its bounds.
+        if (!desktop::onXServer() && form->isFullScreen())
+            form->setWindowState(Qt::WindowNoState);
         form->setGeometry(QRect(QPoint(0, 0), screen));
         ASSERT_TRUE(waitUntil([&] { return form->size() == screen; }, 2000));
         QTest::qWait(50);
