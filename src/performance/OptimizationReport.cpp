@@ -69,12 +69,8 @@ bool buildOptimizationReport(const OptimizationReportInput& input, const QString
         return false;
     }
     const TemplateMergeResult merged = TemplateReport(templatePath, outputPath, alias).execute("Err00001");
-    if (merged.status == TemplateMergeResult::Status::MissingTemplate) {
-        showMissingTemplate("Err00001", ending, parent);
-        return false;
-    }
     if (!merged.ok()) {
-        showError(merged.message, parent);
+        showMergeFailure(merged, ending, parent);
         return false;
     }
     if (!QFileInfo(outputPath).isFile()) {

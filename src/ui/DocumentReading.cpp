@@ -2,10 +2,14 @@
 
 #include <utility>
 
+DocumentReading::Read DocumentReading::fileRead(const QString& path, DocumentImportFilter filter)
+{
+    return [path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); };
+}
+
 void DocumentReading::start(const QString& path, DocumentImportFilter filter, Done done)
 {
-    start([path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
-          std::move(done));
+    start(fileRead(path, filter), std::move(done));
 }
 
 void DocumentReading::start(Read work, Done done)

@@ -23,6 +23,9 @@ public:
 
     explicit DocumentReading(QObject* parent = nullptr) : QObject(parent) {}
 
+    // The read of `path` through `filter`.
+    static Read fileRead(const QString& path, DocumentImportFilter filter);
+
     // Reads `path` through `filter`; `done` gets what was read, on the holder's thread.
     void start(const QString& path, DocumentImportFilter filter, Done done);
     // Runs `read` (a file made and then read, say); `done` gets its outcome, on the holder's thread.

@@ -168,7 +168,7 @@ void RichTextActions::OpenFileInEditor(QTextEdit& editor, const QString& path, D
 {
     startReadingInto(
         editor, false,
-        [path, filter](Progress& progress) { return readDocumentFile(path, filter, &progress); },
+        DocumentReading::fileRead(path, filter),
         [&editor, path, name = SummaryOwnerCaption, whenIn = std::move(whenIn),
          arrived = std::move(arrived)](const ReadDocumentFile& file) {
             if (arrived)

@@ -213,9 +213,11 @@ protected:
             .output.trimmed()
             .toStdString();
     }
-    std::string simulatorItem(int group, int index) const
+    std::string simulatorItem(int group, int index) const { return simulatorItem(controllerItemId(group, index)); }
+    // The id of the controller's item by its group and index.
+    static std::string controllerItemId(int group, int index)
     {
-        return simulatorItem(opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)]);
+        return opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)];
     }
 
     // The simulator's values of several items, asked for all at once while the event loop runs on:
@@ -228,8 +230,7 @@ protected:
         {
             for (const auto& [group, index] : items)
                 m_asks.push_back(SimulatorProcess::startControl(
-                    {"get", QString::fromStdString(opcGroupItems(OpcClientKind::Controller, group)[std::size_t(index)])},
-                    socket));
+                    {"get", QString::fromStdString(controllerItemId(group, index))}, socket));
         }
         bool answered() const
         {

@@ -85,17 +85,14 @@ public:
     // Runs the program's control command line against this server.
     static ControlRun controlRun(const QStringList& words, const QString& socketName)
     {
-        QProcess ctl;
-        QStringList args{"--socket", socketName, "--ctl"};
-        args += words;
-        ctl.start(SV_SIMULATOR, args);
-        if (!ctl.waitForFinished(10000)) {
-            ctl.kill();
-            ctl.waitForFinished(1000);
+        const std::unique_ptr<QProcess> ctl = startControl(words, socketName);
+        if (!ctl->waitForFinished(10000)) {
+            ctl->kill();
+            ctl->waitForFinished(1000);
             return {};
         }
-        return {QString::fromUtf8(ctl.readAllStandardOutput()), QString::fromUtf8(ctl.readAllStandardError()),
-                ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1};
+        return {QString::fromUtf8(ctl->readAllStandardOutput()), QString::fromUtf8(ctl->readAllStandardError()),
+                ctl->exitStatus() == QProcess::NormalExit ? ctl->exitCode() : -1};
     }
     // The control command line's standard output.
     QString control(const QStringList& words, const QString& socketName) const

@@ -74,6 +74,18 @@ struct RecoveryRig : SequencerRig
         for (int i = 0; i < 60 && state.ReconnectCheckPending && !recovery.offered(); ++i)
             tick(phase);
     }
+
+    // The question offered first, for a failure's message.
+    std::string firstFinding() const { return display.findings.empty() ? std::string() : display.findings[0]; }
+
+    // The loss was one in `layer`, and the controller back depositing it kept the run as it was.
+    void expectLossKeptInLayer(int layer) const
+    {
+        EXPECT_FALSE(state.ReconnectCheckPending);
+        EXPECT_FALSE(recovery.offered()) << firstFinding();
+        EXPECT_FALSE(recovery.known().betweenLayers);
+        EXPECT_EQ(recovery.known().layer, layer);
+    }
 };
 
 // A layer's start that goes on into its own set-up steps (Starting, then NextLayer, before its
@@ -98,10 +110,7 @@ TEST(RunRecovery, OnlyALayerSeenDepositingEndsFromItsStart)
         rig.report("Deposit", 0.01, 2);
         rig.tick(RunPhase::Depositing, 2);
         rig.loseAndRegainLink(RunPhase::Depositing, "Deposit", 0.08, 2);
-        EXPECT_FALSE(rig.state.ReconnectCheckPending);
-        EXPECT_FALSE(rig.recovery.offered()) << (rig.display.findings.empty() ? "" : rig.display.findings[0]);
-        EXPECT_FALSE(rig.recovery.known().betweenLayers);
-        EXPECT_EQ(rig.recovery.known().layer, 2);
+        rig.expectLossKeptInLayer(2);
     }
     {
         // Seen in an end-to-end run on a loaded machine: the loss in layer 2 was taken as one after
@@ -117,10 +126,7 @@ TEST(RunRecovery, OnlyALayerSeenDepositingEndsFromItsStart)
         rig.report("Deposit", 0.01, 2);
         rig.tick(RunPhase::Depositing, 2);
         rig.loseAndRegainLink(RunPhase::Depositing, "Deposit", 0.55, 2);
-        EXPECT_FALSE(rig.state.ReconnectCheckPending);
-        EXPECT_FALSE(rig.recovery.offered()) << (rig.display.findings.empty() ? "" : rig.display.findings[0]);
-        EXPECT_FALSE(rig.recovery.known().betweenLayers);
-        EXPECT_EQ(rig.recovery.known().layer, 2);
+        rig.expectLossKeptInLayer(2);
     }
     {
         SCOPED_TRACE("lost after layer 2 was seen depositing and left Deposit");
@@ -175,7 +181,7 @@ TEST(RunRecovery, ALayerEndTheLinkLostIsSentAgainWithoutAQuestion)
             EXPECT_TRUE(rig.recovery.offered());
             continue;
         }
-        EXPECT_FALSE(rig.recovery.offered()) << (rig.display.findings.empty() ? "" : rig.display.findings[0]);
+        EXPECT_FALSE(rig.recovery.offered()) << rig.firstFinding();
         EXPECT_FALSE(rig.state.ReconnectCheckPending);
         EXPECT_EQ(endCommands(), 2);
         EXPECT_TRUE(noted("The link came back with the controller still depositing layer 2, whose end the run had "

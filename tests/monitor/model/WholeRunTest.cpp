@@ -36,6 +36,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Below, with what it checks.
+void checkLayerEnds(const MonitorProcessModel& process, const Trace& traced, int except = 0);
+
 class WholeRunTest : public SixLayerRunFixture
 {
 protected:
@@ -48,6 +51,51 @@ protected:
                 endedAt = run.clock.now().count();
             return endedAt && run.clock.now().count() - *endedAt >= afterMs;
         };
+    }
+
+    // A fault `intoMs` of clock time into layer 2's Deposit.
+    static std::function<bool(DeterministicRun&)> inLayerTwoDeposit(long long intoMs)
+    {
+        return [intoMs](DeterministicRun& run) {
+            return run.state.Layer.CurrentLayer == 2 && run.state.Status.DMStateText == "Deposit" &&
+                   run.state.Status.DepositTimer >= intoMs;
+        };
+    }
+
+    // The window's thread busy with `load` from the first event at which `from` holds, for `span` of
+    // clock time (without one, to the end of the run).
+    struct BusyWindow : RunWatcher
+    {
+        BusyWindow(DeterministicRun& run, WindowThreadLoad load, std::function<bool(DeterministicRun&)> from,
+                   std::optional<std::chrono::milliseconds> span = std::nullopt)
+            : run(run), load(load), from(std::move(from)), span(span)
+        {
+        }
+        void beforeEvent() override
+        {
+            if (!since && from(run)) {
+                since = run.clock.now();
+                run.windowThread = load;
+            }
+            if (since && span && run.clock.now() - *since > *span)
+                run.windowThread = {};
+        }
+        DeterministicRun& run;
+        WindowThreadLoad load;
+        std::function<bool(DeterministicRun&)> from;
+        std::optional<std::chrono::milliseconds> span;
+        std::optional<std::chrono::milliseconds> since;
+    };
+
+    // Layer 2 ended within 1 % of its turning point as deposited, every other optical layer within
+    // its limit, and every layer ended.
+    static void expectLayerTwoAtItsTurningPoint(const SixLayerRun& r)
+    {
+        const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
+        ASSERT_TRUE(stop && stop->exactNm);
+        EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
+        expectOpticalStopsAsDeposited(r);
+        checkLayerEnds(r.process, r.trace);
     }
 };
 
@@ -232,7 +280,7 @@ void checkDataLog(const std::vector<TDataLogRecord>& records, const std::vector<
 // step at which its target is reached (at most one 200 ms step's growth over it), a time-and-power
 // layer after target / rate of simulated time within one step, an optical layer within 1.5 % +
 // 0.5 nm (level) or 2.5 % + 1 nm (turning point) of its design; all but the layer `except`.
-void checkLayerEnds(const MonitorProcessModel& process, const Trace& traced, int except = 0)
+void checkLayerEnds(const MonitorProcessModel& process, const Trace& traced, int except)
 {
     const GridSheet& basic = process.runSheet.F1Book1;
     const GridSheet& termination = process.runSheet.F1Book3;
@@ -867,10 +915,7 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
     dropSeconds = 6.0; // 30 s of the clock
     for (const long long intoMs : {5000LL, 20000LL, 45000LL, 55000LL, 90000LL, 110000LL}) {
         SCOPED_TRACE(std::to_string(intoMs / 1000) + " s into layer 2's Deposit");
-        dropWhen = [&](DeterministicRun& run) {
-            return run.state.Layer.CurrentLayer == 2 && run.state.Status.DMStateText == "Deposit" &&
-                   run.state.Status.DepositTimer >= intoMs;
-        };
+        dropWhen = inLayerTwoDeposit(intoMs);
         const SixLayerRun r = runSixLayers(work.path() / ("drop" + std::to_string(intoMs)), Faults::DropWhen);
         EXPECT_TRUE(r.dropped);
         ASSERT_TRUE(r.ended);
@@ -898,36 +943,13 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerWithTheWindowBusySamplesNoHeldT
 {
     writeSixLayers();
     dropSeconds = 6.0; // 30 s of the clock
-    struct BusyAroundTheDrop : RunWatcher
-    {
-        BusyAroundTheDrop(DeterministicRun& run, WindowThreadLoad load, std::function<bool(DeterministicRun&)> drop)
-            : run(run), load(load), drop(std::move(drop))
-        {
-        }
-        void beforeEvent() override
-        {
-            if (!since && drop(run)) {
-                since = run.clock.now();
-                run.windowThread = load;
-            }
-            if (since && run.clock.now() - *since > 45s)
-                run.windowThread = {};
-        }
-        DeterministicRun& run;
-        WindowThreadLoad load;
-        std::function<bool(DeterministicRun&)> drop;
-        std::optional<std::chrono::milliseconds> since;
-    };
     // Busy for up to 900 ms of every second, or 650 of every 700.
     for (const WindowThreadLoad load : {WindowThreadLoad{3, 1000, 900}, WindowThreadLoad{7, 700, 650}})
         for (const long long intoMs : {20000LL, 45000LL, 90000LL, 110000LL}) {
             SCOPED_TRACE(std::to_string(intoMs / 1000) + " s into layer 2's Deposit, busy " +
                          std::to_string(load.busyMs) + " of " + std::to_string(load.busyEveryMs) + " ms");
-            dropWhen = [&](DeterministicRun& run) {
-                return run.state.Layer.CurrentLayer == 2 && run.state.Status.DMStateText == "Deposit" &&
-                       run.state.Status.DepositTimer >= intoMs;
-            };
-            watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyAroundTheDrop>(run, load, dropWhen); };
+            dropWhen = inLayerTwoDeposit(intoMs);
+            watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyWindow>(run, load, dropWhen, 45s); };
             const SixLayerRun r = runSixLayers(work.path() / ("busy" + std::to_string(load.busyEveryMs) + "-" +
                                                               std::to_string(intoMs)),
                                                Faults::DropWhen);
@@ -935,11 +957,7 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerWithTheWindowBusySamplesNoHeldT
             EXPECT_TRUE(r.dropped);
             ASSERT_TRUE(r.ended);
             EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
-            const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
-            ASSERT_TRUE(stop && stop->exactNm);
-            EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
-            expectOpticalStopsAsDeposited(r);
-            checkLayerEnds(r.process, r.trace);
+            expectLayerTwoAtItsTurningPoint(r);
         }
 }
 
@@ -956,20 +974,6 @@ TEST_F(WholeRunTest, ALinkDroppedEarlyInAnOpticalLayerWithTheWindowBusyLosesNoTu
 {
     writeSixLayers();
     dropSeconds = 6.0; // 30 s of the clock
-    struct BusyFromLayerTwo : RunWatcher
-    {
-        BusyFromLayerTwo(DeterministicRun& run, WindowThreadLoad load) : run(run), load(load) {}
-        void beforeEvent() override
-        {
-            if (!busy && run.state.Layer.CurrentLayer == 2) {
-                busy = true;
-                run.windowThread = load;
-            }
-        }
-        DeterministicRun& run;
-        WindowThreadLoad load;
-        bool busy = false;
-    };
     // Busy up to 900 ms of every second; 650 of every 700; and 480 of every 500 with bursts of
     // 2.5 s busy in 3 s of every 7 s.
     WindowThreadLoad bursts{9, 500, 480};
@@ -985,11 +989,9 @@ TEST_F(WholeRunTest, ALinkDroppedEarlyInAnOpticalLayerWithTheWindowBusyLosesNoTu
                 continue;
             const std::string name = "busy" + std::to_string(load.busyEveryMs) + "-" + std::to_string(intoMs);
             SCOPED_TRACE(name);
-            dropWhen = [&](DeterministicRun& run) {
-                return run.state.Layer.CurrentLayer == 2 && run.state.Status.DMStateText == "Deposit" &&
-                       run.state.Status.DepositTimer >= intoMs;
-            };
-            watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyFromLayerTwo>(run, load); };
+            dropWhen = inLayerTwoDeposit(intoMs);
+            const auto inLayerTwo = [](DeterministicRun& run) { return run.state.Layer.CurrentLayer == 2; };
+            watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyWindow>(run, load, inLayerTwo); };
             const SixLayerRun r = runSixLayers(work.path() / name, Faults::DropWhen);
             watchRun = nullptr;
             EXPECT_TRUE(r.dropped);
@@ -997,11 +999,7 @@ TEST_F(WholeRunTest, ALinkDroppedEarlyInAnOpticalLayerWithTheWindowBusyLosesNoTu
             EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
             for (const std::string& note : r.notes)
                 EXPECT_EQ(note.find("its optical signal stays at"), std::string::npos) << note;
-            const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
-            ASSERT_TRUE(stop && stop->exactNm);
-            EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
-            expectOpticalStopsAsDeposited(r);
-            checkLayerEnds(r.process, r.trace);
+            expectLayerTwoAtItsTurningPoint(r);
         }
 }
 
@@ -1139,13 +1137,6 @@ TEST_F(WholeRunTest, TheAutomaticCalibrationActsWhenTheControllersChipChangeEnds
 // end was timed only when due within two evaluations, which a late evaluation had already passed.
 TEST_F(WholeRunTest, OpticalLayersEndAtTheirSignalWithTheWindowBusyThroughoutTheRun)
 {
-    struct BusyFromStart : RunWatcher
-    {
-        BusyFromStart(DeterministicRun& run, WindowThreadLoad load) : run(run), load(load) {}
-        void beforeEvent() override { run.windowThread = load; }
-        DeterministicRun& run;
-        WindowThreadLoad load;
-    };
     const WindowThreadLoad busy900{0, 1000, 900}, busy650{0, 700, 650}, bursts{0, 500, 480, 7000, 2500, 2500},
         freezes{0, 0, 0, 0, 0, 0, 4000, 2500};
     const struct
@@ -1173,7 +1164,9 @@ TEST_F(WholeRunTest, OpticalLayersEndAtTheirSignalWithTheWindowBusyThroughoutThe
         options.rateNoisePct = c.rateNoisePct;
         WindowThreadLoad load = c.load;
         load.seed = c.seed;
-        watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyFromStart>(run, load); };
+        watchRun = [&](DeterministicRun& run) {
+            return std::make_unique<BusyWindow>(run, load, [](DeterministicRun&) { return true; });
+        };
         const SixLayerRun r = runSixLayers(work.path() / ("busy" + std::to_string(&c - cases)), Faults::None, options);
         watchRun = nullptr;
         ASSERT_TRUE(r.ended);
