@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,40 @@ TEST(LayerTermination, OnlyATurnOfTheWindowFitThatBendsTheWayItTurnedCounts)
     EXPECT_FALSE(t.isMinimum);
     EXPECT_EQ(t.lastMaxText, "41.60");
     EXPECT_TRUE(t.terminate);
+}
+
+// The first decision after a lost link came only once the layer's signal model was ready, past a
+// minimum no decision watched: the signal came down to it, though it rises where the decisions are
+// first taken. The next tick counts that minimum at the model's extremum. Without a pause before the
+// first decision an extremum just behind it is the layer's start (the layer below's end): no turn.
+TEST(LayerTermination, AFirstDecisionOnTheModelPastATurnNoDecisionWatchedCountsIt)
+{
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "after a pause" : "no pause");
+        TermRig rig;
+        rig.in.row.cycles = 2;
+        // S(x) = 10 - 8 cos(pi x - 0.7 pi): a minimum of 2.00 at 0.7 kA; the newest sample at 0.75.
+        rig.fit.modelReady = true;
+        rig.fit.model = {10.0, -8.0, 0.0, std::numbers::pi, 0.7 * std::numbers::pi};
+        rig.fit.modelNewestKA = 0.75;
+        rig.fit.modelKAPerMs = 1.0e-6;
+        rig.fit.recentSamples = {{.signal = 2.1, .sampledMs = 0.0, .grownKA = 0.75}};
+        if (paused) {
+            rig.fit.pauseFromKA = 0.1;
+            rig.fit.pauseToKA = 0.55;
+        }
+        EXPECT_TRUE(rig.at(0, 0.0, 0.0, 0.0).primingTick);
+        const TerminationTick t = rig.at(200, 0.0, 0.0, 0.0);
+        EXPECT_EQ(t.turningPoint, paused);
+        EXPECT_EQ(rig.state.Layer.TurningPointCount, paused ? 1 : 0);
+        if (paused) {
+            EXPECT_TRUE(t.isMinimum);
+            EXPECT_EQ(t.lastMinText, "2.00");
+        }
+        // Rising on: no turn counted again.
+        rig.fit.modelNewestKA = 0.8;
+        EXPECT_FALSE(rig.at(400, 0.0, 0.0, 0.0).turningPoint);
+    }
 }
 
 // A turn of the fit counts only where the layer's signal has moved further than its noise could

@@ -966,10 +966,12 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerWithTheWindowBusySamplesNoHeldT
 // fit's window, not yet full at the drop, fills only well after the link is back. The first
 // turning point (a minimum) passed while the link was down or before the first decision: when the
 // layer's signal model took over from the quadratic, its slope was taken as the direction the
-// signal came from and the turn was lost, so the layer ended a turning point late (+43 %). And the
-// flat-signal check compared the samples' swing from before the drop with the crystal's reading
-// after it: it stopped the layer as if its chip took no coating. Every optical layer ends at its
-// signal as deposited, and the check stops none.
+// signal came from and the turn was lost, so the layer ended a turning point late (+43 %). With the
+// bursts and the drop 12 s in, the first decision itself came on the model, just past the minimum,
+// and took the rise there as the direction the signal came from: the turn was lost the same way.
+// And the flat-signal check compared the samples' swing from before the drop with the crystal's
+// reading after it: it stopped the layer as if its chip took no coating. Every optical layer ends
+// at its signal as deposited, and the check stops none.
 TEST_F(WholeRunTest, ALinkDroppedEarlyInAnOpticalLayerWithTheWindowBusyLosesNoTurningPoint)
 {
     writeSixLayers();
@@ -980,13 +982,8 @@ TEST_F(WholeRunTest, ALinkDroppedEarlyInAnOpticalLayerWithTheWindowBusyLosesNoTu
     bursts.burstEveryMs = 7000;
     bursts.burstMs = 3000;
     bursts.burstBusyMs = 2500;
-    // Still open: with the bursts and the drop 12 s in, the signal model first fitted after the link
-    // is back (samples before the drop and after it, none between) takes a period 10 % short and
-    // keeps it, and layer 2 ends a turning point late. That case is left out until it is mended.
     for (const WindowThreadLoad load : {WindowThreadLoad{3, 1000, 900}, WindowThreadLoad{7, 700, 650}, bursts})
         for (const long long intoMs : {3000LL, 12000LL, 30000LL}) {
-            if (load.burstEveryMs > 0 && intoMs == 12000)
-                continue;
             const std::string name = "busy" + std::to_string(load.busyEveryMs) + "-" + std::to_string(intoMs);
             SCOPED_TRACE(name);
             dropWhen = inLayerTwoDeposit(intoMs);

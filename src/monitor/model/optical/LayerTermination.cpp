@@ -131,30 +131,18 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         t.UnwatchedFromKA = pausedBefore ? fit.pauseFromKA : -1.0;
         t.UnwatchedToKA = pausedBefore ? newestKA : -1.0;
         t.LastTurnKA = -1.0;
+        // Primed on the model past a turn no decision watched, the signal came to that turn the
+        // other way: the next tick counts it.
+        if (const std::optional<PassedTurn> passed = passedTurn(fit, modelKA); passed && passed->unwatched)
+            t.FitRunSign = -fitSign;
         layer.SlopeSignsPrimed = true;
         out.primingTick = true;
         return out;
     }
 
-    // The model's extremum the layer has just passed, where no turn was counted since: one in the
-    // layer within half a quarter wave behind where the decisions are taken, or one no decision
-    // watched (over a pause in sampling, or before the first decision after one): a turn the signal
-    // made unseen.
-    std::optional<double> passedAtKA;
-    bool unwatched = false;
-    if (modelled && fit.model.k > 0.0) {
-        const LayerSignalModel& model = fit.model;
-        const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
-        const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
-        const bool inPause = fit.pauseToKA > fit.pauseFromKA && atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA;
-        const bool beforeDecisions = t.UnwatchedFromKA >= 0.0 && atKA >= t.UnwatchedFromKA && atKA <= t.UnwatchedToKA;
-        const bool justBehind = modelKA - atKA <= std::numbers::pi / (2.0 * model.k);
-        // (Within the layer: an extremum before its first sample is the layer below's.)
-        if (atKA > 0.0 && atKA > t.LastTurnKA && (inPause || beforeDecisions || justBehind)) {
-            passedAtKA = atKA;
-            unwatched = inPause || beforeDecisions;
-        }
-    }
+    const std::optional<PassedTurn> passed = passedTurn(fit, modelKA);
+    const std::optional<double> passedAtKA = passed ? std::optional<double>(passed->atKA) : std::nullopt;
+    const bool unwatched = passed && passed->unwatched;
     // Where the fit the decisions use changes (the model takes over from the quadratic), its slope
     // is taken as the direction the signal comes from: the change itself is no turn. But a turn the
     // model puts just behind is one the signal made since the last evaluation (a busy window thread
@@ -211,6 +199,24 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     t.PrevShownSlopeSign = shownSign;
     t.PrevFitSlopeSign = signOf(fullSlope);
     return out;
+}
+
+std::optional<LayerTermination::PassedTurn> LayerTermination::passedTurn(const OpticalFitState& fit,
+                                                                         double modelKA) const
+{
+    if (!fit.modelReady || !(fit.model.k > 0.0))
+        return std::nullopt;
+    const TerminationState& t = m_term;
+    const LayerSignalModel& model = fit.model;
+    const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
+    const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
+    const bool inPause = fit.pauseToKA > fit.pauseFromKA && atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA;
+    const bool beforeDecisions = t.UnwatchedFromKA >= 0.0 && atKA >= t.UnwatchedFromKA && atKA <= t.UnwatchedToKA;
+    const bool justBehind = modelKA - atKA <= std::numbers::pi / (2.0 * model.k);
+    // (Within the layer: an extremum before its first sample is the layer below's.)
+    if (!(atKA > 0.0) || atKA <= t.LastTurnKA || !(inPause || beforeDecisions || justBehind))
+        return std::nullopt;
+    return PassedTurn{atKA, inPause || beforeDecisions};
 }
 
 void LayerTermination::countTimedTurningPoint(bool minimum, double signal, std::int64_t nowMs, double cycles,

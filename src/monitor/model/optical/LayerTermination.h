@@ -126,6 +126,16 @@ public:
     bool enabledFor(const TerminationRow& row) const;
 
 private:
+    // The model's extremum the layer has just passed (the decisions taken at `modelKA`), where no
+    // turn was counted since: one in the layer within half a quarter wave behind, or one no decision
+    // watched (over a pause in sampling, or before the first decision after one), a turn the signal
+    // made unseen.
+    struct PassedTurn
+    {
+        double atKA = 0.0;
+        bool unwatched = false;
+    };
+    std::optional<PassedTurn> passedTurn(const OpticalFitState& fit, double modelKA) const;
     // `extremum`: the signal at the turn where it differs from the signal now.
     void recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out,
                             std::optional<double> extremum = std::nullopt);
