@@ -12,13 +12,17 @@
 
 #include "support/RunSheetFixture.h"
 #include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/LargeTemplatePictures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QLineSeries>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -84,6 +88,16 @@ protected:
     FolderMaterials m_materials;
 };
 
+// The format of the document's last item (the picture a report appends).
+QTextCharFormat lastItemFormat(const QTextDocument& document)
+{
+    QTextCharFormat last;
+    const QTextBlock block = document.lastBlock();
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        last = it.fragment().charFormat();
+    return last;
+}
+
 } // namespace
 
 TEST_F(LayerReportTest, FieldsAreThePanelTextsOfTheLayer)
@@ -144,10 +158,7 @@ TEST_F(LayerReportTest, ReportHoldsTheFieldsAndThePictureAfterTheText)
     EXPECT_TRUE(editor.toPlainText().startsWith(text.trimmed().left(40)));
 
     // The picture, 400 x 250 and written as PlotIm.png, is the document's last item.
-    QTextCharFormat last;
-    const QTextBlock block = editor.document()->lastBlock();
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-        last = it.fragment().charFormat();
+    const QTextCharFormat last = lastItemFormat(*editor.document());
     ASSERT_TRUE(last.isImageFormat());
     EXPECT_EQ(last.toImageFormat().width(), kLayerPictureWidth);
     EXPECT_EQ(last.toImageFormat().height(), kLayerPictureHeight);
@@ -205,10 +216,7 @@ TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
     EXPECT_EQ(window.pages->currentWidget(), window.RichViewEdit1);
     EXPECT_EQ(window.JvXPB1->text(), "Layer Info");
     EXPECT_TRUE(window.ToolButton10->isEnabled());
-    QTextCharFormat last;
-    const QTextBlock block = window.RichViewEdit1->document()->lastBlock();
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-        last = it.fragment().charFormat();
+    const QTextCharFormat last = lastItemFormat(*window.RichViewEdit1->document());
     ASSERT_TRUE(last.isImageFormat());
     EXPECT_EQ(last.toImageFormat().width(), kLayerPictureWidth);
     if (const char* shot = std::getenv("SV_LAYER_WINDOW_SCREENSHOT")) {
@@ -222,4 +230,35 @@ TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
     ASSERT_TRUE(waitUntilReadIn(*window.RichViewEdit1));
     EXPECT_EQ(window.pages->currentWidget(), window.Panel2);
     EXPECT_FALSE(window.ToolButton10->isEnabled());
+}
+
+// Summary clicked with large pictures in the report's template: the merge, the read and the layer's
+// picture (scaled and written) are done off the window's thread, so no timer of the window waits
+// over 100 ms of its thread's time; the report then shows whole with the layer's picture last.
+TEST_F(LayerReportTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
+{
+    ASSERT_TRUE(addLargePicturesToTemplate(m_folders.TemplateFolder + kLayerReportTemplate));
+    const RunSheetModel m = withChips();
+    TFrmLayer window;
+    window.LayerInfoSourceCaption = "Four";
+    window.showLayerInfo(layerPointInfo(m, 4, m_materials));
+    window.setCurve({{0, 10}, {50, 40}, {100, 20}}, Qt::red);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    RecordingMessageResponder messages;
+    QWidget* summary = window.ToolBar1->widgetForAction(window.JvXPB1);
+    const double longestMs = longestTimerGapMs(
+        [&] { QTest::mouseClick(summary, Qt::LeftButton, {}, summary->rect().center()); },
+        [&] { return window.pages->currentWidget() == window.RichViewEdit1 || !messages.texts().empty(); });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(window.JvXPB1->text(), "Layer Info");
+    EXPECT_TRUE(window.RichViewEdit1->toPlainText().contains("Layer 2 on Chip 2"));
+    EXPECT_EQ(window.RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 4);
+    const QTextCharFormat last = lastItemFormat(*window.RichViewEdit1->document());
+    ASSERT_TRUE(last.isImageFormat());
+    EXPECT_EQ(last.toImageFormat().width(), kLayerPictureWidth);
+    EXPECT_EQ(QImage(QString::fromStdString(m_folders.TemplateFolder) + "PlotIm.png").size(),
+              QSize(kLayerPictureWidth, kLayerPictureHeight));
 }
