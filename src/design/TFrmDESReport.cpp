@@ -153,7 +153,8 @@ bool TFrmDES::BuildDesignReport(std::function<void()> then)
     SummaryFromDesign = true;
     RichTextActions::OpenMergedDocument(
         *RichViewEdit1, copyPath,
-        [report = TemplateReport(templatePath, output), copyPath](TemplateMergeResult& merged, Progress& progress) {
+        [report = TemplateReport(templatePath, output), copyPath](TemplateMergeResult& merged,
+                                                                  Progress& progress) {
             try {
                 ReadDocumentFile read = report.executeCopyAndRead("Err0038", copyPath, merged, &progress);
                 if (!merged.ok())

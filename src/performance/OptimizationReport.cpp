@@ -71,9 +71,10 @@ bool buildOptimizationReport(const OptimizationReportInput& input, const QString
     }
     // Merged and read off the window's thread; a failed merge leaves no output, so an earlier
     // report is never shown as this one.
-    RichTextActions::OpenMergedReport(editor, TemplateReport(templatePath, outputPath, alias), "Err00001",
-                                      [parent = QPointer<QWidget>(parent)](const TemplateMergeResult& merged) {
-                                          showMergeFailure(merged, ending, parent);
-                                      });
+    RichTextActions::OpenMergedReport(
+        editor, TemplateReport(templatePath, outputPath, alias), "Err00001",
+        [parent = QPointer<QWidget>(parent)](const TemplateMergeResult& merged) {
+            showMergeFailure(merged, ending, parent);
+        });
     return true;
 }

@@ -43,7 +43,7 @@ bool BuildLayerInfoReport(QTextEdit& editor, const LayerReportFields& fields, co
     RichTextActions::OpenMergedDocument(
         editor, output,
         [report = TemplateReport(templatePath, output), picture, chart](TemplateMergeResult& merged,
-                                                                       Progress& progress) {
+                                                                        Progress& progress) {
             ReadDocumentFile read = report.executeAndRead(kLayerReportErrorCode, merged, &progress);
             if (!read.ok || picture.isNull())
                 return read;

@@ -203,7 +203,8 @@ void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& 
 
 void RichTextActions::OpenMergedDocument(QTextEdit& editor, const QString& path, MergeAndRead mergeAndRead,
                                          std::function<void(const TemplateMergeResult&)> failed,
-                                         std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
+                                         std::function<void(bool loaded)> whenIn,
+                                         std::function<void()> arrived)
 {
     auto merged = std::make_shared<TemplateMergeResult>();
     startReadingInto(
@@ -211,8 +212,8 @@ void RichTextActions::OpenMergedDocument(QTextEdit& editor, const QString& path,
         [mergeAndRead = std::move(mergeAndRead), merged](Progress& progress) {
             return mergeAndRead(*merged, progress);
         },
-        [&editor, path, name = SummaryOwnerCaption, merged, failed = std::move(failed), whenIn = std::move(whenIn),
-         arrived = std::move(arrived)](const ReadDocumentFile& file) {
+        [&editor, path, name = SummaryOwnerCaption, merged, failed = std::move(failed),
+         whenIn = std::move(whenIn), arrived = std::move(arrived)](const ReadDocumentFile& file) {
             if (!merged->ok()) {
                 if (failed)
                     failed(*merged);

@@ -276,11 +276,9 @@ TEST_F(DesignReportWindowTest, ASummaryWithLargePicturesInItsTemplateShowsWithou
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::processEvents();
     QWidget* toggle = window->ToolBar2->widgetForAction(window->ToolButton26);
-    const double longestMs = longestTimerGapMs([&] { QTest::mouseClick(toggle, Qt::LeftButton); },
-                                               [&] {
-                                                   return !RichTextActions::readingInto(*window->RichViewEdit1) ||
-                                                          !messages.texts().empty();
-                                               });
+    const double longestMs = longestTimerGapMs(
+        [&] { QTest::mouseClick(toggle, Qt::LeftButton); },
+        [&] { return !RichTextActions::readingInto(*window->RichViewEdit1) || !messages.texts().empty(); });
     EXPECT_LE(longestMs, 100.0);
     ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
     EXPECT_TRUE(window->isShowingSummary());
@@ -301,7 +299,12 @@ TEST_F(DesignReportWindowTest, TheCopyIsTheMergesOutputAndACancelledMergeLeavesN
     writeDesignReportTables(designReportTables(threeLayers()));
     const TemplateReport report(folder() + "DETEM001.rtf", folder() + "DERTF0.rtf");
     const QString copy = folder() + "DERTF1.rtf";
-    enum class Cancel { Never, BeforeTheMerge, WhileTheCopyIsRead };
+    enum class Cancel
+    {
+        Never,
+        BeforeTheMerge,
+        WhileTheCopyIsRead
+    };
     for (const Cancel cancel : {Cancel::Never, Cancel::BeforeTheMerge, Cancel::WhileTheCopyIsRead}) {
         SCOPED_TRACE(int(cancel));
         Progress progress;
@@ -315,7 +318,8 @@ TEST_F(DesignReportWindowTest, TheCopyIsTheMergesOutputAndACancelledMergeLeavesN
         EXPECT_EQ(QFile::exists(copy), cancel == Cancel::Never);
         if (cancel == Cancel::Never) {
             EXPECT_TRUE(read.ok) << read.error.toStdString();
-            EXPECT_EQ(readFileBytes(copy.toStdString()), readFileBytes((folder() + "DERTF0.rtf").toStdString()));
+            EXPECT_EQ(readFileBytes(copy.toStdString()),
+                      readFileBytes((folder() + "DERTF0.rtf").toStdString()));
         }
         QFile::remove(copy);
     }

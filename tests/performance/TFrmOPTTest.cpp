@@ -279,8 +279,10 @@ TEST_F(OptimizationWindowTest, ReportNamesTheMethodAndNoClearsTheRejectedCurves)
 TEST_F(OptimizationWindowTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
 {
     std::filesystem::create_directories(m_folders.TemplateFolder);
-    const std::filesystem::path templatePath = std::filesystem::path(m_folders.TemplateFolder) / "OPTEM018.rtf";
-    std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "PRTEM" / "OPTEM018.rtf", templatePath);
+    const std::filesystem::path templatePath =
+        std::filesystem::path(m_folders.TemplateFolder) / "OPTEM018.rtf";
+    std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "PRTEM" / "OPTEM018.rtf",
+                               templatePath);
     ASSERT_TRUE(addLargePicturesToTemplate(templatePath.string()));
     TFrmOPT* opt = optimize(singleLayerDesign("80"));
     ASSERT_NE(opt, nullptr);
