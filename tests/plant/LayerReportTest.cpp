@@ -173,7 +173,7 @@ TEST_F(LayerReportTest, ReportHoldsTheFieldsAndThePictureAfterTheText)
     }
 }
 
-TEST_F(LayerReportTest, MissingTemplateGivesItsFiveDigitCodeAndLeavesTheEditor)
+TEST_F(LayerReportTest, MissingOrRefusedTemplateGivesItsMessageAndLeavesTheEditor)
 {
     ASSERT_TRUE(QFile::remove(QString::fromStdString(m_folders.TemplateFolder) + kLayerReportTemplate));
     QTextEdit editor;
@@ -185,6 +185,28 @@ TEST_F(LayerReportTest, MissingTemplateGivesItsFiveDigitCodeAndLeavesTheEditor)
               "Some of the Input files are not found!. ERROR CODE = Err00001. Please contact "
               "the customer support at Ulmar Vurazo.");
     EXPECT_EQ(editor.toPlainText(), "kept");
+
+    // A template the merge refuses: its message when the merge ends, no picture written, and an
+    // older output not shown as this one.
+    const QString folder = QString::fromStdString(m_folders.TemplateFolder);
+    for (const auto& [name, text] :
+         {std::pair{kLayerReportTemplate, "{\\rtf1 \\{\\{LyrInf.Nothing\\}\\}\\par}"},
+          std::pair{kLayerReportOutput, "{\\rtf1 old\\par}"}}) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QImage picture(400, 250, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    messages.clear();
+    EXPECT_TRUE(BuildLayerInfoReport(editor, fields(withChips(), 1), picture));
+    ASSERT_TRUE(waitUntilReadIn(editor));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], "The report template holds the unknown field 'LyrInf.Nothing'.");
+    EXPECT_EQ(editor.toPlainText(), "kept");
+    EXPECT_FALSE(editor.isReadOnly());
+    EXPECT_FALSE(QFile::exists(folder + "PlotIm.png"));
+    EXPECT_FALSE(QFile::exists(folder + kLayerReportOutput));
 }
 
 TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
