@@ -102,9 +102,11 @@ public:
 
     // --- design report and summaries (TFrmDESReport.cpp) -----------------------------------------
     // Builds the report from the sheets into a numbered copy in the template folder (named in
-    // row 79) and reads it into the summary editor off the window's thread; `then` runs once it
-    // is in. False (message shown, editor unchanged) when a template is missing, the tables cannot
-    // be written or the merge leaves no output.
+    // row 79 at once) and reads it into the summary editor, merge and copy included, off the
+    // window's thread; `then` runs once it is in. False (message shown, editor unchanged) when a
+    // template is missing or the tables cannot be written. A merge that leaves no output, or a copy
+    // that cannot be written, shows its message when it ends, with the editor and row 79 as they
+    // were.
     bool BuildDesignReport(std::function<void()> then = {});
     void PreviewReport1Click();
     void PrintReport1Click();

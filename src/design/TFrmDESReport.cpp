@@ -139,32 +139,45 @@ bool TFrmDES::BuildDesignReport(std::function<void()> then)
         showError(QString::fromUtf8(e.what()), this);
         return false;
     }
-    // A failed merge leaves no output, so an earlier DERTF0.rtf is never taken for this one.
-    const TemplateMergeResult merged = TemplateReport(templatePath, output).execute("Err0038");
-    if (!merged.ok() || !QFileInfo(output).isFile()) {
-        showMissingTemplate("Err0038", kSupportEnding, this);
-        return false;
-    }
+    // The copy's name is taken at once (its file stands for it until the copy is made), so that
+    // another build never takes it and going back to the design pages meanwhile removes it.
     const QString copyName = nextReportCopyName(folder);
-    try {
-        const std::vector<std::uint8_t> bytes = readFileBytes(output.toStdString());
-        writeFileAtomically((folder + copyName).toStdString(), bytes);
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()), this);
-        return false;
-    }
+    const QString copyPath = folder + copyName;
+    QFile(copyPath).open(QIODevice::WriteOnly);
+    const QString earlierCopy = textRow(DesignRows::DERTF0xx);
     setTextRow(DesignRows::DERTF0xx, copyName);
 
+    // Merged, copied and read off the window's thread. A failed merge leaves no output, so an
+    // earlier DERTF0.rtf is never taken for this one.
     SummaryOwnerCaption = input.designName;
     SummaryFromDesign = true;
-    RichTextActions::OpenFileInEditor(*RichViewEdit1, folder + copyName, DocumentImportFilter::Rtf,
-                                      [this, then = std::move(then)](bool loaded) {
-                                          if (!loaded)
-                                              return;
-                                          padReportTables(*RichViewEdit1);
-                                          if (then)
-                                              then();
-                                      });
+    RichTextActions::OpenMergedDocument(
+        *RichViewEdit1, copyPath,
+        [report = TemplateReport(templatePath, output), copyPath](TemplateMergeResult& merged,
+                                                                  Progress& progress) {
+            try {
+                ReadDocumentFile read = report.executeCopyAndRead("Err0038", copyPath, merged, &progress);
+                if (!merged.ok())
+                    merged.message = missingTemplateMessage("Err0038", kSupportEnding);
+                return read;
+            } catch (const std::exception& e) { // the copy cannot be written
+                merged.status = TemplateMergeResult::Status::Failed;
+                merged.message = QString::fromUtf8(e.what());
+                return ReadDocumentFile{};
+            }
+        },
+        [this, copyPath, earlierCopy](const TemplateMergeResult& merged) {
+            QFile::remove(copyPath);
+            setTextRow(DesignRows::DERTF0xx, earlierCopy);
+            showError(merged.message, this);
+        },
+        [this, then = std::move(then)](bool loaded) {
+            if (!loaded)
+                return;
+            padReportTables(*RichViewEdit1);
+            if (then)
+                then();
+        });
     SummaryFromDesign = false;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "ui/TemplateReport.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextEdit>
 
 namespace {
@@ -68,15 +69,12 @@ bool buildOptimizationReport(const OptimizationReportInput& input, const QString
         showError(QString::fromUtf8(e.what()), parent);
         return false;
     }
-    const TemplateMergeResult merged = TemplateReport(templatePath, outputPath, alias).execute("Err00001");
-    if (!merged.ok()) {
-        showMergeFailure(merged, ending, parent);
-        return false;
-    }
-    if (!QFileInfo(outputPath).isFile()) {
-        showError(QStringLiteral("The optimization report '%1' was not written.").arg(outputPath), parent);
-        return false;
-    }
-    RichTextActions::OpenFileInEditor(editor, outputPath, DocumentImportFilter::Rtf);
+    // Merged and read off the window's thread; a failed merge leaves no output, so an earlier
+    // report is never shown as this one.
+    RichTextActions::OpenMergedReport(
+        editor, TemplateReport(templatePath, outputPath, alias), "Err00001",
+        [parent = QPointer<QWidget>(parent)](const TemplateMergeResult& merged) {
+            showMergeFailure(merged, ending, parent);
+        });
     return true;
 }

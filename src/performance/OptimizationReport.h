@@ -37,9 +37,10 @@ struct OptimizationReportTables
 OptimizationReportTables optimizationReportTables(const OptimizationReportInput& input);
 
 // Fills the tables, merges <templateFolder>OPTEM018.rtf into <templateFolder>OPRTF0.rtf and loads
-// that into the editor. A missing template ("Err00001"), a database error or a merge that leaves
-// no output shows its message and leaves the tables (for a missing template) and the editor as
-// they were. True when the report is being read into the editor (off the window's thread).
+// that into the editor, merge and read off the window's thread. A missing template ("Err00001") or
+// a database error shows its message, leaves the tables (for a missing template) and the editor as
+// they were and gives false; a merge that leaves no output shows its message when it ends, with
+// the editor as it was. True when the merge and read into the editor have started.
 bool buildOptimizationReport(const OptimizationReportInput& input, const QString& templateFolder,
                              QTextEdit& editor, QWidget* parent = nullptr,
                              const std::string& alias = kPrintTablesAlias);

@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <memory>
+
 bool BuildLayerInfoReport(QTextEdit& editor, const LayerReportFields& fields, const QImage& picture,
                           QWidget* parent, std::function<void()> then)
 {
@@ -28,31 +30,45 @@ bool BuildLayerInfoReport(QTextEdit& editor, const LayerReportFields& fields, co
         showError(QString::fromUtf8(e.what()), parent);
         return false;
     }
-    const TemplateMergeResult merged = TemplateReport(templatePath, output).execute(kLayerReportErrorCode);
-    if (!merged.ok() || !QFileInfo(output).isFile()) {
-        showError(merged.message.isEmpty() ? QStringLiteral("The report could not be written.")
-                                           : merged.message,
-                  parent);
-        return false;
-    }
+    // The layer's picture, at the report's size and written beside the report, off the window's
+    // thread with the merge and read.
+    struct Chart
+    {
+        QImage picture;
+        QString writeError;
+    };
+    auto chart = std::make_shared<Chart>();
     SummaryOwnerCaption = QString::fromStdString(fields[0]);
     QPointer<QWidget> messageParent = parent;
-    RichTextActions::OpenFileInEditor(
-        editor, output, DocumentImportFilter::Rtf,
-        [&editor, picture, messageParent, then = std::move(then)](bool loaded) {
+    RichTextActions::OpenMergedDocument(
+        editor, output,
+        [report = TemplateReport(templatePath, output), picture, chart](TemplateMergeResult& merged,
+                                                                        Progress& progress) {
+            ReadDocumentFile read = report.executeAndRead(kLayerReportErrorCode, merged, &progress);
+            if (!read.ok || picture.isNull())
+                return read;
+            chart->picture = picture.size() == QSize(kLayerPictureWidth, kLayerPictureHeight)
+                                 ? picture
+                                 : picture.scaled(kLayerPictureWidth, kLayerPictureHeight);
+            try {
+                writeChartPictureFile(chart->picture);
+            } catch (const std::exception& e) {
+                chart->writeError = QString::fromUtf8(e.what());
+            }
+            return read;
+        },
+        [messageParent](const TemplateMergeResult& merged) {
+            showError(merged.message.isEmpty() ? QStringLiteral("The report could not be written.")
+                                               : merged.message,
+                      messageParent);
+        },
+        [&editor, chart, messageParent, then = std::move(then)](bool loaded) {
             if (!loaded)
                 return;
-            if (!picture.isNull()) {
-                const QImage sized = picture.size() == QSize(kLayerPictureWidth, kLayerPictureHeight)
-                                         ? picture
-                                         : picture.scaled(kLayerPictureWidth, kLayerPictureHeight);
-                try {
-                    writeChartPictureFile(sized);
-                } catch (const std::exception& e) {
-                    showError(QString::fromUtf8(e.what()), messageParent);
-                }
-                appendPictureItem(editor, sized);
-            }
+            if (!chart->writeError.isEmpty())
+                showError(chart->writeError, messageParent);
+            if (!chart->picture.isNull())
+                appendPictureItem(editor, chart->picture);
             if (then)
                 then();
         });

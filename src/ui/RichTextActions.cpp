@@ -201,6 +201,30 @@ void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& 
         });
 }
 
+void RichTextActions::OpenMergedDocument(QTextEdit& editor, const QString& path, MergeAndRead mergeAndRead,
+                                         std::function<void(const TemplateMergeResult&)> failed,
+                                         std::function<void(bool loaded)> whenIn,
+                                         std::function<void()> arrived)
+{
+    auto merged = std::make_shared<TemplateMergeResult>();
+    startReadingInto(
+        editor, true,
+        [mergeAndRead = std::move(mergeAndRead), merged](Progress& progress) {
+            return mergeAndRead(*merged, progress);
+        },
+        [&editor, path, name = SummaryOwnerCaption, merged, failed = std::move(failed),
+         whenIn = std::move(whenIn), arrived = std::move(arrived)](const ReadDocumentFile& file) {
+            if (!merged->ok()) {
+                if (failed)
+                    failed(*merged);
+                return;
+            }
+            if (arrived)
+                arrived();
+            fillEditor(editor, file, path, name, whenIn);
+        });
+}
+
 void RichTextActions::cancelReading(QTextEdit& editor)
 {
     DocumentReading* reading = editorReading(editor);

@@ -190,6 +190,14 @@ public:
                                  std::function<void(const TemplateMergeResult&)> failed,
                                  std::function<void(bool loaded)> whenIn = {},
                                  std::function<void()> arrived = {});
+    // What OpenMergedDocument runs off the window's thread: a merge, whose outcome goes to `merged`,
+    // and the read of what it wrote (with whatever else the report needs done off the thread).
+    using MergeAndRead = std::function<ReadDocumentFile(TemplateMergeResult& merged, Progress& progress)>;
+    // As OpenMergedReport, with the merge and read done by `mergeAndRead`; `path` names the file read.
+    static void OpenMergedDocument(QTextEdit& editor, const QString& path, MergeAndRead mergeAndRead,
+                                   std::function<void(const TemplateMergeResult&)> failed,
+                                   std::function<void(bool loaded)> whenIn = {},
+                                   std::function<void()> arrived = {});
     // Drops the file being read into the editor, if any: nothing of it arrives, the editor takes
     // typing again as before the read, and what waited for the read runs.
     static void cancelReading(QTextEdit& editor);

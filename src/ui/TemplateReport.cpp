@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/FileIo.h"
+#include "common/Progress.h"
 #include "common/ReportTable.h"
 #include "ui/MessageHelper.h"
 #include "ui/RtfReader.h"
@@ -289,6 +290,28 @@ ReadDocumentFile TemplateReport::executeAndRead(const QString& errorCode, Templa
     if (!merged.ok())
         return {};
     return readDocumentFile(m_output, DocumentImportFilter::Rtf, progress);
+}
+
+ReadDocumentFile TemplateReport::executeCopyAndRead(const QString& errorCode, const QString& copyPath,
+                                                    TemplateMergeResult& merged, Progress* progress) const
+{
+    const std::lock_guard lock(mergeLock());
+    merged = mergeToOutput(errorCode);
+    if (merged.ok() && !std::filesystem::is_regular_file(m_output.toStdString())) {
+        merged.status = TemplateMergeResult::Status::Failed;
+        merged.message = QStringLiteral("The report could not be written.");
+    }
+    const auto cancelled = [progress] { return progress != nullptr && progress->cancelRequested(); };
+    if (!merged.ok() || cancelled())
+        return {};
+    const std::filesystem::path copy = copyPath.toStdString();
+    writeFileAtomically(copy, readFileBytes(m_output.toStdString()));
+    ReadDocumentFile read = readDocumentFile(copyPath, DocumentImportFilter::Rtf, progress);
+    if (cancelled()) {
+        std::error_code ignored;
+        std::filesystem::remove(copy, ignored);
+    }
+    return read;
 }
 
 TemplateMergeResult TemplateReport::mergeToOutput(const QString& errorCode) const

@@ -50,6 +50,13 @@ public:
     // file, so what is read is this merge's output.
     ReadDocumentFile executeAndRead(const QString& errorCode, TemplateMergeResult& merged,
                                     Progress* progress = nullptr) const;
+    // As executeAndRead, but the output, once written, is copied byte for byte to `copyPath` and the
+    // copy is read, both before any other merge runs, so that the copy is this merge's output. A
+    // merge cancelled through `progress` before the copy makes none, and one cancelled later
+    // removes the copy it made. A copy that cannot be written throws FileIoError (the merge's outcome
+    // is in `merged`).
+    ReadDocumentFile executeCopyAndRead(const QString& errorCode, const QString& copyPath,
+                                        TemplateMergeResult& merged, Progress* progress = nullptr) const;
 
     // The merge alone, on the template's document model (tables read from the alias); throws
     // StratavueError naming an unknown table or field.

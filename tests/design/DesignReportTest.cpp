@@ -14,11 +14,14 @@
 #include "ui/MessageHelper.h"
 #include "ui/PublishedDesign.h"
 #include "ui/RichTextActions.h"
+#include "ui/TemplateReport.h"
 
 #include "support/TestLibrary.h"
 #include "support/ReportFieldText.h"
 #include "support/EditorReading.h"
 #include "support/ManyScanJpeg.h"
+#include "support/EventLoopStretch.h"
+#include "support/LargeTemplatePictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -252,12 +255,74 @@ TEST_F(DesignReportWindowTest, TogglingBackWhileTheSummaryIsReadDropsTheReadWith
         EXPECT_FALSE(QFile::exists(folder() + copy));
         QTest::qWait(300); // a read left running would hand over or fail meanwhile
         EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+        // A merge that had made its copy before the click removes it as it stops.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(folder() + copy); }, 10000));
     }
     QTest::mouseClick(toggle, Qt::LeftButton);
     ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     EXPECT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
     EXPECT_TRUE(text().contains("Design: Test1"));
     EXPECT_EQ(window->RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 1);
+}
+
+// The Summary clicked with large pictures in the template: merge, copy and read run off the window's
+// thread, so no timer of the window waits over 100 ms of its thread's time; the summary then shows
+// whole, read from its numbered copy of the merge's output.
+TEST_F(DesignReportWindowTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
+{
+    ASSERT_TRUE(addLargePicturesToTemplate(m_folders.TemplateFolder + "DETEM001.rtf"));
+    RecordingMessageResponder messages;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    QWidget* toggle = window->ToolBar2->widgetForAction(window->ToolButton26);
+    const double longestMs = longestTimerGapMs(
+        [&] { QTest::mouseClick(toggle, Qt::LeftButton); },
+        [&] { return !RichTextActions::readingInto(*window->RichViewEdit1) || !messages.texts().empty(); });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_TRUE(window->isShowingSummary());
+    EXPECT_TRUE(text().contains("Design: Test1"));
+    EXPECT_EQ(window->RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 3);
+    EXPECT_FALSE(window->RichViewEdit1->isReadOnly());
+    EXPECT_EQ(window->F1Book3.textValue(DesignRows::DERTF0xx), "DERTF1.rtf");
+    EXPECT_EQ(readFileBytes((folder() + "DERTF1.rtf").toStdString()),
+              readFileBytes((folder() + "DERTF0.rtf").toStdString()));
+}
+
+// The merge's copy is its output byte for byte; a merge cancelled before the copy makes none, and one
+// cancelled while the copy is read removes it.
+TEST_F(DesignReportWindowTest, TheCopyIsTheMergesOutputAndACancelledMergeLeavesNone)
+{
+    ASSERT_TRUE(addToRtfFileEnd(m_folders.TemplateFolder + "DETEM001.rtf",
+                                rtfJpegPicture(gradientJpeg(300, 300), 300, 300, 3000) + "\\par "));
+    writeDesignReportTables(designReportTables(threeLayers()));
+    const TemplateReport report(folder() + "DETEM001.rtf", folder() + "DERTF0.rtf");
+    const QString copy = folder() + "DERTF1.rtf";
+    enum class Cancel
+    {
+        Never,
+        BeforeTheMerge,
+        WhileTheCopyIsRead
+    };
+    for (const Cancel cancel : {Cancel::Never, Cancel::BeforeTheMerge, Cancel::WhileTheCopyIsRead}) {
+        SCOPED_TRACE(int(cancel));
+        Progress progress;
+        if (cancel == Cancel::BeforeTheMerge)
+            progress.requestCancel();
+        if (cancel == Cancel::WhileTheCopyIsRead) // the picture's decoding reports
+            progress.setListener([&progress](const Progress::Value&) { progress.requestCancel(); });
+        TemplateMergeResult merged;
+        const ReadDocumentFile read = report.executeCopyAndRead("Err0038", copy, merged, &progress);
+        EXPECT_TRUE(merged.ok()) << merged.message.toStdString();
+        EXPECT_EQ(QFile::exists(copy), cancel == Cancel::Never);
+        if (cancel == Cancel::Never) {
+            EXPECT_TRUE(read.ok) << read.error.toStdString();
+            EXPECT_EQ(readFileBytes(copy.toStdString()),
+                      readFileBytes((folder() + "DERTF0.rtf").toStdString()));
+        }
+        QFile::remove(copy);
+    }
 }
 
 TEST_F(DesignReportWindowTest, UnsavedDesignHasNoFileDateEvenWhenAnOlderFileHasItsName)
@@ -327,11 +392,15 @@ TEST_F(DesignReportWindowTest, MergeWithoutOutputGivesErr0038DespiteAnOlderOutpu
     broken.close();
     window->RichViewEdit1->setPlainText("kept");
     RecordingMessageResponder messages;
-    EXPECT_FALSE(window->BuildDesignReport());
+    EXPECT_TRUE(window->BuildDesignReport()); // the merge's outcome comes when it ends
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
     ASSERT_EQ(messages.texts().size(), 1u);
-    EXPECT_TRUE(messages.texts()[0].contains("ERROR CODE = Err0038"));
+    EXPECT_EQ(messages.texts()[0], "Some of the Input files are not found!. ERROR CODE = Err0038. Please "
+                                   "contact the customer support at Ulmar Vurazo.");
     EXPECT_EQ(text(), "kept");
+    EXPECT_FALSE(window->RichViewEdit1->isReadOnly());
     EXPECT_TRUE(window->F1Book3.textValue(DesignRows::DERTF0xx).empty());
+    EXPECT_FALSE(QFile::exists(folder() + "DERTF1.rtf")); // the copy's name is given up
 }
 
 TEST_F(DesignReportWindowTest, DatabaseErrorIsShownAndLeavesTheEditor)

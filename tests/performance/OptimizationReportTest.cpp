@@ -141,9 +141,12 @@ TEST_F(OptimizationReportBuild, MissingTemplateOrOutputLeavesTheEditor)
     old.write("{\\rtf1 old\\par}");
     old.close();
     RecordingMessageResponder messages;
-    EXPECT_FALSE(buildOptimizationReport(threeLayerRun(), folder, editor));
-    EXPECT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(buildOptimizationReport(threeLayerRun(), folder, editor)); // the merge fails when it runs
+    ASSERT_TRUE(waitUntilReadIn(editor));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], "The report template holds the unknown field 'Opt1.C99'.");
     EXPECT_EQ(editor.toPlainText(), "kept");
+    EXPECT_FALSE(editor.isReadOnly());
     EXPECT_FALSE(QFile::exists(folder + "OPRTF0.rtf"));
 }
 

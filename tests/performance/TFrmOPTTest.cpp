@@ -25,6 +25,8 @@
 #include "support/DesktopKeys.h"
 #include "support/TestLibrary.h"
 #include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/LargeTemplatePictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -268,6 +271,40 @@ TEST_F(OptimizationWindowTest, ReportNamesTheMethodAndNoClearsTheRejectedCurves)
         responder.queueAnswer(MessageAnswer::No);
         design->closeWindow();
     }
+}
+
+// The Summary page clicked with large pictures in the report's template: the merge and read run
+// off the window's thread, so no timer of the window waits over 100 ms of its thread's time; the
+// page then shows the run's report whole.
+TEST_F(OptimizationWindowTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
+{
+    std::filesystem::create_directories(m_folders.TemplateFolder);
+    const std::filesystem::path templatePath =
+        std::filesystem::path(m_folders.TemplateFolder) / "OPTEM018.rtf";
+    std::filesystem::copy_file(std::filesystem::path(SV_PROGRAM_DIR) / "PRTEM" / "OPTEM018.rtf",
+                               templatePath);
+    ASSERT_TRUE(addLargePicturesToTemplate(templatePath.string()));
+    TFrmOPT* opt = optimize(singleLayerDesign("80"));
+    ASSERT_NE(opt, nullptr);
+    setTargets(opt, {zeroReflectance()});
+    opt->JvEdit14->setValue(3);
+    opt->ToolButton18Click(); // Start
+    ASSERT_EQ(opt->runState(), TFrmOPT::RunState::ResultWaiting);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opt));
+    QCoreApplication::processEvents();
+    responder.clear(); // the run's iteration-limit note
+
+    QTabBar* tabs = opt->PageControl1->tabBar();
+    const QPoint summaryTab = tabs->tabRect(opt->PageControl1->indexOf(opt->RichViewEdit1)).center();
+    const double longestMs = longestTimerGapMs(
+        [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, summaryTab); },
+        [&] { return !RichTextActions::readingInto(*opt->RichViewEdit1) || !responder.texts().empty(); });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(responder.texts().empty()) << responder.texts().front().toStdString();
+    EXPECT_EQ(opt->PageControl1->currentWidget(), opt->RichViewEdit1);
+    EXPECT_TRUE(opt->RichViewEdit1->toPlainText().contains("Method: Simplex"));
+    EXPECT_EQ(opt->RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 3);
+    EXPECT_FALSE(opt->RichViewEdit1->isReadOnly());
 }
 
 TEST_F(OptimizationWindowTest, PauseLeavesTheDesignAsItWasAndNoKeepsIt)

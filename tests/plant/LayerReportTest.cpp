@@ -12,13 +12,17 @@
 
 #include "support/RunSheetFixture.h"
 #include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/LargeTemplatePictures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QLineSeries>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -84,6 +88,16 @@ protected:
     FolderMaterials m_materials;
 };
 
+// The format of the document's last item (the picture a report appends).
+QTextCharFormat lastItemFormat(const QTextDocument& document)
+{
+    QTextCharFormat last;
+    const QTextBlock block = document.lastBlock();
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        last = it.fragment().charFormat();
+    return last;
+}
+
 } // namespace
 
 TEST_F(LayerReportTest, FieldsAreThePanelTextsOfTheLayer)
@@ -144,10 +158,7 @@ TEST_F(LayerReportTest, ReportHoldsTheFieldsAndThePictureAfterTheText)
     EXPECT_TRUE(editor.toPlainText().startsWith(text.trimmed().left(40)));
 
     // The picture, 400 x 250 and written as PlotIm.png, is the document's last item.
-    QTextCharFormat last;
-    const QTextBlock block = editor.document()->lastBlock();
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-        last = it.fragment().charFormat();
+    const QTextCharFormat last = lastItemFormat(*editor.document());
     ASSERT_TRUE(last.isImageFormat());
     EXPECT_EQ(last.toImageFormat().width(), kLayerPictureWidth);
     EXPECT_EQ(last.toImageFormat().height(), kLayerPictureHeight);
@@ -162,7 +173,7 @@ TEST_F(LayerReportTest, ReportHoldsTheFieldsAndThePictureAfterTheText)
     }
 }
 
-TEST_F(LayerReportTest, MissingTemplateGivesItsFiveDigitCodeAndLeavesTheEditor)
+TEST_F(LayerReportTest, MissingOrRefusedTemplateGivesItsMessageAndLeavesTheEditor)
 {
     ASSERT_TRUE(QFile::remove(QString::fromStdString(m_folders.TemplateFolder) + kLayerReportTemplate));
     QTextEdit editor;
@@ -174,6 +185,28 @@ TEST_F(LayerReportTest, MissingTemplateGivesItsFiveDigitCodeAndLeavesTheEditor)
               "Some of the Input files are not found!. ERROR CODE = Err00001. Please contact "
               "the customer support at Ulmar Vurazo.");
     EXPECT_EQ(editor.toPlainText(), "kept");
+
+    // A template the merge refuses: its message when the merge ends, no picture written, and an
+    // older output not shown as this one.
+    const QString folder = QString::fromStdString(m_folders.TemplateFolder);
+    for (const auto& [name, text] :
+         {std::pair{kLayerReportTemplate, "{\\rtf1 \\{\\{LyrInf.Nothing\\}\\}\\par}"},
+          std::pair{kLayerReportOutput, "{\\rtf1 old\\par}"}}) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QImage picture(400, 250, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    messages.clear();
+    EXPECT_TRUE(BuildLayerInfoReport(editor, fields(withChips(), 1), picture));
+    ASSERT_TRUE(waitUntilReadIn(editor));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], "The report template holds the unknown field 'LyrInf.Nothing'.");
+    EXPECT_EQ(editor.toPlainText(), "kept");
+    EXPECT_FALSE(editor.isReadOnly());
+    EXPECT_FALSE(QFile::exists(folder + "PlotIm.png"));
+    EXPECT_FALSE(QFile::exists(folder + kLayerReportOutput));
 }
 
 TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
@@ -205,10 +238,7 @@ TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
     EXPECT_EQ(window.pages->currentWidget(), window.RichViewEdit1);
     EXPECT_EQ(window.JvXPB1->text(), "Layer Info");
     EXPECT_TRUE(window.ToolButton10->isEnabled());
-    QTextCharFormat last;
-    const QTextBlock block = window.RichViewEdit1->document()->lastBlock();
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-        last = it.fragment().charFormat();
+    const QTextCharFormat last = lastItemFormat(*window.RichViewEdit1->document());
     ASSERT_TRUE(last.isImageFormat());
     EXPECT_EQ(last.toImageFormat().width(), kLayerPictureWidth);
     if (const char* shot = std::getenv("SV_LAYER_WINDOW_SCREENSHOT")) {
@@ -222,4 +252,35 @@ TEST_F(LayerReportTest, WindowReportsItsPanelsAndPrintKeepsTheInformationPage)
     ASSERT_TRUE(waitUntilReadIn(*window.RichViewEdit1));
     EXPECT_EQ(window.pages->currentWidget(), window.Panel2);
     EXPECT_FALSE(window.ToolButton10->isEnabled());
+}
+
+// Summary clicked with large pictures in the report's template: the merge, the read and the layer's
+// picture (scaled and written) are done off the window's thread, so no timer of the window waits
+// over 100 ms of its thread's time; the report then shows whole with the layer's picture last.
+TEST_F(LayerReportTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
+{
+    ASSERT_TRUE(addLargePicturesToTemplate(m_folders.TemplateFolder + kLayerReportTemplate));
+    const RunSheetModel m = withChips();
+    TFrmLayer window;
+    window.LayerInfoSourceCaption = "Four";
+    window.showLayerInfo(layerPointInfo(m, 4, m_materials));
+    window.setCurve({{0, 10}, {50, 40}, {100, 20}}, Qt::red);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    RecordingMessageResponder messages;
+    QWidget* summary = window.ToolBar1->widgetForAction(window.JvXPB1);
+    const double longestMs = longestTimerGapMs(
+        [&] { QTest::mouseClick(summary, Qt::LeftButton, {}, summary->rect().center()); },
+        [&] { return window.pages->currentWidget() == window.RichViewEdit1 || !messages.texts().empty(); });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(window.JvXPB1->text(), "Layer Info");
+    EXPECT_TRUE(window.RichViewEdit1->toPlainText().contains("Layer 2 on Chip 2"));
+    EXPECT_EQ(window.RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 4);
+    const QTextCharFormat last = lastItemFormat(*window.RichViewEdit1->document());
+    ASSERT_TRUE(last.isImageFormat());
+    EXPECT_EQ(last.toImageFormat().width(), kLayerPictureWidth);
+    EXPECT_EQ(QImage(QString::fromStdString(m_folders.TemplateFolder) + "PlotIm.png").size(),
+              QSize(kLayerPictureWidth, kLayerPictureHeight));
 }
