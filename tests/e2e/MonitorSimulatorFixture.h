@@ -51,6 +51,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,9 @@ protected:
     }
 
     // The operator at a chip change: the controller waits in "Process Stopped" until STOP and then
-    // RESUME send it on. Clicks the one that is due; which one, or None.
+    // RESUME send it on. Clicks the one that is due; which one, or None. A "Process Stopped" still
+    // shown from before the last RESUME is the stop that RESUME ended (a busy machine shows the
+    // controller's next state late), not a new one to STOP.
     enum class ChipChangeClick
     {
         None,
@@ -194,12 +197,14 @@ protected:
     ChipChangeClick clickChipChangeButton(TFrmDEPMO* monitor)
     {
         const MonitorState& state = monitor->state();
-        if (state.Status.DMStateText == "Process Stopped" && !state.ProcessStopped &&
+        const bool stoppedSinceResume = !m_lastResumeAt || state.Status.DMStateStartTime > *m_lastResumeAt;
+        if (state.Status.DMStateText == "Process Stopped" && stoppedSinceResume && !state.ProcessStopped &&
             monitor->JvXPB7->isEnabled()) {
             clickButton(monitor->JvXPB7);
             return ChipChangeClick::Stop;
         }
         if (monitor->JvXPB5->isEnabled() && monitor->JvXPB5->text() == QStringLiteral("RESUME")) {
+            m_lastResumeAt = clock.now();
             clickButton(monitor->JvXPB5);
             return ChipChangeClick::Resume;
         }
@@ -301,4 +306,8 @@ protected:
     ScaledClock clock;
     QString socket = uniqueSocketName("e2e");
     std::uint16_t probePort = freeTcpPort();
+
+private:
+    // When the operator last clicked RESUME, on the monitor's clock.
+    std::optional<std::chrono::milliseconds> m_lastResumeAt;
 };

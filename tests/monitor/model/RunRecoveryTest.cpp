@@ -129,6 +129,27 @@ TEST(RunRecovery, OnlyALayerSeenDepositingEndsFromItsStart)
         rig.expectLossKeptInLayer(2);
     }
     {
+        // Seen in end-to-end runs on a loaded machine: layer 1's end-of-layer steps ran late, the
+        // controller's end came in meanwhile and the steps to layer 2 moved the run on before they
+        // were over. Layer 2 was then taken as ended, and the controller depositing it after a
+        // lost link held as a layer the run never began.
+        SCOPED_TRACE("lost in layer 2's deposit, layer 1's end-of-layer steps outlasting the move to layer 2");
+        RecoveryRig rig;
+        rig.state.Layer.CurrentLayer = 1;
+        rig.report("Deposit", 0.5, 1);
+        rig.tick(RunPhase::Depositing, 3);
+        rig.tick(RunPhase::LayerEnding, 2);
+        rig.state.Layer.CurrentLayer = 2;
+        rig.tick(RunPhase::LayerEnding, 2);
+        rig.tick(RunPhase::NextLayer, 3);
+        rig.tick(RunPhase::Stopped, 2);
+        rig.tick(RunPhase::Starting, 2);
+        rig.report("Deposit", 0.01, 2);
+        rig.tick(RunPhase::Depositing, 2);
+        rig.loseAndRegainLink(RunPhase::Depositing, "Deposit", 0.46, 2);
+        rig.expectLossKeptInLayer(2);
+    }
+    {
         SCOPED_TRACE("lost after layer 2 was seen depositing and left Deposit");
         RecoveryRig rig;
         rig.state.Layer.CurrentLayer = 2;

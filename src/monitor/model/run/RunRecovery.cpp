@@ -77,7 +77,10 @@ void RunRecovery::tick(RunPhase phase)
     if (phase == RunPhase::Depositing)
         m_depositSeen = s.Layer.CurrentLayer;
     m_lastPhase = phase;
-    m_lastPhaseLayer = s.Layer.CurrentLayer;
+    // A layer's end-of-layer steps belong to the layer they end: while they run, the steps to the
+    // next layer (which the controller's report of the end starts) may move the run's layer on.
+    if (phase != RunPhase::LayerEnding)
+        m_lastPhaseLayer = s.Layer.CurrentLayer;
     const bool up = linked();
     // A layer end (or a stop of the controller's) taken as the link went leaves the layer: the
     // run's own steps go on from it, and a loss in the steps to the next layer is checked as one.

@@ -101,7 +101,7 @@ private:
     bool m_wasLinked = false;
     RunPhase m_linkedPhase = RunPhase::Idle;
     RunPhase m_lastPhase = RunPhase::Idle;
-    int m_lastPhaseLayer = 0; // the run's layer at the last tick
+    int m_lastPhaseLayer = 0; // the run's layer at the last tick (the ended layer's while its end runs)
     int m_layerEndTaken = 0;
     int m_depositSeen = 0;
     int m_upTicks = 0;
