@@ -2,6 +2,7 @@
 
 #include "common/GridSheet.h"
 #include "core/vurazo/MaterialModel.h"
+#include "materials/MaterialReports.h"
 
 #include <QWidget>
 
@@ -94,6 +95,9 @@ private:
     void noteDamagedFile(const std::string& path, const std::string& message);
     // Shows the kept messages, in one box above this window, once the lists are built.
     void reportDamagedFiles();
+    // Writes the tables and appends their merge into the template to the summary, once a summary
+    // asked for before is in.
+    void appendSummary(const QString& templatePath, const QString& code, const std::vector<NamedReportTable>& tables);
     void setEditingButtons(bool summary);
     void bindEditor();
     bool ownsWindow(const QWidget* window) const;
