@@ -427,8 +427,11 @@ void TFrmMSlist::JvXPB2Click()
 void TFrmMSlist::appendSummary(const QString& templatePath, const QString& code,
                                const std::vector<NamedReportTable>& tables)
 {
-    if (RichTextActions::waitsForReading(*RichViewEdit2,
-                                         [=, this] { appendSummary(templatePath, code, tables); }))
+    const unsigned closings = m_closings;
+    if (RichTextActions::waitsForReading(*RichViewEdit2, [=, this] {
+            if (closings == m_closings)
+                appendSummary(templatePath, code, tables);
+        }))
         return;
     try {
         writeReportTables(tables);
@@ -441,8 +444,8 @@ void TFrmMSlist::appendSummary(const QString& templatePath, const QString& code,
     RichTextActions::OpenMergedReport(
         *RichViewEdit2, TemplateReport(templatePath, output), code,
         [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
-        [this](bool loaded) {
-            if (!loaded)
+        [this, closings](bool loaded) {
+            if (!loaded || closings != m_closings)
                 return;
             appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
             PageControl1->setTabVisible(SummaryPage, true);
@@ -554,6 +557,7 @@ void TFrmMSlist::showEvent(QShowEvent* event)
 
 void TFrmMSlist::closeEvent(QCloseEvent* event)
 {
+    ++m_closings;
     clearSummary();
     m_reportedFiles.clear(); // the next opening reports damaged files again
     m_unreported.clear();

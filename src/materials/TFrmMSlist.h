@@ -107,6 +107,7 @@ private:
     int m_materialCount = 0;
     int m_substrateCount = 0;
     bool m_backFromOwnDialog = false;
+    unsigned m_closings = 0; // a summary asked for before a closing is not appended after it
     std::set<std::string> m_reportedFiles; // since the window was opened
     std::vector<std::string> m_unreported;
 };

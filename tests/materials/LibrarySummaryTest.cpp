@@ -286,6 +286,14 @@ TEST_F(LibrarySummaryTest, DeleteAndCloseClearTheSummary)
     ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));
     window->close();
     EXPECT_TRUE(window->isHidden());
+    // A summary still being merged when the window closes is not appended after the closing.
+    showLibrarySummary(&owner, {});
+    window->JvXPB2Click();
+    ASSERT_TRUE(RichTextActions::readingInto(*window->RichViewEdit2));
+    window->close();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));
+    EXPECT_TRUE(window->RichViewEdit1->document()->isEmpty());
+    EXPECT_FALSE(window->PageControl1->isTabVisible(TFrmMSlist::SummaryPage));
     EXPECT_EQ(showLibrarySummary(&owner, {}), window); // shown again, not made anew
     window->FormActivate();
     EXPECT_FALSE(window->PageControl1->isTabVisible(TFrmMSlist::SummaryPage));
