@@ -301,7 +301,8 @@ std::vector<TableRecord> recordsOf(sqlite3* db, const std::string& tableName)
     for (const ColumnInfo& c : columnsOf(db, tableName))
         if (c.primaryKey)
             order = quoted(c.name);
-    Statement stmt = prepare(db, "SELECT * FROM " + quoted(tableName) + " ORDER BY " + order, "read", tableName);
+    Statement stmt =
+        prepare(db, "SELECT * FROM " + quoted(tableName) + " ORDER BY " + order, "read", tableName);
     std::vector<TableRecord> records;
     const int columns = sqlite3_column_count(stmt.get());
     int rc = SQLITE_OK;

@@ -268,7 +268,8 @@ void TFrmMASU::appendEquationView(QTextEdit* view)
 
 void TFrmMASU::appendChartPicture(QChart* chart, bool atEnd)
 {
-    if (RichTextActions::waitsForReading(*RichViewEdit2, [this, chart, atEnd] { appendChartPicture(chart, atEnd); }))
+    if (RichTextActions::waitsForReading(*RichViewEdit2,
+                                         [this, chart, atEnd] { appendChartPicture(chart, atEnd); }))
         return;
     QSize size = m_host.pictureSize ? m_host.pictureSize() : QSize();
     if (size.isEmpty())

@@ -439,7 +439,8 @@ void TFrmMSlist::appendSummary(const QString& templatePath, const QString& code,
         showError(QString::fromUtf8(e.what()), this);
         return;
     }
-    const QString output = QString::fromStdString(dataFolders().TemplateFolder) + QStringLiteral("MSRTF0.rtf");
+    const QString output =
+        QString::fromStdString(dataFolders().TemplateFolder) + QStringLiteral("MSRTF0.rtf");
     // Merged and read into the hidden editor off the window's thread.
     RichTextActions::OpenMergedReport(
         *RichViewEdit2, TemplateReport(templatePath, output), code,

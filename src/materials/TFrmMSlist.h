@@ -97,7 +97,8 @@ private:
     void reportDamagedFiles();
     // Writes the tables and appends their merge into the template to the summary, once a summary
     // asked for before is in.
-    void appendSummary(const QString& templatePath, const QString& code, const std::vector<NamedReportTable>& tables);
+    void appendSummary(const QString& templatePath, const QString& code,
+                       const std::vector<NamedReportTable>& tables);
     void setEditingButtons(bool summary);
     void bindEditor();
     bool ownsWindow(const QWidget* window) const;
@@ -107,7 +108,8 @@ private:
     int m_materialCount = 0;
     int m_substrateCount = 0;
     bool m_backFromOwnDialog = false;
-    unsigned m_closings = 0; // a summary asked for before a closing is not appended after it
+    // Closings so far: a summary asked for before a closing is not appended after it.
+    unsigned m_closings = 0;
     std::set<std::string> m_reportedFiles; // since the window was opened
     std::vector<std::string> m_unreported;
 };

@@ -184,7 +184,8 @@ bool TFrmRUNSH::JvXPB17Click()
     // it was, so an earlier report is never shown as this one.
     SummaryOwnerCaption = windowTitle();
     RichTextActions::OpenMergedReport(
-        *RichViewEdit1, TemplateReport(folder + QString::fromStdString(name), output), templateErrorCode(name),
+        *RichViewEdit1, TemplateReport(folder + QString::fromStdString(name), output),
+        templateErrorCode(name),
         [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
         [this](bool loaded) {
             if (!loaded)

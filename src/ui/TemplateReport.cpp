@@ -26,8 +26,9 @@ struct TableCache
         const auto it = tables.find(name);
         if (it != tables.end())
             return it->second;
-        std::optional<ReportTableData> data = snapshot != nullptr ? readReportTable(*snapshot, name.toStdString())
-                                                                  : readReportTable(alias, name.toStdString());
+        std::optional<ReportTableData> data = snapshot != nullptr
+                                                  ? readReportTable(*snapshot, name.toStdString())
+                                                  : readReportTable(alias, name.toStdString());
         if (!data)
             throw StratavueError("The report template names the unknown table '" + name.toStdString() + "'.");
         return tables.emplace(name, std::move(*data)).first->second;

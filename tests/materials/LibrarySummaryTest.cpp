@@ -218,13 +218,13 @@ TEST_F(LibrarySummaryTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHol
     QCoreApplication::processEvents(); // the opening's report of the damaged file
     messages.clear();
 
-    const double longestMs = longestTimerGapMs(
-        [&] { QTest::mouseClick(window.JvXPB2, Qt::LeftButton); },
-        [&] {
-            return (window.PageControl1->currentIndex() == TFrmMSlist::SummaryPage &&
-                    !RichTextActions::readingInto(*window.RichViewEdit2)) ||
-                   !messages.texts().empty();
-        });
+    const double longestMs =
+        longestTimerGapMs([&] { QTest::mouseClick(window.JvXPB2, Qt::LeftButton); },
+                          [&] {
+                              return (window.PageControl1->currentIndex() == TFrmMSlist::SummaryPage &&
+                                      !RichTextActions::readingInto(*window.RichViewEdit2)) ||
+                                     !messages.texts().empty();
+                          });
     EXPECT_LE(longestMs, 100.0);
     ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
     EXPECT_EQ(window.PageControl1->currentIndex(), TFrmMSlist::SummaryPage);

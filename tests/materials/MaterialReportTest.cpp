@@ -186,12 +186,12 @@ TEST_F(MaterialReportTest, ATableWithLargePicturesInItsTemplateShowsWithoutHoldi
     ASSERT_TRUE(nkTable != nullptr && nkTable->isVisible() && nkTable->isEnabled());
     QCoreApplication::processEvents();
 
-    const double longestMs = longestTimerGapMs([&] { QTest::mouseClick(nkTable, Qt::LeftButton); },
-                                               [&] {
-                                                   return (summaryShown() &&
-                                                           !RichTextActions::readingInto(*form.RichViewEdit2)) ||
-                                                          !messages.texts().empty();
-                                               });
+    const double longestMs =
+        longestTimerGapMs([&] { QTest::mouseClick(nkTable, Qt::LeftButton); },
+                          [&] {
+                              return (summaryShown() && !RichTextActions::readingInto(*form.RichViewEdit2)) ||
+                                     !messages.texts().empty();
+                          });
     EXPECT_LE(longestMs, 100.0);
     ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
     const RtDocument doc = readBack(*form.RichViewEdit1);

@@ -593,7 +593,8 @@ TEST_F(TemplateMerge, TablesTakenBeforeTheMergeStayAsTheyWere)
     const QString out = path("out.rtf");
     TemplateReport report(path("names.rtf"), out);
     report.takeTablesNow();
-    writeReportTable(kPrintTablesAlias, "MS_name", {ReportField::memo("Other", true)}, {{std::string("other")}});
+    writeReportTable(kPrintTablesAlias, "MS_name", {ReportField::memo("Other", true)},
+                     {{std::string("other")}});
     dropTable(kPrintTablesAlias, "nk_data");
 
     const TemplateMergeResult result = report.execute("E");
