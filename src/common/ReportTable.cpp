@@ -115,17 +115,21 @@ void writeReportTable(const std::string& alias, const std::string& table,
     replaceTable(alias, table, columns, rows, TableKey::None);
 }
 
-std::optional<ReportTableData> readReportTable(const std::string& alias, const std::string& table)
+namespace {
+
+// A report table from its columns and, when it has any, the records `rows` reads.
+template <typename Rows>
+std::optional<ReportTableData> reportTable(const std::vector<TableField>& columns, Rows&& rows)
 {
     ReportTableData data;
-    for (const TableField& column : tableFields(alias, table)) {
+    for (const TableField& column : columns) {
         ReportField f = fieldFromType(column.name, column.declaredType);
         f.required = column.required;
         data.fields.push_back(std::move(f));
     }
     if (data.fields.empty())
         return std::nullopt;
-    for (const TableRecord& row : readRecords(alias, table)) {
+    for (const TableRecord& row : rows()) {
         ReportRecord record;
         record.reserve(row.size());
         for (const TableValue& v : row)
@@ -133,6 +137,18 @@ std::optional<ReportTableData> readReportTable(const std::string& alias, const s
         data.records.push_back(std::move(record));
     }
     return data;
+}
+
+} // namespace
+
+std::optional<ReportTableData> readReportTable(const std::string& alias, const std::string& table)
+{
+    return reportTable(tableFields(alias, table), [&] { return readRecords(alias, table); });
+}
+
+std::optional<ReportTableData> readReportTable(const TableSnapshot& tables, const std::string& table)
+{
+    return reportTable(tables.fields(table), [&] { return tables.records(table); });
 }
 
 std::string formatReportValue(const ReportField& field, const ReportValue& value)

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+class TableSnapshot;
+
 // Report tables: SQLite tables of a table-database alias (PrintDBDir for reports), dropped and
 // re-created per report under their given names. The declared column type keeps the field kind
 // and its size, so the merge formats each value by it:
@@ -64,6 +66,8 @@ void writeReportTable(const std::string& alias, const std::string& table,
 // Reads a whole report table; std::nullopt when the alias's database holds no such table. Throws
 // FileIoError when the database cannot be read.
 std::optional<ReportTableData> readReportTable(const std::string& alias, const std::string& table);
+// The same from a copy of the alias's database taken earlier.
+std::optional<ReportTableData> readReportTable(const TableSnapshot& tables, const std::string& table);
 
 // The value of a field formatted by its kind: BCD with exactly its scale of decimals and "." as
 // decimal point, small integers as whole numbers, strings and memos as they are, empty values

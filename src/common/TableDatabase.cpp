@@ -287,6 +287,37 @@ TableFieldType affinityOf(std::string type)
     return TableFieldType::Real;
 }
 
+std::vector<TableField> fieldsOf(sqlite3* db, const std::string& tableName)
+{
+    std::vector<TableField> fields;
+    for (const ColumnInfo& c : columnsOf(db, tableName))
+        fields.push_back({c.name, affinityOf(c.type), c.type, c.notNull});
+    return fields;
+}
+
+std::vector<TableRecord> recordsOf(sqlite3* db, const std::string& tableName)
+{
+    std::string order = "rowid";
+    for (const ColumnInfo& c : columnsOf(db, tableName))
+        if (c.primaryKey)
+            order = quoted(c.name);
+    Statement stmt =
+        prepare(db, "SELECT * FROM " + quoted(tableName) + " ORDER BY " + order, "read", tableName);
+    std::vector<TableRecord> records;
+    const int columns = sqlite3_column_count(stmt.get());
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        TableRecord record;
+        record.reserve(static_cast<std::size_t>(columns));
+        for (int i = 0; i < columns; ++i)
+            record.push_back(columnValue(stmt.get(), i));
+        records.push_back(std::move(record));
+    }
+    if (rc != SQLITE_DONE)
+        fail(db, "read", tableName);
+    return records;
+}
+
 } // namespace
 
 void createTable(const std::string& alias, const std::string& tableName,
@@ -320,25 +351,7 @@ void appendRecords(const std::string& alias, const std::string& tableName,
 std::vector<TableRecord> readRecords(const std::string& alias, const std::string& tableName)
 {
     Database db = openAlias(alias, tableName);
-    std::string order = "rowid";
-    for (const ColumnInfo& c : columnsOf(db.get(), tableName))
-        if (c.primaryKey)
-            order = quoted(c.name);
-    Statement stmt =
-        prepare(db.get(), "SELECT * FROM " + quoted(tableName) + " ORDER BY " + order, "read", tableName);
-    std::vector<TableRecord> records;
-    const int columns = sqlite3_column_count(stmt.get());
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        TableRecord record;
-        record.reserve(static_cast<std::size_t>(columns));
-        for (int i = 0; i < columns; ++i)
-            record.push_back(columnValue(stmt.get(), i));
-        records.push_back(std::move(record));
-    }
-    if (rc != SQLITE_DONE)
-        fail(db.get(), "read", tableName);
-    return records;
+    return recordsOf(db.get(), tableName);
 }
 
 bool updateRecord(const std::string& alias, const std::string& tableName, const TableValue& key,
@@ -380,10 +393,7 @@ int deleteRecords(const std::string& alias, const std::string& tableName, const 
 std::vector<TableField> tableFields(const std::string& alias, const std::string& tableName)
 {
     Database db = openAlias(alias, tableName);
-    std::vector<TableField> fields;
-    for (const ColumnInfo& c : columnsOf(db.get(), tableName))
-        fields.push_back({c.name, affinityOf(c.type), c.type, c.notNull});
-    return fields;
+    return fieldsOf(db.get(), tableName);
 }
 
 long long recordCount(const std::string& alias, const std::string& tableName)
@@ -410,4 +420,40 @@ std::vector<std::string> tableNames(const std::string& alias)
     while (sqlite3_step(stmt.get()) == SQLITE_ROW)
         names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
     return names;
+}
+
+struct TableSnapshot::Copy
+{
+    Database db;
+    std::mutex lock; // one reader at a time on the copy's connection
+};
+
+TableSnapshot::TableSnapshot(const std::string& alias) : m_copy(std::make_unique<Copy>())
+{
+    Database source = openAlias(alias, alias);
+    m_copy->db = openDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+    if (!m_copy->db)
+        fail(nullptr, "copied", alias);
+    // One step of the backup copies every page inside one read transaction: a consistent copy.
+    sqlite3_backup* backup = sqlite3_backup_init(m_copy->db.get(), "main", source.get(), "main");
+    if (backup == nullptr)
+        fail(m_copy->db.get(), "copied", alias);
+    const int stepped = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE)
+        fail(source.get(), "copied", alias);
+}
+
+TableSnapshot::~TableSnapshot() = default;
+
+std::vector<TableField> TableSnapshot::fields(const std::string& tableName) const
+{
+    const std::lock_guard lock(m_copy->lock);
+    return fieldsOf(m_copy->db.get(), tableName);
+}
+
+std::vector<TableRecord> TableSnapshot::records(const std::string& tableName) const
+{
+    const std::lock_guard lock(m_copy->lock);
+    return recordsOf(m_copy->db.get(), tableName);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -104,3 +105,24 @@ void dropTable(const std::string& alias, const std::string& tableName);
 
 // Names of every table of the alias's database.
 std::vector<std::string> tableNames(const std::string& alias);
+
+// A copy in memory of an alias's database as it is when taken: what is read from it stays as it
+// was then, whatever is written to the alias afterwards. It may be read on another thread than the
+// one that took it.
+class TableSnapshot
+{
+public:
+    // Throws FileIoError when the alias is not registered or its database cannot be copied.
+    explicit TableSnapshot(const std::string& alias);
+    ~TableSnapshot();
+    TableSnapshot(const TableSnapshot&) = delete;
+    TableSnapshot& operator=(const TableSnapshot&) = delete;
+
+    // As tableFields and readRecords of the alias, at the moment the copy was taken.
+    std::vector<TableField> fields(const std::string& tableName) const;
+    std::vector<TableRecord> records(const std::string& tableName) const;
+
+private:
+    struct Copy;
+    std::unique_ptr<Copy> m_copy;
+};

@@ -210,21 +210,6 @@ void TFrmMASU::applySummaryRules()
 
 // --- appending to the summary -------------------------------------------------------------------
 
-namespace {
-
-// Whether a report is still being read into the scratch editor: `retry` then runs once it is in (or
-// refused), so that what is appended keeps the order it was asked for. A retry that finds the next
-// report being read waits again.
-bool waitsForTheReportRead(QTextEdit& scratch, std::function<void()> retry)
-{
-    if (!RichTextActions::readingInto(scratch))
-        return false;
-    RichTextActions::whenReadIn(scratch, std::move(retry));
-    return true;
-}
-
-} // namespace
-
 void TFrmMASU::showSummaryTab()
 {
     PageControl1->setTabVisible(SummaryPage, true);
@@ -239,7 +224,7 @@ void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
                                   const std::vector<NamedReportTable>& tables, std::function<void()> then,
                                   bool appendOutput)
 {
-    if (waitsForTheReportRead(*RichViewEdit2, [=, this] {
+    if (RichTextActions::waitsForReading(*RichViewEdit2, [=, this] {
             appendMergedReport(requiredTemplates, templateName, outputName, tables, then, appendOutput);
         }))
         return;
@@ -259,23 +244,21 @@ void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
         showError(QString::fromUtf8(e.what()), this);
         return;
     }
-    const QString output = folder + outputName;
-    const TemplateMergeResult merged = TemplateReport(folder + templateName, output).execute(code);
-    if (!merged.ok()) {
-        showMergeFailure(merged, kSupportEnding, this);
-        return;
-    }
-    if (!appendOutput) {
-        then();
-        return;
-    }
-    RichTextActions::OpenFileInEditor(*RichViewEdit2, output, DocumentImportFilter::Rtf,
-                                      [this, then = std::move(then)](bool loaded) {
-                                          if (!loaded)
-                                              return;
-                                          appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
-                                          then();
-                                      });
+    // Merged and read into the scratch editor off the window's thread; a report whose output is not
+    // appended is merged all the same.
+    RichTextActions::OpenMergedReport(
+        *RichViewEdit2, TemplateReport(folder + templateName, folder + outputName), code,
+        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
+        [this, then = std::move(then), appendOutput](bool loaded) {
+            if (!appendOutput) {
+                then();
+                return;
+            }
+            if (!loaded)
+                return;
+            appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
+            then();
+        });
 }
 
 void TFrmMASU::appendEquationView(QTextEdit* view)
@@ -285,7 +268,8 @@ void TFrmMASU::appendEquationView(QTextEdit* view)
 
 void TFrmMASU::appendChartPicture(QChart* chart, bool atEnd)
 {
-    if (waitsForTheReportRead(*RichViewEdit2, [this, chart, atEnd] { appendChartPicture(chart, atEnd); }))
+    if (RichTextActions::waitsForReading(*RichViewEdit2,
+                                         [this, chart, atEnd] { appendChartPicture(chart, atEnd); }))
         return;
     QSize size = m_host.pictureSize ? m_host.pictureSize() : QSize();
     if (size.isEmpty())

@@ -421,30 +421,42 @@ void TFrmMSlist::JvXPB2Click()
         {"MSwave", libraryWavelengthTable(JvEdit1->value())},
         {"MSList", substrates ? libraryListTable(F1Book2, m_substrateCount)
                               : libraryListTable(F1Book1, m_materialCount)}};
+    appendSummary(folder + templateName, code, tables);
+}
+
+void TFrmMSlist::appendSummary(const QString& templatePath, const QString& code,
+                               const std::vector<NamedReportTable>& tables)
+{
+    const unsigned closings = m_closings;
+    if (RichTextActions::waitsForReading(*RichViewEdit2, [=, this] {
+            if (closings == m_closings)
+                appendSummary(templatePath, code, tables);
+        }))
+        return;
     try {
         writeReportTables(tables);
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()), this);
         return;
     }
-    const QString output = folder + QStringLiteral("MSRTF0.rtf");
-    const TemplateMergeResult merged = TemplateReport(folder + templateName, output).execute(code);
-    if (!merged.ok()) {
-        showMergeFailure(merged, kSupportEnding, this);
-        return;
-    }
-    RichTextActions::OpenFileInEditor(*RichViewEdit2, output, DocumentImportFilter::Rtf, [this](bool loaded) {
-        if (!loaded)
-            return;
-        appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
-        PageControl1->setTabVisible(SummaryPage, true);
-        if (PageControl1->currentIndex() == SummaryPage)
-            PageControl1Change();
-        else
-            PageControl1->setCurrentIndex(SummaryPage);
-        for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
-            a->setEnabled(true);
-    });
+    const QString output =
+        QString::fromStdString(dataFolders().TemplateFolder) + QStringLiteral("MSRTF0.rtf");
+    // Merged and read into the hidden editor off the window's thread.
+    RichTextActions::OpenMergedReport(
+        *RichViewEdit2, TemplateReport(templatePath, output), code,
+        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
+        [this, closings](bool loaded) {
+            if (!loaded || closings != m_closings)
+                return;
+            appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
+            PageControl1->setTabVisible(SummaryPage, true);
+            if (PageControl1->currentIndex() == SummaryPage)
+                PageControl1Change();
+            else
+                PageControl1->setCurrentIndex(SummaryPage);
+            for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
+                a->setEnabled(true);
+        });
 }
 
 void TFrmMSlist::clearSummary()
@@ -546,6 +558,7 @@ void TFrmMSlist::showEvent(QShowEvent* event)
 
 void TFrmMSlist::closeEvent(QCloseEvent* event)
 {
+    ++m_closings;
     clearSummary();
     m_reportedFiles.clear(); // the next opening reports damaged files again
     m_unreported.clear();

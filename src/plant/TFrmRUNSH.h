@@ -221,8 +221,9 @@ public:
     void HelpClick();
 
     // Summary report and chart printing (TFrmRUNSHReport.cpp).
-    // Copy All Tables to Summary: the report, shown once read off the window's thread; false when
-    // it failed before the reading.
+    // Copy All Tables to Summary: the report, merged and read off the window's thread and shown
+    // when in (a failed merge shows why and leaves the summary as it was); false when it is refused
+    // at once (a template missing, the tables not written).
     bool JvXPB17Click();
     void JvXPB9Click();       // Append Plot to Summary
     void JvXPB18Click();      // Plot chart: print

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QChart>
-#include <QFileInfo>
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,7 +31,14 @@ QString templateFolder()
     return QString::fromStdString(dataFolders().TemplateFolder);
 }
 
-// Layout contexts of the plot layout store's picture sizes.
+// The error code of a run sheet template found missing.
+QString templateErrorCode(const std::string& name)
+{
+    for (const RunSheetTemplate& t : kRunSheetTemplates)
+        if (name == t.fileName)
+            return QString::fromLatin1(t.errorCode);
+    return {};
+}
 
 } // namespace
 
@@ -174,26 +180,23 @@ bool TFrmRUNSH::JvXPB17Click()
         showError(QString::fromUtf8(e.what()), this);
         return false;
     }
-    // A failed merge leaves no output, so an earlier report is never shown as this one.
-    const TemplateMergeResult merged =
-        TemplateReport(folder + QString::fromStdString(name), output).execute({});
-    if (!merged.ok() || !QFileInfo(output).isFile()) {
-        showError(merged.message.isEmpty() ? QStringLiteral("The report could not be written.")
-                                           : merged.message,
-                  this);
-        return false;
-    }
+    // Merged and read off the window's thread; a failed merge leaves no output and the summary as
+    // it was, so an earlier report is never shown as this one.
     SummaryOwnerCaption = windowTitle();
-    RichTextActions::OpenFileInEditor(*RichViewEdit1, output, DocumentImportFilter::Rtf, [this](bool loaded) {
-        if (!loaded)
-            return;
-        RichViewEdit1->moveCursor(QTextCursor::Start);
-        RichTextActions::instance().BindEditorActions(RichViewEdit1);
-        PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
-        PageControl1->setCurrentWidget(TabSheet6);
-        PageControl1Change();
-        PageControl1->repaint();
-    });
+    RichTextActions::OpenMergedReport(
+        *RichViewEdit1, TemplateReport(folder + QString::fromStdString(name), output),
+        templateErrorCode(name),
+        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
+        [this](bool loaded) {
+            if (!loaded)
+                return;
+            RichViewEdit1->moveCursor(QTextCursor::Start);
+            RichTextActions::instance().BindEditorActions(RichViewEdit1);
+            PageControl1->setTabVisible(PageControl1->indexOf(TabSheet6), true);
+            PageControl1->setCurrentWidget(TabSheet6);
+            PageControl1Change();
+            PageControl1->repaint();
+        });
     return true;
 }
 

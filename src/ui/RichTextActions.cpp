@@ -183,10 +183,13 @@ void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& 
                                        std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
 {
     auto merged = std::make_shared<TemplateMergeResult>();
+    // The tables as the window has just written them: another window may rewrite them meanwhile.
+    TemplateReport merging = report;
+    merging.takeTablesNow();
     startReadingInto(
         editor, true,
-        [report, errorCode, merged](Progress& progress) {
-            return report.executeAndRead(errorCode, *merged, &progress);
+        [merging, errorCode, merged](Progress& progress) {
+            return merging.executeAndRead(errorCode, *merged, &progress);
         },
         [&editor, path = report.outputPath(), name = SummaryOwnerCaption, merged, failed = std::move(failed),
          whenIn = std::move(whenIn), arrived = std::move(arrived)](const ReadDocumentFile& file) {
@@ -251,6 +254,14 @@ bool RichTextActions::readingInto(const QTextEdit& editor)
 {
     const DocumentReading* reading = editorReading(editor);
     return reading != nullptr && reading->reading();
+}
+
+bool RichTextActions::waitsForReading(QTextEdit& editor, std::function<void()> retry)
+{
+    if (!readingInto(editor))
+        return false;
+    whenReadIn(editor, std::move(retry));
+    return true;
 }
 
 QString RichTextActions::saveAs(QTextEdit& editor, const QString& title, const QString& folder, bool rtfOnly)

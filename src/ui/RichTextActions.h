@@ -184,8 +184,9 @@ public:
                                  std::function<void(bool loaded)> whenIn = {}, std::function<void()> arrived = {});
     // Merges the report and reads its output into the editor, both off the window's thread, as
     // OpenFileInEditor reads a file; the editor keeps its text, taking no typing, until the output
-    // is read. A merge that fails leaves the editor's text and runs `failed` with its outcome
-    // instead of `arrived` and `whenIn`.
+    // is read. The merge reads the report tables as they are at this call (written by the caller
+    // just before), whatever is written to them while it runs. A merge that fails leaves the
+    // editor's text and runs `failed` with its outcome instead of `arrived` and `whenIn`.
     static void OpenMergedReport(QTextEdit& editor, const TemplateReport& report, const QString& errorCode,
                                  std::function<void(const TemplateMergeResult&)> failed,
                                  std::function<void(bool loaded)> whenIn = {},
@@ -203,6 +204,10 @@ public:
     static void cancelReading(QTextEdit& editor);
     // A file is being read into the editor.
     static bool readingInto(const QTextEdit& editor);
+    // Whether a file is being read into the editor: `retry` then runs once it is in (or refused),
+    // so that what a window adds keeps the order it was asked for. A retry that finds the next
+    // file being read waits again.
+    static bool waitsForReading(QTextEdit& editor, std::function<void()> retry);
     // Runs `action` once the file being read into the editor is in (or refused), or at once when
     // none is being read: what goes into the editor meanwhile would be lost to the file.
     static void whenReadIn(QTextEdit& editor, std::function<void()> action);

@@ -19,6 +19,7 @@ namespace {
 struct TableCache
 {
     std::string alias;
+    const TableSnapshot* snapshot = nullptr; // read in place of the alias when set
     std::map<QString, ReportTableData> tables;
 
     const ReportTableData& table(const QString& name)
@@ -26,7 +27,9 @@ struct TableCache
         const auto it = tables.find(name);
         if (it != tables.end())
             return it->second;
-        std::optional<ReportTableData> data = readReportTable(alias, name.toStdString());
+        std::optional<ReportTableData> data = snapshot != nullptr
+                                                  ? readReportTable(*snapshot, name.toStdString())
+                                                  : readReportTable(alias, name.toStdString());
         if (!data)
             throw StratavueError("The report template names the unknown table '" + name.toStdString() + "'.");
         return tables.emplace(name, std::move(*data)).first->second;
@@ -52,7 +55,11 @@ bool isMarker(const QString& text, QChar kind, QString* table)
 class Merger
 {
 public:
-    explicit Merger(const std::string& alias) { m_cache.alias = alias; }
+    Merger(const std::string& alias, const TableSnapshot* snapshot)
+    {
+        m_cache.alias = alias;
+        m_cache.snapshot = snapshot;
+    }
 
     std::vector<RtItem> items(const std::vector<RtItem>& in, const Context& context)
     {
@@ -258,8 +265,18 @@ RtDocument TemplateReport::merge(const RtDocument& templateModel) const
     RtDocument out;
     out.images = templateModel.images;
     out.pictures = templateModel.pictures;
-    out.items = Merger(m_alias).items(templateModel.items, {});
+    out.items = Merger(m_alias, m_tables.get()).items(templateModel.items, {});
     return out;
+}
+
+void TemplateReport::takeTablesNow()
+{
+    try {
+        m_tables = std::make_shared<const TableSnapshot>(m_alias);
+    } catch (const std::exception&) {
+        // No copy: the merge reads the alias and names what fails there.
+        m_tables.reset();
+    }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -46,8 +47,8 @@ public:
     TemplateMergeResult execute(const QString& errorCode) const;
     // The merge and the reading of its output (pictures decoded) as one step, made to run off the
     // window's thread: `merged` gets the merge's outcome, and only a merge that wrote its output
-    // reads it. Merges run one at a time, as they share the report tables and may share an output
-    // file, so what is read is this merge's output.
+    // reads it. Merges run one at a time, as windows share output files (RSRTF0.rtf, MSRTF0.rtf),
+    // so what is read is this merge's output.
     ReadDocumentFile executeAndRead(const QString& errorCode, TemplateMergeResult& merged,
                                     Progress* progress = nullptr) const;
     // As executeAndRead, but the output, once written, is copied byte for byte to `copyPath` and the
@@ -58,9 +59,14 @@ public:
     ReadDocumentFile executeCopyAndRead(const QString& errorCode, const QString& copyPath,
                                         TemplateMergeResult& merged, Progress* progress = nullptr) const;
 
-    // The merge alone, on the template's document model (tables read from the alias); throws
-    // StratavueError naming an unknown table or field.
+    // The merge alone, on the template's document model (tables read from the alias, or from
+    // the copy takeTablesNow took); throws StratavueError naming an unknown table or field.
     RtDocument merge(const RtDocument& templateModel) const;
+
+    // Makes the merge read its tables from a copy of the alias's database taken now, not from the
+    // database as it is when the merge runs: a merge left to run in the background then shows the
+    // tables its window has just written, whatever another window writes meanwhile.
+    void takeTablesNow();
 
     const QString& outputPath() const { return m_output; }
 
@@ -70,6 +76,7 @@ private:
     QString m_template;
     QString m_output;
     std::string m_alias;
+    std::shared_ptr<const TableSnapshot> m_tables;
 };
 
 // "Some of the Input files are not found!. ERROR CODE = " + code + ending.

@@ -14,6 +14,8 @@
 #include "support/TempFolder.h"
 #include "support/TestLibrary.h"
 #include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/ManyScanJpeg.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -202,6 +205,34 @@ TEST_F(LibrarySummaryTest, SummariesOfBothLibrariesAppendInOrder)
     EXPECT_EQ(indexOf(texts, "|4|"), -1);
 }
 
+// The material library's summary from a template holding two 8000 x 8000 pictures, by a click on
+// "Append to Summary": merged and read off the window's thread, so no timer of the window waits more
+// than 100 ms of the window thread's time; the Summary page then shows the list and both pictures.
+TEST_F(LibrarySummaryTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
+{
+    const std::string large = rtfJpegPicture(gradientJpeg(8000, 8000), 8000, 8000, 6000) + "\\par ";
+    ASSERT_TRUE(addToRtfFileEnd(folders.TemplateFolder + "MSTEM005.rtf", large + large));
+    TFrmMSlist window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents(); // the opening's report of the damaged file
+    messages.clear();
+
+    const double longestMs =
+        longestTimerGapMs([&] { QTest::mouseClick(window.JvXPB2, Qt::LeftButton); },
+                          [&] {
+                              return (window.PageControl1->currentIndex() == TFrmMSlist::SummaryPage &&
+                                      !RichTextActions::readingInto(*window.RichViewEdit2)) ||
+                                     !messages.texts().empty();
+                          });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(window.PageControl1->currentIndex(), TFrmMSlist::SummaryPage);
+    const QStringList texts = documentTexts(*window.RichViewEdit1);
+    EXPECT_EQ(texts[indexOf(texts, "A400")], "1|A400|2.10000|0.00100|Yes|400.00|1100.00|12/12/2026");
+    EXPECT_EQ(window.RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 2);
+}
+
 TEST_F(LibrarySummaryTest, MissingTemplatesNameTheirCodes)
 {
     TFrmMSlist window;
@@ -255,6 +286,14 @@ TEST_F(LibrarySummaryTest, DeleteAndCloseClearTheSummary)
     ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));
     window->close();
     EXPECT_TRUE(window->isHidden());
+    // A summary still being merged when the window closes is not appended after the closing.
+    showLibrarySummary(&owner, {});
+    window->JvXPB2Click();
+    ASSERT_TRUE(RichTextActions::readingInto(*window->RichViewEdit2));
+    window->close();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));
+    EXPECT_TRUE(window->RichViewEdit1->document()->isEmpty());
+    EXPECT_FALSE(window->PageControl1->isTabVisible(TFrmMSlist::SummaryPage));
     EXPECT_EQ(showLibrarySummary(&owner, {}), window); // shown again, not made anew
     window->FormActivate();
     EXPECT_FALSE(window->PageControl1->isTabVisible(TFrmMSlist::SummaryPage));

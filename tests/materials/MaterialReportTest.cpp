@@ -6,6 +6,7 @@
 #include "common/TableDatabase.h"
 #include "ui/MainMenuItems.h"
 #include "ui/MessageHelper.h"
+#include "ui/RichTextActions.h"
 #include "ui/RichTextModel.h"
 #include "ui/RtfReader.h"
 #include "ui/RtfWriter.h"
@@ -13,6 +14,8 @@
 #include "MaterialTestSupport.h"
 #include "support/MenuItemsStandIn.h"
 #include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/ManyScanJpeg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +27,10 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QtCharts/QValueAxis>
 #include <gtest/gtest.h>
 
@@ -161,6 +166,39 @@ TEST_F(MaterialReportTest, NkTableFollowsTheSummarysText)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(cellText(t, r + 1, c), expected[r][c]) << r << "," << c;
+}
+
+// The n,k table from a template holding two 8000 x 8000 pictures, by a click on "n&k Table": merged
+// and read off the window's thread, so no timer of the window waits more than 100 ms of the window
+// thread's time; the summary then shows the table and both pictures after the user's notes.
+TEST_F(MaterialReportTest, ATableWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
+{
+    const std::string large = rtfJpegPicture(gradientJpeg(8000, 8000), 8000, 8000, 6000) + "\\par ";
+    ASSERT_TRUE(addToRtfFileEnd((templates() / "MSTEM007.rtf").string(), large + large));
+    ASSERT_TRUE(import("three.txt", "400 1.5 0.002\n600 1.48 0.001\n800 1.46 0\n"));
+    form.RichViewEdit1->setPlainText(QStringLiteral("Notes of the user"));
+    MenuItemsStandIn menus;
+    form.resize(1100, 760);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.applyMainMenuRules(menus.items);
+    QWidget* nkTable = form.ToolBar2->widgetForAction(form.appendButtons[1]);
+    ASSERT_TRUE(nkTable != nullptr && nkTable->isVisible() && nkTable->isEnabled());
+    QCoreApplication::processEvents();
+
+    const double longestMs =
+        longestTimerGapMs([&] { QTest::mouseClick(nkTable, Qt::LeftButton); },
+                          [&] {
+                              return (summaryShown() && !RichTextActions::readingInto(*form.RichViewEdit2)) ||
+                                     !messages.texts().empty();
+                          });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    const RtDocument doc = readBack(*form.RichViewEdit1);
+    EXPECT_EQ(leadingParagraphs(doc).front(), "Notes of the user");
+    ASSERT_EQ(tablesOf(doc).size(), 1u);
+    EXPECT_EQ(tablesOf(doc)[0]->rows, 4);
+    EXPECT_EQ(pictures(*form.RichViewEdit1).size(), 2u);
 }
 
 TEST_F(MaterialReportTest, MissingTemplatesStopBeforeAnyTable)

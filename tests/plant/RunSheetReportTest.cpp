@@ -17,6 +17,8 @@
 #include "support/DocumentTables.h"
 #include "support/ReportFieldText.h"
 #include "support/EditorReading.h"
+#include "support/EventLoopStretch.h"
+#include "support/ManyScanJpeg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +35,9 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -274,7 +278,8 @@ TEST_F(RunSheetReportTest, FailedMergeIsShownAndLeavesTheEditorAndNoOldOutput)
     broken.close();
     w.RichViewEdit1->setPlainText("kept");
     RecordingMessageResponder messages;
-    EXPECT_FALSE(w.JvXPB17Click());
+    EXPECT_TRUE(w.JvXPB17Click()); // the merge fails off the window's thread
+    ASSERT_TRUE(waitUntilReadIn(*w.RichViewEdit1));
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_TRUE(messages.texts()[0].contains("RSdata2.Nothing"));
     EXPECT_EQ(w.RichViewEdit1->toPlainText(), "kept");
@@ -284,6 +289,37 @@ TEST_F(RunSheetReportTest, FailedMergeIsShownAndLeavesTheEditorAndNoOldOutput)
     EXPECT_FALSE(w.JvXPB17Click());
     EXPECT_EQ(messages.texts().size(), 2u);
     EXPECT_EQ(w.RichViewEdit1->toPlainText(), "kept");
+}
+
+// The summary from a template holding two 8000 x 8000 pictures, by a click on "Copy All Tables to
+// Summary": merged and read off the window's thread, so no timer of the window waits more than
+// 100 ms of the window thread's time; the Summary tab then shows the report whole.
+TEST_F(RunSheetReportTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHoldingTheWindow)
+{
+    const std::string large = rtfJpegPicture(gradientJpeg(8000, 8000), 8000, 8000, 6000) + "\\par ";
+    ASSERT_TRUE(addToRtfFileEnd(templatePath("RSTEM013.rtf").toStdString(), large + large));
+    TFrmRUNSH& w = open();
+    RecordingMessageResponder messages;
+    w.showMaximized();
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    w.PageControl1->setCurrentWidget(w.TabSheet1);
+    QWidget* copyAll = w.ToolBar2->widgetForAction(w.JvXPB17);
+    ASSERT_TRUE(copyAll != nullptr && copyAll->isVisible() && copyAll->isEnabled());
+    QCoreApplication::processEvents();
+
+    const double longestMs = longestTimerGapMs([&] { QTest::mouseClick(copyAll, Qt::LeftButton); },
+                                               [&] {
+                                                   return (w.PageControl1->currentWidget() == w.TabSheet6 &&
+                                                           !RichTextActions::readingInto(*w.RichViewEdit1)) ||
+                                                          !messages.texts().empty();
+                                               });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet6);
+    EXPECT_TRUE(documentTableRows(*w.RichViewEdit1->document()).contains("Run Sheet|Four"));
+    EXPECT_EQ(w.RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 2);
+    EXPECT_FALSE(w.RichViewEdit1->isReadOnly());
 }
 
 TEST_F(RunSheetReportTest, AppendPlotTakesTheChartOfTheTabAtItsLayoutSize)

@@ -585,6 +585,27 @@ TEST_F(TemplateMerge, MemoBreaksEmptyTablesAndErrors)
     }
 }
 
+// A merge given the tables as they are at one moment shows them so, whatever is written to the
+// report database before it runs: another window's tables of the same names, or tables dropped.
+TEST_F(TemplateMerge, TablesTakenBeforeTheMergeStayAsTheyWere)
+{
+    writeTemplate("names.rtf", "\\{\\{MS_name.MaSu_name\\}\\} \\{\\{nk_data.N_Coef\\}\\}\\par");
+    const QString out = path("out.rtf");
+    TemplateReport report(path("names.rtf"), out);
+    report.takeTablesNow();
+    writeReportTable(kPrintTablesAlias, "MS_name", {ReportField::memo("Other", true)},
+                     {{std::string("other")}});
+    dropTable(kPrintTablesAlias, "nk_data");
+
+    const TemplateMergeResult result = report.execute("E");
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    QTextDocument doc;
+    ASSERT_TRUE(loadDocumentFile(out, DocumentImportFilter::Rtf, doc));
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("Ta2O5 \xE2\x82\xAC 1.52000"));
+    // Without the copy the merge reads the database as it is now.
+    EXPECT_FALSE(TemplateReport(path("names.rtf"), out).execute("E").ok());
+}
+
 // A row ended without any cell holds nothing: alone it makes no table (none of no columns, which
 // the merge could not walk), beside rows with cells it is an empty row of their table.
 TEST_F(TemplateMerge, RowsWithoutCellsMakeNoTable)

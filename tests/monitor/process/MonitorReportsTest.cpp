@@ -2,6 +2,7 @@
 // export of a browsed run's logs, and the production data log browser's listing, Open, Delete and
 // summary.
 #include "app/TMainForm.h"
+#include "materials/TFrmMSlist.h"
 #include "common/DataFolders.h"
 #include "common/FileIo.h"
 #include "monitor/model/logs/DataLogging.h"
@@ -623,6 +624,52 @@ TEST_F(MonitorReportsTest, ASummaryWithLargePicturesInItsTemplateShowsWithoutHol
     EXPECT_EQ(monitor->NotesEditor->document()->toRawText().count(QChar::ObjectReplacementCharacter), 3);
     EXPECT_EQ(monitor->NotesEditor->verticalScrollBar()->value(), 0); // shown from its top
     EXPECT_FALSE(monitor->NotesEditor->isReadOnly());
+}
+
+// The library summary and the log browser's summary write the same report tables (MSwave, MSList)
+// and output file (MSRTF0.rtf). The library's merge, slowed by two large pictures in its template,
+// still runs while the browser's summaries of AR2 and then CQ are asked for: each merge reads the
+// tables its own window wrote, whatever the next one writes while it waits, and each summary shows
+// its own values.
+TEST_F(MonitorReportsTest, SummariesWritingTheSameTablesMeanwhileEachShowTheirOwnValues)
+{
+    const std::string large = rtfJpegPicture(gradientJpeg(8000, 8000), 8000, 8000, 6000) + "\\par ";
+    ASSERT_TRUE(addToRtfFileEnd(dataFolders().TemplateFolder + "MSTEM005.rtf", large + large));
+    writeData(fs::path(dataFolders().LogDataFolder) / "CQ D-3-10-09 T-11-00-00.dml",
+              {dataRecord({2009, 3, 10, 11, 0, 0, 0}, "RUN 5", 1e-6)});
+    ASSERT_NE(openMonitor(), nullptr);
+    TFrmMSlist* library = showLibrarySummary(form.get(), {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(library));
+    QCoreApplication::processEvents();
+    messages.clear();
+
+    QTest::mouseClick(library->JvXPB2, Qt::LeftButton);
+    ASSERT_TRUE(RichTextActions::readingInto(*library->RichViewEdit2));
+    browse([&](TFrmOpenLOG& b) {
+        const auto clickTab = [&](int page) {
+            QTest::mouseClick(b.PageControl1->tabBar(), Qt::LeftButton, {},
+                              b.PageControl1->tabBar()->tabRect(page).center());
+        };
+        for (int row : {0, 2}) { // AR2, then CQ
+            clickTab(TFrmOpenLOG::RunSheetPage);
+            clickCell(b.F1Book1, row, 0);
+            clickTab(TFrmOpenLOG::RunsPage);
+            ASSERT_TRUE(b.JvXPB2->isEnabled());
+            QTest::mouseClick(b.JvXPB2, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntilReadIn(b));
+        ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+        const QString summaries = editorText(b.RichViewEdit1);
+        for (const char* part : {"AR2", "CQ", "RUN 1", "RUN 2", "RUN 5"})
+            EXPECT_EQ(summaries.count(part), 1) << part << "\n" << summaries.toStdString();
+    });
+    ASSERT_TRUE(waitUntilReadIn(*library));
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    const QString shown = editorText(library->RichViewEdit1);
+    EXPECT_TRUE(shown.contains("Material Library Summary")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("RUN 1"));
+    EXPECT_EQ(library->RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 2);
+    library->close();
 }
 
 TEST_F(MonitorReportsTest, EveryShippedSummaryTemplateMergesItsTables)
