@@ -151,10 +151,12 @@ bool TFrmDES::BuildDesignReport(std::function<void()> then)
     // earlier DERTF0.rtf is never taken for this one.
     SummaryOwnerCaption = input.designName;
     SummaryFromDesign = true;
+    // The tables as just written: another design window may rewrite them meanwhile.
+    TemplateReport report(templatePath, output);
+    report.takeTablesNow();
     RichTextActions::OpenMergedDocument(
         *RichViewEdit1, copyPath,
-        [report = TemplateReport(templatePath, output), copyPath](TemplateMergeResult& merged,
-                                                                  Progress& progress) {
+        [report = std::move(report), copyPath](TemplateMergeResult& merged, Progress& progress) {
             try {
                 ReadDocumentFile read = report.executeCopyAndRead("Err0038", copyPath, merged, &progress);
                 if (!merged.ok())

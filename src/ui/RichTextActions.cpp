@@ -182,26 +182,15 @@ void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& 
                                        std::function<void(const TemplateMergeResult&)> failed,
                                        std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
 {
-    auto merged = std::make_shared<TemplateMergeResult>();
     // The tables as the window has just written them: another window may rewrite them meanwhile.
     TemplateReport merging = report;
     merging.takeTablesNow();
-    startReadingInto(
-        editor, true,
-        [merging, errorCode, merged](Progress& progress) {
-            return merging.executeAndRead(errorCode, *merged, &progress);
+    OpenMergedDocument(
+        editor, report.outputPath(),
+        [merging, errorCode](TemplateMergeResult& merged, Progress& progress) {
+            return merging.executeAndRead(errorCode, merged, &progress);
         },
-        [&editor, path = report.outputPath(), name = SummaryOwnerCaption, merged, failed = std::move(failed),
-         whenIn = std::move(whenIn), arrived = std::move(arrived)](const ReadDocumentFile& file) {
-            if (!merged->ok()) {
-                if (failed)
-                    failed(*merged);
-                return;
-            }
-            if (arrived)
-                arrived();
-            fillEditor(editor, file, path, name, whenIn);
-        });
+        std::move(failed), std::move(whenIn), std::move(arrived));
 }
 
 void RichTextActions::OpenMergedDocument(QTextEdit& editor, const QString& path, MergeAndRead mergeAndRead,
