@@ -291,7 +291,8 @@ void DepositionProcess::onWrite(const std::string& id, const std::string& value)
     } else if (id == g3(6) && m_layerActive && (m_layer.optical() || m_layer.handedToCrystal) &&
                numberItem(id, 1.0) == 0.0 && layerUnderway()) {
         endLayer();
-    } else if (id == g3(10) && value == "Crystal" && m_layerActive && m_layer.optical() && layerUnderway()) {
+    } else if (id == g3(10) && value == "Crystal" && m_layerActive && m_layer.optical() && layerUnderway() &&
+               !m_options.ignoreCrystalHandOver) {
         // The monitor hands an optical layer's end to the crystal: it ends at the target written
         // before, as a crystal layer does (at once when the crystal is there already).
         m_layer.termination = value;

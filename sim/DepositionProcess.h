@@ -48,6 +48,7 @@ public:
         double stepMs = 100.0;     // the process step's real interval; a late step deposits in pieces of it
         double rateNoisePct = 0.0; // sigma of the rate in % of the set point
         double rateFactor = 1.0;   // the plant deposits at this many times the set point
+        bool ignoreCrystalHandOver = false; // a fault: an optical layer's "Crystal" hand-over is not taken
         std::uint64_t seed = 1;
         const OpticalScenario* scenario = nullptr;
         double crystalStartHz = 6.0e6;

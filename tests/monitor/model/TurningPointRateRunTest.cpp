@@ -11,12 +11,15 @@
 #include "support/SimulatorTrace.h"
 
 #include "common/NumberFormat.h"
+#include "link/ControllerItems.h"
+#include "monitor/model/optical/OpticalMonitorJobs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,8 @@ using namespace std::chrono_literals;
 // The monitor materials' rate; the plant deposits `ratio` times faster.
 constexpr float kSheetRate = 4.0f;
 constexpr int kLayers = 8;
+// The stack's first layer ended by its signal (those before end by the crystal).
+constexpr int kFirstOptical = 3;
 
 struct Stack
 {
@@ -52,6 +57,8 @@ struct RateCase
     // from its extremum where it is not the ratio's [%].
     float sheetRate = kSheetRate;
     double limitPct = 0.0;
+    // The controller takes no "Crystal" hand-over of a layer's end.
+    bool handOverIgnored = false;
 };
 
 void PrintTo(const RateCase& c, std::ostream* os)
@@ -106,16 +113,32 @@ DeterministicRun::Options plantOptions(const RateCase& c)
     // A faster run sheet's plant steps as finely for its rate (a crystal end lands up to a step's
     // growth past its target).
     options.stepMs = std::min(options.stepMs, options.stepMs * kSheetRate / c.sheetRate);
+    if (c.handOverIgnored)
+        options.plant = [atRate = options.plant](DepositionProcess::Options& o) {
+            atRate(o);
+            o.ignoreCrystalHandOver = true;
+        };
     return options;
 }
+
+// A run of the stack: each optical layer's end against its extremum as deposited (the first past a
+// third of the layer's design), the message log, the simulator's trace, and the crystal target each
+// layer's end was last handed to the controller at, by the monitor's writes [kA].
+struct StackRun
+{
+    std::vector<ExtremumEnd> ends;
+    std::vector<std::string> notes;
+    Trace trace;
+    std::map<int, double> handedKA;
+};
 
 class TurningPointRateRunTest : public MonitorRunSheets, public testing::WithParamInterface<RateCase>
 {
 protected:
-    // The run from Connect to "Process End" and each optical layer's end against its extremum as
-    // deposited (the first past a third of the layer's design).
-    std::vector<ExtremumEnd> runStack(const RateCase& c, std::vector<std::string>& notes)
+    // The run from Connect to "Process End".
+    StackRun runStack(const RateCase& c)
     {
+        StackRun result;
         writeQuarterWaveStack(c.stack.highFirst, c.stack.chip, c.stack.wavelengthNm, c.sheetRate, kLayers);
         const fs::path folder = m_dir.path() / "run";
         fs::create_directories(folder);
@@ -133,18 +156,32 @@ protected:
             ADD_FAILURE() << "START refused";
             return {};
         }
-        if (!run.runToProcessEnd(6h)) {
+        std::size_t seen = 0;
+        std::string target;
+        const auto noteHandOvers = [&] {
+            for (; seen < run.writes.size(); ++seen) {
+                const DeterministicRun::Write& w = run.writes[seen];
+                double ka = 0.0;
+                if (w.group != ControllerGroup::kLayer)
+                    continue;
+                if (w.index == LayerItem::kThicknessTarget)
+                    target = w.value;
+                else if (w.index == LayerItem::kTermination && w.value == "Crystal" && parseNumber(target, ka) &&
+                         run.state.Layer.CurrentLayer >= kFirstOptical)
+                    result.handedKA[run.state.Layer.CurrentLayer] = ka;
+            }
+        };
+        if (!run.runToProcessEnd(6h, noteHandOvers)) {
             ADD_FAILURE() << "no Process End; layer " << run.state.Layer.CurrentLayer;
             return {};
         }
-        notes = run.state.Messages.lines();
-        const Trace trace = readTrace(run.tracePath());
+        result.notes = run.state.Messages.lines();
+        result.trace = readTrace(run.tracePath());
         const RunSheetModel& sheet = run.session.process().runSheet;
-        std::vector<ExtremumEnd> ends;
-        for (int r = 3; r <= kLayers; ++r)
-            ends.push_back(endAgainstExtremumAsDeposited(run.scenario, trace, r,
-                                                         sheet.F1Book1.number(r, BasicCol::ScaledOMThickness)));
-        return ends;
+        for (int r = kFirstOptical; r <= kLayers; ++r)
+            result.ends.push_back(endAgainstExtremumAsDeposited(run.scenario, result.trace, r,
+                                                                sheet.F1Book1.number(r, BasicCol::ScaledOMThickness)));
+        return result;
     }
 };
 
@@ -156,9 +193,9 @@ protected:
 TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
 {
     const RateCase& c = GetParam();
-    std::vector<std::string> notes;
-    const std::vector<ExtremumEnd> ends = runStack(c, notes);
-    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kLayers - 2));
+    const StackRun stackRun = runStack(c);
+    const std::vector<ExtremumEnd>& ends = stackRun.ends;
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kLayers - kFirstOptical + 1));
     const double limitPct = c.ratio <= 2.0 ? 1.0 : c.ratio <= 5.0 ? 1.25 : c.ratio <= 10.0 ? 1.5 : 2.0;
     const double limit = c.limitPct > 0.0 ? c.limitPct : limitPct;
     for (const ExtremumEnd& e : ends) {
@@ -169,7 +206,7 @@ TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
             << "layer " << e.layer << " ended at " << e.endNm << " nm, extremum " << e.extremumNm << " nm";
     }
     // No layer on the 4 A/s run sheet is too short for its sampling, nor did the crystal guard stop one.
-    for (const std::string& note : notes) {
+    for (const std::string& note : stackRun.notes) {
         if (c.sheetRate == kSheetRate) {
             EXPECT_EQ(note.find("too few to resolve"), std::string::npos) << note;
         }
@@ -197,6 +234,48 @@ std::vector<RateCase> fastSheetCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(FastSheets, TurningPointRateRunTest, testing::ValuesIn(fastSheetCases()), caseName);
+
+// A controller that takes no "Crystal" hand-over of an optical layer's end: each layer handed to it
+// is ended by the monitor at most the margin past the target it handed (3 % and half a second's
+// growth, with an evaluation, the end's delay and a plant step), with a note naming the layer, never
+// by the crystal guard: an end timed by the signal model (five times a 4 A/s run sheet), layers too
+// fast for their sampling (200 A/s), and twenty times a 10 A/s run sheet, where an end handed while
+// the layer's sampling was too sparse is later judged by a signal model that has become sound.
+class IgnoredHandOverRunTest : public TurningPointRateRunTest
+{
+};
+
+TEST_P(IgnoredHandOverRunTest, ALayerTheControllerDoesNotEndAtItsCrystalTargetIsEndedByTheMonitor)
+{
+    const RateCase& c = GetParam();
+    const StackRun stackRun = runStack(c);
+    ASSERT_FALSE(stackRun.handedKA.empty()) << "no layer's end was handed to the crystal";
+    const double rateKAPerS = c.sheetRate * c.ratio / 1000.0;
+    const DeterministicRun::Options plant = plantOptions(c);
+    const double overS =
+        0.5 + (LayerTermination::kEndDelayMs + LayerTermination::kEvaluationMs + plant.stepMs * plant.timeScale) / 1000.0;
+    for (const auto& [layer, targetKA] : stackRun.handedKA) {
+        ASSERT_TRUE(stackRun.trace.layers.contains(layer)) << "layer " << layer << " has no end";
+        const double endKA = stackRun.trace.layers.at(layer).crystalKA;
+        std::printf("%s %.1fx layer %d handed %.4f kA ended %.4f kA\n", c.stack.name, c.ratio, layer, targetKA, endKA);
+        EXPECT_GE(endKA, targetKA - 1e-9) << "layer " << layer;
+        EXPECT_LE(endKA, targetKA * (1.0 + OpticalMonitorJobs::kHandedEndMargin) + rateKAPerS * overS)
+            << "layer " << layer << " handed at " << targetKA << " kA";
+        const std::string named = "Layer " + std::to_string(layer) + ": the controller did not end it at its crystal target";
+        EXPECT_TRUE(std::any_of(stackRun.notes.begin(), stackRun.notes.end(),
+                                [&](const std::string& l) { return l.starts_with(named); }))
+            << "layer " << layer;
+    }
+    for (const std::string& note : stackRun.notes)
+        EXPECT_EQ(note.find("times its expected"), std::string::npos) << note;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, IgnoredHandOverRunTest,
+                         testing::Values(RateCase{kHighFirst, 5.0, 1.5, 1.0, 0.0, 92, 1.0, 0.0, kSheetRate, 0.0, true},
+                                         RateCase{kLowFirst, 1.0, 1.5, 1.0, 0.0, 94, 1.0, 0.0, 200.0f, 0.0, true},
+                                         RateCase{kHighFirst, 20.0, 1.5, 1.0, 0.0, 96, 1.0, 0.0, 10.0f, 0.0, true},
+                                         RateCase{kTransmission, 20.0, 2.0, 1.0, 0.0, 97, 1.0, 0.0, 10.0f, 0.0, true}),
+                         caseName);
 
 // The monitor chip takes 5 % of the coating in layer 6 (a chip shutter nearly closed, the chip out of
 // the beam) or none (a stuck reading): its signal stays where it was. The layer is stopped, as the

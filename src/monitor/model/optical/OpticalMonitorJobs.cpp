@@ -111,8 +111,12 @@ void OpticalMonitorJobs::fitTick()
         return std::min(drawn, hi - 1);
     };
     m_lastFit = m_fit.tick(in);
-    if (m_lastFit.windowCreated)
-        m_handedLayer = m_flatStoppedLayer = m_timedEndLayer = 0;
+    if (m_lastFit.windowCreated) {
+        // An end handed at this layer's start, before its first sample, is one the controller holds.
+        if (!m_handedBeforeSampling)
+            m_handedLayer = 0;
+        m_flatStoppedLayer = m_timedEndLayer = m_missedEndNoted = 0;
+    }
     if (m_lastFit.whileFilling)
         m_state.OMSignalPlotted = m_lastFit.y;
     ++m_fitCount;
@@ -200,14 +204,13 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     in.intervalMs = static_cast<int>(m_scheduler.period(job::kOpticalFit).count());
     in.row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
     m_lastTermination = m_termination.tick(m_fit.fit(), in);
-    if (m_fit.fit().unresolved) {
+    if (m_fit.fit().unresolved)
         endByCrystal(omTest);
-    } else {
+    else
         planTimedEnd(in);
-        // A layer whose end the controller holds is left to it.
-        if (m_handedLayer == m_state.Layer.CurrentLayer && !pastHandedEnd(m_handedTargetKA))
-            m_lastTermination.terminate = false;
-    }
+    // A layer whose end the controller holds is left to it, unless it has plainly missed it.
+    if (m_handedLayer == m_state.Layer.CurrentLayer)
+        takeBackMissedEnd();
     const TerminationTick& t = m_lastTermination;
     // The fit job keeps sampling while the layer deposits.
     if (!m_scheduler.isEnabled(job::kOpticalFit)) {
@@ -247,13 +250,39 @@ void OpticalMonitorJobs::endByCrystal(bool omTest)
     }
     if (!m_termination.enabledFor(TerminationRow::fromGrid(m_process.runSheet.F1Book3, r)))
         return;
-    if (!omTest && m_handedLayer != r && m_sequencer.handEndToCrystal(endKA))
-        m_handedLayer = r;
-    const bool due = m_handedLayer == r ? pastHandedEnd(endKA) : crystalAheadKA() >= endKA;
-    if ((omTest || (m_group0Active && m_group0Active())) && due) {
+    if (!omTest && m_handedLayer != r)
+        handEndToCrystal(endKA);
+    // Unhanded (the OM test, no controller group), the monitor ends the layer there itself.
+    if (m_handedLayer != r && (omTest || (m_group0Active && m_group0Active())) && crystalAheadKA() >= endKA) {
         t.terminate = true;
         t.firedRules = "X";
     }
+}
+
+bool OpticalMonitorJobs::handEndToCrystal(double targetKA)
+{
+    if (!m_sequencer.handEndToCrystal(targetKA))
+        return false;
+    m_handedLayer = m_state.Layer.CurrentLayer;
+    m_handedTargetKA = targetKA;
+    m_handedBeforeSampling = m_state.Layer.OMSampleTick <= 1;
+    return true;
+}
+
+void OpticalMonitorJobs::takeBackMissedEnd()
+{
+    TerminationTick& t = m_lastTermination;
+    const int r = m_state.Layer.CurrentLayer;
+    t.terminate = m_group0Active && m_group0Active() && pastHandedEnd(m_handedTargetKA);
+    if (!t.terminate)
+        return;
+    t.firedRules = "X";
+    if (m_missedEndNoted == r || m_scheduler.isEnabled(job::kLayerTermination))
+        return;
+    m_missedEndNoted = r;
+    m_state.Messages.note("Layer " + std::to_string(r) + ": the controller did not end it at its crystal target " +
+                          formatFixed(m_handedTargetKA, 3) + " kA; the monitor ended it at " +
+                          formatFixed(m_state.Status.ThicknessMeasured, 3) + " kA.");
 }
 
 void OpticalMonitorJobs::noteEvaluationGap(std::int64_t nowMs, bool afterPause)
@@ -335,7 +364,7 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     // sample; the controller's is the crystal's reading.
     const OpticalSample& newest = f.recentSamples.back();
     const double targetKA = end->atKA - newest.grownKA + f.lastCrystalKA;
-    const bool handed = !in.omTest && m_sequencer.handEndToCrystal(targetKA);
+    const bool handed = !in.omTest && handEndToCrystal(targetKA);
     // Unhanded, one due now is started now.
     if (!handed && endsNow && leadMs < 1.0)
         return;
@@ -344,8 +373,6 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     m_timedEnd = *end;
     m_timedEnd.rule = row.cycles == 0.0 ? "A" : row.relativeText == "0.00" ? "D" : row.cycles == 1.0 ? "B" : "C";
     if (handed) {
-        m_handedLayer = r;
-        m_handedTargetKA = targetKA;
         // The turning point or the level is shown when the layer gets there.
         leadMs += LayerTermination::kSequenceDelayMs;
     }

@@ -88,6 +88,11 @@ private:
     void noteEvaluationGap(std::int64_t nowMs, bool afterPause);
     double longestEvaluationGapMs() const;
     bool pastHandedEnd(double endKA) const;
+    // Hands the layer's end to the controller's crystal at `targetKA`; whether it was written.
+    bool handEndToCrystal(double targetKA);
+    // The end of a layer handed to the controller's crystal: left to the controller until it is
+    // past its target by the margin, then ended by the monitor (group 0 active), noted once.
+    void takeBackMissedEnd();
     bool stoppedByGuard();
     // A layer whose signal has not moved as its reference says it should over its growth so far is
     // stopped with a note naming the likely cause.
@@ -124,11 +129,14 @@ private:
     OpticalFitTick m_lastFit;
     TerminationTick m_lastTermination;
     int m_fitCount = 0, m_evaluationCount = 0, m_holdTicks = 0;
-    int m_unresolvedNoted = 0;
+    int m_unresolvedNoted = 0, m_missedEndNoted = 0;
     // The layer handed to the controller's crystal, stopped for its flat signal, whose end is timed.
     int m_handedLayer = 0, m_flatStoppedLayer = 0, m_timedEndLayer = 0;
-    // The crystal thickness the controller was handed to end a timed layer at [kA].
+    // The crystal thickness the controller was handed to end the layer at [kA].
     double m_handedTargetKA = 0.0;
+    // The end was handed before the layer's first sample (on the last layer's fit, too sparse to
+    // resolve): the layer's new fit window keeps it.
+    bool m_handedBeforeSampling = false;
     TimedEnd m_timedEnd;
     // The last sample was taken with the controller linked.
     bool m_sampledLinked = false;
