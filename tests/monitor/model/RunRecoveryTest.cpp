@@ -129,10 +129,10 @@ TEST(RunRecovery, OnlyALayerSeenDepositingEndsFromItsStart)
         rig.expectLossKeptInLayer(2);
     }
     {
-        // Seen in end-to-end runs on a loaded machine: layer 1's end-of-layer steps ran late, the
-        // controller's end came in meanwhile and the steps to layer 2 moved the run on before they
-        // were over. Layer 2 was then taken as ended, and the controller depositing it after a
-        // lost link held as a layer the run never began.
+        // On a busy window thread layer 1's end-of-layer steps can run late: the controller's end
+        // comes in meanwhile and the steps to layer 2 move the run on before they are over. Layer 2
+        // was then taken as ended, and the controller depositing it after a lost link held as a
+        // layer the run never began (the notes of an end-to-end run that stalled on a loaded machine).
         SCOPED_TRACE("lost in layer 2's deposit, layer 1's end-of-layer steps outlasting the move to layer 2");
         RecoveryRig rig;
         rig.state.Layer.CurrentLayer = 1;
