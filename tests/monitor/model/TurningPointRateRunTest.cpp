@@ -193,6 +193,11 @@ std::vector<RateCase> fastSheetCases()
         const double noise = seed % 3 == 0 ? 2.0 : 1.5;
         cases.push_back({stacks[k % 3], 1.0, noise, 1.0, 0.0, seed, 1.0, 0.0, 200.0f, 2.0});
     }
+    for (const float rate : {120.0f, 140.0f, 160.0f})
+        for (int k = 0; k < 3; ++k) {
+            const std::uint64_t seed = 81 + static_cast<std::uint64_t>(k);
+            cases.push_back({stacks[k % 3], 1.0, 1.5, 1.0, 0.0, seed, 1.0, 0.0, rate, 2.0});
+        }
     return cases;
 }
 

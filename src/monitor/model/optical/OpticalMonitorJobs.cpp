@@ -1,4 +1,5 @@
 #include "monitor/model/optical/OpticalMonitorJobs.h"
+#include "monitor/model/optical/OpticalPageFeed.h"
 
 #include "monitor/model/JobNames.h"
 #include "core/numerics/RandomGenerator.h"
@@ -202,6 +203,8 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     m_lastTermination = m_termination.tick(m_fit.fit(), in);
     if (m_fit.fit().unresolved) {
         endByCrystal(omTest);
+    } else if (blindAtItsEnd()) {
+        endByCrystal(omTest, modelNotReadyNote(m_state.Layer.CurrentLayer, crystalEndKA(m_state.Layer.CurrentLayer)));
     } else {
         planTimedEnd(in);
         // A layer whose end the controller holds is left to it.
@@ -228,7 +231,28 @@ void OpticalMonitorJobs::evaluate(bool omTest)
         onEvaluation();
 }
 
-void OpticalMonitorJobs::endByCrystal(bool omTest)
+bool OpticalMonitorJobs::blindAtItsEnd() const
+{
+    // A fit window too short for a sound fit leaves the end to the signal model. Where the model
+    // is still not ready when the layer nears the run sheet's end, nothing else would judge it:
+    // the crystal ends it, handed over while an evaluation can still act however late they come.
+    const OpticalFitState& f = m_fit.fit();
+    if (f.modelReady || f.PDPCount >= OpticalPageFeed::kFewestFitSamples || f.PDPCount <= 0)
+        return false;
+    const double rateKAPerMs = m_state.Status.RateMeasured / 1.0e6;
+    const double lateMs = std::max(0.0, longestEvaluationGapMs() - LayerTermination::kEvaluationMs);
+    const double reachKA = crystalAheadKA() + rateKAPerMs * 2.0 * (LayerTermination::kEvaluationMs + lateMs);
+    return m_handedLayer == m_state.Layer.CurrentLayer || reachKA >= crystalEndKA(m_state.Layer.CurrentLayer);
+}
+
+std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
+{
+    return "Layer " + std::to_string(row) + ": its signal model is not ready near the layer's end (the fit window " +
+           "holds " + std::to_string(m_fit.fit().PDPCount) + " samples); it ends by the crystal at " +
+           formatFixed(endKA, 3) + " kA.";
+}
+
+void OpticalMonitorJobs::endByCrystal(bool omTest, const std::string& note)
 {
     TerminationTick& t = m_lastTermination;
     const int r = m_state.Layer.CurrentLayer;
@@ -242,7 +266,9 @@ void OpticalMonitorJobs::endByCrystal(bool omTest)
         // The set-up's note named the run sheet's thickness.
         const bool toldBefore =
             f.unresolvedBeforeStart && formatFixed(endKA, 3) == formatFixed(expectedCrystalKA(r), 3);
-        if (!toldBefore)
+        if (!note.empty())
+            m_state.Messages.note(note);
+        else if (!toldBefore)
             m_state.Messages.note(unresolvedLayerNote(r, f.unresolvedSamplesPerQuarterWave, endKA));
     }
     if (!m_termination.enabledFor(TerminationRow::fromGrid(m_process.runSheet.F1Book3, r)))
