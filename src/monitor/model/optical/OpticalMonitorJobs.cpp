@@ -233,11 +233,12 @@ void OpticalMonitorJobs::evaluate(bool omTest)
 
 bool OpticalMonitorJobs::blindAtItsEnd() const
 {
-    // A fit window too short for a sound fit leaves the end to the signal model. Where the model
-    // is still not ready when the layer nears the run sheet's end, nothing else would judge it:
+    // A fit window too short for a sound fit leaves the end to the signal model; a turning point
+    // needs the reading's noise measured (its fresh readings: the controller refreshes them less
+    // often than a fast layer's samples come). Where the layer nears the run sheet's end with the
+    // model still not ready, or its turning point still uncountable, nothing else would judge it:
     // the crystal ends it, handed over while an evaluation can still act however late they come.
-    const OpticalFitState& f = m_fit.fit();
-    if (f.modelReady || f.PDPCount >= OpticalPageFeed::kFewestFitSamples || f.PDPCount <= 0)
+    if (!signalBlind())
         return false;
     const double rateKAPerMs = m_state.Status.RateMeasured / 1.0e6;
     const double lateMs = std::max(0.0, longestEvaluationGapMs() - LayerTermination::kEvaluationMs);
@@ -245,11 +246,25 @@ bool OpticalMonitorJobs::blindAtItsEnd() const
     return m_handedLayer == m_state.Layer.CurrentLayer || reachKA >= crystalEndKA(m_state.Layer.CurrentLayer);
 }
 
+bool OpticalMonitorJobs::signalBlind() const
+{
+    const OpticalFitState& f = m_fit.fit();
+    if (!f.modelReady && f.PDPCount < OpticalPageFeed::kFewestFitSamples && f.PDPCount > 0)
+        return true;
+    const TerminationRow row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
+    return row.cycles >= 1.0 && !m_state.Layer.SkipCycles && !f.noiseKnown;
+}
+
 std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
 {
-    return "Layer " + std::to_string(row) + ": its signal model is not ready near the layer's end (the fit window " +
-           "holds " + std::to_string(m_fit.fit().PDPCount) + " samples); it ends by the crystal at " +
-           formatFixed(endKA, 3) + " kA.";
+    const OpticalFitState& f = m_fit.fit();
+    const std::string why = f.modelReady || f.PDPCount >= OpticalPageFeed::kFewestFitSamples
+                                ? "its signal has too few fresh readings near the layer's end to tell a turning "
+                                  "point from the reading's noise"
+                                : "its signal model is not ready near the layer's end (the fit window holds " +
+                                      std::to_string(f.PDPCount) + " samples)";
+    return "Layer " + std::to_string(row) + ": " + why + "; it ends by the crystal at " + formatFixed(endKA, 3) +
+           " kA.";
 }
 
 void OpticalMonitorJobs::endByCrystal(bool omTest, const std::string& note)

@@ -81,6 +81,9 @@ private:
     // sampling is not the reason.
     void endByCrystal(bool omTest, const std::string& note = {});
     bool blindAtItsEnd() const;
+    // Whether the layer's signal cannot end it yet: no model and too short a fit window, or a
+    // turning point to count with the reading's noise not yet measured.
+    bool signalBlind() const;
     std::string modelNotReadyNote(int row, double endKA) const;
     double expectedCrystalKA(int row) const;
     double crystalEndKA(int row) const;
