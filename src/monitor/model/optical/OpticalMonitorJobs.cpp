@@ -1,4 +1,5 @@
 #include "monitor/model/optical/OpticalMonitorJobs.h"
+#include "monitor/model/optical/OpticalPageFeed.h"
 
 #include "monitor/model/JobNames.h"
 #include "core/numerics/RandomGenerator.h"
@@ -206,6 +207,8 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     m_lastTermination = m_termination.tick(m_fit.fit(), in);
     if (m_fit.fit().unresolved)
         endByCrystal(omTest);
+    else if (blindAtItsEnd())
+        endByCrystal(omTest, modelNotReadyNote(m_state.Layer.CurrentLayer, crystalEndKA(m_state.Layer.CurrentLayer)));
     else
         planTimedEnd(in);
     // A layer whose end the controller holds is left to it, unless it has plainly missed it.
@@ -231,7 +234,43 @@ void OpticalMonitorJobs::evaluate(bool omTest)
         onEvaluation();
 }
 
-void OpticalMonitorJobs::endByCrystal(bool omTest)
+bool OpticalMonitorJobs::blindAtItsEnd() const
+{
+    // A fit window too short for a sound fit leaves the end to the signal model; a turning point
+    // needs the reading's noise measured (its fresh readings: the controller refreshes them less
+    // often than a fast layer's samples come). Where the layer nears the run sheet's end with the
+    // model still not ready, or its turning point still uncountable, nothing else would judge it:
+    // the crystal ends it, handed over while an evaluation can still act however late they come.
+    if (!signalBlind())
+        return false;
+    const double rateKAPerMs = m_state.Status.RateMeasured / 1.0e6;
+    const double lateMs = std::max(0.0, longestEvaluationGapMs() - LayerTermination::kEvaluationMs);
+    const double reachKA = crystalAheadKA() + rateKAPerMs * 2.0 * (LayerTermination::kEvaluationMs + lateMs);
+    return m_handedLayer == m_state.Layer.CurrentLayer || reachKA >= crystalEndKA(m_state.Layer.CurrentLayer);
+}
+
+bool OpticalMonitorJobs::signalBlind() const
+{
+    const OpticalFitState& f = m_fit.fit();
+    if (!f.modelReady && f.PDPCount < OpticalPageFeed::kFewestFitSamples && f.PDPCount > 0)
+        return true;
+    const TerminationRow row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
+    return row.cycles >= 1.0 && !m_state.Layer.SkipCycles && !f.noiseKnown;
+}
+
+std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
+{
+    const OpticalFitState& f = m_fit.fit();
+    const std::string why = f.modelReady || f.PDPCount >= OpticalPageFeed::kFewestFitSamples
+                                ? "its signal has too few fresh readings near the layer's end to tell a turning "
+                                  "point from the reading's noise"
+                                : "its signal model is not ready near the layer's end (the fit window holds " +
+                                      std::to_string(f.PDPCount) + " samples)";
+    return "Layer " + std::to_string(row) + ": " + why + "; it ends by the crystal at " + formatFixed(endKA, 3) +
+           " kA.";
+}
+
+void OpticalMonitorJobs::endByCrystal(bool omTest, const std::string& note)
 {
     TerminationTick& t = m_lastTermination;
     const int r = m_state.Layer.CurrentLayer;
@@ -245,7 +284,9 @@ void OpticalMonitorJobs::endByCrystal(bool omTest)
         // The set-up's note named the run sheet's thickness.
         const bool toldBefore =
             f.unresolvedBeforeStart && formatFixed(endKA, 3) == formatFixed(expectedCrystalKA(r), 3);
-        if (!toldBefore)
+        if (!note.empty())
+            m_state.Messages.note(note);
+        else if (!toldBefore)
             m_state.Messages.note(unresolvedLayerNote(r, f.unresolvedSamplesPerQuarterWave, endKA));
     }
     if (!m_termination.enabledFor(TerminationRow::fromGrid(m_process.runSheet.F1Book3, r)))

@@ -77,7 +77,14 @@ private:
     // quarter waves as the run's earlier layers of its material found them, else the run sheet's:
     // the controller is handed that end (the monitor ends it itself in the OM test, or when the
     // controller has not), with a note unless the operator was told before it started.
-    void endByCrystal(bool omTest);
+    // A layer the signal cannot judge ends by the crystal; `note` says why where the layer's
+    // sampling is not the reason.
+    void endByCrystal(bool omTest, const std::string& note = {});
+    bool blindAtItsEnd() const;
+    // Whether the layer's signal cannot end it yet: no model and too short a fit window, or a
+    // turning point to count with the reading's noise not yet measured.
+    bool signalBlind() const;
+    std::string modelNotReadyNote(int row, double endKA) const;
     double expectedCrystalKA(int row) const;
     double crystalEndKA(int row) const;
     // Where the crystal will be when an end decided now takes effect [kA], and whether it is then
