@@ -152,11 +152,10 @@ bool TFrmDES::BuildDesignReport(std::function<void()> then)
     SummaryOwnerCaption = input.designName;
     SummaryFromDesign = true;
     // The tables as just written: another design window may rewrite them meanwhile.
-    TemplateReport report(templatePath, output);
-    report.takeTablesNow();
     RichTextActions::OpenMergedDocument(
         *RichViewEdit1, copyPath,
-        [report = std::move(report), copyPath](TemplateMergeResult& merged, Progress& progress) {
+        [report = TemplateReport(templatePath, output).takeTablesNow(), copyPath](TemplateMergeResult& merged,
+                                                                                  Progress& progress) {
             try {
                 ReadDocumentFile read = report.executeCopyAndRead("Err0038", copyPath, merged, &progress);
                 if (!merged.ok())

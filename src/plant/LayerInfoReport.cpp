@@ -31,7 +31,8 @@ bool BuildLayerInfoReport(QTextEdit& editor, const LayerReportFields& fields, co
         return false;
     }
     // The layer's picture, at the report's size and written beside the report, off the window's
-    // thread with the merge and read.
+    // thread with the merge and read (of the table as written now: another layer's report may
+    // rewrite it meanwhile).
     struct Chart
     {
         QImage picture;
@@ -42,8 +43,8 @@ bool BuildLayerInfoReport(QTextEdit& editor, const LayerReportFields& fields, co
     QPointer<QWidget> messageParent = parent;
     RichTextActions::OpenMergedDocument(
         editor, output,
-        [report = TemplateReport(templatePath, output), picture, chart](TemplateMergeResult& merged,
-                                                                        Progress& progress) {
+        [report = TemplateReport(templatePath, output).takeTablesNow(), picture,
+         chart](TemplateMergeResult& merged, Progress& progress) {
             ReadDocumentFile read = report.executeAndRead(kLayerReportErrorCode, merged, &progress);
             if (!read.ok || picture.isNull())
                 return read;

@@ -183,11 +183,10 @@ void RichTextActions::OpenMergedReport(QTextEdit& editor, const TemplateReport& 
                                        std::function<void(bool loaded)> whenIn, std::function<void()> arrived)
 {
     // The tables as the window has just written them: another window may rewrite them meanwhile.
-    TemplateReport merging = report;
-    merging.takeTablesNow();
     OpenMergedDocument(
         editor, report.outputPath(),
-        [merging, errorCode](TemplateMergeResult& merged, Progress& progress) {
+        [merging = TemplateReport(report).takeTablesNow(), errorCode](TemplateMergeResult& merged,
+                                                                      Progress& progress) {
             return merging.executeAndRead(errorCode, merged, &progress);
         },
         std::move(failed), std::move(whenIn), std::move(arrived));

@@ -269,7 +269,7 @@ RtDocument TemplateReport::merge(const RtDocument& templateModel) const
     return out;
 }
 
-void TemplateReport::takeTablesNow()
+TemplateReport& TemplateReport::takeTablesNow()
 {
     try {
         m_tables = std::make_shared<const TableSnapshot>(m_alias);
@@ -277,6 +277,7 @@ void TemplateReport::takeTablesNow()
         // No copy: the merge reads the alias and names what fails there.
         m_tables.reset();
     }
+    return *this;
 }
 
 namespace {

@@ -65,8 +65,9 @@ public:
 
     // Makes the merge read its tables from a copy of the alias's database taken now, not from the
     // database as it is when the merge runs: a merge left to run in the background then shows the
-    // tables its window has just written, whatever another window writes meanwhile.
-    void takeTablesNow();
+    // tables its window has just written, whatever another window writes meanwhile. Returns this
+    // report, so that one built for the background takes its tables where it is built.
+    TemplateReport& takeTablesNow();
 
     const QString& outputPath() const { return m_output; }
 
