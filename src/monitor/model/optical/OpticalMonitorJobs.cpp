@@ -243,29 +243,32 @@ bool OpticalMonitorJobs::blindAtItsEnd() const
     // the crystal ends it, handed over while an evaluation can still act however late they come.
     if (!signalBlind())
         return false;
-    const double rateKAPerMs = m_state.Status.RateMeasured / 1.0e6;
-    const double lateMs = std::max(0.0, longestEvaluationGapMs() - LayerTermination::kEvaluationMs);
-    const double reachKA = crystalAheadKA() + rateKAPerMs * 2.0 * (LayerTermination::kEvaluationMs + lateMs);
+    const double reachKA = crystalAheadKA() + m_state.Status.RateMeasured / 1.0e6 * handOverLeadMs();
     return m_handedLayer == m_state.Layer.CurrentLayer || reachKA >= crystalEndKA(m_state.Layer.CurrentLayer);
+}
+
+bool OpticalMonitorJobs::modelMissingOnAShortWindow() const
+{
+    const OpticalFitState& f = m_fit.fit();
+    return !f.modelReady && f.PDPCount < OpticalPageFeed::kFewestFitSamples && f.PDPCount > 0;
 }
 
 bool OpticalMonitorJobs::signalBlind() const
 {
-    const OpticalFitState& f = m_fit.fit();
-    if (!f.modelReady && f.PDPCount < OpticalPageFeed::kFewestFitSamples && f.PDPCount > 0)
+    if (modelMissingOnAShortWindow())
         return true;
     const TerminationRow row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
-    return row.cycles >= 1.0 && !m_state.Layer.SkipCycles && !f.noiseKnown;
+    return row.cycles >= 1.0 && !m_state.Layer.SkipCycles && !m_fit.fit().noiseKnown;
 }
 
 std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
 {
-    const OpticalFitState& f = m_fit.fit();
-    const std::string why = f.modelReady || f.PDPCount >= OpticalPageFeed::kFewestFitSamples
-                                ? "its signal has too few fresh readings near the layer's end to tell a turning "
-                                  "point from the reading's noise"
-                                : "its signal model is not ready near the layer's end (the fit window holds " +
-                                      std::to_string(f.PDPCount) + " samples)";
+    const std::string why =
+        modelMissingOnAShortWindow()
+            ? "its signal model is not ready near the layer's end (the fit window holds " +
+                  std::to_string(m_fit.fit().PDPCount) + " samples)"
+            : "its signal has too few fresh readings near the layer's end to tell a turning "
+              "point from the reading's noise";
     return "Layer " + std::to_string(row) + ": " + why + "; it ends by the crystal at " + formatFixed(endKA, 3) +
            " kA.";
 }
@@ -335,12 +338,17 @@ void OpticalMonitorJobs::noteEvaluationGap(std::int64_t nowMs, bool afterPause)
         m_evaluationGaps.pop_front();
 }
 
-double OpticalMonitorJobs::longestEvaluationGapMs() const
+double OpticalMonitorJobs::evaluationLatenessMs() const
 {
     double longest = 0.0;
     for (const auto& [at, gapMs] : m_evaluationGaps)
         longest = std::max(longest, gapMs);
-    return longest;
+    return std::max(0.0, longest - LayerTermination::kEvaluationMs);
+}
+
+double OpticalMonitorJobs::handOverLeadMs() const
+{
+    return 2.0 * (LayerTermination::kEvaluationMs + evaluationLatenessMs());
 }
 
 double OpticalMonitorJobs::crystalAheadKA() const
@@ -386,8 +394,8 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     // The next evaluation may come late by as much as the longest wait between evaluations of late
     // exceeds their period (a busy window thread runs them late and several at once). A level is
     // looked for one evaluation ahead, and twice as far again as the evaluations come late.
-    const double lateMs = std::max(0.0, longestEvaluationGapMs() - LayerTermination::kEvaluationMs);
-    const double reachMs = LayerTermination::kEvaluationMs + 2.0 * lateMs + LayerTermination::kSequenceDelayMs;
+    const double reachMs =
+        LayerTermination::kEvaluationMs + 2.0 * evaluationLatenessMs() + LayerTermination::kSequenceDelayMs;
     const std::optional<TimedEnd> end = timedEndOf(row, nowKA, nowKA + rate * reachMs, in.omTest || in.group0Active,
                                                    endsNow && t.turningPoint);
     if (!end)
@@ -398,7 +406,7 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     // less often than the monitor samples): the end is taken that much earlier, or the layer may
     // be past the extremum at the next evaluation. The next evaluation may come that much later
     // again: an end handed to the controller's crystal holds however late our jobs run.
-    if (leadMs >= 2.0 * (LayerTermination::kEvaluationMs + lateMs))
+    if (leadMs >= handOverLeadMs())
         return;
     // The controller ends the layer where its crystal reaches the model's end: no step of ours, nor
     // the age of the readings, moves that end. The fit's thickness axis starts at the layer's first

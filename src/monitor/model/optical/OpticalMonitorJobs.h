@@ -76,14 +76,14 @@ private:
     // A layer whose quarter wave spans too few samples ends by the crystal at the thickness of its
     // quarter waves as the run's earlier layers of its material found them, else the run sheet's:
     // the controller is handed that end (the monitor ends it itself in the OM test, or when the
-    // controller has not), with a note unless the operator was told before it started.
-    // A layer the signal cannot judge ends by the crystal; `note` says why where the layer's
-    // sampling is not the reason.
+    // controller has not), with a note unless the operator was told before it started; so does a
+    // layer whose signal cannot judge it near its end, with `note` saying why.
     void endByCrystal(bool omTest, const std::string& note = {});
     bool blindAtItsEnd() const;
     // Whether the layer's signal cannot end it yet: no model and too short a fit window, or a
     // turning point to count with the reading's noise not yet measured.
     bool signalBlind() const;
+    bool modelMissingOnAShortWindow() const;
     std::string modelNotReadyNote(int row, double endKA) const;
     double expectedCrystalKA(int row) const;
     double crystalEndKA(int row) const;
@@ -91,9 +91,12 @@ private:
     // so far past `endKA`, an end handed to the controller, that the controller has missed it.
     double crystalAheadKA() const;
     // The waits between evaluations over the last kGapMemoryMs (but one after a pause in
-    // sampling), and the longest of them [ms].
+    // sampling), and how much the longest of them exceeds the evaluations' period [ms].
     void noteEvaluationGap(std::int64_t nowMs, bool afterPause);
-    double longestEvaluationGapMs() const;
+    double evaluationLatenessMs() const;
+    // How far ahead of it an end is handed to the controller's crystal: two evaluations, each as
+    // late as they have come [ms].
+    double handOverLeadMs() const;
     bool pastHandedEnd(double endKA) const;
     // Hands the layer's end to the controller's crystal at `targetKA`; whether it was written.
     bool handEndToCrystal(double targetKA);
