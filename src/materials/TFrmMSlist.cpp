@@ -559,6 +559,8 @@ void TFrmMSlist::showEvent(QShowEvent* event)
 void TFrmMSlist::closeEvent(QCloseEvent* event)
 {
     ++m_closings;
+    // A summary still merging is dropped with its merge.
+    RichTextActions::cancelReading(*RichViewEdit2);
     clearSummary();
     m_reportedFiles.clear(); // the next opening reports damaged files again
     m_unreported.clear();

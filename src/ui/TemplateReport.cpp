@@ -320,15 +320,20 @@ ReadDocumentFile TemplateReport::executeCopyAndRead(const QString& errorCode, co
         merged.message = QStringLiteral("The report could not be written.");
     }
     const auto cancelled = [progress] { return progress != nullptr && progress->cancelRequested(); };
-    if (!merged.ok() || cancelled())
-        return {};
     const std::filesystem::path copy = copyPath.toStdString();
-    writeFileAtomically(copy, readFileBytes(m_output.toStdString()));
-    ReadDocumentFile read = readDocumentFile(copyPath, DocumentImportFilter::Rtf, progress);
-    if (cancelled()) {
+    // No copy is left for a merge that failed or was dropped, nor the file that held its name.
+    const auto removeCopy = [&copy] {
         std::error_code ignored;
         std::filesystem::remove(copy, ignored);
+    };
+    if (!merged.ok() || cancelled()) {
+        removeCopy();
+        return {};
     }
+    writeFileAtomically(copy, readFileBytes(m_output.toStdString()));
+    ReadDocumentFile read = readDocumentFile(copyPath, DocumentImportFilter::Rtf, progress);
+    if (cancelled())
+        removeCopy();
     return read;
 }
 

@@ -53,9 +53,9 @@ public:
                                     Progress* progress = nullptr) const;
     // As executeAndRead, but the output, once written, is copied byte for byte to `copyPath` and the
     // copy is read, both before any other merge runs, so that the copy is this merge's output. A
-    // merge cancelled through `progress` before the copy makes none, and one cancelled later
-    // removes the copy it made. A copy that cannot be written throws FileIoError (the merge's outcome
-    // is in `merged`).
+    // merge that fails or is cancelled through `progress` leaves no file at `copyPath` (one the
+    // caller made to hold the name included). A copy that cannot be written throws FileIoError (the
+    // merge's outcome is in `merged`).
     ReadDocumentFile executeCopyAndRead(const QString& errorCode, const QString& copyPath,
                                         TemplateMergeResult& merged, Progress* progress = nullptr) const;
 

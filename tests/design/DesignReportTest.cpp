@@ -290,8 +290,8 @@ TEST_F(DesignReportWindowTest, ASummaryWithLargePicturesInItsTemplateShowsWithou
               readFileBytes((folder() + "DERTF0.rtf").toStdString()));
 }
 
-// The merge's copy is its output byte for byte; a merge cancelled before the copy makes none, and one
-// cancelled while the copy is read removes it.
+// The merge's copy is its output byte for byte; a merge cancelled before the copy or while the copy is
+// read leaves no file under the copy's name, not even the empty one that held the name.
 TEST_F(DesignReportWindowTest, TheCopyIsTheMergesOutputAndACancelledMergeLeavesNone)
 {
     ASSERT_TRUE(addToRtfFileEnd(m_folders.TemplateFolder + "DETEM001.rtf",
@@ -312,6 +312,7 @@ TEST_F(DesignReportWindowTest, TheCopyIsTheMergesOutputAndACancelledMergeLeavesN
             progress.requestCancel();
         if (cancel == Cancel::WhileTheCopyIsRead) // the picture's decoding reports
             progress.setListener([&progress](const Progress::Value&) { progress.requestCancel(); });
+        QFile(copy).open(QIODevice::WriteOnly); // as the window holds the copy's name
         TemplateMergeResult merged;
         const ReadDocumentFile read = report.executeCopyAndRead("Err0038", copy, merged, &progress);
         EXPECT_TRUE(merged.ok()) << merged.message.toStdString();
@@ -323,6 +324,24 @@ TEST_F(DesignReportWindowTest, TheCopyIsTheMergesOutputAndACancelledMergeLeavesN
         }
         QFile::remove(copy);
     }
+}
+
+// A second build asked for while the first still merges replaces it: the first leaves no file under
+// its copy's name (the empty file that held the name included), and the second's copy is whole.
+TEST_F(DesignReportWindowTest, ABuildReplacedBeforeItsCopyLeavesNoEmptyCopy)
+{
+    ASSERT_TRUE(addLargePicturesToTemplate(m_folders.TemplateFolder + "DETEM001.rtf"));
+    RecordingMessageResponder messages;
+    ASSERT_TRUE(window->BuildDesignReport());
+    ASSERT_TRUE(window->BuildDesignReport());
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit1));
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(window->F1Book3.textValue(DesignRows::DERTF0xx), "DERTF2.rtf");
+    const std::vector<std::uint8_t> output = readFileBytes((folder() + "DERTF0.rtf").toStdString());
+    EXPECT_EQ(readFileBytes((folder() + "DERTF2.rtf").toStdString()), output);
+    // The first one's copy, had it been made before the second build, would be whole too.
+    if (QFile::exists(folder() + "DERTF1.rtf"))
+        EXPECT_EQ(readFileBytes((folder() + "DERTF1.rtf").toStdString()), output);
 }
 
 TEST_F(DesignReportWindowTest, UnsavedDesignHasNoFileDateEvenWhenAnOlderFileHasItsName)

@@ -291,6 +291,7 @@ TEST_F(LibrarySummaryTest, DeleteAndCloseClearTheSummary)
     window->JvXPB2Click();
     ASSERT_TRUE(RichTextActions::readingInto(*window->RichViewEdit2));
     window->close();
+    EXPECT_FALSE(RichTextActions::readingInto(*window->RichViewEdit2)); // the merge is dropped too
     ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));
     EXPECT_TRUE(window->RichViewEdit1->document()->isEmpty());
     EXPECT_FALSE(window->PageControl1->isTabVisible(TFrmMSlist::SummaryPage));

@@ -133,6 +133,8 @@ TFrmOpenLOG::TFrmOpenLOG(LogBrowserHost host, QWidget* parent) : QDialog(parent)
     RichViewEdit1 = new QTextEdit(PageControl1);
     RichViewEdit1->setObjectName(QStringLiteral("RichViewEdit1"));
     RichViewEdit1->setAcceptRichText(true);
+    m_summaryScratch = new QTextEdit(this);
+    m_summaryScratch->hide();
     PageControl1->addTab(F1Book1, QStringLiteral("Run Sheet"));
     PageControl1->addTab(F1Book2, QStringLiteral("Production Runs"));
     PageControl1->addTab(RichViewEdit1, QStringLiteral("Summary"));
@@ -173,6 +175,9 @@ void TFrmOpenLOG::showEvent(QShowEvent* event)
 
 void TFrmOpenLOG::closeEvent(QCloseEvent* event)
 {
+    // A summary still merging is not appended after the closing.
+    ++m_closings;
+    RichTextActions::cancelReading(*m_summaryScratch);
     ClearLogSummary();
     event->accept();
 }
@@ -405,37 +410,43 @@ void TFrmOpenLOG::JvXPB2Click()
     const QString folder = QString::fromStdString(dataFolders().TemplateFolder);
     const QString input = folder + QString::fromLatin1(kLogSummaryTemplate);
     const QString code = QString::fromLatin1(kLogSummaryErrorCode);
-    if (!QFileInfo(input).isFile()) {
+    if (!QFileInfo(input).isFile())
         showMissingTemplate(code, kSupportEnding, this);
-    } else {
-        const QString output = folder + QString::fromLatin1(kLogSummaryOutput);
-        try {
-            writeLogSummaryTables(logSummaryTables(m_runSheet, m_runs));
-            // The summary is merged and read off the window's thread into a hidden scratch
-            // editor, then appended.
-            auto* scratch = new QTextEdit(this);
-            scratch->hide();
-            RichTextActions::OpenMergedReport(
-                *scratch, TemplateReport(input, output), code,
-                [this, scratch](const TemplateMergeResult& merged) {
-                    showMergeFailure(merged, kSupportEnding, this);
-                    scratch->deleteLater();
-                },
-                [this, scratch](bool loaded) {
-                    if (loaded)
-                        appendDocumentAtEnd(*RichViewEdit1, *scratch->document());
-                    scratch->deleteLater();
-                });
-        } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()), this);
-        }
-    }
+    else
+        appendSummary(TemplateReport(input, folder + QString::fromLatin1(kLogSummaryOutput)), code,
+                      logSummaryTables(m_runSheet, m_runs));
     PageControl1->setTabVisible(SummaryPage, true);
     if (PageControl1->currentIndex() == SummaryPage)
         PageControl1Change();
     else
         PageControl1->setCurrentIndex(SummaryPage);
     setSummaryButtons(true);
+}
+
+void TFrmOpenLOG::appendSummary(const TemplateReport& report, const QString& code, const LogSummaryTables& tables)
+{
+    // A summary asked for while the one before merges waits for it, so that they append in the
+    // order asked; one asked for before the window closed is dropped.
+    const unsigned closings = m_closings;
+    if (RichTextActions::waitsForReading(*m_summaryScratch, [=, this] {
+            if (closings == m_closings)
+                appendSummary(report, code, tables);
+        }))
+        return;
+    try {
+        writeLogSummaryTables(tables);
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    // Merged and read off the window's thread into the hidden scratch editor, then appended.
+    RichTextActions::OpenMergedReport(
+        *m_summaryScratch, report, code,
+        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
+        [this](bool loaded) {
+            if (loaded)
+                appendDocumentAtEnd(*RichViewEdit1, *m_summaryScratch->document());
+        });
 }
 
 void TFrmOpenLOG::ToolButton1Click()

@@ -387,6 +387,16 @@ TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryL
     ASSERT_NE(logBrowserWindow(), nullptr);
     EXPECT_TRUE(logBrowserWindow()->RichViewEdit1->document()->isEmpty());
     EXPECT_FALSE(logBrowserWindow()->PageControl1->isTabVisible(TFrmOpenLOG::SummaryPage));
+
+    // A summary still merging when the window closes is not appended after the closing.
+    browse([&](TFrmOpenLOG& b) {
+        clickCell(b.F1Book1, 0, 0);
+        b.PageControl1->setCurrentIndex(TFrmOpenLOG::RunsPage);
+        QTest::mouseClick(b.JvXPB2, Qt::LeftButton);
+    });
+    ASSERT_TRUE(waitUntilReadIn(*logBrowserWindow()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(logBrowserWindow()->RichViewEdit1->document()->isEmpty());
 }
 
 // The same paths on the X server, by clicks at the drawn controls.
@@ -662,6 +672,7 @@ TEST_F(MonitorReportsTest, SummariesWritingTheSameTablesMeanwhileEachShowTheirOw
         const QString summaries = editorText(b.RichViewEdit1);
         for (const char* part : {"AR2", "CQ", "RUN 1", "RUN 2", "RUN 5"})
             EXPECT_EQ(summaries.count(part), 1) << part << "\n" << summaries.toStdString();
+        EXPECT_LT(summaries.indexOf("AR2"), summaries.indexOf("CQ")); // in the order asked
     });
     ASSERT_TRUE(waitUntilReadIn(*library));
     ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();

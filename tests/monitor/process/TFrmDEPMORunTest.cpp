@@ -38,14 +38,17 @@
 #include "monitor/process/ErrorAnalysisPage.h"
 #include "monitor/process/ManualEntryPanel.h"
 #include "monitor/runtime/SocketOpcClient.h"
+#include "materials/TFrmMSlist.h"
 #include "ui/ChildRegistry.h"
 #include "ui/FormTimer.h"
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/MonitorMenuRules.h"
+#include "ui/RichTextActions.h"
 
 #include "support/EventLoopStretch.h"
 #include "support/FakeSerialPort.h"
+#include "support/LargeTemplatePictures.h"
 #include "support/ManyScanJpeg.h"
 #include "support/TempFolder.h"
 #include "support/ProgramFolderCopy.h"
@@ -164,7 +167,52 @@ protected:
         return rows;
     }
 
+    // A run of two crystal layers started by START against the controller simulator, its data log
+    // holding its first records. The simulator runs until the test ends.
+    void startCrystalRunOnSimulator(TFrmDEPMO*& monitor)
+    {
+        writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
+        simulator = std::make_unique<SimulatorProcess>(
+            QStringList{"--socket", socket, "--state-dir", QString::fromStdString(simulatorState.path().string()),
+                        "--probe-port", "0", "--heartbeat-ms", "100"});
+        ASSERT_TRUE(simulator->start());
+        probePort = std::uint16_t(simulator->reported("probe-port"));
+        monitor = openMonitor("M1");
+        ASSERT_NE(monitor, nullptr);
+        MonitorState& state = monitor->state();
+        monitor->ConnectButtonClick();
+        ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
+        state.ControllerConfigured = true;
+        menuTickWithConfigurationHeld(state);
+        ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
+        monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
+        ASSERT_EQ(monitor->JvEdit26->text(), "RS");
+        QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
+        menuTickWithConfigurationHeld(state);
+        clickShown(monitor->JvXPB5);
+        ASSERT_TRUE(state.ProcessRunning);
+        const fs::path dataLog = monitor->logging().dataLogPath();
+        ASSERT_TRUE(
+            waitUntil([&] { return fs::exists(dataLog) && DataLogReader(dataLog).recordCount() >= 2; }, 10000));
+    }
+
+    // A whole record in the data log for every second since `since`, from the one before the
+    // `recordsBefore`th on. (The gaps between records follow the wall clock, which a busy machine
+    // stretches; the window thread's processor time is what shows that nothing held it.)
+    static void expectARecordEverySecondSince(const fs::path& dataLog, std::size_t recordsBefore,
+                                              std::chrono::steady_clock::time_point since)
+    {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+        ASSERT_TRUE(waitUntil(
+            [&] { return DataLogReader(dataLog).recordCount() >= recordsBefore + std::size_t(seconds); }, 5000));
+        const DataLogReader log(dataLog);
+        for (std::size_t i = recordsBefore > 0 ? recordsBefore - 1 : 0; i < log.recordCount(); ++i)
+            ASSERT_FALSE(log.read(i).damaged) << i;
+    }
+
     PassingTest test;
+    TempFolder simulatorState{"winsimulator"};
+    std::unique_ptr<SimulatorProcess> simulator;
 };
 
 } // namespace
@@ -828,28 +876,10 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
 // and the data log has a record for every second of the run meanwhile.
 TEST_F(TFrmDEPMORunTest, PicturesOnTheImagesPageAndInTheNotesCostTheRunNoRecord)
 {
-    writeRunSheet("RS", "ABC", {layer("Crystal"), layer("Crystal")});
-    TempFolder stateFolder("winpictures");
-    SimulatorProcess sim({"--socket", socket, "--state-dir", QString::fromStdString(stateFolder.path().string()),
-                          "--probe-port", "0", "--heartbeat-ms", "100"});
-    ASSERT_TRUE(sim.start());
-    probePort = std::uint16_t(sim.reported("probe-port"));
-    TFrmDEPMO* monitor = openMonitor("M1");
-    ASSERT_NE(monitor, nullptr);
+    TFrmDEPMO* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startCrystalRunOnSimulator(monitor));
     MonitorState& state = monitor->state();
-    monitor->ConnectButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
-    state.ControllerConfigured = true;
-    menuTickWithConfigurationHeld(state);
-    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
-    monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
-    ASSERT_EQ(monitor->JvEdit26->text(), "RS");
-    QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
-    menuTickWithConfigurationHeld(state);
-    clickShown(monitor->JvXPB5);
-    ASSERT_TRUE(state.ProcessRunning);
     const fs::path dataLog = monitor->logging().dataLogPath();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(dataLog) && DataLogReader(dataLog).recordCount() >= 2; }, 10000));
 
     const fs::path large = fs::path(folder.root().toStdString()) / "plant hall.jpg";
     const fs::path progressive = fs::path(folder.root().toStdString()) / "chamber.jpg";
@@ -902,16 +932,57 @@ TEST_F(TFrmDEPMORunTest, PicturesOnTheImagesPageAndInTheNotesCostTheRunNoRecord)
     EXPECT_LE(notesMs, 100.0);
     EXPECT_EQ(picturesInNotes(), 2);
 
-    // A record for every second the pictures took, each whole. (The gaps between records follow the
-    // wall clock, which a busy machine stretches; the window thread's processor time above is what
-    // shows the pictures never held it.)
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-    ASSERT_TRUE(waitUntil([&] { return DataLogReader(dataLog).recordCount() >= recordsBefore + std::size_t(seconds); },
-                          5000));
-    const DataLogReader log(dataLog);
-    for (std::size_t i = recordsBefore > 0 ? recordsBefore - 1 : 0; i < log.recordCount(); ++i)
-        ASSERT_FALSE(log.read(i).damaged) << i;
+    expectARecordEverySecondSince(dataLog, recordsBefore, since);
     EXPECT_TRUE(state.ProcessRunning);
+}
+
+// During a run, the material library's summary asked for in its own window, with two 8000 x 8000
+// pictures and a progressive one in its template: the merge and the pictures run off the window's
+// thread, which takes no turn of its event loop longer than 100 ms of its own processor time, and
+// the data log has a record for every second meanwhile.
+TEST_F(TFrmDEPMORunTest, ASummaryMergedInAnotherWindowCostsTheRunNoRecord)
+{
+    ASSERT_TRUE(addLargePicturesToTemplate(dataFolders().TemplateFolder + "MSTEM005.rtf"));
+    // Tools > Open Material & Substrate Library, clicked before the monitor opens (the monitor's
+    // Tools menu does not offer it, and the main window's menus are closed during a run).
+    form->Timer1Timer();
+    QMenuBar* bar = form->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->Tools1->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Tools1->isVisible(); }, 2000));
+    ASSERT_TRUE(form->MaSuList->isVisible() && form->MaSuList->isEnabled());
+    QTest::mouseClick(form->Tools1, Qt::LeftButton, {}, form->Tools1->actionGeometry(form->MaSuList).center());
+    TFrmMSlist* library = librarySummaryWindow();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(library));
+
+    TFrmDEPMO* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startCrystalRunOnSimulator(monitor));
+    MonitorState& state = monitor->state();
+    const fs::path dataLog = monitor->logging().dataLogPath();
+    const std::size_t recordsBefore = DataLogReader(dataLog).recordCount();
+    const auto since = std::chrono::steady_clock::now();
+    messages.clear();
+    // The library's window brought back in front, as from the task bar.
+    library->showNormal();
+    library->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(library));
+
+    // "Append to Summary" on the material page.
+    const double longestMs = longestEventLoopStretchMs(
+        [&] { QTest::mouseClick(library->JvXPB2, Qt::LeftButton); },
+        [&] {
+            return (library->PageControl1->currentIndex() == TFrmMSlist::SummaryPage &&
+                    !RichTextActions::readingInto(*library->RichViewEdit2)) ||
+                   !messages.texts().empty();
+        });
+    EXPECT_LE(longestMs, 100.0);
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    EXPECT_EQ(library->PageControl1->currentIndex(), TFrmMSlist::SummaryPage);
+    EXPECT_EQ(library->RichViewEdit1->document()->toRawText().count(QChar::ObjectReplacementCharacter), 3);
+
+    expectARecordEverySecondSince(dataLog, recordsBefore, since);
+    EXPECT_TRUE(state.ProcessRunning);
+    library->close();
 }
 
 // In every phase of a run, with the plant ready and with the link down, the run buttons the main
