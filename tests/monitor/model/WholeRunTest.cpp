@@ -936,7 +936,8 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
 // STOP block's writes are lost and the controller goes on depositing. The run had taken the layer
 // as stopped, so nothing watched it any more and both RESUME and STOP were refused while the film
 // grew. The STOP is sent again once the link is back, the operator's RESUME goes on with the
-// layer, and it ends at its signal as deposited with one "End of Layer" per layer.
+// layer, and it ends at its signal as deposited with one "End of Layer" per layer; also with a plant
+// at 0.8 times the run sheet's rate and 3 % rate noise.
 TEST_F(WholeRunTest, AStopWhoseWritesTheLinkLostIsSentAgainAndTheLayerEndsAtItsSignal)
 {
     writeSixLayers();
@@ -945,9 +946,14 @@ TEST_F(WholeRunTest, AStopWhoseWritesTheLinkLostIsSentAgainAndTheLayerEndsAtItsS
     {
         const char* fault;
         long long lateMs;
-    } cases[] = {{"drop-link", 0}, {"drop-link", 200}, {"restart", 0}};
+        DeterministicRun::Options plant;
+    } cases[] = {{"drop-link", 0, {}},
+                 {"drop-link", 200, {}},
+                 {"restart", 0, {}},
+                 {"drop-link", 0, plantAtRate(0.8, 7, 3.0)}};
     for (const auto& c : cases) {
-        const std::string name = std::string(c.fault) + "-" + std::to_string(c.lateMs);
+        const std::string name = std::string(c.fault) + "-" + std::to_string(c.lateMs) +
+                                 (c.plant.plant ? "-slower-noisy" : "");
         SCOPED_TRACE(name);
         dropFault = c.fault;
         std::optional<long long> stoppedAtMs;
@@ -956,7 +962,7 @@ TEST_F(WholeRunTest, AStopWhoseWritesTheLinkLostIsSentAgainAndTheLayerEndsAtItsS
                 stoppedAtMs = run.clock.now().count();
             return stoppedAtMs && run.clock.now().count() - *stoppedAtMs >= c.lateMs;
         };
-        const SixLayerRun r = runSixLayers(work.path() / name, Faults::DropWhen);
+        const SixLayerRun r = runSixLayers(work.path() / name, Faults::DropWhen, c.plant);
         EXPECT_TRUE(r.dropped);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
