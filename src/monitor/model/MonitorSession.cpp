@@ -101,6 +101,7 @@ void MonitorSession::wireRunPhase()
         [this] {
             followConfiguration();
             m_runControl.watchChangeWait();
+            m_runControl.sendLostStopAgain();
             m_recovery.tick(phase());
             followWaitingCommand();
             checkRunPhase(m_state);

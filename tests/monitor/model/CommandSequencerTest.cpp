@@ -372,6 +372,64 @@ TEST(CommandSequencer, ABlockWhoseClientIsGoneEndsAtOnceForTheWatchdogToSeeTheLi
     EXPECT_TRUE(std::ranges::any_of(l.state.MsgLog, [](const std::string& line) { return line.starts_with("Disconnected"); }));
 }
 
+// The operator's STOP of a depositing layer with the layer group gone: its writes are lost and the
+// controller goes on depositing. The layer is taken as running again (not held stopped while it
+// grows unwatched), the message says the STOP follows, and the STOP is due once, when the groups
+// are back and no block runs. RESUME, RESET or START forget a lost STOP, and a STOP that went
+// through leaves none.
+TEST(CommandSequencer, AStopWhoseWritesAreLostLeavesTheLayerRunningAndIsDueOnceTheGroupsAreBack)
+{
+    const auto stopWithLayerGroupGone = [](Sequencer& s) {
+        s.state.Status.DMStateText = "Deposit";
+        setRunFlags(s.state, [](RunFlags& f) { f.ProcessRunning = true; });
+        ASSERT_EQ(s.state.Phase.phase(), RunPhase::Depositing);
+        s.controller.group(3).disconnectFromServer();
+        // as STOP does
+        ASSERT_TRUE(enterPhase(s.state, RunPhase::Stopped, "STOP", [](RunFlags& f) { f.ProcessStopped = true; }));
+        s.seq.startBlock(CommandBlock::Stop);
+        s.run();
+    };
+    {
+        Sequencer s;
+        stopWithLayerGroupGone(s);
+        EXPECT_EQ(s.seqDisplay.failures,
+                  std::vector<std::string>{"STOP failed: writes to Group3 were lost; it is sent again when the link is back"});
+        EXPECT_FALSE(s.state.ProcessStopped);
+        EXPECT_EQ(s.state.Phase.phase(), RunPhase::Depositing);
+        EXPECT_TRUE(s.seq.stopHeld());
+        EXPECT_FALSE(s.seq.takeLostStop());
+        s.controller.group(3).connectToServer();
+        s.seq.sendManualFlag(20, 1);
+        EXPECT_FALSE(s.seq.takeLostStop()); // not while a block runs
+        s.run();
+        EXPECT_TRUE(s.seq.takeLostStop());
+        EXPECT_FALSE(s.seq.takeLostStop());
+    }
+    for (const CommandBlock forgets : {CommandBlock::Resume, CommandBlock::Reset, CommandBlock::Start, CommandBlock::Stop}) {
+        SCOPED_TRACE(CommandSequencer::blockName(forgets));
+        Sequencer s;
+        stopWithLayerGroupGone(s);
+        s.controller.group(3).connectToServer();
+        s.seq.startBlock(forgets);
+        s.run();
+        EXPECT_FALSE(s.seq.takeLostStop());
+    }
+}
+
+// The end-of-layer command names the layer its steps began in, though the steps to the next layer
+// (begun by the controller's report of the end) move the run's layer on meanwhile.
+TEST(CommandSequencer, TheLayerEndGivenIsTheLayerTheEndBeganIn)
+{
+    Sequencer s;
+    s.state.Layer.CurrentLayer = 1;
+    s.seq.terminateLayer();
+    s.run([&](int tick) {
+        if (tick == 3)
+            s.state.Layer.CurrentLayer = 2;
+    });
+    EXPECT_EQ(s.seq.layerEndGiven(), 1);
+}
+
 TEST(CommandSequencer, EndOfLayerInTheOpticalMonitorTestStartsTheNextLayer)
 {
     Sequencer s;

@@ -931,6 +931,56 @@ TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
     }
 }
 
+// The operator's STOP pressed 40 s into layer 2's Deposit (an optical layer the controller never
+// ends itself) as the link drops or the controller's server restarts, `lateMs` before it goes: the
+// STOP block's writes are lost and the controller goes on depositing. The run had taken the layer
+// as stopped, so nothing watched it any more and both RESUME and STOP were refused while the film
+// grew. The STOP is sent again once the link is back, the operator's RESUME goes on with the
+// layer, and it ends at its signal as deposited with one "End of Layer" per layer; also with a plant
+// at 0.8 times the run sheet's rate and 3 % rate noise.
+TEST_F(WholeRunTest, AStopWhoseWritesTheLinkLostIsSentAgainAndTheLayerEndsAtItsSignal)
+{
+    writeSixLayers();
+    dropSeconds = 6.0; // 30 s of the clock (a restart: 6 s of the simulator's)
+    const struct
+    {
+        const char* fault;
+        long long lateMs;
+        DeterministicRun::Options plant;
+    } cases[] = {{"drop-link", 0, {}},
+                 {"drop-link", 200, {}},
+                 {"restart", 0, {}},
+                 {"drop-link", 0, plantAtRate(0.8, 7, 3.0)}};
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.fault) + "-" + std::to_string(c.lateMs) +
+                                 (c.plant.plant ? "-slower-noisy" : "");
+        SCOPED_TRACE(name);
+        dropFault = c.fault;
+        std::optional<long long> stoppedAtMs;
+        dropWhen = [&, c, inDeposit = inLayerTwoDeposit(40000)](DeterministicRun& run) {
+            if (!stoppedAtMs && inDeposit(run) && run.session.stop().allowed)
+                stoppedAtMs = run.clock.now().count();
+            return stoppedAtMs && run.clock.now().count() - *stoppedAtMs >= c.lateMs;
+        };
+        const SixLayerRun r = runSixLayers(work.path() / name, Faults::DropWhen, c.plant);
+        EXPECT_TRUE(r.dropped);
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        const auto noted = [&](const std::string& start) {
+            return std::ranges::count_if(r.notes, [&](const std::string& n) { return n.starts_with(start); });
+        };
+        // The operator may press STOP again meanwhile (the controller that took part of the block
+        // reports "Process Stopped"); its writes are lost with the link too, and one STOP follows.
+        EXPECT_GE(noted("STOP failed: writes to Group"), 1);
+        EXPECT_EQ(noted("STOP sent again"), 1);
+        // Layer 2 was stopped (the STOP reached the controller) and resumed by the operator.
+        EXPECT_EQ(std::ranges::count(r.commands, "RESUME"), 3);
+        expectLayerTwoAtItsTurningPoint(r);
+        checkOutageEvents(r.events, 0, "", 0.0);
+    }
+    dropFault = "drop-link";
+}
+
 // The link dropped in layer 2's Deposit as above, with the window's thread busy from the drop until
 // 15 s after the link is back: its jobs run late and all at once, so the reconnection check (a few
 // ticks of the phase job) outlasts the optical fit's period, and the check may end in the same late

@@ -295,6 +295,69 @@ TEST_F(WholeRunWindowOnDesktop, StopIsAtHandFromTheFirstDepositSampleOfEveryLaye
     EXPECT_EQ(std::ranges::count(r.commands, "STOP"), 3);
 }
 
+// STOP clicked 40 s into optical layer 2's Deposit as the link drops: the STOP's writes are lost and
+// the controller goes on depositing. Before, the window held the layer stopped with RESUME and STOP
+// both refused while the film grew unwatched. The STOP reaches the controller once the link is
+// back, RESUME clicked where the window offers it goes on with the layer, and the layer ends at its
+// signal as deposited with one "End of Layer" per layer.
+TEST_F(WholeRunWindowOnDesktop, AStopClickedAsTheLinkDropsReachesTheControllerOnceTheLinkIsBack)
+{
+    writeSixLayers();
+    dropSeconds = 6.0; // 30 s of the clock
+    struct Seen
+    {
+        bool stopClicked = false, resumeClicked = false;
+    } seen;
+    class WindowAtTheDrop : public WindowOverRun
+    {
+    public:
+        WindowAtTheDrop(DeterministicRun& run, bool& attached, Seen& seen)
+            : WindowOverRun(run, attached), m_run(run), m_seen(seen)
+        {
+        }
+        void beforeEvent() override
+        {
+            WindowOverRun::beforeEvent();
+            const MonitorState& s = m_run.state;
+            TFrmDEPMO& window = monitor();
+            if (!m_seen.stopClicked && s.Layer.CurrentLayer == 2 && s.Status.DMStateText == "Deposit" &&
+                s.Status.DepositTimer >= 40000)
+                m_seen.stopClicked = clickWhenEnabled(window.JvXPB7);
+            if (!m_seen.stopClicked || m_seen.resumeClicked)
+                return;
+            // The harness's operator leaves RESUME to the click.
+            m_run.lastClick = m_run.clock.now();
+            if (s.Status.DMStateText == "Process Stopped" && window.JvXPB5->text() == QStringLiteral("RESUME"))
+                m_seen.resumeClicked = clickWhenEnabled(window.JvXPB5);
+        }
+
+    private:
+        DeterministicRun& m_run;
+        Seen& m_seen;
+    };
+    bool windowAttached = false;
+    watchRun = [&](DeterministicRun& run) { return std::make_unique<WindowAtTheDrop>(run, windowAttached, seen); };
+    dropWhen = [&seen](DeterministicRun&) { return seen.stopClicked; };
+    const SixLayerRun r = runSixLayers(work.path() / "stop", Faults::DropWhen);
+    EXPECT_TRUE(windowAttached);
+    EXPECT_TRUE(r.dropped);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+    EXPECT_TRUE(seen.resumeClicked);
+    const auto noted = [&](const std::string& line) { return std::ranges::count(r.notes, line); };
+    EXPECT_EQ(noted("STOP failed: writes to Group3 were lost; it is sent again when the link is back"), 1);
+    EXPECT_EQ(noted("STOP sent again: the link to the controller is back."), 1);
+    const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
+    ASSERT_TRUE(stop && stop->exactNm);
+    EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
+    expectOpticalStopsAsDeposited(r);
+    for (int layer = 1; layer <= 6; ++layer)
+        EXPECT_EQ(std::ranges::count_if(r.events,
+                                        [&](const TEventLogRecord& e) { return e.Event == "End of Layer" && e.Layer == layer; }),
+                  1)
+            << "layer " << layer;
+}
+
 // The controller killed 20 s into layer 3's Deposit (the crystal layer) comes back from a state file
 // written 5 s into it, depositing the layer again from that older thickness; the same 100 s into
 // optical layer 2 (past its first turning point) from 30 s into it. On the X server the

@@ -250,10 +250,12 @@ std::string CommandSequencer::blockName(CommandBlock block)
 void CommandSequencer::startBlock(CommandBlock block)
 {
     // A STOP holds until RESUME, RESET or a new START: a layer uploaded meanwhile stays stopped.
-    if (block == CommandBlock::Stop)
+    if (block == CommandBlock::Stop) {
         m_stopHeld = true;
-    else if (block == CommandBlock::Resume || block == CommandBlock::Reset || block == CommandBlock::Start)
+    } else if (block == CommandBlock::Resume || block == CommandBlock::Reset || block == CommandBlock::Start) {
         m_stopHeld = false;
+        m_stopLost = false;
+    }
     Request r;
     r.block = block;
     // An operator's STOP goes before every block that waits; a running block ends first.
@@ -265,6 +267,20 @@ void CommandSequencer::holdLayer()
     Request r;
     r.block = CommandBlock::Stop;
     enqueue(std::move(r), true);
+}
+
+bool CommandSequencer::takeLostStop()
+{
+    const MonitorState& s = m_state;
+    if (!s.ProcessRunning || s.Layer.ProcessEnded)
+        m_stopLost = false;
+    using namespace ControllerGroup;
+    const bool writable = m_clients.controller().isConnected() && m_clients.isGroupConnected(kLayer) &&
+                          m_clients.isGroupConnected(kManual) && m_clients.isGroupConnected(kStatus);
+    if (!m_stopLost || !writable || active())
+        return false;
+    m_stopLost = false;
+    return true;
 }
 
 bool CommandSequencer::stopQueued() const
@@ -508,6 +524,16 @@ void CommandSequencer::finishBlock()
                          ? enterPhase(s, RunPhase::Stopped, "layer uploaded", flag)
                          : enterPhase(s, {RunPhase::Starting, RunPhase::Depositing}, "layer uploaded", flag);
     }
+    // The operator's STOP that did not reach the controller is sent again once the link is back.
+    // Until then the layer is what the controller reports: one it deposits is watched as running
+    // (its evaluations, the crystal guard, its end) with STOP at hand, not held as stopped while the
+    // controller goes on.
+    const bool stopLost = m_block == CommandBlock::Stop && !outcome.ok && m_stopHeld;
+    if (m_block == CommandBlock::Stop)
+        m_stopLost = stopLost;
+    if (stopLost && s.ProcessRunning && s.ProcessStopped && s.Status.DMStateText == "Deposit")
+        (void)enterPhase(s, {RunPhase::Starting, RunPhase::Depositing}, "STOP lost",
+                         [](RunFlags& f) { f.ProcessStopped = false; });
     if (!outcome.ok) {
         std::string name = blockName(m_block);
         if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
@@ -515,6 +541,8 @@ void CommandSequencer::finishBlock()
         outcome.message = name + " failed: writes to Group" + std::to_string(m_lostGroup) + " were lost";
         if (upload)
             outcome.message += layerTaken ? "; the run was stopped" : "; STOP was sent";
+        if (stopLost)
+            outcome.message += "; it is sent again when the link is back";
         s.Messages.note(outcome.message);
         m_display.showCommandFailure(outcome.message);
     }
@@ -541,6 +569,7 @@ void CommandSequencer::releaseBusy()
 
 void CommandSequencer::terminateLayer()
 {
+    m_layerEnding = m_state.Layer.CurrentLayer;
     if (setTerminateStep(-1))
         setJob(job::kLayerTermination, true);
 }
@@ -593,7 +622,7 @@ void CommandSequencer::terminateTick()
             setJob(job::kLayerTermination, false);
     } else if (step == 10) {
         if (!s.OMTestMode)
-            m_layerEndGiven = s.Layer.CurrentLayer;
+            m_layerEndGiven = m_layerEnding;
         if (!sendLayerEnd() && !s.OMTestMode) {
             const std::string message = "End of layer failed: writes to Group3 were lost";
             s.Messages.note(message);

@@ -86,6 +86,10 @@ public:
     bool active() const { return m_running || !m_queue.empty(); }
     // The operator's STOP holds the run's layer: a layer uploaded meanwhile stays stopped.
     bool stopHeld() const { return m_stopHeld; }
+    // True once an operator's STOP whose writes were lost can be sent again: the groups it writes
+    // are connected and no block runs or waits. The STOP is then no longer kept as lost (a STOP
+    // that went through, RESUME, RESET or START forget it too).
+    bool takeLostStop();
     // How the last finished block ended.
     const std::optional<BlockOutcome>& lastOutcome() const { return m_lastOutcome; }
     // The run's layer whose upload last went through whole; 0 when the last upload failed (the
@@ -145,6 +149,11 @@ private:
     std::optional<BlockOutcome> m_lastOutcome;
     // A STOP was asked for and no RESUME, RESET or START since.
     bool m_stopHeld = false;
+    // That STOP's writes were lost: it has not reached the controller.
+    bool m_stopLost = false;
     int m_layerUploaded = 0;
     int m_layerEndGiven = 0;
+    // The run's layer the end-of-layer steps end: the steps to the next layer may move the run's
+    // layer on while they still run.
+    int m_layerEnding = 0;
 };

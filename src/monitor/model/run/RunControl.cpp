@@ -166,6 +166,14 @@ void RunControl::stopWithNote(const std::string& note)
     stop();
 }
 
+void RunControl::sendLostStopAgain()
+{
+    if (!m_sequencer.takeLostStop())
+        return;
+    m_state.Messages.note("STOP sent again: the link to the controller is back.");
+    stop();
+}
+
 void RunControl::reset()
 {
     // Only the sequence's own job steps it once it runs: another caller cannot hurry the server's

@@ -97,6 +97,8 @@ public:
     void stop();
     // STOP made by the monitor itself: the note says why and goes at RESUME.
     void stopWithNote(const std::string& note);
+    // A STOP whose writes were lost, sent again once the link is back (the session's phase ticks).
+    void sendLostStopAgain();
     // RESET: the first call begins the sequence; calls while it runs are ignored (the sequence
     // steps only on its own job).
     void reset();
