@@ -1000,6 +1000,37 @@ TEST_F(WholeRunTest, ALinkDroppedEarlyInAnOpticalLayerWithTheWindowBusyLosesNoTu
         }
 }
 
+// The link dropped for 30 s of the clock as layer 2's Deposit begins, before the layer's first
+// sample (with the window's thread frozen 2.5 s of every 4 s, or not busy): the layer's first sample
+// comes only after the link is back, with the layer a quarter grown. That sample was judged against
+// the run sheet's signal at the layer's start ("Layer 2 starts at a signal of 5.40 %, the run sheet
+// predicts 17.18 %"), and the flat-signal check compared the samples' swing since then with the
+// signal's swing from the layer's start, the outage included: it stopped the layer as if its chip
+// took no coating. Neither is noted, and the layer ends at its turning point.
+TEST_F(WholeRunTest, ALinkDroppedAsAnOpticalLayerStartsIsJudgedWhereItsSamplesSawIt)
+{
+    writeSixLayers();
+    dropSeconds = 6.0; // 30 s of the clock
+    const WindowThreadLoad frozen{7, 0, 0, 0, 0, 0, 4000, 2500};
+    for (const std::optional<WindowThreadLoad> load : {std::optional<WindowThreadLoad>{}, std::optional{frozen}}) {
+        SCOPED_TRACE(load ? "frozen 2500 of 4000 ms" : "not busy");
+        dropWhen = inLayerTwoDeposit(0);
+        const auto inLayerTwo = [](DeterministicRun& run) { return run.state.Layer.CurrentLayer == 2; };
+        if (load)
+            watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyWindow>(run, *load, inLayerTwo); };
+        const SixLayerRun r = runSixLayers(work.path() / (load ? "frozen" : "calm"), Faults::DropWhen);
+        watchRun = nullptr;
+        EXPECT_TRUE(r.dropped);
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.resumes, 2);
+        for (const std::string& note : r.notes) {
+            EXPECT_EQ(note.find("starts at a signal"), std::string::npos) << note;
+            EXPECT_EQ(note.find("its optical signal stays at"), std::string::npos) << note;
+        }
+        expectLayerTwoAtItsTurningPoint(r);
+    }
+}
+
 // The controller's server restarted (1 s, saving its state first) at moments from layer 2's end
 // (the monitor ends it) to 1 s into layer 3's Deposit (10 s later): in the steps to layer 3, in the
 // middle of its upload and in its ramps. A restart in the upload leaves the controller with part of
