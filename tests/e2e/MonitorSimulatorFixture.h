@@ -117,7 +117,7 @@ protected:
     {
         QMenuBar* bar = form->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(runUntil([&] { return menu->isVisible(); }, 2000));
+        ASSERT_TRUE(runUntilDoneOrTold([&] { return menu->isVisible(); }));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
 

@@ -127,9 +127,14 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         t.ModelInUse = modelled;
         // Primed after a pause in sampling (the link lost before the fit was ready), the samples
         // passed from the pause to here with no decision watching them.
+        // Without one, the samples from the layer's first to here had none either (the window
+        // filling): a long fill (a busy machine) or a first sample long after the layer began (the
+        // link lost over its start) can hold a turn. On the model, the span runs on to where this
+        // first decision is taken.
         const bool pausedBefore = fit.pauseToKA > fit.pauseFromKA;
-        t.UnwatchedFromKA = pausedBefore ? fit.pauseFromKA : -1.0;
-        t.UnwatchedToKA = pausedBefore ? newestKA : -1.0;
+        t.UnwatchedFromKA = pausedBefore ? fit.pauseFromKA : 0.0;
+        t.UnwatchedToKA = std::max(newestKA, modelKA);
+        t.UnwatchedFromFirstSample = !pausedBefore;
         t.LastTurnKA = -1.0;
         // Primed on the model past a turn no decision watched, the signal came to that turn the
         // other way: the next tick counts it.
@@ -211,7 +216,14 @@ std::optional<LayerTermination::PassedTurn> LayerTermination::passedTurn(const O
     const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
     const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
     const bool inPause = fit.pauseToKA > fit.pauseFromKA && atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA;
-    const bool beforeDecisions = t.UnwatchedFromKA >= 0.0 && atKA >= t.UnwatchedFromKA && atKA <= t.UnwatchedToKA;
+    // From the layer's first sample, a turn within half a quarter wave of the layer's start on the
+    // crystal may be the extremum the layer below ended at.
+    const double firstSampleCrystalKA =
+        fit.recentSamples.empty() ? 0.0 : fit.lastCrystalKA - fit.recentSamples.back().grownKA;
+    const bool clearOfStart =
+        !t.UnwatchedFromFirstSample || firstSampleCrystalKA + atKA >= std::numbers::pi / (2.0 * model.k);
+    const bool beforeDecisions =
+        t.UnwatchedFromKA >= 0.0 && atKA >= t.UnwatchedFromKA && atKA <= t.UnwatchedToKA && clearOfStart;
     const bool justBehind = modelKA - atKA <= std::numbers::pi / (2.0 * model.k);
     // (Within the layer: an extremum before its first sample is the layer below's.)
     if (!(atKA > 0.0) || atKA <= t.LastTurnKA || !(inPause || beforeDecisions || justBehind))
