@@ -125,12 +125,10 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         t.PrevShownSlopeSign = shownSign;
         t.FitRunSign = fitSign;
         t.ModelInUse = modelled;
-        // Primed after a pause in sampling (the link lost before the fit was ready), the samples
-        // passed from the pause to here with no decision watching them.
-        // Without one, the samples from the layer's first to here had none either (the window
-        // filling): a long fill (a busy machine) or a first sample long after the layer began (the
-        // link lost over its start) can hold a turn. On the model, the span runs on to where this
-        // first decision is taken.
+        // No decision watched the layer up to this first one: from a pause in sampling before it
+        // (the link lost before the fit was ready), else from the layer's first sample (the window
+        // filling: a long fill on a busy machine, or a first sample long after the layer began, can
+        // hold a turn); on the model, up to where this decision is taken.
         const bool pausedBefore = fit.pauseToKA > fit.pauseFromKA;
         t.UnwatchedFromKA = pausedBefore ? fit.pauseFromKA : 0.0;
         t.UnwatchedToKA = std::max(newestKA, modelKA);
