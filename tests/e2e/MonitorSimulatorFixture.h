@@ -117,7 +117,7 @@ protected:
     {
         QMenuBar* bar = form->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(runUntil([&] { return menu->isVisible(); }, 2000));
+        ASSERT_TRUE(runUntilDoneOrTold([&] { return menu->isVisible(); }));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
 
@@ -155,18 +155,22 @@ protected:
         clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
         ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
         clickButton(monitor->ConnectButton);
-        ASSERT_TRUE(runUntil([&] { return state.LinkUp; }, 20000)) << firstMessage();
+        ASSERT_TRUE(runUntilDoneOrTold([&] { return state.LinkUp; })) << firstMessage();
 
         ControllerConfigPage* page = monitor->controllerConfigPage;
         clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(page));
-        ASSERT_TRUE(runUntil([&] { return page->Write_IO->isEnabled() && page->Write_SS->isEnabled(); }, 10000));
+        ASSERT_TRUE(runUntilDoneOrTold([&] { return page->Write_IO->isEnabled() && page->Write_SS->isEnabled(); }))
+            << firstMessage();
         clickButton(page->Write_IO);
-        ASSERT_TRUE(runUntil([&] { return page->JvLED5->isOn() && page->Write_SS->isEnabled(); }, 10000));
+        ASSERT_TRUE(runUntilDoneOrTold([&] {
+            return !monitor->configTransfer().uploadActive() && page->JvLED5->isOn() && page->Write_SS->isEnabled();
+        })) << firstMessage();
         clickButton(page->Write_SS);
-        ASSERT_TRUE(runUntil(
-            [&] { return state.ControllerConfigured && monitor->controllerClient().group(3).isConnected(); },
-            10000))
-            << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
+        ASSERT_TRUE(runUntilDoneOrTold([&] {
+            return !monitor->configTransfer().uploadActive() && state.ControllerConfigured &&
+                   monitor->controllerClient().group(3).isConnected();
+        })) << firstMessage()
+            << " " << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
             << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
     }
@@ -176,7 +180,7 @@ protected:
     {
         MonitorState& state = monitor->state();
         QTest::keyClicks(monitor->RunNo, runNumber);
-        ASSERT_TRUE(runUntil([&] { return monitor->JvXPB5->isEnabled(); }, 5000))
+        ASSERT_TRUE(runUntilDoneOrTold([&] { return monitor->JvXPB5->isEnabled(); }))
             << "state " << state.Status.DMStateText << " machine " << monitor->Panel82->text().toStdString()
             << " stamps " << state.CtrlLastIOAssignment << "/" << state.FileLastIOAssignment << " "
             << state.CtrlLastSourceSensorConfig << "/" << state.FileLastSourceSensorConfig;
@@ -271,6 +275,16 @@ protected:
             },
             timeoutMs);
     }
+    // Runs the event loop until a step the operator started is done or the program has told why not
+    // (a message shown): the wait follows the program's own events, not this machine's speed. The
+    // bound only catches a program that does neither.
+    bool runUntilDoneOrTold(const std::function<bool()>& done)
+    {
+        const std::size_t told = messages.messages().size();
+        runUntil([&] { return done() || messages.messages().size() > told; }, kHangMs);
+        return done();
+    }
+    static constexpr int kHangMs = 180000;
     // Runs the event loop (and the menu timer) while `simulated` time passes on the monitor's clock.
     void runFor(std::chrono::milliseconds simulated)
     {

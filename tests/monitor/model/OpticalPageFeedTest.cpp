@@ -372,22 +372,31 @@ TEST(OpticalPageFeed, AFastPlantIsShownAsItIs)
         fit.PDPCount = 36;
     }
 
-    // The start signal against the trace's 4.35 %: a fifth of its 25.65 % swing is tolerated.
+    // The start signal against the trace's 4.35 %: a fifth of its 25.65 % swing is tolerated. A
+    // first sample taken with the layer half grown (a link lost over its start) is judged against
+    // the trace there, 17.18 %.
     struct StartCase
     {
         double signal;
+        double share;
         bool flagged;
+        double predicted;
     };
-    const StartCase starts[] = {{4.35, false}, {9.4, false}, {9.5, true}, {17.63, true}, {0.0, false}};
+    const double halfWay = 4.35 + 25.65 * 120 / 240.0; // the trace's point 120 of 240
+    const StartCase starts[] = {{4.35, 0.0, false, 4.35}, {9.4, 0.0, false, 4.35},      {9.5, 0.0, true, 4.35},
+                                {17.63, 0.0, true, 4.35}, {0.0, 0.0, false, 4.35},      {17.0, 0.5, false, halfWay},
+                                {4.35, 0.5, true, halfWay}};
     for (const StartCase& c : starts) {
         OpticalPageFeed feed;
-        const OpticalPageUpdate u = feed.fitTick(tick, fit, layer, 1, c.signal, 0.0, 60.7);
-        EXPECT_EQ(u.warnings.size(), c.flagged ? 1u : 0u) << c.signal;
-        if (c.flagged)
+        const OpticalPageUpdate u = feed.fitTick(tick, fit, layer, 1, c.signal, c.share, 60.7);
+        EXPECT_EQ(u.warnings.size(), c.flagged ? 1u : 0u) << c.signal << " at " << c.share;
+        if (c.flagged) {
             EXPECT_NE(u.warnings[0].find("Layer 4 starts at a signal of " + formatNumber(c.signal, "0.00") +
-                                         " %, the run sheet predicts 4.35 %"),
+                                         " %, the run sheet predicts " + formatNumber(c.predicted, "0.00") +
+                                         " %"),
                       std::string::npos)
                 << u.warnings[0];
+        }
         // Only the layer's first sample is judged.
         EXPECT_TRUE(feed.fitTick(tick, fit, layer, 2, c.signal, 0.0, 60.7).warnings.empty());
     }

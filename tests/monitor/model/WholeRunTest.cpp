@@ -1050,6 +1050,54 @@ TEST_F(WholeRunTest, ALinkDroppedEarlyInAnOpticalLayerWithTheWindowBusyLosesNoTu
         }
 }
 
+// The link dropped for 30 s of the clock early in layer 2's Deposit, with the window's thread not
+// busy or frozen for seconds at a time: the layer's first sample, or its fit window's filling, comes
+// only after the link is back, with the layer a quarter grown. That first sample was judged against
+// the run sheet's signal at the layer's start ("Layer 2 starts at a signal of 5.40 %, the run sheet
+// predicts 17.18 %"), and the flat-signal check compared the samples' swing since then with the
+// signal's swing from the layer's start, the outage included: it stopped the layer as if its chip
+// took no coating. With the thread frozen 8 s of every 12 s, the window filled over the layer's
+// first minimum and the first decision came past it: no decision had watched it, but only a pause
+// in the layer's own samples counted as unwatched, so the turn was lost and the layer ended a
+// turning point late (288 nm for 201.5), and the run then stalled at layer 3's end. Frozen 9 s of
+// every 20 s, the first decision came on the model just past the minimum, between the newest sample
+// and the model's place ahead of it, where it was taken for a turn a decision had watched: lost the
+// same way. None of this happens: every layer ends where its signal as deposited says.
+TEST_F(WholeRunTest, ALinkDroppedAsAnOpticalLayerStartsIsJudgedWhereItsSamplesSawIt)
+{
+    writeSixLayers();
+    dropSeconds = 6.0; // 30 s of the clock
+    const struct
+    {
+        long long intoMs;
+        std::optional<WindowThreadLoad> load;
+        const char* name;
+    } cases[] = {
+        {0, std::nullopt, "at its start, not busy"},
+        {0, WindowThreadLoad{7, 0, 0, 0, 0, 0, 4000, 2500}, "at its start, frozen 2.5 s of every 4 s"},
+        {4000, WindowThreadLoad{7, 0, 0, 0, 0, 0, 12000, 8000}, "4 s in, frozen 8 s of every 12 s"},
+        {6000, WindowThreadLoad{14, 0, 0, 0, 0, 0, 12000, 8000}, "6 s in, frozen 8 s of every 12 s"},
+        {15000, WindowThreadLoad{7, 0, 0, 0, 0, 0, 20000, 9000}, "15 s in, frozen 9 s of every 20 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropWhen = inLayerTwoDeposit(c.intoMs);
+        const auto inLayerTwo = [](DeterministicRun& run) { return run.state.Layer.CurrentLayer == 2; };
+        if (c.load)
+            watchRun = [&](DeterministicRun& run) { return std::make_unique<BusyWindow>(run, *c.load, inLayerTwo); };
+        const SixLayerRun r = runSixLayers(work.path() / std::to_string(&c - cases), Faults::DropWhen);
+        watchRun = nullptr;
+        EXPECT_TRUE(r.dropped);
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.resumes, 2);
+        for (const std::string& note : r.notes) {
+            EXPECT_EQ(note.find("starts at a signal"), std::string::npos) << note;
+            EXPECT_EQ(note.find("its optical signal stays at"), std::string::npos) << note;
+        }
+        expectLayerTwoAtItsTurningPoint(r);
+    }
+}
+
 // The controller's server restarted (1 s, saving its state first) at moments from layer 2's end
 // (the monitor ends it) to 1 s into layer 3's Deposit (10 s later): in the steps to layer 3, in the
 // middle of its upload and in its ramps. A restart in the upload leaves the controller with part of

@@ -125,11 +125,14 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         t.PrevShownSlopeSign = shownSign;
         t.FitRunSign = fitSign;
         t.ModelInUse = modelled;
-        // Primed after a pause in sampling (the link lost before the fit was ready), the samples
-        // passed from the pause to here with no decision watching them.
+        // No decision watched the layer up to this first one: from a pause in sampling before it
+        // (the link lost before the fit was ready), else from the layer's first sample (the window
+        // filling: a long fill on a busy machine, or a first sample long after the layer began, can
+        // hold a turn); on the model, up to where this decision is taken.
         const bool pausedBefore = fit.pauseToKA > fit.pauseFromKA;
-        t.UnwatchedFromKA = pausedBefore ? fit.pauseFromKA : -1.0;
-        t.UnwatchedToKA = pausedBefore ? newestKA : -1.0;
+        t.UnwatchedFromKA = pausedBefore ? fit.pauseFromKA : 0.0;
+        t.UnwatchedToKA = std::max(newestKA, modelKA);
+        t.UnwatchedFromFirstSample = !pausedBefore;
         t.LastTurnKA = -1.0;
         // Primed on the model past a turn no decision watched, the signal came to that turn the
         // other way: the next tick counts it.
@@ -211,7 +214,14 @@ std::optional<LayerTermination::PassedTurn> LayerTermination::passedTurn(const O
     const double turns = std::floor((model.k * modelKA - model.theta) / std::numbers::pi);
     const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
     const bool inPause = fit.pauseToKA > fit.pauseFromKA && atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA;
-    const bool beforeDecisions = t.UnwatchedFromKA >= 0.0 && atKA >= t.UnwatchedFromKA && atKA <= t.UnwatchedToKA;
+    // From the layer's first sample, a turn within half a quarter wave of the layer's start on the
+    // crystal may be the extremum the layer below ended at.
+    const double firstSampleCrystalKA =
+        fit.recentSamples.empty() ? 0.0 : fit.lastCrystalKA - fit.recentSamples.back().grownKA;
+    const bool clearOfStart =
+        !t.UnwatchedFromFirstSample || firstSampleCrystalKA + atKA >= std::numbers::pi / (2.0 * model.k);
+    const bool beforeDecisions =
+        t.UnwatchedFromKA >= 0.0 && atKA >= t.UnwatchedFromKA && atKA <= t.UnwatchedToKA && clearOfStart;
     const bool justBehind = modelKA - atKA <= std::numbers::pi / (2.0 * model.k);
     // (Within the layer: an extremum before its first sample is the layer below's.)
     if (!(atKA > 0.0) || atKA <= t.LastTurnKA || !(inPause || beforeDecisions || justBehind))

@@ -47,10 +47,13 @@ struct TerminationState
     int FitRunSign = 0;
     // The decisions came from the layer's signal model (else from the quadratic) at the last tick.
     bool ModelInUse = false;
-    // The span of the layer's growth its samples passed before the first decision, where a pause in
-    // sampling (a lost link) came before it: from the pause's start to the first decision's newest
-    // sample (empty: none). And where the last turning point was counted (the newest sample's growth).
+    // The span of the layer's growth its samples passed before the first decision: from the start
+    // of a pause in sampling (a lost link) before it, else from the layer's first sample
+    // (UnwatchedFromFirstSample), to where the first decision was taken (its newest sample, or its
+    // model's place ahead of it). And where the last turning point was counted (the newest
+    // sample's growth).
     double UnwatchedFromKA = -1.0, UnwatchedToKA = -1.0;
+    bool UnwatchedFromFirstSample = false;
     double LastTurnKA = -1.0;
     bool LastTurningWasMin = false;
     double LastMinSignal = 0.0;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -36,6 +37,37 @@ OpticalFitSettings settingsOf(const MonitorState& state)
     OpticalFitSettings s;
     applySettings(state, s);
     return s;
+}
+
+// The reference's swing [%] between two crystal thicknesses of a layer expected to end at
+// `expectedKA` (the reference runs over the layer in even steps of thickness).
+double referenceSwing(const std::vector<double>& reference, double fromKA, double toKA, double expectedKA)
+{
+    const double lastPoint = static_cast<double>(reference.size() - 1);
+    const auto point = [&](double ka) {
+        return static_cast<std::ptrdiff_t>(std::clamp(std::floor(ka / expectedKA * lastPoint), 0.0, lastPoint));
+    };
+    const auto from = point(fromKA), to = point(toKA);
+    if (to < from)
+        return 0.0;
+    const auto [low, high] = std::minmax_element(reference.begin() + from, reference.begin() + to + 1);
+    return *high - *low;
+}
+
+// How far the reference says the signal moved where the layer's samples saw it: from the layer's
+// first sample to its newest, less the growth over its longest pause in sampling (a lost link), over
+// which no sample saw the signal move (the layer's first sample itself may come only after one).
+double sampledReferenceSwing(const OpticalFitState& f, const std::vector<double>& reference, double expectedKA)
+{
+    if (f.recentSamples.empty())
+        return 0.0;
+    // The crystal at a sample, from its growth since the layer's first sample.
+    const double newestGrownKA = f.recentSamples.back().grownKA;
+    const auto crystalAt = [&](double grownKA) { return f.lastCrystalKA - (newestGrownKA - grownKA); };
+    if (!(f.pauseToKA > f.pauseFromKA))
+        return referenceSwing(reference, crystalAt(0.0), f.lastCrystalKA, expectedKA);
+    return std::max(referenceSwing(reference, crystalAt(0.0), crystalAt(f.pauseFromKA), expectedKA),
+                    referenceSwing(reference, crystalAt(f.pauseToKA), f.lastCrystalKA, expectedKA));
 }
 
 } // namespace
@@ -158,11 +190,7 @@ bool OpticalMonitorJobs::stoppedForFlatSignal()
     const double share = f.lastCrystalKA / expectedKA;
     if (share < kFlatCheckShare)
         return false;
-    // The reference's swing over the same share of the layer.
-    const auto last = static_cast<std::ptrdiff_t>(
-        std::min<double>(static_cast<double>(reference.size() - 1), std::floor(share * (reference.size() - 1))));
-    const auto [low, high] = std::minmax_element(reference.begin(), reference.begin() + last + 1);
-    const double expectedMove = *high - *low;
+    const double expectedMove = sampledReferenceSwing(f, reference, expectedKA);
     if (expectedMove < std::max(kFlatFloorPercent, LayerTermination::kTurnNoiseSigmas * f.noiseSigma) ||
         f.signalSwing >= kFlatShare * expectedMove)
         return false;

@@ -125,7 +125,10 @@ OpticalPageUpdate OpticalPageFeed::fitTick(const OpticalFitTick& tick, const Opt
         u.texts["SignalS"] = formatNumber(omSignal, "0.00");
         if (!trace.empty()) {
             const auto [lo, hi] = std::minmax_element(trace.begin(), trace.end());
-            const double predicted = trace.front();
+            // The layer's first sample may come after it has grown (a link lost over its start, a
+            // busy machine): it is judged against the trace where the layer stood then.
+            const double at = std::round(std::clamp(depositedShare, 0.0, 1.0) * double(trace.size() - 1));
+            const double predicted = trace[static_cast<std::size_t>(at)];
             const double tolerance = std::max(kStartSignalMinimum, kStartSignalShare * (*hi - *lo));
             if (std::abs(omSignal - predicted) > tolerance)
                 warnOnce(m_startWarned,

@@ -113,8 +113,8 @@ public:
     static constexpr ChartAxis kPlainSignalAxis{0.0, 100.0, 10.0};
     // A window of fewer samples fits no sound quadratic: the operator is warned.
     static constexpr int kFewestFitSamples = 5;
-    // A start signal further from the trace's start than this share of the trace's swing (and at
-    // least kStartSignalMinimum %) is flagged.
+    // A layer's first signal further from the trace (where the layer stood at that sample) than
+    // this share of the trace's swing (and at least kStartSignalMinimum %) is flagged.
     static constexpr double kStartSignalShare = 0.2;
     static constexpr double kStartSignalMinimum = 1.0;
     // The crystal's share from which the layer's expected time is estimated by it.
