@@ -140,6 +140,50 @@ TEST(OpticalMonitorJobs, ALayerTooFastForItsSamplingIsHandedToTheControllersCrys
     EXPECT_NE(log.back().find("(fewer than 8)"), std::string::npos) << log.back();
 }
 
+// A layer's end is reckoned from its own samples: evaluated at its start, before its first sample,
+// a layer its sampling resolves is not handed to the crystal on the last layer's fit (one too fast
+// for its sampling), nor noted with that layer's sample count.
+TEST(OpticalMonitorJobs, ALayerIsNotHandedOverOnTheLastLayersFitBeforeItsFirstSample)
+{
+    OpticalLayerRig rig;
+    rig.state.OMTestMode = false;
+    rig.controller.connectToServer();
+    auto& sheet = rig.process.runSheet;
+    sheet.F1Book1.setNumber(1, BasicCol::CrystalThickness, 15.0); // six samples to a quarter wave
+    for (const int col : {3, 8})
+        sheet.F1Book3.setNumber(2, col, sheet.F1Book3.number(1, col));
+    for (const int col : {7, TermCol::Cutoff})
+        sheet.F1Book3.setText(2, col, sheet.F1Book3.text(1, col));
+    sheet.F1Book1.setNumber(2, BasicCol::CrystalThickness, 1.5);
+    sheet.F1Book1.setNumber(2, BasicCol::Qwot, 2.0);
+    const auto layerWrites = [&] {
+        return std::count_if(rig.controller.writes().begin(), rig.controller.writes().end(),
+                             [](const RecordingOpcClient::Write& w) { return w.group == ControllerGroup::kLayer; });
+    };
+    for (int tick = 0; tick < 20; ++tick) {
+        rig.clock.advance(rig.scheduler, 200ms);
+        rig.state.Status.DepositTimer += 200;
+        rig.state.Status.ThicknessMeasured += 0.005;
+        rig.state.Status.RateMeasured = 25.0;
+        rig.state.Status.OMSignal = OpticalLayerRig::signalAt(rig.state.Status.DepositTimer);
+        rig.jobs.evaluate(false);
+    }
+    ASSERT_TRUE(rig.jobs.fit().fit().unresolved);
+    const auto handedForLayer1 = layerWrites();
+    ASSERT_EQ(handedForLayer1, 2);
+    // Layer 2 starts at 0.25 A/s: 120 samples to a quarter wave.
+    rig.state.Layer.CurrentLayer = 2;
+    rig.state.Layer.OMSampleTick = 1;
+    rig.state.Status.ThicknessMeasured = 0.0;
+    rig.state.Status.RateMeasured = 0.25;
+    rig.state.Status.DepositTimer = 0;
+    rig.jobs.evaluate(false);
+    EXPECT_EQ(layerWrites(), handedForLayer1);
+    const auto& log = rig.state.Messages.lines();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("Layer 2"); }))
+        << log.back();
+}
+
 // A count just under the limit never reads as the limit in the note.
 TEST(OpticalMonitorJobs, ASampleCountUnderTheLimitReadsUnderIt)
 {

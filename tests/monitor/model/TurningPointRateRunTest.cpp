@@ -185,18 +185,17 @@ protected:
     }
 };
 
-// Every turning-point layer within 1 % of its extremum as deposited up to twice the run sheet's
-// rate, 1.25 % at five times, 1.5 % at ten and 2 % at twenty times; L first and H first in
-// reflection, and in transmission. (At twenty times a quarter wave of H spans about fifteen
-// readings, of which the controller refreshes about eight; at five times one layer in sixty ends
-// just past 1 %.)
+// Every turning-point layer within 1 % of its extremum as deposited up to five times the run
+// sheet's rate, 1.5 % at ten and 2 % at twenty times; L first and H first in reflection, and in
+// transmission. (At twenty times a quarter wave of H spans about fifteen readings, of which the
+// controller refreshes about eight.)
 TEST_P(TurningPointRateRunTest, EndsOnTheExtremumAsDeposited)
 {
     const RateCase& c = GetParam();
     const StackRun stackRun = runStack(c);
     const std::vector<ExtremumEnd>& ends = stackRun.ends;
     ASSERT_EQ(ends.size(), static_cast<std::size_t>(kLayers - kFirstOptical + 1));
-    const double limitPct = c.ratio <= 2.0 ? 1.0 : c.ratio <= 5.0 ? 1.25 : c.ratio <= 10.0 ? 1.5 : 2.0;
+    const double limitPct = c.ratio <= 5.0 ? 1.0 : c.ratio <= 10.0 ? 1.5 : 2.0;
     const double limit = c.limitPct > 0.0 ? c.limitPct : limitPct;
     for (const ExtremumEnd& e : ends) {
         ASSERT_TRUE(e.found) << "layer " << e.layer;
@@ -222,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, TurningPointRateRunTest, testing::ValuesIn(rateC
 // crystal at the run sheet's thickness, within 2 % of their extremum, and a marginal model's period
 // must not move that thickness for the material's later layers. At 120 to 160 A/s a quarter wave
 // spans about nine to thirteen samples, of which the controller refreshes about half: a layer whose
-// turning point its fresh readings cannot yet tell from their noise near its end ends by the crystal.
+// turning point its fresh readings cannot yet tell from their noise near its end ends by the crystal,
+// and so does one whose model, too sparse to fix its period, puts its end over 2 % from the run
+// sheet's thickness (at 120 A/s in transmission layer 8's model once took a period 3.7 % short).
 std::vector<RateCase> fastSheetCases()
 {
     std::vector<RateCase> cases;
@@ -235,11 +236,6 @@ std::vector<RateCase> fastSheetCases()
     for (const float rate : {120.0f, 140.0f, 160.0f})
         for (int k = 0; k < 3; ++k) {
             const std::uint64_t seed = 81 + static_cast<std::uint64_t>(k);
-            // Still open: at 120 A/s in transmission layer 8's model takes a period 3.7 % short over
-            // half a quarter wave (its material's earlier layers are too sparse to teach it) and
-            // its end is handed over 3.6 % early. That case is left out until it is mended.
-            if (rate == 120.0f && k % 3 == 2)
-                continue;
             cases.push_back({stacks[k % 3], 1.0, 1.5, 1.0, 0.0, seed, 1.0, 0.0, rate, 2.0});
         }
     return cases;

@@ -56,8 +56,8 @@ double residualFor(const std::vector<ModelSample>& samples, double k, double the
         const std::array<double, 3> row{1.0, c, -s.signal * c};
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j)
-                m[i][j] += row[i] * row[j];
-            m[i][3] += row[i] * s.signal;
+                m[i][j] += s.weight * row[i] * row[j];
+            m[i][3] += s.weight * row[i] * s.signal;
         }
     }
     std::array<double, 3> p{};
@@ -67,7 +67,7 @@ double residualFor(const std::vector<ModelSample>& samples, double k, double the
     double sum = 0.0;
     for (const ModelSample& s : samples) {
         const double d = out.value(s.x) - s.signal;
-        sum += d * d;
+        sum += s.weight * d * d;
     }
     return sum;
 }

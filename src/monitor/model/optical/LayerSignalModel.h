@@ -25,6 +25,8 @@ struct ModelSample
 {
     double x = 0.0; // the layer's thickness as the crystal measured it
     double signal = 0.0;
+    // The readings the point stands for (the mean of a run of neighbouring samples): its weight.
+    double weight = 1.0;
 };
 
 // What the signal reads, in percent: the chip's reflectance or its transmittance (no bound on the

@@ -145,10 +145,8 @@ void OpticalMonitorJobs::fitTick()
     };
     m_lastFit = m_fit.tick(in);
     if (m_lastFit.windowCreated) {
-        // An end handed at this layer's start, before its first sample, is one the controller holds.
-        if (!m_handedBeforeSampling)
-            m_handedLayer = 0;
-        m_flatStoppedLayer = m_timedEndLayer = m_missedEndNoted = 0;
+        m_handedLayer = 0;
+        m_flatStoppedLayer = m_timedEndLayer = m_missedEndNoted = m_distrustedModelLayer = 0;
     }
     if (m_lastFit.whileFilling)
         m_state.OMSignalPlotted = m_lastFit.y;
@@ -218,8 +216,10 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     if (!omTest && (stoppedByGuard() || stoppedForFlatSignal()))
         return;
     // Until the layer's first sample the fit is the last layer's (a layer the controller's crystal
-    // ended never ran the end-of-layer steps that clear it): nothing is decided on it.
-    if (m_state.Layer.OMSampleTick <= 1)
+    // ended never ran the end-of-layer steps that clear it): nothing is decided on it, nor is the
+    // layer's end reckoned from it.
+    const bool sampled = m_state.Layer.OMSampleTick > 1;
+    if (!sampled)
         m_state.OMFitReady = false;
     TerminationInputs in;
     in.nowMs = m_clock.now().count();
@@ -233,12 +233,16 @@ void OpticalMonitorJobs::evaluate(bool omTest)
     in.intervalMs = static_cast<int>(m_scheduler.period(job::kOpticalFit).count());
     in.row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
     m_lastTermination = m_termination.tick(m_fit.fit(), in);
-    if (m_fit.fit().unresolved)
-        endByCrystal(omTest);
-    else if (blindAtItsEnd())
-        endByCrystal(omTest, modelNotReadyNote(m_state.Layer.CurrentLayer, crystalEndKA(m_state.Layer.CurrentLayer)));
-    else
-        planTimedEnd(in);
+    if (sampled) {
+        if (m_fit.fit().unresolved)
+            endByCrystal(omTest);
+        else if (untaughtModelEndPassed())
+            distrustModelEnd(omTest, crystalAheadKA());
+        else if (blindAtItsEnd())
+            endByCrystal(omTest, modelNotReadyNote(m_state.Layer.CurrentLayer, crystalEndKA(m_state.Layer.CurrentLayer)));
+        else
+            planTimedEnd(in);
+    }
     // A layer whose end the controller holds is left to it, unless it has plainly missed it.
     if (m_handedLayer == m_state.Layer.CurrentLayer)
         takeBackMissedEnd();
@@ -281,9 +285,22 @@ bool OpticalMonitorJobs::modelMissingOnAShortWindow() const
     return !f.modelReady && f.PDPCount < OpticalPageFeed::kFewestFitSamples && f.PDPCount > 0;
 }
 
+double OpticalMonitorJobs::untaughtEndOff(double endKA) const
+{
+    const double runSheetKA = crystalEndKA(m_state.Layer.CurrentLayer);
+    return m_fit.periodUntaught() && runSheetKA > 0.0 ? std::abs(endKA / runSheetKA - 1.0) : 0.0;
+}
+
+bool OpticalMonitorJobs::untaughtModelEndPassed() const
+{
+    // The model has not ended the layer, so its end is further still.
+    const double runSheetKA = crystalEndKA(m_state.Layer.CurrentLayer);
+    return m_fit.periodUntaught() && crystalAheadKA() > runSheetKA * (1.0 + kUntaughtEndSpread);
+}
+
 bool OpticalMonitorJobs::signalBlind() const
 {
-    if (modelMissingOnAShortWindow())
+    if (modelMissingOnAShortWindow() || m_distrustedModelLayer == m_state.Layer.CurrentLayer)
         return true;
     const TerminationRow row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
     return row.cycles >= 1.0 && !m_state.Layer.SkipCycles && !m_fit.fit().noiseKnown;
@@ -291,14 +308,28 @@ bool OpticalMonitorJobs::signalBlind() const
 
 std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
 {
-    const std::string why =
-        modelMissingOnAShortWindow()
-            ? "its signal model is not ready near the layer's end (the fit window holds " +
-                  std::to_string(m_fit.fit().PDPCount) + " samples)"
-            : "its signal has too few fresh readings near the layer's end to tell a turning "
-              "point from the reading's noise";
+    std::string why;
+    if (modelMissingOnAShortWindow())
+        why = "its signal model is not ready near the layer's end (the fit window holds " +
+              std::to_string(m_fit.fit().PDPCount) + " samples)";
+    else if (m_distrustedModelLayer == row)
+        why = "its signal model, over too few samples to fix its period, puts its end " +
+              formatFixed(m_distrustedEndOff * 100.0, 1) + " % from that thickness";
+    else
+        why = "its signal has too few fresh readings near the layer's end to tell a turning point from the "
+              "reading's noise";
     return "Layer " + std::to_string(row) + ": " + why + "; it ends by the crystal at " + formatFixed(endKA, 3) +
            " kA.";
+}
+
+void OpticalMonitorJobs::distrustModelEnd(bool omTest, double modelEndKA)
+{
+    const int r = m_state.Layer.CurrentLayer;
+    if (m_distrustedModelLayer != r) {
+        m_distrustedModelLayer = r;
+        m_distrustedEndOff = untaughtEndOff(modelEndKA);
+    }
+    endByCrystal(omTest, modelNotReadyNote(r, crystalEndKA(r)));
 }
 
 void OpticalMonitorJobs::endByCrystal(bool omTest, const std::string& note)
@@ -337,7 +368,6 @@ bool OpticalMonitorJobs::handEndToCrystal(double targetKA)
         return false;
     m_handedLayer = m_state.Layer.CurrentLayer;
     m_handedTargetKA = targetKA;
-    m_handedBeforeSampling = m_state.Layer.OMSampleTick <= 1;
     return true;
 }
 
@@ -415,6 +445,11 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
         !m_state.OMFitReady || !f.modelReady || !(f.modelKAPerMs > 0.0) || !(f.model.k > 0.0) || m_timedEndLayer == r ||
         m_scheduler.isEnabled(job::kLayerTermination))
         return;
+    // An end the rules took now on an untaught model too far from the run sheet's is the crystal's.
+    if (endsNow && untaughtEndOff(crystalAheadKA()) > kUntaughtEndSpread) {
+        distrustModelEnd(in.omTest, crystalAheadKA());
+        return;
+    }
     // Where the layer is now.
     const double rate = f.modelKAPerMs;
     const double nowKA =
@@ -441,6 +476,10 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     // sample; the controller's is the crystal's reading.
     const OpticalSample& newest = f.recentSamples.back();
     const double targetKA = end->atKA - newest.grownKA + f.lastCrystalKA;
+    if (untaughtEndOff(targetKA) > kUntaughtEndSpread) {
+        distrustModelEnd(in.omTest, targetKA);
+        return;
+    }
     const bool handed = !in.omTest && handEndToCrystal(targetKA);
     // Unhanded, one due now is started now.
     if (!handed && endsNow && leadMs < 1.0)

@@ -40,6 +40,9 @@ public:
     // A layer handed to the controller's crystal that has not ended this share past its end (and
     // half a second's growth) is ended by the monitor.
     static constexpr double kHandedEndMargin = 0.03;
+    // A signal model whose period is fitted over too few samples to teach it, none taught before,
+    // times no end this share or more from the run sheet's thickness: the crystal ends the layer.
+    static constexpr double kUntaughtEndSpread = 0.02;
     // How long the waits between evaluations are remembered [ms of the clock]: the longest of them
     // tells how late the next evaluation may come on a busy window thread.
     static constexpr long long kGapMemoryMs = 20000;
@@ -80,10 +83,19 @@ private:
     // layer whose signal cannot judge it near its end, with `note` saying why.
     void endByCrystal(bool omTest, const std::string& note = {});
     bool blindAtItsEnd() const;
-    // Whether the layer's signal cannot end it yet: no model and too short a fit window, or a
-    // turning point to count with the reading's noise not yet measured.
+    // Whether the layer's signal cannot end it yet: no model and too short a fit window, a model of
+    // an untaught period whose end was too far from the run sheet's, or a turning point to count
+    // with the reading's noise not yet measured.
     bool signalBlind() const;
     bool modelMissingOnAShortWindow() const;
+    // How far `endKA` is from the crystal end of a layer too fast for its sampling (a share), where
+    // the layer's model has an untaught period; 0 otherwise.
+    double untaughtEndOff(double endKA) const;
+    // Whether the crystal is past that end by the spread with such a model's end still ahead.
+    bool untaughtModelEndPassed() const;
+    // Ends the layer by the crystal instead of at the end its untaught model puts at `modelEndKA`,
+    // for the rest of the layer.
+    void distrustModelEnd(bool omTest, double modelEndKA);
     std::string modelNotReadyNote(int row, double endKA) const;
     double expectedCrystalKA(int row) const;
     double crystalEndKA(int row) const;
@@ -142,11 +154,11 @@ private:
     int m_unresolvedNoted = 0, m_missedEndNoted = 0;
     // The layer handed to the controller's crystal, stopped for its flat signal, whose end is timed.
     int m_handedLayer = 0, m_flatStoppedLayer = 0, m_timedEndLayer = 0;
+    // The layer whose untaught model's end was too far from the run sheet's, and how far (a share).
+    int m_distrustedModelLayer = 0;
+    double m_distrustedEndOff = 0.0;
     // The crystal thickness the controller was handed to end the layer at [kA].
     double m_handedTargetKA = 0.0;
-    // The end was handed before the layer's first sample (on the last layer's fit, too sparse to
-    // resolve): the layer's new fit window keeps it.
-    bool m_handedBeforeSampling = false;
     TimedEnd m_timedEnd;
     // The last sample was taken with the controller linked.
     bool m_sampledLinked = false;

@@ -27,8 +27,9 @@ constexpr int kGrowthSamples = 4;
 // layer); a larger window setting keeps more.
 constexpr std::size_t kKeptSamples = 2400;
 // The signal model is fitted over the layer's last quarter wave of growth, once the layer has grown
-// over this share of one; with no more than this many samples (evenly picked), and the crystal's
-// rate from the newest few.
+// over this share of one; to no more than this many points (each the mean of the samples within
+// its share of the growth, weighted by their number, so that every sample's reading counts), and
+// the crystal's rate from the newest few.
 constexpr double kModelSpanQuarterWaves = 1.0;
 constexpr double kModelReadyQuarterWaves = 0.5;
 constexpr std::size_t kModelSamples = 60;
@@ -418,12 +419,7 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     const double spanKA = newest.grownKA - f.recentSamples[first].grownKA;
     if (count < kModelFewestSamples || spanKA < kModelReadyQuarterWaves * perQuarterWave)
         return;
-    std::vector<ModelSample> samples;
-    const std::size_t taken = std::min(count, kModelSamples);
-    for (std::size_t i = 0; i < taken; ++i) {
-        const std::size_t at = first + (taken > 1 ? i * (count - 1) / (taken - 1) : 0);
-        samples.push_back({f.recentSamples[at].grownKA, f.recentSamples[at].signal});
-    }
+    const std::vector<ModelSample> samples = modelPoints(first);
     // The crystal's rate: growth against the sampling clock over the newest samples since the last
     // pause in sampling (the growth over a pause has no time on that clock). Until enough of them
     // have come, the rate found before the pause stands.
@@ -472,6 +468,35 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     f.modelReady = true;
 }
 
+std::vector<ModelSample> OpticalSignalFit::modelPoints(std::size_t first) const
+{
+    // Each point is the mean of the samples within its share of the growth the samples span: a
+    // run of neighbouring readings, never ones apart across a pause in sampling.
+    const std::vector<OpticalSample>& recent = m_fit.recentSamples;
+    const std::size_t count = recent.size() - first;
+    if (count <= kModelSamples) {
+        std::vector<ModelSample> out;
+        for (std::size_t k = first; k < recent.size(); ++k)
+            out.push_back({recent[k].grownKA, recent[k].signal});
+        return out;
+    }
+    const double fromKA = recent[first].grownKA;
+    const double spanKA = recent.back().grownKA - fromKA;
+    std::vector<ModelSample> bins(kModelSamples, ModelSample{0.0, 0.0, 0.0});
+    for (std::size_t k = first; k < recent.size(); ++k) {
+        const double share = spanKA > 0.0 ? (recent[k].grownKA - fromKA) / spanKA : 0.0;
+        ModelSample& bin = bins[std::min(kModelSamples - 1, static_cast<std::size_t>(share * kModelSamples))];
+        bin.x += recent[k].grownKA;
+        bin.signal += recent[k].signal;
+        bin.weight += 1.0;
+    }
+    std::vector<ModelSample> out;
+    for (ModelSample& bin : bins)
+        if (bin.weight > 0.0)
+            out.push_back({bin.x / bin.weight, bin.signal / bin.weight, bin.weight});
+    return out;
+}
+
 bool unresolvedBySampling(int referenceCount, double quarterWaves)
 {
     return referenceCount > 0 && quarterWaves > 0.0 &&
@@ -497,4 +522,10 @@ double OpticalSignalFit::learnedPeriodShare(const std::string& material) const
     return learned == m_periodShares.end() || learned->second.second <= 0
                ? 0.0
                : learned->second.first / learned->second.second;
+}
+
+bool OpticalSignalFit::periodUntaught() const
+{
+    return m_fit.modelReady && learnedPeriodShare(m_material) <= 0.0 &&
+           m_fit.measuredSamplesPerQuarterWave < kLearningSamplesPerQuarterWave;
 }

@@ -184,6 +184,9 @@ public:
     // The chip's quarter wave against the run sheet's on the crystal that the run's earlier layers
     // of `material` found (0: none yet).
     double learnedPeriodShare(const std::string& material) const;
+    // Whether the layer's signal model is fitted over too few samples a quarter wave to teach its
+    // material's period, and no earlier layer of the material taught one.
+    bool periodUntaught() const;
 
 private:
     void createWindow(const OpticalFitInputs& in, OpticalFitTick& out);
@@ -193,6 +196,8 @@ private:
     void setWindowSizes(int pdp, int local);
     void runFits(OpticalFitTick& out);
     void fitModel(const OpticalFitInputs& in);
+    // The signal model's points from the samples from `first` on: each the mean of a run of them.
+    std::vector<ModelSample> modelPoints(std::size_t first) const;
     void measureSwing();
 
     MonitorState& m_state;
