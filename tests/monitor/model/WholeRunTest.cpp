@@ -908,15 +908,30 @@ TEST_F(WholeRunTest, ALinkDroppedAsALayerEndsLosesNoLayerAndAsksNothing)
 // layer as soon as the link was back, 15 to 20 % short), and a turning point the signal passed while
 // unseen must be recorded at its extremum, not where it was counted (the level after it came up to
 // 4 % early). Before, across and after the first turning point and near the end, the layer still
-// ends where its signal as deposited says, and every other layer within its tolerance.
+// ends where its signal as deposited says, and every other layer within its tolerance. Also with a
+// plant at 1.4 times the run sheet's rate and 3 % rate noise, whose first turning point passes in
+// the outage and whose end comes soon after the link is back: that end was taken for the turn
+// already counted (both stamped at the return), and the layer grew on until the crystal guard
+// stopped it at 1.5 times its thickness.
 TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
 {
     writeSixLayers();
     dropSeconds = 6.0; // 30 s of the clock
-    for (const long long intoMs : {5000LL, 20000LL, 45000LL, 55000LL, 90000LL, 110000LL}) {
-        SCOPED_TRACE(std::to_string(intoMs / 1000) + " s into layer 2's Deposit");
+    const struct
+    {
+        long long intoMs;
+        double rateRatio;
+    } cases[] = {{5000, 1.0},  {20000, 1.0},  {45000, 1.0}, {55000, 1.0},
+                 {90000, 1.0}, {110000, 1.0}, {20000, 1.4}, {40000, 1.4}};
+    for (const auto& [intoMs, rateRatio] : cases) {
+        SCOPED_TRACE(std::to_string(intoMs / 1000) + " s into layer 2's Deposit, plant at " +
+                     formatFixed(rateRatio, 1) + " times the rate");
         dropWhen = inLayerTwoDeposit(intoMs);
-        const SixLayerRun r = runSixLayers(work.path() / ("drop" + std::to_string(intoMs)), Faults::DropWhen);
+        const DeterministicRun::Options plant =
+            rateRatio == 1.0 ? DeterministicRun::Options{} : plantAtRate(rateRatio, 7, 3.0);
+        const SixLayerRun r = runSixLayers(work.path() / ("drop" + std::to_string(intoMs) + "-" +
+                                                          std::to_string(std::lround(rateRatio * 10))),
+                                           Faults::DropWhen, plant);
         EXPECT_TRUE(r.dropped);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});

@@ -194,6 +194,12 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
             }
         }
     }
+    // A turn no decision watched (it passed while the link was lost) happened where the model puts
+    // it, not when it was counted: the next turn's spacing is reckoned from there, or the layer's
+    // next turn, come soon after the link's return, is taken for the same one.
+    if (out.turningPoint && unwatched && fit.modelKAPerMs > 0.0)
+        t.LastTurningTimeMs =
+            fit.OMFitTimeMs - std::llround(std::max(fit.modelNewestKA - *passedAtKA, 0.0) / fit.modelKAPerMs);
     if (fitSign != 0)
         t.FitRunSign = fitSign;
 

@@ -417,9 +417,6 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
         --first;
     const std::size_t count = f.recentSamples.size() - first;
     const double spanKA = newest.grownKA - f.recentSamples[first].grownKA;
-    if (count < kModelFewestSamples || spanKA < kModelReadyQuarterWaves * perQuarterWave)
-        return;
-    const std::vector<ModelSample> samples = modelPoints(first);
     // The crystal's rate: growth against the sampling clock over the newest samples since the last
     // pause in sampling (the growth over a pause has no time on that clock). Until enough of them
     // have come, the rate found before the pause stands.
@@ -450,8 +447,13 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
                                           rate * (newest.sampledMs - f.recentSamples[i].sampledMs));
     if (!(rate > 0.0))
         return;
+    // Where the layer stands is followed even when the model is not refitted below: a model kept
+    // from before is judged where the layer is now, not where its last refit left it.
     f.modelNewestKA = newestKA;
     f.modelKAPerMs = rate;
+    if (count < kModelFewestSamples || spanKA < kModelReadyQuarterWaves * perQuarterWave)
+        return;
+    const std::vector<ModelSample> samples = modelPoints(first);
     // The period the run's earlier layers of the material found, within a narrow band; else the run
     // sheet's, within the calibration's possible error.
     const double nominalK = std::numbers::pi / perQuarterWave;
