@@ -36,6 +36,11 @@ int appendDocumentAtEnd(QTextEdit& editor, const QTextDocument& source)
         end.insertBlock();
     const int start = end.position();
     end.insertFragment(fragment);
+    // The first paragraph lands in the editor's last, empty one: it keeps its own format (a
+    // centred heading stays centred).
+    QTextCursor first(target);
+    first.setPosition(start);
+    first.setBlockFormat(source.begin().blockFormat());
     editor.setTextCursor(end);
     return start;
 }

@@ -414,7 +414,7 @@ TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryL
         EXPECT_FALSE(b.PageControl1->isTabVisible(TFrmOpenLOG::SummaryPage));
 
         // Each summary appended is shown from its start at the left: its heading in view, at the
-        // view's top unless the view is scrolled to the end.
+        // view's top unless the view is scrolled to the end, and centred as the template has it.
         QTextEdit* summary = b.RichViewEdit1;
         const QString heading = "Stratavue - Production Data Log Summary";
         for (int count = 1; count <= 4; ++count) {
@@ -431,6 +431,7 @@ TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryL
             EXPECT_GE(shown.top(), 0) << count;
             EXPECT_TRUE(shown.top() < shown.height() || down->value() == down->maximum()) << count;
             EXPECT_LE(shown.bottom(), summary->viewport()->height()) << count;
+            EXPECT_EQ(start.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << count;
         }
     });
 }
