@@ -40,7 +40,9 @@ int appendDocumentAtEnd(QTextEdit& editor, const QTextDocument& source)
     // centred heading stays centred).
     QTextCursor first(target);
     first.setPosition(start);
-    first.setBlockFormat(source.begin().blockFormat());
+    QTextBlockFormat format = source.begin().blockFormat();
+    format.setObjectIndex(-1); // an object (a list) of the source is none of the editor's
+    first.setBlockFormat(format);
     editor.setTextCursor(end);
     return start;
 }
