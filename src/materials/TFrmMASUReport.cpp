@@ -256,8 +256,9 @@ void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
             }
             if (!loaded)
                 return;
-            appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
+            const int start = appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
             then();
+            showFromItsStart(*RichViewEdit1, start);
         });
 }
 

@@ -9,7 +9,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/MessageHelper.h"
 #include "ui/RichTextActions.h"
-#include "ui/SummaryDocument.h"
+#include "ui/SummaryAppends.h"
 #include "ui/TemplateReport.h"
 
 #include <QAction>
@@ -200,6 +200,7 @@ void TFrmMSlist::buildWindow()
     PageControl1->addTab(RichViewEdit1, QStringLiteral("Summary"));
     RichViewEdit2 = new QTextEdit(PageControl1);
     PageControl1->addTab(RichViewEdit2, QStringLiteral("Hidden"));
+    m_summaries = std::make_unique<SummaryAppends>(*RichViewEdit1, *RichViewEdit2);
     PageControl1->setTabVisible(SummaryPage, false);
     PageControl1->setTabVisible(HiddenPage, false);
     layout->addWidget(PageControl1, 1);
@@ -421,46 +422,24 @@ void TFrmMSlist::JvXPB2Click()
         {"MSwave", libraryWavelengthTable(JvEdit1->value())},
         {"MSList", substrates ? libraryListTable(F1Book2, m_substrateCount)
                               : libraryListTable(F1Book1, m_materialCount)}};
-    appendSummary(folder + templateName, code, tables);
-}
-
-void TFrmMSlist::appendSummary(const QString& templatePath, const QString& code,
-                               const std::vector<NamedReportTable>& tables)
-{
-    const unsigned closings = m_closings;
-    if (RichTextActions::waitsForReading(*RichViewEdit2, [=, this] {
-            if (closings == m_closings)
-                appendSummary(templatePath, code, tables);
-        }))
-        return;
-    try {
-        writeReportTables(tables);
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()), this);
-        return;
-    }
-    const QString output =
-        QString::fromStdString(dataFolders().TemplateFolder) + QStringLiteral("MSRTF0.rtf");
-    // Merged and read into the hidden editor off the window's thread.
-    RichTextActions::OpenMergedReport(
-        *RichViewEdit2, TemplateReport(templatePath, output), code,
-        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
-        [this, closings](bool loaded) {
-            if (!loaded || closings != m_closings)
-                return;
-            appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
-            PageControl1->setTabVisible(SummaryPage, true);
-            if (PageControl1->currentIndex() == SummaryPage)
-                PageControl1Change();
-            else
-                PageControl1->setCurrentIndex(SummaryPage);
-            for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
-                a->setEnabled(true);
-        });
+    const QString output = folder + QStringLiteral("MSRTF0.rtf");
+    m_summaries->append([tables] { writeReportTables(tables); }, TemplateReport(folder + templateName, output), code,
+                        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
+                        [this] {
+                            PageControl1->setTabVisible(SummaryPage, true);
+                            if (PageControl1->currentIndex() == SummaryPage)
+                                PageControl1Change();
+                            else
+                                PageControl1->setCurrentIndex(SummaryPage);
+                            for (QAction* a : {ToolButton1, ToolButton2, ToolButton3})
+                                a->setEnabled(true);
+                        });
 }
 
 void TFrmMSlist::clearSummary()
 {
+    // A summary still merging is not appended afterwards.
+    m_summaries->dropAll();
     if (!PageControl1->isTabVisible(SummaryPage))
         return;
     RichViewEdit1->clear();
@@ -558,9 +537,6 @@ void TFrmMSlist::showEvent(QShowEvent* event)
 
 void TFrmMSlist::closeEvent(QCloseEvent* event)
 {
-    ++m_closings;
-    // A summary still merging is dropped with its merge.
-    RichTextActions::cancelReading(*RichViewEdit2);
     clearSummary();
     m_reportedFiles.clear(); // the next opening reports damaged files again
     m_unreported.clear();

@@ -3,9 +3,11 @@
 #include "common/GridSheet.h"
 #include "core/vurazo/MaterialModel.h"
 #include "materials/MaterialReports.h"
+#include "ui/SummaryAppends.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,10 +97,6 @@ private:
     void noteDamagedFile(const std::string& path, const std::string& message);
     // Shows the kept messages, in one box above this window, once the lists are built.
     void reportDamagedFiles();
-    // Writes the tables and appends their merge into the template to the summary, once a summary
-    // asked for before is in.
-    void appendSummary(const QString& templatePath, const QString& code,
-                       const std::vector<NamedReportTable>& tables);
     void setEditingButtons(bool summary);
     void bindEditor();
     bool ownsWindow(const QWidget* window) const;
@@ -108,8 +106,7 @@ private:
     int m_materialCount = 0;
     int m_substrateCount = 0;
     bool m_backFromOwnDialog = false;
-    // Closings so far: a summary asked for before a closing is not appended after it.
-    unsigned m_closings = 0;
+    std::unique_ptr<SummaryAppends> m_summaries;
     std::set<std::string> m_reportedFiles; // since the window was opened
     std::vector<std::string> m_unreported;
 };

@@ -1,5 +1,7 @@
 #include "ui/SummaryDocument.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -8,7 +10,9 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
-void appendDocumentAtEnd(QTextEdit& editor, const QTextDocument& source)
+#include <cmath>
+
+int appendDocumentAtEnd(QTextEdit& editor, const QTextDocument& source)
 {
     QTextDocument* target = editor.document();
     // Pictures are resources of their document: the appended ones take theirs along.
@@ -30,8 +34,29 @@ void appendDocumentAtEnd(QTextEdit& editor, const QTextDocument& source)
     end.movePosition(QTextCursor::End);
     if (!target->isEmpty() && end.block().length() > 1)
         end.insertBlock();
+    const int start = end.position();
     end.insertFragment(fragment);
+    // The first paragraph lands in the editor's last, empty one: it keeps its own format (a
+    // centred heading stays centred).
+    QTextCursor first(target);
+    first.setPosition(start);
+    QTextBlockFormat format = source.begin().blockFormat();
+    format.setObjectIndex(-1); // an object (a list) of the source is none of the editor's
+    first.setBlockFormat(format);
     editor.setTextCursor(end);
+    return start;
+}
+
+void showFromItsStart(QTextEdit& editor, int position)
+{
+    QTextDocument* document = editor.document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    // Laid out whole first, so that the scroll range reaches the paragraph.
+    layout->documentSize();
+    const QTextBlock paragraph = document->findBlock(position);
+    const qreal top = paragraph.blockNumber() == 0 ? 0.0 : layout->blockBoundingRect(paragraph).top();
+    editor.horizontalScrollBar()->setValue(editor.horizontalScrollBar()->minimum());
+    editor.verticalScrollBar()->setValue(static_cast<int>(std::floor(top)));
 }
 
 void insertPictureAt(QTextEdit& editor, QTextCursor& cursor, const QImage& picture)

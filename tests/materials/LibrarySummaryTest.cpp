@@ -281,6 +281,16 @@ TEST_F(LibrarySummaryTest, DeleteAndCloseClearTheSummary)
     for (QAction* a : {window->ToolButton1, window->ToolButton2, window->ToolButton3, window->ToolButton10})
         EXPECT_FALSE(a->isEnabled());
     EXPECT_TRUE(window->JvXPB2->isEnabled());
+    // Nor does a summary still being merged at Delete Summary come back afterwards.
+    window->JvXPB2Click();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));
+    window->JvXPB2Click();
+    ASSERT_TRUE(window->ToolButton10->isEnabled());
+    window->ToolButton10->trigger();
+    ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->RichViewEdit1->document()->isEmpty());
+    EXPECT_FALSE(window->PageControl1->isTabVisible(TFrmMSlist::SummaryPage));
 
     window->JvXPB2Click();
     ASSERT_TRUE(waitUntilReadIn(*window->RichViewEdit2));

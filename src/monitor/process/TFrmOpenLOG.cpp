@@ -11,7 +11,7 @@
 #include "ui/MessageHelper.h"
 #include "ui/ModalDialog.h"
 #include "ui/RichTextActions.h"
-#include "ui/SummaryDocument.h"
+#include "ui/SummaryAppends.h"
 #include "ui/TemplateReport.h"
 
 #include <QCloseEvent>
@@ -133,8 +133,9 @@ TFrmOpenLOG::TFrmOpenLOG(LogBrowserHost host, QWidget* parent) : QDialog(parent)
     RichViewEdit1 = new QTextEdit(PageControl1);
     RichViewEdit1->setObjectName(QStringLiteral("RichViewEdit1"));
     RichViewEdit1->setAcceptRichText(true);
-    m_summaryScratch = new QTextEdit(this);
-    m_summaryScratch->hide();
+    auto* scratch = new QTextEdit(this);
+    scratch->hide();
+    m_summaries = std::make_unique<SummaryAppends>(*RichViewEdit1, *scratch);
     PageControl1->addTab(F1Book1, QStringLiteral("Run Sheet"));
     PageControl1->addTab(F1Book2, QStringLiteral("Production Runs"));
     PageControl1->addTab(RichViewEdit1, QStringLiteral("Summary"));
@@ -175,9 +176,6 @@ void TFrmOpenLOG::showEvent(QShowEvent* event)
 
 void TFrmOpenLOG::closeEvent(QCloseEvent* event)
 {
-    // A summary still merging is not appended after the closing.
-    ++m_closings;
-    RichTextActions::cancelReading(*m_summaryScratch);
     ClearLogSummary();
     event->accept();
 }
@@ -413,40 +411,15 @@ void TFrmOpenLOG::JvXPB2Click()
     if (!QFileInfo(input).isFile())
         showMissingTemplate(code, kSupportEnding, this);
     else
-        appendSummary(TemplateReport(input, folder + QString::fromLatin1(kLogSummaryOutput)), code,
-                      logSummaryTables(m_runSheet, m_runs));
+        m_summaries->append([tables = logSummaryTables(m_runSheet, m_runs)] { writeLogSummaryTables(tables); },
+                            TemplateReport(input, folder + QString::fromLatin1(kLogSummaryOutput)), code,
+                            [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); });
     PageControl1->setTabVisible(SummaryPage, true);
     if (PageControl1->currentIndex() == SummaryPage)
         PageControl1Change();
     else
         PageControl1->setCurrentIndex(SummaryPage);
     setSummaryButtons(true);
-}
-
-void TFrmOpenLOG::appendSummary(const TemplateReport& report, const QString& code, const LogSummaryTables& tables)
-{
-    // A summary asked for while the one before merges waits for it, so that they append in the
-    // order asked; one asked for before the window closed is dropped.
-    const unsigned closings = m_closings;
-    if (RichTextActions::waitsForReading(*m_summaryScratch, [=, this] {
-            if (closings == m_closings)
-                appendSummary(report, code, tables);
-        }))
-        return;
-    try {
-        writeLogSummaryTables(tables);
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()), this);
-        return;
-    }
-    // Merged and read off the window's thread into the hidden scratch editor, then appended.
-    RichTextActions::OpenMergedReport(
-        *m_summaryScratch, report, code,
-        [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
-        [this](bool loaded) {
-            if (loaded)
-                appendDocumentAtEnd(*RichViewEdit1, *m_summaryScratch->document());
-        });
 }
 
 void TFrmOpenLOG::ToolButton1Click()
@@ -488,6 +461,8 @@ void TFrmOpenLOG::ToolButton10Click()
 
 void TFrmOpenLOG::ClearLogSummary()
 {
+    // A summary still merging is not appended afterwards.
+    m_summaries->dropAll();
     if (!PageControl1->isTabVisible(SummaryPage))
         return;
     RichViewEdit1->clear();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "monitor/model/logs/LogBrowser.h"
+#include "ui/SummaryAppends.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,6 @@ class QTableWidget;
 class QTextEdit;
 class QToolButton;
 class TFrmDEPMO;
-class TemplateReport;
 struct MonitorState;
 
 // What the production log browser needs from the program: the monitor state that carries the
@@ -100,9 +101,6 @@ private:
     // Open and Delete as the marked run allows.
     void setRunButtons();
     void setSummaryButtons(bool enabled);
-    // Writes the tables and appends their merge into the report to the summary, once a summary
-    // asked for before is in.
-    void appendSummary(const TemplateReport& report, const QString& code, const LogSummaryTables& tables);
 
     LogBrowserHost m_host;
     LogListing m_listing;
@@ -110,8 +108,7 @@ private:
     std::string m_runSheet;
     int m_markedRunSheet = -1;
     int m_markedRun = -1;
-    QTextEdit* m_summaryScratch = nullptr; // where a summary's merge is read before it is appended
-    unsigned m_closings = 0;
+    std::unique_ptr<SummaryAppends> m_summaries;
 };
 
 // The browser, created on first use and kept; shown modally, centred on the screen.

@@ -397,6 +397,43 @@ TEST_F(MonitorReportsTest, DeleteRemovesAPastPairRefusesTheLiveOneAndTheSummaryL
     ASSERT_TRUE(waitUntilReadIn(*logBrowserWindow()));
     QCoreApplication::processEvents();
     EXPECT_TRUE(logBrowserWindow()->RichViewEdit1->document()->isEmpty());
+
+    browse([&](TFrmOpenLOG& b) {
+        clickCell(b.F1Book1, 0, 0);
+        const auto askSummary = [&] {
+            b.PageControl1->setCurrentIndex(TFrmOpenLOG::RunsPage);
+            QTest::mouseClick(b.JvXPB2, Qt::LeftButton);
+        };
+        // Delete Summary drops the summaries asked for before it: the one merging and the one waiting.
+        askSummary();
+        askSummary();
+        QTest::mouseClick(b.ToolButton10, Qt::LeftButton);
+        ASSERT_TRUE(waitUntilReadIn(b));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(b.RichViewEdit1->document()->isEmpty());
+        EXPECT_FALSE(b.PageControl1->isTabVisible(TFrmOpenLOG::SummaryPage));
+
+        // Each summary appended is shown from its start at the left: its heading in view, at the
+        // view's top unless the view is scrolled to the end, and centred as the template has it.
+        QTextEdit* summary = b.RichViewEdit1;
+        const QString heading = "Stratavue - Production Data Log Summary";
+        for (int count = 1; count <= 4; ++count) {
+            askSummary();
+            ASSERT_TRUE(waitUntilReadIn(b));
+            QCoreApplication::processEvents();
+            const QString text = editorText(summary);
+            ASSERT_EQ(text.count(heading), count) << text.toStdString();
+            QTextCursor start(summary->document());
+            start.setPosition(int(text.lastIndexOf(heading)));
+            const QRect shown = summary->cursorRect(start);
+            const QScrollBar* down = summary->verticalScrollBar();
+            EXPECT_EQ(summary->horizontalScrollBar()->value(), 0) << count;
+            EXPECT_GE(shown.top(), 0) << count;
+            EXPECT_TRUE(shown.top() < shown.height() || down->value() == down->maximum()) << count;
+            EXPECT_LE(shown.bottom(), summary->viewport()->height()) << count;
+            EXPECT_EQ(start.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << count;
+        }
+    });
 }
 
 // The same paths on the X server, by clicks at the drawn controls.
