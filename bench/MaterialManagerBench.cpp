@@ -2,6 +2,7 @@
 // table, chart) and the 20000-step sampling test (MaSuPlot rows and both model lines). Each should
 // stay within a second.
 
+#include "common/NumberFormat.h"
 #include "materials/TFrmMASU.h"
 #include "ui/MessageHelper.h"
 
@@ -22,7 +23,7 @@ std::string fiveHundredLines()
     std::string text;
     for (int i = 0; i < 500; ++i) {
         const double nm = 300.0 + 5.0 * i;
-        text += std::to_string(static_cast<int>(nm)) + " " + std::to_string(2.0 + 300.0 / nm) + " 0.001\n";
+        text += std::to_string(static_cast<int>(nm)) + " " + formatFixed(2.0 + 300.0 / nm, 6) + " 0.001\n";
     }
     return text;
 }
