@@ -89,6 +89,11 @@ protected:
 
     // Layer 2 ended within 1 % of its turning point as deposited, every other optical layer within
     // its limit, and every layer ended.
+    // How many of the run's message-log notes begin with `start`.
+    static std::ptrdiff_t notesStartingWith(const SixLayerRun& r, const std::string& start)
+    {
+        return std::ranges::count_if(r.notes, [&](const std::string& n) { return n.starts_with(start); });
+    }
     static void expectLayerTwoAtItsTurningPoint(const SixLayerRun& r)
     {
         const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
@@ -981,13 +986,10 @@ TEST_F(WholeRunTest, AStopWhoseWritesTheLinkLostIsSentAgainAndTheLayerEndsAtItsS
         EXPECT_TRUE(r.dropped);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
-        const auto noted = [&](const std::string& start) {
-            return std::ranges::count_if(r.notes, [&](const std::string& n) { return n.starts_with(start); });
-        };
         // The operator may press STOP again meanwhile (the controller that took part of the block
         // reports "Process Stopped"); its writes are lost with the link too, and one STOP follows.
-        EXPECT_GE(noted("STOP failed: writes to Group"), 1);
-        EXPECT_EQ(noted("STOP sent again"), 1);
+        EXPECT_GE(notesStartingWith(r, "STOP failed: writes to Group"), 1);
+        EXPECT_EQ(notesStartingWith(r, "STOP sent again"), 1);
         // Layer 2 was stopped (the STOP reached the controller) and resumed by the operator.
         EXPECT_EQ(std::ranges::count(r.commands, "RESUME"), 3);
         expectLayerTwoAtItsTurningPoint(r);
@@ -1167,11 +1169,8 @@ TEST_F(WholeRunTest, AServerRestartBetweenLayersHoldsOnlyALayerTheRunDidNotUploa
         EXPECT_TRUE(r.dropped);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
-        const auto noted = [&](const std::string& start) {
-            return std::ranges::count_if(r.notes, [&](const std::string& n) { return n.starts_with(start); });
-        };
-        EXPECT_EQ(noted("The controller came back running a layer"), 0);
-        const auto held = noted("The controller began a layer the run had not uploaded whole");
+        EXPECT_EQ(notesStartingWith(r, "The controller came back running a layer"), 0);
+        const auto held = notesStartingWith(r, "The controller began a layer the run had not uploaded whole");
         EXPECT_LE(held, 1);
         checkLayerEnds(r.process, r.trace, 2);
         checkOutageEvents(r.events, 0, "", 0.0);
@@ -1185,9 +1184,11 @@ TEST_F(WholeRunTest, AServerRestartBetweenLayersHoldsOnlyALayerTheRunDidNotUploa
         EXPECT_EQ(deposits, 0) << "steps of Deposit in the " << heldMs.second - heldMs.first << " ms of the hold";
         // RESUME was offered and pressed while the layer was held: it waited for the upload, once
         // noted, and was then found not needed.
-        EXPECT_EQ(noted("RESUME waits until layer 3 is uploaded again."), 1);
-        EXPECT_EQ(noted("RESUME not needed: layer 3 was uploaded again, and the run goes on with it."), 1);
-        EXPECT_EQ(noted("RESUME refused: "), 0);
+        EXPECT_EQ(notesStartingWith(r, "RESUME waits until layer 3 is uploaded again."), 1);
+        EXPECT_EQ(notesStartingWith(
+                      r, "RESUME not needed: layer 3 was uploaded again, and the run goes on with it."),
+                  1);
+        EXPECT_EQ(notesStartingWith(r, "RESUME refused: "), 0);
     }
     EXPECT_GE(heldRuns, 1);
 }

@@ -222,8 +222,7 @@ std::optional<LayerTermination::PassedTurn> LayerTermination::passedTurn(const O
     const bool inPause = fit.pauseToKA > fit.pauseFromKA && atKA >= fit.pauseFromKA && atKA <= fit.pauseToKA;
     // From the layer's first sample, a turn within half a quarter wave of the layer's start on the
     // crystal may be the extremum the layer below ended at.
-    const double firstSampleCrystalKA =
-        fit.recentSamples.empty() ? 0.0 : fit.lastCrystalKA - fit.recentSamples.back().grownKA;
+    const double firstSampleCrystalKA = fit.recentSamples.empty() ? 0.0 : fit.crystalKAAtGrowth(0.0);
     const bool clearOfStart =
         !t.UnwatchedFromFirstSample || firstSampleCrystalKA + atKA >= std::numbers::pi / (2.0 * model.k);
     const bool beforeDecisions =

@@ -61,13 +61,11 @@ double sampledReferenceSwing(const OpticalFitState& f, const std::vector<double>
 {
     if (f.recentSamples.empty())
         return 0.0;
-    // The crystal at a sample, from its growth since the layer's first sample.
-    const double newestGrownKA = f.recentSamples.back().grownKA;
-    const auto crystalAt = [&](double grownKA) { return f.lastCrystalKA - (newestGrownKA - grownKA); };
+    const double firstKA = f.crystalKAAtGrowth(0.0);
     if (!(f.pauseToKA > f.pauseFromKA))
-        return referenceSwing(reference, crystalAt(0.0), f.lastCrystalKA, expectedKA);
-    return std::max(referenceSwing(reference, crystalAt(0.0), crystalAt(f.pauseFromKA), expectedKA),
-                    referenceSwing(reference, crystalAt(f.pauseToKA), f.lastCrystalKA, expectedKA));
+        return referenceSwing(reference, firstKA, f.lastCrystalKA, expectedKA);
+    return std::max(referenceSwing(reference, firstKA, f.crystalKAAtGrowth(f.pauseFromKA), expectedKA),
+                    referenceSwing(reference, f.crystalKAAtGrowth(f.pauseToKA), f.lastCrystalKA, expectedKA));
 }
 
 } // namespace
@@ -474,8 +472,7 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     // The controller ends the layer where its crystal reaches the model's end: no step of ours, nor
     // the age of the readings, moves that end. The fit's thickness axis starts at the layer's first
     // sample; the controller's is the crystal's reading.
-    const OpticalSample& newest = f.recentSamples.back();
-    const double targetKA = end->atKA - newest.grownKA + f.lastCrystalKA;
+    const double targetKA = f.crystalKAAtGrowth(end->atKA);
     if (untaughtEndOff(targetKA) > kUntaughtEndSpread) {
         distrustModelEnd(in.omTest, targetKA);
         return;

@@ -96,6 +96,12 @@ struct OpticalFitState
     double smoothedLow = 0.0, smoothedHigh = 0.0;
     bool swingStarted = false, noiseKnown = false;
     // Whether the signal has moved further than its noise can take it.
+    // The crystal's reading [kA] where the layer had grown `grownKA` in it (a growth on the samples'
+    // axis), from the newest sample's growth and reading; needs a sample.
+    double crystalKAAtGrowth(double grownKA) const
+    {
+        return grownKA - recentSamples.back().grownKA + lastCrystalKA;
+    }
     bool swingBeyondNoise(double sigmas) const { return noiseKnown && signalSwing > sigmas * noiseSigma; }
 };
 
