@@ -78,6 +78,11 @@ StoredItem ControllerSimulator::item(const std::string& id) const
 
 bool ControllerSimulator::write(const std::string& id, const std::string& value)
 {
+    // A controller that drops a command it has taken: the client sees the write succeed.
+    if (m_clock.now() < m_ignoreWritesUntil) {
+        m_process->note("write-ignored", id + "=" + value);
+        return true;
+    }
     return m_model->write(id, value);
 }
 
@@ -201,13 +206,15 @@ std::optional<LinkControlReply> ControllerSimulator::command(const std::string& 
                                                              const std::string& argument1,
                                                              const std::string& argument2)
 {
-    if (command == "freeze-heartbeat" || command == "drop-link" || command == "restart" || command == "kill") {
+    if (command == "freeze-heartbeat" || command == "drop-link" || command == "restart" || command == "kill" ||
+        command == "ignore-writes") {
         const double s = faultSeconds(argument1, command == "restart" || command == "kill" ? 1.0 : -1.0);
         if (s < 0.0)
             return LinkControlReply{command + " needs seconds (0 to 3600)", false};
         const Ms ms(static_cast<long long>(s * 1000.0));
-        if (command == "freeze-heartbeat") {
-            m_frozenUntil = m_clock.now() + realToClock(static_cast<double>(ms.count()));
+        if (command == "freeze-heartbeat" || command == "ignore-writes") {
+            (command == "freeze-heartbeat" ? m_frozenUntil : m_ignoreWritesUntil) =
+                m_clock.now() + realToClock(static_cast<double>(ms.count()));
             m_process->note(command, std::to_string(ms.count()) + "ms");
         } else {
             const Down how = command == "kill" ? Down::Kill : command == "restart" ? Down::Restart : Down::LinkDrop;
@@ -243,7 +250,7 @@ bool ControllerSimulator::scheduleFault(const std::string& spec)
     const std::string argument = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
     const double atS = faultSeconds(when, -1.0);
     const bool known = kind == "freeze-heartbeat" || kind == "drop-link" || kind == "restart" ||
-                       kind == "kill" || kind == "quality" || kind == "sensor-fail";
+                       kind == "kill" || kind == "ignore-writes" || kind == "quality" || kind == "sensor-fail";
     if (atS < 0.0 || !known)
         return false;
     schedule(m_clock.now() + realToClock(atS * 1000.0), [this, kind, argument] {

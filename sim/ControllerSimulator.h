@@ -59,7 +59,8 @@ public:
     void runDue();
 
     // The controller's fault and plant commands: "freeze-heartbeat S", "drop-link S", "restart [S]",
-    // "kill [S]", "quality ID 24|192", "sensor-fail N"; empty for any other command. A link drop,
+    // "kill [S]", "ignore-writes S" (every write taken and answered as written, and dropped),
+    // "quality ID 24|192", "sensor-fail N"; empty for any other command. A link drop,
     // restart or kill begins at the next runDue(), so that the command's answer can still be sent.
     // A restart saves the running process first; a kill (the program killed and started again)
     // does not: the controller comes back from the state file as it was last written.
@@ -122,6 +123,8 @@ private:
     Ms m_nextBeat{0};
     Ms m_lastStepAt{0};
     Ms m_frozenUntil{0};
+    // Writes until then are answered as written and do nothing.
+    Ms m_ignoreWritesUntil{0};
     std::vector<Event> m_events;
     std::uint64_t m_nextOrder = 0;
     // What a kill leaves on the plant, until the controller is back.

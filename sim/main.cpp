@@ -14,7 +14,8 @@
 //
 // The controller's faults, as control commands or scheduled with --fault (AT seconds after the
 // start): "freeze-heartbeat SECONDS", "drop-link SECONDS", "restart [SECONDS]" (the item server
-// quits and comes back from its state file), "quality ID 24|192", "sensor-fail SENSOR"; "time-scale X"
+// quits and comes back from its state file), "ignore-writes SECONDS" (writes answered as written
+// and dropped), "quality ID 24|192", "sensor-fail SENSOR"; "time-scale X"
 // sets the scale. The plant options (crystals, crucibles, pressure, gas) are listed in kPlantOptions.
 #include "CompanionStore.h"
 #include "ControllerSimulator.h"
@@ -106,7 +107,8 @@ Controller:
   --tick-ms N               the process step's real interval, at least 1 (default 100)
   --bad-quality ID          serve item ID with bad quality from the start (repeatable)
   --fault KIND@AT[:ARG]     a fault AT seconds after the start (repeatable): freeze-heartbeat@5:3,
-                            drop-link@12:2, restart@20:1, kill@20:1, quality@0:ID, sensor-fail@30:1
+                            drop-link@12:2, restart@20:1, kill@20:1, ignore-writes@8:2,
+                            quality@0:ID, sensor-fail@30:1
   --crystal-start-hz HZ     a fresh crystal's frequency (default 6000000)
   --crystal-alive-hz HZ     a crystal below this frequency fails (default 5000000)
   --sensor-switch-ms MS     how long "Sensor Switching" lasts after a head move (default 1500)
@@ -124,7 +126,7 @@ Companion server:
   --idle-timeout-ms N       how long a TCP client without the key may stay silent
 
 Control commands (--ctl): status, quit, get ID, set ID VALUE, shutdown REASON; for the controller
-also freeze-heartbeat S, drop-link S, restart [S], kill [S], quality ID 24|192, time-scale X,
+also freeze-heartbeat S, drop-link S, restart [S], kill [S], ignore-writes S, quality ID 24|192, time-scale X,
 sensor-fail SENSOR. A command that fails or is refused exits with status 1.
 
 The optical reading and the monitor's calibration must agree: the scenario's min=, max= and offset=
@@ -519,7 +521,8 @@ int main(int argc, char* argv[])
             if (const auto reply = controller->command(command, a1, a2))
                 return *reply;
         } else if (command == "freeze-heartbeat" || command == "drop-link" || command == "restart" ||
-                   command == "kill" || command == "quality" || command == "sensor-fail") {
+                   command == "kill" || command == "ignore-writes" || command == "quality" ||
+                   command == "sensor-fail") {
             return {command + " is a controller fault", false};
         }
         return {"unknown command " + command, false};

@@ -53,8 +53,12 @@ void MonitorSession::wireLinkToRun()
         const RunCommandContext context = commandContext();
         return commandAllowed(context, startCommand(context)).allowed;
     };
-    // A layer held for a change is told as the stop is taken, before the operator can act on it.
-    m_jobs.decoder().controllerStateTaken = [this] { m_runControl.changeWaitTaken(); };
+    // A layer held for a change is told as the stop is taken, before the operator can act on it; a
+    // STOP sent again because the controller had not taken it is the layer's stop from then on.
+    m_jobs.decoder().controllerStateTaken = [this] {
+        m_runControl.stopSentAgainTaken();
+        m_runControl.changeWaitTaken();
+    };
     m_jobs.clients().onRunRead([this](int group, int index, const ItemReading& reading) {
         if (group == ControllerGroup::kLayer && index == LayerItem::kLayerNumber)
             m_recovery.layerNumberRead(reading.value);
@@ -102,6 +106,8 @@ void MonitorSession::wireRunPhase()
             followConfiguration();
             m_runControl.watchChangeWait();
             m_runControl.sendLostStopAgain();
+            m_runControl.checkStopTaken();
+            m_runControl.stopSentAgainTaken();
             m_recovery.tick(phase());
             followWaitingCommand();
             checkRunPhase(m_state);

@@ -416,6 +416,40 @@ TEST(CommandSequencer, AStopWhoseWritesAreLostLeavesTheLayerRunningAndIsDueOnceT
     }
 }
 
+// The run's own hold of a layer whose writes are lost is kept apart from the operator's STOP: it
+// says it is sent again, is due once the groups are back and no block runs, and leaves the run's
+// flags alone. Holds and STOPs that go through are counted apart.
+TEST(CommandSequencer, AHoldWhoseWritesAreLostIsDueOnceTheGroupsAreBack)
+{
+    Sequencer s;
+    s.state.Status.DMStateText = "Deposit";
+    setRunFlags(s.state, [](RunFlags& f) { f.ProcessRunning = true; });
+    s.seq.holdLayer();
+    s.run();
+    EXPECT_EQ(s.seq.holdsWritten(), 1u);
+    EXPECT_EQ(s.seq.stopsWritten(), 0u);
+    s.controller.group(3).disconnectFromServer();
+    s.seq.holdLayer();
+    s.run();
+    EXPECT_EQ(s.seqDisplay.failures,
+              std::vector<std::string>{"STOP failed: writes to Group3 were lost; it is sent again when the link is back"});
+    EXPECT_EQ(s.seq.holdsWritten(), 1u);
+    EXPECT_FALSE(s.seq.stopHeld());
+    EXPECT_FALSE(s.state.ProcessStopped);
+    EXPECT_FALSE(s.seq.takeLostStop());
+    EXPECT_FALSE(s.seq.takeLostHold());
+    s.controller.group(3).connectToServer();
+    s.seq.sendManualFlag(20, 1);
+    EXPECT_FALSE(s.seq.takeLostHold()); // not while a block runs
+    s.run();
+    EXPECT_TRUE(s.seq.takeLostHold());
+    EXPECT_FALSE(s.seq.takeLostHold());
+    s.seq.startBlock(CommandBlock::Stop);
+    s.run();
+    EXPECT_EQ(s.seq.stopsWritten(), 1u);
+    EXPECT_EQ(s.seq.holdsWritten(), 1u);
+}
+
 // The end-of-layer command names the layer its steps began in, though the steps to the next layer
 // (begun by the controller's report of the end) move the run's layer on meanwhile.
 TEST(CommandSequencer, TheLayerEndGivenIsTheLayerTheEndBeganIn)

@@ -9,11 +9,13 @@
 #include "support/SixLayerFixture.h"
 
 #include "common/NumberFormat.h"
+#include "link/OpcCatalogue.h"
 #include "monitor/model/MonitorTimeText.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/run/RunControl.h"
 #include "monitor/model/logs/LogReader.h"
 #include "monitor/model/run/CommandSequencer.h"
+#include "monitor/model/run/StopTakenCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -996,6 +998,130 @@ TEST_F(WholeRunTest, AStopWhoseWritesTheLinkLostIsSentAgainAndTheLayerEndsAtItsS
         checkOutageEvents(r.events, 0, "", 0.0);
     }
     dropFault = "drop-link";
+}
+
+// The operator's STOP pressed 40 s into layer 2's Deposit while the controller drops every write
+// it takes for `ignoreS` of its seconds, 3 to 12 s of the clock (a controller that answers a command as taken and never
+// applies it): the STOP's writes go through and the controller goes on depositing. The run showed
+// the layer stopped while the film grew, nothing watched it, and RESUME, STOP and RESET were all
+// refused. Now each STOP the controller dropped is noted once as not taken, StopTakenCheck's bound
+// of the controller's deposit clock after it, and sent again, the layer watched as depositing
+// meanwhile; the operator's RESUME goes on with the layer, which ends at its turning point as
+// deposited, with one "End of Layer" per layer. With the plant at the run sheet's rate, and at 0.8
+// and 1.6 times it with 3 % rate noise (at 1.6 times the layer's first turning point passes while
+// the STOP is not taken).
+TEST_F(WholeRunTest, AStopTheControllerDidNotTakeIsSentAgainAndTheLayerEndsAtItsSignal)
+{
+    writeSixLayers();
+    dropFault = "ignore-writes";
+    const std::string stopItem =
+        opcGroupItems(OpcClientKind::Controller, ControllerGroup::kStatus)[StatusItem::kMonitorProcessStopped];
+    const struct
+    {
+        double ignoreS;
+        double rateRatio;
+        long long dropped; // the STOPs the controller drops
+    } cases[] = {{0.6, 1.0, 1}, {0.6, 0.8, 1}, {0.6, 1.6, 1}, {1.4, 1.6, 2}, {2.4, 0.8, 3}};
+    for (const auto& [ignoreS, rateRatio, dropped] : cases) {
+        const std::string name = "ignored-" + formatFixed(ignoreS, 1) + "-s-plant-" + formatFixed(rateRatio, 1);
+        SCOPED_TRACE(name);
+        dropSeconds = ignoreS;
+        std::optional<long long> stoppedAtMs;
+        dropWhen = [&, inDeposit = inLayerTwoDeposit(40000)](DeterministicRun& run) {
+            if (!stoppedAtMs && inDeposit(run) && run.session.stop().allowed)
+                stoppedAtMs = run.clock.now().count();
+            return stoppedAtMs.has_value();
+        };
+        // A faster plant's steps are shorter: a crystal layer grows no more in one than at the rate.
+        DeterministicRun::Options plant =
+            rateRatio == 1.0 ? DeterministicRun::Options{} : plantAtRate(rateRatio, 7, 3.0);
+        plant.stepMs = std::min(plant.stepMs, DeterministicRun::Options{}.stepMs / rateRatio);
+        const SixLayerRun r = runSixLayers(work.path() / name, Faults::DropWhen, plant);
+        EXPECT_TRUE(r.dropped);
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        const long long droppedStops = std::ranges::count_if(r.trace.faults, [&](const std::string& line) {
+            return line.find(" write-ignored " + stopItem + "=") != std::string::npos;
+        });
+        EXPECT_EQ(droppedStops, dropped);
+        // Each STOP dropped is noted once and sent again, up to the bound; past it the operator is
+        // told, and the layer, watched as depositing, ends at its signal as the controller goes on.
+        const long long again = StopTakenCheck::kSentAgainAtMost;
+        EXPECT_EQ(notesStartingWith(r, "STOP not taken: the controller still deposits layer 2 "),
+                  std::min(droppedStops, again));
+        EXPECT_EQ(notesStartingWith(r, "Layer 2 is not stopped: the controller still deposits it after 3 STOPs"),
+                  droppedStops > again ? 1 : 0);
+        // The STOPs: one at each of the two chip changes, the operator's, each sent again, and past
+        // the bound the one that holds layer 3's upload for RESUME, as the operator's STOP still holds.
+        EXPECT_EQ(std::ranges::count(r.commands, "STOP"), 3 + std::min(droppedStops, again) + (droppedStops > again));
+        // Layer 2 stopped at last and resumed by the operator (past the bound, layer 3), as each chip
+        // change is.
+        EXPECT_EQ(std::ranges::count(r.commands, "RESUME"), 3);
+        expectLayerTwoAtItsTurningPoint(r);
+        checkOutageEvents(r.events, 0, "", 0.0);
+    }
+    dropFault = "drop-link";
+    dropSeconds = 6.0;
+}
+
+// The controller killed in layer 3's Deposit and back from a state file written earlier in it,
+// depositing the layer from an older thickness: the run holds it at once, and the link drops again
+// for 10 s of the clock as the hold goes out, so that the hold's writes are lost. The hold was taken
+// as made and never sent again: the controller deposited on, unheld, while the question waited.
+// Now the hold is sent again once the link is back, the question's figures follow the controller
+// (held, with what it deposited unheld in the thickness reached), and each way on leaves layer 3
+// with its true film and every layer with one "End of Layer".
+TEST_F(WholeRunTest, AHoldWhoseWritesTheLinkLostIsSentAgainAndEachWayOnKeepsTheLayersTrue)
+{
+    writeSixLayers();
+    // The link dropped as the hold's command block begins.
+    struct DropAtTheHold : RunWatcher
+    {
+        DropAtTheHold(DeterministicRun& run, bool& dropped) : run(run), dropped(dropped) {}
+        void beforeEvent() override
+        {
+            if (!dropped && run.session.recovery().offered() && run.session.sequencer().active())
+                dropped = run.controller.command("drop-link", "2")->succeeded;
+        }
+        DeterministicRun& run;
+        bool& dropped;
+    };
+    for (const WayOn way : {WayOn::ResumeLayer, WayOn::EndLayer}) {
+        const bool resumed = way == WayOn::ResumeLayer;
+        SCOPED_TRACE(resumed ? "resumed" : "ended");
+        bool dropped = false;
+        watchRun = [&](DeterministicRun& run) { return std::make_unique<DropAtTheHold>(run, dropped); };
+        killLayer = 3;
+        killAfter = 10s;
+        wayToTake = way;
+        wayOnPause = 30s;
+        const SixLayerRun r =
+            runSixLayers(work.path() / (resumed ? "hold-resumed" : "hold-ended"), Faults::KillFromOlderDeposit);
+        watchRun = {};
+        EXPECT_TRUE(dropped);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        ASSERT_TRUE(r.killed);
+        ASSERT_TRUE(r.wayTaken);
+        EXPECT_TRUE(r.ended);
+        EXPECT_EQ(notesStartingWith(r, "STOP failed: writes to Group"), 1);
+        EXPECT_EQ(notesStartingWith(r, "Hold sent again: the link to the controller is back"), 1);
+        // Held when the way is taken, and the thickness reached counts what it deposited unheld.
+        EXPECT_NE(r.finding.find("reports \"Process Stopped\""), std::string::npos) << r.finding;
+        const double rate = r.process.runSheet.F1Book5.number(killLayer, CrystalCol::Rate);
+        const double target = r.process.runSheet.F1Book1.number(killLayer, BasicCol::CrystalThickness) / 100.0;
+        const double unseen = rate * 1.0 / 1000.0 + 2.0 * rate * 0.2 / 1000.0;
+        const double ahead = r.controllerAtKillKA - r.killedAtKA;
+        const double film = layerFilmKA(r.trace, killLayer);
+        std::printf("way %s: film of layer %d %.4f kA (target %.4f, reached %.4f, ahead %.4f)\n",
+                    resumed ? "resume" : "end", killLayer, film, target, r.wayReachedKA, ahead);
+        EXPECT_GT(r.wayReachedKA, r.killedAtKA + rate * 5.0 / 1000.0);
+        EXPECT_LT(r.wayReachedKA, target);
+        EXPECT_NEAR(film, (resumed ? target : r.wayReachedKA) + ahead, unseen);
+        checkLayerEnds(r.process, r.trace, killLayer);
+        expectOpticalStopsAsDeposited(r);
+        checkOutageEvents(r.events, 0, "", 0.0);
+        EXPECT_EQ(r.resumeOfferedAfterWay, 0);
+    }
 }
 
 // The link dropped in layer 2's Deposit as above, with the window's thread busy from the drop until

@@ -358,6 +358,83 @@ TEST_F(WholeRunWindowOnDesktop, AStopClickedAsTheLinkDropsReachesTheControllerOn
             << "layer " << layer;
 }
 
+// STOP clicked 40 s into optical layer 2's Deposit while the controller answers every write as
+// taken and drops it for 5 s of the clock: the STOP's writes go through and the controller goes on
+// depositing. Before, the window held the layer stopped, with RESUME, STOP and RESET refused, while
+// the film grew unwatched. Once the controller has deposited on past StopTakenCheck's bound, the
+// message log says the STOP was not taken and STOP is sent again, the window showing the layer
+// as depositing with STOP at hand meanwhile; the controller takes it, RESUME clicked where the
+// window offers it goes on with the layer, and the layer ends at its signal as deposited with one
+// "End of Layer" per layer.
+TEST_F(WholeRunWindowOnDesktop, AStopClickedThatTheControllerDropsIsSentAgainAndTheLayerEndsAtItsSignal)
+{
+    writeSixLayers();
+    dropFault = "ignore-writes";
+    dropSeconds = 1.0; // 5 s of the clock
+    struct Seen
+    {
+        bool stopClicked = false, resumeClicked = false;
+        // After the note that the STOP was not taken, before the controller took the one sent again.
+        bool watchedWithStopAtHand = false;
+    } seen;
+    class WindowAtTheStop : public WindowOverRun
+    {
+    public:
+        WindowAtTheStop(DeterministicRun& run, bool& attached, Seen& seen)
+            : WindowOverRun(run, attached), m_run(run), m_seen(seen)
+        {
+        }
+        void beforeEvent() override
+        {
+            WindowOverRun::beforeEvent();
+            const MonitorState& s = m_run.state;
+            TFrmDEPMO& window = monitor();
+            if (!m_seen.stopClicked && s.Layer.CurrentLayer == 2 && s.Status.DMStateText == "Deposit" &&
+                s.Status.DepositTimer >= 40000)
+                m_seen.stopClicked = clickWhenEnabled(window.JvXPB7);
+            if (!m_seen.stopClicked || m_seen.resumeClicked)
+                return;
+            // The harness's operator leaves RESUME to the click.
+            m_run.lastClick = m_run.clock.now();
+            const bool notTaken = std::ranges::any_of(
+                s.Messages.lines(), [](const std::string& line) { return line.starts_with("STOP not taken"); });
+            if (notTaken && !m_seen.watchedWithStopAtHand && s.Status.DMStateText == "Deposit") {
+                QCoreApplication::processEvents();
+                m_seen.watchedWithStopAtHand = window.JvXPB7->isEnabled() && !s.ProcessStopped;
+            }
+            if (s.Status.DMStateText == "Process Stopped" && window.JvXPB5->text() == QStringLiteral("RESUME"))
+                m_seen.resumeClicked = clickWhenEnabled(window.JvXPB5);
+        }
+
+    private:
+        DeterministicRun& m_run;
+        Seen& m_seen;
+    };
+    bool windowAttached = false;
+    watchRun = [&](DeterministicRun& run) { return std::make_unique<WindowAtTheStop>(run, windowAttached, seen); };
+    dropWhen = [&seen](DeterministicRun&) { return seen.stopClicked; };
+    const SixLayerRun r = runSixLayers(work.path() / "stop", Faults::DropWhen);
+    EXPECT_TRUE(windowAttached);
+    EXPECT_TRUE(r.dropped);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+    EXPECT_TRUE(seen.watchedWithStopAtHand);
+    EXPECT_TRUE(seen.resumeClicked);
+    EXPECT_EQ(std::ranges::count_if(r.notes,
+                                    [](const std::string& line) { return line.starts_with("STOP not taken"); }),
+              1);
+    const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
+    ASSERT_TRUE(stop && stop->exactNm);
+    EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
+    expectOpticalStopsAsDeposited(r);
+    for (int layer = 1; layer <= 6; ++layer)
+        EXPECT_EQ(std::ranges::count_if(r.events,
+                                        [&](const TEventLogRecord& e) { return e.Event == "End of Layer" && e.Layer == layer; }),
+                  1)
+            << "layer " << layer;
+    dropFault = "drop-link";
+}
+
 // The controller killed 20 s into layer 3's Deposit (the crystal layer) comes back from a state file
 // written 5 s into it, depositing the layer again from that older thickness; the same 100 s into
 // optical layer 2 (past its first turning point) from 30 s into it. On the X server the

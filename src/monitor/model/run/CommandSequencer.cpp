@@ -266,7 +266,15 @@ void CommandSequencer::holdLayer()
 {
     Request r;
     r.block = CommandBlock::Stop;
+    r.hold = true;
     enqueue(std::move(r), true);
+}
+
+bool CommandSequencer::stopCanBeSent() const
+{
+    using namespace ControllerGroup;
+    return m_clients.controller().isConnected() && m_clients.isGroupConnected(kLayer) &&
+           m_clients.isGroupConnected(kManual) && m_clients.isGroupConnected(kStatus) && !active();
 }
 
 bool CommandSequencer::takeLostStop()
@@ -274,12 +282,20 @@ bool CommandSequencer::takeLostStop()
     const MonitorState& s = m_state;
     if (!s.ProcessRunning || s.Layer.ProcessEnded)
         m_stopLost = false;
-    using namespace ControllerGroup;
-    const bool writable = m_clients.controller().isConnected() && m_clients.isGroupConnected(kLayer) &&
-                          m_clients.isGroupConnected(kManual) && m_clients.isGroupConnected(kStatus);
-    if (!m_stopLost || !writable || active())
+    if (!m_stopLost || !stopCanBeSent())
         return false;
     m_stopLost = false;
+    return true;
+}
+
+bool CommandSequencer::takeLostHold()
+{
+    const MonitorState& s = m_state;
+    if (!s.ProcessRunning || s.Layer.ProcessEnded)
+        m_holdLost = false;
+    if (!m_holdLost || !stopCanBeSent())
+        return false;
+    m_holdLost = false;
     return true;
 }
 
@@ -333,6 +349,7 @@ bool CommandSequencer::beginNext()
     m_running = true;
     m_ended = false;
     m_block = *r.block;
+    m_hold = r.hold;
     m_lostGroup = -1;
     m_writtenGroups.clear();
     if (m_block == CommandBlock::ManualFlag) {
@@ -529,8 +546,14 @@ void CommandSequencer::finishBlock()
     // (its evaluations, the crystal guard, its end) with STOP at hand, not held as stopped while the
     // controller goes on.
     const bool stopLost = m_block == CommandBlock::Stop && !outcome.ok && m_stopHeld;
-    if (m_block == CommandBlock::Stop)
+    // So is the run's own hold, where the controller still runs the layer then.
+    const bool holdLost = m_block == CommandBlock::Stop && !outcome.ok && m_hold;
+    if (m_block == CommandBlock::Stop) {
         m_stopLost = stopLost;
+        if (m_hold)
+            m_holdLost = holdLost;
+        (m_hold ? m_holdsWritten : m_stopsWritten) += outcome.ok ? 1 : 0;
+    }
     if (stopLost && s.ProcessRunning && s.ProcessStopped && s.Status.DMStateText == "Deposit")
         (void)enterPhase(s, {RunPhase::Starting, RunPhase::Depositing}, "STOP lost",
                          [](RunFlags& f) { f.ProcessStopped = false; });
@@ -541,7 +564,7 @@ void CommandSequencer::finishBlock()
         outcome.message = name + " failed: writes to Group" + std::to_string(m_lostGroup) + " were lost";
         if (upload)
             outcome.message += layerTaken ? "; the run was stopped" : "; STOP was sent";
-        if (stopLost)
+        if (stopLost || holdLost)
             outcome.message += "; it is sent again when the link is back";
         s.Messages.note(outcome.message);
         m_display.showCommandFailure(outcome.message);

@@ -90,6 +90,12 @@ public:
     // are connected and no block runs or waits. The STOP is then no longer kept as lost (a STOP
     // that went through, RESUME, RESET or START forget it too).
     bool takeLostStop();
+    // The same for the run's own hold of a layer (holdLayer()) whose writes were lost.
+    bool takeLostHold();
+    // How many STOPs of the operator or the run (holds apart), and how many holds, went through
+    // whole: their writes reached the controller's client with its groups connected.
+    std::uint32_t stopsWritten() const { return m_stopsWritten; }
+    std::uint32_t holdsWritten() const { return m_holdsWritten; }
     // How the last finished block ended.
     const std::optional<BlockOutcome>& lastOutcome() const { return m_lastOutcome; }
     // The run's layer whose upload last went through whole; 0 when the last upload failed (the
@@ -122,12 +128,16 @@ private:
     struct Request
     {
         std::optional<CommandBlock> block;
+        // A STOP that is the run's own hold of a layer, not the operator's.
+        bool hold = false;
         int flagItem = 0;
         int flagValue = 0;
         std::function<void()> action;
     };
     void enqueue(Request request, bool first = false);
     bool stopQueued() const;
+    // The groups a STOP writes are connected and no block runs or waits.
+    bool stopCanBeSent() const;
     bool beginNext();
     void runStep();
     void finishBlock();
@@ -143,6 +153,7 @@ private:
     std::deque<Request> m_queue;
     bool m_running = false;
     CommandBlock m_block = CommandBlock::LayerUpload;
+    bool m_hold = false;
     bool m_ended = false;
     int m_lostGroup = -1;
     std::set<int> m_writtenGroups;
@@ -151,6 +162,10 @@ private:
     bool m_stopHeld = false;
     // That STOP's writes were lost: it has not reached the controller.
     bool m_stopLost = false;
+    // The last hold's writes were lost.
+    bool m_holdLost = false;
+    std::uint32_t m_stopsWritten = 0;
+    std::uint32_t m_holdsWritten = 0;
     int m_layerUploaded = 0;
     int m_layerEndGiven = 0;
     // The run's layer the end-of-layer steps end: the steps to the next layer may move the run's

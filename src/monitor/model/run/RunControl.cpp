@@ -153,6 +153,8 @@ void RunControl::stop()
 {
     if (!enterPhase(m_state, RunPhase::Stopped, "STOP", [](RunFlags& f) { f.ProcessStopped = true; }))
         return;
+    m_stopsAgain = 0;
+    m_stopAwaited = false;
     m_display.showStopped(m_state.Layer.CurrentLayer, m_state.RunStateText == "Deposit");
     m_sequencer.startBlock(CommandBlock::Stop);
 }
@@ -172,6 +174,66 @@ void RunControl::sendLostStopAgain()
         return;
     m_state.Messages.note("STOP sent again: the link to the controller is back.");
     stop();
+}
+
+void RunControl::checkStopTaken()
+{
+    MonitorState& s = m_state;
+    if (m_sequencer.stopsWritten() != m_stopsSeen) {
+        m_stopsSeen = m_sequencer.stopsWritten();
+        m_stopCheck.stopWritten(s.Items);
+    }
+    if (!m_sequencer.stopHeld() || !s.ProcessRunning || s.Layer.ProcessEnded) {
+        m_stopCheck.forget();
+        m_stopAwaited = false;
+        return;
+    }
+    if (s.ProcessStopped)
+        m_stopAwaited = false;
+    // Judged only with the controller's own reports coming in and the layer stopped, or watched
+    // after a STOP it did not take; not while a command runs or a reconnection is checked.
+    const RunPhase phase = s.Phase.phase();
+    const bool judged = s.CommMode == 0 && s.LinkUp && s.LinkLabelOn && !s.ReconnectCheckPending &&
+                        !s.ResetInProgress && !m_sequencer.active() &&
+                        (phase == RunPhase::Stopped || phase == RunPhase::Depositing || phase == RunPhase::Starting);
+    if (!judged || !m_stopCheck.depositedPastStop(s.Items))
+        return;
+    const std::string seconds = formatNumber(static_cast<double>(m_stopCheck.depositedSince().count()) / 1000.0, "0.0");
+    m_stopCheck.forget();
+    const std::string layer = std::to_string(s.Layer.CurrentLayer);
+    const std::string reached = formatNumber(s.Status.ThicknessMeasured, "0.000");
+    // Meanwhile the layer is watched as the controller runs it: its evaluations, the crystal guard,
+    // its end, and STOP at hand.
+    if (s.ProcessStopped &&
+        !enterPhase(s, {RunPhase::Starting, RunPhase::Depositing}, "STOP not taken",
+                    [](RunFlags& f) { f.ProcessStopped = false; }))
+        return;
+    if (m_stopsAgain >= StopTakenCheck::kSentAgainAtMost) {
+        m_stopAwaited = false;
+        const std::string note = "Layer " + layer + " is not stopped: the controller still deposits it after " +
+                                 std::to_string(StopTakenCheck::kSentAgainAtMost + 1) + " STOPs (" + reached +
+                                 " kA). The run watches it as depositing; stop the plant at the controller, "
+                                 "or press STOP again.";
+        s.Messages.note(note);
+        m_display.showOperatorNote(note);
+        return;
+    }
+    ++m_stopsAgain;
+    s.Messages.note("STOP not taken: the controller still deposits layer " + layer + " " + seconds +
+                    " s after the STOP (" + reached + " kA); STOP is sent again (" + std::to_string(m_stopsAgain) +
+                    " of " + std::to_string(StopTakenCheck::kSentAgainAtMost) + ").");
+    m_stopAwaited = true;
+    m_sequencer.startBlock(CommandBlock::Stop);
+}
+
+void RunControl::stopSentAgainTaken()
+{
+    MonitorState& s = m_state;
+    if (!m_stopAwaited || s.ProcessStopped || !m_sequencer.stopHeld() || !isStoppedState(s.Status.DMStateText))
+        return;
+    m_stopAwaited = false;
+    if (enterPhase(s, RunPhase::Stopped, "STOP taken", [](RunFlags& f) { f.ProcessStopped = true; }))
+        m_display.showStopped(s.Layer.CurrentLayer, true);
 }
 
 void RunControl::reset()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/model/link/ServerLaunchOutcome.h"
+#include "monitor/model/run/StopTakenCheck.h"
 
 #include <chrono>
 #include <functional>
@@ -99,6 +100,14 @@ public:
     void stopWithNote(const std::string& note);
     // A STOP whose writes were lost, sent again once the link is back (the session's phase ticks).
     void sendLostStopAgain();
+    // A STOP whose writes went through while the controller still deposits the layer
+    // StopTakenCheck::kStopTakenWithin after it was not taken: it is noted and sent again, at most
+    // StopTakenCheck::kSentAgainAtMost times, with the layer watched as depositing meanwhile; then
+    // the operator is told (the session's phase ticks).
+    void checkStopTaken();
+    // The status decoding took a new controller state: a STOP sent again is taken as the layer's
+    // stop once the controller reports the layer stopped.
+    void stopSentAgainTaken();
     // RESET: the first call begins the sequence; calls while it runs are ignored (the sequence
     // steps only on its own job).
     void reset();
@@ -138,6 +147,12 @@ private:
     void connectGroup0();
     std::chrono::milliseconds m_changeWaitSeen{-1};
     bool m_changeNoteShown = false;
+    // The STOPs that went through, as far as checked; the check of the last one, how often it was
+    // sent again, and whether a STOP sent again waits for the controller's stop.
+    std::uint32_t m_stopsSeen = 0;
+    StopTakenCheck m_stopCheck;
+    int m_stopsAgain = 0;
+    bool m_stopAwaited = false;
 
     MonitorState& m_state;
     TimerScheduler& m_scheduler;

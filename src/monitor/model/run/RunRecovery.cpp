@@ -290,18 +290,53 @@ double RunRecovery::reachedKA(const ControllerReport& report) const
 void RunRecovery::holdIfDepositing(const ControllerReport& report)
 {
     // A controller that runs a layer the run did not start (it came back from an older state) is
-    // held at once, as the operator's STOP would hold it, while the operator is asked.
+    // held at once, as the operator's STOP would hold it, while the operator is asked. A hold whose
+    // writes the link lost again, or that the controller did not take, is sent again.
+    const bool lost = m_sequencer.takeLostHold();
+    followHold();
     if (!running(report)) {
         m_holdSent = false;
+        m_holdsAgain = 0;
         return;
     }
-    if (m_holdSent)
+    const std::string reported =
+        "\"" + escapedText(report.stateText) + "\" at " + formatNumber(report.thicknessKA, "0.000") + " kA";
+    if (m_holdSent && !lost) {
+        if (!holdNotTaken())
+            return;
+        m_holdCheck.forget();
+        if (m_holdsAgain >= StopTakenCheck::kSentAgainAtMost) {
+            m_state.Messages.note("The controller is not held: it still runs the layer after " +
+                                      std::to_string(StopTakenCheck::kSentAgainAtMost + 1) + " holds (" + reported +
+                                      "). Stop the plant at the controller before a way on is taken.");
+            return;
+        }
+        ++m_holdsAgain;
+        m_sequencer.holdLayer();
+        m_state.Messages.note("Hold not taken: the controller still runs the layer (" + reported +
+                              "); it is held again (" + std::to_string(m_holdsAgain) + " of " +
+                              std::to_string(StopTakenCheck::kSentAgainAtMost) + ").");
         return;
-    m_holdSent = true;
+    }
     m_sequencer.holdLayer();
-    m_state.Messages.note("The controller came back running a layer the run did not start (\"" +
-                                 escapedText(report.stateText) + "\" at " + formatNumber(report.thicknessKA, "0.000") +
-                                 " kA): it is held until a way on is taken.");
+    m_state.Messages.note(m_holdSent ? "Hold sent again: the link to the controller is back, and it still runs the "
+                                       "layer (" + reported + ")."
+                                     : "The controller came back running a layer the run did not start (" + reported +
+                                           "): it is held until a way on is taken.");
+    m_holdSent = true;
+}
+
+void RunRecovery::followHold()
+{
+    if (m_sequencer.holdsWritten() == m_holdsSeen)
+        return;
+    m_holdsSeen = m_sequencer.holdsWritten();
+    m_holdCheck.stopWritten(m_state.Items);
+}
+
+bool RunRecovery::holdNotTaken()
+{
+    return linked() && !m_sequencer.active() && m_holdCheck.depositedPastStop(m_state.Items);
 }
 
 bool RunRecovery::running(const ControllerReport& report)
@@ -322,6 +357,8 @@ void RunRecovery::holdUntilUploaded()
         m_endResentLayer = 0;
         return;
     }
+    if (m_guardHoldSent && m_sequencer.takeLostHold())
+        m_guardHoldSent = false;
     const ControllerReport report = controllerReport();
     if (m_endResentLayer != 0) {
         if (report.lastEndedLayer != m_endResentLayer && report.stateText == "Deposit")
@@ -406,6 +443,8 @@ bool RunRecovery::choose(WayOn way)
     withdraw();
     release();
     m_holdSent = false;
+    m_holdsAgain = 0;
+    m_holdCheck.forget();
     if (way != WayOn::ResumeLayer) {
         s.LayerLeftByWayOn = m_known.layer;
         m_guardedLayer = m_known.layer + 1;

@@ -2,6 +2,7 @@
 
 #include "common/RunPhase.h"
 #include "monitor/model/run/ReconnectCheck.h"
+#include "monitor/model/run/StopTakenCheck.h"
 
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,10 @@ private:
     // The thickness the run's layer has reached, by the controller's report.
     double reachedKA(const ControllerReport& report) const;
     void holdIfDepositing(const ControllerReport& report);
+    // The hold's check starts anew once a hold went through; true once the controller deposits on
+    // past it.
+    void followHold();
+    bool holdNotTaken();
     // A controller running a layer: in it and not stopped.
     static bool running(const ControllerReport& report);
     // After a way on that left the layer: a layer the controller begins before the run's upload of
@@ -115,6 +120,11 @@ private:
     // The controller's heartbeat counter at the loss: a controller that restarted counts anew.
     std::int64_t m_counterAtLoss = 0;
     bool m_holdSent = false;
+    // The holds that went through, as far as checked; the check of the last one and how often it
+    // was sent again because the controller did not take it.
+    std::uint32_t m_holdsSeen = 0;
+    StopTakenCheck m_holdCheck;
+    int m_holdsAgain = 0;
     // The layer whose upload a way on made the run's next step (0: none pending).
     int m_guardedLayer = 0;
     bool m_guardHoldSent = false;
