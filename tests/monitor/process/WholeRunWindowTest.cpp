@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -212,6 +213,70 @@ protected:
         QCoreApplication::processEvents();
         return true;
     }
+
+    // The operator's STOP clicked 40 s into optical layer 2's Deposit, and RESUME clicked once the
+    // controller reports the layer stopped and the window offers it; `meanwhile` looks at the window
+    // in between, before each event.
+    struct StopInLayerTwo
+    {
+        bool stopClicked = false, resumeClicked = false;
+        std::function<void(TFrmDEPMO&, const MonitorState&)> meanwhile;
+    };
+    class WindowStoppingLayerTwo : public WindowOverRun
+    {
+    public:
+        WindowStoppingLayerTwo(DeterministicRun& run, bool& attached, StopInLayerTwo& seen)
+            : WindowOverRun(run, attached), m_run(run), m_seen(seen)
+        {
+        }
+        void beforeEvent() override
+        {
+            WindowOverRun::beforeEvent();
+            const MonitorState& s = m_run.state;
+            TFrmDEPMO& window = monitor();
+            if (!m_seen.stopClicked && s.Layer.CurrentLayer == 2 && s.Status.DMStateText == "Deposit" &&
+                s.Status.DepositTimer >= 40000)
+                m_seen.stopClicked = clickWhenEnabled(window.JvXPB7);
+            if (!m_seen.stopClicked || m_seen.resumeClicked)
+                return;
+            // The harness's operator leaves RESUME to the click.
+            m_run.lastClick = m_run.clock.now();
+            if (m_seen.meanwhile)
+                m_seen.meanwhile(window, s);
+            if (s.Status.DMStateText == "Process Stopped" && window.JvXPB5->text() == QStringLiteral("RESUME"))
+                m_seen.resumeClicked = clickWhenEnabled(window.JvXPB5);
+        }
+
+    private:
+        DeterministicRun& m_run;
+        StopInLayerTwo& m_seen;
+    };
+    // The six layers with that STOP and the fault `dropFault` made at the click; layer 2 ends within
+    // 1 % of its turning point as deposited, every optical layer within its limit, each with one
+    // "End of Layer".
+    SixLayerRun runWithStopInLayerTwo(StopInLayerTwo& seen)
+    {
+        bool windowAttached = false;
+        watchRun = [&](DeterministicRun& run) { return std::make_unique<WindowStoppingLayerTwo>(run, windowAttached, seen); };
+        dropWhen = [&seen](DeterministicRun&) { return seen.stopClicked; };
+        SixLayerRun r = runSixLayers(work.path() / "stop", Faults::DropWhen);
+        EXPECT_TRUE(windowAttached);
+        EXPECT_TRUE(r.dropped);
+        EXPECT_TRUE(r.ended);
+        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+        EXPECT_TRUE(seen.resumeClicked);
+        const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
+        EXPECT_TRUE(stop && stop->exactNm);
+        if (stop && stop->exactNm)
+            EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
+        expectOpticalStopsAsDeposited(r);
+        for (int layer = 1; layer <= 6; ++layer)
+            EXPECT_EQ(std::ranges::count_if(
+                          r.events, [&](const TEventLogRecord& e) { return e.Event == "End of Layer" && e.Layer == layer; }),
+                      1)
+                << "layer " << layer;
+        return r;
+    }
 };
 
 // A run through six layers and five layer changes on a busy machine (the window thread late, so
@@ -304,58 +369,11 @@ TEST_F(WholeRunWindowOnDesktop, AStopClickedAsTheLinkDropsReachesTheControllerOn
 {
     writeSixLayers();
     dropSeconds = 6.0; // 30 s of the clock
-    struct Seen
-    {
-        bool stopClicked = false, resumeClicked = false;
-    } seen;
-    class WindowAtTheDrop : public WindowOverRun
-    {
-    public:
-        WindowAtTheDrop(DeterministicRun& run, bool& attached, Seen& seen)
-            : WindowOverRun(run, attached), m_run(run), m_seen(seen)
-        {
-        }
-        void beforeEvent() override
-        {
-            WindowOverRun::beforeEvent();
-            const MonitorState& s = m_run.state;
-            TFrmDEPMO& window = monitor();
-            if (!m_seen.stopClicked && s.Layer.CurrentLayer == 2 && s.Status.DMStateText == "Deposit" &&
-                s.Status.DepositTimer >= 40000)
-                m_seen.stopClicked = clickWhenEnabled(window.JvXPB7);
-            if (!m_seen.stopClicked || m_seen.resumeClicked)
-                return;
-            // The harness's operator leaves RESUME to the click.
-            m_run.lastClick = m_run.clock.now();
-            if (s.Status.DMStateText == "Process Stopped" && window.JvXPB5->text() == QStringLiteral("RESUME"))
-                m_seen.resumeClicked = clickWhenEnabled(window.JvXPB5);
-        }
-
-    private:
-        DeterministicRun& m_run;
-        Seen& m_seen;
-    };
-    bool windowAttached = false;
-    watchRun = [&](DeterministicRun& run) { return std::make_unique<WindowAtTheDrop>(run, windowAttached, seen); };
-    dropWhen = [&seen](DeterministicRun&) { return seen.stopClicked; };
-    const SixLayerRun r = runSixLayers(work.path() / "stop", Faults::DropWhen);
-    EXPECT_TRUE(windowAttached);
-    EXPECT_TRUE(r.dropped);
-    ASSERT_TRUE(r.ended);
-    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
-    EXPECT_TRUE(seen.resumeClicked);
+    StopInLayerTwo seen;
+    const SixLayerRun r = runWithStopInLayerTwo(seen);
     const auto noted = [&](const std::string& line) { return std::ranges::count(r.notes, line); };
     EXPECT_EQ(noted("STOP failed: writes to Group3 were lost; it is sent again when the link is back"), 1);
     EXPECT_EQ(noted("STOP sent again: the link to the controller is back."), 1);
-    const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
-    ASSERT_TRUE(stop && stop->exactNm);
-    EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
-    expectOpticalStopsAsDeposited(r);
-    for (int layer = 1; layer <= 6; ++layer)
-        EXPECT_EQ(std::ranges::count_if(r.events,
-                                        [&](const TEventLogRecord& e) { return e.Event == "End of Layer" && e.Layer == layer; }),
-                  1)
-            << "layer " << layer;
 }
 
 // STOP clicked 40 s into optical layer 2's Deposit while the controller answers every write as
@@ -371,68 +389,33 @@ TEST_F(WholeRunWindowOnDesktop, AStopClickedThatTheControllerDropsIsSentAgainAnd
     writeSixLayers();
     dropFault = "ignore-writes";
     dropSeconds = 1.0; // 5 s of the clock
-    struct Seen
-    {
-        bool stopClicked = false, resumeClicked = false;
-        // After the note that the STOP was not taken, before the controller took the one sent again.
-        bool watchedWithStopAtHand = false;
-    } seen;
-    class WindowAtTheStop : public WindowOverRun
-    {
-    public:
-        WindowAtTheStop(DeterministicRun& run, bool& attached, Seen& seen)
-            : WindowOverRun(run, attached), m_run(run), m_seen(seen)
-        {
-        }
-        void beforeEvent() override
-        {
-            WindowOverRun::beforeEvent();
-            const MonitorState& s = m_run.state;
-            TFrmDEPMO& window = monitor();
-            if (!m_seen.stopClicked && s.Layer.CurrentLayer == 2 && s.Status.DMStateText == "Deposit" &&
-                s.Status.DepositTimer >= 40000)
-                m_seen.stopClicked = clickWhenEnabled(window.JvXPB7);
-            if (!m_seen.stopClicked || m_seen.resumeClicked)
-                return;
-            // The harness's operator leaves RESUME to the click.
-            m_run.lastClick = m_run.clock.now();
-            const bool notTaken = std::ranges::any_of(
-                s.Messages.lines(), [](const std::string& line) { return line.starts_with("STOP not taken"); });
-            if (notTaken && !m_seen.watchedWithStopAtHand && s.Status.DMStateText == "Deposit") {
-                QCoreApplication::processEvents();
-                m_seen.watchedWithStopAtHand = window.JvXPB7->isEnabled() && !s.ProcessStopped;
-            }
-            if (s.Status.DMStateText == "Process Stopped" && window.JvXPB5->text() == QStringLiteral("RESUME"))
-                m_seen.resumeClicked = clickWhenEnabled(window.JvXPB5);
-        }
-
-    private:
-        DeterministicRun& m_run;
-        Seen& m_seen;
+    // SV_SCREENSHOT_DIR keeps a picture of the window.
+    const auto keepPicture = [](TFrmDEPMO& window, const char* name) {
+        if (const QByteArray dir = qgetenv("SV_SCREENSHOT_DIR"); !dir.isEmpty())
+            window.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
     };
-    bool windowAttached = false;
-    watchRun = [&](DeterministicRun& run) { return std::make_unique<WindowAtTheStop>(run, windowAttached, seen); };
-    dropWhen = [&seen](DeterministicRun&) { return seen.stopClicked; };
-    const SixLayerRun r = runSixLayers(work.path() / "stop", Faults::DropWhen);
-    EXPECT_TRUE(windowAttached);
-    EXPECT_TRUE(r.dropped);
-    ASSERT_TRUE(r.ended);
-    EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
-    EXPECT_TRUE(seen.watchedWithStopAtHand);
-    EXPECT_TRUE(seen.resumeClicked);
+    // After the note that the STOP was not taken, before the controller took the one sent again.
+    bool watchedWithStopAtHand = false, stoppedPictured = false;
+    StopInLayerTwo seen;
+    seen.meanwhile = [&](TFrmDEPMO& window, const MonitorState& s) {
+        const bool notTaken = std::ranges::any_of(
+            s.Messages.lines(), [](const std::string& line) { return line.starts_with("STOP not taken"); });
+        if (notTaken && !watchedWithStopAtHand && s.Status.DMStateText == "Deposit") {
+            QCoreApplication::processEvents();
+            watchedWithStopAtHand = window.JvXPB7->isEnabled() && !s.ProcessStopped;
+            keepPicture(window, "stop-not-taken");
+        }
+        if (notTaken && !stoppedPictured && s.Status.DMStateText == "Process Stopped") {
+            QCoreApplication::processEvents();
+            stoppedPictured = true;
+            keepPicture(window, "stop-taken");
+        }
+    };
+    const SixLayerRun r = runWithStopInLayerTwo(seen);
+    EXPECT_TRUE(watchedWithStopAtHand);
     EXPECT_EQ(std::ranges::count_if(r.notes,
                                     [](const std::string& line) { return line.starts_with("STOP not taken"); }),
               1);
-    const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
-    ASSERT_TRUE(stop && stop->exactNm);
-    EXPECT_NEAR(stop->endNm, *stop->exactNm, 0.01 * *stop->exactNm);
-    expectOpticalStopsAsDeposited(r);
-    for (int layer = 1; layer <= 6; ++layer)
-        EXPECT_EQ(std::ranges::count_if(r.events,
-                                        [&](const TEventLogRecord& e) { return e.Event == "End of Layer" && e.Layer == layer; }),
-                  1)
-            << "layer " << layer;
-    dropFault = "drop-link";
 }
 
 // The controller killed 20 s into layer 3's Deposit (the crystal layer) comes back from a state file

@@ -277,26 +277,25 @@ bool CommandSequencer::stopCanBeSent() const
            m_clients.isGroupConnected(kManual) && m_clients.isGroupConnected(kStatus) && !active();
 }
 
-bool CommandSequencer::takeLostStop()
+bool CommandSequencer::takeLost(bool& lost)
 {
     const MonitorState& s = m_state;
     if (!s.ProcessRunning || s.Layer.ProcessEnded)
-        m_stopLost = false;
-    if (!m_stopLost || !stopCanBeSent())
+        lost = false;
+    if (!lost || !stopCanBeSent())
         return false;
-    m_stopLost = false;
+    lost = false;
     return true;
+}
+
+bool CommandSequencer::takeLostStop()
+{
+    return takeLost(m_stopLost);
 }
 
 bool CommandSequencer::takeLostHold()
 {
-    const MonitorState& s = m_state;
-    if (!s.ProcessRunning || s.Layer.ProcessEnded)
-        m_holdLost = false;
-    if (!m_holdLost || !stopCanBeSent())
-        return false;
-    m_holdLost = false;
-    return true;
+    return takeLost(m_holdLost);
 }
 
 bool CommandSequencer::stopQueued() const

@@ -138,6 +138,8 @@ private:
     bool stopQueued() const;
     // The groups a STOP writes are connected and no block runs or waits.
     bool stopCanBeSent() const;
+    // True (and `lost` cleared) once a STOP kept as lost can be sent; none is kept outside a run.
+    bool takeLost(bool& lost);
     bool beginNext();
     void runStep();
     void finishBlock();
