@@ -10,6 +10,7 @@
 
 #include "common/Clock.h"
 #include "common/NumberFormat.h"
+#include "link/ControllerItems.h"
 #include "link/OpcCatalogue.h"
 #include "support/TempFolder.h"
 
@@ -174,9 +175,9 @@ TEST(InProcessRun, ALayerRunsTheSameForTheSameSeed)
     EXPECT_NE(first, other);
 }
 
-// The faults through the in-process link: a frozen heartbeat, bad quality, a link drop (the
-// deposition goes on, connecting fails until the server is back) and a server restart from the
-// state file (the process pauses and goes on where it stood).
+// The faults through the in-process link: a frozen heartbeat, bad quality, writes ignored, a link
+// drop (the deposition goes on, connecting fails until the server is back) and a server restart
+// from the state file (the process pauses and goes on where it stood).
 TEST(InProcessRun, TheLinksFaultsReachTheClient)
 {
     TempFolder folder("inprocessfaults");
@@ -205,6 +206,18 @@ TEST(InProcessRun, TheLinksFaultsReachTheClient)
     rig.loop.advance(400ms);
     EXPECT_EQ(rig.quality[12], ItemQuality::Good);
     EXPECT_FALSE(rig.controller.command("quality", "no such item", "24")->succeeded);
+
+    // Writes ignored for 1 s: each is answered as written and changes nothing; then they count.
+    const std::string spare = id(0, StatusItem::kSpareFlag);
+    ASSERT_EQ(rig.controller.item(spare).value, "False");
+    ASSERT_TRUE(rig.controller.command("ignore-writes", "1")->succeeded);
+    rig.loop.advance(900ms);
+    EXPECT_TRUE(rig.controller.write(spare, "True"));
+    EXPECT_EQ(rig.controller.item(spare).value, "False");
+    rig.loop.advance(100ms);
+    EXPECT_TRUE(rig.controller.write(spare, "True"));
+    EXPECT_EQ(rig.controller.item(spare).value, "True");
+    EXPECT_TRUE(rig.controller.write(spare, "False"));
 
     // Link drop for 2 s: the client loses its connection; a write meanwhile is lost, a connection
     // is refused; the deposition goes on.
@@ -251,7 +264,8 @@ TEST(InProcessRun, TheLinksFaultsReachTheClient)
         if (line.rfind("fault ", 0) == 0)
             faults.push_back(line.substr(line.find(' ', 6) + 1));
     EXPECT_EQ(faults, (std::vector<std::string>{"freeze-heartbeat 3000ms", "quality-24 " + id(0, 12),
-                                                "quality-192 " + id(0, 12), "drop-link 2000ms",
+                                                "quality-192 " + id(0, 12), "ignore-writes 1000ms",
+                                                "write-ignored " + spare + "=True", "drop-link 2000ms",
                                                 "restart 1000ms"}));
 }
 
