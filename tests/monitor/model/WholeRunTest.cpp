@@ -1065,62 +1065,80 @@ TEST_F(WholeRunTest, AStopTheControllerDidNotTakeIsSentAgainAndTheLayerEndsAtIts
 }
 
 // The controller killed in layer 3's Deposit and back from a state file written earlier in it,
-// depositing the layer from an older thickness: the run holds it at once, and the link drops again
-// for 10 s of the clock as the hold goes out, so that the hold's writes are lost. The hold was taken
-// as made and never sent again: the controller deposited on, unheld, while the question waited.
-// Now the hold is sent again once the link is back, the question's figures follow the controller
-// (held, with what it deposited unheld in the thickness reached), and each way on leaves layer 3
-// with its true film and every layer with one "End of Layer".
-TEST_F(WholeRunTest, AHoldWhoseWritesTheLinkLostIsSentAgainAndEachWayOnKeepsTheLayersTrue)
+// depositing the layer from an older thickness: the run holds it at once, and as the hold goes out
+// the link drops again for 10 s of the clock, so that the hold's writes are lost, or the controller
+// drops every write it takes for 3 s of the clock, so that the hold is written and never applied.
+// The hold was taken as made and never sent again: the controller deposited on, unheld, while the
+// question waited, and ended the layer by its older reading (layer 3 came out 0.57 kA resumed and
+// 0.38 kA ended, for 0.32). Now the hold is sent again once the link is back, or once the controller
+// has deposited on past StopTakenCheck's bound; the question's figures follow the controller (held,
+// with what it deposited unheld in the thickness reached), and each way on leaves layer 3 with its
+// true film and every layer with one "End of Layer".
+TEST_F(WholeRunTest, AHoldTheControllerDidNotGetOrTakeIsSentAgainAndEachWayOnKeepsTheLayersTrue)
 {
     writeSixLayers();
-    // The link dropped as the hold's command block begins.
-    struct DropAtTheHold : RunWatcher
+    // The fault made as the hold's command block begins.
+    struct FaultAtTheHold : RunWatcher
     {
-        DropAtTheHold(DeterministicRun& run, bool& dropped) : run(run), dropped(dropped) {}
+        FaultAtTheHold(DeterministicRun& run, const char* fault, const char* seconds, bool& made)
+            : run(run), fault(fault), seconds(seconds), made(made)
+        {
+        }
         void beforeEvent() override
         {
-            if (!dropped && run.session.recovery().offered() && run.session.sequencer().active())
-                dropped = run.controller.command("drop-link", "2")->succeeded;
+            if (!made && run.session.recovery().offered() && run.session.sequencer().active())
+                made = run.controller.command(fault, seconds)->succeeded;
         }
         DeterministicRun& run;
-        bool& dropped;
+        const char *fault, *seconds;
+        bool& made;
     };
-    for (const WayOn way : {WayOn::ResumeLayer, WayOn::EndLayer}) {
-        const bool resumed = way == WayOn::ResumeLayer;
-        SCOPED_TRACE(resumed ? "resumed" : "ended");
-        bool dropped = false;
-        watchRun = [&](DeterministicRun& run) { return std::make_unique<DropAtTheHold>(run, dropped); };
-        killLayer = 3;
-        killAfter = 10s;
-        wayToTake = way;
-        wayOnPause = 30s;
-        const SixLayerRun r =
-            runSixLayers(work.path() / (resumed ? "hold-resumed" : "hold-ended"), Faults::KillFromOlderDeposit);
-        watchRun = {};
-        EXPECT_TRUE(dropped);
-        EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
-        ASSERT_TRUE(r.killed);
-        ASSERT_TRUE(r.wayTaken);
-        EXPECT_TRUE(r.ended);
-        EXPECT_EQ(notesStartingWith(r, "STOP failed: writes to Group"), 1);
-        EXPECT_EQ(notesStartingWith(r, "Hold sent again: the link to the controller is back"), 1);
-        // Held when the way is taken, and the thickness reached counts what it deposited unheld.
-        EXPECT_NE(r.finding.find("reports \"Process Stopped\""), std::string::npos) << r.finding;
-        const double rate = r.process.runSheet.F1Book5.number(killLayer, CrystalCol::Rate);
-        const double target = r.process.runSheet.F1Book1.number(killLayer, BasicCol::CrystalThickness) / 100.0;
-        const double unseen = rate * 1.0 / 1000.0 + 2.0 * rate * 0.2 / 1000.0;
-        const double ahead = r.controllerAtKillKA - r.killedAtKA;
-        const double film = layerFilmKA(r.trace, killLayer);
-        std::printf("way %s: film of layer %d %.4f kA (target %.4f, reached %.4f, ahead %.4f)\n",
-                    resumed ? "resume" : "end", killLayer, film, target, r.wayReachedKA, ahead);
-        EXPECT_GT(r.wayReachedKA, r.killedAtKA + rate * 5.0 / 1000.0);
-        EXPECT_LT(r.wayReachedKA, target);
-        EXPECT_NEAR(film, (resumed ? target : r.wayReachedKA) + ahead, unseen);
-        checkLayerEnds(r.process, r.trace, killLayer);
-        expectOpticalStopsAsDeposited(r);
-        checkOutageEvents(r.events, 0, "", 0.0);
-        EXPECT_EQ(r.resumeOfferedAfterWay, 0);
+    const struct
+    {
+        const char* fault;
+        const char* seconds;
+        const char* note; // the note of the hold sent again
+    } faults[] = {{"drop-link", "2", "Hold sent again: the link to the controller is back"},
+                  {"ignore-writes", "0.6", "Hold not taken: the controller still runs the layer"}};
+    for (const auto& [fault, seconds, note] : faults) {
+        for (const WayOn way : {WayOn::ResumeLayer, WayOn::EndLayer}) {
+            const bool resumed = way == WayOn::ResumeLayer;
+            const std::string name = std::string(fault) + (resumed ? "-resumed" : "-ended");
+            SCOPED_TRACE(name);
+            bool made = false;
+            watchRun = [&](DeterministicRun& run) { return std::make_unique<FaultAtTheHold>(run, fault, seconds, made); };
+            killLayer = 3;
+            killAfter = 10s;
+            wayToTake = way;
+            wayOnPause = 30s;
+            const SixLayerRun r = runSixLayers(work.path() / name, Faults::KillFromOlderDeposit);
+            watchRun = {};
+            EXPECT_TRUE(made);
+            EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
+            ASSERT_TRUE(r.killed);
+            ASSERT_TRUE(r.wayTaken);
+            EXPECT_TRUE(r.ended);
+            const bool lost = std::string(fault) == "drop-link";
+            EXPECT_EQ(notesStartingWith(r, "STOP failed: writes to Group"), lost ? 1 : 0);
+            EXPECT_EQ(notesStartingWith(r, note), 1);
+            EXPECT_EQ(notesStartingWith(r, "The controller is not held"), 0);
+            // Held when the way is taken, and the thickness reached counts what it deposited unheld.
+            EXPECT_NE(r.finding.find("reports \"Process Stopped\""), std::string::npos) << r.finding;
+            const double rate = r.process.runSheet.F1Book5.number(killLayer, CrystalCol::Rate);
+            const double target = r.process.runSheet.F1Book1.number(killLayer, BasicCol::CrystalThickness) / 100.0;
+            const double unseen = rate * 1.0 / 1000.0 + 2.0 * rate * 0.2 / 1000.0;
+            const double ahead = r.controllerAtKillKA - r.killedAtKA;
+            const double film = layerFilmKA(r.trace, killLayer);
+            std::printf("%s: film of layer %d %.4f kA (target %.4f, reached %.4f, ahead %.4f)\n", name.c_str(),
+                        killLayer, film, target, r.wayReachedKA, ahead);
+            EXPECT_GT(r.wayReachedKA, r.killedAtKA + rate * (lost ? 5.0 : 3.0) / 1000.0);
+            EXPECT_LT(r.wayReachedKA, target);
+            EXPECT_NEAR(film, (resumed ? target : r.wayReachedKA) + ahead, unseen);
+            checkLayerEnds(r.process, r.trace, killLayer);
+            expectOpticalStopsAsDeposited(r);
+            checkOutageEvents(r.events, 0, "", 0.0);
+            EXPECT_EQ(r.resumeOfferedAfterWay, 0);
+        }
     }
 }
 

@@ -319,10 +319,12 @@ void RunRecovery::holdIfDepositing(const ControllerReport& report)
         return;
     }
     m_sequencer.holdLayer();
-    m_state.Messages.note(m_holdSent ? "Hold sent again: the link to the controller is back, and it still runs the "
-                                       "layer (" + reported + ")."
-                                     : "The controller came back running a layer the run did not start (" + reported +
-                                           "): it is held until a way on is taken.");
+    if (m_holdSent)
+        m_state.Messages.note("Hold sent again: the link to the controller is back, and it still runs the layer (" +
+                              reported + ").");
+    else
+        m_state.Messages.note("The controller came back running a layer the run did not start (" + reported +
+                              "): it is held until a way on is taken.");
     m_holdSent = true;
 }
 
