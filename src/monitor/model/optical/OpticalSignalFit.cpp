@@ -244,6 +244,7 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.modelNewestKA = 0.0;
     f.modelKAPerMs = 0.0;
     f.pauseFromKA = f.pauseToKA = 0.0;
+    f.modelFitToKA = -1.0;
     f.unresolved = unresolvedBySampling(layer.OMReferenceCount, in.quarterWaves);
     f.unresolvedBeforeStart = f.unresolved;
     f.unresolvedSamplesPerQuarterWave = f.unresolved ? layer.OMReferenceCount / in.quarterWaves : 0.0;
@@ -468,6 +469,7 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     m_periodShare = model.k / nominalK;
     f.model = model;
     f.modelReady = true;
+    f.modelFitToKA = newest.grownKA;
 }
 
 std::vector<ModelSample> OpticalSignalFit::modelPoints(std::size_t first) const

@@ -81,6 +81,8 @@ struct OpticalFitState
     // The growth the layer's longest pause in sampling went over (a lost link): no sample saw the
     // signal there. Empty (from not below to) without such a pause.
     double pauseFromKA = 0.0, pauseToKA = 0.0;
+    // The newest sample's growth when the signal model was last fitted [kA] (negative: never).
+    double modelFitToKA = -1.0;
     // Whether the layer's quarter wave spans too few samples for its turning point to be resolved
     // (by the run sheet before it starts, or as the crystal measures it).
     bool unresolved = false;
@@ -103,6 +105,9 @@ struct OpticalFitState
         return grownKA - recentSamples.back().grownKA + lastCrystalKA;
     }
     bool swingBeyondNoise(double sigmas) const { return noiseKnown && signalSwing > sigmas * noiseSigma; }
+    // Whether the signal model has not been fitted across the layer's longest pause in sampling
+    // since it: the turning points the signal made unseen there cannot be placed yet.
+    bool pauseUnfitted() const { return pauseToKA > pauseFromKA && modelFitToKA < pauseToKA; }
 };
 
 // One sample of the signal as the tick took it, the tick's inputs besides the state.
