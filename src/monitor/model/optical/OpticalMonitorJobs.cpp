@@ -327,8 +327,8 @@ std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
         why = "its signal model, over too few samples to fix its period, puts its end " +
               formatFixed(m_distrustedEndOff * 100.0, 1) + " % from that thickness";
     else if (m_outageHandedLayer == row)
-        why = "its signal went unseen over " + formatFixed(m_fit.fit().pauseToKA - m_fit.fit().pauseFromKA, 3) +
-              " kA of its growth while the link was lost, and its signal model has not yet been fitted across "
+        why = "no sample saw its signal over " + formatFixed(m_fit.fit().pauseToKA - m_fit.fit().pauseFromKA, 3) +
+              " kA of its growth (a lost link), and its signal model has not yet been fitted across "
               "that span to count the turning points passed there";
     else
         why = "its signal has too few fresh readings near the layer's end to tell a turning point from the "
