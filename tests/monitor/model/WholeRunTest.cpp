@@ -920,36 +920,51 @@ TEST_F(WholeRunTest, ALinkDroppedAsALayerEndsLosesNoLayerAndAsksNothing)
 // the outage and whose end comes soon after the link is back: that end was taken for the turn
 // already counted (both stamped at the return), and the layer grew on until the crystal guard
 // stopped it at 1.5 times its thickness.
+// At 40 A/s the outage spans 1.2 kA, more than a quarter wave: the layer's first turning point
+// passes unseen, its second (the one its end follows) comes a few seconds after the link's return,
+// before the signal model has a quarter wave's samples again. The second was counted as the first
+// and the layer ended a turning point late (289 nm for 201.7), also with the link lost as the layer
+// began (its first sample then came after the outage). No sample can tell how many turns the outage
+// held until the model is fitted across it: the layer ends by the crystal at its thickness, and the
+// message log says so.
 TEST_F(WholeRunTest, ALinkDroppedInAnOpticalLayerLeavesItEndingAtItsSignal)
 {
-    writeSixLayers();
     dropSeconds = 6.0; // 30 s of the clock
     const struct
     {
         long long intoMs;
         double rateRatio;
-    } cases[] = {{5000, 1.0},  {20000, 1.0},  {45000, 1.0}, {55000, 1.0},
-                 {90000, 1.0}, {110000, 1.0}, {20000, 1.4}, {40000, 1.4}};
-    for (const auto& [intoMs, rateRatio] : cases) {
-        SCOPED_TRACE(std::to_string(intoMs / 1000) + " s into layer 2's Deposit, plant at " +
-                     formatFixed(rateRatio, 1) + " times the rate");
-        dropWhen = inLayerTwoDeposit(intoMs);
-        const DeterministicRun::Options plant =
-            rateRatio == 1.0 ? DeterministicRun::Options{} : plantAtRate(rateRatio, 7, 3.0);
-        const SixLayerRun r = runSixLayers(work.path() / ("drop" + std::to_string(intoMs) + "-" +
-                                                          std::to_string(std::lround(rateRatio * 10))),
-                                           Faults::DropWhen, plant);
+        float sheetRate = 12.0f;   // the run sheet's [A/s]
+        double rateNoisePct = 3.0; // of a plant at another rate than the run sheet's, or at 40 A/s
+        std::uint64_t seed = 7;
+    } cases[] = {{5000, 1.0},          {20000, 1.0},          {45000, 1.0},          {55000, 1.0},
+                 {90000, 1.0},         {110000, 1.0},         {20000, 1.4},          {40000, 1.4},
+                 {5000, 1.0, 40.0f, 0.0}, {5000, 1.0, 40.0f, 3.0, 2}, {0, 1.0, 40.0f, 3.0, 4},
+                 {5000, 0.85, 40.0f, 3.0, 5}, {5000, 1.15, 40.0f, 3.0, 6}, {5000, 0.7, 40.0f, 3.0, 8}};
+    for (const auto& c : cases) {
+        const bool fast = c.sheetRate != 12.0f;
+        const std::string name = std::to_string(c.intoMs / 1000) + " s into layer 2's Deposit, run sheet at " +
+                                 formatFixed(c.sheetRate, 0) + " A/s, plant at " + formatFixed(c.rateRatio, 2) +
+                                 " times the rate";
+        SCOPED_TRACE(name);
+        writeSixLayers(c.sheetRate);
+        dropWhen = inLayerTwoDeposit(c.intoMs);
+        DeterministicRun::Options plant = c.rateRatio == 1.0 && !fast
+                                              ? DeterministicRun::Options{}
+                                              : plantAtRate(c.rateRatio, c.seed, c.rateNoisePct);
+        const SixLayerRun r = runSixLayers(work.path() / ("drop" + std::to_string(&c - cases)), Faults::DropWhen, plant);
         EXPECT_TRUE(r.dropped);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.phaseFaults, std::vector<std::string>{});
         const std::optional<OpticalLayerStop> stop = opticalLayerStop(r.scenario, r.process.runSheet, r.trace, 2);
         ASSERT_TRUE(stop && stop->exactNm);
-        std::printf("dropped %lld s into layer 2: ended at %.2f nm, its turning point as deposited %.2f nm "
-                    "(design %.2f)\n",
-                    intoMs / 1000, stop->endNm, *stop->exactNm, stop->designNm);
+        std::printf("%s: ended at %.2f nm, its turning point as deposited %.2f nm (design %.2f)\n", name.c_str(),
+                    stop->endNm, *stop->exactNm, stop->designNm);
         expectOpticalStopsAsDeposited(r);
         checkLayerEnds(r.process, r.trace);
         checkOutageEvents(r.events, 0, "", 0.0);
+        // An outage longer than a quarter wave is said to have left the end to the crystal.
+        EXPECT_EQ(notesStartingWith(r, "Layer 2: no sample saw its signal over"), fast ? 1 : 0);
     }
 }
 

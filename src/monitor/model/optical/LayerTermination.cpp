@@ -129,11 +129,14 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         // (the link lost before the fit was ready), else from the layer's first sample (the window
         // filling: a long fill on a busy machine, or a first sample long after the layer began, can
         // hold a turn); on the model, up to where this decision is taken.
-        const bool pausedBefore = fit.pauseToKA > fit.pauseFromKA;
+        // (Growth before the layer's first sample is no pause between its samples.)
+        const bool pausedBefore = fit.pauseToKA > fit.pauseFromKA && fit.pauseToKA > 0.0;
         t.UnwatchedFromKA = pausedBefore ? fit.pauseFromKA : 0.0;
         t.UnwatchedToKA = std::max(newestKA, modelKA);
         t.UnwatchedFromFirstSample = !pausedBefore;
         t.LastTurnKA = -1.0;
+        t.CountedTurnsKA.clear();
+        t.PauseReckonedToKA = -1.0;
         // Primed on the model past a turn no decision watched, the signal came to that turn the
         // other way: the next tick counts it.
         if (const std::optional<PassedTurn> passed = passedTurn(fit, modelKA); passed && passed->unwatched)
@@ -143,6 +146,12 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         return out;
     }
 
+    if (reckonPauseTurns(fit, fitSign, in, out)) {
+        evaluateRules(in, out);
+        t.PrevShownSlopeSign = shownSign;
+        t.PrevFitSlopeSign = fitSign;
+        return out;
+    }
     const std::optional<PassedTurn> passed = passedTurn(fit, modelKA);
     const std::optional<double> passedAtKA = passed ? std::optional<double>(passed->atKA) : std::nullopt;
     const bool unwatched = passed && passed->unwatched;
@@ -171,9 +180,11 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
         // evaluation may come late, or no sample saw the turn).
         const std::optional<double> unseen =
             passedAtKA ? std::optional<double>(fit.model.value(*passedAtKA)) : std::nullopt;
+        const double countedAtKA = unwatched ? *passedAtKA : newestKA;
         if (layer.TurningPointCount == 0) {
             recordTurningPoint(!cameUp, in, out, unseen);
             t.LastTurnKA = newestKA;
+            t.CountedTurnsKA.push_back(countedAtKA);
             layer.TurningPointCount = 1;
             out.cycleText = countText(1, in.row.cycles);
         } else {
@@ -183,6 +194,7 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
             if (d > std::llround(1.8 * t.TurningSpacingBaseMs)) {
                 recordTurningPoint(!cameUp, in, out, unseen);
                 t.LastTurnKA = newestKA;
+                t.CountedTurnsKA.push_back(countedAtKA);
                 ++layer.TurningPointCount;
                 out.cycleText = countText(layer.TurningPointCount, in.row.cycles);
             } else {
@@ -232,6 +244,63 @@ std::optional<LayerTermination::PassedTurn> LayerTermination::passedTurn(const O
     if (!(atKA > 0.0) || atKA <= t.LastTurnKA || !(inPause || beforeDecisions || justBehind))
         return std::nullopt;
     return PassedTurn{atKA, inPause || beforeDecisions};
+}
+
+bool LayerTermination::reckonPauseTurns(const OpticalFitState& fit, int fitSign, const TerminationInputs& in,
+                                        TerminationTick& out)
+{
+    TerminationState& t = m_term;
+    LayerRunState& layer = m_state.Layer;
+    const LayerSignalModel& model = fit.model;
+    if (!fit.modelReady || !(model.k > 0.0) || !(fit.pauseToKA > fit.pauseFromKA) || fit.pauseUnfitted() ||
+        t.PauseReckonedToKA >= fit.pauseToKA || layer.SkipCycles || !fit.swingBeyondNoise(kTurnNoiseSigmas))
+        return false;
+    t.PauseReckonedToKA = fit.pauseToKA;
+    const double quarterWaveKA = std::numbers::pi / model.k;
+    const auto counted = [&](double atKA) {
+        return std::ranges::any_of(t.CountedTurnsKA,
+                                   [&](double c) { return std::abs(c - atKA) < quarterWaveKA / 2.0; });
+    };
+    const double newestCountedKA =
+        t.CountedTurnsKA.empty() ? -1.0 : *std::ranges::max_element(t.CountedTurnsKA);
+    const double first = std::ceil((model.k * fit.pauseFromKA - model.theta) / std::numbers::pi);
+    int added = 0;
+    for (double turn = first;; ++turn) {
+        const double atKA = (model.theta + turn * std::numbers::pi) / model.k;
+        if (atKA > fit.pauseToKA)
+            break;
+        // Before the layer's first sample, a turn within half a quarter wave of its start on the
+        // crystal may be the extremum the layer below ended at.
+        const bool beforeFirstSample = !(atKA > 0.0);
+        if ((beforeFirstSample && fit.crystalKAAtGrowth(atKA) < quarterWaveKA / 2.0) || counted(atKA))
+            continue;
+        const bool minimum = model.curvature(atKA) > 0.0;
+        const double signal = model.value(atKA);
+        t.CountedTurnsKA.push_back(atKA);
+        ++added;
+        if (atKA > newestCountedKA) {
+            // The newest turn so far: the layer's last extremum, timed where the model puts it.
+            recordTurningPoint(minimum, in, out, signal);
+            t.LastTurnKA = std::max(t.LastTurnKA, atKA);
+            if (fit.modelKAPerMs > 0.0)
+                t.LastTurningTimeMs =
+                    fit.OMFitTimeMs - std::llround(std::max(fit.modelNewestKA - atKA, 0.0) / fit.modelKAPerMs);
+        } else if (minimum && !t.MinRecordedInLayer) {
+            // An older turn gives the layer the kind of extremum it has not recorded yet.
+            t.LastMinSignal = signal;
+            t.MinRecordedInLayer = true;
+        } else if (!minimum && !t.MaxRecordedInLayer) {
+            t.LastMaxSignal = signal;
+            t.MaxRecordedInLayer = true;
+        }
+    }
+    if (added == 0)
+        return false;
+    layer.TurningPointCount += added;
+    out.cycleText = countText(layer.TurningPointCount, in.row.cycles);
+    if (fitSign != 0)
+        t.FitRunSign = fitSign;
+    return true;
 }
 
 void LayerTermination::countTimedTurningPoint(bool minimum, double signal, std::int64_t nowMs, double cycles,

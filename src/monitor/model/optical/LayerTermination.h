@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class GridSheet;
 struct MonitorState;
@@ -55,6 +56,11 @@ struct TerminationState
     double UnwatchedFromKA = -1.0, UnwatchedToKA = -1.0;
     bool UnwatchedFromFirstSample = false;
     double LastTurnKA = -1.0;
+    // Where each turn the layer counted lies on the samples' axis (a counted turn's newest sample,
+    // or the model's extremum of a turn counted unseen), and up to where the turns of its longest
+    // pause in sampling have been reckoned from the signal model fitted across it.
+    std::vector<double> CountedTurnsKA;
+    double PauseReckonedToKA = -1.0;
     bool LastTurningWasMin = false;
     double LastMinSignal = 0.0;
     double LastMaxSignal = 0.0;
@@ -139,6 +145,11 @@ private:
         bool unwatched = false;
     };
     std::optional<PassedTurn> passedTurn(const OpticalFitState& fit, double modelKA) const;
+    // Once the signal model is fitted across the layer's longest pause in sampling (a lost link),
+    // counts every extremum it puts in the pause that no counted turn stands for: an outage may
+    // span more than one turn, and a turn counted after it may be a later one. The signal's
+    // direction is then taken as it is now. Whether it counted any.
+    bool reckonPauseTurns(const OpticalFitState& fit, int fitSign, const TerminationInputs& in, TerminationTick& out);
     // `extremum`: the signal at the turn where it differs from the signal now.
     void recordTurningPoint(bool minimum, const TerminationInputs& in, TerminationTick& out,
                             std::optional<double> extremum = std::nullopt);

@@ -144,7 +144,7 @@ void OpticalMonitorJobs::fitTick()
     m_lastFit = m_fit.tick(in);
     if (m_lastFit.windowCreated) {
         m_handedLayer = 0;
-        m_flatStoppedLayer = m_timedEndLayer = m_missedEndNoted = m_distrustedModelLayer = 0;
+        m_flatStoppedLayer = m_timedEndLayer = m_missedEndNoted = m_distrustedModelLayer = m_outageHandedLayer = 0;
     }
     if (m_lastFit.whileFilling)
         m_state.OMSignalPlotted = m_lastFit.y;
@@ -236,8 +236,11 @@ void OpticalMonitorJobs::evaluate(bool omTest)
             endByCrystal(omTest);
         else if (untaughtModelEndPassed())
             distrustModelEnd(omTest, crystalAheadKA());
-        else if (blindAtItsEnd())
+        else if (blindAtItsEnd()) {
+            if (turnsHiddenByOutage())
+                m_outageHandedLayer = m_state.Layer.CurrentLayer;
             endByCrystal(omTest, modelNotReadyNote(m_state.Layer.CurrentLayer, crystalEndKA(m_state.Layer.CurrentLayer)));
+        }
         else
             planTimedEnd(in);
     }
@@ -298,10 +301,20 @@ bool OpticalMonitorJobs::untaughtModelEndPassed() const
 
 bool OpticalMonitorJobs::signalBlind() const
 {
-    if (modelMissingOnAShortWindow() || m_distrustedModelLayer == m_state.Layer.CurrentLayer)
+    const int r = m_state.Layer.CurrentLayer;
+    if (modelMissingOnAShortWindow() || m_distrustedModelLayer == r || m_outageHandedLayer == r ||
+        turnsHiddenByOutage())
         return true;
-    const TerminationRow row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
+    const TerminationRow row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, r);
     return row.cycles >= 1.0 && !m_state.Layer.SkipCycles && !m_fit.fit().noiseKnown;
+}
+
+bool OpticalMonitorJobs::turnsHiddenByOutage() const
+{
+    // The turns passed unseen are counted where the model, fitted across the outage, puts them; a
+    // model fitted only before it, or none, cannot tell how many the crystal's growth there held.
+    const TerminationRow row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, m_state.Layer.CurrentLayer);
+    return row.cycles >= 1.0 && !m_state.Layer.SkipCycles && m_fit.fit().pauseUnfitted();
 }
 
 std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
@@ -313,6 +326,10 @@ std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
     else if (m_distrustedModelLayer == row)
         why = "its signal model, over too few samples to fix its period, puts its end " +
               formatFixed(m_distrustedEndOff * 100.0, 1) + " % from that thickness";
+    else if (m_outageHandedLayer == row)
+        why = "no sample saw its signal over " + formatFixed(m_fit.fit().pauseToKA - m_fit.fit().pauseFromKA, 3) +
+              " kA of its growth (a lost link), and its signal model has not yet been fitted across "
+              "that span to count the turning points passed there";
     else
         why = "its signal has too few fresh readings near the layer's end to tell a turning point from the "
               "reading's noise";

@@ -84,9 +84,12 @@ private:
     void endByCrystal(bool omTest, const std::string& note = {});
     bool blindAtItsEnd() const;
     // Whether the layer's signal cannot end it yet: no model and too short a fit window, a model of
-    // an untaught period whose end was too far from the run sheet's, or a turning point to count
-    // with the reading's noise not yet measured.
+    // an untaught period whose end was too far from the run sheet's, turning points an outage may
+    // have hidden, or a turning point to count with the reading's noise not yet measured.
     bool signalBlind() const;
+    // Whether a lost link's outage in a layer ended by its turning points may hide turns its signal
+    // model, not fitted across the outage since, cannot count yet.
+    bool turnsHiddenByOutage() const;
     bool modelMissingOnAShortWindow() const;
     // How far `endKA` is from the crystal end of a layer too fast for its sampling (a share), where
     // the layer's model has an untaught period; 0 otherwise.
@@ -156,6 +159,8 @@ private:
     int m_handedLayer = 0, m_flatStoppedLayer = 0, m_timedEndLayer = 0;
     // The layer whose untaught model's end was too far from the run sheet's, and how far (a share).
     int m_distrustedModelLayer = 0;
+    // The layer handed to the controller's crystal while an outage hid its turning points: it ends there.
+    int m_outageHandedLayer = 0;
     double m_distrustedEndOff = 0.0;
     // The crystal thickness the controller was handed to end the layer at [kA].
     double m_handedTargetKA = 0.0;

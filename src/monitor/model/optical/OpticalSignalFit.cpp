@@ -244,6 +244,7 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     f.modelNewestKA = 0.0;
     f.modelKAPerMs = 0.0;
     f.pauseFromKA = f.pauseToKA = 0.0;
+    f.pauseFitted = false;
     f.unresolved = unresolvedBySampling(layer.OMReferenceCount, in.quarterWaves);
     f.unresolvedBeforeStart = f.unresolved;
     f.unresolvedSamplesPerQuarterWave = f.unresolved ? layer.OMReferenceCount / in.quarterWaves : 0.0;
@@ -280,12 +281,21 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
     f.OMFitTimeMs = in.nowMs;
 
     f.recentSamples.push_back(placedSample(y, in, sinceLastSampleMs));
+    // A first sample taken over half a quarter wave into the layer (a link lost as it began) follows
+    // growth no sample saw, as a pause does.
+    if (f.recentSamples.size() == 1 && in.crystalKAPerQuarterWave > 0.0 &&
+        in.crystalKA > in.crystalKAPerQuarterWave / 2.0) {
+        f.pauseFromKA = -in.crystalKA;
+        f.pauseToKA = 0.0;
+        f.pauseFitted = false;
+    }
     // The layer's longest pause is kept: a lost link's, not a later gap of a busy machine.
     if (const std::size_t have = f.recentSamples.size(); have > 1 && f.recentSamples.back().afterPause) {
         const double fromKA = f.recentSamples[have - 2].grownKA, toKA = f.recentSamples.back().grownKA;
         if (toKA - fromKA >= f.pauseToKA - f.pauseFromKA) {
             f.pauseFromKA = fromKA;
             f.pauseToKA = toKA;
+            f.pauseFitted = false;
         }
     }
     // Never fewer than the largest window, which a window resized later may take.
@@ -468,6 +478,9 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     m_periodShare = model.k / nominalK;
     f.model = model;
     f.modelReady = true;
+    const double fromKA = f.recentSamples[first].grownKA;
+    if (newest.grownKA >= f.pauseToKA && (fromKA <= f.pauseFromKA || fromKA > f.pauseToKA))
+        f.pauseFitted = true;
 }
 
 std::vector<ModelSample> OpticalSignalFit::modelPoints(std::size_t first) const

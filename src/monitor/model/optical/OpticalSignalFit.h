@@ -79,8 +79,12 @@ struct OpticalFitState
     double modelNewestKA = 0.0;
     double modelKAPerMs = 0.0;
     // The growth the layer's longest pause in sampling went over (a lost link): no sample saw the
-    // signal there. Empty (from not below to) without such a pause.
+    // signal there. Empty (from not below to) without such a pause; from the layer's start (below
+    // 0) where its first sample came only after half a quarter wave.
     double pauseFromKA = 0.0, pauseToKA = 0.0;
+    // The signal model has been fitted since that pause to samples from both sides of it, or to a
+    // whole quarter wave after it.
+    bool pauseFitted = false;
     // Whether the layer's quarter wave spans too few samples for its turning point to be resolved
     // (by the run sheet before it starts, or as the crystal measures it).
     bool unresolved = false;
@@ -103,6 +107,12 @@ struct OpticalFitState
         return grownKA - recentSamples.back().grownKA + lastCrystalKA;
     }
     bool swingBeyondNoise(double sigmas) const { return noiseKnown && signalSwing > sigmas * noiseSigma; }
+    // Whether the signal model has not been fitted since the layer's longest pause in sampling to
+    // samples from both sides of it, or to a whole quarter wave after it: until then it cannot place
+    // the turning points the signal made unseen there (a model fitted over part of a quarter wave
+    // after a long outage has an uncertain period, which its extrapolation back over the outage
+    // multiplies).
+    bool pauseUnfitted() const { return pauseToKA > pauseFromKA && !pauseFitted; }
 };
 
 // One sample of the signal as the tick took it, the tick's inputs besides the state.
