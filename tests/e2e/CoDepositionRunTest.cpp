@@ -191,8 +191,8 @@ TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDu
     ASSERT_NE(position1, nullptr);
 
     // A switch is offered only while the run is stopped: STOP a few seconds into Deposit.
-    ASSERT_TRUE(
-        runUntilDoneOrTold([&] { return state.Status.DMStateText == "Deposit" && state.Status.DepositTimer > 3000; }));
+    ASSERT_TRUE(runUntilDoneOrTold(
+        [&] { return state.Status.DMStateText == "Deposit" && state.Status.DepositTimer > 3000; }));
     EXPECT_FALSE(xtal1->isEnabled());
     clickButton(monitor->JvXPB7);
     ASSERT_TRUE(runUntilDoneOrTold([&] {

@@ -171,7 +171,8 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     ASSERT_GE(crucible->maximum(), 3);
     ASSERT_EQ(crucible->value(), 1);
     clickArrow(crucible);
-    ASSERT_TRUE(runUntilDoneOrTold([&] { return crucible->isEnabled() && get("VCX-20.Number.Crucible-POS") == "2"; }));
+    ASSERT_TRUE(runUntilDoneOrTold(
+        [&] { return crucible->isEnabled() && get("VCX-20.Number.Crucible-POS") == "2"; }));
     clickArrow(crucible);
     ASSERT_TRUE(runUntilDoneOrTold([&] { return get("VCX-20.Number.Crucible-POS") == "3"; }));
     EXPECT_EQ(panel.text("Crucible"), "3");
@@ -182,8 +183,10 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
         << get(g0(49)) << " " << get("VCX-20.Input.IN 4");
     EXPECT_TRUE(watchIoStatus(monitor, [&] { return inPosition->isOn() && relayLed->isOn(); }, "crucible-in-position"));
     EXPECT_EQ(get("VCX-20.Flag.Crucible M1 Manual"), "False");
-    EXPECT_TRUE(runUntilDoneOrTold([&] { return panel.text("CrucFB") == "3" && state.Status.SourceActPos[0] == "3"; }))
-        << panel.text("CrucFB") << " " << state.Status.SourceActPos[0];
+    EXPECT_TRUE(runUntilDoneOrTold([&] {
+        return panel.text("CrucFB") == "3" && state.Status.SourceActPos[0] == "3";
+    })) << panel.text("CrucFB")
+        << " " << state.Status.SourceActPos[0];
 
     // Zero: the crystal's thickness starts again from 0 (and grows on while the shutter is open: it
     // takes the time since the shutter opened, over 15 s, to grow back to where it was).
@@ -203,8 +206,10 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     EXPECT_TRUE(runUntilDoneOrTold([&] { return colourOf(panel, "XPB11") == red; }));
     EXPECT_TRUE(runUntilDoneOrTold([&] { return number(g0(20)) == 0.0 && number(g0(11)) == 0.0; }))
         << "power " << get(g0(20)) << " rate " << get(g0(11));
-    EXPECT_TRUE(runUntilDoneOrTold([&] { return panel.text("Panel35") == "0.0" && panel.text("Panel37") == "0.0"; }))
-        << panel.text("Panel35") << " " << panel.text("Panel37");
+    EXPECT_TRUE(runUntilDoneOrTold([&] {
+        return panel.text("Panel35") == "0.0" && panel.text("Panel37") == "0.0";
+    })) << panel.text("Panel35")
+        << " " << panel.text("Panel37");
     const double held = number(g0(12));
     runFor(std::chrono::milliseconds(2500));
     EXPECT_EQ(number(g0(12)), held);

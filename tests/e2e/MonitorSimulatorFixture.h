@@ -288,8 +288,9 @@ protected:
             if (m_monitor == nullptr)
                 return false;
             const std::vector<std::string>& lines = m_monitor->state().Messages.lines();
-            return std::any_of(lines.begin() + std::ptrdiff_t(std::min(noted, lines.size())), lines.end(),
-                               [](const std::string& line) { return line.find(" refused: ") != std::string::npos; });
+            return std::any_of(
+                lines.begin() + std::ptrdiff_t(std::min(noted, lines.size())), lines.end(),
+                [](const std::string& line) { return line.find(" refused: ") != std::string::npos; });
         };
         runUntil([&] { return done() || messages.messages().size() > shown || refused(); }, kHangMs);
         return done();

@@ -253,8 +253,7 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     // Crucible pocket 3: two steps of the crucible up-down, each sent when released.
     QSpinBox* crucible = panel.upDown("UD1");
     clickArrow(crucible);
-    ASSERT_TRUE(
-        waitUntil([&] { return crucible->isEnabled() && get("VCX-20.Number.Crucible-POS") == "2"; }));
+    ASSERT_TRUE(waitUntil([&] { return crucible->isEnabled() && get("VCX-20.Number.Crucible-POS") == "2"; }));
     clickArrow(crucible);
     EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Number.Crucible-POS") == "3"; }));
     EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Flag.Crucible M1 Manual") == "True"; }));
@@ -282,8 +281,7 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     EXPECT_EQ(get("VCX-20.Flag.Power ON/OFF"), "False");
     EXPECT_EQ(QString::fromStdString(get("VCX-20.Float.Power Request (%)")).toDouble(), 0.0);
     // The controller leaves manual mode: the panel's read-outs go blank.
-    EXPECT_TRUE(
-        waitUntil([&] { return panel.text("Crucible") == " " && panel.text("GasFlow") == " "; }));
+    EXPECT_TRUE(waitUntil([&] { return panel.text("Crucible") == " " && panel.text("GasFlow") == " "; }));
     for (const QString& text : messages.texts())
         ADD_FAILURE() << "message: " << text.toStdString();
 

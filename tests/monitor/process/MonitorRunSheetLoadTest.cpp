@@ -507,11 +507,10 @@ TEST_F(MonitorRunSheetLoadTest, ARunSheetBringsItsMachinesWiringAndThatIsUploade
         return page->Write_IO->isEnabled();
     }));
     clickButton(page->Write_IO);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            form->Timer1Timer();
-            return page->JvLED5->isOn();
-        }));
+    ASSERT_TRUE(waitUntil([&] {
+        form->Timer1Timer();
+        return page->JvLED5->isOn();
+    }));
     const auto controllerOutput = [this](int row) {
         const auto reply =
             sendLinkControl(socket.toStdString(), {"get", "VCX-20.String.Out-" + std::to_string(row)});

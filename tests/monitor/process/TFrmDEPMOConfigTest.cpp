@@ -295,22 +295,20 @@ TEST_F(MonitorConfigTest, UploadingBothListsLightsTheStampsAndConnectsTheProcess
     EXPECT_FALSE(group3.isConnected());
 
     clickButton(page->Write_IO);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            tick();
-            return page->JvLED5->isOn();
-        }));
+    ASSERT_TRUE(waitUntil([&] {
+        tick();
+        return page->JvLED5->isOn();
+    }));
     EXPECT_FALSE(state.ControllerConfigured);
     ASSERT_TRUE(waitUntil([&] {
         tick();
         return page->Write_SS->isEnabled();
     }));
     clickButton(page->Write_SS);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            tick();
-            return page->JvLED6->isOn() && group3.isConnected();
-        }));
+    ASSERT_TRUE(waitUntil([&] {
+        tick();
+        return page->JvLED6->isOn() && group3.isConnected();
+    }));
     waitUntil(
         [&] {
             tick();

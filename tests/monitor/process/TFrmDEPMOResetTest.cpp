@@ -126,9 +126,10 @@ protected:
                                           << state.LinkUp;
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7))
             << monitor->JvGHP3->text().toStdString() << "; START " << monitor->JvXPB5->isEnabled() << " "
-            << monitor->JvXPB5->text().toStdString() << ", RESET " << monitor->JvXPB6->isEnabled() << "; running "
-            << state.ProcessRunning << ", stopped " << state.ProcessStopped << ", ended " << state.Layer.ProcessEnded << ", next layer "
-            << state.NextLayerState << ", link " << state.LinkUp;
+            << monitor->JvXPB5->text().toStdString() << ", RESET " << monitor->JvXPB6->isEnabled()
+            << "; running " << state.ProcessRunning << ", stopped " << state.ProcessStopped << ", ended "
+            << state.Layer.ProcessEnded << ", next layer " << state.NextLayerState << ", link "
+            << state.LinkUp;
         if (!qgetenv("SV_SHOTS").isEmpty()) {
             // A picture of the layer depositing; STOP is waited for again after it.
             ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->JvGHP3->text() == "Deposit"; }));
@@ -225,7 +226,8 @@ TEST_F(TFrmDEPMOResetOnDesktop, ThreeRunsEachEndedByResetGetTheLinkAndStartBackE
         ASSERT_NO_FATAL_FAILURE(startAndStop(QStringLiteral("R%1").arg(run)));
         ASSERT_NO_FATAL_FAILURE(pressResetAndWait());
         ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }))
-            << monitor->JvGHP3->text().toStdString() << " " << monitor->StatusBar1->currentMessage().toStdString();
+            << monitor->JvGHP3->text().toStdString() << " "
+            << monitor->StatusBar1->currentMessage().toStdString();
         // The state shown changes with the link in the same step, however busy the machine.
         EXPECT_NE(monitor->JvGHP3->text(), "Time Out");
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5)) << monitor->JvGHP3->text().toStdString();

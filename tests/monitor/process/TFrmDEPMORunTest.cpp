@@ -500,12 +500,11 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     ASSERT_TRUE(state.ProcessRunning);
 
     const auto uploaded = [&](const std::string& layerNumber) {
-        return waitUntil(
-            [&] {
-                const TimerScheduler& jobs = monitor->scheduler();
-                return !jobs.isEnabled(job::kNextLayer) && !jobs.isEnabled(job::kOpticalLayerSetup) &&
-                       !monitor->sequencer().active() && state.LayerParameterSet.Group3[1] == layerNumber;
-            });
+        return waitUntil([&] {
+            const TimerScheduler& jobs = monitor->scheduler();
+            return !jobs.isEnabled(job::kNextLayer) && !jobs.isEnabled(job::kOpticalLayerSetup) &&
+                   !monitor->sequencer().active() && state.LayerParameterSet.Group3[1] == layerNumber;
+        });
     };
     ASSERT_TRUE(uploaded("1")) << (messages.texts().empty() ? "" : messages.texts().back().toStdString());
     EXPECT_EQ(simulatorValue("VCX-20.String.Layer Material"), "C");
@@ -533,11 +532,10 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
         return parseNumber(thickness->text().toStdString(), kA) ? kA : -1.0;
     };
     const auto offered = [&](QPushButton* button) {
-        return waitUntil(
-            [&] {
-                menuTickWithConfigurationHeld(state);
-                return button->isEnabled();
-            });
+        return waitUntil([&] {
+            menuTickWithConfigurationHeld(state);
+            return button->isEnabled();
+        });
     };
     // A layer the controller holds stopped takes STOP before RESUME.
     const auto resume = [&] {
@@ -557,7 +555,8 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     ASSERT_TRUE(resume());
     ASSERT_TRUE(waitUntil([&] { return shownThickness() > 0.0; }))
         << thickness->text().toStdString() << " " << monitor->JvGHP3->text().toStdString() << " "
-        << simulatorValue("VCX-20.String.DM-State") << " " << simulatorValue("VCX-20.Float.Thickness Measured (kA)");
+        << simulatorValue("VCX-20.String.DM-State") << " "
+        << simulatorValue("VCX-20.Float.Thickness Measured (kA)");
     ASSERT_TRUE(offered(monitor->JvXPB7));
     QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }));
@@ -613,22 +612,19 @@ TEST_F(TFrmDEPMORunTest, StopIsOfferedWhileTheFirstLayerIsUploadedAndHoldsItOnce
 
     // The first layer's upload runs: the controller may begin the layer before the upload is over,
     // so STOP is offered already.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return monitor->sequencer().active() && state.CommandStep > 15 && state.CommandStep < 80 &&
-                   state.LayerParameterSet.Group3[1] == "1";
-        }));
+    ASSERT_TRUE(waitUntil([&] {
+        return monitor->sequencer().active() && state.CommandStep > 15 && state.CommandStep < 80 &&
+               state.LayerParameterSet.Group3[1] == "1";
+    }));
     menuTickWithConfigurationHeld(state);
     EXPECT_TRUE(monitor->session().allowed(OperatorCommand::Stop));
     EXPECT_FALSE(state.ProcessStopped);
 
     // Once the controller deposits the layer, STOP is offered and holds it.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            menuTickWithConfigurationHeld(state);
-            return state.RunStateText == "Deposit" && monitor->JvXPB7->isEnabled();
-        }))
-        << monitor->JvGHP3->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        menuTickWithConfigurationHeld(state);
+        return state.RunStateText == "Deposit" && monitor->JvXPB7->isEnabled();
+    })) << monitor->JvGHP3->text().toStdString();
     clickShown(monitor->JvXPB7);
     ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }));
     EXPECT_TRUE(state.ProcessStopped);
@@ -835,7 +831,8 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
     const std::string note = "Layer 1 waits for the change of the optical-monitor chip: change the "
                              "optical-monitor chip, then press STOP and RESUME.";
     ASSERT_TRUE(waitUntil([&] { return monitor->StatusBar1->currentMessage().toStdString() == note; }))
-        << monitor->StatusBar1->currentMessage().toStdString() << " " << simulatorValue("VCX-20.String.DM-State");
+        << monitor->StatusBar1->currentMessage().toStdString() << " "
+        << simulatorValue("VCX-20.String.DM-State");
     EXPECT_EQ(simulatorValue("VCX-20.String.DM-State"), "Process Stopped");
     EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
     EXPECT_TRUE(std::find(state.Messages.lines().begin(), state.Messages.lines().end(), note) != state.Messages.lines().end());

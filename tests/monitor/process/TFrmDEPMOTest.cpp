@@ -378,8 +378,7 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
     installSimulator(false);
     // The countdown's job runs on the window's loop: a start seen to fail ends it at once.
     monitor->ConnectButtonClick();
-    ASSERT_TRUE(
-        waitUntil([&] { return !monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob); }));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob); }));
     const auto& log = monitor->state().MsgLog;
     ASSERT_EQ(log.size(), 1u) << log.back();
     EXPECT_TRUE(log[0].starts_with("Server start failed: ")) << log[0];
@@ -948,8 +947,9 @@ TEST_F(MonitorWindowOnDesktop, TheMessageLogBelowThePagesShowsTheNotesAndAStatus
     QStatusBar* status = monitor->StatusBar1;
     ASSERT_EQ(SimulatorProcess::controlRun({"drop-link", "3"}, QString::fromStdString(socket)).output, "ok\n");
     ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }));
-    EXPECT_TRUE(waitUntil([&] { return status->currentMessage().startsWith("The link to the controller failed"); }))
-        << status->currentMessage().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return status->currentMessage().startsWith("The link to the controller failed");
+    })) << status->currentMessage().toStdString();
     // A command whose writes the lost link took, as the sequencer reports it: the line goes with
     // the link's return too.
     monitor->showCommandFailure("STOP failed: writes to Group3 were lost");

@@ -423,11 +423,12 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
         std::chrono::milliseconds olderState, kill;
         WayOn way;
         const char* name;
-    } cases[] = {{3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::ResumeLayer, "crystal layer resumed"},
-                 {3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::EndLayer, "crystal layer ended"},
-                 {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::ResumeLayer, "optical layer resumed"},
-                 {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::EndLayer, "optical layer ended"},
-                 {3, std::chrono::seconds(5), std::chrono::seconds(0), WayOn::NextLayer, "ended layer, next layer"}};
+    } cases[] = {
+        {3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::ResumeLayer, "crystal layer resumed"},
+        {3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::EndLayer, "crystal layer ended"},
+        {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::ResumeLayer, "optical layer resumed"},
+        {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::EndLayer, "optical layer ended"},
+        {3, std::chrono::seconds(5), std::chrono::seconds(0), WayOn::NextLayer, "ended layer, next layer"}};
     for (const auto& c : cases) {
         const bool resumed = c.way == WayOn::ResumeLayer;
         const bool nextLayer = c.way == WayOn::NextLayer;
@@ -457,10 +458,12 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
         EXPECT_EQ(seen.clickedCaptions, seen.sessionCaptions);
         const std::string reached = formatNumber(r.wayReachedKA, "0.000");
         ASSERT_FALSE(seen.clickedCaptions.empty());
+        const std::string nextCaption = "Go on with layer " + std::to_string(c.layer + 1);
         if (nextLayer)
-            EXPECT_EQ(seen.clickedCaptions, std::vector<std::string>{"Go on with layer " + std::to_string(c.layer + 1)});
+            EXPECT_EQ(seen.clickedCaptions, std::vector<std::string>{nextCaption});
         else
-            EXPECT_EQ(seen.clickedCaptions[0], "Resume layer " + std::to_string(c.layer) + " from " + reached + " kA");
+            EXPECT_EQ(seen.clickedCaptions[0],
+                      "Resume layer " + std::to_string(c.layer) + " from " + reached + " kA");
         // Held at once: the controller deposited at most a second and a half's worth after it came back.
         const double rate = r.process.runSheet.F1Book5.number(c.layer, CrystalCol::Rate);
         double lo = 1e9, hi = -1e9;
@@ -492,7 +495,8 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
             EXPECT_EQ(ends[layer], 1) << "\"End of Layer\" records of layer " << layer;
         // The controller ended every layer but one the way ended.
         for (int layer = 1; layer <= 6; ++layer)
-            EXPECT_TRUE(r.trace.layers.contains(layer) || (layer == c.layer && c.way == WayOn::EndLayer)) << layer;
+            EXPECT_TRUE(r.trace.layers.contains(layer) || (layer == c.layer && c.way == WayOn::EndLayer))
+                << layer;
     }
 }
 
